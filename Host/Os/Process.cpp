@@ -1,0 +1,76 @@
+#include "Host/Os/Process.h"
+
+#include <SDL2/SDL.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <unistd.h>
+
+namespace Host::Os {
+
+void WriteDebugOutput(std::string_view text)
+{
+    const char* p = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        ssize_t n = ::write(STDERR_FILENO, p, left);
+        if (n <= 0)
+            return;
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+}
+
+bool IsDebuggerAttached()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("TracerPid:", 0) == 0)
+            return std::atoi(line.c_str() + 10) != 0;
+    }
+    return false;
+}
+
+void BreakIntoDebugger()
+{
+    if (IsDebuggerAttached())
+        std::raise(SIGTRAP);
+}
+
+void ExitNow(int code)
+{
+    ::_exit(code);
+}
+
+bool HasDisplay()
+{
+    const char* x = std::getenv("DISPLAY");
+    const char* wl = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (wl && *wl);
+}
+
+void ShowMessageBox(const std::string& caption, const std::string& text)
+{
+    if (HasDisplay() && !std::getenv("QEL_NO_MESSAGE_BOX")) {
+        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr) == 0)
+            return;
+    }
+    WriteDebugOutput(caption);
+    WriteDebugOutput(": ");
+    WriteDebugOutput(text);
+    WriteDebugOutput("\n");
+}
+
+std::string ProgramPath()
+{
+    std::string path(4096, '\0');
+    ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (n <= 0)
+        return {};
+    path.resize(static_cast<size_t>(n));
+    return path;
+}
+
+} // namespace Host::Os

@@ -1,0 +1,31 @@
+#pragma once
+// Process-level services of the host: debugger output, the message box, leaving the process.
+
+#include <string>
+#include <string_view>
+
+namespace Host::Os {
+
+// Writes text to the debugger output, which on this host is standard error (unbuffered).
+void WriteDebugOutput(std::string_view text);
+
+// True when a tracer (debugger) is attached to the process.
+bool IsDebuggerAttached();
+
+// Stops in the debugger when one is attached; does nothing otherwise.
+void BreakIntoDebugger();
+
+// Ends the process at once with the exit code; no exit-time destructors or handlers run.
+[[noreturn]] void ExitNow(int code);
+
+// Shows a modal message box with a caption and a text. Without a display the box becomes
+// "caption: text" on standard error. Returns when the user closes it.
+void ShowMessageBox(const std::string& caption, const std::string& text);
+
+// True when a windowing display is reachable (X11 or Wayland).
+bool HasDisplay();
+
+// Absolute path of the running program's file.
+std::string ProgramPath();
+
+} // namespace Host::Os

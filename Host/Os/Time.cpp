@@ -1,0 +1,41 @@
+#include "Host/Os/Time.h"
+
+#include <sched.h>
+#include <time.h>
+
+namespace Host::Os {
+
+uint64_t Counter()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+uint64_t CounterFrequency()
+{
+    return 1000000000ull;
+}
+
+uint32_t Milliseconds()
+{
+    return static_cast<uint32_t>(Counter() / 1000000ull);
+}
+
+void SleepMs(int ms)
+{
+    if (ms <= 0) {
+        sched_yield();
+        return;
+    }
+    timespec ts{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+    while (nanosleep(&ts, &ts) != 0) {
+    }
+}
+
+void YieldThread()
+{
+    sched_yield();
+}
+
+} // namespace Host::Os

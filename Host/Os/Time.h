@@ -1,0 +1,29 @@
+#pragma once
+// Clocks and sleeping.
+
+#include <cstdint>
+
+namespace Host::Os {
+
+// Monotonic high-resolution counter and its ticks per second.
+uint64_t Counter();
+uint64_t CounterFrequency();
+
+// Milliseconds since an arbitrary start, wrapping at 2^32 (the multimedia clock).
+uint32_t Milliseconds();
+
+// Sleeps the calling thread; 0 gives up the rest of its time slice.
+void SleepMs(int ms);
+
+// Gives up the rest of the calling thread's time slice.
+void YieldThread();
+
+// One processor pause for spin loops.
+inline void CpuPause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+} // namespace Host::Os

@@ -1,0 +1,48 @@
+# make play  - installs what is missing, builds, makes the demo data and starts the game
+# make test  - installs what is missing, builds and runs every test: plain, under ASan+UBSan, and the fuzzers
+# make bench - builds and runs the benchmarks
+
+JOBS     ?= $(shell nproc)
+FUZZ_SECONDS ?= 20
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
+export CCACHE_SLOPPINESS := time_macros
+CMAKE_GEN := -G Ninja
+
+.PHONY: all deps build build-asan build-fuzz test test-plain test-asan test-fuzz bench play clean
+
+all: build
+
+deps:
+	@bash tools/install-deps.sh
+
+build: deps
+	cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build -j $(JOBS)
+
+build-asan: deps
+	cmake -S . -B build-asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DQEL_SANITIZE=ON -DQEL_BENCH=OFF
+	cmake --build build-asan -j $(JOBS)
+
+build-fuzz: deps
+	cmake -S . -B build-fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEL_FUZZ=ON \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	cmake --build build-fuzz -j $(JOBS)
+
+test-plain: build
+	ctest --test-dir build -j $(JOBS) --output-on-failure --timeout 300
+
+test-asan: build-asan
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --test-dir build-asan -j $(JOBS) --output-on-failure --timeout 600
+
+test-fuzz: build-fuzz
+	@bash tools/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS)
+
+test: test-plain test-asan test-fuzz
+
+bench: build
+	@bash tools/run-benchmarks.sh build
+
+clean:
+	rm -rf build build-asan build-fuzz

@@ -1,0 +1,59 @@
+#pragma once
+// The application shell: the singleton that owns the frame loop and reports to the program
+// through its listener.
+
+#include "QelEngine/Common/CoreUtils.h"
+
+#include <cstdint>
+#include <string>
+
+namespace Qel {
+
+namespace Win32 { class Application; }
+
+// Hooks the program implements; every body is empty by default.
+class ApplicationListener {
+public:
+    virtual ~ApplicationListener() = default;
+    // Every frame, after the root scene advanced, with the clamped frame delta.
+    virtual void OnUpdate(int /*deltaMs*/) {}
+    // The window was asked to close; the listener decides.
+    virtual void OnClose() {}
+    // The input system added devices (at most once a frame).
+    virtual void OnInputDevicesChanged() {}
+    // The fatal path, with the formatted message, before the process ends.
+    virtual void OnFatalError(std::string /*message*/) {}
+    // Every piece of text written to the log; may be called from any thread.
+    virtual void OnLogMessage(const char* /*text*/) {}
+};
+
+class Application {
+public:
+    static Application& Instance();
+    // The application when it exists, else null; never creates it.
+    static Application* InstanceIfExists();
+    // True once the application was destroyed at process exit.
+    static bool IsDestroyed();
+
+    ApplicationListener* GetListener() const { return m_listener; }
+    void SetListener(ApplicationListener* listener) { m_listener = listener; }
+
+    // Each does nothing without a listener.
+    void NotifyClose();
+    void NotifyFatalError(const std::string& message);
+    void NotifyLogMessage(const char* text);
+
+    // The message pump and frame loop; returns 0 when the quit flag is set.
+    virtual int Run() = 0;
+
+    bool quit = false;
+
+protected:
+    Application() = default;
+    virtual ~Application() = default;
+
+private:
+    ApplicationListener* m_listener = nullptr;
+};
+
+} // namespace Qel

@@ -1,0 +1,108 @@
+#include "QelEngine/Common/Application.h"
+#include "QelEngine/Common/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace Qel;
+
+namespace {
+
+struct RecordingListener : ApplicationListener {
+    std::vector<std::string> lines;
+    void OnLogMessage(const char* text) override
+    {
+        lines.emplace_back(text);
+        if (std::string(text) == "reenter")
+            Trace("inner"); // must reach the debugger output only
+    }
+};
+
+class LogTest : public ::testing::Test {
+protected:
+    void SetUp() override { Application::Instance().SetListener(&listener); }
+    void TearDown() override { Application::Instance().SetListener(nullptr); }
+    RecordingListener listener;
+};
+
+} // namespace
+
+TEST_F(LogTest, PrefixesAndTheAngleRule)
+{
+    struct Case {
+        void (*log)(const char*);
+        const char* text;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {&Error, "disk full\n", {"Error: ", "disk full\n"}},
+        {&Error, "<whole line\n", {"whole line\n"}},
+        {&Error, "<", {"Error: ", "<"}},
+        {&Warning, "slow\n", {"Warning: ", "slow\n"}},
+        {&Warning, "<report\n", {"report\n"}},
+        {&Trace, "plain", {"plain"}},
+        {&Error, nullptr, {}},
+        {&Warning, nullptr, {}},
+        {&Trace, nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        listener.lines.clear();
+        c.log(c.text);
+        EXPECT_EQ(listener.lines, c.expected) << (c.text ? c.text : "(null)");
+    }
+}
+
+TEST_F(LogTest, LogFromInsideTheListenerSkipsTheListener)
+{
+    testing::internal::CaptureStderr();
+    Trace("reenter");
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(listener.lines, std::vector<std::string>{"reenter"});
+    EXPECT_EQ(err, "reenterinner");
+}
+
+using LogDeathTest = ::testing::Test;
+
+TEST(LogDeathTest, AssertionWithoutText)
+{
+    EXPECT_EXIT(AssertionFailed("Common/Thing.cpp", 12), testing::ExitedWithCode(1),
+                "^Assertion failed in file \"Common/Thing.cpp\", line 12\n$");
+}
+
+TEST(LogDeathTest, AssertionWithText)
+{
+    EXPECT_EXIT(AssertionFailed("a.cpp", 7, std::string("it broke")), testing::ExitedWithCode(1),
+                "^Assertion failed in file \"a.cpp\", line 7:\n  it broke\n");
+}
+
+TEST(LogDeathTest, PanicFormsAndTheAngleRule)
+{
+    EXPECT_EXIT(Panic("b.cpp", 9, "no memory"), testing::ExitedWithCode(1),
+                "^Panic error in file \"b.cpp\", line 9:\n  no memory\n$");
+    EXPECT_EXIT(Panic("b.cpp", 9, "<Out of luck"), testing::ExitedWithCode(1), "^Out of luck\n$");
+}
+
+TEST(LogDeathTest, OverlongMessageIsCutAt511Characters)
+{
+    EXPECT_EXIT(Panic("c.cpp", 1, "<" + std::string(2000, 'x')), testing::ExitedWithCode(1),
+                "^x{511}\n$");
+}
+
+TEST(LogDeathTest, FatalErrorReachesAnExistingListenerAndTheCallback)
+{
+    struct Listener : ApplicationListener {
+        void OnFatalError(std::string message) override { Trace(("listener got [" + message + "]\n").c_str()); }
+    };
+    EXPECT_EXIT(
+        {
+            static Listener l;
+            Application::Instance().SetListener(&l);
+            SetFatalErrorCallback([](const char* caption, const char*, int user) {
+                Trace(("callback " + std::string(caption) + " " + std::to_string(user) + "\n").c_str());
+            }, 42);
+            QEL_PANIC("<boom");
+        },
+        testing::ExitedWithCode(1), "boom\nlistener got \\[boom\\]\ncallback Panic error 42\n");
+}
