@@ -83,7 +83,11 @@ Result Mixer::StartDevice()
     want.callback = &DeviceCallback;
     want.userdata = this;
     SDL_AudioSpec have{};
-    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device == 0 && SDL_AudioInit("dummy") == 0) {
+        // No sound hardware: play into a silent device, so sounds still run their course in time.
+        device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    }
     if (device == 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return Result::Output;

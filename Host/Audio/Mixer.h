@@ -42,8 +42,8 @@ public:
     Mixer& operator=(const Mixer&) = delete;
     ~Mixer();
 
-    // Opens the default audio device, which then pulls from Render. Without it, Render is called
-    // by hand and waits for streams to be decoded, so its output is exact and repeatable.
+    // Opens the default audio device (a silent one when there is no sound hardware), which then
+    // pulls from Render. Without it, Render is called by hand and waits for streams to be decoded, so its output is exact and repeatable.
     Result StartDevice();
     void StopDevice();
     bool HasDevice() const { return m_device != 0; }
