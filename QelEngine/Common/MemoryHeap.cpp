@@ -342,7 +342,7 @@ void* MemoryHeap::Allocate(size_t size, uint32_t alignment, uint32_t offset, uin
     if (alignment == 0)
         alignment = m_alignment;
     alignment = std::max(alignment, MinAlignment);
-    if (alignment > MaxAlignment || !std::has_single_bit(alignment) || offset > MaxOffset || offset % Granularity)
+    if (alignment > MaxAlignment || (alignment & (alignment - 1)) != 0 || offset > MaxOffset || offset % Granularity)
         return nullptr;
     const uint32_t dataSize = BlockSizeFor(size);
     const uint32_t request = alignment == MinAlignment ? dataSize : dataSize + alignment;

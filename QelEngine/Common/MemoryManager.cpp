@@ -297,7 +297,7 @@ void* MemoryManager::TryAllocateAligned(size_t size, size_t alignment, MemoryHea
 {
     if (size == 0)
         return nullptr;
-    if (alignment > HeapLayout::MaxAlignment || !std::has_single_bit(alignment))
+    if (alignment > HeapLayout::MaxAlignment || (alignment & (alignment - 1)) != 0)
         return nullptr;
     Detail::EnsureMemorySystem();
     LockScope lock;
@@ -424,7 +424,7 @@ const char* MemoryManager::CheckHeap(MemoryHeap* heap)
 MemoryHeap* MemoryManager::CreateHeap(int kind, size_t size, const char* name, size_t alignment, uint32_t flags,
                                       uint32_t smallPoolShare)
 {
-    QEL_ASSERT_MSG(alignment >= 4 && alignment <= HeapLayout::MaxAlignment && std::has_single_bit(alignment),
+    QEL_ASSERT_MSG(alignment >= 4 && alignment <= HeapLayout::MaxAlignment && (alignment & (alignment - 1)) == 0,
                    "Qel::MemoryManager.CreateHeap: alignment parameter is wrong");
     QEL_ASSERT_MSG(kind >= 1 && kind <= 4, "Qel::MemoryManager.CreateHeap: kind parameter is wrong");
     Detail::EnsureMemorySystem();
