@@ -227,7 +227,9 @@ void ExitCurrentThread()
     pthread_exit(nullptr);
 }
 
-void RethrowIfThreadUnwinding()
+// The unwinding of an ending thread carries no exception object, so the handler's reference is
+// bound to nothing; it is never used, and the sanitizer's check would stop the unwinding.
+__attribute__((no_sanitize("undefined"))) void RethrowIfThreadUnwinding()
 {
     try {
         throw;

@@ -33,16 +33,18 @@ TEST(HostNamedMutex, LockFileNameIsSafeAndPrivate)
 
 TEST(HostNamedMutex, RecursiveInTheProcessExclusiveAcrossProcesses)
 {
-    auto mutex = NamedMutex::Open("qel-host-test-cross-process");
+    // Test processes run side by side: each uses names of its own.
+    const std::string name = "qel-host-test-cross-process-" + std::to_string(getpid());
+    auto mutex = NamedMutex::Open(name);
     ASSERT_NE(mutex, nullptr);
     EXPECT_FALSE(mutex->Unlock()); // not held
     ASSERT_EQ(mutex->Lock(), LockResult::Acquired);
     ASSERT_EQ(mutex->TryLock(), LockResult::Acquired);
 
-    auto tryInChild = [] {
+    auto tryInChild = [&name] {
         pid_t pid = fork();
         if (pid == 0) {
-            auto other = NamedMutex::Open("qel-host-test-cross-process");
+            auto other = NamedMutex::Open(name);
             _exit(other && other->TryLock() == LockResult::Acquired ? 0 : 3);
         }
         int status = 0;
@@ -61,15 +63,16 @@ TEST(HostNamedMutex, RecursiveInTheProcessExclusiveAcrossProcesses)
 
 TEST(HostNamedMutex, ReleasedWhenTheHolderProcessEnds)
 {
+    const std::string name = "qel-host-test-holder-dies-" + std::to_string(getpid());
     pid_t pid = fork();
     if (pid == 0) {
-        auto m = NamedMutex::Open("qel-host-test-holder-dies");
+        auto m = NamedMutex::Open(name);
         _exit(m && m->Lock() == LockResult::Acquired ? 0 : 3); // ends holding it
     }
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_EQ(WEXITSTATUS(status), 0);
-    auto mutex = NamedMutex::Open("qel-host-test-holder-dies");
+    auto mutex = NamedMutex::Open(name);
     EXPECT_EQ(mutex->TryLock(), LockResult::Acquired);
     mutex->Unlock();
 }

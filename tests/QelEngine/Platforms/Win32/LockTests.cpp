@@ -9,9 +9,17 @@
 #include <string>
 #include <thread>
 
+#include <unistd.h>
+
 using namespace Qel;
 
 namespace {
+
+// Test processes run side by side: each uses names of its own.
+std::string UniqueName(const char* name)
+{
+    return std::string(name) + "-" + std::to_string(getpid());
+}
 
 struct LockKind {
     const char* name;
@@ -21,7 +29,7 @@ struct LockKind {
 
 const LockKind kLockKinds[] = {
     {"Mutex", [] { return std::make_unique<Win32::Mutex>(); }, "Mutex is not owned by current thread"},
-    {"NamedMutex", [] { return std::make_unique<Win32::Mutex>("qel-test-lock-kinds"); },
+    {"NamedMutex", [] { return std::make_unique<Win32::Mutex>(UniqueName("qel-test-lock-kinds").c_str()); },
      "Mutex is not owned by current thread"},
     {"FastMutex", [] { return std::make_unique<Win32::FastMutex>(); }, "Mutex is not owned by this thread"},
     {"CriticalSection", [] { return std::make_unique<Win32::CriticalSection>(); },
@@ -106,11 +114,12 @@ TEST(Locks, DestroyingALockHeldElsewhereWaitsForItsRelease)
 
 TEST(Locks, DestroyingALockHeldByTheCallerReleasesIt)
 {
-    auto lock = std::make_unique<Win32::Mutex>("qel-test-destroy-held");
+    const std::string name = UniqueName("qel-test-destroy-held");
+    auto lock = std::make_unique<Win32::Mutex>(name.c_str());
     lock->Lock();
     lock->Lock();
     lock.reset();
-    Win32::Mutex again("qel-test-destroy-held");
+    Win32::Mutex again(name.c_str());
     EXPECT_TRUE(TryLockElsewhere(again));
 }
 
@@ -130,9 +139,10 @@ TEST(Locks, AbandonedMutexIsTakenOverWithAWarning)
 
 TEST(Locks, NamedMutexIsSharedByName)
 {
-    Win32::Mutex first("qel-test-shared");
-    Win32::Mutex second("qel-test-shared");
-    Win32::Mutex other("qel-test-other");
+    const std::string shared = UniqueName("qel-test-shared");
+    Win32::Mutex first(shared.c_str());
+    Win32::Mutex second(shared.c_str());
+    Win32::Mutex other(UniqueName("qel-test-other").c_str());
     first.Lock();
     EXPECT_FALSE(TryLockElsewhere(second));
     EXPECT_TRUE(TryLockElsewhere(other));

@@ -119,17 +119,20 @@ TEST(Thread, DestroyingALiveThreadStopsItCooperatively)
     Flag started;
     testing::internal::CaptureStderr();
     {
+        // A subclass without a destructor of its own: by the time the base destructor stops the
+        // thread the subclass is gone, so the body keeps to the base class and its locals.
         struct Polling : Thread {
             std::atomic<bool>* finished;
             Flag* started;
-            int Run() override
+            static int Body(Qel::Thread& self, std::atomic<bool>& finished, Flag& started)
             {
-                started->Set();
-                while (!WaitForStopRequest(1000)) {
+                started.Set();
+                while (!self.WaitForStopRequest(1000)) {
                 }
-                *finished = true;
+                finished = true;
                 return 3;
             }
+            int Run() override { return Body(*this, *finished, *started); }
         } polling;
         polling.finished = &finished;
         polling.started = &started;
@@ -252,6 +255,7 @@ TEST(Thread, ProcessInformation)
 
 TEST(Thread, ThreadsTheEngineDidNotStartGetTheirOwnObject)
 {
+    Qel::Thread::GetCurrent(); // this thread is the main one
     const int before = Qel::Detail::ThreadList::Instance().GetCount();
     Qel::Thread* inside = nullptr;
     Qel::ThreadId id = 0;
