@@ -2,16 +2,35 @@
 
 #include "QelEngine/Common/Log.h"
 
-#include <cstdio>
+#include "Host/Os/Format.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstring>
 
 namespace Qel {
+
+namespace {
+
+// Results up to this many characters are staged on the stack and need no heap block.
+constexpr size_t StagingSize = 1024;
+constexpr size_t MaxSprintfLength = 16383;
+
+bool IsAmong(char c, const char* characters, size_t count)
+{
+    return std::memchr(characters, static_cast<unsigned char>(c), count) != nullptr;
+}
+
+} // namespace
 
 int Vsnprintf(size_t size, char* buffer, const char* format, va_list args)
 {
     QEL_ASSERT(format != nullptr);
     if (!buffer || size == 0)
         return -1;
-    int n = std::vsnprintf(buffer, size, format, args);
+    const int n = Host::Os::FormatClassic(buffer, size, format, args);
     // The C library reports the length it needed; a text that did not fit counts as cut.
     if (n < 0 || static_cast<size_t>(n) >= size)
         return -1;
@@ -22,7 +41,7 @@ int Snprintf(size_t size, char* buffer, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    int n = Vsnprintf(size, buffer, format, args);
+    const int n = Vsnprintf(size, buffer, format, args);
     va_end(args);
     return n;
 }
@@ -30,17 +49,17 @@ int Snprintf(size_t size, char* buffer, const char* format, ...)
 std::string Vsprintf(const char* format, va_list args)
 {
     QEL_ASSERT(format != nullptr);
-    char small[1024];
+    char staging[StagingSize];
     va_list copy;
     va_copy(copy, args);
-    int n = std::vsnprintf(small, sizeof small, format, copy);
+    const int n = Host::Os::FormatClassic(staging, sizeof staging, format, copy);
     va_end(copy);
-    if (n < 0)
-        return {};
-    if (static_cast<size_t>(n) < sizeof small)
-        return std::string(small, static_cast<size_t>(n));
+    if (n >= 0 && static_cast<size_t>(n) < sizeof staging)
+        return std::string(staging, static_cast<size_t>(n));
+    if (n < 0 || static_cast<size_t>(n) > MaxSprintfLength)
+        QEL_PANIC("Qel::Sprintf(): resulting string is too long");
     std::string result(static_cast<size_t>(n), '\0');
-    std::vsnprintf(result.data(), result.size() + 1, format, args);
+    Host::Os::FormatClassic(result.data(), result.size() + 1, format, args);
     return result;
 }
 
@@ -51,6 +70,356 @@ std::string Sprintf(const char* format, ...)
     std::string s = Vsprintf(format, args);
     va_end(args);
     return s;
+}
+
+std::string ToString(int value)
+{
+    char buffer[16];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, r.ptr);
+}
+
+std::string ToString(unsigned value)
+{
+    char buffer[16];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, r.ptr);
+}
+
+std::string ToString(float value)
+{
+    if (std::isnan(value))
+        return "0";
+    char buffer[64];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 5);
+    return std::string(buffer, r.ptr);
+}
+
+bool ParseInt(std::string_view text, int& out)
+{
+    std::string collected;
+    collected.reserve(text.size());
+    int minusCount = 0;
+    for (char c : text) {
+        if (c == ' ' || c == '\t')
+            continue;
+        if (c == '-' && ++minusCount > 1)
+            return false;
+        collected.push_back(c);
+    }
+
+    // The C library's rules for a leading number: white space, an optional sign, digits.
+    size_t i = 0;
+    while (i < collected.size() && (collected[i] == '\n' || collected[i] == '\v' || collected[i] == '\f' ||
+                                    collected[i] == '\r'))
+        ++i;
+    bool negative = false;
+    if (i < collected.size() && (collected[i] == '+' || collected[i] == '-'))
+        negative = collected[i++] == '-';
+    long long value = 0;
+    for (; i < collected.size() && collected[i] >= '0' && collected[i] <= '9'; ++i) {
+        value = value * 10 + (collected[i] - '0');
+        if (value > static_cast<long long>(INT_MAX) + 1)
+            value = static_cast<long long>(INT_MAX) + 1; // saturate; keep scanning the digits
+    }
+    if (negative)
+        value = -value;
+    out = static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+    return true;
+}
+
+std::string ToUpper(std::string_view text)
+{
+    std::string s(text);
+    for (char& c : s)
+        c = ToUpper(c);
+    return s;
+}
+
+std::string ToLower(std::string_view text)
+{
+    std::string s(text);
+    for (char& c : s)
+        c = ToLower(c);
+    return s;
+}
+
+bool StringEquals(const std::string& a, const char* b)
+{
+    return b != nullptr && std::strcmp(a.c_str(), b) == 0;
+}
+
+bool StringEquals(const std::string& a, const std::string& b)
+{
+    return std::strcmp(a.c_str(), b.c_str()) == 0;
+}
+
+int Find(const std::string& text, const char* characters)
+{
+    if (!characters)
+        return -1;
+    const size_t count = std::strlen(characters);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (IsAmong(text[i], characters, count))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int FindLastBetween(const std::string& text, const char* characters, int position, int lowerBound)
+{
+    if (!characters || position < lowerBound || text.empty())
+        return -1;
+    const size_t count = std::strlen(characters);
+    const int last = static_cast<int>(text.size()) - 1;
+    for (int i = std::min(position, last); i >= std::max(lowerBound, 0); --i) {
+        if (IsAmong(text[static_cast<size_t>(i)], characters, count))
+            return i;
+    }
+    return -1;
+}
+
+std::string Substring(const char* text, int pos, int count)
+{
+    if (!text || count == 0 || pos < 0)
+        return {};
+    const size_t length = std::strlen(text);
+    if (static_cast<size_t>(pos) >= length)
+        return {};
+    const size_t available = length - static_cast<size_t>(pos);
+    const size_t take = count < 0 ? available : std::min(available, static_cast<size_t>(count));
+    return std::string(text + pos, take);
+}
+
+std::string Substring(const std::string& text, int pos, int count)
+{
+    if (count == 0 || pos < 0 || static_cast<size_t>(pos) >= text.size())
+        return {};
+    return text.substr(static_cast<size_t>(pos), count < 0 ? std::string::npos : static_cast<size_t>(count));
+}
+
+std::string Right(const std::string& text, int n)
+{
+    if (n <= 0)
+        return {};
+    if (static_cast<size_t>(n) >= text.size())
+        return text;
+    return text.substr(text.size() - static_cast<size_t>(n));
+}
+
+std::string Trim(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    const size_t last = text.find_last_not_of(' ');
+    return text.substr(first, last - first + 1);
+}
+
+std::string TrimLeft(const std::string& text, const char* characters)
+{
+    if (!characters)
+        return text;
+    const size_t count = std::strlen(characters);
+    size_t i = 0;
+    while (i < text.size() && IsAmong(text[i], characters, count))
+        ++i;
+    return text.substr(i);
+}
+
+std::string TrimRight(const std::string& text, const char* characters)
+{
+    if (!characters)
+        return text;
+    const size_t count = std::strlen(characters);
+    size_t end = text.size();
+    while (end > 0 && IsAmong(text[end - 1], characters, count))
+        --end;
+    return text.substr(0, end);
+}
+
+std::string TrimRight(const char* text, const char* characters)
+{
+    if (!text)
+        return {};
+    return TrimRight(std::string(text), characters);
+}
+
+void ReplaceAll(std::string& text, const char* what, const char* with)
+{
+    ReplaceAll(text, what, std::string(with ? with : ""));
+}
+
+void ReplaceAll(std::string& text, const char* what, const std::string& with)
+{
+    if (!what || *what == '\0')
+        return;
+    const size_t whatLength = std::strlen(what);
+    size_t pos = 0;
+    while ((pos = text.find(what, pos, whatLength)) != std::string::npos) {
+        text.replace(pos, whatLength, with);
+        pos += with.size();
+    }
+}
+
+namespace {
+
+template <class IsSeparator>
+std::vector<std::string> SplitAt(const std::string& text, IsSeparator isSeparator)
+{
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (isSeparator(text[i])) {
+            pieces.push_back(text.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    if (start < text.size())
+        pieces.push_back(text.substr(start));
+    return pieces;
+}
+
+} // namespace
+
+std::vector<std::string> Split(const std::string& text, char separator)
+{
+    return SplitAt(text, [separator](char c) { return c == separator; });
+}
+
+std::vector<std::string> Split(const std::string& text, const char* separators)
+{
+    const size_t count = separators ? std::strlen(separators) : 0;
+    return SplitAt(text, [separators, count](char c) { return count > 0 && IsAmong(c, separators, count); });
+}
+
+int Utf8SequenceLength(unsigned char lead)
+{
+    if (lead < 0x80)
+        return 1;
+    if ((lead & 0xE0) == 0xC0)
+        return 2;
+    if ((lead & 0xF0) == 0xE0)
+        return 3;
+    if ((lead & 0xF8) == 0xF0)
+        return 4;
+    return 0;
+}
+
+char32_t Utf8Next(const char*& it, const char* end)
+{
+    const auto byte = [&](int k) { return static_cast<char32_t>(static_cast<unsigned char>(it[k])); };
+    const char32_t a = byte(0);
+    const int length = Utf8SequenceLength(static_cast<unsigned char>(a));
+    if (length <= 1) {
+        ++it;
+        return a;
+    }
+    if (end - it < length) {
+        it = end; // a sequence cut off by the end of the text
+        return ReplacementCharacter;
+    }
+    char32_t cp = 0;
+    switch (length) {
+    case 2:
+        cp = ((a << 6) & 0x7FF) | (byte(1) & 0x3F);
+        break;
+    case 3:
+        cp = ((a << 12) & 0xFFFF) | ((byte(1) << 6) & 0xFFF) | (byte(2) & 0x3F);
+        break;
+    default:
+        cp = ((a << 18) & 0x1FFFFF) | ((byte(1) << 12) & 0x3FFFF) | ((byte(2) << 6) & 0xFFF) | (byte(3) & 0x3F);
+        break;
+    }
+    it += length;
+    return cp > 0x10FFFF ? ReplacementCharacter : cp;
+}
+
+char32_t Utf8Next(std::string::const_iterator& it, std::string::const_iterator end)
+{
+    const char* p = &*it;
+    const char* const start = p;
+    const char32_t cp = Utf8Next(p, p + (end - it));
+    it += p - start;
+    return cp;
+}
+
+void Utf8Append(char32_t cp, std::string& out)
+{
+    if (cp > 0x10FFFF)
+        cp = ReplacementCharacter;
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp <= 0xFFFF) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+WideString Utf8ToUtf16(std::string_view text)
+{
+    WideString out;
+    out.reserve(text.size());
+    const char* it = text.data();
+    const char* const end = it + text.size();
+    while (it < end) {
+        const char32_t cp = Utf8Next(it, end);
+        if (cp < 0x10000) {
+            out.push_back(static_cast<char16_t>(cp));
+        } else {
+            out.push_back(static_cast<char16_t>(0xD7C0 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 | (cp & 0x3FF)));
+        }
+    }
+    return out;
+}
+
+std::string Utf16ToUtf8(std::u16string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char32_t unit = text[i];
+        char32_t cp = unit;
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            const bool paired = i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+            cp = paired ? (unit << 10) + text[++i] - 0x35FDC00 : ReplacementCharacter;
+        } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+            cp = ReplacementCharacter;
+        }
+        Utf8Append(cp, out);
+    }
+    return out;
+}
+
+WideString Utf8ToWide(const std::string& text)
+{
+    return Utf8ToUtf16(text);
+}
+
+std::string WideToUtf8(const WideString& text)
+{
+    return Utf16ToUtf8(text);
+}
+
+WideString ToWideString(const std::string& text)
+{
+    WideString out;
+    out.reserve(text.size());
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        out.push_back(byte < 0x80 ? static_cast<char16_t>(byte) : u'?');
+    }
+    return out;
 }
 
 } // namespace Qel

@@ -1,0 +1,91 @@
+#pragma once
+// Files of the host: an open file descriptor, whole-file atomic replacement and the error number
+// of the calling thread's last failed file operation.
+
+#include <cstdint>
+#include <string>
+
+namespace Host::Os {
+
+// The system error number of this thread's last failed file or folder operation (0 when none).
+int LastFileError();
+void SetLastFileError(int number);
+// The system's text for an error number, without a trailing period.
+std::string FileErrorText(int number);
+
+class File {
+public:
+    enum Flags : unsigned {
+        OpenRead = 1,
+        OpenWrite = 2,
+        OpenCreate = 4,     // create when missing
+        OpenTruncate = 8,   // empty an existing file
+        OpenExclusive = 16, // with OpenCreate: fail when the file exists
+    };
+    enum Origin { FromStart = 0, FromCurrent = 1, FromEnd = 2 };
+
+    File() = default;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    ~File();
+
+    // Opens a regular file (never a folder); permissions apply to a created file.
+    bool Open(const std::string& path, unsigned flags, unsigned permissions = 0644);
+    void Close();
+    bool IsOpen() const { return m_fd >= 0; }
+
+    // Reads until count bytes arrived or the end; -1 on an error before any byte.
+    int64_t Read(void* buffer, int64_t count);
+    // Writes all bytes; returns the count written, which is short (or -1) only on an error.
+    int64_t Write(const void* buffer, int64_t count);
+    // Returns the new position or -1.
+    int64_t Seek(int64_t offset, Origin origin);
+    int64_t Size();
+    bool Truncate(int64_t size);
+    // Forces the file's data to the disk.
+    bool Sync();
+
+private:
+    int m_fd = -1;
+};
+
+// Kinds that PathKind answers.
+enum class Kind { None, File, Folder, Other };
+// What lies at the path (symbolic links followed).
+Kind PathKind(const std::string& path);
+// True when the path itself is a symbolic link.
+bool IsSymbolicLink(const std::string& path);
+
+bool DeleteFile(const std::string& path);
+bool RenameFile(const std::string& from, const std::string& to);
+bool CopyFile(const std::string& from, const std::string& to, bool failIfExists);
+
+// Bytes available to the caller on the file system that holds the path.
+bool FreeSpace(const std::string& path, uint64_t& bytes);
+
+// Replaces a file's contents so that a crash or a failure at any point leaves either the old or
+// the new file: the bytes go to a temporary file beside it, which is synced and renamed over the
+// target. An unfinished writer removes its temporary file.
+class AtomicFileWriter {
+public:
+    AtomicFileWriter() = default;
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+    ~AtomicFileWriter();
+
+    bool Begin(const std::string& path, unsigned permissions);
+    // False unless every byte was written.
+    bool Write(const void* buffer, int64_t count);
+    // Syncs, renames over the target and syncs the folder.
+    bool Commit();
+    void Abort();
+
+private:
+    File m_file;
+    std::string m_path;
+    std::string m_tempPath;
+};
+
+} // namespace Host::Os

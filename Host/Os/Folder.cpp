@@ -1,0 +1,220 @@
+#include "Host/Os/Folder.h"
+
+#include "Host/Os/File.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Host::Os {
+
+namespace {
+
+bool Fail()
+{
+    SetLastFileError(errno);
+    return false;
+}
+
+// Removes everything inside the open folder fd, then closes it. Links are unlinked, never
+// followed: sub-folders are opened relative to their parent with O_NOFOLLOW.
+bool RemoveContents(int fd)
+{
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return Fail();
+    }
+    bool ok = true;
+    errno = 0;
+    while (dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        struct stat info;
+        if (::fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            ok = Fail();
+            break;
+        }
+        if (S_ISDIR(info.st_mode)) {
+            const int child = ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (child < 0 || !RemoveContents(child)) {
+                if (child < 0)
+                    Fail();
+                ok = false;
+                break;
+            }
+            if (::unlinkat(fd, name, AT_REMOVEDIR) != 0) {
+                ok = Fail();
+                break;
+            }
+        } else if (::unlinkat(fd, name, 0) != 0) {
+            ok = Fail();
+            break;
+        }
+        errno = 0;
+    }
+    if (ok && errno != 0)
+        ok = Fail();
+    ::closedir(dir);
+    return ok;
+}
+
+std::string Join(const std::string& folder, const std::string& name)
+{
+    if (folder.empty())
+        return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+} // namespace
+
+bool ListFolder(const std::string& path, std::vector<FolderEntry>& entries)
+{
+    DIR* dir = ::opendir(path.c_str());
+    if (!dir)
+        return Fail();
+    const int fd = ::dirfd(dir);
+    bool ok = true;
+    errno = 0;
+    while (dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
+            errno = 0;
+            continue;
+        }
+        FolderEntry item;
+        item.name = name;
+        item.isHidden = name[0] == '.';
+        struct stat info;
+        if (::fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+            item.isLink = S_ISLNK(info.st_mode);
+            if (item.isLink && ::fstatat(fd, name, &info, 0) != 0)
+                info.st_mode = 0; // a dangling link
+            item.isFolder = S_ISDIR(info.st_mode);
+        }
+        entries.push_back(std::move(item));
+        errno = 0;
+    }
+    if (errno != 0)
+        ok = Fail();
+    ::closedir(dir);
+    return ok;
+}
+
+bool MakeFolder(const std::string& path, unsigned permissions)
+{
+    if (::mkdir(path.c_str(), static_cast<mode_t>(permissions)) == 0)
+        return true;
+    const int error = errno;
+    if (error == EEXIST && PathKind(path) == Kind::Folder)
+        return true;
+    SetLastFileError(error);
+    return false;
+}
+
+bool MakeFolders(const std::string& path, unsigned permissions)
+{
+    if (path.empty() || PathKind(path) == Kind::Folder)
+        return true;
+    size_t end = path.size();
+    while (end > 1 && path[end - 1] == '/')
+        --end;
+    const size_t slash = path.rfind('/', end - 1);
+    if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash), permissions))
+        return false;
+    return MakeFolder(path.substr(0, end), permissions);
+}
+
+bool RemoveFolder(const std::string& path)
+{
+    if (IsSymbolicLink(path)) {
+        SetLastFileError(ENOTDIR);
+        return false;
+    }
+    return ::rmdir(path.c_str()) == 0 || Fail();
+}
+
+bool RemoveTree(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        SetLastFileError(errno == ELOOP ? ENOTDIR : errno);
+        return false;
+    }
+    if (!RemoveContents(fd))
+        return false;
+    return RemoveFolder(path);
+}
+
+std::string CurrentFolder()
+{
+    char* path = ::getcwd(nullptr, 0);
+    if (!path) {
+        Fail();
+        return {};
+    }
+    std::string result = path;
+    std::free(path);
+    return result;
+}
+
+bool SetCurrentFolder(const std::string& path)
+{
+    return ::chdir(path.c_str()) == 0 || Fail();
+}
+
+std::string UserDataFolder()
+{
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data && data[0] == '/')
+        return data;
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/')
+        return Join(home, ".local/share");
+    SetLastFileError(ENOENT);
+    return {};
+}
+
+std::string ResolveCaseInsensitive(const std::string& root, const std::string& relative)
+{
+    const int savedError = LastFileError();
+    std::string current = root;
+    size_t start = 0;
+    bool matching = true;
+    while (start <= relative.size()) {
+        size_t end = relative.find('/', start);
+        if (end == std::string::npos)
+            end = relative.size();
+        const std::string part = relative.substr(start, end - start);
+        start = end + 1;
+        if (part.empty())
+            continue;
+        std::string found = part;
+        if (matching && PathKind(Join(current, part)) == Kind::None && !IsSymbolicLink(Join(current, part))) {
+            std::vector<FolderEntry> entries;
+            std::string best;
+            if (ListFolder(current.empty() ? "." : current, entries)) {
+                for (const FolderEntry& entry : entries) {
+                    if (::strcasecmp(entry.name.c_str(), part.c_str()) == 0 && (best.empty() || entry.name < best))
+                        best = entry.name;
+                }
+            }
+            if (best.empty())
+                matching = false; // the rest cannot exist either
+            else
+                found = best;
+        }
+        current = Join(current, found);
+    }
+    SetLastFileError(savedError);
+    return current;
+}
+
+} // namespace Host::Os

@@ -1,0 +1,244 @@
+#include "Host/Os/Window.h"
+
+#include "Host/Os/Displays.h"
+#include "Host/Os/SdlVideo.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace Host::Os {
+
+namespace {
+
+std::vector<Window*>& Registry()
+{
+    static std::vector<Window*> windows;
+    return windows;
+}
+
+} // namespace
+
+std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string* error)
+{
+    if (!Detail::EnsureVideo(error))
+        return nullptr;
+    const Rect& c = options.client;
+    if (c.width <= 0 || c.height <= 0) {
+        if (error)
+            *error = "window size must be positive";
+        return nullptr;
+    }
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (!options.framed)
+        flags |= SDL_WINDOW_BORDERLESS;
+    // The graphics layer presents into the window through OpenGL; without GL support the window still
+    // serves input and placement.
+    SDL_Window* native = SDL_CreateWindow(options.title.c_str(), c.x, c.y, c.width, c.height, flags | SDL_WINDOW_OPENGL);
+    if (!native)
+        native = SDL_CreateWindow(options.title.c_str(), c.x, c.y, c.width, c.height, flags);
+    if (!native) {
+        if (error)
+            *error = SDL_GetError();
+        return nullptr;
+    }
+    std::unique_ptr<Window> window(new Window(native));
+    window->m_framed = options.framed;
+    window->m_windowed = c;
+    window->m_backWidth = c.width;
+    window->m_backHeight = c.height;
+    window->m_pointerX = c.width / 2;
+    window->m_pointerY = c.height / 2;
+    if (options.visible)
+        window->Show();
+    return window;
+}
+
+Window::Window(SDL_Window* window) : m_window(window), m_id(SDL_GetWindowID(window))
+{
+    Registry().push_back(this);
+}
+
+Window::~Window()
+{
+    auto& r = Registry();
+    r.erase(std::remove(r.begin(), r.end(), this), r.end());
+    if (m_confined)
+        SDL_SetWindowGrab(m_window, SDL_FALSE);
+    SDL_DestroyWindow(m_window);
+}
+
+Window* Window::FromId(uint32_t id)
+{
+    for (Window* w : Registry()) {
+        if (w->m_id == id)
+            return w;
+    }
+    return nullptr;
+}
+
+void Window::SetTitle(const std::string& title)
+{
+    SDL_SetWindowTitle(m_window, title.c_str());
+}
+
+Rect Window::ClientRect() const
+{
+    return m_fullscreen ? m_screen : m_windowed;
+}
+
+void Window::SetClientRect(const Rect& client)
+{
+    if (m_fullscreen || client.width <= 0 || client.height <= 0)
+        return;
+    m_windowed = client;
+    SDL_SetWindowSize(m_window, client.width, client.height);
+    SDL_SetWindowPosition(m_window, client.x, client.y);
+}
+
+void Window::SetPosition(int x, int y)
+{
+    if (m_fullscreen)
+        return;
+    m_windowed.x = x;
+    m_windowed.y = y;
+    SDL_SetWindowPosition(m_window, x, y);
+}
+
+void Window::FrameBorders(int& left, int& top, int& right, int& bottom) const
+{
+    left = top = right = bottom = 0;
+    if (!m_framed || m_fullscreen)
+        return;
+    if (SDL_GetWindowBordersSize(m_window, &top, &left, &bottom, &right) != 0)
+        left = top = right = bottom = 0;
+}
+
+void Window::SetFramed(bool framed)
+{
+    m_framed = framed;
+    if (!m_fullscreen)
+        SDL_SetWindowBordered(m_window, framed ? SDL_TRUE : SDL_FALSE);
+}
+
+bool Window::SetFullscreen(bool fullscreen)
+{
+    if (fullscreen == m_fullscreen)
+        return true;
+    if (fullscreen) {
+        const std::vector<Display> displays = Displays();
+        const int index = DisplayIndex();
+        if (SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+            return false;
+        m_screen = index < static_cast<int>(displays.size()) ? displays[index].bounds : m_windowed;
+        m_fullscreen = true;
+        return true;
+    }
+    if (SDL_SetWindowFullscreen(m_window, 0) != 0)
+        return false;
+    m_fullscreen = false;
+    SDL_SetWindowBordered(m_window, m_framed ? SDL_TRUE : SDL_FALSE);
+    SDL_SetWindowSize(m_window, m_windowed.width, m_windowed.height);
+    SDL_SetWindowPosition(m_window, m_windowed.x, m_windowed.y);
+    return true;
+}
+
+void Window::Show()
+{
+    SDL_ShowWindow(m_window);
+    m_visible = true;
+}
+
+void Window::Hide()
+{
+    SDL_HideWindow(m_window);
+    m_visible = false;
+    m_active = false;
+}
+
+void Window::Activate()
+{
+    if (!m_visible)
+        return;
+    SDL_RaiseWindow(m_window);
+    m_active = true;
+}
+
+int Window::DisplayIndex() const
+{
+    return DisplayNearest(m_fullscreen ? m_windowed : ClientRect());
+}
+
+void Window::SetBackBufferSize(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    m_backWidth = width;
+    m_backHeight = height;
+    m_pointerX = std::clamp(m_pointerX, 0, width - 1);
+    m_pointerY = std::clamp(m_pointerY, 0, height - 1);
+}
+
+void Window::DrawableSize(int& width, int& height) const
+{
+    // Device pixels per window unit, as the host reports them (above 1 on high-density screens).
+    int pw = 0, ph = 0, w = 0, h = 0;
+    SDL_GetWindowSizeInPixels(m_window, &pw, &ph);
+    SDL_GetWindowSize(m_window, &w, &h);
+    const Rect client = ClientRect();
+    width = (w > 0 && pw > 0) ? static_cast<int>(int64_t(client.width) * pw / w) : client.width;
+    height = (h > 0 && ph > 0) ? static_cast<int>(int64_t(client.height) * ph / h) : client.height;
+}
+
+Rect Window::PresentRect() const
+{
+    int w = 0, h = 0;
+    DrawableSize(w, h);
+    return Letterbox(m_backWidth, m_backHeight, w, h);
+}
+
+void Window::WindowToBackBuffer(int x, int y, int& outX, int& outY) const
+{
+    const Rect client = ClientRect();
+    const int w = client.width, h = client.height;
+    TargetToSource(Letterbox(m_backWidth, m_backHeight, w, h), m_backWidth, m_backHeight, x, y, outX, outY);
+}
+
+void Window::PointerPosition(int& x, int& y) const
+{
+    x = m_pointerX;
+    y = m_pointerY;
+}
+
+void Window::NotePointer(int windowX, int windowY)
+{
+    WindowToBackBuffer(windowX, windowY, m_pointerX, m_pointerY);
+}
+
+void Window::NoteMoved(int x, int y)
+{
+    if (!m_fullscreen) {
+        m_windowed.x = x;
+        m_windowed.y = y;
+    }
+}
+
+void Window::NoteResized(int width, int height)
+{
+    if (!m_fullscreen && width > 0 && height > 0) {
+        m_windowed.width = width;
+        m_windowed.height = height;
+    }
+}
+
+void Window::ConfineCursor(bool confine)
+{
+    if (confine == m_confined)
+        return;
+    SDL_SetWindowGrab(m_window, confine ? SDL_TRUE : SDL_FALSE);
+    m_confined = confine;
+}
+
+} // namespace Host::Os

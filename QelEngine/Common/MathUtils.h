@@ -1,0 +1,42 @@
+#pragma once
+// Fast scalar mathematics shared by the value types, the actor tree and the particles.
+
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#else
+#include <cmath>
+#endif
+
+namespace Qel {
+
+inline constexpr float Pi = 3.14159274f;
+inline constexpr float TwoPi = 6.28318548f;
+inline constexpr float InvTwoPi = 0.159154937f;
+inline constexpr float HalfPi = 1.57079637f;
+
+// Parabolic sine of an angle in radians; stores the cosine. The precise pass refines both values
+// to within about 0.001. An angle of 0 gives exactly 0 and 1.
+float FastSinCos(float angle, float& cosine, bool precise);
+void SinCos(float angle, float& sine, float& cosine, bool precise);
+
+// Approximately 1 / sqrt(x): the processor's 12-bit estimate, refined by one Newton step.
+inline float FastInvSqrt(float x)
+{
+#if defined(__SSE__) || defined(__x86_64__)
+    float r = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(x)));
+#else
+    float r = 1.0f / std::sqrt(x);
+#endif
+    return r * (3.0f - r * r * x) * 0.5f;
+}
+
+// The four-point Catmull-Rom curve through p1 (t = 0) and p2 (t = 1).
+inline float CatmullRom(float t, float p0, float p1, float p2, float p3)
+{
+    const float t2 = t * t;
+    const float t3 = t2 * t;
+    return p1 + 0.5f * ((p2 - p0) * t + (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) * t2 +
+                        (3.0f * p1 - p0 - 3.0f * p2 + p3) * t3);
+}
+
+} // namespace Qel
