@@ -102,6 +102,11 @@ bool FileSystem::IsFileAtEof(FileHandle* handle)
     return handle->position >= handle->size;
 }
 
+bool FileSystem::SyncFile(FileHandle*)
+{
+    return true;
+}
+
 const char* FileSystem::GetErrorText(int32_t code)
 {
     switch (code) {

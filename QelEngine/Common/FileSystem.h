@@ -123,6 +123,8 @@ public:
     virtual bool ListFilesRecursive(std::vector<std::string>& list, const std::string& root, const std::string& relative,
                                     int32_t flags, bool recursive) = 0;
     virtual ~FileSystem() = default;
+    // Forces what was written through the handle to the disk.
+    virtual bool SyncFile(FileHandle* handle);
 
     // The fixed text of an engine error code; an unknown code is an assertion failure.
     static const char* GetErrorText(int32_t code);

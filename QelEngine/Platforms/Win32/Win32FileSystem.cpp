@@ -288,6 +288,18 @@ int32_t FileSystem::WriteFile(FileHandle* handle, const void* buffer, int32_t co
     return count;
 }
 
+bool FileSystem::SyncFile(FileHandle* handle)
+{
+    std::lock_guard lock(m_lock);
+    if (!m_handles.Contains(handle))
+        QEL_PANIC("Qel::Win32::FileSystem.SyncFile(): file handle is wrong or file is not opened");
+    if (!FileOf(handle).Sync()) {
+        StoreSystemError(Host::Os::LastFileError());
+        return false;
+    }
+    return true;
+}
+
 bool FileSystem::CopyFile(const std::string& source, const std::string& destination, bool failIfExists)
 {
     if (!Host::Os::CopyFile(source, destination, failIfExists)) {

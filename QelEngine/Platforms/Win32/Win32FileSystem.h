@@ -29,6 +29,7 @@ public:
     std::string GetSystemErrorText() override;
     bool ListFilesRecursive(std::vector<std::string>& list, const std::string& root, const std::string& relative,
                             int32_t flags, bool recursive) override;
+    bool SyncFile(FileHandle* handle) override;
     // An absolute, normalised form of the path.
     virtual std::string GetFullPath(const std::string& path);
 

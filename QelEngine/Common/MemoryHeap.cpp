@@ -1,0 +1,577 @@
+#include "QelEngine/Common/MemoryHeap.h"
+
+#include "QelEngine/Common/Log.h"
+
+#include "Host/Os/VirtualMemory.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace Qel {
+
+using namespace HeapLayout;
+
+namespace {
+
+inline uint32_t& Word(uint8_t* p)
+{
+    return *reinterpret_cast<uint32_t*>(p);
+}
+
+inline uint32_t Word(const uint8_t* p)
+{
+    return *reinterpret_cast<const uint32_t*>(p);
+}
+
+inline uint8_t* BlockOf(const void* pointer)
+{
+    return static_cast<uint8_t*>(const_cast<void*>(pointer)) - BlockHeader;
+}
+
+// Block size of a request of size bytes: header added, rounded up, at least the smallest block.
+inline uint32_t BlockSizeFor(size_t size)
+{
+    const uint32_t d = static_cast<uint32_t>((size + BlockHeader + Granularity - 1) & ~size_t(Granularity - 1));
+    return d < MinBlock ? MinBlock : d;
+}
+
+inline uint32_t ListIndex(uint32_t size)
+{
+    return size / Granularity;
+}
+
+} // namespace
+
+size_t MemoryHeap::HeaderSize()
+{
+    return ((sizeof(MemoryHeap) + Granularity - 1) & ~size_t(Granularity - 1)) + 8;
+}
+
+MemoryHeap* MemoryHeap::Place(void* base, size_t heapSize)
+{
+    auto* heap = static_cast<MemoryHeap*>(base);
+    std::memset(base, 0, sizeof(MemoryHeap));
+    heap->m_heapSize = static_cast<uint32_t>(heapSize & ~size_t(Granularity - 1));
+    heap->m_self = heap;
+    return heap;
+}
+
+void MemoryHeap::Initialise(const char* name, uint32_t alignment, uint32_t flags, uint32_t smallPoolShare)
+{
+    if (const char* error = TryInitialise(name, alignment, flags, smallPoolShare))
+        QEL_PANIC(error);
+}
+
+const char* MemoryHeap::TryInitialise(const char* name, uint32_t alignment, uint32_t flags, uint32_t smallPoolShare)
+{
+    if (m_heapSize <= MinimumSize())
+        return "Heap size is insufficient";
+    m_firstMagic = FirstMagic;
+    m_secondMagic = SecondMagic;
+    std::strncpy(m_nameStorage, name ? name : "Heap", sizeof(m_nameStorage) - 1);
+    m_name = m_nameStorage;
+    m_alignment = std::max(alignment, MinAlignment);
+    if (!(flags & (HeapFlagBestFit | HeapFlagFirstFit)))
+        flags |= HeapFlagBestFit;
+    m_flags = flags;
+    m_marker = 0;
+    m_smallPool = HeapPool{};
+    m_commonPool = HeapPool{};
+
+    uint8_t* const start = Base() + HeaderSize();
+    const uint32_t behind = static_cast<uint32_t>(End() - start);
+    uint32_t smallSpan = 0;
+    if ((flags & HeapFlagBestFit) && smallPoolShare > 0) {
+        smallSpan = m_heapSize / 1024 * std::min(smallPoolShare, 50u) / 100 * 1024;
+        if (smallSpan < 1024 || smallSpan + MarkerRoom + MinBlock > behind)
+            smallSpan = 0;
+    }
+    auto setUp = [](HeapPool& pool, uint8_t* origin, uint32_t span) {
+        pool.origin = origin;
+        pool.hugePiece.position = origin;
+        pool.hugePiece.committed = 0;
+        pool.hugePiece.committedEnd = origin;
+        pool.hugePiece.reserved = span - MarkerRoom;
+    };
+    if (smallSpan) {
+        setUp(m_smallPool, start, smallSpan);
+        if (!Commit(m_smallPool, SmallPoolFirstCommit))
+            return "Failed to commit system memory";
+        Word(start) = PoolEndMarker;
+    }
+    uint8_t* const commonOrigin = start + smallSpan;
+    setUp(m_commonPool, commonOrigin, behind - smallSpan);
+    if (!Commit(m_commonPool, CommonPoolFirstCommit))
+        return "Failed to commit system memory";
+    Word(commonOrigin) = PoolEndMarker;
+    return nullptr;
+}
+
+void MemoryHeap::Verify() const
+{
+    if (m_self != this)
+        QEL_PANIC("Heap handle is wrong or heap is corrupted");
+}
+
+MemoryHeap* MemoryHeap::HeapOfBlock(const void* pointer)
+{
+    uint8_t* b = BlockOf(pointer);
+    return reinterpret_cast<MemoryHeap*>(b - Word(b + 4));
+}
+
+bool MemoryHeap::ContainsBlockPointer(const void* pointer) const
+{
+    if (reinterpret_cast<uintptr_t>(pointer) % MinAlignment != 0)
+        return false;
+    const uint8_t* b = static_cast<const uint8_t*>(pointer) - BlockHeader;
+    for (const HeapPool* pool : {&m_smallPool, &m_commonPool}) {
+        if (pool->origin && b >= pool->origin && b < pool->hugePiece.position)
+            return true;
+    }
+    return false;
+}
+
+HeapPool& MemoryHeap::PoolOf(const uint8_t* block)
+{
+    if (m_smallPool.origin && block < m_commonPool.origin)
+        return m_smallPool;
+    return m_commonPool;
+}
+
+// --- the top ---
+
+bool MemoryHeap::Commit(HeapPool& pool, uint32_t bytes)
+{
+    HugePiece& top = pool.hugePiece;
+    bytes = std::min(bytes, top.reserved);
+    if (!Host::Os::CommitMemory(top.committedEnd, size_t(bytes) + MarkerRoom))
+        return false;
+    top.committed += bytes;
+    top.committedEnd += bytes;
+    top.reserved -= bytes;
+    return true;
+}
+
+bool MemoryHeap::TopProvide(HeapPool& pool, uint32_t size)
+{
+    const HugePiece& top = pool.hugePiece;
+    if (top.committed >= size)
+        return true;
+    if (uint64_t(top.committed) + top.reserved < size)
+        return false;
+    return Commit(pool, size + CommitSlack);
+}
+
+uint8_t* MemoryHeap::CarveTop(HeapPool& pool, uint32_t size)
+{
+    HugePiece& top = pool.hugePiece;
+    uint8_t* block = top.position;
+    top.position += size;
+    top.committed -= size;
+    Word(top.position) = PoolEndMarker;
+    return block;
+}
+
+void MemoryHeap::ReturnToTop(HeapPool& pool, uint8_t* start)
+{
+    HugePiece& top = pool.hugePiece;
+    top.committed += static_cast<uint32_t>(top.position - start);
+    top.position = start;
+    Word(start) = PoolEndMarker;
+}
+
+// --- free lists ---
+
+void MemoryHeap::InsertFree(HeapPool& pool, uint8_t* block, uint32_t size)
+{
+    auto* f = reinterpret_cast<FreeBlock*>(block);
+    f->prev = nullptr;
+    f->size = size;
+    Word(block + size - 4) = size;
+    if (size < SmallLimit) {
+        const uint32_t i = ListIndex(size);
+        f->next = pool.smallBlocks[i];
+        if (f->next) {
+            f->next->prev = f;
+        } else {
+            pool.smallMap[i >> 5] |= 1u << (i & 31);
+            pool.smallMapMap |= 1u << (i >> 5);
+        }
+        pool.smallBlocks[i] = f;
+        ++pool.smallCount;
+    } else {
+        f->next = pool.bigBlocks;
+        if (f->next)
+            f->next->prev = f;
+        pool.bigBlocks = f;
+        ++pool.bigCount;
+    }
+    pool.freeSize += size;
+}
+
+void MemoryHeap::UnlinkFree(HeapPool& pool, FreeBlock* f)
+{
+    const uint32_t size = f->size;
+    if (f->next)
+        f->next->prev = f->prev;
+    if (size < SmallLimit) {
+        if (f->prev) {
+            f->prev->next = f->next;
+        } else {
+            const uint32_t i = ListIndex(size);
+            pool.smallBlocks[i] = f->next;
+            if (!f->next) {
+                pool.smallMap[i >> 5] &= ~(1u << (i & 31));
+                if (!pool.smallMap[i >> 5])
+                    pool.smallMapMap &= ~(1u << (i >> 5));
+            }
+        }
+        --pool.smallCount;
+    } else {
+        if (f->prev)
+            f->prev->next = f->next;
+        else
+            pool.bigBlocks = f->next;
+        --pool.bigCount;
+    }
+    pool.freeSize -= size;
+}
+
+// The first non-empty exact list above the one of request, through the two bitmaps.
+FreeBlock* MemoryHeap::FindLarger(const HeapPool& pool, uint32_t request) const
+{
+    const uint32_t i = ListIndex(request) + 1;
+    const uint32_t w = i >> 5;
+    const uint32_t inWord = pool.smallMap[w] & (~0u << (i & 31));
+    if (inWord)
+        return pool.smallBlocks[(w << 5) + std::countr_zero(inWord)];
+    const uint32_t above = w + 1 < 32 ? pool.smallMapMap & (~0u << (w + 1)) : 0;
+    if (!above)
+        return nullptr;
+    const uint32_t w2 = std::countr_zero(above);
+    return pool.smallBlocks[(w2 << 5) + std::countr_zero(pool.smallMap[w2])];
+}
+
+// A large free block for request: best fit with the best-fit flag, else the first that fits.
+FreeBlock* MemoryHeap::FindBig(const HeapPool& pool, uint32_t request) const
+{
+    if (!(m_flags & HeapFlagBestFit)) {
+        for (FreeBlock* f = pool.bigBlocks; f; f = f->next) {
+            if (f->size >= request)
+                return f;
+        }
+        return nullptr;
+    }
+    const uint64_t goodEnough = uint64_t(request) + request / 8;
+    FreeBlock* smallest = nullptr;
+    for (FreeBlock* f = pool.bigBlocks; f; f = f->next) {
+        if (f->size < request)
+            continue;
+        if (f->size <= goodEnough)
+            return f;
+        if (!smallest || f->size < smallest->size)
+            smallest = f;
+    }
+    return smallest;
+}
+
+uint8_t* MemoryHeap::TakeSmall(uint32_t request, HeapPool*& from, uint32_t& blockSize)
+{
+    const uint32_t i = ListIndex(request);
+    const bool hasLarger = request < SmallLimit - Granularity;
+    auto take = [this, &blockSize](HeapPool& pool, FreeBlock* f) {
+        blockSize = f->size;
+        UnlinkFree(pool, f);
+        return reinterpret_cast<uint8_t*>(f);
+    };
+    blockSize = request;
+    if (HeapPool& sp = m_smallPool; sp.origin) {
+        from = &sp;
+        if (FreeBlock* f = sp.smallBlocks[i])
+            return take(sp, f);
+        if (sp.bigBlocks)
+            return take(sp, sp.bigBlocks);
+        if (TopProvide(sp, request))
+            return CarveTop(sp, request);
+        if (hasLarger) {
+            if (FreeBlock* f = FindLarger(sp, request))
+                return take(sp, f);
+        }
+    }
+    HeapPool& cp = m_commonPool;
+    from = &cp;
+    if (FreeBlock* f = cp.smallBlocks[i])
+        return take(cp, f);
+    if (hasLarger) {
+        if (FreeBlock* f = FindLarger(cp, request))
+            return take(cp, f);
+    }
+    if (cp.bigBlocks)
+        return take(cp, cp.bigBlocks);
+    if (TopProvide(cp, request))
+        return CarveTop(cp, request);
+    return nullptr;
+}
+
+uint8_t* MemoryHeap::TakeBig(uint32_t request, HeapPool*& from, uint32_t& blockSize)
+{
+    blockSize = request;
+    for (HeapPool* pool : {&m_commonPool, &m_smallPool}) {
+        if (!pool->origin)
+            continue;
+        from = pool;
+        if (FreeBlock* f = FindBig(*pool, request)) {
+            blockSize = f->size;
+            UnlinkFree(*pool, f);
+            return reinterpret_cast<uint8_t*>(f);
+        }
+        if (TopProvide(*pool, request))
+            return CarveTop(*pool, request);
+    }
+    return nullptr;
+}
+
+// --- allocation ---
+
+void* MemoryHeap::Allocate(size_t size, uint32_t alignment, uint32_t offset, uint32_t marker)
+{
+    Verify();
+    if (size > MaxRequest)
+        return nullptr;
+    if (alignment == 0)
+        alignment = m_alignment;
+    alignment = std::max(alignment, MinAlignment);
+    if (alignment > MaxAlignment || (alignment & (alignment - 1)) != 0 || offset > MaxOffset || offset % Granularity)
+        return nullptr;
+    const uint32_t dataSize = BlockSizeFor(size);
+    const uint32_t request = alignment == MinAlignment ? dataSize : dataSize + alignment;
+    HeapPool* pool = nullptr;
+    uint32_t blockSize = 0;
+    uint8_t* block = request < SmallLimit ? TakeSmall(request, pool, blockSize) : TakeBig(request, pool, blockSize);
+    if (!block)
+        return nullptr;
+    return Place(*pool, block, blockSize, dataSize, alignment, offset, marker == ~0u ? m_marker : marker & UntrackedBit);
+}
+
+// Lays out a found block of blockSize bytes: the alignment filler (and a free block in front of it
+// when the padding is large), the used block of dataSize bytes, and what remains behind it.
+void* MemoryHeap::Place(HeapPool& pool, uint8_t* block, uint32_t blockSize, uint32_t dataSize, uint32_t alignment,
+                        uint32_t offset, uint32_t marker)
+{
+    uint8_t* const end = block + blockSize;
+    uint8_t* used = block;
+    uint32_t fillerSize = 0;
+    if (alignment > MinAlignment) {
+        const uint32_t misalign =
+            static_cast<uint32_t>((reinterpret_cast<uintptr_t>(block) + offset + BlockHeader) & (alignment - 1));
+        const uint32_t padding = alignment - misalign;
+        uint32_t prevFree = 0;
+        uint8_t* filler = block;
+        if (padding - Granularity >= MinBlock) {
+            InsertFree(pool, block, padding - Granularity);
+            filler = block + padding - Granularity;
+            fillerSize = Granularity;
+            prevFree = PrevFreeBit;
+        } else {
+            fillerSize = padding;
+        }
+        const uint32_t fillerWord = fillerSize | FillerBit | (uint32_t(std::countr_zero(alignment)) << FillerLogShift) |
+                                    (offset << FillerOffsetShift) | prevFree;
+        Word(filler) = fillerWord;
+        Word(filler + fillerSize - 4) = fillerWord;
+        used = filler + fillerSize;
+        ++pool.fillerCount;
+        pool.fillerSize += fillerSize;
+    }
+    uint32_t usedSize = static_cast<uint32_t>(end - used);
+    const uint32_t rest = usedSize - dataSize;
+    HugePiece& top = pool.hugePiece;
+    if (rest < MinBlock) {
+        if (end != top.position)
+            Word(end) &= ~PrevFreeBit;
+    } else if (end == top.position) {
+        usedSize = dataSize;
+        ReturnToTop(pool, used + dataSize);
+    } else {
+        usedSize = dataSize;
+        InsertFree(pool, used + dataSize, rest); // its follower already records a free predecessor
+    }
+    ++pool.usedCount;
+    pool.usedSize += usedSize + fillerSize;
+    Word(used) = usedSize | UsedBit | (fillerSize ? FillerBit : 0) | marker;
+    Word(used + 4) = static_cast<uint32_t>(used - Base());
+    return used + BlockHeader;
+}
+
+void MemoryHeap::Free(void* pointer)
+{
+    Verify();
+    uint8_t* const b = BlockOf(pointer);
+    const uint32_t w = Word(b);
+    HeapPool& pool = PoolOf(b);
+    uint8_t* start = b;
+    uint32_t total = w & SizeMask;
+    uint32_t first = w;
+    if (w & FillerBit) {
+        const uint32_t fillerSize = Word(b - 4) & FillerSizeMask;
+        start = b - fillerSize;
+        first = Word(start);
+        total += fillerSize;
+        --pool.fillerCount;
+        pool.fillerSize -= fillerSize;
+    }
+    --pool.usedCount;
+    pool.usedSize -= total;
+    uint8_t* const end = start + total;
+    if (first & PrevFreeBit) {
+        const uint32_t prevSize = Word(start - 4);
+        start -= prevSize;
+        total += prevSize;
+        UnlinkFree(pool, reinterpret_cast<FreeBlock*>(start));
+    }
+    if (end == pool.hugePiece.position) {
+        ReturnToTop(pool, start);
+        return;
+    }
+    const uint32_t next = Word(end);
+    if (next & (UsedBit | FillerBit)) {
+        Word(end) = next | PrevFreeBit;
+    } else {
+        auto* follower = reinterpret_cast<FreeBlock*>(end);
+        total += follower->size;
+        UnlinkFree(pool, follower);
+    }
+    InsertFree(pool, start, total);
+}
+
+bool MemoryHeap::Resize(void* pointer, size_t newSize)
+{
+    Verify();
+    if (newSize > MaxRequest)
+        return false;
+    uint8_t* const b = BlockOf(pointer);
+    const uint32_t w = Word(b);
+    const uint32_t size = w & SizeMask;
+    const uint32_t wanted = BlockSizeFor(newSize);
+    HeapPool& pool = PoolOf(b);
+    uint8_t* const end = b + size;
+    auto setSize = [b](uint32_t s) { Word(b) = (Word(b) & ~SizeMask) | s; };
+
+    if (wanted > size) {
+        if (&pool == &m_smallPool && wanted >= SmallLimit)
+            return false;
+        const uint32_t need = wanted - size;
+        if (end == pool.hugePiece.position) {
+            if (!TopProvide(pool, need))
+                return false;
+            CarveTop(pool, need);
+            setSize(wanted);
+            pool.usedSize += need;
+            return true;
+        }
+        if (Word(end) & (UsedBit | FillerBit))
+            return false;
+        auto* follower = reinterpret_cast<FreeBlock*>(end);
+        const uint32_t followerSize = follower->size;
+        if (size + followerSize < wanted)
+            return false;
+        UnlinkFree(pool, follower);
+        const uint32_t rest = size + followerSize - wanted;
+        uint32_t newBlock = wanted;
+        if (rest < MinBlock) {
+            newBlock = size + followerSize;
+            Word(b + newBlock) &= ~PrevFreeBit; // a free block is always followed by a used one or a filler
+        } else {
+            InsertFree(pool, b + wanted, rest);
+        }
+        setSize(newBlock);
+        pool.usedSize += newBlock - size;
+        return true;
+    }
+
+    const uint32_t tail = size - wanted;
+    if (tail == 0)
+        return true;
+    if (end == pool.hugePiece.position) {
+        ReturnToTop(pool, b + wanted);
+    } else if (const uint32_t next = Word(end); next & (UsedBit | FillerBit)) {
+        if (tail < MinBlock)
+            return true;
+        InsertFree(pool, b + wanted, tail);
+        Word(end) = next | PrevFreeBit;
+    } else {
+        auto* follower = reinterpret_cast<FreeBlock*>(end);
+        const uint32_t merged = tail + follower->size;
+        UnlinkFree(pool, follower);
+        InsertFree(pool, b + wanted, merged);
+    }
+    setSize(wanted);
+    pool.usedSize -= tail;
+    return true;
+}
+
+// --- queries ---
+
+size_t MemoryHeap::UsableSize(const void* pointer)
+{
+    return (Word(BlockOf(pointer)) & SizeMask) - BlockHeader;
+}
+
+uint32_t MemoryHeap::BlockMarker(const void* pointer)
+{
+    return Word(BlockOf(pointer)) & UntrackedBit;
+}
+
+void MemoryHeap::BlockAlignment(const void* pointer, uint32_t& alignment, uint32_t& offset)
+{
+    const uint8_t* b = BlockOf(pointer);
+    if (!(Word(b) & FillerBit)) {
+        alignment = MinAlignment;
+        offset = 0;
+        return;
+    }
+    const uint32_t filler = Word(b - 4);
+    alignment = 1u << ((filler >> FillerLogShift) & 0xF);
+    offset = (filler >> FillerOffsetShift) & 0x3FF;
+}
+
+size_t MemoryHeap::AllocatedBytes() const
+{
+    size_t bytes = 0;
+    for (const HeapPool* pool : {&m_smallPool, &m_commonPool})
+        bytes += size_t(pool->usedSize) - size_t(pool->usedCount) * BlockHeader - pool->fillerSize;
+    return bytes;
+}
+
+size_t MemoryHeap::FreeBytes() const
+{
+    size_t bytes = 0;
+    for (const HeapPool* pool : {&m_smallPool, &m_commonPool})
+        bytes += size_t(pool->freeSize) + pool->hugePiece.committed + pool->hugePiece.reserved;
+    return bytes;
+}
+
+HeapStatistics MemoryHeap::Statistics() const
+{
+    HeapStatistics s{};
+    s.heapSize = m_heapSize;
+    s.allocatedBytes = AllocatedBytes();
+    s.freeBytes = FreeBytes();
+    int i = 0;
+    for (const HeapPool* pool : {&m_smallPool, &m_commonPool}) {
+        s.usedBlocks += pool->usedCount;
+        const uint32_t freeBlocks = pool->bigCount + pool->smallCount;
+        s.freeBlocks += freeBlocks;
+        double fragmentation = 0.0;
+        if (pool->origin && pool->usedCount > 0) {
+            const double topSpace = double(pool->hugePiece.committed) + pool->hugePiece.reserved;
+            const double span = topSpace + double(pool->hugePiece.position - pool->origin);
+            fragmentation = (1.0 - topSpace / span) * (double(freeBlocks) / pool->usedCount);
+        }
+        s.fragmentation[i++] = fragmentation;
+    }
+    return s;
+}
+
+} // namespace Qel

@@ -1,0 +1,230 @@
+#pragma once
+// One heap of the memory manager: a header at the start of a contiguous range of reserved address
+// space, followed by an optional small-block pool and the common pool. Blocks carry boundary tags,
+// so freeing coalesces with both neighbours in constant time; free blocks below SmallLimit bytes
+// sit in exact-size lists found through a two-level bitmap, larger ones in one list per pool. Each
+// pool grows upward from its top, committing address space in steps.
+//
+// Layout on this 64-bit platform: every block starts 8 bytes past a multiple of 16 and has a size
+// that is a multiple of 16, so the user data behind the 8-byte header is 16-aligned.
+//   UsedBlock:   u32 sizeFlags (size + UsedBit [+ FillerBit] [+ UntrackedBit] [+ PrevFreeBit]),
+//                u32 distance back to the heap header, user data.
+//   FreeBlock:   prev pointer, next pointer, u32 size; the last u32 repeats the size.
+//   FillerBlock: alignment padding in front of an aligned UsedBlock: u32 sizeFlags (size in bits
+//                2-11 + FillerBit + log2 alignment in bits 14-17 + offset in bits 18-27
+//                [+ PrevFreeBit]); the last u32 repeats it.
+//
+// The heap takes no lock: the memory manager calls it under its own lock.
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+
+namespace Qel {
+
+namespace HeapLayout {
+constexpr uint32_t FirstMagic = 0xA56AA95A;
+constexpr uint32_t SecondMagic = 0x5459CA65;
+constexpr uint32_t PoolEndMarker = 0x3FFFFFFE;
+
+constexpr uint32_t UsedBit = 1u;
+constexpr uint32_t FillerBit = 2u;
+constexpr uint32_t UntrackedBit = 0x40000000u;
+constexpr uint32_t PrevFreeBit = 0x80000000u;
+constexpr uint32_t SizeMask = 0x3FFFFFFCu;
+constexpr uint32_t FillerSizeMask = 0xFFCu;
+constexpr uint32_t FillerLogShift = 14;
+constexpr uint32_t FillerOffsetShift = 18;
+constexpr uint32_t FillerUnexpectedBits = (1u << 12) | (1u << 13) | (1u << 28) | (1u << 29);
+
+constexpr uint32_t Granularity = 16;    // block sizes are multiples of it
+constexpr uint32_t BlockHeader = 8;     // sizeFlags and heap distance
+constexpr uint32_t MinBlock = 32;       // room for a free block's links, size and end tag
+constexpr uint32_t MinAlignment = 16;
+constexpr uint32_t MaxAlignment = 4096;
+constexpr uint32_t MaxOffset = 1023;
+constexpr uint32_t SmallLists = 1024;
+constexpr uint32_t SmallLimit = SmallLists * Granularity; // exact-size lists below this
+constexpr uint32_t MarkerRoom = 8;      // behind each pool's top: the end marker
+constexpr uint32_t SmallPoolFirstCommit = 32768 + MarkerRoom;
+constexpr uint32_t CommonPoolFirstCommit = 0x40000 + MarkerRoom;
+constexpr uint32_t CommitSlack = 0x80000;
+constexpr size_t MaxRequest = 0x3FFF0000; // larger requests cannot be described by a block size
+} // namespace HeapLayout
+
+// Heap flags (shared with the memory manager's heap creation).
+enum HeapFlags : uint32_t {
+    HeapFlagMayReduce = 1,
+    HeapFlagBestFit = 2,  // best fit for large blocks and a small-block pool
+    HeapFlagFirstFit = 4, // no small-block pool, first fit
+    HeapFlagQuiet = 8,    // no warning when the heap was moved or reduced
+};
+
+struct FreeBlock {
+    FreeBlock* prev;
+    FreeBlock* next;
+    uint32_t size;
+};
+
+// The pool's top: the first unused byte and what lies above it.
+struct HugePiece {
+    uint8_t* position;
+    uint32_t committed;     // bytes committed from the position on
+    uint8_t* committedEnd;  // position + committed
+    uint32_t reserved;      // bytes above committedEnd (and its end marker) not committed yet
+};
+
+struct HeapPool {
+    uint8_t* origin; // null when the pool does not exist
+    FreeBlock* bigBlocks;
+    FreeBlock* smallBlocks[HeapLayout::SmallLists];
+    uint32_t smallMap[HeapLayout::SmallLists / 32];
+    uint32_t smallMapMap;
+    HugePiece hugePiece;
+    uint32_t bigCount;
+    uint32_t smallCount;
+    uint32_t usedCount;
+    uint32_t fillerCount;
+    uint32_t freeSize;
+    uint32_t usedSize;   // used blocks and fillers
+    uint32_t fillerSize; // bytes of fillers (part of usedSize)
+};
+
+// Counts of one heap, gathered under the manager's lock.
+struct HeapStatistics {
+    size_t heapSize;
+    size_t allocatedBytes;
+    size_t freeBytes;
+    uint32_t usedBlocks;
+    uint32_t freeBlocks; // listed free blocks of both pools
+    double fragmentation[2]; // small, common
+};
+
+class MemoryHeap {
+public:
+    // Bytes of the header, padded so that the first pool starts 8 bytes past a multiple of 16.
+    static size_t HeaderSize();
+    // The smallest heap that can be initialised.
+    static size_t MinimumSize() { return HeaderSize() + 2 * HeapLayout::MarkerRoom; }
+
+    // Clears the header at base and records the heap's size and address (the header's first
+    // page must be committed already). The caller then calls Initialise.
+    static MemoryHeap* Place(void* base, size_t heapSize);
+
+    // Sets up header and pools; panics when the heap is too small or the first commits fail.
+    void Initialise(const char* name, uint32_t alignment, uint32_t flags, uint32_t smallPoolShare);
+    // The same, but returns the panic's message instead (null on success), for callers that must
+    // release a lock before they panic.
+    const char* TryInitialise(const char* name, uint32_t alignment, uint32_t flags, uint32_t smallPoolShare);
+
+    // A pointer aligned to alignment once offset is added, or null. Alignment 0 means the heap's.
+    // marker is stamped into the block (the heap's own marker when ~0u).
+    void* Allocate(size_t size, uint32_t alignment = 0, uint32_t offset = 0, uint32_t marker = ~0u);
+    void Free(void* pointer);
+    // Grows or shrinks the block in place; false when it cannot grow there.
+    bool Resize(void* pointer, size_t newSize);
+
+    static size_t UsableSize(const void* pointer);
+    static void BlockAlignment(const void* pointer, uint32_t& alignment, uint32_t& offset);
+    static uint32_t BlockMarker(const void* pointer);
+    // The heap named by a used block's header (not verified).
+    static MemoryHeap* HeapOfBlock(const void* pointer);
+
+    size_t AllocatedBytes() const;
+    size_t FreeBytes() const;
+    HeapStatistics Statistics() const;
+
+    // Walks the whole heap; null when it is consistent, else the first inconsistency found.
+    const char* Check() const;
+
+    // Calls visit(userPointer, usableSize) for up to maxPerPool used blocks of each pool that do
+    // not carry the untracked marker; returns how many were visited.
+    template <class Visit>
+    uint32_t ForEachTrackedBlock(uint32_t maxPerPool, Visit&& visit) const;
+
+    // The heap handle is valid only when the header points to itself; panics otherwise.
+    void Verify() const;
+    bool IsValid() const { return m_self == this && m_firstMagic == HeapLayout::FirstMagic; }
+    // True when pointer lies in the used part of one of the pools (below the top).
+    bool ContainsBlockPointer(const void* pointer) const;
+
+    const char* Name() const { return m_name; }
+    size_t Size() const { return m_heapSize; }
+    uint32_t Alignment() const { return m_alignment; }
+    uint32_t Flags() const { return m_flags; }
+    uint32_t Marker() const { return m_marker; }
+    void SetMarker(uint32_t marker) { m_marker = marker; }
+    const HeapPool& SmallPool() const { return m_smallPool; }
+    const HeapPool& CommonPool() const { return m_commonPool; }
+    uint32_t UsedBlocks() const { return m_smallPool.usedCount + m_commonPool.usedCount; }
+
+private:
+    MemoryHeap() = delete;
+
+    uint8_t* Base() const { return reinterpret_cast<uint8_t*>(const_cast<MemoryHeap*>(this)); }
+    uint8_t* End() const { return Base() + m_heapSize; }
+    HeapPool& PoolOf(const uint8_t* block);
+
+    bool TopProvide(HeapPool& pool, uint32_t size);
+    uint8_t* CarveTop(HeapPool& pool, uint32_t size);
+    void ReturnToTop(HeapPool& pool, uint8_t* start);
+    bool Commit(HeapPool& pool, uint32_t bytes);
+
+    void InsertFree(HeapPool& pool, uint8_t* block, uint32_t size);
+    void UnlinkFree(HeapPool& pool, FreeBlock* block);
+    FreeBlock* FindLarger(const HeapPool& pool, uint32_t request) const;
+    FreeBlock* FindBig(const HeapPool& pool, uint32_t request) const;
+    uint8_t* TakeSmall(uint32_t request, HeapPool*& from, uint32_t& blockSize);
+    uint8_t* TakeBig(uint32_t request, HeapPool*& from, uint32_t& blockSize);
+    void* Place(HeapPool& pool, uint8_t* block, uint32_t blockSize, uint32_t dataSize, uint32_t alignment,
+                uint32_t offset, uint32_t marker);
+
+    const char* CheckPoolRecord(const HeapPool& pool, bool small, uint8_t* expectedOrigin) const;
+    const char* CheckLists(const HeapPool& pool, bool small) const;
+    const char* WalkPool(const HeapPool& pool, bool small, size_t& accounted) const;
+
+    uint32_t m_firstMagic;
+    MemoryHeap* m_self;
+    uint32_t m_heapSize;
+    const char* m_name;
+    uint32_t m_alignment;
+    uint32_t m_flags;
+    uint32_t m_marker;
+    HeapPool m_smallPool;
+    HeapPool m_commonPool;
+    uint32_t m_secondMagic;
+    char m_nameStorage[48]; // the heap keeps its own copy of the name
+};
+
+template <class Visit>
+uint32_t MemoryHeap::ForEachTrackedBlock(uint32_t maxPerPool, Visit&& visit) const
+{
+    uint32_t visited = 0;
+    for (const HeapPool* pool : {&m_smallPool, &m_commonPool}) {
+        if (!pool->origin)
+            continue;
+        uint32_t inPool = 0;
+        for (uint8_t* b = pool->origin; b < pool->hugePiece.position && inPool < maxPerPool;) {
+            const uint32_t w = *reinterpret_cast<const uint32_t*>(b);
+            uint32_t size;
+            if (w & HeapLayout::UsedBit) {
+                size = w & HeapLayout::SizeMask;
+                if (!(w & HeapLayout::UntrackedBit)) {
+                    visit(static_cast<void*>(b + HeapLayout::BlockHeader), size - HeapLayout::BlockHeader);
+                    ++inPool;
+                }
+            } else if (w & HeapLayout::FillerBit) {
+                size = w & HeapLayout::FillerSizeMask;
+            } else {
+                size = reinterpret_cast<const FreeBlock*>(b)->size;
+            }
+            if (size == 0)
+                break;
+            b += size;
+        }
+        visited += inPool;
+    }
+    return visited;
+}
+
+} // namespace Qel

@@ -1,0 +1,76 @@
+#pragma once
+// The engine's memory manager: one reserved range of address space divided into named heaps.
+// Every allocation of the program comes here, because the global operator new and operator delete
+// are routed to the default heap (unless the build routes them to the system allocator).
+//
+// All heaps share one lock; the manager never logs or panics while it holds it.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Qel {
+
+class MemoryHeap;
+class MemoryArena;
+
+class MemoryManager {
+public:
+    MemoryManager() = delete;
+
+    // The heap argument value that names "CRTHeap".
+    static MemoryHeap* const CrtHeap;
+
+    // Size 0 gives null. heap null: the default heap.
+    static void* TryAllocate(size_t size, MemoryHeap* heap = nullptr);
+    // As TryAllocate, but failure logs and panics.
+    static void* Allocate(size_t size, MemoryHeap* heap = nullptr);
+    // A block aligned to alignment (a power of two up to 4096); null when it cannot be served.
+    static void* TryAllocateAligned(size_t size, size_t alignment, MemoryHeap* heap = nullptr);
+    // As the C library's realloc: a null pointer allocates from heap, size 0 frees and gives
+    // null; grows or shrinks in place when possible, else moves within the block's heap; null on
+    // failure with the old block intact.
+    static void* TryReallocate(void* pointer, size_t newSize, MemoryHeap* heap = nullptr);
+    static void* Reallocate(void* pointer, size_t newSize, MemoryHeap* heap = nullptr);
+    // Frees; null is ignored. A pointer that is not a block of a heap is a fatal error.
+    static void Deallocate(void* pointer);
+    // Usable bytes of the block; 0 for null.
+    static size_t GetBlockSize(void* pointer);
+
+    static size_t GetHeapAllocateSize(MemoryHeap* heap = nullptr);
+    static size_t GetHeapFreeSize(MemoryHeap* heap = nullptr);
+
+    // kind: 1 first arena, 2 second, 3 first then second, 4 second then first. alignment: a power
+    // of two from 4 to 4096 (at least 16 on this platform). flags: HeapFlags. smallPoolShare: per
+    // cent of the heap for the small-block pool (at most 50, 0 for none). Null on failure.
+    static MemoryHeap* CreateHeap(int kind, size_t size, const char* name, size_t alignment, uint32_t flags,
+                                  uint32_t smallPoolShare);
+
+    // Writes usage and leak reports to the log; heap null: every heap but "CRTHeap".
+    static void Report(MemoryHeap* heap, bool leaks, bool usage);
+
+    // The heap's check under the lock: null when consistent, else the first inconsistency.
+    static const char* CheckHeap(MemoryHeap* heap = nullptr);
+
+    static MemoryHeap* GetDefaultHeap();
+    static MemoryHeap* GetSafeHeap();
+    static MemoryHeap* GetCrtHeap();
+    // The heap that holds the block, or null when the pointer is not a block of any heap.
+    static MemoryHeap* FindHeapOfBlock(const void* pointer);
+    static bool IsInitialised();
+};
+
+// Ends the phase of untracked allocations before the program's own start-up and registers the
+// exit-time leak report. Only the first call does anything.
+void StartTrackingMemoryLeaks();
+
+namespace Detail {
+// Brings up the memory system if it is not up yet.
+void EnsureMemorySystem();
+// Places arena in slot 0 or 1 of the arena table (both slots refer to the one reserved arena
+// otherwise). For tests of heap placement across arenas.
+void SetMemoryArena(int slot, MemoryArena* arena);
+// The report lines of every block; exposed so the exit report can be driven by tests.
+void ExitTimeMemoryReport();
+} // namespace Detail
+
+} // namespace Qel

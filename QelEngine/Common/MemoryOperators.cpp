@@ -1,0 +1,146 @@
+// The global operator new and operator delete, routed to the memory manager's default heap
+// (unless the build routes them to the system allocator, as the sanitizer build does).
+
+#include "QelEngine/Common/MemoryManager.h"
+
+#include <cstddef>
+#include <new>
+
+#if !QEL_SYSTEM_ALLOCATOR
+
+namespace {
+
+constexpr size_t DefaultNewAlignment = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+
+inline void* AllocateOrNull(std::size_t size)
+{
+    return Qel::MemoryManager::TryAllocate(size ? size : 1);
+}
+
+inline void* AllocateAlignedOrNull(std::size_t size, std::align_val_t alignment)
+{
+    const size_t a = static_cast<size_t>(alignment);
+    if (a <= DefaultNewAlignment)
+        return AllocateOrNull(size);
+    return Qel::MemoryManager::TryAllocateAligned(size ? size : 1, a);
+}
+
+inline void* AllocateOrThrow(std::size_t size)
+{
+    void* p = AllocateOrNull(size);
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+}
+
+inline void* AllocateAlignedOrThrow(std::size_t size, std::align_val_t alignment)
+{
+    void* p = AllocateAlignedOrNull(size, alignment);
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+}
+
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    return AllocateOrThrow(size);
+}
+
+void* operator new[](std::size_t size)
+{
+    return AllocateOrThrow(size);
+}
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    return AllocateOrNull(size);
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    return AllocateOrNull(size);
+}
+
+void* operator new(std::size_t size, std::align_val_t alignment)
+{
+    return AllocateAlignedOrThrow(size, alignment);
+}
+
+void* operator new[](std::size_t size, std::align_val_t alignment)
+{
+    return AllocateAlignedOrThrow(size, alignment);
+}
+
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return AllocateAlignedOrNull(size, alignment);
+}
+
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return AllocateAlignedOrNull(size, alignment);
+}
+
+void operator delete(void* p) noexcept
+{
+    Qel::MemoryManager::Deallocate(p);
+}
+
+void operator delete[](void* p) noexcept
+{
+    Qel::MemoryManager::Deallocate(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept
+{
+    Qel::MemoryManager::Deallocate(p);
+}
+
+void operator delete[](void* p, std::size_t) noexcept
+{
+    Qel::MemoryManager::Deallocate(p);
+}
+
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    Qel::MemoryManager::Deallocate(p);
+}
+
+void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+    Qel::MemoryManager::Deallocate(p);
+}
+
+void operator delete(void* p, std::align_val_t) noexcept
+{
+    Qel::MemoryManager::Deallocate(p);
+}
+
+void operator delete[](void* p, std::align_val_t) noexcept
+{
+    Qel::MemoryManager::Deallocate(p);
+}
+
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept
+{
+    Qel::MemoryManager::Deallocate(p);
+}
+
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
+{
+    Qel::MemoryManager::Deallocate(p);
+}
+
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    Qel::MemoryManager::Deallocate(p);
+}
+
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    Qel::MemoryManager::Deallocate(p);
+}
+
+#endif

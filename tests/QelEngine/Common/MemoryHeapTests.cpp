@@ -1,0 +1,441 @@
+#include "QelEngine/Common/MemoryHeap.h"
+
+#include "Host/Os/VirtualMemory.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <random>
+#include <vector>
+
+using namespace Qel;
+using namespace Qel::HeapLayout;
+
+namespace {
+
+// A heap of its own inside a fresh reservation.
+class TestHeap {
+public:
+    explicit TestHeap(size_t size, uint32_t flags = HeapFlagBestFit, uint32_t share = 50, uint32_t alignment = 4)
+        : m_size(size)
+    {
+        m_base = Host::Os::ReserveAddressSpace(size);
+        Host::Os::CommitMemory(m_base, MemoryHeap::HeaderSize());
+        heap = MemoryHeap::Place(m_base, size);
+        heap->Initialise("Test", alignment, flags, share);
+    }
+    ~TestHeap() { Host::Os::ReleaseAddressSpace(m_base, m_size); }
+    TestHeap(const TestHeap&) = delete;
+    TestHeap& operator=(const TestHeap&) = delete;
+
+    MemoryHeap* heap;
+
+private:
+    void* m_base;
+    size_t m_size;
+};
+
+size_t BlockOf(const void* p)
+{
+    return *reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(p) - BlockHeader) & SizeMask;
+}
+
+// Allocated bytes, free bytes and every overhead add up to the heap's size.
+void ExpectAccountsBalance(const MemoryHeap* heap)
+{
+    size_t overhead = MemoryHeap::HeaderSize();
+    for (const HeapPool* pool : {&heap->SmallPool(), &heap->CommonPool()}) {
+        if (pool->origin)
+            overhead += MarkerRoom + size_t(pool->usedCount) * BlockHeader + pool->fillerSize;
+    }
+    EXPECT_EQ(heap->AllocatedBytes() + heap->FreeBytes() + overhead, heap->Size());
+}
+
+} // namespace
+
+TEST(MemoryHeap, BlockSizesFollowRequests)
+{
+    TestHeap t(1 << 20);
+    struct Case {
+        size_t request;
+        size_t block;
+    };
+    const Case cases[] = {{1, 32}, {8, 32}, {24, 32}, {25, 48}, {40, 48}, {41, 64}, {1000, 1008}, {20000, 20016}};
+    for (const Case& c : cases) {
+        void* p = t.heap->Allocate(c.request);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u) << c.request;
+        EXPECT_EQ(BlockOf(p), c.block) << c.request;
+        EXPECT_EQ(MemoryHeap::UsableSize(p), c.block - BlockHeader) << c.request;
+        EXPECT_EQ(MemoryHeap::HeapOfBlock(p), t.heap);
+    }
+    EXPECT_EQ(t.heap->Check(), nullptr);
+}
+
+TEST(MemoryHeap, SmallRequestsComeFromTheSmallPoolAndLargeOnesFromTheCommonPool)
+{
+    TestHeap t(1 << 20);
+    const HeapPool& small = t.heap->SmallPool();
+    const HeapPool& common = t.heap->CommonPool();
+    ASSERT_NE(small.origin, nullptr);
+    auto* a = static_cast<uint8_t*>(t.heap->Allocate(100));
+    auto* b = static_cast<uint8_t*>(t.heap->Allocate(SmallLimit));
+    EXPECT_TRUE(a >= small.origin && a < common.origin);
+    EXPECT_TRUE(b >= common.origin);
+    EXPECT_EQ(t.heap->Check(), nullptr);
+}
+
+TEST(MemoryHeap, WithoutSmallPoolSmallRequestsUseTheCommonExactLists)
+{
+    for (uint32_t flags : {uint32_t(HeapFlagFirstFit), uint32_t(HeapFlagBestFit)}) {
+        TestHeap t(1 << 20, flags, flags == HeapFlagFirstFit ? 50 : 0);
+        EXPECT_EQ(t.heap->SmallPool().origin, nullptr);
+        void* a = t.heap->Allocate(64);
+        void* b = t.heap->Allocate(64);
+        void* guard = t.heap->Allocate(64);
+        t.heap->Free(a);
+        EXPECT_EQ(reinterpret_cast<uint8_t*>(t.heap->CommonPool().smallBlocks[BlockOf(b) / Granularity]),
+                  static_cast<uint8_t*>(a) - BlockHeader);
+        EXPECT_EQ(t.heap->Allocate(64), a) << "exact list";
+        EXPECT_EQ(t.heap->Check(), nullptr);
+        t.heap->Free(b);
+        t.heap->Free(guard);
+    }
+}
+
+TEST(MemoryHeap, FreeingThreeNeighboursInAnyOrderLeavesOneBlockOrTheTop)
+{
+    std::vector<int> order{0, 1, 2};
+    do {
+        for (bool guarded : {true, false}) {
+            TestHeap t(1 << 20);
+            const HeapPool& pool = t.heap->SmallPool();
+            uint8_t* const origin = pool.origin;
+            void* blocks[3] = {t.heap->Allocate(40), t.heap->Allocate(100), t.heap->Allocate(200)};
+            void* guard = guarded ? t.heap->Allocate(16) : nullptr;
+            for (int i : order) {
+                t.heap->Free(blocks[i]);
+                ASSERT_EQ(t.heap->Check(), nullptr);
+            }
+            if (guarded) {
+                EXPECT_EQ(pool.smallCount + pool.bigCount, 1u);
+                EXPECT_EQ(pool.freeSize, 48u + 112u + 208u);
+                EXPECT_EQ(pool.smallBlocks[(48 + 112 + 208) / Granularity], reinterpret_cast<FreeBlock*>(origin));
+                t.heap->Free(guard);
+            }
+            EXPECT_EQ(pool.hugePiece.position, origin) << "everything returned to the top";
+            EXPECT_EQ(pool.smallCount, 0u);
+            EXPECT_EQ(pool.usedCount, 0u);
+            ExpectAccountsBalance(t.heap);
+        }
+    } while (std::next_permutation(order.begin(), order.end()));
+}
+
+TEST(MemoryHeap, AlignedBlocksCarryFillers)
+{
+    struct Case {
+        uint32_t alignment;
+        uint32_t offset;
+        size_t size;
+    };
+    const Case cases[] = {{32, 0, 10}, {64, 0, 100}, {64, 16, 100}, {256, 0, 3000}, {4096, 0, 20000}, {4096, 32, 8}};
+    for (const Case& c : cases) {
+        TestHeap t(4 << 20);
+        void* before = t.heap->Allocate(8); // moves the top off any alignment
+        void* p = t.heap->Allocate(c.size, c.alignment, c.offset);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ((reinterpret_cast<uintptr_t>(p) + c.offset) % c.alignment, 0u) << c.alignment;
+        uint32_t alignment = 0, offset = 0;
+        MemoryHeap::BlockAlignment(p, alignment, offset);
+        EXPECT_EQ(alignment, c.alignment);
+        EXPECT_EQ(offset, c.offset);
+        EXPECT_GE(MemoryHeap::UsableSize(p), c.size);
+        EXPECT_EQ(t.heap->SmallPool().fillerCount + t.heap->CommonPool().fillerCount, 1u);
+        EXPECT_EQ(t.heap->Check(), nullptr) << c.alignment;
+        void* after = t.heap->Allocate(8);
+        t.heap->Free(p);
+        EXPECT_EQ(t.heap->SmallPool().fillerCount + t.heap->CommonPool().fillerCount, 0u) << "filler freed with it";
+        EXPECT_EQ(t.heap->Check(), nullptr) << c.alignment;
+        t.heap->Free(before);
+        t.heap->Free(after);
+        EXPECT_EQ(t.heap->SmallPool().usedSize + t.heap->CommonPool().usedSize, 0u);
+        EXPECT_EQ(t.heap->SmallPool().freeSize + t.heap->CommonPool().freeSize, 0u);
+        ExpectAccountsBalance(t.heap);
+    }
+    {
+        TestHeap t(1 << 20, HeapFlagBestFit, 50, 64);
+        for (int i = 0; i < 20; ++i)
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(t.heap->Allocate(i * 7 + 1)) % 64, 0u) << "the heap's alignment";
+        EXPECT_EQ(t.heap->Check(), nullptr);
+    }
+}
+
+TEST(MemoryHeap, UnsupportedAlignmentsAndHugeRequestsFail)
+{
+    TestHeap t(1 << 20);
+    EXPECT_EQ(t.heap->Allocate(8, 8192), nullptr);
+    EXPECT_EQ(t.heap->Allocate(8, 48), nullptr);
+    EXPECT_EQ(t.heap->Allocate(8, 64, 8), nullptr) << "offsets are multiples of 16";
+    EXPECT_EQ(t.heap->Allocate(MaxRequest + 1), nullptr);
+    EXPECT_EQ(t.heap->Allocate(2 << 20), nullptr) << "more than the heap holds";
+    EXPECT_EQ(t.heap->Check(), nullptr);
+}
+
+TEST(MemoryHeap, ResizeInPlace)
+{
+    TestHeap t(1 << 20);
+    const HeapPool& pool = t.heap->SmallPool();
+
+    // Followed by the top: grows and shrinks there.
+    void* a = t.heap->Allocate(100);
+    EXPECT_TRUE(t.heap->Resize(a, 1000));
+    EXPECT_EQ(BlockOf(a), 1008u);
+    EXPECT_EQ(pool.hugePiece.position, static_cast<uint8_t*>(a) - 8 + 1008);
+    EXPECT_TRUE(t.heap->Resize(a, 200));
+    EXPECT_EQ(pool.hugePiece.position, static_cast<uint8_t*>(a) - 8 + 208);
+    EXPECT_EQ(t.heap->Check(), nullptr);
+
+    // Followed by a used block: cannot grow; a small tail is kept, a larger one is freed.
+    void* b = t.heap->Allocate(100);
+    EXPECT_FALSE(t.heap->Resize(a, 300));
+    EXPECT_TRUE(t.heap->Resize(a, 190));
+    EXPECT_EQ(BlockOf(a), 208u) << "a 16-byte tail stays in the block";
+    EXPECT_TRUE(t.heap->Resize(a, 100));
+    EXPECT_EQ(BlockOf(a), 112u);
+    EXPECT_EQ(pool.freeSize, 96u);
+    EXPECT_EQ(t.heap->Check(), nullptr);
+
+    // Followed by a free block: grows into it, splitting or absorbing it; shrinking merges.
+    EXPECT_TRUE(t.heap->Resize(a, 150));
+    EXPECT_EQ(BlockOf(a), 160u);
+    EXPECT_EQ(pool.freeSize, 48u);
+    EXPECT_EQ(t.heap->Check(), nullptr);
+    EXPECT_TRUE(t.heap->Resize(a, 180));
+    EXPECT_EQ(BlockOf(a), 208u) << "a rest below the smallest block is absorbed";
+    EXPECT_EQ(pool.freeSize, 0u);
+    EXPECT_EQ(t.heap->Check(), nullptr);
+    EXPECT_TRUE(t.heap->Resize(a, 50));
+    EXPECT_EQ(pool.freeSize, 144u);
+    EXPECT_TRUE(t.heap->Resize(a, 40));
+    EXPECT_EQ(pool.freeSize, 160u) << "the tail merged with the free follower";
+    EXPECT_EQ(pool.smallCount, 1u);
+    EXPECT_EQ(t.heap->Check(), nullptr);
+
+    // A small-pool block cannot grow into the large sizes.
+    t.heap->Free(b);
+    EXPECT_FALSE(t.heap->Resize(a, SmallLimit));
+    EXPECT_TRUE(t.heap->Resize(a, SmallLimit - 100));
+    EXPECT_EQ(t.heap->Check(), nullptr);
+    ExpectAccountsBalance(t.heap);
+}
+
+TEST(MemoryHeap, LargeBlocksBestFitOrFirstFit)
+{
+    for (uint32_t flags : {uint32_t(HeapFlagBestFit), uint32_t(HeapFlagFirstFit)}) {
+        TestHeap t(4 << 20, flags, 0);
+        void* big = t.heap->Allocate(100000);
+        void* g1 = t.heap->Allocate(16);
+        void* fit = t.heap->Allocate(30000);
+        void* g2 = t.heap->Allocate(16);
+        t.heap->Free(fit);
+        t.heap->Free(big); // the head of the list now
+        void* p = t.heap->Allocate(29000);
+        EXPECT_EQ(p, flags == HeapFlagBestFit ? fit : big);
+        EXPECT_EQ(t.heap->Check(), nullptr);
+        t.heap->Free(p);
+        t.heap->Free(g1);
+        t.heap->Free(g2);
+        EXPECT_EQ(t.heap->Check(), nullptr);
+    }
+}
+
+TEST(MemoryHeap, PoolsCommitAsTheyGrowAndFailWhenFull)
+{
+    TestHeap t(4 << 20, HeapFlagBestFit, 0);
+    const HugePiece& top = t.heap->CommonPool().hugePiece;
+    EXPECT_LT(top.committed, 300000u);
+    std::vector<void*> blocks;
+    while (void* p = t.heap->Allocate(50000)) {
+        std::memset(p, 0xAB, 50000); // committed and writable
+        blocks.push_back(p);
+    }
+    EXPECT_GT(blocks.size(), 70u);
+    EXPECT_EQ(top.reserved, 0u);
+    EXPECT_EQ(t.heap->Check(), nullptr);
+    for (void* p : blocks)
+        t.heap->Free(p);
+    EXPECT_EQ(t.heap->AllocatedBytes(), 0u);
+    EXPECT_EQ(t.heap->Check(), nullptr);
+}
+
+// Random allocations, resizes and frees with random sizes and alignments, checked step by step
+// against a model of what every live block must hold.
+TEST(MemoryHeap, RandomTraceMatchesShadowModel)
+{
+    struct Setup {
+        uint32_t flags;
+        uint32_t share;
+        size_t size;
+    };
+    const Setup setups[] = {{HeapFlagBestFit, 50, 1 << 20}, {HeapFlagBestFit, 20, 4 << 20}, {HeapFlagFirstFit, 0, 1 << 20}};
+    for (const Setup& setup : setups) {
+        TestHeap t(setup.size, setup.flags, setup.share);
+        std::mt19937 random(1234 + setup.share);
+        struct Live {
+            size_t size;
+            uint8_t fill;
+            uint32_t alignment;
+        };
+        std::map<uint8_t*, Live> shadow;
+        auto fill = [](uint8_t* p, size_t size, uint8_t value) { std::memset(p, value, size); };
+        auto intact = [](const uint8_t* p, size_t size, uint8_t value) {
+            return std::all_of(p, p + size, [value](uint8_t b) { return b == value; });
+        };
+        auto randomSize = [&random]() -> size_t {
+            switch (random() % 4) {
+            case 0: return 1 + random() % 64;
+            case 1: return 1 + random() % 1024;
+            case 2: return 1 + random() % 20000;
+            default: return 1 + random() % 120000;
+            }
+        };
+        for (int step = 0; step < 3000; ++step) {
+            const unsigned op = random() % 10;
+            if (op < 5 || shadow.empty()) {
+                const size_t size = randomSize();
+                const uint32_t alignment = random() % 5 == 0 ? 1u << (5 + random() % 8) : 0;
+                auto* p = static_cast<uint8_t*>(t.heap->Allocate(size, alignment));
+                if (p) {
+                    ASSERT_FALSE(shadow.count(p)) << "handed out twice";
+                    ASSERT_GE(MemoryHeap::UsableSize(p), size);
+                    if (alignment) {
+                        ASSERT_EQ(reinterpret_cast<uintptr_t>(p) % alignment, 0u);
+                    }
+                    const uint8_t value = static_cast<uint8_t>(step);
+                    fill(p, size, value);
+                    shadow[p] = {size, value, alignment};
+                }
+            } else {
+                auto it = shadow.begin();
+                std::advance(it, random() % shadow.size());
+                uint8_t* p = it->first;
+                Live& live = it->second;
+                ASSERT_TRUE(intact(p, live.size, live.fill)) << "step " << step;
+                if (op < 8) {
+                    t.heap->Free(p);
+                    shadow.erase(it);
+                } else {
+                    const size_t newSize = randomSize();
+                    if (t.heap->Resize(p, newSize)) {
+                        ASSERT_GE(MemoryHeap::UsableSize(p), newSize);
+                        if (newSize > live.size)
+                            fill(p + live.size, newSize - live.size, live.fill);
+                        live.size = newSize;
+                    }
+                }
+            }
+            const char* error = t.heap->Check();
+            ASSERT_EQ(error, nullptr) << "step " << step << ": " << error;
+        }
+        for (auto& [p, live] : shadow) {
+            ASSERT_TRUE(intact(p, live.size, live.fill));
+            t.heap->Free(p);
+        }
+        EXPECT_EQ(t.heap->Check(), nullptr);
+        EXPECT_EQ(t.heap->AllocatedBytes(), 0u);
+        ExpectAccountsBalance(t.heap);
+    }
+}
+
+TEST(MemoryHeap, CheckNamesTheFirstInconsistency)
+{
+    struct Case {
+        const char* expected;
+        void (*corrupt)(MemoryHeap*, uint8_t* used, uint8_t* freeBlock, uint8_t* aligned);
+    };
+    const Case cases[] = {
+        {"Memory heap header is corrupted",
+         [](MemoryHeap* h, uint8_t*, uint8_t*, uint8_t*) { *reinterpret_cast<uint32_t*>(h) = 0; }},
+        {"UsedBlock is corrupted: heap field is wrong",
+         [](MemoryHeap*, uint8_t* used, uint8_t*, uint8_t*) { *reinterpret_cast<uint32_t*>(used - 4) += 16; }},
+        {"UsedBlock is corrupted: wrong block type before the block",
+         [](MemoryHeap*, uint8_t* used, uint8_t*, uint8_t*) { *reinterpret_cast<uint32_t*>(used - 8) |= PrevFreeBit; }},
+        {"FreeBlock is corrupted: sizeFlags field repetition mismatch",
+         [](MemoryHeap*, uint8_t*, uint8_t* f, uint8_t*) {
+             *reinterpret_cast<uint32_t*>(f + reinterpret_cast<FreeBlock*>(f)->size - 4) = 16;
+         }},
+        {"Heap is corrupted: FreeBlock.prev field is not NULL for first block in list",
+         [](MemoryHeap* h, uint8_t*, uint8_t* f, uint8_t*) {
+             FreeBlock* head = h->SmallPool().smallBlocks[reinterpret_cast<FreeBlock*>(f)->size / Granularity];
+             head->prev = head;
+         }},
+        {"Heap is corrupted: one of free blocks contains wrong flags",
+         [](MemoryHeap*, uint8_t*, uint8_t* f, uint8_t*) { reinterpret_cast<FreeBlock*>(f)->size |= 1; }},
+        {"SmallPool is corrupted: smallMap[] array does not correspond to smallBlocks[] array",
+         [](MemoryHeap* h, uint8_t*, uint8_t*, uint8_t*) { const_cast<HeapPool&>(h->SmallPool()).smallMap[31] |= 1u << 30; }},
+        {"SmallPool is corrupted: smallMapMap field does not correspond to smallMap[] array",
+         [](MemoryHeap* h, uint8_t*, uint8_t*, uint8_t*) { const_cast<HeapPool&>(h->SmallPool()).smallMapMap |= 1u << 31; }},
+        {"SmallPool is corrupted: smallCount field is wrong (amount of free blocks in smallBlocks[] array differs)",
+         [](MemoryHeap* h, uint8_t*, uint8_t*, uint8_t*) { ++const_cast<HeapPool&>(h->SmallPool()).smallCount; }},
+        {"SmallPool is corrupted: usedSize field does not correspond to real amount of used blocks in the pool",
+         [](MemoryHeap* h, uint8_t*, uint8_t*, uint8_t*) { const_cast<HeapPool&>(h->SmallPool()).usedSize += 16; }},
+        {"SmallPool is corrupted: *count fields don't correspond to real amount of blocks in the pool",
+         [](MemoryHeap* h, uint8_t*, uint8_t*, uint8_t*) { ++const_cast<HeapPool&>(h->SmallPool()).usedCount; }},
+        {"SmallPool is corrupted: hugePiece structure is wrong",
+         [](MemoryHeap* h, uint8_t*, uint8_t*, uint8_t*) { const_cast<HeapPool&>(h->SmallPool()).hugePiece.committed += 16; }},
+        {"SmallPool is corrupted: POOL_END_MARKER is missing",
+         [](MemoryHeap* h, uint8_t*, uint8_t*, uint8_t*) { *reinterpret_cast<uint32_t*>(h->SmallPool().hugePiece.position) = 0; }},
+        {"CommonPool is corrupted: origin field is wrong",
+         [](MemoryHeap* h, uint8_t*, uint8_t*, uint8_t*) { const_cast<HeapPool&>(h->CommonPool()).origin += 16; }},
+        {"FillerBlock is corrupted: align field is wrong",
+         [](MemoryHeap*, uint8_t*, uint8_t*, uint8_t* a) {
+             uint32_t& filler = *reinterpret_cast<uint32_t*>(a - 8 - 16);
+             filler = (filler & ~(0xFu << FillerLogShift)) | (13u << FillerLogShift);
+             *reinterpret_cast<uint32_t*>(a - 8 - 4) = filler;
+         }},
+        {"FillerBlock is corrupted: sizeFlags field repetition mismatch",
+         [](MemoryHeap*, uint8_t*, uint8_t*, uint8_t* a) { *reinterpret_cast<uint32_t*>(a - 8 - 4) ^= 1u << 20; }},
+        {"Heap is corrupted: align or offset fields of FillerBlock don't correspond to real data alignment of UsedBlock",
+         [](MemoryHeap*, uint8_t*, uint8_t*, uint8_t* a) {
+             *reinterpret_cast<uint32_t*>(a - 8 - 16) += 1u << FillerLogShift;
+             *reinterpret_cast<uint32_t*>(a - 8 - 4) += 1u << FillerLogShift;
+         }},
+        {"Heap handle is wrong or heap is corrupted",
+         [](MemoryHeap* h, uint8_t*, uint8_t*, uint8_t*) { *reinterpret_cast<uintptr_t*>(reinterpret_cast<uint8_t*>(h) + 8) += 1; }},
+    };
+    for (const Case& c : cases) {
+        TestHeap t(1 << 20);
+        auto* used = static_cast<uint8_t*>(t.heap->Allocate(40));
+        auto* gone = static_cast<uint8_t*>(t.heap->Allocate(100));
+        t.heap->Allocate(40);
+        t.heap->Free(gone);
+        auto* aligned = static_cast<uint8_t*>(t.heap->Allocate(40, 128));
+        // The 16-byte filler sits in front of the aligned block's header.
+        ASSERT_EQ(*reinterpret_cast<uint32_t*>(aligned - 8 - 16) & FillerBit, FillerBit);
+        ASSERT_EQ(t.heap->Check(), nullptr);
+        c.corrupt(t.heap, used, gone - 8, aligned);
+        const char* error = t.heap->Check();
+        EXPECT_STREQ(error, c.expected);
+    }
+}
+
+TEST(MemoryHeapDeathTest, TooSmallHeapAndWrongHandlePanic)
+{
+    EXPECT_DEATH(
+        {
+            void* base = Host::Os::ReserveAddressSpace(1 << 20);
+            Host::Os::CommitMemory(base, 1 << 16);
+            MemoryHeap::Place(base, MemoryHeap::MinimumSize())->Initialise("Tiny", 4, 0, 0);
+        },
+        "Heap size is insufficient");
+    EXPECT_DEATH(
+        {
+            TestHeap t(1 << 20);
+            void* p = t.heap->Allocate(10);
+            *reinterpret_cast<uintptr_t*>(reinterpret_cast<uint8_t*>(t.heap) + 8) = 0;
+            t.heap->Free(p);
+        },
+        "Heap handle is wrong or heap is corrupted");
+}

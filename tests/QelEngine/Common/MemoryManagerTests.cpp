@@ -1,0 +1,465 @@
+#include "QelEngine/Common/Application.h"
+#include "QelEngine/Common/MemoryArena.h"
+#include "QelEngine/Common/MemoryHeap.h"
+#include "QelEngine/Common/MemoryManager.h"
+#include "QelEngine/Common/StringUtils.h"
+
+#include "Host/Os/VirtualMemory.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cinttypes>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace Qel;
+
+namespace {
+
+std::string HeapName(MemoryHeap* heap)
+{
+    return heap ? heap->Name() : "(none)";
+}
+
+// Runs body with the log's debugger output captured.
+template <class Body>
+std::string CaptureLog(Body&& body)
+{
+    testing::internal::CaptureStderr();
+    body();
+    return testing::internal::GetCapturedStderr();
+}
+
+} // namespace
+
+TEST(MemoryManager, SystemHeapsAndTheDefaultHeap)
+{
+    EXPECT_TRUE(MemoryManager::IsInitialised());
+    EXPECT_EQ(HeapName(MemoryManager::GetSafeHeap()), "SafeHeap");
+    EXPECT_EQ(HeapName(MemoryManager::GetCrtHeap()), "CRTHeap");
+    EXPECT_EQ(HeapName(MemoryManager::GetDefaultHeap()), "Common");
+    EXPECT_EQ(MemoryManager::GetSafeHeap()->Size(), 0x50000u);
+    EXPECT_EQ(MemoryManager::GetCrtHeap()->Size(), 0x40000u);
+    EXPECT_EQ(MemoryManager::GetCrtHeap()->Marker(), HeapLayout::UntrackedBit);
+    void* crt = MemoryManager::TryAllocate(10, MemoryManager::CrtHeap);
+    EXPECT_EQ(MemoryManager::FindHeapOfBlock(crt), MemoryManager::GetCrtHeap());
+    EXPECT_EQ(MemoryHeap::BlockMarker(crt), HeapLayout::UntrackedBit);
+    MemoryManager::Deallocate(crt);
+}
+
+TEST(MemoryManager, AllocateFreeAndSizes)
+{
+    EXPECT_EQ(MemoryManager::TryAllocate(0), nullptr);
+    EXPECT_EQ(MemoryManager::Allocate(0), nullptr);
+    EXPECT_EQ(MemoryManager::GetBlockSize(nullptr), 0u);
+    MemoryManager::Deallocate(nullptr);
+
+    MemoryHeap* heap = MemoryManager::CreateHeap(1, 0x20000, "Sizes", 4, HeapFlagBestFit, 50);
+    ASSERT_NE(heap, nullptr);
+    EXPECT_EQ(MemoryManager::GetHeapAllocateSize(heap), 0u);
+    const size_t freeBefore = MemoryManager::GetHeapFreeSize(heap);
+    void* p = MemoryManager::Allocate(100, heap);
+    EXPECT_EQ(MemoryManager::GetBlockSize(p), 104u);
+    EXPECT_EQ(MemoryManager::GetHeapAllocateSize(heap), 104u);
+    EXPECT_EQ(MemoryManager::GetHeapFreeSize(heap), freeBefore - 112);
+    MemoryManager::Deallocate(p);
+    EXPECT_EQ(MemoryManager::GetHeapAllocateSize(heap), 0u);
+    EXPECT_EQ(MemoryManager::GetHeapFreeSize(heap), freeBefore);
+    EXPECT_EQ(MemoryManager::CheckHeap(heap), nullptr);
+}
+
+TEST(MemoryManager, ReallocateLikeRealloc)
+{
+    MemoryHeap* heap = MemoryManager::CreateHeap(1, 0x40000, "Realloc", 4, HeapFlagBestFit, 50);
+    ASSERT_NE(heap, nullptr);
+    auto* p = static_cast<char*>(MemoryManager::TryReallocate(nullptr, 50, heap));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(MemoryManager::FindHeapOfBlock(p), heap) << "a null pointer allocates from the given heap";
+    std::strcpy(p, "kept across moves");
+
+    EXPECT_EQ(MemoryManager::TryReallocate(p, 500), p) << "followed by the top: grows in place";
+    EXPECT_EQ(MemoryManager::TryReallocate(p, 20), p) << "shrinks in place";
+    auto* next = static_cast<char*>(MemoryManager::Allocate(16, heap));
+    auto* moved = static_cast<char*>(MemoryManager::TryReallocate(p, 5000));
+    EXPECT_NE(moved, p) << "followed by a used block: moves";
+    EXPECT_STREQ(moved, "kept across moves");
+    EXPECT_EQ(MemoryManager::FindHeapOfBlock(moved), heap);
+
+    EXPECT_EQ(MemoryManager::TryReallocate(moved, 0), nullptr) << "size 0 frees";
+    EXPECT_EQ(MemoryManager::TryReallocate(next, 0x100000), nullptr) << "failure leaves the block";
+    EXPECT_EQ(MemoryManager::GetBlockSize(next), 24u);
+    MemoryManager::Deallocate(next);
+    EXPECT_EQ(MemoryManager::GetHeapAllocateSize(heap), 0u);
+    EXPECT_EQ(MemoryManager::CheckHeap(heap), nullptr);
+}
+
+TEST(MemoryManager, ReallocateKeepsAlignmentAndMarker)
+{
+    void* p = MemoryManager::TryAllocateAligned(40, 256);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 256, 0u);
+    void* blocker = MemoryManager::Allocate(16);
+    void* moved = MemoryManager::Reallocate(p, 3000);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(moved) % 256, 0u);
+    MemoryManager::Deallocate(moved);
+    MemoryManager::Deallocate(blocker);
+
+    void* crt = MemoryManager::Allocate(16, MemoryManager::CrtHeap);
+    void* crtBlocker = MemoryManager::Allocate(16, MemoryManager::CrtHeap);
+    void* crtMoved = MemoryManager::Reallocate(crt, 100);
+    EXPECT_NE(crtMoved, crt);
+    EXPECT_EQ(MemoryHeap::BlockMarker(crtMoved), HeapLayout::UntrackedBit);
+    MemoryManager::Deallocate(crtMoved);
+    MemoryManager::Deallocate(crtBlocker);
+}
+
+#if !QEL_SYSTEM_ALLOCATOR
+TEST(MemoryManager, GlobalNewAndDeleteUseTheDefaultHeap)
+{
+    MemoryHeap* common = MemoryManager::GetDefaultHeap();
+    const size_t before = MemoryManager::GetHeapAllocateSize();
+
+    auto* value = new int(7);
+    EXPECT_EQ(MemoryManager::FindHeapOfBlock(value), common);
+    auto* array = new char[100];
+    EXPECT_EQ(MemoryManager::FindHeapOfBlock(array), common);
+    std::string text(200, 'x'); // the library's own allocations too
+    EXPECT_EQ(MemoryManager::FindHeapOfBlock(text.data()), common);
+    EXPECT_GT(MemoryManager::GetHeapAllocateSize(), before);
+
+    void* zero1 = ::operator new(0);
+    void* zero2 = ::operator new(0);
+    EXPECT_NE(zero1, nullptr);
+    EXPECT_NE(zero1, zero2);
+    EXPECT_EQ(MemoryManager::FindHeapOfBlock(zero1), common);
+    EXPECT_GE(MemoryManager::GetBlockSize(zero1), 1u);
+
+    struct alignas(64) Wide {
+        char bytes[64];
+    };
+    auto* wide = new Wide;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(wide) % 64, 0u);
+    EXPECT_EQ(MemoryManager::FindHeapOfBlock(wide), common);
+    auto* wideArray = new (std::nothrow) Wide[3];
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(wideArray) % 64, 0u);
+    EXPECT_EQ(::operator new(size_t(1) << 40, std::nothrow), nullptr);
+    EXPECT_THROW((void)::operator new(size_t(1) << 40), std::bad_alloc);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(::operator new(16)) % 16, 0u) << "minimum alignment";
+
+    delete value;
+    delete[] array;
+    ::operator delete(zero1, size_t(0));
+    ::operator delete(zero2);
+    delete wide;
+    delete[] wideArray;
+    EXPECT_EQ(MemoryManager::CheckHeap(), nullptr);
+}
+#endif
+
+TEST(MemoryManager, HeapsUpToTheLimit)
+{
+    std::vector<MemoryHeap*> created;
+    std::string log = CaptureLog([&] {
+        while (MemoryHeap* heap = MemoryManager::CreateHeap(1, 0x10000, "Extra", 4, 0, 0))
+            created.push_back(heap);
+    });
+    // "SafeHeap", "CRTHeap" and "Common" take three of the sixteen slots.
+    EXPECT_EQ(created.size(), 13u);
+    EXPECT_NE(log.find("Error: Failed to create memory heap \"Extra\": too many heaps created\n"), std::string::npos)
+        << log;
+    for (MemoryHeap* heap : created) {
+        void* p = MemoryManager::Allocate(1000, heap);
+        EXPECT_EQ(MemoryManager::FindHeapOfBlock(p), heap);
+        MemoryManager::Deallocate(p);
+    }
+}
+
+TEST(MemoryManager, SmallHeapSizesAreRaisedAndRounded)
+{
+    MemoryHeap* tiny = MemoryManager::CreateHeap(1, 100, nullptr, 4, 0, 0);
+    ASSERT_NE(tiny, nullptr);
+    EXPECT_EQ(tiny->Size(), 0x10000u);
+    EXPECT_STREQ(tiny->Name(), "Heap");
+    MemoryHeap* odd = MemoryManager::CreateHeap(1, 0x10001, "Odd", 4, 0, 0);
+    EXPECT_EQ(odd->Size(), 0x11000u);
+}
+
+TEST(MemoryManager, ReducedHeapsWarnUnlessQuiet)
+{
+    const size_t huge = 0x40000000;
+    std::string log = CaptureLog([&] {
+        EXPECT_EQ(MemoryManager::CreateHeap(1, huge, "Refused", 4, HeapFlagBestFit, 0), nullptr);
+    });
+    EXPECT_NE(log.find("Error: Failed to create memory heap \"Refused\": not enough free space in Arena, requested "
+                       "heap size == 1048576 Kb\n"),
+              std::string::npos)
+        << log;
+
+    MemoryHeap* quiet = nullptr;
+    log = CaptureLog([&] {
+        quiet = MemoryManager::CreateHeap(1, 0x4000000, "Quiet", 4, HeapFlagMayReduce | HeapFlagQuiet, 0);
+    });
+    ASSERT_NE(quiet, nullptr);
+    EXPECT_EQ(log, "");
+
+    MemoryHeap* reduced = nullptr;
+    log = CaptureLog([&] { reduced = MemoryManager::CreateHeap(1, huge / 4, "Reduced", 4, HeapFlagMayReduce, 0); });
+    ASSERT_NE(reduced, nullptr);
+    EXPECT_LT(reduced->Size(), huge / 4);
+    EXPECT_EQ(log, "Warning: Heap \"Reduced\" size was been decreased due to insufficiency of free space\n");
+    void* p = MemoryManager::Allocate(1 << 20, reduced);
+    EXPECT_EQ(MemoryManager::FindHeapOfBlock(p), reduced);
+    MemoryManager::Deallocate(p);
+}
+
+TEST(MemoryManager, HeapsMoveToTheOtherArena)
+{
+    const size_t second = 0x10000000;
+    void* base = Host::Os::ReserveAddressSpace(second);
+    static MemoryArena arena; // outlives the test: the heaps in it are never destroyed
+    arena.SetUp(base, second);
+    Detail::SetMemoryArena(1, &arena);
+
+    MemoryHeap* moved = nullptr;
+    const std::string log =
+        CaptureLog([&] { moved = MemoryManager::CreateHeap(3, 0xC000000, "Moved", 4, HeapFlagBestFit, 0); });
+    ASSERT_NE(moved, nullptr);
+    EXPECT_TRUE(arena.Contains(moved));
+    EXPECT_EQ(log, "Warning: Heap \"Moved\" was created in another Arena due to insufficiency of free space\n");
+    void* p = MemoryManager::Allocate(5000, moved);
+    EXPECT_EQ(MemoryManager::FindHeapOfBlock(p), moved);
+    MemoryManager::Deallocate(p);
+
+    MemoryHeap* direct = MemoryManager::CreateHeap(2, 0x100000, "Second", 4, HeapFlagQuiet, 0);
+    EXPECT_TRUE(arena.Contains(direct));
+    Detail::SetMemoryArena(1, nullptr);
+}
+
+TEST(MemoryManager, PlacementChoosesArenaAndSize)
+{
+    static uint8_t dummy[2][1]; // addresses only; nothing is carved
+    MemoryArena a, b;
+    a.SetUp(dummy[0], 0x100000);
+    b.SetUp(dummy[1], 0x400000);
+    MemoryArena* arenas[2] = {&a, &b};
+    struct Case {
+        int kind;
+        size_t size;
+        uint32_t flags;
+        HeapPlacement::Result result;
+        MemoryArena* arena;
+        size_t placedSize;
+        bool moved, reduced;
+    };
+    using R = HeapPlacement::Result;
+    const Case cases[] = {
+        {1, 0x80000, 0, R::Ok, &a, 0x80000, false, false},
+        {2, 0x80000, 0, R::Ok, &b, 0x80000, false, false},
+        {1, 0x200000, 0, R::NotEnoughSpace, &a, 0x200000, false, false},
+        {1, 0x200000, HeapFlagMayReduce, R::Ok, &a, 0x100000, false, true},
+        {1, 0x1000000, HeapFlagMayReduce, R::NotEnoughSpace, &a, 0x1000000, false, false},
+        {3, 0x200000, 0, R::Ok, &b, 0x200000, true, false},
+        {3, 0x200000, HeapFlagMayReduce, R::Ok, &a, 0x100000, false, true},
+        {3, 0x800000, HeapFlagMayReduce, R::Ok, &a, 0x100000, false, true},
+        {3, 0x1000000, HeapFlagMayReduce, R::Ok, &b, 0x400000, true, true},
+        {4, 0x80000, 0, R::Ok, &b, 0x80000, false, false},
+    };
+    for (const Case& c : cases) {
+        const HeapPlacement p = PlaceHeap(arenas, c.kind, c.size, c.flags);
+        EXPECT_EQ(p.result, c.result) << c.kind << " " << c.size;
+        if (p.result != R::Ok)
+            continue;
+        EXPECT_EQ(p.arena, c.arena) << c.kind << " " << c.size;
+        EXPECT_EQ(p.size, c.placedSize) << c.kind << " " << c.size;
+        EXPECT_EQ(p.moved, c.moved) << c.kind << " " << c.size;
+        EXPECT_EQ(p.reduced, c.reduced) << c.kind << " " << c.size;
+    }
+}
+
+TEST(MemoryManager, LeakReportText)
+{
+    MemoryHeap* heap = MemoryManager::CreateHeap(1, 0x20000, "Leaky", 4, HeapFlagBestFit, 50);
+    auto* block = static_cast<char*>(MemoryManager::Allocate(20, heap));
+    std::memcpy(block, "Leak\tme, if you can!\0\1\2\3", 24);
+    const std::string log = CaptureLog([&] { MemoryManager::Report(heap, true, false); });
+    const std::string expected =
+        "Warning: memory leaks detected in heap \"Leaky\": total 24 bytes in 1 block(s)\n" +
+        Sprintf("  Block #1: address: 0x%08" PRIXPTR ", size: 24 bytes. First bytes:\n", reinterpret_cast<uintptr_t>(block)) +
+        "    4C 65 61 6B 09 6D 65 2C 20 69 66 20 79 6F 75 20   <Leak.me, if you >\n"
+        "    63 61 6E 21 00 01 02 03                           <can!....>\n";
+    EXPECT_EQ(log, expected);
+    MemoryManager::Deallocate(block);
+    EXPECT_EQ(CaptureLog([&] { MemoryManager::Report(heap, true, false); }), "") << "no leaks, no report";
+}
+
+TEST(MemoryManager, UsageReportText)
+{
+    MemoryHeap* heap = MemoryManager::CreateHeap(1, 0x20000, "Used", 4, HeapFlagBestFit, 50);
+    void* a = MemoryManager::Allocate(100, heap);
+    void* b = MemoryManager::Allocate(100, heap);
+    void* c = MemoryManager::Allocate(100, heap);
+    MemoryManager::Deallocate(b);
+    const size_t freeBytes = MemoryManager::GetHeapFreeSize(heap);
+    const HeapPool& small = heap->SmallPool();
+    const double top = double(small.hugePiece.committed) + small.hugePiece.reserved;
+    const double fragmentation = (1.0 - top / (top + 3 * 112)) * (1.0 / 2.0);
+    const std::string log = CaptureLog([&] { MemoryManager::Report(heap, false, true); });
+    EXPECT_EQ(log, "\nUsage report for memory heap \"Used\":\n"
+                   "  Overall heap size: 128 Kb\n"
+                   "  Currently allocated: 208 bytes in 2 block(s)\n" +
+                       Sprintf("  Currently free: %zu bytes in 2 block(s)\n", freeBytes) +
+                       Sprintf("  Current fragmentation (small/common pool): %.2f / 0.00\n", fragmentation));
+    MemoryManager::Deallocate(a);
+    MemoryManager::Deallocate(c);
+}
+
+TEST(MemoryManager, ReportOfACorruptedHeapNamesTheFault)
+{
+    MemoryHeap* heap = MemoryManager::CreateHeap(1, 0x20000, "Broken", 4, HeapFlagBestFit, 50);
+    void* p = MemoryManager::Allocate(10, heap);
+    const_cast<HeapPool&>(heap->SmallPool()).usedCount += 1;
+    const std::string log = CaptureLog([&] { MemoryManager::Report(heap, true, true); });
+    EXPECT_EQ(log, "Warning: failed to generate report for heap \"Broken\"\n"
+                   "Warning: heap check failed: SmallPool is corrupted: *count fields don't correspond to real amount "
+                   "of blocks in the pool\n");
+    const_cast<HeapPool&>(heap->SmallPool()).usedCount -= 1;
+    MemoryManager::Deallocate(p);
+}
+
+TEST(MemoryManager, ErrorLoggingUsesSafeHeapOnItsOwnThreadOnly)
+{
+    struct Listener : ApplicationListener {
+        std::string sawHere, sawElsewhere;
+        void OnLogMessage(const char* text) override
+        {
+            if (std::strncmp(text, "Failed to create", 16) != 0)
+                return;
+            sawHere = HeapName(MemoryManager::GetDefaultHeap());
+            std::thread other([this] { sawElsewhere = HeapName(MemoryManager::GetDefaultHeap()); });
+            other.join();
+        }
+    } listener;
+    Application::Instance().SetListener(&listener);
+    CaptureLog([] { MemoryManager::CreateHeap(1, 0x40000000, "Impossible", 4, 0, 0); });
+    Application::Instance().SetListener(nullptr);
+    EXPECT_EQ(listener.sawHere, "SafeHeap");
+    EXPECT_EQ(listener.sawElsewhere, "Common");
+    EXPECT_EQ(HeapName(MemoryManager::GetDefaultHeap()), "Common");
+}
+
+TEST(MemoryManager, ThreadsShareTheHeapsSafely)
+{
+    std::atomic<bool> failed{false};
+    auto work = [&failed](unsigned seed) {
+        std::mt19937 random(seed);
+        std::vector<std::pair<unsigned char*, size_t>> live;
+        for (int i = 0; i < 20000; ++i) {
+            if (live.size() < 200 && (random() % 2 || live.empty())) {
+                const size_t size = 1 + random() % 2000;
+                auto* p = static_cast<unsigned char*>(MemoryManager::Allocate(size));
+                std::memset(p, static_cast<int>(seed), size);
+                live.emplace_back(p, size);
+            } else {
+                const size_t k = random() % live.size();
+                auto [p, size] = live[k];
+                if (p[0] != static_cast<unsigned char>(seed) || p[size - 1] != static_cast<unsigned char>(seed))
+                    failed = true;
+                if (random() % 4 == 0) {
+                    const size_t newSize = 1 + random() % 3000;
+                    p = static_cast<unsigned char*>(MemoryManager::Reallocate(p, newSize));
+                    std::memset(p, static_cast<int>(seed), newSize);
+                    live[k] = {p, newSize};
+                } else {
+                    MemoryManager::Deallocate(p);
+                    live[k] = live.back();
+                    live.pop_back();
+                }
+            }
+        }
+        for (auto [p, size] : live)
+            MemoryManager::Deallocate(p);
+    };
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < 4; ++t)
+        threads.emplace_back(work, 11 + t);
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(MemoryManager::CheckHeap(), nullptr);
+}
+
+TEST(MemoryManagerDeathTest, PointersThatAreNoBlocksAreRefused)
+{
+    const char* message = "Deallocate\\(\\): pointer != NULL but this block was not allocated by manager";
+    int onStack = 0;
+    EXPECT_DEATH(MemoryManager::Deallocate(&onStack), message);
+    EXPECT_DEATH(MemoryManager::Deallocate(std::malloc(32)), message);
+    EXPECT_DEATH(
+        {
+            auto* p = static_cast<char*>(MemoryManager::Allocate(64));
+            MemoryManager::Deallocate(p + 16);
+        },
+        message);
+    EXPECT_DEATH(
+        {
+            void* p = MemoryManager::Allocate(64, MemoryManager::GetSafeHeap());
+            void* keep = MemoryManager::Allocate(64, MemoryManager::GetSafeHeap());
+            MemoryManager::Deallocate(p);
+            MemoryManager::Deallocate(p);
+            MemoryManager::Deallocate(keep);
+        },
+        message);
+    EXPECT_DEATH(
+        {
+            MemoryHeap* heap = MemoryManager::CreateHeap(1, 0x20000, "Top", 4, 0, 0);
+            auto* p = static_cast<char*>(MemoryManager::Allocate(64, heap));
+            MemoryManager::Deallocate(p + 4096); // above the pool's top: never read
+        },
+        message);
+    EXPECT_DEATH(MemoryManager::GetBlockSize(&onStack), "GetBlockSize\\(\\): pointer != NULLbut this block");
+}
+
+TEST(MemoryManagerDeathTest, ExhaustionLogsAndPanics)
+{
+    EXPECT_DEATH(MemoryManager::Allocate(size_t(1) << 31),
+                 "Error: Failed to allocate 2147483648 bytes from heap \"Common\" \\(0x[0-9a-f]+\\)\n"
+                 "Panic error in file \".*\", line [0-9]+:\n  Failed to allocate memory");
+    EXPECT_DEATH(
+        {
+            void* p = MemoryManager::Allocate(10);
+            MemoryManager::Reallocate(p, size_t(1) << 31);
+        },
+        "Error: Failed to reallocate memory block, pointer == 0x[0-9a-f]+, newSize == 2147483648 bytes\n"
+        "Panic error in file \".*\", line [0-9]+:\n  Failed to reallocate memory block");
+    EXPECT_DEATH(MemoryManager::CreateHeap(1, 0x10000, "Odd", 24, 0, 0),
+                 "Qel::MemoryManager.CreateHeap: alignment parameter is wrong");
+}
+
+TEST(MemoryManagerDeathTest, ExitReportListsLeaksOfTheProgram)
+{
+    EXPECT_EXIT(
+        {
+            auto* leak = static_cast<char*>(MemoryManager::Allocate(12));
+            std::memcpy(leak, "LEAKED-BYTES", 12);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0),
+        "Warning: memory leaks detected in heap \"Common\": total [0-9]+ bytes in [0-9]+ block\\(s\\)\n"
+        "(.|\n)*4C 45 41 4B 45 44 2D 42 59 54 45 53 (.|\n)*<LEAKED-BYTES");
+}
+
+TEST(MemoryManager, StartTrackingMemoryLeaksIsIdempotent)
+{
+    EXPECT_EQ(MemoryManager::GetSafeHeap()->Marker(), 0u) << "tracking started when \"Common\" was created";
+    const std::string log = CaptureLog([] {
+        StartTrackingMemoryLeaks();
+        StartTrackingMemoryLeaks();
+    });
+    EXPECT_EQ(log, "");
+}
