@@ -2,6 +2,7 @@
 
 #include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/StringUtils.h"
+#include "QelEngine/Common/VarManager.h"
 #include "QelEngine/PyraSources/Common/PlatformVideoSystem.h"
 #include "QelEngine/PyraSources/Common/RenderWindowRenderer.h"
 
@@ -21,7 +22,13 @@ Win32GameRenderWindow::~Win32GameRenderWindow() = default;
 
 RenderWindowSettings Win32GameRenderWindow::ReadSettings() const
 {
-    return {};
+    VarManager& vars = VarManager::Instance();
+    RenderWindowSettings s;
+    s.width = vars.GetInt("RenderWidth");
+    s.height = vars.GetInt("RenderHeight");
+    s.fullscreen = vars.GetInt("RenderFullscreen") == 1;
+    s.productName = vars.GetString("ProductName");
+    return s;
 }
 
 void Win32GameRenderWindow::Create()
