@@ -15,6 +15,8 @@ int ControllerRemoved(int instanceId);
 int ControllerButtonChanged(int instanceId, int button, bool down);
 int ControllerAxisMoved(int instanceId, int axis, int value);
 bool IsJoystickCaptured(int id);
+// The joystick number of an open controller (host instance id), or -1.
+int ControllerSlotOf(int instanceId);
 // The current reading of an open controller.
 bool ControllerReadingOf(int id, ControllerReading& reading);
 

@@ -258,6 +258,15 @@ private:
             break;
         }
         case SDL_CONTROLLERDEVICEREMOVED: {
+            // Buttons held when the controller goes away are released first.
+            const int slot = Detail::ControllerSlotOf(e.cdevice.which);
+            ControllerReading reading;
+            if (slot >= 0 && Detail::IsJoystickCaptured(slot) && Detail::ControllerReadingOf(slot, reading) &&
+                (MapController(reading).buttons & 0xFu) != 0) {
+                Event j = Of(EventType::JoystickButtons, 0);
+                j.joystick = slot;
+                Push(j);
+            }
             const int id = Detail::ControllerRemoved(e.cdevice.which);
             if (id >= 0) {
                 Event j = Of(EventType::JoystickRemoved, 0);

@@ -108,15 +108,28 @@ bool ListFolder(const std::string& path, std::vector<FolderEntry>& entries)
     return ok;
 }
 
-bool MakeFolder(const std::string& path)
+bool MakeFolder(const std::string& path, unsigned permissions)
 {
-    if (::mkdir(path.c_str(), 0755) == 0)
+    if (::mkdir(path.c_str(), static_cast<mode_t>(permissions)) == 0)
         return true;
     const int error = errno;
     if (error == EEXIST && PathKind(path) == Kind::Folder)
         return true;
     SetLastFileError(error);
     return false;
+}
+
+bool MakeFolders(const std::string& path, unsigned permissions)
+{
+    if (path.empty() || PathKind(path) == Kind::Folder)
+        return true;
+    size_t end = path.size();
+    while (end > 1 && path[end - 1] == '/')
+        --end;
+    const size_t slash = path.rfind('/', end - 1);
+    if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash), permissions))
+        return false;
+    return MakeFolder(path.substr(0, end), permissions);
 }
 
 bool RemoveFolder(const std::string& path)

@@ -17,7 +17,9 @@ struct FolderEntry {
 bool ListFolder(const std::string& path, std::vector<FolderEntry>& entries);
 
 // Creates one folder (mode 0755 before the umask); an existing folder counts as success.
-bool MakeFolder(const std::string& path);
+bool MakeFolder(const std::string& path, unsigned permissions = 0755);
+// Creates a folder and every missing folder above it with the given permissions.
+bool MakeFolders(const std::string& path, unsigned permissions);
 // Removes an empty folder.
 bool RemoveFolder(const std::string& path);
 // Removes a folder and everything inside. Symbolic links are removed themselves, never followed;

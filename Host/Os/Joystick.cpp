@@ -160,6 +160,13 @@ int ControllerAxisMoved(int instanceId, int axis, int value)
     return id;
 }
 
+int ControllerSlotOf(int instanceId)
+{
+    int id = -1;
+    FindInstance(instanceId, id);
+    return id;
+}
+
 bool IsJoystickCaptured(int id)
 {
     return id >= 0 && id < kJoystickSlots && Slots()[id].captured;

@@ -2,6 +2,7 @@
 // The application shell: the singleton that owns the frame loop and reports to the program
 // through its listener.
 
+#include "QelEngine/Common/Aabb2.h"
 #include "QelEngine/Common/CoreUtils.h"
 
 #include <cstdint>
@@ -47,6 +48,8 @@ public:
     virtual int Run() = 0;
 
     bool quit = false;
+    // The logical screen, (0, 0) to the render size; empty until the application is initialised.
+    Aabb2 screenRectangle{0.1f, 0.1f, 0.0f, 0.0f};
 
 protected:
     Application() = default;

@@ -2,9 +2,11 @@
 
 #include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/StringUtils.h"
+#include "QelEngine/Common/VarManager.h"
 #include "QelEngine/PyraSources/Common/PlatformVideoSystem.h"
 #include "QelEngine/PyraSources/Common/RenderWindowRenderer.h"
 
+#include "Host/Gpu/Device.h"
 #include "Host/Os/Displays.h"
 #include "Host/Os/Window.h"
 
@@ -21,7 +23,13 @@ Win32GameRenderWindow::~Win32GameRenderWindow() = default;
 
 RenderWindowSettings Win32GameRenderWindow::ReadSettings() const
 {
-    return {};
+    VarManager& vars = VarManager::Instance();
+    RenderWindowSettings s;
+    s.width = vars.GetInt("RenderWidth");
+    s.height = vars.GetInt("RenderHeight");
+    s.fullscreen = vars.GetInt("RenderFullscreen") == 1;
+    s.productName = vars.GetString("ProductName");
+    return s;
 }
 
 void Win32GameRenderWindow::Create()
@@ -41,6 +49,7 @@ void Win32GameRenderWindow::CreateNativeWindow(int width, int height, const std:
     options.framed = !m_fullscreen;
     options.visible = true;
     std::string reason;
+    Host::Gpu::PrepareWindowAttributes(); // so the renderer can present into the window
     m_window = Host::Os::Window::Create(options, &reason);
     if (!m_window) {
         Error(Sprintf("%s: %s\n", kSubsystem, reason.c_str()));

@@ -1,0 +1,149 @@
+#pragma once
+// The graphics device: textures and render targets, window surfaces, transforms, blending, the
+// texture combine modes and immediate draws of small vertex arrays. Device conventions: row-vector
+// matrices, pixel centres on whole coordinates, depth 0..1, texture rows stored top first.
+
+#include "Host/Gpu/Matrix.h"
+#include "Host/Gpu/SurfaceHost.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Host::Gpu {
+
+// Texel formats, named by their 0xAARRGGBB-style packing (highest bits first).
+enum class Format { BGRA8, XRGB8, BGRA4, RGB565 };
+
+enum class Topology { TriangleFan, TriangleStrip, LineStrip };
+
+// Vertex layouts: position (3 floats) and colour (0xAARRGGBB), then 0, 1 or 2 texture coordinates.
+enum class Layout { Colour, Textured, TwoTextures };
+
+struct ColourVertex {
+    float x, y, z;
+    uint32_t colour;
+};
+struct TexturedVertex {
+    float x, y, z;
+    uint32_t colour;
+    float u, v;
+};
+struct TwoTextureVertex {
+    float x, y, z;
+    uint32_t colour;
+    float u0, v0, u1, v1;
+};
+
+enum class Factor {
+    Zero, One, SrcColour, InvSrcColour, SrcAlpha, InvSrcAlpha,
+    DstColour, InvDstColour, DstAlpha, InvDstAlpha
+};
+
+// How textured draws combine texture and vertex colour (untextured draws use the vertex colour).
+enum class Combine {
+    Modulate,      // texture x vertex, colour and alpha
+    Silhouette,    // colour = vertex; alpha = texture x vertex
+    TwoTextures,   // texture 0 x vertex x texture 1
+    OpaqueTexture, // colour = texture x vertex; alpha = vertex
+};
+
+enum class Slot { World, View, Projection };
+
+enum class Health { Ok, Lost, NeedsReset };
+enum class ResetResult { Ok, Lost, InvalidCall };
+
+struct Rect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const Rect&) const = default;
+};
+
+// Something the device can draw into.
+class Surface {
+public:
+    virtual ~Surface() = default;
+    virtual int Width() const = 0;
+    virtual int Height() const = 0;
+};
+
+class Texture {
+public:
+    virtual ~Texture() = default;
+    virtual int Width() const = 0;
+    virtual int Height() const = 0;
+    virtual int Levels() const = 0;
+    virtual Format GetFormat() const = 0;
+    virtual bool IsRenderTarget() const = 0;
+};
+
+class Device {
+public:
+    virtual ~Device() = default;
+
+    // Null for sizes below 1 or above MaxTextureSize, or levels outside 1..the full chain.
+    // A render target has one level and format BGRA8; its image starts transparent black.
+    virtual std::unique_ptr<Texture> NewTexture(int width, int height, int levels, Format format,
+                                                bool renderTarget) = 0;
+    // Copies a rectangle of texels in the texture's own format; pitch is the source row length in
+    // bytes, rows top first. False when the rectangle is outside the level.
+    virtual bool Upload(Texture& texture, int level, const Rect& rect, const void* texels, int pitch) = 0;
+    // Fills levels 1.. from level 0.
+    virtual void BuildMipChain(Texture& texture) = 0;
+    virtual int MaxTextureSize() const = 0;
+
+    // A back buffer presented into host; null when the size is not positive.
+    virtual std::unique_ptr<Surface> NewWindowSurface(SurfaceHost& host, int width, int height, bool alpha) = 0;
+    // The image of a render-target texture, owned by the texture; null for other textures.
+    virtual Surface* TextureSurface(Texture& texture) = 0;
+
+    // Draw into the surface from now on (null: none); the viewport becomes the whole surface.
+    virtual void SetTarget(Surface* surface) = 0;
+    virtual Surface* Target() const = 0;
+    virtual void SetViewport(const Rect& viewport) = 0;
+    virtual Rect Viewport() const = 0;
+    // Fills the viewport of the target with the colour.
+    virtual void Clear(uint32_t argb) = 0;
+    // Shows the surface in its host; false while the device is lost.
+    virtual bool Present(Surface& surface) = 0;
+    // The surface's pixels, 0xAARRGGBB, top row first.
+    virtual std::vector<uint32_t> Read(Surface& surface) = 0;
+
+    virtual void SetTransform(Slot slot, const Mat4& matrix) = 0;
+    virtual Mat4 GetTransform(Slot slot) const = 0;
+    virtual void SetBlend(bool enable) = 0;
+    virtual void SetBlendFactors(Factor source, Factor destination) = 0;
+    // Binds a texture to stage 0 or 1 (null unbinds).
+    virtual void Bind(int stage, Texture* texture) = 0;
+    virtual void SetCombine(Combine combine) = 0;
+    // Draws count vertices of the layout (ColourVertex, TexturedVertex or TwoTextureVertex).
+    virtual void Draw(Topology topology, Layout layout, const void* vertices, int count) = 0;
+
+    // Device loss: Check reports the state; Reset brings a device that needs it back, which
+    // fails while render targets or window surfaces exist. Reset restores every state above to
+    // its default (no blending, factors One/Zero, Modulate, identity transforms, no textures).
+    virtual Health Check() = 0;
+    virtual ResetResult Reset() = 0;
+    // For tests: put the device into a state of loss; with resetReportsLoss the next Reset
+    // answers Lost and leaves the device lost.
+    virtual void InjectLoss(Health health, bool resetReportsLoss = false) = 0;
+};
+
+// The graphics interface: opens the process's one device.
+class Driver {
+public:
+    virtual ~Driver() = default;
+    // The format of the desktop that windows are shown on.
+    virtual Format DisplayFormat() const = 0;
+    // Opens the device on focus's native window when it has one, else headless. Null on failure
+    // (with the reason in error) or while another device is open.
+    virtual std::unique_ptr<Device> CreateDevice(SurfaceHost* focus, std::string& error) = 0;
+};
+
+// The OpenGL driver.
+std::unique_ptr<Driver> CreateDriver();
+
+// Sets the SDL attributes an SDL window needs to be presented into; call before creating it.
+void PrepareWindowAttributes();
+
+} // namespace Host::Gpu

@@ -1,0 +1,439 @@
+#include "Host/Gpu/Device.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Host::Gpu {
+namespace {
+
+constexpr int Side = 16;
+
+// Takes presented frames instead of showing them.
+class FrameHost final : public SurfaceHost {
+public:
+    Size ClientSize() const override { return {Side, Side}; }
+    void ShowFrame(const uint32_t* pixels, int width, int height) override
+    {
+        frames.emplace_back(pixels, pixels + size_t(width) * size_t(height));
+    }
+    std::vector<std::vector<uint32_t>> frames;
+};
+
+int Channel(uint32_t argb, int shift)
+{
+    return int((argb >> shift) & 0xFF);
+}
+
+::testing::AssertionResult Near(uint32_t actual, uint32_t expected, int tolerance = 3)
+{
+    for (int shift : {24, 16, 8, 0})
+        if (std::abs(Channel(actual, shift) - Channel(expected, shift)) > tolerance)
+            return ::testing::AssertionFailure() << std::hex << "0x" << actual << " is not near 0x" << expected;
+    return ::testing::AssertionSuccess();
+}
+
+// One world unit per pixel with the top-left pixel at (0, 0)..(1, 1).
+Mat4 PixelProjection(int width, int height)
+{
+    return OrthoOffCenterRH(0.5f, float(width) + 0.5f, float(height) + 0.5f, 0.5f, -1, 1);
+}
+
+std::array<ColourVertex, 4> ColourQuad(float x0, float y0, float x1, float y1, uint32_t colour)
+{
+    return {{{x0, y0, 0, colour}, {x1, y0, 0, colour}, {x1, y1, 0, colour}, {x0, y1, 0, colour}}};
+}
+
+std::array<TexturedVertex, 4> TexturedQuad(float x0, float y0, float x1, float y1, uint32_t colour)
+{
+    return {{{x0, y0, 0, colour, 0, 0}, {x1, y0, 0, colour, 1, 0}, {x1, y1, 0, colour, 1, 1}, {x0, y1, 0, colour, 0, 1}}};
+}
+
+class DeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        driver = CreateDriver();
+        std::string error;
+        device = driver->CreateDevice(nullptr, error);
+        ASSERT_TRUE(device) << error;
+        surface = device->NewWindowSurface(host, Side, Side, true);
+        ASSERT_TRUE(surface);
+        device->SetTarget(surface.get());
+        device->SetTransform(Slot::Projection, PixelProjection(Side, Side));
+        device->Clear(0xFF000000);
+    }
+
+    void TearDown() override
+    {
+        surface.reset();
+        device.reset();
+    }
+
+    std::unique_ptr<Texture> SolidTexture(uint32_t argb, int width = 2, int height = 2)
+    {
+        auto texture = device->NewTexture(width, height, 1, Format::BGRA8, false);
+        std::vector<uint32_t> texels(size_t(width * height), argb);
+        EXPECT_TRUE(device->Upload(*texture, 0, {0, 0, width, height}, texels.data(), width * 4));
+        return texture;
+    }
+
+    uint32_t Pixel(int x, int y)
+    {
+        return device->Read(*surface)[size_t(y * Side + x)];
+    }
+
+    template <class V, size_t N>
+    void Draw(Topology topology, Layout layout, const std::array<V, N>& vertices)
+    {
+        device->Draw(topology, layout, vertices.data(), int(N));
+    }
+
+    FrameHost host;
+    std::unique_ptr<Driver> driver;
+    std::unique_ptr<Device> device;
+    std::unique_ptr<Surface> surface;
+};
+
+TEST_F(DeviceTest, AUnitSquareCoversExactlyOnePixel)
+{
+    Draw(Topology::TriangleFan, Layout::Colour, ColourQuad(0, 0, 1, 1, 0xFFFF0000));
+    Draw(Topology::TriangleFan, Layout::Colour, ColourQuad(5, 3, 6, 4, 0xFF00FF00));
+    std::vector<uint32_t> pixels = device->Read(*surface);
+    for (int y = 0; y < Side; ++y)
+        for (int x = 0; x < Side; ++x) {
+            uint32_t expected = x == 0 && y == 0 ? 0xFFFF0000 : x == 5 && y == 3 ? 0xFF00FF00 : 0xFF000000;
+            EXPECT_EQ(pixels[size_t(y * Side + x)], expected) << x << "," << y;
+        }
+}
+
+TEST_F(DeviceTest, FansStripsAndLineStripsRasteriseWhereExpected)
+{
+    // Fan and strip of the same 3x2 rectangle, in the two vertex orders.
+    Draw(Topology::TriangleFan, Layout::Colour, ColourQuad(1, 1, 4, 3, 0xFFFF0000));
+    std::array<ColourVertex, 4> strip = {{{8, 1, 0, 0xFF00FF00}, {11, 1, 0, 0xFF00FF00},
+                                         {8, 3, 0, 0xFF00FF00}, {11, 3, 0, 0xFF00FF00}}};
+    Draw(Topology::TriangleStrip, Layout::Colour, strip);
+    // An open line strip along the centres of row 10 and down column 12.
+    std::array<ColourVertex, 3> line = {{{2.5f, 10.5f, 0, 0xFF0000FF}, {12.5f, 10.5f, 0, 0xFF0000FF},
+                                        {12.5f, 14.5f, 0, 0xFF0000FF}}};
+    Draw(Topology::LineStrip, Layout::Colour, line);
+
+    std::vector<uint32_t> p = device->Read(*surface);
+    auto at = [&](int x, int y) { return p[size_t(y * Side + x)]; };
+    for (int y = 0; y < Side; ++y)
+        for (int x = 0; x < Side; ++x) {
+            bool fan = x >= 1 && x < 4 && y >= 1 && y < 3;
+            bool stripped = x >= 8 && x < 11 && y >= 1 && y < 3;
+            uint32_t expected = fan ? 0xFFFF0000u : stripped ? 0xFF00FF00u : 0xFF000000u;
+            if (y < 8) {
+                EXPECT_EQ(at(x, y), expected) << x << "," << y;
+            }
+        }
+    for (int x = 3; x < 12; ++x)
+        EXPECT_EQ(at(x, 10), 0xFF0000FFu) << x;
+    for (int y = 11; y < 14; ++y)
+        EXPECT_EQ(at(12, y), 0xFF0000FFu) << y;
+    for (int x = 0; x < Side; ++x) {
+        EXPECT_EQ(at(x, 9), 0xFF000000u);
+        EXPECT_EQ(at(x, 15), 0xFF000000u);
+    }
+}
+
+TEST_F(DeviceTest, CombineModesMixTextureAndVertexColours)
+{
+    const uint32_t texel = 0x80FF8040, vertex = 0xC0408020, second = 0x80808080;
+    auto texture = SolidTexture(texel);
+    auto stage1 = SolidTexture(second);
+    auto mul = [](uint32_t a, uint32_t b, int shift) {
+        return uint32_t(std::lround(Channel(a, shift) * Channel(b, shift) / 255.0));
+    };
+    auto pack = [](uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return a << 24 | r << 16 | g << 8 | b; };
+    auto modulate = pack(mul(texel, vertex, 24), mul(texel, vertex, 16), mul(texel, vertex, 8), mul(texel, vertex, 0));
+    struct Case {
+        Combine combine;
+        uint32_t expected;
+    } cases[] = {
+        {Combine::Modulate, modulate},
+        {Combine::Silhouette, pack(mul(texel, vertex, 24), 0x40, 0x80, 0x20)},
+        {Combine::TwoTextures, pack(mul(modulate, second, 24), mul(modulate, second, 16), mul(modulate, second, 8),
+                                    mul(modulate, second, 0))},
+        {Combine::OpaqueTexture, pack(0xC0, mul(texel, vertex, 16), mul(texel, vertex, 8), mul(texel, vertex, 0))},
+    };
+    device->Bind(0, texture.get());
+    device->Bind(1, stage1.get());
+    for (const Case& c : cases) {
+        device->Clear(0);
+        device->SetCombine(c.combine);
+        std::array<TwoTextureVertex, 4> quad = {{{0, 0, 0, vertex, 0, 0, 0, 0}, {4, 0, 0, vertex, 1, 0, 1, 0},
+                                                 {4, 4, 0, vertex, 1, 1, 1, 1}, {0, 4, 0, vertex, 0, 1, 0, 1}}};
+        if (c.combine == Combine::TwoTextures)
+            Draw(Topology::TriangleFan, Layout::TwoTextures, quad);
+        else
+            Draw(Topology::TriangleFan, Layout::Textured, TexturedQuad(0, 0, 4, 4, vertex));
+        EXPECT_TRUE(Near(Pixel(1, 1), c.expected)) << "combine " << int(c.combine);
+    }
+    // Untextured draws show the vertex colour whatever the combine mode.
+    Draw(Topology::TriangleFan, Layout::Colour, ColourQuad(0, 0, 4, 4, vertex));
+    EXPECT_EQ(Pixel(2, 2), vertex);
+}
+
+TEST_F(DeviceTest, BlendFactorsApplyToColourAndAlphaAlike)
+{
+    const uint32_t src = 0x60C04020, dst = 0xA0206090;
+    auto value = [](Factor f, uint32_t s, uint32_t d, int shift) {
+        double sa = Channel(s, 24) / 255.0, da = Channel(d, 24) / 255.0;
+        double sc = Channel(s, shift) / 255.0, dc = Channel(d, shift) / 255.0;
+        switch (f) {
+        case Factor::Zero: return 0.0;
+        case Factor::One: return 1.0;
+        case Factor::SrcColour: return sc;
+        case Factor::InvSrcColour: return 1 - sc;
+        case Factor::SrcAlpha: return sa;
+        case Factor::InvSrcAlpha: return 1 - sa;
+        case Factor::DstColour: return dc;
+        case Factor::InvDstColour: return 1 - dc;
+        case Factor::DstAlpha: return da;
+        case Factor::InvDstAlpha: return 1 - da;
+        }
+        return 0.0;
+    };
+    auto blend = [&](Factor fs, Factor fd) {
+        uint32_t out = 0;
+        for (int shift : {24, 16, 8, 0}) {
+            double r = Channel(src, shift) / 255.0 * value(fs, src, dst, shift) +
+                       Channel(dst, shift) / 255.0 * value(fd, src, dst, shift);
+            out |= uint32_t(std::lround(std::clamp(r, 0.0, 1.0) * 255)) << shift;
+        }
+        return out;
+    };
+    device->SetBlend(true);
+    for (int i = 0; i < 10; ++i) {
+        auto f = static_cast<Factor>(i);
+        for (auto [fs, fd] : {std::pair{f, Factor::One}, std::pair{Factor::One, f}, std::pair{f, f}}) {
+            device->Clear(dst);
+            device->SetBlendFactors(fs, fd);
+            Draw(Topology::TriangleFan, Layout::Colour, ColourQuad(0, 0, 2, 2, src));
+            EXPECT_TRUE(Near(Pixel(0, 0), blend(fs, fd))) << "factors " << int(fs) << ", " << int(fd);
+        }
+    }
+    device->SetBlend(false);
+    device->Clear(dst);
+    Draw(Topology::TriangleFan, Layout::Colour, ColourQuad(0, 0, 2, 2, src));
+    EXPECT_EQ(Pixel(0, 0), src);
+}
+
+TEST_F(DeviceTest, ARenderTargetTextureIsSampledUpright)
+{
+    auto target = device->NewTexture(4, 4, 1, Format::BGRA8, true);
+    ASSERT_TRUE(target);
+    Surface* image = device->TextureSurface(*target);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(device->Read(*image), std::vector<uint32_t>(16, 0u)); // starts transparent black
+
+    device->SetTarget(image);
+    device->SetTransform(Slot::Projection, PixelProjection(4, 4));
+    Draw(Topology::TriangleFan, Layout::Colour, ColourQuad(0, 0, 4, 1, 0xFFFF0000)); // top row red
+    Draw(Topology::TriangleFan, Layout::Colour, ColourQuad(0, 0, 1, 4, 0xFF0000FF)); // left column blue
+    std::vector<uint32_t> own = device->Read(*image);
+    EXPECT_EQ(own[1], 0xFFFF0000u);
+    EXPECT_EQ(own[4], 0xFF0000FFu);
+    EXPECT_EQ(own[15], 0u);
+
+    device->SetTarget(surface.get());
+    device->SetTransform(Slot::Projection, PixelProjection(Side, Side));
+    device->Bind(0, target.get());
+    Draw(Topology::TriangleFan, Layout::Textured, TexturedQuad(0, 0, 4, 4, 0xFFFFFFFF));
+    EXPECT_TRUE(Near(Pixel(2, 0), 0xFFFF0000));
+    EXPECT_TRUE(Near(Pixel(0, 2), 0xFF0000FF));
+    EXPECT_TRUE(Near(Pixel(3, 3), 0x00000000));
+}
+
+TEST_F(DeviceTest, ChangingTheTargetResetsTheViewportToTheWholeTarget)
+{
+    device->SetViewport({2, 3, 4, 5});
+    EXPECT_EQ(device->Viewport(), (Rect{2, 3, 4, 5}));
+    // Clearing fills the viewport only; a unit square lands relative to the viewport's corner.
+    device->Clear(0xFF00FF00);
+    device->SetTransform(Slot::Projection, PixelProjection(4, 5));
+    Draw(Topology::TriangleFan, Layout::Colour, ColourQuad(0, 0, 1, 1, 0xFFFF0000));
+    EXPECT_EQ(Pixel(1, 3), 0xFF000000u);
+    EXPECT_EQ(Pixel(2, 3), 0xFFFF0000u);
+    EXPECT_EQ(Pixel(5, 7), 0xFF00FF00u);
+    EXPECT_EQ(Pixel(6, 8), 0xFF000000u);
+
+    auto target = device->NewTexture(8, 6, 1, Format::BGRA8, true);
+    device->SetTarget(device->TextureSurface(*target));
+    EXPECT_EQ(device->Viewport(), (Rect{0, 0, 8, 6}));
+    device->SetTarget(surface.get());
+    EXPECT_EQ(device->Viewport(), (Rect{0, 0, Side, Side}));
+}
+
+TEST_F(DeviceTest, TransformsReadBackExactlyAsSet)
+{
+    Mat4 odd = LookAtRH({1.1f, 2.2f, 3.3f}, {-0.7f, 0.1f, 9}, {0, 1, 0});
+    device->SetTransform(Slot::World, odd);
+    device->SetTransform(Slot::View, PerspectiveOffCenterRH(-0.3f, 0.3f, -0.2f, 0.2f, 0.5f, 100));
+    EXPECT_EQ(device->GetTransform(Slot::World), odd);
+    EXPECT_EQ(device->GetTransform(Slot::View), PerspectiveOffCenterRH(-0.3f, 0.3f, -0.2f, 0.2f, 0.5f, 100));
+    EXPECT_EQ(device->GetTransform(Slot::Projection), PixelProjection(Side, Side));
+}
+
+TEST_F(DeviceTest, WorldAndViewTransformsMoveTheDrawing)
+{
+    Mat4 world = Identity();
+    world.m[0][0] = 2.0f; // twice as wide
+    world.m[3][0] = 3.0f; // then 3 to the right
+    Mat4 view = Identity();
+    view.m[3][1] = 2.0f; // 2 down
+    device->SetTransform(Slot::World, world);
+    device->SetTransform(Slot::View, view);
+    Draw(Topology::TriangleFan, Layout::Colour, ColourQuad(0, 0, 1, 1, 0xFFFF0000));
+    std::vector<uint32_t> p = device->Read(*surface);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(p[size_t(y * Side + x)], (y == 2 && (x == 3 || x == 4)) ? 0xFFFF0000u : 0xFF000000u)
+                << x << "," << y;
+}
+
+TEST_F(DeviceTest, PresentingHandsTheFrameToItsHostAndLeavesOtherSurfacesAlone)
+{
+    FrameHost other;
+    auto second = device->NewWindowSurface(other, 8, 4, false);
+    ASSERT_TRUE(second);
+    Draw(Topology::TriangleFan, Layout::Colour, ColourQuad(0, 0, 2, 2, 0xFF112233));
+    device->SetTarget(second.get());
+    device->Clear(0x00405060); // no alpha channel: alpha reads as opaque
+    device->SetTransform(Slot::Projection, PixelProjection(8, 4));
+    Draw(Topology::TriangleFan, Layout::Colour, ColourQuad(7, 3, 8, 4, 0x80FFFFFF));
+    ASSERT_TRUE(device->Present(*second));
+    ASSERT_EQ(other.frames.size(), 1u);
+    const std::vector<uint32_t>& frame = other.frames[0];
+    ASSERT_EQ(frame.size(), 32u);
+    EXPECT_EQ(frame[0], 0xFF405060u);
+    EXPECT_EQ(frame[31], 0xFFFFFFFFu);
+    EXPECT_TRUE(host.frames.empty());
+    std::vector<uint32_t> main = device->Read(*surface);
+    EXPECT_EQ(main[0], 0xFF112233u);
+    EXPECT_EQ(main[2], 0xFF000000u);
+}
+
+TEST_F(DeviceTest, TexelFormatsAreUnpackedToTheSameColours)
+{
+    struct Case {
+        Format format;
+        std::vector<uint8_t> bytes; // one texel, little-endian
+        uint32_t expected;
+    } cases[] = {
+        {Format::BGRA8, {0x40, 0x80, 0xFF, 0x80}, 0x80FF8040},
+        {Format::XRGB8, {0x40, 0x80, 0xFF, 0x00}, 0xFFFF8040},
+        {Format::BGRA4, {0x4F, 0x8A}, 0x88AA44FF},   // 0x8A4F: a 8, r A, g 4, b F
+        {Format::RGB565, {0x1F, 0xF8}, 0xFFFF00FF}, // 0xF81F: red and blue full
+    };
+    for (const Case& c : cases) {
+        auto texture = device->NewTexture(1, 1, 1, c.format, false);
+        ASSERT_TRUE(texture);
+        ASSERT_TRUE(device->Upload(*texture, 0, {0, 0, 1, 1}, c.bytes.data(), int(c.bytes.size())));
+        device->Bind(0, texture.get());
+        device->Clear(0);
+        Draw(Topology::TriangleFan, Layout::Textured, TexturedQuad(0, 0, 2, 2, 0xFFFFFFFF));
+        EXPECT_TRUE(Near(Pixel(0, 0), c.expected, 2)) << "format " << int(c.format);
+    }
+}
+
+TEST_F(DeviceTest, TexturesRefuseImpossibleShapesAndUploads)
+{
+    int max = device->MaxTextureSize();
+    EXPECT_GE(max, 2048);
+    EXPECT_FALSE(device->NewTexture(0, 4, 1, Format::BGRA8, false));
+    EXPECT_FALSE(device->NewTexture(max + 1, 4, 1, Format::BGRA8, false));
+    EXPECT_FALSE(device->NewTexture(8, 4, 5, Format::BGRA8, false)); // 8x4 has 4 levels
+    EXPECT_FALSE(device->NewTexture(8, 4, 1, Format::RGB565, true));
+    auto texture = device->NewTexture(8, 4, 4, Format::BGRA8, false);
+    ASSERT_TRUE(texture);
+    EXPECT_FALSE(device->TextureSurface(*texture));
+    uint32_t texels[32] = {};
+    EXPECT_TRUE(device->Upload(*texture, 3, {0, 0, 1, 1}, texels, 4));
+    EXPECT_FALSE(device->Upload(*texture, 4, {0, 0, 1, 1}, texels, 4));
+    EXPECT_FALSE(device->Upload(*texture, 1, {0, 0, 4, 3}, texels, 16)); // level 1 is 4x2
+    EXPECT_FALSE(device->Upload(*texture, 0, {6, 0, 4, 1}, texels, 16));
+    EXPECT_FALSE(device->Upload(*texture, 0, {0, 0, 4, 1}, texels, 12)); // pitch shorter than a row
+}
+
+TEST_F(DeviceTest, MipChainsAverageTheImageForSmallDraws)
+{
+    auto texture = device->NewTexture(4, 4, 3, Format::BGRA8, false);
+    uint32_t texels[16];
+    for (int i = 0; i < 16; ++i)
+        texels[i] = (i % 4) < 2 ? 0xFFFF0000 : 0xFF0000FF;
+    ASSERT_TRUE(device->Upload(*texture, 0, {0, 0, 4, 4}, texels, 16));
+    device->BuildMipChain(*texture);
+    device->Bind(0, texture.get());
+    Draw(Topology::TriangleFan, Layout::Textured, TexturedQuad(0, 0, 1, 1, 0xFFFFFFFF));
+    EXPECT_TRUE(Near(Pixel(0, 0), 0xFF800080, 4));
+}
+
+TEST_F(DeviceTest, ResetNeedsEveryRenderTargetAndWindowSurfaceGone)
+{
+    device->SetBlend(true);
+    device->InjectLoss(Health::Lost);
+    EXPECT_EQ(device->Check(), Health::Lost);
+    EXPECT_FALSE(device->Present(*surface));
+    device->InjectLoss(Health::NeedsReset);
+    EXPECT_EQ(device->Check(), Health::NeedsReset);
+    EXPECT_EQ(device->Reset(), ResetResult::InvalidCall); // the window surface still exists
+
+    auto target = device->NewTexture(4, 4, 1, Format::BGRA8, true);
+    auto plain = SolidTexture(0xFFFFFFFF);
+    surface.reset();
+    EXPECT_EQ(device->Reset(), ResetResult::InvalidCall);
+    target.reset();
+    EXPECT_EQ(device->Reset(), ResetResult::Ok); // plain textures survive
+    EXPECT_EQ(device->Check(), Health::Ok);
+    EXPECT_EQ(device->Target(), nullptr);
+    EXPECT_EQ(device->GetTransform(Slot::Projection), Identity());
+
+    // Defaults after a reset: no blending, so a translucent colour is written as it is.
+    surface = device->NewWindowSurface(host, Side, Side, true);
+    device->SetTarget(surface.get());
+    device->SetTransform(Slot::Projection, PixelProjection(Side, Side));
+    device->Clear(0xFF000000);
+    Draw(Topology::TriangleFan, Layout::Colour, ColourQuad(0, 0, 1, 1, 0x40FFFFFF));
+    EXPECT_EQ(Pixel(0, 0), 0x40FFFFFFu);
+    EXPECT_TRUE(device->Present(*surface));
+    EXPECT_EQ(host.frames.size(), 1u);
+}
+
+TEST_F(DeviceTest, AResetCanReportTheDeviceLostAgain)
+{
+    surface.reset();
+    device->InjectLoss(Health::NeedsReset, true);
+    EXPECT_EQ(device->Reset(), ResetResult::Lost);
+    EXPECT_EQ(device->Check(), Health::Lost);
+    device->InjectLoss(Health::NeedsReset);
+    EXPECT_EQ(device->Reset(), ResetResult::Ok);
+}
+
+TEST_F(DeviceTest, OnlyOneDeviceIsOpenAtATime)
+{
+    std::string error;
+    EXPECT_FALSE(driver->CreateDevice(nullptr, error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST_F(DeviceTest, ObjectsMayOutliveTheDevice)
+{
+    auto texture = SolidTexture(0xFFFFFFFF);
+    auto target = device->NewTexture(4, 4, 1, Format::BGRA8, true);
+    device->Bind(0, texture.get());
+    surface.reset();
+    device.reset();
+    target.reset();
+    texture.reset();
+    std::string error;
+    EXPECT_TRUE(driver->CreateDevice(nullptr, error)) << error;
+}
+
+} // namespace
+} // namespace Host::Gpu
