@@ -215,10 +215,8 @@ TEST_F(RecordingRendererTest, BoundTexturesHoldOneReferenceEach)
     renderer.DrawAabb2d(Vector2(0, 0), Vector2(1, 1), Color(0xFFFFFFFFu), true); // untextured: unbinds stage 0
     EXPECT_EQ(b.references, 0);
     EXPECT_EQ(device->draws[0].stage0, nullptr);
-    renderer.Shutdown();
+    renderer.DestroyAllRenderContexts(); // ends with the shutdown, which unbinds everything
     EXPECT_EQ(a.references, 0);
-    renderer.Initialize();
-    renderer.DestroyRenderContext(context);
     context = nullptr;
 }
 
