@@ -56,7 +56,7 @@ void TLSManager::InitialiseLocked()
 
 int TLSManager::Allocate(size_t dataSize, Constructor constructor, void* user, Destructor destructor)
 {
-    // Memory-leak tracking starts with the first slot; outside the lock, as it may log.
+    // Memory-leak tracking starts at the latest with the first slot; outside the lock, as it may log.
     StartTrackingMemoryLeaks();
 
     int index = -1;
