@@ -6,9 +6,10 @@
 // Every operation takes the table's lock, so the sound library's threads may set variables while
 // the main thread reads them.
 
+#include "QelEngine/Platforms/Win32/Win32CriticalSection.h"
+
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,7 +59,7 @@ public:
 private:
     Variable* Lookup(std::string_view name, bool create);
 
-    std::mutex m_lock;
+    Win32::CriticalSection m_lock;
     std::map<std::string, Variable> m_variables;
 };
 
