@@ -2,11 +2,11 @@
 
 #include "QelEngine/Common/BundleSystem.h"
 #include "QelEngine/Common/Log.h"
+#include "QelEngine/Common/MemoryManager.h"
 #include "QelEngine/Common/StringUtils.h"
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 
 namespace Qel {
@@ -34,7 +34,7 @@ FileStream::FileStream(const std::string& path, int32_t mode, Bundle& bundle)
 FileStream::~FileStream()
 {
     Flush();
-    std::free(m_buffer);
+    MemoryManager::Deallocate(m_buffer);
     m_bundle.CloseFile(m_handle);
 }
 
@@ -48,7 +48,7 @@ void FileStream::Open(int32_t mode)
         QEL_PANIC("Failed to create file stream: files over 2Gb are not supported");
     }
     m_bufferSize = (mode & 3) == 2 ? 16384 : 4096;
-    m_buffer = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(m_bufferSize)));
+    m_buffer = static_cast<uint8_t*>(MemoryManager::TryAllocate(static_cast<size_t>(m_bufferSize)));
     if (!m_buffer) {
         m_bundle.CloseFile(m_handle);
         QEL_PANIC("Failed to create file stream: insufficient memory for file buffer");
@@ -295,7 +295,7 @@ void FileStream::SetBufferSize(int32_t size)
     }
     if (newSize == m_bufferSize)
         return;
-    if (auto* grown = static_cast<uint8_t*>(std::realloc(m_buffer, static_cast<size_t>(newSize)))) {
+    if (auto* grown = static_cast<uint8_t*>(MemoryManager::TryReallocate(m_buffer, static_cast<size_t>(newSize)))) {
         m_buffer = grown;
         m_bufferSize = newSize;
     }
