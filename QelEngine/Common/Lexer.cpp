@@ -56,14 +56,18 @@ private:
     Lexer& m_lexer;
 };
 
-Lexer::Lexer(Stream& stream, std::string sourceName)
-    : m_stream(stream), m_sourceName(std::move(sourceName))
+Lexer::Lexer(Stream& stream, std::string sourceName) : m_stream(stream), m_sourceName(std::move(sourceName))
+{
+    // The stream is not touched here: an owner may construct the lexer before the stream.
+}
+
+void Lexer::Start()
 {
     // A small stream gets a window of its own size, so short texts cost no large buffer.
     m_windowStart = m_stream.GetPosition();
+    m_streamPosition = m_windowStart;
     m_windowSize = static_cast<int32_t>(std::clamp<int64_t>(m_stream.GetSize() - m_windowStart, 256, WindowSize));
     m_window.reset(new char[static_cast<size_t>(m_windowSize)]);
-    m_streamPosition = m_windowStart;
     m_cursor = m_end = m_window.get();
 }
 
@@ -97,6 +101,8 @@ bool Lexer::Refill()
 
 void Lexer::Resync()
 {
+    if (!m_window)
+        Start();
     const int32_t actual = m_stream.GetPosition();
     if (actual != m_streamPosition) {
         m_streamPosition = actual;

@@ -66,6 +66,8 @@ private:
 
     int64_t Position() const { return m_windowStart + (m_cursor - m_window.get()); }
     void SetPosition(int64_t position);
+    // Sets up the window at the stream's position (on the first operation).
+    void Start();
     // Loads the window at the current position; false at the end of the stream.
     bool Refill();
     // Re-reads the stream position when someone else has moved it.

@@ -89,7 +89,13 @@ void ReportHeap(MemoryHeap* heap, bool leaks, bool usage)
         Warning(Sprintf("heap check failed: %s\n", failure));
         return;
     }
-    const HeapStatistics stats = heap->Statistics();
+    HeapStatistics stats = heap->Statistics();
+    uint64_t cachedBytes;
+    uint32_t cachedBlocks;
+    Detail::CachedInHeap(heap, cachedBytes, cachedBlocks);
+    stats.allocatedBytes -= cachedBytes;
+    stats.freeBytes += cachedBytes + uint64_t(cachedBlocks) * HeapLayout::BlockHeader;
+    stats.usedBlocks -= cachedBlocks;
     LeakList* list = nullptr;
     uint32_t gathered = 0;
     if (leaks) {
@@ -99,7 +105,7 @@ void ReportHeap(MemoryHeap* heap, bool leaks, bool usage)
         if (list) {
             list->count = 0;
             heap->ForEachTrackedBlock(MaxLeaksPerPool, [&](void* block, size_t size) {
-                if (block == list || list->count == 2 * MaxLeaksPerPool)
+                if (block == list || list->count == 2 * MaxLeaksPerPool || Detail::IsCachedBlock(block, size))
                     return;
                 LeakEntry& leak = list->entries[list->count++];
                 leak.address = block;

@@ -1,4 +1,7 @@
 #include "QelEngine/Common/ITextArchive.h"
+#include "QelEngine/Common/ITextFileArchive.h"
+#include "QelEngine/Common/PlainBundle.h"
+#include "QelEngine/Common/TempFolder.h"
 #include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/Common/OTextArchive.h"
 #include "Support/CommaLocale.h"
@@ -204,6 +207,26 @@ TEST(ITextArchiveDeathTest, ErrorsNameTheFileAndLine)
         EXPECT_DEATH(in.BeginCollection(), "Syntax error on line 257\\.\n Error: Objects and lists nested deeper than "
                                            "256 levels\n Line was: \\[ \\]\n File: deep\\.scene");
     }
+}
+
+TEST(ITextFileArchiveTest, ReadsItsOwnFileAndNamesIt)
+{
+    QelTest::TempFolder temp;
+    temp.Write("Data/menu.scene", "\"A\" {\r\n\tX 0x10\r\n\tY [ 1 2 ]\r\n}\r\n");
+    Qel::PlainBundle bundle(temp.Path());
+    Qel::ITextFileArchive in("Data/menu.scene", bundle);
+    EXPECT_EQ(in.GetName(), "Data/menu.scene");
+    EXPECT_EQ(in.BeginObject(), "A");
+    in.ExpectFieldName("X");
+    EXPECT_EQ(in.ReadHex(), 16u);
+    in.ExpectFieldName("Y");
+    int32_t x = 0, y = 0;
+    in.ReadIntPair(x, y);
+    EXPECT_EQ(y, 2);
+    EXPECT_DEATH(in.BeginCollection(),
+                 "Syntax error on line 4\\.\n Error: Couldn't get expected '\\['\n Line was: }\r\n File: Data/menu\\.scene");
+    in.EndObject();
+    EXPECT_DEATH(Qel::ITextFileArchive("Data/missing.scene", bundle), "Failed to create file stream");
 }
 
 } // namespace
