@@ -3,6 +3,7 @@
 #include "QelEngine/Common/CoreUtils.h"
 #include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/StringUtils.h"
+#include "QelEngine/Platforms/Win32/Win32CriticalSection.h"
 
 #include <cmath>
 
@@ -25,7 +26,7 @@ int RoundToInt(float value)
 
 } // namespace
 
-VarManager::VarManager()
+VarManager::VarManager() : m_lock(std::make_unique<Win32::CriticalSection>())
 {
     SetString("CompanyName", "Company name");
     SetString("ProductName", "QelBox");
@@ -55,7 +56,7 @@ VarManager::Variable* VarManager::Lookup(std::string_view name, bool create)
 
 std::optional<VarManager::Variable> VarManager::FindVariable(std::string_view name, bool create)
 {
-    LockGuard guard(m_lock);
+    LockGuard guard(*m_lock);
     if (const Variable* v = Lookup(name, create))
         return *v;
     return std::nullopt;
@@ -67,7 +68,7 @@ int VarManager::GetInt(std::string_view name)
     bool untyped = false;
     std::optional<std::string> unparsable;
     {
-        LockGuard guard(m_lock);
+        LockGuard guard(*m_lock);
         Variable* v = Lookup(name, false);
         if (!v)
             return 0;
@@ -100,7 +101,7 @@ int VarManager::GetInt(std::string_view name)
 std::string VarManager::GetString(std::string_view name)
 {
     {
-        LockGuard guard(m_lock);
+        LockGuard guard(*m_lock);
         Variable* v = Lookup(name, false);
         if (!v)
             return {};
@@ -125,7 +126,7 @@ std::string VarManager::GetString(std::string_view name)
 
 void VarManager::SetInt(std::string_view name, int value)
 {
-    LockGuard guard(m_lock);
+    LockGuard guard(*m_lock);
     Variable* v = Lookup(name, true);
     QEL_ASSERT(v != nullptr);
     v->intValue = value;
@@ -135,7 +136,7 @@ void VarManager::SetInt(std::string_view name, int value)
 
 void VarManager::SetFloat(std::string_view name, float value)
 {
-    LockGuard guard(m_lock);
+    LockGuard guard(*m_lock);
     Variable* v = Lookup(name, true);
     QEL_ASSERT(v != nullptr);
     v->floatValue = value;
@@ -145,7 +146,7 @@ void VarManager::SetFloat(std::string_view name, float value)
 
 void VarManager::SetString(std::string_view name, std::string_view value)
 {
-    LockGuard guard(m_lock);
+    LockGuard guard(*m_lock);
     Variable* v = Lookup(name, true);
     QEL_ASSERT(v != nullptr);
     v->textValue.assign(value);

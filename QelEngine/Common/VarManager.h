@@ -6,15 +6,18 @@
 // Every operation takes the table's lock, so the sound library's threads may set variables while
 // the main thread reads them.
 
-#include "QelEngine/Platforms/Win32/Win32CriticalSection.h"
-
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace Qel {
+
+namespace Win32 {
+class CriticalSection;
+}
 
 class VarManager {
 public:
@@ -59,7 +62,7 @@ public:
 private:
     Variable* Lookup(std::string_view name, bool create);
 
-    Win32::CriticalSection m_lock;
+    std::unique_ptr<Win32::CriticalSection> m_lock;
     std::map<std::string, Variable> m_variables;
 };
 
