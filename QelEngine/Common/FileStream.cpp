@@ -117,6 +117,10 @@ bool FileStream::PeekByte(uint8_t& out)
 
 bool FileStream::ReadByte(uint8_t& out)
 {
+    if (m_position >= m_bufferStart && m_position < BufferEnd()) {
+        out = m_buffer[m_position++ - m_bufferStart];
+        return true;
+    }
     if (!PeekByte(out))
         return false;
     ++m_position;
@@ -125,12 +129,16 @@ bool FileStream::ReadByte(uint8_t& out)
 
 char FileStream::ReadChar()
 {
+    if (m_position >= m_bufferStart && m_position < BufferEnd())
+        return static_cast<char>(m_buffer[m_position++ - m_bufferStart]);
     uint8_t value = 0;
     return ReadByte(value) ? static_cast<char>(value) : EndOfStreamChar;
 }
 
 char FileStream::PeekChar()
 {
+    if (m_position >= m_bufferStart && m_position < BufferEnd())
+        return static_cast<char>(m_buffer[m_position - m_bufferStart]);
     uint8_t value = 0;
     return PeekByte(value) ? static_cast<char>(value) : EndOfStreamChar;
 }
@@ -212,6 +220,14 @@ void FileStream::Write(const void* buffer, int32_t length)
 void FileStream::WriteByte(uint8_t value)
 {
     QEL_ASSERT_MSG(CanWrite(), "Qel::FileStream.WriteByte(): Trying to write data to read-only stream");
+    const int32_t at = m_position - m_bufferStart;
+    if (m_bufferLength > 0 && at >= 0 && at <= m_bufferLength && at < m_bufferSize) {
+        m_buffer[at] = value;
+        m_bufferLength = std::max(m_bufferLength, at + 1);
+        ++m_position;
+        m_dirty = true;
+        return;
+    }
     Write(&value, 1);
 }
 

@@ -1,6 +1,7 @@
 #include "QelEngine/Common/ThreadVar.h"
 
 #include "QelEngine/Common/Log.h"
+#include "QelEngine/Common/MemoryManager.h"
 #include "QelEngine/Common/Thread.h"
 #include "QelEngine/Common/ThreadList.h"
 
@@ -55,9 +56,8 @@ void TLSManager::InitialiseLocked()
 
 int TLSManager::Allocate(size_t dataSize, Constructor constructor, void* user, Destructor destructor)
 {
-    // Memory-leak tracking starts with the first slot; outside the lock, as it may log.
-    // TODO: the memory manager's StartTrackingMemoryLeaks() is called here once it exists:
-    //     static const bool trackingStarted = (StartTrackingMemoryLeaks(), true);
+    // Memory-leak tracking starts at the latest with the first slot; outside the lock, as it may log.
+    StartTrackingMemoryLeaks();
 
     int index = -1;
     {

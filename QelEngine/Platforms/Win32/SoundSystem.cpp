@@ -1,13 +1,15 @@
 #include "QelEngine/Platforms/Win32/SoundSystem.h"
 
 #include "Host/Os/Time.h"
+#include "QelEngine/Common/BundleSystem.h"
 #include "QelEngine/Common/Log.h"
+#include "QelEngine/Common/MemoryManager.h"
+#include "QelEngine/Common/Stream.h"
 #include "QelEngine/Common/StringUtils.h"
+#include "QelEngine/Common/VarManager.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <climits>
 
 namespace Qel {
 
@@ -20,49 +22,34 @@ constexpr const char* kGroupNames[kSoundGroupCount] = {
 
 constexpr uint32_t kPublicationIntervalMs = 250;
 
-// Files from the local file system, until a bundle system takes over the reading.
-class LocalSoundFiles final : public SoundFileAccess {
+// Sound files come through the bundle system, so packed bundles serve sound too.
+class BundleSoundFiles final : public SoundFileAccess {
 public:
     void* Open(const char* name, uint32_t& size) override
     {
-        std::FILE* file = std::fopen(name, "rb");
+        BundleSystem& bundles = BundleSystem::Instance();
+        FileHandle* file = bundles.OpenFile(name, ModeRead | ModeShareRead);
         if (!file)
             return nullptr;
-        long end = -1;
-        if (std::fseek(file, 0, SEEK_END) == 0)
-            end = std::ftell(file);
-        if (end < 0 || end > static_cast<long>(UINT32_MAX) || std::fseek(file, 0, SEEK_SET) != 0) {
-            std::fclose(file);
+        const int64_t length = bundles.GetFileSize(file);
+        if (length < 0 || length > static_cast<int64_t>(UINT32_MAX)) {
+            bundles.CloseFile(file);
             return nullptr;
         }
-        size = static_cast<uint32_t>(end);
+        size = static_cast<uint32_t>(length);
         return file;
     }
-    void Close(void* file) override { std::fclose(static_cast<std::FILE*>(file)); }
+    void Close(void* file) override { BundleSystem::Instance().CloseFile(static_cast<FileHandle*>(file)); }
     int64_t Read(void* file, void* buffer, uint32_t size) override
     {
-        auto* f = static_cast<std::FILE*>(file);
-        const size_t got = std::fread(buffer, 1, size, f);
-        return got < size && std::ferror(f) ? -1 : static_cast<int64_t>(got);
+        const auto count = static_cast<int32_t>(std::min<uint32_t>(size, INT32_MAX));
+        return BundleSystem::Instance().ReadFile(static_cast<FileHandle*>(file), buffer, count);
     }
     int64_t Seek(void* file, uint32_t position) override
     {
-        auto* f = static_cast<std::FILE*>(file);
-        if (std::fseek(f, static_cast<long>(position), SEEK_SET) != 0)
-            return -1;
-        return std::ftell(f);
+        return BundleSystem::Instance().SeekFile(static_cast<FileHandle*>(file), position, Stream::FromStart);
     }
 };
-
-// Each block carries its size in front, so freeing and resizing know what to count.
-constexpr size_t kBlockHeader = alignof(std::max_align_t);
-
-size_t BlockSize(void* block)
-{
-    size_t size;
-    std::memcpy(&size, static_cast<char*>(block) - kBlockHeader, sizeof size);
-    return size;
-}
 
 } // namespace
 
@@ -88,7 +75,7 @@ SoundSystem::SoundSystem() : SoundSystem(SoundSystemOptions{})
 }
 
 SoundSystem::SoundSystem(const SoundSystemOptions& options)
-    : m_options(options), m_files(options.files ? options.files : std::make_shared<LocalSoundFiles>())
+    : m_options(options), m_files(options.files ? options.files : std::make_shared<BundleSoundFiles>())
 {
     m_memoryLimit = MemoryLimitForPlatform(options.platform);
     Initialize();
@@ -190,8 +177,11 @@ void SoundSystem::PublishMemoryUsage()
         return;
     m_published = true;
     m_lastPublication = now;
+    const float megabytes = static_cast<float>(MemoryInUse()) / 1048576.0f;
     if (m_options.publishMemoryUsage)
-        m_options.publishMemoryUsage(static_cast<float>(MemoryInUse()) / 1048576.0f);
+        m_options.publishMemoryUsage(megabytes);
+    else
+        VarManager::Instance().SetFloat("FModMemoryUsage", megabytes);
 }
 
 // ---- playing
@@ -460,39 +450,36 @@ Host::Audio::Result SoundSystem::FileSeek(void* user, void* handle, uint32_t pos
 
 void* SoundSystem::MemoryAlloc(size_t size)
 {
-    size = std::max<size_t>(size, 1);
-    void* raw = size > SIZE_MAX - kBlockHeader ? nullptr : std::malloc(size + kBlockHeader);
-    if (!raw) {
+    void* block = MemoryManager::TryAllocate(std::max<size_t>(size, 1));
+    if (!block) {
         Error(Sprintf("Failed to allocate memory for FMod: %zu bytes\n", size));
         return nullptr;
     }
-    std::memcpy(raw, &size, sizeof size);
-    s_memoryInUse.fetch_add(static_cast<int64_t>(size), std::memory_order_relaxed);
-    return static_cast<char*>(raw) + kBlockHeader;
+    s_memoryInUse.fetch_add(static_cast<int64_t>(MemoryManager::GetBlockSize(block)), std::memory_order_relaxed);
+    return block;
 }
 
 void* SoundSystem::MemoryRealloc(void* block, size_t size)
 {
     if (!block)
         return MemoryAlloc(size);
-    const size_t old = BlockSize(block);
-    size = std::max<size_t>(size, 1);
-    void* raw = size > SIZE_MAX - kBlockHeader ? nullptr : std::realloc(static_cast<char*>(block) - kBlockHeader, size + kBlockHeader);
-    if (!raw) {
+    const size_t old = MemoryManager::GetBlockSize(block);
+    void* moved = MemoryManager::TryReallocate(block, std::max<size_t>(size, 1));
+    if (!moved) {
         Error(Sprintf("Failed to reallocate memory for FMod: %zu -> %zu bytes\n", old, size));
         return nullptr;
     }
-    std::memcpy(raw, &size, sizeof size);
-    s_memoryInUse.fetch_add(static_cast<int64_t>(size) - static_cast<int64_t>(old), std::memory_order_relaxed);
-    return static_cast<char*>(raw) + kBlockHeader;
+    s_memoryInUse.fetch_add(static_cast<int64_t>(MemoryManager::GetBlockSize(moved)) - static_cast<int64_t>(old),
+                            std::memory_order_relaxed);
+    return moved;
 }
 
 void SoundSystem::MemoryFree(void* block)
 {
     if (!block)
         return;
-    s_memoryInUse.fetch_sub(static_cast<int64_t>(BlockSize(block)), std::memory_order_relaxed);
-    std::free(static_cast<char*>(block) - kBlockHeader);
+    s_memoryInUse.fetch_sub(static_cast<int64_t>(MemoryManager::GetBlockSize(block)), std::memory_order_relaxed);
+    MemoryManager::Deallocate(block);
 }
 
 } // namespace Qel

@@ -4,6 +4,7 @@
 
 #include "Host/Audio/Mixer.h"
 #include "QelEngine/Common/CoreUtils.h"
+#include "QelEngine/Common/Utils.h"
 #include "QelEngine/Platforms/Win32/ChannelGroup.h"
 #include "QelEngine/Platforms/Win32/SoundChannel.h"
 #include "QelEngine/Platforms/Win32/SoundInstance.h"
@@ -49,7 +50,7 @@ const char* SoundGroupTypeName(SoundGroupType type);
 bool CheckFmodResult(Host::Audio::Result result, const char* file, int line);
 #define QEL_CHECK_SOUND(call) ::Qel::CheckFmodResult((call), __FILE__, __LINE__)
 
-// Where the sound system reads files. The engine's default reads through the bundle system.
+// Where the sound system reads files; by default the bundle system.
 class SoundFileAccess {
 public:
     virtual ~SoundFileAccess() = default;
@@ -64,11 +65,12 @@ public:
 
 struct SoundSystemOptions {
     bool openDevice = true;
-    // Null: the engine's own file access.
+    // Null: the bundle system.
     std::shared_ptr<SoundFileAccess> files;
     // Picks the memory limit (see SoundSystem::MemoryLimitForPlatform).
-    int platform = 1;
+    int platform = GetPlatform();
     // Receives the memory in use, in megabytes, at most every 250 ms, on the main thread.
+    // Empty: the settings variable "FModMemoryUsage".
     std::function<void(float megabytes)> publishMemoryUsage;
 };
 

@@ -1,6 +1,9 @@
 #include "QelEngine/Platforms/Win32/SoundSystem.h"
 
 #include "QelEngine/Common/Application.h"
+#include "QelEngine/Common/BundleSystem.h"
+#include "QelEngine/Common/MemoryManager.h"
+#include "QelEngine/Common/VarManager.h"
 #include "Support/AudioFiles.h"
 
 #include <gtest/gtest.h>
@@ -452,7 +455,8 @@ TEST_F(SoundSystemTest, UnloadingAPlayingSoundStopsItAndGivesBackItsMemory)
     const int64_t counted = SoundSystem::MemoryInUse();
     const uint32_t handle = Start("long.wav");
     EXPECT_EQ(sound->GetMemoryUsage(), base + 96000);
-    EXPECT_EQ(SoundSystem::MemoryInUse(), counted + 96000) << "the memory callbacks count the same bytes";
+    EXPECT_GE(SoundSystem::MemoryInUse(), counted + 96000) << "the memory callbacks count the blocks' actual sizes";
+    EXPECT_LE(SoundSystem::MemoryInUse(), counted + 96000 + 4096);
     Render(100);
     sound->UnloadSound("long.wav");
     EXPECT_EQ(sound->GetChannel(handle & 15).GetHandle(), 0u);
@@ -562,15 +566,44 @@ TEST(SoundSystemCallbacks, MemoryIsCountedByActualBlockSize)
     const int64_t before = SoundSystem::MemoryInUse();
     void* block = SoundSystem::MemoryAlloc(100);
     ASSERT_NE(block, nullptr);
-    EXPECT_EQ(SoundSystem::MemoryInUse(), before + 100);
+    const auto actual = [](void* b) { return static_cast<int64_t>(MemoryManager::GetBlockSize(b)); };
+    EXPECT_GE(actual(block), 100);
+    EXPECT_EQ(SoundSystem::MemoryInUse(), before + actual(block));
     block = SoundSystem::MemoryRealloc(block, 1000);
-    EXPECT_EQ(SoundSystem::MemoryInUse(), before + 1000);
+    ASSERT_NE(block, nullptr);
+    EXPECT_GE(actual(block), 1000);
+    EXPECT_EQ(SoundSystem::MemoryInUse(), before + actual(block));
     void* empty = SoundSystem::MemoryRealloc(nullptr, 0);
-    EXPECT_EQ(SoundSystem::MemoryInUse(), before + 1001) << "a null block with size 0 asks for one byte";
+    ASSERT_NE(empty, nullptr) << "a null block with size 0 asks for one byte";
+    EXPECT_EQ(SoundSystem::MemoryInUse(), before + actual(block) + actual(empty));
     SoundSystem::MemoryFree(empty);
     SoundSystem::MemoryFree(block);
     SoundSystem::MemoryFree(nullptr);
     EXPECT_EQ(SoundSystem::MemoryInUse(), before);
+}
+
+TEST(SoundSystemDefaults, FilesComeFromTheBundleSystemAndUsageGoesToTheSettings)
+{
+    TestAudio::TempFolder folder;
+    std::filesystem::create_directories(folder.Path("Sounds"));
+    folder.Write("Sounds/beep.wav", TestAudio::WavBytes(48000, 1, std::vector<int16_t>(480, kDc)));
+    BundleSystem::Instance().MountPlainBundle(folder.Path(""));
+    SoundSystemOptions options;
+    options.openDevice = false;
+    SoundSystem system(options);
+    const uint32_t handle = system.PlaySound(SoundGroupType::UI, "Sounds/beep.wav");
+    ASSERT_NE(handle, 0u);
+    system.ResumeChannel(handle, 0.0f);
+    std::vector<float> out(2 * 500);
+    system.GetMixer()->Render(out.data(), 500);
+    EXPECT_NEAR(out[0], 0.5f, kTolerance);
+    EXPECT_EQ(out[2 * 480], 0.0f);
+
+    system.Update(0.0f);
+    const auto variable = VarManager::Instance().FindVariable("FModMemoryUsage", false);
+    ASSERT_TRUE(variable.has_value());
+    EXPECT_FLOAT_EQ(variable->floatValue, static_cast<float>(SoundSystem::MemoryInUse()) / 1048576.0f);
+    EXPECT_GT(variable->floatValue, 0.0f);
 }
 
 TEST(SoundSystemDeathTest, UnloadingANameThatIsNotCachedIsFatal)
