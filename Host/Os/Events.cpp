@@ -144,7 +144,7 @@ private:
         // UTF-8 into UTF-16 units; a malformed sequence becomes U+FFFD.
         const auto* s = reinterpret_cast<const unsigned char*>(te.text);
         size_t i = 0;
-        while (s[i] && i < sizeof(te.text)) {
+        while (i < sizeof(te.text) && s[i]) {
             uint32_t c = s[i];
             int extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
             uint32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);

@@ -16,8 +16,8 @@ struct Color {
     {
     }
 
+    // Compares and converts as the packed value.
     constexpr operator uint32_t() const { return value; }
-    constexpr bool operator==(const Color& o) const = default;
 
     constexpr uint8_t GetAlpha() const { return uint8_t(value >> 24); }
     constexpr uint8_t GetRed() const { return uint8_t(value >> 16); }

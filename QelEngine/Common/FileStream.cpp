@@ -2,11 +2,11 @@
 
 #include "QelEngine/Common/BundleSystem.h"
 #include "QelEngine/Common/Log.h"
+#include "QelEngine/Common/MemoryManager.h"
 #include "QelEngine/Common/StringUtils.h"
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 
 namespace Qel {
@@ -34,7 +34,7 @@ FileStream::FileStream(const std::string& path, int32_t mode, Bundle& bundle)
 FileStream::~FileStream()
 {
     Flush();
-    std::free(m_buffer);
+    MemoryManager::Deallocate(m_buffer);
     m_bundle.CloseFile(m_handle);
 }
 
@@ -48,7 +48,7 @@ void FileStream::Open(int32_t mode)
         QEL_PANIC("Failed to create file stream: files over 2Gb are not supported");
     }
     m_bufferSize = (mode & 3) == 2 ? 16384 : 4096;
-    m_buffer = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(m_bufferSize)));
+    m_buffer = static_cast<uint8_t*>(MemoryManager::TryAllocate(static_cast<size_t>(m_bufferSize)));
     if (!m_buffer) {
         m_bundle.CloseFile(m_handle);
         QEL_PANIC("Failed to create file stream: insufficient memory for file buffer");
@@ -117,6 +117,10 @@ bool FileStream::PeekByte(uint8_t& out)
 
 bool FileStream::ReadByte(uint8_t& out)
 {
+    if (m_position >= m_bufferStart && m_position < BufferEnd()) {
+        out = m_buffer[m_position++ - m_bufferStart];
+        return true;
+    }
     if (!PeekByte(out))
         return false;
     ++m_position;
@@ -125,12 +129,16 @@ bool FileStream::ReadByte(uint8_t& out)
 
 char FileStream::ReadChar()
 {
+    if (m_position >= m_bufferStart && m_position < BufferEnd())
+        return static_cast<char>(m_buffer[m_position++ - m_bufferStart]);
     uint8_t value = 0;
     return ReadByte(value) ? static_cast<char>(value) : EndOfStreamChar;
 }
 
 char FileStream::PeekChar()
 {
+    if (m_position >= m_bufferStart && m_position < BufferEnd())
+        return static_cast<char>(m_buffer[m_position - m_bufferStart]);
     uint8_t value = 0;
     return PeekByte(value) ? static_cast<char>(value) : EndOfStreamChar;
 }
@@ -212,6 +220,14 @@ void FileStream::Write(const void* buffer, int32_t length)
 void FileStream::WriteByte(uint8_t value)
 {
     QEL_ASSERT_MSG(CanWrite(), "Qel::FileStream.WriteByte(): Trying to write data to read-only stream");
+    const int32_t at = m_position - m_bufferStart;
+    if (m_bufferLength > 0 && at >= 0 && at <= m_bufferLength && at < m_bufferSize) {
+        m_buffer[at] = value;
+        m_bufferLength = std::max(m_bufferLength, at + 1);
+        ++m_position;
+        m_dirty = true;
+        return;
+    }
     Write(&value, 1);
 }
 
@@ -295,7 +311,7 @@ void FileStream::SetBufferSize(int32_t size)
     }
     if (newSize == m_bufferSize)
         return;
-    if (auto* grown = static_cast<uint8_t*>(std::realloc(m_buffer, static_cast<size_t>(newSize)))) {
+    if (auto* grown = static_cast<uint8_t*>(MemoryManager::TryReallocate(m_buffer, static_cast<size_t>(newSize)))) {
         m_buffer = grown;
         m_bufferSize = newSize;
     }

@@ -37,10 +37,20 @@ namespace Detail {
 // after logging instead of ending the process. The hook must not return (it throws or jumps).
 using FatalExitHook = void (*)(const char* caption, const char* message);
 void SetFatalExitHook(FatalExitHook hook);
+
+// The source path as messages show it, relative to the checkout: the build maps the checkout's
+// absolute path away, and a compiler cache may hand over paths relative to the build folder.
+constexpr const char* SourcePath(const char* file)
+{
+    while (file[0] == '.' && file[1] == '.' && file[2] == '/')
+        file += 3;
+    return file;
+}
 } // namespace Detail
 
 } // namespace Qel
 
-#define QEL_ASSERT(cond) ((cond) ? (void)0 : ::Qel::AssertionFailed(__FILE__, __LINE__))
-#define QEL_ASSERT_MSG(cond, text) ((cond) ? (void)0 : ::Qel::AssertionFailed(__FILE__, __LINE__, (text)))
-#define QEL_PANIC(text) ::Qel::Panic(__FILE__, __LINE__, (text))
+#define QEL_SOURCE_PATH ::Qel::Detail::SourcePath(__FILE__)
+#define QEL_ASSERT(cond) ((cond) ? (void)0 : ::Qel::AssertionFailed(QEL_SOURCE_PATH, __LINE__))
+#define QEL_ASSERT_MSG(cond, text) ((cond) ? (void)0 : ::Qel::AssertionFailed(QEL_SOURCE_PATH, __LINE__, (text)))
+#define QEL_PANIC(text) ::Qel::Panic(QEL_SOURCE_PATH, __LINE__, (text))

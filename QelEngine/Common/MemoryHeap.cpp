@@ -5,6 +5,7 @@
 #include "Host/Os/VirtualMemory.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 
@@ -78,6 +79,7 @@ const char* MemoryHeap::TryInitialise(const char* name, uint32_t alignment, uint
     m_marker = 0;
     m_smallPool = HeapPool{};
     m_commonPool = HeapPool{};
+    m_commitMirror[0] = m_commitMirror[1] = nullptr;
 
     uint8_t* const start = Base() + HeaderSize();
     const uint32_t behind = static_cast<uint32_t>(End() - start);
@@ -106,6 +108,16 @@ const char* MemoryHeap::TryInitialise(const char* name, uint32_t alignment, uint
         return "Failed to commit system memory";
     Word(commonOrigin) = PoolEndMarker;
     return nullptr;
+}
+
+void MemoryHeap::SetCommitMirrors(std::atomic<uint8_t*>* small, std::atomic<uint8_t*>* common)
+{
+    m_commitMirror[0] = small;
+    m_commitMirror[1] = common;
+    if (small)
+        small->store(m_smallPool.hugePiece.committedEnd, std::memory_order_release);
+    if (common)
+        common->store(m_commonPool.hugePiece.committedEnd, std::memory_order_release);
 }
 
 void MemoryHeap::Verify() const
@@ -149,6 +161,8 @@ bool MemoryHeap::Commit(HeapPool& pool, uint32_t bytes)
         return false;
     top.committed += bytes;
     top.committedEnd += bytes;
+    if (std::atomic<uint8_t*>* mirror = m_commitMirror[&pool == &m_smallPool ? 0 : 1])
+        mirror->store(top.committedEnd, std::memory_order_release);
     top.reserved -= bytes;
     return true;
 }
@@ -290,14 +304,14 @@ uint8_t* MemoryHeap::TakeSmall(uint32_t request, HeapPool*& from, uint32_t& bloc
         from = &sp;
         if (FreeBlock* f = sp.smallBlocks[i])
             return take(sp, f);
-        if (sp.bigBlocks)
-            return take(sp, sp.bigBlocks);
-        if (TopProvide(sp, request))
-            return CarveTop(sp, request);
         if (hasLarger) {
             if (FreeBlock* f = FindLarger(sp, request))
                 return take(sp, f);
         }
+        if (sp.bigBlocks)
+            return take(sp, sp.bigBlocks);
+        if (TopProvide(sp, request))
+            return CarveTop(sp, request);
     }
     HeapPool& cp = m_commonPool;
     from = &cp;

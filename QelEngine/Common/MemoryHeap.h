@@ -16,6 +16,7 @@
 //
 // The heap takes no lock: the memory manager calls it under its own lock.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -127,6 +128,12 @@ public:
     static size_t UsableSize(const void* pointer);
     static void BlockAlignment(const void* pointer, uint32_t& alignment, uint32_t& offset);
     static uint32_t BlockMarker(const void* pointer);
+    // True when an alignment filler precedes the block.
+    static bool HasFiller(const void* pointer)
+    {
+        return *reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(pointer) - HeapLayout::BlockHeader) &
+               HeapLayout::FillerBit;
+    }
     // The heap named by a used block's header (not verified).
     static MemoryHeap* HeapOfBlock(const void* pointer);
 
@@ -147,6 +154,10 @@ public:
     bool IsValid() const { return m_self == this && m_firstMagic == HeapLayout::FirstMagic; }
     // True when pointer lies in the used part of one of the pools (below the top).
     bool ContainsBlockPointer(const void* pointer) const;
+
+    // Mirrors of both pools' committed ends, kept up to date by every commit from now on, for
+    // readers that do not hold the manager's lock (null for a pool without mirror).
+    void SetCommitMirrors(std::atomic<uint8_t*>* small, std::atomic<uint8_t*>* common);
 
     const char* Name() const { return m_name; }
     size_t Size() const { return m_heapSize; }
@@ -194,6 +205,7 @@ private:
     HeapPool m_commonPool;
     uint32_t m_secondMagic;
     char m_nameStorage[48]; // the heap keeps its own copy of the name
+    std::atomic<uint8_t*>* m_commitMirror[2];
 };
 
 template <class Visit>

@@ -23,7 +23,12 @@ namespace {
 
 // Everything here is constant-initialised: the first allocation of the process may come from any
 // static constructor.
-constinit SpinLockByte g_lock{0};
+// The lock has a cache line of its own: it is written constantly, the state around it is mostly read.
+struct alignas(64) LockLine {
+    SpinLockByte value{0};
+};
+constinit LockLine g_lockLine;
+constinit SpinLockByte& g_lock = g_lockLine.value;
 constinit std::atomic<bool> g_initialised{false};
 constinit MemoryArena g_arena;
 constinit MemoryArena* g_arenas[2] = {nullptr, nullptr};
@@ -32,6 +37,78 @@ constinit MemoryHeap* g_safeHeap = nullptr;
 constinit MemoryHeap* g_crtHeap = nullptr;
 // While this thread logs one of the manager's errors, its default heap is "SafeHeap".
 constinit thread_local MemoryHeap* t_defaultHeapOverride = nullptr;
+
+// --- Thread caches ---
+// Small blocks of the program's default heap ("Common") are kept per thread after they are
+// freed and handed out again without the lock; caches are refilled and flushed in batches under
+// the lock. A cached block stays a used block of its heap: its first user word links it into the
+// cache list and its second holds g_cacheKey, which tells cached blocks (and double frees) apart.
+// The manager subtracts cached blocks from its statistics and leaves them out of leak reports.
+constexpr uint32_t CacheMaxBlock = 1024;
+constexpr uint32_t CacheClasses = CacheMaxBlock / HeapLayout::Granularity + 1;
+
+struct ThreadCache {
+    enum State : uint8_t { Unused, Live, Dead };
+    void* heads[CacheClasses];
+    uint16_t counts[CacheClasses];
+    State state;
+    // Read by statistics on other threads, written only by the owner.
+    std::atomic<uint64_t> cachedBytes; // usable bytes
+    std::atomic<uint32_t> cachedBlocks;
+    ThreadCache* prevLive; // the list of live caches, under the lock
+    ThreadCache* nextLive;
+};
+
+constinit std::atomic<MemoryHeap*> g_cacheHeap{nullptr}; // set once, when "Common" becomes default
+
+// What the lock-free paths read of the cache heap, apart from anything written under the lock.
+struct alignas(64) CacheHeapRange {
+    const uint8_t* base;
+    const uint8_t* end;
+    const uint8_t* smallOrigin; // null without small-block pool
+    const uint8_t* commonOrigin;
+    std::atomic<uint8_t*> smallCommitted; // the pools' committed ends: they only grow
+    std::atomic<uint8_t*> commonCommitted;
+    uint64_t key;
+};
+constinit CacheHeapRange g_cacheRange{};
+constinit uint64_t& g_cacheKey = g_cacheRange.key;
+constinit ThreadCache* g_liveCaches = nullptr;
+constinit thread_local ThreadCache t_cache{};
+
+// Flushes the thread's cache when the thread ends (for the main thread: before exit handlers).
+struct ThreadCacheFlusher {
+    bool armed = false;
+    ~ThreadCacheFlusher();
+};
+thread_local ThreadCacheFlusher t_cacheFlusher;
+
+inline uint32_t CacheLimit(uint32_t cls)
+{
+    return std::clamp<uint32_t>(32768 / (cls * HeapLayout::Granularity), 16, 256);
+}
+
+inline uint32_t BlockSizeOf(const void* p)
+{
+    return *reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(p) - HeapLayout::BlockHeader) &
+           HeapLayout::SizeMask;
+}
+
+inline void*& CacheLink(void* p)
+{
+    return *static_cast<void**>(p);
+}
+
+inline uint64_t& CacheMark(void* p)
+{
+    return static_cast<uint64_t*>(p)[1];
+}
+
+inline void AddCached(ThreadCache& c, int64_t bytes, int32_t blocks)
+{
+    c.cachedBytes.store(c.cachedBytes.load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed);
+    c.cachedBlocks.store(c.cachedBlocks.load(std::memory_order_relaxed) + blocks, std::memory_order_relaxed);
+}
 
 constexpr const char* WrongHandle = "Heap handle is wrong or heap is corrupted";
 constexpr const char* ForeignDeallocate =
@@ -90,6 +167,154 @@ struct LockScope {
     }
     bool held = true;
 };
+
+// Takes a batch of blocks of class cls from the heap into the cache; returns one of them.
+void* RefillCache(ThreadCache& c, uint32_t cls, MemoryHeap* heap)
+{
+    if (c.state == ThreadCache::Unused) {
+        t_cacheFlusher.armed = true; // registers the flush at thread end
+        LockScope lock;
+        c.state = ThreadCache::Live;
+        c.prevLive = nullptr;
+        c.nextLive = g_liveCaches;
+        if (g_liveCaches)
+            g_liveCaches->prevLive = &c;
+        g_liveCaches = &c;
+    }
+    const uint32_t batch = CacheLimit(cls) / 2;
+    const size_t request = cls * HeapLayout::Granularity - HeapLayout::BlockHeader;
+    void* result;
+    {
+        LockScope lock;
+        result = heap->Allocate(request);
+        if (!result)
+            return nullptr;
+        for (uint32_t i = 1; i < batch; ++i) {
+            void* p = heap->Allocate(request);
+            if (!p)
+                break;
+            CacheLink(p) = c.heads[cls];
+            CacheMark(p) = g_cacheKey;
+            c.heads[cls] = p;
+            ++c.counts[cls];
+            AddCached(c, BlockSizeOf(p) - HeapLayout::BlockHeader, 1);
+        }
+    }
+    return result;
+}
+
+// Gives half of a full cache list back to the heap.
+void FlushCache(ThreadCache& c, uint32_t cls, uint32_t count, MemoryHeap* heap)
+{
+    LockScope lock;
+    for (uint32_t i = 0; i < count && c.heads[cls]; ++i) {
+        void* p = c.heads[cls];
+        c.heads[cls] = CacheLink(p);
+        --c.counts[cls];
+        AddCached(c, -int64_t(BlockSizeOf(p) - HeapLayout::BlockHeader), -1);
+        CacheMark(p) = 0;
+        heap->Free(p);
+    }
+}
+
+inline void* AllocateFromCache(size_t size)
+{
+    ThreadCache& c = t_cache;
+    if (size > CacheMaxBlock - HeapLayout::BlockHeader || c.state == ThreadCache::Dead || t_defaultHeapOverride)
+        return nullptr;
+    MemoryHeap* heap = g_cacheHeap.load(std::memory_order_acquire);
+    if (!heap)
+        return nullptr;
+    const uint32_t cls = static_cast<uint32_t>(std::max<size_t>(size + HeapLayout::BlockHeader + 15, HeapLayout::MinBlock)) /
+                         HeapLayout::Granularity;
+    if (void* p = c.heads[cls]) {
+        c.heads[cls] = CacheLink(p);
+        --c.counts[cls];
+        CacheMark(p) = 0;
+        AddCached(c, -int64_t(BlockSizeOf(p) - HeapLayout::BlockHeader), -1);
+        return p;
+    }
+    return RefillCache(c, cls, heap);
+}
+
+enum class CacheFree { Done, NotCached, Foreign };
+
+// Keeps a freed block of the cache heap in this thread's cache. Everything read here is checked
+// to lie in committed memory of the heap first.
+inline CacheFree FreeToCache(void* pointer)
+{
+    ThreadCache& c = t_cache;
+    if (c.state != ThreadCache::Live)
+        return CacheFree::NotCached;
+    const CacheHeapRange& range = g_cacheRange;
+    const auto* p = static_cast<const uint8_t*>(pointer);
+    const uint8_t* const base = range.base;
+    if (p < base || p >= range.end)
+        return CacheFree::NotCached;
+    const uint8_t* b = p - HeapLayout::BlockHeader;
+    const bool inSmall = range.smallOrigin && b < range.commonOrigin;
+    const uint8_t* committed = (inSmall ? range.smallCommitted : range.commonCommitted).load(std::memory_order_acquire);
+    if ((reinterpret_cast<uintptr_t>(p) & (HeapLayout::MinAlignment - 1)) ||
+        b < (inSmall ? range.smallOrigin : range.commonOrigin) || p + 16 > committed)
+        return CacheFree::Foreign;
+    const uint32_t sizeFlags = std::atomic_ref<const uint32_t>(*reinterpret_cast<const uint32_t*>(b)).load(std::memory_order_relaxed);
+    if ((sizeFlags & (HeapLayout::UsedBit | HeapLayout::FillerBit)) != HeapLayout::UsedBit ||
+        b - *reinterpret_cast<const uint32_t*>(b + 4) != base)
+        return CacheFree::NotCached; // the locked path decides
+    const uint32_t size = sizeFlags & HeapLayout::SizeMask;
+    if (size > CacheMaxBlock)
+        return CacheFree::NotCached;
+    if (CacheMark(pointer) == g_cacheKey)
+        return CacheFree::Foreign; // freed twice
+    const uint32_t cls = size / HeapLayout::Granularity;
+    if (c.counts[cls] >= CacheLimit(cls))
+        FlushCache(c, cls, CacheLimit(cls) / 2, g_cacheHeap.load(std::memory_order_relaxed));
+    CacheLink(pointer) = c.heads[cls];
+    CacheMark(pointer) = g_cacheKey;
+    c.heads[cls] = pointer;
+    ++c.counts[cls];
+    AddCached(c, size - HeapLayout::BlockHeader, 1);
+    return CacheFree::Done;
+}
+
+ThreadCacheFlusher::~ThreadCacheFlusher()
+{
+    ThreadCache& c = t_cache;
+    if (c.state != ThreadCache::Live)
+        return;
+    MemoryHeap* heap = g_cacheHeap.load(std::memory_order_acquire);
+    LockScope lock;
+    for (uint32_t cls = 0; cls < CacheClasses; ++cls) {
+        while (void* p = c.heads[cls]) {
+            c.heads[cls] = CacheLink(p);
+            CacheMark(p) = 0;
+            heap->Free(p);
+        }
+        c.counts[cls] = 0;
+    }
+    c.cachedBytes.store(0, std::memory_order_relaxed);
+    c.cachedBlocks.store(0, std::memory_order_relaxed);
+    if (c.prevLive)
+        c.prevLive->nextLive = c.nextLive;
+    else
+        g_liveCaches = c.nextLive;
+    if (c.nextLive)
+        c.nextLive->prevLive = c.prevLive;
+    c.state = ThreadCache::Dead;
+}
+
+// Blocks and usable bytes that the thread caches hold of heap; under the lock.
+void CachedInHeapLocked(const MemoryHeap* heap, uint64_t& bytes, uint32_t& blocks)
+{
+    bytes = 0;
+    blocks = 0;
+    if (heap != g_cacheHeap.load(std::memory_order_relaxed))
+        return;
+    for (const ThreadCache* c = g_liveCaches; c; c = c->nextLive) {
+        bytes += c->cachedBytes.load(std::memory_order_relaxed);
+        blocks += c->cachedBlocks.load(std::memory_order_relaxed);
+    }
+}
 
 // The heap a request names; under the lock.
 inline MemoryHeap* ResolveHeap(MemoryHeap* heap)
@@ -239,6 +464,16 @@ int CollectHeaps(MemoryHeap* (&heaps)[2 * MemoryArena::MaxHeaps])
     return count;
 }
 
+void CachedInHeap(const MemoryHeap* heap, uint64_t& bytes, uint32_t& blocks)
+{
+    CachedInHeapLocked(heap, bytes, blocks);
+}
+
+bool IsCachedBlock(const void* pointer, size_t usableSize)
+{
+    return usableSize >= 16 && g_cacheKey && static_cast<const uint64_t*>(pointer)[1] == g_cacheKey;
+}
+
 void LogMemoryError(const char* text)
 {
     MemoryHeap* saved = t_defaultHeapOverride;
@@ -285,6 +520,10 @@ void* MemoryManager::TryAllocate(size_t size, MemoryHeap* heap)
 {
     if (size == 0)
         return nullptr;
+    if (!heap) {
+        if (void* p = AllocateFromCache(size))
+            return p;
+    }
     Detail::EnsureMemorySystem();
     LockScope lock;
     MemoryHeap* h = ResolveHeap(heap);
@@ -339,12 +578,30 @@ void* MemoryManager::TryReallocate(void* pointer, size_t newSize, MemoryHeap* he
         AssertUnlocked(lock, ForeignDeallocate, __FILE__, __LINE__);
     if (h->Resize(pointer, newSize))
         return pointer;
+    const size_t copy = std::min(MemoryHeap::UsableSize(pointer), newSize);
+    if (h == g_cacheHeap.load(std::memory_order_relaxed) && !t_defaultHeapOverride &&
+        MemoryHeap::BlockMarker(pointer) == 0 && !MemoryHeap::HasFiller(pointer)) {
+        // A plain block of the program's heap moves through the thread cache like new and delete.
+        lock.Release();
+        void* moved = AllocateFromCache(newSize);
+        if (!moved) {
+            LockScope again;
+            moved = h->Allocate(newSize);
+        }
+        if (!moved)
+            return nullptr;
+        std::memcpy(moved, pointer, copy);
+        if (FreeToCache(pointer) != CacheFree::Done) {
+            LockScope again;
+            h->Free(pointer);
+        }
+        return moved;
+    }
     uint32_t alignment, offset;
     MemoryHeap::BlockAlignment(pointer, alignment, offset);
     void* moved = h->Allocate(newSize, alignment, offset, MemoryHeap::BlockMarker(pointer));
     if (!moved)
         return nullptr;
-    const size_t copy = std::min(MemoryHeap::UsableSize(pointer), newSize);
     // The old block still belongs to the caller, so it is copied without holding the lock.
     lock.Release();
     std::memcpy(moved, pointer, copy);
@@ -369,6 +626,14 @@ void MemoryManager::Deallocate(void* pointer)
 {
     if (!pointer)
         return;
+    switch (FreeToCache(pointer)) {
+    case CacheFree::Done:
+        return;
+    case CacheFree::Foreign:
+        QEL_ASSERT_MSG(false, ForeignDeallocate);
+    case CacheFree::NotCached:
+        break;
+    }
     if (!IsInitialised())
         QEL_ASSERT_MSG(false, ForeignDeallocate);
     LockScope lock;
@@ -399,7 +664,10 @@ size_t MemoryManager::GetHeapAllocateSize(MemoryHeap* heap)
     MemoryHeap* h = ResolveHeap(heap);
     if (!h->IsValid())
         PanicUnlocked(lock, WrongHandle, __FILE__, __LINE__);
-    return h->AllocatedBytes();
+    uint64_t cachedBytes;
+    uint32_t cachedBlocks;
+    CachedInHeapLocked(h, cachedBytes, cachedBlocks);
+    return h->AllocatedBytes() - cachedBytes;
 }
 
 size_t MemoryManager::GetHeapFreeSize(MemoryHeap* heap)
@@ -411,7 +679,10 @@ size_t MemoryManager::GetHeapFreeSize(MemoryHeap* heap)
     MemoryHeap* h = ResolveHeap(heap);
     if (!h->IsValid())
         PanicUnlocked(lock, WrongHandle, __FILE__, __LINE__);
-    return h->FreeBytes();
+    uint64_t cachedBytes;
+    uint32_t cachedBlocks;
+    CachedInHeapLocked(h, cachedBytes, cachedBlocks);
+    return h->FreeBytes() + cachedBytes + uint64_t(cachedBlocks) * HeapLayout::BlockHeader;
 }
 
 const char* MemoryManager::CheckHeap(MemoryHeap* heap)
@@ -426,7 +697,6 @@ MemoryHeap* MemoryManager::CreateHeap(int kind, size_t size, const char* name, s
 {
     QEL_ASSERT_MSG(alignment >= 4 && alignment <= HeapLayout::MaxAlignment && (alignment & (alignment - 1)) == 0,
                    "Qel::MemoryManager.CreateHeap: alignment parameter is wrong");
-    QEL_ASSERT_MSG(kind >= 1 && kind <= 4, "Qel::MemoryManager.CreateHeap: kind parameter is wrong");
     Detail::EnsureMemorySystem();
     if (g_safeHeap && g_crtHeap)
         StartTrackingMemoryLeaks();
@@ -436,8 +706,19 @@ MemoryHeap* MemoryManager::CreateHeap(int kind, size_t size, const char* name, s
         name = "Heap";
     LockScope lock;
     const Creation c = CreateHeapLocked(kind, size, name, static_cast<uint32_t>(alignment), flags, smallPoolShare);
-    if (c.heap && g_defaultHeap == g_safeHeap)
+    if (c.heap && g_defaultHeap == g_safeHeap) {
         g_defaultHeap = c.heap;
+        // The program's default heap is fixed from now on, so threads may cache its blocks.
+        CacheHeapRange& range = g_cacheRange;
+        range.key = (Host::Os::Counter() * 0x9E3779B97F4A7C15ull) ^ reinterpret_cast<uintptr_t>(c.heap) ^
+                    0x5A17C0DEC0FFEEull;
+        range.base = reinterpret_cast<const uint8_t*>(c.heap);
+        range.end = range.base + c.heap->Size();
+        range.smallOrigin = c.heap->SmallPool().origin;
+        range.commonOrigin = c.heap->CommonPool().origin;
+        c.heap->SetCommitMirrors(range.smallOrigin ? &range.smallCommitted : nullptr, &range.commonCommitted);
+        g_cacheHeap.store(c.heap, std::memory_order_release);
+    }
     lock.Release();
 
     if (c.panic)

@@ -33,6 +33,12 @@ private:
 // Every heap of both arenas in ascending address order, without duplicates; under the lock.
 int CollectHeaps(MemoryHeap* (&heaps)[2 * MemoryArena::MaxHeaps]);
 
+// Blocks and usable bytes of heap that the thread caches hold (used blocks for the heap, free
+// ones for the program); under the lock.
+void CachedInHeap(const MemoryHeap* heap, uint64_t& bytes, uint32_t& blocks);
+// True when a used block sits in a thread cache; under the lock.
+bool IsCachedBlock(const void* pointer, size_t usableSize);
+
 // Logs an error of the manager with "SafeHeap" as this thread's default heap, so that the log's
 // own allocations still succeed when the default heap is exhausted. Never under the lock.
 void LogMemoryError(const char* text);

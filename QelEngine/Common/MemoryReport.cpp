@@ -5,7 +5,7 @@
 #include "QelEngine/Common/MemoryManagerDetail.h"
 #include "QelEngine/Common/SpinLock.h"
 #include "QelEngine/Common/StringUtils.h"
-#include "QelEngine/Platforms/Win32/Win32MemorySystem.h"
+#include "QelEngine/Common/Utils.h"
 
 #include <algorithm>
 #include <charconv>
@@ -89,7 +89,13 @@ void ReportHeap(MemoryHeap* heap, bool leaks, bool usage)
         Warning(Sprintf("heap check failed: %s\n", failure));
         return;
     }
-    const HeapStatistics stats = heap->Statistics();
+    HeapStatistics stats = heap->Statistics();
+    uint64_t cachedBytes;
+    uint32_t cachedBlocks;
+    Detail::CachedInHeap(heap, cachedBytes, cachedBlocks);
+    stats.allocatedBytes -= cachedBytes;
+    stats.freeBytes += cachedBytes + uint64_t(cachedBlocks) * HeapLayout::BlockHeader;
+    stats.usedBlocks -= cachedBlocks;
     LeakList* list = nullptr;
     uint32_t gathered = 0;
     if (leaks) {
@@ -99,7 +105,7 @@ void ReportHeap(MemoryHeap* heap, bool leaks, bool usage)
         if (list) {
             list->count = 0;
             heap->ForEachTrackedBlock(MaxLeaksPerPool, [&](void* block, size_t size) {
-                if (block == list || list->count == 2 * MaxLeaksPerPool)
+                if (block == list || list->count == 2 * MaxLeaksPerPool || Detail::IsCachedBlock(block, size))
                     return;
                 LeakEntry& leak = list->entries[list->count++];
                 leak.address = block;
@@ -173,7 +179,7 @@ void StartTrackingMemoryLeaks()
         bytes = safeHeap->AllocatedBytes();
         blocks = safeHeap->UsedBlocks();
     }
-    if (bytes > 0 && (bytes > 2048 || blocks > 64) && !Win32::RunsInsideSceneTool())
+    if (bytes > 0 && (bytes > 2048 || blocks > 64) && !Win32::IsRunningInQelStudio())
         Warning(Sprintf("untracked memory allocations were detected before entering main(): total %zu bytes in %u "
                         "block(s).\n    Check if there are any global objects which allocate memory in their "
                         "constructors or during their lifetime.\n    You should call StartTrackingMemoryLeaks() "

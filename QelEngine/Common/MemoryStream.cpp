@@ -1,11 +1,10 @@
 #include "QelEngine/Common/MemoryStream.h"
 
 #include "QelEngine/Common/Log.h"
-#include "QelEngine/Common/StringUtils.h"
+#include "QelEngine/Common/MemoryManager.h"
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 
 namespace Qel {
@@ -17,17 +16,7 @@ constexpr int32_t OneMegabyte = 1048576;
 // Buffers come from the default heap; a failed request is fatal.
 uint8_t* ReallocateBuffer(uint8_t* data, int32_t size)
 {
-    if (size <= 0) {
-        std::free(data);
-        return nullptr;
-    }
-    auto* result = static_cast<uint8_t*>(std::realloc(data, static_cast<size_t>(size)));
-    if (!result) {
-        Error(Sprintf("Failed to reallocate memory block, pointer == 0x%.8zx, newSize == %d bytes\n",
-                      reinterpret_cast<size_t>(data), size));
-        QEL_PANIC("Failed to reallocate memory block");
-    }
-    return result;
+    return static_cast<uint8_t*>(MemoryManager::Reallocate(data, static_cast<size_t>(std::max(size, 0))));
 }
 
 int32_t ClampToInt32(int64_t value)
@@ -62,7 +51,7 @@ MemoryStream::MemoryStream(const void* source, int32_t size, int32_t flags)
 
 MemoryStream::~MemoryStream()
 {
-    std::free(m_data);
+    MemoryManager::Deallocate(m_data);
 }
 
 void MemoryStream::Resize(int32_t capacity)

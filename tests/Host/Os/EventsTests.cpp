@@ -147,6 +147,11 @@ TEST_F(HostEvents, MouseAndWindowEvents)
     window->PointerPosition(x, y);
     EXPECT_EQ(x, 31);
     EXPECT_EQ(y, 41);
+
+    window->ConfineCursor(true);
+    EXPECT_TRUE(window->IsCursorConfined());
+    window->ConfineCursor(false);
+    EXPECT_FALSE(window->IsCursorConfined());
 }
 
 TEST_F(HostEvents, FullScreenLetterboxesTheBackBufferAndMapsThePointerIntoIt)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace Qel;
@@ -82,6 +83,28 @@ TEST(LogDeathTest, PanicFormsAndTheAngleRule)
     EXPECT_EXIT(Panic("b.cpp", 9, "no memory"), testing::ExitedWithCode(1),
                 "^Panic error in file \"b.cpp\", line 9:\n  no memory\n$");
     EXPECT_EXIT(Panic("b.cpp", 9, "<Out of luck"), testing::ExitedWithCode(1), "^Out of luck\n$");
+    EXPECT_EXIT(Panic("b.cpp", 9, "<"), testing::ExitedWithCode(1), "^Panic error in file \"b.cpp\", line 9:\n  <\n$");
+}
+
+TEST(LogDeathTest, MacrosNameTheSourceRelativeToTheCheckout)
+{
+    EXPECT_EXIT(QEL_ASSERT(1 + 1 == 3), testing::ExitedWithCode(1),
+                "^Assertion failed in file \"tests/QelEngine/Common/LogTests.cpp\", line [0-9]+\n$");
+    static_assert(std::string_view(Qel::Detail::SourcePath("../../QelEngine/A.cpp")) == "QelEngine/A.cpp");
+    static_assert(std::string_view(Qel::Detail::SourcePath("QelEngine/A.cpp")) == "QelEngine/A.cpp");
+}
+
+TEST(LogDeathTest, FatalErrorBeforeTheApplicationExistsDoesNotCreateIt)
+{
+    EXPECT_EXIT(
+        {
+            SetFatalErrorCallback([](const char*, const char*, int) {
+                Trace(Application::InstanceIfExists() ? "created\n" : "not created\n");
+            }, 0);
+            Trace("starting\n");
+            QEL_PANIC("<early");
+        },
+        testing::ExitedWithCode(1), "^starting\nearly\nnot created\n$");
 }
 
 TEST(LogDeathTest, OverlongMessageIsCutAt511Characters)

@@ -463,3 +463,59 @@ TEST(MemoryManager, StartTrackingMemoryLeaksIsIdempotent)
     });
     EXPECT_EQ(log, "");
 }
+
+TEST(MemoryManager, ThreadCachesKeepStatisticsAndReportsExact)
+{
+    MemoryHeap* common = MemoryManager::GetDefaultHeap();
+    auto leakSummary = [common] {
+        const std::string log = CaptureLog([&] { MemoryManager::Report(common, true, false); });
+        return log.substr(0, log.find('\n'));
+    };
+    const std::string leaksBefore = leakSummary();
+    const size_t allocated = MemoryManager::GetHeapAllocateSize();
+    const size_t available = MemoryManager::GetHeapFreeSize();
+    void* a = MemoryManager::Allocate(100);
+    EXPECT_EQ(MemoryManager::GetHeapAllocateSize(), allocated + MemoryManager::GetBlockSize(a));
+    MemoryManager::Deallocate(a);
+    EXPECT_EQ(MemoryManager::Allocate(100), a) << "the last freed block of a size comes back first";
+    MemoryManager::Deallocate(a);
+    EXPECT_EQ(MemoryManager::GetHeapAllocateSize(), allocated);
+    EXPECT_EQ(MemoryManager::GetHeapFreeSize(), available);
+
+    // Blocks freed on another thread are no leaks and go back to the heap when the thread ends.
+    std::thread([] {
+        std::vector<void*> blocks;
+        for (int i = 0; i < 1000; ++i)
+            blocks.push_back(MemoryManager::Allocate(16 + i % 500));
+        for (void* p : blocks)
+            MemoryManager::Deallocate(p);
+    }).join();
+    EXPECT_EQ(MemoryManager::GetHeapAllocateSize(), allocated);
+    EXPECT_EQ(MemoryManager::CheckHeap(common), nullptr);
+    std::vector<void*> cachedHere;
+    for (int i = 0; i < 100; ++i)
+        cachedHere.push_back(MemoryManager::Allocate(24));
+    for (void* p : cachedHere)
+        MemoryManager::Deallocate(p);
+    cachedHere.clear();
+    cachedHere.shrink_to_fit();
+    EXPECT_EQ(leakSummary(), leaksBefore) << "blocks held by thread caches are no leaks";
+}
+
+TEST(MemoryManagerDeathTest, DoubleFreeOfACachedBlockIsRefused)
+{
+    EXPECT_DEATH(
+        {
+            void* p = MemoryManager::Allocate(40);
+            MemoryManager::Deallocate(p);
+            MemoryManager::Deallocate(p);
+        },
+        "Deallocate\\(\\): pointer != NULL but this block was not allocated by manager");
+    EXPECT_DEATH(
+        {
+            MemoryManager::Deallocate(MemoryManager::Allocate(40)); // the thread's cache is live
+            auto* p = static_cast<char*>(MemoryManager::Allocate(40));
+            MemoryManager::Deallocate(p + 32);
+        },
+        "Deallocate\\(\\): pointer != NULL but this block was not allocated by manager");
+}

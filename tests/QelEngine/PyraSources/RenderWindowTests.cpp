@@ -1,3 +1,4 @@
+#include "QelEngine/Common/VarManager.h"
 #include "QelEngine/PyraSources/Common/RenderWindowRenderer.h"
 #include "QelEngine/PyraSources/Platforms/Win32/Win32GameRenderWindow.h"
 #include "QelEngine/PyraSources/Platforms/Win32/Win32VideoSystem.h"
@@ -224,4 +225,23 @@ TEST(RenderWindowDeathTest, ConversionsWithoutOutputsAreFatal)
             window.ScreenToWindow(1, 2, &x, nullptr);
         },
         ::testing::ExitedWithCode(1), "Win32GameRenderWindow\", line 323");
+}
+
+TEST_F(RenderWindow, ReadsItsSizeModeAndTitleFromTheSettingsVariables)
+{
+    VarManager& vars = VarManager::Instance();
+    vars.SetInt("RenderWidth", 1280);
+    vars.SetString("renderheight", "720"); // names are case-insensitive; text converts
+    vars.SetInt("RenderFullscreen", 1);
+    vars.SetString("ProductName", "Pelamira");
+    Win32GameRenderWindow window;
+    window.SetRenderer(&renderer);
+    window.Initialize();
+    EXPECT_TRUE(window.IsFullscreen());
+    EXPECT_EQ(window.GetWidth(), 1280);
+    EXPECT_EQ(window.GetHeight(), 720);
+    EXPECT_STREQ(SDL_GetWindowTitle(window.GetHandle()->Native()), "Pelamira");
+    // The mode is set while the window is created, before its context exists.
+    EXPECT_EQ(renderer.calls, (std::vector<std::string>{"resize 1280x720 full", "create window full", "select"}));
+    vars.SetInt("RenderFullscreen", 0);
 }

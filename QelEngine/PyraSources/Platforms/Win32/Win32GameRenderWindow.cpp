@@ -6,6 +6,7 @@
 #include "QelEngine/PyraSources/Common/PlatformVideoSystem.h"
 #include "QelEngine/PyraSources/Common/RenderWindowRenderer.h"
 
+#include "Host/Gpu/Device.h"
 #include "Host/Os/Displays.h"
 #include "Host/Os/Window.h"
 
@@ -48,6 +49,7 @@ void Win32GameRenderWindow::CreateNativeWindow(int width, int height, const std:
     options.framed = !m_fullscreen;
     options.visible = true;
     std::string reason;
+    Host::Gpu::PrepareWindowAttributes(); // so the renderer can present into the window
     m_window = Host::Os::Window::Create(options, &reason);
     if (!m_window) {
         Error(Sprintf("%s: %s\n", kSubsystem, reason.c_str()));

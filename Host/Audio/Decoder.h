@@ -1,0 +1,35 @@
+#pragma once
+// Decoders turn an Ogg Vorbis or WAV file into interleaved 16-bit frames (mono or stereo).
+
+#include "Host/Audio/Callbacks.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Host::Audio {
+
+class Decoder {
+public:
+    virtual ~Decoder() = default;
+
+    int Channels() const { return m_channels; }
+    int Rate() const { return m_rate; }
+    int64_t Frames() const { return m_frames; }
+
+    // Decodes up to `frames` frames into `out` (Channels() samples each): the count decoded,
+    // 0 at the end of the data, -1 on an error.
+    virtual int Read(int16_t* out, int frames) = 0;
+    // Moves to a frame in [0, Frames()); false on failure.
+    virtual bool Seek(int64_t frame) = 0;
+
+protected:
+    int m_channels = 0;
+    int m_rate = 0;
+    int64_t m_frames = 0;
+};
+
+// Opens `name` through the callbacks and picks the decoder by the file's signature.
+Result OpenDecoder(const FileCallbacks& callbacks, const std::string& name, std::unique_ptr<Decoder>& out);
+
+} // namespace Host::Audio

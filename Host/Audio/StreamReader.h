@@ -1,0 +1,58 @@
+#pragma once
+// The decoded frames of one playing stream. The stream worker decodes ahead into a ring buffer;
+// the mixer reads from it. Frames are numbered without end: after the last frame of the file the
+// decoder starts again at the first, so a voice that loops keeps reading forward.
+
+#include "Host/Audio/Decoder.h"
+#include "Host/Audio/Memory.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace Host::Audio {
+
+class StreamReader {
+public:
+    StreamReader(std::unique_ptr<Decoder> decoder, std::shared_ptr<Memory> memory, int capacityFrames);
+
+    int Channels() const { return m_channels; }
+    // False when the ring buffer could not be allocated.
+    bool Valid() const { return static_cast<bool>(m_ring); }
+
+    // Worker side: decodes one chunk when there is room; true when it did any work.
+    bool Fill(std::vector<int16_t>& scratch);
+
+    // Mixer side. Copies frames [from, from + count) that are already decoded into `out`;
+    // returns how many (fewer when the decoder is behind).
+    int Fetch(uint64_t from, int count, int16_t* out);
+    // Waits until frame `end - 1` is decoded or the stream failed or finished.
+    void WaitFor(uint64_t end);
+    // Frames before `frame` are no longer needed.
+    void Drop(uint64_t frame);
+    // Restarts decoding at file frame `fileFrame`; returns the number that frame now has.
+    uint64_t Seek(int64_t fileFrame);
+    // The voice is done with the stream; the worker lets go of it.
+    void Finish();
+    bool Finished() const;
+    bool Failed() const;
+
+private:
+    std::unique_ptr<Decoder> m_decoder; // used by the worker only, after construction
+    const int m_channels;
+    const int m_capacity;
+    Block<int16_t> m_ring;
+
+    mutable std::mutex m_lock;
+    std::condition_variable m_ready;
+    uint64_t m_base = 0;  // number of the first buffered frame
+    int m_head = 0;       // ring position of that frame
+    int m_count = 0;      // frames buffered
+    int64_t m_seekTo = -1;
+    uint64_t m_epoch = 0; // bumped by every seek; a chunk decoded before it is thrown away
+    bool m_finished = false;
+    bool m_failed = false;
+};
+
+} // namespace Host::Audio

@@ -1,0 +1,37 @@
+#pragma once
+// The thread that decodes every playing stream ahead of the mixer.
+
+#include "Host/Audio/StreamReader.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace Host::Audio {
+
+class StreamWorker {
+public:
+    StreamWorker() = default;
+    StreamWorker(const StreamWorker&) = delete;
+    StreamWorker& operator=(const StreamWorker&) = delete;
+    ~StreamWorker();
+
+    // Starts decoding the reader (and the thread, on first use).
+    void Add(std::shared_ptr<StreamReader> reader);
+    // Asks the thread to look at its readers now (after a seek).
+    void Wake();
+
+private:
+    void Run();
+
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::vector<std::shared_ptr<StreamReader>> m_readers;
+    bool m_stop = false;
+    bool m_poked = false;
+    std::thread m_thread;
+};
+
+} // namespace Host::Audio

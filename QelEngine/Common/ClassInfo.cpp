@@ -1,0 +1,151 @@
+#include "QelEngine/Common/ClassInfo.h"
+
+#include "QelEngine/Common/ClassRegistry.h"
+#include "QelEngine/Common/CollectionInfo.h"
+#include "QelEngine/Common/Log.h"
+#include "QelEngine/Common/PropertyInfo.h"
+
+namespace Qel {
+
+namespace {
+
+// Bumped by every registration so that collected field tables know when they are stale.
+uint64_t g_registrationGeneration = 1;
+
+const std::string ClassNamePlaceholder = "$CLASS_NAME$";
+
+template <class Entry>
+Entry* FindByName(const std::vector<std::unique_ptr<Entry>>& list, const std::string& name)
+{
+    for (const auto& entry : list)
+        if (entry->GetName() == name)
+            return entry.get();
+    return nullptr;
+}
+
+} // namespace
+
+ClassInfo::ClassInfo(const std::string& name, const ClassInfo* base, Factory factory,
+                     RegistrationCallback registration, bool isAbstract)
+    : m_abstract(isAbstract), m_name(name), m_base(base), m_factory(factory)
+{
+    ClassRegistry::Instance().Register(this);
+    if (registration)
+        registration();
+}
+
+ClassInfo::~ClassInfo()
+{
+    ClassRegistry::Instance().Unregister(this);
+}
+
+Object* ClassInfo::CreateInstance() const
+{
+    return m_factory();
+}
+
+bool ClassInfo::IsKindOf(const ClassInfo* other) const
+{
+    if (!other)
+        return false;
+    for (const ClassInfo* info = this; info; info = info->m_base)
+        if (info == other)
+            return true;
+    return false;
+}
+
+void ClassInfo::SetMetadata(std::string text)
+{
+    for (size_t at = text.find(ClassNamePlaceholder); at != std::string::npos;
+         at = text.find(ClassNamePlaceholder, at + m_name.size())) {
+        text.replace(at, ClassNamePlaceholder.size(), m_name);
+    }
+    m_descriptor = std::move(text);
+}
+
+void ClassInfo::AddProperty(PropertyInfo* property)
+{
+    if (property->IsLegacy())
+        m_legacyProperties.emplace_back(property);
+    else
+        m_properties.emplace_back(property);
+    ++g_registrationGeneration;
+}
+
+PropertyInfo* ClassInfo::FindProperty(const std::string& name, bool inherited) const
+{
+    for (const ClassInfo* info = this; info; info = inherited ? info->m_base : nullptr)
+        if (PropertyInfo* found = FindByName(info->m_properties, name))
+            return found;
+    return nullptr;
+}
+
+PropertyInfo* ClassInfo::GetProperty(const std::string& name, bool inherited) const
+{
+    PropertyInfo* found = FindProperty(name, inherited);
+    if (!found)
+        QEL_PANIC("Unknown property '" + name + "' in " + m_name);
+    return found;
+}
+
+PropertyInfo* ClassInfo::FindLegacyProperty(const std::string& name, bool inherited) const
+{
+    for (const ClassInfo* info = this; info; info = inherited ? info->m_base : nullptr)
+        if (PropertyInfo* found = FindByName(info->m_legacyProperties, name))
+            return found;
+    return nullptr;
+}
+
+PropertyInfo* ClassInfo::GetLegacyProperty(const std::string& name, bool inherited) const
+{
+    PropertyInfo* found = FindLegacyProperty(name, inherited);
+    if (!found)
+        QEL_PANIC("Unknown property '" + name + "' in " + m_name);
+    return found;
+}
+
+void ClassInfo::GetProperties(std::vector<PropertyInfo*>& out, bool inherited) const
+{
+    out.clear();
+    if (inherited && m_base)
+        m_base->GetProperties(out, true);
+    for (const auto& property : m_properties)
+        out.push_back(property.get());
+}
+
+void ClassInfo::GetLegacyProperties(std::vector<PropertyInfo*>& out, bool inherited) const
+{
+    out.clear();
+    if (inherited && m_base)
+        m_base->GetLegacyProperties(out, true);
+    for (const auto& property : m_legacyProperties)
+        out.push_back(property.get());
+}
+
+void ClassInfo::AddCollection(CollectionInfo* collection)
+{
+    m_collections.emplace_back(collection);
+    ++g_registrationGeneration;
+}
+
+void ClassInfo::GetCollections(std::vector<CollectionInfo*>& out, bool inherited) const
+{
+    out.clear();
+    if (inherited && m_base)
+        m_base->GetCollections(out, true);
+    for (const auto& collection : m_collections)
+        out.push_back(collection.get());
+}
+
+const ClassInfo::FieldTable& ClassInfo::GetFieldTable() const
+{
+    if (m_fieldTable.generation != g_registrationGeneration) {
+        GetProperties(m_fieldTable.properties, true);
+        GetLegacyProperties(m_fieldTable.legacyProperties, true);
+        GetCollections(m_fieldTable.collections, true);
+        m_fieldTable.generation = g_registrationGeneration;
+    }
+    return m_fieldTable;
+}
+
+} // namespace Qel

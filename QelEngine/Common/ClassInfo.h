@@ -1,0 +1,80 @@
+#pragma once
+// Run-time description of one reflected class: its registered name, its base, how to make an
+// instance, its own properties and collections, and its descriptor text for tools.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Qel {
+
+class Object;
+class PropertyInfo;
+class CollectionInfo;
+
+class ClassInfo {
+public:
+    using Factory = Object* (*)();
+    using RegistrationCallback = void (*)();
+
+    // Copies the name, enters the class registry, then runs the registration callback (which adds
+    // the class's properties, collections and descriptor). The base need not be constructed yet.
+    ClassInfo(const std::string& name, const ClassInfo* base, Factory factory, RegistrationCallback registration,
+              bool isAbstract);
+    ClassInfo(const ClassInfo&) = delete;
+    ClassInfo& operator=(const ClassInfo&) = delete;
+    // Leaves the registry and deletes the property and collection descriptors.
+    virtual ~ClassInfo();
+
+    // A new default instance, owned by the caller.
+    virtual Object* CreateInstance() const;
+
+    // True for this class and every class derived from it; false for null.
+    bool IsKindOf(const ClassInfo* other) const;
+
+    bool IsAbstract() const { return m_abstract; }
+    const std::string& GetName() const { return m_name; }
+    const std::string& GetDescriptor() const { return m_descriptor; }
+    const ClassInfo* GetBase() const { return m_base; }
+
+    // Replaces every "$CLASS_NAME$" by the registered name and stores the text as descriptor.
+    void SetMetadata(std::string text);
+
+    // Takes ownership; legacy properties go to the separate legacy list.
+    void AddProperty(PropertyInfo* property);
+    // The class's own list first, then (when inherited) its bases'; the first exact match wins.
+    PropertyInfo* FindProperty(const std::string& name, bool inherited) const;
+    PropertyInfo* GetProperty(const std::string& name, bool inherited) const;
+    PropertyInfo* FindLegacyProperty(const std::string& name, bool inherited) const;
+    PropertyInfo* GetLegacyProperty(const std::string& name, bool inherited) const;
+    // Fills the array, with the base classes' entries in front when inherited.
+    void GetProperties(std::vector<PropertyInfo*>& out, bool inherited) const;
+    void GetLegacyProperties(std::vector<PropertyInfo*>& out, bool inherited) const;
+
+    void AddCollection(CollectionInfo* collection);
+    void GetCollections(std::vector<CollectionInfo*>& out, bool inherited) const;
+
+    // Everything inherited, root class first, as reading and writing objects walk it. Collected
+    // once and kept until any class registers something new.
+    struct FieldTable {
+        std::vector<PropertyInfo*> properties;
+        std::vector<PropertyInfo*> legacyProperties;
+        std::vector<CollectionInfo*> collections;
+        uint64_t generation = 0;
+    };
+    const FieldTable& GetFieldTable() const;
+
+private:
+    bool m_abstract;
+    std::string m_name;
+    std::string m_descriptor;
+    const ClassInfo* m_base;
+    Factory m_factory;
+    std::vector<std::unique_ptr<PropertyInfo>> m_properties;
+    std::vector<std::unique_ptr<PropertyInfo>> m_legacyProperties;
+    std::vector<std::unique_ptr<CollectionInfo>> m_collections;
+    mutable FieldTable m_fieldTable;
+};
+
+} // namespace Qel

@@ -1,0 +1,36 @@
+#pragma once
+// The process-wide table of reflected classes by registered name.
+
+#include <map>
+#include <string>
+
+namespace Qel {
+
+class ClassInfo;
+
+class ClassRegistry {
+public:
+    // Created on first use (by the first ClassInfo), destroyed after the last one.
+    static ClassRegistry& Instance();
+
+    ClassRegistry(const ClassRegistry&) = delete;
+    ClassRegistry& operator=(const ClassRegistry&) = delete;
+
+    // Exact, case-sensitive names; null when absent.
+    const ClassInfo* FindClass(const std::string& name) const;
+    // Fatal when absent: "Unknown class: " and the name.
+    const ClassInfo* GetClass(const std::string& name) const;
+    // A second registration under the same name replaces the first.
+    void Register(const ClassInfo* info);
+    void Unregister(const ClassInfo* info);
+
+    const std::map<std::string, const ClassInfo*, std::less<>>& GetClasses() const { return m_classes; }
+
+private:
+    ClassRegistry() = default;
+    ~ClassRegistry() = default;
+
+    std::map<std::string, const ClassInfo*, std::less<>> m_classes;
+};
+
+} // namespace Qel

@@ -1,0 +1,63 @@
+#include "QelEngine/Common/IArchive.h"
+
+#include "QelEngine/Common/Log.h"
+
+namespace Qel {
+
+void IArchive::ExpectFieldName(const std::string& name)
+{
+    const std::string read = ReadFieldName();
+    if (read != name)
+        QEL_PANIC(DescribeError("Unexpected field name: " + read));
+}
+
+void IArchive::ReadIntPair(int32_t& x, int32_t& y)
+{
+    BeginCollection();
+    BeginItem();
+    x = ReadInt();
+    EndItem();
+    BeginItem();
+    y = ReadInt();
+    EndItem();
+    EndCollection();
+}
+
+void IArchive::ReadVector3(float& x, float& y, float& z)
+{
+    BeginCollection();
+    for (float* value : {&x, &y, &z}) {
+        BeginItem();
+        *value = ReadFloat();
+        EndItem();
+    }
+    EndCollection();
+}
+
+void IArchive::ReadFloatPair(float& x, float& y)
+{
+    BeginCollection();
+    BeginItem();
+    x = ReadFloat();
+    EndItem();
+    BeginItem();
+    y = ReadFloat();
+    EndItem();
+    EndCollection();
+}
+
+Vector2 IArchive::ReadVector2()
+{
+    Vector2 v;
+    ReadFloatPair(v.x, v.y);
+    return v;
+}
+
+IntVector2 IArchive::ReadIntVector2()
+{
+    IntVector2 v;
+    ReadIntPair(v.x, v.y);
+    return v;
+}
+
+} // namespace Qel

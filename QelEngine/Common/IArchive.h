@@ -1,0 +1,57 @@
+#pragma once
+// The reader side of serialisation: objects, properties and collections read themselves through
+// this interface; the text archive is its implementation.
+
+#include "QelEngine/Common/Vector2.h"
+
+#include <cstdint>
+#include <string>
+
+namespace Qel {
+
+class IArchive {
+public:
+    IArchive() = default;
+    IArchive(const IArchive&) = delete;
+    IArchive& operator=(const IArchive&) = delete;
+    virtual ~IArchive() = default;
+
+    // The class name of the next object, without consuming it.
+    virtual std::string PeekClassName() = 0;
+    // The next field name, without consuming it.
+    virtual std::string PeekFieldName() = 0;
+    // Consumes the class name and the opening of an object; returns the class name.
+    virtual std::string BeginObject() = 0;
+    virtual void EndObject() = 0;
+    virtual void BeginCollection() = 0;
+    virtual void EndCollection() = 0;
+    virtual void BeginItem() = 0;
+    virtual void EndItem() = 0;
+    virtual bool IsObjectEnd() = 0;
+    virtual bool IsCollectionEnd() = 0;
+    virtual std::string ReadFieldName() = 0;
+    virtual void EndField() = 0;
+    virtual float ReadFloat() = 0;
+    virtual int32_t ReadInt() = 0;
+    virtual uint32_t ReadUnsigned() = 0;
+    virtual uint32_t ReadHex() = 0;
+    virtual bool ReadBool() = 0;
+    virtual std::string ReadString() = 0;
+    // The archive's name for messages, usually the file name.
+    virtual std::string GetName() = 0;
+    // Appends where the reader stands (archive name, line) to a message about bad content.
+    virtual std::string DescribeError(const std::string& message) = 0;
+
+    // Reads the next field name; any other name than the expected one is fatal.
+    void ExpectFieldName(const std::string& name);
+
+    // Compact lists of two ints and three floats.
+    void ReadIntPair(int32_t& x, int32_t& y);
+    void ReadVector3(float& x, float& y, float& z);
+    // A compact list of two floats (vectors and ranges).
+    void ReadFloatPair(float& x, float& y);
+    Vector2 ReadVector2();
+    IntVector2 ReadIntVector2();
+};
+
+} // namespace Qel

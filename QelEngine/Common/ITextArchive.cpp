@@ -1,0 +1,111 @@
+#include "QelEngine/Common/ITextArchive.h"
+
+#include "QelEngine/Common/StringUtils.h"
+
+namespace Qel {
+
+ITextArchive::ITextArchive(Stream& stream, const std::string& name) : m_lexer(stream, name), m_name(name)
+{
+}
+
+std::string ITextArchive::PeekClassName()
+{
+    return m_lexer.PeekString();
+}
+
+std::string ITextArchive::PeekFieldName()
+{
+    return m_lexer.PeekIdentifier();
+}
+
+void ITextArchive::Nest()
+{
+    if (++m_depth > MaxNesting)
+        m_lexer.SyntaxError(Sprintf("Objects and lists nested deeper than %d levels", MaxNesting));
+}
+
+std::string ITextArchive::BeginObject()
+{
+    std::string name = m_lexer.ReadString();
+    m_lexer.Expect('{');
+    Nest();
+    return name;
+}
+
+void ITextArchive::EndObject()
+{
+    m_lexer.Expect('}');
+    --m_depth;
+}
+
+void ITextArchive::BeginCollection()
+{
+    m_lexer.Expect('[');
+    Nest();
+}
+
+void ITextArchive::EndCollection()
+{
+    m_lexer.Expect(']');
+    --m_depth;
+}
+
+bool ITextArchive::IsObjectEnd()
+{
+    return m_lexer.PeekChar() == '}';
+}
+
+bool ITextArchive::IsCollectionEnd()
+{
+    return m_lexer.PeekChar() == ']';
+}
+
+std::string ITextArchive::ReadFieldName()
+{
+    return m_lexer.ReadIdentifier();
+}
+
+float ITextArchive::ReadFloat()
+{
+    return m_lexer.ReadFloat();
+}
+
+int32_t ITextArchive::ReadInt()
+{
+    return m_lexer.ReadInt();
+}
+
+uint32_t ITextArchive::ReadUnsigned()
+{
+    return m_lexer.ReadUnsigned();
+}
+
+uint32_t ITextArchive::ReadHex()
+{
+    return m_lexer.ReadHex();
+}
+
+bool ITextArchive::ReadBool()
+{
+    return m_lexer.ReadBool();
+}
+
+std::string ITextArchive::ReadString()
+{
+    return m_lexer.ReadString();
+}
+
+std::string ITextArchive::GetName()
+{
+    return m_name;
+}
+
+std::string ITextArchive::DescribeError(const std::string& message)
+{
+    const int line = m_lexer.GetLineNumber();
+    if (line < 0)
+        return Sprintf("%s\n File: %s, at the end", message.c_str(), m_name.c_str());
+    return Sprintf("%s\n File: %s, line %d", message.c_str(), m_name.c_str(), line);
+}
+
+} // namespace Qel

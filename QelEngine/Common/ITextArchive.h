@@ -1,0 +1,50 @@
+#pragma once
+// Reads the text-archive syntax from a stream.
+
+#include "QelEngine/Common/IArchive.h"
+#include "QelEngine/Common/Lexer.h"
+
+namespace Qel {
+
+class Stream;
+
+class ITextArchive : public IArchive {
+public:
+    // Objects and lists may nest this deep; deeper input is a syntax error, not a stack overflow.
+    static constexpr int MaxNesting = 256;
+
+    // The stream is not owned; name is used in messages.
+    ITextArchive(Stream& stream, const std::string& name);
+
+    std::string PeekClassName() override;
+    std::string PeekFieldName() override;
+    std::string BeginObject() override;
+    void EndObject() override;
+    void BeginCollection() override;
+    void EndCollection() override;
+    void BeginItem() override {}
+    void EndItem() override {}
+    bool IsObjectEnd() override;
+    bool IsCollectionEnd() override;
+    std::string ReadFieldName() override;
+    void EndField() override {}
+    float ReadFloat() override;
+    int32_t ReadInt() override;
+    uint32_t ReadUnsigned() override;
+    uint32_t ReadHex() override;
+    bool ReadBool() override;
+    std::string ReadString() override;
+    std::string GetName() override;
+    std::string DescribeError(const std::string& message) override;
+
+    Lexer& GetLexer() { return m_lexer; }
+
+private:
+    void Nest();
+
+    Lexer m_lexer;
+    std::string m_name;
+    int m_depth = 0;
+};
+
+} // namespace Qel

@@ -1,0 +1,40 @@
+#include "QelEngine/Common/OArchive.h"
+
+namespace Qel {
+
+void OArchive::WriteFloatPair(float x, float y)
+{
+    BeginCollection(false);
+    BeginItem();
+    WriteFloat(x);
+    EndItem();
+    BeginItem();
+    WriteFloat(y);
+    EndItem();
+    EndCollection();
+}
+
+void OArchive::WriteIntPair(int32_t x, int32_t y)
+{
+    BeginCollection(false);
+    BeginItem();
+    WriteInt(x);
+    EndItem();
+    BeginItem();
+    WriteInt(y);
+    EndItem();
+    EndCollection();
+}
+
+void OArchive::WriteVector3(float x, float y, float z)
+{
+    BeginCollection(false);
+    for (float value : {x, y, z}) {
+        BeginItem();
+        WriteFloat(value);
+        EndItem();
+    }
+    EndCollection();
+}
+
+} // namespace Qel

@@ -1,0 +1,215 @@
+#include "QelEngine/Common/OTextArchive.h"
+
+#include "QelEngine/Common/Log.h"
+#include "QelEngine/Common/Stream.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace Qel {
+
+namespace {
+
+template <class T>
+void AppendNumber(std::string& out, T value)
+{
+    char text[24];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    out.append(text, result.ptr);
+}
+
+} // namespace
+
+OTextArchive::OTextArchive(Stream& stream, int32_t flags) : m_flags(flags), m_stream(stream)
+{
+}
+
+std::string OTextArchive::FormatFloat(float value)
+{
+    if (std::isnan(value))
+        return "0";
+    // Fixed notation with five decimals, rounded exactly like printf's "%0.5f".
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, static_cast<double>(value), std::chars_format::fixed, 5);
+    return std::string(text, result.ptr);
+}
+
+void OTextArchive::Push(Context context)
+{
+    m_contexts.push_back(context);
+    if (context == CompactList)
+        ++m_compactLists;
+}
+
+void OTextArchive::Pop(Context context, Context alternative)
+{
+    if (m_contexts.empty() || (m_contexts.back() != context && m_contexts.back() != alternative))
+        QEL_PANIC("Mismatch archive context");
+    if (m_contexts.back() == CompactList)
+        --m_compactLists;
+    m_contexts.pop_back();
+}
+
+void OTextArchive::AppendTabs()
+{
+    m_pending.append(static_cast<size_t>(m_indent > 0 ? m_indent : 0), '\t');
+}
+
+void OTextArchive::AppendNewLine()
+{
+    m_pending += (m_flags & CrLf) ? "\r\n" : "\n";
+}
+
+void OTextArchive::AppendQuoted(const std::string& text)
+{
+    m_pending.push_back('"');
+    for (char c : text) {
+        switch (c) {
+        case '"': m_pending += "\\\""; break;
+        case '\'': m_pending += "\\'"; break;
+        case '\\': m_pending += "\\\\"; break;
+        case '\t': m_pending += "\\t"; break;
+        case '\n': m_pending += "\\n"; break;
+        case '\r': m_pending += "\\r"; break;
+        default: m_pending.push_back(c);
+        }
+    }
+    m_pending.push_back('"');
+}
+
+void OTextArchive::Flush()
+{
+    if (!m_pending.empty())
+        m_stream.Write(m_pending.data(), static_cast<int32_t>(m_pending.size()));
+    m_pending.clear();
+}
+
+void OTextArchive::BeginObject(const std::string& className)
+{
+    Push(ObjectContext);
+    if (IsPretty()) {
+        AppendTabs();
+        AppendQuoted(className);
+        m_pending += " {";
+        AppendNewLine();
+        ++m_indent;
+    } else {
+        AppendQuoted(className);
+        m_pending += " { ";
+    }
+    Flush();
+}
+
+void OTextArchive::EndObject()
+{
+    if (IsPretty()) {
+        --m_indent;
+        AppendTabs();
+        m_pending += '}';
+        AppendNewLine();
+    } else {
+        m_pending += '}';
+    }
+    Pop(ObjectContext, ObjectContext);
+    Flush();
+}
+
+void OTextArchive::BeginCollection(bool multiLine)
+{
+    Push(multiLine ? MultiLineList : CompactList);
+    m_pending += '[';
+    if (IsPretty()) {
+        AppendNewLine();
+        ++m_indent;
+    }
+    Flush();
+}
+
+void OTextArchive::EndCollection()
+{
+    if (IsPretty()) {
+        --m_indent;
+        AppendTabs();
+        m_pending += ']';
+    } else {
+        m_pending += " ]";
+    }
+    Pop(MultiLineList, CompactList);
+    Flush();
+}
+
+void OTextArchive::BeginItem()
+{
+    Push(ItemContext);
+    if (!IsPretty()) {
+        m_pending += ' ';
+        Flush();
+    }
+}
+
+void OTextArchive::EndItem()
+{
+    Pop(ItemContext, ItemContext);
+}
+
+void OTextArchive::BeginField(const std::string& name)
+{
+    Push(FieldContext);
+    if (IsPretty())
+        AppendTabs();
+    m_pending += name;
+    m_pending += ' ';
+    Flush();
+}
+
+void OTextArchive::EndField()
+{
+    if (IsPretty())
+        AppendNewLine();
+    else
+        m_pending += ' ';
+    Pop(FieldContext, FieldContext);
+    Flush();
+}
+
+void OTextArchive::WriteFloat(float value)
+{
+    m_pending += FormatFloat(value);
+    Flush();
+}
+
+void OTextArchive::WriteInt(int32_t value)
+{
+    AppendNumber(m_pending, value);
+    Flush();
+}
+
+void OTextArchive::WriteUnsigned(uint32_t value)
+{
+    AppendNumber(m_pending, value);
+    Flush();
+}
+
+void OTextArchive::WriteHex(uint32_t value)
+{
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    char text[10] = {'0', 'x'};
+    for (int i = 0; i < 8; ++i)
+        text[2 + i] = Digits[(value >> (28 - 4 * i)) & 0xF];
+    m_pending.append(text, sizeof text);
+    Flush();
+}
+
+void OTextArchive::WriteBool(bool value)
+{
+    m_pending += value ? "true" : "false";
+    Flush();
+}
+
+void OTextArchive::WriteString(const std::string& value)
+{
+    AppendQuoted(value);
+    Flush();
+}
+
+} // namespace Qel

@@ -1,0 +1,64 @@
+#pragma once
+// Writes the text-archive syntax onto a stream: objects and multi-line lists one item a line,
+// indented by tabs; inside a compact list everything goes on one line.
+
+#include "QelEngine/Common/OArchive.h"
+
+#include <vector>
+
+namespace Qel {
+
+class Stream;
+
+class OTextArchive : public OArchive {
+public:
+    enum Flags : int32_t {
+        CrLf = 1, // lines end with CR LF instead of LF
+    };
+
+    // The stream is not owned.
+    OTextArchive(Stream& stream, int32_t flags);
+
+    void BeginObject(const std::string& className) override;
+    void EndObject() override;
+    void BeginCollection(bool multiLine) override;
+    void EndCollection() override;
+    void BeginItem() override;
+    void EndItem() override;
+    void BeginField(const std::string& name) override;
+    void EndField() override;
+    void WriteFloat(float value) override;
+    void WriteInt(int32_t value) override;
+    void WriteUnsigned(uint32_t value) override;
+    void WriteHex(uint32_t value) override;
+    void WriteBool(bool value) override;
+    void WriteString(const std::string& value) override;
+
+    int GetIndent() const { return m_indent; }
+    size_t GetContextDepth() const { return m_contexts.size(); }
+
+    // The text of a float as the archive writes it: "%0.5f", "0" for NaN, in any C locale.
+    static std::string FormatFloat(float value);
+
+private:
+    enum Context : int32_t { ObjectContext = 0, MultiLineList = 1, CompactList = 2, ItemContext = 3, FieldContext = 4 };
+
+    bool IsPretty() const { return m_compactLists == 0; }
+    void Push(Context context);
+    // Checks the innermost context (one of two codes) and pops it.
+    void Pop(Context context, Context alternative);
+    void AppendTabs();
+    void AppendNewLine();
+    void AppendQuoted(const std::string& text);
+    void Flush();
+
+    std::vector<int32_t> m_contexts;
+    int m_indent = 0;
+    int32_t m_flags;
+    Stream& m_stream;
+    int m_compactLists = 0;
+    // The bytes of the current operation, written to the stream in one call.
+    std::string m_pending;
+};
+
+} // namespace Qel

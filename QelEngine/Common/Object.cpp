@@ -1,0 +1,122 @@
+#include "QelEngine/Common/Object.h"
+
+#include "QelEngine/Common/ClassRegistry.h"
+#include "QelEngine/Common/CollectionInfo.h"
+#include "QelEngine/Common/IArchive.h"
+#include "QelEngine/Common/Log.h"
+#include "QelEngine/Common/OArchive.h"
+#include "QelEngine/Common/PropertyInfo.h"
+#include "QelEngine/Common/StringUtils.h"
+
+#include <memory>
+
+namespace Qel {
+
+namespace {
+
+uint32_t g_nextSerialNumber = 1;
+
+template <class Entry>
+Entry* FindField(const std::vector<Entry*>& list, const std::string& name)
+{
+    for (Entry* entry : list)
+        if (entry->GetName() == name)
+            return entry;
+    return nullptr;
+}
+
+} // namespace
+
+QEL_REGISTER_CLASS(Qel::Object);
+
+Object::Object() : m_classInfo(&StaticClassInfo()), m_serialNumber(g_nextSerialNumber++)
+{
+}
+
+Object::Object(const Object&) : Object()
+{
+}
+
+Object::~Object()
+{
+    m_serialNumber = 0;
+}
+
+void Object::Read(IArchive& archive)
+{
+    const std::string name = archive.BeginObject();
+    QEL_ASSERT_MSG(name == m_classInfo->GetName(), "Class name mismatch");
+    ReadFields(archive);
+    archive.EndObject();
+}
+
+void Object::Write(OArchive& archive) const
+{
+    archive.BeginObject(m_classInfo->GetName());
+    WriteFields(archive);
+    archive.EndObject();
+}
+
+void Object::Hook()
+{
+}
+
+void Object::ReadFields(IArchive& archive)
+{
+    const ClassInfo::FieldTable& fields = m_classInfo->GetFieldTable();
+    for (CollectionInfo* collection : fields.collections)
+        collection->Clear(this);
+
+    while (!archive.IsObjectEnd()) {
+        const std::string name = archive.ReadFieldName();
+        if (PropertyInfo* property = FindField(fields.properties, name))
+            property->Read(this, archive);
+        else if (CollectionInfo* collection = FindField(fields.collections, name))
+            collection->ReadCollectionFromArchive(this, archive);
+        else if (PropertyInfo* legacy = FindField(fields.legacyProperties, name))
+            legacy->Read(this, archive);
+        else
+            QEL_PANIC(archive.DescribeError(
+                Sprintf("Unknown field or collection: %s in %s", name.c_str(), m_classInfo->GetName().c_str())));
+        archive.EndField();
+    }
+}
+
+void Object::WriteFields(OArchive& archive) const
+{
+    const ClassInfo::FieldTable& fields = m_classInfo->GetFieldTable();
+    {
+        const std::unique_ptr<Object> defaults(m_classInfo->CreateInstance());
+        for (PropertyInfo* property : fields.properties) {
+            if (property->IsReadOnly() || property->IsLegacy())
+                continue;
+            if (defaults && property->IsEqual(defaults.get(), this))
+                continue;
+            archive.BeginField(property->GetName());
+            property->Write(this, archive);
+            archive.EndField();
+        }
+    }
+    for (CollectionInfo* collection : fields.collections) {
+        if (collection->IsEmpty(this))
+            continue;
+        archive.BeginField(collection->GetName());
+        collection->WriteToArchive(this, archive);
+        archive.EndField();
+    }
+}
+
+Object* ReadObject(IArchive& archive)
+{
+    const std::string name = archive.PeekClassName();
+    const ClassInfo* info = ClassRegistry::Instance().FindClass(name);
+    if (!info)
+        QEL_PANIC(archive.DescribeError("Unregistered class: " + name));
+    // Held until read, so that a fatal error that unwinds (in tests and fuzzers) frees it.
+    std::unique_ptr<Object> object(info->CreateInstance());
+    QEL_ASSERT(object != nullptr);
+    object->Read(archive);
+    return object.release();
+}
+
+} // namespace Qel

@@ -1,0 +1,181 @@
+#include "QelEngine/Platforms/Win32/SoundChannel.h"
+
+#include "QelEngine/Platforms/Win32/SoundSystem.h"
+
+#include <algorithm>
+
+namespace Qel {
+
+void SoundChannel::Start(SoundInstance* sound, uint32_t handle, Host::Audio::Mixer* system, Host::Audio::Voice channel)
+{
+    Reset();
+    m_sound = sound;
+    m_handle = handle;
+    m_system = system;
+    m_channel = channel;
+}
+
+void SoundChannel::Reset()
+{
+    *this = SoundChannel();
+}
+
+bool SoundChannel::RefreshPlaying()
+{
+    if (!m_system)
+        return false;
+    bool playing = false;
+    if (!QEL_CHECK_SOUND(m_system->IsPlaying(m_channel, playing)) || !playing) {
+        Reset();
+        return false;
+    }
+    return true;
+}
+
+bool SoundChannel::IsPaused() const
+{
+    bool paused = false;
+    if (!m_system || !QEL_CHECK_SOUND(m_system->GetPaused(m_channel, paused)))
+        return false;
+    return paused;
+}
+
+void SoundChannel::SetVolume(float volume, float fade)
+{
+    if (fade > 0.0f) {
+        m_volumeTarget = volume;
+        m_volumeFade.Arm(fade);
+        return;
+    }
+    if (m_system)
+        QEL_CHECK_SOUND(m_system->SetVolume(m_channel, volume));
+    m_volume = volume;
+}
+
+void SoundChannel::SetPan(float pan, float fade)
+{
+    if (fade > 0.0f) {
+        m_panTarget = pan;
+        m_panFade.Arm(fade);
+        return;
+    }
+    if (m_system)
+        QEL_CHECK_SOUND(m_system->SetPan(m_channel, pan));
+    m_pan = pan;
+}
+
+void SoundChannel::Pause(float fade)
+{
+    if (fade > 0.0f) {
+        m_pauseFade.Arm(fade);
+        return;
+    }
+    if (m_system)
+        QEL_CHECK_SOUND(m_system->SetPaused(m_channel, true));
+}
+
+void SoundChannel::Resume(float fade)
+{
+    if (!m_system)
+        return;
+    QEL_CHECK_SOUND(m_system->SetPaused(m_channel, false));
+    m_resumeFade.Arm(fade);
+    // A finished pause fade leaves the voice silent; without a fade-in it is heard again at its
+    // base volume at once.
+    if (fade <= 0.0f)
+        QEL_CHECK_SOUND(m_system->SetVolume(m_channel, m_volume));
+}
+
+void SoundChannel::Stop(float fade)
+{
+    if (fade > 0.0f) {
+        m_stopFade.Arm(fade);
+        return;
+    }
+    bool playing = false;
+    // A voice that already ended needs no stop; its slot is simply emptied.
+    if (m_system && QEL_CHECK_SOUND(m_system->IsPlaying(m_channel, playing)) && playing)
+        QEL_CHECK_SOUND(m_system->Stop(m_channel));
+    Reset();
+}
+
+void SoundChannel::SetPosition(uint32_t milliseconds)
+{
+    if (m_system)
+        QEL_CHECK_SOUND(m_system->SetPositionMs(m_channel, milliseconds));
+}
+
+void SoundChannel::SetLoopCount(int count)
+{
+    if (m_system)
+        QEL_CHECK_SOUND(m_system->SetLoops(m_channel, count));
+}
+
+void SoundChannel::SetPriority(int value)
+{
+    bool stream = false;
+    if (!m_system || !QEL_CHECK_SOUND(m_system->IsStream(m_channel, stream)))
+        return;
+    QEL_CHECK_SOUND(m_system->SetPriority(m_channel, stream ? (value & 127) : (value & 127) + 128));
+}
+
+void SoundChannel::SetChannelGroup(int group)
+{
+    if (m_system)
+        QEL_CHECK_SOUND(m_system->SetGroup(m_channel, group));
+}
+
+void SoundChannel::Update(float seconds)
+{
+    if (!RefreshPlaying() || IsPaused())
+        return;
+    if (m_panFade.Running()) {
+        if (m_panFade.Done()) {
+            m_panFade.Clear();
+        } else {
+            const float t = m_panFade.Advance(seconds);
+            m_pan += (m_panTarget - m_pan) * t;
+            QEL_CHECK_SOUND(m_system->SetPan(m_channel, m_pan));
+        }
+    }
+    bool changed = false;
+    float factor = 1.0f;
+    if (m_volumeFade.Running()) {
+        if (m_volumeFade.Done()) {
+            m_volumeFade.Clear();
+        } else {
+            const float t = m_volumeFade.Advance(seconds);
+            m_volume += (m_volumeTarget - m_volume) * t;
+            changed = true;
+        }
+    }
+    if (m_resumeFade.Running()) {
+        if (m_resumeFade.Done()) {
+            m_resumeFade.Clear();
+        } else {
+            factor = m_resumeFade.Advance(seconds);
+            changed = true;
+        }
+    }
+    if (m_pauseFade.Running()) {
+        if (m_pauseFade.Done()) {
+            m_pauseFade.Clear();
+            Pause(0.0f);
+            return;
+        }
+        factor = std::min(factor, 1.0f - m_pauseFade.Advance(seconds));
+        changed = true;
+    }
+    if (m_stopFade.Running()) {
+        if (m_stopFade.Done()) {
+            Stop(0.0f); // empties the slot
+            return;
+        }
+        factor = std::min(factor, 1.0f - m_stopFade.Advance(seconds));
+        changed = true;
+    }
+    if (changed)
+        QEL_CHECK_SOUND(m_system->SetVolume(m_channel, m_volume * factor));
+}
+
+} // namespace Qel

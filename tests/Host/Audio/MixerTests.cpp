@@ -1,0 +1,511 @@
+#include "Host/Audio/Mixer.h"
+
+#include "Support/AudioFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <thread>
+
+using namespace Host::Audio;
+
+namespace {
+
+constexpr float kTolerance = 1e-4f;
+constexpr float kScale = 1.0f / 32768.0f;
+
+// A mono 48 kHz ramp: sample i is i (so a sample's value tells its position), and a stereo
+// constant sound. Both are exact after mixing.
+class MixerTest : public ::testing::Test {
+protected:
+    MixerTest() : mixer(16) {}
+
+    std::shared_ptr<Sound> Load(const std::string& name, int rate, int channels, const std::vector<int16_t>& samples,
+                                bool stream = false)
+    {
+        std::shared_ptr<Sound> sound;
+        EXPECT_EQ(mixer.CreateSound(folder.Write(name, TestAudio::WavBytes(rate, channels, samples)), stream, sound), Result::Ok);
+        return sound;
+    }
+    std::shared_ptr<Sound> Ramp(int frames, int rate = Mixer::kRate, bool stream = false)
+    {
+        return Load("ramp" + std::to_string(frames) + "-" + std::to_string(rate) + (stream ? "s" : "") + ".wav", rate, 1,
+                    TestAudio::MonoSamples(frames, [](int i) { return static_cast<int16_t>(i); }), stream);
+    }
+    std::shared_ptr<Sound> Constant(int16_t left, int16_t right, int frames = 4800)
+    {
+        std::vector<int16_t> samples;
+        for (int i = 0; i < frames; ++i)
+            samples.insert(samples.end(), {left, right});
+        return Load("dc" + std::to_string(left) + "_" + std::to_string(right) + ".wav", Mixer::kRate, 2, samples);
+    }
+    Voice Play(const std::shared_ptr<Sound>& sound, int priority = Mixer::kDefaultPriority)
+    {
+        Voice voice;
+        EXPECT_EQ(mixer.Start(sound, voice, priority), Result::Ok);
+        EXPECT_EQ(mixer.SetPaused(voice, false), Result::Ok);
+        return voice;
+    }
+    std::vector<float> Render(int frames)
+    {
+        std::vector<float> out(static_cast<size_t>(frames) * 2, 7.0f);
+        mixer.Render(out.data(), frames);
+        return out;
+    }
+    std::vector<Voice> Ended()
+    {
+        std::vector<Voice> ended;
+        mixer.Update([&](Voice v) { ended.push_back(v); });
+        return ended;
+    }
+
+    TestAudio::TempFolder folder;
+    Mixer mixer;
+};
+
+TEST_F(MixerTest, VolumeAndBalancePanScaleEachSide)
+{
+    auto sound = Constant(16384, -8192); // 0.5 left, -0.25 right
+    struct Case { float volume, pan, left, right; };
+    const Case cases[] = {
+        {1.0f, 0.0f, 0.5f, -0.25f},   {0.5f, 0.0f, 0.25f, -0.125f}, {1.0f, -1.0f, 0.5f, 0.0f},
+        {1.0f, 1.0f, 0.0f, -0.25f},   {0.8f, 0.5f, 0.2f, -0.2f},    {0.8f, -0.25f, 0.4f, -0.15f},
+        {0.0f, 0.0f, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        const Voice voice = Play(sound);
+        ASSERT_EQ(mixer.SetVolume(voice, c.volume), Result::Ok);
+        ASSERT_EQ(mixer.SetPan(voice, c.pan), Result::Ok);
+        const auto out = Render(600);
+        for (int i = 0; i < 600; ++i) {
+            ASSERT_NEAR(out[2 * i], c.left, kTolerance) << "volume " << c.volume << " pan " << c.pan << " frame " << i;
+            ASSERT_NEAR(out[2 * i + 1], c.right, kTolerance) << "volume " << c.volume << " pan " << c.pan << " frame " << i;
+        }
+        ASSERT_EQ(mixer.Stop(voice), Result::Ok);
+    }
+}
+
+TEST_F(MixerTest, VoicesAddUpAndOutputIsClamped)
+{
+    auto sound = Constant(16384, 16384);
+    Play(sound);
+    Play(sound);
+    EXPECT_NEAR(Render(1)[0], 1.0f, kTolerance);
+    Play(sound);
+    const auto out = Render(4);
+    EXPECT_EQ(out[0], 1.0f);
+    EXPECT_EQ(out[7], 1.0f);
+}
+
+TEST_F(MixerTest, GroupVolumesMultiplyDownTheTree)
+{
+    auto sound = Constant(16384, 16384);
+    const int top = mixer.NewGroup(), middle = mixer.NewGroup(), leaf = mixer.NewGroup();
+    ASSERT_EQ(mixer.AttachGroup(middle, top), Result::Ok);
+    ASSERT_EQ(mixer.AttachGroup(leaf, middle), Result::Ok);
+    EXPECT_EQ(mixer.AttachGroup(top, leaf), Result::InvalidParam) << "a cycle";
+    mixer.SetGroupVolume(top, 0.5f);
+    mixer.SetGroupVolume(middle, 0.5f);
+    mixer.SetGroupVolume(leaf, 0.8f);
+    const Voice inLeaf = Play(sound), inMiddle = Play(sound);
+    mixer.SetVolume(inLeaf, 0.5f);
+    ASSERT_EQ(mixer.SetGroup(inLeaf, leaf), Result::Ok);
+    ASSERT_EQ(mixer.SetGroup(inMiddle, middle), Result::Ok);
+    // 0.5 * (0.5 * 0.5 * 0.8 * 0.5) + 0.5 * (0.5 * 0.5)
+    const float expected = 0.5f * 0.1f + 0.5f * 0.25f;
+    const auto out = Render(100);
+    for (float sample : out)
+        ASSERT_NEAR(sample, expected, kTolerance);
+    float volume = 0;
+    ASSERT_EQ(mixer.GetGroupVolume(leaf, volume), Result::Ok);
+    EXPECT_FLOAT_EQ(volume, 0.8f);
+}
+
+TEST_F(MixerTest, PauseOfVoiceOrAnyAncestorHoldsThePosition)
+{
+    auto ramp = Ramp(4000);
+    const int top = mixer.NewGroup(), leaf = mixer.NewGroup();
+    mixer.AttachGroup(leaf, top);
+    const Voice voice = Play(ramp);
+    mixer.SetGroup(voice, leaf);
+
+    auto out = Render(100);
+    EXPECT_NEAR(out[2 * 99], 99 * kScale, 1e-7);
+    for (const auto& pause : std::vector<std::function<void(bool)>>{
+             [&](bool p) { mixer.SetPaused(voice, p); },
+             [&](bool p) { mixer.SetGroupPaused(leaf, p); },
+             [&](bool p) { mixer.SetGroupPaused(top, p); },
+         }) {
+        uint32_t before = 0;
+        mixer.GetPositionMs(voice, before);
+        pause(true);
+        out = Render(300);
+        for (float sample : out)
+            ASSERT_EQ(sample, 0.0f);
+        uint32_t during = 0;
+        mixer.GetPositionMs(voice, during);
+        EXPECT_EQ(during, before);
+        pause(false);
+    }
+    out = Render(2);
+    EXPECT_NEAR(out[0], 100 * kScale, 1e-7) << "resumes at the next sample";
+    EXPECT_NEAR(out[2], 101 * kScale, 1e-7);
+}
+
+TEST_F(MixerTest, LoopCountsPlayExtraPassesAndNotifyTheEndOnce)
+{
+    auto ramp = Ramp(100);
+    for (int loops : {0, 1, 3}) {
+        const Voice voice = Play(ramp);
+        ASSERT_EQ(mixer.SetLoops(voice, loops), Result::Ok);
+        const int passes = loops + 1;
+        const auto out = Render(100 * passes + 50);
+        for (int i = 0; i < 100 * passes; ++i)
+            ASSERT_NEAR(out[2 * i], (i % 100) * kScale, 1e-7) << "loops " << loops << " frame " << i;
+        for (int i = 100 * passes; i < 100 * passes + 50; ++i)
+            ASSERT_EQ(out[2 * i], 0.0f);
+        EXPECT_EQ(Ended(), std::vector<Voice>{voice}) << "loops " << loops;
+        EXPECT_EQ(Ended(), std::vector<Voice>{}) << "delivered once";
+    }
+    const Voice endless = Play(ramp);
+    mixer.SetLoops(endless, -1);
+    const auto out = Render(10050);
+    EXPECT_NEAR(out[2 * 10049], 49 * kScale, 1e-7);
+    EXPECT_TRUE(Ended().empty());
+    bool playing = false;
+    EXPECT_EQ(mixer.IsPlaying(endless, playing), Result::Ok);
+    EXPECT_TRUE(playing);
+}
+
+TEST_F(MixerTest, PositionInMilliseconds)
+{
+    auto ramp = Ramp(4800); // 100 ms
+    const Voice voice = Play(ramp);
+    ASSERT_EQ(mixer.SetPositionMs(voice, 10), Result::Ok);
+    auto out = Render(1);
+    EXPECT_NEAR(out[0], 480 * kScale, 1e-7);
+    Render(479);
+    uint32_t ms = 0;
+    ASSERT_EQ(mixer.GetPositionMs(voice, ms), Result::Ok);
+    EXPECT_EQ(ms, 20u);
+    EXPECT_EQ(mixer.SetPositionMs(voice, 100), Result::InvalidParam) << "past the end";
+    EXPECT_EQ(mixer.SetPositionMs(voice, 99), Result::Ok);
+    Render(48);
+    EXPECT_EQ(Ended(), std::vector<Voice>{voice});
+}
+
+TEST_F(MixerTest, LowerRatesAreResampledLinearly)
+{
+    auto ramp = Ramp(1000, 24000);
+    Play(ramp);
+    const auto out = Render(2000);
+    for (int i = 0; i < 1998; ++i)
+        ASSERT_NEAR(out[2 * i], 0.5f * i * kScale, 1e-6) << i;
+    EXPECT_NEAR(out[2 * 1999], 0.5f * 999 * kScale, 1e-6) << "the last half step fades towards silence";
+}
+
+TEST_F(MixerTest, StoppedEndedAndStolenHandlesAreRefused)
+{
+    auto ramp = Ramp(100);
+    const Voice ended = Play(ramp);
+    Render(200);
+    const Voice stopped = Play(ramp);
+    ASSERT_EQ(mixer.Stop(stopped), Result::Ok);
+    const Voice reused = Play(ramp);
+    EXPECT_EQ(reused.index, ended.index) << "the lowest free index is reused";
+    EXPECT_NE(reused.generation, ended.generation);
+    for (Voice stale : {ended, stopped}) {
+        EXPECT_EQ(mixer.SetVolume(stale, 0.5f), Result::InvalidHandle);
+        EXPECT_EQ(mixer.SetPaused(stale, true), Result::InvalidHandle);
+        EXPECT_EQ(mixer.Stop(stale), Result::InvalidHandle);
+        EXPECT_EQ(mixer.SetPositionMs(stale, 0), Result::InvalidHandle);
+        bool playing = true;
+        EXPECT_EQ(mixer.IsPlaying(stale, playing), Result::Ok);
+        EXPECT_FALSE(playing);
+    }
+    EXPECT_EQ(Ended(), std::vector<Voice>{ended}) << "stopped voices are not reported as ended";
+    EXPECT_EQ(mixer.SetVolume(Voice{99, 0}, 1.0f), Result::InvalidHandle);
+}
+
+TEST_F(MixerTest, AFullMixerStealsTheLeastImportantOldestVoice)
+{
+    auto ramp = Ramp(48000);
+    std::vector<Voice> voices;
+    for (int i = 0; i < 16; ++i)
+        voices.push_back(Play(ramp, 100));
+    mixer.SetPriority(voices[5], 200);
+    mixer.SetPriority(voices[9], 200);
+    mixer.SetPriority(voices[2], 10);
+
+    Voice voice;
+    ASSERT_EQ(mixer.Start(ramp, voice, 150), Result::Ok);
+    EXPECT_EQ(voice.index, 5) << "least important, older of the two";
+    EXPECT_EQ(mixer.SetVolume(voices[5], 1.0f), Result::InvalidHandle);
+    ASSERT_EQ(mixer.Start(ramp, voice, 200), Result::Ok);
+    EXPECT_EQ(voice.index, 9);
+    // Now: index 5 at 150, index 9 at 200 (newest), 2 at 10, the rest at 100.
+    ASSERT_EQ(mixer.Start(ramp, voice, 201), Result::NoFreeVoice) << "nothing is as unimportant";
+    ASSERT_EQ(mixer.Start(ramp, voice, 200), Result::Ok);
+    EXPECT_EQ(voice.index, 9);
+    ASSERT_EQ(mixer.Start(ramp, voice, 150), Result::Ok);
+    EXPECT_EQ(voice.index, 9) << "the newer voice at 200 is still the least important";
+    ASSERT_EQ(mixer.Start(ramp, voice, 150), Result::Ok);
+    EXPECT_EQ(voice.index, 5) << "among equals at 150 the oldest goes";
+    ASSERT_EQ(mixer.Start(ramp, voice, 100), Result::Ok);
+    EXPECT_EQ(voice.index, 9) << "150 at 9 is older now";
+    for (int i = 0; i < 16; ++i)
+        mixer.SetPriority(Voice{i, 0}, 0); // stale generations for the stolen ones; others take 0
+    bool playing = false;
+    mixer.IsPlaying(voices[2], playing);
+    EXPECT_TRUE(playing) << "the most important voice was never stolen";
+    EXPECT_TRUE(Ended().empty()) << "stolen voices are not reported as ended";
+}
+
+TEST_F(MixerTest, EndNotificationsWaitForUpdate)
+{
+    auto ramp = Ramp(10);
+    const Voice a = Play(ramp);
+    Render(5);
+    const Voice b = Play(ramp);
+    Render(5);
+    EXPECT_EQ(Ended(), std::vector<Voice>{a});
+    Render(100);
+    EXPECT_EQ(Ended(), std::vector<Voice>{b});
+}
+
+// ---- files and decoding
+
+std::vector<float> Left(const std::vector<float>& stereo)
+{
+    std::vector<float> left(stereo.size() / 2);
+    for (size_t i = 0; i < left.size(); ++i)
+        left[i] = stereo[2 * i];
+    return left;
+}
+
+int ZeroCrossingsUp(const std::vector<float>& samples, size_t from, size_t to)
+{
+    int crossings = 0;
+    for (size_t i = from + 1; i < to; ++i)
+        crossings += samples[i - 1] < 0.0f && samples[i] >= 0.0f;
+    return crossings;
+}
+
+TEST_F(MixerTest, OggSineDecodesToItsFrequencyAndLength)
+{
+    const std::string path = folder.Write("sine.ogg", TestAudio::OggSineBytes(44100, 1, 441.0, 1.0, 0.5f));
+    for (bool stream : {false, true}) {
+        std::shared_ptr<Sound> sound;
+        ASSERT_EQ(mixer.CreateSound(path, stream, sound), Result::Ok);
+        EXPECT_EQ(sound->Rate(), 44100);
+        EXPECT_EQ(sound->Frames(), 44100);
+        EXPECT_EQ(sound->IsStream(), stream);
+        const Voice voice = Play(sound);
+        const auto out = Left(Render(48100));
+        // One second of 441 Hz: 441 periods; count over the middle to skip the codec's start-up.
+        EXPECT_NEAR(ZeroCrossingsUp(out, 4800, 4800 + 48000 / 2), 441 / 2, 1);
+        float peak = 0;
+        for (size_t i = 4800; i < 43200; ++i)
+            peak = std::max(peak, std::abs(out[i]));
+        EXPECT_NEAR(peak, 0.5f, 0.03f);
+        EXPECT_EQ(out[48000], 0.0f) << "44100 frames at 44.1 kHz last 48000 output frames";
+        EXPECT_EQ(Ended(), std::vector<Voice>{voice});
+    }
+}
+
+TEST_F(MixerTest, StreamsPlayExactlyWhatLoadedSoundsPlay)
+{
+    const std::string path = folder.Write("tone.ogg", TestAudio::OggSineBytes(44100, 2, 300.0, 0.5, 0.4f));
+    std::shared_ptr<Sound> loaded, stream;
+    ASSERT_EQ(mixer.CreateSound(path, false, loaded), Result::Ok);
+    ASSERT_EQ(mixer.CreateSound(path, true, stream), Result::Ok);
+    // Looping twice, a seek, two plays of the same stream at once: each play has its own decoder.
+    auto render = [&](const std::shared_ptr<Sound>& sound) {
+        Voice first = Play(sound), second = Play(sound);
+        mixer.SetLoops(first, 2);
+        mixer.SetPositionMs(second, 250);
+        mixer.SetPan(second, 0.5f);
+        auto out = Render(24000);
+        mixer.SetPositionMs(first, 100);
+        auto more = Render(60000);
+        out.insert(out.end(), more.begin(), more.end());
+        mixer.Stop(first);
+        mixer.Stop(second);
+        Ended();
+        return out;
+    };
+    const auto expected = render(loaded);
+    const auto actual = render(stream);
+    ASSERT_EQ(expected.size(), actual.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        ASSERT_NEAR(actual[i], expected[i], 1e-6) << "sample " << i;
+}
+
+TEST_F(MixerTest, MissingAndBrokenFilesAreRefused)
+{
+    std::vector<uint8_t> corruptOgg = TestAudio::OggSineBytes(44100, 1, 440, 0.2);
+    for (size_t i = 40; i < corruptOgg.size(); ++i)
+        corruptOgg[i] ^= 0x5A;
+    auto wav = TestAudio::WavBytes(48000, 1, std::vector<int16_t>(100, 1));
+    auto noData = std::vector<uint8_t>(wav.begin(), wav.begin() + 36);
+    auto sixChannels = wav;
+    sixChannels[22] = 6;
+    struct Case { std::string name; std::vector<uint8_t> bytes; Result expected; };
+    const Case cases[] = {
+        {"corrupt.ogg", corruptOgg, Result::Format},
+        {"text.ogg", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}, Result::Format},
+        {"empty.wav", {}, Result::Format},
+        {"nodata.wav", noData, Result::Format},
+        {"six.wav", sixChannels, Result::Format},
+    };
+    for (const Case& c : cases) {
+        for (bool stream : {false, true}) {
+            std::shared_ptr<Sound> sound;
+            EXPECT_EQ(mixer.CreateSound(folder.Write(c.name, c.bytes), stream, sound), c.expected) << c.name;
+            EXPECT_EQ(sound, nullptr);
+        }
+    }
+    std::shared_ptr<Sound> sound;
+    EXPECT_EQ(mixer.CreateSound(folder.Path("missing.ogg"), false, sound), Result::FileNotFound);
+    EXPECT_EQ(mixer.BytesInUse(), 0u);
+}
+
+TEST_F(MixerTest, ReleasingAPlayingSoundStopsItAndFreesItsDataWithTheLastReference)
+{
+    auto ramp = Ramp(48000);
+    EXPECT_EQ(mixer.BytesInUse(), 48000u * 2);
+    const Voice voice = Play(ramp);
+    Render(100);
+    mixer.ReleaseSound(ramp);
+    EXPECT_EQ(mixer.SetVolume(voice, 1.0f), Result::InvalidHandle);
+    for (float sample : Render(100))
+        ASSERT_EQ(sample, 0.0f);
+    EXPECT_EQ(mixer.BytesInUse(), 48000u * 2) << "still referenced here";
+    ramp.reset();
+    EXPECT_EQ(mixer.BytesInUse(), 0u);
+}
+
+// In-memory files, counting how the mixer opens and closes them.
+struct MemoryFiles {
+    std::map<std::string, std::vector<uint8_t>> files;
+    std::atomic<int> open{0};
+    std::atomic<int> opened{0};
+    struct Handle { const std::vector<uint8_t>* bytes; uint32_t position; };
+
+    FileCallbacks Callbacks()
+    {
+        FileCallbacks c;
+        c.user = this;
+        c.open = [](void* user, const char* name, uint32_t* size, void** handle) {
+            auto* self = static_cast<MemoryFiles*>(user);
+            auto it = self->files.find(name);
+            if (it == self->files.end())
+                return Result::FileNotFound;
+            *size = static_cast<uint32_t>(it->second.size());
+            *handle = new Handle{&it->second, 0};
+            ++self->open;
+            ++self->opened;
+            return Result::Ok;
+        };
+        c.close = [](void* user, void* handle) {
+            delete static_cast<Handle*>(handle);
+            --static_cast<MemoryFiles*>(user)->open;
+            return Result::Ok;
+        };
+        c.read = [](void*, void* handle, void* buffer, uint32_t size, uint32_t* read) {
+            auto* h = static_cast<Handle*>(handle);
+            *read = std::min<uint32_t>(size, static_cast<uint32_t>(h->bytes->size()) - h->position);
+            std::memcpy(buffer, h->bytes->data() + h->position, *read);
+            h->position += *read;
+            return *read < size ? Result::FileEof : Result::Ok;
+        };
+        c.seek = [](void*, void* handle, uint32_t position) {
+            static_cast<Handle*>(handle)->position = position;
+            return Result::Ok;
+        };
+        return c;
+    }
+};
+
+TEST(MixerFiles, EveryFileIsReadThroughTheCallbacksAndClosed)
+{
+    MemoryFiles files;
+    files.files["music.ogg"] = TestAudio::OggSineBytes(22050, 2, 200, 0.3);
+    files.files["click.wav"] = TestAudio::WavBytes(48000, 1, std::vector<int16_t>(480, 1000));
+    {
+        Mixer mixer(16, {}, files.Callbacks());
+        std::shared_ptr<Sound> music, click;
+        ASSERT_EQ(mixer.CreateSound("music.ogg", true, music), Result::Ok);
+        ASSERT_EQ(mixer.CreateSound("click.wav", false, click), Result::Ok);
+        EXPECT_EQ(files.open, 0) << "a stream is only checked at creation";
+        Voice a, b, c;
+        ASSERT_EQ(mixer.Start(music, a), Result::Ok);
+        ASSERT_EQ(mixer.Start(music, b), Result::Ok);
+        ASSERT_EQ(mixer.Start(click, c), Result::Ok);
+        EXPECT_EQ(files.open, 2) << "one decoder per play of a stream";
+        mixer.SetPaused(a, false);
+        std::vector<float> out(2 * 48000);
+        mixer.Render(out.data(), 48000);
+        mixer.Stop(b);
+        for (int i = 0; i < 500 && files.open > 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_EQ(files.open, 0) << "ended and stopped streams close their files";
+        std::shared_ptr<Sound> missing;
+        EXPECT_EQ(mixer.CreateSound("nothing.ogg", false, missing), Result::FileNotFound);
+    }
+    EXPECT_EQ(files.open, 0);
+    EXPECT_EQ(files.opened, 4);
+}
+
+TEST(MixerMemory, DataComesFromTheHooksAndIsCounted)
+{
+    static std::atomic<long> live{0};
+    MemoryHooks hooks;
+    hooks.alloc = [](size_t size) { ++live; return std::malloc(size); };
+    hooks.realloc = [](void* block, size_t size) { if (!block) ++live; return std::realloc(block, size); };
+    hooks.free = [](void* block) { --live; std::free(block); };
+    TestAudio::TempFolder folder;
+    const std::string path = folder.Write("s.ogg", TestAudio::OggSineBytes(48000, 1, 300, 0.25));
+    {
+        Mixer mixer(4, hooks);
+        std::shared_ptr<Sound> sound, stream;
+        ASSERT_EQ(mixer.CreateSound(path, false, sound), Result::Ok);
+        EXPECT_EQ(mixer.BytesInUse(), 12000u * 2);
+        ASSERT_EQ(mixer.CreateSound(path, true, stream), Result::Ok);
+        Voice voice;
+        ASSERT_EQ(mixer.Start(stream, voice), Result::Ok);
+        EXPECT_GT(mixer.BytesInUse(), 12000u * 2) << "the stream's buffer";
+        EXPECT_EQ(live, 2);
+        mixer.Stop(voice);
+        sound.reset();
+    }
+    EXPECT_EQ(live, 0);
+}
+
+TEST(MixerDevice, PlaysThroughTheDeviceAndReportsTheEnd)
+{
+    TestAudio::TempFolder folder;
+    Mixer mixer(16);
+    ASSERT_EQ(mixer.StartDevice(), Result::Ok);
+    EXPECT_TRUE(mixer.HasDevice());
+    std::shared_ptr<Sound> sound;
+    ASSERT_EQ(mixer.CreateSound(folder.Write("blip.wav", TestAudio::WavBytes(48000, 1, std::vector<int16_t>(2400, 3000))), false, sound),
+              Result::Ok);
+    Voice voice;
+    ASSERT_EQ(mixer.Start(sound, voice), Result::Ok);
+    mixer.SetPaused(voice, false);
+    std::vector<Voice> ended;
+    for (int i = 0; i < 400 && ended.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        mixer.Update([&](Voice v) { ended.push_back(v); });
+    }
+    EXPECT_EQ(ended, std::vector<Voice>{voice});
+    mixer.StopDevice();
+    EXPECT_FALSE(mixer.HasDevice());
+}
+
+} // namespace

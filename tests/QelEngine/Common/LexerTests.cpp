@@ -1,0 +1,223 @@
+#include "QelEngine/Common/Lexer.h"
+#include "QelEngine/Common/MemoryStream.h"
+
+#include "Support/CommaLocale.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+Qel::MemoryStream StreamOf(const std::string& text)
+{
+    return Qel::MemoryStream(text.data(), static_cast<int32_t>(text.size()), 0);
+}
+
+TEST(LexerTest, ReadsStringsWithBothQuotesAndEscapes)
+{
+    struct Case {
+        std::string text;
+        std::string value;
+    } cases[] = {
+        {"\"\"", ""},
+        {"''", ""},
+        {"'say \"hi\"'", "say \"hi\""},
+        {"\"it's\"", "it's"},
+        {"\"a\rb\"", "a\rb"},
+        {"\"tab\there\"", "tab\there"},
+        {R"("\"\'\\\n\r\t")", "\"'\\\n\r\t"},
+        {"  # comment\n\t'x'", "x"},
+        {"\"caf\xC3\xA9 \xFF\"", "caf\xC3\xA9 \xFF"},
+    };
+    for (const Case& c : cases) {
+        auto stream = StreamOf(c.text);
+        Qel::Lexer lexer(stream);
+        EXPECT_EQ(lexer.ReadString(), c.value) << c.text;
+        EXPECT_TRUE(lexer.IsEof()) << c.text;
+    }
+}
+
+TEST(LexerTest, ReadsFloats)
+{
+    struct Case {
+        std::string text;
+        float value;
+        std::string rest;
+    } cases[] = {
+        {".5", 0.5f, ""},   {"5.", 5.0f, ""},        {"-.25", -0.25f, ""}, {"+2.5", 2.5f, ""},
+        {"1e5", 1.0f, "e5"}, {"007.125", 7.125f, ""}, {"3 4", 3.0f, "4"},   {"-0", -0.0f, ""},
+    };
+    for (const Case& c : cases) {
+        auto stream = StreamOf(c.text);
+        Qel::Lexer lexer(stream);
+        EXPECT_EQ(lexer.ReadFloat(), c.value) << c.text;
+        EXPECT_EQ(lexer.ReadIdentifier(), c.rest) << c.text;
+    }
+    // Beyond the float range reads as infinity (no undefined narrowing).
+    auto huge = StreamOf(std::string(60, '9'));
+    Qel::Lexer lexer(huge);
+    EXPECT_TRUE(std::isinf(lexer.ReadFloat()));
+}
+
+TEST(LexerTest, ReadsIntsAndUnsignedsWithTheirLimits)
+{
+    auto stream = StreamOf("+3 -17 4294967295 -9999999999 4294967295 4294967296 99999999999999999999999");
+    Qel::Lexer lexer(stream);
+    EXPECT_EQ(lexer.ReadInt(), 3);
+    EXPECT_EQ(lexer.ReadInt(), -17);
+    EXPECT_EQ(lexer.ReadInt(), 2147483647);
+    EXPECT_EQ(lexer.ReadInt(), -2147483647 - 1);
+    EXPECT_EQ(lexer.ReadUnsigned(), 4294967295u);
+    EXPECT_EQ(lexer.ReadUnsigned(), 0u);          // truncated to 32 bits
+    EXPECT_EQ(lexer.ReadUnsigned(), 0xFFFFFFFFu); // saturated at the 64-bit limit, then truncated
+    EXPECT_TRUE(lexer.IsEof());
+}
+
+TEST(LexerTest, ReadsHexAndBools)
+{
+    auto stream = StreamOf("0X0000000000ff 0xabc 0x0 0xFFFFFFFF 0x00 true false 1 0");
+    Qel::Lexer lexer(stream);
+    EXPECT_EQ(lexer.ReadHex(), 255u);
+    EXPECT_EQ(lexer.ReadHex(), 0xABCu);
+    EXPECT_EQ(lexer.ReadHex(), 0u);
+    EXPECT_EQ(lexer.ReadHex(), 0xFFFFFFFFu);
+    EXPECT_EQ(lexer.ReadHex(), 0u);
+    EXPECT_TRUE(lexer.ReadBool());
+    EXPECT_FALSE(lexer.ReadBool());
+    EXPECT_TRUE(lexer.ReadBool());
+    EXPECT_FALSE(lexer.ReadBool());
+}
+
+TEST(LexerTest, IdentifiersAndPunctuation)
+{
+    auto stream = StreamOf("Name.2x_y{ } [ ]#last comment without LF");
+    Qel::Lexer lexer(stream);
+    EXPECT_EQ(lexer.PeekIdentifier(), "Name.2x");
+    EXPECT_EQ(lexer.ReadIdentifier(), "Name.2x");
+    EXPECT_EQ(lexer.ReadIdentifier(), ""); // '_' ends an identifier
+    EXPECT_EQ(lexer.PeekChar(), '_');
+    stream.Seek(1, Qel::Stream::FromCurrent);
+    EXPECT_EQ(lexer.ReadIdentifier(), "y");
+    lexer.Expect('{');
+    EXPECT_EQ(lexer.PeekChar(), '}');
+    lexer.Expect('}');
+    lexer.Expect('[');
+    lexer.Expect(']');
+    lexer.SkipWhitespace();
+    EXPECT_TRUE(lexer.IsEof());
+    EXPECT_EQ(lexer.PeekChar(), static_cast<char>(0xFF));
+}
+
+TEST(LexerTest, KeepsTheStreamWhereTheLexerStands)
+{
+    // Callers may read the stream directly between tokens, in both directions.
+    std::string text = "'first' 12 tail";
+    text += std::string(70000, ' ') + "'far' 7";
+    auto stream = StreamOf(text);
+    Qel::Lexer lexer(stream);
+    EXPECT_EQ(lexer.PeekString(), "first");
+    EXPECT_EQ(stream.GetPosition(), 0);
+    EXPECT_EQ(lexer.ReadString(), "first");
+    EXPECT_EQ(stream.GetPosition(), 7);
+    EXPECT_EQ(lexer.ReadInt(), 12);
+    EXPECT_EQ(stream.ReadChar(), ' ');
+    EXPECT_EQ(lexer.ReadIdentifier(), "tail");
+    EXPECT_EQ(lexer.ReadString(), "far"); // across several windows
+    stream.Seek(8, Qel::Stream::FromStart);
+    EXPECT_EQ(lexer.ReadInt(), 12);
+}
+
+// Restores the lexer's default window when a test ends.
+struct SmallWindow {
+    explicit SmallWindow(int32_t bytes) { Qel::Detail::SetLexerWindowSize(bytes); }
+    ~SmallWindow() { Qel::Detail::SetLexerWindowSize(0); }
+};
+
+TEST(LexerTest, TokensAcrossWindowBoundaries)
+{
+    const std::string text = "# a comment\n'quoted \\\"text\\\" here' Identifier.2 -12.375 +42 4294967295 0x0000ABCDEF12 "
+                             "true \"\" 'tail'";
+    for (int32_t window = 1; window <= 24; ++window) {
+        SmallWindow small(window);
+        auto stream = StreamOf(text);
+        Qel::Lexer lexer(stream);
+        EXPECT_EQ(lexer.PeekString(), "quoted \"text\" here") << window;
+        EXPECT_EQ(lexer.ReadString(), "quoted \"text\" here") << window;
+        EXPECT_EQ(lexer.PeekIdentifier(), "Identifier.2") << window;
+        EXPECT_EQ(lexer.ReadIdentifier(), "Identifier.2") << window;
+        EXPECT_EQ(lexer.ReadFloat(), -12.375f) << window;
+        EXPECT_EQ(lexer.ReadInt(), 42) << window;
+        EXPECT_EQ(lexer.ReadUnsigned(), 4294967295u) << window;
+        EXPECT_EQ(lexer.ReadHex(), 0xABCDEF12u) << window;
+        EXPECT_TRUE(lexer.ReadBool()) << window;
+        EXPECT_EQ(lexer.ReadString(), "") << window;
+        EXPECT_EQ(lexer.PeekChar(), '\'') << window;
+        EXPECT_EQ(lexer.ReadString(), "tail") << window;
+        EXPECT_TRUE(lexer.IsEof()) << window;
+    }
+}
+
+TEST(LexerTest, LineNumbers)
+{
+    auto stream = StreamOf("a\nb\r\n\n  c");
+    Qel::Lexer lexer(stream);
+    EXPECT_EQ(lexer.GetLineNumber(), 1);
+    lexer.ReadIdentifier();
+    lexer.ReadIdentifier();
+    EXPECT_EQ(lexer.GetLineNumber(), 2);
+    lexer.SkipWhitespace();
+    EXPECT_EQ(lexer.GetLineNumber(), 4);
+    lexer.ReadIdentifier();
+    EXPECT_EQ(lexer.GetLineNumber(), -1);
+    EXPECT_EQ(lexer.FormatSyntaxError("x"), "Syntax error on line -1.\n Error: x\n Line was: a");
+}
+
+TEST(LexerTest, NumbersIgnoreTheCLocale)
+{
+    QEL_REQUIRE_COMMA_LOCALE(comma);
+    auto stream = StreamOf("1.5 2,5");
+    Qel::Lexer lexer(stream);
+    EXPECT_EQ(lexer.ReadFloat(), 1.5f);
+    EXPECT_EQ(lexer.ReadFloat(), 2.0f);
+}
+
+using LexerDeathTest = ::testing::Test;
+
+TEST_F(LexerDeathTest, SyntaxErrorsNameTheLine)
+{
+    struct Case {
+        std::string text;
+        void (*read)(Qel::Lexer&);
+        std::string expected;
+    } cases[] = {
+        {"\n'abc", [](Qel::Lexer& l) { l.ReadString(); }, "Syntax error on line -1\\.\n Error: Unterminated string\n Line was: \n"},
+        {"x\n  'ab\ncd'", [](Qel::Lexer& l) { l.ReadIdentifier(), l.ReadString(); },
+         "Syntax error on line 2\\.\n Error: Illegal EOL found inside quoted string\n Line was:   'ab"},
+        {"'a\\q'", [](Qel::Lexer& l) { l.ReadString(); }, "Syntax error on line 1\\.\n Error: Invalid escape sequence"},
+        {"\n\nabc", [](Qel::Lexer& l) { l.ReadString(); },
+         "Syntax error on line 3\\.\n Error: Illegal symbol found near quoted string\n Line was: abc"},
+        {"0x", [](Qel::Lexer& l) { l.ReadHex(); }, "Error: Invalid number"},
+        {"0x123456789", [](Qel::Lexer& l) { l.ReadHex(); }, "Error: Invalid number"},
+        {"0x1x2", [](Qel::Lexer& l) { l.ReadHex(); }, "Error: Invalid number"},
+        {"- 1", [](Qel::Lexer& l) { l.ReadFloat(); }, "Error: Couldn't find expected floating-point expression"},
+        {".", [](Qel::Lexer& l) { l.ReadFloat(); }, "Error: Couldn't find expected floating-point expression"},
+        {"+ 3", [](Qel::Lexer& l) { l.ReadInt(); }, "Error: Couldn't find expected integer expression"},
+        {"-3", [](Qel::Lexer& l) { l.ReadUnsigned(); }, "Error: Couldn't find expected integer expression"},
+        {"TRUE", [](Qel::Lexer& l) { l.ReadBool(); }, "Error: Couldn't find expected boolean expression"},
+        {"\n  ]", [](Qel::Lexer& l) { l.Expect('}'); }, "Syntax error on line -1\\.\n Error: Couldn't get expected '}'"},
+        {"x ]\ny", [](Qel::Lexer& l) { l.ReadIdentifier(), l.Expect('}'); },
+         "Syntax error on line 1\\.\n Error: Couldn't get expected '}'\n Line was: x ]"},
+    };
+    for (const Case& c : cases) {
+        auto stream = StreamOf(c.text);
+        Qel::Lexer lexer(stream, "level.vql");
+        EXPECT_DEATH(c.read(lexer), c.expected) << c.text;
+    }
+    auto stream = StreamOf("'");
+    Qel::Lexer lexer(stream, "level.vql");
+    EXPECT_DEATH(lexer.ReadString(), "File: level\\.vql");
+}
+
+} // namespace

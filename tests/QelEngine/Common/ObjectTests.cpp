@@ -1,0 +1,202 @@
+#include "StandInClasses.h"
+
+#include "QelEngine/Common/ClassRegistry.h"
+#include "QelEngine/Common/ITextArchive.h"
+#include "QelEngine/Common/MemoryStream.h"
+#include "QelEngine/Common/OTextArchive.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <memory>
+#include <string>
+
+namespace {
+
+using StandIn::Leaf;
+using StandIn::Node;
+
+std::string Write(const Qel::Object& object)
+{
+    Qel::MemoryStream stream(0, Qel::MemoryStream::AutoResize);
+    Qel::OTextArchive out(stream, 0);
+    object.Write(out);
+    return std::string(reinterpret_cast<const char*>(stream.GetData()), static_cast<size_t>(stream.GetSize()));
+}
+
+std::unique_ptr<Qel::Object> Read(const std::string& text)
+{
+    Qel::MemoryStream stream(text.data(), static_cast<int32_t>(text.size()), 0);
+    Qel::ITextArchive in(stream, "test.scene");
+    return std::unique_ptr<Qel::Object>(Qel::ReadObject(in));
+}
+
+void ReadInto(Qel::Object& object, const std::string& text)
+{
+    Qel::MemoryStream stream(text.data(), static_cast<int32_t>(text.size()), 0);
+    Qel::ITextArchive in(stream, "test.scene");
+    object.Read(in);
+}
+
+TEST(ClassRegistryTest, FindsClassesByExactName)
+{
+    auto& registry = Qel::ClassRegistry::Instance();
+    EXPECT_EQ(registry.FindClass("StandIn::Node"), &Node::StaticClassInfo());
+    EXPECT_EQ(registry.FindClass("Qel::Object"), &Qel::Object::StaticClassInfo());
+    EXPECT_EQ(registry.FindClass("standin::node"), nullptr);
+    EXPECT_EQ(registry.GetClass("StandIn::Leaf"), &Leaf::StaticClassInfo());
+}
+
+TEST(ClassInfoTest, DescribesTheClassChain)
+{
+    const Qel::ClassInfo& leaf = Leaf::StaticClassInfo();
+    EXPECT_EQ(leaf.GetName(), "StandIn::Leaf");
+    EXPECT_EQ(leaf.GetBase(), &Node::StaticClassInfo());
+    EXPECT_EQ(Node::StaticClassInfo().GetBase(), &Qel::Object::StaticClassInfo());
+    EXPECT_EQ(Qel::Object::StaticClassInfo().GetBase(), nullptr);
+    // A class derived through an intermediate class names the registered ancestor as its base.
+    EXPECT_EQ(StandIn::Tip::StaticClassInfo().GetBase(), &Leaf::StaticClassInfo());
+    EXPECT_TRUE(leaf.IsKindOf(&Node::StaticClassInfo()));
+    EXPECT_TRUE(leaf.IsKindOf(&leaf));
+    EXPECT_FALSE(Node::StaticClassInfo().IsKindOf(&leaf));
+    EXPECT_FALSE(leaf.IsKindOf(nullptr));
+    EXPECT_TRUE(StandIn::Abstract::StaticClassInfo().IsAbstract());
+    EXPECT_FALSE(leaf.IsAbstract());
+}
+
+TEST(ObjectTest, ReportsItsMostDerivedClassAndSerialNumber)
+{
+    Leaf leaf;
+    Node node;
+    StandIn::Intermediate intermediate;
+    EXPECT_EQ(leaf.GetClassInfo(), &Leaf::StaticClassInfo());
+    EXPECT_EQ(node.GetClassInfo(), &Node::StaticClassInfo());
+    EXPECT_EQ(intermediate.GetClassInfo(), &Leaf::StaticClassInfo());
+    EXPECT_EQ(node.GetSerialNumber(), leaf.GetSerialNumber() + 1);
+    EXPECT_NE(leaf.GetSerialNumber(), 0u);
+
+    Qel::Object* asObject = &leaf;
+    EXPECT_EQ(Qel::DynamicCast<Node>(asObject), &leaf);
+    EXPECT_EQ(Qel::DynamicCast<StandIn::Other>(asObject), nullptr);
+    EXPECT_EQ(Qel::DynamicCast<Node>(static_cast<Qel::Object*>(nullptr)), nullptr);
+}
+
+TEST(ClassNameTest, FollowsTheNamingRule)
+{
+    EXPECT_EQ(Qel::ClassNameFromTypeInfo(typeid(Qel::Object)), "Qel::Object");
+    EXPECT_EQ(Qel::ClassNameFromTypeInfo(typeid(unsigned int)), "unsigned int");
+    EXPECT_EQ(Qel::ClassNameFromTypeInfo(typeid(std::string)),
+              "std::basic_string<char,std::char_traits<char>,std::allocator<char>>");
+    EXPECT_EQ(Qel::ClassNameFromTypeInfo(typeid(Qel::DefaultCollection<Qel::DefaultCollection<Node>>)),
+              "Qel::DefaultCollection<Qel::DefaultCollection<StandIn::Node>>");
+}
+
+TEST(ObjectTest, WritesOnlyValuesThatDifferFromTheDefaults)
+{
+    Node node;
+    EXPECT_EQ(Write(node), "\"StandIn::Node\" {\n}\n");
+
+    node.name = "Fish";
+    node.alpha = 0.5f;
+    node.color = Qel::Color(0x80FF0000u);
+    node.position = {0.0009f, -0.0009f}; // within 0.001 of the default: equal
+    node.mode = StandIn::Mode::Blink;
+    node.letter = wchar_t(65535);
+    node.serialCopy = 99; // read-only: never written
+    node.ease = {0, 0, 1};
+    EXPECT_EQ(Write(node), "\"StandIn::Node\" {\n"
+                           "\tName \"Fish\"\n"
+                           "\tAlpha 0.50000\n"
+                           "\tLetter 65535\n"
+                           "\tMode 2\n"
+                           "\tColor 0x80FF0000\n"
+                           "\tEase [ 0.00000 0.00000 1.00000 ]\n"
+                           "}\n");
+
+    Node nan;
+    nan.alpha = std::numeric_limits<float>::quiet_NaN();
+    nan.position = {0.001f, 0.0f};
+    EXPECT_EQ(Write(nan), "\"StandIn::Node\" {\n\tAlpha 0\n\tPosition [ 0.00100 0.00000 ]\n}\n");
+}
+
+TEST(ObjectTest, RoundTripsByteForByte)
+{
+    Node root;
+    root.name = "Root \"quoted\"\ttab";
+    root.count = -42;
+    root.flags = 4294967295u;
+    root.visible = false;
+    root.alpha = 0.33333f;
+    root.range = {-1.5f, 2.25f};
+    root.spread = {3.0f, 0.5f};
+    root.position = {100.5f, -7.0f};
+    auto* child = new Node;
+    child->name = "middle";
+    auto* grandChild = new Leaf;
+    grandChild->texture = "fish.png";
+    grandChild->count = 9;
+    child->children.Add(grandChild);
+    root.children.Add(child);
+    root.children.Add(new Node);
+
+    const std::string first = Write(root);
+    const auto copy = Read(first);
+    ASSERT_EQ(copy->GetClassInfo(), &Node::StaticClassInfo());
+    const std::string second = Write(*copy);
+    EXPECT_EQ(second, first);
+
+    const auto& node = static_cast<const Node&>(*copy);
+    ASSERT_EQ(node.children.GetCount(), 2u);
+    const Node* middle = node.children.Get(0);
+    EXPECT_EQ(middle->parent, &node);
+    EXPECT_EQ(middle->name, "middle");
+    const auto* leaf = Qel::DynamicCast<Leaf>(middle->children.Get(0));
+    ASSERT_NE(leaf, nullptr);
+    EXPECT_EQ(leaf->count, 9);
+    EXPECT_EQ(leaf->texture, "fish.png");
+    EXPECT_EQ(node.flags, 4294967295u);
+    EXPECT_EQ(node.alpha, 0.33333f);
+}
+
+TEST(ObjectTest, ReadingLooksUpPropertiesThenCollectionsThenLegacy)
+{
+    Leaf leaf;
+    leaf.name = "kept";
+    leaf.children.Add(new Node);
+    // "Count" sets the base class's property (first in the collected list); "Children" is the
+    // derived property, not the base's collection; "OldName" is a legacy property.
+    ReadInto(leaf, "'StandIn::Leaf' { Count 3 Children 'text' OldName 'x' OldScale 2.5 }");
+    EXPECT_EQ(leaf.count, 3);
+    EXPECT_EQ(leaf.shadowCount, 5);
+    EXPECT_EQ(leaf.childrenText, "text");
+    EXPECT_EQ(leaf.legacyReads, 1);
+    EXPECT_EQ(leaf.name, "kept");            // not named: kept
+    EXPECT_TRUE(leaf.children.IsEmpty());    // collections are replaced
+    EXPECT_EQ(Write(leaf).find("OldName"), std::string::npos); // legacy values are never written
+}
+
+TEST(ObjectDeathTest, ReadingFailures)
+{
+    struct Case {
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"'StandIn::Nodes' { }", "Unregistered class: StandIn::Nodes\n File: test\\.scene, line 1"},
+        {"'standin::node' { }", "Unregistered class: standin::node"},
+        {"'StandIn::Node' {\n Bogus 1 }", "Unknown field or collection: Bogus in StandIn::Node\n File: test\\.scene, line 2"},
+        {"'StandIn::Node' { Serial 3 }", "Attempt to write read-only property"},
+        {"'StandIn::Abstract' { }", "Attempt to instantiate abstract class"},
+        {"'StandIn::Node' { Children [ 'StandIn::Other' { } ] }",
+         "ReadCollectionFromArchive failed: invalid collection item class"},
+        {"'StandIn::Node' { Count 1.5 }", "Unknown field or collection: \\.5 in StandIn::Node"},
+        {"'StandIn::Node' { Name 'x' ", "Unknown field or collection:  in StandIn::Node\n File: test\\.scene, at the end"},
+        {"'StandIn::Node' { Mode x }", "Couldn't find expected integer expression"},
+    };
+    for (const Case& c : cases)
+        EXPECT_DEATH(Read(c.text), c.message) << c.text;
+
+    Node node;
+    EXPECT_DEATH(ReadInto(node, "'StandIn::Leaf' { }"), "Class name mismatch");
+}
+
+} // namespace
