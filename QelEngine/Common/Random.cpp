@@ -1,11 +1,11 @@
 #include "QelEngine/Common/Random.h"
 
+#include "QelEngine/Common/Crc32.h"
+
+#include "Host/Os/Thread.h"
 #include "Host/Os/Time.h"
 
 #include <atomic>
-#include <cstring>
-#include <functional>
-#include <thread>
 
 namespace Qel {
 
@@ -47,6 +47,12 @@ int RandomInt(int range, int stream)
     // Wider ranges take the whole state, so every value below the range can occur and none
     // reaches it.
     return static_cast<int>((static_cast<uint64_t>(x) * static_cast<uint64_t>(range)) >> 32);
+}
+
+uint32_t MakeRandomSeed()
+{
+    const uint32_t ticks = Host::Os::Milliseconds();
+    return Crc32(Host::Os::CurrentThreadId(), &ticks, sizeof ticks);
 }
 
 void SetRandomSeed(uint32_t seed, int stream)

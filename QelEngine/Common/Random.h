@@ -13,6 +13,8 @@ inline constexpr int RandomStreamCount = 8;
 float RandomFloat(int stream = 0);
 // Uniform in [0, range); 0 for a range of 0 or less.
 int RandomInt(int range, int stream = 0);
+// A seed from the millisecond clock, mixed by CRC-32 with the calling thread's id.
+uint32_t MakeRandomSeed();
 void SetRandomSeed(uint32_t seed, int stream = 0);
 
 } // namespace Qel

@@ -1,6 +1,7 @@
 #include "QelEngine/Common/Utils.h"
 
-#include "QelEngine/Common/Stream.h"
+#include "QelEngine/Common/FileStream.h"
+#include "QelEngine/Common/FileSystem.h"
 
 #include "Host/Os/Process.h"
 #include "Host/Os/Shell.h"
@@ -11,6 +12,7 @@ namespace Qel {
 namespace {
 
 constexpr size_t RegionDigits = 12;
+constexpr int32_t FileReadMode = ModeRead | ModeShareRead;
 
 int HexDigit(char c)
 {
@@ -43,6 +45,18 @@ bool ParseTextureRegionSuffix(std::string& path, Aabb2& region)
     region = Aabb2(values[0], values[1], values[2], values[3]);
     path.resize(start - 1);
     return true;
+}
+
+std::string ReadFileToString(const std::string& path)
+{
+    FileStream stream(path, FileReadMode);
+    return ReadFileToString(stream);
+}
+
+std::string ReadFileToString(const std::string& path, Bundle& bundle)
+{
+    FileStream stream(path, FileReadMode, bundle);
+    return ReadFileToString(stream);
 }
 
 std::string ReadFileToString(Stream& stream)

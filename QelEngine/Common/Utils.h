@@ -14,6 +14,7 @@
 
 namespace Qel {
 
+class Bundle;
 class Stream;
 
 // A texture path may end in '?' and twelve lower-case hexadecimal digits: four groups of three
@@ -22,6 +23,10 @@ class Stream;
 // returns false.
 bool ParseTextureRegionSuffix(std::string& path, Aabb2& region);
 
+// The whole file as a byte string, read through the bundle system (or the given bundle). A file
+// that cannot be opened or read is a panic naming it.
+std::string ReadFileToString(const std::string& path);
+std::string ReadFileToString(const std::string& path, Bundle& bundle);
 // Everything from position 0 to the end of the stream as a byte string.
 std::string ReadFileToString(Stream& stream);
 

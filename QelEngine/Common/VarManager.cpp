@@ -3,6 +3,7 @@
 #include "QelEngine/Common/CoreUtils.h"
 #include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/StringUtils.h"
+#include "QelEngine/Platforms/Win32/Win32CriticalSection.h"
 
 #include <cmath>
 
@@ -25,7 +26,7 @@ int RoundToInt(float value)
 
 } // namespace
 
-VarManager::VarManager()
+VarManager::VarManager() : m_lock(std::make_unique<Win32::CriticalSection>())
 {
     SetString("CompanyName", "Company name");
     SetString("ProductName", "QelBox");
@@ -55,7 +56,7 @@ VarManager::Variable* VarManager::Lookup(std::string_view name, bool create)
 
 std::optional<VarManager::Variable> VarManager::FindVariable(std::string_view name, bool create)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    LockGuard guard(*m_lock);
     if (const Variable* v = Lookup(name, create))
         return *v;
     return std::nullopt;
@@ -63,60 +64,69 @@ std::optional<VarManager::Variable> VarManager::FindVariable(std::string_view na
 
 int VarManager::GetInt(std::string_view name)
 {
-    std::unique_lock<std::mutex> guard(m_lock);
-    Variable* v = Lookup(name, false);
-    if (!v)
-        return 0;
-    if (!(v->flags & IntValid)) {
+    // Failures are reported after the lock is released, so the fatal path may read settings.
+    bool untyped = false;
+    std::optional<std::string> unparsable;
+    {
+        LockGuard guard(*m_lock);
+        Variable* v = Lookup(name, false);
+        if (!v)
+            return 0;
+        if (v->flags & IntValid)
+            return v->intValue;
         switch (v->flags & TypeMask) {
         case TypeFloat:
             v->intValue = RoundToInt(v->floatValue);
-            break;
+            v->flags |= IntValid;
+            return v->intValue;
         case TypeText: {
             int parsed = 0;
-            if (!ParseInt(v->textValue, parsed)) {
-                const std::string text = v->textValue;
-                guard.unlock(); // the fatal path may read settings of its own
-                QEL_PANIC(Sprintf("Failed to convert \"%s\" to integer", text.c_str()));
+            if (ParseInt(v->textValue, parsed)) {
+                v->intValue = parsed;
+                v->flags |= IntValid;
+                return parsed;
             }
-            v->intValue = parsed;
+            unparsable = v->textValue;
             break;
         }
         default:
-            guard.unlock();
-            QEL_ASSERT(!"settings variable without a type");
+            untyped = true;
+            break;
         }
-        v->flags |= IntValid;
     }
-    return v->intValue;
+    QEL_ASSERT_MSG(!untyped, "settings variable without a type");
+    QEL_PANIC(Sprintf("Failed to convert \"%s\" to integer", unparsable->c_str()));
 }
 
 std::string VarManager::GetString(std::string_view name)
 {
-    std::unique_lock<std::mutex> guard(m_lock);
-    Variable* v = Lookup(name, false);
-    if (!v)
-        return {};
-    if (!(v->flags & TextValid)) {
+    {
+        LockGuard guard(*m_lock);
+        Variable* v = Lookup(name, false);
+        if (!v)
+            return {};
+        if (v->flags & TextValid)
+            return v->textValue;
         switch (v->flags & TypeMask) {
         case TypeFloat:
             v->textValue = Sprintf("%.6f", static_cast<double>(v->floatValue));
-            break;
+            v->flags |= TextValid;
+            return v->textValue;
         case TypeInt:
             v->textValue = Sprintf("%d", v->intValue);
-            break;
+            v->flags |= TextValid;
+            return v->textValue;
         default:
-            guard.unlock();
-            QEL_ASSERT(!"settings variable without a type");
+            break;
         }
-        v->flags |= TextValid;
     }
-    return v->textValue;
+    QEL_ASSERT_MSG(false, "settings variable without a type");
+    return {};
 }
 
 void VarManager::SetInt(std::string_view name, int value)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    LockGuard guard(*m_lock);
     Variable* v = Lookup(name, true);
     QEL_ASSERT(v != nullptr);
     v->intValue = value;
@@ -126,7 +136,7 @@ void VarManager::SetInt(std::string_view name, int value)
 
 void VarManager::SetFloat(std::string_view name, float value)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    LockGuard guard(*m_lock);
     Variable* v = Lookup(name, true);
     QEL_ASSERT(v != nullptr);
     v->floatValue = value;
@@ -136,7 +146,7 @@ void VarManager::SetFloat(std::string_view name, float value)
 
 void VarManager::SetString(std::string_view name, std::string_view value)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    LockGuard guard(*m_lock);
     Variable* v = Lookup(name, true);
     QEL_ASSERT(v != nullptr);
     v->textValue.assign(value);

@@ -8,12 +8,16 @@
 
 #include <cstdint>
 #include <map>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace Qel {
+
+namespace Win32 {
+class CriticalSection;
+}
 
 class VarManager {
 public:
@@ -58,7 +62,7 @@ public:
 private:
     Variable* Lookup(std::string_view name, bool create);
 
-    std::mutex m_lock;
+    std::unique_ptr<Win32::CriticalSection> m_lock;
     std::map<std::string, Variable> m_variables;
 };
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 using namespace Qel;
@@ -94,4 +95,18 @@ TEST(RandomTest, RandomPairDrawsAroundItsBase)
         EXPECT_GE(g, -2.0f);
         EXPECT_LE(g, 22.0f);
     }
+}
+
+TEST(RandomTest, MakeRandomSeedVariesWithTheThread)
+{
+    // Same millisecond on two threads still gives different seeds almost always; the seed
+    // drives a stream like any other.
+    uint32_t other = 0;
+    const uint32_t here = MakeRandomSeed();
+    std::thread([&] { other = MakeRandomSeed(); }).join();
+    EXPECT_NE(here, other);
+    SetRandomSeed(here, 1);
+    const float f = RandomFloat(1);
+    EXPECT_GE(f, 0.0f);
+    EXPECT_LE(f, 1.0f);
 }

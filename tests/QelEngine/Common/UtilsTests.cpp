@@ -1,6 +1,9 @@
 #include "QelEngine/Common/BlendMode.h"
 #include "QelEngine/Common/MemoryStream.h"
+#include "QelEngine/Common/PlainBundle.h"
 #include "QelEngine/Common/Utils.h"
+
+#include "QelEngine/Common/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -123,4 +126,24 @@ TEST(UtilsTest, PerformanceCounterAndMemoryHelpers)
     EXPECT_STREQ(buffer, "zzbcdXY");
     ZeroMemory(buffer, 8);
     EXPECT_EQ(buffer[7], 0);
+}
+
+TEST(UtilsFileTest, ReadFileToStringThroughABundle)
+{
+    QelTest::TempFolder temp;
+    PlainBundle bundle(temp.Path());
+    std::string bytes = "line one\r\n";
+    bytes += std::string("\0\xFF", 2);
+    bytes += std::string(70000, 'z'); // beyond the stream's buffer
+    temp.Write("Data/notes.txt", bytes);
+    EXPECT_EQ(ReadFileToString("Data/notes.txt", bundle), bytes);
+    temp.Write("empty.txt", "");
+    EXPECT_EQ(ReadFileToString("empty.txt", bundle), "");
+}
+
+TEST(UtilsFileDeathTest, AMissingFileIsAPanicNamingIt)
+{
+    QelTest::TempFolder temp;
+    PlainBundle bundle(temp.Path());
+    EXPECT_DEATH(ReadFileToString("missing/notes.txt", bundle), "missing/notes.txt");
 }
