@@ -112,10 +112,17 @@ void Thread::OnForeignThreadEnd(void* self)
 {
     auto* thread = static_cast<Thread*>(self);
     thread->m_handle->MarkFinished();
-    if (thread->m_role == Role::Main)
-        return; // the first thread to use the engine ended; its object lives on until the exit
     g_currentKey.Set(thread); // slot destructors may still ask for the current thread
-    delete thread;
+    if (thread->m_role == Role::Main) {
+        // The first thread to use the engine ended before the process: its object lives on until
+        // the exit, but its id (which the system may give to a new thread) leaves the list.
+        TLSManager::ReleaseThreadData(*thread);
+        ThreadList::Instance().DeleteFromList(thread->GetId());
+        thread->m_created = false;
+        thread->m_running = false;
+    } else {
+        delete thread;
+    }
     g_currentKey.Set(nullptr);
 }
 
@@ -152,7 +159,7 @@ Thread::~Thread()
 void Thread::TearDownMain()
 {
     g_timerPeriod = 0;
-    if (!ThreadList::IsDestroyed())
+    if (IsCreated() && !ThreadList::IsDestroyed())
         ThreadList::Instance().DeleteFromList(GetId());
     m_created = false;
     m_running = false;

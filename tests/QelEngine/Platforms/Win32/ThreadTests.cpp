@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -323,9 +324,30 @@ TEST(ThreadDeathTest, MisuseFromTheWrongThread)
     EXPECT_EXIT(
         {
             std::thread([] { Qel::Thread::GetCurrent(); }).join();
+            if (Qel::Detail::ThreadList::Instance().GetCount() != 0)
+                Qel::Trace("the ended thread is still listed\n");
             Qel::Thread::GetCurrent()->GetTimes();
             Qel::Trace("still fine\n");
             Host::Os::ExitNow(1);
         },
         testing::ExitedWithCode(1), "^still fine\n$");
+}
+
+TEST(ThreadDeathTest, UseAfterTheExitDestroyedTheThreadSystem)
+{
+    // Registered before the thread system exists, so they run after it was destroyed.
+    EXPECT_EXIT(
+        {
+            std::atexit([] { Qel::Thread::GetCurrent(); });
+            Qel::Thread::GetCurrent();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(1), "  Trying to initialize main thread singleton but it was already destructed\n$");
+    EXPECT_EXIT(
+        {
+            std::atexit([] { Qel::Detail::ThreadList::Instance(); });
+            Qel::Thread::GetCurrent();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(1), "  Trying to access ThreadList singleton but it was already destructed\n$");
 }
