@@ -16,6 +16,7 @@ namespace Qel {
 namespace {
 
 constexpr int32_t WindowSize = 32768;
+int32_t g_windowSizeOverride = 0;
 // At most this many bytes of the offending line are quoted in a syntax error.
 constexpr size_t MaxQuotedLine = 160;
 
@@ -67,6 +68,8 @@ void Lexer::Start()
     m_windowStart = m_stream.GetPosition();
     m_streamPosition = m_windowStart;
     m_windowSize = static_cast<int32_t>(std::clamp<int64_t>(m_stream.GetSize() - m_windowStart, 256, WindowSize));
+    if (g_windowSizeOverride > 0)
+        m_windowSize = g_windowSizeOverride;
     m_window.reset(new char[static_cast<size_t>(m_windowSize)]);
     m_cursor = m_end = m_window.get();
 }
@@ -226,7 +229,9 @@ void Lexer::ScanString(std::string& out)
             --m_cursor; // the error names the line that holds the string
             SyntaxError("Illegal EOL found inside quoted string");
         }
-        if (c == '\\') {
+        if (c != '\\') {
+            out.push_back(static_cast<char>(c)); // the first byte of a new window
+        } else {
             const int e = Peek();
             char translated;
             switch (e) {
@@ -459,6 +464,13 @@ std::string Lexer::FormatSyntaxError(const std::string& message)
         text += "\n File: " + m_sourceName;
     return text;
 }
+
+namespace Detail {
+void SetLexerWindowSize(int32_t bytes)
+{
+    g_windowSizeOverride = bytes;
+}
+} // namespace Detail
 
 void Lexer::SyntaxError(const std::string& message)
 {

@@ -91,4 +91,10 @@ private:
     std::string m_scratch;
 };
 
+namespace Detail {
+// Tests and fuzzers shrink the lexer's window (0 restores the default) so that every token meets
+// a window boundary somewhere.
+void SetLexerWindowSize(int32_t bytes);
+} // namespace Detail
+
 } // namespace Qel

@@ -697,7 +697,6 @@ MemoryHeap* MemoryManager::CreateHeap(int kind, size_t size, const char* name, s
 {
     QEL_ASSERT_MSG(alignment >= 4 && alignment <= HeapLayout::MaxAlignment && (alignment & (alignment - 1)) == 0,
                    "Qel::MemoryManager.CreateHeap: alignment parameter is wrong");
-    QEL_ASSERT_MSG(kind >= 1 && kind <= 4, "Qel::MemoryManager.CreateHeap: kind parameter is wrong");
     Detail::EnsureMemorySystem();
     if (g_safeHeap && g_crtHeap)
         StartTrackingMemoryLeaks();

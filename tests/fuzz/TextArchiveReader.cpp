@@ -6,6 +6,7 @@
 #include "QelEngine/Common/Collection.h"
 #include "QelEngine/Common/CollectionInfo.h"
 #include "QelEngine/Common/ITextArchive.h"
+#include "QelEngine/Common/Lexer.h"
 #include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/Common/OTextArchive.h"
@@ -99,6 +100,8 @@ QEL_REGISTER_CLASS(Fuzz::Stranger);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Qel::Detail::SetFatalExitHook(&Fuzz::ThrowOnFatal);
+    // A tiny window puts window boundaries inside every kind of token.
+    Qel::Detail::SetLexerWindowSize(size > 0 ? static_cast<int32_t>(1 + data[size - 1] % 16) : 1);
     Qel::MemoryStream stream(data, static_cast<int32_t>(size), 0);
     Qel::ITextArchive in(stream, "fuzz");
     std::string first;

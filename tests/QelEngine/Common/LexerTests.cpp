@@ -129,6 +129,36 @@ TEST(LexerTest, KeepsTheStreamWhereTheLexerStands)
     EXPECT_EQ(lexer.ReadInt(), 12);
 }
 
+// Restores the lexer's default window when a test ends.
+struct SmallWindow {
+    explicit SmallWindow(int32_t bytes) { Qel::Detail::SetLexerWindowSize(bytes); }
+    ~SmallWindow() { Qel::Detail::SetLexerWindowSize(0); }
+};
+
+TEST(LexerTest, TokensAcrossWindowBoundaries)
+{
+    const std::string text = "# a comment\n'quoted \\\"text\\\" here' Identifier.2 -12.375 +42 4294967295 0x0000ABCDEF12 "
+                             "true \"\" 'tail'";
+    for (int32_t window = 1; window <= 24; ++window) {
+        SmallWindow small(window);
+        auto stream = StreamOf(text);
+        Qel::Lexer lexer(stream);
+        EXPECT_EQ(lexer.PeekString(), "quoted \"text\" here") << window;
+        EXPECT_EQ(lexer.ReadString(), "quoted \"text\" here") << window;
+        EXPECT_EQ(lexer.PeekIdentifier(), "Identifier.2") << window;
+        EXPECT_EQ(lexer.ReadIdentifier(), "Identifier.2") << window;
+        EXPECT_EQ(lexer.ReadFloat(), -12.375f) << window;
+        EXPECT_EQ(lexer.ReadInt(), 42) << window;
+        EXPECT_EQ(lexer.ReadUnsigned(), 4294967295u) << window;
+        EXPECT_EQ(lexer.ReadHex(), 0xABCDEF12u) << window;
+        EXPECT_TRUE(lexer.ReadBool()) << window;
+        EXPECT_EQ(lexer.ReadString(), "") << window;
+        EXPECT_EQ(lexer.PeekChar(), '\'') << window;
+        EXPECT_EQ(lexer.ReadString(), "tail") << window;
+        EXPECT_TRUE(lexer.IsEof()) << window;
+    }
+}
+
 TEST(LexerTest, LineNumbers)
 {
     auto stream = StreamOf("a\nb\r\n\n  c");

@@ -1,0 +1,350 @@
+// Throughput of the text archives on a generated level-shaped document of about 10 MB (nested
+// objects, float lists, strings, hex colours): tokenizing alone, reading into reflected classes
+// from memory and from a file, and writing; the same data as JSON parsed by RapidJSON into its
+// DOM is the reference.
+
+#include "QelEngine/Common/Collection.h"
+#include "QelEngine/Common/CollectionInfo.h"
+#include "QelEngine/Common/FileStream.h"
+#include "QelEngine/Common/ITextArchive.h"
+#include "QelEngine/Common/Lexer.h"
+#include "QelEngine/Common/MemoryHeap.h"
+#include "QelEngine/Common/MemoryManager.h"
+#include "QelEngine/Common/MemoryStream.h"
+#include "QelEngine/Common/OTextArchive.h"
+#include "QelEngine/Common/PlainBundle.h"
+#include "QelEngine/Common/PropertyInfo.h"
+
+#include <rapidjson/document.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <unistd.h>
+
+namespace Bench {
+
+class Thing;
+class Layer;
+
+class ThingCollection : public Qel::Collection<ThingCollection, Thing> {
+};
+class LayerCollection : public Qel::Collection<LayerCollection, Layer> {
+};
+
+template <class C, class T, class M>
+void Field(const char* name, M C::*member)
+{
+    Qel::AddProperty<C, T>(name, [member](const C& c) { return c.*member; },
+                           [member](C& c, const T& v) { c.*member = v; });
+}
+
+class Thing : public Qel::RTTIClass<Thing, Qel::Object> {
+public:
+    static constexpr std::string_view ClassName = "Bench::Thing";
+    static void Register()
+    {
+        Field<Thing, std::string>("Name", &Thing::name);
+        Field<Thing, Qel::Vector2>("Position", &Thing::position);
+        Field<Thing, Qel::Vector2>("Scale", &Thing::scale);
+        Field<Thing, float>("Rotation", &Thing::rotation);
+        Field<Thing, Qel::Color>("Color", &Thing::color);
+        Field<Thing, Qel::EaseParameters>("Ease", &Thing::ease);
+        Field<Thing, int>("Layer", &Thing::layer);
+        Field<Thing, bool>("Visible", &Thing::visible);
+        Qel::AddCollection<Thing>("Children", &Thing::children);
+    }
+
+    std::string name;
+    Qel::Vector2 position;
+    Qel::Vector2 scale{1.0f, 1.0f};
+    float rotation = 0.0f;
+    Qel::Color color{0xFFFFFFFFu};
+    Qel::EaseParameters ease;
+    int layer = 0;
+    bool visible = true;
+    ThingCollection children;
+};
+
+class Layer : public Qel::RTTIClass<Layer, Qel::Object> {
+public:
+    static constexpr std::string_view ClassName = "Bench::Layer";
+    static void Register()
+    {
+        Field<Layer, std::string>("Name", &Layer::name);
+        Field<Layer, Qel::Vector2>("Parallax", &Layer::parallax);
+        Field<Layer, Qel::Color>("Tint", &Layer::tint);
+        Qel::AddCollection<Layer>("Objects", &Layer::objects);
+    }
+
+    std::string name;
+    Qel::Vector2 parallax{1.0f, 1.0f};
+    Qel::Color tint{0xFFFFFFFFu};
+    ThingCollection objects;
+};
+
+class Level : public Qel::RTTIClass<Level, Qel::Object> {
+public:
+    static constexpr std::string_view ClassName = "Bench::Level";
+    static void Register()
+    {
+        Field<Level, std::string>("Name", &Level::name);
+        Field<Level, std::string>("Music", &Level::music);
+        Qel::AddCollection<Level>("Layers", &Level::layers);
+    }
+
+    std::string name;
+    std::string music;
+    LayerCollection layers;
+};
+
+} // namespace Bench
+
+QEL_REGISTER_CLASS(Bench::Thing);
+QEL_REGISTER_CLASS(Bench::Layer);
+QEL_REGISTER_CLASS(Bench::Level);
+
+namespace {
+
+// Like the engine's entry point, the benchmark serves its allocations from the "Common" heap,
+// set up before any other static constructor.
+struct CommonHeap {
+    CommonHeap()
+    {
+        Qel::MemoryManager::CreateHeap(3, 0x12C00000, "Common", 4,
+                                       Qel::HeapFlagMayReduce | Qel::HeapFlagBestFit | Qel::HeapFlagQuiet, 20);
+    }
+};
+__attribute__((init_priority(101))) CommonHeap g_commonHeap;
+
+using Clock = std::chrono::steady_clock;
+
+std::unique_ptr<Bench::Level> MakeLevel(size_t targetBytes)
+{
+    std::mt19937 random(1234);
+    std::uniform_real_distribution<float> coordinate(-5000.0f, 5000.0f);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    auto level = std::make_unique<Bench::Level>();
+    level->name = "Reef \"Deep\" 3";
+    level->music = "Music/Reef.ogg";
+    size_t estimate = 0;
+    for (int l = 0; estimate < targetBytes; ++l) {
+        auto* layer = new Bench::Layer;
+        layer->name = "Layer " + std::to_string(l);
+        layer->parallax = {unit(random), unit(random)};
+        layer->tint = Qel::Color(random());
+        for (int i = 0; i < 500; ++i) {
+            auto* thing = new Bench::Thing;
+            thing->name = "Object_" + std::to_string(i) + " in layer " + std::to_string(l);
+            thing->position = {coordinate(random), coordinate(random)};
+            thing->scale = {0.5f + unit(random), 0.5f + unit(random)};
+            thing->rotation = unit(random) * 360.0f;
+            thing->color = Qel::Color(random());
+            thing->ease = {unit(random), unit(random), unit(random)};
+            thing->layer = static_cast<int>(random() % 7);
+            thing->visible = random() % 4 != 0;
+            for (int c = 0; c < static_cast<int>(random() % 3); ++c) {
+                auto* child = new Bench::Thing;
+                child->name = "Part";
+                child->position = {coordinate(random), coordinate(random)};
+                child->color = Qel::Color(random());
+                thing->children.Add(child);
+            }
+            layer->objects.Add(thing);
+            estimate += 330;
+        }
+        level->layers.Add(layer);
+    }
+    return level;
+}
+
+std::string WriteText(const Qel::Object& object)
+{
+    Qel::MemoryStream stream(0, Qel::MemoryStream::AutoResize);
+    Qel::OTextArchive out(stream, 0);
+    object.Write(out);
+    return std::string(reinterpret_cast<const char*>(stream.GetData()), static_cast<size_t>(stream.GetSize()));
+}
+
+void AppendJsonString(std::string& out, const std::string& text)
+{
+    out += '"';
+    for (char c : text) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    out += '"';
+}
+
+void AppendJsonThing(std::string& out, const Bench::Thing& t)
+{
+    char buffer[256];
+    out += "{\"class\":\"Bench::Thing\",\"Name\":";
+    AppendJsonString(out, t.name);
+    std::snprintf(buffer, sizeof buffer,
+                  ",\"Position\":[%0.5f,%0.5f],\"Scale\":[%0.5f,%0.5f],\"Rotation\":%0.5f,\"Color\":\"0x%08X\","
+                  "\"Ease\":[%0.5f,%0.5f,%0.5f],\"Layer\":%d,\"Visible\":%s",
+                  t.position.x, t.position.y, t.scale.x, t.scale.y, t.rotation, t.color.value, t.ease.x, t.ease.y,
+                  t.ease.z, t.layer, t.visible ? "true" : "false");
+    out += buffer;
+    if (!t.children.IsEmpty()) {
+        out += ",\"Children\":[";
+        bool first = true;
+        for (const auto& entry : t.children) {
+            if (!first)
+                out += ',';
+            first = false;
+            AppendJsonThing(out, *entry.item);
+        }
+        out += ']';
+    }
+    out += '}';
+}
+
+std::string ToJson(const Bench::Level& level)
+{
+    std::string out = "{\"class\":\"Bench::Level\",\"Name\":";
+    AppendJsonString(out, level.name);
+    out += ",\"Music\":";
+    AppendJsonString(out, level.music);
+    out += ",\"Layers\":[";
+    bool firstLayer = true;
+    for (const auto& entry : level.layers) {
+        const Bench::Layer& layer = *entry.item;
+        if (!firstLayer)
+            out += ',';
+        firstLayer = false;
+        char buffer[128];
+        out += "{\"class\":\"Bench::Layer\",\"Name\":";
+        AppendJsonString(out, layer.name);
+        std::snprintf(buffer, sizeof buffer, ",\"Parallax\":[%0.5f,%0.5f],\"Tint\":\"0x%08X\",\"Objects\":[",
+                      layer.parallax.x, layer.parallax.y, layer.tint.value);
+        out += buffer;
+        bool first = true;
+        for (const auto& thing : layer.objects) {
+            if (!first)
+                out += ',';
+            first = false;
+            AppendJsonThing(out, *thing.item);
+        }
+        out += "]}";
+    }
+    out += "]}";
+    return out;
+}
+
+// Best of a few runs, in MB/s.
+double Measure(size_t bytes, const std::function<void()>& run)
+{
+    double best = 1e30;
+    for (int i = 0; i < 5; ++i) {
+        const auto start = Clock::now();
+        run();
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    return static_cast<double>(bytes) / (1024.0 * 1024.0) / best;
+}
+
+// Walks every token of the document the way a generic reader would.
+size_t Tokenize(Qel::Stream& stream)
+{
+    Qel::Lexer lexer(stream);
+    size_t tokens = 0;
+    lexer.SkipWhitespace();
+    while (!lexer.IsEof()) {
+        const char c = lexer.PeekChar();
+        if (c == '"' || c == '\'') {
+            lexer.ReadString();
+        } else if (c == '{' || c == '}' || c == '[' || c == ']') {
+            lexer.Expect(c);
+        } else if (c == '-' || c == '+' || c == '.' || (c >= '0' && c <= '9')) {
+            lexer.ReadFloat();
+        } else {
+            const std::string name = lexer.ReadIdentifier();
+            if (name == "Color" || name == "Tint") {
+                lexer.ReadHex();
+                ++tokens;
+            }
+        }
+        ++tokens;
+        lexer.SkipWhitespace();
+    }
+    return tokens;
+}
+
+} // namespace
+
+int main()
+{
+    const auto level = MakeLevel(10u << 20);
+    const std::string text = WriteText(*level);
+    const std::string json = ToJson(*level);
+    const size_t bytes = text.size();
+    std::printf("document: %.1f MB of text archive, %.1f MB as JSON\n", bytes / 1048576.0, json.size() / 1048576.0);
+
+    // The file for the FileStream runs.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("qel-archive-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "level.vql", std::ios::binary) << text;
+    Qel::PlainBundle bundle(folder.string());
+
+    size_t tokens = 0;
+    const double tokenizeMemory = Measure(bytes, [&] {
+        Qel::MemoryStream stream(text.data(), static_cast<int32_t>(bytes), 0);
+        tokens = Tokenize(stream);
+    });
+    const double tokenizeFile = Measure(bytes, [&] {
+        Qel::FileStream stream("level.vql", 5, bundle);
+        Tokenize(stream);
+    });
+    const double readMemory = Measure(bytes, [&] {
+        Qel::MemoryStream stream(text.data(), static_cast<int32_t>(bytes), 0);
+        Qel::ITextArchive in(stream, "level.vql");
+        std::unique_ptr<Qel::Object> object(Qel::ReadObject(in));
+    });
+    const double readFile = Measure(bytes, [&] {
+        Qel::FileStream stream("level.vql", 5, bundle);
+        Qel::ITextArchive in(stream, "level.vql");
+        std::unique_ptr<Qel::Object> object(Qel::ReadObject(in));
+    });
+    const double write = Measure(bytes, [&] { WriteText(*level); });
+    const double rapidJson = Measure(json.size(), [&] {
+        rapidjson::Document document;
+        document.Parse(json.data(), json.size());
+        if (document.HasParseError())
+            std::abort();
+    });
+
+    // The round trip must hold on the whole document.
+    {
+        Qel::MemoryStream stream(text.data(), static_cast<int32_t>(bytes), 0);
+        Qel::ITextArchive in(stream, "level.vql");
+        std::unique_ptr<Qel::Object> object(Qel::ReadObject(in));
+        if (WriteText(*object) != text) {
+            std::printf("round trip FAILED\n");
+            return 1;
+        }
+    }
+    std::filesystem::remove_all(folder);
+
+    std::printf("%zu tokens\n", tokens);
+    std::printf("%-36s %9s %12s\n", "", "MB/s", "vs RapidJSON");
+    const auto row = [&](const char* what, double mbs) {
+        std::printf("%-36s %9.1f %11.2fx\n", what, mbs, mbs / rapidJson);
+    };
+    row("tokenize, MemoryStream", tokenizeMemory);
+    row("tokenize, FileStream", tokenizeFile);
+    row("ReadObject, MemoryStream", readMemory);
+    row("ReadObject, FileStream", readFile);
+    row("write (OTextArchive)", write);
+    row("RapidJSON DOM parse (reference)", rapidJson);
+    return 0;
+}
