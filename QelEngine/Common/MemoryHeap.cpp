@@ -304,14 +304,14 @@ uint8_t* MemoryHeap::TakeSmall(uint32_t request, HeapPool*& from, uint32_t& bloc
         from = &sp;
         if (FreeBlock* f = sp.smallBlocks[i])
             return take(sp, f);
-        if (sp.bigBlocks)
-            return take(sp, sp.bigBlocks);
-        if (TopProvide(sp, request))
-            return CarveTop(sp, request);
         if (hasLarger) {
             if (FreeBlock* f = FindLarger(sp, request))
                 return take(sp, f);
         }
+        if (sp.bigBlocks)
+            return take(sp, sp.bigBlocks);
+        if (TopProvide(sp, request))
+            return CarveTop(sp, request);
     }
     HeapPool& cp = m_commonPool;
     from = &cp;
