@@ -1,5 +1,7 @@
 #include "Host/Gpu/GlDevice.h"
 
+#include "Host/Os/Geometry.h"
+
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
 
@@ -466,13 +468,9 @@ void GlDevice::BlitToWindow(GlSurface& surface, void* window)
     int width = 0, height = 0;
     if (!m_context->BeginWindowFrame(window, width, height))
         return;
-    // Letterboxed: the largest rectangle of the surface's shape, centred.
-    int w = width, h = height;
-    if (int64_t(width) * surface.m_height > int64_t(height) * surface.m_width)
-        w = int(int64_t(height) * surface.m_width / surface.m_height);
-    else
-        h = int(int64_t(width) * surface.m_height / surface.m_width);
-    int x = (width - w) / 2, y = (height - h) / 2;
+    // Letterboxed as the window maps its pointer positions: top-left origin, centred.
+    Os::Rect box = Os::Letterbox(surface.m_width, surface.m_height, width, height);
+    int w = box.width, h = box.height, x = box.x, y = height - box.y - box.height;
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, surface.m_framebuffer);
     glClearColor(0, 0, 0, 1);

@@ -63,6 +63,12 @@ void ShowMessageBox(const std::string& caption, const std::string& text)
     WriteDebugOutput("\n");
 }
 
+size_t ProgramPath(char* buffer, size_t capacity)
+{
+    ssize_t n = ::readlink("/proc/self/exe", buffer, capacity);
+    return n <= 0 || static_cast<size_t>(n) >= capacity ? 0 : static_cast<size_t>(n);
+}
+
 std::string ProgramPath()
 {
     std::string path(4096, '\0');

@@ -1,6 +1,7 @@
 #pragma once
 // Process-level services of the host: debugger output, the message box, leaving the process.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -27,5 +28,8 @@ bool HasDisplay();
 
 // Absolute path of the running program's file.
 std::string ProgramPath();
+// The same into buffer, without allocating (for code that runs before the allocator is up);
+// returns its length, 0 when it does not fit or cannot be read. No terminating zero is written.
+size_t ProgramPath(char* buffer, size_t capacity);
 
 } // namespace Host::Os

@@ -5,7 +5,7 @@
 #include "QelEngine/Common/MemoryManagerDetail.h"
 #include "QelEngine/Common/SpinLock.h"
 #include "QelEngine/Common/StringUtils.h"
-#include "QelEngine/Platforms/Win32/Win32MemorySystem.h"
+#include "QelEngine/Common/Utils.h"
 
 #include <algorithm>
 #include <charconv>
@@ -179,7 +179,7 @@ void StartTrackingMemoryLeaks()
         bytes = safeHeap->AllocatedBytes();
         blocks = safeHeap->UsedBlocks();
     }
-    if (bytes > 0 && (bytes > 2048 || blocks > 64) && !Win32::RunsInsideSceneTool())
+    if (bytes > 0 && (bytes > 2048 || blocks > 64) && !Win32::IsRunningInQelStudio())
         Warning(Sprintf("untracked memory allocations were detected before entering main(): total %zu bytes in %u "
                         "block(s).\n    Check if there are any global objects which allocate memory in their "
                         "constructors or during their lifetime.\n    You should call StartTrackingMemoryLeaks() "

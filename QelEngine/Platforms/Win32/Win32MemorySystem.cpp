@@ -2,7 +2,10 @@
 
 #include "QelEngine/Common/MemoryArena.h"
 
+#include "Host/Os/Process.h"
 #include "Host/Os/VirtualMemory.h"
+
+#include <string_view>
 
 namespace Qel::Win32 {
 
@@ -11,10 +14,14 @@ constexpr size_t StudioReservation = 0x40000000; // inside the scene tool
 constexpr size_t GameReservation = 0x19000000;
 } // namespace
 
-// The scene tool does not exist on this platform, so the program never runs inside it.
+// The program-file test of Win32::IsRunningInQelStudio, made without allocating: the memory
+// system starts on the first allocation of the process.
 bool RunsInsideSceneTool()
 {
-    return false;
+    static constexpr std::string_view StudioName = "QelStudio.exe";
+    char path[4096];
+    const std::string_view program(path, Host::Os::ProgramPath(path, sizeof path));
+    return program.size() > StudioName.size() + 1 && program.ends_with(StudioName);
 }
 
 size_t MemorySystemReservation()

@@ -13,7 +13,7 @@ namespace Qel::Win32 {
 // over it. Returns the panic message on failure, else null. Called once, under the manager's lock.
 const char* StartMemorySystem(MemoryArena& arena);
 
-// True when the program runs inside the scene tool (never on this platform).
+// True when the program runs inside the scene tool; safe before the memory system is up.
 bool RunsInsideSceneTool();
 
 // Bytes of address space the memory system reserves.

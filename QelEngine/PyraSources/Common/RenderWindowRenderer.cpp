@@ -1,25 +1,47 @@
 #include "QelEngine/PyraSources/Common/RenderWindowRenderer.h"
 
+#include "QelEngine/PyraSources/Common/PlatformRenderer.h"
+
 namespace Qel {
 
 namespace {
 
-// Until a renderer subsystem exists, the window has nothing to draw through: one display device,
-// no contexts.
-class NoRenderer final : public RenderWindowRenderer {
+// The renderer subsystem's instance when there is one; without it the window has nothing to draw
+// through: one display device, no contexts.
+class SubsystemRenderer final : public RenderWindowRenderer {
 public:
-    RenderContext* CreateRenderContext(Host::Os::Window*, bool) override { return nullptr; }
-    void SetRenderContext(RenderContext*) override {}
-    int GetDeviceIndex(Host::Os::Window*) override { return 0; }
-    bool MoveContextToDevice(RenderContext*) override { return false; }
-    void ResizeMainContext(int, int, bool) override {}
+    RenderContext* CreateRenderContext(Host::Os::Window* window, bool fullscreen) override
+    {
+        PlatformRenderer* renderer = RendererSubsystem::GetIfExists();
+        return renderer ? renderer->CreateRenderContext(window, fullscreen) : nullptr;
+    }
+    void SetRenderContext(RenderContext* context) override
+    {
+        if (PlatformRenderer* renderer = RendererSubsystem::GetIfExists())
+            renderer->SetRenderContext(context);
+    }
+    int GetDeviceIndex(Host::Os::Window* window) override
+    {
+        PlatformRenderer* renderer = RendererSubsystem::GetIfExists();
+        return renderer ? renderer->GetDeviceIndex(window) : 0;
+    }
+    bool MoveContextToDevice(RenderContext* context) override
+    {
+        PlatformRenderer* renderer = RendererSubsystem::GetIfExists();
+        return renderer ? renderer->MoveContextToDevice(context) : false;
+    }
+    void ResizeMainContext(int width, int height, bool fullscreen) override
+    {
+        if (PlatformRenderer* renderer = RendererSubsystem::GetIfExists())
+            renderer->ResizeMainContext(width, height, fullscreen);
+    }
 };
 
 } // namespace
 
 RenderWindowRenderer& RenderWindowRenderer::Default()
 {
-    static NoRenderer renderer;
+    static SubsystemRenderer renderer;
     return renderer;
 }
 

@@ -1,0 +1,50 @@
+#pragma once
+// The renderer's view of a texture: an image of a size inside a possibly larger (padded)
+// allocation, held on the device as a Host::Gpu texture.
+
+#include "QelEngine/Common/Color.h"
+
+namespace Host::Gpu { class Texture; }
+
+namespace Qel {
+
+class Texture {
+public:
+    Texture() = default;
+    virtual ~Texture() = default;
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+
+    // Bits per pixel x allocated width x allocated height / 8, of the first level.
+    virtual int GetMemorySize() const { return GetBitsPerPixel() * allocatedWidth * allocatedHeight / 8; }
+    // The device texture to draw with; may make it again after the device gave it up.
+    virtual Host::Gpu::Texture* GetDeviceTexture() = 0;
+    virtual Color GetPixel(int /*x*/, int /*y*/) const { return Color(0xFFFFFFFFu); }
+
+    // The renderer's reference rule: a counted texture holds one reference while it is bound to a
+    // texture stage or as the render target. Plain textures take none.
+    virtual void AddBindingReference() {}
+    virtual void ReleaseBindingReference() {}
+
+    int GetWidth() const { return width; }
+    int GetHeight() const { return height; }
+    int GetAllocatedWidth() const { return allocatedWidth; }
+    int GetAllocatedHeight() const { return allocatedHeight; }
+
+    // Texture coordinates of the image's far edges inside the allocation.
+    float GetUScale() const { return allocatedWidth > 0 ? float(width) / float(allocatedWidth) : 1.0f; }
+    float GetVScale() const { return allocatedHeight > 0 ? float(height) / float(allocatedHeight) : 1.0f; }
+
+    float horizontalScale = 1.0f;
+    float verticalScale = 1.0f;
+
+protected:
+    virtual int GetBitsPerPixel() const { return 32; }
+
+    int width = 0;
+    int height = 0;
+    int allocatedWidth = 0;
+    int allocatedHeight = 0;
+};
+
+} // namespace Qel

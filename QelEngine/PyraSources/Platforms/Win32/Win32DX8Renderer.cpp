@@ -1,0 +1,497 @@
+#include "QelEngine/PyraSources/Platforms/Win32/Win32DX8Renderer.h"
+
+#include "QelEngine/Common/Log.h"
+#include "QelEngine/Common/MathUtils.h"
+#include "QelEngine/PyraSources/Common/GameRenderWindow.h"
+#include "QelEngine/PyraSources/Common/Texture.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Qel {
+
+namespace {
+
+constexpr const char* Source = "PyraSources\\Platforms\\Win32\\Win32DX8Renderer";
+
+using Host::Gpu::ColourVertex;
+using Host::Gpu::Layout;
+using Host::Gpu::Mat4;
+using Host::Gpu::TexturedVertex;
+using Host::Gpu::Topology;
+using Host::Gpu::TwoTextureVertex;
+
+constexpr int StageRenderTarget = 2;
+constexpr int MaxMaskedFanVertices = 99;
+
+Mat4 WorldOf(const Matrix32& m)
+{
+    Mat4 r = Host::Gpu::Identity();
+    r.m[0][0] = m.m00;
+    r.m[0][1] = m.m01;
+    r.m[1][0] = m.m10;
+    r.m[1][1] = m.m11;
+    r.m[3][0] = m.tx;
+    r.m[3][1] = m.ty;
+    return r;
+}
+
+float Radians(float degrees)
+{
+    return degrees * Pi / 180.0f;
+}
+
+} // namespace
+
+DX8Renderer::DX8Renderer(DriverFactory factory) : m_driverFactory(std::move(factory))
+{
+}
+
+DX8Renderer::~DX8Renderer() = default;
+
+// ---- devices and contexts
+
+void DX8Renderer::Initialize()
+{
+    m_driver = m_driverFactory ? m_driverFactory() : nullptr;
+    if (!m_driver)
+        Panic(Source, __LINE__, "Failed to create DX8 interface instance");
+    m_devices.clear();
+    m_devices.push_back(std::make_unique<Win32DX8Device>(*this, *m_driver, 0));
+    m_currentDevice = 0;
+}
+
+void DX8Renderer::Shutdown()
+{
+    for (int slot = 0; slot < 3; ++slot)
+        Bind(slot, nullptr);
+    m_devices.clear();
+    m_driver.reset();
+    m_mainDX8Context = nullptr;
+}
+
+Host::Gpu::Device& DX8Renderer::GetCurrentDevice() const
+{
+    Win32DX8Device* device = GetCurrentDX8Device();
+    if (!device || !device->GetDevice())
+        AssertionFailed("PyraSources/Platforms/Win32/Win32DX8Renderer", 64);
+    return *device->GetDevice();
+}
+
+Win32DX8Device* DX8Renderer::GetCurrentDX8Device() const
+{
+    return m_currentDevice < m_devices.size() ? m_devices[m_currentDevice].get() : nullptr;
+}
+
+void DX8Renderer::SelectDevice(Win32DX8Device& device)
+{
+    if (device.GetAdapter() == m_currentDevice)
+        return;
+    for (int slot = 0; slot < 3; ++slot)
+        Bind(slot, nullptr);
+    m_currentDevice = device.GetAdapter();
+}
+
+RenderContext* DX8Renderer::CreatePlatformContext(WindowHandle window, bool fullscreen)
+{
+    const int index = GetDeviceIndex(window);
+    if (index < 0 || size_t(index) >= m_devices.size())
+        AssertionFailed("PyraSources\\Platforms\\Win32\\Win32DX8Renderer", 229);
+    auto* context = new DX8RenderContext(*this, *m_devices[size_t(index)], window, fullscreen);
+    GameRenderWindow* renderWindow = GameRenderWindowSubsystem::GetIfExists();
+    if (renderWindow && window.window && window.window == renderWindow->GetHandle())
+        m_mainDX8Context = context;
+    return context;
+}
+
+void DX8Renderer::ReleaseRenderContext(RenderContext* context)
+{
+    auto* dx8 = static_cast<DX8RenderContext*>(context);
+    for (auto& device : m_devices)
+        device->RemoveContext(dx8);
+    if (m_mainDX8Context == dx8)
+        m_mainDX8Context = nullptr;
+}
+
+bool DX8Renderer::MoveContextToDevice(RenderContext* context)
+{
+    auto* dx8 = static_cast<DX8RenderContext*>(context);
+    const int index = GetDeviceIndex(dx8->GetWindow());
+    return m_devices[size_t(index)].get() != &dx8->GetDevice();
+}
+
+void DX8Renderer::ResizeMainContext(int width, int height, bool fullscreen)
+{
+    if (DX8RenderContext* main = m_mainDX8Context) {
+        main->Resize(width, height, fullscreen);
+        main->ReleaseBuffers();
+        if (fullscreen)
+            main->GetDevice().SetDefaultContext(main);
+        if (!main->HasBackBuffer())
+            main->SetFullscreen(fullscreen);
+        main->GetDevice().Reset();
+    }
+    for (auto& device : m_devices)
+        device->CheckCooperativeLevel();
+}
+
+bool DX8Renderer::IsDeviceReady()
+{
+    Win32DX8Device* device = GetCurrentDX8Device();
+    return device && device->GetDevice() && !device->IsLost();
+}
+
+void DX8Renderer::OnFramePresented(bool presented)
+{
+    Win32DX8Device* device = GetCurrentDX8Device();
+    if (!device)
+        return;
+    if (!presented)
+        device->SetLost();
+    device->CheckCooperativeLevel();
+}
+
+// ---- view and transforms
+
+void DX8Renderer::ResetView()
+{
+    ResetViewport();
+}
+
+void DX8Renderer::GetViewport(IntVector2& position, IntVector2& size)
+{
+    const Host::Gpu::Rect viewport = GetCurrentDevice().Viewport();
+    position = {viewport.x, viewport.y};
+    size = {viewport.width, viewport.height};
+}
+
+void DX8Renderer::SetViewport(const IntVector2& position, const IntVector2& size)
+{
+    GetCurrentDevice().SetViewport({position.x, position.y, size.x, size.y});
+}
+
+void DX8Renderer::SetClipRect(const IntVector2& /*position*/, const IntVector2& /*size*/)
+{
+    // Clipping works through the depth buffer, and contexts are made without one (DepthSwitch):
+    // the depth clears fail and every pixel passes, so there is nothing to do.
+}
+
+void DX8Renderer::ClearScreen(const Color& color)
+{
+    GetCurrentDevice().Clear(color.value);
+}
+
+void DX8Renderer::SetProjection2d(float left, float top, float right, float bottom, float z)
+{
+    Host::Gpu::Device& device = GetCurrentDevice();
+    device.SetTransform(Host::Gpu::Slot::World, Host::Gpu::Identity());
+    device.SetTransform(Host::Gpu::Slot::View, Host::Gpu::Identity());
+    const Host::Gpu::Rect viewport = device.Viewport();
+    // Half a pixel in world units moves pixel boundaries onto whole world coordinates.
+    const float dx = viewport.width > 0 ? (right - left) / (2.0f * float(viewport.width)) : 0.0f;
+    const float dy = viewport.height > 0 ? (bottom - top) / (2.0f * float(viewport.height)) : 0.0f;
+    Mat4 projection = Host::Gpu::OrthoOffCenterRH(left + dx, right + dx, bottom + dy, top + dy, -1.0f, 1.0f);
+    projection.m[3][2] += z;
+    device.SetTransform(Host::Gpu::Slot::Projection, projection);
+}
+
+void DX8Renderer::SetCamera3d(const Vector3& eye, const Vector3& target, const Vector3& up, float fovX, float fovY,
+                              float zNear, float zFar)
+{
+    Host::Gpu::Device& device = GetCurrentDevice();
+    device.SetTransform(Host::Gpu::Slot::World, Host::Gpu::Identity());
+    device.SetTransform(Host::Gpu::Slot::View, Host::Gpu::LookAtRH({eye.x, eye.y, eye.z}, {target.x, target.y, target.z},
+                                                                   {up.x, up.y, up.z}));
+    const float x = std::tan(Radians(fovX) / 2.0f) * zNear;
+    const float y = std::tan(Radians(fovY) / 2.0f) * zNear;
+    device.SetTransform(Host::Gpu::Slot::Projection, Host::Gpu::PerspectiveOffCenterRH(-x, x, -y, y, zNear, zFar));
+}
+
+void DX8Renderer::MultiplyWorldMatrix(const Matrix32& matrix)
+{
+    Host::Gpu::Device& device = GetCurrentDevice();
+    device.SetTransform(Host::Gpu::Slot::World,
+                        Host::Gpu::Multiply(WorldOf(matrix), device.GetTransform(Host::Gpu::Slot::World)));
+}
+
+void DX8Renderer::PushMatrix(bool projection)
+{
+    m_matrixStack.push_back(
+        GetCurrentDevice().GetTransform(projection ? Host::Gpu::Slot::Projection : Host::Gpu::Slot::World));
+}
+
+void DX8Renderer::PopMatrix(bool projection)
+{
+    QEL_ASSERT_MSG(!m_matrixStack.empty(), "DX8Renderer::PopMatrix: the matrix stack is empty");
+    GetCurrentDevice().SetTransform(projection ? Host::Gpu::Slot::Projection : Host::Gpu::Slot::World,
+                                    m_matrixStack.back());
+    m_matrixStack.pop_back();
+}
+
+// ---- textures and states
+
+void DX8Renderer::Bind(int slot, Texture* texture)
+{
+    Texture*& bound = m_bound[size_t(slot)];
+    if (bound == texture)
+        return;
+    if (bound)
+        bound->ReleaseBindingReference();
+    bound = texture;
+    if (texture)
+        texture->AddBindingReference();
+}
+
+void DX8Renderer::SetCurrentTexture(Texture* texture, int stage)
+{
+    if (stage < 0 || stage > 1)
+        Panic(Source, __LINE__, "DX8Renderer::SetCurrentTexture failed");
+    Bind(stage, texture);
+    if (Win32DX8Device* device = GetCurrentDX8Device(); device && device->GetDevice())
+        device->GetDevice()->Bind(stage, texture ? texture->GetDeviceTexture() : nullptr);
+}
+
+void DX8Renderer::SetRenderTargetTexture(Texture* texture)
+{
+    if (m_bound[StageRenderTarget] == texture)
+        return;
+    Bind(StageRenderTarget, texture);
+    Host::Gpu::Device& device = GetCurrentDevice();
+    if (texture) {
+        Host::Gpu::Texture* deviceTexture = texture->GetDeviceTexture();
+        Host::Gpu::Surface* surface = deviceTexture ? device.TextureSurface(*deviceTexture) : nullptr;
+        if (!surface)
+            Panic(Source, __LINE__, "DX8Renderer::SetRenderTargetTexture failed");
+        device.SetTarget(surface);
+        device.Clear(0);
+        return;
+    }
+    auto* context = static_cast<DX8RenderContext*>(m_currentContext);
+    if (!context)
+        Panic(Source, __LINE__, "DX8Renderer::SetRenderTargetTexture failed");
+    device.SetTarget(context->GetBackBuffer());
+}
+
+void DX8Renderer::EnableAlphaBlending(bool enable)
+{
+    GetCurrentDevice().SetBlend(enable);
+}
+
+void DX8Renderer::SetBlendFactors(int source, int destination)
+{
+    GetCurrentDevice();
+    GetCurrentDX8Device()->SetBlendFactors(source, destination);
+}
+
+void DX8Renderer::ApplyDrawMode(int drawMode)
+{
+    if (drawMode == m_drawMode)
+        return;
+    m_drawMode = drawMode;
+    Host::Gpu::Device& device = GetCurrentDevice();
+    switch (drawMode) {
+    case 0:
+    case 1:
+        device.SetCombine(Host::Gpu::Combine::Modulate);
+        break;
+    case 2:
+        device.SetCombine(Host::Gpu::Combine::Silhouette);
+        break;
+    case 4:
+        device.SetCombine(Host::Gpu::Combine::TwoTextures);
+        break;
+    case 5:
+        device.SetCombine(Host::Gpu::Combine::OpaqueTexture);
+        break;
+    default:
+        break; // the stages keep their state
+    }
+}
+
+void DX8Renderer::RestoreDrawMode(int drawMode)
+{
+    if (drawMode == 0)
+        return;
+    m_drawMode = 0;
+    GetCurrentDevice().SetCombine(Host::Gpu::Combine::Modulate);
+}
+
+// ---- drawing
+
+int DX8Renderer::CircleSegments(float radius, int segments, bool gradient)
+{
+    if (segments != -1)
+        return segments;
+    segments = std::max(12, 8 + int(radius * 0.2f));
+    return gradient ? std::min(segments, 32) : segments;
+}
+
+void DX8Renderer::Draw(Topology topology, Layout layout, const void* vertices, int count)
+{
+    GetCurrentDevice().Draw(topology, layout, vertices, count);
+    ++m_drawCalls;
+}
+
+void DX8Renderer::CirclePoints(const Vector2& center, float radius, int segments)
+{
+    m_points.resize(size_t(segments) + 1);
+    for (int i = 0; i < segments; ++i) {
+        Vector2 p;
+        p.SetPolar(radius, float(i) / float(segments) * TwoPi);
+        m_points[size_t(i)] = center + p;
+    }
+    m_points[size_t(segments)] = m_points[0];
+}
+
+void DX8Renderer::DrawAabb2d(const Vector2& min, const Vector2& max, const Color& color, bool filled)
+{
+    SetCurrentTexture(nullptr, 0);
+    const float z = m_depth2d;
+    const ColourVertex v[5] = {{min.x, min.y, z, color.value},
+                               {max.x, min.y, z, color.value},
+                               {max.x, max.y, z, color.value},
+                               {min.x, max.y, z, color.value},
+                               {min.x, min.y, z, color.value}};
+    if (filled)
+        Draw(Topology::TriangleFan, Layout::Colour, v, 4);
+    else
+        Draw(Topology::LineStrip, Layout::Colour, v, 5);
+}
+
+void DX8Renderer::DrawTextured(Texture* texture, const TexturedVertex* vertices, int drawMode)
+{
+    SetCurrentTexture(texture, 0);
+    ApplyDrawMode(drawMode);
+    Draw(Topology::TriangleFan, Layout::Textured, vertices, 4);
+    RestoreDrawMode(drawMode);
+}
+
+void DX8Renderer::DrawTexturedQuad2D(Texture* texture, const Vector2 positions[4], const Vector2 texCoords[4],
+                                     const Color colors[4], int drawMode)
+{
+    const float su = texture ? texture->GetUScale() : 1.0f;
+    const float sv = texture ? texture->GetVScale() : 1.0f;
+    TexturedVertex v[4];
+    for (int i = 0; i < 4; ++i)
+        v[i] = {positions[i].x, positions[i].y, m_depth2d, colors[i].value, texCoords[i].x * su, texCoords[i].y * sv};
+    DrawTextured(texture, v, drawMode);
+}
+
+void DX8Renderer::DrawTexturedQuad3D(Texture* texture, const Vector3 positions[4], const Vector2 texCoords[4],
+                                     const Color colors[4], int drawMode)
+{
+    const float su = texture ? texture->GetUScale() : 1.0f;
+    const float sv = texture ? texture->GetVScale() : 1.0f;
+    TexturedVertex v[4];
+    for (int i = 0; i < 4; ++i)
+        v[i] = {positions[i].x, positions[i].y, positions[i].z, colors[i].value, texCoords[i].x * su,
+                texCoords[i].y * sv};
+    DrawTextured(texture, v, drawMode);
+}
+
+void DX8Renderer::DrawTexturedRect2d(Texture* texture, const Vector2& min, const Vector2& max, const Vector2& texMin,
+                                     const Vector2& texMax, float rotation, const Vector2& scale, const Color& color,
+                                     int drawMode)
+{
+    Vector2 corners[4];
+    if (rotation == 0.0f && std::fabs(scale.x - 1.0f) < 0.001f && std::fabs(scale.y - 1.0f) < 0.001f) {
+        corners[0] = min;
+        corners[1] = {max.x, min.y};
+        corners[2] = max;
+        corners[3] = {min.x, max.y};
+    } else {
+        const Vector2 c = (min + max) / 2.0f;
+        const float hx = (max.x - min.x) * scale.x / 2.0f;
+        const float hy = (max.y - min.y) * scale.y / 2.0f;
+        float cosine;
+        const float sine = FastSinCos(Radians(rotation), cosine, true);
+        const Vector2 uv[4] = {{-hx, -hy}, {hx, -hy}, {hx, hy}, {-hx, hy}};
+        for (int i = 0; i < 4; ++i)
+            corners[i] = c + Vector2(uv[i].x * cosine - uv[i].y * sine, uv[i].x * sine + uv[i].y * cosine);
+    }
+    const float su = texture ? texture->GetUScale() : 1.0f;
+    const float sv = texture ? texture->GetVScale() : 1.0f;
+    const float s0 = texMin.x * su, t0 = texMin.y * sv, s1 = texMax.x * su, t1 = texMax.y * sv;
+    const float z = m_depth2d;
+    const TexturedVertex v[4] = {{corners[0].x, corners[0].y, z, color.value, s0, t0},
+                                 {corners[1].x, corners[1].y, z, color.value, s1, t0},
+                                 {corners[2].x, corners[2].y, z, color.value, s1, t1},
+                                 {corners[3].x, corners[3].y, z, color.value, s0, t1}};
+    DrawTextured(texture, v, drawMode);
+}
+
+void DX8Renderer::DrawMaskedTriangleFans2d(Texture* texture, Texture* mask, const Vector2* positions,
+                                           const Vector2* texCoords, const Vector2* maskCoords, int count,
+                                           const Color& color)
+{
+    if (count < 3 || count > MaxMaskedFanVertices)
+        Panic(Source, __LINE__, "DX8Renderer::DrawMaskedTriangleFans2d failed");
+    TwoTextureVertex v[MaxMaskedFanVertices];
+    for (int i = 0; i < count; ++i)
+        v[i] = {positions[i].x, positions[i].y, m_depth2d, color.value, texCoords[i].x, texCoords[i].y,
+                maskCoords[i].x, maskCoords[i].y};
+    SetCurrentTexture(texture, 0);
+    SetCurrentTexture(mask, 1);
+    ApplyDrawMode(4);
+    Draw(Topology::TriangleFan, Layout::TwoTextures, v, count);
+    SetCurrentTexture(nullptr, 1);
+    RestoreDrawMode(4);
+}
+
+void DX8Renderer::DrawVector2d(const Vector2& from, const Vector2& to, const Color& fromColor, const Color& toColor,
+                               float width)
+{
+    Vector2 n(from.y - to.y, to.x - from.x);
+    n.Normalize();
+    const Vector2 d = n * (width / 2.0f);
+    SetCurrentTexture(nullptr, 0);
+    const float z = m_depth2d;
+    const Vector2 a = from - d, b = from + d, c = to - d, e = to + d;
+    const ColourVertex v[4] = {{a.x, a.y, z, fromColor.value},
+                               {b.x, b.y, z, fromColor.value},
+                               {c.x, c.y, z, toColor.value},
+                               {e.x, e.y, z, toColor.value}};
+    Draw(Topology::TriangleStrip, Layout::Colour, v, 4);
+    DrawGradientCircle2d(from, width / 2.0f, fromColor, fromColor, -1);
+    DrawGradientCircle2d(to, width / 2.0f, toColor, toColor, -1);
+}
+
+void DX8Renderer::DrawCircle2d(const Vector2& center, float radius, const Color& color, int segments)
+{
+    segments = CircleSegments(radius, segments, false);
+    if (segments < 1)
+        return;
+    CirclePoints(center, radius, segments);
+    m_vertices.clear();
+    for (const Vector2& p : m_points)
+        m_vertices.push_back({p.x, p.y, m_depth2d, color.value});
+    SetCurrentTexture(nullptr, 0);
+    Draw(Topology::LineStrip, Layout::Colour, m_vertices.data(), int(m_vertices.size()));
+}
+
+void DX8Renderer::DrawGradientCircle2d(const Vector2& center, float radius, const Color& innerColor,
+                                       const Color& outerColor, int segments)
+{
+    segments = CircleSegments(radius, segments, true);
+    if (segments < 1)
+        return;
+    CirclePoints(center, radius, segments);
+    m_vertices.clear();
+    m_vertices.push_back({center.x, center.y, m_depth2d, innerColor.value});
+    for (const Vector2& p : m_points)
+        m_vertices.push_back({p.x, p.y, m_depth2d, outerColor.value});
+    SetCurrentTexture(nullptr, 0);
+    Draw(Topology::TriangleFan, Layout::Colour, m_vertices.data(), int(m_vertices.size()));
+}
+
+void DX8Renderer::DrawLines(const Vector2* positions, int count, float width, const Color& color)
+{
+    if (count <= 0)
+        return;
+    if (count % 2 != 0)
+        Panic(Source, __LINE__, "DX8Renderer::DrawLines : numPositions must be an even number");
+    for (int i = 0; i < count; i += 2)
+        DrawVector2d(positions[i], positions[i + 1], color, color, width);
+}
+
+} // namespace Qel

@@ -1,0 +1,424 @@
+// The renderer's geometry, state changes and device-loss handling, against a recording device.
+
+#include "RecordingDevice.h"
+#include "RendererTestSupport.h"
+
+#include "QelEngine/Common/MathUtils.h"
+
+#include <cmath>
+
+namespace Qel::Testing {
+namespace {
+
+using Host::Gpu::Combine;
+using Host::Gpu::Layout;
+using Host::Gpu::Topology;
+
+class RecordingRendererTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VarManager::Instance().SetInt("BackBufferAlpha", 0);
+        renderer.Initialize();
+        context = renderer.CreateRenderContext(&host, false);
+        ASSERT_TRUE(device);
+        renderer.SetRenderContext(context);
+        device->ClearLog();
+    }
+
+    void TearDown() override { renderer.DestroyAllRenderContexts(); }
+
+    RenderWindowScope window{64, 48};
+    FrameHost host{64, 48};
+    RecordingDevice* device = nullptr;
+    DX8Renderer renderer{[this] { return std::make_unique<RecordingDriver>(&device); }};
+    RenderContext* context = nullptr;
+};
+
+TEST_F(RecordingRendererTest, CirclesPickTheirSegmentCountFromTheRadius)
+{
+    struct Case {
+        bool gradient;
+        float radius;
+        int segments;
+        size_t vertices;
+    } cases[] = {
+        {false, 10, -1, 13},   // 12 segments, back to the first point
+        {false, 100, -1, 29},  // 8 + 20
+        {false, 2000, -1, 409},
+        {false, 10, 5, 6},
+        {true, 10, -1, 14},    // centre + 12 + the first point again
+        {true, 100, -1, 30},
+        {true, 200, -1, 34},   // 48 capped at 32
+        {true, 200, 40, 42},   // an explicit count is not capped
+        {false, 10, 0, 0},     // no segments: nothing drawn
+    };
+    for (const Case& c : cases) {
+        device->ClearLog();
+        if (c.gradient)
+            renderer.DrawGradientCircle2d(Vector2(5, 7), c.radius, Color(0xFF0000FFu), Color(0xFF00FF00u), c.segments);
+        else
+            renderer.DrawCircle2d(Vector2(5, 7), c.radius, Color(0xFF0000FFu), c.segments);
+        if (c.vertices == 0) {
+            EXPECT_TRUE(device->draws.empty());
+            continue;
+        }
+        ASSERT_EQ(device->draws.size(), 1u);
+        const auto& draw = device->draws[0];
+        EXPECT_EQ(draw.topology, c.gradient ? Topology::TriangleFan : Topology::LineStrip);
+        EXPECT_EQ(draw.layout, Layout::Colour);
+        ASSERT_EQ(draw.vertices.size(), c.vertices) << "radius " << c.radius;
+        const size_t first = c.gradient ? 1 : 0;
+        EXPECT_FLOAT_EQ(draw.vertices[first].x, 5 + c.radius); // angle 0 on +x
+        EXPECT_NEAR(draw.vertices[first].y, 7, 1e-3);
+        EXPECT_EQ(draw.vertices.back().x, draw.vertices[first].x);
+        EXPECT_EQ(draw.vertices.back().y, draw.vertices[first].y);
+        if (c.gradient) {
+            EXPECT_EQ(draw.vertices[0].x, 5);
+            EXPECT_EQ(draw.vertices[0].colour, 0xFF0000FFu);
+            EXPECT_EQ(draw.vertices[1].colour, 0xFF00FF00u);
+        }
+        // The second point lies a quarter turn on for 4k segments; here check it grows towards +y.
+        EXPECT_GT(draw.vertices[first + 1].y, 7);
+    }
+}
+
+TEST_F(RecordingRendererTest, ThickLinesAreAStripWithRoundedEnds)
+{
+    renderer.DrawVector2d(Vector2(0, 0), Vector2(10, 0), Color(0xFFFF0000u), Color(0xFF0000FFu), 4.0f);
+    ASSERT_EQ(device->draws.size(), 3u);
+    EXPECT_EQ(renderer.GetDrawCallCount(), 3);
+    const auto& strip = device->draws[0];
+    EXPECT_EQ(strip.topology, Topology::TriangleStrip);
+    ASSERT_EQ(strip.vertices.size(), 4u);
+    // n = (from y - to y, to x - from x) normalised = (0, 1); d = n x 2.
+    const float expected[4][2] = {{0, -2}, {0, 2}, {10, -2}, {10, 2}};
+    const uint32_t colours[4] = {0xFFFF0000, 0xFFFF0000, 0xFF0000FF, 0xFF0000FF};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(strip.vertices[size_t(i)].x, expected[i][0]);
+        EXPECT_FLOAT_EQ(strip.vertices[size_t(i)].y, expected[i][1]);
+        EXPECT_EQ(strip.vertices[size_t(i)].colour, colours[i]);
+    }
+    for (int end = 0; end < 2; ++end) {
+        const auto& cap = device->draws[size_t(1 + end)];
+        EXPECT_EQ(cap.topology, Topology::TriangleFan);
+        EXPECT_EQ(cap.vertices.size(), 14u); // radius 2: 12 segments
+        EXPECT_EQ(cap.vertices[0].x, end ? 10.0f : 0.0f);
+        EXPECT_FLOAT_EQ(cap.vertices[1].x - cap.vertices[0].x, 2.0f);
+        EXPECT_EQ(cap.vertices[0].colour, colours[end * 2]);
+        EXPECT_EQ(cap.vertices[5].colour, colours[end * 2]);
+    }
+}
+
+TEST_F(RecordingRendererTest, DrawLinesDrawsSeparatePairs)
+{
+    const Vector2 points[4] = {{0, 0}, {5, 0}, {0, 9}, {0, 20}};
+    renderer.DrawLines(points, 4, 2.0f, Color(0xFF00FF00u));
+    ASSERT_EQ(device->draws.size(), 6u);
+    EXPECT_FLOAT_EQ(device->draws[0].vertices[2].x, 5);
+    EXPECT_FLOAT_EQ(device->draws[3].vertices[0].y, 9);
+    EXPECT_FLOAT_EQ(device->draws[3].vertices[2].y, 20);
+    device->ClearLog();
+    renderer.DrawLines(points, 0, 2.0f, Color(0xFF00FF00u));
+    renderer.DrawLines(points, -3, 2.0f, Color(0xFF00FF00u));
+    EXPECT_TRUE(device->draws.empty());
+    EXPECT_DEATH(renderer.DrawLines(points, 3, 2.0f, Color(0xFF00FF00u)),
+                 "DX8Renderer::DrawLines : numPositions must be an even number");
+}
+
+TEST_F(RecordingRendererTest, RectanglesRotateAndScaleAboutTheirCentreOnlyWhenAsked)
+{
+    PixelTexture texture(renderer, 6, 3, std::vector<uint32_t>(18, 0xFFFFFFFF), 8, 4);
+    struct Case {
+        float rotation;
+        Vector2 scale;
+        float corners[4][2];
+    } cases[] = {
+        {0, {1.0005f, 0.9995f}, {{10, 20}, {30, 20}, {30, 30}, {10, 30}}},  // within 0.001: the corners as given
+        {0, {1.002f, 1}, {{9.98f, 20}, {30.02f, 20}, {30.02f, 30}, {9.98f, 30}}},
+        {90, {1, 1}, {{25, 15}, {25, 35}, {15, 35}, {15, 15}}},
+        {0, {2, 0.5f}, {{0, 22.5f}, {40, 22.5f}, {40, 27.5f}, {0, 27.5f}}},
+    };
+    for (const Case& c : cases) {
+        device->ClearLog();
+        renderer.DrawTexturedRect2d(&texture, Vector2(10, 20), Vector2(30, 30), Vector2(0, 0), Vector2(1, 1),
+                                    c.rotation, c.scale, Color(0xFFFFFFFFu), 0);
+        ASSERT_EQ(device->draws.size(), 1u);
+        const auto& v = device->draws[0].vertices;
+        EXPECT_EQ(device->draws[0].topology, Topology::TriangleFan);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(v[size_t(i)].x, c.corners[i][0], 1e-3) << "rotation " << c.rotation << " corner " << i;
+            EXPECT_NEAR(v[size_t(i)].y, c.corners[i][1], 1e-3) << "rotation " << c.rotation << " corner " << i;
+        }
+        // Coordinates cover the image inside its padded allocation.
+        EXPECT_FLOAT_EQ(v[2].u0, 0.75f);
+        EXPECT_FLOAT_EQ(v[2].v0, 0.75f);
+        EXPECT_FLOAT_EQ(v[1].v0, 0.0f);
+    }
+    // Within the tolerance the corners are exact, not the rotation formula's.
+    device->ClearLog();
+    renderer.DrawTexturedRect2d(&texture, Vector2(10.3f, 20.7f), Vector2(30.1f, 30.9f), Vector2(0, 0), Vector2(1, 1),
+                                0, Vector2(1.0005f, 0.9995f), Color(0xFFFFFFFFu), 0);
+    EXPECT_EQ(device->draws[0].vertices[0].x, 10.3f);
+    EXPECT_EQ(device->draws[0].vertices[2].y, 30.9f);
+    renderer.SetCurrentTexture(nullptr, 0);
+}
+
+TEST_F(RecordingRendererTest, DrawModesSetTheStagesOnlyWhenTheyChangeAndFallBackToNormal)
+{
+    PixelTexture texture(renderer, 2, 2, std::vector<uint32_t>(4, 0xFFFFFFFF));
+    PixelTexture mask(renderer, 2, 2, std::vector<uint32_t>(4, 0xFFFFFFFF));
+    const Vector2 positions[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const Color colours[4] = {Color(0xFFFFFFFFu), Color(0xFFFFFFFFu), Color(0xFFFFFFFFu), Color(0xFFFFFFFFu)};
+    auto draw = [&](int mode) { renderer.DrawTexturedQuad2D(&texture, positions, positions, colours, mode); };
+
+    draw(0); // the first draw sets the normal mode
+    draw(0);
+    EXPECT_EQ(device->Count("SetCombine"), 1u);
+    device->ClearLog();
+    draw(2);
+    EXPECT_EQ(device->draws[0].combine, Combine::Silhouette);
+    EXPECT_EQ(device->combine, Combine::Modulate);
+    draw(5);
+    EXPECT_EQ(device->draws[1].combine, Combine::OpaqueTexture);
+    draw(3); // the stages are left as they are
+    draw(7);
+    EXPECT_EQ(device->draws[2].combine, Combine::Modulate);
+    EXPECT_EQ(device->Count("SetCombine"), 6u); // 2 and 5, each set and put back; 3 and 7 put back only
+    device->ClearLog();
+    renderer.DrawMaskedTriangleFans2d(&texture, &mask, positions, positions, positions, 4, Color(0xFFFFFFFFu));
+    ASSERT_EQ(device->draws.size(), 1u);
+    EXPECT_EQ(device->draws[0].combine, Combine::TwoTextures);
+    EXPECT_EQ(device->draws[0].layout, Layout::TwoTextures);
+    EXPECT_EQ(device->draws[0].stage1, mask.GetDeviceTexture());
+    EXPECT_EQ(device->stages[1], nullptr);
+    EXPECT_EQ(mask.references, 0);
+    EXPECT_EQ(device->combine, Combine::Modulate);
+    for (int count : {2, 100})
+        EXPECT_DEATH(renderer.DrawMaskedTriangleFans2d(&texture, &mask, positions, positions, positions, count,
+                                                       Color(0xFFFFFFFFu)),
+                     "DX8Renderer::DrawMaskedTriangleFans2d failed");
+    renderer.SetCurrentTexture(nullptr, 0);
+}
+
+TEST_F(RecordingRendererTest, BoundTexturesHoldOneReferenceEach)
+{
+    PixelTexture a(renderer, 1, 1, {0xFFFFFFFF});
+    PixelTexture b(renderer, 1, 1, {0xFFFFFFFF});
+    renderer.SetCurrentTexture(&a, 0);
+    renderer.SetCurrentTexture(&a, 0);
+    renderer.SetCurrentTexture(&a, 1);
+    EXPECT_EQ(a.references, 2);
+    renderer.SetCurrentTexture(&b, 0);
+    EXPECT_EQ(a.references, 1);
+    EXPECT_EQ(b.references, 1);
+    renderer.DrawAabb2d(Vector2(0, 0), Vector2(1, 1), Color(0xFFFFFFFFu), true); // untextured: unbinds stage 0
+    EXPECT_EQ(b.references, 0);
+    EXPECT_EQ(device->draws[0].stage0, nullptr);
+    renderer.DestroyAllRenderContexts(); // ends with the shutdown, which unbinds everything
+    EXPECT_EQ(a.references, 0);
+    context = nullptr;
+}
+
+TEST_F(RecordingRendererTest, BlendFactorsOutsideTheTableAreFatal)
+{
+    renderer.SetBlendFactors(BlendDestColor, BlendInvDestAlpha);
+    EXPECT_EQ(device->log.back(), "SetBlendFactors 6 9");
+    EXPECT_DEATH(renderer.SetBlendFactors(10, 1), "GetD3DBlendFactor: Invalid blend factor 10");
+    EXPECT_DEATH(renderer.SetBlendFactors(4, -1), "GetD3DBlendFactor: Invalid blend factor -1");
+}
+
+TEST_F(RecordingRendererTest, SelectingTheCurrentContextAgainStillClearsTwice)
+{
+    renderer.SetRenderContext(context);
+    EXPECT_EQ(device->Count("SetTarget"), 0u);
+    EXPECT_EQ(device->Count("Clear 0xFF000000"), 2u);
+    EXPECT_EQ(device->Count("Present"), 2u);
+    EXPECT_EQ(renderer.GetMainContext(), context);
+}
+
+TEST_F(RecordingRendererTest, TheFrameGuardRefusesNestingAndUnmatchedEnds)
+{
+    EXPECT_DEATH(renderer.EndRenderFrame(), "PlatformRenderer\", line 102");
+    renderer.BeginRenderFrame();
+    EXPECT_DEATH(renderer.BeginRenderFrame(), "PlatformRenderer\", line 80");
+    renderer.EndRenderFrame();
+    RenderContext* stranger = nullptr;
+    EXPECT_DEATH(renderer.DestroyRenderContext(stranger), "PlatformRenderer\", line 309");
+}
+
+TEST_F(RecordingRendererTest, ADeviceLostOnPresentSkipsFramesUntilItIsReset)
+{
+    TargetTexture target(renderer, 4, 4);
+    target.GetDeviceTexture();
+    renderer.BeginRenderFrame();
+    renderer.SetRenderTargetTexture(&target);
+    renderer.SetRenderTargetTexture(nullptr);
+    device->health = Host::Gpu::Health::Lost;
+    renderer.EndRenderFrame();
+    EXPECT_FALSE(renderer.IsDeviceReady());
+    device->ClearLog();
+
+    renderer.BeginRenderFrame();
+    renderer.EndRenderFrame();
+    EXPECT_EQ(device->Count("Present"), 0u);
+    EXPECT_FALSE(renderer.IsDeviceReady());
+
+    // A reset that reports the device lost again leaves it lost and the states untouched.
+    device->health = Host::Gpu::Health::NeedsReset;
+    device->resetReportsLoss = true;
+    renderer.BeginRenderFrame();
+    renderer.EndRenderFrame();
+    EXPECT_EQ(device->Count("Present"), 0u);
+    EXPECT_EQ(device->Count("Reset with 0 surfaces"), 1u); // buffers and targets were let go first
+    EXPECT_EQ(device->Count("SetBlend"), 0u);
+    EXPECT_FALSE(renderer.IsDeviceReady());
+    EXPECT_FALSE(context->HasBackBuffer());
+    EXPECT_FALSE(target.HasDeviceTexture());
+
+    device->ClearLog();
+    device->health = Host::Gpu::Health::NeedsReset;
+    renderer.BeginRenderFrame();
+    renderer.EndRenderFrame();
+    EXPECT_TRUE(renderer.IsDeviceReady());
+    EXPECT_TRUE(context->HasBackBuffer());
+    const std::vector<std::string> expected = {"Reset with 0 surfaces", "SetBlend on", "SetCombine 0",
+                                               "SetBlendFactors 4 5", "NewWindowSurface 64x48", "SetTarget"};
+    EXPECT_EQ(device->log, expected);
+
+    device->ClearLog();
+    renderer.BeginRenderFrame();
+    renderer.EndRenderFrame();
+    EXPECT_EQ(device->Count("Present"), 1u);
+}
+
+TEST_F(RecordingRendererTest, OnlyTheDefaultContextMayGoFullScreen)
+{
+    FrameHost otherHost(32, 32);
+    RenderContext* other = renderer.CreateRenderContext(&otherHost, false);
+    auto* dx8 = static_cast<DX8RenderContext*>(other);
+    EXPECT_FALSE(dx8->IsDefault());
+    EXPECT_TRUE(static_cast<DX8RenderContext*>(context)->IsDefault());
+    EXPECT_DEATH(other->SetFullscreen(true),
+                 "Trying to create a full screen window on a device that already has a window registered as the "
+                 "default render context");
+    // The default context leaving makes the remaining one the default.
+    renderer.DestroyRenderContext(context);
+    context = nullptr;
+    EXPECT_TRUE(dx8->IsDefault());
+    EXPECT_EQ(renderer.GetCurrentContext(), nullptr);
+}
+
+TEST_F(RecordingRendererTest, TheTwoDimensionalProjectionShiftsByHalfAPixel)
+{
+    renderer.SetViewport({0, 0}, {200, 100});
+    renderer.SetProjection2d(0, 0, 400, 100, 0.25f);
+    const Host::Gpu::Mat4& p = device->transforms[size_t(Host::Gpu::Slot::Projection)];
+    // Two world units per pixel across: half a pixel is one unit; one unit per pixel down: 0.5.
+    EXPECT_EQ(p, [] {
+        Host::Gpu::Mat4 m = Host::Gpu::OrthoOffCenterRH(1, 401, 100.5f, 0.5f, -1, 1);
+        m.m[3][2] += 0.25f;
+        return m;
+    }());
+    EXPECT_EQ(device->transforms[size_t(Host::Gpu::Slot::World)], Host::Gpu::Identity());
+}
+
+TEST_F(RecordingRendererTest, TheCameraLooksAtItsTargetThroughTheFieldOfView)
+{
+    renderer.SetCamera3d(Vector3(0, 0, 10), Vector3(0, 0, 0), Vector3(0, 1, 0), 90, 60, 1, 100);
+    const float y = std::tan(60.0f * Pi / 180.0f / 2.0f);
+    const Host::Gpu::Mat4 expected = Host::Gpu::PerspectiveOffCenterRH(-1, 1, -y, y, 1, 100);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(device->transforms[size_t(Host::Gpu::Slot::Projection)].m[r][c], expected.m[r][c], 1e-6);
+    EXPECT_EQ(device->transforms[size_t(Host::Gpu::Slot::View)],
+              Host::Gpu::LookAtRH({0, 0, 10}, {0, 0, 0}, {0, 1, 0}));
+    EXPECT_DEATH(renderer.PopMatrix(false), "matrix stack is empty");
+}
+
+// A font of fixed metrics: every glyph A 0.1, B 0.5, C 0.05; kerning 0.1 after 'A'.
+class FixedFont final : public FontFace {
+public:
+    explicit FixedFont(Texture* t) : texture(t) {}
+    const FontGlyph& GetChar(char16_t code) const override
+    {
+        glyph = {code, 0.1f, 0.05f, {0.5f, 1.0f}, {0.25f, 0.5f}, {0.125f, 0.25f}};
+        return glyph;
+    }
+    float GetKerning(char16_t previous, char16_t) const override { return previous == u'A' ? 0.1f : 0.0f; }
+    Texture* GetTexture() const override { return texture; }
+    float GetWrappedTextHeight(std::u16string_view, float, float size, float) const override { return size * 3; }
+    int FindLineBreak(int start, float, std::u16string_view text, float) const override
+    {
+        size_t end = text.find(u'\n', size_t(start));
+        return end == std::u16string_view::npos ? int(text.size()) : int(end);
+    }
+    int SkipLineBreak(int end, std::u16string_view text) const override
+    {
+        return size_t(end) < text.size() ? end + 1 : 0;
+    }
+    Texture* texture;
+    mutable FontGlyph glyph;
+};
+
+class FixedFontSystem final : public FontFaceSystem {
+public:
+    Vector2 MeasureText(std::u16string_view text, const FontFace*, float size) override
+    {
+        return {float(text.size()) * 0.65f * size, size};
+    }
+    const FontFace& GetDefaultFont() override { return *font; }
+    const FontFace* font = nullptr;
+};
+
+TEST_F(RecordingRendererTest, TextAdvancesByTheGlyphWidthsAndKerning)
+{
+    PixelTexture texture(renderer, 8, 8, std::vector<uint32_t>(64, 0xFFFFFFFF));
+    FixedFont font(&texture);
+    renderer.DrawTextLine(Vector2(0, 0), u"BAB", font, Color(0xFFFFFFFFu), 20, 0);
+    ASSERT_EQ(device->draws.size(), 3u);
+    // Each glyph: A 2, then B 10 wide, then C 1: 13 per glyph, plus 2 of kerning after 'A'.
+    EXPECT_FLOAT_EQ(device->draws[0].vertices[0].x, 2);
+    EXPECT_FLOAT_EQ(device->draws[0].vertices[1].x, 12);
+    EXPECT_FLOAT_EQ(device->draws[0].vertices[2].y, 20);
+    EXPECT_FLOAT_EQ(device->draws[1].vertices[0].x, 15);
+    EXPECT_FLOAT_EQ(device->draws[2].vertices[0].x, 30);
+    EXPECT_FLOAT_EQ(device->draws[0].vertices[2].u0, 0.375f);
+
+    // Without a texture nothing is drawn, but the text is still laid out.
+    FixedFont bare(nullptr);
+    device->ClearLog();
+    renderer.DrawTextLine(Vector2(0, 0), u"BAB", bare, Color(0xFFFFFFFFu), 20, 0);
+    EXPECT_TRUE(device->draws.empty());
+    renderer.SetCurrentTexture(nullptr, 0);
+}
+
+TEST_F(RecordingRendererTest, TextBlocksBreakLinesAndAlign)
+{
+    PixelTexture texture(renderer, 8, 8, std::vector<uint32_t>(64, 0xFFFFFFFF));
+    FixedFont font(&texture);
+    FixedFontSystem fonts;
+    fonts.font = &font;
+    FontSubsystem::Set(&fonts);
+    const Aabb2 box(100, 100, 200, 130);
+    renderer.DrawText(box, u"A\nB", Color(0xFFFFFFFFu), 20, font, 0, 0, 5);
+    ASSERT_EQ(device->draws.size(), 2u);
+    EXPECT_FLOAT_EQ(device->draws[0].vertices[0].y, 100);
+    EXPECT_FLOAT_EQ(device->draws[1].vertices[0].y, 125); // 20 + spacing lower
+    EXPECT_FLOAT_EQ(device->draws[1].vertices[0].x, 102);
+
+    device->ClearLog();
+    renderer.DrawTextDefaultFont(box, u"B", Color(0xFFFFFFFFu), 20, 2, 2, 0);
+    ASSERT_EQ(device->draws.size(), 1u);
+    EXPECT_FLOAT_EQ(device->draws[0].vertices[0].y, 70);          // 130 - 60: above the top
+    EXPECT_FLOAT_EQ(device->draws[0].vertices[0].x, 200 - 13 + 2); // right-aligned by the measured width
+
+    device->ClearLog();
+    renderer.DrawText(box, u"", Color(0xFFFFFFFFu), 20, font, 1, 1, 0);
+    EXPECT_TRUE(device->draws.empty());
+    FontSubsystem::Set(nullptr);
+    renderer.SetCurrentTexture(nullptr, 0);
+}
+
+} // namespace
+} // namespace Qel::Testing
