@@ -345,6 +345,58 @@ TEST_F(MixerTest, StreamsPlayExactlyWhatLoadedSoundsPlay)
         ASSERT_NEAR(actual[i], expected[i], 1e-6) << "sample " << i;
 }
 
+TEST_F(MixerTest, WavSampleFormatsConvertToSixteenBits)
+{
+    auto wav = [](int format, int bits, const std::vector<uint8_t>& data) {
+        std::vector<uint8_t> out = {'R', 'I', 'F', 'F'};
+        const bool extensible = format == 0xFFFE;
+        const uint32_t fmtSize = extensible ? 40 : 16;
+        TestAudio::PutLe(out, 4 + 8 + fmtSize + 8 + static_cast<uint32_t>(data.size()), 4);
+        out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+        TestAudio::PutLe(out, fmtSize, 4);
+        TestAudio::PutLe(out, static_cast<uint32_t>(format), 2);
+        TestAudio::PutLe(out, 1, 2);
+        TestAudio::PutLe(out, 48000, 4);
+        TestAudio::PutLe(out, 48000u * bits / 8, 4);
+        TestAudio::PutLe(out, static_cast<uint32_t>(bits / 8), 2);
+        TestAudio::PutLe(out, static_cast<uint32_t>(bits), 2);
+        if (extensible) {
+            TestAudio::PutLe(out, 22, 2);
+            TestAudio::PutLe(out, static_cast<uint32_t>(bits), 2);
+            TestAudio::PutLe(out, 4, 4);
+            TestAudio::PutLe(out, 1, 2); // plain PCM
+            out.insert(out.end(), 14, 0);
+        }
+        out.insert(out.end(), {'d', 'a', 't', 'a'});
+        TestAudio::PutLe(out, static_cast<uint32_t>(data.size()), 4);
+        out.insert(out.end(), data.begin(), data.end());
+        return out;
+    };
+    auto floats = [](std::initializer_list<float> values) {
+        std::vector<uint8_t> out;
+        for (float v : values) {
+            uint32_t bits;
+            std::memcpy(&bits, &v, 4);
+            TestAudio::PutLe(out, bits, 4);
+        }
+        return out;
+    };
+    struct Case { const char* name; std::vector<uint8_t> bytes; std::vector<int16_t> expected; };
+    const Case cases[] = {
+        {"u8.wav", wav(1, 8, {0, 128, 255, 192}), {-32768, 0, 32512, 16384}},
+        {"s24.wav", wav(1, 24, {0x00, 0x00, 0x80, 0xFF, 0x34, 0x12, 0xFF, 0xFF, 0xFF}), {-32768, 0x1234, -1}},
+        {"s32.wav", wav(1, 32, {0, 0, 0, 0x40, 0xFF, 0xFF, 0x00, 0x80}), {0x4000, -32768}},
+        {"f32.wav", wav(3, 32, floats({0.5f, -1.0f, 2.0f, -0.25f})), {16384, -32767, 32767, -8192}},
+        {"ext16.wav", wav(0xFFFE, 16, {0x01, 0x00, 0xFF, 0x7F}), {1, 32767}},
+    };
+    for (const Case& c : cases) {
+        std::shared_ptr<Sound> sound;
+        ASSERT_EQ(mixer.CreateSound(folder.Write(c.name, c.bytes), false, sound), Result::Ok) << c.name;
+        ASSERT_EQ(sound->Frames(), static_cast<int64_t>(c.expected.size())) << c.name;
+        EXPECT_EQ(std::vector<int16_t>(sound->Samples(), sound->Samples() + c.expected.size()), c.expected) << c.name;
+    }
+}
+
 TEST_F(MixerTest, MissingAndBrokenFilesAreRefused)
 {
     std::vector<uint8_t> corruptOgg = TestAudio::OggSineBytes(44100, 1, 440, 0.2);

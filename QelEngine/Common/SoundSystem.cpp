@@ -1,4 +1,4 @@
-#include "QelEngine/Platforms/Win32/SoundSystem.h"
+#include "QelEngine/Common/SoundSystem.h"
 
 #include "Host/Os/Time.h"
 #include "QelEngine/Common/BundleSystem.h"
@@ -25,6 +25,9 @@ constexpr uint32_t kPublicationIntervalMs = 250;
 // Sound files come through the bundle system, so packed bundles serve sound too.
 class BundleSoundFiles final : public SoundFileAccess {
 public:
+    // The bundle system must outlive the sound system, whose shutdown still closes stream files.
+    BundleSoundFiles() { BundleSystem::Instance(); }
+
     void* Open(const char* name, uint32_t& size) override
     {
         BundleSystem& bundles = BundleSystem::Instance();
