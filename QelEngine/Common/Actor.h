@@ -8,6 +8,7 @@
 #include "QelEngine/Common/Color.h"
 #include "QelEngine/Common/EaseParameters.h"
 #include "QelEngine/Common/Matrix32.h"
+#include "QelEngine/Common/RenderState.h"
 #include "QelEngine/Common/Vector2.h"
 
 #include <cstdint>
@@ -18,13 +19,6 @@ namespace Qel {
 class Actor;
 class Marker;
 class RenderList;
-
-// What the tree passes down when drawing and hit testing.
-struct RenderState {
-    Matrix32 matrix = Matrix32::Identity();
-    Color color{0xFFFFFFFFu};
-    BlendMode blendMode = BlendMode::Default;
-};
 
 enum class MarkerCommand : int32_t {
     None = 0,
