@@ -4,7 +4,6 @@
 
 #include "QelEngine/Common/FileSystem.h"
 
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -43,7 +42,7 @@ protected:
     }
 
     FileHandleTable m_handles;   // handles the bundle creates itself
-    std::recursive_mutex m_lock; // for bundles that serialise their own work
+    Win32::CriticalSection m_lock; // for bundles that serialise their own work
     std::string m_root;
 };
 

@@ -27,27 +27,27 @@ BundleSystem::~BundleSystem()
 
 Bundle& BundleSystem::MountPlainBundle(const std::string& folder)
 {
-    std::lock_guard lock(m_systemLock);
+    LockGuard lock(m_systemLock);
     m_bundles.push_back(std::make_unique<PlainBundle>(FileSystem::NormalizePath(folder)));
     return *m_bundles.back();
 }
 
 Bundle& BundleSystem::MountPackedBundle(const std::string& archivePath, int32_t mode)
 {
-    std::lock_guard lock(m_systemLock);
+    LockGuard lock(m_systemLock);
     m_bundles.push_back(std::make_unique<PackedBundle>(FileSystem::NormalizePath(archivePath), mode));
     return *m_bundles.back();
 }
 
 void BundleSystem::SetWritePath(const std::string& path)
 {
-    std::lock_guard lock(m_systemLock);
+    LockGuard lock(m_systemLock);
     m_writePath = path;
 }
 
 Bundle* BundleSystem::GetWriteBundle()
 {
-    std::lock_guard lock(m_systemLock);
+    LockGuard lock(m_systemLock);
     if (m_bundles.empty())
         return nullptr;
     if (m_writePath.empty())
@@ -71,13 +71,13 @@ Bundle* BundleSystem::FindFile(const std::string& path)
 
 bool BundleSystem::Exists(const std::string& path, int32_t kind)
 {
-    std::lock_guard lock(m_systemLock);
+    LockGuard lock(m_systemLock);
     return std::any_of(m_bundles.rbegin(), m_bundles.rend(), [&](auto& b) { return b->Exists(path, kind); });
 }
 
 bool BundleSystem::ListFiles(std::vector<std::string>& list, const std::string& folder, int32_t flags, bool recursive)
 {
-    std::lock_guard lock(m_systemLock);
+    LockGuard lock(m_systemLock);
     list.clear();
     for (auto& bundle : m_bundles) {
         std::vector<std::string> names;
@@ -99,20 +99,20 @@ bool BundleSystem::ListFiles(std::vector<std::string>& list, const std::string& 
 
 int64_t BundleSystem::GetFileSize(FileHandle* handle)
 {
-    std::lock_guard lock(m_systemLock);
+    LockGuard lock(m_systemLock);
     return handle->owner->GetFileSize(handle);
 }
 
 int64_t BundleSystem::GetFileSizeByName(const std::string& path)
 {
-    std::lock_guard lock(m_systemLock);
+    LockGuard lock(m_systemLock);
     Bundle* bundle = FindFile(path);
     return bundle ? bundle->GetFileSizeByName(path) : -1;
 }
 
 FileHandle* BundleSystem::OpenFile(const std::string& path, int32_t mode)
 {
-    std::lock_guard lock(m_systemLock);
+    LockGuard lock(m_systemLock);
     Bundle* bundle = (mode & ModeAnyWrite) ? GetWriteBundle() : FindFile(path);
     if (!bundle)
         return nullptr;
@@ -126,51 +126,51 @@ void BundleSystem::CloseFile(FileHandle* handle)
 {
     if (!handle)
         return;
-    std::lock_guard lock(m_systemLock);
+    LockGuard lock(m_systemLock);
     handle->owner->CloseFile(handle);
 }
 
 int64_t BundleSystem::SeekFile(FileHandle* handle, int64_t offset, int32_t origin)
 {
-    std::lock_guard lock(m_systemLock);
+    LockGuard lock(m_systemLock);
     return handle->owner->SeekFile(handle, offset, origin);
 }
 
 bool BundleSystem::SetEndOfFile(FileHandle* handle)
 {
-    std::lock_guard lock(m_systemLock);
+    LockGuard lock(m_systemLock);
     return handle->owner->SetEndOfFile(handle);
 }
 
 int32_t BundleSystem::ReadFile(FileHandle* handle, void* buffer, int32_t count)
 {
-    std::lock_guard lock(m_systemLock);
+    LockGuard lock(m_systemLock);
     return handle->owner->ReadFile(handle, buffer, count);
 }
 
 int32_t BundleSystem::WriteFile(FileHandle* handle, const void* buffer, int32_t count)
 {
-    std::lock_guard lock(m_systemLock);
+    LockGuard lock(m_systemLock);
     return handle->owner->WriteFile(handle, buffer, count);
 }
 
 bool BundleSystem::CreateDirectory(const std::string& path, bool recursive)
 {
-    std::lock_guard lock(m_systemLock);
+    LockGuard lock(m_systemLock);
     Bundle* bundle = GetWriteBundle();
     return bundle && bundle->CreateDirectory(path, recursive);
 }
 
 bool BundleSystem::RemoveDirectory(const std::string& path, bool recursive)
 {
-    std::lock_guard lock(m_systemLock);
+    LockGuard lock(m_systemLock);
     Bundle* bundle = GetWriteBundle();
     return bundle && bundle->RemoveDirectory(path, recursive);
 }
 
 bool BundleSystem::DeleteFile(const std::string& path)
 {
-    std::lock_guard lock(m_systemLock);
+    LockGuard lock(m_systemLock);
     Bundle* bundle = GetWriteBundle();
     return bundle && bundle->DeleteFile(path);
 }

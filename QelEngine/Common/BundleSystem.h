@@ -43,7 +43,7 @@ private:
 
     std::vector<std::unique_ptr<Bundle>> m_bundles; // in mount order
     std::string m_writePath;
-    std::recursive_mutex m_systemLock;
+    Win32::CriticalSection m_systemLock;
 };
 
 } // namespace Qel

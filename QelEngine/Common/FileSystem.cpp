@@ -8,9 +8,6 @@ namespace Qel {
 
 namespace {
 
-// This thread's engine error code.
-thread_local int32_t t_errorCode = 0;
-
 bool IsSeparator(char c)
 {
     return c == '/' || c == '\\';
@@ -32,7 +29,7 @@ unsigned FileHandleTable::BucketOf(const FileHandle* handle)
 
 void FileHandleTable::Add(FileHandle* handle)
 {
-    std::lock_guard lock(m_mutex);
+    LockGuard lock(m_mutex);
     FileHandle*& head = m_buckets[BucketOf(handle)];
     handle->previous = nullptr;
     handle->next = head;
@@ -45,7 +42,7 @@ bool FileHandleTable::Contains(const FileHandle* handle) const
 {
     if (!handle)
         return false;
-    std::lock_guard lock(m_mutex);
+    LockGuard lock(m_mutex);
     for (const FileHandle* h = m_buckets[BucketOf(handle)]; h; h = h->next) {
         if (h == handle)
             return true;
@@ -55,7 +52,7 @@ bool FileHandleTable::Contains(const FileHandle* handle) const
 
 void FileHandleTable::Remove(FileHandle* handle)
 {
-    std::lock_guard lock(m_mutex);
+    LockGuard lock(m_mutex);
     FileHandle*& head = m_buckets[BucketOf(handle)];
     if (handle->previous) {
         QEL_ASSERT(handle->previous->next == handle);
@@ -73,7 +70,7 @@ void FileHandleTable::Remove(FileHandle* handle)
 
 FileHandle* FileHandleTable::GetAny() const
 {
-    std::lock_guard lock(m_mutex);
+    LockGuard lock(m_mutex);
     for (FileHandle* head : m_buckets) {
         if (head)
             return head;
@@ -83,7 +80,7 @@ FileHandle* FileHandleTable::GetAny() const
 
 int32_t FileSystem::GetLastError()
 {
-    return t_errorCode;
+    return m_errorCode.Get();
 }
 
 std::string FileSystem::GetLastErrorText()
@@ -93,7 +90,7 @@ std::string FileSystem::GetLastErrorText()
 
 void FileSystem::SetLastError(int32_t code)
 {
-    t_errorCode = code;
+    m_errorCode.Get() = code;
 }
 
 bool FileSystem::IsFileAtEof(FileHandle* handle)

@@ -3,8 +3,11 @@
 // open-file handles kept in a validated table, a per-thread error code and the path helpers.
 
 #include <cstdint>
+#include "QelEngine/Common/ThreadVar.h"
+#include "QelEngine/Platforms/Win32/Win32CriticalSection.h"
+#include "QelEngine/Platforms/Win32/Win32Mutex.h"
+
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -45,7 +48,7 @@ public:
     static unsigned BucketOf(const FileHandle* handle);
 
 private:
-    mutable std::mutex m_mutex;
+    mutable Win32::FastMutex m_mutex;
     FileHandle* m_buckets[256] = {};
 };
 
@@ -147,10 +150,11 @@ public:
 protected:
     FileSystem() = default;
 
-    std::recursive_mutex m_lock; // serialises the handle operations
+    Win32::CriticalSection m_lock; // serialises the handle operations
     FileHandleTable m_handles;
     MediaErrorCallback m_mediaErrorCallback = nullptr;
     void* m_mediaErrorUserValue = nullptr;
+    ThreadVar<int32_t> m_errorCode; // this thread's engine error code
 };
 
 } // namespace Qel

@@ -114,7 +114,7 @@ bool PackedBundle::WriteDirectory()
 
 bool PackedBundle::Commit()
 {
-    std::lock_guard lock(m_lock);
+    LockGuard lock(m_lock);
     if (!m_dirty || !HasWriteBits(m_mode))
         return true;
     // A file still being written must stay the last thing in the archive.
@@ -176,7 +176,7 @@ bool PackedBundle::HasWriteHandle()
 
 bool PackedBundle::Exists(const std::string& path, int32_t kind)
 {
-    std::lock_guard lock(m_lock);
+    LockGuard lock(m_lock);
     const std::string name = CleanName(path);
     if (name.empty())
         return (kind & KindFolder) != 0;
@@ -192,7 +192,7 @@ bool PackedBundle::Exists(const std::string& path, int32_t kind)
 
 bool PackedBundle::ListFiles(std::vector<std::string>& list, const std::string& folder, int32_t flags, bool recursive)
 {
-    std::lock_guard lock(m_lock);
+    LockGuard lock(m_lock);
     m_directory.List(list, CleanName(folder), flags, recursive);
     return true;
 }
@@ -206,7 +206,7 @@ int64_t PackedBundle::GetFileSize(FileHandle* handle)
 
 int64_t PackedBundle::GetFileSizeByName(const std::string& path)
 {
-    std::lock_guard lock(m_lock);
+    LockGuard lock(m_lock);
     FileHandle* handle = OpenFile(path, ModeRead);
     if (!handle)
         return -1;
@@ -217,7 +217,7 @@ int64_t PackedBundle::GetFileSizeByName(const std::string& path)
 
 FileHandle* PackedBundle::OpenFile(const std::string& path, int32_t mode)
 {
-    std::lock_guard lock(m_lock);
+    LockGuard lock(m_lock);
     if (mode & (ModeReplace | ModeCreateFolders))
         mode |= ModeCreate | ModeRead | ModeWrite;
     else if (mode & ModeCreate)
@@ -273,7 +273,7 @@ void PackedBundle::CloseFile(FileHandle* handle)
 {
     if (!handle)
         return;
-    std::lock_guard lock(m_lock);
+    LockGuard lock(m_lock);
     if (!m_handles.Contains(handle))
         QEL_PANIC("Qel::PackedBundle.CloseFile(): file handle is wrong or file is not opened");
     if (HasWriteBits(handle->mode)) {
@@ -287,7 +287,7 @@ void PackedBundle::CloseFile(FileHandle* handle)
 
 int64_t PackedBundle::SeekFile(FileHandle* handle, int64_t offset, int32_t origin)
 {
-    std::lock_guard lock(m_lock);
+    LockGuard lock(m_lock);
     if (!m_handles.Contains(handle))
         QEL_PANIC("Qel::PackedBundle.SeekFile(): file handle is wrong or file is not opened");
     if (origin == 1 && offset == 0)
@@ -318,7 +318,7 @@ int64_t PackedBundle::SeekFile(FileHandle* handle, int64_t offset, int32_t origi
 
 bool PackedBundle::SetEndOfFile(FileHandle* handle)
 {
-    std::lock_guard lock(m_lock);
+    LockGuard lock(m_lock);
     if (!m_handles.Contains(handle))
         QEL_PANIC("Qel::PackedBundle.SetEndOfFile(): file handle is wrong or file is not opened");
     if (!HasWriteBits(handle->mode))
@@ -331,7 +331,7 @@ int32_t PackedBundle::ReadFile(FileHandle* handle, void* buffer, int32_t count)
 {
     if (!buffer || count < 0)
         return -1;
-    std::lock_guard lock(m_lock);
+    LockGuard lock(m_lock);
     if (!m_handles.Contains(handle))
         QEL_PANIC("Qel::PackedBundle.ReadFile(): file handle is wrong or file is not opened");
     const int64_t n = std::min<int64_t>(count, handle->size - handle->position);
@@ -349,7 +349,7 @@ int32_t PackedBundle::WriteFile(FileHandle* handle, const void* buffer, int32_t 
 {
     if (!buffer || count < 0)
         return -1;
-    std::lock_guard lock(m_lock);
+    LockGuard lock(m_lock);
     if (!m_handles.Contains(handle))
         QEL_PANIC("Qel::PackedBundle.WriteFile(): file handle is wrong or file is not opened");
     if (!HasWriteBits(handle->mode))
@@ -369,7 +369,7 @@ int32_t PackedBundle::WriteFile(FileHandle* handle, const void* buffer, int32_t 
 
 bool PackedBundle::CreateDirectory(const std::string& path, bool recursive)
 {
-    std::lock_guard lock(m_lock);
+    LockGuard lock(m_lock);
     const std::string name = CleanName(path);
     if (name.empty())
         return true;

@@ -1,5 +1,6 @@
 #include "QelEngine/Common/Utils.h"
 
+#include "QelEngine/Common/BundleSystem.h"
 #include "QelEngine/Common/FileStream.h"
 #include "QelEngine/Common/FileSystem.h"
 
@@ -57,6 +58,26 @@ std::string ReadFileToString(const std::string& path, Bundle& bundle)
 {
     FileStream stream(path, FileReadMode, bundle);
     return ReadFileToString(stream);
+}
+
+bool FileExists(const std::string& path)
+{
+    return FileExists(path, BundleSystem::Instance());
+}
+
+bool FileExists(const std::string& path, Bundle& bundle)
+{
+    return bundle.Exists(path, KindFile);
+}
+
+bool PathExists(const std::string& path)
+{
+    return PathExists(path, BundleSystem::Instance());
+}
+
+bool PathExists(const std::string& path, Bundle& bundle)
+{
+    return bundle.Exists(path, KindFile | KindFolder);
 }
 
 std::string ReadFileToString(Stream& stream)

@@ -27,6 +27,12 @@ bool ParseTextureRegionSuffix(std::string& path, Aabb2& region);
 // that cannot be opened or read is a panic naming it.
 std::string ReadFileToString(const std::string& path);
 std::string ReadFileToString(const std::string& path, Bundle& bundle);
+// Whether the bundle system (or the given bundle) has a file, or a file or a folder, at path.
+bool FileExists(const std::string& path);
+bool FileExists(const std::string& path, Bundle& bundle);
+bool PathExists(const std::string& path);
+bool PathExists(const std::string& path, Bundle& bundle);
+
 // Everything from position 0 to the end of the stream as a byte string.
 std::string ReadFileToString(Stream& stream);
 

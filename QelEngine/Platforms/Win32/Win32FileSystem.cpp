@@ -22,9 +22,6 @@ namespace Win32 {
 
 namespace {
 
-// This thread's last system error number.
-thread_local int t_systemError = 0;
-
 constexpr int64_t ZeroChunk = 32768;
 
 Host::Os::File& FileOf(FileHandle* handle)
@@ -65,20 +62,21 @@ int32_t FileSystem::MapSystemError(int number)
 void FileSystem::StoreSystemError(int number)
 {
     Qel::FileSystem::SetLastError(MapSystemError(number));
-    t_systemError = number;
+    m_systemError.Get() = number;
 }
 
 void FileSystem::SetLastError(int32_t code)
 {
     Qel::FileSystem::SetLastError(code);
-    t_systemError = 0;
+    m_systemError.Get() = 0;
 }
 
 std::string FileSystem::GetSystemErrorText()
 {
-    if (t_systemError == 0)
+    const int number = m_systemError.Get();
+    if (number == 0)
         return {};
-    return Sprintf("OS[%d]: %s", t_systemError, Host::Os::FileErrorText(t_systemError).c_str());
+    return Sprintf("OS[%d]: %s", number, Host::Os::FileErrorText(number).c_str());
 }
 
 bool FileSystem::Exists(const std::string& path, int32_t kind)
@@ -185,7 +183,7 @@ void FileSystem::CloseFile(FileHandle* handle)
 {
     if (!handle)
         return;
-    std::lock_guard lock(m_lock);
+    LockGuard lock(m_lock);
     if (!m_handles.Contains(handle))
         QEL_PANIC("Qel::Win32::FileSystem.CloseFile(): file handle is wrong or file is not opened");
     m_handles.Remove(handle);
@@ -195,7 +193,7 @@ void FileSystem::CloseFile(FileHandle* handle)
 
 int64_t FileSystem::SeekFile(FileHandle* handle, int64_t offset, int32_t origin)
 {
-    std::lock_guard lock(m_lock);
+    LockGuard lock(m_lock);
     if (!m_handles.Contains(handle))
         QEL_PANIC("Qel::Win32::FileSystem.SeekFile(): file handle is wrong or file is not opened");
     if (origin == 1 && offset == 0)
@@ -238,7 +236,7 @@ int64_t FileSystem::SeekFile(FileHandle* handle, int64_t offset, int32_t origin)
 
 bool FileSystem::SetEndOfFile(FileHandle* handle)
 {
-    std::lock_guard lock(m_lock);
+    LockGuard lock(m_lock);
     if (!m_handles.Contains(handle))
         QEL_PANIC("Qel::Win32::FileSystem.SetEndOfFile(): file handle is wrong or file is not opened");
     if (!FileOf(handle).Truncate(handle->position)) {
@@ -255,7 +253,7 @@ int32_t FileSystem::ReadFile(FileHandle* handle, void* buffer, int32_t count)
         Qel::FileSystem::SetLastError(ErrorWrongParameters);
         return -1;
     }
-    std::lock_guard lock(m_lock);
+    LockGuard lock(m_lock);
     if (!m_handles.Contains(handle))
         QEL_PANIC("Qel::Win32::FileSystem.ReadFile(): file handle is wrong or file is not opened");
     const int64_t read = FileOf(handle).Read(buffer, count);
@@ -273,7 +271,7 @@ int32_t FileSystem::WriteFile(FileHandle* handle, const void* buffer, int32_t co
         Qel::FileSystem::SetLastError(ErrorWrongParameters);
         return -1;
     }
-    std::lock_guard lock(m_lock);
+    LockGuard lock(m_lock);
     if (!m_handles.Contains(handle))
         QEL_PANIC("Qel::Win32::FileSystem.WriteFile(): file handle is wrong or file is not opened");
     const int64_t written = FileOf(handle).Write(buffer, count);
@@ -290,7 +288,7 @@ int32_t FileSystem::WriteFile(FileHandle* handle, const void* buffer, int32_t co
 
 bool FileSystem::SyncFile(FileHandle* handle)
 {
-    std::lock_guard lock(m_lock);
+    LockGuard lock(m_lock);
     if (!m_handles.Contains(handle))
         QEL_PANIC("Qel::Win32::FileSystem.SyncFile(): file handle is wrong or file is not opened");
     if (!FileOf(handle).Sync()) {

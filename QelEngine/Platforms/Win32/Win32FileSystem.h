@@ -41,6 +41,9 @@ public:
 protected:
     FileSystem() = default;
     ~FileSystem() override;
+
+private:
+    ThreadVar<int> m_systemError; // this thread's last system error number
 };
 
 } // namespace Qel::Win32

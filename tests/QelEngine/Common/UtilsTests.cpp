@@ -147,3 +147,21 @@ TEST(UtilsFileDeathTest, AMissingFileIsAPanicNamingIt)
     PlainBundle bundle(temp.Path());
     EXPECT_DEATH(ReadFileToString("missing/notes.txt", bundle), "missing/notes.txt");
 }
+
+TEST(UtilsFileTest, FileAndPathExistence)
+{
+    QelTest::TempFolder temp;
+    PlainBundle bundle(temp.Path());
+    temp.Write("Levels/one.lvl", "x");
+    struct Case {
+        const char* path;
+        bool file, path_;
+    };
+    const Case cases[] = {
+        {"Levels/one.lvl", true, true}, {"Levels", false, true}, {"Levels/two.lvl", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FileExists(c.path, bundle), c.file) << c.path;
+        EXPECT_EQ(PathExists(c.path, bundle), c.path_) << c.path;
+    }
+}

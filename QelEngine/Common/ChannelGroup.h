@@ -2,7 +2,7 @@
 // One node of the sound system's group tree, with its own timed volume, pause, resume and stop.
 
 #include "Host/Audio/Mixer.h"
-#include "QelEngine/Platforms/Win32/SoundFade.h"
+#include "QelEngine/Common/SoundFade.h"
 
 namespace Qel {
 

@@ -1,7 +1,7 @@
-#include "QelEngine/Platforms/Win32/ChannelGroup.h"
+#include "QelEngine/Common/ChannelGroup.h"
 
-#include "QelEngine/Platforms/Win32/SoundChannel.h"
-#include "QelEngine/Platforms/Win32/SoundSystem.h"
+#include "QelEngine/Common/SoundChannel.h"
+#include "QelEngine/Common/SoundSystem.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // sound, with timed fades of volume and pan and timed pause, resume and stop.
 
 #include "Host/Audio/Mixer.h"
-#include "QelEngine/Platforms/Win32/SoundFade.h"
+#include "QelEngine/Common/SoundFade.h"
 
 #include <cstdint>
 

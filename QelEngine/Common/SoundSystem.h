@@ -5,9 +5,9 @@
 #include "Host/Audio/Mixer.h"
 #include "QelEngine/Common/CoreUtils.h"
 #include "QelEngine/Common/Utils.h"
-#include "QelEngine/Platforms/Win32/ChannelGroup.h"
-#include "QelEngine/Platforms/Win32/SoundChannel.h"
-#include "QelEngine/Platforms/Win32/SoundInstance.h"
+#include "QelEngine/Common/ChannelGroup.h"
+#include "QelEngine/Common/SoundChannel.h"
+#include "QelEngine/Common/SoundInstance.h"
 
 #include <array>
 #include <atomic>

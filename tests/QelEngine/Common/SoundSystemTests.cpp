@@ -1,4 +1,4 @@
-#include "QelEngine/Platforms/Win32/SoundSystem.h"
+#include "QelEngine/Common/SoundSystem.h"
 
 #include "QelEngine/Common/Application.h"
 #include "QelEngine/Common/BundleSystem.h"

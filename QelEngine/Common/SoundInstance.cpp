@@ -1,8 +1,8 @@
-#include "QelEngine/Platforms/Win32/SoundInstance.h"
+#include "QelEngine/Common/SoundInstance.h"
 
 #include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/StringUtils.h"
-#include "QelEngine/Platforms/Win32/SoundSystem.h"
+#include "QelEngine/Common/SoundSystem.h"
 
 namespace Qel {
 

@@ -1,6 +1,6 @@
-#include "QelEngine/Platforms/Win32/SoundChannel.h"
+#include "QelEngine/Common/SoundChannel.h"
 
-#include "QelEngine/Platforms/Win32/SoundSystem.h"
+#include "QelEngine/Common/SoundSystem.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "QelEngine/Platforms/Win32/SoundSystem.h"
+#include "QelEngine/Common/SoundSystem.h"
 
 #include "Host/Os/Time.h"
 #include "QelEngine/Common/BundleSystem.h"
