@@ -54,12 +54,20 @@ public:
 
     std::unique_ptr<Host::Gpu::Texture> NewTexture(int w, int h, int, Host::Gpu::Format, bool renderTarget) override
     {
+        ++newTextureCalls;
+        if (failNewTextures > 0) {
+            --failNewTextures;
+            return nullptr; // as when the device has no room
+        }
         auto texture = std::make_unique<FakeTexture>(w, h, renderTarget);
         if (renderTarget)
             texture->surface = std::make_unique<FakeSurface>(*this, w, h, nullptr);
         return texture;
     }
     bool Upload(Host::Gpu::Texture&, int, const Host::Gpu::Rect&, const void*, int) override { return true; }
+    // The next this many texture creations fail.
+    int failNewTextures = 0;
+    int newTextureCalls = 0;
     void BuildMipChain(Host::Gpu::Texture&) override {}
     int MaxTextureSize() const override { return 4096; }
     std::unique_ptr<Host::Gpu::Surface> NewWindowSurface(Host::Gpu::SurfaceHost& host, int w, int h, bool) override
