@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <ctime>
 #include <cstdio>
+#include <dlfcn.h>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -24,12 +25,34 @@
 #include <mimalloc.h>
 #endif
 
-// The C library's own allocator, whatever else interposes malloc in this process.
-extern "C" void* __libc_malloc(size_t);
-extern "C" void __libc_free(void*);
-extern "C" void* __libc_realloc(void*, size_t);
-
 namespace {
+
+// The C library's own allocator, looked up in the C library itself: mimalloc, linked into this
+// program, takes over the process's malloc (and its __libc_ aliases).
+struct CLibrary {
+    void* (*malloc)(size_t);
+    void (*free)(void*);
+    void* (*realloc)(void*, size_t);
+};
+
+const CLibrary& C()
+{
+    static const CLibrary c = [] {
+        void* libc = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
+        CLibrary r{};
+        if (libc) {
+            r.malloc = reinterpret_cast<void* (*)(size_t)>(dlsym(libc, "malloc"));
+            r.free = reinterpret_cast<void (*)(void*)>(dlsym(libc, "free"));
+            r.realloc = reinterpret_cast<void* (*)(void*, size_t)>(dlsym(libc, "realloc"));
+        }
+        if (!r.malloc || !r.free || !r.realloc) {
+            std::fprintf(stderr, "the C library's allocator was not found\n");
+            std::exit(1);
+        }
+        return r;
+    }();
+    return c;
+}
 
 struct Allocator {
     const char* name;
@@ -41,8 +64,8 @@ struct Allocator {
 const Allocator g_allocators[] = {
     {"engine", [](size_t n) { return ::operator new(n); }, [](void* p) { ::operator delete(p); },
      [](void* p, size_t n) { return Qel::MemoryManager::Reallocate(p, n); }},
-    {"glibc", [](size_t n) { return __libc_malloc(n); }, [](void* p) { __libc_free(p); },
-     [](void* p, size_t n) { return __libc_realloc(p, n); }},
+    {"glibc", [](size_t n) { return C().malloc(n); }, [](void* p) { C().free(p); },
+     [](void* p, size_t n) { return C().realloc(p, n); }},
 #if HEAP_BENCH_MIMALLOC
     {"mimalloc", [](size_t n) { return mi_malloc(n); }, [](void* p) { mi_free(p); },
      [](void* p, size_t n) { return mi_realloc(p, n); }},
@@ -222,6 +245,10 @@ double Seconds(clockid_t clock)
 // time per operation (the latter is steadier on a busy machine).
 int RunChild(int workload, int allocator)
 {
+#if HEAP_BENCH_MIMALLOC
+    if (allocator == 1 && reinterpret_cast<void*>(C().malloc) == reinterpret_cast<void*>(&mi_malloc))
+        return 1;
+#endif
     std::vector<double> wall, cpu;
     for (int run = 0; run < Runs; ++run) {
         const double wall0 = Seconds(CLOCK_MONOTONIC), cpu0 = Seconds(CLOCK_PROCESS_CPUTIME_ID);

@@ -182,7 +182,7 @@ void main() { oColour = texture(uTexture, vUv) * vColour; })";
     }
 
     // One draw call per quad (a fan of four), as the renderer makes them; or all quads in one.
-    void Frame(const std::vector<Quad>& quads, bool oneDraw)
+    void Frame(const std::vector<Quad>& quads, bool oneDraw, std::chrono::steady_clock::time_point& submitted)
     {
         Bind();
         int texture = -1;
@@ -207,6 +207,7 @@ void main() { oColour = texture(uTexture, vUv) * vColour; })";
                 Stream(v, 4, GL_TRIANGLE_FAN);
             }
         }
+        submitted = std::chrono::steady_clock::now();
         glReadPixels(0, 0, Width, Height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, m_pixels.data());
         glBindVertexArray(0);
     }
@@ -266,7 +267,8 @@ private:
 struct Timing {
     const char* name;
     std::function<void()> frame;
-    std::vector<double> ms;
+    std::vector<double> ms;       // the whole frame, until its pixels are read back
+    std::vector<double> submitMs; // issuing the frame's calls
 };
 
 double Median(std::vector<double> v)
@@ -311,11 +313,12 @@ int main()
         renderer.SetProjection2d(Vector2(0, 0), Vector2(float(Width), float(Height)));
     };
     int drawCalls[2] = {};
+    std::chrono::steady_clock::time_point submitted;
     RenderList list;
 
     std::vector<Timing> timings = {
-        {"raw GL, one draw call per quad", [&] { raw().Frame(scene, false); }, {}},
-        {"raw GL, one draw call per texture", [&] { raw().Frame(scene, true); }, {}},
+        {"raw GL, one draw call per quad", [&] { raw().Frame(scene, false, submitted); }, {}, {}},
+        {"raw GL, one draw call per texture", [&] { raw().Frame(scene, true, submitted); }, {}, {}},
         {"renderer, per quad (blend factors + draw, as actors do)",
          [&] {
              beginFrame();
@@ -324,8 +327,10 @@ int main()
                  drawQuad(q);
              }
              drawCalls[0] = renderer.GetDrawCallCount();
+             submitted = std::chrono::steady_clock::now();
              renderer.EndRenderFrame();
          },
+         {},
          {}},
         {"renderer through a render list (state once per batch)",
          [&] {
@@ -339,8 +344,10 @@ int main()
                  drawQuad(*reinterpret_cast<const Quad*>(actor));
              });
              drawCalls[1] = renderer.GetDrawCallCount();
+             submitted = std::chrono::steady_clock::now();
              renderer.EndRenderFrame();
          },
+         {},
          {}},
     };
 
@@ -352,10 +359,11 @@ int main()
                 Timing& t = timings[size_t(i)];
                 const auto start = std::chrono::steady_clock::now();
                 t.frame();
-                const double ms =
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-                if (round >= 2) // two warm-up rounds
-                    t.ms.push_back(ms);
+                const auto end = std::chrono::steady_clock::now();
+                if (round >= 2) { // two warm-up rounds
+                    t.ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+                    t.submitMs.push_back(std::chrono::duration<double, std::milli>(submitted - start).count());
+                }
             }
 
     int batches = 0;
@@ -366,9 +374,11 @@ int main()
                 Height, BigQuads, SmallQuads, Rounds);
     std::printf("llvmpipe threads (LP_NUM_THREADS): %s (%u hardware threads)\n", threads ? threads : "unset: driver default",
                 std::thread::hardware_concurrency());
-    const double base = Median(timings[0].ms);
+    const double base = Median(timings[0].ms), submitBase = Median(timings[0].submitMs);
+    std::printf("  %-58s %21s %21s\n", "", "frame", "submitting");
     for (const Timing& t : timings)
-        std::printf("  %-58s %8.2f ms  x%.2f\n", t.name, Median(t.ms), Median(t.ms) / base);
+        std::printf("  %-58s %9.2f ms  x%.2f  %9.2f ms  x%.2f\n", t.name, Median(t.ms), Median(t.ms) / base,
+                    Median(t.submitMs), Median(t.submitMs) / submitBase);
     std::printf("renderer draw calls per frame: %d per quad, %d through the render list (%d batches)\n", drawCalls[0],
                 drawCalls[1], batches);
 

@@ -95,6 +95,13 @@ class SdlContext final : public GlContext {
 public:
     bool Open(SDL_Window* window, std::string& error)
     {
+        // A reference on the GL library, so that it stays loaded while the context lives even
+        // when the window goes first.
+        if (SDL_GL_LoadLibrary(nullptr) != 0) {
+            error = SDL_GetError();
+            return false;
+        }
+        m_library = true;
         m_window = window;
         m_context = SDL_GL_CreateContext(window);
         if (!m_context) {
@@ -118,6 +125,8 @@ public:
             SDL_GL_MakeCurrent(m_window, nullptr);
             SDL_GL_DeleteContext(m_context);
         }
+        if (m_library)
+            SDL_GL_UnloadLibrary();
     }
 
     bool CanPresentToWindows() const override { return true; }
@@ -142,6 +151,7 @@ public:
 private:
     SDL_Window* m_window = nullptr;
     SDL_GLContext m_context = nullptr;
+    bool m_library = false;
 };
 
 } // namespace

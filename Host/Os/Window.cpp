@@ -21,6 +21,11 @@ std::vector<Window*>& Registry()
 
 } // namespace
 
+bool StartVideo(std::string* error)
+{
+    return Detail::EnsureVideo(error);
+}
+
 std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string* error)
 {
     if (!Detail::EnsureVideo(error))

@@ -12,6 +12,10 @@ struct SDL_Window;
 
 namespace Host::Os {
 
+// Starts the host's video services (done by every window operation that needs them). Settings
+// that must be made before a window exists, such as those of the graphics layer, need them started.
+bool StartVideo(std::string* error = nullptr);
+
 struct WindowOptions {
     std::string title;
     Rect client{0, 0, 640, 480}; // desktop coordinates of the drawing area

@@ -186,6 +186,10 @@ void* RefillCache(ThreadCache& c, uint32_t cls, MemoryHeap* heap)
     void* result;
     {
         LockScope lock;
+        if (!heap->IsValid()) {
+            lock.Release();
+            QEL_PANIC("Heap handle is wrong or heap is corrupted");
+        }
         result = heap->Allocate(request);
         if (!result)
             return nullptr;
@@ -207,6 +211,10 @@ void* RefillCache(ThreadCache& c, uint32_t cls, MemoryHeap* heap)
 void FlushCache(ThreadCache& c, uint32_t cls, uint32_t count, MemoryHeap* heap)
 {
     LockScope lock;
+    if (!heap->IsValid()) {
+        lock.Release();
+        QEL_PANIC("Heap handle is wrong or heap is corrupted");
+    }
     for (uint32_t i = 0; i < count && c.heads[cls]; ++i) {
         void* p = c.heads[cls];
         c.heads[cls] = CacheLink(p);
@@ -284,6 +292,10 @@ ThreadCacheFlusher::~ThreadCacheFlusher()
         return;
     MemoryHeap* heap = g_cacheHeap.load(std::memory_order_acquire);
     LockScope lock;
+    if (!heap->IsValid()) {
+        lock.Release();
+        QEL_PANIC("Heap handle is wrong or heap is corrupted");
+    }
     for (uint32_t cls = 0; cls < CacheClasses; ++cls) {
         while (void* p = c.heads[cls]) {
             c.heads[cls] = CacheLink(p);
@@ -576,6 +588,8 @@ void* MemoryManager::TryReallocate(void* pointer, size_t newSize, MemoryHeap* he
     MemoryHeap* h = HeapOfPointer(pointer);
     if (!h)
         AssertUnlocked(lock, ForeignDeallocate, __FILE__, __LINE__);
+    if (!h->IsValid())
+        PanicUnlocked(lock, WrongHandle, __FILE__, __LINE__);
     if (h->Resize(pointer, newSize))
         return pointer;
     const size_t copy = std::min(MemoryHeap::UsableSize(pointer), newSize);
@@ -640,6 +654,8 @@ void MemoryManager::Deallocate(void* pointer)
     MemoryHeap* h = HeapOfPointer(pointer);
     if (!h)
         AssertUnlocked(lock, ForeignDeallocate, __FILE__, __LINE__);
+    if (!h->IsValid())
+        PanicUnlocked(lock, WrongHandle, __FILE__, __LINE__);
     h->Free(pointer);
 }
 

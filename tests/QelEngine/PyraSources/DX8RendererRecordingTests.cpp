@@ -5,6 +5,8 @@
 
 #include "QelEngine/Common/MathUtils.h"
 
+#include "Host/Os/Window.h"
+
 #include <cmath>
 
 namespace Qel::Testing {
@@ -307,6 +309,44 @@ TEST_F(RecordingRendererTest, OnlyTheDefaultContextMayGoFullScreen)
     context = nullptr;
     EXPECT_TRUE(dx8->IsDefault());
     EXPECT_EQ(renderer.GetCurrentContext(), nullptr);
+}
+
+TEST_F(RecordingRendererTest, ResizingTheMainContextToFullScreenMakesItTheDefault)
+{
+    Host::Os::WindowOptions options;
+    options.visible = false;
+    options.client = {0, 0, 160, 120};
+    std::string error;
+    std::unique_ptr<Host::Os::Window> native = Host::Os::Window::Create(options, &error);
+    if (!native)
+        GTEST_SKIP() << "no host window: " << error;
+    window.window.handle = native.get();
+    RenderContext* main = renderer.CreateRenderContext(native.get(), false);
+    auto* dx8 = static_cast<DX8RenderContext*>(main);
+    auto* first = static_cast<DX8RenderContext*>(context);
+    EXPECT_EQ(renderer.GetMainDX8Context(), dx8);
+    EXPECT_FALSE(dx8->IsDefault()); // the panel came first
+    int width = 0, height = 0;
+    main->CaptureBackBuffer(width, height);
+    EXPECT_EQ(width, 160);
+    EXPECT_EQ(height, 120);
+
+    native->SetBackBufferSize(320, 200); // as the render window does before resizing
+    renderer.ResizeMainContext(320, 200, true);
+    EXPECT_TRUE(dx8->IsDefault());
+    EXPECT_TRUE(dx8->IsFullscreen());
+    EXPECT_FALSE(first->IsDefault());
+    EXPECT_TRUE(first->HasBackBuffer());
+    main->CaptureBackBuffer(width, height);
+    EXPECT_EQ(width, 320);
+    EXPECT_EQ(height, 200);
+    EXPECT_TRUE(renderer.IsDeviceReady());
+    EXPECT_DEATH(first->SetFullscreen(true), "already has a window registered as the default render context");
+
+    renderer.DestroyRenderContext(main);
+    EXPECT_EQ(renderer.GetMainDX8Context(), nullptr);
+    EXPECT_TRUE(first->IsDefault());
+    window.window.handle = nullptr;
 }
 
 TEST_F(RecordingRendererTest, TheTwoDimensionalProjectionShiftsByHalfAPixel)

@@ -31,10 +31,11 @@ public:
     void WindowToScreen(int x, int y, int* outX, int* outY) const override { *outX = x, *outY = y; }
     void SetPosition(int, int) override {}
     void Activate() override {}
-    Host::Os::Window* GetHandle() const override { return nullptr; }
+    Host::Os::Window* GetHandle() const override { return handle; }
     void SetMode(int, int, bool) override {}
     std::vector<std::string> GetResolutionNames() const override { return {}; }
     int width, height;
+    Host::Os::Window* handle = nullptr;
 
 protected:
     void Create() override {}

@@ -49,7 +49,8 @@ void Win32GameRenderWindow::CreateNativeWindow(int width, int height, const std:
     options.framed = !m_fullscreen;
     options.visible = true;
     std::string reason;
-    Host::Gpu::PrepareWindowAttributes(); // so the renderer can present into the window
+    if (Host::Os::StartVideo(&reason))
+        Host::Gpu::PrepareWindowAttributes(); // so that the renderer can present into the window
     m_window = Host::Os::Window::Create(options, &reason);
     if (!m_window) {
         Error(Sprintf("%s: %s\n", kSubsystem, reason.c_str()));
