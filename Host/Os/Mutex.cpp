@@ -72,39 +72,39 @@ bool RecursiveMutex::Unlock()
     return m_valid && pthread_mutex_unlock(static_cast<pthread_mutex_t*>(Native())) == 0;
 }
 
-struct Event::State {
+struct Signal::State {
     mutable std::mutex mutex;
     std::condition_variable changed;
     bool set = false;
 };
 
-Event::Event() : m_state(new State) {}
+Signal::Signal() : m_state(new State) {}
 
-Event::~Event()
+Signal::~Signal()
 {
     delete m_state;
 }
 
-void Event::Set()
+void Signal::Set()
 {
     std::lock_guard lock(m_state->mutex);
     m_state->set = true;
     m_state->changed.notify_all();
 }
 
-void Event::Reset()
+void Signal::Reset()
 {
     std::lock_guard lock(m_state->mutex);
     m_state->set = false;
 }
 
-bool Event::IsSet() const
+bool Signal::IsSet() const
 {
     std::lock_guard lock(m_state->mutex);
     return m_state->set;
 }
 
-bool Event::WaitMs(int ms)
+bool Signal::WaitMs(int ms)
 {
     std::unique_lock lock(m_state->mutex);
     return m_state->changed.wait_for(lock, std::chrono::milliseconds(ms < 0 ? 0 : ms),

@@ -35,17 +35,17 @@ private:
 };
 
 // A flag that threads can wait for, with a time-out. Stays set until Reset.
-class Event {
+class Signal {
 public:
-    Event();
-    ~Event();
-    Event(const Event&) = delete;
-    Event& operator=(const Event&) = delete;
+    Signal();
+    ~Signal();
+    Signal(const Signal&) = delete;
+    Signal& operator=(const Signal&) = delete;
 
     void Set();
     void Reset();
     bool IsSet() const;
-    // Waits at most ms milliseconds; true when the event is set.
+    // Waits at most ms milliseconds; true when the signal is set.
     bool WaitMs(int ms);
 
 private:

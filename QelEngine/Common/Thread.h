@@ -80,7 +80,7 @@ private:
     std::atomic<std::atomic<void*>*> m_tls[TlsGroupCount] = {};
 
 protected:
-    Host::Os::Event m_stopRequested;
+    Host::Os::Signal m_stopRequested;
 };
 
 // Sleeps the calling thread for ms milliseconds; 0 gives up the rest of its time slice.

@@ -30,7 +30,7 @@ struct Sampler {
     static constexpr uint64_t One = 131072; // a sample is the busy fraction in units of 1/131072
 
     Host::Os::ThreadHandle* handle = nullptr;
-    Host::Os::Event stop;
+    Host::Os::Signal stop;
     uint32_t samples[4] = {};
     std::atomic<uint32_t> sum{0};
 

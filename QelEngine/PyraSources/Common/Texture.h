@@ -3,6 +3,7 @@
 // allocation, held on the device as a Host::Gpu texture.
 
 #include "QelEngine/Common/Color.h"
+#include "QelEngine/PyraSources/Common/TextureFormat.h"
 
 namespace Host::Gpu { class Texture; }
 
@@ -16,7 +17,7 @@ public:
     Texture& operator=(const Texture&) = delete;
 
     // Bits per pixel x allocated width x allocated height / 8, of the first level.
-    virtual int GetMemorySize() const { return GetBitsPerPixel() * allocatedWidth * allocatedHeight / 8; }
+    virtual int GetMemorySize() const { return GetBitsPerPixel(format) * allocatedWidth * allocatedHeight / 8; }
     // The device texture to draw with; may make it again after the device gave it up.
     virtual Host::Gpu::Texture* GetDeviceTexture() = 0;
     virtual Color GetPixel(int /*x*/, int /*y*/) const { return Color(0xFFFFFFFFu); }
@@ -30,6 +31,7 @@ public:
     int GetHeight() const { return height; }
     int GetAllocatedWidth() const { return allocatedWidth; }
     int GetAllocatedHeight() const { return allocatedHeight; }
+    TextureFormat GetFormat() const { return format; }
 
     // Texture coordinates of the image's far edges inside the allocation.
     float GetUScale() const { return allocatedWidth > 0 ? float(width) / float(allocatedWidth) : 1.0f; }
@@ -39,12 +41,15 @@ public:
     float verticalScale = 1.0f;
 
 protected:
-    virtual int GetBitsPerPixel() const { return 32; }
-
     int width = 0;
     int height = 0;
     int allocatedWidth = 0;
     int allocatedHeight = 0;
+    TextureFormat format = FormatRGBA8;
+};
+
+// A texture that the renderer draws into.
+class RenderTargetTexture : public Texture {
 };
 
 } // namespace Qel

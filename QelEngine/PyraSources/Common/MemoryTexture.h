@@ -1,0 +1,76 @@
+#pragma once
+// An image in memory: up to twelve levels of pixels in one of the texture formats, decoded from a
+// DDS, PVR or PNG file. Used as the decoding buffer of device textures and as their pixel copy.
+
+#include "QelEngine/PyraSources/Common/HitMaskTexture.h"
+#include "QelEngine/PyraSources/Common/Texture.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Qel {
+
+class Stream;
+
+// Image file types, from the file's extension.
+enum ImageType : int { ImageUnknown = 0, ImagePNG = 1, ImageDDS = 2, ImagePVR = 3 };
+
+ImageType GetImageType(const std::string& path);
+
+class MemoryTexture : public Texture {
+public:
+    static constexpr int LevelSlots = 12;
+    // A full chain of a side up to 4095 has twelve levels.
+    static constexpr int MaxLevels = 12;
+    static constexpr int MaxSide = 4095;
+
+    MemoryTexture() = default;
+    MemoryTexture(int width, int height, TextureFormat format, float horizontalScale, float verticalScale,
+                  int levelCount);
+    ~MemoryTexture() override;
+
+    // Replaces everything with zero-filled levels. The scales are not kept: the image has scales 1.
+    void Create(int width, int height, TextureFormat format, float horizontalScale, float verticalScale,
+                int levelCount);
+    // Copies format, scales, sizes and levels (not the hit mask).
+    MemoryTexture& operator=(const MemoryTexture& other);
+
+    uint8_t* GetLevelData(int level);
+    const uint8_t* GetLevelData(int level) const;
+    int GetLevelSize(int level) const;
+    int GetPitch() const { return GetBitsPerPixel(format) * allocatedWidth / 8; }
+    int GetLevelCount() const { return m_levelCount; }
+    const HitMaskTexture* GetHitMask() const { return m_hitMask.get(); }
+
+    // Bytes of level i of an image of that format and allocated size.
+    static int LevelSize(int format, int allocatedWidth, int allocatedHeight, int level);
+    // Columns and rows that level i stores (block formats pad them).
+    static void LevelExtent(int format, int allocatedWidth, int allocatedHeight, int level, int& columns, int& rows);
+    // A pixel of stored level data of that extent; 0 for bytes that the data does not hold.
+    static Color ReadPixel(int format, const uint8_t* data, size_t size, int columns, int rows, int x, int y);
+
+    // Loading. Every malformed or unsupported file is fatal with a message naming it.
+    void LoadFromFile(const std::string& path);
+    void LoadFromStream(Stream& stream, ImageType type, const std::string& name = {});
+    void Load(const uint8_t* bytes, size_t size, ImageType type, const std::string& name = {});
+    // The same without ending the process: empty on success, else what is wrong with the file.
+    // A failed load leaves the image as it was.
+    std::string TryLoad(const uint8_t* bytes, size_t size, ImageType type);
+
+    Host::Gpu::Texture* GetDeviceTexture() override;
+    // A pixel of level 0; 0 outside the image.
+    Color GetPixel(int x, int y) const override;
+
+private:
+    std::string LoadDDS(const uint8_t* bytes, size_t size);
+    std::string LoadPVR(const uint8_t* bytes, size_t size);
+    std::string LoadPNG(const uint8_t* bytes, size_t size);
+
+    std::vector<uint8_t> m_levels[LevelSlots];
+    int m_levelCount = 1;
+    std::unique_ptr<HitMaskTexture> m_hitMask;
+};
+
+} // namespace Qel

@@ -1,0 +1,141 @@
+#include "QelEngine/PyraSources/Platforms/Win32/Win32PlainTexture.h"
+
+#include "QelEngine/PyraSources/Common/TextureManager.h"
+#include "QelEngine/PyraSources/Platforms/Win32/Win32DX8Renderer.h"
+
+#include "QelEngine/Common/Log.h"
+
+#include <vector>
+
+namespace Qel::Win32 {
+
+bool IsFormatSupported(TextureFormat format)
+{
+    switch (format) {
+    case FormatRGBA8:
+    case FormatRGBA4:
+    case FormatR5G6B5: return true;
+    case FormatRGB8:
+    case FormatDXT1:
+    case FormatDXT3:
+    case FormatDXT5: return false;
+    default: QEL_PANIC("GetD3DFormat(): Invalid texture format");
+    }
+}
+
+TextureFormat PickSupportedFormat(TextureFormat format)
+{
+    TextureFormat picked = format;
+    if (!IsFormatSupported(format) && (format == FormatRGBA4 || format == FormatRGB8 || IsDXTFormat(format)))
+        picked = FormatRGBA8;
+    if (!IsFormatSupported(picked))
+        QEL_PANIC("Your video card doesn't support the game texture format. Please update your video card driver");
+    return picked;
+}
+
+Host::Gpu::Format GetDeviceFormat(TextureFormat format)
+{
+    switch (format) {
+    case FormatRGBA8: return Host::Gpu::Format::BGRA8;
+    case FormatRGBA4: return Host::Gpu::Format::BGRA4;
+    case FormatR5G6B5: return Host::Gpu::Format::RGB565;
+    default: QEL_PANIC("GetD3DFormat(): Invalid texture format");
+    }
+}
+
+int NextPowerOfTwo(int n)
+{
+    int p = 1;
+    while (p < n)
+        p <<= 1;
+    return p;
+}
+
+DX8Renderer& GetTextureRenderer()
+{
+    auto* renderer = dynamic_cast<DX8Renderer*>(&RendererSubsystem::Get());
+    QEL_ASSERT_MSG(renderer != nullptr, "Textures need the platform renderer");
+    return *renderer;
+}
+
+std::unique_ptr<Host::Gpu::Texture> CreateDeviceTexture(int w, int h, int levels, Host::Gpu::Format format,
+                                                        bool renderTarget)
+{
+    Host::Gpu::Device& device = GetTextureRenderer().GetCurrentDevice();
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        if (std::unique_ptr<Host::Gpu::Texture> texture = device.NewTexture(w, h, levels, format, renderTarget))
+            return texture;
+        if (TextureManager* manager = TextureManager::InstanceIfExists())
+            manager->UnloadUnreferenced(25);
+    }
+    QEL_PANIC("Failed to create Direct3D texture: not enough memory");
+}
+
+PlainTexture::~PlainTexture() = default;
+
+int PlainTexture::GetMemorySize() const
+{
+    return Texture::GetMemorySize() + (m_pixels ? m_pixels->GetMemorySize() : 0);
+}
+
+Color PlainTexture::GetPixel(int x, int y) const
+{
+    return m_pixels ? m_pixels->GetPixel(x, y) : Color(0xFFFFFFFFu);
+}
+
+void PlainTexture::Create(const MemoryTexture& image, int flags)
+{
+    m_texture.reset();
+    m_pixels.reset();
+    if (flags & TexturePixelAccess) {
+        m_pixels = std::make_unique<MemoryTexture>();
+        *m_pixels = image;
+    }
+    width = image.GetWidth();
+    height = image.GetHeight();
+    format = PickSupportedFormat(image.GetFormat());
+    horizontalScale = image.horizontalScale;
+    verticalScale = image.verticalScale;
+    allocatedWidth = NextPowerOfTwo(width);
+    allocatedHeight = NextPowerOfTwo(height);
+
+    int fullChain = 1;
+    while ((allocatedWidth >> fullChain) > 0 || (allocatedHeight >> fullChain) > 0)
+        ++fullChain;
+    const bool mipMaps = flags & TextureMipMaps;
+    const bool generate = mipMaps && image.GetLevelCount() < 2;
+    const int levels = !mipMaps ? 1 : generate ? fullChain : std::min(image.GetLevelCount(), fullChain);
+
+    m_texture = CreateDeviceTexture(allocatedWidth, allocatedHeight, levels, GetDeviceFormat(format), false);
+    Host::Gpu::Device& device = GetTextureRenderer().GetCurrentDevice();
+    for (int level = 0; level < (generate ? 1 : levels); ++level)
+        UploadLevel(device, image, level);
+    if (generate)
+        device.BuildMipChain(*m_texture);
+}
+
+void PlainTexture::UploadLevel(Host::Gpu::Device& device, const MemoryTexture& image, int level)
+{
+    const int w = std::max(1, image.GetAllocatedWidth() >> level);
+    const int h = std::max(1, image.GetAllocatedHeight() >> level);
+    const uint8_t* data = image.GetLevelData(level);
+    const size_t size = size_t(image.GetLevelSize(level));
+    bool uploaded = false;
+    if (image.GetFormat() == format) {
+        uploaded = device.Upload(*m_texture, level, {0, 0, w, h}, data, GetBitsPerPixel(format) * w / 8);
+    } else {
+        // The device lacks the image's format: convert to 32-bit pixels.
+        int columns = 0, rows = 0;
+        MemoryTexture::LevelExtent(image.GetFormat(), image.GetAllocatedWidth(), image.GetAllocatedHeight(), level,
+                                   columns, rows);
+        std::vector<uint32_t> pixels(size_t(w) * size_t(h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                pixels[size_t(y) * size_t(w) + size_t(x)] =
+                    MemoryTexture::ReadPixel(image.GetFormat(), data, size, columns, rows, x, y);
+        uploaded = device.Upload(*m_texture, level, {0, 0, w, h}, pixels.data(), w * 4);
+    }
+    QEL_ASSERT_MSG(uploaded, "Failed to load direct3D texture");
+}
+
+} // namespace Qel::Win32

@@ -1,0 +1,203 @@
+// Device textures made from images: format fallbacks, padding, mip chains, pixel copies, image
+// file search and render targets, drawn and read back on the headless device.
+
+#include "TextureTestSupport.h"
+
+#include "QelEngine/PyraSources/Platforms/Win32/Win32PlainTexture.h"
+#include "QelEngine/PyraSources/Platforms/Win32/Win32RenderTargetTexture.h"
+
+namespace Qel::Testing {
+namespace {
+
+std::unique_ptr<MemoryTexture> Decoded(const Bytes& file, ImageType type)
+{
+    auto image = std::make_unique<MemoryTexture>();
+    EXPECT_EQ(image->TryLoad(file.data(), file.size(), type), "");
+    return image;
+}
+
+using PlainTextureTest = TextureTest;
+
+TEST_F(PlainTextureTest, ImagesArePaddedToPowersOfTwoAndDrawOnlyTheImage)
+{
+    // 3 x 2 RGB: a row of red, green, blue over a row of white, grey, black.
+    const Bytes samples = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255, 128, 128, 128, 0, 0, 0};
+    MemoryTexture image;
+    const Bytes png = MakePng(3, 2, PNG_COLOR_TYPE_RGB, 8, samples);
+    ASSERT_EQ(image.TryLoad(png.data(), png.size(), ImagePNG), "");
+    Win32::PlainTexture texture;
+    texture.Create(image, 0);
+    EXPECT_EQ(texture.GetAllocatedWidth(), 4);
+    EXPECT_EQ(texture.GetAllocatedHeight(), 2);
+    EXPECT_EQ(texture.GetFormat(), FormatRGBA8) << "the device has no 24-bit format";
+    EXPECT_EQ(texture.GetMemorySize(), 4 * 2 * 4);
+    EXPECT_FLOAT_EQ(texture.GetUScale(), 0.75f);
+    EXPECT_FLOAT_EQ(texture.GetVScale(), 1.0f);
+    EXPECT_EQ(texture.horizontalScale, 1.0f);
+
+    const std::vector<uint32_t> frame = Draw(texture);
+    const uint32_t expected[2][3] = {{0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu}, {0xFFFFFFFFu, 0xFF808080u, 0xFF000000u}};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(At(frame, x, y), expected[y][x]) << x << "," << y;
+}
+
+TEST_F(PlainTextureTest, LargeImagesPadToTheNextPowers)
+{
+    MemoryTexture image(300, 200, FormatRGBA8, 1, 1, 1);
+    Win32::PlainTexture texture;
+    texture.Create(image, 0);
+    EXPECT_EQ(texture.GetAllocatedWidth(), 512);
+    EXPECT_EQ(texture.GetAllocatedHeight(), 256);
+    EXPECT_EQ(texture.GetMemorySize(), 512 * 256 * 4);
+    EXPECT_EQ(texture.GetDeviceTexture()->Width(), 512);
+}
+
+TEST_F(PlainTextureTest, FormatsTheDeviceLacksAreConvertedOnUpload)
+{
+    // One 4 x 4 block of red (DXT1), then 16-bit and 32-bit images of a known colour.
+    const Bytes dxt1 = {0x00, 0xF8, 0x00, 0x00, 0, 0, 0, 0};
+    Bytes rgba4(32), rgb565(32), rgb8(48);
+    for (int i = 0; i < 16; ++i) {
+        rgba4[size_t(2 * i)] = 0x4F, rgba4[size_t(2 * i + 1)] = 0xFA; // 0xFA4F
+        rgb565[size_t(2 * i)] = 0xE0, rgb565[size_t(2 * i + 1)] = 0x07; // green
+        rgb8[size_t(3 * i)] = 0x30, rgb8[size_t(3 * i + 1)] = 0x20, rgb8[size_t(3 * i + 2)] = 0x10;
+    }
+    struct Case {
+        const char* name;
+        Bytes file;
+        ImageType type;
+        TextureFormat format;
+        Host::Gpu::Format deviceFormat;
+        uint32_t colour;
+    };
+    const Case cases[] = {
+        {"dxt1", MakeDds(4, 4, "DXT1", 0, 0, dxt1), ImageDDS, FormatRGBA8, Host::Gpu::Format::BGRA8, 0xFFFF0000u},
+        {"rgba4", MakeDds(4, 4, "", 16, 0, rgba4), ImageDDS, FormatRGBA4, Host::Gpu::Format::BGRA4, 0xFFAA44FFu},
+        {"565", MakePvr(4, 4, 19, 0, 0, rgb565), ImagePVR, FormatR5G6B5, Host::Gpu::Format::RGB565, 0xFF00FF00u},
+        {"888", MakePvr(4, 4, 21, 0, 0, rgb8), ImagePVR, FormatRGBA8, Host::Gpu::Format::BGRA8, 0xFF102030u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Win32::PlainTexture texture;
+        texture.Create(*Decoded(c.file, c.type), 0);
+        EXPECT_EQ(texture.GetFormat(), c.format);
+        EXPECT_EQ(texture.GetDeviceTexture()->GetFormat(), c.deviceFormat);
+        const std::vector<uint32_t> frame = Draw(texture);
+        EXPECT_EQ(At(frame, 1, 2), c.colour);
+    }
+}
+
+TEST(PlainTextureFormatTest, FallbacksAndRefusals)
+{
+    EXPECT_EQ(Win32::PickSupportedFormat(FormatDXT5), FormatRGBA8);
+    EXPECT_EQ(Win32::PickSupportedFormat(FormatRGB8), FormatRGBA8);
+    EXPECT_EQ(Win32::PickSupportedFormat(FormatR5G6B5), FormatR5G6B5);
+    EXPECT_EQ(Win32::PickSupportedFormat(FormatRGBA4), FormatRGBA4);
+    EXPECT_DEATH(Win32::PickSupportedFormat(FormatPVRTC4), "GetD3DFormat\\(\\): Invalid texture format");
+    EXPECT_DEATH(Win32::PickSupportedFormat(FormatRGB5A3), "GetD3DFormat\\(\\): Invalid texture format");
+}
+
+TEST_F(PlainTextureTest, MipChainsAreKeptGeneratedOrLeftOut)
+{
+    // A 4 x 4 image with 3 levels of different colours, and one with a single level.
+    Bytes levels;
+    for (auto [count, colour] : {std::pair{16, 0xFFFF0000u}, {4, 0xFF00FF00u}, {1, 0xFF0000FFu}})
+        for (int i = 0; i < count; ++i)
+            for (int b = 0; b < 4; ++b)
+                levels.push_back(uint8_t(colour >> (8 * b)));
+    const auto chain = Decoded(MakeDds(4, 4, "", 32, 3, levels), ImageDDS);
+    const auto single = Decoded(MakeDds(4, 4, "", 32, 1, Bytes(levels.begin(), levels.begin() + 64)), ImageDDS);
+    struct Case {
+        const MemoryTexture* image;
+        int flags;
+        int levels;
+    };
+    const Case cases[] = {{chain.get(), TextureMipMaps, 3}, {chain.get(), 0, 1}, {single.get(), TextureMipMaps, 3}, {single.get(), 0, 1}};
+    for (const Case& c : cases) {
+        Win32::PlainTexture texture;
+        texture.Create(*c.image, c.flags);
+        EXPECT_EQ(texture.GetLevelCount(), c.levels);
+    }
+    // The smallest level drawn: a 4 x 4 texture squeezed onto one pixel uses the 1 x 1 level.
+    Win32::PlainTexture texture;
+    texture.Create(*chain, TextureMipMaps);
+    renderer.BeginRenderFrame();
+    renderer.ClearScreen(0xFF000000u);
+    renderer.SetProjection2d(Vector2(0, 0), Vector2(float(Side), float(Side)));
+    renderer.DrawTexturedRect2d(&texture, Vector2(0, 0), Vector2(1, 1), Vector2(0, 0), Vector2(1, 1), 0.0f,
+                                Vector2(1, 1), Color(0xFFFFFFFFu), 0);
+    renderer.EndRenderFrame();
+    renderer.SetCurrentTexture(nullptr, 0);
+    EXPECT_TRUE(Near(At(host.frames.back(), 0, 0), 0xFF0000FFu, 8));
+}
+
+TEST_F(PlainTextureTest, PixelAccessKeepsACopyOfTheImage)
+{
+    const Bytes pixels = {0x30, 0x20, 0x10, 0x80, 0, 0, 0, 0};
+    const auto image = Decoded(MakePvr(2, 1, 18, 0, 0, pixels), ImagePVR);
+    Win32::PlainTexture with, without;
+    with.Create(*image, TexturePixelAccess);
+    without.Create(*image, 0);
+    EXPECT_TRUE(with.HasPixelAccess());
+    EXPECT_EQ(uint32_t(with.GetPixel(0, 0)), 0x80102030u);
+    EXPECT_EQ(uint32_t(with.GetPixel(1, 0)), 0u);
+    EXPECT_EQ(with.GetMemorySize(), 2 * 1 * 4 + 2 * 1 * 4);
+    EXPECT_FALSE(without.HasPixelAccess());
+    EXPECT_EQ(uint32_t(without.GetPixel(0, 0)), 0xFFFFFFFFu);
+}
+
+TEST_F(PlainTextureTest, FilesAreSearchedAsDdsThenPvrThenPng)
+{
+    const Bytes png = MakePng(1, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3});
+    const Bytes dds = MakeDds(1, 1, "", 32, 0, {3, 2, 1, 0xFF});
+    WriteFile("search/both.png", png);
+    WriteFile("search/both.dds", dds);
+    WriteFile("search/only.png", png);
+    std::string found;
+    EXPECT_TRUE(FindImageFile("search/both", found));
+    EXPECT_EQ(found, "search/both.dds");
+    EXPECT_TRUE(FindImageFile("search/only", found));
+    EXPECT_EQ(found, "search/only.png");
+    EXPECT_FALSE(FindImageFile("search/none", found));
+}
+
+TEST_F(PlainTextureTest, FolderAttributesChooseMipMapsAndPixelAccess)
+{
+    WriteFile("attr/plain.dds", MakeDds(4, 4, "", 32, 0, Bytes(64, 0x7F)));
+    WriteFile("attr/special/hit.dds", MakeDds(4, 4, "", 32, 0, Bytes(64, 0x7F)));
+    WriteAttributes("attr/special/.attributes", "'*' PixelAccess 'true'\n'*' MipMaps 'true'\n");
+    Win32::PlainTexture plain, special;
+    plain.LoadFromFile("attr/plain.dds");
+    special.LoadFromFile("attr/special/hit.dds");
+    EXPECT_FALSE(plain.HasPixelAccess());
+    EXPECT_EQ(plain.GetLevelCount(), 1);
+    EXPECT_TRUE(special.HasPixelAccess());
+    EXPECT_EQ(special.GetLevelCount(), 3);
+    EXPECT_EQ(uint32_t(special.GetPixel(3, 3)), 0x7F7F7F7Fu);
+}
+
+TEST_F(PlainTextureTest, ABrokenFileIsFatalNamingIt)
+{
+    WriteFile("broken/fish.png", Bytes{0x89, 'P', 'N', 'G'});
+    Win32::PlainTexture texture;
+    EXPECT_DEATH(texture.LoadFromFile("broken/fish.png"), "Invalid PNG header \\(file \"broken/fish.png\"\\)");
+}
+
+TEST_F(PlainTextureTest, RenderTargetsAreMadeOnUseAndDiscarded)
+{
+    Win32::RenderTargetTexture target(300, 100);
+    EXPECT_EQ(target.GetWidth(), 512);
+    EXPECT_EQ(target.GetHeight(), 128);
+    EXPECT_EQ(target.GetFormat(), FormatRGBA8);
+    EXPECT_FALSE(target.HasDeviceTexture());
+    Host::Gpu::Texture* deviceTexture = target.GetDeviceTexture();
+    ASSERT_NE(deviceTexture, nullptr);
+    EXPECT_TRUE(deviceTexture->IsRenderTarget());
+    renderer.DiscardResources();
+    EXPECT_FALSE(target.HasDeviceTexture());
+    EXPECT_NE(target.GetDeviceTexture(), nullptr);
+}
+
+} // namespace
+} // namespace Qel::Testing
