@@ -330,6 +330,11 @@ TEST_F(RecordingRendererTest, OnlyTheDefaultContextMayGoFullScreen)
     context = nullptr;
     EXPECT_TRUE(dx8->IsDefault());
     EXPECT_EQ(renderer.GetCurrentContext(), nullptr);
+    // With no current context a frame presents nothing.
+    device->ClearLog();
+    renderer.BeginRenderFrame();
+    renderer.EndRenderFrame();
+    EXPECT_EQ(device->Count("Present"), 0u);
 }
 
 TEST_F(RecordingRendererTest, ResizingTheMainContextToFullScreenMakesItTheDefault)
