@@ -95,13 +95,13 @@ class SdlContext final : public GlContext {
 public:
     bool Open(SDL_Window* window, std::string& error)
     {
-        // A reference on the GL library, so that it stays loaded while the context lives even
-        // when the window goes first.
+        // A reference on the GL library that is never given back: it stays loaded even when the
+        // window goes first, and unloading the driver would lose what its threads hold (as with
+        // the EGL display above).
         if (SDL_GL_LoadLibrary(nullptr) != 0) {
             error = SDL_GetError();
             return false;
         }
-        m_library = true;
         m_window = window;
         m_context = SDL_GL_CreateContext(window);
         if (!m_context) {
@@ -125,8 +125,6 @@ public:
             SDL_GL_MakeCurrent(m_window, nullptr);
             SDL_GL_DeleteContext(m_context);
         }
-        if (m_library)
-            SDL_GL_UnloadLibrary();
     }
 
     bool CanPresentToWindows() const override { return true; }
@@ -151,7 +149,6 @@ public:
 private:
     SDL_Window* m_window = nullptr;
     SDL_GLContext m_context = nullptr;
-    bool m_library = false;
 };
 
 } // namespace

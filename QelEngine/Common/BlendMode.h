@@ -44,6 +44,9 @@ constexpr BlendFactors GetBlendFactors(BlendMode mode)
     }
 }
 
+// Switches the renderer's alpha blending on and sets the preset's factor pair.
+void SetRendererBlendMode(BlendMode mode);
+
 // The renderer's draw mode for textured draws: 2 for Silhouette, 5 for Opaque, else 0.
 constexpr int32_t BlendModeToDrawMode(BlendMode mode)
 {

@@ -21,7 +21,7 @@ void PlatformRenderer::BeginRenderFrame()
         AssertionFailed("PyraSources\\Common\\PlatformRenderer", 80);
     m_inFrame = true;
     m_drawCalls = 0;
-    if (IsDeviceReady())
+    if (IsDeviceReady() && m_currentContext)
         m_currentContext->BeginRenderFrame();
     OnBeginFrame();
     if (m_currentContext == m_mainContext)
@@ -35,7 +35,7 @@ void PlatformRenderer::EndRenderFrame()
     SetCurrentTexture(nullptr, 0);
     OnEndFrame();
     bool presented = true;
-    if (IsDeviceReady())
+    if (IsDeviceReady() && m_currentContext)
         presented = m_currentContext->EndRenderFrame();
     OnFramePresented(presented);
     m_inFrame = false;

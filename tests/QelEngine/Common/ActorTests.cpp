@@ -507,6 +507,21 @@ TEST(ActorSourceDeathTest, CyclicScenesPanic)
     EXPECT_DEATH(Load("actors/cycle-a.scene"), "Cyclic dependency of scenes has detected: actors/cycle-[ab]\\.scene");
 }
 
+TEST(ActorClassTest, DescriptorsForTheEditingTool)
+{
+    EXPECT_EQ(Actor::StaticClassInfo().GetDescriptor(),
+              "'Metadata::Class' {\tName 'Qel::Actor'\tProperties ["
+              "\t\t'Metadata::StringProperty' { Name 'Name' }"
+              "\t\t'Metadata::PathProperty' { Name 'Source' Wildcard 'Scene files (*.scene)|*.scene' }"
+              "\t\t'Metadata::StringProperty' { Name 'Trigger' Group 1 }"
+              "\t\t'Metadata::StringProperty' { Name 'Tag' }"
+              "\t\t'Metadata::BoolProperty' { Name 'Localizable' }"
+              "\t]}");
+    EXPECT_EQ(Marker::StaticClassInfo().GetDescriptor(), "");
+    EXPECT_EQ(Qel::AnimableObject::StaticClassInfo().GetDescriptor(), "");
+    EXPECT_EQ(Qel::TypedAnimator<float>::StaticClassInfo().GetDescriptor(), "");
+}
+
 } // namespace
 
 QEL_REGISTER_CLASS(Pebble);

@@ -40,6 +40,8 @@ protected:
         Application::Instance().screenRectangle = Aabb2(0.0f, 0.0f, 1280.0f, 960.0f);
     }
 
+    static void TearDownTestSuite() { GameRenderWindowSubsystem::Destroy(); }
+
     void SetUp() override
     {
         Host::Os::DiscardEvents();

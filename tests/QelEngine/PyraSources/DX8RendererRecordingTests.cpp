@@ -3,6 +3,7 @@
 #include "RecordingDevice.h"
 #include "RendererTestSupport.h"
 
+#include "QelEngine/Common/BlendMode.h"
 #include "QelEngine/Common/MathUtils.h"
 
 #include "Host/Os/Window.h"
@@ -222,6 +223,26 @@ TEST_F(RecordingRendererTest, BoundTexturesHoldOneReferenceEach)
     context = nullptr;
 }
 
+TEST_F(RecordingRendererTest, BlendPresetsSwitchBlendingOnAndSetTheirFactors)
+{
+    RendererSubsystem::Set(&renderer);
+    const std::pair<BlendMode, const char*> cases[] = {
+        {BlendMode::Default, "SetBlendFactors 4 5"},  {BlendMode::Alpha, "SetBlendFactors 4 5"},
+        {BlendMode::Add, "SetBlendFactors 4 1"},      {BlendMode::Burn, "SetBlendFactors 6 5"},
+        {BlendMode::Overlay, "SetBlendFactors 6 1"},  {BlendMode::Modulate, "SetBlendFactors 6 0"},
+        {BlendMode::Modulate2X, "SetBlendFactors 6 2"}, {BlendMode::Opaque, "SetBlendFactors 4 5"},
+    };
+    for (const auto& [mode, factors] : cases) {
+        renderer.EnableAlphaBlending(false);
+        device->ClearLog();
+        SetRendererBlendMode(mode);
+        EXPECT_TRUE(device->blend) << int(mode);
+        ASSERT_FALSE(device->log.empty());
+        EXPECT_EQ(device->log.back(), factors) << int(mode);
+    }
+    RendererSubsystem::Set(nullptr);
+}
+
 TEST_F(RecordingRendererTest, BlendFactorsOutsideTheTableAreFatal)
 {
     renderer.SetBlendFactors(BlendDestColor, BlendInvDestAlpha);
@@ -309,6 +330,11 @@ TEST_F(RecordingRendererTest, OnlyTheDefaultContextMayGoFullScreen)
     context = nullptr;
     EXPECT_TRUE(dx8->IsDefault());
     EXPECT_EQ(renderer.GetCurrentContext(), nullptr);
+    // With no current context a frame presents nothing.
+    device->ClearLog();
+    renderer.BeginRenderFrame();
+    renderer.EndRenderFrame();
+    EXPECT_EQ(device->Count("Present"), 0u);
 }
 
 TEST_F(RecordingRendererTest, ResizingTheMainContextToFullScreenMakesItTheDefault)

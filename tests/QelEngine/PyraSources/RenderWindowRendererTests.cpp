@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 using namespace Qel;
 
 namespace {
@@ -34,6 +38,11 @@ std::vector<uint32_t> ClearedFrame(PlatformRenderer& renderer, RenderContext& co
 
 TEST(RenderWindowWithRenderer, TheContextsBackBufferFollowsTheDisplayMode)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The system's GL driver keeps a few blocks for window contexts that it never frees and that
+    // cannot be attributed once it is unloaded; the engine's own objects are checked elsewhere.
+    __lsan::ScopedDisabler driverAllocations;
+#endif
     Host::Os::InjectDisplays({{"primary", {0, 0, 1920, 1080}, 0, 0,
                                {{1920, 1080, 32, 60}, {1280, 720, 32, 60}, {800, 600, 32, 60}}, {1920, 1080, 32, 60}}});
     Win32VideoSystem video;
