@@ -99,12 +99,18 @@ TEST(RandomTest, RandomPairDrawsAroundItsBase)
 
 TEST(RandomTest, MakeRandomSeedVariesWithTheThread)
 {
-    // Same millisecond on two threads still gives different seeds almost always; the seed
-    // drives a stream like any other.
+    // The seed mixes the thread id with the clock. Over four bytes that checksum depends only on
+    // their exclusive or, so one pair of calls can collide (ids and ticks one apart); a few pairs
+    // cannot all collide. The seed then drives a stream like any other.
+    uint32_t here = 0;
     uint32_t other = 0;
-    const uint32_t here = MakeRandomSeed();
-    std::thread([&] { other = MakeRandomSeed(); }).join();
-    EXPECT_NE(here, other);
+    bool differed = false;
+    for (int attempt = 0; attempt < 5 && !differed; ++attempt) {
+        here = MakeRandomSeed();
+        std::thread([&] { other = MakeRandomSeed(); }).join();
+        differed = here != other;
+    }
+    EXPECT_TRUE(differed);
     SetRandomSeed(here, 1);
     const float f = RandomFloat(1);
     EXPECT_GE(f, 0.0f);
