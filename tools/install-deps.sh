@@ -8,6 +8,8 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev ccache make pkg-config
   # test and benchmark frameworks
   libgtest-dev libgmock-dev libbenchmark-dev libmimalloc-dev rapidjson-dev
+  # locale sources, so the tests can build a decimal-comma locale
+  locales
   # platform layers
   libsdl2-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libgles-dev
   libvorbis-dev libogg-dev libtheora-dev
