@@ -49,7 +49,7 @@ void ChannelGroup::SetVolume(float volume, float fade)
 {
     if (fade > 0.0f) {
         m_volumeTarget = volume;
-        m_volumeFade.Arm(fade);
+        m_fades.volume.Arm(fade);
         return;
     }
     QEL_CHECK_SOUND(m_system->SetGroupVolume(m_group, volume));
@@ -59,7 +59,7 @@ void ChannelGroup::SetVolume(float volume, float fade)
 void ChannelGroup::Pause(float fade)
 {
     if (fade > 0.0f) {
-        m_pauseFade.Arm(fade);
+        m_fades.pause.Arm(fade);
         return;
     }
     QEL_CHECK_SOUND(m_system->SetGroupPaused(m_group, true));
@@ -68,7 +68,7 @@ void ChannelGroup::Pause(float fade)
 void ChannelGroup::Resume(float fade)
 {
     QEL_CHECK_SOUND(m_system->SetGroupPaused(m_group, false));
-    m_resumeFade.Arm(fade);
+    m_fades.resume.Arm(fade);
     // A pause or stop fade may have left the group silent; without a fade-in the group is
     // audible again at its base volume at once.
     if (fade <= 0.0f)
@@ -78,7 +78,7 @@ void ChannelGroup::Resume(float fade)
 void ChannelGroup::Stop(float fade)
 {
     if (fade > 0.0f) {
-        m_stopFade.Arm(fade);
+        m_fades.stop.Arm(fade);
         return;
     }
     QEL_CHECK_SOUND(m_system->StopGroup(m_group));
@@ -88,47 +88,22 @@ void ChannelGroup::Update(float seconds)
 {
     if (m_group < 0 || IsPaused())
         return; // fades of a paused group stand still
-    bool changed = false;
     float factor = 1.0f;
-    if (m_volumeFade.Running()) {
-        if (m_volumeFade.Done()) {
-            m_volumeFade.Clear();
-        } else {
-            const float t = m_volumeFade.Advance(seconds);
-            m_volume += (m_volumeTarget - m_volume) * t;
-            changed = true;
-        }
-    }
-    if (m_resumeFade.Running()) {
-        if (m_resumeFade.Done()) {
-            m_resumeFade.Clear();
-        } else {
-            factor = m_resumeFade.Advance(seconds);
-            changed = true;
-        }
-    }
-    if (m_pauseFade.Running()) {
-        if (m_pauseFade.Done()) {
-            m_pauseFade.Clear();
-            Pause(0.0f);
-            return;
-        }
-        factor = std::min(factor, 1.0f - m_pauseFade.Advance(seconds));
-        changed = true;
-    }
-    if (m_stopFade.Running()) {
-        if (m_stopFade.Done()) {
-            m_stopFade.Clear();
-            Stop(0.0f);
-            // The group outlives its stopped sounds: later sounds play at its base volume.
-            QEL_CHECK_SOUND(m_system->SetGroupVolume(m_group, m_volume));
-            return;
-        }
-        factor = std::min(factor, 1.0f - m_stopFade.Advance(seconds));
-        changed = true;
-    }
-    if (changed)
+    switch (m_fades.Advance(seconds, m_volume, m_volumeTarget, factor)) {
+    case FadeStep::Unchanged:
+        return;
+    case FadeStep::PauseNow:
+        Pause(0.0f);
+        return;
+    case FadeStep::StopNow:
+        Stop(0.0f);
+        // The group outlives its stopped sounds: later sounds play at its base volume.
+        QEL_CHECK_SOUND(m_system->SetGroupVolume(m_group, m_volume));
+        return;
+    case FadeStep::Changed:
         QEL_CHECK_SOUND(m_system->SetGroupVolume(m_group, m_volume * factor));
+        return;
+    }
 }
 
 } // namespace Qel

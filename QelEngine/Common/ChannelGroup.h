@@ -33,10 +33,7 @@ private:
     int m_group = -1; // -1 after release
     float m_volume = 1.0f;
     float m_volumeTarget = 0.0f;
-    SoundFade m_volumeFade;
-    SoundFade m_stopFade;
-    SoundFade m_resumeFade;
-    SoundFade m_pauseFade;
+    VolumeFades m_fades;
 };
 
 } // namespace Qel

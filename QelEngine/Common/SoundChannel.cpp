@@ -44,7 +44,7 @@ void SoundChannel::SetVolume(float volume, float fade)
 {
     if (fade > 0.0f) {
         m_volumeTarget = volume;
-        m_volumeFade.Arm(fade);
+        m_fades.volume.Arm(fade);
         return;
     }
     if (m_system)
@@ -67,7 +67,7 @@ void SoundChannel::SetPan(float pan, float fade)
 void SoundChannel::Pause(float fade)
 {
     if (fade > 0.0f) {
-        m_pauseFade.Arm(fade);
+        m_fades.pause.Arm(fade);
         return;
     }
     if (m_system)
@@ -79,7 +79,7 @@ void SoundChannel::Resume(float fade)
     if (!m_system)
         return;
     QEL_CHECK_SOUND(m_system->SetPaused(m_channel, false));
-    m_resumeFade.Arm(fade);
+    m_fades.resume.Arm(fade);
     // A finished pause fade leaves the voice silent; without a fade-in it is heard again at its
     // base volume at once.
     if (fade <= 0.0f)
@@ -89,7 +89,7 @@ void SoundChannel::Resume(float fade)
 void SoundChannel::Stop(float fade)
 {
     if (fade > 0.0f) {
-        m_stopFade.Arm(fade);
+        m_fades.stop.Arm(fade);
         return;
     }
     bool playing = false;
@@ -138,44 +138,20 @@ void SoundChannel::Update(float seconds)
             QEL_CHECK_SOUND(m_system->SetPan(m_channel, m_pan));
         }
     }
-    bool changed = false;
     float factor = 1.0f;
-    if (m_volumeFade.Running()) {
-        if (m_volumeFade.Done()) {
-            m_volumeFade.Clear();
-        } else {
-            const float t = m_volumeFade.Advance(seconds);
-            m_volume += (m_volumeTarget - m_volume) * t;
-            changed = true;
-        }
-    }
-    if (m_resumeFade.Running()) {
-        if (m_resumeFade.Done()) {
-            m_resumeFade.Clear();
-        } else {
-            factor = m_resumeFade.Advance(seconds);
-            changed = true;
-        }
-    }
-    if (m_pauseFade.Running()) {
-        if (m_pauseFade.Done()) {
-            m_pauseFade.Clear();
-            Pause(0.0f);
-            return;
-        }
-        factor = std::min(factor, 1.0f - m_pauseFade.Advance(seconds));
-        changed = true;
-    }
-    if (m_stopFade.Running()) {
-        if (m_stopFade.Done()) {
-            Stop(0.0f); // empties the slot
-            return;
-        }
-        factor = std::min(factor, 1.0f - m_stopFade.Advance(seconds));
-        changed = true;
-    }
-    if (changed)
+    switch (m_fades.Advance(seconds, m_volume, m_volumeTarget, factor)) {
+    case FadeStep::Unchanged:
+        return;
+    case FadeStep::PauseNow:
+        Pause(0.0f);
+        return;
+    case FadeStep::StopNow:
+        Stop(0.0f); // empties the slot
+        return;
+    case FadeStep::Changed:
         QEL_CHECK_SOUND(m_system->SetVolume(m_channel, m_volume * factor));
+        return;
+    }
 }
 
 } // namespace Qel

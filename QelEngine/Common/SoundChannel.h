@@ -51,11 +51,8 @@ private:
     float m_volumeTarget = 0.0f;
     float m_pan = 0.0f;
     float m_panTarget = 0.0f;
-    SoundFade m_volumeFade;
     SoundFade m_panFade;
-    SoundFade m_stopFade;
-    SoundFade m_resumeFade;
-    SoundFade m_pauseFade;
+    VolumeFades m_fades;
 };
 
 } // namespace Qel
