@@ -30,6 +30,16 @@ struct FileHandle {
     Bundle* owner = nullptr;
     FileHandle* previous = nullptr;
     FileHandle* next = nullptr;
+
+    // The position a seek asks for: from the start (origin 0), the current position (1) or the end (2).
+    int64_t SeekTarget(int64_t offset, int32_t origin) const
+    {
+        if (origin == 1)
+            return position + offset;
+        if (origin == 2)
+            return size + offset;
+        return offset;
+    }
 };
 
 // Open handles in 256 buckets chosen by address; every operation holds the table's mutex.

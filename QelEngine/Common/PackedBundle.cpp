@@ -292,11 +292,7 @@ int64_t PackedBundle::SeekFile(FileHandle* handle, int64_t offset, int32_t origi
         QEL_PANIC("Qel::PackedBundle.SeekFile(): file handle is wrong or file is not opened");
     if (origin == 1 && offset == 0)
         return handle->position;
-    int64_t target = offset;
-    if (origin == 1)
-        target += handle->position;
-    else if (origin == 2)
-        target += handle->size;
+    int64_t target = handle->SeekTarget(offset, origin);
     if (target > handle->size) {
         if (!HasWriteBits(handle->mode))
             QEL_PANIC("Qel::PackedBundle.SeekFile(): file is not opened in write mode");

@@ -198,11 +198,7 @@ int64_t FileSystem::SeekFile(FileHandle* handle, int64_t offset, int32_t origin)
         QEL_PANIC("Qel::Win32::FileSystem.SeekFile(): file handle is wrong or file is not opened");
     if (origin == 1 && offset == 0)
         return handle->position;
-    int64_t target = offset;
-    if (origin == 1)
-        target += handle->position;
-    else if (origin == 2)
-        target += handle->size;
+    int64_t target = handle->SeekTarget(offset, origin);
     Host::Os::File& file = FileOf(handle);
     if (target > handle->size) {
         if (file.Seek(handle->size, Host::Os::File::FromStart) != handle->size) {
