@@ -5,6 +5,7 @@
 #include "QelEngine/Common/FileSystem.h"
 #include "QelEngine/Common/ITextFileArchive.h"
 #include "QelEngine/Common/StringUtils.h"
+#include "QelEngine/PyraSources/Common/PlatformRenderer.h"
 
 #include <memory>
 #include <set>
@@ -735,6 +736,22 @@ void LoadActorInto(Actor& actor, const std::string& path)
 void LoadActorInto(Actor& actor, const std::string& folder, const std::string& file)
 {
     LoadActorInto(actor, FileSystem::CombinePath(folder, file));
+}
+
+void Actor::BeginRender(const RenderState& state)
+{
+    PlatformRenderer& renderer = RendererSubsystem::Get();
+    renderer.PushMatrix(false);
+    renderer.MultiplyWorldMatrix(state.matrix);
+    if (state.blendMode == BlendMode::Opaque && state.color.GetAlpha() == 255)
+        renderer.EnableAlphaBlending(false);
+    else
+        SetRendererBlendMode(state.blendMode);
+}
+
+void Actor::EndRender()
+{
+    RendererSubsystem::Get().PopMatrix(false);
 }
 
 } // namespace Qel

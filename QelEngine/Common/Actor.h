@@ -160,6 +160,11 @@ public:
     RenderState GetWorldRenderState() const;
     void RenderStandalone();
 
+    // Around a drawing leaf's draw calls: BeginRender pushes the renderer's world matrix, applies
+    // the state's matrix and sets blending for the state; EndRender pops the matrix again.
+    static void BeginRender(const RenderState& state);
+    static void EndRender();
+
     // A deep copy of this actor of its own class; the caller owns it.
     Actor* Clone() const;
     // Moves the children of source here, replacing this actor's own.

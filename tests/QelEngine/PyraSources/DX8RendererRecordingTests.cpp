@@ -3,6 +3,7 @@
 #include "RecordingDevice.h"
 #include "RendererTestSupport.h"
 
+#include "QelEngine/Common/Actor.h"
 #include "QelEngine/Common/BlendMode.h"
 #include "QelEngine/Common/MathUtils.h"
 
@@ -239,6 +240,33 @@ TEST_F(RecordingRendererTest, BlendPresetsSwitchBlendingOnAndSetTheirFactors)
         EXPECT_TRUE(device->blend) << int(mode);
         ASSERT_FALSE(device->log.empty());
         EXPECT_EQ(device->log.back(), factors) << int(mode);
+    }
+    RendererSubsystem::Set(nullptr);
+}
+
+TEST_F(RecordingRendererTest, ActorRenderBracketAppliesTheStateAndRestoresTheWorld)
+{
+    RendererSubsystem::Set(&renderer);
+    const Host::Gpu::Mat4 world = device->transforms[size_t(Host::Gpu::Slot::World)];
+    RenderState state;
+    state.matrix = Matrix32(1, 0, 0, 1, 3, 4);
+    struct Case {
+        BlendMode mode;
+        uint32_t color;
+        bool blend;
+    } cases[] = {
+        {BlendMode::Opaque, 0xFF112233u, false}, // opaque and fully covering: no blending
+        {BlendMode::Opaque, 0x80112233u, true},  // translucent colour still blends
+        {BlendMode::Add, 0xFF112233u, true},
+    };
+    for (const Case& c : cases) {
+        state.blendMode = c.mode;
+        state.color = Color(c.color);
+        Actor::BeginRender(state);
+        EXPECT_EQ(device->blend, c.blend) << int(c.mode);
+        EXPECT_NE(device->transforms[size_t(Host::Gpu::Slot::World)], world);
+        Actor::EndRender();
+        EXPECT_EQ(device->transforms[size_t(Host::Gpu::Slot::World)], world);
     }
     RendererSubsystem::Set(nullptr);
 }
