@@ -436,6 +436,26 @@ void StartMemorySystem()
     AssertionFailed(file, line, text);
 }
 
+// A heap's allocated and free bytes; blocks parked in thread caches count as free.
+struct HeapFigures {
+    size_t allocated;
+    size_t free;
+};
+
+HeapFigures MeasureHeap(MemoryHeap* heap)
+{
+    Detail::EnsureMemorySystem();
+    LockScope lock;
+    MemoryHeap* h = ResolveHeap(heap);
+    if (!h->IsValid())
+        PanicUnlocked(lock, WrongHandle, __FILE__, __LINE__);
+    uint64_t cachedBytes;
+    uint32_t cachedBlocks;
+    CachedInHeapLocked(h, cachedBytes, cachedBlocks);
+    return {size_t(h->AllocatedBytes() - cachedBytes),
+            size_t(h->FreeBytes() + cachedBytes + uint64_t(cachedBlocks) * HeapLayout::BlockHeader)};
+}
+
 } // namespace
 
 namespace Detail {
@@ -675,30 +695,14 @@ size_t MemoryManager::GetHeapAllocateSize(MemoryHeap* heap)
 {
     QEL_ASSERT_MSG(!heap || IsInitialised(), "Qel::MemoryManager.GetHeapAllocateSize(): memory manager was not "
                                              "initialized yet (there are no heaps created)");
-    Detail::EnsureMemorySystem();
-    LockScope lock;
-    MemoryHeap* h = ResolveHeap(heap);
-    if (!h->IsValid())
-        PanicUnlocked(lock, WrongHandle, __FILE__, __LINE__);
-    uint64_t cachedBytes;
-    uint32_t cachedBlocks;
-    CachedInHeapLocked(h, cachedBytes, cachedBlocks);
-    return h->AllocatedBytes() - cachedBytes;
+    return MeasureHeap(heap).allocated;
 }
 
 size_t MemoryManager::GetHeapFreeSize(MemoryHeap* heap)
 {
     QEL_ASSERT_MSG(!heap || IsInitialised(), "Qel::MemoryManager.GetHeapFreeSize(): memory manager was not "
                                              "initialized yet (there are no heaps created)");
-    Detail::EnsureMemorySystem();
-    LockScope lock;
-    MemoryHeap* h = ResolveHeap(heap);
-    if (!h->IsValid())
-        PanicUnlocked(lock, WrongHandle, __FILE__, __LINE__);
-    uint64_t cachedBytes;
-    uint32_t cachedBlocks;
-    CachedInHeapLocked(h, cachedBytes, cachedBlocks);
-    return h->FreeBytes() + cachedBytes + uint64_t(cachedBlocks) * HeapLayout::BlockHeader;
+    return MeasureHeap(heap).free;
 }
 
 const char* MemoryManager::CheckHeap(MemoryHeap* heap)
