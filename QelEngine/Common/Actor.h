@@ -5,6 +5,7 @@
 
 #include "QelEngine/Common/AnimableObject.h"
 #include "QelEngine/Common/BlendMode.h"
+#include "QelEngine/Common/BoneTable.h"
 #include "QelEngine/Common/Color.h"
 #include "QelEngine/Common/EaseParameters.h"
 #include "QelEngine/Common/Matrix32.h"
@@ -131,6 +132,9 @@ public:
     ActorCollection& GetChildren() { return m_children; }
     const ActorCollection& GetChildren() const { return m_children; }
     MarkerCollection& GetMarkers() { return m_markers; }
+    // Filled by the bone children; deforms the skinned children.
+    BoneTable& GetBoneTable() { return m_boneTable; }
+    const BoneTable& GetBoneTable() const { return m_boneTable; }
     const MarkerCollection& GetMarkers() const { return m_markers; }
     // A name with '/' is a path of direct children; otherwise a direct child, or with recursive
     // the shallowest match, breadth first.
@@ -220,6 +224,7 @@ private:
 
     ActorCollection m_children;
     MarkerCollection m_markers;
+    BoneTable m_boneTable;
     std::string m_name;
     std::string m_tag;
     std::string m_source;

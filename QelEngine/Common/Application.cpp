@@ -1,5 +1,8 @@
 #include "QelEngine/Common/Application.h"
 
+#include "QelEngine/Common/CursorManager.h"
+#include "QelEngine/Common/FocusNavigator.h"
+#include "QelEngine/Common/Scene.h"
 #include "QelEngine/Platforms/Win32/Win32Application.h"
 
 namespace Qel {
@@ -16,6 +19,20 @@ Application& Application::Instance()
 Application* Application::InstanceIfExists()
 {
     return AppSingleton::InstanceIfExists();
+}
+
+Application::Application() = default;
+
+Application::~Application()
+{
+    if (cursorManager)
+        cursorManager->Clear();
+    if (rootScene)
+        rootScene->GetChildren().Clear();
+    focusNavigator.reset();
+    rootScene.reset();
+    cursorManager.reset();
+    skinScene.reset();
 }
 
 bool Application::IsDestroyed()

@@ -6,10 +6,14 @@
 #include "QelEngine/Common/CoreUtils.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace Qel {
 
+class CursorManager;
+class FocusNavigator;
+class Scene;
 namespace Win32 { class Application; }
 
 // Hooks the program implements; every body is empty by default.
@@ -50,10 +54,18 @@ public:
     bool quit = false;
     // The logical screen, (0, 0) to the render size; empty until the application is initialised.
     Aabb2 screenRectangle{0.1f, 0.1f, 0.0f, 0.0f};
+    // Owned: the cursor scenes of the pointers, the skin (the cursor library that controls and
+    // cursors read), the top of the actor tree, and focus and input routing.
+    std::unique_ptr<CursorManager> cursorManager;
+    std::unique_ptr<Scene> skinScene;
+    std::unique_ptr<Scene> rootScene;
+    std::unique_ptr<FocusNavigator> focusNavigator;
 
 protected:
-    Application() = default;
-    virtual ~Application() = default;
+    Application();
+    // Clears the cursors and the root scene's children, then frees the navigator, the root scene,
+    // the cursor manager and the skin.
+    virtual ~Application();
 
 private:
     ApplicationListener* m_listener = nullptr;

@@ -15,12 +15,14 @@ uint32_t Channel(uint32_t c, int shift)
 
 uint32_t TruncatedByte(float v)
 {
-    // The low eight bits of the truncated value, as the packed form keeps them; a value beyond
-    // any integer (or NaN) gives 0 rather than an undefined conversion.
+    // Out-of-range values clamp to the channel's range (NaN gives 0), so an over-bright or
+    // negative channel never wraps around.
     const float scaled = v * 255.0f;
-    if (!(scaled > -9.2e18f && scaled < 9.2e18f))
+    if (!(scaled > 0.0f))
         return 0;
-    return static_cast<uint32_t>(static_cast<int64_t>(scaled)) & 0xFFu;
+    if (scaled >= 255.0f)
+        return 255;
+    return static_cast<uint32_t>(scaled);
 }
 
 } // namespace

@@ -24,7 +24,7 @@ struct Color {
     constexpr uint8_t GetGreen() const { return uint8_t(value >> 8); }
     constexpr uint8_t GetBlue() const { return uint8_t(value); }
 
-    // Each channel the low eight bits of trunc(channel * 255); no clamping.
+    // Each channel trunc(channel * 255), clamped to 0..255.
     void Set(float r, float g, float b, float a);
 
     // Channel-wise product, (a * b + 255) >> 8; opaque white leaves the other colour unchanged.

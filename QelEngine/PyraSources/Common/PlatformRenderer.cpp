@@ -41,6 +41,22 @@ void PlatformRenderer::EndRenderFrame()
     m_inFrame = false;
 }
 
+void PlatformRenderer::PushRenderTarget(Texture* texture)
+{
+    m_renderTargets.push_back(texture);
+    SetRenderTargetTexture(texture);
+}
+
+void PlatformRenderer::PopRenderTarget()
+{
+    QEL_ASSERT_MSG(!m_renderTargets.empty(), "Render target stack is empty");
+    m_renderTargets.pop_back();
+    if (m_renderTargets.empty())
+        SetRenderTargetTexture(nullptr);
+    else
+        ResumeRenderTargetTexture(m_renderTargets.back());
+}
+
 void PlatformRenderer::SetProjection2d(const Vector2& topLeft, const Vector2& bottomRight)
 {
     SetProjection2d(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y, 0.0f);

@@ -90,6 +90,8 @@ public:
     // Draws into the texture from now on (cleared to transparent black), or, for null, into the
     // current context's back buffer.
     virtual void SetRenderTargetTexture(Texture* texture) = 0;
+    // Draws into the texture again without clearing what it holds.
+    virtual void ResumeRenderTargetTexture(Texture* texture) { SetRenderTargetTexture(texture); }
     // Creates the graphics interface and display device(s); called once.
     virtual void Initialize() = 0;
     virtual void Shutdown() = 0;
@@ -103,6 +105,13 @@ public:
     void BeginRenderFrame();
     void EndRenderFrame();
     bool IsInFrame() const { return m_inFrame; }
+
+    // Nested drawing into textures: PushRenderTarget draws into the texture (cleared) from now
+    // on; PopRenderTarget goes back to the texture pushed before it, keeping what that holds, or
+    // to the back buffer when none is left.
+    void PushRenderTarget(Texture* texture);
+    void PopRenderTarget();
+    int GetRenderTargetDepth() const { return static_cast<int>(m_renderTargets.size()); }
 
     void SetProjection2d(const Vector2& topLeft, const Vector2& bottomRight);
     void DrawTexturedRectCentered2d(Texture* texture, const Vector2& center, const Vector2& size,
@@ -152,6 +161,7 @@ protected:
     std::vector<RenderContext*> m_contexts;
 
 private:
+    std::vector<Texture*> m_renderTargets;
     bool m_inFrame = false; // one renderer per process: the process's frame guard
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 using namespace Qel;
@@ -28,7 +29,10 @@ TEST(ColorTest, PackingAndByteOrder)
         {1, 1, 1, 1, 0xFFFFFFFFu},
         {0.5f, 0.25f, 0, 1, 0xFF7F3F00u},
         {0.999f, 0, 0, 0, 0x00FE0000u},
-        {2.0f, 0, 0, 1, 0xFFFE0000u}, // no clamping: low eight bits of 510
+        // Out of range clamps instead of wrapping; NaN counts as 0.
+        {2.0f, 0, 0, 1, 0xFFFF0000u},
+        {-0.5f, 1e30f, 0, -1e30f, 0x0000FF00u},
+        {std::nanf(""), 0, 1.5f, 0.5f, 0x7F0000FFu},
     };
     for (const SetCase& s : sets) {
         Color out;

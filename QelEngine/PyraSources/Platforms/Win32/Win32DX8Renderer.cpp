@@ -253,6 +253,16 @@ void DX8Renderer::SetCurrentTexture(Texture* texture, int stage)
 
 void DX8Renderer::SetRenderTargetTexture(Texture* texture)
 {
+    BindRenderTarget(texture, true);
+}
+
+void DX8Renderer::ResumeRenderTargetTexture(Texture* texture)
+{
+    BindRenderTarget(texture, false);
+}
+
+void DX8Renderer::BindRenderTarget(Texture* texture, bool clear)
+{
     if (m_bound[StageRenderTarget] == texture)
         return;
     Bind(StageRenderTarget, texture);
@@ -263,7 +273,8 @@ void DX8Renderer::SetRenderTargetTexture(Texture* texture)
         if (!surface)
             Panic(Source, __LINE__, "DX8Renderer::SetRenderTargetTexture failed");
         device.SetTarget(surface);
-        device.Clear(0);
+        if (clear)
+            device.Clear(0);
         return;
     }
     auto* context = static_cast<DX8RenderContext*>(m_currentContext);

@@ -58,6 +58,7 @@ public:
     void SetBlendFactors(int source, int destination) override;
     bool MoveContextToDevice(RenderContext* context) override;
     void SetRenderTargetTexture(Texture* texture) override;
+    void ResumeRenderTargetTexture(Texture* texture) override;
     void Initialize() override;
     void Shutdown() override;
     void OnFramePresented(bool presented) override;
@@ -78,6 +79,7 @@ public:
 
 private:
     void Bind(int slot, Texture* texture);
+    void BindRenderTarget(Texture* texture, bool clear);
     void ApplyDrawMode(int drawMode);
     void RestoreDrawMode(int drawMode);
     void Draw(Host::Gpu::Topology topology, Host::Gpu::Layout layout, const void* vertices, int count);

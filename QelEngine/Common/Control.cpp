@@ -1,0 +1,94 @@
+#include "QelEngine/Common/Control.h"
+
+#include "QelEngine/Common/Animator.h"
+#include "QelEngine/Common/Application.h"
+#include "QelEngine/Common/ClassDescriptor.h"
+#include "QelEngine/Common/FocusNavigator.h"
+
+namespace Qel {
+
+namespace {
+
+FocusNavigator* GetNavigator()
+{
+    Application* application = Application::InstanceIfExists();
+    return application ? application->focusNavigator.get() : nullptr;
+}
+
+} // namespace
+
+void Control::Register()
+{
+    AddAnimatableProperty<Control, bool>("Transparent", &Control::IsTransparent, &Control::SetTransparent);
+    AddAnimatableProperty<Control, bool>("Enabled", &Control::IsEnabled,
+                                         [](Control& c, bool v) { c.SetEnabled(v); });
+    AddProperty<Control, bool>("DefaultFocus", &Control::IsDefaultFocus, &Control::SetDefaultFocus);
+    AddProperty<Control, bool>("Modal", &Control::IsModal, &Control::SetModal);
+    StaticClassInfo().SetMetadata(ClassDescriptor()
+                                      .Property("Bool", "Transparent")
+                                      .Property("Bool", "Enabled")
+                                      .Property("Bool", "DefaultFocus")
+                                      .Property("Bool", "Modal")
+                                      .Text());
+}
+
+Control::~Control()
+{
+    if (FocusNavigator* navigator = GetNavigator())
+        navigator->ForgetControl(this);
+}
+
+bool Control::IsFocused() const
+{
+    const FocusNavigator* navigator = GetNavigator();
+    return navigator && navigator->GetFocus() == this;
+}
+
+bool Control::IsPointerControl(int pointer) const
+{
+    const FocusNavigator* navigator = GetNavigator();
+    return navigator && navigator->GetPointerControl(pointer) == this;
+}
+
+void Control::DropFocus()
+{
+    if (IsFocused())
+        GetNavigator()->SetFocus(nullptr);
+}
+
+void Control::SetTransparent(bool transparent)
+{
+    DropFocus();
+    m_transparent = transparent;
+}
+
+void Control::SetVisible(bool visible)
+{
+    if (visible != GetVisible())
+        DropFocus();
+    Graphic::SetVisible(visible);
+}
+
+void Control::SetEnabled(bool enabled)
+{
+    if (enabled != m_enabled)
+        DropFocus();
+    m_enabled = enabled;
+}
+
+bool Control::CanFocus() const
+{
+    return m_focusable && IsEnabledInHierarchy() && IsVisibleInHierarchy();
+}
+
+bool Control::IsEnabledInHierarchy() const
+{
+    for (const Actor* actor = this; actor; actor = actor->GetParent())
+        if (const Control* control = DynamicCast<Control>(actor); control && !control->m_enabled)
+            return false;
+    return true;
+}
+
+} // namespace Qel
+
+QEL_REGISTER_CLASS(Qel::Control);

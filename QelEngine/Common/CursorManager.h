@@ -1,0 +1,42 @@
+#pragma once
+// The animated cursors of the four pointers. Cursor scenes are registered as templates and named
+// by id (0 stands for no cursor); graphics register the cursors they show.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Qel {
+
+class Graphic;
+
+class CursorManager {
+public:
+    CursorManager() = default;
+    ~CursorManager();
+    CursorManager(const CursorManager&) = delete;
+    CursorManager& operator=(const CursorManager&) = delete;
+
+    // Stores a clone of the scene and returns its new id; 0 for null. The scene must have the
+    // markers "Loop" and "FadeOut".
+    int32_t RegisterCursor(const Graphic* scene);
+    // Deletes the template of the id; 0 and unknown ids do nothing. Ids are never reused.
+    void UnregisterCursor(int32_t id);
+    // The registered template, or null (always for 0).
+    Graphic* FindCursor(int32_t id) const;
+    // Deletes every registered template.
+    void Clear();
+
+    int GetRegisteredCount() const { return static_cast<int>(m_registry.size()); }
+
+private:
+    struct Entry {
+        int32_t id;
+        std::unique_ptr<Graphic> cursor;
+    };
+
+    std::vector<Entry> m_registry;
+    int32_t m_nextId = 1;
+};
+
+} // namespace Qel
