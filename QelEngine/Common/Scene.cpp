@@ -39,13 +39,21 @@ void Scene::SetRenderTarget(RenderTargetNumber target)
     ReleaseTexture(m_targetTexture);
 }
 
+bool Scene::HasRenderTarget() const
+{
+    // Values outside the four targets (from a damaged file) count as none, for drawing and for
+    // render lists alike.
+    const int32_t number = static_cast<int32_t>(m_renderTarget);
+    return number >= 1 && number <= 4;
+}
+
 ManagedTexture* Scene::GetRenderTargetTexture()
 {
     if (m_targetTexture)
         return m_targetTexture;
-    const int32_t number = static_cast<int32_t>(m_renderTarget);
-    if (number < 1 || number > 4)
+    if (!HasRenderTarget())
         return nullptr;
+    const int32_t number = static_cast<int32_t>(m_renderTarget);
     const char key[] = {'#', static_cast<char>('a' + number - 1), '\0'};
     m_targetTexture = TextureManager::Instance().GetTexture(key);
     return m_targetTexture;
@@ -88,7 +96,7 @@ void Scene::Render(const RenderState& state)
 
 void Scene::SubmitToRenderList(const RenderState& state, RenderList* list)
 {
-    if (m_renderTarget == RenderTargetNumber::None) {
+    if (!HasRenderTarget()) {
         Actor::SubmitToRenderList(state, list);
         return;
     }

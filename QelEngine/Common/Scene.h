@@ -58,6 +58,8 @@ public:
     virtual bool OnEditCharTyped(Edit* edit, const std::u16string& proposedText);
 
 private:
+    // RenderTarget names one of the four targets.
+    bool HasRenderTarget() const;
     // The scene a notification climbs to: null when this scene is modal or its parent is not a
     // scene.
     Scene* GetNotificationTarget() const;
