@@ -42,8 +42,15 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
     // The graphics layer presents into the window through OpenGL; without GL support the window still
     // serves input and placement.
     SDL_Window* native = SDL_CreateWindow(options.title.c_str(), c.x, c.y, c.width, c.height, flags | SDL_WINDOW_OPENGL);
-    if (!native)
+    if (native) {
+        // The first GL window takes a reference on the GL library that is never given back, so the
+        // driver it loaded stays for the process even when every window is gone: unloading it
+        // would lose what the driver holds.
+        static const bool keepGlLibrary = SDL_GL_LoadLibrary(nullptr) == 0;
+        (void)keepGlLibrary;
+    } else {
         native = SDL_CreateWindow(options.title.c_str(), c.x, c.y, c.width, c.height, flags);
+    }
     if (!native) {
         if (error)
             *error = SDL_GetError();
