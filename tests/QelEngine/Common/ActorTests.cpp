@@ -1,3 +1,4 @@
+#include "SceneTestSupport.h"
 #include "StandInActors.h"
 
 #include "QelEngine/Common/Actor.h"
@@ -18,48 +19,17 @@ namespace {
 using Qel::Actor;
 using Qel::Marker;
 using Qel::MarkerCommand;
+using QelTest::AddChild;
+using QelTest::MakeMarker;
+using QelTest::MountTestData;
+using QelTest::WriteText;
 using StandIn::Probe;
 using StandIn::Sprite;
-
-std::string Write(const Qel::Object& object)
-{
-    Qel::MemoryStream stream(0, Qel::MemoryStream::AutoResize);
-    Qel::OTextArchive out(stream, 0);
-    object.Write(out);
-    return std::string(reinterpret_cast<const char*>(stream.GetData()), static_cast<size_t>(stream.GetSize()));
-}
-
-// The test data folder, mounted once in the engine's bundle system.
-void MountTestData()
-{
-    static const bool mounted = (Qel::BundleSystem::Instance().MountPlainBundle(QEL_TEST_DATA_DIR), true);
-    (void)mounted;
-}
 
 std::unique_ptr<Actor> Load(const std::string& path)
 {
     MountTestData();
     return std::unique_ptr<Actor>(Qel::LoadActor(path));
-}
-
-Marker* MakeMarker(const std::string& name, int32_t frame, MarkerCommand command = MarkerCommand::None,
-                   const std::string& other = {})
-{
-    auto* marker = new Marker;
-    marker->name = name;
-    marker->frame = frame;
-    marker->command = command;
-    marker->otherMarkerName = other;
-    return marker;
-}
-
-template <class T>
-T* AddChild(Actor& parent, const std::string& name)
-{
-    auto* child = new T;
-    child->SetName(name);
-    parent.GetChildren().Add(child);
-    return child;
 }
 
 // Updates in equal steps until the time has advanced by total.
@@ -329,7 +299,7 @@ TEST(ActorCopyTest, CloneIsDeepAndSharesKeys)
     stage->SetTime(300);
     std::unique_ptr<Actor> copy(stage->Clone());
     EXPECT_EQ(copy->GetClassInfo(), stage->GetClassInfo());
-    EXPECT_EQ(Write(*copy), Write(*stage));
+    EXPECT_EQ(WriteText(*copy), WriteText(*stage));
     EXPECT_EQ(copy->GetTime(), 300);
     EXPECT_EQ(copy->GetBasePath(), "actors/");
     Actor* mover = copy->GetChild("mover", false);
@@ -432,7 +402,7 @@ TEST(ActorSceneTest, SceneFilesRoundTripByteForByte)
         Qel::MemoryStream stream(file.data(), static_cast<int32_t>(file.size()), 0);
         Qel::ITextArchive in(stream, name);
         std::unique_ptr<Qel::Object> object(Qel::ReadObject(in));
-        EXPECT_EQ(Write(*object), file) << name;
+        EXPECT_EQ(WriteText(*object), file) << name;
     }
 }
 
@@ -441,7 +411,7 @@ TEST(ActorSceneTest, LegacyPropertiesAreReadAndDropped)
     std::unique_ptr<Actor> old = Load("actors/legacy.scene");
     ASSERT_EQ(old->GetAnimators().GetCount(), 1u);
     EXPECT_EQ(old->GetAnimators().Get(0u)->GetPropertyPath(), "Spread@StandIn::Sprite");
-    EXPECT_EQ(Write(*old), "\"StandIn::Sprite\" {\n"
+    EXPECT_EQ(WriteText(*old), "\"StandIn::Sprite\" {\n"
                            "\tName \"old\"\n"
                            "\tAnimators [\n"
                            "\t\t\"Qel::TypedAnimator<Qel::RandomPair>\" {\n"

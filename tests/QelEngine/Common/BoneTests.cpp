@@ -1,14 +1,13 @@
 // Bones, the bone table and skinned graphics.
 
+#include "SceneTestSupport.h"
+
 #include "QelEngine/Common/Bone.h"
 
 #include "QelEngine/Common/Animator.h"
 #include "QelEngine/Common/Application.h"
 #include "QelEngine/Common/BoneTable.h"
 #include "QelEngine/Common/Graphic.h"
-#include "QelEngine/Common/ITextArchive.h"
-#include "QelEngine/Common/MemoryStream.h"
-#include "QelEngine/Common/OTextArchive.h"
 #include "QelEngine/Common/Scene.h"
 #include "QelEngine/Common/ScrapMemory.h"
 #include "QelEngine/PyraSources/Common/RenderList.h"
@@ -33,6 +32,8 @@ using Qel::Graphic;
 using Qel::Matrix32;
 using Qel::SkinningWeights;
 using Qel::Vector2;
+using QelTest::AddChild;
+using QelTest::WriteText;
 
 // For values that come out exact but for rounding (angles of whole quarter turns).
 constexpr float Tolerance = 0.01f;
@@ -40,31 +41,15 @@ constexpr float Tolerance = 0.01f;
 // of the length turned.
 constexpr float SinCosError = 0.0015f;
 
-#define EXPECT_VECTOR_NEAR_TOL(actual, ex, ey, tolerance)                                                          \
-    do {                                                                                                           \
-        const Vector2 v_ = (actual);                                                                               \
-        EXPECT_NEAR(v_.x, (ex), (tolerance));                                                                      \
-        EXPECT_NEAR(v_.y, (ey), (tolerance));                                                                      \
-    } while (0)
 #define EXPECT_VECTOR_NEAR(actual, ex, ey) EXPECT_VECTOR_NEAR_TOL(actual, ex, ey, Tolerance)
 
 std::unique_ptr<Actor> ReadScene(const std::string& text, const std::string& name = "bones.scene")
 {
-    Qel::MemoryStream stream(text.data(), static_cast<int32_t>(text.size()), 0);
-    Qel::ITextArchive in(stream, name);
-    std::unique_ptr<Qel::Object> object(Qel::ReadObject(in));
+    std::unique_ptr<Qel::Object> object = QelTest::ReadText(text, name);
     Actor* actor = Qel::DynamicCast<Actor>(object.get());
     EXPECT_TRUE(actor);
     object.release();
     return std::unique_ptr<Actor>(actor);
-}
-
-std::string Write(const Qel::Object& object)
-{
-    Qel::MemoryStream stream(0, Qel::MemoryStream::AutoResize);
-    Qel::OTextArchive out(stream, 0);
-    object.Write(out);
-    return std::string(reinterpret_cast<const char*>(stream.GetData()), static_cast<size_t>(stream.GetSize()));
 }
 
 SkinningWeights Weights(std::initializer_list<SkinningWeights::Entry> entries)
@@ -72,15 +57,6 @@ SkinningWeights Weights(std::initializer_list<SkinningWeights::Entry> entries)
     SkinningWeights weights;
     std::copy(entries.begin(), entries.end(), weights.entries.begin());
     return weights;
-}
-
-template <class T>
-T* AddChild(Actor& parent, const std::string& name)
-{
-    auto* child = new T;
-    child->SetName(name);
-    parent.GetChildren().Add(child);
-    return child;
 }
 
 Bone* AddBone(Actor& parent, int32_t index, int32_t baseIndex, const Vector2& position, float rotation, float length)
@@ -397,7 +373,7 @@ TEST(BoneTest, OutOfRangeNumbersAreKeptReportedAndSkipped)
     EXPECT_EQ(log.Text(), reported);
 
     // The values stay as read, so the file is written back unchanged.
-    const std::string written = Write(*scene);
+    const std::string written = WriteText(*scene);
     EXPECT_NE(written.find("Index -3\n"), std::string::npos) << written;
     EXPECT_NE(written.find("BaseIndex 2000000000\n"), std::string::npos) << written;
     EXPECT_NE(written.find("Index 1024\n"), std::string::npos) << written;
@@ -442,13 +418,13 @@ TEST(BoneTest, SceneTextRoundTripsAndDropsLegacyValues)
     ASSERT_TRUE(bone);
     EXPECT_FALSE(bone->GetIKStopper());
     EXPECT_EQ(bone->GetRefPosition(), Vector2(1, 2));
-    EXPECT_EQ(Write(*scene), canonical);
+    EXPECT_EQ(WriteText(*scene), canonical);
 
     // Old files carry two more values; they are read and dropped.
     std::unique_ptr<Actor> old = ReadScene("\"Qel::Scene\" { Actors [ \"Qel::Bone\" {\n"
                                            "\tIndex 4 SkinningScale 2.5 SkinningFalloff 0.5 Length 100\n"
                                            "} ] }\n");
-    EXPECT_EQ(Write(*old), "\"Qel::Scene\" {\n"
+    EXPECT_EQ(WriteText(*old), "\"Qel::Scene\" {\n"
                            "\tActors [\n"
                            "\t\t\"Qel::Bone\" {\n"
                            "\t\t\tIndex 4\n"

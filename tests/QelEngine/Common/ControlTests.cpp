@@ -1,6 +1,9 @@
 // Controls: enabled in the hierarchy, the focus rules and how the focus is lost; the focus
 // navigator's focus state; cursors registered by graphics and found under the pointers.
 
+#include "SceneTestSupport.h"
+#include "StandInActors.h"
+
 #include "QelEngine/Common/Application.h"
 #include "QelEngine/Common/Control.h"
 #include "QelEngine/Common/CursorManager.h"
@@ -25,44 +28,21 @@ public:
     static inline std::vector<std::string> calls;
 };
 
-// A container graphic that is not a control.
-class Frame : public Qel::RTTIClass<Frame, Qel::Graphic> {
-public:
-    static constexpr std::string_view ClassName = "ControlTesting::Frame";
-    Frame() { SetContainer(true); }
-};
-
 } // namespace ControlTesting
 
 QEL_REGISTER_CLASS(ControlTesting::Field);
-QEL_REGISTER_CLASS(ControlTesting::Frame);
 
 namespace {
 
 using ControlTesting::Field;
-using ControlTesting::Frame;
+using QelTest::AddChild;
+using QelTest::MakeMarker;
+using StandIn::Frame;
 using Qel::Actor;
 using Qel::Control;
 using Qel::Graphic;
 using Qel::Scene;
 using Qel::Vector2;
-
-template <class T>
-T* AddChild(Actor& parent, const std::string& name = {})
-{
-    auto* child = new T;
-    child->SetName(name);
-    parent.GetChildren().Add(child);
-    return child;
-}
-
-Qel::Marker* MakeMarker(const std::string& name, int32_t frame)
-{
-    auto* marker = new Qel::Marker;
-    marker->name = name;
-    marker->frame = frame;
-    return marker;
-}
 
 // The application's navigator, cursor manager and skin for the test's duration.
 class ApplicationServicesTest : public ::testing::Test {

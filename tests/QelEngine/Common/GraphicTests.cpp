@@ -1,13 +1,10 @@
 // Graphics: placement, render-state composition, anchored layout, visibility, hit tests, content
 // size, the archive form and the descriptor.
 
+#include "SceneTestSupport.h"
 #include "StandInActors.h"
 
-#include "QelEngine/Common/BundleSystem.h"
 #include "QelEngine/Common/Graphic.h"
-#include "QelEngine/Common/ITextArchive.h"
-#include "QelEngine/Common/MemoryStream.h"
-#include "QelEngine/Common/OTextArchive.h"
 #include "QelEngine/Common/Scene.h"
 
 #include <gtest/gtest.h>
@@ -16,13 +13,6 @@
 #include <string>
 
 namespace GraphicTesting {
-
-// A graphic that holds children without being a control, as a plain frame in a scene would.
-class Frame : public Qel::RTTIClass<Frame, Qel::Graphic> {
-public:
-    static constexpr std::string_view ClassName = "GraphicTesting::Frame";
-    Frame() { SetContainer(true); }
-};
 
 // A leaf that answers hit tests with its rectangle in every mode, as the drawing leaves do.
 class Patch : public Qel::RTTIClass<Patch, Qel::Graphic> {
@@ -37,13 +27,14 @@ public:
 
 } // namespace GraphicTesting
 
-QEL_REGISTER_CLASS(GraphicTesting::Frame);
 QEL_REGISTER_CLASS(GraphicTesting::Patch);
 
 namespace {
 
-using GraphicTesting::Frame;
 using GraphicTesting::Patch;
+using QelTest::AddChild;
+using QelTest::MountTestData;
+using StandIn::Frame;
 using Qel::Actor;
 using Qel::BlendMode;
 using Qel::Color;
@@ -54,43 +45,7 @@ using Qel::RenderState;
 using Qel::Vector2;
 
 constexpr float Tolerance = 1e-3f;
-
-#define EXPECT_VECTOR_NEAR(actual, ex, ey)                                                                            \
-    do {                                                                                                               \
-        const Vector2 v_ = (actual);                                                                                   \
-        EXPECT_NEAR(v_.x, (ex), Tolerance);                                                                            \
-        EXPECT_NEAR(v_.y, (ey), Tolerance);                                                                            \
-    } while (0)
-
-template <class T>
-T* AddChild(Actor& parent, const std::string& name = {})
-{
-    auto* child = new T;
-    child->SetName(name);
-    parent.GetChildren().Add(child);
-    return child;
-}
-
-std::string Write(const Qel::Object& object)
-{
-    Qel::MemoryStream stream(0, Qel::MemoryStream::AutoResize);
-    Qel::OTextArchive out(stream, 0);
-    object.Write(out);
-    return std::string(reinterpret_cast<const char*>(stream.GetData()), static_cast<size_t>(stream.GetSize()));
-}
-
-std::unique_ptr<Qel::Object> Read(const std::string& text, const std::string& name = "test.scene")
-{
-    Qel::MemoryStream stream(text.data(), static_cast<int32_t>(text.size()), 0);
-    Qel::ITextArchive in(stream, name);
-    return std::unique_ptr<Qel::Object>(Qel::ReadObject(in));
-}
-
-void MountTestData()
-{
-    static const bool mounted = (Qel::BundleSystem::Instance().MountPlainBundle(QEL_TEST_DATA_DIR), true);
-    (void)mounted;
-}
+#define EXPECT_VECTOR_NEAR(actual, ex, ey) EXPECT_VECTOR_NEAR_TOL(actual, ex, ey, Tolerance)
 
 TEST(GraphicTransformTest, PivotLandsOnPositionAndAxesFollowRotationAndScale)
 {
@@ -134,7 +89,7 @@ TEST(GraphicTransformTest, TheCacheFollowsEveryPlacementSetterAndProperty)
     EXPECT_EQ(g.GetLocalTransform().tx, 3.0f);
     // The reflected setters go through the same path as the animators.
     const Qel::ClassInfo& info = Graphic::StaticClassInfo();
-    std::unique_ptr<Qel::Object> source = Read("\"Qel::Graphic\" { Position [ 9 8 ] Scale [ 2 2 ] Rotation 90 "
+    std::unique_ptr<Qel::Object> source = QelTest::ReadText("\"Qel::Graphic\" { Position [ 9 8 ] Scale [ 2 2 ] Rotation 90 "
                                                "Pivot [ 0.5 0.5 ] Size [ 4 6 ] }");
     for (const char* name : {"Rotation", "Position", "Scale", "Pivot", "Size"}) {
         const Matrix32 before = g.GetLocalTransform();
@@ -430,21 +385,21 @@ TEST(GraphicArchiveTest, WritesChangedPropertiesInOrderAndDropsLegacyOnes)
                              "\tHitTestMethod 1\n"
                              "\tSkinningWeights [ 1 0.75000 2 0.25000 0 0.00000 0 0.00000 ]\n"
                              "}\n";
-    std::unique_ptr<Qel::Object> read = Read(text);
+    std::unique_ptr<Qel::Object> read = QelTest::ReadText(text);
     auto& g = static_cast<Graphic&>(*read);
     EXPECT_EQ(g.GetAnchors(), Graphic::AnchorLeft | Graphic::AnchorCenterH);
     EXPECT_EQ(g.GetSkinningWeights().entries[1].bone, 2);
     EXPECT_EQ(g.GetSkinningWeights().entries[1].weight, 0.25f);
-    EXPECT_EQ(Write(g), text);
+    EXPECT_EQ(QelTest::WriteText(g), text);
 
-    std::unique_ptr<Qel::Object> old = Read("\"Qel::Graphic\" { Layer 3 Size [ 1 1 ] }");
-    EXPECT_EQ(Write(*old), "\"Qel::Graphic\" {\n\tSize [ 1.00000 1.00000 ]\n}\n");
-    EXPECT_EQ(Write(Graphic()), "\"Qel::Graphic\" {\n}\n");
+    std::unique_ptr<Qel::Object> old = QelTest::ReadText("\"Qel::Graphic\" { Layer 3 Size [ 1 1 ] }");
+    EXPECT_EQ(QelTest::WriteText(*old), "\"Qel::Graphic\" {\n\tSize [ 1.00000 1.00000 ]\n}\n");
+    EXPECT_EQ(QelTest::WriteText(Graphic()), "\"Qel::Graphic\" {\n}\n");
 }
 
 TEST(GraphicArchiveDeathTest, ShortWeightListsAndAssignFromANonGraphicAreFatal)
 {
-    EXPECT_DEATH(Read("\"Qel::Graphic\" {\n\tSkinningWeights [ 1 0.5 2 0.5 ]\n}\n", "short.scene"),
+    EXPECT_DEATH(QelTest::ReadText("\"Qel::Graphic\" {\n\tSkinningWeights [ 1 0.5 2 0.5 ]\n}\n", "short.scene"),
                  "Syntax error on line 2\\.(.|\n)*File: short\\.scene");
     EXPECT_DEATH(
         {

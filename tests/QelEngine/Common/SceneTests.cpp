@@ -1,12 +1,10 @@
 // Scenes: notifications climbing consecutive scenes, submission to render lists, and scene files
 // read and written back.
 
+#include "SceneTestSupport.h"
 #include "StandInActors.h"
 
-#include "QelEngine/Common/BundleSystem.h"
 #include "QelEngine/Common/ITextArchive.h"
-#include "QelEngine/Common/MemoryStream.h"
-#include "QelEngine/Common/OTextArchive.h"
 #include "QelEngine/Common/Scene.h"
 #include "QelEngine/Common/ScrapMemory.h"
 #include "QelEngine/Common/Utils.h"
@@ -101,28 +99,9 @@ public:
 
 namespace {
 
-template <class T>
-T* AddChild(Actor& parent, const std::string& name)
-{
-    auto* child = new T;
-    child->SetName(name);
-    parent.GetChildren().Add(child);
-    return child;
-}
-
-std::string Write(const Qel::Object& object)
-{
-    Qel::MemoryStream stream(0, Qel::MemoryStream::AutoResize);
-    Qel::OTextArchive out(stream, 0);
-    object.Write(out);
-    return std::string(reinterpret_cast<const char*>(stream.GetData()), static_cast<size_t>(stream.GetSize()));
-}
-
-void MountTestData()
-{
-    static const bool mounted = (Qel::BundleSystem::Instance().MountPlainBundle(QEL_TEST_DATA_DIR), true);
-    (void)mounted;
-}
+using QelTest::AddChild;
+using QelTest::MountTestData;
+using QelTest::WriteText;
 
 std::unique_ptr<Actor> Load(const std::string& path)
 {
@@ -315,7 +294,7 @@ TEST(SceneFileTest, TheMenuSceneIsReadAndWrittenBackByteForByte)
     ASSERT_EQ(scene->GetMarkers().GetCount(), 2u);
     EXPECT_EQ(scene->GetMarkers().Get("Idle")->frame, 20);
     EXPECT_EQ(scene->GetMarkers().Get("Idle")->command, Qel::MarkerCommand::Stop);
-    EXPECT_EQ(Write(*scene), file);
+    EXPECT_EQ(WriteText(*scene), file);
 }
 
 TEST(SceneFileTest, ARootSceneFileLoadsAsAScene)
@@ -326,7 +305,7 @@ TEST(SceneFileTest, ARootSceneFileLoadsAsAScene)
     EXPECT_EQ(root->GetRenderTarget(), Qel::RenderTargetNumber::B);
     EXPECT_TRUE(root->IsModal());
     EXPECT_TRUE(root->IsContainer());
-    EXPECT_EQ(Write(*root), Qel::ReadFileToString("scenes/root.scene"));
+    EXPECT_EQ(WriteText(*root), Qel::ReadFileToString("scenes/root.scene"));
 
     // Under a screen it passes nothing on while modal, and everything once it is not.
     RecordingScene screen;
@@ -347,7 +326,7 @@ TEST(SceneFileTest, LegacyFieldsLoadAndAreDroppedOnSaving)
     auto* scene = Qel::DynamicCast<Scene>(old.get());
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(scene->GetRenderTarget(), Qel::RenderTargetNumber::D);
-    EXPECT_EQ(Write(*scene), "\"Qel::Scene\" {\n"
+    EXPECT_EQ(WriteText(*scene), "\"Qel::Scene\" {\n"
                              "\tName \"Old\"\n"
                              "\tRenderTarget 4\n"
                              "\tActors [\n"

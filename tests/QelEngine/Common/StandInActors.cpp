@@ -82,3 +82,4 @@ int Probe::GetCursorAt(const Qel::RenderState&, int, const Qel::Vector2&)
 
 QEL_REGISTER_CLASS(StandIn::Sprite);
 QEL_REGISTER_CLASS(StandIn::Probe);
+QEL_REGISTER_CLASS(StandIn::Frame);

@@ -2,6 +2,7 @@
 // Actor classes that stand in for the engine's graphic classes and for game classes in tests.
 
 #include "QelEngine/Common/Actor.h"
+#include "QelEngine/Common/Graphic.h"
 
 #include <string>
 #include <vector>
@@ -44,6 +45,13 @@ public:
     Qel::BlendMode blend = Qel::BlendMode::Default;
     std::string texture;
     std::string resolvedTexture;
+};
+
+// A graphic that holds children without being a control, as a plain frame in a scene would.
+class Frame : public Qel::RTTIClass<Frame, Qel::Graphic> {
+public:
+    static constexpr std::string_view ClassName = "StandIn::Frame";
+    Frame() { SetContainer(true); }
 };
 
 // A leaf actor that records the walks of the tree in one shared log.

@@ -3,6 +3,8 @@
 
 #include "RendererTestSupport.h"
 
+#include "QelEngine/Common/SceneTestSupport.h"
+
 #include "QelEngine/Common/Scene.h"
 #include "QelEngine/PyraSources/Common/TextureManager.h"
 
@@ -57,14 +59,7 @@ constexpr uint32_t Red = 0xFFFF0000u;
 constexpr uint32_t Green = 0xFF00FF00u;
 constexpr uint32_t Blue = 0xFF0000FFu;
 
-template <class T>
-T* AddChild(Actor& parent, const std::string& name)
-{
-    auto* child = new T;
-    child->SetName(name);
-    parent.GetChildren().Add(child);
-    return child;
-}
+using QelTest::AddChild;
 
 Swatch* AddSwatch(Actor& parent, const std::string& name, Vector2 position, Vector2 size, uint32_t color)
 {
