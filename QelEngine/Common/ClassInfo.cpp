@@ -12,7 +12,9 @@ namespace {
 // Bumped by every registration so that collected field tables know when they are stale.
 uint64_t g_registrationGeneration = 1;
 
-const std::string ClassNamePlaceholder = "$CLASS_NAME$";
+// A constant, not a string object: classes register during static initialisation, possibly before
+// this file's objects are constructed.
+constexpr std::string_view ClassNamePlaceholder = "$CLASS_NAME$";
 
 template <class Entry>
 Entry* FindByName(const std::vector<std::unique_ptr<Entry>>& list, const std::string& name)
