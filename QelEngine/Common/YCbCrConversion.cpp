@@ -12,6 +12,31 @@ inline uint32_t Clamp(int32_t value)
     return value < 0 ? 0u : value > 255 ? 255u : uint32_t(value);
 }
 
+// The clamped channel of every sum the tables can make (after the shift), already in place in
+// the pixel: a lookup instead of two comparisons per channel.
+struct ChannelTables {
+    static constexpr int Low = -320;
+    static constexpr int High = 640;
+    uint32_t red[High - Low];
+    uint32_t green[High - Low];
+    uint32_t blue[High - Low];
+};
+
+const ChannelTables& Channels()
+{
+    static const ChannelTables tables = [] {
+        ChannelTables c{};
+        for (int i = ChannelTables::Low; i < ChannelTables::High; ++i) {
+            const uint32_t v = i < 0 ? 0u : i > 255 ? 255u : uint32_t(i);
+            c.red[i - ChannelTables::Low] = 0xFF000000u | v << 16;
+            c.green[i - ChannelTables::Low] = v << 8;
+            c.blue[i - ChannelTables::Low] = v;
+        }
+        return c;
+    }();
+    return tables;
+}
+
 // The chroma terms of one Cb, Cr pair.
 struct Chroma {
     int32_t red, green, blue;
@@ -65,6 +90,38 @@ void ForEachBlock(const YCbCrTables& t, const YCbCrImage& image, Write write)
     }
 }
 
+// One or two output rows of a picture at an even offset: each pair of columns shares one chroma
+// pair. The hot loop of movie playback.
+template <bool TwoRows>
+void ConvertRowPair(const YCbCrTables& t, const uint8_t* y0, const uint8_t* y1, const uint8_t* cb,
+                    const uint8_t* cr, uint32_t* out0, uint32_t* out1, int width)
+{
+    const ChannelTables& ch = Channels();
+    const uint32_t* red = ch.red - ChannelTables::Low;
+    const uint32_t* green = ch.green - ChannelTables::Low;
+    const uint32_t* blue = ch.blue - ChannelTables::Low;
+    const auto pixel = [&](uint8_t y, const Chroma& c) {
+        const int32_t luma = t.luma[y];
+        return red[(luma + c.red) >> 13] | green[(luma - c.green) >> 13] | blue[(luma + c.blue) >> 13];
+    };
+    int x = 0;
+    for (; x + 1 < width; x += 2) {
+        const Chroma c = ChromaOf(t, cb[x >> 1], cr[x >> 1]);
+        out0[x] = pixel(y0[x], c);
+        out0[x + 1] = pixel(y0[x + 1], c);
+        if constexpr (TwoRows) {
+            out1[x] = pixel(y1[x], c);
+            out1[x + 1] = pixel(y1[x + 1], c);
+        }
+    }
+    if (x < width) {
+        const Chroma c = ChromaOf(t, cb[x >> 1], cr[x >> 1]);
+        out0[x] = pixel(y0[x], c);
+        if constexpr (TwoRows)
+            out1[x] = pixel(y1[x], c);
+    }
+}
+
 } // namespace
 
 const YCbCrTables& InitYCbCrTables()
@@ -92,6 +149,21 @@ void ConvertYCbCrToArgb(const YCbCrImage& image, uint8_t* destination, int pitch
 {
     const YCbCrTables& t = InitYCbCrTables();
     const YCbCrPlane& luma = image.planes[0];
+    if (image.x % 2 == 0 && image.y % 2 == 0) {
+        for (int py = 0; py < image.height; py += 2) {
+            const int fy = image.y + py;
+            const uint8_t* y0 = luma.Row(fy) + image.x;
+            const uint8_t* cb = image.planes[1].Row(fy >> 1) + (image.x >> 1);
+            const uint8_t* cr = image.planes[2].Row(fy >> 1) + (image.x >> 1);
+            auto* out0 = reinterpret_cast<uint32_t*>(destination + intptr_t(py) * pitch);
+            if (py + 1 < image.height)
+                ConvertRowPair<true>(t, y0, luma.Row(fy + 1) + image.x, cb, cr, out0,
+                                     reinterpret_cast<uint32_t*>(destination + intptr_t(py + 1) * pitch), image.width);
+            else
+                ConvertRowPair<false>(t, y0, nullptr, cb, cr, out0, nullptr, image.width);
+        }
+        return;
+    }
     ForEachBlock(t, image, [&](int px, int py, const Chroma* block, int columns, int rows) {
         for (int r = 0; r < rows; ++r) {
             const uint8_t* samples = luma.Row(image.y + py + r) + image.x + px;

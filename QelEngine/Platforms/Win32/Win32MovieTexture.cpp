@@ -14,6 +14,7 @@
 #include "Host/Os/Mutex.h"
 
 #include <atomic>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <deque>
@@ -233,12 +234,13 @@ public:
         m_free.push_back(std::move(frame));
     }
 
-    void WaitUntilFull()
+    void WaitUntilReady(size_t frames)
     {
+        frames = std::min(frames, m_depth);
         for (;;) {
             {
                 LockGuard guard(m_queueLock);
-                if (m_ended || m_ready.size() >= m_depth)
+                if (m_ended || m_ready.size() >= frames)
                     return;
                 m_progress.Reset();
             }
@@ -410,10 +412,10 @@ void MovieTexture::ReportDecodeError()
     Error(Sprintf("Movie file \"%s\" is damaged: %s\n", m_fileName.c_str(), error.c_str()));
 }
 
-void MovieTexture::WaitForDecoder()
+void MovieTexture::WaitForDecoder(size_t frames)
 {
     if (m_thread)
-        m_thread->WaitUntilFull();
+        m_thread->WaitUntilReady(frames);
 }
 
 } // namespace Qel::Win32

@@ -10,6 +10,7 @@
 
 #include "QelEngine/Common/MovieTexture.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -43,9 +44,9 @@ public:
     int32_t GetNextFrameTime() const { return m_nextFrameTime; }
     // Frames converted into the device texture so far.
     int GetFramesUploaded() const { return m_framesUploaded; }
-    // Ahead only: waits until the decoding thread has filled its queue or reached the end. For
-    // tests and measurements; a game frame never waits.
-    void WaitForDecoder();
+    // Ahead only: waits until the decoding thread has that many frames ready (at most its queue's
+    // length) or has reached the end. For tests and measurements; a game frame never waits.
+    void WaitForDecoder(size_t frames = SIZE_MAX);
 
     // The path of the alpha companion: "Movies/Intro.ogv" gives "Movies/Intro_alpha.ogv".
     static std::string GetAlphaFileName(const std::string& fileName);
