@@ -1,0 +1,23 @@
+#include "src/Common/EngineClasses.h"
+
+#include "QelEngine/Common/AnimableObject.h"
+#include "QelEngine/Common/Bone.h"
+#include "QelEngine/Common/Control.h"
+#include "QelEngine/Common/Graphic.h"
+#include "QelEngine/Common/Object.h"
+#include "QelEngine/Common/Scene.h"
+
+ClassTable EngineClasses()
+{
+    static const Qel::ClassInfo* const classes[] = {
+        &Qel::Object::StaticClassInfo(),
+        &Qel::AnimableObject::StaticClassInfo(),
+        &Qel::Actor::StaticClassInfo(),
+        &Qel::Graphic::StaticClassInfo(),
+        &Qel::Control::StaticClassInfo(),
+        &Qel::Scene::StaticClassInfo(),
+        &Qel::RootScene::StaticClassInfo(),
+        &Qel::Bone::StaticClassInfo(),
+    };
+    return classes;
+}
