@@ -23,7 +23,9 @@ std::optional<Qel::Aabb2> LetterboxView(int width, int height)
         scale = sy;
         ox = (w - kLogicalScreenWidth * scale) / 2.0f;
     }
-    return Qel::Aabb2(-ox / scale, -oy / scale, kLogicalScreenWidth + ox / scale, kLogicalScreenHeight + oy / scale);
+    // 0 - x, so that a side without a band starts at 0 rather than -0.
+    return Qel::Aabb2(0.0f - ox / scale, 0.0f - oy / scale, kLogicalScreenWidth + ox / scale,
+                      kLogicalScreenHeight + oy / scale);
 }
 
 void WindowModes::ComputeLetterbox(int width, int height)
