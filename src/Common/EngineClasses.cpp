@@ -3,8 +3,12 @@
 #include "QelEngine/Common/AnimableObject.h"
 #include "QelEngine/Common/Bone.h"
 #include "QelEngine/Common/Control.h"
+#include "QelEngine/Common/DistortionMesh.h"
 #include "QelEngine/Common/Graphic.h"
+#include "QelEngine/Common/Image.h"
+#include "QelEngine/Common/NineGrid.h"
 #include "QelEngine/Common/Object.h"
+#include "QelEngine/Common/PointObject.h"
 #include "QelEngine/Common/Scene.h"
 
 ClassTable EngineClasses()
@@ -17,6 +21,10 @@ ClassTable EngineClasses()
         &Qel::Control::StaticClassInfo(),
         &Qel::Scene::StaticClassInfo(),
         &Qel::RootScene::StaticClassInfo(),
+        &Qel::Image::StaticClassInfo(),
+        &Qel::NineGrid::StaticClassInfo(),
+        &Qel::DistortionMesh::StaticClassInfo(),
+        &Qel::PointObject::StaticClassInfo(),
         &Qel::Bone::StaticClassInfo(),
     };
     return classes;

@@ -7,6 +7,7 @@
 #include "QelEngine/Common/CursorManager.h"
 #include "QelEngine/Common/DirectoryAttributes.h"
 #include "QelEngine/Common/FileSystem.h"
+#include "QelEngine/Common/Image.h"
 #include "QelEngine/Common/InputSystem.h"
 #include "QelEngine/Common/Random.h"
 #include "QelEngine/Common/Scene.h"
@@ -200,8 +201,9 @@ uint32_t EngineServices::MakeRandomSeed()
     return Qel::MakeRandomSeed();
 }
 
-void EngineServices::SetImageHitTestThreshold(int /*alpha*/)
+void EngineServices::SetImageHitTestThreshold(int alpha)
 {
+    Qel::Image::sHitTestAlphaThreshold = alpha;
 }
 
 void EngineServices::SetSoundGroupVolume(Qel::SoundGroupType group, float volume)
