@@ -10,6 +10,7 @@
 #include "QelEngine/Common/Object.h"
 #include "QelEngine/Common/PointObject.h"
 #include "QelEngine/Common/Scene.h"
+#include "QelEngine/Common/Spline.h"
 
 ClassTable EngineClasses()
 {
@@ -26,6 +27,8 @@ ClassTable EngineClasses()
         &Qel::DistortionMesh::StaticClassInfo(),
         &Qel::PointObject::StaticClassInfo(),
         &Qel::Bone::StaticClassInfo(),
+        &Qel::Spline::StaticClassInfo(),
+        &Qel::SplinePoint::StaticClassInfo(),
     };
     return classes;
 }
