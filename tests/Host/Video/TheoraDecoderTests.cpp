@@ -27,7 +27,8 @@ struct MemoryClip {
         position = 0;
         return std::make_unique<TheoraDecoder>([this](void* buffer, size_t size) -> int64_t {
             const size_t n = std::min({size, pieceSize, bytes.size() - position});
-            std::memcpy(buffer, bytes.data() + position, n);
+            if (n > 0)
+                std::memcpy(buffer, bytes.data() + position, n);
             position += n;
             return int64_t(n);
         });
