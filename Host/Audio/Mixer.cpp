@@ -140,7 +140,7 @@ struct Mixer::VoiceState {
 Mixer::Mixer(int voices, const MemoryHooks& memory, const FileCallbacks& files)
     : m_memory(std::make_shared<Memory>(memory)),
       m_files(files),
-      m_worker(std::make_unique<StreamWorker>([this] { Collect(m_workerCollecting); })),
+      m_worker(std::make_unique<StreamWorker>([this] { Collect(m_workerCollecting, true); })),
       m_voices(static_cast<size_t>(std::max(voices, 1)))
 {
     const size_t count = m_voices.size();
@@ -164,7 +164,7 @@ Mixer::~Mixer()
             if (voice.active)
                 End(voice, false);
     }
-    Collect(m_collecting);
+    Collect(m_collecting, false);
     m_resamplers.clear();
     m_worker.reset();
 }
@@ -248,7 +248,7 @@ void Mixer::ReleaseSound(const std::shared_ptr<Sound>& sound)
             if (voice.active && voice.sound == sound)
                 End(voice, false);
     }
-    Collect(m_collecting);
+    Collect(m_collecting, false);
 }
 
 // ---- groups
@@ -377,7 +377,7 @@ Result Mixer::StopGroup(int group)
             }
         }
     }
-    Collect(m_collecting);
+    Collect(m_collecting, false);
     return Result::Ok;
 }
 
@@ -415,11 +415,18 @@ void Mixer::End(VoiceState& voice, bool notify)
     retired.sound = std::move(voice.sound);
     retired.stream = std::move(voice.stream);
     retired.resampler = std::move(voice.resampler);
+    m_retiring.store(true, std::memory_order_release);
 }
 
-void Mixer::Collect(std::vector<Retired>& staging)
+void Mixer::Collect(std::vector<Retired>& staging, bool onlyWhenRetiring)
 {
-    // `staging` is empty and as long as m_retired, so the swaps under the lock never allocate.
+    if (onlyWhenRetiring && !m_retiring.load(std::memory_order_acquire))
+        return; // the worker's rounds leave the locks alone while nothing ends
+    // One collector at a time, so that a control call returns only once what it ended is gone,
+    // even when the worker happened to pick it up. `staging` is empty and as long as m_retired,
+    // so the swaps under the mixer's lock never allocate.
+    std::lock_guard collecting(m_collectLock);
+    m_retiring.store(false, std::memory_order_relaxed);
     {
         std::lock_guard lock(m_lock);
         for (size_t i = 0; i < m_retired.size(); ++i)
@@ -583,7 +590,7 @@ Result Mixer::Stop(Voice voice)
             return Result::InvalidHandle;
         End(*state, false);
     }
-    Collect(m_collecting);
+    Collect(m_collecting, false);
     return Result::Ok;
 }
 
@@ -693,7 +700,7 @@ void Mixer::Update(const std::function<void(Voice)>& ended)
             }
         }
     }
-    Collect(m_collecting);
+    Collect(m_collecting, false);
     std::vector<Ended> done;
     done.swap(m_endedBefore);
     done.insert(done.end(), m_endedNow.begin(), m_endedNow.begin() + static_cast<std::ptrdiff_t>(count));

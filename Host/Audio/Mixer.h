@@ -19,6 +19,7 @@
 #include "Host/Audio/Result.h"
 #include "Host/Audio/Sound.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -135,7 +136,7 @@ private:
     const VoiceState* Find(Voice voice) const;
     bool ValidGroup(int group) const;
     void End(VoiceState& voice, bool notify);
-    void Collect(std::vector<Retired>& staging);
+    void Collect(std::vector<Retired>& staging, bool onlyWhenRetiring);
     std::shared_ptr<const Resampler> ResamplerFor(int rate);
     void WaitForStreams(int frames);
     void RenderBlock(float* stereo, int frames);
@@ -155,6 +156,8 @@ private:
     // The stream worker only.
     std::vector<Retired> m_workerCollecting;
 
+    std::mutex m_collectLock; // held while releasing; never with m_lock held before it
+
     // The rendering thread only: source frames of one voice as floats, and what it waits for.
     std::vector<float> m_left;
     std::vector<float> m_right;
@@ -164,6 +167,7 @@ private:
     mutable std::mutex m_lock; // everything below
     std::vector<VoiceState> m_voices;
     std::vector<Retired> m_retired; // one per voice
+    std::atomic<bool> m_retiring{false}; // something was retired since the last collection began
     std::vector<GroupState> m_groups;
     std::vector<float> m_groupGain;
     std::vector<char> m_groupPaused;
