@@ -1,6 +1,8 @@
 #include "src/Game/EngineServices.h"
 
+#include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
+#include "src/Common/SoundManager.h"
 
 #include "QelEngine/Common/Application.h"
 #include "QelEngine/Common/BundleSystem.h"
@@ -191,7 +193,7 @@ bool EngineServices::GetJoystickAxes(float& x, float& y)
 
 bool EngineServices::IsSystemCursorVisible()
 {
-    return true;
+    return ::IsSystemCursorVisible();
 }
 
 void EngineServices::MoveSystemCursor(int dx, int dy)
@@ -233,10 +235,12 @@ void EngineServices::ScanLevelFiles()
 
 void EngineServices::InitializeSoundManager()
 {
+    g_soundManager.Init();
 }
 
-void EngineServices::UpdateSoundManager(int /*milliseconds*/)
+void EngineServices::UpdateSoundManager(int milliseconds)
 {
+    g_soundManager.Update(milliseconds);
 }
 
 void EngineServices::GenerateCoinStatistics(const std::string& /*outputFile*/)
