@@ -14,6 +14,7 @@
 #include "src/Common/PositionalAudio.h"
 
 #include "Support/LogRecorder.h"
+#include "Support/SceneLibraries.h"
 #include "QelEngine/Common/SceneTestSupport.h"
 
 #include "QelEngine/Common/ClassRegistry.h"
@@ -419,6 +420,21 @@ TEST_F(LevelTest, PositionalAudioOfALibrarySceneIsBoundToItsObject)
     EXPECT_EQ(deep->GetOwner(), object);
     top->SetOwner(nullptr);
     deep->SetOwner(nullptr);
+}
+
+TEST_F(LevelTest, LibraryScenesComeWithTheirAudioBoundToTheObject)
+{
+    GameTest::SceneLibraryScope libraries;
+    Recorder* object = AddRecorder("chomper");
+    std::unique_ptr<Qel::Graphic> body(object->CreateCharacter("Chomper"));
+    auto* bite = Qel::DynamicCast<PositionalAudio>(body->FindChild("Jaw/Bite", false));
+    ASSERT_NE(bite, nullptr);
+    EXPECT_EQ(bite->GetOwner(), object);
+    EXPECT_EQ(body->GetScale(), Vector2(1.0f / 256.0f, 1.0f / 256.0f));
+    std::unique_ptr<Qel::Graphic> coin(object->CreateItem("Coin"));
+    std::unique_ptr<Qel::Graphic> score(object->CreateEffect("Score"));
+    EXPECT_EQ(coin->GetName(), "Coin");
+    EXPECT_EQ(score->GetName(), "Score");
 }
 
 TEST_F(LevelTest, DistanceIsStrict)
