@@ -11,6 +11,7 @@
 #include "QelEngine/Common/PointObject.h"
 #include "QelEngine/Common/Scene.h"
 #include "QelEngine/Common/Spline.h"
+#include "QelEngine/Common/Text.h"
 
 ClassTable EngineClasses()
 {
@@ -23,6 +24,7 @@ ClassTable EngineClasses()
         &Qel::Scene::StaticClassInfo(),
         &Qel::RootScene::StaticClassInfo(),
         &Qel::Image::StaticClassInfo(),
+        &Qel::Text::StaticClassInfo(),
         &Qel::NineGrid::StaticClassInfo(),
         &Qel::DistortionMesh::StaticClassInfo(),
         &Qel::PointObject::StaticClassInfo(),
