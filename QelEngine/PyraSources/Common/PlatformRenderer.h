@@ -130,7 +130,6 @@ public:
     void DestroyAllRenderContexts();
     RenderContext* GetCurrentContext() const { return m_currentContext; }
     RenderContext* GetMainContext() const { return m_mainContext; }
-    const std::vector<RenderContext*>& GetRenderContexts() const { return m_contexts; }
 
     void AddDiscardableResource(DiscardableResource* resource);
     void RemoveDiscardableResource(DiscardableResource* resource);
@@ -149,7 +148,6 @@ public:
 
     // The draw calls the device made for this frame so far.
     int GetDrawCallCount() const { return m_drawCalls; }
-    float GetDepth2d() const { return m_depth2d; }
 
     // Render contexts are made without depth buffers, so clip rectangles have no effect.
     static constexpr bool DepthSwitch = false;
