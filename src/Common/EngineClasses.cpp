@@ -1,11 +1,13 @@
 #include "src/Common/EngineClasses.h"
 
 #include "QelEngine/Common/AnimableObject.h"
+#include "QelEngine/Common/Audio.h"
 #include "QelEngine/Common/Bone.h"
 #include "QelEngine/Common/Control.h"
 #include "QelEngine/Common/DistortionMesh.h"
 #include "QelEngine/Common/Graphic.h"
 #include "QelEngine/Common/Image.h"
+#include "QelEngine/Common/Movie.h"
 #include "QelEngine/Common/NineGrid.h"
 #include "QelEngine/Common/Object.h"
 #include "QelEngine/Common/PointObject.h"
@@ -25,9 +27,11 @@ ClassTable EngineClasses()
         &Qel::RootScene::StaticClassInfo(),
         &Qel::Image::StaticClassInfo(),
         &Qel::Text::StaticClassInfo(),
+        &Qel::Movie::StaticClassInfo(),
         &Qel::NineGrid::StaticClassInfo(),
         &Qel::DistortionMesh::StaticClassInfo(),
         &Qel::PointObject::StaticClassInfo(),
+        &Qel::Audio::StaticClassInfo(),
         &Qel::Bone::StaticClassInfo(),
         &Qel::Spline::StaticClassInfo(),
         &Qel::SplinePoint::StaticClassInfo(),
