@@ -2,11 +2,11 @@
 // controls, graphics, bones, markers, animators), then does with whatever was read what the game
 // does with a scene: plays the timeline of every actor and advances the tree over many frames
 // (markers, animators, key callbacks, deferred deletion), runs the per-frame walks (render
-// states, hit tests, cursor queries), clones the tree and plays the clone, and writes the tree
-// back, which must read back and write the same text again. A syntax or content error is the
-// expected outcome for bad input (the fatal path throws here instead of ending the process); a
-// crash, a hang, a leak, undefined behaviour or a written scene that does not read back is a
-// failure.
+// states, hit tests, cursor queries), clones the tree and plays the clone, and writes both trees
+// back: what is written must read back, and once in its text form write the same text again. A
+// syntax or content error is the expected outcome for bad input (the fatal path throws here
+// instead of ending the process); a crash, a hang, a leak, undefined behaviour, a damaged engine
+// heap or a written scene that does not read back is a failure.
 
 #include "QelEngine/Common/Actor.h"
 #include "QelEngine/Common/Bone.h"
@@ -164,26 +164,51 @@ std::unique_ptr<Qel::Object> ReadText(std::string text, const char* name)
     return std::unique_ptr<Qel::Object>(Qel::ReadObject(in));
 }
 
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    lines.push_back(text.substr(start));
+    return lines;
+}
+
+// Shows where two written texts part, with a few lines around.
 [[noreturn]] void Fail(const char* what, const std::string& first, const std::string& second)
 {
-    std::fprintf(stderr, "%s\n--- written:\n%s\n--- read back and written again:\n%s\n", what, first.c_str(),
-                 second.c_str());
+    const std::vector<std::string> a = Lines(first), b = Lines(second);
+    size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at])
+        ++at;
+    const size_t from = at > 6 ? at - 6 : 0;
+    std::fprintf(stderr, "%s, from line %zu:\n", what, at + 1);
+    for (const auto* text : {&a, &b}) {
+        std::fprintf(stderr, text == &a ? "--- first:\n" : "--- second:\n");
+        for (size_t i = from; i < text->size() && i < at + 6; ++i)
+            std::fprintf(stderr, "%s%s\n", i == at ? "> " : "  ", (*text)[i].c_str());
+    }
     std::abort();
 }
 
-// What the scene writes must read back and write the same text again.
-void WriteBack(const Qel::Object& object)
+std::unique_ptr<Qel::Object> ReadBack(const std::string& written)
 {
-    const std::string written = WriteText(object);
-    std::unique_ptr<Qel::Object> again;
     try {
-        again = ReadText(written, "written.scene");
+        return ReadText(written, "written.scene");
     } catch (const FatalError&) {
         Fail("a written scene does not read back", written, {});
     }
-    const std::string rewritten = WriteText(*again);
-    if (rewritten != written)
-        Fail("a written scene reads back differently", written, rewritten);
+}
+
+// What the scene writes must read back. Written values are rounded to the text form (floats to
+// five decimals, so a value may round to its default and be left out): once written and read,
+// writing and reading again must give the same text.
+void WriteBack(const Qel::Object& object)
+{
+    const std::string rounded = WriteText(*ReadBack(WriteText(object)));
+    const std::string again = WriteText(*ReadBack(rounded));
+    if (again != rounded)
+        Fail("a written scene reads back differently", rounded, again);
 }
 
 void Exercise(const uint8_t* data, size_t size)
