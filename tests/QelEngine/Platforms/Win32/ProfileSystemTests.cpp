@@ -4,12 +4,15 @@
 #include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/Common/ProfileContainer.h"
 #include "QelEngine/Common/TempFolder.h"
+#include "QelEngine/Common/VarManager.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
+#include <vector>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -50,11 +53,18 @@ protected:
         const char* old = std::getenv("XDG_DATA_HOME");
         m_saved = old ? std::optional<std::string>(old) : std::nullopt;
         ::setenv("XDG_DATA_HOME", (temp / "data").c_str(), 1);
+        // The path comes from these settings, which other tests may have changed.
+        for (const auto& [name, value] : Defaults) {
+            m_savedSettings.push_back(VarManager::Instance().GetString(name));
+            VarManager::Instance().SetString(name, value);
+        }
         profiles = std::make_unique<Profiles>();
     }
     void TearDown() override
     {
         profiles.reset();
+        for (size_t i = 0; i < m_savedSettings.size(); ++i)
+            VarManager::Instance().SetString(Defaults[i].first, m_savedSettings[i]);
         if (m_saved)
             ::setenv("XDG_DATA_HOME", m_saved->c_str(), 1);
         else
@@ -71,7 +81,11 @@ protected:
     std::unique_ptr<Profiles> profiles;
 
 private:
+    static constexpr std::pair<const char*, const char*> Defaults[] = {
+        {"CompanyName", "Company name"}, {"ProductName", "QelBox"}, {"ProductVersion", "1.00"}};
+
     std::optional<std::string> m_saved;
+    std::vector<std::string> m_savedSettings;
 };
 
 } // namespace
