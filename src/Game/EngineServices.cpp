@@ -16,6 +16,8 @@
 #include "QelEngine/Platforms/Win32/Win32Mutex.h"
 #include "QelEngine/PyraSources/Common/GameRenderWindow.h"
 
+#include "Host/Os/Cursor.h"
+
 namespace {
 
 constexpr const char* kInstanceMutexName = "FA3365CA-CD4F-45E3-9EB3-73F7B02F7EBB";
@@ -192,8 +194,9 @@ bool EngineServices::IsSystemCursorVisible()
     return true;
 }
 
-void EngineServices::MoveSystemCursor(int /*dx*/, int /*dy*/)
+void EngineServices::MoveSystemCursor(int dx, int dy)
 {
+    Host::Os::MoveSystemPointer(dx, dy);
 }
 
 uint32_t EngineServices::MakeRandomSeed()

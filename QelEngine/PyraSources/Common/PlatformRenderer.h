@@ -1,7 +1,8 @@
 #pragma once
-// The engine's one drawing interface: immediate draws of a few vertices each (one draw call per
-// operation), the render contexts of the windows drawn into, the frame guard, the resources to
-// give up before a device reset, and text drawn from bitmap fonts.
+// The engine's one drawing interface: draws of a few vertices each, in order (the device joins
+// consecutive draws made in the same state into one draw call), the render contexts of the
+// windows drawn into, the frame guard, the resources to give up before a device reset, and text
+// drawn from bitmap fonts.
 
 #include "QelEngine/Common/Aabb2.h"
 #include "QelEngine/Common/Color.h"
@@ -129,7 +130,6 @@ public:
     void DestroyAllRenderContexts();
     RenderContext* GetCurrentContext() const { return m_currentContext; }
     RenderContext* GetMainContext() const { return m_mainContext; }
-    const std::vector<RenderContext*>& GetRenderContexts() const { return m_contexts; }
 
     void AddDiscardableResource(DiscardableResource* resource);
     void RemoveDiscardableResource(DiscardableResource* resource);
@@ -146,8 +146,8 @@ public:
     void DrawTextDefaultFont(const Aabb2& rect, std::u16string_view text, const Color& color, float size,
                              int horizontalAlignment, int verticalAlignment, float lineSpacing);
 
+    // The draw calls the device made for this frame so far.
     int GetDrawCallCount() const { return m_drawCalls; }
-    float GetDepth2d() const { return m_depth2d; }
 
     // Render contexts are made without depth buffers, so clip rectangles have no effect.
     static constexpr bool DepthSwitch = false;
