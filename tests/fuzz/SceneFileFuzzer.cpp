@@ -9,6 +9,7 @@
 // heap or a written scene that does not read back is a failure.
 
 #include "QelEngine/Common/Actor.h"
+#include "QelEngine/Common/Audio.h"
 #include "QelEngine/Common/Bone.h"
 #include "QelEngine/Common/DistortionMesh.h"
 #include "QelEngine/Common/FolderBegin.h"
@@ -22,6 +23,7 @@
 #include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/MemoryHeap.h"
 #include "QelEngine/Common/MemoryManager.h"
+#include "QelEngine/Common/Movie.h"
 #include "QelEngine/Common/OTextArchive.h"
 #include "QelEngine/Common/Scene.h"
 #include "QelEngine/Common/Spline.h"
@@ -235,7 +237,8 @@ void Exercise(const uint8_t* data, size_t size)
     &Qel::Image::StaticClassInfo(),     &Qel::NineGrid::StaticClassInfo(),       &Qel::DistortionMesh::StaticClassInfo(),
     &Qel::MeshPoint::StaticClassInfo(), &Qel::PointObject::StaticClassInfo(),    &Qel::Spline::StaticClassInfo(),
     &Qel::SplinePoint::StaticClassInfo(), &Qel::Gear::StaticClassInfo(),       &Qel::MaskedEffect::StaticClassInfo(),
-    &Qel::Sticker::StaticClassInfo(),   &Qel::FolderBegin::StaticClassInfo(),    &Qel::FolderEnd::StaticClassInfo()};
+    &Qel::Sticker::StaticClassInfo(),   &Qel::FolderBegin::StaticClassInfo(),    &Qel::FolderEnd::StaticClassInfo(),
+    &Qel::Movie::StaticClassInfo(),     &Qel::Audio::StaticClassInfo()};
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
