@@ -727,7 +727,8 @@ void Mixer::Render(float* stereo, int frames)
 void Mixer::WaitForStreams(int frames)
 {
     // Without a device, output is exact: every stream is decoded as far as the next block reads.
-    // The waiting happens outside the lock, so control calls go on meanwhile.
+    // The waiting happens outside the lock, so control calls go on meanwhile; a stream stopped
+    // meanwhile may be let go of here, on the caller's thread (without a device, the main one).
     size_t count = 0;
     {
         std::lock_guard lock(m_lock);

@@ -23,10 +23,10 @@ constexpr double kPassShare = 20000.0 / 44100.0;
 constexpr uint32_t kMaxExactPhases = 1024;
 constexpr uint32_t kGridPhases = 256;
 
-int TapsFor(double scale)
+// Lobes on each side for a source `scale` times faster than the output (at least 1).
+int HalfTapsFor(double scale)
 {
-    const int half = static_cast<int>(std::ceil(kHalfTaps * scale - 1e-9));
-    return (2 * half + 15) / 16 * 16; // whole sixteens for the vector loops
+    return static_cast<int>(std::ceil(kHalfTaps * scale - 1e-9));
 }
 
 constexpr int kCommonTaps = 2 * kHalfTaps;
@@ -268,8 +268,8 @@ std::shared_ptr<const Resampler> Resampler::Create(int rate, int outputRate, con
     resampler->m_up = static_cast<uint32_t>(outputRate / common);
     resampler->m_down = static_cast<uint32_t>(rate / common);
     const double scale = std::max(1.0, static_cast<double>(rate) / outputRate);
-    const int half = static_cast<int>(std::ceil(kHalfTaps * scale - 1e-9));
-    resampler->m_taps = TapsFor(scale);
+    const int half = HalfTapsFor(scale);
+    resampler->m_taps = (2 * half + 15) / 16 * 16; // whole sixteens for the vector loops
     resampler->m_before = half - 1;
     resampler->m_interpolated = resampler->m_up > kMaxExactPhases;
     resampler->m_rows = resampler->m_interpolated ? kGridPhases + 1 : resampler->m_up;

@@ -53,7 +53,8 @@ double BesselI0(double x)
 // The reference: the same samples band-limited at the lower Nyquist frequency by a long filter
 // (512 lobes, Kaiser window for about -130 dB), evaluated at every output instant. The instants
 // repeat their offsets from whole source frames, so each offset's taps are computed once.
-std::vector<double> Reference(const std::vector<int16_t>& samples, int channel, int rate, int outFrames)
+// Interleaved stereo, as the samples.
+std::vector<double> Reference(const std::vector<int16_t>& samples, int rate, int outFrames)
 {
     const double scale = std::max(1.0, rate / 48000.0);
     const double cutoff = 0.5 / scale;
@@ -62,7 +63,7 @@ std::vector<double> Reference(const std::vector<int16_t>& samples, int channel, 
     const double norm = BesselI0(beta);
     const auto frames = static_cast<int64_t>(samples.size() / 2);
     std::vector<std::vector<double>> taps(48000);
-    std::vector<double> out(static_cast<size_t>(outFrames));
+    std::vector<double> out(2 * static_cast<size_t>(outFrames));
     for (int n = 0; n < outFrames; ++n) {
         const int64_t position = static_cast<int64_t>(n) * rate; // in 1/48000 of a source frame
         const int64_t whole = position / 48000;
@@ -83,13 +84,16 @@ std::vector<double> Reference(const std::vector<int16_t>& samples, int channel, 
             for (double& value : h)
                 value /= weight;
         }
-        double sum = 0.0;
+        double left = 0.0, right = 0.0;
         for (int k = -half + 1; k <= half; ++k) {
             const int64_t at = whole + k;
-            if (at >= 0 && at < frames)
-                sum += h[static_cast<size_t>(k + half - 1)] * samples[static_cast<size_t>(2 * at + channel)] / 32768.0;
+            if (at >= 0 && at < frames) {
+                left += h[static_cast<size_t>(k + half - 1)] * samples[static_cast<size_t>(2 * at)];
+                right += h[static_cast<size_t>(k + half - 1)] * samples[static_cast<size_t>(2 * at + 1)];
+            }
         }
-        out[static_cast<size_t>(n)] = sum;
+        out[2 * static_cast<size_t>(n)] = left / 32768.0;
+        out[2 * static_cast<size_t>(n) + 1] = right / 32768.0;
     }
     return out;
 }
@@ -118,7 +122,8 @@ TEST(Resampler, SweepsMatchABandLimitedReference)
     const Case cases[] = {
         {22050, -57.0, 5e-3},
         {44100, -57.0, 5e-3},
-        {48000, 0.0, 0.0}, // exact: checked against the samples themselves
+        {44110, -57.0, 5e-3}, // 4800 phases: a grid of them, interpolated
+        {48000, 0.0, 0.0},    // exact: checked against the samples themselves
         {96000, -90.0, 2e-4},
     };
     TestAudio::TempFolder folder;
@@ -144,14 +149,12 @@ TEST(Resampler, SweepsMatchABandLimitedReference)
             continue;
         }
         double errorSquares = 0.0, signalSquares = 0.0, peak = 0.0;
-        for (int channel = 0; channel < 2; ++channel) {
-            const auto expected = Reference(samples, channel, c.rate, outFrames);
-            for (int n = 0; n < outFrames; ++n) {
-                const double error = loaded[2 * static_cast<size_t>(n) + channel] - expected[static_cast<size_t>(n)];
-                errorSquares += error * error;
-                signalSquares += expected[static_cast<size_t>(n)] * expected[static_cast<size_t>(n)];
-                peak = std::max(peak, std::abs(error));
-            }
+        const auto expected = Reference(samples, c.rate, outFrames);
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const double error = loaded[i] - expected[i];
+            errorSquares += error * error;
+            signalSquares += expected[i] * expected[i];
+            peak = std::max(peak, std::abs(error));
         }
         const double rmsDb = 10.0 * std::log10(errorSquares / signalSquares);
         std::printf("  %6d Hz sweep: error %7.1f dB below the signal (RMS), peak error %.2e of full scale\n", c.rate,
