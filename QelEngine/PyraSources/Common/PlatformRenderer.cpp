@@ -164,7 +164,8 @@ void PlatformRenderer::DrawTextLine(const Vector2& position, std::u16string_view
         const FontChar& glyph = font.GetChar(code);
         const float kerning = font.GetKerning(previous, glyph.GetCharCode());
         pen += direction * ((glyph.GetAWidth() + kerning) * size);
-        if (texture)
+        // A glyph without width (a space, a code without glyph) covers no pixel.
+        if (texture && glyph.GetExtent().x != 0.0f)
             DrawTexturedRect2d(texture, pen, pen + glyph.GetExtent() * size, glyph.GetTexPosition(),
                                glyph.GetTexPosition() + glyph.GetTexSize(), rotation, Vector2(1.0f, 1.0f), color, 0);
         pen += direction * (glyph.GetExtent().x * size);
