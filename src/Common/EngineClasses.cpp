@@ -13,6 +13,7 @@
 #include "QelEngine/Common/PointObject.h"
 #include "QelEngine/Common/Scene.h"
 #include "QelEngine/Common/Spline.h"
+#include "QelEngine/Common/Text.h"
 
 ClassTable EngineClasses()
 {
@@ -25,6 +26,7 @@ ClassTable EngineClasses()
         &Qel::Scene::StaticClassInfo(),
         &Qel::RootScene::StaticClassInfo(),
         &Qel::Image::StaticClassInfo(),
+        &Qel::Text::StaticClassInfo(),
         &Qel::Movie::StaticClassInfo(),
         &Qel::NineGrid::StaticClassInfo(),
         &Qel::DistortionMesh::StaticClassInfo(),

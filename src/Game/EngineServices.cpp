@@ -3,6 +3,7 @@
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
 #include "src/Common/SoundManager.h"
+#include "src/Common/Tileset.h"
 
 #include "QelEngine/Common/Application.h"
 #include "QelEngine/Common/BundleSystem.h"
@@ -223,10 +224,13 @@ void EngineServices::LoadTuningVariables(const std::string& path)
 
 void EngineServices::LoadTilesets()
 {
+    // With the pieces of the in-game map.
+    ::LoadTilesets(true);
 }
 
 void EngineServices::UnloadTilesets()
 {
+    ::UnloadTilesets();
 }
 
 void EngineServices::ScanLevelFiles()
