@@ -3,12 +3,14 @@
 #include "src/Common/PositionalAudio.h"
 #include "src/Common/SceneFromFile.h"
 
+#include "QelEngine/Common/Application.h"
 #include "QelEngine/Common/Audio.h"
 #include "QelEngine/Common/Bone.h"
 #include "QelEngine/Common/DistortionMesh.h"
 #include "QelEngine/Common/Image.h"
 #include "QelEngine/Common/InputSystem.h"
 #include "QelEngine/Common/Lexer.h"
+#include "QelEngine/Common/Localization.h"
 #include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/Movie.h"
 #include "QelEngine/Common/NineGrid.h"
@@ -16,6 +18,7 @@
 #include "QelEngine/Common/Random.h"
 #include "QelEngine/Common/SoundSystem.h"
 #include "QelEngine/Common/StringUtils.h"
+#include "QelEngine/Common/Text.h"
 #include "QelEngine/PyraSources/Common/PlatformRenderer.h"
 
 #include "Host/Os/Cursor.h"
@@ -237,8 +240,8 @@ void AddMeshCorners(Qel::Aabb2& box, const Qel::Matrix32& matrix, const Qel::Dis
 
 bool ShowsContent(const Qel::Graphic& graphic)
 {
-    return Qel::DynamicCast<Qel::Image>(&graphic) || Qel::DynamicCast<Qel::Movie>(&graphic) ||
-           Qel::DynamicCast<Qel::NineGrid>(&graphic);
+    return Qel::DynamicCast<Qel::Image>(&graphic) || Qel::DynamicCast<Qel::Text>(&graphic) ||
+           Qel::DynamicCast<Qel::Movie>(&graphic) || Qel::DynamicCast<Qel::NineGrid>(&graphic);
 }
 
 // Visibility is the Visible flag: a scene made a moment ago has no settled layout yet, but it
@@ -379,6 +382,38 @@ void SetAnimationBetweenMarkers(Qel::Actor& scene, const std::string& markerA, c
     SetTimeBetween(scene, *markers.Get(markerA), *markers.Get(markerB), fraction);
 }
 
+void FindTextsByName(Qel::Actor& actor, const std::string& name, std::vector<Qel::Text*>& texts, bool recursive,
+                     bool partial)
+{
+    for (const auto& entry : actor.GetChildren()) {
+        if (!entry.item)
+            continue;
+        if (auto* text = Qel::DynamicCast<Qel::Text>(entry.item)) {
+            const std::string& own = text->GetName();
+            if (partial ? own.find(name) != std::string::npos : own == name)
+                texts.push_back(text);
+        }
+        if (recursive)
+            FindTextsByName(*entry.item, name, texts, true, partial);
+    }
+}
+
+void SetTextByName(Qel::Actor& actor, const std::string& name, const std::string& text)
+{
+    std::vector<Qel::Text*> texts;
+    FindTextsByName(actor, name, texts, true, false);
+    for (Qel::Text* found : texts)
+        found->SetText(text);
+}
+
+void AppendTextByName(Qel::Actor& actor, const std::string& name, const std::string& text)
+{
+    std::vector<Qel::Text*> texts;
+    FindTextsByName(actor, name, texts, true, false);
+    for (Qel::Text* found : texts)
+        found->SetText(found->GetText() + text);
+}
+
 // Libraries ----------------------------------------------------------------------------------
 
 namespace {
@@ -479,6 +514,31 @@ std::optional<int32_t> ParseIntToken(std::string_view token)
     if (token.empty() || error != std::errc() || end != token.data() + token.size())
         return std::nullopt;
     return value;
+}
+
+std::string FormatThousands(int32_t number)
+{
+    return InsertThousandsSeparators(std::to_string(number));
+}
+
+std::string InsertThousandsSeparators(const std::string& digits)
+{
+    const Qel::Application* application = Qel::Application::InstanceIfExists();
+    const std::string separator =
+        application && application->localization ? application->localization->GetString("THOUSANDS_SEPARATOR") : "";
+    // The sign stays in front: "-123" is no group of its own.
+    const bool negative = !digits.empty() && digits[0] == '-';
+    std::string rest = negative ? digits.substr(1) : digits;
+    std::string result;
+    for (;;) {
+        const size_t take = std::min<size_t>(3, rest.size());
+        result.insert(0, rest, rest.size() - take, take);
+        if (rest.size() < 4)
+            break;
+        rest.resize(rest.size() - 3);
+        result.insert(0, separator);
+    }
+    return negative ? "-" + result : result;
 }
 
 void SkipBlanksAndComments(Qel::Stream& stream)

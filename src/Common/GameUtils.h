@@ -102,6 +102,14 @@ void SetAnimationProgress(Qel::Actor& scene, float fraction);
 void SetAnimationBetweenMarkers(Qel::Actor& scene, const std::string& markerA, const std::string& markerB,
                                 float fraction);
 
+// Appends the texts below the actor named exactly so (or, partial, whose names contain it), in
+// child order, descending into every child when recursive.
+void FindTextsByName(Qel::Actor& actor, const std::string& name, std::vector<Qel::Text*>& texts, bool recursive,
+                     bool partial);
+// Sets, or appends to, the text of every text anywhere below the actor named exactly so.
+void SetTextByName(Qel::Actor& actor, const std::string& name, const std::string& text);
+void AppendTextByName(Qel::Actor& actor, const std::string& name, const std::string& text);
+
 // Libraries ----------------------------------------------------------------------------------
 
 // A new copy of the named scene of "Data\characters.scene", "Data\items.scene" or
@@ -129,6 +137,11 @@ bool ReadToken(std::string_view& cursor, std::string& token);
 // accepted; trailing characters, an infinity, a NaN or a value outside the type's range are not.
 std::optional<float> ParseFloatToken(std::string_view token);
 std::optional<int32_t> ParseIntToken(std::string_view token);
+
+// The number with the dictionary's "THOUSANDS_SEPARATOR" between groups of three digits.
+std::string FormatThousands(int32_t number);
+// The digits (after an optional minus sign) grouped by threes from the right.
+std::string InsertThousandsSeparators(const std::string& digits);
 
 // Skips blanks, line ends and '#' comments, as the engine's lexer does.
 void SkipBlanksAndComments(Qel::Stream& stream);

@@ -6,11 +6,14 @@
 
 #include "QelEngine/Common/SceneTestSupport.h"
 
+#include "QelEngine/Common/Application.h"
 #include "QelEngine/Common/Audio.h"
 #include "QelEngine/Common/Image.h"
+#include "QelEngine/Common/Localization.h"
 #include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/Common/Random.h"
 #include "QelEngine/Common/Scene.h"
+#include "QelEngine/Common/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -257,12 +260,15 @@ TEST(GeometryTest, WorldBoundsCoverWhatTheSubtreeShows)
     Qel::Image* image = AddChild<Qel::Image>(*holder, "image");
     image->SetPosition(Vector2(5, 5));
     image->SetSize(Vector2(10, 20));
+    Qel::Text* label = AddChild<Qel::Text>(*holder, "label");
+    label->SetPosition(Vector2(0, 30));
+    label->SetSize(Vector2(2, 1));
     Qel::Image* hidden = AddChild<Qel::Image>(*holder, "hidden");
     hidden->SetSize(Vector2(900, 900));
     hidden->SetVisible(false);
-    // Only the image counts: the holder shows nothing itself.
+    // Only the image and the text count: the holder shows nothing itself.
     Qel::Aabb2 bounds = GetWorldBounds(*holder);
-    EXPECT_EQ(bounds, Qel::Aabb2(1005, 5, 1015, 25));
+    EXPECT_EQ(bounds, Qel::Aabb2(1000, 5, 1015, 31));
 
     // Without content, every visible graphic's rectangle.
     Qel::Scene bare;
@@ -412,6 +418,71 @@ TEST(SceneWalkDeathTest, MissingMarkersAreFatal)
     scene.GetMarkers().Add(QelTest::MakeMarker("Open", 10));
     EXPECT_DEATH(SetAnimationProgress(scene, 0.5f), "Assertion failed");
     EXPECT_DEATH(SetAnimationBetweenMarkers(scene, "Open", "Shut", 0.5f), "Object not found: Shut");
+}
+
+TEST(SceneWalkTest, TextsAreFoundByNameAndChanged)
+{
+    Qel::Scene root;
+    Qel::Text* score = AddChild<Qel::Text>(root, "Score");
+    Qel::Scene* panel = AddChild<Qel::Scene>(root, "panel");
+    Qel::Text* inner = AddChild<Qel::Text>(*panel, "Score");
+    Qel::Text* shadow = AddChild<Qel::Text>(*panel, "ScoreShadow");
+    AddChild<Qel::Text>(*panel, "Title");
+    Qel::Scene* box = AddChild<Qel::Scene>(*panel, "box");
+    Qel::Text* deepest = AddChild<Qel::Text>(*box, "Score");
+    AddChild<Qel::Graphic>(root, "Score");                    // not a text
+
+    std::vector<Qel::Text*> found;
+    FindTextsByName(root, "Score", found, false, false);
+    EXPECT_EQ(found, (std::vector<Qel::Text*>{score}));
+    found.clear();
+    FindTextsByName(root, "Score", found, true, false);
+    EXPECT_EQ(found, (std::vector<Qel::Text*>{score, inner, deepest}));
+    found.clear();
+    FindTextsByName(root, "core", found, true, true);
+    EXPECT_EQ(found, (std::vector<Qel::Text*>{score, inner, shadow, deepest}));
+
+    SetTextByName(root, "Score", "+5");
+    AppendTextByName(root, "Score", "0");
+    EXPECT_EQ(score->GetText(), "+50");
+    EXPECT_EQ(deepest->GetText(), "+50");
+    EXPECT_EQ(shadow->GetText(), "");
+}
+
+// The application's dictionary for a test's duration.
+class DictionaryScope {
+public:
+    explicit DictionaryScope(const std::string& text)
+    {
+        Qel::Application& application = Qel::Application::Instance();
+        m_saved = std::move(application.localization);
+        application.localization = std::make_unique<Qel::Localization>();
+        application.localization->LoadFromText(text, "Dictionary.txt");
+    }
+    ~DictionaryScope() { Qel::Application::Instance().localization = std::move(m_saved); }
+
+private:
+    std::unique_ptr<Qel::Localization> m_saved;
+};
+
+TEST(NumberTest, ThousandsAreSeparatedByTheDictionarysSeparator)
+{
+    {
+        DictionaryScope dictionary("[THOUSANDS_SEPARATOR],\n[OTHER]x");
+        const struct {
+            int32_t number;
+            const char* text;
+        } cases[] = {
+            {0, "0"},           {999, "999"},         {1000, "1,000"},      {1234567, "1,234,567"},
+            {100000, "100,000"}, {-123, "-123"},       {-1234, "-1,234"},    {-2147483647 - 1, "-2,147,483,648"},
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ(FormatThousands(c.number), c.text) << c.number;
+        EXPECT_EQ(InsertThousandsSeparators(""), "");
+        EXPECT_EQ(InsertThousandsSeparators("12345"), "12,345");
+    }
+    DictionaryScope withoutSeparator("[OTHER]x");
+    EXPECT_EQ(FormatThousands(1234567), "1234567");
 }
 
 TEST(TokenTest, SkipBlanksAndCommentsStopsAtTheNextCharacter)
