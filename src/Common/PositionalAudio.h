@@ -3,17 +3,9 @@
 // where the object is heard from, relative to the level's camera. Without an owner it is a plain
 // audio actor. The scene libraries turn every audio actor of their scenes into one of these.
 
+#include "src/Common/SoundPlacement.h"
+
 #include "QelEngine/Common/Audio.h"
-
-// What a positional audio actor follows: the game objects. They answer with a volume factor and
-// a pan, or false while they cannot be heard from anywhere (out of a level).
-class SoundPlacement {
-public:
-    virtual bool GetSoundVolumePan(float& volume, float& pan) const = 0;
-
-protected:
-    ~SoundPlacement() = default;
-};
 
 class PositionalAudio : public Qel::RTTIClass<PositionalAudio, Qel::Audio> {
 public:

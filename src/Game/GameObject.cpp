@@ -1,6 +1,7 @@
 #include "src/Game/GameObject.h"
 
 #include "src/Common/GameUtils.h"
+#include "src/Common/PositionalAudio.h"
 #include "src/Game/GameObjectCollection.h"
 #include "src/Game/Level.h"
 #include "src/Game/StateReader.h"

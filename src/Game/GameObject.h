@@ -7,7 +7,7 @@
 // An object is never deleted while it is in a level: Remove marks it dead, and the level deletes
 // it at its next list maintenance, after every other object was told to forget it.
 
-#include "src/Common/PositionalAudio.h"
+#include "src/Common/SoundPlacement.h"
 
 #include "QelEngine/Common/Object.h"
 #include "QelEngine/Common/Vector2.h"
