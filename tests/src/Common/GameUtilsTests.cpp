@@ -4,7 +4,10 @@
 #include "src/Common/GameUtils.h"
 #include "src/Common/PositionalAudio.h"
 
+#include "QelEngine/Common/LeafTestSupport.h"
 #include "QelEngine/Common/SceneTestSupport.h"
+#include "QelEngine/Common/TempFolder.h"
+#include "Support/AudioFiles.h"
 
 #include "QelEngine/Common/Application.h"
 #include "QelEngine/Common/Audio.h"
@@ -13,6 +16,7 @@
 #include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/Common/Random.h"
 #include "QelEngine/Common/Scene.h"
+#include "QelEngine/Common/SoundSystem.h"
 #include "QelEngine/Common/Text.h"
 
 #include <gtest/gtest.h>
@@ -506,6 +510,134 @@ TEST(AudioMuteTest, ScopedMuteRestoresTheSwitch)
         EXPECT_FALSE(Qel::Audio::sSoundsEnabled);
     }
     EXPECT_TRUE(Qel::Audio::sSoundsEnabled);
+}
+
+// Sound shortcuts and the progress bar -----------------------------------------------------------
+
+// Music and sound files in a mounted folder, and the engine's sound system with its device stopped.
+class SoundShortcutTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sound.GetMixer()->StopDevice();
+        for (const char* name : {"music/deep.ogg", "music/boss.ogg"}) {
+            const std::vector<uint8_t> ogg = TestAudio::OggSineBytes(48000, 2, 220.0, 1.0, 0.3f);
+            folder.Write(name, std::string(ogg.begin(), ogg.end()));
+        }
+        const std::vector<uint8_t> wav = TestAudio::WavBytes(48000, 1, std::vector<int16_t>(4800, 1000));
+        folder.Write("sfx/pop.wav", std::string(wav.begin(), wav.end()));
+        Qel::BundleSystem::Instance().MountPlainBundle(folder.Path());
+    }
+
+    void TearDown() override
+    {
+        StopMusic(0.0f);
+        for (int i = 0; i < Qel::kSoundChannelCount; ++i)
+            if (const uint32_t handle = sound.GetChannel(i).GetHandle())
+                sound.StopChannel(handle, 0.0f);
+        sound.Update(0.0f);
+        sound.GetMixer()->StartDevice();
+    }
+
+    const Qel::SoundChannel* Slot(uint32_t handle) const
+    {
+        for (int i = 0; i < Qel::kSoundChannelCount; ++i)
+            if (handle != 0 && sound.GetChannel(i).GetHandle() == handle)
+                return &sound.GetChannel(i);
+        return nullptr;
+    }
+
+    Qel::FileSystem& files = Qel::FileSystem::Instance();
+    Qel::SoundSystem& sound = Qel::SoundSystem::Instance();
+    QelTest::TempFolder folder;
+};
+
+TEST_F(SoundShortcutTest, MusicPlaysOnceByNameAndFadesOutWhenReplaced)
+{
+    PlayMusic("music/deep.ogg", false, true);
+    const uint32_t deep = GetCurrentMusicChannel();
+    ASSERT_NE(Slot(deep), nullptr);
+    EXPECT_FALSE(Slot(deep)->IsPaused());
+    EXPECT_EQ(GetCurrentMusic(), "music/deep.ogg");
+    std::vector<float> out(2 * 4800);
+    sound.GetMixer()->Render(out.data(), 4800);
+    uint32_t before = 0, after = 0;
+    ASSERT_EQ(sound.GetMixer()->GetPositionMs(Slot(deep)->GetVoice(), before), Host::Audio::Result::Ok);
+
+    // The same name again changes nothing: no restart.
+    PlayMusic("music/deep.ogg", true, false);
+    EXPECT_EQ(GetCurrentMusicChannel(), deep);
+    ASSERT_EQ(sound.GetMixer()->GetPositionMs(Slot(deep)->GetVoice(), after), Host::Audio::Result::Ok);
+    EXPECT_EQ(after, before);
+    EXPECT_GT(before, 0u);
+
+    // Another name fades the first out over a second and fades itself in from silence.
+    PlayMusic("music/boss.ogg", true, false);
+    const uint32_t boss = GetCurrentMusicChannel();
+    ASSERT_NE(boss, deep);
+    ASSERT_NE(Slot(boss), nullptr);
+    ASSERT_NE(Slot(deep), nullptr) << "still fading";
+    sound.Update(0.5f);
+    EXPECT_NE(Slot(deep), nullptr);
+    sound.Update(0.6f);
+    sound.Update(0.0f); // the slot of a voice that ended is emptied at the next update
+    EXPECT_EQ(Slot(deep), nullptr);
+
+    // An empty name stops the music.
+    PlayMusic("", false, false);
+    EXPECT_EQ(GetCurrentMusic(), "");
+    EXPECT_EQ(GetCurrentMusicChannel(), 0u);
+    sound.Update(1.1f);
+    sound.Update(0.0f);
+    EXPECT_EQ(Slot(boss), nullptr);
+
+    PlayMusic("music/deep.ogg", false, false);
+    StopMusic(0.0f);
+    sound.Update(0.0f);
+    EXPECT_EQ(GetCurrentMusic(), "");
+    EXPECT_EQ(Slot(GetCurrentMusicChannel()), nullptr);
+}
+
+TEST_F(SoundShortcutTest, SoundFilesPlayAtOnceWithTheirVolumeAndPan)
+{
+    const uint32_t plain = PlaySoundFile("sfx/pop.wav");
+    ASSERT_NE(Slot(plain), nullptr);
+    EXPECT_FALSE(Slot(plain)->IsPaused());
+    const uint32_t placed = PlaySoundFileVolumePan("sfx/pop.wav", 0.25f, 0.5f);
+    ASSERT_NE(Slot(placed), nullptr);
+    EXPECT_FALSE(Slot(placed)->IsPaused());
+    EXPECT_FLOAT_EQ(Slot(placed)->GetVolume(), 0.25f);
+    EXPECT_FLOAT_EQ(Slot(placed)->GetPan(), 0.5f);
+    EXPECT_EQ(PlaySoundFile("sfx/missing.wav"), 0u);
+}
+
+TEST(CursorTest, TheSystemCursorStateIsRemembered)
+{
+    ASSERT_TRUE(IsSystemCursorVisible());
+    SetSystemCursorVisible(false, false);
+    EXPECT_FALSE(IsSystemCursorVisible());
+    SetSystemCursorVisible(false, true);
+    EXPECT_FALSE(IsSystemCursorVisible());
+    SetSystemCursorVisible(true, false);
+    EXPECT_TRUE(IsSystemCursorVisible());
+}
+
+class ProgressBarTest : public QelTest::LeafTest {};
+
+TEST_F(ProgressBarTest, TheDonePartIsGreenTheRestRed)
+{
+    renderer.BeginRenderFrame();
+    renderer.ClearScreen(Qel::Color(0xFF000000u));
+    renderer.SetProjection2d(Vector2(0, 0), Vector2(float(Side), float(Side)));
+    DrawProgressBar(Qel::Aabb2(4, 10, 24, 14), 0.25f);
+    renderer.EndRenderFrame();
+    const std::vector<uint32_t>& frame = host.frames.back();
+    EXPECT_EQ(At(frame, 5, 12), 0xFF00FF00u);
+    EXPECT_EQ(At(frame, 8, 12), 0xFF00FF00u);
+    EXPECT_EQ(At(frame, 9, 12), 0xFFFF0000u);
+    EXPECT_EQ(At(frame, 23, 12), 0xFFFF0000u);
+    EXPECT_EQ(At(frame, 24, 12), 0xFF000000u);
+    EXPECT_EQ(At(frame, 5, 9), 0xFF000000u);
 }
 
 } // namespace
