@@ -40,6 +40,10 @@ public:
     virtual ~FontFaceSystem() = default;
     virtual Vector2 MeasureText(std::u16string_view text, const FontFace* font, float size) = 0;
     virtual const FontFace& GetDefaultFont() = 0;
+    // The font built into the program; the application loads it once it made the font system.
+    virtual void LoadSystemFont() {}
+    // Deletes every font; the application's last word before the font system goes.
+    virtual void UnloadAll() {}
 };
 
 } // namespace Qel
