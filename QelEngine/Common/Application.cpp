@@ -185,9 +185,14 @@ void Application::UpdateInput()
     focusNavigator->ProcessEvents();
 }
 
+int32_t Application::QueryMediaError() const
+{
+    return FileSystem::Instance().GetMediaError();
+}
+
 bool Application::IsMediaErrorPending() const
 {
-    return FileSystem::Instance().GetMediaError() != 0;
+    return QueryMediaError() != 0;
 }
 
 void Application::Update()
@@ -308,7 +313,7 @@ void Application::DrawStatistics()
 
 bool Application::HandleMediaError()
 {
-    const int32_t code = FileSystem::Instance().GetMediaError();
+    const int32_t code = QueryMediaError();
     if (code == 0)
         return false;
     std::string message;

@@ -125,6 +125,8 @@ protected:
     virtual ~Application();
     virtual void OnBeforeInitialize() {}
     virtual void OnAfterInitialize() {}
+    // The file system's pending media error, 0 for none.
+    virtual int32_t QueryMediaError() const;
 
 private:
     void RequireInitialized() const;
