@@ -1,17 +1,25 @@
 // Replays seeded allocation workloads through the engine heap (operator new), the C library's
-// malloc and mimalloc, and prints ns per operation (median of several runs) and the peak
-// resident memory of each. Every workload and allocator runs in a fresh child process so that
-// peak memory is its own.
+// malloc (as glibc ships it, and with trimming off) and mimalloc, and prints ns per operation
+// (median of several runs) and the peak resident memory of each.
+//
+// Each allocator serves a program of its own, built from this file: HeapBench (the engine heap,
+// and the driver), HeapBenchGlibc (nothing but the C library's allocator linked in) and
+// HeapBenchMimalloc. Every workload and allocator runs in a fresh child process, so that neither
+// peak memory nor a replaced malloc leaks from one into another.
 
+#if HEAP_BENCH_ENGINE
 #include "QelEngine/Common/MemoryHeap.h"
 #include "QelEngine/Common/MemoryManager.h"
+#endif
 
 #include <algorithm>
-#include <ctime>
+#include <cmath>
 #include <cstdio>
-#include <dlfcn.h>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <malloc.h>
 #include <new>
 #include <random>
 #include <string>
@@ -27,50 +35,22 @@
 
 namespace {
 
-// The C library's own allocator, looked up in the C library itself: mimalloc, linked into this
-// program, takes over the process's malloc (and its __libc_ aliases).
-struct CLibrary {
-    void* (*malloc)(size_t);
-    void (*free)(void*);
-    void* (*realloc)(void*, size_t);
-};
-
-const CLibrary& C()
-{
-    static const CLibrary c = [] {
-        void* libc = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
-        CLibrary r{};
-        if (libc) {
-            r.malloc = reinterpret_cast<void* (*)(size_t)>(dlsym(libc, "malloc"));
-            r.free = reinterpret_cast<void (*)(void*)>(dlsym(libc, "free"));
-            r.realloc = reinterpret_cast<void* (*)(void*, size_t)>(dlsym(libc, "realloc"));
-        }
-        if (!r.malloc || !r.free || !r.realloc) {
-            std::fprintf(stderr, "the C library's allocator was not found\n");
-            std::exit(1);
-        }
-        return r;
-    }();
-    return c;
-}
-
 struct Allocator {
-    const char* name;
     void* (*allocate)(size_t);
     void (*release)(void*);
     void* (*reallocate)(void*, size_t);
 };
 
-const Allocator g_allocators[] = {
-    {"engine", [](size_t n) { return ::operator new(n); }, [](void* p) { ::operator delete(p); },
-     [](void* p, size_t n) { return Qel::MemoryManager::Reallocate(p, n); }},
-    {"glibc", [](size_t n) { return C().malloc(n); }, [](void* p) { C().free(p); },
-     [](void* p, size_t n) { return C().realloc(p, n); }},
-#if HEAP_BENCH_MIMALLOC
-    {"mimalloc", [](size_t n) { return mi_malloc(n); }, [](void* p) { mi_free(p); },
-     [](void* p, size_t n) { return mi_realloc(p, n); }},
+#if HEAP_BENCH_ENGINE
+const Allocator g_allocator = {[](size_t n) { return ::operator new(n); }, [](void* p) { ::operator delete(p); },
+                               [](void* p, size_t n) { return Qel::MemoryManager::Reallocate(p, n); }};
+#elif HEAP_BENCH_MIMALLOC
+const Allocator g_allocator = {[](size_t n) { return mi_malloc(n); }, [](void* p) { mi_free(p); },
+                               [](void* p, size_t n) { return mi_realloc(p, n); }};
+#else
+const Allocator g_allocator = {[](size_t n) { return std::malloc(n); }, [](void* p) { std::free(p); },
+                               [](void* p, size_t n) { return std::realloc(p, n); }};
 #endif
-};
 
 volatile unsigned g_sink;
 
@@ -243,16 +223,12 @@ double Seconds(clockid_t clock)
 
 // In the child: runs the workload several times and prints the median wall-clock and processor
 // time per operation (the latter is steadier on a busy machine).
-int RunChild(int workload, int allocator)
+int RunChild(int workload)
 {
-#if HEAP_BENCH_MIMALLOC
-    if (allocator == 1 && reinterpret_cast<void*>(C().malloc) == reinterpret_cast<void*>(&mi_malloc))
-        return 1;
-#endif
     std::vector<double> wall, cpu;
     for (int run = 0; run < Runs; ++run) {
         const double wall0 = Seconds(CLOCK_MONOTONIC), cpu0 = Seconds(CLOCK_PROCESS_CPUTIME_ID);
-        const uint64_t ops = g_workloads[workload].run(g_allocators[allocator]);
+        const uint64_t ops = g_workloads[workload].run(g_allocator);
         wall.push_back((Seconds(CLOCK_MONOTONIC) - wall0) * 1e9 / double(ops));
         cpu.push_back((Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0) * 1e9 / double(ops));
     }
@@ -262,23 +238,37 @@ int RunChild(int workload, int allocator)
     return 0;
 }
 
+#if HEAP_BENCH_ENGINE
+
 struct Result {
+    bool ok = false;
     double nsPerOp = 0;
     double cpuNsPerOp = 0;
     long peakKiB = 0;
 };
 
-Result RunInChild(const char* self, int workload, int allocator)
+// One column of the table: a program and its extra argument.
+struct Rival {
+    const char* name;
+    std::string program;
+    const char* option;
+};
+
+Result RunInChild(const Rival& rival, int workload)
 {
+    Result r;
+    if (::access(rival.program.c_str(), X_OK) != 0)
+        return r;
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0)
-        return {};
+        return r;
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(pipeEnds[1], STDOUT_FILENO);
         ::close(pipeEnds[0]);
-        const std::string w = std::to_string(workload), a = std::to_string(allocator);
-        ::execl(self, self, "--run", w.c_str(), a.c_str(), static_cast<char*>(nullptr));
+        const std::string w = std::to_string(workload);
+        const char* program = rival.program.c_str();
+        ::execl(program, program, "--run", w.c_str(), rival.option, static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(pipeEnds[1]);
@@ -290,41 +280,72 @@ Result RunInChild(const char* self, int workload, int allocator)
     int status = 0;
     rusage usage{};
     ::wait4(pid, &status, 0, &usage);
-    Result r;
     char* rest = nullptr;
     r.nsPerOp = std::strtod(buffer, &rest);
     r.cpuNsPerOp = std::strtod(rest, nullptr);
     r.peakKiB = usage.ru_maxrss;
+    r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && r.nsPerOp > 0;
     return r;
 }
+
+#endif
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // As the engine's entry point does: "Common" becomes the default heap.
-    Qel::MemoryManager::CreateHeap(3, 0x12C00000, "Common", 4,
-                                   Qel::HeapFlagMayReduce | Qel::HeapFlagBestFit | Qel::HeapFlagQuiet, 20);
-    if (argc == 4 && std::strcmp(argv[1], "--run") == 0)
-        return RunChild(std::atoi(argv[2]), std::atoi(argv[3]));
-
-    const int allocators = int(std::size(g_allocators));
-    std::printf("median of %d runs; wall ns/op | processor ns/op | peak resident MiB\n", Runs);
+    if (argc >= 3 && std::strcmp(argv[1], "--run") == 0) {
+        // glibc as shipped gives memory back above 128 KiB of free top; "--no-trim" keeps it.
+        if (argc == 4 && std::strcmp(argv[3], "--no-trim") == 0)
+            ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#if HEAP_BENCH_ENGINE
+        // As the engine's entry point does: "Common" becomes the default heap.
+        Qel::MemoryManager::CreateHeap(3, 0x12C00000, "Common", 4,
+                                       Qel::HeapFlagMayReduce | Qel::HeapFlagBestFit | Qel::HeapFlagQuiet, 20);
+#endif
+        return RunChild(std::atoi(argv[2]));
+    }
+#if HEAP_BENCH_ENGINE
+    const std::filesystem::path folder = std::filesystem::canonical("/proc/self/exe").parent_path();
+    const Rival rivals[] = {
+        {"engine", (folder / "HeapBench").string(), ""},
+        {"glibc", (folder / "HeapBenchGlibc").string(), ""},
+        {"glibc, no trim", (folder / "HeapBenchGlibc").string(), "--no-trim"},
+        {"mimalloc", (folder / "HeapBenchMimalloc").string(), ""},
+    };
+    std::printf("median of %d runs, each allocator in a process of its own;\n"
+                "wall ns/op | processor ns/op | peak resident MiB\n",
+                Runs);
     std::printf("%-34s", "workload");
-    for (const Allocator& a : g_allocators)
-        std::printf(" %26s", a.name);
-    std::printf("  engine/glibc (wall, cpu)\n");
+    for (const Rival& r : rivals)
+        std::printf(" %26s", r.name);
+    std::printf("  engine/glibc, engine/glibc no trim (wall, cpu)\n");
     for (int w = 0; w < int(std::size(g_workloads)); ++w) {
         std::printf("%-34s", g_workloads[w].name);
         std::vector<Result> results;
-        for (int a = 0; a < allocators; ++a) {
-            results.push_back(RunInChild(argv[0], w, a));
+        for (const Rival& rival : rivals) {
+            results.push_back(RunInChild(rival, w));
             const Result& r = results.back();
-            std::printf(" %8.1f | %6.1f | %6.1f", r.nsPerOp, r.cpuNsPerOp, r.peakKiB / 1024.0);
+            if (r.ok)
+                std::printf(" %8.1f | %6.1f | %6.1f", r.nsPerOp, r.cpuNsPerOp, r.peakKiB / 1024.0);
+            else
+                std::printf(" %26s", "-");
             std::fflush(stdout);
         }
-        std::printf("  %5.2f, %5.2f\n", results[0].nsPerOp / results[1].nsPerOp,
-                    results[0].cpuNsPerOp / results[1].cpuNsPerOp);
+        const auto ratios = [&](const Result& rival) {
+            if (results[0].ok && rival.ok)
+                std::printf("  %5.2f, %5.2f", results[0].nsPerOp / rival.nsPerOp, results[0].cpuNsPerOp / rival.cpuNsPerOp);
+            else
+                std::printf("  %12s", "-");
+        };
+        ratios(results[1]);
+        std::printf("  |");
+        ratios(results[2]);
+        std::printf("\n");
     }
     return 0;
+#else
+    std::fprintf(stderr, "%s: run by HeapBench\n", argv[0]);
+    return 1;
+#endif
 }

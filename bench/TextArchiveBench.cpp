@@ -1,7 +1,12 @@
 // Throughput of the text archives on a generated level-shaped document of about 10 MB (nested
 // objects, float lists, strings, hex colours): tokenizing alone, reading into reflected classes
 // from memory and from a file, and writing; the same data as JSON parsed by RapidJSON into its
-// DOM is the reference.
+// DOM (copying and in situ) is the reference.
+//
+// The engine's operator new owns the C++ heap, so RapidJSON's blocks would be the only ones glibc
+// serves, and glibc would trim and regrow its heap around every document. RapidJSON gets what it
+// would get in a program of its own: its pool over a buffer reserved once, and glibc without
+// trimming for the little it still takes from malloc (the parse stack).
 
 #include "QelEngine/Common/Collection.h"
 #include "QelEngine/Common/CollectionInfo.h"
@@ -17,16 +22,18 @@
 
 #include <rapidjson/document.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <malloc.h>
 #include <memory>
 #include <random>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace Bench {
 
@@ -123,7 +130,14 @@ struct CommonHeap {
 };
 __attribute__((init_priority(101))) CommonHeap g_commonHeap;
 
-using Clock = std::chrono::steady_clock;
+// Processor time of this thread, which does all the work: steadier than the wall clock on a
+// shared machine.
+double ThreadSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
 
 std::unique_ptr<Bench::Level> MakeLevel(size_t targetBytes)
 {
@@ -240,14 +254,16 @@ std::string ToJson(const Bench::Level& level)
     return out;
 }
 
-// Best of a few runs, in MB/s.
-double Measure(size_t bytes, const std::function<void()>& run)
+// Best of a few runs, in MB/s of processor time; prepare runs before each run, untimed.
+double Measure(size_t bytes, const std::function<void()>& run, const std::function<void()>& prepare = {})
 {
     double best = 1e30;
     for (int i = 0; i < 5; ++i) {
-        const auto start = Clock::now();
+        if (prepare)
+            prepare();
+        const double start = ThreadSeconds();
         run();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+        best = std::min(best, ThreadSeconds() - start);
     }
     return static_cast<double>(bytes) / (1024.0 * 1024.0) / best;
 }
@@ -316,12 +332,30 @@ int main()
         std::unique_ptr<Qel::Object> object(Qel::ReadObject(in));
     });
     const double write = Measure(bytes, [&] { WriteText(*level); });
-    const double rapidJson = Measure(json.size(), [&] {
-        rapidjson::Document document;
-        document.Parse(json.data(), json.size());
+
+    // RapidJSON's DOM lives in its pool over one buffer reserved (and touched) up front.
+    ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    ::mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    using Pool = rapidjson::MemoryPoolAllocator<rapidjson::CrtAllocator>;
+    std::vector<char> poolBuffer(8 * json.size());
+    Pool pool(poolBuffer.data(), poolBuffer.size());
+    const size_t reserved = pool.Capacity();
+    const auto parse = [&](auto&& parseInto) {
+        pool.Clear();
+        rapidjson::Document document(&pool, 1 << 20);
+        parseInto(document);
         if (document.HasParseError())
             std::abort();
+    };
+    const double rapidJson = Measure(json.size(), [&] {
+        parse([&](rapidjson::Document& d) { d.Parse(json.data(), json.size()); });
     });
+    std::string insitu;
+    const double rapidJsonInsitu = Measure(
+        json.size(), [&] { parse([&](rapidjson::Document& d) { d.ParseInsitu(insitu.data()); }); },
+        [&] { insitu = json; });
+    if (pool.Capacity() != reserved)
+        std::printf("note: RapidJSON's pool outgrew its reserved buffer\n");
 
     // The round trip must hold on the whole document.
     {
@@ -336,15 +370,16 @@ int main()
     std::filesystem::remove_all(folder);
 
     std::printf("%zu tokens\n", tokens);
-    std::printf("%-36s %9s %12s\n", "", "MB/s", "vs RapidJSON");
+    std::printf("%-38s %9s %10s %12s\n", "", "MB/s", "vs Parse", "vs Insitu");
     const auto row = [&](const char* what, double mbs) {
-        std::printf("%-36s %9.1f %11.2fx\n", what, mbs, mbs / rapidJson);
+        std::printf("%-38s %9.1f %9.2fx %11.2fx\n", what, mbs, mbs / rapidJson, mbs / rapidJsonInsitu);
     };
     row("tokenize, MemoryStream", tokenizeMemory);
     row("tokenize, FileStream", tokenizeFile);
     row("ReadObject, MemoryStream", readMemory);
     row("ReadObject, FileStream", readFile);
     row("write (OTextArchive)", write);
-    row("RapidJSON DOM parse (reference)", rapidJson);
+    row("RapidJSON DOM Parse (own pool)", rapidJson);
+    row("RapidJSON DOM ParseInsitu (own pool)", rapidJsonInsitu);
     return 0;
 }

@@ -268,16 +268,8 @@ bool Graphic::HitTestSelf(const RenderState& state, const Vector2& point) const
     }
     switch (m_hitTestMethod) {
     case HitTestMethod::BoundingRect: {
-        if (std::fabs(m_size.x) < 0.001f || std::fabs(m_size.y) < 0.001f)
-            return false;
-        Vector2 q = state.matrix.GetInverse().TransformPoint(point);
-        Vector2 size = m_size;
-        // A negative extent mirrors the rectangle onto the other side of the axis.
-        if (size.x < 0.0f)
-            q.x = -q.x, size.x = -size.x;
-        if (size.y < 0.0f)
-            q.y = -q.y, size.y = -size.y;
-        return q.x >= 0.0f && q.x < size.x && q.y >= 0.0f && q.y < size.y;
+        Vector2 q, size;
+        return HitTestRectangle(state.matrix, point, q, size);
     }
     case HitTestMethod::Contents:
         for (uint32_t i = 0; i < children.GetCount(); ++i) {
@@ -290,6 +282,20 @@ bool Graphic::HitTestSelf(const RenderState& state, const Vector2& point) const
     default:
         return false;
     }
+}
+
+bool Graphic::HitTestRectangle(const Matrix32& matrix, const Vector2& point, Vector2& q, Vector2& size) const
+{
+    if (std::fabs(m_size.x) < 0.001f || std::fabs(m_size.y) < 0.001f)
+        return false;
+    q = matrix.GetInverse().TransformPoint(point);
+    size = m_size;
+    // A negative extent mirrors the rectangle onto the other side of the axis.
+    if (size.x < 0.0f)
+        q.x = -q.x, size.x = -size.x;
+    if (size.y < 0.0f)
+        q.y = -q.y, size.y = -size.y;
+    return q.x >= 0.0f && q.x < size.x && q.y >= 0.0f && q.y < size.y;
 }
 
 int Graphic::GetCursorAt(const RenderState& state, int pointer, const Vector2& point)

@@ -105,6 +105,11 @@ public:
     // Maps texture coordinates 0..1 into the texture's own coordinates.
     virtual Vector2 MapTexCoord(const Vector2& uv) const { return uv; }
 
+    // Whether the point lies in the rectangle (0, 0)-Size of the matrix's space; a negative extent
+    // mirrors the rectangle and sizes below 0.001 are never hit. q receives the point in that
+    // space, mirrored like the rectangle, and size the extent made positive.
+    bool HitTestRectangle(const Matrix32& matrix, const Vector2& point, Vector2& q, Vector2& size) const;
+
     // The parent size of the last layout; "not recorded" is both components at NotRecorded.
     static constexpr float NotRecorded = 3.4e38f;
     const Vector2& GetParentSizeSeen() const { return m_parentSizeSeen; }

@@ -2,9 +2,9 @@
 
 #include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/Stream.h"
+#include "QelEngine/Common/StringUtils.h"
 
 #include <charconv>
-#include <cmath>
 
 namespace Qel {
 
@@ -22,16 +22,6 @@ void AppendNumber(std::string& out, T value)
 
 OTextArchive::OTextArchive(Stream& stream, int32_t flags) : m_flags(flags), m_stream(stream)
 {
-}
-
-std::string OTextArchive::FormatFloat(float value)
-{
-    if (std::isnan(value))
-        return "0";
-    // Fixed notation with five decimals, rounded exactly like printf's "%0.5f".
-    char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, static_cast<double>(value), std::chars_format::fixed, 5);
-    return std::string(text, result.ptr);
 }
 
 void OTextArchive::Push(Context context)
@@ -174,7 +164,8 @@ void OTextArchive::EndField()
 
 void OTextArchive::WriteFloat(float value)
 {
-    m_pending += FormatFloat(value);
+    char text[FloatTextCapacity];
+    m_pending.append(text, FormatFloat(value, text));
     Flush();
 }
 

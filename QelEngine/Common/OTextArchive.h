@@ -37,9 +37,6 @@ public:
     int GetIndent() const { return m_indent; }
     size_t GetContextDepth() const { return m_contexts.size(); }
 
-    // The text of a float as the archive writes it: "%0.5f", "0" for NaN, in any C locale.
-    static std::string FormatFloat(float value);
-
 private:
     enum Context : int32_t { ObjectContext = 0, MultiLineList = 1, CompactList = 2, ItemContext = 3, FieldContext = 4 };
 

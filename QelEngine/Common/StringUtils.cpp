@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace Qel {
 
@@ -88,11 +89,27 @@ std::string ToString(unsigned value)
 
 std::string ToString(float value)
 {
-    if (std::isnan(value))
-        return "0";
-    char buffer[64];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 5);
-    return std::string(buffer, r.ptr);
+    char buffer[FloatTextCapacity];
+    return std::string(buffer, FormatFloat(value, buffer));
+}
+
+float ClampInfinity(float value)
+{
+    if (std::isinf(value))
+        return std::copysign(std::numeric_limits<float>::max(), value);
+    return value;
+}
+
+size_t FormatFloat(float value, char (&buffer)[FloatTextCapacity])
+{
+    if (std::isnan(value)) {
+        buffer[0] = '0';
+        return 1;
+    }
+    // Fixed notation rounds exactly like printf's "%0.5f", and ignores the locale.
+    const auto r = std::to_chars(buffer, buffer + FloatTextCapacity, ClampInfinity(value), std::chars_format::fixed, 5);
+    QEL_ASSERT(r.ec == std::errc());
+    return static_cast<size_t>(r.ptr - buffer);
 }
 
 bool ParseInt(std::string_view text, int& out)

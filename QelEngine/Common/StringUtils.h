@@ -28,10 +28,19 @@ std::string Vsprintf(const char* format, va_list args);
 int Snprintf(size_t size, char* buffer, const char* format, ...) __attribute__((format(printf, 3, 4)));
 int Vsnprintf(size_t size, char* buffer, const char* format, va_list args);
 
-// "%i", "%u" and "%0.5f" (NaN gives "0").
+// "%i", "%u" and "%0.5f" (the latter as FormatFloat writes it).
 std::string ToString(int value);
 std::string ToString(unsigned value);
 std::string ToString(float value);
+
+// Room for any text of FormatFloat: sign, 39 digits, point, five decimals.
+constexpr size_t FloatTextCapacity = 48;
+// "%0.5f" of the value into buffer, without a terminator; returns the length. NaN gives "0";
+// an infinity gives the largest finite float of its sign, since "inf" is no number any of our
+// readers accepts.
+size_t FormatFloat(float value, char (&buffer)[FloatTextCapacity]);
+// The value itself, or the largest finite float of its sign for an infinity.
+float ClampInfinity(float value);
 
 // Drops spaces and tabs anywhere, then reads an optional sign and the leading digits (0 when
 // there are none), saturating at the int range. A second '-' gives false and leaves out alone.

@@ -109,7 +109,9 @@ std::string VarManager::GetString(std::string_view name)
             return v->textValue;
         switch (v->flags & TypeMask) {
         case TypeFloat:
-            v->textValue = Sprintf("%.6f", static_cast<double>(v->floatValue));
+            // An infinity's own text would parse as the integer 0; the largest float parses as the
+            // integer form of the infinity does.
+            v->textValue = Sprintf("%.6f", static_cast<double>(ClampInfinity(v->floatValue)));
             v->flags |= TextValid;
             return v->textValue;
         case TypeInt:

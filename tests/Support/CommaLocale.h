@@ -1,13 +1,16 @@
 #pragma once
 // Test helper: switches the process to a locale whose decimal separator is a comma, so tests can
 // show that numbers written and read as text do not follow the C locale. When the system has no
-// such locale, one is compiled with localedef into a private folder. Restores "C" on destruction.
+// such locale, the one the build compiled into its own folder is used (tests/CMakeLists.txt); only
+// when that is missing too is one compiled here, once per process. Restores "C" and LOCPATH on
+// destruction.
 
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -16,13 +19,22 @@ namespace QelTest {
 class CommaLocale {
 public:
     CommaLocale() : m_active(Select()) {}
-    ~CommaLocale() { std::setlocale(LC_ALL, "C"); }
+    ~CommaLocale()
+    {
+        std::setlocale(LC_ALL, "C");
+        if (m_oldLocPath)
+            ::setenv("LOCPATH", m_oldLocPath->c_str(), 1);
+        else if (m_setLocPath)
+            ::unsetenv("LOCPATH");
+    }
     CommaLocale(const CommaLocale&) = delete;
     CommaLocale& operator=(const CommaLocale&) = delete;
 
     bool IsActive() const { return m_active; }
 
 private:
+    static constexpr const char* LocaleName = "de_DE.UTF-8";
+
     static bool HasComma()
     {
         const std::lconv* conv = std::localeconv();
@@ -31,25 +43,68 @@ private:
 
     static bool TrySelect(const char* name) { return std::setlocale(LC_ALL, name) && HasComma(); }
 
-    static bool Select()
+    static bool HasLocale(const std::filesystem::path& folder)
+    {
+        std::error_code ec;
+        return std::filesystem::exists(folder / LocaleName / "LC_NUMERIC", ec);
+    }
+
+    // Compiling a locale takes seconds, so a process does it at most once, and removes its copy
+    // when it ends (the loaded locale stays mapped).
+    class PrivateCopy {
+    public:
+        PrivateCopy()
+        {
+            std::error_code ec;
+            const std::filesystem::path dir =
+                std::filesystem::path(testing::TempDir()) / ("qel-comma-locale-" + std::to_string(::getpid()));
+            std::filesystem::create_directories(dir, ec);
+            const std::string command = "localedef -i de_DE -f UTF-8 '" + (dir / LocaleName).string() + "' >/dev/null 2>&1";
+            if (std::system(command.c_str()) != -1 && HasLocale(dir))
+                m_folder = dir;
+            else
+                std::filesystem::remove_all(dir, ec);
+        }
+        ~PrivateCopy()
+        {
+            std::error_code ec;
+            if (!m_folder.empty())
+                std::filesystem::remove_all(m_folder, ec);
+        }
+        const std::filesystem::path& Folder() const { return m_folder; }
+
+    private:
+        std::filesystem::path m_folder;
+    };
+
+    static std::filesystem::path Folder()
+    {
+#ifdef QEL_TEST_LOCALE_DIR
+        if (HasLocale(QEL_TEST_LOCALE_DIR))
+            return QEL_TEST_LOCALE_DIR;
+#endif
+        static const PrivateCopy copy;
+        return copy.Folder();
+    }
+
+    bool Select()
     {
         for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"}) {
             if (TrySelect(name))
                 return true;
         }
-        // Each test process builds its own copy, so parallel tests do not race on the folder.
-        const std::filesystem::path dir =
-            std::filesystem::path(testing::TempDir()) / ("qel-comma-locale-" + std::to_string(::getpid()));
-        std::error_code ec;
-        std::filesystem::create_directories(dir, ec);
-        const std::string command =
-            "localedef -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
-        if (std::system(command.c_str()) == -1)
+        const std::filesystem::path folder = Folder();
+        if (folder.empty())
             return false;
-        ::setenv("LOCPATH", dir.c_str(), 1);
-        return TrySelect("de_DE.UTF-8");
+        if (const char* old = std::getenv("LOCPATH"))
+            m_oldLocPath = old;
+        ::setenv("LOCPATH", folder.c_str(), 1);
+        m_setLocPath = true;
+        return TrySelect(LocaleName);
     }
 
+    std::optional<std::string> m_oldLocPath;
+    bool m_setLocPath = false;
     bool m_active;
 };
 

@@ -6,11 +6,20 @@
 
 #include "QelEngine/Common/Actor.h"
 #include "QelEngine/Common/Bone.h"
+#include "QelEngine/Common/DistortionMesh.h"
+#include "QelEngine/Common/FolderBegin.h"
+#include "QelEngine/Common/Gear.h"
+#include "QelEngine/Common/Image.h"
+#include "QelEngine/Common/NineGrid.h"
+#include "QelEngine/Common/PointObject.h"
 #include "QelEngine/Common/ITextArchive.h"
 #include "QelEngine/Common/Lexer.h"
+#include "QelEngine/Common/MaskedEffect.h"
 #include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/Common/Scene.h"
+#include "QelEngine/Common/Spline.h"
+#include "QelEngine/Common/Sticker.h"
 
 #include <memory>
 
@@ -45,7 +54,11 @@ void Walk(Qel::Actor& root)
 
 // The classes the scene files name live in the engine library; naming them links them in.
 [[maybe_unused]] static const Qel::ClassInfo* const g_sceneClasses[] = {
-    &Qel::Scene::StaticClassInfo(), &Qel::RootScene::StaticClassInfo(), &Qel::Bone::StaticClassInfo()};
+    &Qel::Scene::StaticClassInfo(),     &Qel::RootScene::StaticClassInfo(),      &Qel::Bone::StaticClassInfo(),
+    &Qel::Image::StaticClassInfo(),     &Qel::NineGrid::StaticClassInfo(),       &Qel::DistortionMesh::StaticClassInfo(),
+    &Qel::MeshPoint::StaticClassInfo(), &Qel::PointObject::StaticClassInfo(),    &Qel::Spline::StaticClassInfo(),
+    &Qel::SplinePoint::StaticClassInfo(), &Qel::Gear::StaticClassInfo(),       &Qel::MaskedEffect::StaticClassInfo(),
+    &Qel::Sticker::StaticClassInfo(),   &Qel::FolderBegin::StaticClassInfo(),    &Qel::FolderEnd::StaticClassInfo()};
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the text-archive reader. A syntax or content error is the expected
 // outcome for bad input (the fatal path throws here instead of ending the process); a crash, a
 // hang or a leak is a failure. Whatever reads successfully must write, read back and write again
-// to the same bytes.
+// to the same bytes. The input's bytes are also taken as float bit patterns (infinities, NaNs and
+// denormals among them), written in an object and read back.
 
 #include "QelEngine/Common/Collection.h"
 #include "QelEngine/Common/CollectionInfo.h"
@@ -12,7 +13,10 @@
 #include "QelEngine/Common/OTextArchive.h"
 #include "QelEngine/Common/PropertyInfo.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -91,6 +95,50 @@ std::string WriteText(const Qel::Object& object)
     return std::string(reinterpret_cast<const char*>(stream.GetData()), static_cast<size_t>(stream.GetSize()));
 }
 
+std::unique_ptr<Qel::Object> ReadText(const std::string& text)
+{
+    Qel::MemoryStream stream(text.data(), static_cast<int32_t>(text.size()), 0);
+    Qel::ITextArchive in(stream, "rewritten");
+    return std::unique_ptr<Qel::Object>(Qel::ReadObject(in));
+}
+
+// What a written float reads back as: 0 for NaN, the largest float for an infinity, else the
+// value to five decimals.
+bool ReadsBackAs(float written, float read)
+{
+    if (std::isnan(written))
+        return read == 0.0f;
+    if (std::isinf(written))
+        return read == std::copysign(std::numeric_limits<float>::max(), written);
+    return std::fabs(read - written) <= 0.000005f + std::fabs(written) * 1e-7f;
+}
+
+void CheckFloats(const uint8_t* data, size_t size)
+{
+    float values[6] = {};
+    std::memcpy(values, data, std::min(size, sizeof values));
+    Item item;
+    item.angle = values[0];
+    item.position = {values[1], values[2]};
+    item.ease = {values[3], values[4], values[5]};
+    const std::string text = WriteText(item);
+    std::unique_ptr<Qel::Object> object;
+    try {
+        object = ReadText(text);
+    } catch (const FatalError&) {
+        std::abort(); // what the writer wrote must read back
+    }
+    const Item* copy = Qel::DynamicCast<Item>(object.get());
+    if (!copy || !ReadsBackAs(values[0], copy->angle) || !ReadsBackAs(values[3], copy->ease.x) ||
+        !ReadsBackAs(values[4], copy->ease.y) || !ReadsBackAs(values[5], copy->ease.z))
+        std::abort();
+    // Positions within a thousandth of the default count as the default and are not written.
+    const bool positionWritten = !Qel::PropertyTraits<Qel::Vector2>::Equal(item.position, Item().position);
+    if (positionWritten ? !ReadsBackAs(values[1], copy->position.x) || !ReadsBackAs(values[2], copy->position.y)
+                        : copy->position.x != 0.0f || copy->position.y != 0.0f)
+        std::abort();
+}
+
 } // namespace Fuzz
 
 QEL_REGISTER_CLASS(Fuzz::Item);
@@ -102,6 +150,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Qel::Detail::SetFatalExitHook(&Fuzz::ThrowOnFatal);
     // A tiny window puts window boundaries inside every kind of token.
     Qel::Detail::SetLexerWindowSize(size > 0 ? static_cast<int32_t>(1 + data[size - 1] % 16) : 1);
+    Fuzz::CheckFloats(data, size);
+
     Qel::MemoryStream stream(data, static_cast<int32_t>(size), 0);
     Qel::ITextArchive in(stream, "fuzz");
     std::string first;
@@ -114,14 +164,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const Fuzz::FatalError&) {
         return 0;
     }
-    if (first.empty() || first.find("inf") != std::string::npos)
-        return 0; // infinities have no text form the reader accepts
-
-    Qel::MemoryStream again(first.data(), static_cast<int32_t>(first.size()), 0);
-    Qel::ITextArchive reread(again, "rewritten");
+    if (first.empty())
+        return 0;
+    // Out-of-range literals read as infinities, which write as the largest float, so there is
+    // no exception for them.
     try {
-        std::unique_ptr<Qel::Object> copy(Qel::ReadObject(reread));
-        if (Fuzz::WriteText(*copy) != first)
+        if (Fuzz::WriteText(*Fuzz::ReadText(first)) != first)
             std::abort();
     } catch (const Fuzz::FatalError&) {
         std::abort(); // what the writer wrote must read back

@@ -1,7 +1,8 @@
 #pragma once
-// The engine's one drawing interface: immediate draws of a few vertices each (one draw call per
-// operation), the render contexts of the windows drawn into, the frame guard, the resources to
-// give up before a device reset, and text drawn from bitmap fonts.
+// The engine's one drawing interface: draws of a few vertices each, in order (the device joins
+// consecutive draws made in the same state into one draw call), the render contexts of the
+// windows drawn into, the frame guard, the resources to give up before a device reset, and text
+// drawn from bitmap fonts.
 
 #include "QelEngine/Common/Aabb2.h"
 #include "QelEngine/Common/Color.h"
@@ -146,6 +147,7 @@ public:
     void DrawTextDefaultFont(const Aabb2& rect, std::u16string_view text, const Color& color, float size,
                              int horizontalAlignment, int verticalAlignment, float lineSpacing);
 
+    // The draw calls the device made for this frame so far.
     int GetDrawCallCount() const { return m_drawCalls; }
     float GetDepth2d() const { return m_depth2d; }
 

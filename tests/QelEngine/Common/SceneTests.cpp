@@ -5,6 +5,7 @@
 #include "StandInActors.h"
 
 #include "QelEngine/Common/ITextArchive.h"
+#include "QelEngine/Common/Image.h"
 #include "QelEngine/Common/Scene.h"
 #include "QelEngine/Common/ScrapMemory.h"
 #include "QelEngine/Common/Utils.h"
@@ -277,8 +278,7 @@ TEST(SceneClassTest, RegistrationAndDescriptor)
 
 TEST(SceneFileTest, TheMenuSceneIsReadAndWrittenBackByteForByte)
 {
-    // The title would be an image with a texture path; a graphic with the same other fields stands
-    // in for it.
+    // An image's default HitTestMethod is Contents, so the title writes none.
     MountTestData();
     const std::string file = Qel::ReadFileToString("scenes/menu.scene");
     std::unique_ptr<Actor> menu = Load("scenes/menu.scene");
@@ -286,8 +286,11 @@ TEST(SceneFileTest, TheMenuSceneIsReadAndWrittenBackByteForByte)
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(scene->GetName(), "Menu");
     EXPECT_EQ(scene->GetSize(), Qel::Vector2(800.0f, 600.0f));
-    auto* title = Qel::DynamicCast<Qel::Graphic>(scene->GetChild("Title", false));
+    auto* title = Qel::DynamicCast<Qel::Image>(scene->GetChild("Title", false));
     ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->GetTexturePath(), "Images/Title.png");
+    EXPECT_EQ(title->GetTextureKey(), "scenes/images/title");
+    EXPECT_EQ(title->GetHitTestMethod(), Qel::HitTestMethod::Contents);
     EXPECT_EQ(title->GetPosition(), Qel::Vector2(400.0f, 100.0f));
     EXPECT_EQ(title->GetPivot(), Qel::Vector2(0.5f, 0.5f));
     EXPECT_EQ(title->GetParent(), scene);

@@ -75,7 +75,10 @@ TEST(StringUtilsTest, ToString)
         {0.5f, "0.50000"},
         {123456.78f, "123456.78125"},
         {std::numeric_limits<float>::quiet_NaN(), "0"},
-        {std::numeric_limits<float>::infinity(), "inf"},
+        // Infinities have no text a reader accepts: they are written as the largest float.
+        {std::numeric_limits<float>::infinity(), "340282346638528859811704183484516925440.00000"},
+        {-std::numeric_limits<float>::infinity(), "-340282346638528859811704183484516925440.00000"},
+        {std::numeric_limits<float>::denorm_min(), "0.00000"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ToString(c.value), c.expected);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -134,6 +135,62 @@ TEST(OTextArchiveTest, NumbersIgnoreTheCLocale)
     Qel::OTextArchive out(stream, 0);
     out.WriteFloat(2.5f);
     EXPECT_EQ(TextOf(stream), "2.50000");
+}
+
+float ReadBackFloat(float value, std::string* text = nullptr)
+{
+    Qel::MemoryStream stream(0, Qel::MemoryStream::AutoResize);
+    Qel::OTextArchive out(stream, 0);
+    out.WriteFloat(value);
+    if (text)
+        *text = TextOf(stream);
+    stream.Seek(0, Qel::Stream::FromStart);
+    Qel::ITextArchive in(stream, "value");
+    return in.ReadFloat();
+}
+
+TEST(TextArchiveTest, EveryFloatTheWriterWritesReadsBack)
+{
+    constexpr float Max = std::numeric_limits<float>::max();
+    constexpr float Inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float value;
+        float readBack;
+    } cases[] = {
+        {Inf, Max}, // written as the largest float, as "inf" would not read
+        {-Inf, -Max},
+        {std::numeric_limits<float>::quiet_NaN(), 0.0f},
+        {std::numeric_limits<float>::denorm_min(), 0.0f},
+        {-std::numeric_limits<float>::denorm_min(), -0.0f},
+        {std::numeric_limits<float>::min(), 0.0f},
+        {Max, Max},
+        {-Max, -Max},
+        {16777217.0f, 16777216.0f},
+        {0.1f, 0.1f},
+        {-2.5f, -2.5f},
+    };
+    for (const Case& c : cases) {
+        std::string text;
+        const float read = ReadBackFloat(c.value, &text);
+        EXPECT_EQ(read, c.readBack) << text;
+        EXPECT_EQ(std::signbit(read), std::signbit(c.readBack)) << text;
+    }
+    // A sweep over the bit patterns: every text reads back within the five decimals, and writes
+    // again as the same text (NaN's "0" as "0.00000").
+    for (uint64_t bits = 0; bits <= 0xFFFFFFFFu; bits += 65521) {
+        float value;
+        const uint32_t pattern = static_cast<uint32_t>(bits);
+        std::memcpy(&value, &pattern, sizeof value);
+        std::string text, again;
+        const float read = ReadBackFloat(value, &text);
+        ReadBackFloat(read, &again);
+        if (std::isnan(value))
+            continue;
+        ASSERT_EQ(text, again);
+        if (std::isfinite(value)) {
+            ASSERT_LE(std::fabs(read - value), 0.000005f + std::fabs(value) * 1e-7f) << text;
+        }
+    }
 }
 
 TEST(OTextArchiveDeathTest, MismatchedEndIsFatal)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -40,6 +41,11 @@ TEST(VarManagerTest, ConversionsBetweenForms)
         {[](VarManager& v) { v.SetFloat("X", -2.5f); }, -2, "-2.500000"},
         {[](VarManager& v) { v.SetFloat("X", 0.5f); }, 1, "0.500000"},
         {[](VarManager& v) { v.SetFloat("X", 1e20f); }, 2147483647, "100000002004087734272.000000"},
+        // An infinity's text is the largest float, which parses as the same integer ("inf" gave 0).
+        {[](VarManager& v) { v.SetFloat("X", std::numeric_limits<float>::infinity()); }, 2147483647,
+         "340282346638528859811704183484516925440.000000"},
+        {[](VarManager& v) { v.SetFloat("X", -std::numeric_limits<float>::infinity()); }, -2147483647 - 1,
+         "-340282346638528859811704183484516925440.000000"},
         {[](VarManager& v) { v.SetInt("X", 800); }, 800, "800"},
         {[](VarManager& v) { v.SetInt("X", -2147483647 - 1); }, -2147483647 - 1, "-2147483648"},
     };
@@ -49,6 +55,9 @@ TEST(VarManagerTest, ConversionsBetweenForms)
         EXPECT_EQ(vars.GetInt("x"), c.asInt) << c.asText;
         EXPECT_EQ(vars.GetString("x"), c.asText) << c.asText;
     }
+    VarManager vars;
+    vars.SetString("X", "340282346638528859811704183484516925440.000000");
+    EXPECT_EQ(vars.GetInt("X"), 2147483647);
 }
 
 TEST(VarManagerTest, DerivedFormsAreCachedAndMarkedValid)

@@ -10,6 +10,7 @@
 #include "Host/Os/Window.h"
 
 #include <cmath>
+#include <functional>
 
 namespace Qel::Testing {
 namespace {
@@ -91,7 +92,12 @@ TEST_F(RecordingRendererTest, ThickLinesAreAStripWithRoundedEnds)
 {
     renderer.DrawVector2d(Vector2(0, 0), Vector2(10, 0), Color(0xFFFF0000u), Color(0xFF0000FFu), 4.0f);
     ASSERT_EQ(device->draws.size(), 3u);
-    EXPECT_EQ(renderer.GetDrawCallCount(), 3);
+    // Three draws in one state: the device makes them one draw call of 2 + 12 + 12 triangles.
+    EXPECT_EQ(renderer.GetDrawCallCount(), 1);
+    device->Flush();
+    ASSERT_EQ(device->batches.size(), 1u);
+    EXPECT_EQ(device->batches[0].topology, Topology::TriangleList);
+    EXPECT_EQ(device->batches[0].vertices, 3 * 26);
     const auto& strip = device->draws[0];
     EXPECT_EQ(strip.topology, Topology::TriangleStrip);
     ASSERT_EQ(strip.vertices.size(), 4u);
@@ -203,6 +209,62 @@ TEST_F(RecordingRendererTest, DrawModesSetTheStagesOnlyWhenTheyChangeAndFallBack
                                                        Color(0xFFFFFFFFu)),
                      "DX8Renderer::DrawMaskedTriangleFans2d failed");
     renderer.SetCurrentTexture(nullptr, 0);
+}
+
+TEST_F(RecordingRendererTest, ARunOfSameStateQuadsIsOneDrawCall)
+{
+    PixelTexture a(renderer, 2, 2, std::vector<uint32_t>(4, 0xFFFFFFFF));
+    PixelTexture b(renderer, 2, 2, std::vector<uint32_t>(4, 0xFFFFFFFF));
+    renderer.BeginRenderFrame();
+    for (int i = 0; i < 100; ++i) {
+        renderer.SetBlendFactors(BlendSrcAlpha, BlendInvSrcAlpha); // as each actor sets its own
+        renderer.DrawTexturedRect2d(&a, Vector2(float(i), 0), Vector2(float(i) + 4, 4), Vector2(0, 0), Vector2(1, 1),
+                                    float(i), Vector2(1, 1), Color(0x80FFFFFFu + uint32_t(i)), 0);
+    }
+    EXPECT_EQ(renderer.GetDrawCallCount(), 1);
+    EXPECT_EQ(device->draws.size(), 100u); // each asked for on its own
+    device->Flush();
+    ASSERT_EQ(device->batches.size(), 1u);
+    EXPECT_EQ(device->batches[0].topology, Topology::TriangleList);
+    EXPECT_EQ(device->batches[0].vertices, 600);
+    EXPECT_EQ(device->batches[0].state.textures[0], a.GetDeviceTexture());
+
+    // Whatever changes the picture of the next quad starts another draw call.
+    const Vector2 corners[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const Color colours[4] = {Color(0xFFFFFFFFu), Color(0xFFFFFFFFu), Color(0xFFFFFFFFu), Color(0xFFFFFFFFu)};
+    struct Case {
+        const char* between;
+        std::function<void()> change;
+        int calls;
+    } cases[] = {
+        {"nothing", [] {}, 1},
+        {"a world pushed, moved and popped", [&] {
+             renderer.PushMatrix(false);
+             renderer.MultiplyWorldMatrix(Matrix32(1, 0, 0, 1, 3, 4));
+             renderer.PopMatrix(false);
+         }, 1},
+        {"another texture", [&] { renderer.DrawTexturedQuad2D(&b, corners, corners, colours, 0); }, 3},
+        {"other blend factors", [&] { renderer.SetBlendFactors(BlendSrcAlpha, BlendOne); }, 2},
+        {"blending off", [&] { renderer.EnableAlphaBlending(false); }, 2},
+        {"a silhouette", [&] { renderer.DrawTexturedQuad2D(&a, corners, corners, colours, 2); }, 3},
+        {"a moved world", [&] { renderer.MultiplyWorldMatrix(Matrix32(1, 0, 0, 1, 3, 4)); }, 2},
+        {"an untextured box", [&] { renderer.DrawAabb2d(Vector2(0, 0), Vector2(1, 1), Color(0xFFu), true); }, 3},
+        {"a clear", [&] { renderer.ClearScreen(Color(0xFF000000u)); }, 2},
+    };
+    for (const Case& c : cases) {
+        renderer.EnableAlphaBlending(true);
+        renderer.SetBlendFactors(BlendSrcAlpha, BlendInvSrcAlpha);
+        renderer.SetProjection2d(Vector2(0, 0), Vector2(64, 48));
+        device->ClearLog();
+        const int before = renderer.GetDrawCallCount();
+        renderer.DrawTexturedQuad2D(&a, corners, corners, colours, 0);
+        c.change();
+        renderer.DrawTexturedQuad2D(&a, corners, corners, colours, 0);
+        EXPECT_EQ(renderer.GetDrawCallCount() - before, c.calls) << "between the quads: " << c.between;
+        device->Flush();
+        EXPECT_EQ(int(device->batches.size()), c.calls) << c.between;
+    }
+    renderer.EndRenderFrame();
 }
 
 TEST_F(RecordingRendererTest, BoundTexturesHoldOneReferenceEach)
