@@ -172,6 +172,7 @@ TEST_F(ApplicationTest, TheOverlayDrawsItsTextInWhiteOverTheSceneWithAlphaBlendi
 TEST_F(ApplicationTest, AMediaErrorShowsItsScreenAndHoldsTheGameBack)
 {
     Initialize();
+    const std::string productName = VarManager::Instance().GetString("ProductName");
     VarManager::Instance().SetString("ProductName", "Pelamira");
     QelTest::ListenerRecorder listener(log);
     app->SetListener(&listener);
@@ -202,6 +203,7 @@ TEST_F(ApplicationTest, AMediaErrorShowsItsScreenAndHoldsTheGameBack)
     app->mediaError = 0;
     EXPECT_FALSE(app->HandleMediaError());
     app->SetListener(nullptr);
+    VarManager::Instance().SetString("ProductName", productName);
 }
 
 TEST_F(ApplicationTest, ClearingTheRootAndTheCursorsAndResettingTheFocus)
