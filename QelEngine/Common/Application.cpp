@@ -5,6 +5,7 @@
 #include "QelEngine/Common/FileSystem.h"
 #include "QelEngine/Common/FocusNavigator.h"
 #include "QelEngine/Common/InputSystem.h"
+#include "QelEngine/Common/Localization.h"
 #include "QelEngine/Common/LuaDebug.h"
 #include "QelEngine/Common/MemoryManager.h"
 #include "QelEngine/Common/Scene.h"
@@ -16,6 +17,8 @@
 #include "QelEngine/Common/VirtualInputDevice.h"
 #include "QelEngine/Platforms/Win32/Win32Application.h"
 #include "QelEngine/Platforms/Win32/Win32FileSystem.h"
+#include "QelEngine/Common/BundleSystem.h"
+#include "QelEngine/PyraSources/Common/FontSystem.h"
 #include "QelEngine/PyraSources/Common/GameRenderWindow.h"
 #include "QelEngine/PyraSources/Common/PlatformRenderer.h"
 #include "QelEngine/PyraSources/Common/PlatformVideoSystem.h"
@@ -30,6 +33,7 @@ namespace {
 using AppSingleton = SubSystemSingleton<Application, Win32::Application>;
 
 constexpr double Megabyte = 1048576.0;
+constexpr const char* DictionaryFile = "Dictionary.txt";
 
 // The holder's instance, made through the holder when it holds none.
 template <class Holder>
@@ -88,13 +92,13 @@ Application::~Application()
     if (GameRenderWindow* window = GameRenderWindowSubsystem::GetIfExists())
         window->Hide();
     GameRenderWindowSubsystem::Destroy();
-    if (FontFaceSystem* fonts = FontSubsystem::GetIfExists())
+    if (FontSystem* fonts = FontSubsystem::GetIfExists())
         fonts->UnloadAll();
     FontSubsystem::Destroy();
     if (PlatformVideoSystem* video = VideoSubsystem::GetIfExists())
         video->Shutdown();
     VideoSubsystem::Destroy();
-    // The localisation table goes last.
+    localization.reset();
 }
 
 void Application::RequireInitialized() const
@@ -107,14 +111,14 @@ void Application::Initialize()
 {
     OnBeforeInitialize();
 
-    // The localisation table ("Dictionary.txt") is loaded here once text has one.
+    localization = std::make_unique<Localization>();
+    if (BundleSystem::Instance().Exists(DictionaryFile, KindFile))
+        localization->Load(DictionaryFile);
 
     EnsureSubsystem<VideoSubsystem>()->EnumerateDevices();
     EnsureSubsystem<RendererSubsystem>()->Initialize();
     EnsureSubsystem<GameRenderWindowSubsystem>()->Initialize();
-    // The platform has no font system of its own until one is set or made.
-    if (FontFaceSystem* fonts = EnsureSubsystem<FontSubsystem>())
-        fonts->LoadSystemFont();
+    EnsureSubsystem<FontSubsystem>()->LoadSystemFont();
 
     FileSystem::Instance().SetMediaErrorCallback(&Application::OnMediaError, this);
 
@@ -300,8 +304,7 @@ std::string Application::BuildStatisticsText() const
 void Application::DrawStatistics()
 {
     const std::string text = BuildStatisticsText();
-    // Text needs a font system; without one the overlay stays empty.
-    if (text.empty() || !FontSubsystem::GetIfExists())
+    if (text.empty())
         return;
     PlatformRenderer& renderer = RendererSubsystem::Get();
     renderer.EnableAlphaBlending(true);
@@ -316,13 +319,7 @@ bool Application::HandleMediaError()
     const int32_t code = QueryMediaError();
     if (code == 0)
         return false;
-    std::string message;
-    if (code == -23)
-        message = "The disc could not be read. Refer to the Wii Operations Manual for details.";
-    else if (code == -5 || code == -4)
-        message = Sprintf("Please insert the %s disc.", VarManager::Instance().GetString("ProductName").c_str());
-    else
-        message = "Unknown media error";
+    const std::string message = MediaErrorMessage(code);
 
     const GameRenderWindow& window = GameRenderWindowSubsystem::Get();
     const float width = float(window.GetWidth());
@@ -331,12 +328,20 @@ bool Application::HandleMediaError()
     renderer.SetProjection2d(Vector2(0.0f, 0.0f), Vector2(width, height));
     renderer.BeginRenderFrame();
     renderer.ClearScreen(backgroundColor);
-    if (FontSubsystem::GetIfExists())
-        renderer.DrawTextDefaultFont(Aabb2(40.0f, 30.0f, width - 40.0f, height - 30.0f), Utf8ToUtf16(message),
-                                     Color(0xFFFFFFFFu), 30.0f, 1, 1, 0.0f);
+    renderer.DrawTextDefaultFont(Aabb2(40.0f, 30.0f, width - 40.0f, height - 30.0f), Utf8ToUtf16(message),
+                                 Color(0xFFFFFFFFu), 30.0f, 1, 1, 0.0f);
     renderer.EndRenderFrame();
     Sleep(25);
     return true;
+}
+
+std::string Application::MediaErrorMessage(int32_t code)
+{
+    if (code == -23)
+        return "The disc could not be read. Refer to the Wii Operations Manual for details.";
+    if (code == -5 || code == -4)
+        return Sprintf("Please insert the %s disc.", VarManager::Instance().GetString("ProductName").c_str());
+    return "Unknown media error";
 }
 
 int Application::OnMediaError(int, void* userValue)

@@ -17,6 +17,7 @@ namespace Qel {
 
 class CursorManager;
 class FocusNavigator;
+class Localization;
 class Scene;
 namespace Win32 { class Application; }
 
@@ -83,6 +84,8 @@ public:
 
     // The screen of a pending media error; false when there is none.
     bool HandleMediaError();
+    // What that screen says for an error code.
+    static std::string MediaErrorMessage(int32_t code);
     // The overlay's text for the current mode; empty in mode 0.
     std::string BuildStatisticsText() const;
 
@@ -116,6 +119,8 @@ public:
     int32_t statisticsMode = StatisticsFull;
     bool statisticsVisible = false;
     Color backgroundColor{0xFF000000u};
+    // Owned: the dictionary that "$" texts are looked up in (none until the application loads it).
+    std::unique_ptr<Localization> localization;
 
 protected:
     // A null clock is the host's.

@@ -1,7 +1,7 @@
 #pragma once
 // An application of its own for each test, on recording platform subsystems: the video system,
-// renderer, render window and font system put into their holders write what they are asked to
-// do into one log, and a clock that the test moves drives the frame timer.
+// renderer and render window put into their holders write what they are asked to do into one
+// log (the font system is the engine's), and a clock that the test moves drives the frame timer.
 
 #include "QelEngine/Common/Application.h"
 #include "QelEngine/Common/Graphic.h"
@@ -9,9 +9,15 @@
 #include "QelEngine/Common/Scene.h"
 #include "QelEngine/Common/StringUtils.h"
 #include "QelEngine/Platforms/Win32/Win32Application.h"
+#include "QelEngine/PyraSources/Common/FontSystem.h"
 #include "QelEngine/PyraSources/Common/GameRenderWindow.h"
 #include "QelEngine/PyraSources/Common/PlatformRenderer.h"
 #include "QelEngine/PyraSources/Common/PlatformVideoSystem.h"
+#include "QelEngine/PyraSources/Common/RenderWindowRenderer.h"
+#include "QelEngine/PyraSources/Platforms/Win32/Win32DX8Renderer.h"
+#include "QelEngine/PyraSources/RecordingDevice.h"
+
+#include "Host/Gpu/SurfaceHost.h"
 
 #include <gtest/gtest.h>
 
@@ -91,127 +97,90 @@ private:
     Log& m_log;
 };
 
-// Draws nothing; writes the frame guard, clears, projections, blending and shapes to the log.
-class RecordingRenderer final : public Qel::PlatformRenderer {
+// The renderer on the recording device; writes the frame guard, clears, projections, blending,
+// rectangles and textured rectangles (glyphs among them) to the log.
+class RecordingRenderer final : public Qel::DX8Renderer {
 public:
-    explicit RecordingRenderer(Log& log) : m_log(log) {}
+    explicit RecordingRenderer(Log& log)
+        : DX8Renderer([this] { return std::make_unique<Qel::Testing::RecordingDriver>(&device); }), m_log(log)
+    {
+    }
     using PlatformRenderer::SetProjection2d;
 
-    void Initialize() override { m_log.push_back("renderer initialize"); }
-    void Shutdown() override { m_log.push_back("renderer shutdown"); }
+    void Initialize() override
+    {
+        m_log.push_back("renderer initialize");
+        DX8Renderer::Initialize();
+    }
+    void Shutdown() override
+    {
+        m_log.push_back("renderer shutdown");
+        DX8Renderer::Shutdown();
+    }
     void OnBeginFrame() override { m_log.push_back("begin frame"); }
     void OnEndFrame() override { m_log.push_back("end frame"); }
-    void ClearScreen(const Qel::Color& c) override { m_log.push_back(Qel::Sprintf("clear %08X", c.value)); }
-    void SetProjection2d(float l, float t, float r, float b, float) override
+    void ClearScreen(const Qel::Color& c) override
+    {
+        m_log.push_back(Qel::Sprintf("clear %08X", c.value));
+        DX8Renderer::ClearScreen(c);
+    }
+    void SetProjection2d(float l, float t, float r, float b, float z) override
     {
         m_log.push_back(Qel::Sprintf("projection %g %g %g %g", l, t, r, b));
+        DX8Renderer::SetProjection2d(l, t, r, b, z);
     }
-    void DrawAabb2d(const Qel::Vector2& min, const Qel::Vector2& max, const Qel::Color&, bool) override
+    void DrawAabb2d(const Qel::Vector2& min, const Qel::Vector2& max, const Qel::Color& c, bool filled) override
     {
         m_log.push_back(Qel::Sprintf("rect %g %g %g %g", min.x, min.y, max.x, max.y));
+        DX8Renderer::DrawAabb2d(min, max, c, filled);
     }
-    void DrawTexturedRect2d(Qel::Texture*, const Qel::Vector2& min, const Qel::Vector2&, const Qel::Vector2&,
-                            const Qel::Vector2&, float, const Qel::Vector2&, const Qel::Color&, int) override
+    void DrawTexturedRect2d(Qel::Texture* texture, const Qel::Vector2& min, const Qel::Vector2& max,
+                            const Qel::Vector2& texMin, const Qel::Vector2& texMax, float rotation,
+                            const Qel::Vector2& scale, const Qel::Color& color, int drawMode) override
     {
         m_log.push_back(Qel::Sprintf("glyph at %g %g", min.x, min.y));
+        DX8Renderer::DrawTexturedRect2d(texture, min, max, texMin, texMax, rotation, scale, color, drawMode);
     }
-    void EnableAlphaBlending(bool enable) override { m_log.push_back(enable ? "blend on" : "blend off"); }
-    void SetBlendFactors(int s, int d) override { m_log.push_back(Qel::Sprintf("blend factors %d %d", s, d)); }
+    void EnableAlphaBlending(bool enable) override
+    {
+        m_log.push_back(enable ? "blend on" : "blend off");
+        DX8Renderer::EnableAlphaBlending(enable);
+    }
+    void SetBlendFactors(int s, int d) override
+    {
+        m_log.push_back(Qel::Sprintf("blend factors %d %d", s, d));
+        DX8Renderer::SetBlendFactors(s, d);
+    }
 
-    void DrawTexturedQuad2D(Qel::Texture*, const Qel::Vector2[4], const Qel::Vector2[4], const Qel::Color[4],
-                            int) override
+    Qel::Testing::RecordingDevice* device = nullptr;
+
+private:
+    Log& m_log;
+};
+
+// A surface that shows nothing: the render window's context presents into it.
+class NullHost final : public Host::Gpu::SurfaceHost {
+public:
+    Host::Gpu::Size ClientSize() const override { return {640, 480}; }
+    void ShowFrame(const uint32_t*, int, int) override {}
+};
+
+// Gives the test's render window, which has no surface of its own, a context on the null host.
+class HostedContexts final : public Qel::RenderWindowRenderer {
+public:
+    Qel::RenderContext* CreateRenderContext(Host::Os::Window*, bool fullscreen) override
     {
+        return Qel::RendererSubsystem::Get().CreateRenderContext(Qel::WindowHandle(&host), fullscreen);
     }
-    void DrawTexturedQuad3D(Qel::Texture*, const Qel::Vector3[4], const Qel::Vector2[4], const Qel::Color[4],
-                            int) override
+    void SetRenderContext(Qel::RenderContext* context) override
     {
+        Qel::RendererSubsystem::Get().SetRenderContext(context);
     }
-    void DrawMaskedTriangleFans2d(Qel::Texture*, Qel::Texture*, const Qel::Vector2*, const Qel::Vector2*,
-                                  const Qel::Vector2*, int, const Qel::Color&) override
-    {
-    }
+    int GetDeviceIndex(Host::Os::Window*) override { return 0; }
+    bool MoveContextToDevice(Qel::RenderContext*) override { return false; }
     void ResizeMainContext(int, int, bool) override {}
-    void GetViewport(Qel::IntVector2& p, Qel::IntVector2& s) override { p = m_viewPosition, s = m_viewSize; }
-    void SetViewport(const Qel::IntVector2& p, const Qel::IntVector2& s) override
-    {
-        m_viewPosition = p;
-        m_viewSize = s;
-    }
-    void SetClipRect(const Qel::IntVector2&, const Qel::IntVector2&) override {}
-    void SetCamera3d(const Qel::Vector3&, const Qel::Vector3&, const Qel::Vector3&, float, float, float,
-                     float) override
-    {
-    }
-    void MultiplyWorldMatrix(const Qel::Matrix32&) override {}
-    void PushMatrix(bool) override {}
-    void PopMatrix(bool) override {}
-    void SetCurrentTexture(Qel::Texture*, int) override {}
-    void DrawVector2d(const Qel::Vector2&, const Qel::Vector2&, const Qel::Color&, const Qel::Color&, float) override {}
-    void DrawCircle2d(const Qel::Vector2&, float, const Qel::Color&, int) override {}
-    void DrawGradientCircle2d(const Qel::Vector2&, float, const Qel::Color&, const Qel::Color&, int) override {}
-    void DrawLines(const Qel::Vector2*, int, float, const Qel::Color&) override {}
-    void SetRenderTargetTexture(Qel::Texture*) override {}
 
-private:
-    Log& m_log;
-    Qel::IntVector2 m_viewPosition;
-    Qel::IntVector2 m_viewSize;
-};
-
-// A font whose glyphs are all 1 unit wide and that remembers the lines it was asked to draw.
-class RecordingFont final : public Qel::FontFace {
-public:
-    const Qel::FontGlyph& GetChar(char16_t code) const override
-    {
-        m_glyph.code = code;
-        m_glyph.extent = Qel::Vector2(1.0f, 1.0f);
-        if (!m_inLine)
-            lines.emplace_back();
-        lines.back() += char(code);
-        m_inLine = true;
-        return m_glyph;
-    }
-    float GetKerning(char16_t, char16_t) const override { return 0.0f; }
-    Qel::Texture* GetTexture() const override { return texture; }
-    float GetWrappedTextHeight(std::u16string_view text, float, float size, float) const override
-    {
-        return size * float(1 + std::count(text.begin(), text.end(), u'\n'));
-    }
-    int FindLineBreak(int start, float, std::u16string_view text, float) const override
-    {
-        m_inLine = false;
-        const size_t end = text.find(u'\n', size_t(start));
-        return end == std::u16string_view::npos ? int(text.size()) : int(end);
-    }
-    int SkipLineBreak(int end, std::u16string_view text) const override
-    {
-        return size_t(end) + 1 < text.size() ? end + 1 : 0;
-    }
-
-    mutable std::vector<std::string> lines;
-    Qel::Texture* texture = nullptr;
-
-private:
-    mutable Qel::FontGlyph m_glyph;
-    mutable bool m_inLine = false;
-};
-
-class RecordingFonts final : public Qel::FontFaceSystem {
-public:
-    explicit RecordingFonts(Log& log) : m_log(log) {}
-    ~RecordingFonts() override { m_log.push_back("fonts destroyed"); }
-    Qel::Vector2 MeasureText(std::u16string_view text, const Qel::FontFace*, float size) override
-    {
-        return {float(text.size()) * size, size};
-    }
-    const Qel::FontFace& GetDefaultFont() override { return font; }
-    void LoadSystemFont() override { m_log.push_back("fonts load system font"); }
-    void UnloadAll() override { m_log.push_back("fonts unload"); }
-
-    RecordingFont font;
-
-private:
-    Log& m_log;
+    NullHost host;
 };
 
 // An application of the test's own, not the process's singleton.
@@ -297,7 +266,8 @@ protected:
         video = new RecordingVideo(log);
         renderer = new RecordingRenderer(log);
         window = new RecordingWindow(log, 640, 480);
-        fonts = new RecordingFonts(log);
+        window->SetRenderer(&contexts);
+        fonts = new Qel::FontSystem;
         Qel::VideoSubsystem::Set(video);
         Qel::RendererSubsystem::Set(renderer);
         Qel::GameRenderWindowSubsystem::Set(window);
@@ -336,10 +306,11 @@ protected:
 
     Log log;
     ManualClock clock;
+    HostedContexts contexts;
     RecordingVideo* video = nullptr;
     RecordingRenderer* renderer = nullptr;
     RecordingWindow* window = nullptr;
-    RecordingFonts* fonts = nullptr;
+    Qel::FontSystem* fonts = nullptr;
     std::unique_ptr<TestApplication> app;
 };
 

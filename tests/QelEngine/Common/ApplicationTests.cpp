@@ -12,9 +12,12 @@
 #include "QelEngine/Common/FocusNavigator.h"
 #include "QelEngine/Common/Scene.h"
 #include "QelEngine/Common/VarManager.h"
+#include "QelEngine/PyraSources/Common/FontSystem.h"
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <regex>
 
@@ -35,7 +38,11 @@ TEST_F(ApplicationTest, InitializeBringsUpTheSubsystemsInOrderAndSizesTheRootToT
 {
     EXPECT_TRUE(app->screenRectangle.IsEmpty());
     app->Initialize();
-    EXPECT_THAT(log, ElementsAre("video enumerate", "renderer initialize", "window create", "fonts load system font"));
+    // The window's context starts with two frames cleared to black.
+    EXPECT_THAT(log, ElementsAre("video enumerate", "renderer initialize", "window create", "begin frame",
+                                 "clear FF000000", "end frame", "begin frame", "clear FF000000", "end frame"));
+    EXPECT_EQ(&FontSubsystem::Get().GetDefaultFont(), FontSubsystem::Get().LoadFont(FontSystem::SystemFontName));
+    ASSERT_TRUE(app->localization);
     EXPECT_TRUE(app->IsInitialized());
     ASSERT_TRUE(app->rootScene && app->skinScene && app->focusNavigator && app->cursorManager);
     EXPECT_EQ(app->rootScene->GetSize(), Vector2(640.0f, 480.0f));
@@ -44,11 +51,11 @@ TEST_F(ApplicationTest, InitializeBringsUpTheSubsystemsInOrderAndSizesTheRootToT
 
     log.clear();
     app.reset();
-    // Cleared first, then the subsystems: renderer, window (hidden), fonts (emptied), video.
-    EXPECT_THAT(log, ElementsAre("renderer shutdown", "window hide", "window destroyed", "fonts unload",
-                                 "fonts destroyed", "video shutdown"));
+    // Cleared first, then the subsystems: renderer, window (hidden), fonts, video.
+    EXPECT_THAT(log, ElementsAre("renderer shutdown", "window hide", "window destroyed", "video shutdown"));
     EXPECT_EQ(RendererSubsystem::GetIfExists(), nullptr);
     EXPECT_EQ(GameRenderWindowSubsystem::GetIfExists(), nullptr);
+    EXPECT_EQ(FontSubsystem::GetIfExists(), nullptr);
 }
 
 // One frame: the cursor under the pointer (asked from the first child on, up to the first that has
@@ -148,62 +155,87 @@ TEST_F(ApplicationTest, StatisticsTextPerMode)
     EXPECT_TRUE(std::regex_match(text, full)) << text;
 }
 
-TEST_F(ApplicationTest, TheOverlayDrawsItsTextInWhiteOverTheSceneWithAlphaBlending)
+// The entries of a frame's log between two of its entries, neither included.
+Log Between(const Log& log, const std::string& from, const std::string& to)
+{
+    const auto begin = std::find(log.begin(), log.end(), from);
+    const auto end = std::find(begin, log.end(), to);
+    return begin == log.end() ? Log{} : Log(begin + 1, end);
+}
+
+TEST_F(ApplicationTest, TheOverlayDrawsItsTextOverTheSceneWithAlphaBlending)
 {
     Initialize();
     app->statisticsVisible = true;
     app->statisticsMode = Application::StatisticsFrameRate;
     app->Render();
-    EXPECT_THAT(log, ElementsAre("begin frame", "clear FF000000", "projection 0 0 640 480", "blend on",
-                                 "blend factors 4 5", "end frame"));
-    EXPECT_THAT(fonts->font.lines, ElementsAre("FPS: -1"));
+    // One glyph for each of the seven characters of "FPS: -1"; the first sits inside the screen
+    // shrunk by 3.
+    const Log overlay = Between(log, "projection 0 0 640 480", "end frame");
+    ASSERT_EQ(overlay.size(), 9u);
+    EXPECT_EQ(overlay[0], "blend on");
+    EXPECT_EQ(overlay[1], "blend factors 4 5");
+    float x = 0.0f, y = 0.0f;
+    ASSERT_EQ(std::sscanf(overlay[2].c_str(), "glyph at %f %f", &x, &y), 2) << overlay[2];
+    EXPECT_GE(x, 3.0f);
+    EXPECT_GE(y, 3.0f);
+    EXPECT_LT(x, 8.0f);
+    EXPECT_LT(y, 17.0f);
 
-    // The text sits inside the screen shrunk by 3 on every side.
-    Texture* anyTexture = reinterpret_cast<Texture*>(&fonts->font);
-    fonts->font.texture = anyTexture;
-    fonts->font.lines.clear();
+    app->statisticsVisible = false;
     log.clear();
     app->Render();
-    fonts->font.texture = nullptr;
-    EXPECT_EQ(log[5], "glyph at 3 3");
-    EXPECT_THAT(fonts->font.lines, ElementsAre("FPS: -1"));
+    EXPECT_THAT(log, ElementsAre("begin frame", "clear FF000000", "projection 0 0 640 480", "end frame"));
 }
 
 TEST_F(ApplicationTest, AMediaErrorShowsItsScreenAndHoldsTheGameBack)
 {
     Initialize();
-    const std::string productName = VarManager::Instance().GetString("ProductName");
-    VarManager::Instance().SetString("ProductName", "Pelamira");
     QelTest::ListenerRecorder listener(log);
     app->SetListener(&listener);
     AddRecorder("actor");
     app->rootScene->Advance(0);
 
-    struct Case {
-        int32_t code;
-        const char* text;
-    } cases[] = {
-        {-23, "The disc could not be read. Refer to the Wii Operations Manual for details."},
-        {-5, "Please insert the Pelamira disc."},
-        {-4, "Please insert the Pelamira disc."},
-        {-1, "Unknown media error"},
-    };
-    for (const Case& c : cases) {
-        app->mediaError = c.code;
-        fonts->font.lines.clear();
+    for (int32_t code : {-23, -5, -1}) {
+        app->mediaError = code;
         log.clear();
         clock.AdvanceMs(10);
         app->Update();
         app->Render();
-        // The update stops before the root advances; the frame shows only the message.
-        EXPECT_THAT(log, ElementsAre("actor cursor 0", "projection 0 0 640 480", "begin frame", "clear FF000000",
-                                     "end frame"));
-        EXPECT_THAT(fonts->font.lines, ElementsAre(c.text));
+        // The update stops before the root advances; the frame shows only the message, centred in
+        // the window less its margins.
+        ASSERT_GE(log.size(), 5u);
+        EXPECT_THAT(Log(log.begin(), log.begin() + 4),
+                    ElementsAre("actor cursor 0", "projection 0 0 640 480", "begin frame", "clear FF000000"));
+        EXPECT_EQ(log.back(), "end frame");
+        const Log glyphs = Between(log, "clear FF000000", "end frame");
+        ASSERT_FALSE(glyphs.empty());
+        for (const std::string& glyph : glyphs) {
+            float x = 0.0f, y = 0.0f;
+            ASSERT_EQ(std::sscanf(glyph.c_str(), "glyph at %f %f", &x, &y), 2) << glyph;
+            EXPECT_GE(x, 40.0f);
+            EXPECT_LT(x, 600.0f);
+            EXPECT_GE(y, 30.0f);
+            EXPECT_LT(y, 450.0f);
+        }
     }
     app->mediaError = 0;
     EXPECT_FALSE(app->HandleMediaError());
     app->SetListener(nullptr);
-    VarManager::Instance().SetString("ProductName", productName);
+}
+
+TEST(ApplicationMediaError, MessagePerCode)
+{
+    VarManager& vars = VarManager::Instance();
+    const std::string productName = vars.GetString("ProductName");
+    vars.SetString("ProductName", "Pelamira");
+    EXPECT_EQ(Application::MediaErrorMessage(-23),
+              "The disc could not be read. Refer to the Wii Operations Manual for details.");
+    EXPECT_EQ(Application::MediaErrorMessage(-5), "Please insert the Pelamira disc.");
+    EXPECT_EQ(Application::MediaErrorMessage(-4), "Please insert the Pelamira disc.");
+    EXPECT_EQ(Application::MediaErrorMessage(-1), "Unknown media error");
+    EXPECT_EQ(Application::MediaErrorMessage(7), "Unknown media error");
+    vars.SetString("ProductName", productName);
 }
 
 TEST_F(ApplicationTest, ClearingTheRootAndTheCursorsAndResettingTheFocus)
