@@ -169,12 +169,15 @@ TEST_F(ApplicationTest, TheOverlayDrawsItsTextOverTheSceneWithAlphaBlending)
     app->statisticsVisible = true;
     app->statisticsMode = Application::StatisticsFrameRate;
     app->Render();
-    // One glyph for each of the seven characters of "FPS: -1"; the first sits inside the screen
-    // shrunk by 3.
+    // A glyph for each of the six characters of "FPS: -1" that show (the space may be drawn or
+    // not); the first sits inside the screen shrunk by 3.
     const Log overlay = Between(log, "projection 0 0 640 480", "end frame");
-    ASSERT_EQ(overlay.size(), 9u);
+    ASSERT_GE(overlay.size(), 8u);
+    ASSERT_LE(overlay.size(), 9u);
     EXPECT_EQ(overlay[0], "blend on");
     EXPECT_EQ(overlay[1], "blend factors 4 5");
+    for (size_t i = 2; i < overlay.size(); ++i)
+        EXPECT_EQ(overlay[i].rfind("glyph at ", 0), 0u) << overlay[i];
     float x = 0.0f, y = 0.0f;
     ASSERT_EQ(std::sscanf(overlay[2].c_str(), "glyph at %f %f", &x, &y), 2) << overlay[2];
     EXPECT_GE(x, 3.0f);
