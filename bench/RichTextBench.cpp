@@ -94,7 +94,7 @@ std::string MakePage()
     };
     while (shown < PageCharacters) {
         ++paragraph;
-        add("<h>Chapter " + std::to_string(paragraph) + "</h>\n", 10 + std::to_string(paragraph).size());
+        add("<h>Chapter " + std::to_string(paragraph) + "</h>\n", 9 + std::to_string(paragraph).size());
         for (int sentence = 0; sentence < 6 && shown < PageCharacters; ++sentence) {
             for (int w = 0; w < 9 && shown < PageCharacters; ++w) {
                 const std::string text = Words[word++ % std::size(Words)];
