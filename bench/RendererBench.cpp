@@ -426,11 +426,15 @@ int main()
         std::printf("  %-58s %9.2f ms  x%.2f  %9.2f ms  x%.2f  %9.2f ms  x%.2f\n", t.name, Median(t.ms),
                     Median(t.ms) / base, Median(t.submitMs), Median(t.submitMs) / submitBase, Median(t.cpuMs),
                     Median(t.cpuMs) / cpuBase);
-    const double batched = Median(timings[1].ms), batchedCpu = Median(timings[1].cpuMs);
-    std::printf("renderer against raw GL drawing per texture (frame, processor time): per quad x%.2f, x%.2f; "
-                "through the render list x%.2f, x%.2f\n",
-                Median(timings[3].ms) / batched, Median(timings[3].cpuMs) / batchedCpu, Median(timings[4].ms) / batched,
-                Median(timings[4].cpuMs) / batchedCpu);
+    // Against raw GL drawing per texture: median frames, the fastest frames (the least disturbed
+    // on a busy machine) and processor time.
+    auto best = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
+    const Timing& perTexture = timings[1];
+    for (size_t i : {size_t(3), size_t(4)})
+        std::printf("%s against raw GL per texture: frame x%.2f, fastest frame x%.2f, processor time x%.2f\n",
+                    i == 3 ? "renderer per quad" : "renderer through the render list",
+                    Median(timings[i].ms) / Median(perTexture.ms), best(timings[i].ms) / best(perTexture.ms),
+                    Median(timings[i].cpuMs) / Median(perTexture.cpuMs));
     std::printf("renderer draw calls per frame: %d without gathering, %d per quad, %d through the render list (%d "
                 "batches)\n",
                 drawCalls[0], drawCalls[1], drawCalls[2], batches);
