@@ -34,7 +34,7 @@ constexpr int Width = 1024, Height = 768;
 constexpr int BigQuads = 5000, SmallQuads = 20000;
 constexpr int TextureCount = 4;
 constexpr int RunLength = 16; // consecutive quads that share a texture, as tiles of one layer do
-constexpr int Rounds = 12;
+constexpr int Rounds = 20;
 
 struct Quad {
     float x, y, size;
@@ -388,7 +388,8 @@ int main()
     // The variants take turns, so that a machine busy with other work slows them alike; the
     // device binds what it draws with each time, so the raw loop's GL state does not disturb it.
     for (int round = 0; round < Rounds + 2; ++round)
-        for (Timing& t : timings) {
+        for (size_t k = 0; k < timings.size(); ++k) {
+            Timing& t = timings[(k + size_t(round)) % timings.size()]; // each starts rounds in turn
             const double cpu = CpuMs();
             const auto start = std::chrono::steady_clock::now();
             t.frame();
