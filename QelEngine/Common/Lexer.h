@@ -4,7 +4,8 @@
 // The lexer reads the stream in chunks into a window of its own and seeks the stream back to
 // the end of the last token before each operation returns, so the stream's position is always
 // where the lexer stands: callers may mix direct stream reads with lexer operations.
-// Every syntax error is fatal (a panic naming the line); there is no partial result.
+// Every syntax error is fatal (a panic naming the line; thrown instead inside a
+// RecoverableArchiveErrors scope); there is no partial result.
 
 #include <cstdint>
 #include <memory>
