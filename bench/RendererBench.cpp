@@ -1,5 +1,7 @@
 // Frame time of the renderer against a minimal OpenGL loop drawing the same quads in the same
-// process: 5,000 alpha-blended 64x64 textured quads and 20,000 8x8 quads per 1024x768 frame.
+// process: 5,000 alpha-blended 64x64 textured quads and 20,000 8x8 quads per 1024x768 frame. The
+// renderer runs on its device as shipped (gathering same-state draws) and with gathering off,
+// which makes one draw call per quad as the device once did; both must give the same pixels.
 
 #include "QelEngine/Common/MemoryHeap.h"
 #include "QelEngine/Common/MemoryManager.h"
@@ -8,7 +10,7 @@
 #include "QelEngine/PyraSources/Common/Texture.h"
 #include "QelEngine/PyraSources/Platforms/Win32/Win32DX8Renderer.h"
 
-#include "Host/Gpu/Device.h"
+#include "Host/Gpu/BatchingDevice.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -31,7 +34,7 @@ constexpr int Width = 1024, Height = 768;
 constexpr int BigQuads = 5000, SmallQuads = 20000;
 constexpr int TextureCount = 4;
 constexpr int RunLength = 16; // consecutive quads that share a texture, as tiles of one layer do
-constexpr int Rounds = 12;
+constexpr int Rounds = 20;
 
 struct Quad {
     float x, y, size;
@@ -92,6 +95,7 @@ protected:
 class DiscardingHost final : public Host::Gpu::SurfaceHost {
 public:
     Host::Gpu::Size ClientSize() const override { return {Width, Height}; }
+    bool TakesFrames() const override { return true; }
     void ShowFrame(const uint32_t* pixels, int, int) override { checksum += pixels[0]; }
     uint32_t checksum = 0;
 };
@@ -269,7 +273,17 @@ struct Timing {
     std::function<void()> frame;
     std::vector<double> ms;       // the whole frame, until its pixels are read back
     std::vector<double> submitMs; // issuing the frame's calls
+    std::vector<double> cpuMs;    // processor time of the frame, all threads (the driver's too)
 };
+
+// Processor time of the process in milliseconds: unlike the wall clock it does not grow when
+// other programs compete for the processors.
+double CpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 double Median(std::vector<double> v)
 {
@@ -312,24 +326,43 @@ int main()
         renderer.ClearScreen(Color(0xFF000000u));
         renderer.SetProjection2d(Vector2(0, 0), Vector2(float(Width), float(Height)));
     };
-    int drawCalls[2] = {};
+    int drawCalls[3] = {};
     std::chrono::steady_clock::time_point submitted;
+    auto* gathering = dynamic_cast<Host::Gpu::BatchingDevice*>(&renderer.GetCurrentDevice());
+    if (!gathering) {
+        std::fprintf(stderr, "the renderer's device does not gather draws\n");
+        return 1;
+    }
+    auto perQuad = [&](int calls) {
+        beginFrame();
+        for (const Quad& q : scene) {
+            renderer.SetBlendFactors(BlendSrcAlpha, BlendInvSrcAlpha);
+            drawQuad(q);
+        }
+        drawCalls[calls] = renderer.GetDrawCallCount();
+        submitted = std::chrono::steady_clock::now();
+    };
     RenderList list;
 
     std::vector<Timing> timings = {
-        {"raw GL, one draw call per quad", [&] { raw().Frame(scene, false, submitted); }, {}, {}},
-        {"raw GL, one draw call per texture", [&] { raw().Frame(scene, true, submitted); }, {}, {}},
+        {"raw GL, one draw call per quad", [&] { raw().Frame(scene, false, submitted); }, {}, {}, {}},
+        {"raw GL, one draw call per texture", [&] { raw().Frame(scene, true, submitted); }, {}, {}, {}},
+        {"renderer, per quad, device not gathering (one draw each)",
+         [&] {
+             gathering->SetBatching(false);
+             perQuad(0);
+             renderer.EndRenderFrame();
+             gathering->SetBatching(true);
+         },
+         {},
+         {},
+         {}},
         {"renderer, per quad (blend factors + draw, as actors do)",
          [&] {
-             beginFrame();
-             for (const Quad& q : scene) {
-                 renderer.SetBlendFactors(BlendSrcAlpha, BlendInvSrcAlpha);
-                 drawQuad(q);
-             }
-             drawCalls[0] = renderer.GetDrawCallCount();
-             submitted = std::chrono::steady_clock::now();
+             perQuad(1);
              renderer.EndRenderFrame();
          },
+         {},
          {},
          {}},
         {"renderer through a render list (state once per batch)",
@@ -343,28 +376,41 @@ int main()
              list.Draw(renderer, [&](Actor* actor, const RenderState&, float) {
                  drawQuad(*reinterpret_cast<const Quad*>(actor));
              });
-             drawCalls[1] = renderer.GetDrawCallCount();
+             drawCalls[2] = renderer.GetDrawCallCount();
              submitted = std::chrono::steady_clock::now();
              renderer.EndRenderFrame();
          },
          {},
+         {},
          {}},
     };
 
-    // The renderer's device keeps the GL state it set, so its frames run before the raw loop
-    // touches any; within each side the variants take turns.
-    for (auto [from, to] : {std::pair{2, 4}, std::pair{0, 2}})
-        for (int round = 0; round < Rounds + 2; ++round)
-            for (int i = from; i < to; ++i) {
-                Timing& t = timings[size_t(i)];
-                const auto start = std::chrono::steady_clock::now();
-                t.frame();
-                const auto end = std::chrono::steady_clock::now();
-                if (round >= 2) { // two warm-up rounds
-                    t.ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-                    t.submitMs.push_back(std::chrono::duration<double, std::milli>(submitted - start).count());
-                }
+    // The variants take turns, so that a machine busy with other work slows them alike; the
+    // device binds what it draws with each time, so the raw loop's GL state does not disturb it.
+    for (int round = 0; round < Rounds + 2; ++round)
+        for (size_t k = 0; k < timings.size(); ++k) {
+            Timing& t = timings[(k + size_t(round)) % timings.size()]; // each starts rounds in turn
+            const double cpu = CpuMs();
+            const auto start = std::chrono::steady_clock::now();
+            t.frame();
+            const auto end = std::chrono::steady_clock::now();
+            const double cpuEnd = CpuMs();
+            if (round >= 2) { // two warm-up rounds
+                t.ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+                t.submitMs.push_back(std::chrono::duration<double, std::milli>(submitted - start).count());
+                t.cpuMs.push_back(cpuEnd - cpu);
             }
+        }
+
+    // The frame gathered and the frame drawn quad by quad, pixel for pixel.
+    std::vector<uint32_t> frames[2];
+    for (int gather = 0; gather < 2; ++gather) {
+        gathering->SetBatching(gather != 0);
+        perQuad(gather);
+        int w = 0, h = 0;
+        frames[gather] = context->CaptureBackBuffer(w, h);
+        renderer.EndRenderFrame();
+    }
 
     int batches = 0;
     for (const RenderList::Batch* b = list.GetFirstBatch(); b; b = b->next)
@@ -375,12 +421,25 @@ int main()
     std::printf("llvmpipe threads (LP_NUM_THREADS): %s (%u hardware threads)\n", threads ? threads : "unset: driver default",
                 std::thread::hardware_concurrency());
     const double base = Median(timings[0].ms), submitBase = Median(timings[0].submitMs);
-    std::printf("  %-58s %21s %21s\n", "", "frame", "submitting");
+    const double cpuBase = Median(timings[0].cpuMs);
+    std::printf("  %-58s %21s %21s %21s\n", "", "frame", "submitting", "processor time");
     for (const Timing& t : timings)
-        std::printf("  %-58s %9.2f ms  x%.2f  %9.2f ms  x%.2f\n", t.name, Median(t.ms), Median(t.ms) / base,
-                    Median(t.submitMs), Median(t.submitMs) / submitBase);
-    std::printf("renderer draw calls per frame: %d per quad, %d through the render list (%d batches)\n", drawCalls[0],
-                drawCalls[1], batches);
+        std::printf("  %-58s %9.2f ms  x%.2f  %9.2f ms  x%.2f  %9.2f ms  x%.2f\n", t.name, Median(t.ms),
+                    Median(t.ms) / base, Median(t.submitMs), Median(t.submitMs) / submitBase, Median(t.cpuMs),
+                    Median(t.cpuMs) / cpuBase);
+    // Against raw GL drawing per texture: median frames, the fastest frames (the least disturbed
+    // on a busy machine) and processor time.
+    auto best = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
+    const Timing& perTexture = timings[1];
+    for (size_t i : {size_t(3), size_t(4)})
+        std::printf("%s against raw GL per texture: frame x%.2f, fastest frame x%.2f, processor time x%.2f\n",
+                    i == 3 ? "renderer per quad" : "renderer through the render list",
+                    Median(timings[i].ms) / Median(perTexture.ms), best(timings[i].ms) / best(perTexture.ms),
+                    Median(timings[i].cpuMs) / Median(perTexture.cpuMs));
+    std::printf("renderer draw calls per frame: %d without gathering, %d per quad, %d through the render list (%d "
+                "batches)\n",
+                drawCalls[0], drawCalls[1], drawCalls[2], batches);
+    std::printf("pixels gathered and drawn one by one: %s\n", frames[0] == frames[1] ? "identical" : "DIFFERENT");
 
     list.Clear();
     rawGl.reset();

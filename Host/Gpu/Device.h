@@ -1,11 +1,14 @@
 #pragma once
 // The graphics device: textures and render targets, window surfaces, transforms, blending, the
-// texture combine modes and immediate draws of small vertex arrays. Device conventions: row-vector
-// matrices, pixel centres on whole coordinates, depth 0..1, texture rows stored top first.
+// texture combine modes and draws of small vertex arrays. Consecutive draws made in the same state
+// reach the GPU as one draw; the picture is the same as when each is drawn on its own, in order.
+// Device conventions: row-vector matrices, pixel centres on whole coordinates, depth 0..1, texture
+// rows stored top first.
 
 #include "Host/Gpu/Matrix.h"
 #include "Host/Gpu/SurfaceHost.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,7 +19,8 @@ namespace Host::Gpu {
 // Texel formats, named by their 0xAARRGGBB-style packing (highest bits first).
 enum class Format { BGRA8, XRGB8, BGRA4, RGB565 };
 
-enum class Topology { TriangleFan, TriangleStrip, LineStrip };
+// Lists are what gathered fans, strips and line strips are drawn as.
+enum class Topology { TriangleFan, TriangleStrip, LineStrip, TriangleList, LineList };
 
 // Vertex layouts: position (3 floats) and colour (0xAARRGGBB), then 0, 1 or 2 texture coordinates.
 enum class Layout { Colour, Textured, TwoTextures };
@@ -35,6 +39,13 @@ struct TwoTextureVertex {
     uint32_t colour;
     float u0, v0, u1, v1;
 };
+
+constexpr size_t VertexSize(Layout layout)
+{
+    return layout == Layout::Colour     ? sizeof(ColourVertex)
+           : layout == Layout::Textured ? sizeof(TexturedVertex)
+                                        : sizeof(TwoTextureVertex);
+}
 
 enum class Factor {
     Zero, One, SrcColour, InvSrcColour, SrcAlpha, InvSrcAlpha,
@@ -116,8 +127,15 @@ public:
     // Binds a texture to stage 0 or 1 (null unbinds).
     virtual void Bind(int stage, Texture* texture) = 0;
     virtual void SetCombine(Combine combine) = 0;
-    // Draws count vertices of the layout (ColourVertex, TexturedVertex or TwoTextureVertex).
+    // Draws count vertices of the layout (ColourVertex, TexturedVertex or TwoTextureVertex). The
+    // vertices are copied: the array may change as soon as the call returns.
     virtual void Draw(Topology topology, Layout layout, const void* vertices, int count) = 0;
+    // Hands the draws gathered so far to the GPU. Every other operation that needs them drawn
+    // (clearing, reading, presenting, uploading, changing the target) does this by itself; call
+    // it before using the graphics context directly.
+    virtual void Flush() = 0;
+    // The draw calls made since the device was opened, counting the one being gathered.
+    virtual int DrawCalls() const = 0;
 
     // Device loss: Check reports the state; Reset brings a device that needs it back, which
     // fails while render targets or window surfaces exist. Reset restores every state above to

@@ -6,20 +6,22 @@
 #include <GL/glcorearb.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
+#include <initializer_list>
+#include <iterator>
+#include <utility>
 
 namespace Host::Gpu {
 
 namespace {
 
-constexpr size_t RingBytes = size_t(4) << 20;
+// Room for two of the largest batches before the buffer is orphaned.
+constexpr size_t RingBytes = 2 * BatchingDevice::MaxBatchBytes;
 
 // Attribute locations.
 constexpr GLuint PositionAttribute = 0, ColourAttribute = 1, Uv0Attribute = 2, Uv1Attribute = 3;
-
-// Fragment modes of the shader.
-constexpr int ModeVertexColour = 0;
 
 const char* const VertexShader = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
@@ -44,31 +46,27 @@ void main()
 }
 )";
 
-const char* const FragmentShader = R"(#version 330 core
+const char* const FragmentHead = R"(#version 330 core
 in vec4 vColour;
 in vec2 vUv0;
 in vec2 vUv1;
 uniform sampler2D uTexture0;
 uniform sampler2D uTexture1;
-uniform int uMode; // 0 vertex colour, then Combine + 1
 out vec4 oColour;
 void main()
 {
-    if (uMode == 0) {
-        oColour = vColour;
-        return;
-    }
-    vec4 t = texture(uTexture0, vUv0);
-    if (uMode == 1)
-        oColour = t * vColour;
-    else if (uMode == 2)
-        oColour = vec4(vColour.rgb, t.a * vColour.a);
-    else if (uMode == 3)
-        oColour = t * vColour * texture(uTexture1, vUv1);
-    else
-        oColour = vec4(t.rgb * vColour.rgb, vColour.a);
-}
 )";
+
+// One fragment shader per mode, so that none pays for the others' branches: the vertex colour
+// (untextured draws), then one per Combine.
+constexpr int ModeVertexColour = 0;
+const char* const FragmentBodies[] = {
+    "    oColour = vColour;\n}\n",
+    "    oColour = texture(uTexture0, vUv0) * vColour;\n}\n",
+    "    oColour = vec4(vColour.rgb, texture(uTexture0, vUv0).a * vColour.a);\n}\n",
+    "    oColour = texture(uTexture0, vUv0) * vColour * texture(uTexture1, vUv1);\n}\n",
+    "    vec4 t = texture(uTexture0, vUv0);\n    oColour = vec4(t.rgb * vColour.rgb, vColour.a);\n}\n",
+};
 
 struct FormatInfo {
     GLenum internal;
@@ -111,18 +109,10 @@ GLenum TopologyOf(Topology topology)
     case Topology::TriangleFan: return GL_TRIANGLE_FAN;
     case Topology::TriangleStrip: return GL_TRIANGLE_STRIP;
     case Topology::LineStrip: return GL_LINE_STRIP;
+    case Topology::TriangleList: return GL_TRIANGLES;
+    case Topology::LineList: return GL_LINES;
     }
     return GL_TRIANGLES;
-}
-
-size_t StrideOf(Layout layout)
-{
-    switch (layout) {
-    case Layout::Colour: return sizeof(ColourVertex);
-    case Layout::Textured: return sizeof(TexturedVertex);
-    case Layout::TwoTextures: return sizeof(TwoTextureVertex);
-    }
-    return sizeof(ColourVertex);
 }
 
 int LevelSize(int size, int level)
@@ -135,10 +125,10 @@ int FullChain(int width, int height)
     return std::bit_width(unsigned(std::max(width, height)));
 }
 
-GLuint Compile(GLenum kind, const char* source, std::string& error)
+GLuint Compile(GLenum kind, std::initializer_list<const char*> sources, std::string& error)
 {
     GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
+    glShaderSource(shader, GLsizei(sources.size()), sources.begin(), nullptr);
     glCompileShader(shader);
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -155,7 +145,117 @@ GLuint Compile(GLenum kind, const char* source, std::string& error)
 // One process-wide GL context: a second device waits until the first is closed.
 bool g_deviceOpen = false;
 
+// The objects of the last headless device, kept for the next one until the process ends: its
+// context and compiled programs cost far more to make again than a frame to draw.
+GlCore* g_spareCore = nullptr;
+
 } // namespace
+
+// A linked program and its uniforms as last set: the program is the device's own, so what was
+// set stays.
+struct GlProgram {
+    GLuint name = 0;
+    GLint uWvp = -1, uPixel = -1;
+    std::array<Mat4, 3> wvpTransforms{}; // the transforms uWvp was made of
+    bool wvpSet = false;
+    Rect pixelViewport;                  // the viewport uPixel was made of
+};
+
+// The GL objects every draw uses: the context, a program per fragment mode, a vertex array per
+// layout, the vertex ring and the texture of unbound stages.
+struct GlCore {
+    std::unique_ptr<GlContext> context;
+    std::array<GlProgram, std::size(FragmentBodies)> programs;
+    std::array<GLuint, 3> vaos{};
+    GLuint ring = 0;
+    size_t ringPosition = 0;
+    GLuint white = 0;
+
+    bool Make(std::string& error);
+    ~GlCore();
+};
+
+bool GlCore::Make(std::string& error)
+{
+    GLuint vs = Compile(GL_VERTEX_SHADER, {VertexShader}, error);
+    if (!vs)
+        return false;
+    bool made = true;
+    for (size_t mode = 0; made && mode < programs.size(); ++mode) {
+        GLuint fs = Compile(GL_FRAGMENT_SHADER, {FragmentHead, FragmentBodies[mode]}, error);
+        if (!fs) {
+            made = false;
+            break;
+        }
+        GlProgram& program = programs[mode];
+        program.name = glCreateProgram();
+        glAttachShader(program.name, vs);
+        glAttachShader(program.name, fs);
+        glLinkProgram(program.name);
+        glDeleteShader(fs);
+        GLint linked = 0;
+        glGetProgramiv(program.name, GL_LINK_STATUS, &linked);
+        if (!linked) {
+            error = "the shader program does not link";
+            made = false;
+            break;
+        }
+        glUseProgram(program.name);
+        program.uWvp = glGetUniformLocation(program.name, "uWvp");
+        program.uPixel = glGetUniformLocation(program.name, "uPixel");
+        glUniform1i(glGetUniformLocation(program.name, "uTexture0"), 0);
+        glUniform1i(glGetUniformLocation(program.name, "uTexture1"), 1);
+    }
+    glDeleteShader(vs);
+    if (!made)
+        return false;
+
+    glGenBuffers(1, &ring);
+    glBindBuffer(GL_ARRAY_BUFFER, ring);
+    glBufferData(GL_ARRAY_BUFFER, RingBytes, nullptr, GL_STREAM_DRAW);
+    glGenVertexArrays(3, vaos.data());
+    for (int i = 0; i < 3; ++i) {
+        auto layout = static_cast<Layout>(i);
+        auto stride = GLsizei(VertexSize(layout));
+        glBindVertexArray(vaos[size_t(i)]);
+        glEnableVertexAttribArray(PositionAttribute);
+        glVertexAttribPointer(PositionAttribute, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+        glEnableVertexAttribArray(ColourAttribute);
+        // 0xAARRGGBB in memory is B, G, R, A.
+        glVertexAttribPointer(ColourAttribute, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                              reinterpret_cast<void*>(12));
+        if (layout != Layout::Colour) {
+            glEnableVertexAttribArray(Uv0Attribute);
+            glVertexAttribPointer(Uv0Attribute, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(16));
+        }
+        if (layout == Layout::TwoTextures) {
+            glEnableVertexAttribArray(Uv1Attribute);
+            glVertexAttribPointer(Uv1Attribute, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(24));
+        }
+    }
+    glBindVertexArray(0);
+
+    // What a stage without a texture reads: opaque white.
+    glGenTextures(1, &white);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, white);
+    const uint32_t texel = 0xFFFFFFFFu;
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &texel);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    return glGetError() == GL_NO_ERROR || (error = "OpenGL reported an error while starting", false);
+}
+
+GlCore::~GlCore()
+{
+    if (!context)
+        return;
+    for (GlProgram& program : programs)
+        glDeleteProgram(program.name);
+    glDeleteBuffers(1, &ring);
+    glDeleteVertexArrays(3, vaos.data());
+    glDeleteTextures(1, &white);
+}
 
 class GlTexture final : public Texture {
 public:
@@ -163,6 +263,7 @@ public:
         : m_shared(std::move(shared)), m_width(width), m_height(height), m_levels(levels), m_format(format),
           m_renderTarget(target)
     {
+        m_shared->textures.insert(this);
         if (target)
             ++m_shared->volatileObjects;
     }
@@ -187,11 +288,13 @@ public:
     GlSurface(std::shared_ptr<GlShared> shared, int width, int height, SurfaceHost* host)
         : m_shared(std::move(shared)), m_width(width), m_height(height), m_host(host)
     {
+        m_shared->surfaces.insert(this);
         if (host)
             ++m_shared->volatileObjects;
     }
     ~GlSurface() override
     {
+        m_shared->surfaces.erase(this);
         if (m_host)
             --m_shared->volatileObjects;
         if (!m_shared->device)
@@ -214,6 +317,7 @@ public:
 GlTexture::~GlTexture()
 {
     m_surface.reset();
+    m_shared->textures.erase(this);
     if (m_renderTarget)
         --m_shared->volatileObjects;
     if (!m_shared->device)
@@ -229,115 +333,55 @@ std::unique_ptr<GlDevice> GlDevice::Open(SurfaceHost* focus, std::string& error)
         return nullptr;
     }
     void* window = focus ? focus->NativeWindow() : nullptr;
-    auto context = window ? GlContext::OpenForWindow(window, error) : GlContext::OpenHeadless(error);
-    if (!context)
-        return nullptr;
+    std::unique_ptr<GlCore> core;
+    if (!window && g_spareCore) {
+        core.reset(std::exchange(g_spareCore, nullptr));
+        if (!core->context->MakeCurrent())
+            (void)core.release(); // unusable, and without its context it cannot be deleted
+    }
+    if (!core) {
+        core = std::make_unique<GlCore>();
+        core->context = window ? GlContext::OpenForWindow(window, error) : GlContext::OpenHeadless(error);
+        if (!core->context || !core->Make(error))
+            return nullptr;
+    }
     std::unique_ptr<GlDevice> device(new GlDevice());
-    if (!device->Initialise(std::move(context), error))
-        return nullptr;
+    device->m_core = std::move(core);
+    device->m_shared = std::make_shared<GlShared>();
+    device->m_shared->device = device.get();
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &device->m_maxTextureSize);
+    device->RestoreDefaults();
     g_deviceOpen = true;
     return device;
-}
-
-bool GlDevice::Initialise(std::unique_ptr<GlContext> context, std::string& error)
-{
-    m_context = std::move(context);
-    m_shared = std::make_shared<GlShared>();
-    m_shared->device = this;
-
-    GLuint vs = Compile(GL_VERTEX_SHADER, VertexShader, error);
-    GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, FragmentShader, error) : 0;
-    if (!fs) {
-        glDeleteShader(vs);
-        return false;
-    }
-    m_program = glCreateProgram();
-    glAttachShader(m_program, vs);
-    glAttachShader(m_program, fs);
-    glLinkProgram(m_program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint linked = 0;
-    glGetProgramiv(m_program, GL_LINK_STATUS, &linked);
-    if (!linked) {
-        error = "the shader program does not link";
-        return false;
-    }
-    glUseProgram(m_program);
-    m_uWvp = glGetUniformLocation(m_program, "uWvp");
-    m_uPixel = glGetUniformLocation(m_program, "uPixel");
-    m_uMode = glGetUniformLocation(m_program, "uMode");
-    glUniform1i(glGetUniformLocation(m_program, "uTexture0"), 0);
-    glUniform1i(glGetUniformLocation(m_program, "uTexture1"), 1);
-
-    glGenBuffers(1, &m_ring);
-    glBindBuffer(GL_ARRAY_BUFFER, m_ring);
-    glBufferData(GL_ARRAY_BUFFER, RingBytes, nullptr, GL_STREAM_DRAW);
-    glGenVertexArrays(3, m_vaos.data());
-    for (int i = 0; i < 3; ++i) {
-        auto layout = static_cast<Layout>(i);
-        auto stride = GLsizei(StrideOf(layout));
-        glBindVertexArray(m_vaos[i]);
-        glEnableVertexAttribArray(PositionAttribute);
-        glVertexAttribPointer(PositionAttribute, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
-        glEnableVertexAttribArray(ColourAttribute);
-        // 0xAARRGGBB in memory is B, G, R, A.
-        glVertexAttribPointer(ColourAttribute, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                              reinterpret_cast<void*>(12));
-        if (layout != Layout::Colour) {
-            glEnableVertexAttribArray(Uv0Attribute);
-            glVertexAttribPointer(Uv0Attribute, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(16));
-        }
-        if (layout == Layout::TwoTextures) {
-            glEnableVertexAttribArray(Uv1Attribute);
-            glVertexAttribPointer(Uv1Attribute, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(24));
-        }
-    }
-    glBindVertexArray(0);
-    m_vao = -1;
-
-    // What a stage without a texture reads: opaque white.
-    glGenTextures(1, &m_white);
-    glBindTexture(GL_TEXTURE_2D, m_white);
-    const uint32_t white = 0xFFFFFFFFu;
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &white);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    m_unitNames = {0, 0};
-
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &m_maxTextureSize);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    RestoreDefaults();
-    return glGetError() == GL_NO_ERROR || (error = "OpenGL reported an error while starting", false);
 }
 
 GlDevice::~GlDevice()
 {
     if (!m_shared)
         return;
-    glDeleteProgram(m_program);
-    glDeleteBuffers(1, &m_ring);
-    glDeleteVertexArrays(3, m_vaos.data());
-    glDeleteTextures(1, &m_white);
+    // Textures and surfaces that outlive the device give their GL objects back now.
+    for (GlSurface* surface : m_shared->surfaces) {
+        glDeleteFramebuffers(1, &surface->m_framebuffer);
+        glDeleteRenderbuffers(1, &surface->m_renderbuffer);
+        surface->m_framebuffer = surface->m_renderbuffer = 0;
+    }
+    for (GlTexture* texture : m_shared->textures) {
+        glDeleteTextures(1, &texture->m_name);
+        texture->m_name = 0;
+    }
     m_shared->device = nullptr;
-    m_context.reset();
+    if (m_core->context->IsHeadless() && !g_spareCore) {
+        m_core->context->Release();
+        g_spareCore = m_core.release();
+    }
+    m_core.reset();
     g_deviceOpen = false;
 }
 
 void GlDevice::RestoreDefaults()
 {
     SetTarget(nullptr);
-    for (auto& m : m_transforms)
-        m = Identity();
-    m_wvpDirty = true;
-    SetBlend(false);
-    SetBlendFactors(Factor::One, Factor::Zero);
-    Bind(0, nullptr);
-    Bind(1, nullptr);
-    m_combine = Combine::Modulate;
+    RestoreDrawState();
 }
 
 std::unique_ptr<Texture> GlDevice::NewTexture(int width, int height, int levels, Format format, bool renderTarget)
@@ -361,7 +405,6 @@ std::unique_ptr<Texture> GlDevice::NewTexture(int width, int height, int levels,
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glBindTexture(GL_TEXTURE_2D, m_unitNames[0]);
 
     if (renderTarget) {
         auto surface = std::make_unique<GlSurface>(m_shared, width, height, nullptr);
@@ -369,9 +412,9 @@ std::unique_ptr<Texture> GlDevice::NewTexture(int width, int height, int levels,
         glBindFramebuffer(GL_FRAMEBUFFER, surface->m_framebuffer);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->m_name, 0);
         glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);
-        glBindFramebuffer(GL_FRAMEBUFFER, m_target ? m_target->m_framebuffer : 0);
         texture->m_surface = std::move(surface);
     }
     return texture;
@@ -388,12 +431,16 @@ bool GlDevice::Upload(Texture& texture, int level, const Rect& rect, const void*
         return false;
     if (pitch < rect.width * info.bytes || pitch % info.bytes != 0)
         return false;
+    Flush(); // draws gathered so far see the texture as it was
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, t.m_name);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, pitch / info.bytes);
     glTexSubImage2D(GL_TEXTURE_2D, level, rect.x, rect.y, rect.width, rect.height, info.format, info.type, texels);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glBindTexture(GL_TEXTURE_2D, m_unitNames[0]);
     return true;
 }
 
@@ -402,10 +449,10 @@ void GlDevice::BuildMipChain(Texture& texture)
     auto& t = static_cast<GlTexture&>(texture);
     if (t.m_levels < 2)
         return;
+    Flush();
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, t.m_name);
     glGenerateMipmap(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, m_unitNames[0]);
 }
 
 std::unique_ptr<Surface> GlDevice::NewWindowSurface(SurfaceHost& host, int width, int height, bool alpha)
@@ -420,9 +467,9 @@ std::unique_ptr<Surface> GlDevice::NewWindowSurface(SurfaceHost& host, int width
     glBindFramebuffer(GL_FRAMEBUFFER, surface->m_framebuffer);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, surface->m_renderbuffer);
     glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_target ? m_target->m_framebuffer : 0);
     return surface;
 }
 
@@ -433,9 +480,9 @@ Surface* GlDevice::TextureSurface(Texture& texture)
 
 void GlDevice::SetTarget(Surface* surface)
 {
+    Flush();
     m_target = static_cast<GlSurface*>(surface);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_target ? m_target->m_framebuffer : 0);
-    SetViewport(m_target ? Rect{0, 0, m_target->m_width, m_target->m_height} : Rect{});
+    m_viewport = m_target ? Rect{0, 0, m_target->m_width, m_target->m_height} : Rect{};
 }
 
 Surface* GlDevice::Target() const
@@ -445,16 +492,19 @@ Surface* GlDevice::Target() const
 
 void GlDevice::SetViewport(const Rect& viewport)
 {
+    if (viewport == m_viewport)
+        return;
+    Flush();
     m_viewport = viewport;
-    glViewport(viewport.x, viewport.y, viewport.width, viewport.height);
-    if (viewport.width > 0 && viewport.height > 0)
-        glUniform2f(m_uPixel, 1.0f / float(viewport.width), 1.0f / float(viewport.height));
 }
 
 void GlDevice::Clear(uint32_t argb)
 {
+    Flush();
     if (!m_target)
         return;
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_target->m_framebuffer);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glEnable(GL_SCISSOR_TEST);
     glScissor(m_viewport.x, m_viewport.y, m_viewport.width, m_viewport.height);
     glClearColor(float((argb >> 16) & 0xFF) / 255.0f, float((argb >> 8) & 0xFF) / 255.0f,
@@ -466,35 +516,39 @@ void GlDevice::Clear(uint32_t argb)
 void GlDevice::BlitToWindow(GlSurface& surface, void* window)
 {
     int width = 0, height = 0;
-    if (!m_context->BeginWindowFrame(window, width, height))
+    if (!m_core->context->BeginWindowFrame(window, width, height))
         return;
     // Letterboxed as the window maps its pointer positions: top-left origin, centred.
     Os::Rect box = Os::Letterbox(surface.m_width, surface.m_height, width, height);
     int w = box.width, h = box.height, x = box.x, y = height - box.y - box.height;
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, surface.m_framebuffer);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     // The window's row 0 is its bottom row.
     bool scaled = w != surface.m_width || h != surface.m_height;
     glBlitFramebuffer(0, 0, surface.m_width, surface.m_height, x, y + h, x + w, y, GL_COLOR_BUFFER_BIT,
                       scaled ? GL_LINEAR : GL_NEAREST);
-    m_context->EndWindowFrame(window);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_target ? m_target->m_framebuffer : 0);
+    m_core->context->EndWindowFrame(window);
 }
 
 bool GlDevice::Present(Surface& surface)
 {
+    Flush();
     if (m_health != Health::Ok)
         return false;
     auto& s = static_cast<GlSurface&>(surface);
     if (!s.m_host)
         return true;
     void* window = s.m_host->NativeWindow();
-    if (window && m_context->CanPresentToWindows()) {
+    if (window && m_core->context->CanPresentToWindows()) {
         BlitToWindow(s, window);
         return true;
     }
+    if (!s.m_host->TakesFrames())
+        return true; // nobody would look at the pixels
     std::vector<uint32_t> pixels = Read(surface);
     s.m_host->ShowFrame(pixels.data(), s.m_width, s.m_height);
     return true;
@@ -502,87 +556,69 @@ bool GlDevice::Present(Surface& surface)
 
 std::vector<uint32_t> GlDevice::Read(Surface& surface)
 {
+    Flush();
     auto& s = static_cast<GlSurface&>(surface);
     std::vector<uint32_t> pixels(size_t(s.m_width) * size_t(s.m_height));
     glBindFramebuffer(GL_READ_FRAMEBUFFER, s.m_framebuffer);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
     glReadPixels(0, 0, s.m_width, s.m_height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_target ? m_target->m_framebuffer : 0);
     return pixels;
 }
 
-void GlDevice::SetTransform(Slot slot, const Mat4& matrix)
+void GlDevice::ApplyDrawState(const DrawState& state, Layout layout)
 {
-    m_transforms[size_t(slot)] = matrix;
-    m_wvpDirty = true;
-}
+    const int mode = layout == Layout::Colour ? ModeVertexColour : int(state.combine) + 1;
+    GlProgram& program = m_core->programs[size_t(mode)];
+    glUseProgram(program.name);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_target->m_framebuffer);
+    glViewport(m_viewport.x, m_viewport.y, m_viewport.width, m_viewport.height);
+    if (m_viewport != program.pixelViewport && m_viewport.width > 0 && m_viewport.height > 0) {
+        glUniform2f(program.uPixel, 1.0f / float(m_viewport.width), 1.0f / float(m_viewport.height));
+        program.pixelViewport = m_viewport;
+    }
+    if (!program.wvpSet ||
+        std::memcmp(program.wvpTransforms.data(), state.transforms.data(), sizeof program.wvpTransforms) != 0) {
+        Mat4 wvp = Multiply(Multiply(state.transforms[0], state.transforms[1]), state.transforms[2]);
+        glUniformMatrix4fv(program.uWvp, 1, GL_FALSE, &wvp.m[0][0]);
+        program.wvpTransforms = state.transforms;
+        program.wvpSet = true;
+    }
+    glBindVertexArray(m_core->vaos[size_t(layout)]);
+    glBindBuffer(GL_ARRAY_BUFFER, m_core->ring);
 
-Mat4 GlDevice::GetTransform(Slot slot) const
-{
-    return m_transforms[size_t(slot)];
-}
-
-void GlDevice::SetBlend(bool enable)
-{
-    m_blend = enable;
-    if (enable)
+    if (state.blend)
         glEnable(GL_BLEND);
     else
         glDisable(GL_BLEND);
-}
+    glBlendFunc(FactorOf(state.source), FactorOf(state.destination));
+    glBlendEquation(GL_FUNC_ADD);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
 
-void GlDevice::SetBlendFactors(Factor source, Factor destination)
-{
-    glBlendFunc(FactorOf(source), FactorOf(destination));
-}
-
-void GlDevice::BindTextureUnit(int stage, unsigned name)
-{
-    if (m_unitNames[size_t(stage)] == name)
-        return;
-    m_unitNames[size_t(stage)] = name;
-    glActiveTexture(GLenum(GL_TEXTURE0 + stage));
-    glBindTexture(GL_TEXTURE_2D, name);
-    if (stage != 0)
-        glActiveTexture(GL_TEXTURE0);
-}
-
-void GlDevice::Bind(int stage, Texture* texture)
-{
-    if (stage < 0 || stage > 1)
-        return;
-    auto* t = static_cast<GlTexture*>(texture);
-    m_bound[size_t(stage)] = t;
-    BindTextureUnit(stage, t ? t->m_name : m_white);
-}
-
-void GlDevice::ApplyDrawState(Layout layout)
-{
-    if (m_wvpDirty) {
-        Mat4 wvp = Multiply(Multiply(m_transforms[0], m_transforms[1]), m_transforms[2]);
-        glUniformMatrix4fv(m_uWvp, 1, GL_FALSE, &wvp.m[0][0]);
-        m_wvpDirty = false;
-    }
-    int mode = layout == Layout::Colour ? ModeVertexColour : int(m_combine) + 1;
-    if (mode != m_mode) {
-        glUniform1i(m_uMode, mode);
-        m_mode = mode;
-    }
-    if (m_vao != int(layout)) {
-        glBindVertexArray(m_vaos[size_t(layout)]);
-        m_vao = int(layout);
+    for (int stage : {1, 0}) { // unit 0 stays active
+        auto* texture = static_cast<GlTexture*>(state.textures[size_t(stage)]);
+        glActiveTexture(GLenum(GL_TEXTURE0 + stage));
+        glBindTexture(GL_TEXTURE_2D, texture ? texture->m_name : m_core->white);
     }
 }
 
-void GlDevice::Draw(Topology topology, Layout layout, const void* vertices, int count)
+void GlDevice::Submit(const DrawState& state, Topology topology, Layout layout, const void* vertices, int count)
 {
-    if (count <= 0 || !vertices || !m_target)
+    if (!m_target)
         return;
-    ApplyDrawState(layout);
-    size_t stride = StrideOf(layout);
+    size_t stride = VertexSize(layout);
     size_t bytes = stride * size_t(count);
     if (bytes > RingBytes)
         return;
-    size_t offset = (m_ringPosition + stride - 1) / stride * stride;
+    ApplyDrawState(state, layout);
+    size_t offset = (m_core->ringPosition + stride - 1) / stride * stride;
     if (offset + bytes > RingBytes) {
         glBufferData(GL_ARRAY_BUFFER, RingBytes, nullptr, GL_STREAM_DRAW); // a fresh store; the GPU keeps the old
         offset = 0;
@@ -594,11 +630,12 @@ void GlDevice::Draw(Topology topology, Layout layout, const void* vertices, int 
     std::memcpy(p, vertices, bytes);
     glUnmapBuffer(GL_ARRAY_BUFFER);
     glDrawArrays(TopologyOf(topology), GLint(offset / stride), count);
-    m_ringPosition = offset + bytes;
+    m_core->ringPosition = offset + bytes;
 }
 
 ResetResult GlDevice::Reset()
 {
+    Flush();
     if (m_shared->volatileObjects > 0)
         return ResetResult::InvalidCall;
     if (m_resetReportsLoss) {
@@ -619,15 +656,14 @@ void GlDevice::InjectLoss(Health health, bool resetReportsLoss)
 
 void GlDevice::Forget(GlTexture* texture)
 {
-    for (int stage = 0; stage < 2; ++stage)
-        if (m_bound[size_t(stage)] == texture)
-            Bind(stage, nullptr);
+    ForgetTexture(texture);
     if (m_target && m_target == texture->m_surface.get())
         SetTarget(nullptr);
 }
 
 void GlDevice::Forget(GlSurface* surface)
 {
+    Flush();
     if (m_target == surface)
         SetTarget(nullptr);
 }

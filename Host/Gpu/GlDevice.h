@@ -1,26 +1,32 @@
 #pragma once
 // The device on OpenGL 3.3 core. Every surface is a framebuffer object whose row 0 is the top row;
 // the vertex shader applies the device conventions (row vectors, pixel centres on whole
-// coordinates, depth 0..1), so the transforms set are the ones read back.
+// coordinates, depth 0..1), so the transforms set are the ones read back. The device assumes
+// nothing about the context's bindings and switches between its draws: each GL operation binds and
+// sets what it uses first, so other GL use in the context cannot redirect its work.
 
-#include "Host/Gpu/Device.h"
+#include "Host/Gpu/BatchingDevice.h"
 #include "Host/Gpu/GlContext.h"
 
-#include <array>
 #include <memory>
+#include <unordered_set>
 
 namespace Host::Gpu {
 
 class GlTexture;
 class GlSurface;
+struct GlCore;
 
 // Shared with textures and surfaces so they can outlive the device safely.
 struct GlShared {
     class GlDevice* device = nullptr;
     int volatileObjects = 0; // render targets and window surfaces: they block a reset
+    // Those alive, whose GL objects the device deletes when it goes first.
+    std::unordered_set<GlTexture*> textures;
+    std::unordered_set<GlSurface*> surfaces;
 };
 
-class GlDevice final : public Device {
+class GlDevice final : public BatchingDevice {
 public:
     static std::unique_ptr<GlDevice> Open(SurfaceHost* focus, std::string& error);
     ~GlDevice() override;
@@ -41,14 +47,6 @@ public:
     bool Present(Surface& surface) override;
     std::vector<uint32_t> Read(Surface& surface) override;
 
-    void SetTransform(Slot slot, const Mat4& matrix) override;
-    Mat4 GetTransform(Slot slot) const override;
-    void SetBlend(bool enable) override;
-    void SetBlendFactors(Factor source, Factor destination) override;
-    void Bind(int stage, Texture* texture) override;
-    void SetCombine(Combine combine) override { m_combine = combine; }
-    void Draw(Topology topology, Layout layout, const void* vertices, int count) override;
-
     Health Check() override { return m_health; }
     ResetResult Reset() override;
     void InjectLoss(Health health, bool resetReportsLoss) override;
@@ -57,35 +55,21 @@ public:
     void Forget(GlTexture* texture);
     void Forget(GlSurface* surface);
 
+protected:
+    void Submit(const DrawState& state, Topology topology, Layout layout, const void* vertices, int count) override;
+
 private:
     GlDevice() = default;
-    bool Initialise(std::unique_ptr<GlContext> context, std::string& error);
     void RestoreDefaults();
-    void BindTextureUnit(int stage, unsigned name);
-    void ApplyDrawState(Layout layout);
+    void ApplyDrawState(const DrawState& state, Layout layout);
     void BlitToWindow(GlSurface& surface, void* window);
 
-    std::unique_ptr<GlContext> m_context;
+    std::unique_ptr<GlCore> m_core;
     std::shared_ptr<GlShared> m_shared;
     int m_maxTextureSize = 0;
 
-    unsigned m_program = 0;
-    int m_uWvp = -1, m_uPixel = -1, m_uMode = -1;
-    std::array<unsigned, 3> m_vaos{};
-    unsigned m_ring = 0;
-    size_t m_ringPosition = 0;
-    unsigned m_white = 0;
-
     GlSurface* m_target = nullptr;
     Rect m_viewport;
-    std::array<Mat4, 3> m_transforms{};
-    bool m_wvpDirty = true;
-    bool m_blend = false;
-    std::array<GlTexture*, 2> m_bound{};
-    std::array<unsigned, 2> m_unitNames{};
-    Combine m_combine = Combine::Modulate;
-    int m_mode = -1;
-    int m_vao = -1;
 
     Health m_health = Health::Ok;
     bool m_resetReportsLoss = false;

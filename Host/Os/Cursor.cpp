@@ -58,4 +58,14 @@ void ShowSystemCursor(bool show)
         SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
 }
 
+bool MoveSystemPointer(int dx, int dy)
+{
+    if (!Detail::EnsureVideo())
+        return false;
+    int x = 0;
+    int y = 0;
+    SDL_GetGlobalMouseState(&x, &y);
+    return SDL_WarpMouseGlobal(x + dx, y + dy) == 0;
+}
+
 } // namespace Host::Os

@@ -44,4 +44,8 @@ private:
 // Shows or hides the system pointer altogether.
 void ShowSystemCursor(bool show);
 
+// Moves the system pointer by whole pixels on the desktop. False when the host cannot place it
+// (no display, or a video driver without a desktop pointer).
+bool MoveSystemPointer(int dx, int dy);
+
 } // namespace Host::Os

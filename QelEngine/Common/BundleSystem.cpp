@@ -2,6 +2,7 @@
 
 #include "QelEngine/Common/PackedBundle.h"
 #include "QelEngine/Common/PlainBundle.h"
+#include "QelEngine/Common/StringUtils.h"
 
 #include <algorithm>
 #include <iterator>
@@ -97,10 +98,17 @@ bool BundleSystem::ListFiles(std::vector<std::string>& list, const std::string& 
     return true;
 }
 
+Bundle& BundleSystem::OwnerOf(FileHandle* handle, const char* operation) const
+{
+    if (!handle || !m_open.count(handle))
+        QEL_PANIC(Sprintf("Qel::BundleSystem.%s(): file handle is wrong or file is not opened", operation));
+    return *handle->owner;
+}
+
 int64_t BundleSystem::GetFileSize(FileHandle* handle)
 {
     LockGuard lock(m_systemLock);
-    return handle->owner->GetFileSize(handle);
+    return OwnerOf(handle, "GetFileSize").GetFileSize(handle);
 }
 
 int64_t BundleSystem::GetFileSizeByName(const std::string& path)
@@ -117,8 +125,10 @@ FileHandle* BundleSystem::OpenFile(const std::string& path, int32_t mode)
     if (!bundle)
         return nullptr;
     FileHandle* handle = bundle->OpenFile(path, mode);
-    if (handle)
+    if (handle) {
         handle->owner = bundle;
+        m_open.insert(handle);
+    }
     return handle;
 }
 
@@ -127,31 +137,39 @@ void BundleSystem::CloseFile(FileHandle* handle)
     if (!handle)
         return;
     LockGuard lock(m_systemLock);
-    handle->owner->CloseFile(handle);
+    Bundle& owner = OwnerOf(handle, "CloseFile");
+    m_open.erase(handle);
+    owner.CloseFile(handle);
 }
 
 int64_t BundleSystem::SeekFile(FileHandle* handle, int64_t offset, int32_t origin)
 {
     LockGuard lock(m_systemLock);
-    return handle->owner->SeekFile(handle, offset, origin);
+    return OwnerOf(handle, "SeekFile").SeekFile(handle, offset, origin);
+}
+
+bool BundleSystem::IsFileAtEof(FileHandle* handle)
+{
+    LockGuard lock(m_systemLock);
+    return OwnerOf(handle, "IsFileAtEof").IsFileAtEof(handle);
 }
 
 bool BundleSystem::SetEndOfFile(FileHandle* handle)
 {
     LockGuard lock(m_systemLock);
-    return handle->owner->SetEndOfFile(handle);
+    return OwnerOf(handle, "SetEndOfFile").SetEndOfFile(handle);
 }
 
 int32_t BundleSystem::ReadFile(FileHandle* handle, void* buffer, int32_t count)
 {
     LockGuard lock(m_systemLock);
-    return handle->owner->ReadFile(handle, buffer, count);
+    return OwnerOf(handle, "ReadFile").ReadFile(handle, buffer, count);
 }
 
 int32_t BundleSystem::WriteFile(FileHandle* handle, const void* buffer, int32_t count)
 {
     LockGuard lock(m_systemLock);
-    return handle->owner->WriteFile(handle, buffer, count);
+    return OwnerOf(handle, "WriteFile").WriteFile(handle, buffer, count);
 }
 
 bool BundleSystem::CreateDirectory(const std::string& path, bool recursive)

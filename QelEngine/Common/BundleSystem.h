@@ -6,6 +6,7 @@
 #include "QelEngine/Common/CoreUtils.h"
 
 #include <memory>
+#include <unordered_set>
 
 namespace Qel {
 
@@ -25,6 +26,7 @@ public:
     FileHandle* OpenFile(const std::string& path, int32_t mode) override;
     void CloseFile(FileHandle* handle) override;
     int64_t SeekFile(FileHandle* handle, int64_t offset, int32_t origin) override;
+    bool IsFileAtEof(FileHandle* handle) override;
     bool SetEndOfFile(FileHandle* handle) override;
     int32_t ReadFile(FileHandle* handle, void* buffer, int32_t count) override;
     int32_t WriteFile(FileHandle* handle, const void* buffer, int32_t count) override;
@@ -40,9 +42,15 @@ public:
 
 private:
     Bundle* FindFile(const std::string& path);
+    // The bundle that opened a handle of this system; any other pointer (a handle closed
+    // already, or one this system never gave out) panics with the operation's name.
+    Bundle& OwnerOf(FileHandle* handle, const char* operation) const;
 
     std::vector<std::unique_ptr<Bundle>> m_bundles; // in mount order
     std::string m_writePath;
+    // Handles opened through this system. The handles' own links belong to the table of the
+    // bundle or file system that made them, so the system keeps its own set.
+    std::unordered_set<FileHandle*> m_open;
     Win32::CriticalSection m_systemLock;
 };
 

@@ -76,6 +76,13 @@ int64_t FileStream::FileSize() const
     return m_handle->size;
 }
 
+void FileStream::DropBuffer()
+{
+    // An empty buffer still counts towards GetSize through its start: keep it inside the file.
+    m_bufferStart = m_position;
+    m_bufferLength = 0;
+}
+
 void FileStream::FillBufferTail()
 {
     if (BufferEnd() >= FileSize() || m_bufferLength >= m_bufferSize)
@@ -210,7 +217,7 @@ void FileStream::Write(const void* buffer, int32_t length)
         return;
     }
     // Large writes bypass the buffer; its bytes may be overwritten, so it is dropped.
-    m_bufferLength = 0;
+    DropBuffer();
     SyncFilePosition(m_position);
     if (m_bundle.WriteFile(m_handle, buffer, length) != length)
         Raise("Failed to write data to FileStream");
@@ -291,7 +298,7 @@ void FileStream::SetSize(int32_t size)
         Raise("Failed to set size of FileStream");
     m_position = std::min(m_position, size);
     if (shrinking) {
-        m_bufferLength = 0;
+        DropBuffer();
         if (!m_bundle.SetEndOfFile(m_handle))
             Raise("Failed to set size of FileStream");
     }
@@ -304,7 +311,7 @@ void FileStream::SetBufferSize(int32_t size)
     int32_t newSize;
     if (size < m_bufferSize) {
         Flush();
-        m_bufferLength = 0;
+        DropBuffer();
         newSize = size <= MinBufferSize ? MinBufferSize : size & ~(MinBufferSize - 1);
     } else {
         newSize = size >= MaxBufferSize ? MaxBufferSize : size & ~(MinBufferSize - 1);

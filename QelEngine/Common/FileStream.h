@@ -44,6 +44,8 @@ private:
     bool CanWrite() const;
     int64_t FileSize() const;
     int32_t BufferEnd() const { return m_bufferStart + m_bufferLength; }
+    // Forgets the buffered bytes (flushed before, when they were dirty).
+    void DropBuffer();
     // Reads more of the file onto the end of the buffered bytes.
     void FillBufferTail();
 

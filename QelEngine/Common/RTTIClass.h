@@ -14,6 +14,7 @@
 // own Register when it registers anything.
 
 #include "QelEngine/Common/ClassInfo.h"
+#include "QelEngine/Common/MemoryManager.h"
 
 #include <string>
 #include <string_view>
@@ -91,6 +92,9 @@ private:
 
     static std::string Name()
     {
+        // Registration runs first during static initialisation: from here on, allocations are
+        // the program's own and show in leak reports.
+        StartTrackingMemoryLeaks();
         // A class that forgot its own ClassName would take over its base's registry entry.
         if constexpr (requires { Base::ClassName; })
             Detail::CheckOwnClassName(&T::ClassName != &Base::ClassName, T::ClassName);

@@ -1,9 +1,12 @@
-#include "Host/Gpu/Device.h"
+#include "Host/Gpu/BatchingDevice.h"
 
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/glcorearb.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Host::Gpu {
 namespace {
@@ -14,6 +17,7 @@ constexpr int Side = 16;
 class FrameHost final : public SurfaceHost {
 public:
     Size ClientSize() const override { return {Side, Side}; }
+    bool TakesFrames() const override { return true; }
     void ShowFrame(const uint32_t* pixels, int width, int height) override
     {
         frames.emplace_back(pixels, pixels + size_t(width) * size_t(height));
@@ -319,6 +323,26 @@ TEST_F(DeviceTest, PresentingHandsTheFrameToItsHostAndLeavesOtherSurfacesAlone)
     EXPECT_EQ(main[2], 0xFF000000u);
 }
 
+TEST_F(DeviceTest, AHostThatTakesNoFramesIsNotShownAny)
+{
+    // A window the headless device cannot blit into, or a context without a window.
+    class Silent final : public SurfaceHost {
+    public:
+        Size ClientSize() const override { return {8, 8}; }
+        void* NativeWindow() const override { return const_cast<Silent*>(this); }
+        void ShowFrame(const uint32_t*, int, int) override { ++shown; }
+        int shown = 0;
+    } silent;
+    auto back = device->NewWindowSurface(silent, 8, 8, false);
+    device->SetTarget(back.get());
+    Draw(Topology::TriangleFan, Layout::Colour, ColourQuad(0, 0, 2, 2, 0xFF112233));
+    EXPECT_TRUE(device->Present(*back));
+    EXPECT_EQ(silent.shown, 0);
+    EXPECT_EQ(device->Read(*back)[0], 0xFF112233u); // drawn all the same
+    EXPECT_TRUE(device->Present(*surface));
+    EXPECT_EQ(host.frames.size(), 1u);
+}
+
 TEST_F(DeviceTest, TexelFormatsAreUnpackedToTheSameColours)
 {
     struct Case {
@@ -422,6 +446,42 @@ TEST_F(DeviceTest, OnlyOneDeviceIsOpenAtATime)
     EXPECT_FALSE(error.empty());
 }
 
+TEST_F(DeviceTest, TheNextDeviceStartsFromTheDefaultsWhateverTheLastOneLeft)
+{
+    // Devices one after another may share the process's context: nothing of the first one's
+    // state, targets or textures reaches the second.
+    auto texture = SolidTexture(0x80FF0000);
+    auto target = device->NewTexture(4, 4, 1, Format::BGRA8, true);
+    device->SetTarget(device->TextureSurface(*target));
+    device->SetViewport({1, 1, 2, 2});
+    device->SetBlend(true);
+    device->SetBlendFactors(Factor::One, Factor::One);
+    device->Bind(0, texture.get());
+    device->Bind(1, texture.get());
+    device->SetCombine(Combine::Silhouette);
+    Draw(Topology::TriangleFan, Layout::Textured, TexturedQuad(0, 0, 1, 1, 0xFFFFFFFF));
+    surface.reset();
+    device.reset(); // the texture and the target outlive it
+
+    std::string error;
+    device = driver->CreateDevice(nullptr, error);
+    ASSERT_TRUE(device) << error;
+    EXPECT_EQ(device->Target(), nullptr);
+    EXPECT_EQ(device->GetTransform(Slot::World), Identity());
+    surface = device->NewWindowSurface(host, Side, Side, true);
+    device->SetTarget(surface.get());
+    device->SetTransform(Slot::Projection, PixelProjection(Side, Side));
+    device->Clear(0xFF000000);
+    Draw(Topology::TriangleFan, Layout::Colour, ColourQuad(0, 0, 2, 2, 0x40FFFFFF));    // no blending
+    Draw(Topology::TriangleFan, Layout::Textured, TexturedQuad(2, 0, 4, 2, 0x8000FF00)); // stage 0 white
+    std::vector<uint32_t> p = device->Read(*surface);
+    EXPECT_EQ(p[0], 0x40FFFFFFu);
+    EXPECT_EQ(p[3], 0x8000FF00u);
+    EXPECT_EQ(p[size_t(5 * Side + 5)], 0xFF000000u);
+    target.reset();
+    texture.reset();
+}
+
 TEST_F(DeviceTest, ObjectsMayOutliveTheDevice)
 {
     auto texture = SolidTexture(0xFFFFFFFF);
@@ -433,6 +493,186 @@ TEST_F(DeviceTest, ObjectsMayOutliveTheDevice)
     texture.reset();
     std::string error;
     EXPECT_TRUE(driver->CreateDevice(nullptr, error)) << error;
+}
+
+// A scene of every kind of draw, overlapping and translucent: fans, strips and line strips in
+// each layout, rotated so that edges fall between pixel centres, with state changes between
+// some of them.
+void DrawMixedScene(Device& device, Texture& a, Texture& b)
+{
+    device.SetBlend(true);
+    device.SetBlendFactors(Factor::SrcAlpha, Factor::InvSrcAlpha);
+    for (int i = 0; i < 40; ++i) {
+        const float angle = float(i) * 0.37f, cx = float(i % 8) * 2.0f + 1.3f, cy = float(i / 8) * 3.0f + 1.7f;
+        const float c = std::cos(angle) * 2.3f, s = std::sin(angle) * 2.3f;
+        const uint32_t colour = 0x80000000u | (uint32_t(i) * 40503u & 0xFFFFFFu);
+        const uint32_t other = 0xC0000000u | (uint32_t(i) * 9973u & 0xFFFFFFu);
+        switch (i / 8) { // runs of eight of a kind
+        case 0: {
+            const std::array<ColourVertex, 5> fan = {{{cx, cy, 0, other},
+                                                     {cx - c, cy - s, 0, colour},
+                                                     {cx + s, cy - c, 0, colour},
+                                                     {cx + c, cy + s, 0, other},
+                                                     {cx - s, cy + c, 0, colour}}};
+            device.Draw(Topology::TriangleFan, Layout::Colour, fan.data(), 5);
+            break;
+        }
+        case 1: {
+            const std::array<ColourVertex, 6> strip = {{{cx - c, cy - s, 0, colour},
+                                                       {cx + s, cy - c, 0, other},
+                                                       {cx - s, cy + c, 0, colour},
+                                                       {cx + c, cy + s, 0, other},
+                                                       {cx + 0.5f, cy + 3.1f, 0, colour},
+                                                       {cx + 2.9f, cy + 2.2f, 0, other}}};
+            device.Draw(Topology::TriangleStrip, Layout::Colour, strip.data(), 6);
+            break;
+        }
+        case 2: {
+            device.Bind(0, i % 4 < 2 ? &a : &b);
+            const std::array<TexturedVertex, 4> quad = {{{cx - c, cy - s, 0, colour, 0, 0},
+                                                        {cx + s, cy - c, 0, other, 1, 0},
+                                                        {cx + c, cy + s, 0, colour, 1, 1},
+                                                        {cx - s, cy + c, 0, other, 0, 1}}};
+            device.Draw(Topology::TriangleFan, Layout::Textured, quad.data(), 4);
+            break;
+        }
+        case 3: {
+            const std::array<ColourVertex, 4> line = {{{cx - c, cy - s, 0, colour},
+                                                      {cx + s, cy - c, 0, other},
+                                                      {cx + c, cy + s, 0, colour},
+                                                      {cx - c, cy - s, 0, other}}};
+            device.Draw(Topology::LineStrip, Layout::Colour, line.data(), 4);
+            break;
+        }
+        default: {
+            device.Bind(0, &a);
+            device.Bind(1, &b);
+            device.SetCombine(Combine::TwoTextures);
+            const std::array<TwoTextureVertex, 4> quad = {{{cx - c, cy - s, 0, colour, 0, 0, 1, 1},
+                                                          {cx + s, cy - c, 0, other, 1, 0, 0, 1},
+                                                          {cx + c, cy + s, 0, colour, 1, 1, 0, 0},
+                                                          {cx - s, cy + c, 0, other, 0, 1, 1, 0}}};
+            device.Draw(Topology::TriangleFan, Layout::TwoTextures, quad.data(), 4);
+            device.Bind(1, nullptr);
+            device.SetCombine(Combine::Modulate);
+            device.SetBlendFactors(i % 4 < 2 ? Factor::One : Factor::SrcAlpha, Factor::InvSrcAlpha);
+        }
+        }
+    }
+}
+
+TEST_F(DeviceTest, GatheredDrawsRasteriseExactlyAsDrawsMadeOneByOne)
+{
+    auto* gathering = dynamic_cast<BatchingDevice*>(device.get());
+    ASSERT_TRUE(gathering);
+    auto a = device->NewTexture(2, 2, 1, Format::BGRA8, false);
+    auto b = device->NewTexture(2, 2, 1, Format::BGRA8, false);
+    const uint32_t texelsA[4] = {0xFFFF0000, 0x8000FF00, 0x400000FF, 0xFFFFFFFF};
+    const uint32_t texelsB[4] = {0x80808080, 0xFF102030, 0xC0FFFF00, 0x20FF00FF};
+    ASSERT_TRUE(device->Upload(*a, 0, {0, 0, 2, 2}, texelsA, 8));
+    ASSERT_TRUE(device->Upload(*b, 0, {0, 0, 2, 2}, texelsB, 8));
+
+    int calls[2] = {};
+    std::vector<uint32_t> frames[2];
+    for (int gather = 0; gather < 2; ++gather) {
+        gathering->SetBatching(gather == 1);
+        device->Clear(0xFF203040);
+        const int before = device->DrawCalls();
+        DrawMixedScene(*device, *a, *b);
+        calls[gather] = device->DrawCalls() - before;
+        frames[gather] = device->Read(*surface);
+    }
+    EXPECT_EQ(calls[0], 40);
+    EXPECT_EQ(calls[1], 1 + 4 + 1 + 5); // colour triangles, texture runs, lines, runs of blend factors
+    EXPECT_NE(frames[1], std::vector<uint32_t>(Side * Side, 0xFF203040u)); // something was drawn
+    EXPECT_EQ(frames[0], frames[1]);
+}
+
+TEST_F(DeviceTest, OtherGlUseInTheContextDoesNotRedirectTheDevice)
+{
+    auto texture = SolidTexture(0xFF00FF00);
+    device->Bind(0, texture.get());
+    device->SetBlend(true);
+    device->SetBlendFactors(Factor::SrcAlpha, Factor::InvSrcAlpha);
+    Draw(Topology::TriangleFan, Layout::Textured, TexturedQuad(0, 0, 2, 2, 0xFFFFFFFF));
+    device->Flush();
+
+    // Someone else's buffer, vertex array, program, framebuffer, textures and render states.
+    GLuint buffer = 0, vao = 0, framebuffer = 0, colour = 0, other[2] = {};
+    const std::vector<uint8_t> marker(4096, 0x5A);
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(marker.size()), marker.data(), GL_STATIC_DRAW);
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    glGenRenderbuffers(1, &colour);
+    glBindRenderbuffer(GL_RENDERBUFFER, colour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 4, 4);
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    glGenTextures(2, other);
+    for (int unit : {1, 0}) {
+        glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+        glBindTexture(GL_TEXTURE_2D, other[unit]);
+    }
+    glUseProgram(0);
+    glViewport(0, 0, 1, 1);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
+    glDisable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_FRONT_AND_BACK);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
+    glPixelStorei(GL_PACK_ALIGNMENT, 8);
+
+    // The device draws, uploads and reads as if nothing had happened.
+    Draw(Topology::TriangleFan, Layout::Textured, TexturedQuad(4, 0, 6, 2, 0x80FFFFFF));
+    const uint32_t rows[6] = {0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFF0000FF, 0xFF0000FF, 0xFF0000FF};
+    auto odd = device->NewTexture(3, 2, 1, Format::BGRA8, false);
+    ASSERT_TRUE(device->Upload(*odd, 0, {0, 0, 3, 2}, rows, 12)); // rows of 12 bytes, not 16
+    device->Bind(0, odd.get());
+    Draw(Topology::TriangleFan, Layout::Textured, TexturedQuad(8, 0, 11, 2, 0xFFFFFFFF));
+    std::vector<uint32_t> p = device->Read(*surface);
+    EXPECT_EQ(p[0], 0xFF00FF00u);                                    // drawn before
+    EXPECT_TRUE(Near(p[size_t(1 * Side + 5)], 0xBF008000)) << std::hex << p[size_t(1 * Side + 5)]; // blended
+    EXPECT_EQ(p[size_t(0 * Side + 9)], 0xFFFF0000u);
+    EXPECT_EQ(p[size_t(1 * Side + 9)], 0xFF0000FFu);
+    device->Clear(0xFF0000FF); // the whole viewport, not a scissored corner
+    device->SetViewport({0, 8, Side, 8});
+    device->SetTransform(Slot::Projection, PixelProjection(Side, 8));
+    device->Bind(0, texture.get());
+    Draw(Topology::TriangleFan, Layout::Textured, TexturedQuad(0, 0, 2, 2, 0xFFFFFFFF));
+    p = device->Read(*surface);
+    EXPECT_EQ(p[size_t(15 * Side + 15)], 0xFF0000FFu);
+    EXPECT_EQ(p[0], 0xFF0000FFu);
+    EXPECT_EQ(p[size_t(9 * Side + 1)], 0xFF00FF00u); // the viewport's corner
+    EXPECT_EQ(p[size_t(7 * Side + 1)], 0xFF0000FFu);
+
+    // Nothing of the device's went into the other buffer or framebuffer.
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    std::vector<uint8_t> kept(marker.size());
+    glGetBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(kept.size()), kept.data());
+    EXPECT_EQ(kept, marker);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    uint32_t untouched[16] = {};
+    glReadPixels(0, 0, 4, 4, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, untouched);
+    EXPECT_EQ(untouched[0], 0u);
+
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_CULL_FACE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glBindVertexArray(0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteTextures(2, other);
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteRenderbuffers(1, &colour);
+    glDeleteVertexArrays(1, &vao);
+    glDeleteBuffers(1, &buffer);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 } // namespace

@@ -138,3 +138,27 @@ TEST_F(BundleSystemTest, ImportCopiesAFileIntoABundle)
     EXPECT_EQ(second.Read("copied.bin"), std::string("a\0b", 3));
     EXPECT_FALSE(bundle.ImportFile(first / "missing.bin", "x.bin"));
 }
+
+TEST_F(BundleSystemTest, HandlesAreCheckedBeforeTheyAreForwarded)
+{
+    first.Write("a.txt", "abc");
+    Bundle& plain = system.MountPlainBundle(first.Path());
+    FileHandle* h = system.OpenFile("a.txt", ModeRead);
+    ASSERT_NE(h, nullptr);
+    EXPECT_FALSE(system.IsFileAtEof(h));
+    system.CloseFile(h);
+    const char* closedTwice = "Qel::BundleSystem.CloseFile\\(\\): file handle is wrong or file is not opened";
+    EXPECT_DEATH(system.CloseFile(h), closedTwice);
+    char buffer[4];
+    EXPECT_DEATH(system.ReadFile(h, buffer, 3), "Qel::BundleSystem.ReadFile\\(\\): file handle is wrong");
+    EXPECT_DEATH(system.SeekFile(h, 0, 0), "Qel::BundleSystem.SeekFile\\(\\): file handle is wrong");
+    EXPECT_DEATH(system.IsFileAtEof(h), "Qel::BundleSystem.IsFileAtEof\\(\\): file handle is wrong");
+
+    // A handle of a mounted bundle that the system did not open is not the system's to use.
+    FileHandle* direct = plain.OpenFile("a.txt", ModeRead);
+    ASSERT_NE(direct, nullptr);
+    EXPECT_DEATH(system.GetFileSize(direct), "Qel::BundleSystem.GetFileSize\\(\\): file handle is wrong");
+    EXPECT_DEATH(system.WriteFile(direct, "x", 1), "Qel::BundleSystem.WriteFile\\(\\): file handle is wrong");
+    EXPECT_DEATH(system.SetEndOfFile(direct), "Qel::BundleSystem.SetEndOfFile\\(\\): file handle is wrong");
+    plain.CloseFile(direct);
+}

@@ -169,6 +169,26 @@ TEST_F(FileStreamTest, SetSizeAndBufferSize)
     EXPECT_EQ(writeOnly.GetBufferSize(), 16384);
 }
 
+TEST_F(FileStreamTest, ShrinkingBelowTheBufferedBytesMovesTheEnd)
+{
+    const std::string data = Pattern(30000);
+    {
+        FileStream s("cut.bin", 98, bundle);
+        s.Write(data.data(), static_cast<int32_t>(data.size()));
+        s.Seek(20000, Stream::FromStart);
+        uint8_t byte = 0;
+        ASSERT_TRUE(s.ReadByte(byte)); // the buffer now holds bytes from 20000 on
+        s.SetSize(100);
+        EXPECT_EQ(s.GetSize(), 100);
+        EXPECT_EQ(s.GetPosition(), 100);
+        EXPECT_TRUE(s.IsEof());
+        EXPECT_EQ(s.Seek(0, Stream::FromEnd), 100);
+        s.WriteText("Z");
+        EXPECT_EQ(s.GetSize(), 101);
+    }
+    EXPECT_EQ(temp.Read("cut.bin"), data.substr(0, 100) + "Z");
+}
+
 TEST_F(FileStreamTest, CopyBetweenFileAndMemory)
 {
     const std::string data = Pattern(100000);

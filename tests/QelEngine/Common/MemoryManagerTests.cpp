@@ -14,9 +14,15 @@
 #include <cstring>
 #include <new>
 #include <random>
+#include <spawn.h>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 using namespace Qel;
 
@@ -36,6 +42,66 @@ std::string CaptureLog(Body&& body)
     return testing::internal::GetCapturedStderr();
 }
 
+struct ProgramRun {
+    int exitCode = -1;
+    std::string output; // standard output and standard error together
+};
+
+// Runs a program to its end and collects what it wrote.
+ProgramRun RunProgram(std::vector<std::string> args)
+{
+    ProgramRun run;
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeEnds[1]);
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        run.output.append(buffer, static_cast<size_t>(n));
+    ::close(pipeEnds[0]);
+    int status = 0;
+    if (spawned == 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        run.exitCode = WEXITSTATUS(status);
+    return run;
+}
+
+// Heaps are never destroyed and an arena holds sixteen, so tests that make heaps make them in an
+// arena of their own: it stands in for the first arena (kind 1) while the test runs and is given
+// back afterwards. The process's heaps stay reachable through the second arena slot.
+class MemoryManagerHeaps : public testing::Test {
+protected:
+    static constexpr size_t ArenaSize = 0x8000000; // 128 MiB
+
+    void SetUp() override
+    {
+        m_base = Host::Os::ReserveAddressSpace(ArenaSize);
+        ASSERT_NE(m_base, nullptr);
+        m_arena.SetUp(m_base, ArenaSize);
+        Detail::SetMemoryArena(0, &m_arena);
+    }
+    void TearDown() override
+    {
+        Detail::SetMemoryArena(0, nullptr);
+        if (m_base)
+            Host::Os::ReleaseAddressSpace(m_base, ArenaSize);
+    }
+
+    MemoryArena m_arena;
+    void* m_base = nullptr;
+};
+
 } // namespace
 
 TEST(MemoryManager, SystemHeapsAndTheDefaultHeap)
@@ -53,7 +119,7 @@ TEST(MemoryManager, SystemHeapsAndTheDefaultHeap)
     MemoryManager::Deallocate(crt);
 }
 
-TEST(MemoryManager, AllocateFreeAndSizes)
+TEST_F(MemoryManagerHeaps, AllocateFreeAndSizes)
 {
     EXPECT_EQ(MemoryManager::TryAllocate(0), nullptr);
     EXPECT_EQ(MemoryManager::Allocate(0), nullptr);
@@ -74,7 +140,7 @@ TEST(MemoryManager, AllocateFreeAndSizes)
     EXPECT_EQ(MemoryManager::CheckHeap(heap), nullptr);
 }
 
-TEST(MemoryManager, ReallocateLikeRealloc)
+TEST_F(MemoryManagerHeaps, ReallocateLikeRealloc)
 {
     MemoryHeap* heap = MemoryManager::CreateHeap(1, 0x40000, "Realloc", 4, HeapFlagBestFit, 50);
     ASSERT_NE(heap, nullptr);
@@ -162,15 +228,14 @@ TEST(MemoryManager, GlobalNewAndDeleteUseTheDefaultHeap)
 }
 #endif
 
-TEST(MemoryManager, HeapsUpToTheLimit)
+TEST_F(MemoryManagerHeaps, HeapsUpToTheLimit)
 {
     std::vector<MemoryHeap*> created;
     std::string log = CaptureLog([&] {
         while (MemoryHeap* heap = MemoryManager::CreateHeap(1, 0x10000, "Extra", 4, 0, 0))
             created.push_back(heap);
     });
-    // "SafeHeap", "CRTHeap" and "Common" take three of the sixteen slots.
-    EXPECT_EQ(created.size(), 13u);
+    EXPECT_EQ(created.size(), static_cast<size_t>(MemoryArena::MaxHeaps));
     EXPECT_NE(log.find("Error: Failed to create memory heap \"Extra\": too many heaps created\n"), std::string::npos)
         << log;
     for (MemoryHeap* heap : created) {
@@ -180,17 +245,18 @@ TEST(MemoryManager, HeapsUpToTheLimit)
     }
 }
 
-TEST(MemoryManager, SmallHeapSizesAreRaisedAndRounded)
+TEST_F(MemoryManagerHeaps, SmallHeapSizesAreRaisedAndRounded)
 {
     MemoryHeap* tiny = MemoryManager::CreateHeap(1, 100, nullptr, 4, 0, 0);
     ASSERT_NE(tiny, nullptr);
     EXPECT_EQ(tiny->Size(), 0x10000u);
     EXPECT_STREQ(tiny->Name(), "Heap");
     MemoryHeap* odd = MemoryManager::CreateHeap(1, 0x10001, "Odd", 4, 0, 0);
+    ASSERT_NE(odd, nullptr);
     EXPECT_EQ(odd->Size(), 0x11000u);
 }
 
-TEST(MemoryManager, ReducedHeapsWarnUnlessQuiet)
+TEST_F(MemoryManagerHeaps, ReducedHeapsWarnUnlessQuiet)
 {
     const size_t huge = 0x40000000;
     std::string log = CaptureLog([&] {
@@ -282,9 +348,10 @@ TEST(MemoryManager, PlacementChoosesArenaAndSize)
     }
 }
 
-TEST(MemoryManager, LeakReportText)
+TEST_F(MemoryManagerHeaps, LeakReportText)
 {
     MemoryHeap* heap = MemoryManager::CreateHeap(1, 0x20000, "Leaky", 4, HeapFlagBestFit, 50);
+    ASSERT_NE(heap, nullptr);
     auto* block = static_cast<char*>(MemoryManager::Allocate(20, heap));
     std::memcpy(block, "Leak\tme, if you can!\0\1\2\3", 24);
     const std::string log = CaptureLog([&] { MemoryManager::Report(heap, true, false); });
@@ -298,9 +365,10 @@ TEST(MemoryManager, LeakReportText)
     EXPECT_EQ(CaptureLog([&] { MemoryManager::Report(heap, true, false); }), "") << "no leaks, no report";
 }
 
-TEST(MemoryManager, UsageReportText)
+TEST_F(MemoryManagerHeaps, UsageReportText)
 {
     MemoryHeap* heap = MemoryManager::CreateHeap(1, 0x20000, "Used", 4, HeapFlagBestFit, 50);
+    ASSERT_NE(heap, nullptr);
     void* a = MemoryManager::Allocate(100, heap);
     void* b = MemoryManager::Allocate(100, heap);
     void* c = MemoryManager::Allocate(100, heap);
@@ -319,9 +387,10 @@ TEST(MemoryManager, UsageReportText)
     MemoryManager::Deallocate(c);
 }
 
-TEST(MemoryManager, ReportOfACorruptedHeapNamesTheFault)
+TEST_F(MemoryManagerHeaps, ReportOfACorruptedHeapNamesTheFault)
 {
     MemoryHeap* heap = MemoryManager::CreateHeap(1, 0x20000, "Broken", 4, HeapFlagBestFit, 50);
+    ASSERT_NE(heap, nullptr);
     void* p = MemoryManager::Allocate(10, heap);
     const_cast<HeapPool&>(heap->SmallPool()).usedCount += 1;
     const std::string log = CaptureLog([&] { MemoryManager::Report(heap, true, true); });
@@ -462,6 +531,20 @@ TEST(MemoryManager, StartTrackingMemoryLeaksIsIdempotent)
         StartTrackingMemoryLeaks();
     });
     EXPECT_EQ(log, "");
+}
+
+TEST(MemoryManager, ANormalStartLogsNothingAndTracksTheRegistrations)
+{
+    const ProgramRun plain = RunProgram({QEL_STARTUP_PROBE});
+    EXPECT_EQ(plain.exitCode, 0);
+    EXPECT_EQ(plain.output, "") << "no untracked allocations before main, no leaks at exit";
+#if !QEL_SYSTEM_ALLOCATOR
+    const ProgramRun report = RunProgram({QEL_STARTUP_PROBE, "report"});
+    EXPECT_EQ(report.exitCode, 0);
+    EXPECT_NE(report.output.find("Warning: memory leaks detected in heap \"SafeHeap\""), std::string::npos)
+        << "the blocks of the class registrations are tracked\n"
+        << report.output;
+#endif
 }
 
 TEST(MemoryManager, ThreadCachesKeepStatisticsAndReportsExact)

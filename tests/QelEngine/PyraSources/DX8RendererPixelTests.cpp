@@ -2,6 +2,8 @@
 
 #include "RendererTestSupport.h"
 
+#include "Host/Gpu/BatchingDevice.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -332,6 +334,64 @@ TEST_F(RendererPixelTest, ALostDeviceIsResetAndWhatItLostIsMadeAgain)
     const std::vector<uint32_t>& p = End();
     EXPECT_TRUE(Near(At(p, 0, 0), 0xBF808080)); // one factor pair for colour and alpha
     EXPECT_EQ(target.creations, 2);
+}
+
+TEST_F(RendererPixelTest, GatheringDrawsChangesNoPixel)
+{
+    auto* gathering = dynamic_cast<Host::Gpu::BatchingDevice*>(&renderer.GetCurrentDevice());
+    ASSERT_TRUE(gathering);
+    std::vector<uint32_t> texels(16);
+    for (int i = 0; i < 16; ++i)
+        texels[size_t(i)] = uint32_t(0x40 + i * 12) << 24 | uint32_t(i * 16) << 16 | uint32_t(255 - i * 16) << 8 | 0x80;
+    PixelTexture a(renderer, 4, 4, texels, 8, 8);
+    PixelTexture b(renderer, 2, 2, {0xFFFF0000, 0x8000FF00, 0x400000FF, 0xC0FFFFFF});
+    const Vector2 unit[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+
+    int calls[2] = {};
+    std::vector<uint32_t> frames[2];
+    for (int gather = 0; gather < 2; ++gather) {
+        gathering->SetBatching(gather == 1);
+        Begin(0xFF203040);
+        for (int i = 0; i < 60; ++i) {
+            const float x = float(i % 10) * 3.1f + 0.4f, y = float(i / 10) * 5.3f + 0.7f;
+            const Color colour(0x90000000u | (uint32_t(i) * 2654435761u & 0xFFFFFFu));
+            if (i == 30)
+                renderer.SetBlendFactors(BlendSrcAlpha, BlendOne);
+            switch (i / 6 % 5) { // runs of six of a kind
+            case 0:
+                renderer.DrawTexturedRect2d(i % 12 < 9 ? &a : &b, Vector2(x, y), Vector2(x + 5, y + 4), Vector2(0, 0),
+                                            Vector2(1, 1), float(i) * 13.0f, Vector2(1.2f, 0.9f), colour, 0);
+                break;
+            case 1: {
+                const Vector2 corners[4] = {{x, y}, {x + 4.3f, y + 0.6f}, {x + 3.7f, y + 4.1f}, {x - 0.4f, y + 3.2f}};
+                const Color colours[4] = {colour, Color(0xFFFFFFFFu), colour, Color(0x40FF00FFu)};
+                renderer.DrawTexturedQuad2D(&a, corners, unit, colours, i % 3 == 0 ? 2 : 0);
+                break;
+            }
+            case 2:
+                renderer.DrawAabb2d(Vector2(x, y), Vector2(x + 2.5f, y + 3.5f), colour, i % 2 == 0);
+                break;
+            case 3:
+                renderer.DrawVector2d(Vector2(x, y), Vector2(x + 6, y + 2.5f), colour, Color(0xFF00FFFFu), 1.7f);
+                renderer.DrawCircle2d(Vector2(x + 1, y + 1), 2.2f, colour, -1);
+                break;
+            default: {
+                renderer.PushMatrix(false);
+                renderer.MultiplyWorldMatrix(Matrix32(0.9f, 0.3f, -0.3f, 0.9f, x, y));
+                const Vector2 fan[5] = {{0, 0}, {3, 0}, {4, 2}, {2, 4}, {0, 3}};
+                renderer.DrawMaskedTriangleFans2d(&a, &b, fan, unit, unit, 4, colour);
+                renderer.DrawGradientCircle2d(Vector2(1, 1), 1.5f, colour, Color(0x00000000u), -1);
+                renderer.PopMatrix(false);
+            }
+            }
+        }
+        renderer.SetBlendFactors(BlendSrcAlpha, BlendInvSrcAlpha);
+        calls[gather] = renderer.GetDrawCallCount();
+        frames[gather] = End();
+    }
+    gathering->SetBatching(true);
+    EXPECT_LT(calls[1], calls[0] * 3 / 4) << calls[0]; // most of the scene changes state between draws
+    EXPECT_EQ(frames[0], frames[1]);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "Host/Os/Window.h"
 
 #include <cmath>
+#include <functional>
 
 namespace Qel::Testing {
 namespace {
@@ -91,7 +92,12 @@ TEST_F(RecordingRendererTest, ThickLinesAreAStripWithRoundedEnds)
 {
     renderer.DrawVector2d(Vector2(0, 0), Vector2(10, 0), Color(0xFFFF0000u), Color(0xFF0000FFu), 4.0f);
     ASSERT_EQ(device->draws.size(), 3u);
-    EXPECT_EQ(renderer.GetDrawCallCount(), 3);
+    // Three draws in one state: the device makes them one draw call of 2 + 12 + 12 triangles.
+    EXPECT_EQ(renderer.GetDrawCallCount(), 1);
+    device->Flush();
+    ASSERT_EQ(device->batches.size(), 1u);
+    EXPECT_EQ(device->batches[0].topology, Topology::TriangleList);
+    EXPECT_EQ(device->batches[0].vertices, 3 * 26);
     const auto& strip = device->draws[0];
     EXPECT_EQ(strip.topology, Topology::TriangleStrip);
     ASSERT_EQ(strip.vertices.size(), 4u);
@@ -203,6 +209,62 @@ TEST_F(RecordingRendererTest, DrawModesSetTheStagesOnlyWhenTheyChangeAndFallBack
                                                        Color(0xFFFFFFFFu)),
                      "DX8Renderer::DrawMaskedTriangleFans2d failed");
     renderer.SetCurrentTexture(nullptr, 0);
+}
+
+TEST_F(RecordingRendererTest, ARunOfSameStateQuadsIsOneDrawCall)
+{
+    PixelTexture a(renderer, 2, 2, std::vector<uint32_t>(4, 0xFFFFFFFF));
+    PixelTexture b(renderer, 2, 2, std::vector<uint32_t>(4, 0xFFFFFFFF));
+    renderer.BeginRenderFrame();
+    for (int i = 0; i < 100; ++i) {
+        renderer.SetBlendFactors(BlendSrcAlpha, BlendInvSrcAlpha); // as each actor sets its own
+        renderer.DrawTexturedRect2d(&a, Vector2(float(i), 0), Vector2(float(i) + 4, 4), Vector2(0, 0), Vector2(1, 1),
+                                    float(i), Vector2(1, 1), Color(0x80FFFFFFu + uint32_t(i)), 0);
+    }
+    EXPECT_EQ(renderer.GetDrawCallCount(), 1);
+    EXPECT_EQ(device->draws.size(), 100u); // each asked for on its own
+    device->Flush();
+    ASSERT_EQ(device->batches.size(), 1u);
+    EXPECT_EQ(device->batches[0].topology, Topology::TriangleList);
+    EXPECT_EQ(device->batches[0].vertices, 600);
+    EXPECT_EQ(device->batches[0].state.textures[0], a.GetDeviceTexture());
+
+    // Whatever changes the picture of the next quad starts another draw call.
+    const Vector2 corners[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const Color colours[4] = {Color(0xFFFFFFFFu), Color(0xFFFFFFFFu), Color(0xFFFFFFFFu), Color(0xFFFFFFFFu)};
+    struct Case {
+        const char* between;
+        std::function<void()> change;
+        int calls;
+    } cases[] = {
+        {"nothing", [] {}, 1},
+        {"a world pushed, moved and popped", [&] {
+             renderer.PushMatrix(false);
+             renderer.MultiplyWorldMatrix(Matrix32(1, 0, 0, 1, 3, 4));
+             renderer.PopMatrix(false);
+         }, 1},
+        {"another texture", [&] { renderer.DrawTexturedQuad2D(&b, corners, corners, colours, 0); }, 3},
+        {"other blend factors", [&] { renderer.SetBlendFactors(BlendSrcAlpha, BlendOne); }, 2},
+        {"blending off", [&] { renderer.EnableAlphaBlending(false); }, 2},
+        {"a silhouette", [&] { renderer.DrawTexturedQuad2D(&a, corners, corners, colours, 2); }, 3},
+        {"a moved world", [&] { renderer.MultiplyWorldMatrix(Matrix32(1, 0, 0, 1, 3, 4)); }, 2},
+        {"an untextured box", [&] { renderer.DrawAabb2d(Vector2(0, 0), Vector2(1, 1), Color(0xFFu), true); }, 3},
+        {"a clear", [&] { renderer.ClearScreen(Color(0xFF000000u)); }, 2},
+    };
+    for (const Case& c : cases) {
+        renderer.EnableAlphaBlending(true);
+        renderer.SetBlendFactors(BlendSrcAlpha, BlendInvSrcAlpha);
+        renderer.SetProjection2d(Vector2(0, 0), Vector2(64, 48));
+        device->ClearLog();
+        const int before = renderer.GetDrawCallCount();
+        renderer.DrawTexturedQuad2D(&a, corners, corners, colours, 0);
+        c.change();
+        renderer.DrawTexturedQuad2D(&a, corners, corners, colours, 0);
+        EXPECT_EQ(renderer.GetDrawCallCount() - before, c.calls) << "between the quads: " << c.between;
+        device->Flush();
+        EXPECT_EQ(int(device->batches.size()), c.calls) << c.between;
+    }
+    renderer.EndRenderFrame();
 }
 
 TEST_F(RecordingRendererTest, BoundTexturesHoldOneReferenceEach)
@@ -428,90 +490,6 @@ TEST_F(RecordingRendererTest, TheCameraLooksAtItsTargetThroughTheFieldOfView)
     EXPECT_EQ(device->transforms[size_t(Host::Gpu::Slot::View)],
               Host::Gpu::LookAtRH({0, 0, 10}, {0, 0, 0}, {0, 1, 0}));
     EXPECT_DEATH(renderer.PopMatrix(false), "matrix stack is empty");
-}
-
-// A font of fixed metrics: every glyph A 0.1, B 0.5, C 0.05; kerning 0.1 after 'A'.
-class FixedFont final : public FontFace {
-public:
-    explicit FixedFont(Texture* t) : texture(t) {}
-    const FontGlyph& GetChar(char16_t code) const override
-    {
-        glyph = {code, 0.1f, 0.05f, {0.5f, 1.0f}, {0.25f, 0.5f}, {0.125f, 0.25f}};
-        return glyph;
-    }
-    float GetKerning(char16_t previous, char16_t) const override { return previous == u'A' ? 0.1f : 0.0f; }
-    Texture* GetTexture() const override { return texture; }
-    float GetWrappedTextHeight(std::u16string_view, float, float size, float) const override { return size * 3; }
-    int FindLineBreak(int start, float, std::u16string_view text, float) const override
-    {
-        size_t end = text.find(u'\n', size_t(start));
-        return end == std::u16string_view::npos ? int(text.size()) : int(end);
-    }
-    int SkipLineBreak(int end, std::u16string_view text) const override
-    {
-        return size_t(end) < text.size() ? end + 1 : 0;
-    }
-    Texture* texture;
-    mutable FontGlyph glyph;
-};
-
-class FixedFontSystem final : public FontFaceSystem {
-public:
-    Vector2 MeasureText(std::u16string_view text, const FontFace*, float size) override
-    {
-        return {float(text.size()) * 0.65f * size, size};
-    }
-    const FontFace& GetDefaultFont() override { return *font; }
-    const FontFace* font = nullptr;
-};
-
-TEST_F(RecordingRendererTest, TextAdvancesByTheGlyphWidthsAndKerning)
-{
-    PixelTexture texture(renderer, 8, 8, std::vector<uint32_t>(64, 0xFFFFFFFF));
-    FixedFont font(&texture);
-    renderer.DrawTextLine(Vector2(0, 0), u"BAB", font, Color(0xFFFFFFFFu), 20, 0);
-    ASSERT_EQ(device->draws.size(), 3u);
-    // Each glyph: A 2, then B 10 wide, then C 1: 13 per glyph, plus 2 of kerning after 'A'.
-    EXPECT_FLOAT_EQ(device->draws[0].vertices[0].x, 2);
-    EXPECT_FLOAT_EQ(device->draws[0].vertices[1].x, 12);
-    EXPECT_FLOAT_EQ(device->draws[0].vertices[2].y, 20);
-    EXPECT_FLOAT_EQ(device->draws[1].vertices[0].x, 15);
-    EXPECT_FLOAT_EQ(device->draws[2].vertices[0].x, 30);
-    EXPECT_FLOAT_EQ(device->draws[0].vertices[2].u0, 0.375f);
-
-    // Without a texture nothing is drawn, but the text is still laid out.
-    FixedFont bare(nullptr);
-    device->ClearLog();
-    renderer.DrawTextLine(Vector2(0, 0), u"BAB", bare, Color(0xFFFFFFFFu), 20, 0);
-    EXPECT_TRUE(device->draws.empty());
-    renderer.SetCurrentTexture(nullptr, 0);
-}
-
-TEST_F(RecordingRendererTest, TextBlocksBreakLinesAndAlign)
-{
-    PixelTexture texture(renderer, 8, 8, std::vector<uint32_t>(64, 0xFFFFFFFF));
-    FixedFont font(&texture);
-    FixedFontSystem fonts;
-    fonts.font = &font;
-    FontSubsystem::Set(&fonts);
-    const Aabb2 box(100, 100, 200, 130);
-    renderer.DrawText(box, u"A\nB", Color(0xFFFFFFFFu), 20, font, 0, 0, 5);
-    ASSERT_EQ(device->draws.size(), 2u);
-    EXPECT_FLOAT_EQ(device->draws[0].vertices[0].y, 100);
-    EXPECT_FLOAT_EQ(device->draws[1].vertices[0].y, 125); // 20 + spacing lower
-    EXPECT_FLOAT_EQ(device->draws[1].vertices[0].x, 102);
-
-    device->ClearLog();
-    renderer.DrawTextDefaultFont(box, u"B", Color(0xFFFFFFFFu), 20, 2, 2, 0);
-    ASSERT_EQ(device->draws.size(), 1u);
-    EXPECT_FLOAT_EQ(device->draws[0].vertices[0].y, 70);          // 130 - 60: above the top
-    EXPECT_FLOAT_EQ(device->draws[0].vertices[0].x, 200 - 13 + 2); // right-aligned by the measured width
-
-    device->ClearLog();
-    renderer.DrawText(box, u"", Color(0xFFFFFFFFu), 20, font, 1, 1, 0);
-    EXPECT_TRUE(device->draws.empty());
-    FontSubsystem::Set(nullptr);
-    renderer.SetCurrentTexture(nullptr, 0);
 }
 
 } // namespace

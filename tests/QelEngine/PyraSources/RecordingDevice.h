@@ -1,7 +1,8 @@
 #pragma once
-// A Host::Gpu device that draws nothing and records what it is asked to do.
+// A Host::Gpu device that draws nothing and records what it is asked to do: each draw call as it
+// was asked, and the batches the device's gathering hands on, as the GPU would get them.
 
-#include "Host/Gpu/Device.h"
+#include "Host/Gpu/BatchingDevice.h"
 
 #include <memory>
 #include <string>
@@ -9,8 +10,11 @@
 
 namespace Qel::Testing {
 
-class RecordingDevice final : public Host::Gpu::Device {
+class RecordingDevice final : public Host::Gpu::BatchingDevice {
 public:
+    RecordingDevice() = default;
+    ~RecordingDevice() override { *self = nullptr; }
+
     struct DrawCall {
         Host::Gpu::Topology topology;
         Host::Gpu::Layout layout;
@@ -20,14 +24,31 @@ public:
         Host::Gpu::Texture* stage1;
     };
 
+    // What reached the GPU: one draw call each.
+    struct Batch {
+        Host::Gpu::Topology topology;
+        Host::Gpu::Layout layout;
+        int vertices;
+        Host::Gpu::DrawState state;
+    };
+
     class FakeTexture final : public Host::Gpu::Texture {
     public:
-        FakeTexture(int w, int h, bool target) : width(w), height(h), renderTarget(target) {}
+        FakeTexture(std::shared_ptr<RecordingDevice*> d, int w, int h, bool target)
+            : device(std::move(d)), width(w), height(h), renderTarget(target)
+        {
+        }
+        ~FakeTexture() override
+        {
+            if (*device)
+                (*device)->Forget(this);
+        }
         int Width() const override { return width; }
         int Height() const override { return height; }
         int Levels() const override { return 1; }
         Host::Gpu::Format GetFormat() const override { return Host::Gpu::Format::BGRA8; }
         bool IsRenderTarget() const override { return renderTarget; }
+        std::shared_ptr<RecordingDevice*> device; // null once the device is gone
         int width, height;
         bool renderTarget;
         std::unique_ptr<Host::Gpu::Surface> surface;
@@ -59,16 +80,20 @@ public:
             --failNewTextures;
             return nullptr; // as when the device has no room
         }
-        auto texture = std::make_unique<FakeTexture>(w, h, renderTarget);
+        auto texture = std::make_unique<FakeTexture>(self, w, h, renderTarget);
         if (renderTarget)
             texture->surface = std::make_unique<FakeSurface>(*this, w, h, nullptr);
         return texture;
     }
-    bool Upload(Host::Gpu::Texture&, int, const Host::Gpu::Rect&, const void*, int) override { return true; }
+    bool Upload(Host::Gpu::Texture&, int, const Host::Gpu::Rect&, const void*, int) override
+    {
+        Flush();
+        return true;
+    }
     // The next this many texture creations fail.
     int failNewTextures = 0;
     int newTextureCalls = 0;
-    void BuildMipChain(Host::Gpu::Texture&) override {}
+    void BuildMipChain(Host::Gpu::Texture&) override { Flush(); }
     int MaxTextureSize() const override { return 4096; }
     std::unique_ptr<Host::Gpu::Surface> NewWindowSurface(Host::Gpu::SurfaceHost& host, int w, int h, bool) override
     {
@@ -83,39 +108,63 @@ public:
     }
     void SetTarget(Host::Gpu::Surface* surface) override
     {
+        Flush();
         log.push_back("SetTarget");
         target = surface;
         viewport = surface ? Host::Gpu::Rect{0, 0, surface->Width(), surface->Height()} : Host::Gpu::Rect{};
     }
     Host::Gpu::Surface* Target() const override { return target; }
-    void SetViewport(const Host::Gpu::Rect& v) override { viewport = v; }
+    void SetViewport(const Host::Gpu::Rect& v) override
+    {
+        if (v == viewport)
+            return;
+        Flush();
+        viewport = v;
+    }
     Host::Gpu::Rect Viewport() const override { return viewport; }
-    void Clear(uint32_t argb) override { log.push_back("Clear " + Hex(argb)); }
+    void Clear(uint32_t argb) override
+    {
+        Flush();
+        log.push_back("Clear " + Hex(argb));
+    }
     bool Present(Host::Gpu::Surface&) override
     {
+        Flush();
         log.push_back("Present");
         return health == Host::Gpu::Health::Ok;
     }
     std::vector<uint32_t> Read(Host::Gpu::Surface& s) override
     {
+        Flush();
         return std::vector<uint32_t>(size_t(s.Width() * s.Height()), 0);
     }
-    void SetTransform(Host::Gpu::Slot slot, const Host::Gpu::Mat4& m) override { transforms[size_t(slot)] = m; }
-    Host::Gpu::Mat4 GetTransform(Host::Gpu::Slot slot) const override { return transforms[size_t(slot)]; }
+    // The state setters record what they are asked and leave the gathering to the base.
+    void SetTransform(Host::Gpu::Slot slot, const Host::Gpu::Mat4& m) override
+    {
+        transforms[size_t(slot)] = m;
+        BatchingDevice::SetTransform(slot, m);
+    }
     void SetBlend(bool enable) override
     {
         blend = enable;
         log.push_back(enable ? "SetBlend on" : "SetBlend off");
+        BatchingDevice::SetBlend(enable);
     }
     void SetBlendFactors(Host::Gpu::Factor s, Host::Gpu::Factor d) override
     {
         log.push_back("SetBlendFactors " + std::to_string(int(s)) + " " + std::to_string(int(d)));
+        BatchingDevice::SetBlendFactors(s, d);
     }
-    void Bind(int stage, Host::Gpu::Texture* texture) override { stages[size_t(stage)] = texture; }
+    void Bind(int stage, Host::Gpu::Texture* texture) override
+    {
+        stages[size_t(stage)] = texture;
+        BatchingDevice::Bind(stage, texture);
+    }
     void SetCombine(Host::Gpu::Combine c) override
     {
         combine = c;
         log.push_back("SetCombine " + std::to_string(int(c)));
+        BatchingDevice::SetCombine(c);
     }
     void Draw(Host::Gpu::Topology topology, Host::Gpu::Layout layout, const void* vertices, int count) override
     {
@@ -135,10 +184,12 @@ public:
         }
         draws.push_back(std::move(call));
         log.push_back("Draw");
+        BatchingDevice::Draw(topology, layout, vertices, count);
     }
     Host::Gpu::Health Check() override { return health; }
     Host::Gpu::ResetResult Reset() override
     {
+        Flush();
         log.push_back("Reset with " + std::to_string(liveSurfaces) + " surfaces");
         if (liveSurfaces > 0)
             return Host::Gpu::ResetResult::InvalidCall;
@@ -148,6 +199,7 @@ public:
             return Host::Gpu::ResetResult::Lost;
         }
         health = Host::Gpu::Health::Ok;
+        RestoreDrawState();
         return Host::Gpu::ResetResult::Ok;
     }
     void InjectLoss(Host::Gpu::Health h, bool resetLoss) override
@@ -175,12 +227,18 @@ public:
     }
     void ClearLog()
     {
+        Flush();
         log.clear();
         draws.clear();
+        batches.clear();
     }
 
+    void Forget(FakeTexture* texture) { ForgetTexture(texture); }
+
+    std::shared_ptr<RecordingDevice*> self = std::make_shared<RecordingDevice*>(this);
     std::vector<std::string> log;
     std::vector<DrawCall> draws;
+    std::vector<Batch> batches;
     Host::Gpu::Surface* target = nullptr;
     Host::Gpu::Rect viewport;
     Host::Gpu::Mat4 transforms[3] = {Host::Gpu::Identity(), Host::Gpu::Identity(), Host::Gpu::Identity()};
@@ -190,6 +248,13 @@ public:
     int liveSurfaces = 0;
     Host::Gpu::Health health = Host::Gpu::Health::Ok;
     bool resetReportsLoss = false;
+
+protected:
+    void Submit(const Host::Gpu::DrawState& state, Host::Gpu::Topology topology, Host::Gpu::Layout layout,
+                const void*, int count) override
+    {
+        batches.push_back({topology, layout, count, state});
+    }
 };
 
 // Hands out one recording device and keeps a pointer to it for the test.

@@ -128,5 +128,47 @@ TEST(RenderListTests, DrawingBindsEachBatchOnceAndRendersItsItemsInOrder)
     renderer.DestroyAllRenderContexts();
 }
 
+TEST(RenderListTests, DrawingTheListCostsOneDrawCallPerBatch)
+{
+    RenderWindowScope window(16, 16);
+    FrameHost host(16, 16);
+    RecordingDevice* device = nullptr;
+    DX8Renderer renderer([&] { return std::make_unique<RecordingDriver>(&device); });
+    renderer.Initialize();
+    renderer.SetRenderContext(renderer.CreateRenderContext(&host, false));
+    PixelTexture textures[3] = {{renderer, 1, 1, {0xFFFFFFFF}}, {renderer, 1, 1, {0xFFFFFFFF}},
+                                {renderer, 1, 1, {0xFFFFFFFF}}};
+
+    // Runs of items by texture and blend mode, as the tiles and sprites of a layer come.
+    ScrapMemory scrap;
+    RenderList list(scrap);
+    RenderState state;
+    std::vector<Texture*> textureOf(301);
+    for (int n = 1; n <= 300; ++n) {
+        const int run = (n - 1) / 12;
+        textureOf[size_t(n)] = &textures[run % 3];
+        list.Add(ActorNo(n), state, textureOf[size_t(n)], 0, int(run % 5 == 4 ? BlendMode::Add : BlendMode::Alpha));
+    }
+    int batches = 0;
+    for (const RenderList::Batch* b = list.GetFirstBatch(); b; b = b->next)
+        ++batches;
+    ASSERT_GT(batches, 3);
+
+    renderer.BeginRenderFrame();
+    list.Draw(renderer, [&](Actor* actor, const RenderState&, float) {
+        // What an actor does: draw itself with its texture.
+        Texture* texture = textureOf[reinterpret_cast<uintptr_t>(actor) / 16];
+        renderer.DrawTexturedRect2d(texture, Vector2(0, 0), Vector2(4, 4), Vector2(0, 0), Vector2(1, 1), 0.0f,
+                                    Vector2(1, 1), Color(0xFFFFFFFFu), 0);
+    });
+    EXPECT_EQ(renderer.GetDrawCallCount(), batches);
+    EXPECT_EQ(device->draws.size(), 300u);
+    device->Flush();
+    EXPECT_EQ(int(device->batches.size()), batches);
+    renderer.EndRenderFrame();
+    list.Clear();
+    renderer.DestroyAllRenderContexts();
+}
+
 } // namespace
 } // namespace Qel::Testing

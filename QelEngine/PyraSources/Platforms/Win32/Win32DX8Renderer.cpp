@@ -339,8 +339,11 @@ int DX8Renderer::CircleSegments(float radius, int segments, bool gradient)
 
 void DX8Renderer::Draw(Topology topology, Layout layout, const void* vertices, int count)
 {
-    GetCurrentDevice().Draw(topology, layout, vertices, count);
-    ++m_drawCalls;
+    // The device joins draws made in the same state: count the draw calls it really makes.
+    Host::Gpu::Device& device = GetCurrentDevice();
+    const int before = device.DrawCalls();
+    device.Draw(topology, layout, vertices, count);
+    m_drawCalls += device.DrawCalls() - before;
 }
 
 void DX8Renderer::CirclePoints(const Vector2& center, float radius, int segments)

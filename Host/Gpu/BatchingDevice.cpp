@@ -1,0 +1,206 @@
+#include "Host/Gpu/BatchingDevice.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Host::Gpu {
+
+namespace {
+
+bool IsLines(Topology topology)
+{
+    return topology == Topology::LineStrip || topology == Topology::LineList;
+}
+
+// The vertices the draw has as a list: whole triangles or whole lines.
+int ListedVertices(Topology topology, int count)
+{
+    switch (topology) {
+    case Topology::TriangleFan:
+    case Topology::TriangleStrip: return count >= 3 ? 3 * (count - 2) : 0;
+    case Topology::LineStrip: return count >= 2 ? 2 * (count - 1) : 0;
+    case Topology::TriangleList: return count - count % 3;
+    case Topology::LineList: return count - count % 2;
+    }
+    return 0;
+}
+
+// Writes the primitives of the draw as a list, each with its vertices in the order the
+// topology gives them, so that they rasterise exactly as the draw itself would.
+template <class V>
+void WriteList(V* out, Topology topology, const V* v, int count)
+{
+    switch (topology) {
+    case Topology::TriangleFan:
+        for (int i = 1; i + 1 < count; ++i) {
+            *out++ = v[0];
+            *out++ = v[i];
+            *out++ = v[i + 1];
+        }
+        break;
+    case Topology::TriangleStrip:
+        // Every other triangle of a strip takes its first two vertices the other way round.
+        for (int i = 0; i + 2 < count; ++i) {
+            *out++ = v[i % 2 == 0 ? i : i + 1];
+            *out++ = v[i % 2 == 0 ? i + 1 : i];
+            *out++ = v[i + 2];
+        }
+        break;
+    case Topology::LineStrip:
+        for (int i = 0; i + 1 < count; ++i) {
+            *out++ = v[i];
+            *out++ = v[i + 1];
+        }
+        break;
+    case Topology::TriangleList:
+    case Topology::LineList:
+        std::memcpy(out, v, sizeof(V) * size_t(ListedVertices(topology, count)));
+        break;
+    }
+}
+
+} // namespace
+
+bool DrawState::operator==(const DrawState& other) const
+{
+    return blend == other.blend && source == other.source && destination == other.destination &&
+           textures == other.textures && combine == other.combine &&
+           std::memcmp(transforms.data(), other.transforms.data(), sizeof(transforms)) == 0;
+}
+
+BatchingDevice::~BatchingDevice() = default;
+
+void BatchingDevice::SetTransform(Slot slot, const Mat4& matrix)
+{
+    Mat4& current = m_state.transforms[size_t(slot)];
+    if (std::memcmp(&current, &matrix, sizeof(Mat4)) == 0)
+        return;
+    current = matrix;
+    m_stateChanged = true;
+}
+
+void BatchingDevice::SetBlend(bool enable)
+{
+    if (m_state.blend == enable)
+        return;
+    m_state.blend = enable;
+    m_stateChanged = true;
+}
+
+void BatchingDevice::SetBlendFactors(Factor source, Factor destination)
+{
+    if (m_state.source == source && m_state.destination == destination)
+        return;
+    m_state.source = source;
+    m_state.destination = destination;
+    m_stateChanged = true;
+}
+
+void BatchingDevice::Bind(int stage, Texture* texture)
+{
+    if (stage < 0 || stage > 1 || m_state.textures[size_t(stage)] == texture)
+        return;
+    m_state.textures[size_t(stage)] = texture;
+    m_stateChanged = true;
+}
+
+void BatchingDevice::SetCombine(Combine combine)
+{
+    if (m_state.combine == combine)
+        return;
+    m_state.combine = combine;
+    m_stateChanged = true;
+}
+
+void BatchingDevice::Draw(Topology topology, Layout layout, const void* vertices, int count)
+{
+    if (count <= 0 || !vertices)
+        return;
+    const int listed = ListedVertices(topology, count);
+    if (listed == 0)
+        return; // not one whole primitive: nothing to draw
+    const size_t bytes = size_t(listed) * VertexSize(layout);
+    if (!m_batching || bytes > MaxBatchBytes) {
+        Flush();
+        ++m_drawCalls;
+        Submit(m_state, topology, layout, vertices, count);
+        return;
+    }
+    const bool lines = IsLines(topology);
+    const bool joins = m_batchBytes > 0 && layout == m_batchLayout && lines == m_batchLines &&
+                       m_batchBytes + bytes <= MaxBatchBytes && (!m_stateChanged || m_state == m_batchState);
+    if (!joins) {
+        Flush();
+        m_batchState = m_state;
+        m_batchLayout = layout;
+        m_batchLines = lines;
+        ++m_drawCalls;
+    }
+    m_stateChanged = false;
+    Append(topology, layout, vertices, count, bytes);
+    m_batchBytes += bytes;
+}
+
+void BatchingDevice::Append(Topology topology, Layout layout, const void* vertices, int count, size_t bytes)
+{
+    if (m_batchBytes + bytes > m_batchCapacity) {
+        size_t capacity = std::max(m_batchCapacity * 2, size_t(64) << 10);
+        while (capacity < m_batchBytes + bytes)
+            capacity *= 2;
+        capacity = std::min(capacity, MaxBatchBytes);
+        auto grown = std::make_unique_for_overwrite<std::byte[]>(capacity);
+        if (m_batchBytes > 0)
+            std::memcpy(grown.get(), m_batch.get(), m_batchBytes);
+        m_batch = std::move(grown);
+        m_batchCapacity = capacity;
+    }
+    std::byte* out = m_batch.get() + m_batchBytes;
+    switch (layout) {
+    case Layout::Colour:
+        WriteList(reinterpret_cast<ColourVertex*>(out), topology, static_cast<const ColourVertex*>(vertices), count);
+        break;
+    case Layout::Textured:
+        WriteList(reinterpret_cast<TexturedVertex*>(out), topology, static_cast<const TexturedVertex*>(vertices),
+                  count);
+        break;
+    case Layout::TwoTextures:
+        WriteList(reinterpret_cast<TwoTextureVertex*>(out), topology,
+                  static_cast<const TwoTextureVertex*>(vertices), count);
+        break;
+    }
+}
+
+void BatchingDevice::Flush()
+{
+    if (m_batchBytes == 0)
+        return;
+    const int count = int(m_batchBytes / VertexSize(m_batchLayout));
+    m_batchBytes = 0;
+    Submit(m_batchState, m_batchLines ? Topology::LineList : Topology::TriangleList, m_batchLayout, m_batch.get(),
+           count);
+}
+
+void BatchingDevice::SetBatching(bool on)
+{
+    Flush();
+    m_batching = on;
+}
+
+void BatchingDevice::RestoreDrawState()
+{
+    Flush();
+    m_state = DrawState();
+    m_stateChanged = true;
+}
+
+void BatchingDevice::ForgetTexture(Texture* texture)
+{
+    Flush();
+    for (Texture*& bound : m_state.textures)
+        if (bound == texture) {
+            bound = nullptr;
+            m_stateChanged = true;
+        }
+}
+
+} // namespace Host::Gpu

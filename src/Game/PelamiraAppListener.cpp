@@ -1,0 +1,142 @@
+#include "src/Game/PelamiraAppListener.h"
+
+#include "src/Game/GameServices.h"
+
+#include "QelEngine/Common/Actor.h"
+#include "QelEngine/Common/Graphic.h"
+
+#include <cmath>
+
+namespace {
+
+// Squared deflections from the stick's centre: past the first the stick takes over the pointer;
+// once it has, it moves the pointer while past the second.
+constexpr float kTakeOverDeflection = 0.09f;
+constexpr float kMoveDeflection = 0.01f;
+// Pointer pixels per second at full deflection (0.5).
+constexpr float kCursorSpeed = 2000.0f;
+
+constexpr float kDebugWindowMargin = 10.0f;
+
+} // namespace
+
+PelamiraAppListener::~PelamiraAppListener()
+{
+    for (Qel::Actor* screen : m_screenQueue)
+        delete screen;
+}
+
+void PelamiraAppListener::OnUpdate(int milliseconds)
+{
+    HandleWindowKeys();
+    InsertQueuedScreens();
+    MoveCursorByJoystick(milliseconds);
+    GameServices::Get().UpdateSoundManager(milliseconds);
+    PlaceDebugWindow();
+}
+
+void PelamiraAppListener::OnClose()
+{
+    GameServices::Get().Quit();
+}
+
+void PelamiraAppListener::OnLogMessage(const char* text)
+{
+    if (m_debugWindow)
+        GameServices::Get().AddDebugText(m_debugWindow, text);
+}
+
+void PelamiraAppListener::PostScreenCommand(Qel::Actor* screen)
+{
+    if (screen)
+        m_screenQueue.push_back(screen);
+}
+
+void PelamiraAppListener::CreateDebugWindow()
+{
+    if (m_debugWindow)
+        return;
+    GameServices& services = GameServices::Get();
+    m_debugWindow = services.CreateDebugWindow();
+    if (m_debugWindow)
+        services.GetRootScene()->GetChildren().InsertAt(0, m_debugWindow);
+}
+
+void PelamiraAppListener::HandleWindowKeys()
+{
+    for (const Qel::InputEvent& event : GameServices::Get().GetInputEvents()) {
+        if (event.IsButtonPressed("KEYBOARD", "F12"))
+            m_windowModes.ToggleFullscreen();
+        else if (event.IsButtonPressed("KEYBOARD", "F11") && !m_windowModes.IsFullscreen())
+            m_windowModes.CycleWindowResolution();
+    }
+}
+
+void PelamiraAppListener::InsertQueuedScreens()
+{
+    if (m_screenQueue.empty())
+        return;
+    // Taken first: a screen's insertion may post another, which then waits for the next frame.
+    std::vector<Qel::Actor*> screens;
+    screens.swap(m_screenQueue);
+    Qel::ActorCollection& children = GameServices::Get().GetRootScene()->GetChildren();
+    for (Qel::Actor* screen : screens)
+        children.InsertAt(m_debugWindow ? 1 : 0, screen);
+}
+
+void PelamiraAppListener::MoveCursorByJoystick(int milliseconds)
+{
+    GameServices& services = GameServices::Get();
+    float x = 0.0f;
+    float y = 0.0f;
+    if (!services.IsSystemCursorVisible() || !services.GetJoystickAxes(x, y)) {
+        m_joystickCursor = false;
+        return;
+    }
+    const Qel::Vector2 deflection(x - 0.5f, y - 0.5f);
+    const float squared = deflection.x * deflection.x + deflection.y * deflection.y;
+    if (squared > kTakeOverDeflection)
+        m_joystickCursor = true;
+    if (!m_joystickCursor || squared <= kMoveDeflection)
+        return;
+    m_cursorFraction = m_cursorFraction + deflection * (static_cast<float>(milliseconds) * 0.001f * kCursorSpeed);
+    const int dx = static_cast<int>(std::trunc(m_cursorFraction.x));
+    const int dy = static_cast<int>(std::trunc(m_cursorFraction.y));
+    if (dx == 0 && dy == 0)
+        return;
+    services.MoveSystemCursor(dx, dy);
+    m_cursorFraction.x -= static_cast<float>(dx);
+    m_cursorFraction.y -= static_cast<float>(dy);
+}
+
+void PelamiraAppListener::PlaceDebugWindow()
+{
+    if (!m_debugWindow)
+        return;
+    const Qel::Aabb2 view = GameServices::Get().GetViewRectangle();
+    const float width = view.GetWidth();
+    const float height = view.GetHeight();
+    m_debugWindow->SetPosition(Qel::Vector2(view.min.x + kDebugWindowMargin, view.min.y + height / 2.0f));
+    m_debugWindow->SetSize(Qel::Vector2(width - 2.0f * kDebugWindowMargin, height / 2.0f - kDebugWindowMargin));
+}
+
+PelamiraAppListener& GetAppListener()
+{
+    static PelamiraAppListener listener;
+    return listener;
+}
+
+void PostScreenCommand(Qel::Actor* screen)
+{
+    GetAppListener().PostScreenCommand(screen);
+}
+
+bool IsFullscreen()
+{
+    return GetAppListener().GetWindowModes().IsFullscreen();
+}
+
+void ToggleFullscreen()
+{
+    GetAppListener().GetWindowModes().ToggleFullscreen();
+}

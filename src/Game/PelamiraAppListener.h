@@ -1,0 +1,62 @@
+#pragma once
+// The game's side of the application's frame: the window keys (F11 cycles the window size, F12
+// switches full screen), the queue through which screens replace each other, the joystick moving
+// the system pointer in menus, the sound manager's timers and the on-screen log.
+
+#include "src/Game/WindowModes.h"
+
+#include "QelEngine/Common/Application.h"
+#include "QelEngine/Common/Vector2.h"
+
+#include <vector>
+
+namespace Qel {
+class Actor;
+class Graphic;
+} // namespace Qel
+
+class PelamiraAppListener : public Qel::ApplicationListener {
+public:
+    PelamiraAppListener() = default;
+    PelamiraAppListener(const PelamiraAppListener&) = delete;
+    PelamiraAppListener& operator=(const PelamiraAppListener&) = delete;
+    // Deletes the screens still waiting in the queue.
+    ~PelamiraAppListener() override;
+
+    void OnUpdate(int milliseconds) override;
+    void OnClose() override;
+    void OnLogMessage(const char* text) override;
+
+    // Queues a new screen (null is ignored); the next update puts it in front of the root scene's
+    // children, which own it from then on.
+    void PostScreenCommand(Qel::Actor* screen);
+
+    // The on-screen log, made once and put first under the root scene, on top of everything.
+    void CreateDebugWindow();
+    // Forgets the log before the root scene deletes it.
+    void ForgetDebugWindow() { m_debugWindow = nullptr; }
+    Qel::Graphic* GetDebugWindow() const { return m_debugWindow; }
+
+    WindowModes& GetWindowModes() { return m_windowModes; }
+    bool IsJoystickCursorActive() const { return m_joystickCursor; }
+
+private:
+    void HandleWindowKeys();
+    void InsertQueuedScreens();
+    void MoveCursorByJoystick(int milliseconds);
+    void PlaceDebugWindow();
+
+    WindowModes m_windowModes;
+    Qel::Graphic* m_debugWindow = nullptr;
+    std::vector<Qel::Actor*> m_screenQueue;
+    bool m_joystickCursor = false;
+    Qel::Vector2 m_cursorFraction;
+};
+
+// The game's one listener, installed by start-up and removed by shut-down.
+PelamiraAppListener& GetAppListener();
+
+// Shortcuts to the game's listener for screens and game data.
+void PostScreenCommand(Qel::Actor* screen);
+bool IsFullscreen();
+void ToggleFullscreen();

@@ -1,0 +1,68 @@
+#include "src/Game/WindowModes.h"
+
+#include "src/Game/GameServices.h"
+
+#include "QelEngine/Common/Log.h"
+#include "QelEngine/Common/StringUtils.h"
+
+std::optional<Qel::Aabb2> LetterboxView(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return std::nullopt;
+    const float w = static_cast<float>(width);
+    const float h = static_cast<float>(height);
+    const float sx = w / kLogicalScreenWidth;
+    const float sy = h / kLogicalScreenHeight;
+    float scale = 0.0f;
+    float ox = 0.0f;
+    float oy = 0.0f;
+    if (sy > sx) {
+        scale = sx;
+        oy = (h - kLogicalScreenHeight * scale) / 2.0f;
+    } else {
+        scale = sy;
+        ox = (w - kLogicalScreenWidth * scale) / 2.0f;
+    }
+    // 0 - x, so that a side without a band starts at 0 rather than -0.
+    return Qel::Aabb2(0.0f - ox / scale, 0.0f - oy / scale, kLogicalScreenWidth + ox / scale,
+                      kLogicalScreenHeight + oy / scale);
+}
+
+void WindowModes::ComputeLetterbox(int width, int height)
+{
+    if (const std::optional<Qel::Aabb2> view = LetterboxView(width, height))
+        GameServices::Get().SetViewRectangle(*view);
+}
+
+void WindowModes::ApplyDisplayMode()
+{
+    GameServices& services = GameServices::Get();
+    const WindowPreset& preset = kWindowPresets[static_cast<size_t>(m_presetIndex)];
+    const int width = m_fullscreen ? m_desktopSize.x : preset.width;
+    const int height = m_fullscreen ? m_desktopSize.y : preset.height;
+    services.SetDisplayMode(width, height, m_fullscreen);
+    ComputeLetterbox(width, height);
+}
+
+void WindowModes::ToggleFullscreen()
+{
+    if (!m_fullscreen)
+        m_desktopSize = GameServices::Get().GetDesktopSize();
+    m_fullscreen = !m_fullscreen;
+    ApplyDisplayMode();
+}
+
+void WindowModes::CycleWindowResolution()
+{
+    SetPresetIndex((m_presetIndex + 1) % static_cast<int>(kWindowPresets.size()));
+    const WindowPreset& preset = kWindowPresets[static_cast<size_t>(m_presetIndex)];
+    Qel::Trace(Qel::Sprintf("Window resolution %d of %d: %dx%d (%s aspect ratio)\n", m_presetIndex + 1,
+                            static_cast<int>(kWindowPresets.size()), preset.width, preset.height, preset.name));
+    ApplyDisplayMode();
+}
+
+void WindowModes::SetPresetIndex(int index)
+{
+    QEL_ASSERT(index >= 0 && index < static_cast<int>(kWindowPresets.size()));
+    m_presetIndex = index;
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The game's window: three window sizes to cycle through, full screen at the desktop's size, and
+// the logical screen of 1024 x 768 fitted into whatever the window is.
+
+#include "QelEngine/Common/Aabb2.h"
+#include "QelEngine/Common/Vector2.h"
+
+#include <array>
+#include <optional>
+
+struct WindowPreset {
+    const char* name;
+    int width;
+    int height;
+};
+
+inline constexpr std::array<WindowPreset, 3> kWindowPresets = {{
+    {"4:3", 1024, 768},
+    {"16:9", 1366, 768},
+    {"5:4", 1280, 1024},
+}};
+
+// Screens and the heads-up display are laid out in this many logical units.
+inline constexpr float kLogicalScreenWidth = 1024.0f;
+inline constexpr float kLogicalScreenHeight = 768.0f;
+
+// The logical area a window of that size shows: the whole logical screen at the largest uniform
+// scale, centred, and the leftover bands showing what lies beyond it. Nothing for a window
+// without area (minimised).
+std::optional<Qel::Aabb2> LetterboxView(int width, int height);
+
+class WindowModes {
+public:
+    // Full screen at the desktop's size, else the current preset's size; then the view follows.
+    void ApplyDisplayMode();
+    // Going full screen asks for the desktop's size again first.
+    void ToggleFullscreen();
+    // The next preset, after the last the first; logged. In full screen only the window changes
+    // size later.
+    void CycleWindowResolution();
+    // Sets the application's view rectangle for a window of that size; a window without area
+    // keeps the last one.
+    static void ComputeLetterbox(int width, int height);
+
+    bool IsFullscreen() const { return m_fullscreen; }
+    void SetFullscreen(bool fullscreen) { m_fullscreen = fullscreen; }
+    int GetPresetIndex() const { return m_presetIndex; }
+    void SetPresetIndex(int index);
+    const Qel::IntVector2& GetDesktopSize() const { return m_desktopSize; }
+    void SetDesktopSize(const Qel::IntVector2& size) { m_desktopSize = size; }
+
+private:
+    int m_presetIndex = 0;
+    bool m_fullscreen = false;
+    Qel::IntVector2 m_desktopSize;
+};

@@ -1,0 +1,238 @@
+// Gathering draws into batches: which draws join, and how fans, strips and line strips become
+// lists in the order the GPU would have drawn their primitives.
+
+#include "Host/Gpu/BatchingDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace Host::Gpu {
+namespace {
+
+// Keeps what reaches the GPU; everything else does nothing.
+class SubmissionDevice final : public BatchingDevice {
+public:
+    struct Submission {
+        Topology topology;
+        Layout layout;
+        std::vector<float> xs; // the vertices' x, enough to tell them apart
+        DrawState state;
+    };
+
+    class Plain final : public Texture {
+    public:
+        int Width() const override { return 1; }
+        int Height() const override { return 1; }
+        int Levels() const override { return 1; }
+        Format GetFormat() const override { return Format::BGRA8; }
+        bool IsRenderTarget() const override { return false; }
+    };
+
+    std::unique_ptr<Texture> NewTexture(int, int, int, Format, bool) override { return std::make_unique<Plain>(); }
+    bool Upload(Texture&, int, const Rect&, const void*, int) override
+    {
+        Flush();
+        return true;
+    }
+    void BuildMipChain(Texture&) override {}
+    int MaxTextureSize() const override { return 4096; }
+    std::unique_ptr<Surface> NewWindowSurface(SurfaceHost&, int, int, bool) override { return nullptr; }
+    Surface* TextureSurface(Texture&) override { return nullptr; }
+    void SetTarget(Surface*) override { Flush(); }
+    Surface* Target() const override { return nullptr; }
+    void SetViewport(const Rect&) override { Flush(); }
+    Rect Viewport() const override { return {}; }
+    void Clear(uint32_t) override { Flush(); }
+    bool Present(Surface&) override
+    {
+        Flush();
+        return true;
+    }
+    std::vector<uint32_t> Read(Surface&) override
+    {
+        Flush();
+        return {};
+    }
+    Health Check() override { return Health::Ok; }
+    ResetResult Reset() override
+    {
+        RestoreDrawState();
+        return ResetResult::Ok;
+    }
+    void InjectLoss(Health, bool) override {}
+
+    void Forget(Texture* texture) { ForgetTexture(texture); }
+
+    std::vector<Submission> submitted;
+
+protected:
+    void Submit(const DrawState& state, Topology topology, Layout layout, const void* vertices, int count) override
+    {
+        Submission s{topology, layout, {}, state};
+        const auto* bytes = static_cast<const unsigned char*>(vertices);
+        for (int i = 0; i < count; ++i) {
+            float x;
+            std::memcpy(&x, bytes + size_t(i) * VertexSize(layout), sizeof x);
+            s.xs.push_back(x);
+        }
+        submitted.push_back(std::move(s));
+    }
+};
+
+// Vertices numbered by their x.
+std::vector<ColourVertex> Numbered(int count, int first = 0)
+{
+    std::vector<ColourVertex> v;
+    for (int i = 0; i < count; ++i)
+        v.push_back({float(first + i), 0, 0, 0xFFFFFFFF});
+    return v;
+}
+
+std::vector<float> Xs(std::initializer_list<int> list)
+{
+    return std::vector<float>(list.begin(), list.end());
+}
+
+TEST(BatchingDeviceTest, FansStripsAndLineStripsBecomeListsInDrawingOrder)
+{
+    SubmissionDevice device;
+    device.Draw(Topology::TriangleFan, Layout::Colour, Numbered(5).data(), 5);
+    device.Draw(Topology::TriangleStrip, Layout::Colour, Numbered(5, 10).data(), 5);
+    device.Draw(Topology::TriangleList, Layout::Colour, Numbered(4, 20).data(), 4); // the stray fourth is dropped
+    device.Draw(Topology::LineStrip, Layout::Colour, Numbered(3, 30).data(), 3);
+    device.Draw(Topology::LineList, Layout::Colour, Numbered(2, 40).data(), 2);
+    EXPECT_EQ(device.DrawCalls(), 2); // triangles, then lines
+    device.Flush();
+    ASSERT_EQ(device.submitted.size(), 2u);
+    EXPECT_EQ(device.submitted[0].topology, Topology::TriangleList);
+    EXPECT_EQ(device.submitted[0].xs, Xs({0, 1, 2, 0, 2, 3, 0, 3, 4,         // fan: around vertex 0
+                                          10, 11, 12, 12, 11, 13, 12, 13, 14, // strip: every other one turned
+                                          20, 21, 22}));
+    EXPECT_EQ(device.submitted[1].topology, Topology::LineList);
+    EXPECT_EQ(device.submitted[1].xs, Xs({30, 31, 31, 32, 40, 41}));
+}
+
+TEST(BatchingDeviceTest, DrawsWithoutAWholePrimitiveDrawNothing)
+{
+    SubmissionDevice device;
+    device.Draw(Topology::TriangleFan, Layout::Colour, Numbered(2).data(), 2);
+    device.Draw(Topology::LineStrip, Layout::Colour, Numbered(1).data(), 1);
+    device.Draw(Topology::TriangleStrip, Layout::Colour, nullptr, 4);
+    device.Draw(Topology::TriangleStrip, Layout::Colour, Numbered(4).data(), 0);
+    device.Flush();
+    EXPECT_EQ(device.DrawCalls(), 0);
+    EXPECT_TRUE(device.submitted.empty());
+}
+
+TEST(BatchingDeviceTest, ADrawJoinsTheBatchOnlyInTheSameStateAndLayout)
+{
+    SubmissionDevice device;
+    auto a = device.NewTexture(1, 1, 1, Format::BGRA8, false);
+    auto b = device.NewTexture(1, 1, 1, Format::BGRA8, false);
+    Mat4 moved = Identity();
+    moved.m[3][0] = 5;
+    const std::vector<TexturedVertex> quad = {{0, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 1, 0}, {1, 1, 0, 0, 1, 1},
+                                              {0, 1, 0, 0, 0, 1}};
+    struct Case {
+        const char* between;
+        std::function<void()> change;
+        int calls;
+    } cases[] = {
+        {"nothing", [] {}, 1},
+        {"the same texture again", [&] { device.Bind(0, a.get()); }, 1},
+        {"the same factors again", [&] { device.SetBlendFactors(Factor::SrcAlpha, Factor::InvSrcAlpha); }, 1},
+        {"a world changed and put back", [&] {
+             device.SetTransform(Slot::World, moved);
+             device.SetTransform(Slot::World, Identity());
+         }, 1},
+        {"another texture", [&] { device.Bind(0, b.get()); }, 2},
+        {"a second stage", [&] { device.Bind(1, b.get()); }, 2},
+        {"other factors", [&] { device.SetBlendFactors(Factor::One, Factor::One); }, 2},
+        {"blending off", [&] { device.SetBlend(false); }, 2},
+        {"another combine mode", [&] { device.SetCombine(Combine::Silhouette); }, 2},
+        {"another world", [&] { device.SetTransform(Slot::World, moved); }, 2},
+        {"another projection", [&] { device.SetTransform(Slot::Projection, moved); }, 2},
+        {"a clear", [&] { device.Clear(0); }, 2},
+        {"another viewport", [&] { device.SetViewport({0, 0, 4, 4}); }, 2},
+        {"another target", [&] { device.SetTarget(nullptr); }, 2},
+        {"an upload", [&] { device.Upload(*a, 0, {0, 0, 1, 1}, &quad, 4); }, 2},
+        {"a colour draw", [&] {
+             device.Draw(Topology::TriangleFan, Layout::Colour, Numbered(4).data(), 4);
+         }, 3},
+    };
+    for (const Case& c : cases) {
+        device.Reset();
+        device.submitted.clear();
+        device.SetBlend(true);
+        device.SetBlendFactors(Factor::SrcAlpha, Factor::InvSrcAlpha);
+        device.Bind(0, a.get());
+        const int before = device.DrawCalls();
+        device.Draw(Topology::TriangleFan, Layout::Textured, quad.data(), 4);
+        c.change();
+        device.Draw(Topology::TriangleFan, Layout::Textured, quad.data(), 4);
+        EXPECT_EQ(device.DrawCalls() - before, c.calls) << "between the draws: " << c.between;
+        device.Flush();
+        EXPECT_EQ(int(device.submitted.size()), c.calls) << c.between;
+        // Each batch is drawn in the state its first draw had.
+        EXPECT_EQ(device.submitted[0].state.textures[0], a.get()) << c.between;
+        EXPECT_TRUE(device.submitted[0].state.blend) << c.between;
+    }
+}
+
+TEST(BatchingDeviceTest, AForgottenTextureIsDrawnWithFirstAndThenUnbound)
+{
+    SubmissionDevice device;
+    auto texture = device.NewTexture(1, 1, 1, Format::BGRA8, false);
+    device.Bind(0, texture.get());
+    device.Draw(Topology::TriangleFan, Layout::Textured, std::vector<TexturedVertex>(4).data(), 4);
+    device.Forget(texture.get());
+    ASSERT_EQ(device.submitted.size(), 1u);
+    EXPECT_EQ(device.submitted[0].state.textures[0], texture.get());
+    device.Draw(Topology::TriangleFan, Layout::Textured, std::vector<TexturedVertex>(4).data(), 4);
+    device.Flush();
+    ASSERT_EQ(device.submitted.size(), 2u);
+    EXPECT_EQ(device.submitted[1].state.textures[0], nullptr);
+}
+
+TEST(BatchingDeviceTest, BatchesStayWithinTheirSizeAndLargerDrawsGoAsTheyAre)
+{
+    SubmissionDevice device;
+    // Quads of 6 listed colour vertices (96 bytes): a batch holds this many of them.
+    const int perBatch = int(BatchingDevice::MaxBatchBytes / (6 * sizeof(ColourVertex)));
+    const std::vector<ColourVertex> quad = Numbered(4);
+    for (int i = 0; i < perBatch + 1; ++i)
+        device.Draw(Topology::TriangleFan, Layout::Colour, quad.data(), 4);
+    EXPECT_EQ(device.DrawCalls(), 2);
+
+    const int huge = int(BatchingDevice::MaxBatchBytes / sizeof(ColourVertex)) + 2;
+    const std::vector<ColourVertex> big = Numbered(huge);
+    device.Draw(Topology::TriangleStrip, Layout::Colour, big.data(), huge);
+    device.Flush();
+    ASSERT_EQ(device.submitted.size(), 3u);
+    EXPECT_EQ(device.submitted[0].xs.size(), size_t(perBatch) * 6);
+    EXPECT_EQ(device.submitted[1].xs.size(), 6u);
+    EXPECT_EQ(device.submitted[2].topology, Topology::TriangleStrip);
+    EXPECT_EQ(device.submitted[2].xs.size(), size_t(huge));
+}
+
+TEST(BatchingDeviceTest, WithoutGatheringEveryDrawGoesOnItsOwnAsAsked)
+{
+    SubmissionDevice device;
+    device.Draw(Topology::TriangleFan, Layout::Colour, Numbered(4).data(), 4);
+    device.SetBatching(false); // draws what was gathered first
+    ASSERT_EQ(device.submitted.size(), 1u);
+    device.Draw(Topology::TriangleFan, Layout::Colour, Numbered(4).data(), 4);
+    device.Draw(Topology::LineStrip, Layout::Colour, Numbered(3).data(), 3);
+    EXPECT_EQ(device.DrawCalls(), 3);
+    ASSERT_EQ(device.submitted.size(), 3u);
+    EXPECT_EQ(device.submitted[1].topology, Topology::TriangleFan);
+    EXPECT_EQ(device.submitted[1].xs, Xs({0, 1, 2, 3}));
+    EXPECT_EQ(device.submitted[2].topology, Topology::LineStrip);
+}
+
+} // namespace
+} // namespace Host::Gpu

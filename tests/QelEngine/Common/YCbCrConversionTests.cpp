@@ -1,0 +1,121 @@
+// Y'CbCr to ARGB: the fixed-point tables, pixels of known colours, pictures at even and odd
+// offsets and of odd sizes against a pixel-by-pixel reference, and the alpha picture's threshold.
+
+#include "QelEngine/Common/YCbCrConversion.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using namespace Qel;
+
+// A coded frame of w x h with planes filled by the functions.
+struct TestFrame {
+    TestFrame(int w, int h) : width(w), height(h), luma(size_t(w * h)), cb(size_t(w * h / 4)), cr(size_t(w * h / 4)) {}
+
+    YCbCrImage Image(int x, int y, int pictureWidth, int pictureHeight) const
+    {
+        YCbCrImage image;
+        image.planes[0] = {width, height, width, luma.data()};
+        image.planes[1] = {width / 2, height / 2, width / 2, cb.data()};
+        image.planes[2] = {width / 2, height / 2, width / 2, cr.data()};
+        image.x = x, image.y = y, image.width = pictureWidth, image.height = pictureHeight;
+        return image;
+    }
+
+    int width, height;
+    std::vector<uint8_t> luma, cb, cr;
+};
+
+TestFrame Pattern(int w, int h)
+{
+    TestFrame frame(w, h);
+    for (size_t i = 0; i < frame.luma.size(); ++i)
+        frame.luma[i] = uint8_t(16 + (i * 37) % 220);
+    for (size_t i = 0; i < frame.cb.size(); ++i) {
+        frame.cb[i] = uint8_t((i * 53) % 256);
+        frame.cr[i] = uint8_t(255 - (i * 29) % 256);
+    }
+    return frame;
+}
+
+TEST(YCbCrTest, TablesHoldTheTruncatedFixedPointProducts)
+{
+    const YCbCrTables& t = InitYCbCrTables();
+    EXPECT_EQ(&t, &InitYCbCrTables());
+    EXPECT_EQ(t.luma[16], 0);
+    EXPECT_EQ(t.luma[235], 2088381);     // 9535.988 x 219
+    EXPECT_EQ(t.luma[0], -152575);       // towards zero
+    EXPECT_EQ(t.crToRed[0], -1673591);   // 13074.932 x -128
+    EXPECT_EQ(t.crToRed[255], 1660516);
+    EXPECT_EQ(t.cbToGreen[128], 0);
+    EXPECT_EQ(t.cbToGreen[0], -410057);
+    EXPECT_EQ(t.crToGreen[200], 479562);
+    EXPECT_EQ(t.cbToBlue[255], 2099558);
+}
+
+TEST(YCbCrTest, KnownColours)
+{
+    const YCbCrTables& t = InitYCbCrTables();
+    const std::tuple<uint8_t, uint8_t, uint8_t, uint32_t> cases[] = {
+        // Nominal white falls a hair short of 255 (219 x 1.164 = 254.9, truncated).
+        {235, 128, 128, 0xFFFEFEFEu}, {16, 128, 128, 0xFF000000u}, {0, 128, 128, 0xFF000000u},
+        {255, 128, 128, 0xFFFFFFFFu}, {126, 128, 128, 0xFF808080u}, {81, 90, 240, 0xFFFE0000u},
+        {145, 54, 34, 0xFF00FF00u},   {41, 240, 110, 0xFF0000FFu},
+    };
+    for (auto [y, cb, cr, argb] : cases)
+        EXPECT_EQ(ConvertYCbCrPixel(t, y, cb, cr), argb) << int(y) << " " << int(cb) << " " << int(cr);
+}
+
+TEST(YCbCrTest, PicturesMatchThePixelByPixelReference)
+{
+    const YCbCrTables& t = InitYCbCrTables();
+    const TestFrame frame = Pattern(32, 16);
+    // Even and odd offsets, even and odd sizes.
+    for (auto [x, y, w, h] : {std::tuple{0, 0, 32, 16}, {2, 4, 27, 9}, {1, 3, 20, 11}, {5, 0, 1, 1}, {31, 15, 1, 1}}) {
+        const YCbCrImage image = frame.Image(x, y, w, h);
+        const int pitch = w * 4 + 4; // a pitch wider than the picture leaves the gap alone
+        std::vector<uint8_t> bytes(size_t(pitch * h));
+        ConvertYCbCrToArgb(image, bytes.data(), pitch);
+        for (int py = 0; py < h; ++py) {
+            for (int px = 0; px < w; ++px) {
+                const int fx = x + px, fy = y + py;
+                const size_t c = size_t((fy / 2) * 16 + fx / 2);
+                const uint32_t expected = ConvertYCbCrPixel(t, frame.luma[size_t(fy * 32 + fx)], frame.cb[c], frame.cr[c]);
+                uint32_t actual;
+                std::memcpy(&actual, bytes.data() + py * pitch + px * 4, 4);
+                ASSERT_EQ(actual, expected) << x << "," << y << " " << w << "x" << h << " at " << px << "," << py;
+            }
+        }
+    }
+}
+
+TEST(YCbCrTest, AlphaComesFromTheAlphaPicturesLuma)
+{
+    const TestFrame frame = Pattern(16, 16);
+    TestFrame alpha(16, 16);
+    // Block (0, 0): all below 32; block (2, 0): one sample of 32; block (4, 0): opaque.
+    const uint8_t samples[2][6] = {{31, 0, 32, 31, 200, 255}, {20, 31, 0, 10, 128, 64}};
+    for (int r = 0; r < 2; ++r)
+        for (int k = 0; k < 6; ++k)
+            alpha.luma[size_t(r * 16 + k)] = samples[r][k];
+    const YCbCrImage image = frame.Image(0, 0, 6, 2);
+    std::vector<uint32_t> out(12);
+    ConvertYCbCrToArgbWithAlpha(image, alpha.Image(0, 0, 6, 2), reinterpret_cast<uint8_t*>(out.data()), 24);
+    std::vector<uint32_t> opaque(12);
+    ConvertYCbCrToArgb(image, reinterpret_cast<uint8_t*>(opaque.data()), 24);
+    for (int i : {0, 1, 6, 7})
+        EXPECT_EQ(out[size_t(i)], 0u) << i;
+    EXPECT_EQ(out[2], (opaque[2] & 0xFFFFFFu) | 32u << 24);
+    EXPECT_EQ(out[3], opaque[3] & 0xFFFFFFu); // alpha 31 counts as 0, the colour stays
+    EXPECT_EQ(out[8], opaque[8] & 0xFFFFFFu);
+    EXPECT_EQ(out[4], (opaque[4] & 0xFFFFFFu) | 200u << 24);
+    EXPECT_EQ(out[5], opaque[5]);
+    EXPECT_EQ(out[11], (opaque[11] & 0xFFFFFFu) | 64u << 24);
+}
+
+} // namespace

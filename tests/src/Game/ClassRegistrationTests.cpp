@@ -1,0 +1,279 @@
+// Every class that data files name is registered by name and made by its factory. The class
+// tables are what keeps a class in the program; a class that exists in the sources but is missing
+// from its folder's table would never register in the game, so the sources are checked against
+// the tables too.
+
+#include "src/Common/CommonClasses.h"
+#include "src/Common/EngineClasses.h"
+#include "src/Game/GameClasses.h"
+#include "src/Game/Objects/ObjectClasses.h"
+#include "src/Game/Screens/ScreenClasses.h"
+
+#include "QelEngine/Common/ClassRegistry.h"
+#include "QelEngine/Common/Object.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
+
+namespace {
+
+struct DesignedClass {
+    const char* name;
+    const char* base; // null for the engine's classes, whose bases are the engine's business
+    bool isAbstract;
+};
+
+// The classes data files may name: the game's with their bases, and the engine's.
+const DesignedClass kDesignedClasses[] = {
+    {"GameObject", "Qel::Object", false},
+    {"Blocker", "GameObject", false},
+    {"DefaultBoxBlocker", "Blocker", false},
+    {"RoamAttractor", "GameObject", false},
+    {"TailAttackedObject", "GameObject", false},
+    {"Creature", "TailAttackedObject", false},
+    {"Bullet", "GameObject", false},
+    {"Layer", "Qel::Actor", false},
+    {"OcclusionCircle", "Qel::Image", false},
+    {"Clipper", "Qel::Scene", false},
+    {"Debris", "Qel::Actor", false},
+    {"GradientCircle", "Qel::Graphic", false},
+    {"DraggableScene", "Qel::Scene", false},
+    {"SceneIgnoresParentColor", "Qel::Scene", false},
+    {"PositionalAudio", "Qel::Audio", false},
+    {"Avatar", "GameObject", false},
+    {"Helper", "GameObject", false},
+    {"Seahorse", "Helper", false},
+    {"Swimmer", "Helper", false},
+    {"Sonar", "Helper", false},
+    {"Scout", "Helper", false},
+    {"Stealth", "Helper", false},
+    {"Freezer", "Helper", false},
+    {"Fighter", "Helper", false},
+    {"PowerUpIconObject", "GameObject", true},
+    {"Plant", "PowerUpIconObject", true},
+    {"Fruit", "PowerUpIconObject", true},
+    {"PlantSpeedBurst", "Plant", false},
+    {"PlantSuperGlow", "Plant", false},
+    {"PlantPyraBlast", "Plant", false},
+    {"PlantFortune", "Plant", false},
+    {"PlantSticky", "Plant", false},
+    {"FruitSpeedBurst", "Fruit", false},
+    {"FruitSuperGlow", "Fruit", false},
+    {"FruitPyraBlast", "Fruit", false},
+    {"FruitFortune", "Fruit", false},
+    {"FruitSticky", "Fruit", false},
+    {"PyraBlastWave", "GameObject", false},
+    {"StickyArea", "GameObject", false},
+    {"Coin", "GameObject", false},
+    {"ProgressChainElement", "GameObject", false},
+    {"FriendsHouse", "ProgressChainElement", false},
+    {"Exit", "ProgressChainElement", false},
+    {"BubbleWall", "DefaultBoxBlocker", false},
+    {"Landmark", "GameObject", false},
+    {"AreaTrigger", "GameObject", false},
+    {"Geyser", "GameObject", false},
+    {"Jellyfish", "Blocker", false},
+    {"Tentacle", "GameObject", false},
+    {"ToxicJunk", "GameObject", false},
+    {"Light", "GameObject", false},
+    {"LostLure", "GameObject", false},
+    {"FishSchool", "GameObject", false},
+    {"AnglerFish", "GameObject", false},
+    {"Shell", "RoamAttractor", false},
+    {"Crusher", "DefaultBoxBlocker", false},
+    {"GenericCreature", "Creature", false},
+    {"MrGeneric", "GenericCreature", false},
+    {"BasicSwarm", "GameObject", true},
+    {"BeholderSwarm", "BasicSwarm", false},
+    {"Beholder", "GenericCreature", false},
+    {"ElectricEel", "BasicSwarm", false},
+    {"Merger", "GenericCreature", false},
+    {"Squid", "GenericCreature", false},
+    {"ActorTimer", "Qel::Actor", false},
+    {"Bubble", "GenericCreature", false},
+    {"BubbleMaker", "GenericCreature", false},
+    {"BubbleProjectile", "GameObject", false},
+    {"CrystalSharkBase", "GenericCreature", false},
+    {"CrystalShark", "CrystalSharkBase", false},
+    {"CrystalShark2", "CrystalSharkBase", false},
+    {"CrystalShark3", "CrystalSharkBase", false},
+    {"Hive", "Creature", false},
+    {"Chomper", "Creature", false},
+    {"Chaser", "Creature", false},
+    {"Catcher", "Creature", false},
+    {"Thief", "Creature", false},
+    {"Defender", "Creature", false},
+    {"Defender1", "Defender", false},
+    {"Defender2", "Defender", false},
+    {"Defender3", "Defender", false},
+    {"Defender4", "Defender", false},
+    {"Defender5", "Defender", false},
+    {"Crab", "Creature", false},
+    {"DragonFish", "Creature", false},
+    {"Puffer", "Creature", false},
+    {"SeaHog", "Creature", false},
+    {"SeaHogCannon", "GameObject", false},
+    {"SeaSerpent", "Creature", false},
+    {"Stem", "Creature", false},
+    {"TankFish", "Creature", false},
+    {"BossDrUrchin", "TailAttackedObject", false},
+    {"BossDefenders", "TailAttackedObject", false},
+    {"BossSwimmer", "GameObject", false},
+    {"PathVertex", "GameObject", false},
+    {"BossFighter", "GameObject", false},
+    {"BossFreezer", "Creature", false},
+    {"BossSonar", "Creature", false},
+    {"BossStealth", "Creature", false},
+    {"BossScout", "GameObject", false},
+    {"BossSeahorse", "Creature", false},
+    {"Window", "Qel::Scene", false},
+    {"SplashScreen", "Window", false},
+    {"ChoosePlayerDialog", "Window", false},
+    {"NewPlayerDialog", "Window", false},
+    {"OptionsDialog", "Window", false},
+    {"HelpDialog", "Window", false},
+    {"FinalCreditsScreen", "Window", false},
+    {"ParallaxScreen", "Qel::Scene", false},
+    {"DebugWindow", "Qel::Graphic", false},
+    {"Qel::Object", nullptr, false},
+    {"Qel::AnimableObject", nullptr, false},
+    {"Qel::Actor", nullptr, false},
+    {"Qel::Graphic", nullptr, false},
+    {"Qel::Control", nullptr, false},
+    {"Qel::Scene", nullptr, false},
+    {"Qel::RootScene", nullptr, false},
+    {"Qel::Image", nullptr, false},
+    {"Qel::Text", nullptr, false},
+    {"Qel::Movie", nullptr, false},
+    {"Qel::NineGrid", nullptr, false},
+    {"Qel::DistortionMesh", nullptr, false},
+    {"Qel::PointObject", nullptr, false},
+    {"Qel::Audio", nullptr, false},
+    {"Qel::ParticleEmitter", nullptr, false},
+    {"Qel::ParticleEmitter2", nullptr, false},
+    {"Qel::ParticlesMagnet", nullptr, false},
+    {"Qel::Bone", nullptr, false},
+    {"Qel::SkinnedControl", nullptr, false},
+    {"Qel::Button", nullptr, false},
+    {"Qel::Slider", nullptr, false},
+    {"Qel::Spline", nullptr, false},
+    {"Qel::SplinePoint", nullptr, false},
+};
+
+const DesignedClass* FindDesigned(const std::string& name)
+{
+    for (const DesignedClass& d : kDesignedClasses) {
+        if (name == d.name)
+            return &d;
+    }
+    return nullptr;
+}
+
+// Every class of every table, as the game program names them.
+std::vector<const Qel::ClassInfo*> TabledClasses()
+{
+    std::vector<const Qel::ClassInfo*> all;
+    for (ClassTable table : {EngineClasses(), CommonClasses(), GameClasses(), ObjectClasses(), ScreenClasses()})
+        all.insert(all.end(), table.begin(), table.end());
+    return all;
+}
+
+// The registered names the sources declare ("static constexpr std::string_view ClassName = ..."),
+// comments left out.
+std::set<std::string> ClassNamesInSources()
+{
+    const std::regex declaration(R"re(ClassName\s*=\s*"([^"]+)")re");
+    std::set<std::string> names;
+    for (const char* folder : {"QelEngine", "src"}) {
+        const std::filesystem::path root = std::filesystem::path(PELAMIRA_SOURCE_DIR) / folder;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+            if (!entry.is_regular_file() || entry.path().extension() != ".h")
+                continue;
+            std::ifstream file(entry.path());
+            for (std::string line; std::getline(file, line);) {
+                std::smatch match;
+                const size_t start = line.find_first_not_of(" \t");
+                if (start != std::string::npos && line.compare(start, 2, "//") != 0 &&
+                    std::regex_search(line, match, declaration))
+                    names.insert(match[1].str());
+            }
+        }
+    }
+    return names;
+}
+
+} // namespace
+
+TEST(ClassRegistrationTest, EveryTabledClassIsRegisteredAsDesigned)
+{
+    std::set<std::string> seen;
+    for (const Qel::ClassInfo* info : TabledClasses()) {
+        ASSERT_NE(info, nullptr);
+        const std::string& name = info->GetName();
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(seen.insert(name).second) << "listed twice";
+        EXPECT_EQ(Qel::ClassRegistry::Instance().FindClass(name), info);
+        const DesignedClass* designed = FindDesigned(name);
+        ASSERT_NE(designed, nullptr) << "no data file names this class";
+        EXPECT_EQ(info->IsAbstract(), designed->isAbstract);
+        if (designed->base) {
+            ASSERT_NE(info->GetBase(), nullptr);
+            EXPECT_EQ(info->GetBase()->GetName(), designed->base);
+        }
+    }
+}
+
+TEST(ClassRegistrationTest, EveryClassInTheSourcesIsTabled)
+{
+    std::set<std::string> tabled;
+    for (const Qel::ClassInfo* info : TabledClasses())
+        tabled.insert(info->GetName());
+    const std::set<std::string> declared = ClassNamesInSources();
+    ASSERT_TRUE(declared.count("Qel::Scene")) << "the sources were not found";
+    for (const DesignedClass& d : kDesignedClasses) {
+        if (declared.count(d.name)) {
+            EXPECT_TRUE(tabled.count(d.name)) << d.name << " exists but is missing from its folder's class table";
+        }
+    }
+}
+
+TEST(ClassRegistrationTest, ClassesAreCreatedByName)
+{
+    for (const Qel::ClassInfo* tabled : TabledClasses()) {
+        if (tabled->IsAbstract())
+            continue;
+        const Qel::ClassInfo* info = Qel::ClassRegistry::Instance().GetClass(tabled->GetName());
+        std::unique_ptr<Qel::Object> object(info->CreateInstance());
+        ASSERT_NE(object, nullptr) << info->GetName();
+        EXPECT_EQ(object->GetClassInfo(), info) << info->GetName();
+    }
+}
+
+TEST(ClassRegistrationDeathTest, AbstractClassesCannotBeCreated)
+{
+    int abstract = 0;
+    for (const Qel::ClassInfo* info : TabledClasses()) {
+        if (!info->IsAbstract())
+            continue;
+        ++abstract;
+        EXPECT_EXIT(info->CreateInstance(), testing::ExitedWithCode(1), "Attempt to instantiate abstract class")
+            << info->GetName();
+    }
+    if (abstract == 0)
+        GTEST_SKIP() << "no abstract class is built yet";
+}
+
+TEST(ClassRegistrationDeathTest, ClassesThatAreNeverNamedAreUnknown)
+{
+    for (const char* name : {"SpawnEffect", "Level", "Train", "GameScreen"}) {
+        EXPECT_EQ(Qel::ClassRegistry::Instance().FindClass(name), nullptr) << name;
+        EXPECT_EXIT(Qel::ClassRegistry::Instance().GetClass(name), testing::ExitedWithCode(1),
+                    std::string("Unknown class: ") + name);
+    }
+}

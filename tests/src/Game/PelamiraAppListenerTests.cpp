@@ -1,0 +1,251 @@
+#include "src/Game/PelamiraAppListener.h"
+
+#include "Support/LogRecorder.h"
+#include "Support/RecordingServices.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using GameTest::ChildNames;
+using GameTest::NamedScene;
+using GameTest::RecordingServices;
+
+namespace {
+
+Qel::InputEvent Key(int32_t type, const char* key, const char* device = "KEYBOARD")
+{
+    return Qel::InputEvent(type, device, 0, key);
+}
+
+std::string ViewText(const Qel::Aabb2& view)
+{
+    return Qel::Sprintf("%.1f %.1f %.1f %.1f", view.min.x, view.min.y, view.max.x, view.max.y);
+}
+
+} // namespace
+
+TEST(LetterboxTest, FitsTheLogicalScreenAndShowsWhatLiesBeside)
+{
+    struct Case {
+        int width;
+        int height;
+        const char* view; // nothing for a window without area
+    };
+    const Case cases[] = {
+        {1024, 768, "0.0 0.0 1024.0 768.0"},      // exact
+        {2048, 1536, "0.0 0.0 1024.0 768.0"},     // exact, scaled up
+        {800, 600, "0.0 0.0 1024.0 768.0"},       // exact, scaled down
+        {1366, 768, "-171.0 0.0 1195.0 768.0"},   // wide: bands left and right
+        {1920, 1080, "-170.7 0.0 1194.7 768.0"},  // 16:9
+        {1280, 1024, "0.0 -25.6 1024.0 793.6"},   // tall: bands above and below
+        {768, 1024, "0.0 -298.7 1024.0 1066.7"},  // portrait
+        {0, 768, nullptr},
+        {1024, 0, nullptr},
+        {0, 0, nullptr},
+        {-5, 768, nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::optional<Qel::Aabb2> view = LetterboxView(c.width, c.height);
+        if (!c.view) {
+            EXPECT_FALSE(view) << c.width << "x" << c.height;
+            continue;
+        }
+        ASSERT_TRUE(view) << c.width << "x" << c.height;
+        EXPECT_EQ(ViewText(*view), c.view) << c.width << "x" << c.height;
+        // The window's aspect, centred on the logical screen.
+        EXPECT_NEAR(view->GetWidth() / view->GetHeight(), float(c.width) / float(c.height), 1e-4f);
+        EXPECT_NEAR(view->GetCenter().x, 512.0f, 1e-3f);
+        EXPECT_NEAR(view->GetCenter().y, 384.0f, 1e-3f);
+    }
+}
+
+TEST(LetterboxTest, MinimisedWindowKeepsTheLastView)
+{
+    RecordingServices services;
+    WindowModes::ComputeLetterbox(1366, 768);
+    WindowModes::ComputeLetterbox(0, 0);
+    WindowModes::ComputeLetterbox(1366, 0);
+    EXPECT_EQ(services.calls, std::vector<std::string>{"SetViewRectangle -171.0 0.0 1195.0 768.0"});
+    EXPECT_EQ(ViewText(services.view), "-171.0 0.0 1195.0 768.0");
+}
+
+TEST(WindowModesTest, ThreePresets)
+{
+    ASSERT_EQ(kWindowPresets.size(), 3u);
+    const char* const expected[] = {"4:3 1024x768", "16:9 1366x768", "5:4 1280x1024"};
+    for (size_t i = 0; i < kWindowPresets.size(); ++i)
+        EXPECT_EQ(Qel::Sprintf("%s %dx%d", kWindowPresets[i].name, kWindowPresets[i].width, kWindowPresets[i].height),
+                  expected[i]);
+}
+
+TEST(WindowModesTest, F11CyclesThePresetsAndLogsThem)
+{
+    RecordingServices services;
+    GameTest::LogRecorder log;
+    PelamiraAppListener listener;
+    services.events = {Key(Qel::ButtonPressed, "F11")};
+    for (int i = 0; i < 3; ++i)
+        listener.OnUpdate(10);
+
+    EXPECT_EQ(log.Text(), "Window resolution 2 of 3: 1366x768 (16:9 aspect ratio)\n"
+                          "Window resolution 3 of 3: 1280x1024 (5:4 aspect ratio)\n"
+                          "Window resolution 1 of 3: 1024x768 (4:3 aspect ratio)\n");
+    EXPECT_EQ(services.CallsStartingWith({"SetDisplayMode", "SetViewRectangle"}),
+              (std::vector<std::string>{
+                  "SetDisplayMode 1366x768 windowed", "SetViewRectangle -171.0 0.0 1195.0 768.0",
+                  "SetDisplayMode 1280x1024 windowed", "SetViewRectangle 0.0 -25.6 1024.0 793.6",
+                  "SetDisplayMode 1024x768 windowed", "SetViewRectangle 0.0 0.0 1024.0 768.0"}));
+    EXPECT_EQ(listener.GetWindowModes().GetPresetIndex(), 0);
+}
+
+TEST(WindowModesTest, F12SwitchesFullScreenAtTheDesktopSize)
+{
+    RecordingServices services;
+    services.desktopSize = {1920, 1200};
+    PelamiraAppListener listener;
+    listener.GetWindowModes().SetPresetIndex(1);
+    services.events = {Key(Qel::ButtonPressed, "F12")};
+    listener.OnUpdate(10);
+    EXPECT_TRUE(listener.GetWindowModes().IsFullscreen());
+    // F11 in full screen does nothing.
+    services.events = {Key(Qel::ButtonPressed, "F11")};
+    listener.OnUpdate(10);
+    services.events = {Key(Qel::ButtonPressed, "F12")};
+    listener.OnUpdate(10);
+    EXPECT_FALSE(listener.GetWindowModes().IsFullscreen());
+
+    EXPECT_EQ(services.CallsStartingWith({"GetDesktopSize", "SetDisplayMode", "SetViewRectangle"}),
+              (std::vector<std::string>{"GetDesktopSize", "SetDisplayMode 1920x1200 full screen",
+                                        "SetViewRectangle -102.4 0.0 1126.4 768.0", "SetDisplayMode 1366x768 windowed",
+                                        "SetViewRectangle -171.0 0.0 1195.0 768.0"}));
+    EXPECT_EQ(listener.GetWindowModes().GetPresetIndex(), 1);
+}
+
+TEST(WindowModesTest, OnlyPressedWindowKeysOfTheKeyboardCount)
+{
+    RecordingServices services;
+    PelamiraAppListener listener;
+    services.events = {Key(Qel::ButtonReleased, "F11"), Key(Qel::ButtonRepeated, "F11"),
+                       Key(Qel::ButtonPressed, "F11", "JOYSTICK"), Key(Qel::ButtonReleased, "F12"),
+                       Key(Qel::ButtonPressed, "F10")};
+    listener.OnUpdate(10);
+    EXPECT_TRUE(services.CallsStartingWith({"SetDisplayMode", "GetDesktopSize"}).empty());
+    // Two presses in one frame act twice.
+    services.events = {Key(Qel::ButtonPressed, "F11"), Key(Qel::ButtonPressed, "F11")};
+    listener.OnUpdate(10);
+    EXPECT_EQ(listener.GetWindowModes().GetPresetIndex(), 2);
+}
+
+TEST(ScreenQueueTest, QueuedScreensGoInFrontAtTheNextUpdate)
+{
+    RecordingServices services;
+    PelamiraAppListener listener;
+    services.rootScene->GetChildren().Add(NamedScene("Old"));
+    listener.PostScreenCommand(NamedScene("First"));
+    listener.PostScreenCommand(nullptr);
+    listener.PostScreenCommand(NamedScene("Second"));
+    EXPECT_EQ(ChildNames(*services.rootScene), std::vector<std::string>{"Old"});
+    listener.OnUpdate(10);
+    EXPECT_EQ(ChildNames(*services.rootScene), (std::vector<std::string>{"Second", "First", "Old"}));
+    EXPECT_EQ(services.rootScene->GetChildren().Get(0)->GetParent(), services.rootScene.get());
+    listener.OnUpdate(10);
+    EXPECT_EQ(services.rootScene->GetChildren().GetCount(), 3u);
+}
+
+TEST(ScreenQueueTest, TheDebugWindowStaysOnTop)
+{
+    RecordingServices services;
+    services.hasDebugWindow = true;
+    PelamiraAppListener listener;
+    services.rootScene->GetChildren().Add(NamedScene("Old"));
+    listener.CreateDebugWindow();
+    listener.CreateDebugWindow(); // once only
+    EXPECT_EQ(services.CallsStartingWith({"CreateDebugWindow"}).size(), 1u);
+    listener.PostScreenCommand(NamedScene("New"));
+    listener.OnUpdate(10);
+    EXPECT_EQ(ChildNames(*services.rootScene), (std::vector<std::string>{"DebugWindow", "New", "Old"}));
+}
+
+TEST(ScreenQueueTest, ScreensStillQueuedAreDeletedWithTheListener)
+{
+    RecordingServices services;
+    auto listener = std::make_unique<PelamiraAppListener>();
+    listener->PostScreenCommand(NamedScene("Never shown"));
+    listener.reset(); // the leak checker would see a lost screen
+    EXPECT_EQ(services.rootScene->GetChildren().GetCount(), 0u);
+}
+
+TEST(DebugWindowTest, TakesTheLogAndTheLowerHalfOfTheView)
+{
+    RecordingServices services;
+    PelamiraAppListener listener;
+    listener.OnLogMessage("before\n");
+    services.hasDebugWindow = true;
+    listener.CreateDebugWindow();
+    listener.OnLogMessage("after\n");
+    EXPECT_EQ(services.CallsStartingWith({"AddDebugText"}), std::vector<std::string>{"AddDebugText after\n"});
+
+    services.view = Qel::Aabb2(-171.3f, 0.0f, 1195.3f, 768.0f);
+    listener.OnUpdate(10);
+    const Qel::Graphic* window = listener.GetDebugWindow();
+    EXPECT_NEAR(window->GetPosition().x, -161.3f, 1e-2f);
+    EXPECT_NEAR(window->GetPosition().y, 384.0f, 1e-3f);
+    EXPECT_NEAR(window->GetSize().x, 1346.6f, 1e-2f);
+    EXPECT_NEAR(window->GetSize().y, 374.0f, 1e-3f);
+
+    listener.ForgetDebugWindow();
+    listener.OnLogMessage("gone\n");
+    EXPECT_EQ(services.CallsStartingWith({"AddDebugText"}).size(), 1u);
+}
+
+TEST(ListenerTest, CloseQuitsAndEveryFrameUpdatesTheSoundManager)
+{
+    RecordingServices services;
+    PelamiraAppListener listener;
+    listener.OnUpdate(16);
+    listener.OnUpdate(33);
+    listener.OnClose();
+    EXPECT_EQ(services.calls, (std::vector<std::string>{"UpdateSoundManager 16", "UpdateSoundManager 33", "Quit"}));
+}
+
+TEST(JoystickCursorTest, StickTakesOverPastAThresholdAndKeepsMovingBelowIt)
+{
+    struct Step {
+        bool connected;
+        bool cursorVisible;
+        float x;
+        float y;
+        int milliseconds;
+        bool active;          // the stick moves the pointer afterwards
+        const char* movement; // the pointer movement of this frame, or null for none
+    };
+    const Step steps[] = {
+        {true, true, 0.75f, 0.5f, 10, false, nullptr},      // 0.25 off the centre: not yet
+        {true, true, 0.5f, 0.8125f, 10, true, "0 6"},       // 0.3125: takes over, 6.25 pixels
+        {true, true, 0.625f, 0.5f, 10, true, "2 0"},        // 0.125 keeps it moving, 2.5 pixels
+        {true, true, 0.5625f, 0.5f, 10, true, nullptr},     // 0.0625 is too little to move
+        {true, true, 0.375f, 0.5f, 10, true, "-2 0"},       // fractions add up: 0.5 - 2.5
+        {true, false, 1.0f, 1.0f, 10, false, nullptr},      // pointer hidden (steering): let go
+        {true, true, 0.625f, 0.5f, 10, false, nullptr},     // must be pushed past 0.3 again
+        {true, true, 0.0f, 0.0f, 10, true, "-10 -9"},       // full deflection; 0.25 was left over
+        {false, true, 0.0f, 0.0f, 10, false, nullptr},      // stick unplugged
+    };
+    RecordingServices services;
+    PelamiraAppListener listener;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(Qel::Sprintf("stick %.2f %.2f", s.x, s.y));
+        services.calls.clear();
+        services.joystickConnected = s.connected;
+        services.cursorVisible = s.cursorVisible;
+        services.joystickX = s.x;
+        services.joystickY = s.y;
+        listener.OnUpdate(s.milliseconds);
+        EXPECT_EQ(listener.IsJoystickCursorActive(), s.active);
+        const std::vector<std::string> moves = services.CallsStartingWith({"MoveSystemCursor"});
+        if (s.movement)
+            EXPECT_EQ(moves, std::vector<std::string>{std::string("MoveSystemCursor ") + s.movement});
+        else
+            EXPECT_TRUE(moves.empty()) << moves.front();
+    }
+}
