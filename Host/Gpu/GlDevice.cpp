@@ -17,7 +17,8 @@ namespace Host::Gpu {
 
 namespace {
 
-constexpr size_t RingBytes = size_t(4) << 20;
+// Room for two of the largest batches before the buffer is orphaned.
+constexpr size_t RingBytes = 2 * BatchingDevice::MaxBatchBytes;
 
 // Attribute locations.
 constexpr GLuint PositionAttribute = 0, ColourAttribute = 1, Uv0Attribute = 2, Uv1Attribute = 3;
