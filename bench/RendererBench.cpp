@@ -95,6 +95,7 @@ protected:
 class DiscardingHost final : public Host::Gpu::SurfaceHost {
 public:
     Host::Gpu::Size ClientSize() const override { return {Width, Height}; }
+    bool TakesFrames() const override { return true; }
     void ShowFrame(const uint32_t* pixels, int, int) override { checksum += pixels[0]; }
     uint32_t checksum = 0;
 };

@@ -1,5 +1,6 @@
-// Mixing cost: 16 voices (8 loaded sounds, 8 streams) rendered offline for 60 seconds of audio,
-// next to the cost of only decoding the streams' Ogg Vorbis data with libvorbisfile.
+// Mixing cost: 16 voices (8 loaded sounds, 8 streams, all at 44.1 kHz, so every voice goes
+// through the band-limited resampler) rendered offline for 60 seconds of audio, next to the cost
+// of only decoding the streams' Ogg Vorbis data with libvorbisfile.
 
 #include "Host/Audio/Mixer.h"
 #include "tests/Support/AudioFiles.h"
@@ -101,7 +102,8 @@ int main()
     for (const auto& path : paths)
         decodeCpu += DecodeOnly(path, kSeconds);
 
-    std::printf("16 voices (8 loaded, 8 streams of %d Hz stereo Ogg Vorbis), %d s rendered offline at 48 kHz\n", kFileRate, kSeconds);
+    std::printf("16 voices (8 loaded, 8 streams of %d Hz stereo Ogg Vorbis, resampled), %d s rendered offline at 48 kHz\n", kFileRate,
+                kSeconds);
     std::printf("  speed                         %8.1f x real time (%.3f s wall)\n", kSeconds / wall, wall);
     std::printf("  mixer thread                  %8.2f %% of one core\n", 100.0 * renderCpu / kSeconds);
     std::printf("  stream worker (decoding)      %8.2f %% of one core\n", 100.0 * (processCpu - renderCpu) / kSeconds);

@@ -9,18 +9,23 @@
 
 namespace Host::Audio {
 
+// The highest sample rate a sound may have.
+constexpr int kMaxRate = 384000;
+
 class Decoder {
 public:
     virtual ~Decoder() = default;
 
     int Channels() const { return m_channels; }
     int Rate() const { return m_rate; }
+    // The length the file claims. It need not be what decodes: a damaged or crafted file may
+    // claim far more or fewer frames, so nothing may be sized from it.
     int64_t Frames() const { return m_frames; }
 
     // Decodes up to `frames` frames into `out` (Channels() samples each): the count decoded,
     // 0 at the end of the data, -1 on an error.
     virtual int Read(int16_t* out, int frames) = 0;
-    // Moves to a frame in [0, Frames()); false on failure.
+    // Moves to a frame; false on failure (for instance past the end).
     virtual bool Seek(int64_t frame) = 0;
 
 protected:

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace Host::Audio {
@@ -28,8 +29,11 @@ template <class T>
 class Block {
 public:
     Block() = default;
+    // An empty block when memory runs out or `count` elements would not fit in a size_t.
     Block(std::shared_ptr<Memory> memory, size_t count) : m_memory(std::move(memory))
     {
+        if (count > kMaxCount)
+            return;
         m_data = static_cast<T*>(m_memory->Allocate(count * sizeof(T)));
         m_count = m_data ? count : 0;
     }
@@ -53,6 +57,8 @@ public:
     // Grows or shrinks the block, keeping its contents; false (block unchanged) when memory runs out.
     bool Resize(size_t count)
     {
+        if (count > kMaxCount || !m_memory)
+            return false;
         void* grown = m_memory->Reallocate(m_data, m_count * sizeof(T), count * sizeof(T));
         if (!grown && count)
             return false;
@@ -73,6 +79,8 @@ public:
     explicit operator bool() const { return m_data != nullptr; }
 
 private:
+    static constexpr size_t kMaxCount = SIZE_MAX / sizeof(T);
+
     std::shared_ptr<Memory> m_memory;
     T* m_data = nullptr;
     size_t m_count = 0;

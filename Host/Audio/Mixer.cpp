@@ -1,6 +1,7 @@
 #include "Host/Audio/Mixer.h"
 
 #include "Host/Audio/Decoder.h"
+#include "Host/Audio/Resampler.h"
 #include "Host/Audio/StreamReader.h"
 #include "Host/Audio/StreamWorker.h"
 
@@ -8,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace Host::Audio {
 
@@ -15,10 +18,96 @@ namespace {
 
 constexpr int kBlockFrames = 512;
 constexpr int kMaxGroupDepth = 64;
+// Loading reads this many frames at a time, into a buffer that starts at most this large.
+constexpr int kLoadChunkFrames = 1 << 16;
+constexpr size_t kFirstLoadFrames = 4096;
+// Rate tables kept while no voice uses them.
+constexpr size_t kCachedResamplers = 8;
 
 int StreamCapacity(int rate)
 {
     return std::max(rate, 16384); // about one second ahead
+}
+
+// Frames of 16-bit samples to one float array per channel, eight at a time where it can.
+void Convert(const int16_t* samples, int channels, int64_t frames, float* left, float* right)
+{
+    typedef int16_t Short8 __attribute__((vector_size(16)));
+    typedef float Float4 __attribute__((vector_size(16)));
+    constexpr float kScale = 1.0f / 32768.0f;
+    auto store = [&](float* to, Short8 v) {
+        const Float4 low = __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1, 2, 3), Float4) * kScale;
+        const Float4 high = __builtin_convertvector(__builtin_shufflevector(v, v, 4, 5, 6, 7), Float4) * kScale;
+        std::memcpy(to, &low, sizeof low);
+        std::memcpy(to + 4, &high, sizeof high);
+    };
+    int64_t i = 0;
+    if (channels == 1) {
+        for (; i + 8 <= frames; i += 8) {
+            Short8 v;
+            std::memcpy(&v, samples + i, sizeof v);
+            store(left + i, v);
+        }
+        for (; i < frames; ++i)
+            left[i] = samples[i] * kScale;
+        return;
+    }
+    for (; i + 8 <= frames; i += 8) {
+        Short8 a, b;
+        std::memcpy(&a, samples + 2 * i, sizeof a);
+        std::memcpy(&b, samples + 2 * i + 8, sizeof b);
+        store(left + i, __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14));
+        store(right + i, __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15));
+    }
+    for (; i < frames; ++i) {
+        left[i] = samples[2 * i] * kScale;
+        right[i] = samples[2 * i + 1] * kScale;
+    }
+}
+
+// Decodes a whole sound to its real end. The length the header claims is not trusted for sizing:
+// the buffer grows with what really decodes, up to the limit of a loaded sound.
+Result LoadSamples(Decoder& decoder, const std::shared_ptr<Memory>& memory, Block<int16_t>& out, int64_t& frames)
+{
+    const size_t channels = static_cast<size_t>(decoder.Channels());
+    const size_t maxFrames = Mixer::kMaxLoadedBytes / (channels * sizeof(int16_t));
+    const size_t claimed = decoder.Frames() > 0 ? static_cast<size_t>(std::min<int64_t>(decoder.Frames(), kLoadChunkFrames)) : 0;
+    size_t capacity = std::min({std::max(claimed, kFirstLoadFrames), static_cast<size_t>(kLoadChunkFrames), maxFrames});
+    Block<int16_t> samples(memory, capacity * channels);
+    if (!samples)
+        return Result::Memory;
+    size_t done = 0;
+    for (;;) {
+        if (done == capacity) {
+            if (capacity == maxFrames) {
+                int16_t probe[2];
+                const int got = decoder.Read(probe, 1);
+                if (got < 0)
+                    return Result::FileBad;
+                if (got > 0)
+                    return Result::Memory; // too long to hold in memory
+                break;
+            }
+            const size_t grown = std::min(capacity * 2, maxFrames);
+            if (!samples.Resize(grown * channels))
+                return Result::Memory;
+            capacity = grown;
+        }
+        const int want = static_cast<int>(std::min<size_t>(capacity - done, kLoadChunkFrames));
+        const int got = decoder.Read(samples.data() + done * channels, want);
+        if (got < 0 || got > want)
+            return Result::FileBad;
+        if (got == 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    if (done == 0)
+        return Result::Format;
+    if (done < capacity)
+        samples.Resize(done * channels); // when even shrinking fails, the larger block serves
+    out = std::move(samples);
+    frames = static_cast<int64_t>(done);
+    return Result::Ok;
 }
 
 } // namespace
@@ -28,24 +117,42 @@ struct Mixer::VoiceState {
     uint32_t generation = 0;
     std::shared_ptr<Sound> sound;
     std::shared_ptr<StreamReader> stream;
+    std::shared_ptr<const Resampler> resampler;
     int group = -1;
     float volume = 1.0f;
     float pan = 0.0f;
     bool paused = true;
     int loops = 0;
     int priority = kDefaultPriority;
-    uint64_t order = 0;      // start order; lower is older
-    double position = 0.0;   // in source frames, within the current pass
-    uint64_t passBase = 0;   // stream frame number of the current pass's first frame
-    double step = 1.0;       // source frames per output frame
+    uint64_t order = 0; // start order; lower is older
+    // Source frames are numbered along the play, across loop seams: a stream's as its reader
+    // numbers them, a loaded sound's the same way, so both read the same frames.
+    int64_t passBase = 0;    // number of the current pass's first frame
+    int64_t silentBelow = 0; // frames numbered below this are silence (before the start or a seek)
+    int64_t frame = 0;       // the position: whole frames into the current pass...
+    uint32_t phase = 0;      // ...and the fraction, in units of 1/Up() of the resampler
+    // An end that Update has not reported yet.
+    bool endPending = false;
+    uint32_t endGeneration = 0;
+    uint64_t endOrder = 0;
 };
 
 Mixer::Mixer(int voices, const MemoryHooks& memory, const FileCallbacks& files)
     : m_memory(std::make_shared<Memory>(memory)),
       m_files(files),
-      m_worker(std::make_unique<StreamWorker>()),
+      m_worker(std::make_unique<StreamWorker>([this] { Collect(m_workerCollecting, true); })),
       m_voices(static_cast<size_t>(std::max(voices, 1)))
 {
+    const size_t count = m_voices.size();
+    m_retired.resize(count);
+    m_collecting.resize(count);
+    m_workerCollecting.resize(count);
+    m_endedNow.resize(count);
+    m_waits.resize(count);
+    const int64_t span = Resampler::MaxSpan(kRate, kBlockFrames);
+    m_left.resize(static_cast<size_t>(span));
+    m_right.resize(static_cast<size_t>(span));
+    m_fetched.resize(static_cast<size_t>(span) * 2);
 }
 
 Mixer::~Mixer()
@@ -57,6 +164,8 @@ Mixer::~Mixer()
             if (voice.active)
                 End(voice, false);
     }
+    Collect(m_collecting, false);
+    m_resamplers.clear();
     m_worker.reset();
 }
 
@@ -121,28 +230,9 @@ Result Mixer::CreateSound(const std::string& name, bool stream, std::shared_ptr<
     sound->m_rate = decoder->Rate();
     sound->m_frames = decoder->Frames();
     if (!stream) {
-        const int channels = sound->m_channels;
-        Block<int16_t> samples(m_memory, static_cast<size_t>(sound->m_frames) * channels);
-        if (!samples)
-            return Result::Memory;
-        int64_t done = 0;
-        while (done < sound->m_frames) {
-            const int want = static_cast<int>(std::min<int64_t>(sound->m_frames - done, 1 << 16));
-            const int got = decoder->Read(samples.data() + done * channels, want);
-            if (got < 0)
-                return Result::FileBad;
-            if (got == 0)
-                break;
-            done += got;
-        }
-        if (done == 0)
-            return Result::Format;
-        if (done < sound->m_frames) {
-            if (!samples.Resize(static_cast<size_t>(done) * channels))
-                return Result::Memory;
-            sound->m_frames = done;
-        }
-        sound->m_samples = std::move(samples);
+        result = LoadSamples(*decoder, m_memory, sound->m_samples, sound->m_frames);
+        if (result != Result::Ok)
+            return result;
     }
     out = std::move(sound);
     return Result::Ok;
@@ -152,10 +242,13 @@ void Mixer::ReleaseSound(const std::shared_ptr<Sound>& sound)
 {
     if (!sound)
         return;
-    std::lock_guard lock(m_lock);
-    for (auto& voice : m_voices)
-        if (voice.active && voice.sound == sound)
-            End(voice, false);
+    {
+        std::lock_guard lock(m_lock);
+        for (auto& voice : m_voices)
+            if (voice.active && voice.sound == sound)
+                End(voice, false);
+    }
+    Collect(m_collecting, false);
 }
 
 // ---- groups
@@ -167,15 +260,39 @@ bool Mixer::ValidGroup(int group) const
 
 int Mixer::NewGroup()
 {
-    std::lock_guard lock(m_lock);
-    for (size_t i = 0; i < m_groups.size(); ++i) {
-        if (!m_groups[i].alive) {
-            m_groups[i] = GroupState{true};
-            return static_cast<int>(i);
+    // Arrays grow outside the lock, so the audio thread never waits on memory.
+    std::vector<GroupState> groups;
+    std::vector<float> gain;
+    std::vector<char> paused;
+    for (;;) {
+        std::unique_lock lock(m_lock);
+        for (size_t i = 0; i < m_groups.size(); ++i) {
+            if (!m_groups[i].alive) {
+                m_groups[i] = GroupState{true};
+                return static_cast<int>(i);
+            }
         }
-    }
-    m_groups.push_back(GroupState{true});
-    return static_cast<int>(m_groups.size() - 1);
+        const size_t size = m_groups.size();
+        if (size == m_groups.capacity() || size == m_groupGain.capacity() || size == m_groupPaused.capacity()) {
+            if (groups.capacity() <= size) {
+                lock.unlock();
+                groups.reserve(2 * size + 16);
+                gain.reserve(2 * size + 16);
+                paused.reserve(2 * size + 16);
+                continue;
+            }
+            groups.assign(m_groups.begin(), m_groups.end());
+            gain.assign(m_groupGain.begin(), m_groupGain.end());
+            paused.assign(m_groupPaused.begin(), m_groupPaused.end());
+            m_groups.swap(groups);
+            m_groupGain.swap(gain);
+            m_groupPaused.swap(paused);
+        }
+        m_groups.push_back(GroupState{true});
+        m_groupGain.push_back(1.0f);
+        m_groupPaused.push_back(0);
+        return static_cast<int>(size);
+    } // the old arrays go after the lock
 }
 
 Result Mixer::ReleaseGroup(int group)
@@ -245,19 +362,22 @@ Result Mixer::GetGroupPaused(int group, bool& paused) const
 
 Result Mixer::StopGroup(int group)
 {
-    std::lock_guard lock(m_lock);
-    if (!ValidGroup(group))
-        return Result::InvalidHandle;
-    for (auto& voice : m_voices) {
-        if (!voice.active)
-            continue;
-        for (int at = voice.group, depth = 0; at >= 0 && depth < kMaxGroupDepth; at = m_groups[at].parent, ++depth) {
-            if (at == group) {
-                End(voice, false);
-                break;
+    {
+        std::lock_guard lock(m_lock);
+        if (!ValidGroup(group))
+            return Result::InvalidHandle;
+        for (auto& voice : m_voices) {
+            if (!voice.active)
+                continue;
+            for (int at = voice.group, depth = 0; at >= 0 && depth < kMaxGroupDepth; at = m_groups[at].parent, ++depth) {
+                if (at == group) {
+                    End(voice, false);
+                    break;
+                }
             }
         }
     }
+    Collect(m_collecting, false);
     return Result::Ok;
 }
 
@@ -278,15 +398,55 @@ const Mixer::VoiceState* Mixer::Find(Voice voice) const
 
 void Mixer::End(VoiceState& voice, bool notify)
 {
-    if (notify)
-        m_ended.push_back(Voice{static_cast<int>(&voice - m_voices.data()), voice.generation});
+    const size_t index = static_cast<size_t>(&voice - m_voices.data());
+    if (notify) {
+        voice.endPending = true;
+        voice.endGeneration = voice.generation;
+        voice.endOrder = ++m_endCount;
+    }
     ++voice.generation;
     voice.active = false;
-    if (voice.stream) {
-        voice.stream->Finish(); // the worker lets go of it and closes its file
-        voice.stream.reset();
+    if (voice.stream)
+        voice.stream->Finish(); // the worker lets go of it
+    // Only moved here: the last reference may free sample data or close a file through the
+    // user's callbacks, which must not happen under the lock or on the audio thread. The slot
+    // is empty, as only Start revives a voice and it empties the slot first.
+    Retired& retired = m_retired[index];
+    retired.sound = std::move(voice.sound);
+    retired.stream = std::move(voice.stream);
+    retired.resampler = std::move(voice.resampler);
+    m_retiring.store(true, std::memory_order_release);
+}
+
+void Mixer::Collect(std::vector<Retired>& staging, bool onlyWhenRetiring)
+{
+    if (onlyWhenRetiring && !m_retiring.load(std::memory_order_acquire))
+        return; // the worker's rounds leave the locks alone while nothing ends
+    // One collector at a time, so that a control call returns only once what it ended is gone,
+    // even when the worker happened to pick it up. `staging` is empty and as long as m_retired,
+    // so the swaps under the mixer's lock never allocate.
+    std::lock_guard collecting(m_collectLock);
+    m_retiring.store(false, std::memory_order_relaxed);
+    {
+        std::lock_guard lock(m_lock);
+        for (size_t i = 0; i < m_retired.size(); ++i)
+            std::swap(m_retired[i], staging[i]);
     }
-    voice.sound.reset();
+    for (auto& retired : staging)
+        retired = Retired{};
+}
+
+std::shared_ptr<const Resampler> Mixer::ResamplerFor(int rate)
+{
+    const auto found = m_resamplers.find(rate);
+    if (found != m_resamplers.end())
+        return found->second;
+    if (m_resamplers.size() >= kCachedResamplers)
+        std::erase_if(m_resamplers, [](const auto& entry) { return entry.second.use_count() == 1; });
+    auto resampler = Resampler::Create(rate, kRate, m_memory);
+    if (resampler)
+        m_resamplers.emplace(rate, resampler);
+    return resampler;
 }
 
 Result Mixer::Start(const std::shared_ptr<Sound>& sound, Voice& out, int priority)
@@ -294,6 +454,9 @@ Result Mixer::Start(const std::shared_ptr<Sound>& sound, Voice& out, int priorit
     if (!sound || sound->Frames() <= 0)
         return Result::InvalidParam;
     priority = std::clamp(priority, 0, kLowestPriority);
+    std::shared_ptr<const Resampler> resampler = ResamplerFor(sound->Rate());
+    if (!resampler)
+        return Result::Memory;
     std::shared_ptr<StreamReader> reader;
     if (sound->IsStream()) {
         // Every play of a stream decodes on its own; two plays never share a decoder.
@@ -301,43 +464,52 @@ Result Mixer::Start(const std::shared_ptr<Sound>& sound, Voice& out, int priorit
         const Result result = OpenDecoder(m_files, sound->Name(), decoder);
         if (result != Result::Ok)
             return result;
-        if (decoder->Channels() != sound->Channels())
+        if (decoder->Channels() != sound->Channels() || decoder->Rate() != sound->Rate())
             return Result::Format;
         reader = std::make_shared<StreamReader>(std::move(decoder), m_memory, StreamCapacity(sound->Rate()));
         if (!reader->Valid())
             return Result::Memory;
     }
 
-    std::unique_lock lock(m_lock);
-    VoiceState* chosen = nullptr;
-    for (auto& voice : m_voices) {
-        if (!voice.active) {
-            chosen = &voice;
-            break;
-        }
-    }
-    if (!chosen) {
-        // Least important first, then the oldest.
-        for (auto& voice : m_voices)
-            if (!chosen || voice.priority > chosen->priority ||
-                (voice.priority == chosen->priority && voice.order < chosen->order))
+    Retired previous; // released after the lock
+    Ended unreported;
+    {
+        std::lock_guard lock(m_lock);
+        VoiceState* chosen = nullptr;
+        for (auto& voice : m_voices) {
+            if (!voice.active) {
                 chosen = &voice;
-        if (chosen->priority < priority)
-            return Result::NoFreeVoice;
-        End(*chosen, false);
+                break;
+            }
+        }
+        if (!chosen) {
+            // Least important first, then the oldest.
+            for (auto& voice : m_voices)
+                if (!chosen || voice.priority > chosen->priority ||
+                    (voice.priority == chosen->priority && voice.order < chosen->order))
+                    chosen = &voice;
+            if (chosen->priority < priority)
+                return Result::NoFreeVoice;
+            End(*chosen, false);
+        }
+        VoiceState& voice = *chosen;
+        const int index = static_cast<int>(&voice - m_voices.data());
+        std::swap(previous, m_retired[static_cast<size_t>(index)]);
+        if (voice.endPending)
+            unreported = Ended{voice.endOrder, Voice{index, voice.endGeneration}};
+        const uint32_t generation = voice.generation;
+        voice = VoiceState{};
+        voice.active = true;
+        voice.generation = generation;
+        voice.sound = sound;
+        voice.stream = reader;
+        voice.resampler = std::move(resampler);
+        voice.priority = priority;
+        voice.order = ++m_startCount;
+        out = Voice{index, generation};
     }
-    VoiceState& voice = *chosen;
-    const uint32_t generation = voice.generation;
-    voice = VoiceState{};
-    voice.active = true;
-    voice.generation = generation;
-    voice.sound = sound;
-    voice.stream = reader;
-    voice.priority = priority;
-    voice.order = ++m_startCount;
-    voice.step = static_cast<double>(sound->Rate()) / kRate;
-    out = Voice{static_cast<int>(&voice - m_voices.data()), generation};
-    lock.unlock();
+    if (unreported.order)
+        m_endedBefore.push_back(unreported);
     if (reader)
         m_worker->Add(std::move(reader));
     return Result::Ok;
@@ -411,11 +583,14 @@ Result Mixer::GetPaused(Voice voice, bool& paused) const
 
 Result Mixer::Stop(Voice voice)
 {
-    std::lock_guard lock(m_lock);
-    VoiceState* state = Find(voice);
-    if (!state)
-        return Result::InvalidHandle;
-    End(*state, false);
+    {
+        std::lock_guard lock(m_lock);
+        VoiceState* state = Find(voice);
+        if (!state)
+            return Result::InvalidHandle;
+        End(*state, false);
+    }
+    Collect(m_collecting, false);
     return Result::Ok;
 }
 
@@ -427,13 +602,22 @@ Result Mixer::SetPositionMs(Voice voice, uint32_t ms)
         if (!state)
             return Result::InvalidHandle;
         const int64_t frame = static_cast<int64_t>(ms) * state->sound->Rate() / 1000;
-        if (frame >= state->sound->Frames())
+        // A stream's real length, once its decoder has found it, rules over the header's.
+        const int64_t known = state->stream ? state->stream->Length() : -1;
+        if (frame >= (known >= 0 ? known : state->sound->Frames()))
             return Result::InvalidParam;
-        state->position = static_cast<double>(frame);
-        if (state->stream)
-            state->passBase = state->stream->Seek(frame) - static_cast<uint64_t>(frame);
-        else
-            state->passBase = 0;
+        // The filter's lead-in before the position is read too, so a jump sounds the same
+        // whether the sound is loaded or streamed.
+        const int64_t lead = std::max<int64_t>(frame - state->resampler->Before(), 0);
+        if (state->stream) {
+            const auto number = static_cast<int64_t>(state->stream->Seek(lead));
+            state->passBase = number - lead;
+            state->silentBelow = number;
+        } else {
+            state->silentBelow = state->passBase + lead;
+        }
+        state->frame = frame;
+        state->phase = 0;
         if (!state->stream)
             return Result::Ok;
     }
@@ -447,7 +631,8 @@ Result Mixer::GetPositionMs(Voice voice, uint32_t& ms) const
     const VoiceState* state = Find(voice);
     if (!state)
         return Result::InvalidHandle;
-    ms = static_cast<uint32_t>(state->position * 1000.0 / state->sound->Rate());
+    const double frames = static_cast<double>(state->frame) + static_cast<double>(state->phase) / state->resampler->Up();
+    ms = static_cast<uint32_t>(std::min(frames * 1000.0 / state->sound->Rate(), 4294967295.0));
     return Result::Ok;
 }
 
@@ -504,25 +689,64 @@ Result Mixer::IsPlaying(Voice voice, bool& playing) const
 
 void Mixer::Update(const std::function<void(Voice)>& ended)
 {
-    std::vector<Voice> done;
+    size_t count = 0;
     {
         std::lock_guard lock(m_lock);
-        done.swap(m_ended);
+        for (size_t i = 0; i < m_voices.size(); ++i) {
+            VoiceState& voice = m_voices[i];
+            if (voice.endPending) {
+                m_endedNow[count++] = Ended{voice.endOrder, Voice{static_cast<int>(i), voice.endGeneration}};
+                voice.endPending = false;
+            }
+        }
     }
+    Collect(m_collecting, false);
+    std::vector<Ended> done;
+    done.swap(m_endedBefore);
+    done.insert(done.end(), m_endedNow.begin(), m_endedNow.begin() + static_cast<std::ptrdiff_t>(count));
+    std::sort(done.begin(), done.end(), [](const Ended& a, const Ended& b) { return a.order < b.order; });
     if (ended)
-        for (const Voice& voice : done)
-            ended(voice);
+        for (const Ended& end : done)
+            ended(end.voice);
 }
 
 // ---- rendering
 
 void Mixer::Render(float* stereo, int frames)
 {
-    std::lock_guard lock(m_lock);
     for (int done = 0; done < frames;) {
         const int n = std::min(kBlockFrames, frames - done);
+        if (!m_device)
+            WaitForStreams(n);
+        std::lock_guard lock(m_lock);
         RenderBlock(stereo + 2 * done, n);
         done += n;
+    }
+}
+
+void Mixer::WaitForStreams(int frames)
+{
+    // Without a device, output is exact: every stream is decoded as far as the next block reads.
+    // The waiting happens outside the lock, so control calls go on meanwhile; a stream stopped
+    // meanwhile may be let go of here, on the caller's thread (without a device, the main one).
+    size_t count = 0;
+    {
+        std::lock_guard lock(m_lock);
+        for (const auto& voice : m_voices) {
+            if (!voice.active || voice.paused || !voice.stream)
+                continue;
+            const Resampler& resampler = *voice.resampler;
+            int64_t end = voice.passBase + voice.frame - resampler.Before() + resampler.Span(voice.phase, frames);
+            const int64_t length = voice.stream->Length();
+            if (length >= 0 && voice.loops == 0)
+                end = std::min(end, voice.passBase + length); // silence after the last pass
+            if (end > voice.silentBelow)
+                m_waits[count++] = StreamWait{voice.stream, static_cast<uint64_t>(end)};
+        }
+    }
+    for (size_t i = 0; i < count; ++i) {
+        m_waits[i].stream->WaitFor(m_waits[i].end);
+        m_waits[i].stream.reset();
     }
 }
 
@@ -532,16 +756,14 @@ void Mixer::RenderBlock(float* stereo, int frames)
 
     // Effective volume and pause of every group, down from its ancestors.
     const size_t groups = m_groups.size();
-    m_groupGain.assign(groups, 1.0f);
-    m_groupPaused.assign(groups, 0);
     for (size_t g = 0; g < groups; ++g) {
-        if (!m_groups[g].alive)
-            continue;
         float gain = 1.0f;
         bool paused = false;
-        for (int at = static_cast<int>(g), depth = 0; at >= 0 && depth < kMaxGroupDepth; at = m_groups[at].parent, ++depth) {
-            gain *= m_groups[at].volume;
-            paused = paused || m_groups[at].paused;
+        if (m_groups[g].alive) {
+            for (int at = static_cast<int>(g), depth = 0; at >= 0 && depth < kMaxGroupDepth; at = m_groups[at].parent, ++depth) {
+                gain *= m_groups[at].volume;
+                paused = paused || m_groups[at].paused;
+            }
         }
         m_groupGain[g] = gain;
         m_groupPaused[g] = paused;
@@ -565,74 +787,96 @@ void Mixer::RenderBlock(float* stereo, int frames)
         stereo[i] = std::clamp(stereo[i], -1.0f, 1.0f);
 }
 
-void Mixer::MixVoice(VoiceState& voice, float gainLeft, float gainRight, float* stereo, int frames)
+int64_t Mixer::Pull(const VoiceState& voice, int64_t first, int64_t count, int64_t& length)
 {
     const Sound& sound = *voice.sound;
     const int channels = sound.Channels();
-    const int64_t length = sound.Frames();
-    constexpr float kScale = 1.0f / 32768.0f;
+    float* left = m_left.data();
+    float* right = m_right.data();
+    auto silence = [&](int64_t from, int64_t to) {
+        std::fill(left + from, left + to, 0.0f);
+        std::fill(right + from, right + to, 0.0f);
+    };
+    int64_t done = std::clamp<int64_t>(voice.silentBelow - first, 0, count);
+    silence(0, done);
 
-    // Where the samples come from: the loaded data, or a window of the stream copied out of its ring.
-    const int16_t* data = sound.Samples();
-    uint64_t windowStart = 0;
-    int64_t windowFrames = length;
-    if (voice.stream) {
-        windowStart = voice.passBase + static_cast<uint64_t>(voice.position);
-        const int need = static_cast<int>(std::ceil(voice.step * frames)) + 2;
-        if (!m_device)
-            voice.stream->WaitFor(windowStart + static_cast<uint64_t>(need));
-        m_streamScratch.resize(static_cast<size_t>(need) * channels);
-        windowFrames = voice.stream->Fetch(windowStart, need, m_streamScratch.data());
-        if (windowFrames == 0 && voice.stream->Failed()) {
-            End(voice, true);
-            return;
+    if (!voice.stream) {
+        // The loaded data, pass after pass while the voice loops on, silence after the last.
+        length = sound.Frames();
+        while (done < count) {
+            const int64_t offset = first + done - voice.passBase;
+            if (offset >= length && voice.loops == 0) {
+                silence(done, count);
+                break;
+            }
+            const int64_t at = (offset % length + length) % length;
+            const int64_t run = std::min(count - done, length - at);
+            Convert(sound.Samples() + at * channels, channels, run, left + done, right + done);
+            done += run;
         }
-        data = m_streamScratch.data();
+        return count;
     }
 
-    for (int f = 0; f < frames; ++f) {
-        const int64_t i = static_cast<int64_t>(voice.position);
-        const float t = static_cast<float>(voice.position - static_cast<double>(i));
-        // Frame i and the one after it, which is the first frame again when the voice loops on.
-        int64_t at0 = i;
-        int64_t at1 = i + 1 < length ? i + 1 : (voice.loops != 0 ? (voice.stream ? i + 1 : 0) : -1);
-        if (voice.stream) {
-            at0 = static_cast<int64_t>(voice.passBase + static_cast<uint64_t>(i) - windowStart);
-            if (at1 >= 0)
-                at1 = static_cast<int64_t>(voice.passBase + static_cast<uint64_t>(at1) - windowStart);
-            if (at0 >= windowFrames || at1 >= windowFrames)
-                break; // the decoder is behind: hold here and go on next block
-        }
-        const int16_t* s0 = data + at0 * channels;
-        float l = s0[0] * kScale;
-        float r = s0[channels - 1] * kScale;
-        if (t != 0.0f) {
-            float l1 = 0.0f, r1 = 0.0f;
-            if (at1 >= 0) {
-                const int16_t* s1 = data + at1 * channels;
-                l1 = s1[0] * kScale;
-                r1 = s1[channels - 1] * kScale;
-            }
-            l += (l1 - l) * t;
-            r += (r1 - r) * t;
-        }
-        stereo[2 * f] += l * gainLeft;
-        stereo[2 * f + 1] += r * gainRight;
+    // The same frames out of the stream's ring, as far as they are decoded.
+    const int64_t from = first + done;
+    const int got = voice.stream->Fetch(static_cast<uint64_t>(from), static_cast<int>(count - done), m_fetched.data(), length);
+    int64_t usable = got;
+    bool last = false;
+    if (length >= 0 && voice.loops == 0 && from + got >= voice.passBase + length) {
+        usable = std::max<int64_t>(voice.passBase + length - from, 0);
+        last = true;
+    }
+    Convert(m_fetched.data(), channels, usable, left + done, right + done);
+    done += usable;
+    if (last) {
+        silence(done, count);
+        done = count;
+    }
+    return done;
+}
 
-        voice.position += voice.step;
-        if (voice.position >= static_cast<double>(length)) {
+void Mixer::MixVoice(VoiceState& voice, float gainLeft, float gainRight, float* stereo, int frames)
+{
+    const Resampler& resampler = *voice.resampler;
+    const int64_t first = voice.passBase + voice.frame - resampler.Before();
+    int64_t length = -1; // of a pass; unknown while a stream's decoder has not reached its end
+    const int64_t available = Pull(voice, first, resampler.Span(voice.phase, frames), length);
+    const float* right = voice.sound->Channels() == 2 ? m_right.data() : nullptr;
+
+    int64_t at = 0; // window index of the next output frame's first tap
+    for (int done = 0;;) {
+        if (length > 0 && voice.frame >= length) {
+            // The end of a pass: the real end of the data, not what a header claimed.
             if (voice.loops == 0) {
                 End(voice, true);
                 return;
             }
             if (voice.loops > 0)
                 --voice.loops;
-            voice.position -= static_cast<double>(length);
-            voice.passBase += static_cast<uint64_t>(length);
+            voice.frame -= length;
+            voice.passBase += length;
+            continue;
         }
+        if (done >= frames)
+            break;
+        int64_t n = resampler.Feedable(at, voice.phase, available, frames - done);
+        if (length > 0)
+            n = std::min(n, resampler.OutputsToAdvance(length - voice.frame, voice.phase));
+        if (n <= 0) {
+            // The decoder is behind: hold here and go on next block; or it failed, and this is the end.
+            if (voice.stream && voice.stream->Failed()) {
+                End(voice, true);
+                return;
+            }
+            break;
+        }
+        const int64_t before = at;
+        resampler.Mix(m_left.data(), right, at, voice.phase, static_cast<int>(n), gainLeft, gainRight, stereo + 2 * done);
+        voice.frame += at - before;
+        done += static_cast<int>(n);
     }
     if (voice.stream)
-        voice.stream->Drop(voice.passBase + static_cast<uint64_t>(voice.position));
+        voice.stream->Drop(static_cast<uint64_t>(std::max<int64_t>(voice.passBase + voice.frame - resampler.Before(), 0)));
 }
 
 } // namespace Host::Audio

@@ -9,6 +9,7 @@ namespace Host::Audio {
 struct OggDecoder::State {
     OggVorbis_File file{};
     bool open = false;
+    bool ended = false; // reached a link in another format
 };
 
 namespace {
@@ -60,7 +61,7 @@ Result OggDecoder::Open(std::unique_ptr<FileSource> file, std::unique_ptr<Decode
     decoder->m_state->open = true;
     const vorbis_info* info = ov_info(&decoder->m_state->file, -1);
     const ogg_int64_t frames = ov_pcm_total(&decoder->m_state->file, -1);
-    if (!info || info->channels < 1 || info->channels > 2 || info->rate < 1 || info->rate > 384000 || frames <= 0)
+    if (!info || info->channels < 1 || info->channels > 2 || info->rate < 1 || info->rate > kMaxRate || frames <= 0)
         return Result::Format;
     decoder->m_channels = info->channels;
     decoder->m_rate = static_cast<int>(info->rate);
@@ -73,7 +74,7 @@ int OggDecoder::Read(int16_t* out, int frames)
 {
     const int frameBytes = m_channels * 2;
     int done = 0;
-    while (done < frames) {
+    while (done < frames && !m_state->ended) {
         int section = 0;
         const long got = ov_read(&m_state->file, reinterpret_cast<char*>(out + done * m_channels),
                                  (frames - done) * frameBytes, 0, 2, 1, &section);
@@ -84,8 +85,11 @@ int OggDecoder::Read(int16_t* out, int frames)
         if (got == 0)
             break;
         const vorbis_info* info = ov_info(&m_state->file, section);
-        if (!info || info->channels != m_channels)
-            return done ? done : -1; // a chained stream that changes format is not played on
+        if (!info || info->channels != m_channels || info->rate != m_rate) {
+            // A chained stream that changes format: what plays ends where it changes.
+            m_state->ended = true;
+            break;
+        }
         done += static_cast<int>(got / frameBytes);
     }
     return done;
@@ -93,6 +97,7 @@ int OggDecoder::Read(int16_t* out, int frames)
 
 bool OggDecoder::Seek(int64_t frame)
 {
+    m_state->ended = false;
     return ov_pcm_seek(&m_state->file, frame) == 0;
 }
 

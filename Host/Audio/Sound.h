@@ -16,6 +16,8 @@ public:
     bool IsStream() const { return m_stream; }
     int Channels() const { return m_channels; }
     int Rate() const { return m_rate; }
+    // A loaded sound's decoded frames; for a stream, the length its file claims (where a play
+    // really ends is found by its decoder).
     int64_t Frames() const { return m_frames; }
     // Interleaved samples of a loaded sound; null for a stream.
     const int16_t* Samples() const { return m_samples.data(); }

@@ -33,26 +33,39 @@ bool StreamReader::Fill(std::vector<int16_t>& scratch)
         if (seekTo < 0 && room < std::min(kChunkFrames, m_capacity / 4))
             return false;
     }
-    bool ok = seekTo < 0 || m_decoder->Seek(seekTo);
+    bool ok = true;
+    if (seekTo >= 0) {
+        ok = m_decoder->Seek(seekTo);
+        m_fileFrame = seekTo;
+        m_sinceSeek = 0;
+    }
     const int want = std::min(room, kChunkFrames);
     scratch.resize(static_cast<size_t>(want) * m_channels);
     int got = 0;
-    if (ok && want > 0) {
-        got = m_decoder->Read(scratch.data(), want);
-        if (got == 0) {
-            // End of the file: go on from its start, so a looping voice never waits at the seam.
-            ok = m_decoder->Seek(0) && (got = m_decoder->Read(scratch.data(), want)) > 0;
+    int64_t length = -1;
+    while (ok && got < want) {
+        const int n = m_decoder->Read(scratch.data() + static_cast<size_t>(got) * m_channels, want - got);
+        if (n > 0) {
+            got += n;
+            m_fileFrame += n;
+            m_sinceSeek += n;
+            continue;
         }
-        ok = ok && got > 0;
+        // The real end of the file: go on from its start, so a looping voice never waits at the
+        // seam. An error, or an end with nothing decoded since the start or the last seek (which
+        // went past the end), fails the stream.
+        ok = n == 0 && m_sinceSeek > 0;
+        if (ok && length < 0)
+            length = m_fileFrame;
+        ok = ok && m_decoder->Seek(0);
+        m_fileFrame = 0;
+        m_sinceSeek = 0;
     }
     std::lock_guard lock(m_lock);
+    if (m_length < 0 && length >= 0)
+        m_length = length; // set before any frame past the seam is visible
     if (epoch != m_epoch)
         return true; // a seek arrived meanwhile; this chunk belongs to the old position
-    if (!ok) {
-        m_failed = true;
-        m_ready.notify_all();
-        return false;
-    }
     for (int i = 0; i < got;) {
         const int tail = (m_head + m_count) % m_capacity;
         const int run = std::min(got - i, m_capacity - tail);
@@ -61,13 +74,16 @@ bool StreamReader::Fill(std::vector<int16_t>& scratch)
         m_count += run;
         i += run;
     }
+    if (!ok)
+        m_failed = true; // what was decoded before the failure still plays
     m_ready.notify_all();
-    return true;
+    return ok;
 }
 
-int StreamReader::Fetch(uint64_t from, int count, int16_t* out)
+int StreamReader::Fetch(uint64_t from, int count, int16_t* out, int64_t& length)
 {
     std::lock_guard lock(m_lock);
+    length = m_length;
     if (from < m_base || from >= m_base + static_cast<uint64_t>(m_count))
         return 0;
     const int offset = static_cast<int>(from - m_base);
@@ -117,6 +133,12 @@ void StreamReader::Finish()
     std::lock_guard lock(m_lock);
     m_finished = true;
     m_ready.notify_all();
+}
+
+int64_t StreamReader::Length() const
+{
+    std::lock_guard lock(m_lock);
+    return m_length;
 }
 
 bool StreamReader::Finished() const

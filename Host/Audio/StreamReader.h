@@ -1,7 +1,8 @@
 #pragma once
 // The decoded frames of one playing stream. The stream worker decodes ahead into a ring buffer;
 // the mixer reads from it. Frames are numbered without end: after the last frame of the file the
-// decoder starts again at the first, so a voice that loops keeps reading forward.
+// decoder starts again at the first, so a voice that loops keeps reading forward. Where that
+// seam lies is what the decoder really produced, whatever length the file's header claims.
 
 #include "Host/Audio/Decoder.h"
 #include "Host/Audio/Memory.h"
@@ -25,8 +26,11 @@ public:
     bool Fill(std::vector<int16_t>& scratch);
 
     // Mixer side. Copies frames [from, from + count) that are already decoded into `out`;
-    // returns how many (fewer when the decoder is behind).
-    int Fetch(uint64_t from, int count, int16_t* out);
+    // returns how many (fewer when the decoder is behind). `length` receives Length() as it was
+    // for those frames: known whenever a frame past the seam was copied.
+    int Fetch(uint64_t from, int count, int16_t* out, int64_t& length);
+    // Frames the file really decodes to, once the decoder has reached its end; -1 before.
+    int64_t Length() const;
     // Waits until frame `end - 1` is decoded or the stream failed or finished.
     void WaitFor(uint64_t end);
     // Frames before `frame` are no longer needed.
@@ -40,6 +44,8 @@ public:
 
 private:
     std::unique_ptr<Decoder> m_decoder; // used by the worker only, after construction
+    int64_t m_fileFrame = 0;             // the decoder's position; worker only
+    int64_t m_sinceSeek = 0;             // frames decoded since the start or the last seek; worker only
     const int m_channels;
     const int m_capacity;
     Block<int16_t> m_ring;
@@ -51,6 +57,7 @@ private:
     int m_count = 0;      // frames buffered
     int64_t m_seekTo = -1;
     uint64_t m_epoch = 0; // bumped by every seek; a chunk decoded before it is thrown away
+    int64_t m_length = -1;
     bool m_finished = false;
     bool m_failed = false;
 };

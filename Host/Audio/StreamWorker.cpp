@@ -55,6 +55,8 @@ void StreamWorker::Run()
         for (const auto& reader : readers)
             worked |= reader->Fill(scratch);
         readers.clear();
+        if (m_chore)
+            m_chore();
         if (!worked) {
             std::unique_lock lock(m_lock);
             m_wake.wait_for(lock, std::chrono::milliseconds(5), [&] { return m_stop || m_poked; });

@@ -1,9 +1,11 @@
 #pragma once
-// The thread that decodes every playing stream ahead of the mixer.
+// The thread that decodes every playing stream ahead of the mixer, and does the mixer's chore of
+// releasing what ended voices let go of.
 
 #include "Host/Audio/StreamReader.h"
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -13,7 +15,7 @@ namespace Host::Audio {
 
 class StreamWorker {
 public:
-    StreamWorker() = default;
+    explicit StreamWorker(std::function<void()> chore = {}) : m_chore(std::move(chore)) {}
     StreamWorker(const StreamWorker&) = delete;
     StreamWorker& operator=(const StreamWorker&) = delete;
     ~StreamWorker();
@@ -26,6 +28,7 @@ public:
 private:
     void Run();
 
+    const std::function<void()> m_chore; // run on every round, outside the lock
     std::mutex m_lock;
     std::condition_variable m_wake;
     std::vector<std::shared_ptr<StreamReader>> m_readers;

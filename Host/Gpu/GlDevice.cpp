@@ -515,6 +515,8 @@ bool GlDevice::Present(Surface& surface)
         BlitToWindow(s, window);
         return true;
     }
+    if (!s.m_host->TakesFrames())
+        return true; // nobody would look at the pixels
     std::vector<uint32_t> pixels = Read(surface);
     s.m_host->ShowFrame(pixels.data(), s.m_width, s.m_height);
     return true;

@@ -22,8 +22,12 @@ public:
     // PrepareWindowAttributes; null for hosts that take pixels.
     virtual void* NativeWindow() const { return nullptr; }
 
-    // A presented frame for hosts without a native window: width x height pixels 0xAARRGGBB,
-    // top row first. The pixels are valid during the call only.
+    // Whether the host takes presented frames as pixels (ShowFrame); frames presented into a
+    // host that takes none and cannot be blitted into are not read back at all.
+    virtual bool TakesFrames() const { return false; }
+
+    // A presented frame for hosts that take them: width x height pixels 0xAARRGGBB, top row
+    // first. The pixels are valid during the call only.
     virtual void ShowFrame(const uint32_t* /*pixels*/, int /*width*/, int /*height*/) {}
 };
 

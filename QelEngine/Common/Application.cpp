@@ -2,6 +2,7 @@
 
 #include "QelEngine/Common/CursorManager.h"
 #include "QelEngine/Common/FocusNavigator.h"
+#include "QelEngine/Common/Localization.h"
 #include "QelEngine/Common/Scene.h"
 #include "QelEngine/Platforms/Win32/Win32Application.h"
 

@@ -13,6 +13,7 @@ namespace Qel {
 
 class CursorManager;
 class FocusNavigator;
+class Localization;
 class Scene;
 namespace Win32 { class Application; }
 
@@ -60,6 +61,8 @@ public:
     std::unique_ptr<Scene> skinScene;
     std::unique_ptr<Scene> rootScene;
     std::unique_ptr<FocusNavigator> focusNavigator;
+    // Owned: the dictionary that "$" texts are looked up in (none until the application loads it).
+    std::unique_ptr<Localization> localization;
 
 protected:
     Application();

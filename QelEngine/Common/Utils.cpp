@@ -1,8 +1,10 @@
 #include "QelEngine/Common/Utils.h"
 
+#include "QelEngine/Common/Application.h"
 #include "QelEngine/Common/BundleSystem.h"
 #include "QelEngine/Common/FileStream.h"
 #include "QelEngine/Common/FileSystem.h"
+#include "QelEngine/Common/Localization.h"
 
 #include "Host/Os/Process.h"
 #include "Host/Os/Shell.h"
@@ -25,6 +27,15 @@ int HexDigit(char c)
 }
 
 } // namespace
+
+std::string ExpandText(const std::string& text)
+{
+    const Application* application = Application::InstanceIfExists();
+    if (!application || !application->localization)
+        return text;
+    std::string value = application->localization->GetString(!text.empty() && text[0] == '$' ? text.substr(1) : text);
+    return value.empty() ? text : value;
+}
 
 bool ParseTextureRegionSuffix(std::string& path, Aabb2& region)
 {

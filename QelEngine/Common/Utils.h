@@ -1,5 +1,5 @@
 #pragma once
-// Small engine-wide helpers: texture-region suffixes, line and whole-stream reading, opening web
+// Small engine-wide helpers: localised texts, texture-region suffixes, line and whole-stream reading, opening web
 // documents, the performance counter, memory helpers, the platform identifier and the scene-tool
 // test. The random streams are in Random.h, the fast mathematics in MathUtils.h and Vector2.h,
 // the blend presets in BlendMode.h.
@@ -16,6 +16,11 @@ namespace Qel {
 
 class Bundle;
 class Stream;
+
+// The localised form of a text: the dictionary value of the text's key (the text without a leading
+// '$', else the whole text) when the application's dictionary has a non-empty one, else the text
+// as given.
+std::string ExpandText(const std::string& text);
 
 // A texture path may end in '?' and twelve lower-case hexadecimal digits: four groups of three
 // giving min u, min v, max u, max v in units of 1/2048. Cuts the suffix off the path and returns

@@ -1,16 +1,19 @@
 #include "src/Common/EngineClasses.h"
 
 #include "QelEngine/Common/AnimableObject.h"
+#include "QelEngine/Common/Audio.h"
 #include "QelEngine/Common/Bone.h"
 #include "QelEngine/Common/Control.h"
 #include "QelEngine/Common/DistortionMesh.h"
 #include "QelEngine/Common/Graphic.h"
 #include "QelEngine/Common/Image.h"
+#include "QelEngine/Common/Movie.h"
 #include "QelEngine/Common/NineGrid.h"
 #include "QelEngine/Common/Object.h"
 #include "QelEngine/Common/PointObject.h"
 #include "QelEngine/Common/Scene.h"
 #include "QelEngine/Common/Spline.h"
+#include "QelEngine/Common/Text.h"
 
 ClassTable EngineClasses()
 {
@@ -23,9 +26,12 @@ ClassTable EngineClasses()
         &Qel::Scene::StaticClassInfo(),
         &Qel::RootScene::StaticClassInfo(),
         &Qel::Image::StaticClassInfo(),
+        &Qel::Text::StaticClassInfo(),
+        &Qel::Movie::StaticClassInfo(),
         &Qel::NineGrid::StaticClassInfo(),
         &Qel::DistortionMesh::StaticClassInfo(),
         &Qel::PointObject::StaticClassInfo(),
+        &Qel::Audio::StaticClassInfo(),
         &Qel::Bone::StaticClassInfo(),
         &Qel::Spline::StaticClassInfo(),
         &Qel::SplinePoint::StaticClassInfo(),

@@ -5,6 +5,7 @@
 // crash, a hang, a leak or undefined behaviour is a failure.
 
 #include "QelEngine/Common/Actor.h"
+#include "QelEngine/Common/Audio.h"
 #include "QelEngine/Common/Bone.h"
 #include "QelEngine/Common/DistortionMesh.h"
 #include "QelEngine/Common/FolderBegin.h"
@@ -17,6 +18,7 @@
 #include "QelEngine/Common/MaskedEffect.h"
 #include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/MemoryStream.h"
+#include "QelEngine/Common/Movie.h"
 #include "QelEngine/Common/Scene.h"
 #include "QelEngine/Common/Spline.h"
 #include "QelEngine/Common/Sticker.h"
@@ -58,7 +60,8 @@ void Walk(Qel::Actor& root)
     &Qel::Image::StaticClassInfo(),     &Qel::NineGrid::StaticClassInfo(),       &Qel::DistortionMesh::StaticClassInfo(),
     &Qel::MeshPoint::StaticClassInfo(), &Qel::PointObject::StaticClassInfo(),    &Qel::Spline::StaticClassInfo(),
     &Qel::SplinePoint::StaticClassInfo(), &Qel::Gear::StaticClassInfo(),       &Qel::MaskedEffect::StaticClassInfo(),
-    &Qel::Sticker::StaticClassInfo(),   &Qel::FolderBegin::StaticClassInfo(),    &Qel::FolderEnd::StaticClassInfo()};
+    &Qel::Sticker::StaticClassInfo(),   &Qel::FolderBegin::StaticClassInfo(),    &Qel::FolderEnd::StaticClassInfo(),
+    &Qel::Movie::StaticClassInfo(),     &Qel::Audio::StaticClassInfo()};
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -2,6 +2,8 @@
 
 #include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/MathUtils.h"
+#include "QelEngine/PyraSources/Common/Font.h"
+#include "QelEngine/PyraSources/Common/FontSystem.h"
 #include "QelEngine/PyraSources/Common/GameRenderWindow.h"
 #include "QelEngine/PyraSources/Platforms/Win32/Win32DX8Renderer.h"
 
@@ -150,7 +152,7 @@ void PlatformRenderer::DiscardResources()
         resource->Discard();
 }
 
-void PlatformRenderer::DrawTextLine(const Vector2& position, std::u16string_view text, const FontFace& font,
+void PlatformRenderer::DrawTextLine(const Vector2& position, std::u16string_view text, const Font& font,
                                     const Color& color, float size, float rotation)
 {
     Vector2 direction;
@@ -159,21 +161,20 @@ void PlatformRenderer::DrawTextLine(const Vector2& position, std::u16string_view
     char16_t previous = 0;
     Texture* texture = font.GetTexture();
     for (char16_t code : text) {
-        const FontGlyph& glyph = font.GetChar(code);
-        const float kerning = font.GetKerning(previous, glyph.code);
-        pen += direction * ((glyph.a + kerning) * size);
+        const FontChar& glyph = font.GetChar(code);
+        const float kerning = font.GetKerning(previous, glyph.GetCharCode());
+        pen += direction * ((glyph.GetAWidth() + kerning) * size);
         if (texture)
-            DrawTexturedRect2d(texture, pen, pen + glyph.extent * size, glyph.texPosition,
-                               glyph.texPosition + glyph.texSize, rotation, Vector2(1.0f, 1.0f), color, 0);
-        pen += direction * (glyph.extent.x * size);
-        pen += direction * (glyph.c * size);
-        previous = glyph.code;
+            DrawTexturedRect2d(texture, pen, pen + glyph.GetExtent() * size, glyph.GetTexPosition(),
+                               glyph.GetTexPosition() + glyph.GetTexSize(), rotation, Vector2(1.0f, 1.0f), color, 0);
+        pen += direction * (glyph.GetExtent().x * size);
+        pen += direction * (glyph.GetCWidth() * size);
+        previous = glyph.GetCharCode();
     }
 }
 
 void PlatformRenderer::DrawText(const Aabb2& rect, std::u16string_view text, const Color& color, float size,
-                                const FontFace& font, int horizontalAlignment, int verticalAlignment,
-                                float lineSpacing)
+                                const Font& font, int horizontalAlignment, int verticalAlignment, float lineSpacing)
 {
     if (text.empty())
         return;
@@ -187,25 +188,20 @@ void PlatformRenderer::DrawText(const Aabb2& rect, std::u16string_view text, con
         else if (verticalAlignment == 1)
             y = (rect.min.y + rect.max.y) / 2.0f - height / 2.0f;
     }
+    // Every line takes at least one character or a newline, so the loop ends.
     int start = 0;
-    do {
+    while (start != Font::EndOfText) {
         const int end = font.FindLineBreak(start, width, text, size);
-        const size_t from = std::min(size_t(std::max(start, 0)), text.size());
-        const size_t to = std::clamp(size_t(std::max(end, 0)), from, text.size());
-        const std::u16string_view line = text.substr(from, to - from);
+        const std::u16string_view line = text.substr(size_t(start), size_t(end - start));
         float offset = 0.0f;
         if (horizontalAlignment == 1 || horizontalAlignment == 2) {
             const float lineWidth = FontSubsystem::Get().MeasureText(line, &font, size).x;
             offset = horizontalAlignment == 1 ? (width - lineWidth) / 2.0f : width - lineWidth;
         }
         DrawTextLine(Vector2(x0 + offset, y), line, font, color, size, 0.0f);
-        const int next = font.SkipLineBreak(end, text);
-        // A font that makes no progress would draw the same line forever.
-        if (next != 0 && next <= start)
-            break;
-        start = next;
+        start = font.SkipLineBreak(end, text);
         y += size + lineSpacing;
-    } while (start != 0);
+    }
 }
 
 void PlatformRenderer::DrawTextDefaultFont(const Aabb2& rect, std::u16string_view text, const Color& color,

@@ -9,7 +9,6 @@
 #include "QelEngine/Common/Matrix32.h"
 #include "QelEngine/Common/Vector2.h"
 #include "QelEngine/Common/Vector3.h"
-#include "QelEngine/PyraSources/Common/FontFace.h"
 #include "QelEngine/PyraSources/Common/PyraCommon.h"
 #include "QelEngine/PyraSources/Common/RenderContext.h"
 
@@ -18,6 +17,7 @@
 
 namespace Qel {
 
+class Font;
 class Texture;
 
 // Blend factors in the engine's numbering.
@@ -130,7 +130,6 @@ public:
     void DestroyAllRenderContexts();
     RenderContext* GetCurrentContext() const { return m_currentContext; }
     RenderContext* GetMainContext() const { return m_mainContext; }
-    const std::vector<RenderContext*>& GetRenderContexts() const { return m_contexts; }
 
     void AddDiscardableResource(DiscardableResource* resource);
     void RemoveDiscardableResource(DiscardableResource* resource);
@@ -138,18 +137,17 @@ public:
     void DiscardResources();
 
     // Draws a line of text along a base line rotated by rotation degrees.
-    void DrawTextLine(const Vector2& position, std::u16string_view text, const FontFace& font, const Color& color,
+    void DrawTextLine(const Vector2& position, std::u16string_view text, const Font& font, const Color& color,
                       float size, float rotation);
     // Draws text wrapped into the rectangle. Horizontal alignment 0 left, 1 centre, 2 right;
     // vertical 0 top, 1 centre, 2 bottom.
-    void DrawText(const Aabb2& rect, std::u16string_view text, const Color& color, float size, const FontFace& font,
+    void DrawText(const Aabb2& rect, std::u16string_view text, const Color& color, float size, const Font& font,
                   int horizontalAlignment, int verticalAlignment, float lineSpacing);
     void DrawTextDefaultFont(const Aabb2& rect, std::u16string_view text, const Color& color, float size,
                              int horizontalAlignment, int verticalAlignment, float lineSpacing);
 
     // The draw calls the device made for this frame so far.
     int GetDrawCallCount() const { return m_drawCalls; }
-    float GetDepth2d() const { return m_depth2d; }
 
     // Render contexts are made without depth buffers, so clip rectangles have no effect.
     static constexpr bool DepthSwitch = false;
@@ -171,13 +169,6 @@ private:
 class RendererSubsystem : public SubsystemBase<PlatformRenderer> {
 public:
     PlatformRenderer* CreateInstance() override;
-};
-
-// Holds the font system the renderer draws text with.
-class FontSubsystem : public SubsystemBase<FontFaceSystem> {
-public:
-    // There is no font system of this platform's own: the application sets one.
-    FontFaceSystem* CreateInstance() override { return nullptr; }
 };
 
 } // namespace Qel

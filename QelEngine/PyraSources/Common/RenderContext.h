@@ -20,7 +20,6 @@ struct WindowHandle {
     constexpr WindowHandle(Host::Os::Window* w) : window(w) {}
     constexpr WindowHandle(Host::Gpu::SurfaceHost* h) : host(h) {}
     constexpr bool operator==(const WindowHandle&) const = default;
-    constexpr bool IsNull() const { return !window && !host; }
 };
 
 class RenderContext {

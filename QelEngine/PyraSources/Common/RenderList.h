@@ -51,7 +51,6 @@ public:
     float GetDepth() const { return m_depth; }
     void SetDepth(float depth) { m_depth = depth; }
     const Batch* GetFirstBatch() const { return m_first; }
-    const Batch* GetCursor() const { return m_cursor; }
     bool IsRestarting() const { return m_restart; }
 
     // Draws the batches in order: binds each batch's texture and blend factors once, then renders

@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <ogg/ogg.h>
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <thread>
 
 using namespace Host::Audio;
@@ -198,14 +202,19 @@ TEST_F(MixerTest, PositionInMilliseconds)
     EXPECT_EQ(Ended(), std::vector<Voice>{voice});
 }
 
-TEST_F(MixerTest, LowerRatesAreResampledLinearly)
+TEST_F(MixerTest, OtherRatesLastTheirDurationAndKeepTheirLevel)
 {
-    auto ramp = Ramp(1000, 24000);
-    Play(ramp);
-    const auto out = Render(2000);
-    for (int i = 0; i < 1998; ++i)
-        ASSERT_NEAR(out[2 * i], 0.5f * i * kScale, 1e-6) << i;
-    EXPECT_NEAR(out[2 * 1999], 0.5f * 999 * kScale, 1e-6) << "the last half step fades towards silence";
+    // A constant at 24 kHz and at 96 kHz: half and twice as many frames as 48 kHz output frames.
+    for (int rate : {24000, 96000}) {
+        auto sound = Load("dc" + std::to_string(rate) + ".wav", rate, 1, std::vector<int16_t>(static_cast<size_t>(rate / 10), 8192));
+        const Voice voice = Play(sound);
+        const auto out = Render(4800 + 100);
+        for (int i = 100; i < 4700; ++i)
+            ASSERT_NEAR(out[2 * i], 0.25f, 1e-6) << rate << " Hz, frame " << i;
+        for (int i = 4800; i < 4900; ++i)
+            ASSERT_EQ(out[2 * i], 0.0f) << rate << " Hz, frame " << i;
+        EXPECT_EQ(Ended(), std::vector<Voice>{voice}) << rate << " Hz";
+    }
 }
 
 TEST_F(MixerTest, StoppedEndedAndStolenHandlesAreRefused)
@@ -441,12 +450,42 @@ TEST_F(MixerTest, ReleasingAPlayingSoundStopsItAndFreesItsDataWithTheLastReferen
     EXPECT_EQ(mixer.BytesInUse(), 0u);
 }
 
-// In-memory files, counting how the mixer opens and closes them.
+// In-memory files, counting how the mixer opens and closes them and noting the threads that
+// close them. Reads of the file named `failing` fail from byte `failFrom` on. While the gate is
+// shut, reads from threads other than the one that shut it wait for it to open.
 struct MemoryFiles {
     std::map<std::string, std::vector<uint8_t>> files;
     std::atomic<int> open{0};
     std::atomic<int> opened{0};
-    struct Handle { const std::vector<uint8_t>* bytes; uint32_t position; };
+    std::string failing;
+    uint32_t failFrom = 0;
+
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<std::thread::id> closedOn;
+    bool gateShut = false;
+    std::thread::id gateOwner;
+    int waiting = 0;
+
+    struct Handle { const std::string* name; const std::vector<uint8_t>* bytes; uint32_t position; };
+
+    void ShutGate()
+    {
+        std::lock_guard guard(lock);
+        gateShut = true;
+        gateOwner = std::this_thread::get_id();
+    }
+    void OpenGate()
+    {
+        std::lock_guard guard(lock);
+        gateShut = false;
+        changed.notify_all();
+    }
+    void WaitUntilSomeoneWaits()
+    {
+        std::unique_lock guard(lock);
+        changed.wait(guard, [&] { return waiting > 0; });
+    }
 
     FileCallbacks Callbacks()
     {
@@ -458,18 +497,35 @@ struct MemoryFiles {
             if (it == self->files.end())
                 return Result::FileNotFound;
             *size = static_cast<uint32_t>(it->second.size());
-            *handle = new Handle{&it->second, 0};
+            *handle = new Handle{&it->first, &it->second, 0};
             ++self->open;
             ++self->opened;
             return Result::Ok;
         };
         c.close = [](void* user, void* handle) {
+            auto* self = static_cast<MemoryFiles*>(user);
             delete static_cast<Handle*>(handle);
-            --static_cast<MemoryFiles*>(user)->open;
+            std::lock_guard guard(self->lock);
+            self->closedOn.push_back(std::this_thread::get_id());
+            --self->open;
             return Result::Ok;
         };
-        c.read = [](void*, void* handle, void* buffer, uint32_t size, uint32_t* read) {
+        c.read = [](void* user, void* handle, void* buffer, uint32_t size, uint32_t* read) {
+            auto* self = static_cast<MemoryFiles*>(user);
             auto* h = static_cast<Handle*>(handle);
+            {
+                std::unique_lock guard(self->lock);
+                if (self->gateShut && std::this_thread::get_id() != self->gateOwner) {
+                    ++self->waiting;
+                    self->changed.notify_all();
+                    self->changed.wait(guard, [&] { return !self->gateShut; });
+                    --self->waiting;
+                }
+            }
+            if (*h->name == self->failing && h->position + size > self->failFrom) {
+                *read = 0;
+                return Result::FileBad;
+            }
             *read = std::min<uint32_t>(size, static_cast<uint32_t>(h->bytes->size()) - h->position);
             std::memcpy(buffer, h->bytes->data() + h->position, *read);
             h->position += *read;
@@ -558,6 +614,229 @@ TEST(MixerDevice, PlaysThroughTheDeviceAndReportsTheEnd)
     EXPECT_EQ(ended, std::vector<Voice>{voice});
     mixer.StopDevice();
     EXPECT_FALSE(mixer.HasDevice());
+}
+
+// ---- lengths that files claim and what really decodes
+
+// Sets the granule position of an Ogg file's last page (the length the file claims).
+void SetLastGranule(std::vector<uint8_t>& bytes, int64_t granule)
+{
+    size_t last = 0;
+    for (size_t at = 0; at + 27 <= bytes.size();) {
+        const size_t header = 27 + bytes[at + 26];
+        size_t body = 0;
+        for (size_t i = 0; i < bytes[at + 26]; ++i)
+            body += bytes[at + 27 + i];
+        last = at;
+        at += header + body;
+    }
+    ogg_page page;
+    page.header = bytes.data() + last;
+    page.header_len = static_cast<long>(27 + bytes[last + 26]);
+    page.body = page.header + page.header_len;
+    page.body_len = static_cast<long>(bytes.size() - last) - page.header_len;
+    for (int i = 0; i < 8; ++i)
+        page.header[6 + i] = static_cast<uint8_t>(static_cast<uint64_t>(granule) >> (8 * i));
+    ogg_page_checksum_set(&page);
+}
+
+TEST_F(MixerTest, AFileClaimingAHugeLengthLoadsAndPlaysWhatReallyDecodes)
+{
+    // A valid stereo file (of a few pages) whose last page claims about 2^62 frames.
+    auto bytes = TestAudio::OggSineBytes(44100, 2, 300.0, 3.0, 0.4f);
+    SetLastGranule(bytes, int64_t{1} << 62);
+    const std::string path = folder.Write("huge.ogg", bytes);
+
+    std::shared_ptr<Sound> loaded, stream;
+    ASSERT_EQ(mixer.CreateSound(path, false, loaded), Result::Ok);
+    ASSERT_EQ(mixer.CreateSound(path, true, stream), Result::Ok);
+    EXPECT_GE(loaded->Frames(), 132300);
+    EXPECT_LT(loaded->Frames(), 132300 + 4096) << "what decodes, not what the file claims";
+    EXPECT_EQ(mixer.BytesInUse(), static_cast<size_t>(loaded->Frames()) * 4);
+    EXPECT_GT(stream->Frames(), int64_t{1} << 61) << "a stream keeps the claim; its plays find the real end";
+
+    // Played once and with one loop, both end where the data ends and loop at that seam.
+    const auto frames = static_cast<int>((loaded->Frames() * 48000 + 44099) / 44100);
+    for (int loops : {0, 1}) {
+        auto render = [&](const std::shared_ptr<Sound>& sound) {
+            const Voice voice = Play(sound);
+            mixer.SetLoops(voice, loops);
+            auto out = Render(frames * (loops + 1) + 1000);
+            EXPECT_EQ(Ended(), std::vector<Voice>{voice}) << "loops " << loops << (sound->IsStream() ? ", streamed" : ", loaded");
+            return out;
+        };
+        const auto expected = render(loaded);
+        const auto actual = render(stream);
+        for (size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(actual[i], expected[i]) << "loops " << loops << ", sample " << i;
+        for (size_t i = 2 * static_cast<size_t>(frames) * (loops + 1); i < expected.size(); ++i)
+            ASSERT_EQ(expected[i], 0.0f) << "loops " << loops << ", sample " << i;
+    }
+}
+
+// A WAV file of `dataBytes` bytes of 16-bit stereo silence, made up as it is read.
+struct SilentWav {
+    uint32_t dataBytes;
+    struct Handle { uint32_t position; };
+
+    std::vector<uint8_t> Header() const
+    {
+        auto bytes = TestAudio::WavBytes(48000, 2, {});
+        for (int i = 0; i < 4; ++i) {
+            bytes[4 + i] = static_cast<uint8_t>((36 + dataBytes) >> (8 * i));
+            bytes[40 + i] = static_cast<uint8_t>(dataBytes >> (8 * i));
+        }
+        return bytes;
+    }
+    FileCallbacks Callbacks()
+    {
+        FileCallbacks c;
+        c.user = this;
+        c.open = [](void* user, const char*, uint32_t* size, void** handle) {
+            *size = 44 + static_cast<SilentWav*>(user)->dataBytes;
+            *handle = new Handle{0};
+            return Result::Ok;
+        };
+        c.close = [](void*, void* handle) {
+            delete static_cast<Handle*>(handle);
+            return Result::Ok;
+        };
+        c.read = [](void* user, void* handle, void* buffer, uint32_t size, uint32_t* read) {
+            auto* self = static_cast<SilentWav*>(user);
+            auto* h = static_cast<Handle*>(handle);
+            *read = std::min<uint32_t>(size, 44 + self->dataBytes - h->position);
+            std::memset(buffer, 0, *read);
+            const auto header = self->Header();
+            for (uint32_t i = 0; i < *read && h->position + i < 44; ++i)
+                static_cast<uint8_t*>(buffer)[i] = header[h->position + i];
+            h->position += *read;
+            return *read < size ? Result::FileEof : Result::Ok;
+        };
+        c.seek = [](void*, void* handle, uint32_t position) {
+            static_cast<Handle*>(handle)->position = position;
+            return Result::Ok;
+        };
+        return c;
+    }
+};
+
+TEST(MixerLimits, ALoadedSoundLongerThanTheLimitIsRefusedAndStreamsInstead)
+{
+    SilentWav wav{static_cast<uint32_t>(Mixer::kMaxLoadedBytes) + 4};
+    Mixer mixer(4, {}, wav.Callbacks());
+    std::shared_ptr<Sound> sound;
+    EXPECT_EQ(mixer.CreateSound("long.wav", false, sound), Result::Memory);
+    EXPECT_EQ(sound, nullptr);
+    EXPECT_EQ(mixer.BytesInUse(), 0u);
+    EXPECT_EQ(mixer.CreateSound("long.wav", true, sound), Result::Ok);
+
+    // A block whose size in bytes would not fit in a size_t is never allocated.
+    auto memory = std::make_shared<Memory>(MemoryHooks{});
+    Block<int16_t> huge(memory, SIZE_MAX / 2 + 1);
+    EXPECT_FALSE(huge);
+    Block<int16_t> small(memory, 16);
+    ASSERT_TRUE(small);
+    EXPECT_FALSE(small.Resize(SIZE_MAX / 2 + 1));
+    EXPECT_EQ(small.size(), 16u);
+    EXPECT_EQ(memory->BytesInUse(), 32u);
+}
+
+// ---- threads: the user's callbacks never run on the rendering thread or under the lock
+
+std::mutex g_freesLock;
+std::vector<std::thread::id> g_frees;
+
+TEST(MixerThreads, WhatEndedVoicesLetGoOfIsReleasedOnTheMainThreadOrTheWorker)
+{
+    MemoryHooks hooks;
+    hooks.alloc = [](size_t size) { return std::malloc(size); };
+    hooks.realloc = [](void* block, size_t size) { return std::realloc(block, size); };
+    hooks.free = [](void* block) {
+        std::lock_guard guard(g_freesLock);
+        g_frees.push_back(std::this_thread::get_id());
+        std::free(block);
+    };
+    g_frees.clear();
+    MemoryFiles files;
+    files.files["click.wav"] = TestAudio::WavBytes(48000, 1, std::vector<int16_t>(4800, 1000));
+    files.files["broken.wav"] = TestAudio::WavBytes(48000, 2, std::vector<int16_t>(4 * 48000, 500));
+    files.failing = "broken.wav";
+    files.failFrom = static_cast<uint32_t>(files.files["broken.wav"].size() / 3);
+    std::thread::id renderer;
+    {
+        Mixer mixer(4, hooks, files.Callbacks());
+        std::shared_ptr<Sound> click, broken;
+        ASSERT_EQ(mixer.CreateSound("click.wav", false, click), Result::Ok);
+        ASSERT_EQ(mixer.CreateSound("broken.wav", true, broken), Result::Ok);
+        Voice a, b;
+        ASSERT_EQ(mixer.Start(click, a), Result::Ok);
+        ASSERT_EQ(mixer.Start(broken, b), Result::Ok);
+        mixer.SetPaused(a, false);
+        mixer.SetPaused(b, false);
+        click.reset(); // the voice holds the last reference to the samples
+        broken.reset();
+
+        std::thread render([&] {
+            std::vector<float> out(2 * 4800);
+            for (int i = 0; i < 40; ++i)
+                mixer.Render(out.data(), 4800);
+        });
+        renderer = render.get_id();
+        render.join();
+        std::vector<Voice> ended;
+        mixer.Update([&](Voice v) { ended.push_back(v); });
+        EXPECT_EQ(ended.size(), 2u) << "the click ended, and the broken stream ended where it failed";
+        for (int i = 0; i < 500 && files.open > 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_EQ(files.open, 0);
+        EXPECT_EQ(mixer.BytesInUse(), 0u) << "samples and stream buffer are freed";
+    }
+    std::lock_guard guard(g_freesLock);
+    EXPECT_FALSE(g_frees.empty());
+    for (const auto& id : g_frees)
+        EXPECT_NE(id, renderer) << "memory freed on the rendering thread";
+    for (const auto& id : files.closedOn)
+        EXPECT_NE(id, renderer) << "a file closed on the rendering thread";
+}
+
+TEST(MixerThreads, RenderingWithoutADeviceWaitsForStreamsOutsideTheLock)
+{
+    MemoryFiles files;
+    files.files["music.wav"] = TestAudio::WavBytes(44100, 2, std::vector<int16_t>(2 * 44100, 1000));
+    Mixer mixer(4, {}, files.Callbacks());
+    std::shared_ptr<Sound> music;
+    ASSERT_EQ(mixer.CreateSound("music.wav", true, music), Result::Ok);
+    files.ShutGate(); // the worker's reads wait; this thread's go on
+    Voice voice;
+    ASSERT_EQ(mixer.Start(music, voice), Result::Ok);
+    mixer.SetPaused(voice, false);
+    files.WaitUntilSomeoneWaits();
+
+    std::thread render([&] {
+        std::vector<float> out(2 * 4800);
+        mixer.Render(out.data(), 4800); // waits for the decoder
+    });
+    // Give the rendering thread time to start waiting; if it waited holding the lock, the calls
+    // below would block until the watchdog opens the gate.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::atomic<bool> answered{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 1000 && !answered; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        files.OpenGate();
+    });
+    EXPECT_EQ(mixer.SetVolume(voice, 0.5f), Result::Ok);
+    bool playing = false;
+    EXPECT_EQ(mixer.IsPlaying(voice, playing), Result::Ok);
+    {
+        std::lock_guard guard(files.lock);
+        EXPECT_TRUE(files.gateShut) << "a control call waited for the rendering thread's stream";
+    }
+    answered = true;
+    files.OpenGate();
+    watchdog.join();
+    render.join();
+    EXPECT_TRUE(playing);
 }
 
 } // namespace

@@ -17,6 +17,7 @@ constexpr int Side = 16;
 class FrameHost final : public SurfaceHost {
 public:
     Size ClientSize() const override { return {Side, Side}; }
+    bool TakesFrames() const override { return true; }
     void ShowFrame(const uint32_t* pixels, int width, int height) override
     {
         frames.emplace_back(pixels, pixels + size_t(width) * size_t(height));
@@ -320,6 +321,26 @@ TEST_F(DeviceTest, PresentingHandsTheFrameToItsHostAndLeavesOtherSurfacesAlone)
     std::vector<uint32_t> main = device->Read(*surface);
     EXPECT_EQ(main[0], 0xFF112233u);
     EXPECT_EQ(main[2], 0xFF000000u);
+}
+
+TEST_F(DeviceTest, AHostThatTakesNoFramesIsNotShownAny)
+{
+    // A window the headless device cannot blit into, or a context without a window.
+    class Silent final : public SurfaceHost {
+    public:
+        Size ClientSize() const override { return {8, 8}; }
+        void* NativeWindow() const override { return const_cast<Silent*>(this); }
+        void ShowFrame(const uint32_t*, int, int) override { ++shown; }
+        int shown = 0;
+    } silent;
+    auto back = device->NewWindowSurface(silent, 8, 8, false);
+    device->SetTarget(back.get());
+    Draw(Topology::TriangleFan, Layout::Colour, ColourQuad(0, 0, 2, 2, 0xFF112233));
+    EXPECT_TRUE(device->Present(*back));
+    EXPECT_EQ(silent.shown, 0);
+    EXPECT_EQ(device->Read(*back)[0], 0xFF112233u); // drawn all the same
+    EXPECT_TRUE(device->Present(*surface));
+    EXPECT_EQ(host.frames.size(), 1u);
 }
 
 TEST_F(DeviceTest, TexelFormatsAreUnpackedToTheSameColours)

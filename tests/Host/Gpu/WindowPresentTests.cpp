@@ -18,6 +18,7 @@ public:
         return {w, h};
     }
     void* NativeWindow() const override { return window; }
+    bool TakesFrames() const override { return true; }
     void ShowFrame(const uint32_t*, int, int) override { ++framesAsPixels; }
     SDL_Window* window;
     int framesAsPixels = 0;
@@ -26,6 +27,7 @@ public:
 class PixelHost final : public SurfaceHost {
 public:
     Size ClientSize() const override { return {4, 4}; }
+    bool TakesFrames() const override { return true; }
     void ShowFrame(const uint32_t* pixels, int, int) override { first = pixels[0]; }
     uint32_t first = 0;
 };

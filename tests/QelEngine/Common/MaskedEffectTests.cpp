@@ -10,7 +10,7 @@
 #include "QelEngine/Common/Spline.h"
 #include "QelEngine/Common/Sticker.h"
 #include "QelEngine/Common/StringUtils.h"
-#include "QelEngine/PyraSources/Common/FontFace.h"
+#include "QelEngine/PyraSources/Common/FontSystem.h"
 #include "QelEngine/PyraSources/Common/RenderList.h"
 
 #include <memory>
@@ -192,35 +192,15 @@ TEST(MaskedEffectClassTest, SubmitsOneItemOnlyWhenEnabled)
 
 // Stickers ----------------------------------------------------------------------------------------
 
-// The default font: no picture, one line as tall as the text size; keeps the texts it laid out.
-class NoteFont final : public FontFace, public FontFaceSystem {
-public:
-    const FontGlyph& GetChar(char16_t) const override { return glyph; }
-    float GetKerning(char16_t, char16_t) const override { return 0.0f; }
-    Texture* GetTexture() const override { return nullptr; }
-    float GetWrappedTextHeight(std::u16string_view text, float, float size, float) const override
-    {
-        texts.emplace_back(text);
-        return size;
-    }
-    int FindLineBreak(int, float, std::u16string_view text, float) const override { return int(text.size()); }
-    int SkipLineBreak(int, std::u16string_view) const override { return 0; }
-    Vector2 MeasureText(std::u16string_view text, const FontFace*, float size) override
-    {
-        return Vector2(float(text.size()) * size, size);
-    }
-    const FontFace& GetDefaultFont() override { return *this; }
-
-    FontGlyph glyph;
-    mutable std::vector<std::u16string> texts;
-};
-
 using StickerTest = QelTest::LeafTest;
 
 TEST_F(StickerTest, AStickerIsABoxWithItsTextOrItsParentsName)
 {
-    NoteFont font;
-    FontSubsystem::Set(&font);
+    // The default font has no glyphs, so the box shows unchanged under its text.
+    folder.Write("Fonts/Default.fnt", "\"Qel::Font\" {\n}\n");
+    WritePng("Fonts/Default.png", 1, 1, {0u});
+    FontSubsystem().Create();
+    FontSubsystem::Get().LoadSystemFont();
     Scene title;
     title.SetName("Title");
     auto* sticker = AddChild<Sticker>(title);
@@ -240,13 +220,13 @@ TEST_F(StickerTest, AStickerIsABoxWithItsTextOrItsParentsName)
     EXPECT_TRUE(outlined(16, 3, 16, 4));
     EXPECT_TRUE(outlined(16, 27, 16, 28));
     EXPECT_TRUE(Near(At(frame, 1, 1), 0xFF0000FFu));
-    ASSERT_EQ(font.texts.size(), 1u);
-    EXPECT_EQ(font.texts[0], u"Title");
+    EXPECT_EQ(sticker->GetShownText(), "Title");
 
     sticker->SetText("Fish \xC3\xA9t\xC3\xA9");
     DrawFrame(title);
-    EXPECT_EQ(font.texts.back(), u"Fish \u00E9t\u00E9");
-    FontSubsystem::Set(nullptr);
+    EXPECT_EQ(sticker->GetShownText(), "Fish \xC3\xA9t\xC3\xA9");
+    FontSubsystem::Get().UnloadAll();
+    FontSubsystem::Destroy();
 
     Sticker loose;
     EXPECT_EQ(loose.GetShownText(), "");

@@ -18,6 +18,14 @@ std::unique_ptr<MemoryTexture> Decoded(const Bytes& file, ImageType type)
 
 using PlainTextureTest = TextureTest;
 
+int NextPowerOfTwoOf(int n)
+{
+    int p = 1;
+    while (p < n)
+        p <<= 1;
+    return p;
+}
+
 TEST_F(PlainTextureTest, ImagesArePaddedToPowersOfTwoAndDrawOnlyTheImage)
 {
     // 3 x 2 RGB: a row of red, green, blue over a row of white, grey, black.
@@ -85,6 +93,33 @@ TEST_F(PlainTextureTest, FormatsTheDeviceLacksAreConvertedOnUpload)
         EXPECT_EQ(texture.GetDeviceTexture()->GetFormat(), c.deviceFormat);
         const std::vector<uint32_t> frame = Draw(texture);
         EXPECT_EQ(At(frame, 1, 2), c.colour);
+    }
+}
+
+TEST_F(PlainTextureTest, BlockImagesNarrowerThanABlockUploadTheirPicture)
+{
+    // A DXT image keeps whole 4 x 4 blocks while its texture is padded only to powers of two, so a
+    // picture 1 or 2 pixels wide or high has a block larger than its texture. Block: the left
+    // half red, the right half blue (colour 0 red, colour 1 blue, indices 0 0 1 1 per row).
+    const Bytes block = {0x00, 0xF8, 0x1F, 0x00, 0x50, 0x50, 0x50, 0x50};
+    const Bytes blue = {0x1F, 0x00, 0x1F, 0x00, 0, 0, 0, 0}; // every further block
+    auto expected = [](int x, int y) { return x < 2 && y < 4 ? 0xFFFF0000u : 0xFF0000FFu; };
+    for (auto [w, h] : {std::pair{1, 1}, {1, 2}, {2, 1}, {2, 2}, {2, 8}, {8, 2}, {3, 1}}) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        Bytes levels;
+        const int blocks = ((w + 3) / 4) * ((h + 3) / 4);
+        for (int i = 0; i < blocks; ++i)
+            Append(levels, i == 0 ? block : blue);
+        for (int flags : {0, int(TextureMipMaps)}) {
+            Win32::PlainTexture texture;
+            texture.Create(*Decoded(MakeDds(w, h, "DXT1", 0, 0, levels), ImageDDS), flags);
+            EXPECT_EQ(texture.GetAllocatedWidth(), NextPowerOfTwoOf(w));
+            EXPECT_EQ(texture.GetAllocatedHeight(), NextPowerOfTwoOf(h));
+            const std::vector<uint32_t> frame = Draw(texture);
+            EXPECT_EQ(At(frame, 0, 0), 0xFFFF0000u);
+            EXPECT_EQ(At(frame, w - 1, h - 1), expected(w - 1, h - 1));
+            EXPECT_EQ(At(frame, w, 0), 0xFF000000u); // nothing beyond the picture
+        }
     }
 }
 

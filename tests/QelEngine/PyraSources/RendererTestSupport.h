@@ -54,6 +54,7 @@ class FrameHost final : public Host::Gpu::SurfaceHost {
 public:
     FrameHost(int w, int h) : width(w), height(h) {}
     Host::Gpu::Size ClientSize() const override { return {width, height}; }
+    bool TakesFrames() const override { return true; }
     void ShowFrame(const uint32_t* pixels, int w, int h) override
     {
         frames.emplace_back(pixels, pixels + size_t(w) * size_t(h));

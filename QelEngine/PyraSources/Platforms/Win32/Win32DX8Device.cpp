@@ -60,7 +60,6 @@ void Win32DX8Device::FillPresentParameters(PresentParameters& parameters, const 
         parameters.alpha = true;
     }
     parameters.windowed = !fullscreen;
-    parameters.immediate = fullscreen;
 }
 
 void Win32DX8Device::AddContext(DX8RenderContext* context)

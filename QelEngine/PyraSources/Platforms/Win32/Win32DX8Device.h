@@ -19,7 +19,6 @@ struct PresentParameters {
     int height = 0;
     bool alpha = false;     // a back buffer with an alpha channel
     bool windowed = true;
-    bool immediate = false; // presents without waiting (full screen)
 };
 
 class Win32DX8Device {
@@ -35,8 +34,6 @@ public:
     void AddContext(DX8RenderContext* context);
     void RemoveContext(DX8RenderContext* context);
     void SetDefaultContext(DX8RenderContext* context);
-    DX8RenderContext* GetDefaultContext() const { return m_defaultContext; }
-    const std::set<DX8RenderContext*>& GetContexts() const { return m_contexts; }
 
     void CreateDevice(DX8RenderContext* context);
     void SetDefaultRenderStates();

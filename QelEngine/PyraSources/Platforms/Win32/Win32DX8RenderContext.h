@@ -37,7 +37,6 @@ public:
     bool IsDefault() const { return m_default; }
     bool IsFullscreen() const { return !m_parameters.windowed; }
     const WindowHandle& GetWindow() const { return m_window; }
-    PresentParameters& GetPresentParameters() { return m_parameters; }
     Win32DX8Device& GetDevice() const { return m_device; }
     Host::Gpu::Surface* GetBackBuffer() const { return m_backBuffer.get(); }
     Host::Gpu::SurfaceHost& GetSurfaceHost() const { return *m_host; }

@@ -116,24 +116,30 @@ void PlainTexture::Create(const MemoryTexture& image, int flags)
 
 void PlainTexture::UploadLevel(Host::Gpu::Device& device, const MemoryTexture& image, int level)
 {
+    // The image's level and the device's may differ either way: the device's is padded to powers
+    // of two, while a DXT image keeps whole 4 x 4 blocks, so one 1 or 2 pixels wide or high is
+    // wider or higher than its texture. The picture lies in the top-left corner of both: copy
+    // what both hold.
     const int w = std::max(1, image.GetAllocatedWidth() >> level);
     const int h = std::max(1, image.GetAllocatedHeight() >> level);
+    const int copyW = std::min(w, std::max(1, allocatedWidth >> level));
+    const int copyH = std::min(h, std::max(1, allocatedHeight >> level));
     const uint8_t* data = image.GetLevelData(level);
     const size_t size = size_t(image.GetLevelSize(level));
     bool uploaded = false;
     if (image.GetFormat() == format) {
-        uploaded = device.Upload(*m_texture, level, {0, 0, w, h}, data, GetBitsPerPixel(format) * w / 8);
+        uploaded = device.Upload(*m_texture, level, {0, 0, copyW, copyH}, data, GetBitsPerPixel(format) * w / 8);
     } else {
         // The device lacks the image's format: convert to 32-bit pixels.
         int columns = 0, rows = 0;
         MemoryTexture::LevelExtent(image.GetFormat(), image.GetAllocatedWidth(), image.GetAllocatedHeight(), level,
                                    columns, rows);
-        std::vector<uint32_t> pixels(size_t(w) * size_t(h));
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                pixels[size_t(y) * size_t(w) + size_t(x)] =
+        std::vector<uint32_t> pixels(size_t(copyW) * size_t(copyH));
+        for (int y = 0; y < copyH; ++y)
+            for (int x = 0; x < copyW; ++x)
+                pixels[size_t(y) * size_t(copyW) + size_t(x)] =
                     MemoryTexture::ReadPixel(image.GetFormat(), data, size, columns, rows, x, y);
-        uploaded = device.Upload(*m_texture, level, {0, 0, w, h}, pixels.data(), w * 4);
+        uploaded = device.Upload(*m_texture, level, {0, 0, copyW, copyH}, pixels.data(), copyW * 4);
     }
     QEL_ASSERT_MSG(uploaded, "Failed to load direct3D texture");
 }
