@@ -1,15 +1,17 @@
 # make play  - installs what is missing, builds, makes the demo data and starts the game
 # make test  - installs what is missing, builds and runs every test: plain, under ASan+UBSan, and the fuzzers
 # make bench - builds and runs the benchmarks
+# make fuzz-long - runs the fuzzers for FUZZ_LONG_SECONDS (3600) each, keeping what they find
 
 JOBS     ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
+FUZZ_LONG_SECONDS ?= 3600
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 export CCACHE_SLOPPINESS := time_macros
 CMAKE_GEN := -G Ninja
 
-.PHONY: all deps build build-asan build-fuzz test test-plain test-asan test-fuzz bench play clean
+.PHONY: all deps build build-asan build-fuzz test test-plain test-asan test-fuzz fuzz-long bench play clean
 
 all: build
 
@@ -38,6 +40,10 @@ test-asan: build-asan
 
 test-fuzz: build-fuzz
 	@bash tools/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS)
+
+# The corpus each target grows stays in build-fuzz/fuzz-corpus, so the next long run goes on from it.
+fuzz-long: build-fuzz
+	@FUZZ_CORPUS=keep bash tools/run-fuzzers.sh build-fuzz $(FUZZ_LONG_SECONDS)
 
 test: test-plain test-asan test-fuzz
 

@@ -182,6 +182,22 @@ Playback Play(const std::string& file, Win32::MovieTexture::Decoding decoding)
     return best;
 }
 
+// The engine's decoder through the bundle system, without conversion or upload.
+double DecodeOnly(const std::string& file)
+{
+    double best = 1e9;
+    for (int round = 0; round < Rounds; ++round) {
+        const double start = Now();
+        FileStream stream(file, 5);
+        TheoraDecoder decoder(stream);
+        int frames = 0;
+        while (decoder.DecodeNextFrame())
+            ++frames;
+        best = std::min(best, (Now() - start) / std::max(frames, 1));
+    }
+    return best;
+}
+
 double ConvertOnly(const std::string& file)
 {
     FileStream stream(file, 5);
@@ -235,6 +251,7 @@ int main()
 
     const Playback caller = Play("clip.ogv", Win32::MovieTexture::Decoding::OnCaller);
     const Playback ahead = Play("clip.ogv", Win32::MovieTexture::Decoding::Ahead);
+    const double decode = DecodeOnly("clip.ogv");
     const double convert = ConvertOnly("clip.ogv");
 
     const double referenceFps = reference[1] / reference[0];
@@ -249,6 +266,8 @@ int main()
     std::printf("  movie texture, decoding ahead               %7.1f frames/s (%.2fx libtheora alone), "
                 "game thread %.2f ms per frame\n",
                 aheadFps, aheadFps / referenceFps, 1000.0 * ahead.mainSeconds / ahead.frames);
+    std::printf("  the engine's decoder alone                  %7.2f ms per frame (libtheora alone %.2f ms)\n",
+                1000.0 * decode, 1000.0 * reference[0] / reference[1]);
     std::printf("  Y'CbCr to ARGB conversion alone             %7.2f ms per frame\n", 1000.0 * convert);
     if (caller.frames != Frames || ahead.frames != Frames || int(reference[1]) != Frames)
         std::printf("  (frames shown: %d on the caller, %d ahead, %d alone)\n", caller.frames, ahead.frames,

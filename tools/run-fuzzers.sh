@@ -1,26 +1,55 @@
 #!/usr/bin/env bash
-# Runs every fuzz target in the build folder for a bounded time on a copy of its seed corpus.
+# Runs every fuzz target in the build folder for a bounded time, all at once.
+#
+#   run-fuzzers.sh [build folder] [seconds]
+#
+# FUZZ_TARGETS   names of the targets to run (blank-separated); all when empty.
+# FUZZ_CORPUS    "keep": each target works in <build>/fuzz-corpus/<target>, which starts from the
+#                seed corpus and keeps what the run found, so later runs go on from there;
+#                otherwise each target works on a temporary copy of its seed corpus.
+# An input that fails a target is kept in <build>/fuzz-artifacts/; the end of the target's
+# output is shown.
 set -euo pipefail
 build=${1:-build-fuzz}
 seconds=${2:-20}
 root=$(cd "$(dirname "$0")/.." && pwd)
 shopt -s nullglob
 targets=()
-for src in "$root"/tests/fuzz/*.cpp; do targets+=("$(basename "$src" .cpp)"); done
+for src in "$root"/tests/fuzz/*.cpp; do
+  name=$(basename "$src" .cpp)
+  if [ -z "${FUZZ_TARGETS:-}" ] || [[ " $FUZZ_TARGETS " == *" $name "* ]]; then targets+=("$name"); fi
+done
 [ ${#targets[@]} -eq 0 ] && { echo "no fuzz targets"; exit 0; }
+artifacts="$root/$build/fuzz-artifacts"
+mkdir -p "$artifacts"
+# Undefined behaviour ends the run like any other fault.
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 failed=0
 pids=()
 for t in "${targets[@]}"; do
-  work=$(mktemp -d)
-  [ -d "$root/tests/fuzz/corpus/$t" ] && cp -r "$root/tests/fuzz/corpus/$t/." "$work/"
+  if [ "${FUZZ_CORPUS:-}" = keep ]; then
+    work="$root/$build/fuzz-corpus/$t"
+    mkdir -p "$work"
+    temporary=
+  else
+    work=$(mktemp -d)
+    temporary=$work
+  fi
+  [ -d "$root/tests/fuzz/corpus/$t" ] && cp -rn "$root/tests/fuzz/corpus/$t/." "$work/"
+  log=$(mktemp)
   (
-    cd "$work"
+    # The targets log every rejected input; only the end of the output is kept.
     if "$root/$build/tests/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-         -print_final_stats=0 "$work" > "$work.log" 2>&1; then
-      echo "fuzz $t: ok ($(grep -c . "$work.log") lines of log)"
+         -print_final_stats=0 -artifact_prefix="$artifacts/$t-" "$work" 2>&1 | tail -n 80 > "$log"; then
+      echo "fuzz $t: ok ($(grep -a -o 'Done [0-9]* runs' "$log" | tail -n 1))"
+      status=0
     else
-      echo "fuzz $t: FAILED"; tail -n 60 "$work.log"; exit 1
+      echo "fuzz $t: FAILED (inputs kept in $artifacts)"; cat "$log"
+      status=1
     fi
+    rm -f "$log"
+    [ -n "$temporary" ] && rm -rf "$temporary"
+    exit $status
   ) &
   pids+=($!)
 done

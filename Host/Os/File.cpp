@@ -1,5 +1,7 @@
 #include "Host/Os/File.h"
 
+#include "Host/Os/Folder.h"
+
 #include <cerrno>
 #include <algorithm>
 #include <climits>
@@ -272,13 +274,49 @@ AtomicFileWriter::~AtomicFileWriter()
     Abort();
 }
 
+namespace {
+
+// A writer's temporary file is its target's name followed by this and 16 hexadecimal digits.
+constexpr char TempMark[] = ".tmp";
+constexpr size_t TempDigits = 16;
+
+bool IsTempNameOf(const std::string& name, const std::string& target)
+{
+    const size_t mark = target.size() + sizeof(TempMark) - 1;
+    if (name.size() != mark + TempDigits || name.compare(0, target.size(), target) != 0 ||
+        name.compare(target.size(), sizeof(TempMark) - 1, TempMark) != 0)
+        return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(mark), name.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+} // namespace
+
+int AtomicFileWriter::RemoveLeftovers(const std::string& path)
+{
+    const std::string folder = FolderOf(path);
+    const std::string target = path.substr(path.rfind('/') + 1); // npos + 1 is 0
+    std::vector<FolderEntry> entries;
+    const int saved = t_lastError;
+    int removed = 0;
+    if (!target.empty() && ListFolder(folder, entries)) {
+        for (const FolderEntry& entry : entries) {
+            if (!entry.isFolder && !entry.isLink && IsTempNameOf(entry.name, target) &&
+                ::unlink((folder + "/" + entry.name).c_str()) == 0)
+                ++removed;
+        }
+    }
+    t_lastError = saved;
+    return removed;
+}
+
 bool AtomicFileWriter::Begin(const std::string& path, unsigned permissions)
 {
     Abort();
     static thread_local std::mt19937_64 random{std::random_device{}()};
     for (int attempt = 0; attempt < 16; ++attempt) {
         char suffix[32];
-        std::snprintf(suffix, sizeof(suffix), ".tmp%016llx", static_cast<unsigned long long>(random()));
+        std::snprintf(suffix, sizeof(suffix), "%s%016llx", TempMark, static_cast<unsigned long long>(random()));
         const std::string temp = path + suffix;
         if (m_file.Open(temp, File::OpenWrite | File::OpenCreate | File::OpenExclusive, permissions)) {
             m_path = path;

@@ -81,6 +81,10 @@ public:
     // Syncs, renames over the target and syncs the folder.
     bool Commit();
     void Abort();
+    // Removes the temporary files that writers of path left behind when their process ended
+    // before Commit or Abort (killed half-way through a write). Only names this writer makes are
+    // touched; answers how many were removed.
+    static int RemoveLeftovers(const std::string& path);
 
 private:
     File m_file;

@@ -63,6 +63,28 @@ void MarkerCollection::OnRemove(uint32_t index)
         marker->owner = nullptr;
 }
 
+void MarkerCollection::ReadFromArchive(IArchive& archive)
+{
+    archive.BeginCollection();
+    Resize(0);
+    while (!archive.IsCollectionEnd()) {
+        archive.BeginItem();
+        std::unique_ptr<Object> object(ReadObject(archive));
+        Marker* marker = DynamicCast<Marker>(object.get());
+        QEL_ASSERT_MSG(marker, "ReadCollectionFromArchive failed: invalid collection item class");
+        if (marker->frame < 0 || marker->frame > Actor::MaxFrame) {
+            Warning(archive.DescribeError(Sprintf("Dropped marker \"%s\" at frame %d: timeline frames run from 0 to %d",
+                                                  marker->name.c_str(), marker->frame, Actor::MaxFrame)) +
+                    "\n");
+        } else {
+            object.release();
+            Add(marker, 0);
+        }
+        archive.EndItem();
+    }
+    archive.EndCollection();
+}
+
 Marker* MarkerCollection::Find(const std::string& name) const
 {
     for (const Entry& entry : *this)
@@ -222,6 +244,8 @@ int32_t Actor::GetEasedTime(int32_t timeMs) const
         return timeMs;
     const int64_t t0 = TimeOfFrame(m_markers.Get(found)->frame);
     const int64_t t1 = TimeOfFrame(m_markers.Get(found + 1)->frame);
+    if (t1 <= t0) // both frames beyond the timeline's range
+        return timeMs;
     const float u = static_cast<float>(timeMs - t0) / static_cast<float>(t1 - t0);
     // The ease curve of the marker's parameters is the identity.
     const float eased = u;
@@ -259,7 +283,7 @@ void Actor::AdvanceTimeline(int32_t timeMs)
     if (!m_playing)
         return;
     const int32_t old = m_time;
-    m_time = old + timeMs;
+    m_time = static_cast<int32_t>(std::min<int64_t>(int64_t{old} + timeMs, MaxTime));
     const int32_t frame = FrameOfTime(m_time);
     const int32_t start = TimeOfFrame(frame);
     const bool newFrame = old <= start && start <= m_time && frame != m_lastFiredFrame;
@@ -460,8 +484,15 @@ void Actor::RemoveFromDeletionQueue()
 
 void Actor::DeleteQueuedActors()
 {
-    while (s_deletionHead)
-        delete s_deletionHead;
+    // The queue deletes what it takes from a parent's children. A root belongs to whoever holds
+    // it (the application's root and skin scenes, the cursor scenes, a loaded scene held by its
+    // caller): it only leaves the queue.
+    while (Actor* actor = s_deletionHead) {
+        if (actor->m_parent)
+            delete actor;
+        else
+            actor->RemoveFromDeletionQueue();
+    }
 }
 
 // Paths and sub-scenes ------------------------------------------------------------------------

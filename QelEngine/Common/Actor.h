@@ -12,6 +12,7 @@
 #include "QelEngine/Common/RenderState.h"
 #include "QelEngine/Common/Vector2.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -43,6 +44,10 @@ public:
     using Collection::Get;
 
     Actor* GetOwner() const { return m_owner; }
+
+    // The "Markers" list of a scene file. A marker whose frame the timeline never reaches (below
+    // 0 or above Actor::MaxFrame) is dropped with a warning naming the file and line.
+    void ReadFromArchive(IArchive& archive);
 
 private:
     Actor* m_owner;
@@ -99,9 +104,17 @@ public:
     };
 
     static constexpr int32_t FramesPerSecond = 20;
-    // frame(t) = t x 20 / 1000 and its start f x 1000 / 20, in 64 bits.
+    // Timeline times are 32-bit milliseconds from 0: a playing timeline stops advancing at
+    // MaxTime, the last frame that starts by then is MaxFrame (about 24.8 days).
+    static constexpr int32_t MaxTime = INT32_MAX;
+    static constexpr int32_t MaxFrame = MaxTime / (1000 / FramesPerSecond);
+    // frame(t) = t x 20 / 1000 and its start f x 1000 / 20, in 64 bits; frames outside
+    // 0..MaxFrame start at the nearer end.
     static int32_t FrameOfTime(int32_t timeMs) { return static_cast<int32_t>(int64_t{timeMs} * 20 / 1000); }
-    static int32_t TimeOfFrame(int32_t frame) { return static_cast<int32_t>(int64_t{frame} * 1000 / 20); }
+    static int32_t TimeOfFrame(int32_t frame)
+    {
+        return static_cast<int32_t>(std::clamp<int64_t>(frame, 0, MaxFrame) * 1000 / 20);
+    }
 
     Actor();
     ~Actor() override;
@@ -178,6 +191,8 @@ public:
     void QueueForDeletion();
     void RemoveFromDeletionQueue();
     bool IsQueuedForDeletion() const;
+    // Deletes the queued actors that have a parent; queued roots, which something else owns,
+    // only leave the queue.
     static void DeleteQueuedActors();
 
     // Paths and sub-scenes.

@@ -1,5 +1,6 @@
 #include "QelEngine/Common/Animator.h"
 
+#include "QelEngine/Common/AnimableObject.h"
 #include "QelEngine/Common/ClassRegistry.h"
 #include "QelEngine/Common/StringUtils.h"
 
@@ -73,6 +74,12 @@ void Animator::WriteFields(OArchive& archive) const
     GetKeySequence().Write(archive);
 }
 
+bool AnimatorCollection::FitsOwner(const Animator& animator) const
+{
+    const PropertyInfo* property = animator.GetProperty();
+    return property && m_owner && m_owner->GetClassInfo()->IsKindOf(property->GetOwner());
+}
+
 void AnimatorCollection::Read(IArchive& archive)
 {
     archive.BeginCollection();
@@ -87,6 +94,10 @@ void AnimatorCollection::Read(IArchive& archive)
                     "\n");
         } else if (!animator->GetProperty()) {
             Warning(archive.DescribeError("Dropped an animator without a property from Animators") + "\n");
+        } else if (!FitsOwner(*animator)) {
+            Warning(archive.DescribeError("Dropped the animator of " + animator->GetPropertyPath() + " from Animators: " +
+                                          m_owner->GetClassInfo()->GetName() + " has no such property") +
+                    "\n");
         } else if (!animator->GetProperty()->IsLegacy()) {
             if (FindByBinding(animator->GetProperty()))
                 QEL_PANIC(archive.DescribeError("Two animators for property " + animator->GetPropertyPath()));
@@ -104,6 +115,8 @@ void AnimatorCollection::OnInsert(uint32_t index)
     if (!animator)
         return;
     QEL_ASSERT_MSG(animator->GetProperty(), "Animator is not bound to a property");
+    QEL_ASSERT_MSG(FitsOwner(*animator), "Animator of " + animator->GetPropertyPath() + " added to " +
+                                             m_owner->GetClassInfo()->GetName());
     for (uint32_t i = 0; i < GetCount(); ++i) {
         const Animator* other = Get(i);
         QEL_ASSERT_MSG(i == index || !other || other->GetProperty() != animator->GetProperty(),
@@ -114,8 +127,10 @@ void AnimatorCollection::OnInsert(uint32_t index)
 void AnimatorCollection::CopyFrom(const AnimatorCollection& source)
 {
     Clear();
+    // Assigning across classes (a base from a derived class) keeps the animators of the
+    // properties this owner has.
     for (const Entry& entry : source)
-        if (entry.item)
+        if (entry.item && FitsOwner(*entry.item))
             Add(entry.item->Clone(), 0);
 }
 

@@ -157,7 +157,8 @@ public:
     AnimableObject* GetOwner() const { return m_owner; }
 
     // The "Animators" list of a scene file. Animators of legacy properties are dropped; unbound
-    // animators and objects that are not animators are dropped with a warning.
+    // animators, animators of properties the owner's class does not have and objects that are
+    // not animators are dropped with a warning.
     void Read(IArchive& archive);
     // Used by the collection's descriptor in place of the generic list reader.
     void ReadFromArchive(IArchive& archive) { Read(archive); }
@@ -166,7 +167,8 @@ public:
     void OnInsert(uint32_t index);
     void OnRemove(uint32_t) {}
 
-    // Holds clones of the source's animators, in order; the old ones are deleted.
+    // Holds clones of the source's animators whose properties the owner has, in order; the old
+    // ones are deleted.
     void CopyFrom(const AnimatorCollection& source);
     // The first animator whose property has this name, whatever class declares it.
     Animator* FindByProperty(const std::string& name) const;
@@ -174,6 +176,9 @@ public:
     Animator* FindByBinding(const PropertyInfo* property) const;
 
 private:
+    // The animator is bound to a property of the owner's class or of one of its bases.
+    bool FitsOwner(const Animator& animator) const;
+
     AnimableObject* m_owner;
 };
 

@@ -272,7 +272,7 @@ public:
     {
         const KeyData& data = *m_data;
         uint32_t i = 0;
-        if (!FindKeyAtOrBefore(static_cast<int32_t>(frame), i)) {
+        if (!FindKeyAtOrBefore(WholeFrame(frame), i)) {
             if (data.frames.empty())
                 return false;
             out = data.values[0];
@@ -293,8 +293,9 @@ public:
         if constexpr (!KeyValueTraits<T>::Interpolates) {
             out = data.values[i];
         } else {
+            // Key frames may lie anywhere in the 32-bit range: their distance needs 64 bits.
             const float t = (frame - static_cast<float>(data.frames[i])) /
-                            static_cast<float>(data.frames[i + 1] - data.frames[i]);
+                            static_cast<float>(int64_t{data.frames[i + 1]} - data.frames[i]);
             if (mode == static_cast<uint32_t>(KeyInterpolation::Linear)) {
                 out = KeyValueTraits<T>::Blend(data.values[i], data.values[i + 1], t);
             } else if constexpr (!KeyValueTraits<T>::Splines) {
@@ -365,6 +366,16 @@ private:
     }
 
     void CheckIndex(uint32_t index) const { QEL_ASSERT_MSG(index < GetKeyCount(), "Key index out of bounds"); }
+
+    // The frame truncated toward zero, held to the 32-bit range (NaN counts as before every key).
+    static int32_t WholeFrame(float frame)
+    {
+        if (!(frame > -2147483648.0f))
+            return INT32_MIN;
+        if (frame >= 2147483648.0f)
+            return INT32_MAX;
+        return static_cast<int32_t>(frame);
+    }
 
     uint32_t LowerBound(int32_t frame) const
     {

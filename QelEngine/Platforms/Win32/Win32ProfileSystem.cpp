@@ -103,6 +103,7 @@ int32_t ProfileSystem::Load(MemoryStream& out)
     if (!m_usable)
         return Report(StatusNoProfile);
     GetProfilePath();
+    Host::Os::AtomicFileWriter::RemoveLeftovers(m_profilePath);
     std::string bytes;
     int64_t fileSize = 0;
     if (!ReadProfileFile(bytes, fileSize))
@@ -129,7 +130,9 @@ int32_t ProfileSystem::Save(MemoryStream& in)
         return Report(StatusWriteFailed);
 
     // The new profile is written beside the old one and renamed over it only when every byte is
-    // on the disk: a failed save leaves the previous profile as it was.
+    // on the disk: a failed save leaves the previous profile as it was. A save that was killed
+    // half-way left its temporary file behind; it goes now.
+    Host::Os::AtomicFileWriter::RemoveLeftovers(m_profilePath);
     const uint8_t* payload = in.GetData();
     const auto length = static_cast<uint32_t>(in.GetSize());
     uint8_t header[ProfileContainer::HeaderSize];

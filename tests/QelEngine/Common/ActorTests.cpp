@@ -191,6 +191,62 @@ TEST(ActorTimelineTest, AdvanceSplitsIntoStepsBelowFifty)
     EXPECT_EQ(Actor::TimeOfFrame(4'000'000), 200'000'000);
 }
 
+TEST(ActorTimelineTest, TimesStayInTheTimelinesRange)
+{
+    // Frames beyond the last one that starts within 32-bit milliseconds, and negative ones, play
+    // from the nearer end instead of wrapping around.
+    Sprite stage;
+    stage.PlayFromFrame(50'000'000);
+    EXPECT_EQ(stage.GetTime(), Actor::TimeOfFrame(Actor::MaxFrame));
+    EXPECT_EQ(stage.GetFrame(), Actor::MaxFrame);
+    stage.PlayFromFrame(-3);
+    EXPECT_EQ(stage.GetTime(), 0);
+    stage.SetFrame(INT32_MAX);
+    EXPECT_GT(stage.GetTime(), 0);
+
+    // A marker near the end: the timeline reaches it, fires it, and then stops advancing at the
+    // end of time instead of overflowing.
+    Sprite late;
+    Sprite* child = AddChild<Sprite>(late, "child");
+    late.GetMarkers().Add(MakeMarker("near the end", Actor::MaxFrame - 1));
+    late.GetMarkers().Add(MakeMarker("beyond", 60'000'000)); // made in code: reached at the end
+    late.GetMarkers().Get(0u)->easeInterpolation = true;
+    late.PlayMarker("near the end");
+    EXPECT_EQ(late.GetLastFiredFrame(), Actor::MaxFrame - 1);
+    UpdateFor(late, 200, 40);
+    EXPECT_EQ(late.GetTime(), Actor::MaxTime);
+    EXPECT_EQ(late.GetFrame(), Actor::MaxFrame);
+    late.Update(49);
+    EXPECT_EQ(late.GetTime(), Actor::MaxTime);
+    EXPECT_TRUE(late.IsPlaying());
+    child->Update(0);
+}
+
+TEST(ActorSceneTest, MarkersOutsideTheTimelineAreDroppedAtLoad)
+{
+    testing::internal::CaptureStderr();
+    std::unique_ptr<Qel::Object> object = QelTest::ReadText("\"StandIn::Sprite\" {\n"
+                                                            "\tMarkers [\n"
+                                                            "\t\t\"Qel::Marker\" { Name \"start\" }\n"
+                                                            "\t\t\"Qel::Marker\" { Name \"far\" Frame 42949673 }\n"
+                                                            "\t\t\"Qel::Marker\" { Name \"last\" Frame 42949672 }\n"
+                                                            "\t\t\"Qel::Marker\" { Name \"early\" Frame -2 }\n"
+                                                            "\t]\n"
+                                                            "}\n",
+                                                            "markers.scene");
+    const std::string log = testing::internal::GetCapturedStderr();
+    auto* actor = Qel::DynamicCast<Actor>(object.get());
+    ASSERT_NE(actor, nullptr);
+    ASSERT_EQ(actor->GetMarkers().GetCount(), 2u);
+    EXPECT_EQ(actor->GetMarkers().Get(0u)->name, "start");
+    EXPECT_EQ(actor->GetMarkers().Get(1u)->name, "last");
+    EXPECT_NE(log.find("Warning: Dropped marker \"far\" at frame 42949673: timeline frames run from 0 to 42949672\n"
+                       " File: markers.scene, line 4"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Dropped marker \"early\" at frame -2"), std::string::npos) << log;
+}
+
 TEST(ActorTimelineDeathTest, BadDeltasAndMarkerOrder)
 {
     Sprite stage;
@@ -289,6 +345,32 @@ TEST(ActorTreeTest, DeferredDeletionDuringAnUpdate)
         removed->RemoveFromDeletionQueue();
         Actor::DeleteQueuedActors();
         EXPECT_EQ(root.GetChildren().GetCount(), 2u);
+    }
+    EXPECT_EQ(Actor::GetLiveActorCount(), liveBefore);
+}
+
+TEST(ActorTreeTest, TheDeletionQueueLeavesRootsToTheirOwners)
+{
+    const int liveBefore = Actor::GetLiveActorCount();
+    {
+        // A scene held by its owner, with a stop-and-delete marker on its own timeline, and a
+        // loaded scene held by its caller that game code queues.
+        auto owned = std::make_unique<Sprite>();
+        owned->GetMarkers().Add(MakeMarker("end", 1, MarkerCommand::StopAndDelete));
+        Sprite* child = AddChild<Sprite>(*owned, "child");
+        owned->Play();
+        UpdateFor(*owned, 100, 25);
+        EXPECT_TRUE(owned->IsQueuedForDeletion());
+        std::unique_ptr<Actor> loaded = Load("actors/timeline.scene");
+        loaded->QueueForDeletion();
+        child->QueueForDeletion();
+
+        Actor::DeleteQueuedActors();
+        EXPECT_FALSE(owned->IsQueuedForDeletion());
+        EXPECT_FALSE(loaded->IsQueuedForDeletion());
+        EXPECT_EQ(owned->GetChildren().GetCount(), 0u) << "children are still deleted";
+        owned->Update(10); // still alive and usable
+        EXPECT_EQ(loaded->GetParent(), nullptr);
     }
     EXPECT_EQ(Actor::GetLiveActorCount(), liveBefore);
 }

@@ -1,6 +1,8 @@
 #include "StandInActors.h"
 
 #include "QelEngine/Common/Animator.h"
+#include "QelEngine/Common/Bone.h"
+#include "QelEngine/Common/Scene.h"
 #include "QelEngine/Common/ClassRegistry.h"
 #include "QelEngine/Common/ITextArchive.h"
 #include "QelEngine/Common/MemoryStream.h"
@@ -252,6 +254,55 @@ TEST(AnimatorCollectionDeathTest, OneAnimatorPerProperty)
                                   "\"Qel::TypedAnimator<float>\" { Property \"Alpha\" "
                                   "Frames [ ] Attributes [ ] Keys [ ] }\n] }\n"),
                  "Invalid animated property path: Alpha.*anim.scene, line 2");
+}
+
+TEST(AnimatorCollectionTest, AnimatorsOfAnotherClassesPropertyAreDroppedAtLoad)
+{
+    // A bone's rotation inside a graphic, next to the graphic's own rotation and, in a scene, a
+    // property the scene inherits from the graphic.
+    Qel::Scene scene;
+    testing::internal::CaptureStderr();
+    ReadInto(scene, "\"Qel::Scene\" {\n"
+                    "\tAnimators [\n"
+                    "\t\t\"Qel::TypedAnimator<float>\" { Property \"Rotation@Qel::Graphic\" "
+                    "Frames [ 0 20 ] Attributes [ 0 0 ] Keys [ 0 90 ] }\n"
+                    "\t]\n"
+                    "\tActors [\n"
+                    "\t\t\"Qel::Graphic\" {\n"
+                    "\t\t\tName \"g\"\n"
+                    "\t\t\tAnimators [\n"
+                    "\t\t\t\t\"Qel::TypedAnimator<float>\" { Property \"Rotation@Qel::Bone\" "
+                    "Frames [ 0 20 ] Attributes [ 0 0 ] Keys [ 0 90 ] }\n"
+                    "\t\t\t\t\"Qel::TypedAnimator<float>\" { Property \"Rotation@Qel::Graphic\" "
+                    "Frames [ 0 20 ] Attributes [ 0 0 ] Keys [ 0 45 ] }\n"
+                    "\t\t\t]\n"
+                    "\t\t}\n"
+                    "\t]\n"
+                    "}\n");
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("Warning: Dropped the animator of Rotation@Qel::Bone from Animators: Qel::Graphic has no "
+                       "such property\n File: anim.scene, line 9"),
+              std::string::npos)
+        << log;
+    ASSERT_EQ(scene.GetAnimators().GetCount(), 1u) << "a scene is a graphic";
+    auto* graphic = Qel::DynamicCast<Qel::Graphic>(scene.FindChild("g", false));
+    ASSERT_NE(graphic, nullptr);
+    ASSERT_EQ(graphic->GetAnimators().GetCount(), 1u);
+    EXPECT_EQ(graphic->GetAnimators().Get(0)->GetPropertyPath(), "Rotation@Qel::Graphic");
+    scene.PlayFromFrame(10); // plays without touching the graphic as a bone
+    EXPECT_FLOAT_EQ(graphic->GetRotation(), 22.5f);
+
+    // Copies into a base class keep the animators that class can drive.
+    Qel::Actor plain;
+    plain.Assign(*graphic);
+    EXPECT_EQ(plain.GetAnimators().GetCount(), 0u);
+}
+
+TEST(AnimatorCollectionDeathTest, AnAnimatorOfAnotherClassesPropertyIsNotAdded)
+{
+    Qel::Graphic graphic;
+    EXPECT_DEATH(graphic.GetAnimators().Add(MakeAnimator<float>("Rotation@Qel::Bone").release()),
+                 "Animator of Rotation@Qel::Bone added to Qel::Graphic");
 }
 
 TEST(AnimatorCollectionTest, CopyFromClonesInOrder)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace {
@@ -105,6 +106,32 @@ TEST(KeySequenceTest, UnknownModeAppliesNothingInsideItsSegmentOnly)
     EXPECT_FLOAT_EQ(At(keys, 20.0f), 3.0f);
     EXPECT_FLOAT_EQ(At(keys, -1.0f), 1.0f);
     EXPECT_EQ(keys.GetKeyAttributes(2), 7u);
+}
+
+TEST(KeySequenceTest, KeysAtTheEndsOfTheFrameRange)
+{
+    // The distance of these keys does not fit 32 bits.
+    TypedKeySequence<float> track;
+    track.AddKey(INT32_MIN, 0.0f, 0);
+    track.AddKey(INT32_MAX, 10.0f, 0);
+    float value = -1.0f;
+    ASSERT_TRUE(track.Evaluate(0.0f, value));
+    EXPECT_NEAR(value, 5.0f, 0.01f);
+    ASSERT_TRUE(track.Evaluate(-1.0e9f, value));
+    EXPECT_NEAR(value, 2.67f, 0.01f);
+
+    // Frames beyond the 32-bit range hold the end values; NaN counts as before the first key.
+    TypedKeySequence<float> near;
+    near.AddKey(0, 1.0f, 0);
+    near.AddKey(10, 2.0f, 0);
+    const struct {
+        float frame;
+        float expected;
+    } cases[] = {{1.0e10f, 2.0f}, {2147483648.0f, 2.0f}, {-1.0e10f, 1.0f}, {std::nanf(""), 1.0f}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(near.Evaluate(c.frame, value)) << c.frame;
+        EXPECT_EQ(value, c.expected) << c.frame;
+    }
 }
 
 TEST(KeySequenceTest, OneKeyHoldsEverywhere)

@@ -4,12 +4,15 @@
 #include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/Common/ProfileContainer.h"
 #include "QelEngine/Common/TempFolder.h"
+#include "QelEngine/Common/VarManager.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
+#include <vector>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -50,11 +53,18 @@ protected:
         const char* old = std::getenv("XDG_DATA_HOME");
         m_saved = old ? std::optional<std::string>(old) : std::nullopt;
         ::setenv("XDG_DATA_HOME", (temp / "data").c_str(), 1);
+        // The path comes from these settings, which other tests may have changed.
+        for (const auto& [name, value] : Defaults) {
+            m_savedSettings.push_back(VarManager::Instance().GetString(name));
+            VarManager::Instance().SetString(name, value);
+        }
         profiles = std::make_unique<Profiles>();
     }
     void TearDown() override
     {
         profiles.reset();
+        for (size_t i = 0; i < m_savedSettings.size(); ++i)
+            VarManager::Instance().SetString(Defaults[i].first, m_savedSettings[i]);
         if (m_saved)
             ::setenv("XDG_DATA_HOME", m_saved->c_str(), 1);
         else
@@ -71,7 +81,11 @@ protected:
     std::unique_ptr<Profiles> profiles;
 
 private:
+    static constexpr std::pair<const char*, const char*> Defaults[] = {
+        {"CompanyName", "Company name"}, {"ProductName", "QelBox"}, {"ProductVersion", "1.00"}};
+
     std::optional<std::string> m_saved;
+    std::vector<std::string> m_savedSettings;
 };
 
 } // namespace
@@ -183,6 +197,58 @@ TEST_F(ProfileSystemTest, ASaveThatFailsHalfWayKeepsThePreviousProfile)
     EXPECT_EQ(Contents(out), "the previous profile");
     const auto folder = std::filesystem::path(profiles->GetProfilePath()).parent_path();
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+}
+
+TEST_F(ProfileSystemTest, TheNextSaveOrLoadRemovesWhatAKilledSaveLeft)
+{
+    MemoryStream first = StreamOf("the previous profile");
+    ASSERT_EQ(profiles->Save(first), ProfileSystem::StatusOk);
+    const auto folder = std::filesystem::path(profiles->GetProfilePath()).parent_path();
+    const auto fileCount = [&folder] { return std::distance(std::filesystem::directory_iterator(folder), {}); };
+
+    // A save killed half-way through its write (here by the file-size limit's signal) leaves its
+    // temporary file beside the profile. The dying save runs in a child process on this test's
+    // folder, which it learns from the environment (the child runs this test again up to the
+    // statement, and keeps what it inherited).
+    ::setenv("QEL_TEST_KILLED_SAVE_DATA", (temp / "data").c_str(), 0);
+    for (int killed = 0; killed < 2; ++killed) {
+        EXPECT_EXIT(
+            {
+                std::filesystem::remove_all(temp.Path()); // the child's own fixture folder
+                ::setenv("XDG_DATA_HOME", std::getenv("QEL_TEST_KILLED_SAVE_DATA"), 1);
+                Profiles dying;
+                rlimit limited{};
+                ::getrlimit(RLIMIT_FSIZE, &limited);
+                limited.rlim_cur = 4096;
+                ::setrlimit(RLIMIT_FSIZE, &limited);
+                MemoryStream big = StreamOf(std::string(100000, 'k'));
+                dying.Save(big);
+                std::exit(0);
+            },
+            testing::KilledBySignal(SIGXFSZ), "");
+    }
+    ::unsetenv("QEL_TEST_KILLED_SAVE_DATA");
+    ASSERT_EQ(fileCount(), 2) << "the profile and the second killed save's temporary file (the second save "
+                                 "removed the first one's)";
+
+    // Files of other profiles, and names this writer never makes, are not touched.
+    const std::string path = profiles->GetProfilePath();
+    const std::string others[] = {folder / "Profile_2.00.dat.tmp0123456789abcdef", path + ".tmp0123",
+                                  path + ".tmp0123456789ABCDEF", path + ".bak"};
+    for (const std::string& other : others)
+        std::ofstream(other) << "kept";
+
+    MemoryStream out(0, MemoryStream::AutoResize);
+    EXPECT_EQ(profiles->Load(out), ProfileSystem::StatusOk);
+    EXPECT_EQ(Contents(out), "the previous profile");
+    EXPECT_EQ(fileCount(), 5) << "the profile and the four other files";
+    for (const std::string& other : others)
+        EXPECT_TRUE(std::filesystem::exists(other)) << other;
+
+    std::ofstream(path + ".tmpfedcba9876543210") << "left by a killed save";
+    MemoryStream second = StreamOf("the next profile");
+    EXPECT_EQ(profiles->Save(second), ProfileSystem::StatusOk);
+    EXPECT_EQ(fileCount(), 5);
 }
 
 TEST_F(ProfileSystemTest, WithoutADataFolderNothingIsStored)
