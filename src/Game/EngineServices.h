@@ -59,7 +59,4 @@ public:
     Qel::Actor* CreateGameScreen() override;
     Qel::Actor* CreateMenuScreen() override;
     Qel::Actor* CreateSplashScreen() override;
-
-private:
-    Qel::Aabb2 m_view;
 };
