@@ -196,6 +196,7 @@ bool EngineServices::GetJoystickAxes(float& x, float& y)
 
 bool EngineServices::IsSystemCursorVisible()
 {
+    // Shown until something hides it for steering.
     return true;
 }
 
