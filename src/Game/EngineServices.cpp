@@ -10,7 +10,6 @@
 
 #include "QelEngine/Common/Application.h"
 #include "QelEngine/Common/BundleSystem.h"
-#include "QelEngine/Common/CursorManager.h"
 #include "QelEngine/Common/DirectoryAttributes.h"
 #include "QelEngine/Common/FileSystem.h"
 #include "QelEngine/Common/Image.h"
@@ -108,10 +107,12 @@ void EngineServices::RunApplication()
 
 void EngineServices::InitializeApplication()
 {
+    Qel::Application::Instance().Initialize();
 }
 
-void EngineServices::LoadSkin(const std::string& /*folder*/, const std::string& /*file*/)
+void EngineServices::LoadSkin(const std::string& folder, const std::string& file)
 {
+    Qel::Application::Instance().LoadSkin(folder, file);
 }
 
 void EngineServices::SetListener(Qel::ApplicationListener* listener)
@@ -119,24 +120,26 @@ void EngineServices::SetListener(Qel::ApplicationListener* listener)
     Qel::Application::Instance().SetListener(listener);
 }
 
-void EngineServices::ShowStatistics(bool /*visible*/, int /*mode*/)
+void EngineServices::ShowStatistics(bool visible, int mode)
 {
+    Qel::Application& application = Qel::Application::Instance();
+    application.statisticsVisible = visible;
+    application.statisticsMode = mode;
 }
 
 void EngineServices::ResetFocus()
 {
+    Qel::Application::Instance().ResetFocus();
 }
 
 void EngineServices::ClearCursors()
 {
-    if (Qel::CursorManager* cursors = Qel::Application::Instance().cursorManager.get())
-        cursors->Clear();
+    Qel::Application::Instance().ClearCursors();
 }
 
 void EngineServices::ClearRootScene()
 {
-    if (Qel::Scene* root = Qel::Application::Instance().rootScene.get())
-        root->GetChildren().Clear();
+    Qel::Application::Instance().ClearRootScene();
 }
 
 Qel::Actor* EngineServices::GetRootScene()
@@ -157,7 +160,7 @@ void EngineServices::Quit()
 
 Qel::IntVector2 EngineServices::GetDesktopSize()
 {
-    return {};
+    return Qel::Application::Instance().GetDesktopSize();
 }
 
 Qel::IntVector2 EngineServices::GetWindowSize()
@@ -166,18 +169,19 @@ Qel::IntVector2 EngineServices::GetWindowSize()
     return window ? Qel::IntVector2(window->GetWidth(), window->GetHeight()) : Qel::IntVector2();
 }
 
-void EngineServices::SetDisplayMode(int /*width*/, int /*height*/, bool /*fullscreen*/)
+void EngineServices::SetDisplayMode(int width, int height, bool fullscreen)
 {
+    Qel::Application::Instance().SetDisplayMode(width, height, fullscreen);
 }
 
 Qel::Aabb2 EngineServices::GetViewRectangle()
 {
-    return m_view;
+    return Qel::Application::Instance().GetViewRectangle();
 }
 
 void EngineServices::SetViewRectangle(const Qel::Aabb2& view)
 {
-    m_view = view;
+    Qel::Application::Instance().SetViewRectangle(view);
 }
 
 const std::vector<Qel::InputEvent>& EngineServices::GetInputEvents()

@@ -11,6 +11,7 @@
 
 #include "QelEngine/Common/Application.h"
 #include "QelEngine/Common/Audio.h"
+#include "QelEngine/Common/Bone.h"
 #include "QelEngine/Common/Image.h"
 #include "QelEngine/Common/Localization.h"
 #include "QelEngine/Common/MemoryStream.h"
@@ -253,6 +254,21 @@ TEST(GeometryTest, GraphicPointsInWorldSpace)
     EXPECT_VECTOR_NEAR_TOL(GetGraphicCenter(*child), 124.0f, 26.0f, 1e-4f);
     EXPECT_VECTOR_NEAR_TOL(GetGraphicCorner(*child), 128.0f, 32.0f, 1e-4f);
     EXPECT_VECTOR_NEAR_TOL(GetWorldPosition(parent), 100.0f, 0.0f, 1e-6f);
+}
+
+TEST(GeometryTest, ABonesEndPointInWorldSpace)
+{
+    Qel::Scene skeleton;
+    skeleton.SetPosition(Vector2(100, 0));
+    skeleton.SetScale(Vector2(2, 2));
+    auto* bone = AddChild<Qel::Bone>(skeleton, "arm");
+    bone->SetIndex(1);
+    bone->SetPosition(Vector2(5, 5));
+    bone->SetRotation(90);
+    bone->SetLength(10);
+    skeleton.Update(0);
+    // Posed from (5, 5) down to (5, 15) in the skeleton, which doubles and moves it.
+    EXPECT_VECTOR_NEAR_TOL(GetGraphicPointAtAngle(*bone), 110.0f, 30.0f, 1e-3f);
 }
 
 TEST(GeometryTest, WorldBoundsCoverWhatTheSubtreeShows)
