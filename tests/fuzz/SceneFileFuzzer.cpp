@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the reader as a scene file of the engine's own classes (scenes,
-// controls, graphics, bones, markers, animators), then does with whatever was read what the game
+// controls, graphics, bones, particles, markers, animators), then does with whatever was read what the game
 // does with a scene: plays the timeline of every actor and advances the tree over many frames
 // (markers, animators, key callbacks, deferred deletion), runs the per-frame walks (render
 // states, hit tests, cursor queries), clones the tree and plays the clone, and writes both trees
@@ -25,6 +25,9 @@
 #include "QelEngine/Common/MemoryManager.h"
 #include "QelEngine/Common/Movie.h"
 #include "QelEngine/Common/OTextArchive.h"
+#include "QelEngine/Common/ParticleEmitter.h"
+#include "QelEngine/Common/ParticleTemplate.h"
+#include "QelEngine/Common/ParticlesMagnet.h"
 #include "QelEngine/Common/Scene.h"
 #include "QelEngine/Common/Spline.h"
 #include "QelEngine/Common/Sticker.h"
@@ -238,7 +241,9 @@ void Exercise(const uint8_t* data, size_t size)
     &Qel::MeshPoint::StaticClassInfo(), &Qel::PointObject::StaticClassInfo(),    &Qel::Spline::StaticClassInfo(),
     &Qel::SplinePoint::StaticClassInfo(), &Qel::Gear::StaticClassInfo(),       &Qel::MaskedEffect::StaticClassInfo(),
     &Qel::Sticker::StaticClassInfo(),   &Qel::FolderBegin::StaticClassInfo(),    &Qel::FolderEnd::StaticClassInfo(),
-    &Qel::Movie::StaticClassInfo(),     &Qel::Audio::StaticClassInfo()};
+    &Qel::Movie::StaticClassInfo(),     &Qel::Audio::StaticClassInfo(),          &Qel::ParticleEmitter::StaticClassInfo(),
+    &Qel::ParticleEmitter2::StaticClassInfo(), &Qel::ParticleTemplate::StaticClassInfo(),
+    &Qel::ParticlesMagnet::StaticClassInfo()};
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
