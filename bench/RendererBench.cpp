@@ -34,7 +34,7 @@ constexpr int Width = 1024, Height = 768;
 constexpr int BigQuads = 5000, SmallQuads = 20000;
 constexpr int TextureCount = 4;
 constexpr int RunLength = 16; // consecutive quads that share a texture, as tiles of one layer do
-constexpr int Rounds = 12;
+constexpr int Rounds = 20;
 
 struct Quad {
     float x, y, size;
@@ -388,7 +388,8 @@ int main()
     // The variants take turns, so that a machine busy with other work slows them alike; the
     // device binds what it draws with each time, so the raw loop's GL state does not disturb it.
     for (int round = 0; round < Rounds + 2; ++round)
-        for (Timing& t : timings) {
+        for (size_t k = 0; k < timings.size(); ++k) {
+            Timing& t = timings[(k + size_t(round)) % timings.size()]; // each starts rounds in turn
             const double cpu = CpuMs();
             const auto start = std::chrono::steady_clock::now();
             t.frame();
@@ -426,11 +427,15 @@ int main()
         std::printf("  %-58s %9.2f ms  x%.2f  %9.2f ms  x%.2f  %9.2f ms  x%.2f\n", t.name, Median(t.ms),
                     Median(t.ms) / base, Median(t.submitMs), Median(t.submitMs) / submitBase, Median(t.cpuMs),
                     Median(t.cpuMs) / cpuBase);
-    const double batched = Median(timings[1].ms), batchedCpu = Median(timings[1].cpuMs);
-    std::printf("renderer against raw GL drawing per texture (frame, processor time): per quad x%.2f, x%.2f; "
-                "through the render list x%.2f, x%.2f\n",
-                Median(timings[3].ms) / batched, Median(timings[3].cpuMs) / batchedCpu, Median(timings[4].ms) / batched,
-                Median(timings[4].cpuMs) / batchedCpu);
+    // Against raw GL drawing per texture: median frames, the fastest frames (the least disturbed
+    // on a busy machine) and processor time.
+    auto best = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
+    const Timing& perTexture = timings[1];
+    for (size_t i : {size_t(3), size_t(4)})
+        std::printf("%s against raw GL per texture: frame x%.2f, fastest frame x%.2f, processor time x%.2f\n",
+                    i == 3 ? "renderer per quad" : "renderer through the render list",
+                    Median(timings[i].ms) / Median(perTexture.ms), best(timings[i].ms) / best(perTexture.ms),
+                    Median(timings[i].cpuMs) / Median(perTexture.cpuMs));
     std::printf("renderer draw calls per frame: %d without gathering, %d per quad, %d through the render list (%d "
                 "batches)\n",
                 drawCalls[0], drawCalls[1], drawCalls[2], batches);

@@ -1,5 +1,6 @@
 #include "Host/Gpu/BatchingDevice.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Host::Gpu {
@@ -136,14 +137,23 @@ void BatchingDevice::Draw(Topology topology, Layout layout, const void* vertices
         ++m_drawCalls;
     }
     m_stateChanged = false;
-    Append(topology, layout, vertices, count);
+    Append(topology, layout, vertices, count, bytes);
     m_batchBytes += bytes;
 }
 
-void BatchingDevice::Append(Topology topology, Layout layout, const void* vertices, int count)
+void BatchingDevice::Append(Topology topology, Layout layout, const void* vertices, int count, size_t bytes)
 {
-    if (!m_batch)
-        m_batch = std::make_unique<std::byte[]>(MaxBatchBytes);
+    if (m_batchBytes + bytes > m_batchCapacity) {
+        size_t capacity = std::max(m_batchCapacity * 2, size_t(64) << 10);
+        while (capacity < m_batchBytes + bytes)
+            capacity *= 2;
+        capacity = std::min(capacity, MaxBatchBytes);
+        auto grown = std::make_unique_for_overwrite<std::byte[]>(capacity);
+        if (m_batchBytes > 0)
+            std::memcpy(grown.get(), m_batch.get(), m_batchBytes);
+        m_batch = std::move(grown);
+        m_batchCapacity = capacity;
+    }
     std::byte* out = m_batch.get() + m_batchBytes;
     switch (layout) {
     case Layout::Colour:

@@ -43,8 +43,8 @@ public:
     // Off: every draw is submitted at once, as it was asked.
     void SetBatching(bool on);
 
-    // The most a batch holds; a larger draw goes on its own.
-    static constexpr size_t MaxBatchBytes = size_t(1) << 20;
+    // The most a batch holds (a frame's worth of small sprites); a larger draw goes on its own.
+    static constexpr size_t MaxBatchBytes = size_t(4) << 20;
 
 protected:
     BatchingDevice() = default;
@@ -60,14 +60,15 @@ protected:
     void ForgetTexture(Texture* texture);
 
 private:
-    void Append(Topology topology, Layout layout, const void* vertices, int count);
+    void Append(Topology topology, Layout layout, const void* vertices, int count, size_t bytes);
 
     DrawState m_state;           // as set
     DrawState m_batchState;      // of the batch being gathered
     bool m_stateChanged = false; // m_state may differ from m_batchState
     Layout m_batchLayout = Layout::Colour;
     bool m_batchLines = false;
-    std::unique_ptr<std::byte[]> m_batch; // MaxBatchBytes, made with the first batch
+    std::unique_ptr<std::byte[]> m_batch; // grows as batches need, up to MaxBatchBytes
+    size_t m_batchCapacity = 0;
     size_t m_batchBytes = 0;
     int m_drawCalls = 0;
     bool m_batching = true;

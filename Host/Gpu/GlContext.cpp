@@ -73,7 +73,7 @@ public:
     {
         if (m_display == EGL_NO_DISPLAY)
             return;
-        eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        Release();
         if (m_context != EGL_NO_CONTEXT)
             eglDestroyContext(m_display, m_context);
         // The display stays initialised until the process ends: terminating it would unload the
@@ -81,6 +81,10 @@ public:
         // it again.
         eglReleaseThread();
     }
+
+    bool IsHeadless() const override { return true; }
+    bool MakeCurrent() override { return eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context); }
+    void Release() override { eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT); }
 
     bool CanPresentToWindows() const override { return false; }
     bool BeginWindowFrame(void*, int&, int&) override { return false; }
@@ -122,10 +126,14 @@ public:
     ~SdlContext() override
     {
         if (m_context) {
-            SDL_GL_MakeCurrent(m_window, nullptr);
+            Release();
             SDL_GL_DeleteContext(m_context);
         }
     }
+
+    bool IsHeadless() const override { return false; }
+    bool MakeCurrent() override { return SDL_GL_MakeCurrent(m_window, m_context) == 0; }
+    void Release() override { SDL_GL_MakeCurrent(m_window, nullptr); }
 
     bool CanPresentToWindows() const override { return true; }
 

@@ -12,6 +12,12 @@ public:
     static std::unique_ptr<GlContext> OpenForWindow(void* sdlWindow, std::string& error);
     virtual ~GlContext() = default;
 
+    // Whether the context belongs to no window, so that a later device may take it over.
+    virtual bool IsHeadless() const = 0;
+    // Makes the context current on the calling thread again, or lets go of it.
+    virtual bool MakeCurrent() = 0;
+    virtual void Release() = 0;
+
     // Whether frames can be blitted into SDL windows.
     virtual bool CanPresentToWindows() const = 0;
     // Makes the window's framebuffer the default one and gives its size in pixels.

@@ -11,12 +11,14 @@
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
+#include <utility>
 
 namespace Host::Gpu {
 
 namespace {
 
-constexpr size_t RingBytes = size_t(4) << 20;
+// Room for two of the largest batches before the buffer is orphaned.
+constexpr size_t RingBytes = 2 * BatchingDevice::MaxBatchBytes;
 
 // Attribute locations.
 constexpr GLuint PositionAttribute = 0, ColourAttribute = 1, Uv0Attribute = 2, Uv1Attribute = 3;
@@ -143,6 +145,10 @@ GLuint Compile(GLenum kind, std::initializer_list<const char*> sources, std::str
 // One process-wide GL context: a second device waits until the first is closed.
 bool g_deviceOpen = false;
 
+// The objects of the last headless device, kept for the next one until the process ends: its
+// context and compiled programs cost far more to make again than a frame to draw.
+GlCore* g_spareCore = nullptr;
+
 } // namespace
 
 // A linked program and its uniforms as last set: the program is the device's own, so what was
@@ -257,6 +263,7 @@ public:
         : m_shared(std::move(shared)), m_width(width), m_height(height), m_levels(levels), m_format(format),
           m_renderTarget(target)
     {
+        m_shared->textures.insert(this);
         if (target)
             ++m_shared->volatileObjects;
     }
@@ -281,11 +288,13 @@ public:
     GlSurface(std::shared_ptr<GlShared> shared, int width, int height, SurfaceHost* host)
         : m_shared(std::move(shared)), m_width(width), m_height(height), m_host(host)
     {
+        m_shared->surfaces.insert(this);
         if (host)
             ++m_shared->volatileObjects;
     }
     ~GlSurface() override
     {
+        m_shared->surfaces.erase(this);
         if (m_host)
             --m_shared->volatileObjects;
         if (!m_shared->device)
@@ -308,6 +317,7 @@ public:
 GlTexture::~GlTexture()
 {
     m_surface.reset();
+    m_shared->textures.erase(this);
     if (m_renderTarget)
         --m_shared->volatileObjects;
     if (!m_shared->device)
@@ -323,10 +333,18 @@ std::unique_ptr<GlDevice> GlDevice::Open(SurfaceHost* focus, std::string& error)
         return nullptr;
     }
     void* window = focus ? focus->NativeWindow() : nullptr;
-    auto core = std::make_unique<GlCore>();
-    core->context = window ? GlContext::OpenForWindow(window, error) : GlContext::OpenHeadless(error);
-    if (!core->context || !core->Make(error))
-        return nullptr;
+    std::unique_ptr<GlCore> core;
+    if (!window && g_spareCore) {
+        core.reset(std::exchange(g_spareCore, nullptr));
+        if (!core->context->MakeCurrent())
+            (void)core.release(); // unusable, and without its context it cannot be deleted
+    }
+    if (!core) {
+        core = std::make_unique<GlCore>();
+        core->context = window ? GlContext::OpenForWindow(window, error) : GlContext::OpenHeadless(error);
+        if (!core->context || !core->Make(error))
+            return nullptr;
+    }
     std::unique_ptr<GlDevice> device(new GlDevice());
     device->m_core = std::move(core);
     device->m_shared = std::make_shared<GlShared>();
@@ -341,7 +359,21 @@ GlDevice::~GlDevice()
 {
     if (!m_shared)
         return;
+    // Textures and surfaces that outlive the device give their GL objects back now.
+    for (GlSurface* surface : m_shared->surfaces) {
+        glDeleteFramebuffers(1, &surface->m_framebuffer);
+        glDeleteRenderbuffers(1, &surface->m_renderbuffer);
+        surface->m_framebuffer = surface->m_renderbuffer = 0;
+    }
+    for (GlTexture* texture : m_shared->textures) {
+        glDeleteTextures(1, &texture->m_name);
+        texture->m_name = 0;
+    }
     m_shared->device = nullptr;
+    if (m_core->context->IsHeadless() && !g_spareCore) {
+        m_core->context->Release();
+        g_spareCore = m_core.release();
+    }
     m_core.reset();
     g_deviceOpen = false;
 }

@@ -9,6 +9,7 @@
 #include "Host/Gpu/GlContext.h"
 
 #include <memory>
+#include <unordered_set>
 
 namespace Host::Gpu {
 
@@ -20,6 +21,9 @@ struct GlCore;
 struct GlShared {
     class GlDevice* device = nullptr;
     int volatileObjects = 0; // render targets and window surfaces: they block a reset
+    // Those alive, whose GL objects the device deletes when it goes first.
+    std::unordered_set<GlTexture*> textures;
+    std::unordered_set<GlSurface*> surfaces;
 };
 
 class GlDevice final : public BatchingDevice {

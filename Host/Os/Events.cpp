@@ -32,6 +32,21 @@ public:
         return true;
     }
 
+    bool Wait(int timeoutMs)
+    {
+        if (!m_pending.empty())
+            return true;
+        if (!Detail::EnsureVideo()) {
+            SDL_Delay(Uint32(timeoutMs > 0 ? timeoutMs : 0));
+            return false;
+        }
+        SDL_Event e;
+        if (!SDL_WaitEventTimeout(&e, timeoutMs > 0 ? timeoutMs : 0))
+            return false;
+        Translate(e);
+        return !m_pending.empty();
+    }
+
     void Discard()
     {
         m_pending.clear();
@@ -118,6 +133,14 @@ private:
                 w->NoteActive(false);
             ReleaseAll(we.windowID);
             Push(Of(EventType::Deactivated, we.windowID));
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            ReleaseAll(we.windowID);
+            Push(Of(EventType::Minimized, we.windowID));
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            Push(Of(EventType::Restored, we.windowID));
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             if (w)
@@ -313,6 +336,11 @@ Pump& ThePump()
 bool Poll(Event& event)
 {
     return ThePump().Next(event);
+}
+
+bool WaitForEvent(int timeoutMs)
+{
+    return ThePump().Wait(timeoutMs);
 }
 
 void DiscardEvents()

@@ -23,6 +23,8 @@ enum class EventType {
     JoystickButtons, // joystick, buttons (bits 0..3 held) of a captured joystick
     JoystickAdded,   // joystick
     JoystickRemoved, // joystick
+    Minimized,       // the window was minimised (every held key and button was released just before)
+    Restored,        // it came back from being minimised
 };
 
 enum class MouseButton { None, Left, Middle, Right, X1, X2 };
@@ -44,6 +46,10 @@ struct Event {
 
 // Takes the next event; false when none is waiting. Never blocks.
 bool Poll(Event& event);
+
+// Waits until an event is waiting or timeoutMs milliseconds have passed; true when one is waiting
+// (it stays queued for Poll).
+bool WaitForEvent(int timeoutMs);
 
 // Drops every waiting event and forgets which keys and buttons are held.
 void DiscardEvents();

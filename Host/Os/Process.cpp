@@ -53,8 +53,13 @@ bool HasDisplay()
 
 void ShowMessageBox(const std::string& caption, const std::string& text)
 {
+    ShowMessageBox(caption.c_str(), text.c_str());
+}
+
+void ShowMessageBox(const char* caption, const char* text)
+{
     if (HasDisplay() && !std::getenv("QEL_NO_MESSAGE_BOX")) {
-        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr) == 0)
+        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr) == 0)
             return;
     }
     WriteDebugOutput(caption);

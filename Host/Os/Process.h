@@ -22,6 +22,8 @@ void BreakIntoDebugger();
 // Shows a modal message box with a caption and a text. Without a display the box becomes
 // "caption: text" on standard error. Returns when the user closes it.
 void ShowMessageBox(const std::string& caption, const std::string& text);
+// The same for texts that must not be copied first (the crash path allocates nothing).
+void ShowMessageBox(const char* caption, const char* text);
 
 // True when a windowing display is reachable (X11 or Wayland).
 bool HasDisplay();

@@ -13,10 +13,12 @@ namespace Host::Os {
 
 namespace {
 
+// Never destroyed: a window may outlive the exit-time destruction of statics made after it (the
+// application that owns the render window is destroyed at exit, in any order with this list).
 std::vector<Window*>& Registry()
 {
-    static std::vector<Window*> windows;
-    return windows;
+    static auto* windows = new std::vector<Window*>;
+    return *windows;
 }
 
 } // namespace

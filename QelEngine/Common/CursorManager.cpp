@@ -47,4 +47,31 @@ void CursorManager::Clear()
     m_registry.clear();
 }
 
+void CursorManager::SetActiveCursor(int pointer, int32_t id)
+{
+    if (pointer >= 0 && pointer < 4)
+        m_activeIds[pointer] = id;
+}
+
+int32_t CursorManager::GetActiveCursor(int pointer) const
+{
+    return pointer >= 0 && pointer < 4 ? m_activeIds[pointer] : 0;
+}
+
+void CursorManager::Update(int32_t)
+{
+}
+
+void CursorManager::AcquireResources()
+{
+}
+
+void CursorManager::Render()
+{
+}
+
+void CursorManager::ReleaseResources()
+{
+}
+
 } // namespace Qel

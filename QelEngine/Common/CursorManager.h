@@ -29,6 +29,16 @@ public:
 
     int GetRegisteredCount() const { return static_cast<int>(m_registry.size()); }
 
+    // Frame steps of the application. The cursor id under each active pointer is handed over
+    // every frame; the cursor scenes at the pointers are not shown yet, so only the ids are kept
+    // and the other steps have nothing to do.
+    void SetActiveCursor(int pointer, int32_t id);
+    int32_t GetActiveCursor(int pointer) const;
+    void Update(int32_t milliseconds);
+    void AcquireResources();
+    void Render();
+    void ReleaseResources();
+
 private:
     struct Entry {
         int32_t id;
@@ -37,6 +47,7 @@ private:
 
     std::vector<Entry> m_registry;
     int32_t m_nextId = 1;
+    int32_t m_activeIds[4] = {};
 };
 
 } // namespace Qel

@@ -35,4 +35,16 @@ void FocusNavigator::ForgetControl(const Control* control)
             slot = nullptr;
 }
 
+void FocusNavigator::Update(int32_t milliseconds)
+{
+    if (!m_root)
+        return;
+    if (m_inputSuspension >= 1)
+        m_inputSuspension -= milliseconds;
+}
+
+void FocusNavigator::ProcessEvents()
+{
+}
+
 } // namespace Qel

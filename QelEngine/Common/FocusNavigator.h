@@ -35,6 +35,12 @@ public:
     int32_t GetInputSuspension() const { return m_inputSuspension; }
     void SetInputSuspension(int32_t milliseconds) { m_inputSuspension = milliseconds; }
 
+    // Frame steps of the application: Update before the root scene advances (it counts the input
+    // suspension down), ProcessEvents after the input system gathered the frame's events. Routing
+    // the events to controls is not done yet.
+    void Update(int32_t milliseconds);
+    void ProcessEvents();
+
     // The process-wide counter that numbers focus changes.
     static int32_t GetFocusStampCounter() { return s_focusStampCounter; }
 

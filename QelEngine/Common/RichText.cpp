@@ -183,13 +183,9 @@ void RichText::SubmitToRenderList(const RenderState& state, RenderList* list)
 
 void RichText::Render(const RenderState& state)
 {
-    if (!m_parser)
-        Parse();
-    ResolveStyles();
-    const float width = std::max(0.0f, GetSize().x);
-    LayOut(width);
+    LayOut();
     BeginRender(state);
-    Draw(state, width, GetSize().y);
+    Draw(state, std::max(0.0f, GetSize().x), GetSize().y);
     EndRender();
 }
 
@@ -237,8 +233,12 @@ void RichText::ResolveStyles()
     }
 }
 
-void RichText::LayOut(float width)
+void RichText::LayOut()
 {
+    if (!m_parser)
+        Parse();
+    ResolveStyles();
+    const float width = std::max(0.0f, GetSize().x);
     const std::vector<RichTextParser::Run>& runs = m_parser->GetRuns();
     m_pieces.clear();
     for (uint32_t r = 0; r < runs.size(); ++r) {

@@ -76,7 +76,12 @@ public:
     // The parsed mark-up of the last Render; null before it or after a change of Text.
     const RichTextParser* GetParser() const { return m_parser.get(); }
 
-    // Parses when needed, then lays out and draws the runs in the Size rectangle.
+    // Parses when needed, resolves the styles and lays the runs out in the Size rectangle; Render
+    // does this on every call.
+    void LayOut();
+    size_t GetLineCount() const { return m_lines.size(); }
+
+    // Lays out, then draws the runs in the Size rectangle.
     void Render(const RenderState& state) override;
     // One entry for the whole text; the styles are not visited.
     void SubmitToRenderList(const RenderState& state, RenderList* list) override;
@@ -117,7 +122,6 @@ private:
 
     void Parse();
     void ResolveStyles();
-    void LayOut(float width);
     void Draw(const RenderState& state, float width, float height);
 
     std::unique_ptr<RichTextParser> m_parser;

@@ -1,6 +1,7 @@
 #include "src/Game/EngineServices.h"
 
 #include "src/Common/GameVariables.h"
+#include "src/Common/Tileset.h"
 
 #include "QelEngine/Common/Application.h"
 #include "QelEngine/Common/BundleSystem.h"
@@ -221,10 +222,13 @@ void EngineServices::LoadTuningVariables(const std::string& path)
 
 void EngineServices::LoadTilesets()
 {
+    // With the pieces of the in-game map.
+    ::LoadTilesets(true);
 }
 
 void EngineServices::UnloadTilesets()
 {
+    ::UnloadTilesets();
 }
 
 void EngineServices::ScanLevelFiles()

@@ -132,9 +132,8 @@ void Font::BuildTables()
     }
 }
 
-float Font::GetKerning(char16_t left, char16_t right) const
+float Font::GetKerningAfter(const FontChar& glyph, char16_t right) const
 {
-    const FontChar& glyph = GetChar(left);
     if (glyph.GetCharCode() == 0)
         return 0.0f;
     const auto index = static_cast<size_t>(glyph.GetIndex());
@@ -150,11 +149,11 @@ float Font::GetKerning(char16_t left, char16_t right) const
 Vector2 Font::MeasureText(std::u16string_view text, float size) const
 {
     float width = 0.0f;
-    char16_t previous = 0;
+    const FontChar* previous = &m_defaultGlyph;
     for (char16_t c : text) {
         const FontChar& glyph = GetChar(c);
-        width += (glyph.GetAdvance() + GetKerning(previous, glyph.GetCharCode())) * size;
-        previous = glyph.GetCharCode();
+        width += (glyph.GetAdvance() + GetKerningAfter(*previous, glyph.GetCharCode())) * size;
+        previous = &glyph;
     }
     return Vector2(width, size);
 }

@@ -51,7 +51,9 @@ public:
     }
     bool HasChar(char16_t code) const { return GetChar(code).GetCharCode() != 0; }
     // How far right moves when it follows left; 0 when left has no glyph or the pair has no entry.
-    float GetKerning(char16_t left, char16_t right) const;
+    float GetKerning(char16_t left, char16_t right) const { return GetKerningAfter(GetChar(left), right); }
+    // The same for the glyph of the left-hand code, for loops that hold it already.
+    float GetKerningAfter(const FontChar& left, char16_t right) const;
     // (A + B + C) x size, without kerning.
     float GetCharAdvance(char16_t code, float size) const { return GetChar(code).GetAdvance() * size; }
     // (width, size); kerning counts from the second character on, newlines measure as any other.

@@ -155,21 +155,23 @@ void PlatformRenderer::DiscardResources()
 void PlatformRenderer::DrawTextLine(const Vector2& position, std::u16string_view text, const Font& font,
                                     const Color& color, float size, float rotation)
 {
-    Vector2 direction;
-    direction.SetPolar(1.0f, rotation * Pi / 180.0f);
+    Vector2 direction(1.0f, 0.0f);
+    if (rotation != 0.0f)
+        direction.SetPolar(1.0f, rotation * Pi / 180.0f);
     Vector2 pen = position;
-    char16_t previous = 0;
+    const FontChar* previous = &font.GetChar(0);
     Texture* texture = font.GetTexture();
     for (char16_t code : text) {
         const FontChar& glyph = font.GetChar(code);
-        const float kerning = font.GetKerning(previous, glyph.GetCharCode());
+        const float kerning = font.GetKerningAfter(*previous, glyph.GetCharCode());
         pen += direction * ((glyph.GetAWidth() + kerning) * size);
-        if (texture)
+        // A glyph without width (a space, a code without glyph) covers no pixel.
+        if (texture && glyph.GetExtent().x != 0.0f)
             DrawTexturedRect2d(texture, pen, pen + glyph.GetExtent() * size, glyph.GetTexPosition(),
                                glyph.GetTexPosition() + glyph.GetTexSize(), rotation, Vector2(1.0f, 1.0f), color, 0);
         pen += direction * (glyph.GetExtent().x * size);
         pen += direction * (glyph.GetCWidth() * size);
-        previous = glyph.GetCharCode();
+        previous = &glyph;
     }
 }
 

@@ -446,6 +446,42 @@ TEST_F(DeviceTest, OnlyOneDeviceIsOpenAtATime)
     EXPECT_FALSE(error.empty());
 }
 
+TEST_F(DeviceTest, TheNextDeviceStartsFromTheDefaultsWhateverTheLastOneLeft)
+{
+    // Devices one after another may share the process's context: nothing of the first one's
+    // state, targets or textures reaches the second.
+    auto texture = SolidTexture(0x80FF0000);
+    auto target = device->NewTexture(4, 4, 1, Format::BGRA8, true);
+    device->SetTarget(device->TextureSurface(*target));
+    device->SetViewport({1, 1, 2, 2});
+    device->SetBlend(true);
+    device->SetBlendFactors(Factor::One, Factor::One);
+    device->Bind(0, texture.get());
+    device->Bind(1, texture.get());
+    device->SetCombine(Combine::Silhouette);
+    Draw(Topology::TriangleFan, Layout::Textured, TexturedQuad(0, 0, 1, 1, 0xFFFFFFFF));
+    surface.reset();
+    device.reset(); // the texture and the target outlive it
+
+    std::string error;
+    device = driver->CreateDevice(nullptr, error);
+    ASSERT_TRUE(device) << error;
+    EXPECT_EQ(device->Target(), nullptr);
+    EXPECT_EQ(device->GetTransform(Slot::World), Identity());
+    surface = device->NewWindowSurface(host, Side, Side, true);
+    device->SetTarget(surface.get());
+    device->SetTransform(Slot::Projection, PixelProjection(Side, Side));
+    device->Clear(0xFF000000);
+    Draw(Topology::TriangleFan, Layout::Colour, ColourQuad(0, 0, 2, 2, 0x40FFFFFF));    // no blending
+    Draw(Topology::TriangleFan, Layout::Textured, TexturedQuad(2, 0, 4, 2, 0x8000FF00)); // stage 0 white
+    std::vector<uint32_t> p = device->Read(*surface);
+    EXPECT_EQ(p[0], 0x40FFFFFFu);
+    EXPECT_EQ(p[3], 0x8000FF00u);
+    EXPECT_EQ(p[size_t(5 * Side + 5)], 0xFF000000u);
+    target.reset();
+    texture.reset();
+}
+
 TEST_F(DeviceTest, ObjectsMayOutliveTheDevice)
 {
     auto texture = SolidTexture(0xFFFFFFFF);

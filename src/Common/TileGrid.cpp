@@ -1,0 +1,330 @@
+#include "src/Common/TileGrid.h"
+
+#include "src/Common/LineScanner.h"
+
+#include "QelEngine/Common/Log.h"
+#include "QelEngine/Common/Stream.h"
+#include "QelEngine/Common/StringUtils.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <string_view>
+
+namespace {
+
+int HoldToInt(int64_t value)
+{
+    return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
+}
+
+int HoldToInt(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value <= double(INT_MIN))
+        return INT_MIN;
+    if (value >= double(INT_MAX))
+        return INT_MAX;
+    return static_cast<int>(value);
+}
+
+// The lines of a block, read from the stream in chunks. Lines end at LF, CR or CR LF; the last
+// line may have no end. Finish leaves the stream just behind the last line taken.
+class BlockLines {
+public:
+    explicit BlockLines(Qel::Stream& stream) : m_stream(stream), m_start(stream.GetPosition()) {}
+
+    bool Next(std::string_view& line)
+    {
+        for (;;) {
+            for (size_t i = m_cursor; i < m_buffer.size(); ++i) {
+                const char c = m_buffer[i];
+                if (c != '\n' && c != '\r')
+                    continue;
+                // A CR at the end of what is buffered may be the first half of CR LF.
+                if (c == '\r' && i + 1 == m_buffer.size() && !m_ended) {
+                    Refill();
+                    return Next(line);
+                }
+                line = std::string_view(m_buffer).substr(m_cursor, i - m_cursor);
+                m_cursor = i + 1 + (c == '\r' && i + 1 < m_buffer.size() && m_buffer[i + 1] == '\n');
+                return true;
+            }
+            if (m_ended) {
+                if (m_cursor == m_buffer.size())
+                    return false;
+                line = std::string_view(m_buffer).substr(m_cursor);
+                m_cursor = m_buffer.size();
+                return true;
+            }
+            Refill();
+        }
+    }
+
+    // The stream position behind the last line taken.
+    int64_t GetPosition() const { return m_bufferStart + int64_t(m_cursor); }
+    int64_t GetStart() const { return m_start; }
+    void Finish() { m_stream.Seek(static_cast<int32_t>(GetPosition()), Qel::Stream::FromStart); }
+
+private:
+    static constexpr size_t Chunk = 64 * 1024;
+
+    // Drops the lines taken and appends the next chunk of the stream.
+    void Refill()
+    {
+        m_buffer.erase(0, m_cursor);
+        m_bufferStart += int64_t(m_cursor);
+        m_cursor = 0;
+        const size_t kept = m_buffer.size();
+        m_buffer.resize(kept + Chunk);
+        const int32_t n = m_stream.Read(m_buffer.data() + kept, static_cast<int32_t>(Chunk), true);
+        m_buffer.resize(kept + size_t(std::max(n, 0)));
+        if (n <= 0)
+            m_ended = true;
+    }
+
+    Qel::Stream& m_stream;
+    int64_t m_start;
+    int64_t m_bufferStart = m_start;
+    std::string m_buffer;
+    size_t m_cursor = 0;
+    bool m_ended = false;
+};
+
+// What an error message quotes of a line: no more than a screen line of it.
+std::string Quoted(std::string_view line)
+{
+    constexpr size_t Shown = 80;
+    if (line.size() <= Shown)
+        return std::string(line);
+    return std::string(line.substr(0, Shown)) + "...";
+}
+
+// The number of line feeds before a position of the stream.
+int LineFeedsBefore(Qel::Stream& stream, int64_t position)
+{
+    stream.Seek(0, Qel::Stream::FromStart);
+    int lines = 0;
+    char chunk[4096];
+    for (int64_t done = 0; done < position;) {
+        const int32_t n = stream.Read(chunk, static_cast<int32_t>(std::min<int64_t>(sizeof chunk, position - done)), true);
+        if (n <= 0)
+            break;
+        lines += static_cast<int>(std::count(chunk, chunk + n, '\n'));
+        done += n;
+    }
+    return lines;
+}
+
+class BlockReader {
+public:
+    BlockReader(Qel::Stream& stream, const std::string& sourceName)
+        : m_stream(stream), m_sourceName(sourceName), m_lines(stream)
+    {
+    }
+
+    std::string_view NextLine()
+    {
+        std::string_view line;
+        if (!m_lines.Next(line))
+            Fatal("Unexpected end of file", -1);
+        ++m_lineNumber;
+        return line;
+    }
+
+    [[noreturn]] void ReadError(std::string_view line)
+    {
+        Fatal(Qel::Sprintf("Read error at line %d (\"%s\")", m_lineNumber, Quoted(line).c_str()), m_lineNumber);
+    }
+
+    int GetLineNumber() const { return m_lineNumber; }
+    BlockLines& GetLines() { return m_lines; }
+
+private:
+    // blockLine -1: the end of the data.
+    [[noreturn]] void Fatal(const std::string& message, int blockLine)
+    {
+        if (m_sourceName.empty())
+            QEL_PANIC(message);
+        if (blockLine < 0)
+            QEL_PANIC(Qel::Sprintf("%s\n File: %s, at the end", message.c_str(), m_sourceName.c_str()));
+        const int fileLine = LineFeedsBefore(m_stream, m_lines.GetStart()) + blockLine;
+        QEL_PANIC(Qel::Sprintf("%s\n File: %s, line %d", message.c_str(), m_sourceName.c_str(), fileLine));
+    }
+
+    Qel::Stream& m_stream;
+    const std::string& m_sourceName;
+    BlockLines m_lines;
+    int m_lineNumber = 0;
+};
+
+void AppendHex(std::string& out, uint32_t value)
+{
+    char digits[8];
+    int n = 0;
+    do {
+        digits[n++] = "0123456789ABCDEF"[value & 15];
+        value >>= 4;
+    } while (value);
+    while (n)
+        out.push_back(digits[--n]);
+}
+
+} // namespace
+
+int FloorToCell(float value)
+{
+    return HoldToInt(std::floor(double(value)));
+}
+
+int CeilToCell(float value)
+{
+    return HoldToInt(std::ceil(double(value)));
+}
+
+TileGrid::TileGrid(int width, int height, uint8_t tilesetIndex)
+{
+    QEL_ASSERT_MSG(width >= 2 && height >= 2, "Invalid tileset size (must be at least 2 in each dimension)");
+    QEL_ASSERT(int64_t(width) * height <= MaxCells);
+    m_width = width;
+    m_height = height;
+    const size_t cells = size_t(width) * size_t(height);
+    m_codes.assign(cells * LayerCount, 0);
+    m_corners.assign(cells, tilesetIndex);
+    for (size_t i = 0; i < cells; ++i)
+        m_codes[i * LayerCount] = static_cast<uint16_t>(tilesetIndex * 256 + 15);
+}
+
+void TileGrid::Read(Qel::Stream& stream, const std::string& sourceName)
+{
+    BlockReader reader(stream, sourceName);
+
+    // Header: "%d x %d x %f (ofs %d x %d)"; width and height must be there.
+    const std::string_view header = reader.NextLine();
+    int width = 0, height = 0, offsetX = 0, offsetY = 0;
+    float cellSize = 1.0f;
+    {
+        // As scanf does, conversion stops at the first part that does not match.
+        LineScanner scan(header);
+        const bool sized = scan.Int(width) && scan.Literal("x") && scan.Int(height);
+        if (!sized)
+            reader.ReadError(header);
+        if (scan.Literal("x") && scan.Float(cellSize) && scan.Literal("(ofs") && scan.Int(offsetX) &&
+            scan.Literal("x"))
+            scan.Int(offsetY);
+    }
+    // Sizes from the file decide the memory taken: negative sizes, one size 0 with the other
+    // not, more cells than the limit or than the rest of the data has lines for (every cell
+    // needs a code line and a corner line, at least a byte each) are refused, as are cell
+    // sizes that leave no cells to draw and offsets that take the grid beyond the int range.
+    const int64_t cells = int64_t(width) * int64_t(height);
+    const int64_t remaining = int64_t(stream.GetSize()) - reader.GetLines().GetPosition();
+    if (width < 0 || height < 0 || (width == 0) != (height == 0) || cells > MaxCells || cells > remaining / 2 ||
+        !std::isfinite(cellSize) || cellSize <= 0.0f || int64_t(offsetX) + width - 1 > INT_MAX ||
+        int64_t(offsetY) + height - 1 > INT_MAX)
+        reader.ReadError(header);
+
+    std::vector<uint16_t> codes(size_t(cells) * LayerCount, 0);
+    std::vector<uint8_t> corners(size_t(cells), 0);
+
+    // One line per cell: up to four codes filling the layers from 0; a line without a number
+    // leaves the cell empty.
+    for (int64_t cell = 0; cell < cells; ++cell) {
+        LineScanner scan(reader.NextLine());
+        uint16_t* code = &codes[size_t(cell) * LayerCount];
+        uint64_t value = 0;
+        for (int layer = 0; layer < LayerCount && scan.Hex(value); ++layer)
+            code[layer] = static_cast<uint16_t>(value);
+    }
+    // One line per corner: exactly one number, a tileset index.
+    for (int64_t cell = 0; cell < cells; ++cell) {
+        const std::string_view line = reader.NextLine();
+        LineScanner scan(line);
+        uint64_t value = 0;
+        if (!scan.Hex(value) || value > 0xFF)
+            reader.ReadError(line);
+        corners[size_t(cell)] = static_cast<uint8_t>(value);
+    }
+    reader.GetLines().Finish();
+
+    m_width = width;
+    m_height = height;
+    m_cellSize = cellSize;
+    m_invCellSize = 1.0f / cellSize;
+    m_offsetX = offsetX;
+    m_offsetY = offsetY;
+    m_codes = std::move(codes);
+    m_corners = std::move(corners);
+}
+
+void TileGrid::Write(Qel::Stream& stream) const
+{
+    const size_t cells = m_corners.size();
+    std::string out = Qel::Sprintf("%d x %d x %f (ofs %d x %d)\n", m_width, m_height, double(m_cellSize), m_offsetX,
+                                   m_offsetY);
+    out.reserve(out.size() + cells * 8);
+    for (size_t cell = 0; cell < cells; ++cell) {
+        bool first = true;
+        for (int layer = 0; layer < LayerCount; ++layer) {
+            const uint16_t code = m_codes[cell * LayerCount + size_t(layer)];
+            if (GetTilesetIndex(code) == 0)
+                continue;
+            if (!first)
+                out.push_back(' ');
+            AppendHex(out, code);
+            first = false;
+        }
+        out.push_back('\n');
+    }
+    for (size_t cell = 0; cell < cells; ++cell) {
+        AppendHex(out, m_corners[cell]);
+        out.push_back('\n');
+    }
+    stream.Write(out.data(), static_cast<int32_t>(out.size()));
+}
+
+void TileGrid::SetCellSize(float cellSize)
+{
+    QEL_ASSERT(std::isfinite(cellSize) && cellSize > 0.0f);
+    m_cellSize = cellSize;
+    m_invCellSize = 1.0f / cellSize;
+}
+
+void TileGrid::SetOffset(int x, int y)
+{
+    m_offsetX = x;
+    m_offsetY = y;
+}
+
+uint16_t* TileGrid::GetCodeRow(int y)
+{
+    QEL_ASSERT(y >= 0 && y < m_height);
+    return &m_codes[size_t(y) * size_t(m_width) * LayerCount];
+}
+
+const uint16_t* TileGrid::GetCodeRow(int y) const
+{
+    QEL_ASSERT(y >= 0 && y < m_height);
+    return &m_codes[size_t(y) * size_t(m_width) * LayerCount];
+}
+
+uint8_t* TileGrid::GetCornerRow(int i)
+{
+    QEL_ASSERT(i >= 0 && i < m_height - 1);
+    return &m_corners[size_t(i) * size_t(m_width)];
+}
+
+const uint8_t* TileGrid::GetCornerRow(int i) const
+{
+    QEL_ASSERT(i >= 0 && i < m_height - 1);
+    return &m_corners[size_t(i) * size_t(m_width)];
+}
+
+Qel::IntVector2 TileGrid::WorldToCell(float x, float y) const
+{
+    return {HoldToInt(int64_t(FloorToCell(x * m_invCellSize)) - m_offsetX),
+            HoldToInt(int64_t(FloorToCell(y * m_invCellSize)) - m_offsetY)};
+}

@@ -1,0 +1,87 @@
+#pragma once
+// The solid scenery of a layer: a rectangle of square cells in world space. The designer paints
+// tilesets onto the corner points between cells; each cell keeps up to four tile codes, one per
+// tile layer, that name the pieces drawn in it.
+//
+// A tile code is 16 bits: bits 0-3 the shape (which corners of the cell are solid: 1 left-top,
+// 2 right-top, 4 left-bottom, 8 right-bottom), bits 4-7 the variant of that shape, bits 8-15 the
+// tileset index (0 = no tile). A code is drawn only when both its shape and its tileset are not 0.
+//
+// Cell (x, y) covers world x from (OffsetX + x) x CellSize up to (OffsetX + x + 1) x CellSize,
+// likewise in y. Corner entry (j, i) is the right-bottom corner of cell (j, i); only entries up to
+// Width - 2 and Height - 2 are used, the last column and row are stored but ignored.
+
+#include "QelEngine/Common/Vector2.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Qel {
+class Stream;
+}
+
+class TileGrid {
+public:
+    static constexpr int LayerCount = 4;
+    // Grids above this many cells are refused (4096 x 4096).
+    static constexpr int64_t MaxCells = int64_t{1} << 24;
+
+    static constexpr int GetShape(uint16_t code) { return code & 15; }
+    static constexpr int GetVariant(uint16_t code) { return (code >> 4) & 15; }
+    static constexpr int GetTilesetIndex(uint16_t code) { return code >> 8; }
+    // Shape and tileset both set: the code shows a piece.
+    static constexpr bool IsDrawn(uint16_t code) { return (code & 15) != 0 && code > 255; }
+
+    // An empty grid (0 x 0), to be read.
+    TileGrid() = default;
+    // width x height cells, every corner set to the tileset and every cell's first code to its
+    // full piece (index x 256 + 15); cell size 1, offset (0, 0). Both sizes must be at least 2.
+    TileGrid(int width, int height, uint8_t tilesetIndex);
+
+    // Replaces the grid by the text block at the stream's position and leaves the stream just
+    // behind it. Bad blocks are fatal: "Read error at line %d (\"%s\")" (lines counted from the
+    // block's header) or "Unexpected end of file"; sourceName, when given, is named with the
+    // line of the file.
+    void Read(Qel::Stream& stream, const std::string& sourceName = {});
+    // The block as the reader takes it: the header, one line per cell with the cell's codes that
+    // name a tileset, one line per corner.
+    void Write(Qel::Stream& stream) const;
+
+    int GetWidth() const { return m_width; }
+    int GetHeight() const { return m_height; }
+    float GetCellSize() const { return m_cellSize; }
+    float GetInvCellSize() const { return m_invCellSize; }
+    // Changes the cell size (positive and finite) and its inverse.
+    void SetCellSize(float cellSize);
+    int GetOffsetX() const { return m_offsetX; }
+    int GetOffsetY() const { return m_offsetY; }
+    void SetOffset(int x, int y);
+
+    // The four codes of each cell of row y (0 <= y < Height), layer 0 first.
+    uint16_t* GetCodeRow(int y);
+    const uint16_t* GetCodeRow(int y) const;
+    // The corner entries of row i (0 <= i < Height - 1).
+    uint8_t* GetCornerRow(int i);
+    const uint8_t* GetCornerRow(int i) const;
+    // Code of layer 0..3 of a cell inside the grid.
+    uint16_t GetCode(int x, int y, int layer) const { return GetCodeRow(y)[x * LayerCount + layer]; }
+
+    // The cell under a world point, in grid coordinates (may lie outside the grid).
+    Qel::IntVector2 WorldToCell(float x, float y) const;
+
+private:
+    int m_width = 0;
+    int m_height = 0;
+    float m_cellSize = 1.0f;
+    float m_invCellSize = 1.0f;
+    int m_offsetX = 0;
+    int m_offsetY = 0;
+    std::vector<uint16_t> m_codes;
+    std::vector<uint8_t> m_corners;
+};
+
+// floor(value) as an int, held to the int range; NaN gives 0. Cell coordinates from world
+// positions go through it, so no position can overflow them.
+int FloorToCell(float value);
+int CeilToCell(float value);

@@ -1,0 +1,105 @@
+// A program on the engine's entry point whose main fails on request, for the tests of what the
+// entry point makes of it: exit codes, exceptions, crashes on the main thread and on others.
+//
+//   EntryPointProbe return N | std-exception TEXT | int-exception | segv | fpe | abort |
+//                   thread-panic | thread-segv | lua
+
+#include "QelEngine/Common/Log.h"
+#include "QelEngine/Common/LuaDebug.h"
+#include "QelEngine/Platforms/Win32/Win32CriticalSection.h"
+
+#include <lua.hpp>
+#include <sys/mman.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace {
+
+// Writing to a page without access: a real fault, not one a sanitizer reports first.
+void Fault()
+{
+    void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    *static_cast<volatile int*>(page) = 1;
+}
+
+// A worker takes an engine lock and fails while holding it; the main thread waits for that lock.
+int FailOnWorker(bool crash)
+{
+    static Qel::Win32::CriticalSection lock;
+    static std::atomic<bool> held{false};
+    std::thread worker([crash] {
+        lock.Lock();
+        held = true;
+        if (crash)
+            Fault();
+        QEL_PANIC("worker failed while holding a lock");
+    });
+    while (!held)
+        std::this_thread::yield();
+    lock.Lock(); // never taken: the process ends first
+    std::printf("the main thread got the lock\n");
+    worker.join();
+    return 0;
+}
+
+int ThrowFromLua(lua_State*)
+{
+    throw 42;
+}
+
+int CallArgument(lua_State* L)
+{
+    lua_call(L, 0, 0);
+    return 0;
+}
+
+int RunLua()
+{
+    lua_State* L = luaL_newstate();
+    Qel::SetLuaMainState(L);
+    lua_register(L, "fail", &ThrowFromLua);
+    lua_register(L, "call", &CallArgument);
+    const char* script = "local function inner()\n"
+                         "  fail()\n"
+                         "end\n"
+                         "call(inner)\n";
+    if (luaL_loadbuffer(L, script, std::strlen(script), "@known.lua") != 0)
+        return 3;
+    lua_call(L, 0, 0);
+    return 0;
+}
+
+} // namespace
+
+int GameMain(int argc, char** argv)
+{
+    const std::string mode = argc > 1 ? argv[1] : "";
+    const char* value = argc > 2 ? argv[2] : "";
+    if (mode == "return")
+        return std::atoi(value);
+    if (mode == "std-exception")
+        throw std::runtime_error(value);
+    if (mode == "int-exception")
+        throw 7;
+    if (mode == "segv")
+        Fault();
+    if (mode == "fpe")
+        std::raise(SIGFPE);
+    if (mode == "abort")
+        std::abort();
+    if (mode == "thread-panic")
+        return FailOnWorker(false);
+    if (mode == "thread-segv")
+        return FailOnWorker(true);
+    if (mode == "lua")
+        return RunLua();
+    std::fprintf(stderr, "unknown mode\n");
+    return 2;
+}

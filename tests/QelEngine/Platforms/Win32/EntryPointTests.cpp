@@ -1,0 +1,97 @@
+// The entry point as a whole program: the game's main returning, throwing and crashing, on the
+// main thread and on others. Each case runs the probe program and reads its exit and its texts;
+// without a display the error box is written to standard error as "caption: text".
+
+#include "Support/ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using QelTest::ChildResult;
+
+ChildResult Probe(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> argv{QEL_ENTRY_POINT_PROBE};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return QelTest::RunChild(argv, {"DISPLAY=", "WAYLAND_DISPLAY="});
+}
+
+} // namespace
+
+TEST(EntryPoint, ReturnsTheResultOfTheGamesMain)
+{
+    for (int code : {0, 7}) {
+        const ChildResult r = Probe({"return", std::to_string(code)});
+        EXPECT_TRUE(r.exited);
+        EXPECT_EQ(r.code, code) << r.err;
+        EXPECT_EQ(r.err.find("Unhandled exception"), std::string::npos) << r.err;
+    }
+}
+
+TEST(EntryPoint, AStandardExceptionShowsItsTextAndEndsWithCodeOne)
+{
+    struct Case {
+        const char* text;
+        const char* box;
+    } cases[] = {
+        {"the level file is broken", "Unhandled exception: the level file is broken\n"},
+        {"", "Unhandled exception: \n"},
+    };
+    for (const Case& c : cases) {
+        const ChildResult r = Probe({"std-exception", c.text});
+        EXPECT_TRUE(r.exited);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find(c.box), std::string::npos) << r.err;
+    }
+}
+
+// Anything else that leaves main, a crash of the main thread included, reads the same.
+TEST(EntryPoint, OtherExceptionsAndCrashesAreUnknownExceptions)
+{
+    for (const char* mode : {"int-exception", "segv", "fpe", "abort"}) {
+        SCOPED_TRACE(mode);
+        const ChildResult r = Probe({mode});
+        EXPECT_TRUE(r.exited) << "ended by signal " << r.code;
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find("Unhandled exception: Unknown exception has occurred.\n"), std::string::npos) << r.err;
+    }
+}
+
+// A thread fails while it holds a lock that the main thread then waits for: the failing thread
+// reports itself and ends the process; nothing waits on the main thread.
+TEST(EntryPoint, AFailureOnAnotherThreadStillEndsTheProcessWithItsText)
+{
+    const ChildResult panic = Probe({"thread-panic"});
+    EXPECT_TRUE(panic.exited);
+    EXPECT_EQ(panic.code, 1);
+    EXPECT_NE(panic.err.find("Panic error: Panic error in file \"tests/EntryPointProbe/EntryPointProbe.cpp\""),
+              std::string::npos)
+        << panic.err;
+    EXPECT_NE(panic.err.find("worker failed while holding a lock"), std::string::npos);
+    EXPECT_EQ(panic.out.find("the main thread got the lock"), std::string::npos);
+
+    const ChildResult crash = Probe({"thread-segv"});
+    EXPECT_TRUE(crash.exited) << "ended by signal " << crash.code;
+    EXPECT_EQ(crash.code, 1);
+    EXPECT_NE(crash.err.find("Unhandled exception: Unknown exception has occurred.\n"), std::string::npos)
+        << crash.err;
+}
+
+TEST(EntryPoint, TheCrashBoxAddsTheLuaMainStatesCallStack)
+{
+    const ChildResult r = Probe({"lua"});
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("Unhandled exception: Unknown exception has occurred.\n"
+                         "Lua main state callstack:\n"
+                         "fail\n"
+                         "no name [defined <known.lua:1>]; @known.lua:2\n"
+                         "call\n"
+                         "main_chunk; @known.lua:4\n"),
+              std::string::npos)
+        << r.err;
+}
