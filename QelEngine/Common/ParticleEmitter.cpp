@@ -1,5 +1,6 @@
 #include "QelEngine/Common/ParticleEmitter.h"
 
+#include "QelEngine/Common/Application.h"
 #include "QelEngine/Common/ClassDescriptor.h"
 #include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/MathUtils.h"
@@ -30,12 +31,14 @@ enum WarningBits : uint32_t {
     WarnedParticles = 2,
 };
 
-int UnknownFrameRate()
+// The frames of the application's last complete second; unknown without an application.
+int ApplicationFrameRate()
 {
-    return -1;
+    Application* application = Application::InstanceIfExists();
+    return application ? application->GetFrameTimer().GetFPS() : -1;
 }
 
-ParticleEmitter::FrameRateSource g_frameRateSource = &UnknownFrameRate;
+ParticleEmitter::FrameRateSource g_frameRateSource = &ApplicationFrameRate;
 
 float Sine(float degrees, float& cosine)
 {
@@ -196,7 +199,7 @@ ParticleEmitter::~ParticleEmitter()
 
 void ParticleEmitter::SetFrameRateSource(FrameRateSource source)
 {
-    g_frameRateSource = source ? source : &UnknownFrameRate;
+    g_frameRateSource = source ? source : &ApplicationFrameRate;
 }
 
 ParticleEmitter::FrameRateSource ParticleEmitter::GetFrameRateSource()

@@ -148,7 +148,8 @@ public:
     void ForgetTemplate(const ParticleTemplate* particleTemplate);
 
     // The frame rate that emission follows: the frames of the application's last complete second,
-    // -1 while unknown. At 44 or less, emitters emit 40 % of their Number.
+    // -1 while unknown. At 44 or less, emitters emit 40 % of their Number. Null sets the
+    // application's frame timer back.
     using FrameRateSource = int (*)();
     static void SetFrameRateSource(FrameRateSource source);
     static FrameRateSource GetFrameRateSource();

@@ -1,12 +1,12 @@
 // Feeds arbitrary bytes to the reader as a scene file of the engine's own classes (scenes,
-// controls, graphics, bones, particles, markers, animators), then does with whatever was read what the game
-// does with a scene: plays the timeline of every actor and advances the tree over many frames
-// (markers, animators, key callbacks, deferred deletion), runs the per-frame walks (render
-// states, hit tests, cursor queries), clones the tree and plays the clone, and writes both trees
-// back: what is written must read back, and once in its text form write the same text again. A
-// syntax or content error is the expected outcome for bad input (the fatal path throws here
-// instead of ending the process); a crash, a hang, a leak, undefined behaviour, a damaged engine
-// heap or a written scene that does not read back is a failure.
+// controls, graphics, bones, particles, markers, animators), then does with whatever was read
+// what the game does with a scene: plays the timeline of every actor and advances the tree over
+// many frames (markers, animators, key callbacks, deferred deletion), runs the per-frame walks
+// (render states, hit tests, cursor queries), clones the tree and plays the clone, and writes
+// both trees back: what is written must read back, and once in its text form write the same
+// text again. A syntax or content error is the expected outcome for bad input (the fatal path
+// throws here instead of ending the process); a crash, a hang, a leak, undefined behaviour, a
+// damaged engine heap or a written scene that does not read back is a failure.
 
 #include "QelEngine/Common/Actor.h"
 #include "QelEngine/Common/Audio.h"
