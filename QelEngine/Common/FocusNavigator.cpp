@@ -26,6 +26,12 @@ Control* FocusNavigator::GetPointerControl(int pointer) const
     return pointer >= 0 && pointer < PointerCount ? m_pointerControls[size_t(pointer)] : nullptr;
 }
 
+void FocusNavigator::SetPointerControl(int pointer, Control* control)
+{
+    if (pointer >= 0 && pointer < PointerCount)
+        m_pointerControls[size_t(pointer)] = control;
+}
+
 void FocusNavigator::ForgetControl(const Control* control)
 {
     if (m_focus == control)

@@ -25,6 +25,8 @@ public:
     Control* GetFocus() const { return m_focus; }
     // The focusable control under the pointer (0-3), or null.
     Control* GetPointerControl(int pointer) const;
+    // Puts the control in the pointer's slot (a pointer outside 0-3 is ignored).
+    void SetPointerControl(int pointer, Control* control);
     // Clears the focus and every pointer slot that holds the control.
     void ForgetControl(const Control* control);
 
