@@ -334,11 +334,13 @@ int main()
         return [&, variant, draw] {
             renderer.BeginRenderFrame();
             renderer.SetProjection2d(Vector2(0, 0), Vector2(float(Width), float(Height)));
+            Host::Gpu::Device& device = renderer.GetCurrentDevice();
+            const int callsBefore = device.DrawCalls();
             const auto start = std::chrono::steady_clock::now();
             draw();
-            renderer.GetCurrentDevice().Flush(); // the gathered vertices handed to GL
+            device.Flush(); // the gathered vertices handed to GL
             const auto end = std::chrono::steady_clock::now();
-            drawCalls[variant] = renderer.GetDrawCallCount();
+            drawCalls[variant] = device.DrawCalls() - callsBefore;
             renderer.EndRenderFrame();
             return Ms(end - start);
         };
