@@ -3,6 +3,7 @@
 #include "QelEngine/Common/AnimableObject.h"
 #include "QelEngine/Common/Audio.h"
 #include "QelEngine/Common/Bone.h"
+#include "QelEngine/Common/Button.h"
 #include "QelEngine/Common/Control.h"
 #include "QelEngine/Common/DistortionMesh.h"
 #include "QelEngine/Common/Graphic.h"
@@ -14,6 +15,8 @@
 #include "QelEngine/Common/ParticlesMagnet.h"
 #include "QelEngine/Common/PointObject.h"
 #include "QelEngine/Common/Scene.h"
+#include "QelEngine/Common/SkinnedControl.h"
+#include "QelEngine/Common/Slider.h"
 #include "QelEngine/Common/Spline.h"
 #include "QelEngine/Common/Text.h"
 
@@ -38,6 +41,9 @@ ClassTable EngineClasses()
         &Qel::ParticleEmitter2::StaticClassInfo(),
         &Qel::ParticlesMagnet::StaticClassInfo(),
         &Qel::Bone::StaticClassInfo(),
+        &Qel::SkinnedControl::StaticClassInfo(),
+        &Qel::Button::StaticClassInfo(),
+        &Qel::Slider::StaticClassInfo(),
         &Qel::Spline::StaticClassInfo(),
         &Qel::SplinePoint::StaticClassInfo(),
     };
