@@ -113,7 +113,9 @@ void Layer::Read(Qel::Stream& stream, const std::string& archiveName)
     }
     archive.EndObject();
     if (hasTileLayer) {
+        // The block is read from the stream itself, where the lexer stands.
         archive.GetLexer().SkipWhitespace();
+        archive.GetLexer().ReleaseStream();
         ReadTileGrid(stream, archiveName);
     }
 }
