@@ -188,6 +188,8 @@ bool Level::LoadState(StateReader& reader, std::string& error)
     // one the camera made; computed again from the rounded camera it could differ in the last
     // digit written, and a state saved again at once must read the same.
     PlaceView();
+    // Nothing dead is saved, but a damaged state may say so: such an object goes at once.
+    MarkListsDirty();
     MaintainObjectLists();
     if (m_avatarHooks)
         m_avatarHooks->SetTemporaryInvincibility(g_vars.TemporaryInvincibilityTime);

@@ -188,6 +188,20 @@ public:
     static constexpr std::string_view ClassName = "LevelStateTests::Shape";
 };
 
+TEST_F(CheckpointTest, AnObjectSavedDeadIsGoneAtOnce)
+{
+    // Only a damaged state holds a dead object (2 is the sleeper, 1 dead): it is forgotten and
+    // deleted before the level runs.
+    const std::string text = Replaced(Save(*test.level), "\tfld \"sleeper\"\n\tfld \"\"\n\tfld \"\"\n\tfld \"\"\n\tfld 2\n",
+                                      "\tfld \"sleeper\"\n\tfld \"\"\n\tfld \"\"\n\tfld \"\"\n\tfld 1\n");
+    std::string error;
+    std::unique_ptr<Level> restored = Load(text, error);
+    ASSERT_NE(restored, nullptr) << error;
+    EXPECT_EQ(restored->FindObject("sleeper"), nullptr);
+    EXPECT_EQ(restored->GetObjects().GetCount(), 3u);
+    EXPECT_EQ(Load(Save(*restored), error)->GetObjects().GetCount(), 3u);
+}
+
 TEST_F(CheckpointTest, AnyVersionNumberIsTaken)
 {
     const std::string text = Replaced(Save(*test.level), "Level version: 0", "Level version: 7");

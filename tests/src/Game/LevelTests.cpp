@@ -168,6 +168,9 @@ TEST(LevelFileDeathTest, BrokenLevelFilesStopWithTheFileAndLine)
          R"(Unregistered class: Nobody\s+File: Levels/Test.vql, line [0-9]+)"},
         {"an abstract class", [](TestLevel& test) { test.FileObject("LevelTests::Sketch"); }, nullptr,
          R"(Attempt to instantiate abstract class LevelTests::Sketch\s+File: Levels/Test.vql)"},
+        {"a layer among the graphics",
+         [](TestLevel& test) { test.layers[0].graphics = {"\t\t\t\t\"Layer\" {\n\t\t\t\t\tName \"Lost\"\n\t\t\t\t}\n"}; },
+         nullptr, R"(A layer is read from a level's layer list only\s+File: Levels/Test.vql, line [0-9]+)"},
         {"a missing file", [](TestLevel&) {}, "Levels/Missing.vql", "Failed to create file stream"},
     };
     for (const Case& c : cases) {
