@@ -34,8 +34,13 @@ build-fuzz: deps
 test-plain: build
 	ctest --test-dir build -j $(JOBS) --output-on-failure --timeout 300
 
+# GCC 12's and clang 14's sanitizer runtimes take a dynamic TLS block that happens to start 16 bytes
+# into a page for an old glibc's header and read the words before it, which crashes the leak checker
+# now and then at exit (of processes that load the GL driver, mostly). Its __tls_get_addr hook is off.
+SANITIZER_TLS_OPTIONS = intercept_tls_get_addr=0
+
 test-asan: build-asan
-	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:$(SANITIZER_TLS_OPTIONS) LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:$(SANITIZER_TLS_OPTIONS) UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir build-asan -j $(JOBS) --output-on-failure --timeout 600
 
 test-fuzz: build-fuzz
