@@ -1,9 +1,11 @@
 #include "src/Game/GameClasses.h"
 
 #include "src/Game/Blocker.h"
+#include "src/Game/Creature.h"
 #include "src/Game/DefaultBoxBlocker.h"
 #include "src/Game/GameObject.h"
 #include "src/Game/RoamAttractor.h"
+#include "src/Game/TailAttackedObject.h"
 
 ClassTable GameClasses()
 {
@@ -12,6 +14,8 @@ ClassTable GameClasses()
         &Blocker::StaticClassInfo(),
         &DefaultBoxBlocker::StaticClassInfo(),
         &RoamAttractor::StaticClassInfo(),
+        &TailAttackedObject::StaticClassInfo(),
+        &Creature::StaticClassInfo(),
     };
     return classes;
 }
