@@ -1,5 +1,6 @@
 #include "src/Game/GameClasses.h"
 
+#include "src/Game/Avatar.h"
 #include "src/Game/Blocker.h"
 #include "src/Game/Creature.h"
 #include "src/Game/DefaultBoxBlocker.h"
@@ -16,6 +17,7 @@ ClassTable GameClasses()
         &RoamAttractor::StaticClassInfo(),
         &TailAttackedObject::StaticClassInfo(),
         &Creature::StaticClassInfo(),
+        &Avatar::StaticClassInfo(),
     };
     return classes;
 }
