@@ -12,6 +12,7 @@
 #include "src/Game/SerializableClass.h"
 #include "src/Game/Train.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -74,7 +75,9 @@ public:
     float GetAngle() const { return m_angle; }
     // Where the scenes are drawn: between the last two steps.
     Qel::Vector2 GetDrawnPosition() const { return m_motion.GetDrawnPosition(); }
+    // 0..1 of the boost bar.
     float GetBoostEnergy() const { return m_boostEnergy; }
+    void SetBoostEnergy(float energy) { m_boostEnergy = std::clamp(energy, 0.0f, 1.0f); }
     bool IsRushing() const { return m_rushing; }
     bool IsFinished() const { return m_finished; }
     bool IsDead() const { return m_dead; }

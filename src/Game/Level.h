@@ -231,6 +231,8 @@ public:
     int GetKeyDirectionX() const { return m_keyX; }
     int GetKeyDirectionY() const { return m_keyY; }
     bool IsDebugDrag() const { return m_debugDrag; }
+    // The shake gesture's sums: 0 mouse pixels, 1 stick travel, 2 key-direction changes.
+    const SlidingWindowSum& GetShakeWindow(int index) const { return m_shakeWindows[index]; }
     // The pointer and the debug drag on the debug overlay.
     void DrawInputOverlay();
 
