@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
@@ -118,11 +117,6 @@ GLenum TopologyOf(Topology topology)
 int LevelSize(int size, int level)
 {
     return std::max(1, size >> level);
-}
-
-int FullChain(int width, int height)
-{
-    return std::bit_width(unsigned(std::max(width, height)));
 }
 
 GLuint Compile(GLenum kind, std::initializer_list<const char*> sources, std::string& error)
@@ -388,7 +382,7 @@ std::unique_ptr<Texture> GlDevice::NewTexture(int width, int height, int levels,
 {
     if (width < 1 || height < 1 || width > m_maxTextureSize || height > m_maxTextureSize)
         return nullptr;
-    if (levels < 1 || levels > FullChain(width, height))
+    if (levels < 1 || levels > FullMipChain(width, height))
         return nullptr;
     if (renderTarget && (levels != 1 || format != Format::BGRA8))
         return nullptr;
