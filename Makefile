@@ -50,5 +50,9 @@ test: test-plain test-asan test-fuzz
 bench: build
 	@bash tools/run-benchmarks.sh build
 
+# The game starts in its own folder, where it finds "Config.cfg" and its data.
+play: build
+	cd build/game && ./Pelamira
+
 clean:
 	rm -rf build build-asan build-fuzz

@@ -254,18 +254,33 @@ std::string ToJson(const Bench::Level& level)
     return out;
 }
 
-// Best of a few runs, in MB/s of processor time; prepare runs before each run, untimed.
-double Measure(size_t bytes, const std::function<void()>& run, const std::function<void()>& prepare = {})
-{
+// One measured operation: prepare runs before each run, untimed.
+struct Case {
+    const char* name;
+    size_t bytes;
+    std::function<void()> run;
+    std::function<void()> prepare;
     double best = 1e30;
-    for (int i = 0; i < 5; ++i) {
-        if (prepare)
-            prepare();
-        const double start = ThreadSeconds();
-        run();
-        best = std::min(best, ThreadSeconds() - start);
+};
+
+// Rounds of every case in turn, so that a busy moment of the machine hits all of them alike;
+// the best run of each counts, in MB/s of processor time.
+void MeasureInRounds(std::vector<Case>& cases, int rounds)
+{
+    for (int round = 0; round < rounds; ++round) {
+        for (Case& c : cases) {
+            if (c.prepare)
+                c.prepare();
+            const double start = ThreadSeconds();
+            c.run();
+            c.best = std::min(c.best, ThreadSeconds() - start);
+        }
     }
-    return static_cast<double>(bytes) / (1024.0 * 1024.0) / best;
+}
+
+double MBPerSecond(const Case& c)
+{
+    return static_cast<double>(c.bytes) / (1024.0 * 1024.0) / c.best;
 }
 
 // Walks every token of the document the way a generic reader would.
@@ -304,6 +319,9 @@ int main()
     const std::string json = ToJson(*level);
     const size_t bytes = text.size();
     std::printf("document: %.1f MB of text archive, %.1f MB as JSON\n", bytes / 1048576.0, json.size() / 1048576.0);
+    // RapidJSON's parse stack comes from malloc: glibc keeps what it frees.
+    ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    ::mallopt(M_MMAP_THRESHOLD, 1 << 30);
 
     // The file for the FileStream runs.
     const std::filesystem::path folder =
@@ -312,30 +330,7 @@ int main()
     std::ofstream(folder / "level.vql", std::ios::binary) << text;
     Qel::PlainBundle bundle(folder.string());
 
-    size_t tokens = 0;
-    const double tokenizeMemory = Measure(bytes, [&] {
-        Qel::MemoryStream stream(text.data(), static_cast<int32_t>(bytes), 0);
-        tokens = Tokenize(stream);
-    });
-    const double tokenizeFile = Measure(bytes, [&] {
-        Qel::FileStream stream("level.vql", 5, bundle);
-        Tokenize(stream);
-    });
-    const double readMemory = Measure(bytes, [&] {
-        Qel::MemoryStream stream(text.data(), static_cast<int32_t>(bytes), 0);
-        Qel::ITextArchive in(stream, "level.vql");
-        std::unique_ptr<Qel::Object> object(Qel::ReadObject(in));
-    });
-    const double readFile = Measure(bytes, [&] {
-        Qel::FileStream stream("level.vql", 5, bundle);
-        Qel::ITextArchive in(stream, "level.vql");
-        std::unique_ptr<Qel::Object> object(Qel::ReadObject(in));
-    });
-    const double write = Measure(bytes, [&] { WriteText(*level); });
-
-    // RapidJSON's DOM lives in its pool over one buffer reserved (and touched) up front.
-    ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    ::mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    // RapidJSON's DOM lives in its pool over one buffer reserved up front.
     using Pool = rapidjson::MemoryPoolAllocator<rapidjson::CrtAllocator>;
     std::vector<char> poolBuffer(8 * json.size());
     Pool pool(poolBuffer.data(), poolBuffer.size());
@@ -347,13 +342,47 @@ int main()
         if (document.HasParseError())
             std::abort();
     };
-    const double rapidJson = Measure(json.size(), [&] {
-        parse([&](rapidjson::Document& d) { d.Parse(json.data(), json.size()); });
-    });
     std::string insitu;
-    const double rapidJsonInsitu = Measure(
-        json.size(), [&] { parse([&](rapidjson::Document& d) { d.ParseInsitu(insitu.data()); }); },
-        [&] { insitu = json; });
+
+    // The input in memory, as RapidJSON's is.
+    Qel::MemoryStream input(text.data(), static_cast<int32_t>(bytes), 0);
+    const auto rewind = [&] { input.Seek(0, Qel::Stream::FromStart); };
+    // As for RapidJSON's DOM, making the objects is timed, freeing them is not.
+    std::unique_ptr<Qel::Object> object;
+    const auto freeObjects = [&] { object.reset(); };
+    size_t tokens = 0;
+    std::vector<Case> cases = {
+        {"tokenize, MemoryStream", bytes, [&] { tokens = Tokenize(input); }, rewind},
+        {"tokenize, FileStream", bytes,
+         [&] {
+             Qel::FileStream stream("level.vql", 5, bundle);
+             Tokenize(stream);
+         },
+         nullptr},
+        {"ReadObject, MemoryStream", bytes,
+         [&] {
+             Qel::ITextArchive in(input, "level.vql");
+             object.reset(Qel::ReadObject(in));
+         },
+         [&] {
+             freeObjects();
+             rewind();
+         }},
+        {"ReadObject, FileStream", bytes,
+         [&] {
+             Qel::FileStream stream("level.vql", 5, bundle);
+             Qel::ITextArchive in(stream, "level.vql");
+             object.reset(Qel::ReadObject(in));
+         },
+         freeObjects},
+        {"write (OTextArchive)", bytes, [&] { WriteText(*level); }, nullptr},
+        {"RapidJSON DOM Parse (own pool)", json.size(),
+         [&] { parse([&](rapidjson::Document& d) { d.Parse(json.data(), json.size()); }); }, nullptr},
+        {"RapidJSON DOM ParseInsitu (own pool)", json.size(),
+         [&] { parse([&](rapidjson::Document& d) { d.ParseInsitu(insitu.data()); }); }, [&] { insitu = json; }},
+    };
+    MeasureInRounds(cases, 15);
+    freeObjects();
     if (pool.Capacity() != reserved)
         std::printf("note: RapidJSON's pool outgrew its reserved buffer\n");
 
@@ -371,15 +400,11 @@ int main()
 
     std::printf("%zu tokens\n", tokens);
     std::printf("%-38s %9s %10s %12s\n", "", "MB/s", "vs Parse", "vs Insitu");
-    const auto row = [&](const char* what, double mbs) {
-        std::printf("%-38s %9.1f %9.2fx %11.2fx\n", what, mbs, mbs / rapidJson, mbs / rapidJsonInsitu);
-    };
-    row("tokenize, MemoryStream", tokenizeMemory);
-    row("tokenize, FileStream", tokenizeFile);
-    row("ReadObject, MemoryStream", readMemory);
-    row("ReadObject, FileStream", readFile);
-    row("write (OTextArchive)", write);
-    row("RapidJSON DOM Parse (own pool)", rapidJson);
-    row("RapidJSON DOM ParseInsitu (own pool)", rapidJsonInsitu);
+    const double rapidJson = MBPerSecond(cases[cases.size() - 2]);
+    const double rapidJsonInsitu = MBPerSecond(cases.back());
+    for (const Case& c : cases) {
+        const double mbs = MBPerSecond(c);
+        std::printf("%-38s %9.1f %9.2fx %11.2fx\n", c.name, mbs, mbs / rapidJson, mbs / rapidJsonInsitu);
+    }
     return 0;
 }

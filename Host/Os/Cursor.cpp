@@ -68,4 +68,19 @@ bool MoveSystemPointer(int dx, int dy)
     return SDL_WarpMouseGlobal(x + dx, y + dy) == 0;
 }
 
+bool GetSystemPointerPosition(int& x, int& y)
+{
+    x = 0;
+    y = 0;
+    if (!Detail::EnsureVideo())
+        return false;
+    SDL_GetGlobalMouseState(&x, &y);
+    return true;
+}
+
+bool SetSystemPointerPosition(int x, int y)
+{
+    return Detail::EnsureVideo() && SDL_WarpMouseGlobal(x, y) == 0;
+}
+
 } // namespace Host::Os

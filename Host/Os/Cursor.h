@@ -48,4 +48,9 @@ void ShowSystemCursor(bool show);
 // (no display, or a video driver without a desktop pointer).
 bool MoveSystemPointer(int dx, int dy);
 
+// Where the system pointer is on the desktop, and putting it there. False (and (0, 0)) when the
+// host has no desktop pointer.
+bool GetSystemPointerPosition(int& x, int& y);
+bool SetSystemPointerPosition(int x, int y);
+
 } // namespace Host::Os

@@ -142,12 +142,25 @@ void ClassInfo::GetCollections(std::vector<CollectionInfo*>& out, bool inherited
 const ClassInfo::FieldTable& ClassInfo::GetFieldTable() const
 {
     if (m_fieldTable.generation != g_registrationGeneration) {
-        GetProperties(m_fieldTable.properties, true);
-        GetLegacyProperties(m_fieldTable.legacyProperties, true);
-        GetCollections(m_fieldTable.collections, true);
+        m_fieldTable.Collect(*this);
         m_fieldTable.generation = g_registrationGeneration;
     }
     return m_fieldTable;
+}
+
+void ClassInfo::FieldTable::Collect(const ClassInfo& info)
+{
+    info.GetProperties(properties, true);
+    info.GetLegacyProperties(legacyProperties, true);
+    info.GetCollections(collections, true);
+    m_names.Reset(properties.size() + legacyProperties.size() + collections.size());
+    // Earlier entries win, as a search of the lists in this order would find them.
+    for (PropertyInfo* property : properties)
+        m_names.Insert(property->GetName(), {property, nullptr});
+    for (CollectionInfo* collection : collections)
+        m_names.Insert(collection->GetName(), {nullptr, collection});
+    for (PropertyInfo* property : legacyProperties)
+        m_names.Insert(property->GetName(), {property, nullptr});
 }
 
 } // namespace Qel

@@ -2,9 +2,12 @@
 // Run-time description of one reflected class: its registered name, its base, how to make an
 // instance, its own properties and collections, and its descriptor text for tools.
 
+#include "QelEngine/Common/NameTable.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Qel {
@@ -58,10 +61,23 @@ public:
     // Everything inherited, root class first, as reading and writing objects walk it. Collected
     // once and kept until any class registers something new.
     struct FieldTable {
+        // What a field name in a file stands for: the first property of that name, else the first
+        // collection, else the first legacy property.
+        struct Field {
+            PropertyInfo* property = nullptr; // or
+            CollectionInfo* collection = nullptr;
+        };
+        // Null for a name the class does not know.
+        const Field* Find(std::string_view name) const { return m_names.Find(name); }
+        void Collect(const ClassInfo& info);
+
         std::vector<PropertyInfo*> properties;
         std::vector<PropertyInfo*> legacyProperties;
         std::vector<CollectionInfo*> collections;
         uint64_t generation = 0;
+
+    private:
+        NameTable<Field> m_names;
     };
     const FieldTable& GetFieldTable() const;
 

@@ -13,8 +13,15 @@ ClassRegistry& ClassRegistry::Instance()
 
 const ClassInfo* ClassRegistry::FindClass(const std::string& name) const
 {
-    const auto it = m_classes.find(name);
-    return it == m_classes.end() ? nullptr : it->second;
+    const ClassInfo* const* info = m_index.Find(name);
+    return info ? *info : nullptr;
+}
+
+void ClassRegistry::Reindex()
+{
+    m_index.Reset(m_classes.size());
+    for (const auto& [name, info] : m_classes)
+        m_index.Insert(name, info);
 }
 
 const ClassInfo* ClassRegistry::GetClass(const std::string& name) const
@@ -28,6 +35,7 @@ const ClassInfo* ClassRegistry::GetClass(const std::string& name) const
 void ClassRegistry::Register(const ClassInfo* info)
 {
     m_classes[info->GetName()] = info;
+    Reindex();
 }
 
 void ClassRegistry::Unregister(const ClassInfo* info)
@@ -37,6 +45,7 @@ void ClassRegistry::Unregister(const ClassInfo* info)
         return;
     QEL_ASSERT(it->second == info);
     m_classes.erase(it);
+    Reindex();
 }
 
 } // namespace Qel

@@ -1,6 +1,8 @@
 #pragma once
 // The process-wide table of reflected classes by registered name.
 
+#include "QelEngine/Common/NameTable.h"
+
 #include <map>
 #include <string>
 
@@ -29,8 +31,11 @@ public:
 private:
     ClassRegistry() = default;
     ~ClassRegistry() = default;
+    // Every object read looks its class up: by hash, not by walking the ordered map.
+    void Reindex();
 
     std::map<std::string, const ClassInfo*, std::less<>> m_classes;
+    NameTable<const ClassInfo*> m_index;
 };
 
 } // namespace Qel

@@ -7,16 +7,6 @@
 
 namespace Qel {
 
-namespace {
-
-FocusNavigator* GetNavigator()
-{
-    Application* application = Application::InstanceIfExists();
-    return application ? application->focusNavigator.get() : nullptr;
-}
-
-} // namespace
-
 void Control::Register()
 {
     AddAnimatableProperty<Control, bool>("Transparent", &Control::IsTransparent, &Control::SetTransparent);
@@ -38,6 +28,12 @@ Control::~Control()
         navigator->ForgetControl(this);
 }
 
+FocusNavigator* Control::GetNavigator()
+{
+    Application* application = Application::InstanceIfExists();
+    return application ? application->focusNavigator.get() : nullptr;
+}
+
 bool Control::IsFocused() const
 {
     const FocusNavigator* navigator = GetNavigator();
@@ -56,24 +52,28 @@ void Control::DropFocus()
         GetNavigator()->SetFocus(nullptr);
 }
 
+// The new value is stored before the focus is dropped: the blur handler sees the control as it
+// now is, and may even delete it, so nothing of the control is touched afterwards.
 void Control::SetTransparent(bool transparent)
 {
-    DropFocus();
     m_transparent = transparent;
+    DropFocus();
 }
 
 void Control::SetVisible(bool visible)
 {
-    if (visible != GetVisible())
-        DropFocus();
+    const bool changed = visible != GetVisible();
     Graphic::SetVisible(visible);
+    if (changed)
+        DropFocus();
 }
 
 void Control::SetEnabled(bool enabled)
 {
-    if (enabled != m_enabled)
-        DropFocus();
+    const bool changed = enabled != m_enabled;
     m_enabled = enabled;
+    if (changed)
+        DropFocus();
 }
 
 bool Control::CanFocus() const

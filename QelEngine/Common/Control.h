@@ -7,6 +7,7 @@
 
 namespace Qel {
 
+class FocusNavigator;
 class InputEvent;
 
 class Control : public AnimableClass<Control, Graphic> {
@@ -57,6 +58,8 @@ public:
 protected:
     // Buttons, sliders and edits take the focus.
     void SetFocusable(bool focusable) { m_focusable = focusable; }
+    // The application's focus navigator, or null when there is none.
+    static FocusNavigator* GetNavigator();
 
 private:
     bool m_transparent = false;

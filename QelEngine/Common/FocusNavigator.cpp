@@ -1,10 +1,44 @@
 #include "QelEngine/Common/FocusNavigator.h"
 
 #include "QelEngine/Common/Control.h"
+#include "QelEngine/Common/InputEvent.h"
+#include "QelEngine/Common/InputSystem.h"
+#include "QelEngine/Common/VirtualInputDevice.h"
+
+#include <algorithm>
 
 namespace Qel {
 
 int32_t FocusNavigator::s_focusStampCounter = 0;
+
+namespace {
+
+constexpr size_t ReservedCandidates = 256;
+
+} // namespace
+
+// Registers a candidate list for the time it is walked, so that controls deleted meanwhile are
+// taken out of it.
+class FocusNavigator::WalkGuard {
+public:
+    WalkGuard(FocusNavigator& navigator, Candidates& candidates) : m_navigator(navigator), m_candidates(candidates)
+    {
+        navigator.m_walks.push_back(&candidates);
+    }
+    ~WalkGuard()
+    {
+        auto& walks = m_navigator.m_walks;
+        walks.erase(std::find(walks.begin(), walks.end(), &m_candidates));
+    }
+    WalkGuard(const WalkGuard&) = delete;
+    WalkGuard& operator=(const WalkGuard&) = delete;
+
+private:
+    FocusNavigator& m_navigator;
+    Candidates& m_candidates;
+};
+
+// Focus ---------------------------------------------------------------------------------------
 
 void FocusNavigator::SetFocus(Control* control)
 {
@@ -12,8 +46,13 @@ void FocusNavigator::SetFocus(Control* control)
         return;
     if (control == m_focus)
         return;
-    if (m_focus)
+    if (m_focus) {
+        // The blur handler may delete the control that is to take the focus.
+        Candidates next{control};
+        WalkGuard guard(*this, next);
         m_focus->OnBlur();
+        control = next.front();
+    }
     m_focus = control;
     if (control) {
         control->SetFocusStamp(s_focusStampCounter++);
@@ -26,6 +65,12 @@ Control* FocusNavigator::GetPointerControl(int pointer) const
     return pointer >= 0 && pointer < PointerCount ? m_pointerControls[size_t(pointer)] : nullptr;
 }
 
+void FocusNavigator::SetPointerControl(int pointer, Control* control)
+{
+    if (pointer >= 0 && pointer < PointerCount)
+        m_pointerControls[size_t(pointer)] = control;
+}
+
 void FocusNavigator::ForgetControl(const Control* control)
 {
     if (m_focus == control)
@@ -33,6 +78,189 @@ void FocusNavigator::ForgetControl(const Control* control)
     for (Control*& slot : m_pointerControls)
         if (slot == control)
             slot = nullptr;
+    for (Candidates* walk : m_walks)
+        std::replace(walk->begin(), walk->end(), const_cast<Control*>(control), static_cast<Control*>(nullptr));
+}
+
+// Candidates ----------------------------------------------------------------------------------
+
+void FocusNavigator::CollectControls(Candidates& candidates) const
+{
+    candidates.clear();
+    candidates.reserve(ReservedCandidates);
+    const ActorCollection& children = m_root->GetChildren();
+    for (uint32_t i = 0; i < children.GetCount(); ++i)
+        if (Actor* child = children.Get(i))
+            CollectControl(candidates, child);
+}
+
+void FocusNavigator::CollectControl(Candidates& candidates, Actor* actor)
+{
+    if (!actor->IsVisible())
+        return;
+    Control* control = DynamicCast<Control>(actor);
+    if (!control || control->IsTransparent())
+        return;
+    const ActorCollection& children = actor->GetChildren();
+    for (uint32_t i = 0; i < children.GetCount(); ++i) {
+        Actor* child = children.Get(i);
+        if (child && children.GetTag(i) == 0)
+            CollectControl(candidates, child);
+    }
+    candidates.push_back(control);
+}
+
+size_t FocusNavigator::CountedEnd(const Candidates& candidates)
+{
+    for (size_t i = 0; i < candidates.size(); ++i)
+        if (candidates[i] && candidates[i]->IsModal())
+            return i + 1;
+    return candidates.size();
+}
+
+int FocusNavigator::IndexOf(const Candidates& candidates, const Control* control)
+{
+    if (!control)
+        return -1;
+    const auto found = std::find(candidates.begin(), candidates.end(), control);
+    return found != candidates.end() ? int(found - candidates.begin()) : -1;
+}
+
+Control* FocusNavigator::FindDefaultFocus(const Candidates& candidates)
+{
+    // A control focused later outranks one focused earlier; DefaultFocus counts as one more
+    // stamp, and ties go to the earlier candidate.
+    Control* best = nullptr;
+    int64_t bestScore = -1;
+    const size_t end = CountedEnd(candidates);
+    for (size_t i = 0; i < end; ++i) {
+        Control* control = candidates[i];
+        if (!control || !control->CanFocus())
+            continue;
+        const int64_t score = int64_t{control->GetFocusStamp()} + (control->IsDefaultFocus() ? 1 : 0);
+        if (score > bestScore) {
+            bestScore = score;
+            best = control;
+        }
+    }
+    return best;
+}
+
+Control* FocusNavigator::FindNextFocus(const Candidates& candidates, const Control* current, bool forward)
+{
+    const size_t n = CountedEnd(candidates);
+    const int b = IndexOf(candidates, current);
+    if (n == 0 || b < 0)
+        return nullptr;
+    // Around the counted candidates from the one after (or before) the current one, ending on
+    // the current one itself.
+    for (size_t i = 0; i < n; ++i) {
+        const size_t index = forward ? (size_t(b) + i + 1) % n : (size_t(b) + n - 1 - i) % n;
+        Control* control = candidates[index];
+        if (control && control->CanFocus())
+            return control;
+    }
+    return nullptr;
+}
+
+int FocusNavigator::FindControlAt(const Candidates& candidates, const Vector2& point)
+{
+    const size_t end = CountedEnd(candidates);
+    for (size_t i = 0; i < end; ++i) {
+        // A hit test may make a control's skin, which may tell the program, which may delete
+        // the control: its entry is read again.
+        Control* control = candidates[i];
+        if (control && control->CanFocus() && control->HitTest(point) && candidates[i])
+            return int(i);
+    }
+    return -1;
+}
+
+bool FocusNavigator::ContainsFocusable(const Candidates& candidates, const Control* control)
+{
+    const int index = IndexOf(candidates, control);
+    return index >= 0 && size_t(index) < CountedEnd(candidates) && control->CanFocus();
+}
+
+// Routing -------------------------------------------------------------------------------------
+
+void FocusNavigator::HandleNavigation(Candidates& candidates, const InputEvent& event)
+{
+    if (event.IsVirtualButtonPressedOrRepeated("NEXT") || event.IsVirtualButtonPressedOrRepeated("PREVIOUS")) {
+        if (!m_focus)
+            SetFocus(FindDefaultFocus(candidates));
+        else
+            SetFocus(FindNextFocus(candidates, m_focus, event.IsVirtualButtonPressedOrRepeated("NEXT")));
+        return;
+    }
+    const VirtualInputDevice* device = event.GetVirtualDevice();
+    if (!device)
+        return;
+    if (event.IsVirtualButtonPressed("BUTTON_A")) {
+        const int target = FindControlAt(candidates, device->GetPointerPosition());
+        if (target >= 0 && candidates[size_t(target)])
+            SetFocus(candidates[size_t(target)]);
+        return;
+    }
+    if (!event.IsVirtualAxisMoved("X", "Y") || event.deviceIndex < 0 || event.deviceIndex >= PointerCount)
+        return;
+    const int index = FindControlAt(candidates, device->GetPointerPosition());
+    Control* target = index >= 0 ? candidates[size_t(index)] : nullptr;
+    Control*& slot = m_pointerControls[size_t(event.deviceIndex)];
+    if (target == slot)
+        return;
+    if (m_focusFollowsPointer) {
+        SetFocus(target);
+        // The focus handlers may have deleted the target.
+        target = index >= 0 ? candidates[size_t(index)] : nullptr;
+    }
+    slot = target;
+}
+
+void FocusNavigator::HandleEvent(const InputEvent& event)
+{
+    if (!m_root)
+        return;
+    Candidates candidates;
+    WalkGuard guard(*this, candidates);
+    CollectControls(candidates);
+
+    for (Control*& slot : m_pointerControls)
+        if (slot && IndexOf(candidates, slot) < 0)
+            slot = nullptr;
+
+    HandleNavigation(candidates, event);
+
+    if (m_focus && m_focus->IsEnabledInHierarchy())
+        m_focus->OnFocusedInput(event);
+
+    // OnInput up to the first enabled modal control, which still gets it; OnAnyInput to all.
+    bool cut = false;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        Control* control = candidates[i];
+        if (!control || !control->IsEnabledInHierarchy())
+            continue;
+        const bool modal = control->IsModal();
+        if (!cut)
+            control->OnInput(event);
+        if (Control* still = candidates[i])
+            still->OnAnyInput(event);
+        cut = cut || modal;
+    }
+}
+
+void FocusNavigator::ProcessEvents()
+{
+    if (!m_root || !InputSystem::InstanceIfExists())
+        return;
+    const std::vector<InputEvent>& events = InputSystem::Instance().GetEvents();
+    for (size_t i = 0; i < events.size(); ++i) {
+        // A button pressed by an earlier event of the frame holds back the rest.
+        if (m_inputSuspension > 0)
+            return;
+        const InputEvent event = events[i];
+        HandleEvent(event);
+    }
 }
 
 void FocusNavigator::Update(int32_t milliseconds)
@@ -41,10 +269,19 @@ void FocusNavigator::Update(int32_t milliseconds)
         return;
     if (m_inputSuspension >= 1)
         m_inputSuspension -= milliseconds;
-}
-
-void FocusNavigator::ProcessEvents()
-{
+    if (!m_focus)
+        return;
+    Candidates candidates;
+    WalkGuard guard(*this, candidates);
+    CollectControls(candidates);
+    if (ContainsFocusable(candidates, m_focus))
+        return;
+    // Hidden, disabled, made transparent or gone from the tree: the focus is dropped without a
+    // new stamp.
+    Control* old = m_focus;
+    old->OnBlur();
+    if (m_focus == old)
+        m_focus = nullptr;
 }
 
 } // namespace Qel

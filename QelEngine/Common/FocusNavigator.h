@@ -1,15 +1,24 @@
 #pragma once
-// Which control has the keyboard and pad focus, and which control each of the four pointers
-// hovers. The application owns one; it holds no ownership of the controls, and a control's
-// destructor makes it forget the control.
+// Which control has the keyboard and pad focus, which control each of the four pointers hovers,
+// and where the input events of a frame go: to the focused control first, then to every enabled
+// control up to the first modal one. The application owns one; it holds no ownership of the
+// controls, and a control's destructor makes it forget the control.
+//
+// The candidates are the visible, non-transparent controls below the root whose ancestors up to
+// the root are such controls too, listed children before their parent; the first modal control
+// in that list is the last one that counts.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace Qel {
 
 class Actor;
 class Control;
+class InputEvent;
+struct Vector2;
 
 class FocusNavigator {
 public:
@@ -25,31 +34,55 @@ public:
     Control* GetFocus() const { return m_focus; }
     // The focusable control under the pointer (0-3), or null.
     Control* GetPointerControl(int pointer) const;
-    // Clears the focus and every pointer slot that holds the control.
+    // Puts the control in the pointer's slot (a pointer outside 0-3 is ignored).
+    void SetPointerControl(int pointer, Control* control);
+    // Clears the focus and every pointer slot that holds the control; a routing walk under way
+    // passes over it.
     void ForgetControl(const Control* control);
 
     void SetRoot(Actor* root) { m_root = root; }
     Actor* GetRoot() const { return m_root; }
     bool GetFocusFollowsPointer() const { return m_focusFollowsPointer; }
     void SetFocusFollowsPointer(bool follows) { m_focusFollowsPointer = follows; }
+    // While above 0 no input event is routed (a button's press animation).
     int32_t GetInputSuspension() const { return m_inputSuspension; }
     void SetInputSuspension(int32_t milliseconds) { m_inputSuspension = milliseconds; }
 
-    // Frame steps of the application: Update before the root scene advances (it counts the input
-    // suspension down), ProcessEvents after the input system gathered the frame's events. Routing
-    // the events to controls is not done yet.
+    // Once a frame before the root scene advances: counts the input suspension down and drops a
+    // focus that is no longer a focusable candidate.
     void Update(int32_t milliseconds);
+    // Once a frame after the input system gathered its events: routes them in arrival order.
     void ProcessEvents();
 
     // The process-wide counter that numbers focus changes.
     static int32_t GetFocusStampCounter() { return s_focusStampCounter; }
 
 private:
+    using Candidates = std::vector<Control*>;
+    class WalkGuard;
+
+    void HandleEvent(const InputEvent& event);
+    void HandleNavigation(Candidates& candidates, const InputEvent& event);
+    void CollectControls(Candidates& candidates) const;
+    static void CollectControl(Candidates& candidates, Actor* actor);
+
+    // The end of the counted part: just past the first modal control, or the whole list.
+    static size_t CountedEnd(const Candidates& candidates);
+    static int IndexOf(const Candidates& candidates, const Control* control);
+    static Control* FindDefaultFocus(const Candidates& candidates);
+    static Control* FindNextFocus(const Candidates& candidates, const Control* current, bool forward);
+    // The index of the first counted candidate that can take the focus and is hit, or -1.
+    static int FindControlAt(const Candidates& candidates, const Vector2& point);
+    static bool ContainsFocusable(const Candidates& candidates, const Control* control);
+
     Actor* m_root = nullptr;
     std::array<Control*, PointerCount> m_pointerControls{};
     Control* m_focus = nullptr;
     bool m_focusFollowsPointer = true;
     int32_t m_inputSuspension = 0;
+    // The candidate lists being walked: the controls' callbacks may delete controls, which then
+    // leave these lists as null entries.
+    std::vector<Candidates*> m_walks;
 
     static int32_t s_focusStampCounter;
 };

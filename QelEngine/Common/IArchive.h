@@ -37,6 +37,9 @@ public:
     virtual uint32_t ReadHex() = 0;
     virtual bool ReadBool() = 0;
     virtual std::string ReadString() = 0;
+    // The same into storage the archive keeps, valid until its next read: a reader that copies
+    // the text on anyway needs no block of its own for it.
+    virtual const std::string& ReadStringInPlace() = 0;
     // The archive's name for messages, usually the file name.
     virtual std::string GetName() = 0;
     // Appends where the reader stands (archive name, line) to a message about bad content.
@@ -45,11 +48,12 @@ public:
     // Reads the next field name; any other name than the expected one is fatal.
     void ExpectFieldName(const std::string& name);
 
-    // Compact lists of two ints and three floats.
-    void ReadIntPair(int32_t& x, int32_t& y);
-    void ReadVector3(float& x, float& y, float& z);
+    // Compact lists of two ints and three floats: BeginCollection, then each value between
+    // BeginItem and EndItem, then EndCollection. An archive may read them in one go.
+    virtual void ReadIntPair(int32_t& x, int32_t& y);
+    virtual void ReadVector3(float& x, float& y, float& z);
     // A compact list of two floats (vectors and ranges).
-    void ReadFloatPair(float& x, float& y);
+    virtual void ReadFloatPair(float& x, float& y);
     Vector2 ReadVector2();
     IntVector2 ReadIntVector2();
 };

@@ -95,6 +95,37 @@ std::string ITextArchive::ReadString()
     return m_lexer.ReadString();
 }
 
+const std::string& ITextArchive::ReadStringInPlace()
+{
+    m_lexer.ReadString(m_string);
+    return m_string;
+}
+
+void ITextArchive::ReadIntPair(int32_t& x, int32_t& y)
+{
+    ITextArchive::BeginCollection();
+    x = m_lexer.ReadInt();
+    y = m_lexer.ReadInt();
+    ITextArchive::EndCollection();
+}
+
+void ITextArchive::ReadVector3(float& x, float& y, float& z)
+{
+    ITextArchive::BeginCollection();
+    x = m_lexer.ReadFloat();
+    y = m_lexer.ReadFloat();
+    z = m_lexer.ReadFloat();
+    ITextArchive::EndCollection();
+}
+
+void ITextArchive::ReadFloatPair(float& x, float& y)
+{
+    ITextArchive::BeginCollection();
+    x = m_lexer.ReadFloat();
+    y = m_lexer.ReadFloat();
+    ITextArchive::EndCollection();
+}
+
 std::string ITextArchive::GetName()
 {
     return m_name;

@@ -34,8 +34,13 @@ public:
     uint32_t ReadHex() override;
     bool ReadBool() override;
     std::string ReadString() override;
+    const std::string& ReadStringInPlace() override;
     std::string GetName() override;
     std::string DescribeError(const std::string& message) override;
+    // The lists of value types without a call per item (items need nothing here).
+    void ReadIntPair(int32_t& x, int32_t& y) override;
+    void ReadVector3(float& x, float& y, float& z) override;
+    void ReadFloatPair(float& x, float& y) override;
 
     Lexer& GetLexer() { return m_lexer; }
 
@@ -44,6 +49,7 @@ private:
 
     Lexer m_lexer;
     std::string m_name;
+    std::string m_string; // of ReadStringInPlace
     int m_depth = 0;
 };
 

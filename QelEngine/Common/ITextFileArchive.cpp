@@ -17,4 +17,9 @@ ITextFileArchive::ITextFileArchive(const std::string& path, Bundle& bundle)
 {
 }
 
+ITextFileArchive::~ITextFileArchive()
+{
+    GetLexer().ReleaseStream();
+}
+
 } // namespace Qel

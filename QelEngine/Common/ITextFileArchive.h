@@ -15,6 +15,8 @@ public:
     explicit ITextFileArchive(const std::string& path);
     // The same through another bundle than the bundle system.
     ITextFileArchive(const std::string& path, Bundle& bundle);
+    // The reader lets go of the file before the file closes.
+    ~ITextFileArchive() override;
 
     FileStream& GetStream() { return m_file; }
 

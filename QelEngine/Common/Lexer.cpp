@@ -5,6 +5,8 @@
 #include "QelEngine/Common/StringUtils.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cfloat>
 #include <climits>
@@ -15,127 +17,153 @@ namespace Qel {
 
 namespace {
 
-constexpr int32_t WindowSize = 32768;
+constexpr int32_t WindowSize = 65536;
+// The empty window before the first read: a real address, so that no cursor is ever null (null
+// marks the blank run as unknown).
+const char NoBytes[1] = {};
 int32_t g_windowSizeOverride = 0;
 // At most this many bytes of the offending line are quoted in a syntax error.
 constexpr size_t MaxQuotedLine = 160;
+
+// Character classes, one table lookup per byte.
+enum : uint8_t { Blank = 1, IdentifierChar = 2, HexRunChar = 4 };
+
+constexpr auto CharClasses = [] {
+    std::array<uint8_t, 256> table{};
+    for (int c : {' ', '\t', '\n', '\r'})
+        table[c] |= Blank;
+    for (int c = 0; c < 256; ++c) {
+        const bool digit = c >= '0' && c <= '9';
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (digit || letter || c == '.')
+            table[c] |= IdentifierChar;
+        if (digit || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == 'x' || c == 'X')
+            table[c] |= HexRunChar;
+    }
+    return table;
+}();
+
+// c is a byte or EndOfInput (-1), which belongs to no class.
+bool Is(int c, uint8_t charClass)
+{
+    return c >= 0 && (CharClasses[static_cast<size_t>(c)] & charClass) != 0;
+}
+
+bool Is(char c, uint8_t charClass)
+{
+    return (CharClasses[static_cast<unsigned char>(c)] & charClass) != 0;
+}
 
 bool IsDigit(int c)
 {
     return c >= '0' && c <= '9';
 }
 
-bool IsIdentifierChar(int c)
-{
-    return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.';
-}
+// The value of a hex digit, NotHex for any other byte: a lookup instead of a branch per digit,
+// which random colour values would mispredict half the time.
+constexpr uint8_t NotHex = 0xFF;
+constexpr auto HexValues = [] {
+    std::array<uint8_t, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[c] = NotHex;
+    for (int c = 0; c < 10; ++c)
+        table['0' + c] = static_cast<uint8_t>(c);
+    for (int c = 0; c < 6; ++c)
+        table['a' + c] = table['A' + c] = static_cast<uint8_t>(10 + c);
+    return table;
+}();
 
-bool IsHexRunChar(int c)
+uint32_t HexDigitValue(char c)
 {
-    return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == 'x' || c == 'X';
-}
-
-int HexDigitValue(int c)
-{
-    if (IsDigit(c))
-        return c - '0';
-    return (c | 0x20) - 'a' + 10;
+    return HexValues[static_cast<unsigned char>(c)];
 }
 
 } // namespace
-
-// Brackets every public operation: picks up a stream moved by someone else before, and leaves
-// the stream where the lexer stands after (also when a fatal error unwinds through it).
-class Lexer::Operation {
-public:
-    explicit Operation(Lexer& lexer) : m_lexer(lexer) { m_lexer.Resync(); }
-    ~Operation() { m_lexer.Publish(); }
-    Operation(const Operation&) = delete;
-    Operation& operator=(const Operation&) = delete;
-
-private:
-    Lexer& m_lexer;
-};
 
 Lexer::Lexer(Stream& stream, std::string sourceName) : m_stream(stream), m_sourceName(std::move(sourceName))
 {
     // The stream is not touched here: an owner may construct the lexer before the stream.
 }
 
-void Lexer::Start()
+Lexer::~Lexer()
 {
-    // A small stream gets a window of its own size, so short texts cost no large buffer.
-    m_windowStart = m_stream.GetPosition();
-    m_streamPosition = m_windowStart;
-    m_windowSize = static_cast<int32_t>(std::clamp<int64_t>(m_stream.GetSize() - m_windowStart, 256, WindowSize));
-    if (g_windowSizeOverride > 0)
-        m_windowSize = g_windowSizeOverride;
-    m_window.reset(new char[static_cast<size_t>(m_windowSize)]);
-    m_cursor = m_end = m_window.get();
+    ReleaseStream();
 }
 
-Lexer::~Lexer() = default;
+void Lexer::Acquire()
+{
+    // Whatever was read before may have changed meanwhile.
+    const int32_t position = m_stream.GetPosition();
+    m_streamPosition = position;
+    NewWindow(position, NoBytes, NoBytes);
+    m_peeked = Peeked::Nothing;
+    m_holding = true;
+}
+
+void Lexer::ReleaseStream()
+{
+    if (!m_holding)
+        return;
+    const int64_t position = Position();
+    if (m_streamPosition != position)
+        m_stream.Seek(static_cast<int32_t>(position), Stream::FromStart);
+    m_holding = false;
+}
 
 void Lexer::SetPosition(int64_t position)
 {
-    if (position >= m_windowStart && position <= m_windowStart + (m_end - m_window.get())) {
-        m_cursor = m_window.get() + (position - m_windowStart);
+    if (position >= m_windowStart && position <= m_windowStart + (m_end - m_base)) {
+        m_cursor = m_base + (position - m_windowStart);
         return;
     }
-    m_windowStart = position;
-    m_cursor = m_end = m_window.get();
+    NewWindow(position, NoBytes, NoBytes);
 }
 
 bool Lexer::Refill()
 {
     const int64_t position = Position();
+    // A stream in memory is read in place, a tiny test window aside.
+    int32_t available = 0;
+    if (const uint8_t* bytes = m_stream.GetBytesAt(static_cast<int32_t>(position), available)) {
+        if (g_windowSizeOverride > 0)
+            available = std::min(available, g_windowSizeOverride);
+        const char* base = reinterpret_cast<const char*>(bytes);
+        NewWindow(position, base, base + available);
+        return available > 0;
+    }
+    if (!m_buffer) {
+        // A small stream gets a buffer of its own size, so short texts cost no large block.
+        m_bufferSize = static_cast<int32_t>(std::clamp<int64_t>(m_stream.GetSize() - position, 256, WindowSize));
+        if (g_windowSizeOverride > 0)
+            m_bufferSize = g_windowSizeOverride;
+        m_buffer.reset(new char[static_cast<size_t>(m_bufferSize)]);
+    }
     if (m_streamPosition != position)
         m_streamPosition = m_stream.Seek(static_cast<int32_t>(position), Stream::FromStart);
-    m_windowStart = position;
-    m_cursor = m_end = m_window.get();
+    NewWindow(position, m_buffer.get(), m_buffer.get());
     if (m_streamPosition != position)
         return false; // the stream is shorter than where we stand
-    const int32_t n = m_stream.Read(m_window.get(), m_windowSize, false);
+    // Reading moves the stream along, so the next window follows without a seek.
+    const int32_t n = m_stream.Read(m_buffer.get(), m_bufferSize, true);
     if (n <= 0)
         return false;
-    m_end = m_window.get() + n;
+    m_streamPosition += n;
+    m_end = m_buffer.get() + n;
     return true;
-}
-
-void Lexer::Resync()
-{
-    if (!m_window)
-        Start();
-    const int32_t actual = m_stream.GetPosition();
-    if (actual != m_streamPosition) {
-        m_streamPosition = actual;
-        SetPosition(actual);
-    }
-}
-
-void Lexer::Publish()
-{
-    const int64_t position = Position();
-    if (m_streamPosition != position)
-        m_streamPosition = m_stream.Seek(static_cast<int32_t>(position), Stream::FromStart);
 }
 
 bool Lexer::IsEof()
 {
-    Operation op(*this);
+    Hold();
     return Peek() == EndOfInput;
 }
 
-void Lexer::SkipBlanks()
+void Lexer::ScanBlanks()
 {
     for (;;) {
-        // Fast path over the window without the end-of-input test per byte.
-        const char* p = m_cursor;
-        while (p < m_end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r'))
-            ++p;
-        m_cursor = p;
+        m_cursor = SkipBlankRun(m_cursor, m_end);
         const int c = Peek();
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+        if (Is(c, Blank)) {
             Advance();
             continue;
         }
@@ -143,31 +171,54 @@ void Lexer::SkipBlanks()
             return;
         Advance();
         // A comment runs up to and including the next LF.
-        for (;;) {
-            const int d = Peek();
-            if (d == EndOfInput)
-                return;
-            Advance();
-            if (d == '\n')
-                break;
-        }
+        int d;
+        do {
+            d = Peek();
+            if (d != EndOfInput)
+                Advance();
+        } while (d != EndOfInput && d != '\n');
+        if (d == EndOfInput)
+            return;
+    }
+}
+
+void Lexer::SkipBlanksBeforePeek()
+{
+    const char* const from = m_cursor;
+    const uint32_t window = m_windowNumber;
+    SkipBlanks();
+    if (m_windowNumber == window) {
+        m_blankFrom = from;
+        m_blankTo = m_cursor;
     }
 }
 
 void Lexer::SkipWhitespace()
 {
-    Operation op(*this);
+    Hold();
     SkipBlanks();
 }
 
 char Lexer::PeekChar()
 {
-    Operation op(*this);
+    Hold();
     const int64_t start = Position();
-    SkipBlanks();
+    SkipBlanksBeforePeek();
     const int c = Peek();
-    SetPosition(start);
+    if (m_cursor == m_blankTo && m_blankTo) // still the window the blanks were skipped in
+        m_cursor = m_blankFrom;
+    else
+        SetPosition(start);
     return c == EndOfInput ? static_cast<char>(0xFF) : static_cast<char>(c);
+}
+
+bool Lexer::TakePeeked(Peeked kind, std::string& out)
+{
+    if (m_peeked != kind || Position() != m_peekStart)
+        return false;
+    out = m_peekedText;
+    SetPosition(m_peekEnd);
+    return true;
 }
 
 void Lexer::ScanIdentifier(std::string& out)
@@ -176,18 +227,35 @@ void Lexer::ScanIdentifier(std::string& out)
     SkipBlanks();
     for (;;) {
         const char* p = m_cursor;
-        while (p < m_end && IsIdentifierChar(static_cast<unsigned char>(*p)))
+        while (p < m_end && Is(*p, IdentifierChar))
             ++p;
-        out.append(m_cursor, p);
+        out.append(m_cursor, static_cast<size_t>(p - m_cursor));
         m_cursor = p;
-        if (p < m_end || !IsIdentifierChar(Peek()))
+        if (p < m_end || !Is(Peek(), IdentifierChar))
             return;
     }
 }
 
 std::string Lexer::ReadIdentifier()
 {
-    Operation op(*this);
+    Hold();
+    if (m_peeked == Peeked::Identifier) {
+        std::string result;
+        if (TakePeeked(Peeked::Identifier, result))
+            return result;
+    }
+    SkipBlanks();
+    const char* const start = m_cursor;
+    const char* p = SkipSixteens(start, m_end, [](Bytes v) {
+        const Bytes lower = v | 0x20;
+        return ((lower >= 'a') & (lower <= 'z')) | ((v >= '0') & (v <= '9')) | (v == '.');
+    });
+    while (p < m_end && Is(*p, IdentifierChar))
+        ++p;
+    if (p < m_end) { // the whole name in the window
+        m_cursor = p;
+        return std::string(start, static_cast<size_t>(p - start));
+    }
     std::string result;
     ScanIdentifier(result);
     return result;
@@ -195,10 +263,19 @@ std::string Lexer::ReadIdentifier()
 
 std::string Lexer::PeekIdentifier()
 {
-    Operation op(*this);
+    Hold();
     const int64_t start = Position();
     std::string result;
+    if (TakePeeked(Peeked::Identifier, result)) {
+        SetPosition(start);
+        return result;
+    }
+    SkipBlanksBeforePeek();
     ScanIdentifier(result);
+    m_peeked = Peeked::Identifier;
+    m_peekStart = start;
+    m_peekEnd = Position();
+    m_peekedText = result;
     SetPosition(start);
     return result;
 }
@@ -209,25 +286,26 @@ void Lexer::ScanString(std::string& out)
     SkipBlanks();
     const int quote = Peek();
     if (quote != '"' && quote != '\'')
-        SyntaxError("Illegal symbol found near quoted string");
+        Fail("Illegal symbol found near quoted string");
     Advance();
     for (;;) {
         // Plain bytes up to the next quote, backslash or LF in one go.
-        const char* p = m_cursor;
+        const char q = static_cast<char>(quote);
+        const char* p = SkipSixteens(m_cursor, m_end, [q](Bytes v) { return (v != q) & (v != '\\') & (v != '\n'); });
         while (p < m_end && *p != quote && *p != '\\' && *p != '\n')
             ++p;
-        out.append(m_cursor, p);
+        out.append(m_cursor, static_cast<size_t>(p - m_cursor));
         m_cursor = p;
 
         const int c = Peek();
         if (c == EndOfInput)
-            SyntaxError("Unterminated string");
+            Fail("Unterminated string");
         Advance();
         if (c == quote)
             return;
         if (c == '\n') {
             --m_cursor; // the error names the line that holds the string
-            SyntaxError("Illegal EOL found inside quoted string");
+            Fail("Illegal EOL found inside quoted string");
         }
         if (c != '\\') {
             out.push_back(static_cast<char>(c)); // the first byte of a new window
@@ -241,7 +319,7 @@ void Lexer::ScanString(std::string& out)
             case 'n': translated = '\n'; break;
             case 'r': translated = '\r'; break;
             case 't': translated = '\t'; break;
-            default: SyntaxError("Invalid escape sequence");
+            default: Fail("Invalid escape sequence");
             }
             Advance();
             out.push_back(translated);
@@ -251,37 +329,178 @@ void Lexer::ScanString(std::string& out)
 
 std::string Lexer::ReadString()
 {
-    Operation op(*this);
     std::string result;
-    ScanString(result);
+    ReadString(result);
     return result;
+}
+
+void Lexer::ReadString(std::string& out)
+{
+    Hold();
+    if (!TakePeeked(Peeked::String, out))
+        ScanString(out);
 }
 
 std::string Lexer::PeekString()
 {
-    Operation op(*this);
+    Hold();
     const int64_t start = Position();
     std::string result;
+    if (TakePeeked(Peeked::String, result)) {
+        SetPosition(start);
+        return result;
+    }
+    SkipBlanksBeforePeek();
     ScanString(result);
+    m_peeked = Peeked::String;
+    m_peekStart = start;
+    m_peekEnd = Position();
+    m_peekedText = result;
     SetPosition(start);
     return result;
 }
 
 void Lexer::Expect(char expected)
 {
-    Operation op(*this);
+    Hold();
     SkipBlanks();
+    if (m_cursor < m_end && *m_cursor == expected) {
+        ++m_cursor;
+        return;
+    }
     const int c = Peek();
     if (c != EndOfInput)
         Advance();
     if (c != static_cast<unsigned char>(expected))
-        SyntaxError(Sprintf("Couldn't get expected '%c'", expected));
+        ExpectFailed(expected);
 }
+
+void Lexer::ExpectFailed(char expected)
+{
+    SyntaxError(Sprintf("Couldn't get expected '%c'", expected));
+}
+
+namespace {
+
+// Decimal numbers of up to 15 digits, eight digits at a time without a branch per digit: the
+// lengths of numbers vary at random, and every loop over their digits would mispredict its end.
+// Little-endian only; the bytes read lie within the window.
+class Digits {
+public:
+    static constexpr bool Available = std::endian::native == std::endian::little;
+
+    static uint64_t Load(const char* p)
+    {
+        uint64_t x;
+        std::memcpy(&x, p, sizeof x);
+        return x;
+    }
+
+    // How many of the eight bytes at p are digits before the first other byte (8: all of them).
+    static int Run(uint64_t x)
+    {
+        // A byte is a digit when its high nibble is 3 and adding 6 keeps it so. Carries out of
+        // the bytes after the first non-digit do not matter.
+        const uint64_t odd = ((x & 0xF0F0F0F0F0F0F0F0ull) ^ 0x3030303030303030ull) |
+                             (((x + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) ^ 0x3030303030303030ull);
+        const uint64_t flags = (((odd & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | odd) & 0x8080808080808080ull;
+        return flags ? std::countr_zero(flags) >> 3 : 8;
+    }
+
+    // The value of the first n (0..8) digits of x.
+    static uint64_t Value(uint64_t x, int n)
+    {
+        // The digits' values, the n first moved to the top (the bytes after them, which a
+        // subtraction may have upset, fall out), then combined pairwise.
+        x -= 0x3030303030303030ull;
+        const int shift = (8 - n) * 4; // in two steps: n = 0 shifts by all 64 bits
+        x = (x << shift) << shift;
+        x = (x * 10) + (x >> 8);
+        return (((x & 0x000000FF000000FFull) * 0x000F424000000064ull) +
+                (((x >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >> 32;
+    }
+};
+
+constexpr uint64_t IntegerPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+} // namespace
 
 float Lexer::ReadFloat()
 {
-    Operation op(*this);
+    Hold();
     SkipBlanks();
+    // The common case straight from the window: the token ends inside it, and it has at most 15
+    // digits, so that the value is a mantissa below 2^53 over an exact power of ten.
+    const char* p = m_cursor;
+    const char* const end = m_end;
+    uint64_t mantissa = 0;
+    ptrdiff_t digits = 0;
+    ptrdiff_t fractionDigits = 0;
+    bool negative = false;
+    bool done = false;
+    if (Digits::Available && end - p >= 20) {
+        // A sign, at most 8 digits, a point, at most 8 digits, and the byte after them.
+        negative = *p == '-';
+        p += *p == '-' || *p == '+';
+        const uint64_t integerBytes = Digits::Load(p);
+        const int integer = Digits::Run(integerBytes);
+        if (integer < 8) {
+            mantissa = Digits::Value(integerBytes, integer);
+            p += integer;
+            if (*p == '.') {
+                const uint64_t fractionBytes = Digits::Load(++p);
+                fractionDigits = Digits::Run(fractionBytes);
+                mantissa = mantissa * IntegerPowersOfTen[fractionDigits] + Digits::Value(fractionBytes, static_cast<int>(fractionDigits));
+                p += fractionDigits;
+            }
+            digits = integer + fractionDigits;
+            done = fractionDigits < 8;
+        }
+        if (!done) {
+            // Longer runs of digits: over again, one digit at a time.
+            p = m_cursor;
+            mantissa = 0;
+            fractionDigits = 0;
+        }
+    }
+    if (!done) {
+        negative = false;
+        if (p < end && (*p == '-' || *p == '+'))
+            negative = *p++ == '-';
+        // Digits beyond 19 wrap the mantissa; such tokens take the slow way anyway.
+        const char* const integer = p;
+        for (; p < end && IsDigit(*p); ++p)
+            mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+        digits = p - integer;
+        if (p < end && *p == '.') {
+            const char* const fraction = ++p;
+            for (; p < end && IsDigit(*p); ++p)
+                mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+            fractionDigits = p - fraction;
+            digits += fractionDigits;
+        }
+    }
+    if (p < end && digits > 0 && digits <= 15) {
+        m_cursor = p;
+        // The quotient of two exact values is correctly rounded: the very double the full
+        // conversion gives. A product with the reciprocal is within two units of its last place,
+        // and narrows to the same float unless it lies next to a halfway point between floats.
+        static constexpr double PowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        static constexpr double Reciprocals[] = {1e0,  1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
+                                                 1e-8, 1e-9, 1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15};
+        double value = static_cast<double>(mantissa) * Reciprocals[fractionDigits];
+        const uint64_t below = std::bit_cast<uint64_t>(value) & 0x1FFFFFFF; // the bits a float drops
+        if (below - (0x10000000 - 8) <= 16)
+            value = static_cast<double>(mantissa) / PowersOfTen[fractionDigits];
+        return static_cast<float>(negative ? -value : value);
+    }
+    return ReadFloatSlowly();
+}
+
+// Any float token, byte by byte across windows, through the full conversion.
+float Lexer::ReadFloatSlowly()
+{
     std::string& text = m_scratch;
     text.clear();
     int c = Peek();
@@ -312,7 +531,7 @@ float Lexer::ReadFloat()
         }
     }
     if (!anyDigit)
-        SyntaxError("Couldn't find expected floating-point expression");
+        Fail("Couldn't find expected floating-point expression");
     if (text[text[0] == '-'] == '.')
         text.insert(text.begin() + (text[0] == '-'), '0');
 
@@ -331,7 +550,7 @@ float Lexer::ReadFloat()
 
 int32_t Lexer::ReadInt()
 {
-    Operation op(*this);
+    Hold();
     SkipBlanks();
     bool negative = false;
     int c = Peek();
@@ -341,7 +560,7 @@ int32_t Lexer::ReadInt()
         c = Peek();
     }
     if (!IsDigit(c))
-        SyntaxError("Couldn't find expected integer expression");
+        Fail("Couldn't find expected integer expression");
     // Saturates at the 32-bit limits like the C library's conversion to a 32-bit long.
     int64_t magnitude = 0;
     while (IsDigit(c)) {
@@ -355,11 +574,11 @@ int32_t Lexer::ReadInt()
 
 uint32_t Lexer::ReadUnsigned()
 {
-    Operation op(*this);
+    Hold();
     SkipBlanks();
     int c = Peek();
     if (!IsDigit(c))
-        SyntaxError("Couldn't find expected integer expression");
+        Fail("Couldn't find expected integer expression");
     // A 64-bit signed conversion (saturating) truncated to 32 bits.
     int64_t value = 0;
     while (IsDigit(c)) {
@@ -371,52 +590,101 @@ uint32_t Lexer::ReadUnsigned()
     return static_cast<uint32_t>(static_cast<uint64_t>(value));
 }
 
+namespace {
+
+// Judges a run of hex digits and X fed one character at a time: "0X" first, no other X, leading
+// zeros free, at most eight significant digits.
+class HexRun {
+public:
+    void Feed(char c)
+    {
+        const bool isX = c == 'x' || c == 'X';
+        if (m_length == 0)
+            m_valid = m_valid && c == '0';
+        else if (m_length == 1)
+            m_valid = m_valid && isX;
+        else if (isX)
+            m_valid = false;
+        else if (m_significant || c != '0') {
+            m_significant = true;
+            if (++m_digits <= 8)
+                m_value = (m_value << 4) | HexDigitValue(c);
+        }
+        ++m_length;
+    }
+    bool IsValid() const { return m_valid && m_length >= 3 && m_digits <= 8; }
+    uint32_t Value() const { return m_value; }
+
+private:
+    size_t m_length = 0;
+    bool m_valid = true;
+    bool m_significant = false;
+    int m_digits = 0;
+    uint32_t m_value = 0;
+};
+
+} // namespace
+
 uint32_t Lexer::ReadHex()
 {
-    Operation op(*this);
+    Hold();
     SkipBlanks();
-    // The whole run of hex digits and X is consumed, then judged: "0X" first, no other X,
-    // leading zeros free, at most eight significant digits.
-    size_t length = 0;
-    bool valid = true;
-    bool significant = false;
-    int digits = 0;
-    uint32_t value = 0;
-    for (int c = Peek(); IsHexRunChar(c); c = Peek()) {
-        Advance();
-        const bool isX = c == 'x' || c == 'X';
-        if (length == 0)
-            valid = valid && c == '0';
-        else if (length == 1)
-            valid = valid && isX;
-        else if (isX)
-            valid = false;
-        else if (significant || c != '0') {
-            significant = true;
-            if (++digits <= 8)
-                value = (value << 4) | static_cast<uint32_t>(HexDigitValue(c));
+    // The whole run is consumed, then judged; in one go when it ends inside the window.
+    const char* p = m_cursor;
+    while (p < m_end && Is(*p, HexRunChar))
+        ++p;
+    if (p == m_end)
+        return ReadHexSlowly();
+    // What the writer writes: 0x and eight digits.
+    if (p - m_cursor == 10 && m_cursor[0] == '0' && (m_cursor[1] | 0x20) == 'x') {
+        uint32_t value = 0;
+        uint32_t any = 0;
+        for (const char* c = m_cursor + 2; c < p; ++c) {
+            const uint32_t digit = HexDigitValue(*c);
+            any |= digit;
+            value = (value << 4) | (digit & 0xF);
         }
-        ++length;
+        if ((any & 0xF0) == 0) { // no X among the eight
+            m_cursor = p;
+            return value;
+        }
     }
-    if (!valid || length < 3 || digits > 8)
-        SyntaxError("Invalid number");
-    return value;
+    HexRun run;
+    for (const char* c = m_cursor; c < p; ++c)
+        run.Feed(*c);
+    m_cursor = p;
+    if (!run.IsValid())
+        Fail("Invalid number");
+    return run.Value();
+}
+
+uint32_t Lexer::ReadHexSlowly()
+{
+    HexRun run;
+    for (int c = Peek(); Is(c, HexRunChar); c = Peek()) {
+        Advance();
+        run.Feed(static_cast<char>(c));
+    }
+    if (!run.IsValid())
+        Fail("Invalid number");
+    return run.Value();
 }
 
 bool Lexer::ReadBool()
 {
-    Operation op(*this);
-    ScanIdentifier(m_scratch);
+    Hold();
+    if (!TakePeeked(Peeked::Identifier, m_scratch))
+        ScanIdentifier(m_scratch);
     if (m_scratch == "true" || m_scratch == "1")
         return true;
     if (m_scratch == "false" || m_scratch == "0")
         return false;
-    SyntaxError("Couldn't find expected boolean expression");
+    Fail("Couldn't find expected boolean expression");
 }
 
 int Lexer::GetLineNumber()
 {
-    Operation op(*this);
+    Hold();
     if (Peek() == EndOfInput)
         return -1;
     const int64_t position = Position();
@@ -440,24 +708,21 @@ std::string Lexer::FormatSyntaxError(const std::string& message)
     const int line = GetLineNumber();
     // The text of that line (the first one for -1), without its LF.
     std::string lineText;
-    {
-        Operation op(*this);
-        m_streamPosition = m_stream.Seek(0, Stream::FromStart);
-        int current = 1;
-        char c = 0;
-        uint8_t byte = 0;
-        const int wanted = line < 0 ? 1 : line;
-        while (current < wanted && m_stream.ReadByte(byte))
-            current += byte == '\n';
-        while (m_stream.ReadByte(byte) && (c = static_cast<char>(byte)) != '\n') {
-            if (lineText.size() == MaxQuotedLine) {
-                lineText += "...";
-                break;
-            }
-            lineText.push_back(c);
+    m_streamPosition = m_stream.Seek(0, Stream::FromStart);
+    int current = 1;
+    char c = 0;
+    uint8_t byte = 0;
+    const int wanted = line < 0 ? 1 : line;
+    while (current < wanted && m_stream.ReadByte(byte))
+        current += byte == '\n';
+    while (m_stream.ReadByte(byte) && (c = static_cast<char>(byte)) != '\n') {
+        if (lineText.size() == MaxQuotedLine) {
+            lineText += "...";
+            break;
         }
-        m_streamPosition = m_stream.GetPosition();
+        lineText.push_back(c);
     }
+    m_streamPosition = m_stream.GetPosition();
     std::string text = Sprintf("Syntax error on line %d.\n Error: %s\n Line was: %s", line, message.c_str(),
                                lineText.c_str());
     if (!m_sourceName.empty())
@@ -475,6 +740,11 @@ void SetLexerWindowSize(int32_t bytes)
 void Lexer::SyntaxError(const std::string& message)
 {
     QEL_PANIC(FormatSyntaxError(message));
+}
+
+void Lexer::Fail(const char* message)
+{
+    SyntaxError(message);
 }
 
 } // namespace Qel

@@ -1,12 +1,17 @@
 #pragma once
 // Tokenizer of the text-archive syntax over any seekable stream.
 //
-// The lexer reads the stream in chunks into a window of its own and seeks the stream back to
-// the end of the last token before each operation returns, so the stream's position is always
-// where the lexer stands: callers may mix direct stream reads with lexer operations.
+// The lexer reads the stream ahead in chunks into a window of its own (a stream that keeps its
+// bytes in memory is read in place) and works on that window alone: the stream is not called per
+// token. While the lexer holds the stream, the stream's own position runs ahead of the lexer's;
+// ReleaseStream (and the destructor) hands it back, positioned where the lexer stands. A caller
+// that reads, moves or writes the stream between tokens releases it first; the next lexer
+// operation then starts from wherever the stream stands.
 // Every syntax error is fatal (a panic naming the line); there is no partial result.
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -16,11 +21,16 @@ class Stream;
 
 class Lexer {
 public:
-    // sourceName, when given, is named in syntax errors (usually the file name).
+    // sourceName, when given, is named in syntax errors (usually the file name). The stream is
+    // not touched before the first operation.
     explicit Lexer(Stream& stream, std::string sourceName = {});
     Lexer(const Lexer&) = delete;
     Lexer& operator=(const Lexer&) = delete;
+    // Hands the stream back when it still holds it.
     ~Lexer();
+
+    // Positions the stream where the lexer stands and lets go of it.
+    void ReleaseStream();
 
     bool IsEof();
     // Skips white space (tab, LF, CR, space) and '#' comments up to the end of their line.
@@ -32,6 +42,8 @@ public:
     std::string PeekIdentifier();
     // A string between double quotes or apostrophes, with backslash escapes.
     std::string ReadString();
+    // The same into out, whose storage is reused.
+    void ReadString(std::string& out);
     std::string PeekString();
     // Consumes one character, which must be the expected one.
     void Expect(char expected);
@@ -50,9 +62,15 @@ public:
     const std::string& GetSourceName() const { return m_sourceName; }
 
 private:
-    class Operation;
-
     static constexpr int EndOfInput = -1;
+
+    // Every public operation starts here: takes the stream at its position when not held.
+    void Hold()
+    {
+        if (!m_holding)
+            Acquire();
+    }
+    void Acquire();
 
     // The next byte, or EndOfInput.
     int Peek()
@@ -64,30 +82,107 @@ private:
     // Moves past the byte Peek has just returned.
     void Advance() { ++m_cursor; }
 
-    int64_t Position() const { return m_windowStart + (m_cursor - m_window.get()); }
+    int64_t Position() const { return m_windowStart + (m_cursor - m_base); }
     void SetPosition(int64_t position);
-    // Sets up the window at the stream's position (on the first operation).
-    void Start();
     // Loads the window at the current position; false at the end of the stream.
     bool Refill();
-    // Re-reads the stream position when someone else has moved it.
-    void Resync();
-    // Leaves the stream positioned where the lexer stands.
-    void Publish();
 
-    void SkipBlanks();
+    static bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+    using Bytes = char __attribute__((vector_size(16)));
+    // From p on, sixteen bytes at a time while the window has them, the first byte that keep (a
+    // test of sixteen bytes at once) rejects; where the window has fewer left, the caller goes
+    // on byte by byte. Runs end without a branch per byte to mispredict.
+    template <class Keep>
+    static const char* SkipSixteens(const char* p, const char* end, Keep keep)
+    {
+        if constexpr (std::endian::native == std::endian::little) {
+            while (end - p >= 16) {
+                Bytes v;
+                std::memcpy(&v, p, sizeof v);
+                const auto kept = keep(v);
+                uint64_t half[2];
+                std::memcpy(half, &kept, sizeof half);
+                if (~half[0])
+                    return p + (std::countr_zero(~half[0]) >> 3);
+                if (~half[1])
+                    return p + 8 + (std::countr_zero(~half[1]) >> 3);
+                p += 16;
+            }
+        }
+        return p;
+    }
+    static const char* SkipBlankRun(const char* p, const char* end)
+    {
+        p = SkipSixteens(p, end, [](Bytes v) { return (v == ' ') | (v == '\t') | (v == '\n') | (v == '\r'); });
+        while (p < end && IsBlank(*p))
+            ++p;
+        return p;
+    }
+    // Skips blanks and comments. Peeks stop in front of blanks, so the operation after a peek
+    // jumps over the run the peek scanned instead of scanning it again.
+    void SkipBlanks()
+    {
+        if (m_cursor == m_blankFrom) {
+            m_cursor = m_blankTo;
+            return;
+        }
+        // One space between two tokens on a line is the run met most.
+        if (m_end - m_cursor >= 2 && m_cursor[0] == ' ' && !IsBlank(m_cursor[1]) && m_cursor[1] != '#') {
+            ++m_cursor;
+            return;
+        }
+        const char* const p = SkipBlankRun(m_cursor, m_end);
+        m_cursor = p;
+        if (p == m_end || *p == '#')
+            ScanBlanks(); // comments, and blanks that run on into the next window
+    }
+    void ScanBlanks();
+    // SkipBlanks for a peek, which remembers the run it skipped.
+    void SkipBlanksBeforePeek();
+    // The window changes: pointers into it are void.
+    void NewWindow(int64_t start, const char* base, const char* end)
+    {
+        m_windowStart = start;
+        m_base = m_cursor = base;
+        m_end = end;
+        m_blankFrom = m_blankTo = nullptr;
+        ++m_windowNumber;
+    }
     void ScanIdentifier(std::string& out);
     void ScanString(std::string& out);
+    // A token that a Peek operation has scanned, handed to the Read operation that follows at
+    // the same position instead of scanning it again.
+    enum class Peeked { Nothing, Identifier, String };
+    bool TakePeeked(Peeked kind, std::string& out);
+    // The error paths, kept out of the token readers.
+    [[noreturn, gnu::cold, gnu::noinline]] void ExpectFailed(char expected);
+    [[noreturn, gnu::cold, gnu::noinline]] void Fail(const char* message);
+    float ReadFloatSlowly();
+    uint32_t ReadHexSlowly();
 
     Stream& m_stream;
     std::string m_sourceName;
-    std::unique_ptr<char[]> m_window;
-    int32_t m_windowSize = 0;
-    int64_t m_windowStart = 0;
-    // Where the stream itself stands (the lexer moves it only when it must).
-    int64_t m_streamPosition = 0;
+    // The window: the stream's own bytes when it keeps them in memory, else a copy in m_buffer.
+    const char* m_base = nullptr;
     const char* m_cursor = nullptr;
     const char* m_end = nullptr;
+    int64_t m_windowStart = 0;
+    uint32_t m_windowNumber = 0;
+    std::unique_ptr<char[]> m_buffer;
+    int32_t m_bufferSize = 0;
+    // Where the stream itself stands while the lexer holds it (past the window, usually).
+    int64_t m_streamPosition = 0;
+    bool m_holding = false;
+
+    // The last run of blanks scanned, in the window.
+    const char* m_blankFrom = nullptr;
+    const char* m_blankTo = nullptr;
+
+    Peeked m_peeked = Peeked::Nothing;
+    int64_t m_peekStart = -1;
+    int64_t m_peekEnd = -1;
+    std::string m_peekedText;
+
     std::string m_scratch;
 };
 

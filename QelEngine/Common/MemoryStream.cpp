@@ -172,4 +172,14 @@ void MemoryStream::WriteByte(uint8_t value)
     Write(&value, 1);
 }
 
+const uint8_t* MemoryStream::GetBytesAt(int32_t position, int32_t& available)
+{
+    if (position < 0 || position >= m_size) {
+        available = 0;
+        return nullptr;
+    }
+    available = m_size - position;
+    return m_data + position;
+}
+
 } // namespace Qel

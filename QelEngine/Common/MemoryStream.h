@@ -31,6 +31,7 @@ public:
     char PeekChar() override;
     void Write(const void* buffer, int32_t length) override;
     void WriteByte(uint8_t value) override;
+    const uint8_t* GetBytesAt(int32_t position, int32_t& available) override;
 
     int32_t GetFlags() const { return m_flags; }
     int32_t GetCapacity() const { return m_capacity; }

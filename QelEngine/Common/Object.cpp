@@ -16,15 +16,6 @@ namespace {
 
 uint32_t g_nextSerialNumber = 1;
 
-template <class Entry>
-Entry* FindField(const std::vector<Entry*>& list, const std::string& name)
-{
-    for (Entry* entry : list)
-        if (entry->GetName() == name)
-            return entry;
-    return nullptr;
-}
-
 } // namespace
 
 QEL_REGISTER_CLASS(Qel::Object);
@@ -69,15 +60,14 @@ void Object::ReadFields(IArchive& archive)
 
     while (!archive.IsObjectEnd()) {
         const std::string name = archive.ReadFieldName();
-        if (PropertyInfo* property = FindField(fields.properties, name))
-            property->Read(this, archive);
-        else if (CollectionInfo* collection = FindField(fields.collections, name))
-            collection->ReadCollectionFromArchive(this, archive);
-        else if (PropertyInfo* legacy = FindField(fields.legacyProperties, name))
-            legacy->Read(this, archive);
-        else
+        const ClassInfo::FieldTable::Field* field = fields.Find(name);
+        if (!field)
             QEL_PANIC(archive.DescribeError(
                 Sprintf("Unknown field or collection: %s in %s", name.c_str(), m_classInfo->GetName().c_str())));
+        if (field->property)
+            field->property->Read(this, archive);
+        else
+            field->collection->ReadCollectionFromArchive(this, archive);
         archive.EndField();
     }
 }

@@ -32,7 +32,8 @@ struct PropertyTraits {
 
 template <>
 struct PropertyTraits<std::string> {
-    static std::string Read(IArchive& archive) { return archive.ReadString(); }
+    // The archive's own copy, valid until its next read: the setter copies it.
+    static const std::string& Read(IArchive& archive) { return archive.ReadStringInPlace(); }
     static void Write(OArchive& archive, const std::string& value) { archive.WriteString(value); }
     static bool Equal(const std::string& a, const std::string& b) { return a == b; }
 };

@@ -121,4 +121,10 @@ int32_t Stream::CopyFromStdStream(std::istream& source, int32_t count, bool rewi
     return static_cast<int32_t>(start);
 }
 
+const uint8_t* Stream::GetBytesAt(int32_t, int32_t& available)
+{
+    available = 0;
+    return nullptr;
+}
+
 } // namespace Qel

@@ -42,6 +42,10 @@ public:
     // As above from another stream; without rewind returns the source's restored position (its
     // size minus its position when nothing was copied).
     virtual int32_t CopyFrom(Stream& source, int32_t count, bool rewind);
+    // The bytes from position to the end, when the stream keeps them in memory in one block, so
+    // that a reader can use them in place; null otherwise (the default). They stay valid until
+    // the stream is written to, resized or destroyed.
+    virtual const uint8_t* GetBytesAt(int32_t position, int32_t& available);
 
     // Writes the characters of a NUL-terminated text, without the terminator.
     void WriteText(const char* text);

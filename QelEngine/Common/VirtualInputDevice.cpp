@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <map>
 
 namespace Qel {
@@ -63,6 +64,17 @@ void VirtualInputDevice::Bind(std::string_view action, std::string_view deviceTy
     else
         QEL_PANIC("Qel::VirtualInputDevice.Bind(): unrecognized input component type");
     m_bindings.push_back({kind, std::string(action), std::string(deviceType), std::string(component)});
+}
+
+bool VirtualInputDevice::Unbind(std::string_view action, std::string_view deviceType, std::string_view component)
+{
+    for (auto it = m_bindings.rbegin(); it != m_bindings.rend(); ++it) {
+        if (it->action == action && it->deviceType == deviceType && it->component == component) {
+            m_bindings.erase(std::next(it).base());
+            return true;
+        }
+    }
+    return false;
 }
 
 void VirtualInputDevice::BindDefaults()

@@ -30,6 +30,8 @@ public:
 
     // Appends a binding; an action this device lacks is fatal.
     void Bind(std::string_view action, std::string_view deviceType, std::string_view component);
+    // Removes the last binding of the action to that component; false when there is none.
+    bool Unbind(std::string_view action, std::string_view deviceType, std::string_view component);
     void BindDefaults();
     // Appends a "VIRTUAL" copy of the event for every binding of its device type and component.
     void TranslateEvent(const InputEvent& event);

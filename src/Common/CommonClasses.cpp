@@ -1,7 +1,19 @@
 #include "src/Common/CommonClasses.h"
 
+#include "src/Common/Debris.h"
+#include "src/Common/DraggableScene.h"
+#include "src/Common/GradientCircle.h"
+#include "src/Common/PositionalAudio.h"
+#include "src/Common/SceneIgnoresParentColor.h"
+
 ClassTable CommonClasses()
 {
-    // One line per class of this folder, as in EngineClasses: &Layer::StaticClassInfo(), ...
-    return {};
+    static const Qel::ClassInfo* const classes[] = {
+        &Debris::StaticClassInfo(),
+        &GradientCircle::StaticClassInfo(),
+        &DraggableScene::StaticClassInfo(),
+        &SceneIgnoresParentColor::StaticClassInfo(),
+        &PositionalAudio::StaticClassInfo(),
+    };
+    return classes;
 }

@@ -3,6 +3,7 @@
 #include "QelEngine/Common/AnimableObject.h"
 #include "QelEngine/Common/Audio.h"
 #include "QelEngine/Common/Bone.h"
+#include "QelEngine/Common/Button.h"
 #include "QelEngine/Common/Control.h"
 #include "QelEngine/Common/DistortionMesh.h"
 #include "QelEngine/Common/Graphic.h"
@@ -12,6 +13,8 @@
 #include "QelEngine/Common/Object.h"
 #include "QelEngine/Common/PointObject.h"
 #include "QelEngine/Common/Scene.h"
+#include "QelEngine/Common/SkinnedControl.h"
+#include "QelEngine/Common/Slider.h"
 #include "QelEngine/Common/Spline.h"
 #include "QelEngine/Common/Text.h"
 
@@ -33,6 +36,9 @@ ClassTable EngineClasses()
         &Qel::PointObject::StaticClassInfo(),
         &Qel::Audio::StaticClassInfo(),
         &Qel::Bone::StaticClassInfo(),
+        &Qel::SkinnedControl::StaticClassInfo(),
+        &Qel::Button::StaticClassInfo(),
+        &Qel::Slider::StaticClassInfo(),
         &Qel::Spline::StaticClassInfo(),
         &Qel::SplinePoint::StaticClassInfo(),
     };

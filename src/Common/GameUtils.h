@@ -1,13 +1,127 @@
 #pragma once
-// Helpers shared by the game's code and the editor's: reading white-space separated tokens and
-// the numbers written in them.
+// Helpers shared by the game's code and the editor's: angle and approach rules that do not depend
+// on the frame rate, random ranges, geometry of graphics in world space, walks over scene trees,
+// the character, item and effect libraries, tokens and numbers, and the sound and cursor
+// shortcuts.
 //
-// Numbers are read with the "C" conventions whatever the process locale is.
+// Angles are in degrees unless a name says radians; rates are applied over dt seconds. The
+// libraries' scenes are authored in pixels, 256 to a world unit. Numbers are read with the "C"
+// conventions whatever the process locale is.
+
+#include "QelEngine/Common/Aabb2.h"
+#include "QelEngine/Common/Range.h"
+#include "QelEngine/Common/Vector2.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+namespace Qel {
+class Actor;
+class Bone;
+class Graphic;
+class Stream;
+class Text;
+} // namespace Qel
+
+// Angles, approach and random values -----------------------------------------------------------
+
+// -1 for negative, +1 for positive, 0 for both zeros (and for NaN).
+float Sign(float x);
+// The angle moved by whole turns into 0..360; 720 gives 360 and -360 gives 0. NaN and the
+// infinities give 0.
+float NormalizeAngle(float degrees);
+// b - a after moving b by whole turns to within a - 180 .. a + 180; 0 when either is not finite.
+float AngleDifference(float a, float b);
+Qel::Vector2 VectorFromAngle(float degrees);
+Qel::Vector2 VectorFromAngleRadians(float radians);
+// v scaled down to the length when it is longer.
+Qel::Vector2 ClampLength(const Qel::Vector2& v, float maxLength);
+// a + r (b - a), r the next value of random stream 0 (0..1, both ends included).
+float RandomRange(float a, float b);
+float RandomRange(const Range& range);
+
+// The approach rule: the step is (|target - value| x rate + minimum) x dt, taken towards the
+// target without passing it. True when the value ends on the target, also when it started there.
+// A target that is not finite changes nothing; a NaN value (or point, or angle) lands on the
+// target.
+bool MoveTowards(float& value, float target, float minimum, float rate, float dt);
+float ApproachValue(float value, float target, float minimum, float rate, float dt);
+// The same along the straight line; lands on the target (true) when the step reaches it.
+bool MovePointTowards(Qel::Vector2& point, const Qel::Vector2& target, float minimum, float rate, float dt);
+// Turns the short way at minimum + rate x |difference| degrees a second, held to maximum when
+// maximum is 0 or more. Lands on the target as given (not moved by turns) and answers true when
+// this step reaches it.
+bool RotateTowardsAngle(float& angle, float target, float minimum, float rate, float dt, float maximum = -1.0f);
+
+// Geometry -----------------------------------------------------------------------------------
+
+enum RectSide : int { RectLeft = 0, RectTop = 1, RectRight = 2, RectBottom = 3, RectNoSide = 4 };
+
+// Where a ray from a point inside the box leaves it; the left and right edges are tried before
+// the top and bottom ones. No exit (a zero direction): RectNoSide and (0, 0).
+Qel::Vector2 IntersectRayWithRect(const Qel::Vector2& point, const Qel::Vector2& direction, const Qel::Aabb2& box,
+                                  int* side = nullptr);
+// False for nearly parallel lines (|d1 x d2| < 0.001). Else distance is (X - p1) . d1 with X
+// where the lines cross.
+bool IntersectLines(const Qel::Vector2& p1, const Qel::Vector2& d1, const Qel::Vector2& p2, const Qel::Vector2& d2,
+                    float& distance);
+// The graphic's Position through its parent's world transform.
+Qel::Vector2 GetWorldPosition(const Qel::Graphic& graphic);
+// Size / 2 and Size through the graphic's own world transform.
+Qel::Vector2 GetGraphicCenter(const Qel::Graphic& graphic);
+Qel::Vector2 GetGraphicCorner(const Qel::Graphic& graphic);
+// The bone's end point as its last update posed it, in world space.
+Qel::Vector2 GetGraphicPointAtAngle(const Qel::Bone& bone);
+// The world box of what the subtree shows: the visible images, texts, movies, nine-grids and
+// distortion meshes; when there are none, every visible graphic's rectangle. Empty when nothing
+// is visible.
+Qel::Aabb2 GetWorldBounds(const Qel::Actor& actor);
+// The alpha byte of the graphic's Color becomes a x 255, clamped to 0..255.
+void SetActorAlpha(Qel::Graphic& graphic, float alpha);
+
+// Scene trees --------------------------------------------------------------------------------
+
+// replacement takes old's properties, children and place among its parent's children (old must
+// have a parent). old is deleted when asked; otherwise the caller owns it, with its children.
+void ReplaceActor(Qel::Actor* old, Qel::Actor* replacement, bool deleteOld);
+// Every audio actor below the root becomes a positional one, copied from it.
+void ReplaceAudioWithPositionalAudio(Qel::Actor& root);
+// Every graphic of the subtree drawn with the Add blend mode is drawn with Default instead.
+void ResetAddBlendRecursive(Qel::Actor& root);
+// Plays the subtree from frame 0, children first; a subtree whose root has named markers is left
+// alone.
+void RestartAnimationsRecursive(Qel::Actor& actor);
+// Every actor of that name in the subtree plays the marker; the search stops at a match.
+void PlayMarkerByName(Qel::Actor& root, const std::string& actorName, const std::string& markerName);
+// The scene's time at that fraction between its first two markers, then an update by 0 ms.
+void SetAnimationProgress(Qel::Actor& scene, float fraction);
+// The same between two named markers; a missing one is fatal ("Object not found: ").
+void SetAnimationBetweenMarkers(Qel::Actor& scene, const std::string& markerA, const std::string& markerB,
+                                float fraction);
+
+// Appends the texts below the actor named exactly so (or, partial, whose names contain it), in
+// child order, descending into every child when recursive.
+void FindTextsByName(Qel::Actor& actor, const std::string& name, std::vector<Qel::Text*>& texts, bool recursive,
+                     bool partial);
+// Sets, or appends to, the text of every text anywhere below the actor named exactly so.
+void SetTextByName(Qel::Actor& actor, const std::string& name, const std::string& text);
+void AppendTextByName(Qel::Actor& actor, const std::string& name, const std::string& text);
+
+// Libraries ----------------------------------------------------------------------------------
+
+// A new copy of the named scene of "Data\characters.scene", "Data\items.scene" or
+// "Data\effects.scene", scaled from pixels to world units; the caller owns it. A library is read
+// on first use. A missing name is fatal ("Character %s not found.", ...).
+Qel::Graphic* GetCharacter(const std::string& name);
+Qel::Graphic* GetItem(const std::string& name);
+Qel::Graphic* GetEffect(const std::string& name);
+// Frees the three libraries; the next use reads them again.
+void ReleaseSceneLibraries();
+
+// Tokens and numbers -------------------------------------------------------------------------
 
 // The standard white-space set: blank, tab, line feed, vertical tab, form feed, carriage return.
 constexpr bool IsSpace(char c)
@@ -23,3 +137,45 @@ bool ReadToken(std::string_view& cursor, std::string& token);
 // accepted; trailing characters, an infinity, a NaN or a value outside the type's range are not.
 std::optional<float> ParseFloatToken(std::string_view token);
 std::optional<int32_t> ParseIntToken(std::string_view token);
+
+// The number with the dictionary's "THOUSANDS_SEPARATOR" between groups of three digits.
+std::string FormatThousands(int32_t number);
+// The digits (after an optional minus sign) grouped by threes from the right.
+std::string InsertThousandsSeparators(const std::string& digits);
+
+// Skips blanks, line ends and '#' comments, as the engine's lexer does.
+void SkipBlanksAndComments(Qel::Stream& stream);
+
+// Sound, input and cursor --------------------------------------------------------------------
+
+// Plays the file once on the sound-effects group and resumes it; the channel, 0 when it failed.
+uint32_t PlaySoundFile(const std::string& path);
+uint32_t PlaySoundFileVolumePan(const std::string& path, float volume, float pan);
+// Streams the music on the music group unless it is the one playing; the one playing fades out
+// over a second. An empty name only stops the music.
+void PlayMusic(const std::string& name, bool fadeIn, bool loop);
+void StopMusic(float fadeSeconds);
+// The music playing ("" when none) and its channel.
+const std::string& GetCurrentMusic();
+uint32_t GetCurrentMusicChannel();
+
+// Keeps audio actors from starting sounds for its lifetime.
+class ScopedAudioMute {
+public:
+    ScopedAudioMute();
+    ~ScopedAudioMute();
+    ScopedAudioMute(const ScopedAudioMute&) = delete;
+    ScopedAudioMute& operator=(const ScopedAudioMute&) = delete;
+
+private:
+    bool m_previous;
+};
+
+// Whether "SHIFT" of the first keyboard is down.
+bool IsShiftPressed();
+// Shows or hides the system pointer. Hiding remembers where it was; showing puts it back there
+// unless keepPosition is set.
+void SetSystemCursorVisible(bool show, bool keepPosition);
+bool IsSystemCursorVisible();
+// The box in red, its left part up to the fraction in green.
+void DrawProgressBar(const Qel::Aabb2& box, float fraction);

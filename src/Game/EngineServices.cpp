@@ -1,11 +1,12 @@
 #include "src/Game/EngineServices.h"
 
+#include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
+#include "src/Common/SoundManager.h"
 #include "src/Common/Tileset.h"
 
 #include "QelEngine/Common/Application.h"
 #include "QelEngine/Common/BundleSystem.h"
-#include "QelEngine/Common/CursorManager.h"
 #include "QelEngine/Common/DirectoryAttributes.h"
 #include "QelEngine/Common/FileSystem.h"
 #include "QelEngine/Common/Image.h"
@@ -103,10 +104,12 @@ void EngineServices::RunApplication()
 
 void EngineServices::InitializeApplication()
 {
+    Qel::Application::Instance().Initialize();
 }
 
-void EngineServices::LoadSkin(const std::string& /*folder*/, const std::string& /*file*/)
+void EngineServices::LoadSkin(const std::string& folder, const std::string& file)
 {
+    Qel::Application::Instance().LoadSkin(folder, file);
 }
 
 void EngineServices::SetListener(Qel::ApplicationListener* listener)
@@ -114,24 +117,26 @@ void EngineServices::SetListener(Qel::ApplicationListener* listener)
     Qel::Application::Instance().SetListener(listener);
 }
 
-void EngineServices::ShowStatistics(bool /*visible*/, int /*mode*/)
+void EngineServices::ShowStatistics(bool visible, int mode)
 {
+    Qel::Application& application = Qel::Application::Instance();
+    application.statisticsVisible = visible;
+    application.statisticsMode = mode;
 }
 
 void EngineServices::ResetFocus()
 {
+    Qel::Application::Instance().ResetFocus();
 }
 
 void EngineServices::ClearCursors()
 {
-    if (Qel::CursorManager* cursors = Qel::Application::Instance().cursorManager.get())
-        cursors->Clear();
+    Qel::Application::Instance().ClearCursors();
 }
 
 void EngineServices::ClearRootScene()
 {
-    if (Qel::Scene* root = Qel::Application::Instance().rootScene.get())
-        root->GetChildren().Clear();
+    Qel::Application::Instance().ClearRootScene();
 }
 
 Qel::Actor* EngineServices::GetRootScene()
@@ -152,7 +157,7 @@ void EngineServices::Quit()
 
 Qel::IntVector2 EngineServices::GetDesktopSize()
 {
-    return {};
+    return Qel::Application::Instance().GetDesktopSize();
 }
 
 Qel::IntVector2 EngineServices::GetWindowSize()
@@ -161,18 +166,19 @@ Qel::IntVector2 EngineServices::GetWindowSize()
     return window ? Qel::IntVector2(window->GetWidth(), window->GetHeight()) : Qel::IntVector2();
 }
 
-void EngineServices::SetDisplayMode(int /*width*/, int /*height*/, bool /*fullscreen*/)
+void EngineServices::SetDisplayMode(int width, int height, bool fullscreen)
 {
+    Qel::Application::Instance().SetDisplayMode(width, height, fullscreen);
 }
 
 Qel::Aabb2 EngineServices::GetViewRectangle()
 {
-    return m_view;
+    return Qel::Application::Instance().GetViewRectangle();
 }
 
 void EngineServices::SetViewRectangle(const Qel::Aabb2& view)
 {
-    m_view = view;
+    Qel::Application::Instance().SetViewRectangle(view);
 }
 
 const std::vector<Qel::InputEvent>& EngineServices::GetInputEvents()
@@ -192,7 +198,7 @@ bool EngineServices::GetJoystickAxes(float& x, float& y)
 
 bool EngineServices::IsSystemCursorVisible()
 {
-    return true;
+    return ::IsSystemCursorVisible();
 }
 
 void EngineServices::MoveSystemCursor(int dx, int dy)
@@ -237,10 +243,12 @@ void EngineServices::ScanLevelFiles()
 
 void EngineServices::InitializeSoundManager()
 {
+    g_soundManager.Init();
 }
 
-void EngineServices::UpdateSoundManager(int /*milliseconds*/)
+void EngineServices::UpdateSoundManager(int milliseconds)
 {
+    g_soundManager.Update(milliseconds);
 }
 
 void EngineServices::GenerateCoinStatistics(const std::string& /*outputFile*/)

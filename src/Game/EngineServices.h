@@ -1,6 +1,7 @@
 #pragma once
 // The game's services as the running program has them: the engine's singletons and the game's
-// own parts.
+// own parts. A part of the game that is not built yet does nothing here (no screen, no profile);
+// each joins here as it comes.
 
 #include "src/Game/GameServices.h"
 
@@ -59,7 +60,4 @@ public:
     Qel::Actor* CreateGameScreen() override;
     Qel::Actor* CreateMenuScreen() override;
     Qel::Actor* CreateSplashScreen() override;
-
-private:
-    Qel::Aabb2 m_view;
 };

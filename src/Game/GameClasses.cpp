@@ -1,7 +1,17 @@
 #include "src/Game/GameClasses.h"
 
+#include "src/Game/Blocker.h"
+#include "src/Game/DefaultBoxBlocker.h"
+#include "src/Game/GameObject.h"
+#include "src/Game/RoamAttractor.h"
+
 ClassTable GameClasses()
 {
-    // One line per class of this folder, as in EngineClasses: &GameObject::StaticClassInfo(), ...
-    return {};
+    static const Qel::ClassInfo* const classes[] = {
+        &GameObject::StaticClassInfo(),
+        &Blocker::StaticClassInfo(),
+        &DefaultBoxBlocker::StaticClassInfo(),
+        &RoamAttractor::StaticClassInfo(),
+    };
+    return classes;
 }

@@ -4,14 +4,21 @@
 // (markers, animators, key callbacks, deferred deletion), runs the per-frame walks (render
 // states, hit tests, cursor queries), clones the tree and plays the clone, and writes both trees
 // back: what is written must read back, and once in its text form write the same text again. A
+// scene read is also the application's skin while its tree plays: its visuals are the skins of
+// the buttons, sliders and edits in it, which take the focus in turn and get pointer, step and
+// typing events. A
 // syntax or content error is the expected outcome for bad input (the fatal path throws here
 // instead of ending the process); a crash, a hang, a leak, undefined behaviour, a damaged engine
 // heap or a written scene that does not read back is a failure.
 
 #include "QelEngine/Common/Actor.h"
+#include "QelEngine/Common/Application.h"
 #include "QelEngine/Common/Audio.h"
 #include "QelEngine/Common/Bone.h"
+#include "QelEngine/Common/Button.h"
 #include "QelEngine/Common/DistortionMesh.h"
+#include "QelEngine/Common/Edit.h"
+#include "QelEngine/Common/FocusNavigator.h"
 #include "QelEngine/Common/FolderBegin.h"
 #include "QelEngine/Common/Gear.h"
 #include "QelEngine/Common/Image.h"
@@ -25,10 +32,14 @@
 #include "QelEngine/Common/MemoryManager.h"
 #include "QelEngine/Common/Movie.h"
 #include "QelEngine/Common/OTextArchive.h"
+#include "QelEngine/Common/InputEvent.h"
 #include "QelEngine/Common/Scene.h"
+#include "QelEngine/Common/Slider.h"
 #include "QelEngine/Common/Spline.h"
 #include "QelEngine/Common/Sticker.h"
 #include "QelEngine/Common/Stream.h"
+#include "QelEngine/Common/TextPresenter.h"
+#include "QelEngine/Common/Visual.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -213,6 +224,71 @@ void WriteBack(const Qel::Object& object)
         Fail("a written scene reads back differently", rounded, again);
 }
 
+// The events a focused or listening control reads without a pointer: "OK", the steps, the
+// keyboard's backspace and typed characters (control codes, a surrogate pair, a lone half).
+std::vector<Qel::InputEvent> ControlEvents()
+{
+    std::vector<Qel::InputEvent> events;
+    for (const char* action : {"OK", "INCREASE", "DECREASE", "BUTTON_A"})
+        events.emplace_back(Qel::ButtonPressed, "VIRTUAL", 0, action);
+    events.emplace_back(Qel::ButtonRepeated, "KEYBOARD", 0, "BACKSPACE");
+    for (uint16_t code : {0x41, 0x14, 0x1B, 0xE9, 0x20AC, 0xD83D, 0xDC1F, 0xDC1F, 0xD800, 0x42}) {
+        Qel::InputEvent typed(Qel::Character, "KEYBOARD", 0, "");
+        typed.SetCharacter(code);
+        events.push_back(typed);
+    }
+    return events;
+}
+
+// The controls of the tree take the focus one after the other and get the events, between frames.
+void Operate(Qel::Actor& root, Qel::FocusNavigator& navigator)
+{
+    navigator.SetRoot(&root);
+    static const std::vector<Qel::InputEvent> events = ControlEvents();
+    std::vector<Qel::Actor*> actors = ActorsOf(root);
+    for (size_t i = 0; i < actors.size() && i < 64; ++i) {
+        auto* control = Qel::DynamicCast<Qel::SkinnedControl>(actors[i]);
+        if (!control)
+            continue;
+        navigator.SetFocus(control);
+        for (const Qel::InputEvent& event : events) {
+            control->OnFocusedInput(event);
+            control->OnInput(event);
+        }
+        navigator.SetInputSuspension(0);
+        navigator.Update(10);
+        Frame(root, 30);
+        // A frame may have deleted actors: walk the tree as it is now.
+        actors = ActorsOf(root);
+    }
+    navigator.SetFocus(nullptr);
+    navigator.SetRoot(nullptr);
+}
+
+// The scene is also the skin while it plays; the application's navigator routes nothing here
+// but holds the focus and the buttons' input suspension.
+class SkinScope {
+public:
+    explicit SkinScope(const Qel::Actor& scene) : m_application(Qel::Application::Instance())
+    {
+        if (const auto* skin = Qel::DynamicCast<Qel::Scene>(&scene))
+            m_application.skinScene.reset(static_cast<Qel::Scene*>(skin->Clone()));
+        m_application.focusNavigator = std::make_unique<Qel::FocusNavigator>();
+    }
+    ~SkinScope()
+    {
+        m_application.focusNavigator.reset();
+        m_application.skinScene.reset();
+    }
+    SkinScope(const SkinScope&) = delete;
+    SkinScope& operator=(const SkinScope&) = delete;
+
+    Qel::FocusNavigator& Navigator() { return *m_application.focusNavigator; }
+
+private:
+    Qel::Application& m_application;
+};
+
 void Exercise(const uint8_t* data, size_t size)
 {
     std::unique_ptr<Qel::Object> object = ReadText(std::string(reinterpret_cast<const char*>(data), size), "fuzz.scene");
@@ -221,8 +297,10 @@ void Exercise(const uint8_t* data, size_t size)
         WriteBack(*object);
         return;
     }
+    SkinScope skin(*actor);
     Play(*actor);
     Walk(*actor);
+    Operate(*actor, skin.Navigator());
     std::unique_ptr<Qel::Actor> copy(actor->Clone());
     Play(*copy);
     WriteBack(*actor);
@@ -238,7 +316,9 @@ void Exercise(const uint8_t* data, size_t size)
     &Qel::MeshPoint::StaticClassInfo(), &Qel::PointObject::StaticClassInfo(),    &Qel::Spline::StaticClassInfo(),
     &Qel::SplinePoint::StaticClassInfo(), &Qel::Gear::StaticClassInfo(),       &Qel::MaskedEffect::StaticClassInfo(),
     &Qel::Sticker::StaticClassInfo(),   &Qel::FolderBegin::StaticClassInfo(),    &Qel::FolderEnd::StaticClassInfo(),
-    &Qel::Movie::StaticClassInfo(),     &Qel::Audio::StaticClassInfo()};
+    &Qel::Movie::StaticClassInfo(),     &Qel::Audio::StaticClassInfo(),          &Qel::Button::StaticClassInfo(),
+    &Qel::Slider::StaticClassInfo(),    &Qel::Edit::StaticClassInfo(),           &Qel::Visual::StaticClassInfo(),
+    &Qel::TextPresenter::StaticClassInfo()};
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

@@ -148,8 +148,10 @@ QEL_REGISTER_CLASS(Fuzz::Stranger);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Qel::Detail::SetFatalExitHook(&Fuzz::ThrowOnFatal);
-    // A tiny window puts window boundaries inside every kind of token.
-    Qel::Detail::SetLexerWindowSize(size > 0 ? static_cast<int32_t>(1 + data[size - 1] % 16) : 1);
+    // A tiny window puts window boundaries inside every kind of token; the whole input as one
+    // window takes the token readers' fast ways.
+    const int32_t window = size > 0 ? data[size - 1] % 20 : 1;
+    Qel::Detail::SetLexerWindowSize(window < 16 ? window + 1 : 0);
     Fuzz::CheckFloats(data, size);
 
     Qel::MemoryStream stream(data, static_cast<int32_t>(size), 0);

@@ -12,6 +12,7 @@
 #include "QelEngine/Common/BundleSystem.h"
 #include "QelEngine/Common/FileSystem.h"
 #include "QelEngine/Common/Graphic.h"
+#include "QelEngine/Common/Image.h"
 #include "QelEngine/Common/RTTIClass.h"
 #include "QelEngine/Common/Scene.h"
 #include "QelEngine/Common/VarManager.h"
@@ -120,6 +121,8 @@ bool WritePpm(const std::string& path, const std::vector<uint32_t>& pixels, int 
 } // namespace EngineDemo
 
 QEL_REGISTER_CLASS(EngineDemo::Swatch);
+// Naming the engine's classes that the scene uses links their registrations in.
+[[maybe_unused]] static const Qel::ClassInfo* const g_engineClasses[] = {&Qel::Image::StaticClassInfo()};
 
 int GameMain(int argc, char** argv)
 {

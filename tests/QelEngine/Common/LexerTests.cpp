@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <random>
+#include <vector>
 #include <string>
 
 namespace {
@@ -14,6 +18,12 @@ Qel::MemoryStream StreamOf(const std::string& text)
 {
     return Qel::MemoryStream(text.data(), static_cast<int32_t>(text.size()), 0);
 }
+
+// Restores the lexer's default window when a test ends.
+struct SmallWindow {
+    explicit SmallWindow(int32_t bytes) { Qel::Detail::SetLexerWindowSize(bytes); }
+    ~SmallWindow() { Qel::Detail::SetLexerWindowSize(0); }
+};
 
 TEST(LexerTest, ReadsStringsWithBothQuotesAndEscapes)
 {
@@ -61,6 +71,51 @@ TEST(LexerTest, ReadsFloats)
     EXPECT_TRUE(std::isinf(lexer.ReadFloat()));
 }
 
+// The reader's fast ways to a float must give exactly what the full conversion of the text to a
+// double, narrowed to float, gives: every length of integer and fraction part, with and without
+// a sign, in a text long enough for the fast ways, and one byte at a time.
+TEST(LexerTest, FloatsMatchTheFullConversion)
+{
+    std::mt19937 random(7);
+    std::vector<std::string> tokens;
+    for (int i = 0; i < 20000; ++i) {
+        std::string token = i % 3 == 0 ? "-" : i % 7 == 0 ? "+" : "";
+        const int integerDigits = static_cast<int>(random() % 11);
+        const int fractionDigits = static_cast<int>(random() % 11);
+        for (int d = 0; d < integerDigits; ++d)
+            token += static_cast<char>('0' + random() % 10);
+        if (fractionDigits > 0 || random() % 2)
+            token += '.';
+        for (int d = 0; d < fractionDigits; ++d)
+            token += static_cast<char>('0' + random() % 10);
+        if (integerDigits + fractionDigits > 0)
+            tokens.push_back(token);
+    }
+    std::string text;
+    for (const std::string& token : tokens)
+        text += token + (random() % 2 ? " " : "\n\t");
+    const auto expected = [](const std::string& token) {
+        const bool negative = token[0] == '-';
+        std::string digits = token.substr(token[0] == '-' || token[0] == '+');
+        if (digits.back() == '.')
+            digits.pop_back();
+        if (digits[0] == '.')
+            digits.insert(digits.begin(), '0');
+        double value = 0;
+        std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        return static_cast<float>(negative ? -value : value);
+    };
+    for (int32_t window : {0, 1}) {
+        SmallWindow small(window);
+        auto stream = StreamOf(text);
+        Qel::Lexer lexer(stream);
+        for (const std::string& token : tokens) {
+            const float value = lexer.ReadFloat();
+            ASSERT_EQ(std::bit_cast<uint32_t>(value), std::bit_cast<uint32_t>(expected(token))) << token;
+        }
+    }
+}
+
 TEST(LexerTest, ReadsIntsAndUnsignedsWithTheirLimits)
 {
     auto stream = StreamOf("+3 -17 4294967295 -9999999999 4294967295 4294967296 99999999999999999999999");
@@ -98,6 +153,7 @@ TEST(LexerTest, IdentifiersAndPunctuation)
     EXPECT_EQ(lexer.ReadIdentifier(), "Name.2x");
     EXPECT_EQ(lexer.ReadIdentifier(), ""); // '_' ends an identifier
     EXPECT_EQ(lexer.PeekChar(), '_');
+    lexer.ReleaseStream();
     stream.Seek(1, Qel::Stream::FromCurrent);
     EXPECT_EQ(lexer.ReadIdentifier(), "y");
     lexer.Expect('{');
@@ -110,30 +166,33 @@ TEST(LexerTest, IdentifiersAndPunctuation)
     EXPECT_EQ(lexer.PeekChar(), static_cast<char>(0xFF));
 }
 
-TEST(LexerTest, KeepsTheStreamWhereTheLexerStands)
+TEST(LexerTest, HandsTheStreamBackWhereItStands)
 {
-    // Callers may read the stream directly between tokens, in both directions.
+    // Callers that read or move the stream between tokens release it first; the lexer then goes
+    // on from wherever the stream stands, in both directions.
     std::string text = "'first' 12 tail";
     text += std::string(70000, ' ') + "'far' 7";
     auto stream = StreamOf(text);
-    Qel::Lexer lexer(stream);
-    EXPECT_EQ(lexer.PeekString(), "first");
-    EXPECT_EQ(stream.GetPosition(), 0);
-    EXPECT_EQ(lexer.ReadString(), "first");
-    EXPECT_EQ(stream.GetPosition(), 7);
-    EXPECT_EQ(lexer.ReadInt(), 12);
-    EXPECT_EQ(stream.ReadChar(), ' ');
-    EXPECT_EQ(lexer.ReadIdentifier(), "tail");
-    EXPECT_EQ(lexer.ReadString(), "far"); // across several windows
-    stream.Seek(8, Qel::Stream::FromStart);
-    EXPECT_EQ(lexer.ReadInt(), 12);
+    {
+        Qel::Lexer lexer(stream);
+        EXPECT_EQ(lexer.PeekString(), "first");
+        lexer.ReleaseStream();
+        EXPECT_EQ(stream.GetPosition(), 0);
+        EXPECT_EQ(lexer.ReadString(), "first");
+        lexer.ReleaseStream();
+        EXPECT_EQ(stream.GetPosition(), 7);
+        EXPECT_EQ(lexer.ReadInt(), 12);
+        lexer.ReleaseStream();
+        EXPECT_EQ(stream.ReadChar(), ' ');
+        EXPECT_EQ(lexer.ReadIdentifier(), "tail");
+        EXPECT_EQ(lexer.ReadString(), "far"); // across several windows
+        lexer.ReleaseStream();
+        stream.Seek(8, Qel::Stream::FromStart);
+        EXPECT_EQ(lexer.ReadInt(), 12);
+    }
+    // So does the lexer's end.
+    EXPECT_EQ(stream.GetPosition(), 10);
 }
-
-// Restores the lexer's default window when a test ends.
-struct SmallWindow {
-    explicit SmallWindow(int32_t bytes) { Qel::Detail::SetLexerWindowSize(bytes); }
-    ~SmallWindow() { Qel::Detail::SetLexerWindowSize(0); }
-};
 
 TEST(LexerTest, TokensAcrossWindowBoundaries)
 {
@@ -166,6 +225,8 @@ TEST(LexerTest, LineNumbers)
     EXPECT_EQ(lexer.GetLineNumber(), 1);
     lexer.ReadIdentifier();
     lexer.ReadIdentifier();
+    EXPECT_EQ(lexer.GetLineNumber(), 2);
+    EXPECT_EQ(lexer.PeekChar(), 'c'); // looks past the blanks without moving
     EXPECT_EQ(lexer.GetLineNumber(), 2);
     lexer.SkipWhitespace();
     EXPECT_EQ(lexer.GetLineNumber(), 4);

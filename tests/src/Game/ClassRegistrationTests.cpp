@@ -238,7 +238,10 @@ TEST(ClassRegistrationTest, EveryClassInTheSourcesIsTabled)
     ASSERT_TRUE(declared.count("Qel::Scene")) << "the sources were not found";
     for (const DesignedClass& d : kDesignedClasses) {
         if (declared.count(d.name)) {
-            EXPECT_TRUE(tabled.count(d.name)) << d.name << " exists but is missing from its folder's class table";
+            const bool engine = std::string(d.name).starts_with("Qel::");
+            EXPECT_TRUE(tabled.count(d.name))
+                << d.name << " exists but is missing from "
+                << (engine ? "the engine's class table (src/Common/EngineClasses.cpp)" : "its folder's class table");
         }
     }
 }

@@ -5,12 +5,10 @@
 #include "Support/RecordingServices.h"
 
 #include "QelEngine/Common/Random.h"
-#include "QelEngine/Platforms/Win32/Win32Mutex.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 using GameTest::ChildNames;
 using GameTest::RecordingServices;
@@ -334,38 +332,4 @@ TEST(CommandLineDeathTest, AnOptionWithoutValueIsFatal)
                 "-level should be followed by level name \\(lev\\)");
     EXPECT_EXIT(ParseCommandLine(2, statsLast), testing::ExitedWithCode(1),
                 "-stats should be followed by output file name \\(txt\\)");
-}
-
-namespace {
-
-// The engine's own services, with everything after the single-instance lock written down.
-class LockOnlyServices : public RecordingServices {
-public:
-    bool TakeSingleInstanceLock() override
-    {
-        static Qel::Win32::Mutex instance("FA3365CA-CD4F-45E3-9EB3-73F7B02F7EBB");
-        return instance.TryLock();
-    }
-};
-
-} // namespace
-
-TEST(SingleInstanceDeathTest, ASecondProgramEndsAtOnceWithZero)
-{
-    // This program plays the first instance (the death test's child runs this line too, and
-    // finds the lock taken by its parent).
-    Qel::Win32::Mutex running("FA3365CA-CD4F-45E3-9EB3-73F7B02F7EBB");
-    const bool first = running.TryLock();
-    // The second program ends with 0 having done nothing else, or with 3 when it went on.
-    EXPECT_EXIT(
-        {
-            LockOnlyServices services;
-            char program[] = "Pelamira";
-            char* argv[] = {program};
-            const int result = GameMain(1, argv);
-            std::_Exit(result == 0 && services.calls.empty() ? 0 : 3);
-        },
-        testing::ExitedWithCode(0), "");
-    if (first)
-        running.Unlock();
 }

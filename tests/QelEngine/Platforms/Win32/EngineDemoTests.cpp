@@ -1,5 +1,6 @@
 // The demo program started as a whole, headless: it runs a number of frames through the message
-// loop and writes its last frame, whose pixels show the scene after its animation came to rest.
+// loop and writes its last frame, whose pixels show the scene (shapes and a texture) after its
+// animation came to rest.
 // A second instance under the same name ends at once.
 
 #include "Support/ChildProcess.h"
@@ -76,6 +77,7 @@ TEST(EngineDemo, RunsItsFramesAndDrawsTheSceneAtRest)
         {5, 5, 0x000000},     {30, 30, 0x0000FF},  {79, 59, 0x0000FF},  {81, 61, 0x000000},
         {201, 81, 0xFF0000},  {238, 118, 0xFF0000}, {198, 100, 0x000000}, {10, 100, 0x000000},
         {245, 165, 0x00FF00}, {299, 219, 0x00FF00}, {310, 230, 0x000000},
+        {142, 22, 0xFFDC00},  {160, 40, 0xFFDC00},  {178, 58, 0xFFDC00}, {185, 40, 0x000000},
     };
     for (const Sample& s : samples)
         EXPECT_EQ(frame.At(s.x, s.y), s.rgb) << "at " << s.x << ", " << s.y;

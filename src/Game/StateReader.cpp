@@ -1,0 +1,105 @@
+#include "src/Game/StateReader.h"
+
+#include "src/Game/GameObject.h"
+
+#include "QelEngine/Common/IArchive.h"
+#include "QelEngine/Common/StringUtils.h"
+
+namespace {
+
+constexpr const char* kElementName = "fld";
+
+} // namespace
+
+StateReader::StateReader(Qel::IArchive& archive) : m_archive(archive)
+{
+}
+
+void StateReader::BeginSection()
+{
+    m_archive.BeginObject();
+}
+
+void StateReader::EndSection()
+{
+    m_archive.EndObject();
+}
+
+void StateReader::BeginElement()
+{
+    m_archive.ExpectFieldName(kElementName);
+}
+
+void StateReader::EndElement()
+{
+    m_archive.EndField();
+}
+
+void StateReader::ReadBool(bool& value)
+{
+    BeginElement();
+    value = m_archive.ReadBool();
+    EndElement();
+}
+
+void StateReader::ReadInt(int32_t& value)
+{
+    BeginElement();
+    value = m_archive.ReadInt();
+    EndElement();
+}
+
+void StateReader::ReadUInt(uint32_t& value)
+{
+    BeginElement();
+    value = m_archive.ReadUnsigned();
+    EndElement();
+}
+
+void StateReader::ReadFloat(float& value)
+{
+    BeginElement();
+    value = m_archive.ReadFloat();
+    EndElement();
+}
+
+void StateReader::ReadString(std::string& value)
+{
+    BeginElement();
+    value = m_archive.ReadString();
+    EndElement();
+}
+
+void StateReader::ReadVector2(Qel::Vector2& value)
+{
+    BeginElement();
+    value = m_archive.ReadVector2();
+    EndElement();
+}
+
+void StateReader::ReadIntPair(int32_t& x, int32_t& y)
+{
+    BeginElement();
+    m_archive.ReadIntPair(x, y);
+    EndElement();
+}
+
+Qel::Object* StateReader::ReadObject()
+{
+    int32_t index = -1;
+    ReadInt(index);
+    if (index < 0)
+        return nullptr;
+    if (size_t(index) >= m_objects.size()) {
+        if (m_error.empty())
+            m_error = Qel::Sprintf("object reference %d is outside the class list of %zu objects", index,
+                                   m_objects.size());
+        return nullptr;
+    }
+    return m_objects[size_t(index)];
+}
+
+void StateReader::AddObject(GameObject* object)
+{
+    m_objects.push_back(object);
+}

@@ -1,0 +1,106 @@
+#include "src/Game/StateWriter.h"
+
+#include "src/Game/GameObject.h"
+
+#include "QelEngine/Common/Log.h"
+#include "QelEngine/Common/OArchive.h"
+#include "QelEngine/Common/StringUtils.h"
+
+namespace {
+
+constexpr const char* kElementName = "fld";
+
+} // namespace
+
+StateWriter::StateWriter(Qel::OArchive& archive) : m_archive(archive)
+{
+}
+
+void StateWriter::BeginSection(const std::string& name)
+{
+    m_archive.BeginObject(name);
+}
+
+void StateWriter::EndSection()
+{
+    m_archive.EndObject();
+}
+
+void StateWriter::BeginElement()
+{
+    m_archive.BeginField(kElementName);
+}
+
+void StateWriter::EndElement()
+{
+    m_archive.EndField();
+}
+
+void StateWriter::WriteBool(bool value)
+{
+    BeginElement();
+    m_archive.WriteBool(value);
+    EndElement();
+}
+
+void StateWriter::WriteInt(int32_t value)
+{
+    BeginElement();
+    m_archive.WriteInt(value);
+    EndElement();
+}
+
+void StateWriter::WriteFloat(float value)
+{
+    BeginElement();
+    m_archive.WriteFloat(value);
+    EndElement();
+}
+
+void StateWriter::WriteString(const std::string& value)
+{
+    BeginElement();
+    m_archive.WriteString(value);
+    EndElement();
+}
+
+void StateWriter::WriteVector2(const Qel::Vector2& value)
+{
+    BeginElement();
+    m_archive.WriteVector2(value);
+    EndElement();
+}
+
+void StateWriter::WriteIntPair(int32_t x, int32_t y)
+{
+    BeginElement();
+    m_archive.WriteIntPair(x, y);
+    EndElement();
+}
+
+void StateWriter::WritePointerListSize(size_t size)
+{
+    BeginElement();
+    m_archive.WriteUnsigned(uint32_t(size));
+    EndElement();
+}
+
+void StateWriter::WriteObjectRef(const GameObject* object)
+{
+    int32_t index = -1;
+    if (object) {
+        const auto found = m_indices.find(object);
+        if (found != m_indices.end())
+            index = found->second;
+        else
+            Qel::Warning(Qel::Sprintf("Object %s not found during serialization\n",
+                                      object->GetClassInfo()->GetName().c_str()));
+    }
+    WriteInt(index);
+}
+
+void StateWriter::AddObject(GameObject* object)
+{
+    m_indices.emplace(object, int32_t(m_objects.size()));
+    m_objects.push_back(object);
+}

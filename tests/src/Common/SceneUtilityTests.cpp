@@ -1,0 +1,330 @@
+// The game's scene classes: the character, item and effect libraries, scenes that keep their own
+// colours under a tinted parent (in pixels), scenes dragged by a pointer, and audio that follows
+// where its owner is heard from.
+
+#include "src/Common/DraggableScene.h"
+#include "src/Common/GameUtils.h"
+#include "src/Common/PositionalAudio.h"
+#include "src/Common/SceneFromFile.h"
+#include "src/Common/SceneIgnoresParentColor.h"
+
+#include "Support/AudioFiles.h"
+#include "Support/SceneLibraries.h"
+#include "QelEngine/Common/LeafTestSupport.h"
+
+#include "QelEngine/Common/Application.h"
+#include "QelEngine/Common/FocusNavigator.h"
+#include "QelEngine/Common/Image.h"
+#include "QelEngine/Common/InputEvent.h"
+#include "QelEngine/Common/InputSystem.h"
+#include "QelEngine/Common/Scene.h"
+#include "QelEngine/Common/SoundSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace SceneUtilityTests {
+
+using Qel::Vector2;
+using QelTest::AddChild;
+
+// Libraries ------------------------------------------------------------------------------------
+
+TEST(SceneLibraryTest, CharactersAreCopiedScaledToWorldUnits)
+{
+    GameTest::SceneLibraryScope libraries;
+    std::unique_ptr<Qel::Graphic> avatar(GetCharacter("Avatar"));
+    ASSERT_NE(avatar, nullptr);
+    EXPECT_EQ(avatar->GetName(), "Avatar");
+    EXPECT_EQ(avatar->GetParent(), nullptr);
+    EXPECT_EQ(avatar->GetScale(), Vector2(2.0f / 256.0f, 1.0f / 256.0f));
+    EXPECT_EQ(avatar->GetSize(), Vector2(256, 128)) << "the scene stays in pixels";
+    ASSERT_NE(avatar->GetMarkers().Find("Attack"), nullptr);
+
+    // The avatar's eyes keep their own colour; audio follows the object that owns the scene.
+    auto* eyes = Qel::DynamicCast<SceneIgnoresParentColor>(avatar->FindChild("Eyes", false));
+    ASSERT_NE(eyes, nullptr);
+    EXPECT_EQ(eyes->GetPosition(), Vector2(10, 20));
+    EXPECT_EQ(eyes->GetColor().value, 0xFFFFFF00u);
+    EXPECT_NE(eyes->FindChild("Pupil", false), nullptr);
+    auto* hum = Qel::DynamicCast<PositionalAudio>(avatar->FindChild("Hum", false));
+    ASSERT_NE(hum, nullptr);
+    EXPECT_EQ(hum->GetFile(), "hum.wav");
+    EXPECT_EQ(hum->GetVolume(), 0.75f);
+
+    // Found anywhere in the library, however deep.
+    std::unique_ptr<Qel::Graphic> chomper(GetCharacter("Chomper"));
+    EXPECT_EQ(chomper->GetScale(), Vector2(1.0f / 256.0f, 1.0f / 256.0f));
+    EXPECT_NE(Qel::DynamicCast<PositionalAudio>(chomper->FindChild("Jaw/Bite", false)), nullptr);
+
+    // Every call is a new copy; the library itself is not touched.
+    std::unique_ptr<Qel::Graphic> second(GetCharacter("Avatar"));
+    EXPECT_NE(second.get(), avatar.get());
+    EXPECT_EQ(second->GetScale(), avatar->GetScale());
+}
+
+TEST(SceneLibraryTest, TheCoinAndTheExitKeepTheirColours)
+{
+    GameTest::SceneLibraryScope libraries;
+    // The items library has no avatar: it loads all the same.
+    std::unique_ptr<Qel::Graphic> coin(GetItem("Coin"));
+    EXPECT_NE(Qel::DynamicCast<SceneIgnoresParentColor>(coin.get()), nullptr);
+    EXPECT_EQ(coin->GetColor().value, 0xFFFFD700u);
+    EXPECT_NE(coin->FindChild("Face", false), nullptr);
+    std::unique_ptr<Qel::Graphic> exit(GetItem("Exit"));
+    EXPECT_NE(Qel::DynamicCast<SceneIgnoresParentColor>(exit.get()), nullptr);
+    std::unique_ptr<Qel::Graphic> fruit(GetItem("Fruit"));
+    EXPECT_EQ(Qel::DynamicCast<SceneIgnoresParentColor>(fruit.get()), nullptr);
+    EXPECT_EQ(fruit->GetScale(), Vector2(0.5f / 256.0f, 0.5f / 256.0f));
+    std::unique_ptr<Qel::Graphic> score(GetEffect("Score"));
+    EXPECT_NE(score->FindChild("Text", false), nullptr);
+}
+
+TEST(SceneLibraryDeathTest, MissingNamesAreFatal)
+{
+    GameTest::SceneLibraryScope libraries;
+    EXPECT_DEATH(GetCharacter("Nobody"), "Character Nobody not found.");
+    EXPECT_DEATH(GetItem("Avatar"), "Item Avatar not found.");
+    EXPECT_DEATH(GetEffect("Coin"), "Effect Coin not found.");
+    EXPECT_DEATH(GetCharacter("NotAGraphic"), "NotAGraphic in Data.characters.scene is not a graphic");
+}
+
+// Colours --------------------------------------------------------------------------------------
+
+class SceneColourTest : public QelTest::LeafTest {};
+
+TEST_F(SceneColourTest, AParentsTintDoesNotReachASceneThatIgnoresIt)
+{
+    WritePng("pics/white.png", 4, 4, std::vector<uint32_t>(16, 0xFFFFFFFFu));
+    Qel::Scene root;
+    root.SetSize(Vector2(32, 32));
+    Qel::Scene* faded = AddChild<Qel::Scene>(root, "faded");
+    faded->SetColor(Qel::Color(0x80FF0000u)); // half alpha, red
+    auto* own = AddChild<SceneIgnoresParentColor>(*faded, "own");
+    Qel::Scene* plain = AddChild<Qel::Scene>(*faded, "plain");
+    for (Qel::Scene* holder : {static_cast<Qel::Scene*>(own), plain}) {
+        Qel::Image* image = AddChild<Qel::Image>(*holder, "image");
+        image->SetTexturePath("pics/white.png");
+        image->SetSize(Vector2(8, 8));
+    }
+    plain->SetPosition(Vector2(16, 0));
+    root.Update(0);
+    std::vector<uint32_t> frame = DrawFrame(root);
+    EXPECT_TRUE(Qel::Testing::Near(At(frame, 3, 3), 0xFFFFFFFFu)) << "full white, full alpha";
+    EXPECT_TRUE(Qel::Testing::Near(At(frame, 19, 3) | 0xFF000000u, 0xFF800000u)) << "half red";
+
+    // Its own colour still counts, and is handed down to its children.
+    own->SetColor(Qel::Color(0xFF0000FFu));
+    frame = DrawFrame(root);
+    EXPECT_TRUE(Qel::Testing::Near(At(frame, 3, 3), 0xFF0000FFu));
+}
+
+// Dragging -------------------------------------------------------------------------------------
+
+// The pointer 0 over the logical 1024 x 768 screen of a window of the same size, and the
+// application's focus navigator with the scene under that pointer.
+class DraggableSceneTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Qel::Application& application = Qel::Application::Instance();
+        savedScreen = application.screenRectangle;
+        application.screenRectangle = Qel::Aabb2(0, 0, 1024, 768);
+        if (!application.focusNavigator) {
+            application.focusNavigator = std::make_unique<Qel::FocusNavigator>();
+            ownNavigator = true;
+        }
+        application.focusNavigator->SetPointerControl(0, &scene);
+        scene.SetPosition(Vector2(200, 300));
+        scene.SetClickHandler([this] { ++clicks; });
+        PointerAt(Vector2(100, 100));
+    }
+
+    void TearDown() override
+    {
+        Qel::Application& application = Qel::Application::Instance();
+        application.focusNavigator->SetPointerControl(0, nullptr);
+        if (ownNavigator)
+            application.focusNavigator.reset();
+        application.screenRectangle = savedScreen;
+    }
+
+    static void PointerAt(Vector2 at, int pointer = 0)
+    {
+        Qel::VirtualInputDevice& device = Qel::InputSystem::Instance().GetVirtualDevice(pointer);
+        device.SetAxisValue("X", at.x);
+        device.SetAxisValue("Y", at.y);
+    }
+
+    void Button(int type, int pointer = 0)
+    {
+        scene.OnInput(Qel::InputEvent(type, "VIRTUAL", pointer, "BUTTON_A"));
+    }
+
+    Qel::Testing::RenderWindowScope window{1024, 768};
+    Qel::Aabb2 savedScreen;
+    bool ownNavigator = false;
+    DraggableScene scene;
+    int clicks = 0;
+};
+
+TEST_F(DraggableSceneTest, AShortMoveIsAClickALongerOneADrag)
+{
+    Button(Qel::ButtonPressed);
+    EXPECT_EQ(scene.GetDragState(), DraggableScene::DragState::Pressed);
+    PointerAt(Vector2(150, 100)); // 50 units
+    scene.Update(16);
+    EXPECT_EQ(scene.GetDragState(), DraggableScene::DragState::Pressed);
+    EXPECT_EQ(scene.GetPosition(), Vector2(200, 300));
+    Button(Qel::ButtonReleased);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(scene.GetDragState(), DraggableScene::DragState::Idle);
+
+    PointerAt(Vector2(100, 100));
+    Button(Qel::ButtonPressed);
+    PointerAt(Vector2(161, 100)); // 61 units
+    scene.Update(16);
+    EXPECT_EQ(scene.GetDragState(), DraggableScene::DragState::Dragging);
+    // A quarter of a second to catch up: after 16 ms the scene is sqrt(0.064) of the way.
+    EXPECT_NEAR(scene.GetPosition().x, 200.0f + 61.0f * std::sqrt(0.064f), 1e-3f);
+    EXPECT_EQ(scene.GetPosition().y, 300.0f);
+    for (int i = 0; i < 6; ++i)
+        scene.Update(40);
+    EXPECT_EQ(scene.GetPosition(), Vector2(261, 300)) << "caught up";
+    Button(Qel::ButtonReleased);
+    EXPECT_EQ(clicks, 1) << "a drag is no click";
+}
+
+TEST_F(DraggableSceneTest, ADraggedSceneStaysOnTheScreen)
+{
+    scene.SetPosition(Vector2(1000, 20));
+    Button(Qel::ButtonPressed);
+    PointerAt(Vector2(600, -400));
+    for (int i = 0; i < 8; ++i)
+        scene.Update(40);
+    EXPECT_EQ(scene.GetPosition(), Vector2(1024, 0));
+}
+
+TEST_F(DraggableSceneTest, OnlyItsOwnPointerPressesAndReleasesIt)
+{
+    // A press from a pointer that is not over the scene does nothing.
+    Button(Qel::ButtonPressed, 1);
+    EXPECT_EQ(scene.GetDragState(), DraggableScene::DragState::Idle);
+    scene.OnInput(Qel::InputEvent(Qel::ButtonPressed, "VIRTUAL", 0, "BUTTON_B"));
+    EXPECT_EQ(scene.GetDragState(), DraggableScene::DragState::Idle);
+    // Released by another pointer, it stays pressed.
+    Button(Qel::ButtonPressed);
+    Button(Qel::ButtonReleased, 1);
+    EXPECT_EQ(scene.GetDragState(), DraggableScene::DragState::Pressed);
+    EXPECT_EQ(clicks, 0);
+    Button(Qel::ButtonReleased);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(DraggableSceneTest, AClickMayDeleteTheScene)
+{
+    auto* owned = new DraggableScene;
+    Qel::Application::Instance().focusNavigator->SetPointerControl(0, owned);
+    owned->SetClickHandler([owned] { delete owned; });
+    owned->OnInput(Qel::InputEvent(Qel::ButtonPressed, "VIRTUAL", 0, "BUTTON_A"));
+    owned->OnInput(Qel::InputEvent(Qel::ButtonReleased, "VIRTUAL", 0, "BUTTON_A"));
+    EXPECT_EQ(Qel::Application::Instance().focusNavigator->GetPointerControl(0), nullptr) << "it forgot itself";
+}
+
+// Positional audio -------------------------------------------------------------------------------
+
+class Placement : public SoundPlacement {
+public:
+    bool GetSoundVolumePan(float& v, float& p) const override
+    {
+        if (!inLevel)
+            return false;
+        v = volume;
+        p = pan;
+        return true;
+    }
+    bool inLevel = true;
+    float volume = 0.5f;
+    float pan = -0.25f;
+};
+
+class PositionalAudioTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sound.GetMixer()->StopDevice();
+        const std::vector<uint8_t> wav = TestAudio::WavBytes(48000, 1, std::vector<int16_t>(48000, 1000));
+        folder.Write("hum.wav", std::string(wav.begin(), wav.end()));
+        Qel::BundleSystem::Instance().MountPlainBundle(folder.Path());
+        audio = AddChild<PositionalAudio>(stage, "hum");
+        audio->SetFile("hum.wav");
+        audio->SetVolume(0.8f);
+        stage.Update(0);
+    }
+
+    void TearDown() override
+    {
+        audio->StopSound();
+        sound.Update(0.0f);
+        sound.GetMixer()->StartDevice();
+    }
+
+    const Qel::SoundChannel& Slot() const
+    {
+        for (int i = 0; i < Qel::kSoundChannelCount; ++i)
+            if (audio->GetChannel() != 0 && sound.GetChannel(i).GetHandle() == audio->GetChannel())
+                return sound.GetChannel(i);
+        ADD_FAILURE() << "no channel";
+        return sound.GetChannel(0);
+    }
+
+    Qel::FileSystem& files = Qel::FileSystem::Instance();
+    Qel::SoundSystem& sound = Qel::SoundSystem::Instance();
+    QelTest::TempFolder folder;
+    Qel::Scene stage;
+    PositionalAudio* audio = nullptr;
+    Placement owner;
+};
+
+TEST_F(PositionalAudioTest, VolumeAndPanFollowTheOwner)
+{
+    audio->SetOwner(&owner);
+    audio->PerformAction();
+    ASSERT_NE(audio->GetChannel(), 0u);
+    // A new sound is placed at once.
+    EXPECT_FLOAT_EQ(Slot().GetVolume(), 0.4f);
+    EXPECT_FLOAT_EQ(Slot().GetPan(), -0.25f);
+
+    owner.volume = 0.25f;
+    owner.pan = 0.75f;
+    stage.Update(16);
+    EXPECT_FLOAT_EQ(Slot().GetVolume(), 0.2f);
+    EXPECT_FLOAT_EQ(Slot().GetPan(), 0.75f);
+
+    // A change of the audio's own volume keeps the owner's factor and pan.
+    owner.volume = 1.0f;
+    audio->SetVolume(0.5f);
+    EXPECT_FLOAT_EQ(Slot().GetVolume(), 0.125f);
+    EXPECT_FLOAT_EQ(Slot().GetPan(), 0.75f);
+
+    // An owner that left the level is heard as the audio alone: its own volume, centred.
+    owner.inLevel = false;
+    stage.Update(16);
+    EXPECT_FLOAT_EQ(Slot().GetVolume(), 0.5f);
+    EXPECT_FLOAT_EQ(Slot().GetPan(), 0.0f);
+    EXPECT_EQ(audio->GetVolumeFactor(), 1.0f);
+}
+
+TEST_F(PositionalAudioTest, WithoutAnOwnerItIsAPlainAudioActor)
+{
+    audio->SetPan(-0.5f);
+    audio->PerformAction();
+    stage.Update(16);
+    EXPECT_FLOAT_EQ(Slot().GetVolume(), 0.8f);
+    EXPECT_FLOAT_EQ(Slot().GetPan(), -0.5f);
+    audio->SetVolume(0.3f);
+    EXPECT_FLOAT_EQ(Slot().GetVolume(), 0.3f);
+}
+
+} // namespace SceneUtilityTests

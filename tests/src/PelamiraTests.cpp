@@ -1,0 +1,23 @@
+// The game program as it is shipped: started as a process of its own.
+
+#include "Support/ChildProcess.h"
+
+#include "QelEngine/Platforms/Win32/Win32Mutex.h"
+
+#include <gtest/gtest.h>
+
+TEST(PelamiraProgramTest, ASecondInstanceEndsAtOnceWithZero)
+{
+    // This test plays the running game. When a real game holds the lock already, the program
+    // meets the same.
+    Qel::Win32::Mutex running("FA3365CA-CD4F-45E3-9EB3-73F7B02F7EBB");
+    const bool held = running.TryLock();
+
+    const QelTest::ChildResult second =
+        QelTest::RunChild({PELAMIRA_PROGRAM}, {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=offscreen"});
+    EXPECT_TRUE(second.exited);
+    EXPECT_EQ(second.code, 0) << second.err;
+    EXPECT_EQ(second.err.find("rendering window"), std::string::npos) << "it opened a window:\n" << second.err;
+    if (held)
+        running.Unlock();
+}
