@@ -93,7 +93,7 @@ struct KeyValueTraits<float> {
     static constexpr bool Splines = true;
     static float ReadItem(IArchive& archive) { return archive.ReadFloat(); }
     static void WriteItem(OArchive& archive, float value) { archive.WriteFloat(value); }
-    static float Blend(float a, float b, float t) { return a == b ? a : (1.0f - t) * a + t * b; }
+    static float Blend(float a, float b, float t) { return LerpFloat(a, b, t); }
     static float Spline(float t, float p0, float p1, float p2, float p3) { return CatmullRom(t, p0, p1, p2, p3); }
 };
 

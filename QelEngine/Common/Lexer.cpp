@@ -629,29 +629,30 @@ uint32_t Lexer::ReadHex()
 {
     Hold();
     SkipBlanks();
-    // The whole run is consumed, then judged; in one go when it ends inside the window.
-    const char* p = m_cursor;
+    const char* const c = m_cursor;
+    // What the writer writes, 0x and eight digits, read without a look at each byte's class.
+    if (m_end - c > 10 && c[0] == '0' && (c[1] | 0x20) == 'x' && !Is(c[10], HexRunChar)) {
+        uint32_t value = 0;
+        uint32_t any = 0;
+        for (int i = 2; i < 10; ++i) {
+            const uint32_t digit = HexDigitValue(c[i]);
+            any |= digit;
+            value = (value << 4) | (digit & 0xF);
+        }
+        if ((any & 0xF0) == 0) { // eight digits, no X among them
+            m_cursor = c + 10;
+            return value;
+        }
+    }
+    // Otherwise the whole run is consumed, then judged; in one go when it ends inside the window.
+    const char* p = c;
     while (p < m_end && Is(*p, HexRunChar))
         ++p;
     if (p == m_end)
         return ReadHexSlowly();
-    // What the writer writes: 0x and eight digits.
-    if (p - m_cursor == 10 && m_cursor[0] == '0' && (m_cursor[1] | 0x20) == 'x') {
-        uint32_t value = 0;
-        uint32_t any = 0;
-        for (const char* c = m_cursor + 2; c < p; ++c) {
-            const uint32_t digit = HexDigitValue(*c);
-            any |= digit;
-            value = (value << 4) | (digit & 0xF);
-        }
-        if ((any & 0xF0) == 0) { // no X among the eight
-            m_cursor = p;
-            return value;
-        }
-    }
     HexRun run;
-    for (const char* c = m_cursor; c < p; ++c)
-        run.Feed(*c);
+    for (const char* d = c; d < p; ++d)
+        run.Feed(*d);
     m_cursor = p;
     if (!run.IsValid())
         Fail("Invalid number");

@@ -120,7 +120,7 @@ private:
     }
     // Skips blanks and comments. Peeks stop in front of blanks, so the operation after a peek
     // jumps over the run the peek scanned instead of scanning it again.
-    void SkipBlanks()
+    [[gnu::always_inline]] void SkipBlanks()
     {
         if (m_cursor == m_blankFrom) {
             m_cursor = m_blankTo;

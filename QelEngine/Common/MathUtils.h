@@ -7,6 +7,8 @@
 #include <cmath>
 #endif
 
+#include <cstdint>
+
 namespace Qel {
 
 inline constexpr float Pi = 3.14159274f;
@@ -28,6 +30,23 @@ inline float FastInvSqrt(float x)
     float r = 1.0f / std::sqrt(x);
 #endif
     return r * (3.0f - r * r * x) * 0.5f;
+}
+
+// a when a equals b, else (1 - t) * a + t * b.
+constexpr float LerpFloat(float a, float b, float t)
+{
+    return a == b ? a : (1.0f - t) * a + t * b;
+}
+
+// The integer part of v, saturated to the 32-bit range; NaN gives 0. Values computed from data
+// (frame numbers, times) go through here, as a plain conversion of one out of range is undefined.
+constexpr int32_t TruncateToInt32(float v)
+{
+    if (!(v > -2147483648.0f))
+        return v != v ? 0 : INT32_MIN;
+    if (v >= 2147483648.0f)
+        return INT32_MAX;
+    return static_cast<int32_t>(v);
 }
 
 // The four-point Catmull-Rom curve through p1 (t = 0) and p2 (t = 1).

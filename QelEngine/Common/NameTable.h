@@ -1,7 +1,7 @@
 #pragma once
 // A lookup table from names to values for the readers' hot paths (field names, class names): open
-// addressing over a hash of the length and three bytes, then one exact comparison against a copy
-// of the names kept side by side.
+// addressing over a hash of the length and the first and last bytes, then one exact comparison.
+// A slot holds a name of up to 16 bytes itself, so that a lookup touches one slot and nothing else.
 
 #include <cstdint>
 #include <cstring>
@@ -21,28 +21,31 @@ public:
         while (size < 2 * count)
             size *= 2;
         m_slots.assign(size, Slot{});
-        m_entries.clear();
-        m_entries.reserve(count);
-        m_chars.clear();
+        m_longNames.clear();
     }
 
     // Adds the name unless it is there already (the first value of a name stays). The table
     // must have room (Reset with the count of names).
     void Insert(std::string_view name, const Value& value)
     {
+        if (Find(name))
+            return;
         const uint32_t hash = Hash(name);
         const size_t mask = m_slots.size() - 1;
-        for (size_t i = hash & mask;; i = (i + 1) & mask) {
-            Slot& slot = m_slots[i];
-            if (slot.entry == 0) {
-                m_entries.push_back({static_cast<uint32_t>(m_chars.size()), static_cast<uint32_t>(name.size()), value});
-                m_chars.append(name);
-                slot = {hash, static_cast<uint32_t>(m_entries.size())};
-                return;
-            }
-            if (slot.hash == hash && NameOf(m_entries[slot.entry - 1]) == name)
-                return;
+        size_t i = hash & mask;
+        while (m_slots[i].used)
+            i = (i + 1) & mask;
+        Slot& slot = m_slots[i];
+        slot.used = true;
+        slot.hash = hash;
+        slot.length = static_cast<uint32_t>(name.size());
+        if (name.size() <= ShortName) {
+            std::memcpy(slot.shortName, name.data(), name.size());
+        } else {
+            slot.offset = static_cast<uint32_t>(m_longNames.size());
+            m_longNames.append(name);
         }
+        slot.value = value;
     }
 
     // The value of the name, or null.
@@ -54,41 +57,27 @@ public:
         const size_t mask = m_slots.size() - 1;
         for (size_t i = hash & mask;; i = (i + 1) & mask) {
             const Slot& slot = m_slots[i];
-            if (slot.entry == 0)
+            if (!slot.used)
                 return nullptr;
-            if (slot.hash == hash) {
-                const Entry& entry = m_entries[slot.entry - 1];
-                if (Same(NameOf(entry), name))
-                    return &entry.value;
+            if (slot.hash == hash && slot.length == name.size()) {
+                const char* stored = name.size() <= ShortName ? slot.shortName : m_longNames.data() + slot.offset;
+                if (Same(stored, name.data(), name.size()))
+                    return &slot.value;
             }
         }
     }
 
 private:
-    // Small slots, so that a probe touches few cache lines.
+    static constexpr size_t ShortName = 16;
+
     struct Slot {
         uint32_t hash = 0;
-        uint32_t entry = 0; // 1-based; 0 is free
+        uint32_t length = 0;
+        uint32_t offset = 0; // of a longer name in m_longNames
+        bool used = false;
+        char shortName[ShortName] = {};
+        Value value{};
     };
-    struct Entry {
-        uint32_t offset; // of the name in m_chars
-        uint32_t length;
-        Value value;
-    };
-
-    std::string_view NameOf(const Entry& entry) const { return {m_chars.data() + entry.offset, entry.length}; }
-
-    // The names of one table differ in these bytes almost always; the comparison settles the rest.
-    static uint32_t Hash(std::string_view name)
-    {
-        const size_t n = name.size();
-        if (n == 0)
-            return 0;
-        const auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(name[i])); };
-        const uint32_t h = (static_cast<uint32_t>(n) * 0x9E3779B1u) ^ (byte(0) * 0x85EBCA6Bu) ^
-                           (byte(n / 2) * 0xC2B2AE35u) ^ (byte(n - 1) * 0x27D4EB2Fu);
-        return h ^ (h >> 16); // the low bits pick the slot: fold the high ones in
-    }
 
     template <class Word>
     static Word Load(const char* p)
@@ -98,24 +87,34 @@ private:
         return w;
     }
 
-    // Names are short: two overlapping word comparisons instead of a call of memcmp.
-    static bool Same(std::string_view a, std::string_view b)
+    // The length and the first and last four bytes, mixed by one multiplication: the names of
+    // one table differ there almost always, and the comparison settles the rest.
+    static uint32_t Hash(std::string_view name)
     {
-        const size_t n = a.size();
-        if (n != b.size())
-            return false;
-        const char* p = a.data();
-        const char* q = b.data();
+        const size_t n = name.size();
+        const char* p = name.data();
+        uint64_t x = 0;
+        if (n >= 4)
+            x = Load<uint32_t>(p) | (uint64_t{Load<uint32_t>(p + n - 4)} << 32);
+        else if (n > 0)
+            x = static_cast<unsigned char>(p[0]) | (static_cast<unsigned char>(p[n / 2]) << 8) |
+                (static_cast<unsigned char>(p[n - 1]) << 16);
+        x = (x ^ (n * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
+        return static_cast<uint32_t>(x >> 32);
+    }
+
+    // Two overlapping word comparisons instead of a call of memcmp for names of 4 to 16 bytes.
+    static bool Same(const char* a, const char* b, size_t n)
+    {
         if (n >= 8 && n <= 16)
-            return Load<uint64_t>(p) == Load<uint64_t>(q) && Load<uint64_t>(p + n - 8) == Load<uint64_t>(q + n - 8);
+            return Load<uint64_t>(a) == Load<uint64_t>(b) && Load<uint64_t>(a + n - 8) == Load<uint64_t>(b + n - 8);
         if (n >= 4 && n < 8)
-            return Load<uint32_t>(p) == Load<uint32_t>(q) && Load<uint32_t>(p + n - 4) == Load<uint32_t>(q + n - 4);
-        return a == b;
+            return Load<uint32_t>(a) == Load<uint32_t>(b) && Load<uint32_t>(a + n - 4) == Load<uint32_t>(b + n - 4);
+        return std::memcmp(a, b, n) == 0;
     }
 
     std::vector<Slot> m_slots;
-    std::vector<Entry> m_entries;
-    std::string m_chars;
+    std::string m_longNames;
 };
 
 } // namespace Qel

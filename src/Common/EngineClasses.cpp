@@ -11,6 +11,8 @@
 #include "QelEngine/Common/Movie.h"
 #include "QelEngine/Common/NineGrid.h"
 #include "QelEngine/Common/Object.h"
+#include "QelEngine/Common/ParticleEmitter.h"
+#include "QelEngine/Common/ParticlesMagnet.h"
 #include "QelEngine/Common/PointObject.h"
 #include "QelEngine/Common/Scene.h"
 #include "QelEngine/Common/SkinnedControl.h"
@@ -35,6 +37,9 @@ ClassTable EngineClasses()
         &Qel::DistortionMesh::StaticClassInfo(),
         &Qel::PointObject::StaticClassInfo(),
         &Qel::Audio::StaticClassInfo(),
+        &Qel::ParticleEmitter::StaticClassInfo(),
+        &Qel::ParticleEmitter2::StaticClassInfo(),
+        &Qel::ParticlesMagnet::StaticClassInfo(),
         &Qel::Bone::StaticClassInfo(),
         &Qel::SkinnedControl::StaticClassInfo(),
         &Qel::Button::StaticClassInfo(),

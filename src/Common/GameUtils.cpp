@@ -18,6 +18,7 @@
 #include "QelEngine/Common/Random.h"
 #include "QelEngine/Common/SoundSystem.h"
 #include "QelEngine/Common/StringUtils.h"
+#include "QelEngine/Common/Utils.h"
 #include "QelEngine/Common/Text.h"
 #include "QelEngine/PyraSources/Common/PlatformRenderer.h"
 
@@ -461,6 +462,15 @@ Qel::Graphic* GetItem(const std::string& name)
 Qel::Graphic* GetEffect(const std::string& name)
 {
     return Instantiate(g_effects, name);
+}
+
+Qel::Graphic* FindEffect(const std::string& name)
+{
+    if (!g_effects.scene && !Qel::FileExists(g_effects.path))
+        return nullptr;
+    if (!g_effects.scene)
+        g_effects.scene = std::make_unique<SceneFromFile>(g_effects.path);
+    return g_effects.scene->FindChild(name, true) ? Instantiate(g_effects, name) : nullptr;
 }
 
 void ReleaseSceneLibraries()

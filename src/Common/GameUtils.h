@@ -118,6 +118,8 @@ void AppendTextByName(Qel::Actor& actor, const std::string& name, const std::str
 Qel::Graphic* GetCharacter(const std::string& name);
 Qel::Graphic* GetItem(const std::string& name);
 Qel::Graphic* GetEffect(const std::string& name);
+// The same for an effect a graphic may do without: null when the library or the name is missing.
+Qel::Graphic* FindEffect(const std::string& name);
 // Frees the three libraries; the next use reads them again.
 void ReleaseSceneLibraries();
 

@@ -219,11 +219,12 @@ void TileGrid::Read(Qel::Stream& stream, const std::string& sourceName)
     // Sizes from the file decide the memory taken: negative sizes, one size 0 with the other
     // not, more cells than the limit or than the rest of the data has lines for (every cell
     // needs a code line and a corner line, at least a byte each) are refused, as are cell
-    // sizes that leave no cells to draw and offsets that take the grid beyond the int range.
+    // sizes that leave no cells to draw or that the header cannot show, and offsets that take
+    // the grid beyond the int range.
     const int64_t cells = int64_t(width) * int64_t(height);
     const int64_t remaining = int64_t(stream.GetSize()) - reader.GetLines().GetPosition();
     if (width < 0 || height < 0 || (width == 0) != (height == 0) || cells > MaxCells || cells > remaining / 2 ||
-        !std::isfinite(cellSize) || cellSize <= 0.0f || int64_t(offsetX) + width - 1 > INT_MAX ||
+        !std::isfinite(cellSize) || cellSize < MinCellSize || int64_t(offsetX) + width - 1 > INT_MAX ||
         int64_t(offsetY) + height - 1 > INT_MAX)
         reader.ReadError(header);
 
@@ -288,7 +289,7 @@ void TileGrid::Write(Qel::Stream& stream) const
 
 void TileGrid::SetCellSize(float cellSize)
 {
-    QEL_ASSERT(std::isfinite(cellSize) && cellSize > 0.0f);
+    QEL_ASSERT(std::isfinite(cellSize) && cellSize >= MinCellSize);
     m_cellSize = cellSize;
     m_invCellSize = 1.0f / cellSize;
 }

@@ -26,6 +26,8 @@ public:
     static constexpr int LayerCount = 4;
     // Grids above this many cells are refused (4096 x 4096).
     static constexpr int64_t MaxCells = int64_t{1} << 24;
+    // The smallest cell size the header's six decimals show.
+    static constexpr float MinCellSize = 0.000001f;
 
     static constexpr int GetShape(uint16_t code) { return code & 15; }
     static constexpr int GetVariant(uint16_t code) { return (code >> 4) & 15; }
@@ -52,7 +54,7 @@ public:
     int GetHeight() const { return m_height; }
     float GetCellSize() const { return m_cellSize; }
     float GetInvCellSize() const { return m_invCellSize; }
-    // Changes the cell size (positive and finite) and its inverse.
+    // Changes the cell size (at least MinCellSize and finite) and its inverse.
     void SetCellSize(float cellSize);
     int GetOffsetX() const { return m_offsetX; }
     int GetOffsetY() const { return m_offsetY; }

@@ -25,6 +25,14 @@ TileRenderer::~TileRenderer()
     ClearTileCache();
 }
 
+void TileRenderer::SetCellSize(float cellSize)
+{
+    if (cellSize == m_cellSize)
+        return;
+    ClearTileCache();
+    m_cellSize = cellSize;
+}
+
 void TileRenderer::SetViewRect(const Qel::Aabb2& box)
 {
     m_visibleCells = CellsOfBox(box);
@@ -193,9 +201,9 @@ void TileRenderer::ReleaseResources()
 
 void TileRenderer::Render(const Qel::RenderState& state)
 {
-    if (m_activeTiles.empty())
+    // A grid taken away since the last update (the editor removes one) leaves nothing to draw.
+    if (m_activeTiles.empty() || !m_grid)
         return;
-    QEL_ASSERT_MSG(m_grid, "TileRenderer has pieces but no grid");
     // After the tilesets were reloaded or unloaded the pieces of the last update are gone.
     if (!CachesAreCurrent()) {
         ClearTileCache();

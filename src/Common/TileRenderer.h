@@ -39,7 +39,8 @@ public:
     TileGrid* GetGrid() const { return m_grid; }
     void SetGrid(TileGrid* grid) { m_grid = grid; }
     float GetCellSize() const { return m_cellSize; }
-    void SetCellSize(float cellSize) { m_cellSize = cellSize; }
+    // A new cell size drops the caches: their pieces are scaled to the old one.
+    void SetCellSize(float cellSize);
     bool GetMapMode() const { return m_mapMode; }
     void SetMapMode(bool mapMode) { m_mapMode = mapMode; }
     // One byte per grid cell, row by row (not owned): 0 hides the cell, 1 dims it, others show it.

@@ -1,15 +1,15 @@
 // Feeds arbitrary bytes to the reader as a scene file of the engine's own classes (scenes,
-// controls, graphics, bones, markers, animators), then does with whatever was read what the game
-// does with a scene: plays the timeline of every actor and advances the tree over many frames
-// (markers, animators, key callbacks, deferred deletion), runs the per-frame walks (render
-// states, hit tests, cursor queries), clones the tree and plays the clone, and writes both trees
-// back: what is written must read back, and once in its text form write the same text again. A
-// scene read is also the application's skin while its tree plays: its visuals are the skins of
-// the buttons, sliders and edits in it, which take the focus in turn and get pointer, step and
-// typing events. A
-// syntax or content error is the expected outcome for bad input (the fatal path throws here
-// instead of ending the process); a crash, a hang, a leak, undefined behaviour, a damaged engine
-// heap or a written scene that does not read back is a failure.
+// controls, graphics, bones, particles, markers, animators), then does with whatever was read
+// what the game does with a scene: plays the timeline of every actor and advances the tree over
+// many frames (markers, animators, key callbacks, deferred deletion), runs the per-frame walks
+// (render states, hit tests, cursor queries), clones the tree and plays the clone, and writes
+// both trees back: what is written must read back, and once in its text form write the same
+// text again. A scene read is also the application's skin while its tree plays: its visuals are
+// the skins of the buttons, sliders and edits in it, which take the focus in turn and get
+// pointer, step and typing events. A syntax or content error is the expected outcome for bad
+// input (the fatal path throws here instead of ending the process); a crash, a hang, a leak,
+// undefined behaviour, a damaged engine heap or a written scene that does not read back is a
+// failure.
 
 #include "QelEngine/Common/Actor.h"
 #include "QelEngine/Common/Application.h"
@@ -33,6 +33,9 @@
 #include "QelEngine/Common/Movie.h"
 #include "QelEngine/Common/OTextArchive.h"
 #include "QelEngine/Common/InputEvent.h"
+#include "QelEngine/Common/ParticleEmitter.h"
+#include "QelEngine/Common/ParticleTemplate.h"
+#include "QelEngine/Common/ParticlesMagnet.h"
 #include "QelEngine/Common/Scene.h"
 #include "QelEngine/Common/Slider.h"
 #include "QelEngine/Common/Spline.h"
@@ -318,7 +321,9 @@ void Exercise(const uint8_t* data, size_t size)
     &Qel::Sticker::StaticClassInfo(),   &Qel::FolderBegin::StaticClassInfo(),    &Qel::FolderEnd::StaticClassInfo(),
     &Qel::Movie::StaticClassInfo(),     &Qel::Audio::StaticClassInfo(),          &Qel::Button::StaticClassInfo(),
     &Qel::Slider::StaticClassInfo(),    &Qel::Edit::StaticClassInfo(),           &Qel::Visual::StaticClassInfo(),
-    &Qel::TextPresenter::StaticClassInfo()};
+    &Qel::TextPresenter::StaticClassInfo(), &Qel::ParticleEmitter::StaticClassInfo(),
+    &Qel::ParticleEmitter2::StaticClassInfo(), &Qel::ParticleTemplate::StaticClassInfo(),
+    &Qel::ParticlesMagnet::StaticClassInfo()};
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

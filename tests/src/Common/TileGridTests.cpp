@@ -171,6 +171,7 @@ TEST(TileGridDeathTest, BadBlocksAreFatalAndNameTheLine)
         // Cell sizes that leave nothing to draw, offsets past the int range.
         {"1 x 1 x 0\n\n0\n", "Read error at line 1"},
         {"1 x 1 x -1\n\n0\n", "Read error at line 1"},
+        {"1 x 1 x 0.0000001\n\n0\n", "Read error at line 1"},
         {"1 x 1 x nan\n\n0\n", "Read error at line 1"},
         {"1 x 1 x inf\n\n0\n", "Read error at line 1"},
         {"2 x 1 x 1 (ofs 2147483647 x 0)\n\n\n0\n0\n", "Read error at line 1"},

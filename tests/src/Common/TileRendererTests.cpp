@@ -195,7 +195,7 @@ TEST_F(TileRendererTest, APieceSharedByManyCellsAdvancesOncePerFrame)
     EXPECT_EQ(tiles.GetFrameStamp(), 2);
 }
 
-TEST_F(TileRendererTest, NothingIsDrawnBeforeTheFirstUpdate)
+TEST_F(TileRendererTest, NothingIsDrawnBeforeTheFirstUpdateOrWithoutAGrid)
 {
     TileGrid grid = MakeGrid(GridBlock(1, 1, 8.0f, 0, 0, {"10F"}));
     tiles.SetGrid(&grid);
@@ -210,6 +210,9 @@ TEST_F(TileRendererTest, NothingIsDrawnBeforeTheFirstUpdate)
     renderer.ClearScreen(kBlack);
     renderer.SetProjection2d(Qel::Vector2(0, 0), Qel::Vector2(32, 32));
     fresh.Render(Qel::RenderState());
+    // A grid taken away after the update.
+    tiles.SetGrid(nullptr);
+    tiles.Render(tiles.ComputeRenderState(Qel::RenderState()));
     renderer.EndRenderFrame();
     EXPECT_EQ(CellPixel(host.frames.back(), 0, 0), kBlack);
 }

@@ -1,0 +1,286 @@
+// Frame time of four parallax layers, each with a tile grid of 256 x 256 cells, on the headless
+// device: the camera sweeps across the grids, and every frame positions the layers, updates them
+// and draws them into a 1024 x 768 frame that is read back. The same four layers without grids
+// give the empty frame of the same run. Also counted: the cells the tile renderers visit per
+// frame, against the cells of the grids.
+
+#include "src/Common/CommonClasses.h"
+#include "src/Common/EngineClasses.h"
+#include "src/Common/GameVariables.h"
+#include "src/Common/Layer.h"
+#include "src/Common/TileGrid.h"
+#include "src/Common/TileRenderer.h"
+#include "src/Common/Tileset.h"
+
+#include "QelEngine/Common/BundleSystem.h"
+#include "QelEngine/Common/MemoryHeap.h"
+#include "QelEngine/Common/MemoryManager.h"
+#include "QelEngine/Common/MemoryStream.h"
+#include "QelEngine/Common/Scene.h"
+#include "QelEngine/Common/StringUtils.h"
+#include "QelEngine/PyraSources/Common/GameRenderWindow.h"
+#include "QelEngine/PyraSources/Common/TextureManager.h"
+#include "QelEngine/PyraSources/Platforms/Win32/Win32DX8Renderer.h"
+
+#include "Host/Gpu/Device.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace Qel;
+
+namespace {
+
+constexpr int Width = 1024, Height = 768;
+constexpr int GridSide = 256;
+constexpr int LayerCount = 4;
+// The view: 32 x 24 cells of one unit, 32 pixels a cell.
+constexpr float ViewWidth = 32.0f, ViewHeight = 24.0f;
+constexpr int PiecePixels = 32;
+constexpr int Frames = 120;
+
+class BenchWindow final : public GameRenderWindow {
+public:
+    int GetWidth() const override { return Width; }
+    int GetHeight() const override { return Height; }
+    float GetPixelAspect() const override { return 1.0f; }
+    bool IsFullscreen() const override { return false; }
+    void ScreenToWindow(int x, int y, int* ox, int* oy) const override { *ox = x, *oy = y; }
+    void WindowToScreen(int x, int y, int* ox, int* oy) const override { *ox = x, *oy = y; }
+    void SetPosition(int, int) override {}
+    void Activate() override {}
+    Host::Os::Window* GetHandle() const override { return nullptr; }
+    void SetMode(int, int, bool) override {}
+    std::vector<std::string> GetResolutionNames() const override { return {}; }
+
+protected:
+    void Create() override {}
+    void HideWindow() override {}
+};
+
+// Takes the presented frame (the device reads it back, which waits for the drawing to finish).
+class DiscardingHost final : public Host::Gpu::SurfaceHost {
+public:
+    Host::Gpu::Size ClientSize() const override { return {Width, Height}; }
+    bool TakesFrames() const override { return true; }
+    void ShowFrame(const uint32_t* pixels, int, int) override { checksum += pixels[0]; }
+    uint32_t checksum = 0;
+};
+
+void WritePng(const std::string& path, int width, int height, const std::vector<uint32_t>& argb)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<uint8_t> row(size_t(width) * 4);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint32_t p = argb[size_t(y * width + x)];
+            row[size_t(x) * 4 + 0] = uint8_t(p >> 16);
+            row[size_t(x) * 4 + 1] = uint8_t(p >> 8);
+            row[size_t(x) * 4 + 2] = uint8_t(p);
+            row[size_t(x) * 4 + 3] = uint8_t(p >> 24);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+}
+
+// A tileset of every shape, two variants each, in one 32-square atlas, mounted from a
+// temporary folder.
+std::string MakeTileset()
+{
+    std::string folder = (std::filesystem::temp_directory_path() / "tilebench-XXXXXX").string();
+    if (!::mkdtemp(folder.data()))
+        std::abort();
+    std::filesystem::create_directories(folder + "/Data/Tilesets");
+    std::ofstream(folder + "/Data/Tilesets/Tilesets.txt") << Sprintf("1 Rock %d 0\n", PiecePixels);
+    const int atlasWidth = 32 * PiecePixels;
+    std::vector<uint32_t> atlas(size_t(atlasWidth * PiecePixels));
+    for (int y = 0; y < PiecePixels; ++y)
+        for (int x = 0; x < atlasWidth; ++x)
+            atlas[size_t(y * atlasWidth + x)] = 0xE0000000u | uint32_t(x / PiecePixels * 8) << 16 | uint32_t(y * 8) << 8 | 0x40u;
+    WritePng(folder + "/Data/Tilesets/Rock.png", atlasWidth, PiecePixels, atlas);
+    std::string scene = "\"Qel::Scene\" {\n Actors [\n";
+    for (int shape = 1; shape < 16; ++shape)
+        for (int variant = 0; variant < 2; ++variant) {
+            const int square = (shape - 1) * 2 + variant;
+            scene += Sprintf("  \"Qel::Image\" { Name \"%s\" Size [ %d %d ] TexturePath \"Rock.png?%03x000%03x800\" }\n",
+                             GetTilePieceName(shape), PiecePixels, PiecePixels, square * 64, square * 64 + 64);
+        }
+    scene += " ]\n}\n";
+    std::ofstream(folder + "/Data/Tilesets/Rock.scene") << scene;
+    BundleSystem::Instance().MountPlainBundle(folder);
+    return folder;
+}
+
+// The text block of a grid with a seeded mix of cells: a third empty, most with one piece, some
+// with two.
+std::string GridBlock(uint32_t seed)
+{
+    auto next = [&] { seed = seed * 1664525u + 1013904223u; return seed >> 8; };
+    std::string block = Sprintf("%d x %d x 1.000000 (ofs 0 x 0)\n", GridSide, GridSide);
+    for (int i = 0; i < GridSide * GridSide; ++i) {
+        const uint32_t r = next();
+        const int shape = 1 + int(r % 15);
+        const int variant = int(r >> 4) & 1;
+        if (r % 3 == 0)
+            block += "\n";
+        else if (r % 7 == 0)
+            block += Sprintf("%X %X\n", 0x100 | variant << 4 | shape, 0x100 | 15);
+        else
+            block += Sprintf("%X\n", 0x100 | variant << 4 | shape);
+    }
+    for (int i = 0; i < GridSide * GridSide; ++i)
+        block += "1\n";
+    return block;
+}
+
+struct Level {
+    explicit Level(bool withGrids)
+    {
+        for (int i = 0; i < LayerCount; ++i) {
+            const std::string record = Sprintf("\"Layer\" { SpeedFactor %0.5f%s }\n", 1.0 - 0.2 * i,
+                                               withGrids ? " HasTileLayer true" : "");
+            const std::string text = withGrids ? record + GridBlock(uint32_t(17 + i)) : record;
+            MemoryStream stream(text.data(), int32_t(text.size()), 0);
+            auto* layer = new Layer;
+            layer->Read(stream, "bench.vql");
+            root.GetChildren().Add(layer);
+            layers.push_back(layer);
+        }
+    }
+
+    // The camera sweeps diagonally across the grids.
+    void Place(int frame)
+    {
+        const float t = float(frame) / float(Frames);
+        const float x = 20.0f + t * (GridSide - 40);
+        const float y = 20.0f + t * 0.6f * (GridSide - 40);
+        for (Layer* layer : layers)
+            layer->SetView(x, y, ViewWidth, ViewHeight, false);
+    }
+
+    int64_t VisitedCells() const
+    {
+        int64_t cells = 0;
+        for (Layer* layer : layers)
+            cells += layer->GetTileRenderer()->GetVisitedCellCount();
+        return cells;
+    }
+
+    Scene root;
+    std::vector<Layer*> layers;
+};
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+struct Result {
+    double frameMs;  // placing, updating and drawing, until the frame is read back
+    double updateMs; // placing and updating alone
+    double submitMs; // placing, updating and issuing the draws, before the device finishes them
+    int64_t cellsPerFrame;
+    int drawCalls;
+};
+
+Result Run(DX8Renderer& renderer, Level& level)
+{
+    std::vector<double> frameMs, updateMs, submitMs;
+    int drawCalls = 0;
+    for (Layer* layer : level.layers)
+        layer->GetTileRenderer()->ResetVisitedCellCount();
+    for (int frame = -10; frame < Frames; ++frame) {
+        const auto start = std::chrono::steady_clock::now();
+        level.Place(std::max(frame, 0));
+        level.root.Update(16);
+        const auto updated = std::chrono::steady_clock::now();
+        level.root.AcquireResources();
+        renderer.BeginRenderFrame();
+        renderer.ClearScreen(Color(0xFF000000u));
+        renderer.SetProjection2d(Vector2(0, 0), Vector2(float(Width), float(Height)));
+        level.root.RenderStandalone();
+        const auto submitted = std::chrono::steady_clock::now();
+        renderer.EndRenderFrame();
+        drawCalls = renderer.GetDrawCallCount();
+        level.root.ReleaseResources();
+        const auto end = std::chrono::steady_clock::now();
+        if (frame == -1)
+            for (Layer* layer : level.layers)
+                layer->GetTileRenderer()->ResetVisitedCellCount();
+        if (frame < 0)
+            continue;
+        frameMs.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+        updateMs.push_back(std::chrono::duration<double, std::milli>(updated - start).count());
+        submitMs.push_back(std::chrono::duration<double, std::milli>(submitted - start).count());
+    }
+    return {Median(frameMs), Median(updateMs), Median(submitMs), level.VisitedCells() / Frames, drawCalls};
+}
+
+} // namespace
+
+int main()
+{
+    // As the engine's entry point does: the default heap for everything that follows.
+    MemoryManager::CreateHeap(3, 0x12C00000, "Common", 4, HeapFlagMayReduce | HeapFlagBestFit | HeapFlagQuiet, 20);
+    // Naming the class tables keeps the scene and layer classes in the program.
+    if (EngineClasses().empty() || CommonClasses().empty())
+        return 1;
+    BenchWindow window;
+    GameRenderWindowSubsystem::Set(&window);
+    DiscardingHost host;
+    DX8Renderer renderer;
+    renderer.Initialize();
+    renderer.SetRenderContext(renderer.CreateRenderContext(&host, false));
+    RendererSubsystem::Set(&renderer);
+    const std::string folder = MakeTileset();
+    LoadTilesets(false);
+    g_vars.DebrisWindowWidth = ViewWidth;
+    g_vars.DebrisWindowHeight = ViewHeight;
+
+    Result empty, tiles;
+    {
+        Level level(false);
+        empty = Run(renderer, level);
+    }
+    {
+        Level level(true);
+        tiles = Run(renderer, level);
+    }
+    std::printf("four layers of %d x %d cells, %d x %d pixels, %.0f x %.0f cells in view (median of %d frames)\n",
+                GridSide, GridSide, Width, Height, ViewWidth, ViewHeight, Frames);
+    for (const auto& [name, r] : {std::pair{"empty frame, layers without grids", empty}, {"frame with the four grids", tiles}})
+        std::printf("  %-34s %8.3f ms per frame (update %.3f ms, draws issued by %.3f ms), %d draw calls\n", name,
+                    r.frameMs, r.updateMs, r.submitMs, r.drawCalls);
+    std::printf("  %-34s %8.3f ms per frame, %.1f x the empty frame\n", "the tiles' own cost",
+                tiles.frameMs - empty.frameMs, tiles.frameMs / empty.frameMs);
+    std::printf("  %-34s %8lld per frame (update and drawing), of %d cells in the grids\n", "cells visited",
+                static_cast<long long>(tiles.cellsPerFrame), LayerCount * GridSide * GridSide);
+
+    RendererSubsystem::Set(nullptr);
+    UnloadTilesets();
+    while (TextureManager::Instance().UnloadUnreferenced(100)) {
+    }
+    renderer.DestroyAllRenderContexts();
+    std::filesystem::remove_all(folder);
+    return 0;
+}

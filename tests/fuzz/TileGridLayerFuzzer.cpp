@@ -1,0 +1,201 @@
+// Feeds arbitrary bytes to the readers of the level file's layer records and the tile-grid blocks
+// behind them, as the level reads them: up to four records in a row from one stream. What was read
+// is written back, read again and written again, which must give the same bytes; then each layer
+// is placed at views around its grid, updated and drawn on the headless device, its region drawn
+// and every code resolved. A syntax or content error is the expected outcome for bad input (the
+// fatal path throws here instead of ending the process); a crash, a hang, a leak, undefined
+// behaviour or a record that does not read back is a failure.
+
+#include "src/Common/CommonClasses.h"
+#include "src/Common/EngineClasses.h"
+#include "src/Common/GameVariables.h"
+#include "src/Common/Layer.h"
+#include "src/Common/TileGrid.h"
+#include "src/Common/TileRenderer.h"
+#include "src/Common/Tileset.h"
+
+#include "QelEngine/Common/BundleSystem.h"
+#include "QelEngine/Common/Lexer.h"
+#include "QelEngine/Common/Log.h"
+#include "QelEngine/Common/MemoryStream.h"
+#include "QelEngine/PyraSources/Common/GameRenderWindow.h"
+#include "QelEngine/PyraSources/Platforms/Win32/Win32DX8Renderer.h"
+
+#include "Host/Gpu/Device.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace Fuzz {
+
+struct FatalError {
+};
+
+[[noreturn]] void ThrowOnFatal(const char*, const char*)
+{
+    throw FatalError{};
+}
+
+class Window final : public Qel::GameRenderWindow {
+public:
+    int GetWidth() const override { return 32; }
+    int GetHeight() const override { return 24; }
+    float GetPixelAspect() const override { return 1.0f; }
+    bool IsFullscreen() const override { return false; }
+    void ScreenToWindow(int x, int y, int* ox, int* oy) const override { *ox = x, *oy = y; }
+    void WindowToScreen(int x, int y, int* ox, int* oy) const override { *ox = x, *oy = y; }
+    void SetPosition(int, int) override {}
+    void Activate() override {}
+    Host::Os::Window* GetHandle() const override { return nullptr; }
+    void SetMode(int, int, bool) override {}
+    std::vector<std::string> GetResolutionNames() const override { return {}; }
+
+protected:
+    void Create() override {}
+    void HideWindow() override {}
+};
+
+class NoHost final : public Host::Gpu::SurfaceHost {
+public:
+    Host::Gpu::Size ClientSize() const override { return {32, 24}; }
+    void ShowFrame(const uint32_t*, int, int) override {}
+};
+
+// The headless device and two tilesets (1 and 2, every piece shape, some variants), made once.
+struct Stage {
+    Stage()
+    {
+        Qel::GameRenderWindowSubsystem::Set(&window);
+        renderer.Initialize();
+        renderer.SetRenderContext(renderer.CreateRenderContext(&host, false));
+        Qel::RendererSubsystem::Set(&renderer);
+        std::string pattern = (std::filesystem::temp_directory_path() / "qeltiles-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            std::abort();
+        folder = pattern;
+        std::filesystem::create_directories(folder + "/Data/Tilesets");
+        std::ofstream(folder + "/Data/Tilesets/Tilesets.txt") << "1 Rock 8 2 \"Rock\"\n2 Sand 16 0\n";
+        std::string scene = "\"Qel::Scene\" {\n Actors [\n";
+        for (int shape = 1; shape < 16; ++shape)
+            for (int variant = 0; variant < (shape == 15 ? 3 : 1); ++variant)
+                scene += std::string("  \"Qel::Image\" { Name \"") + GetTilePieceName(shape) +
+                         "\" Size [ 8 8 ] TexturePath \"Missing.png\" }\n";
+        scene += " ]\n}\n";
+        std::ofstream(folder + "/Data/Tilesets/Rock.scene") << scene;
+        std::ofstream(folder + "/Data/Tilesets/Sand.scene")
+            << "\"Qel::Scene\" {\n Actors [\n  \"Qel::Image\" { Name \"Base\" Size [ 16 16 ] }\n ]\n}\n";
+        Qel::BundleSystem::Instance().MountPlainBundle(folder);
+        LoadTilesets(false);
+        g_vars.DebrisWindowWidth = 40.0f;
+        g_vars.DebrisWindowHeight = 30.0f;
+    }
+
+    Window window;
+    NoHost host;
+    Qel::DX8Renderer renderer;
+    std::string folder;
+};
+
+std::string Bytes(Qel::MemoryStream& stream)
+{
+    return std::string(reinterpret_cast<const char*>(stream.GetData()), size_t(stream.GetSize()));
+}
+
+std::string WriteLayers(const std::vector<std::unique_ptr<Layer>>& layers)
+{
+    Qel::MemoryStream out(0, Qel::MemoryStream::AutoResize);
+    for (const auto& layer : layers)
+        layer->Write(out);
+    return Bytes(out);
+}
+
+// Records until the data ends, at most four.
+std::vector<std::unique_ptr<Layer>> ReadLayers(Qel::Stream& stream)
+{
+    std::vector<std::unique_ptr<Layer>> layers;
+    for (int i = 0; i < 4; ++i) {
+        Qel::Lexer(stream).SkipWhitespace();
+        if (stream.GetPosition() >= stream.GetSize())
+            break;
+        layers.push_back(std::make_unique<Layer>());
+        layers.back()->Read(stream, "fuzz.vql");
+    }
+    return layers;
+}
+
+void Draw(Stage& stage, Layer& layer, float x, float y)
+{
+    layer.SetView(x, y, 32.0f, 24.0f, false);
+    layer.Update(16);
+    Qel::DX8Renderer& renderer = stage.renderer;
+    layer.AcquireResources();
+    renderer.BeginRenderFrame();
+    renderer.ClearScreen(Qel::Color(0xFF000000u));
+    renderer.SetProjection2d(Qel::Vector2(0, 0), Qel::Vector2(32, 24));
+    layer.RenderStandalone();
+    layer.RenderRegion(Qel::RenderState(), {x - 4.0f, y - 4.0f, x + 4.0f, y + 4.0f});
+    renderer.EndRenderFrame();
+    layer.ReleaseResources();
+}
+
+void Use(Stage& stage, Layer& layer)
+{
+    TileGrid* grid = layer.GetGrid();
+    if (!grid) {
+        Draw(stage, layer, 0.0f, 0.0f);
+        return;
+    }
+    const float size = grid->GetCellSize();
+    const Qel::IntAabb2& extent = layer.GetGridExtent();
+    for (auto [cx, cy] : {std::pair{extent.min.x, extent.min.y}, {extent.max.x, extent.max.y},
+                          {(extent.min.x + extent.max.x) / 2, extent.max.y}})
+        Draw(stage, layer, float(cx) * size, float(cy) * size);
+    TileRenderer& tiles = *layer.GetTileRenderer();
+    for (int y = 0; y < grid->GetHeight(); ++y) {
+        const uint16_t* codes = grid->GetCodeRow(y);
+        for (int i = 0; i < grid->GetWidth() * TileGrid::LayerCount; ++i)
+            tiles.GetTileGraphic(codes[i]);
+        if (y < grid->GetHeight() - 1)
+            (void)grid->GetCornerRow(y)[grid->GetWidth() - 1];
+    }
+    grid->WorldToCell(float(extent.max.x) * size, float(extent.min.y) * size);
+}
+
+} // namespace Fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > (1u << 20))
+        return 0;
+    static const bool classes = !EngineClasses().empty() && !CommonClasses().empty();
+    (void)classes;
+    static Fuzz::Stage stage;
+    Qel::Detail::SetFatalExitHook(&Fuzz::ThrowOnFatal);
+    std::vector<std::unique_ptr<Layer>> layers;
+    try {
+        Qel::MemoryStream stream(data, static_cast<int32_t>(size), 0);
+        layers = Fuzz::ReadLayers(stream);
+    } catch (const Fuzz::FatalError&) {
+        return 0;
+    }
+    // What the writer writes reads back, and writes again the same.
+    const std::string written = Fuzz::WriteLayers(layers);
+    Qel::MemoryStream again(written.data(), static_cast<int32_t>(written.size()), 0);
+    std::vector<std::unique_ptr<Layer>> copies;
+    try {
+        copies = Fuzz::ReadLayers(again);
+    } catch (const Fuzz::FatalError&) {
+        std::abort();
+    }
+    if (copies.size() != layers.size() || Fuzz::WriteLayers(copies) != written)
+        std::abort();
+    for (auto& layer : layers)
+        Fuzz::Use(stage, *layer);
+    Qel::Actor::DeleteQueuedActors();
+    return 0;
+}
