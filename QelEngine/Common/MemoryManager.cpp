@@ -522,10 +522,23 @@ void* AllocateFromSystem(size_t size, size_t alignment)
     return p;
 }
 
+// Whether pointer lies in an arena that holds heaps: the process's own, or one that stands in for it.
+bool InAnyArena(const void* pointer)
+{
+    LockScope lock;
+    for (const MemoryArena* arena : g_arenas)
+        if (arena && arena->Contains(pointer))
+            return true;
+    return false;
+}
+
 void DeallocateFromOperatorDelete(void* pointer)
 {
-    // The arena is one reserved range that the C library's allocator never hands out from.
-    if (pointer && !g_arena.Contains(pointer) && g_systemBlocks.load(std::memory_order_relaxed) > 0) {
+    // Arenas are reserved ranges that the C library's allocator never hands out from. Nearly every
+    // block lies in the process's arena, which two comparisons tell; only what lies outside it
+    // pays for the lock.
+    if (pointer && !g_arena.Contains(pointer) && g_systemBlocks.load(std::memory_order_relaxed) > 0 &&
+        !InAnyArena(pointer)) {
         g_systemBlocks.fetch_sub(1, std::memory_order_relaxed);
         std::free(pointer);
         return;

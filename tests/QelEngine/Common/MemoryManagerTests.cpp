@@ -604,6 +604,29 @@ TEST(MemoryManager, OperatorNewInASystemAllocationScopeServesFromTheCLibrary)
     EXPECT_EQ(MemoryManager::CheckHeap(), nullptr);
 }
 
+TEST_F(MemoryManagerHeaps, OperatorDeleteGivesBlocksOfAStandInArenaToTheirHeap)
+{
+#if QEL_SYSTEM_ALLOCATOR
+    GTEST_SKIP() << "operator delete is the C library's in this build";
+#endif
+    // While a block of the C library's allocator is out, a block outside the process's arena is
+    // still a heap block when an arena that stands in for it holds it.
+    void* system = nullptr;
+    {
+        const Host::Os::SystemAllocationScope scope;
+        system = ::operator new(32);
+    }
+    ASSERT_GT(Detail::SystemBlocksOut(), 0);
+    MemoryHeap* heap = MemoryManager::CreateHeap(1, 0x20000, "StandIn", 4, HeapFlagBestFit, 0);
+    ASSERT_NE(heap, nullptr);
+    ASSERT_TRUE(m_arena.Contains(heap));
+    const int64_t out = Detail::SystemBlocksOut();
+    ::operator delete(MemoryManager::Allocate(100, heap));
+    EXPECT_EQ(MemoryManager::GetHeapAllocateSize(heap), 0u);
+    EXPECT_EQ(Detail::SystemBlocksOut(), out);
+    ::operator delete(system);
+}
+
 TEST(MemoryManagerDeathTest, DeletingANonBlockIsRefusedWhileNoSystemBlocksAreOut)
 {
 #if QEL_SYSTEM_ALLOCATOR
@@ -611,10 +634,11 @@ TEST(MemoryManagerDeathTest, DeletingANonBlockIsRefusedWhileNoSystemBlocksAreOut
 #endif
     // The death test runs in a fresh process, which has not used the driver.
     int onStack = 0;
+    int* volatile notABlock = &onStack; // hidden from the compiler's check of such calls
     EXPECT_DEATH(
         {
             if (Detail::SystemBlocksOut() == 0)
-                ::operator delete(&onStack);
+                ::operator delete(notABlock);
         },
         "Deallocate\\(\\): pointer != NULL but this block was not allocated by manager");
 }

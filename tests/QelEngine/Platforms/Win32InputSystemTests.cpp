@@ -264,13 +264,24 @@ TEST_F(InputFrames, VirtualDevicesIgnoreOtherIndicesAndStayQuietWhileDisabled)
     InputEvent v(ButtonPressed, "VIRTUAL", 1, "OK");
     EXPECT_EQ(v.GetVirtualDevice(), &System().GetVirtualDevice(1));
 
-    // Binding an action to a key makes the key's events come out under the action's name.
+    // Binding an action to a key makes the key's events come out under the action's name. The
+    // bindings go again when the test ends.
     VirtualInputDevice& pointer = System().GetVirtualDevice(0);
-    if (pointer.GetBindings().size() == 7) {
-        pointer.Bind("OK", "KEYBOARD", "RETURN");
-        pointer.Bind("NEXT", "KEYBOARD", "TAB");
-        pointer.Bind("NEXT", "KEYBOARD", "RIGHT_ARROW");
-    }
+    ASSERT_EQ(pointer.GetBindings().size(), 7u) << "only the default bindings";
+    struct KeyBindings {
+        explicit KeyBindings(VirtualInputDevice& device) : device(device)
+        {
+            for (auto [action, key] : keys)
+                device.Bind(action, "KEYBOARD", key);
+        }
+        ~KeyBindings()
+        {
+            for (auto [action, key] : keys)
+                EXPECT_TRUE(device.Unbind(action, "KEYBOARD", key)) << action;
+        }
+        VirtualInputDevice& device;
+        const std::pair<const char*, const char*> keys[3] = {{"OK", "RETURN"}, {"NEXT", "TAB"}, {"NEXT", "RIGHT_ARROW"}};
+    } bindings(pointer);
     TestSdl::Key(Id(), SDLK_RETURN, true);
     TestSdl::Key(Id(), SDLK_RIGHT, true);
     EXPECT_EQ(Frame(), (Events{"KEYBOARD/RETURN pressed", "KEYBOARD 13", "KEYBOARD/RIGHT_ARROW pressed",
