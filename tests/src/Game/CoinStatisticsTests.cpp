@@ -21,6 +21,7 @@ public:
     void LoadFields(StateReader&) {}
     int GetCoinSize() const override { return Size; }
     bool IsInSecretArea() const override { return Secret; }
+    bool IsTaken() const override { return false; }
 };
 
 class StatSmallCoin : public StatCoin<StatSmallCoin, 0, false> {
@@ -45,6 +46,8 @@ public:
     bool IsFriend() const override { return Friend; }
     bool CanBecomeFriend() const override { return Convertible; }
     int GetSizeClass() const override { return SizeClass; }
+    bool IsInTrain() const override { return false; }
+    bool IsAttached() const override { return false; }
 };
 
 class StatSmallEnemy : public StatCreature<StatSmallEnemy, 0, false, true> {
