@@ -13,6 +13,8 @@
 #include "QelEngine/Common/Application.h"
 #include "QelEngine/Common/DirectoryAttributes.h"
 #include "QelEngine/Common/FileSystem.h"
+#include "QelEngine/Common/Image.h"
+#include "QelEngine/Common/Text.h"
 #include "QelEngine/Common/Localization.h"
 #include "QelEngine/Common/PackedBundle.h"
 #include "QelEngine/Common/Utils.h"
@@ -27,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -62,6 +65,93 @@ private:
     Qel::DX8Renderer m_renderer;
 };
 
+// Calls visit on the actor and everything below it.
+template <typename Visit>
+void ForEachActor(Qel::Actor& actor, const Visit& visit)
+{
+    visit(actor);
+    for (const auto& entry : actor.GetChildren())
+        if (entry.item)
+            ForEachActor(*entry.item, visit);
+}
+
+// A scene the game finds by name in a data file, and the markers it plays on it.
+struct NamedScene {
+    const char* file;
+    const char* name;
+    std::vector<const char*> markers;
+};
+
+// What the avatar, the train, the level and its objects, the in-game screen's heads-up display and
+// the application's cursors and controls ask of the data.
+const NamedScene TheGamesScenes[] = {
+    {"Data/effects.scene", "DefaultLight", {}},
+    {"Data/effects.scene", "OcclusionCircle", {}},
+    {"Data/effects.scene", "Cursor", {"Min", "Max"}},
+    {"Data/effects.scene", "Score", {}},
+    {"Data/effects.scene", "Whirl", {}},
+    {"Data/effects.scene", "Outline", {}},
+    {"Data/effects.scene", "RingWeak", {}},
+    {"Data/effects.scene", "RingStrong", {}},
+    {"Data/effects.scene", "RingDefender", {}},
+    {"Data/effects.scene", "SuperGlow", {"Active", "Inactive"}},
+    {"Data/effects.scene", "Invincibility", {"Enable", "Enabled", "Disable", "Disabled"}},
+    {"Data/effects.scene", "Ink", {"Enabled", "Disabled"}},
+    {"Data/effects.scene", "CoinGlow", {}},
+    {"Data/effects.scene", "DistanceGlow", {"Friend", "Enemy", "FriendFlash"}},
+    {"Data/effects.scene", "Bullet", {"Hit"}},
+    {"Data/characters.scene", "Avatar", {"Idle", "Rush", "BoostStart", "BoostFailed", "Hurt", "Dead"}},
+    {"Data/characters.scene", "Sled", {"Slow", "Fast"}},
+    {"Data/characters.scene", "AvatarGlow", {}},
+    {"Data/characters.scene", "Friend", {"Idle", "Attached", "BecomeFriend"}},
+    {"Data/items.scene", "Coin", {"Stand", "Jump", "Take"}},
+    {"Data/items.scene", "Exit", {"Idle", "Touch"}},
+    {"Data/items.scene", "FriendsHouse", {}},
+    {"Data/items.scene", "FriendHouse", {"Normal", "Filled", "CloseDoor", "OpenDoor", "AfterFilling"}},
+    {"Data/items.scene", "FriendsToOpenCounter", {}},
+    {"Data/items.scene", "ChooseHelper", {"Show", "Hide"}},
+    {"Data/items.scene", "ControllerType", {"Mouse", "Joystick"}},
+    {"Data/items.scene", "Indicator", {"Min", "Max"}},
+    {"Data/items.scene", "Progress", {"Min", "Max"}},
+    {"Shell/GameScreen.scene", "Screen", {}},
+    {"Shell/GameScreen.scene", "LevelName", {}},
+    {"Shell/GameScreen.scene", "Coins", {"Take"}},
+    {"Shell/GameScreen.scene", "Scores", {"Take"}},
+    {"Shell/GameScreen.scene", "Arrow", {}},
+    {"Shell/GameScreen.scene", "HouseIcon", {"Open", "Close", "OpenAndClose", "CloseAndOpen", "Signal"}},
+    {"Shell/GameScreen.scene", "FriendsToOpenCounter", {}},
+    {"Shell/GameScreen.scene", "Label", {}},
+    {"Shell/GameScreen.scene", "ExitIcon", {"Show"}},
+    {"Shell/GameScreen.scene", "Goal", {"Show", "Shown", "Hide", "Hidden"}},
+    {"Shell/GameScreen.scene", "Type", {}},
+    {"Shell/GameScreen.scene", "Saved", {"Saved", "Hidden"}},
+    {"Shell/GameScreen.scene", "FadeGeneric", {"Fadein", "Fadeout", "FadeoutFast", "Faded", "Normal"}},
+    {"Shell/GameScreen.scene", "FadeWin", {"Fadein", "Fadeout", "FadeoutFast", "Faded", "Normal"}},
+    {"Shell/GameScreen.scene", "SecretArea", {"Show"}},
+    {"Shell/GameScreen.scene", "SpeedBursting", {}},
+    {"Shell/GameScreen.scene", "OrbitMode", {"Enable", "Disable"}},
+    {"Shell/GameScreen.scene", "iPadMapButton", {}},
+    {"Shell/GameScreen.scene", "CoinFlyEffects", {}},
+    {"Shell/GameScreen.scene", "Coin", {"Go", "Die"}},
+    {"Shell/GameScreen.scene", "SplinePoint1", {}},
+    {"Shell/GameScreen.scene", "Combo", {"Start"}},
+    {"Shell/GameScreen.scene", "SuperCombo", {"Start"}},
+    {"Shell/GameScreen.scene", "MegaCombo", {"Start"}},
+    {"Shell/GameScreen.scene", "FantasticCombo", {"Start"}},
+    {"Shell/GameScreen.scene", "WinnieJoined", {"Show"}},
+    {"Shell/GameScreen.scene", "ProAmJoined", {"Show"}},
+    {"Shell/GameScreen.scene", "SonarJoined", {"Show"}},
+    {"Shell/GameScreen.scene", "ScoutJoined", {"Show"}},
+    {"Shell/GameScreen.scene", "StealthJoined", {"Show"}},
+    {"Shell/GameScreen.scene", "DefendersJoined", {"Show"}},
+    {"Shell/GameScreen.scene", "FreezerJoined", {"Show"}},
+    {"Shell/GameScreen.scene", "FighterJoined", {"Show"}},
+    {"Skin/Default.skin", "Default", {"Loop", "FadeOut"}},
+    {"Skin/Default.skin", "Hand", {"Loop", "FadeOut"}},
+    {"Skin/Default.skin", "Qel::Button", {"Normal", "Focus", "Press", "Disable"}},
+    {"Skin/Default.skin", "Qel::Edit", {"Normal", "Focus", "Disable"}},
+};
+
 } // namespace
 
 TEST(DemoDataTest, HoldsTheFilesTheGameAsksFor)
@@ -84,6 +174,9 @@ TEST(DemoDataTest, HoldsTheFilesTheGameAsksFor)
         expected.push_back("Data/Sound/Indahouse/Indahouse" + std::to_string(n) + ".ogg");
     for (int n = 1; n <= 3; ++n)
         expected.push_back("Data/Sound/Upgrade" + std::to_string(n) + ".ogg");
+    // The first stage of the story, from the level the tuning variables start it at.
+    for (int n = 1; n <= 10; ++n)
+        expected.push_back(Qel::Sprintf("Data/Levels/Level%02d.vql", n));
     // The game asks with its own spelling of the paths; the bundle finds them whatever the case.
     for (const std::string& file : expected)
         EXPECT_TRUE(Qel::FileExists(data.Path(file))) << file;
@@ -99,6 +192,53 @@ TEST(DemoDataTest, EveryScene)
         const std::unique_ptr<Qel::Actor> actor(Qel::LoadActor(data.Path(file)));
         ASSERT_NE(actor, nullptr) << file;
         EXPECT_EQ(log.Text(), "") << file;
+    }
+}
+
+TEST(DemoDataTest, HoldsTheScenesAndMarkersTheGameFindsByName)
+{
+    const DemoData data;
+    std::map<std::string, std::unique_ptr<Qel::Actor>> files;
+    for (const NamedScene& wanted : TheGamesScenes) {
+        std::unique_ptr<Qel::Actor>& file = files[wanted.file];
+        if (!file)
+            file.reset(Qel::LoadActor(data.Path(wanted.file)));
+        ASSERT_NE(file, nullptr) << wanted.file;
+        const Qel::Actor* scene = file->FindChild(wanted.name, true);
+        ASSERT_NE(scene, nullptr) << wanted.file << ": " << wanted.name;
+        for (const char* marker : wanted.markers)
+            EXPECT_NE(scene->GetMarkers().Find(marker), nullptr) << wanted.file << ": " << wanted.name << " " << marker;
+    }
+}
+
+// Every picture a scene shows exists, and every font a text asks for.
+TEST(DemoDataTest, ScenesNameTexturesAndFontsThatExist)
+{
+    const DemoData data;
+    const RecordingRendererScope renderer;
+    for (const std::string& file : data.Files({".scene", ".skin"})) {
+        LogRecorder log;
+        const std::unique_ptr<Qel::Actor> scene(Qel::LoadActor(data.Path(file)));
+        ASSERT_NE(scene, nullptr) << file;
+        ForEachActor(*scene, [&](Qel::Actor& actor) {
+            if (auto* image = Qel::DynamicCast<Qel::Image>(&actor)) {
+                if (image->GetTexturePath().empty())
+                    return;
+                image->AcquireResources();
+                EXPECT_FALSE(image->IsResourceMissing()) << file << ": " << image->GetName() << " shows "
+                                                         << image->GetTexturePath();
+                image->ReleaseResources();
+            }
+            if (auto* text = Qel::DynamicCast<Qel::Text>(&actor)) {
+                EXPECT_TRUE(Qel::FileExists(data.Path("Fonts/" + text->GetFontName() + ".fnt")))
+                    << file << ": " << text->GetName() << " asks for " << text->GetFontName();
+            }
+        });
+        // The texture loader's thread says when it starts; nothing else may be said.
+        std::string said = log.Text();
+        if (said.starts_with("New thread is created"))
+            said.erase(0, said.find('\n') + 1);
+        EXPECT_EQ(said, "") << file;
     }
 }
 
