@@ -297,6 +297,30 @@ TEST_F(RecordingRendererTest, QuadsUnderMatricesOfTheirOwnShareADrawCall)
     renderer.EndRenderFrame();
 }
 
+TEST_F(RecordingRendererTest, TheProjectionRectangleFollowsTheProjectionThroughPushesAndPops)
+{
+    EXPECT_EQ(renderer.GetProjectionRect2d(), Aabb2(0, 0, 0, 0)) << "before any 2D projection";
+    renderer.SetProjection2d(-4.0f, 2.5f, 60.0f, 40.0f, 0.25f);
+    EXPECT_EQ(renderer.GetProjectionRect2d(), Aabb2(-4.0f, 2.5f, 60.0f, 40.0f));
+    EXPECT_EQ(renderer.GetProjectionDepth2d(), 0.25f);
+
+    renderer.PushMatrix(true);
+    renderer.PushMatrix(false); // a world saved in between leaves the rectangle alone
+    renderer.SetProjection2d(Vector2(10, 40), Vector2(20, 30)); // top below bottom: kept as given
+    EXPECT_EQ(renderer.GetProjectionRect2d(), Aabb2(10, 40, 20, 30));
+    EXPECT_EQ(renderer.GetProjectionDepth2d(), 0.0f);
+    renderer.PushMatrix(true);
+    renderer.SetCamera3d(Vector3(0, 0, 10), Vector3(0, 0, 0), Vector3(0, 1, 0), 60, 45, 1, 100);
+    EXPECT_EQ(renderer.GetProjectionRect2d(), Aabb2(0, 0, 0, 0)) << "a 3D camera has none";
+    renderer.PopMatrix(true);
+    EXPECT_EQ(renderer.GetProjectionRect2d(), Aabb2(10, 40, 20, 30));
+    renderer.PopMatrix(false);
+    EXPECT_EQ(renderer.GetProjectionRect2d(), Aabb2(10, 40, 20, 30));
+    renderer.PopMatrix(true);
+    EXPECT_EQ(renderer.GetProjectionRect2d(), Aabb2(-4.0f, 2.5f, 60.0f, 40.0f));
+    EXPECT_EQ(renderer.GetProjectionDepth2d(), 0.25f);
+}
+
 TEST_F(RecordingRendererTest, BoundTexturesHoldOneReferenceEach)
 {
     PixelTexture a(renderer, 1, 1, {0xFFFFFFFF});
