@@ -34,8 +34,13 @@ build-fuzz: deps
 test-plain: build
 	ctest --test-dir build -j $(JOBS) --output-on-failure --timeout 300
 
+# GCC 12's and clang 14's sanitizer runtimes take a dynamic TLS block that happens to start 16 bytes
+# into a page for an old glibc's header and read the words before it, which crashes the leak checker
+# now and then at exit (of processes that load the GL driver, mostly). Its __tls_get_addr hook is off.
+SANITIZER_TLS_OPTIONS = intercept_tls_get_addr=0
+
 test-asan: build-asan
-	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:$(SANITIZER_TLS_OPTIONS) LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:$(SANITIZER_TLS_OPTIONS) UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir build-asan -j $(JOBS) --output-on-failure --timeout 600
 
 test-fuzz: build-fuzz
@@ -50,8 +55,17 @@ test: test-plain test-asan test-fuzz
 bench: build
 	@bash tools/run-benchmarks.sh build
 
-# The game starts in its own folder, where it finds "Config.cfg" and its data.
-play: build
+# The game starts in its own folder, where it finds "Config.cfg" and its data. Without a display
+# (and without SDL_VIDEODRIVER set to a headless driver) it would only fail after the build, so that
+# is checked first; the README says how to run it headless.
+play: deps
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ] && [ -z "$$SDL_VIDEODRIVER" ]; then \
+	  echo "make play: no display to open the game's window on (DISPLAY and WAYLAND_DISPLAY are not set)." >&2; \
+	  echo "To run the game without a display, see \"Running headless\" in README.md, e.g." >&2; \
+	  echo "  make build && cd build/game && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ./Pelamira" >&2; \
+	  exit 1; \
+	fi
+	@$(MAKE) --no-print-directory build
 	cd build/game && ./Pelamira
 
 clean:

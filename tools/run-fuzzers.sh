@@ -24,6 +24,9 @@ artifacts="$root/$build/fuzz-artifacts"
 mkdir -p "$artifacts"
 # Undefined behaviour ends the run like any other fault.
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+# The sanitizer runtime's __tls_get_addr hook misreads some dynamic TLS blocks and can crash the
+# leak checker (see the Makefile's test-asan).
+export ASAN_OPTIONS=${ASAN_OPTIONS:-intercept_tls_get_addr=0}
 failed=0
 pids=()
 for t in "${targets[@]}"; do
