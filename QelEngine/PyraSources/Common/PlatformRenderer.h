@@ -1,6 +1,7 @@
 #pragma once
 // The engine's one drawing interface: draws of a few vertices each, in order (the device joins
-// consecutive draws made in the same state into one draw call), the render contexts of the
+// consecutive draws made with the same blending, textures and draw mode into one draw call, even
+// under different matrices), the render contexts of the
 // windows drawn into, the frame guard, the resources to give up before a device reset, and text
 // drawn from bitmap fonts.
 
