@@ -6,10 +6,10 @@
 #include "src/Common/Layer.h"
 #include "src/Common/LightQueue.h"
 #include "src/Common/TileGrid.h"
-#include "src/Game/AvatarHooks.h"
+#include "src/Game/Avatar.h"
 #include "src/Game/Blocker.h"
 #include "src/Game/GameScreenHooks.h"
-#include "src/Game/ProgressChainHooks.h"
+#include "src/Game/ProgressChainElementHooks.h"
 #include "src/Game/RoamAttractor.h"
 
 #include "QelEngine/Common/ClassInfo.h"
@@ -66,7 +66,6 @@ void Level::ClearLevel()
     m_objects.Clear();
     m_inactiveObjects.Clear();
     m_avatar = nullptr;
-    m_avatarHooks = nullptr;
     m_currentHelper = nullptr;
     m_goalTarget = nullptr;
     m_currentProgressElement = nullptr;
@@ -265,18 +264,13 @@ void Level::MaintainObjectLists()
     }
 }
 
-void Level::SetAvatar(GameObject* avatar)
-{
-    m_avatar = avatar;
-    m_avatarHooks = dynamic_cast<AvatarHooks*>(avatar);
-}
-
 GameObject* Level::FindProgressElement(int order) const
 {
     GameObject* found = nullptr;
     for (const auto& entry : m_objects)
-        if (auto* element = dynamic_cast<ProgressChainHooks*>(entry.item); element && element->GetOrder() == order)
-            found = entry.item;
+        if (auto* element = dynamic_cast<ProgressChainElementHooks*>(entry.item))
+            if (element->GetOrder() == order)
+                found = entry.item;
     return found;
 }
 

@@ -13,11 +13,12 @@
 #include "src/Common/RenderQueue.h"
 #include "src/Common/TileGrid.h"
 #include "src/Common/TileRenderer.h"
+#include "src/Game/Avatar.h"
 #include "src/Game/CreatureHooks.h"
 #include "src/Game/FriendsHouseHooks.h"
 #include "src/Game/GameScreenHooks.h"
 #include "src/Game/GameServices.h"
-#include "src/Game/ProgressChainHooks.h"
+#include "src/Game/ProgressChainElementHooks.h"
 #include "src/Game/TileCollision.h"
 
 #include "QelEngine/Common/BlendMode.h"
@@ -89,6 +90,7 @@ Vector2 Times(const Vector2& a, const Vector2& b)
 void Level::Update(int32_t timeMs)
 {
     const float dt = float(timeMs) * 0.001f;
+    ApplySteering(dt);
     m_zoom = ApproachValue(m_zoom, m_targetZoom, kZoomMinimumRate, kZoomRate, dt);
     m_cameraRadius = m_overview ? kOverviewCameraRadius : m_zoom * g_vars.DefaultCameraRadius;
 
@@ -234,7 +236,7 @@ void Level::UpdateHudMarkers(float dt)
         screen->HideArrow();
 
     // Completed elements are passed, several in one frame when they are.
-    while (auto* element = dynamic_cast<ProgressChainHooks*>(m_currentProgressElement)) {
+    while (auto* element = dynamic_cast<ProgressChainElementHooks*>(m_currentProgressElement)) {
         if (!element->IsCompleted())
             break;
         const int order = element->GetOrder();
@@ -246,7 +248,7 @@ void Level::UpdateHudMarkers(float dt)
         m_currentProgressElement = FindProgressElement(order + 1);
     }
 
-    auto* element = dynamic_cast<ProgressChainHooks*>(m_currentProgressElement);
+    auto* element = dynamic_cast<ProgressChainElementHooks*>(m_currentProgressElement);
     bool iconShown = false;
     if (element) {
         if (m_currentProgressElement == m_goalTarget && m_arrowShown) {
@@ -381,6 +383,7 @@ void Level::DrawOverlay()
         }
         for (uint32_t i = 0; i < m_objects.GetCount(); ++i)
             m_objects.Get(i)->DebugDraw();
+        DrawInputOverlay();
     }
     renderer.PopMatrix(true);
 }

@@ -23,7 +23,7 @@
 // Start writes the level file ("Levels/Test.vql" in a mounted temporary folder; LevelText shows
 // it) and starts a Level on it as the in-game screen does. Objects can be put into the file
 // (FileObject, by class name and properties, as the editor writes them) or added by code after
-// the start (Add). The avatar is a TestAvatar named "avatar", the first object of the file.
+// the start (Add). The avatar is the game's own, named "avatar", the first object of the file.
 //
 // Drawing and the tile pieces' hit tests (IsPointBlocked and what uses it) need a graphics
 // device: TestLevel(WithDevice) opens a headless one, and the suite joins the GL suites of
@@ -35,9 +35,10 @@
 // `vars` before Start), and the seed 1 on random stream 0 and on the C library's rand. Everything
 // is put back when it goes.
 //
-// The small test objects stand in for the classes the level serves (the avatar, creatures,
-// friends' houses, progress-chain elements) through the hooks those classes implement; each can
-// write what it is told into a journal.
+// The small test objects play the classes the level serves that the game does not have yet
+// (creatures, friends' houses, progress-chain elements) through the level's stand-in interfaces
+// for them (CreatureHooks, FriendsHouseHooks, ProgressChainElementHooks); each can write what it
+// is told into a journal. A test object goes when its real class comes.
 
 #include "src/Common/TileTestSupport.h"
 #include "Support/RecordingServices.h"
@@ -46,13 +47,13 @@
 #include "src/Common/Layer.h"
 #include "src/Common/LevelFileWriter.h"
 #include "src/Common/GameVariables.h"
-#include "src/Game/AvatarHooks.h"
+#include "src/Game/Avatar.h"
 #include "src/Game/CreatureHooks.h"
 #include "src/Game/FriendsHouseHooks.h"
 #include "src/Game/GameObject.h"
 #include "src/Game/GameScreenHooks.h"
 #include "src/Game/Level.h"
-#include "src/Game/ProgressChainHooks.h"
+#include "src/Game/ProgressChainElementHooks.h"
 #include "src/Game/SerializableClass.h"
 #include "src/Game/StateReader.h"
 #include "src/Game/StateWriter.h"
@@ -61,6 +62,7 @@
 
 #include "QelEngine/Common/BundleSystem.h"
 #include "QelEngine/Common/InputEvent.h"
+#include "QelEngine/Common/InputSystem.h"
 #include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/Common/Scene.h"
 #include "QelEngine/Common/Random.h"
@@ -116,39 +118,13 @@ public:
         Record(Qel::Sprintf("ShowArrow %.1f %.1f %.1f %.2f", double(at.x), double(at.y), double(angle), double(alpha)));
     }
     void HideArrow() override { Record("HideArrow"); }
-    void ShowHouseIcon(float x, float y, float alpha, bool doorOpen, int count) override
-    {
-        Record(Qel::Sprintf("ShowHouseIcon %.1f %.1f %.2f %s %d", double(x), double(y), double(alpha),
-                            doorOpen ? "open" : "closed", count));
-    }
-    void ShowExitIcon(float x, float y, float alpha) override
-    {
-        Record(Qel::Sprintf("ShowExitIcon %.1f %.1f %.2f", double(x), double(y), double(alpha)));
-    }
     void HideTargetIcons() override { Record("HideTargetIcons"); }
     void SignalHouseIcon() override { Record("SignalHouseIcon"); }
-    void AddScore(int points) override { Record("AddScore " + std::to_string(points)); }
-    void AddCoins(int amount, bool refresh) override
-    {
-        Record("AddCoins " + std::to_string(amount) + (refresh ? " refresh" : ""));
-    }
-    void SpawnCoinFlyEffect(float x, float y, float scale) override
-    {
-        Record(Qel::Sprintf("SpawnCoinFlyEffect %.2f %.2f %.2f", double(x), double(y), double(scale)));
-    }
-    void ShowSecretAreaFound(int score) override { Record("ShowSecretAreaFound " + std::to_string(score)); }
-    bool UnlockAchievement(int index) override
-    {
-        Record("UnlockAchievement " + std::to_string(index));
-        return true;
-    }
-    void CheckAllHelpersAchievement() override { Record("CheckAllHelpersAchievement"); }
     bool ShowChooseHelperDialog() override
     {
         Record("ShowChooseHelperDialog");
         return true;
     }
-    void ShowInGameMenu(bool escapedSwimmer) override { Record(escapedSwimmer ? "ShowInGameMenu swimmer" : "ShowInGameMenu"); }
     Qel::Actor* GetOrbitModeIndicator() override { return &orbitModeIndicator; }
     void RequestCheckpoint() override
     {
@@ -180,39 +156,6 @@ protected:
         if (journal)
             journal->push_back(what + " " + self.GetName());
     }
-};
-
-// Plays the avatar: the level's avatar while it is in the level. It swims at its velocity and
-// keeps what the level's hooks told it.
-class TestAvatar : public SerializableClass<TestAvatar, GameObject>, public AvatarHooks, public JournalObject {
-public:
-    static constexpr std::string_view ClassName = "GameTest::TestAvatar";
-
-    Qel::Vector2 velocity;
-    float invincibility = -1.0f;
-    Qel::Vector2 push;
-
-    void SaveFields(StateWriter& writer) { writer.WriteVector2(velocity); }
-    void LoadFields(StateReader& reader) { reader.ReadVector2(velocity); }
-    void Update(float dt) override
-    {
-        Note(*this, "Update");
-        SetPosition(GetPosition() + velocity * dt);
-    }
-    void QueueRender(RenderQueue&, LightQueue&, const Qel::Aabb2&) override { Note(*this, "QueueRender"); }
-    void AddedToLevel(Level* level) override
-    {
-        GameObject::AddedToLevel(level);
-        level->SetAvatar(this);
-    }
-    void RemovedFromLevel(Level* level) override
-    {
-        if (level->GetAvatar() == this)
-            level->SetAvatar(nullptr);
-        GameObject::RemovedFromLevel(level);
-    }
-    void SetTemporaryInvincibility(float seconds) override { invincibility = seconds; }
-    void AddExternalPush(const Qel::Vector2& acceleration) override { push += acceleration; }
 };
 
 // Plays a creature: an enemy or a friend (the level's lists by its flag), with the level's
@@ -250,7 +193,8 @@ public:
 };
 
 // Plays an element of the progress chain (an exit): Order and a completed flag.
-class TestProgressElement : public SerializableClass<TestProgressElement, GameObject>, public ProgressChainHooks,
+class TestProgressElement : public SerializableClass<TestProgressElement, GameObject>,
+                            public ProgressChainElementHooks,
                             public JournalObject {
 public:
     static constexpr std::string_view ClassName = "GameTest::TestProgressElement";
@@ -302,7 +246,6 @@ public:
     void SetClosedTimer(float seconds) override { closedTimer = seconds; }
 };
 
-QEL_REGISTER_CLASS(TestAvatar);
 QEL_REGISTER_CLASS(TestCreature);
 QEL_REGISTER_CLASS(TestProgressElement);
 QEL_REGISTER_CLASS(TestHouse);
@@ -380,10 +323,17 @@ public:
         Qel::SetRandomSeed(1, 0);
         std::srand(1);
         layers.push_back(TestLayer());
+        Qel::VirtualInputDevice& pointerDevice = Qel::InputSystem::Instance().GetVirtualDevice(0);
+        m_savedPointer = {pointerDevice.GetAxis("X").value, pointerDevice.GetAxis("Y").value};
+        m_cursorWasVisible = IsSystemCursorVisible();
     }
     ~TestLevel()
     {
         level.reset();
+        SetSystemCursorVisible(m_cursorWasVisible, true);
+        Qel::VirtualInputDevice& pointerDevice = Qel::InputSystem::Instance().GetVirtualDevice(0);
+        pointerDevice.SetAxisValue("X", m_savedPointer.x);
+        pointerDevice.SetAxisValue("Y", m_savedPointer.y);
         ReleaseSceneLibraries();
         tilesets.reset();
         m_device.reset();
@@ -433,7 +383,7 @@ public:
         for (const TestLayer& layer : layers)
             text += LayerRecord(layer);
         text += "][\n";
-        text += "\t\"GameTest::TestAvatar\" {\n" +
+        text += "\t\"Avatar\" {\n" +
                 Qel::Sprintf("\t\tPosition [ %.5f %.5f ]\n", double(m_avatarPosition.x), double(m_avatarPosition.y)) +
                 "\t\tName \"avatar\"\n\t}\n";
         for (const std::string& object : m_fileObjects)
@@ -457,8 +407,20 @@ public:
     // Writes a file into the harness's mounted folder.
     static void WriteFile(const std::string& path, const std::string& text) { Folder().Write(path, text); }
 
+    // The pointer of the first virtual device, in window pixels, for the next frame; the level
+    // puts the system cursor back to the window's centre after each frame, and so does Frame.
+    static constexpr Qel::Vector2 WindowCentre{512.0f, 384.0f};
+    Qel::Vector2 pointer = WindowCentre;
+
     // One frame of the level, or many.
-    void Frame(int milliseconds = 10) { level->Update(milliseconds); }
+    void Frame(int milliseconds = 10)
+    {
+        Qel::VirtualInputDevice& device = Qel::InputSystem::Instance().GetVirtualDevice(0);
+        device.SetAxisValue("X", pointer.x);
+        device.SetAxisValue("Y", pointer.y);
+        level->Update(milliseconds);
+        pointer = WindowCentre;
+    }
     void Run(int frames)
     {
         for (int i = 0; i < frames; ++i)
@@ -490,7 +452,7 @@ public:
     // Hands the level an input event as the focus navigator would.
     void Input(const Qel::InputEvent& event) { level->OnFocusedInput(event); }
 
-    TestAvatar& Avatar() const { return *static_cast<TestAvatar*>(level->GetAvatar()); }
+    ::Avatar& Avatar() const { return *level->GetAvatar(); }
     // The headless device of a harness made WithDevice.
     HeadlessDevice& Device() const { return *m_device; }
     // A new object at the position, added to the running level (and spawned).
@@ -584,6 +546,8 @@ private:
 
     std::unique_ptr<HeadlessDevice> m_device;
     std::unique_ptr<GameVariables> m_savedVars;
+    Qel::Vector2 m_savedPointer;
+    bool m_cursorWasVisible = true;
     Qel::Vector2 m_avatarPosition{1.5f, 1.5f};
     std::vector<std::string> m_fileObjects;
 };
