@@ -7,13 +7,15 @@
 // ReleaseStream (and the destructor) hands it back, positioned where the lexer stands. A caller
 // that reads, moves or writes the stream between tokens releases it first; the next lexer
 // operation then starts from wherever the stream stands.
-// Every syntax error is fatal (a panic naming the line); there is no partial result.
+// Every syntax error is fatal (a panic naming the line; thrown instead inside a
+// RecoverableArchiveErrors scope); there is no partial result.
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace Qel {
 
@@ -40,6 +42,9 @@ public:
     // A run of ASCII letters, digits and '.'; may be empty.
     std::string ReadIdentifier();
     std::string PeekIdentifier();
+    // False when the next non-blank byte is close, which stays to be read; else ReadIdentifier
+    // into out, which holds until the next operation (in place when the name lies in one window).
+    bool ReadIdentifierUnless(char close, std::string_view& out);
     // A string between double quotes or apostrophes, with backslash escapes.
     std::string ReadString();
     // The same into out, whose storage is reused.
