@@ -120,6 +120,11 @@ void Layer::Read(Qel::Stream& stream, const std::string& archiveName)
     }
 }
 
+void Layer::ReadFields(Qel::IArchive& archive)
+{
+    QEL_PANIC(archive.DescribeError("A layer is read from a level's layer list only"));
+}
+
 void Layer::ReadTileGrid(Qel::Stream& stream, const std::string& sourceName)
 {
     auto grid = std::make_unique<TileGrid>();

@@ -89,6 +89,9 @@ public:
     const std::vector<Qel::Aabb2>& GetGraphicsBounds() const { return m_graphicsBounds; }
 
     void Update(int32_t timeMs) override;
+    // A layer comes only from a level's layer list (Read): met anywhere else, as an actor of a
+    // scene, it is bad content. Read as an actor, it would lose the children it is made of.
+    void ReadFields(Qel::IArchive& archive) override;
 
 private:
     // Graphics out of the view are skipped by the tree's update and drawing.

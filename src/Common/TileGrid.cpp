@@ -329,3 +329,15 @@ Qel::IntVector2 TileGrid::WorldToCell(float x, float y) const
     return {HoldToInt(int64_t(FloorToCell(x * m_invCellSize)) - m_offsetX),
             HoldToInt(int64_t(FloorToCell(y * m_invCellSize)) - m_offsetY)};
 }
+
+Qel::IntVector2 TileGrid::WorldToCorner(float x, float y) const
+{
+    const Qel::IntVector2 cell = WorldToCell(x, y);
+    return {HoldToInt(int64_t(cell.x) - 1), HoldToInt(int64_t(cell.y) - 1)};
+}
+
+Qel::IntVector2 TileGrid::NearestCorner(float x, float y) const
+{
+    return {HoldToInt(int64_t(FloorToCell(x * m_invCellSize + 0.5f)) - m_offsetX - 1),
+            HoldToInt(int64_t(FloorToCell(y * m_invCellSize + 0.5f)) - m_offsetY - 1)};
+}

@@ -71,6 +71,17 @@ public:
 
     // The cell under a world point, in grid coordinates (may lie outside the grid).
     Qel::IntVector2 WorldToCell(float x, float y) const;
+    // The corner entry at the left-top of that cell: the cell minus (1, 1).
+    Qel::IntVector2 WorldToCorner(float x, float y) const;
+    // The corner entry whose point lies nearest to a world point.
+    Qel::IntVector2 NearestCorner(float x, float y) const;
+    // Whether a corner entry is one that collision uses: column 0..Width - 2, row 0..Height - 2.
+    bool IsInCornerRange(int j, int i) const { return j >= 0 && i >= 0 && j < m_width - 1 && i < m_height - 1; }
+    // The tileset index of a corner entry in the corner range; 0 (empty) outside it.
+    uint8_t GetCornerOrEmpty(int j, int i) const
+    {
+        return IsInCornerRange(j, i) ? m_corners[size_t(i) * size_t(m_width) + size_t(j)] : 0;
+    }
 
 private:
     int m_width = 0;

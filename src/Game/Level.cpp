@@ -1,23 +1,210 @@
 #include "src/Game/Level.h"
 
+#include "src/Common/CustomProjection.h"
+#include "src/Common/GameUtils.h"
+#include "src/Common/GameVariables.h"
+#include "src/Common/Layer.h"
+#include "src/Common/LightQueue.h"
+#include "src/Common/TileGrid.h"
+#include "src/Game/AvatarHooks.h"
 #include "src/Game/Blocker.h"
+#include "src/Game/GameScreenHooks.h"
+#include "src/Game/ProgressChainHooks.h"
 #include "src/Game/RoamAttractor.h"
 
+#include "QelEngine/Common/ClassInfo.h"
+#include "QelEngine/Common/ClassRegistry.h"
+#include "QelEngine/Common/ITextFileArchive.h"
+#include "QelEngine/Common/Image.h"
 #include "QelEngine/Common/Log.h"
+#include "QelEngine/Common/Scene.h"
 #include "QelEngine/Common/StringUtils.h"
 
-Level::Level()
+#include <cstdlib>
+
+namespace {
+
+// Level graphics are authored in pixels, 256 to a world unit.
+constexpr float kPixelsPerUnit = 256.0f;
+// Like scenes of a level do not animate in step: each starts up to 399 ms into its timeline.
+constexpr int kScenePhaseSpread = 400;
+
+template <class T>
+void DontOwn(Qel::DefaultCollection<T>& list)
+{
+    list.SetOwnsItems(false);
+}
+
+} // namespace
+
+Level::Level() : m_cameraRadius(g_vars.DefaultCameraRadius)
 {
     // The typed lists only point at objects the collections own.
-    m_blockers.SetOwnsItems(false);
-    m_roamAttractors.SetOwnsItems(false);
+    DontOwn(m_enemies);
+    DontOwn(m_friends);
+    DontOwn(m_houses);
+    DontOwn(m_blockers);
+    DontOwn(m_genericCreatures);
+    DontOwn(m_roamAttractors);
+    DontOwn(m_swarms);
+    DontOwn(m_tailAttackTargets);
+    DontOwn(m_swimmers);
+    m_cursor.reset(GetEffect("Cursor"));
+    // The layers and the lighting pass are its children.
+    SetContainer(true);
+    SetFocusable(true);
 }
 
 Level::~Level()
 {
+    ClearLevel();
+}
+
+void Level::ClearLevel()
+{
+    // Objects leave their lists as they go; none is told to forget another, as all go.
     m_objects.Clear();
     m_inactiveObjects.Clear();
+    m_avatar = nullptr;
+    m_avatarHooks = nullptr;
+    m_currentHelper = nullptr;
+    m_goalTarget = nullptr;
+    m_currentProgressElement = nullptr;
+    m_scorePopups.clear();
 }
+
+void Level::Start(const std::string& levelFile, const HelperState& helperState)
+{
+    m_levelFile = levelFile;
+    m_helperState = helperState;
+    m_firstStart = true;
+    Load(true);
+    if (!m_avatar)
+        QEL_PANIC("Level must have an avatar!\n File: " + m_levelFile);
+    m_viewRect = UpdateCamera();
+    MaintainObjectLists();
+    m_currentProgressElement = FindProgressElement(1);
+    AllocateVisitedGrid();
+    if (m_avatar && GetMainGrid()) {
+        const Qel::IntVector2 cell = CellOf(m_avatar->GetPosition());
+        MarkVisitedCells(cell.x, cell.y, true);
+    }
+}
+
+void Level::Load(bool withObjects)
+{
+    ReadLevelFile(withObjects);
+    if (withObjects)
+        SpawnLoadedObjects();
+}
+
+void Level::ReadLevelFile(bool withObjects)
+{
+    Qel::ITextFileArchive archive(m_levelFile);
+    Qel::Stream& stream = archive.GetStream();
+
+    // The layers' graphics: one child scene per layer, in layer order.
+    auto graphics = std::make_unique<Qel::Scene>();
+    graphics->Read(archive);
+
+    // The layer records, each read by its layer straight from the stream with its tile grid.
+    archive.BeginCollection();
+    while (!archive.IsCollectionEnd()) {
+        archive.BeginItem();
+        auto* layer = new Layer;
+        GetChildren().Add(layer);
+        m_layers.push_back(layer);
+        // The layer reads from the stream itself, where the archive stands.
+        archive.GetLexer().ReleaseStream();
+        layer->Read(stream, m_levelFile);
+        archive.EndItem();
+    }
+    archive.EndCollection();
+
+    const Qel::ActorCollection& layerGraphics = graphics->GetChildren();
+    for (size_t i = 0; i < m_layers.size(); ++i) {
+        Layer* layer = m_layers[i];
+        if (i >= layerGraphics.GetCount() || !layerGraphics.Get(uint32_t(i)))
+            QEL_PANIC(archive.DescribeError(Qel::Sprintf("Index out of bounds: the level's graphics have no scene "
+                                                         "for layer %zu of %zu",
+                                                         i + 1, m_layers.size())));
+        layer->GetLevelGraphics()->CopyChildrenFrom(*layerGraphics.Get(uint32_t(i)));
+        if (layer->IsMain())
+            m_mainLayer = layer;
+        for (const auto& entry : layer->GetLevelGraphics()->GetChildren()) {
+            auto* graphic = Qel::DynamicCast<Qel::Graphic>(entry.item);
+            if (!graphic)
+                continue;
+            graphic->SetPosition(graphic->GetPosition() * (1.0f / kPixelsPerUnit));
+            graphic->SetBasePath("");
+            graphic->LoadSources();
+            graphic->PlayFromFrame(0);
+            if (Qel::DynamicCast<Qel::Scene>(graphic))
+                graphic->Advance(std::rand() % kScenePhaseSpread);
+        }
+    }
+    if (!m_mainLayer)
+        QEL_PANIC(archive.DescribeError("Level must have a main layer!\n"));
+
+    BuildLightingPass();
+
+    if (withObjects) {
+        // The objects, each created by its class name; only game objects belong here.
+        archive.BeginCollection();
+        m_objects.Clear();
+        while (!archive.IsCollectionEnd()) {
+            archive.BeginItem();
+            const std::string name = archive.PeekClassName();
+            const Qel::ClassInfo* info = Qel::ClassRegistry::Instance().FindClass(name);
+            if (info && !info->IsKindOf(&GameObject::StaticClassInfo()))
+                QEL_PANIC(archive.DescribeError("ReadCollectionFromArchive failed: invalid collection item class " + name));
+            if (info && info->IsAbstract())
+                QEL_PANIC(archive.DescribeError("Attempt to instantiate abstract class " + name));
+            std::unique_ptr<Qel::Object> object(Qel::ReadObject(archive));
+            m_objects.Add(static_cast<GameObject*>(object.release()));
+            archive.EndItem();
+        }
+        archive.EndCollection();
+    }
+}
+
+void Level::BuildLightingPass()
+{
+    // Inserted at the front one after the other: overlay, lighting, occlusion, then the layers.
+    m_occlusionGraphic = new CustomGraphic<Level>(this, &Level::DrawOcclusion);
+    GetChildren().InsertAt(0, m_occlusionGraphic);
+
+    m_lightProjection = new CustomProjection;
+    GetChildren().InsertAt(0, m_lightProjection);
+    m_lightImage = new Qel::Image;
+    m_lightImage->SetTexturePath("#a");
+    m_lightImage->SetBlendMode(Qel::BlendMode::Modulate);
+    m_lightProjection->GetChildren().Add(m_lightImage);
+    m_lightTarget = new Qel::Scene;
+    m_lightTarget->SetRenderTarget(Qel::RenderTargetNumber::A);
+    m_lightProjection->GetChildren().Add(m_lightTarget);
+    m_lightQueue = new LightQueue;
+    m_lightTarget->GetChildren().Add(m_lightQueue);
+
+    m_overlayGraphic = new CustomGraphic<Level>(this, &Level::DrawOverlay);
+    GetChildren().InsertAt(0, m_overlayGraphic);
+}
+
+void Level::SpawnLoadedObjects()
+{
+    // Objects that Spawn adds are spawned by AddObject.
+    const uint32_t count = m_objects.GetCount();
+    for (uint32_t i = 0; i < count && i < m_objects.GetCount(); ++i) {
+        GameObject* object = m_objects.Get(i);
+        GameObject::ClearSpawnCalled();
+        object->Spawn();
+        if (!GameObject::WasSpawnCalled())
+            Qel::Trace(Qel::Sprintf("Warning! Object %s has not called parent's Spawn() function!\n",
+                                    object->GetClassInfo()->GetName().c_str()));
+    }
+}
+
+// Objects -----------------------------------------------------------------------------------------
 
 void Level::AddObject(GameObject* object)
 {
@@ -40,6 +227,13 @@ void Level::ForgetObject(GameObject* object)
 {
     if (m_goalTarget == object)
         m_goalTarget = nullptr;
+    if (m_currentProgressElement == object)
+        m_currentProgressElement = nullptr;
+    // The level's other pointers must not outlive the object either.
+    if (m_currentHelper == object)
+        m_currentHelper = nullptr;
+    if (m_avatar == object)
+        SetAvatar(nullptr);
     for (const GameObjectCollection* objects : {&m_objects, &m_inactiveObjects})
         for (uint32_t i = 0; i < objects->GetCount(); ++i)
             if (GameObject* other = objects->Get(i); other && other != object)
@@ -71,7 +265,115 @@ void Level::MaintainObjectLists()
     }
 }
 
+void Level::SetAvatar(GameObject* avatar)
+{
+    m_avatar = avatar;
+    m_avatarHooks = dynamic_cast<AvatarHooks*>(avatar);
+}
+
+GameObject* Level::FindProgressElement(int order) const
+{
+    GameObject* found = nullptr;
+    for (const auto& entry : m_objects)
+        if (auto* element = dynamic_cast<ProgressChainHooks*>(entry.item); element && element->GetOrder() == order)
+            found = entry.item;
+    return found;
+}
+
+// Layers and grid -----------------------------------------------------------------------------------
+
+TileGrid* Level::GetMainGrid() const
+{
+    return m_mainLayer ? m_mainLayer->GetGrid() : nullptr;
+}
+
+TileRenderer* Level::GetMainTileRenderer() const
+{
+    return m_mainLayer ? m_mainLayer->GetTileRenderer() : nullptr;
+}
+
+Qel::IntVector2 Level::CellOf(const Qel::Vector2& world) const
+{
+    const TileGrid* grid = GetMainGrid();
+    return grid ? grid->WorldToCell(world.x, world.y) : Qel::IntVector2();
+}
+
+void Level::AllocateVisitedGrid()
+{
+    const TileGrid* grid = GetMainGrid();
+    m_visitedWidth = grid ? grid->GetWidth() : 0;
+    m_visitedHeight = grid ? grid->GetHeight() : 0;
+    m_visited.assign(size_t(m_visitedWidth) * size_t(m_visitedHeight), CellUnknown);
+    m_lastVisitedCell = {0, 0};
+}
+
+// HUD, end of the level, music ------------------------------------------------------------------------
+
 void Level::ShowMessage(const std::string& text)
 {
+    if (m_finished)
+        return;
     m_message = text;
+    if (GameScreenHooks* screen = GameScreenHooks::GetRunning())
+        screen->ShowGoalMessage(text, false);
+}
+
+void Level::SetGoalTarget(GameObject* object)
+{
+    if (!m_finished)
+        m_goalTarget = object;
+}
+
+void Level::RequestCheckpoint()
+{
+    if (GameScreenHooks* screen = GameScreenHooks::GetRunning())
+        screen->RequestCheckpoint();
+}
+
+void Level::EndLevel(bool failed)
+{
+    if (m_finished)
+        return;
+    m_message.clear();
+    if (GameScreenHooks* screen = GameScreenHooks::GetRunning())
+        screen->ShowGoalMessage("", false);
+    m_goalTarget = nullptr;
+    m_currentProgressElement = nullptr;
+    m_finished = true;
+    m_failed = failed;
+}
+
+void Level::Complete()
+{
+    EndLevel(false);
+}
+
+void Level::Fail()
+{
+    EndLevel(true);
+}
+
+void Level::SetMusicMode(int mode)
+{
+    QEL_ASSERT_MSG(mode != 0, "Music mode 0");
+    m_musicMode = mode;
+}
+
+void Level::AddScorePopup(Qel::Graphic* popup)
+{
+    m_scorePopups.emplace_back(popup);
+}
+
+void Level::AcquireResources()
+{
+    Qel::Control::AcquireResources();
+    if (m_cursor)
+        m_cursor->AcquireResources();
+}
+
+void Level::ReleaseResources()
+{
+    if (m_cursor)
+        m_cursor->ReleaseResources();
+    Qel::Control::ReleaseResources();
 }

@@ -1,29 +1,78 @@
 #pragma once
-// The running level. So far this is its game-object side: the collection of the objects that
-// take part in it, the collection of deactivated objects, the typed lists objects find each other
-// through, and the services objects call (the HUD message, the goal target, a checkpoint
-// request, the camera centre that sounds are heard from).
+// The running level: a control in the in-game screen's scene that owns the level's layers (as its
+// children), its game objects and the typed lists objects find each other through, the camera,
+// the HUD message and the end-of-level flags.
+//
+// A level is read from a ".vql" file: a scene whose children hold each layer's graphics, the list
+// of layer records (each with its tile-grid block), then the game objects. Every frame it moves
+// the camera after the avatar, updates its objects, keeps its lists, queues what the objects show
+// and lets the layers draw. Its checkpoint state (LevelCheckpoint.h) rebuilds it exactly.
 //
 // An object is never deleted while it is in the level: GameObject::Remove marks it dead and the
 // lists dirty, and MaintainObjectLists (twice a frame) tells every other object to forget it
 // before deleting it. Deactivated objects move to the inactive collection and back.
+//
+// World units throughout, y pointing down; the level's graphics are authored in pixels, 256 to a
+// unit.
 
+#include "src/Game/CustomGraphic.h"
 #include "src/Game/GameObjectCollection.h"
 
+#include "QelEngine/Common/Aabb2.h"
 #include "QelEngine/Common/Collection.h"
 #include "QelEngine/Common/Control.h"
 
+#include <array>
+#include <cstdint>
+#include <memory>
 #include <string>
-#include <utility>
+#include <vector>
 
+namespace Qel {
+class Image;
+class PlatformRenderer;
+class Scene;
+class TextureManager;
+} // namespace Qel
+
+class AvatarHooks;
 class Blocker;
+class CustomProjection;
+class Layer;
+class LightQueue;
+class OcclusionCircle;
 class RoamAttractor;
+class StateReader;
+class StateWriter;
+class TileGrid;
+class TileRenderer;
 
 class Level : public Qel::Control {
 public:
+    // The profile's helper slots and counters the level plays with.
+    static constexpr int HelperStateSize = 16;
+    using HelperState = std::array<int32_t, HelperStateSize>;
+
+    // The music the in-game screen plays.
+    enum MusicMode : int32_t { InGameMusic = 1, BossMusic = 2, HelperJingle = 3, MusicStopped = 4 };
+
+    // The visited-grid values, one byte a tile-grid cell.
+    enum CellVisit : uint8_t { CellUnknown = 0, CellSeen = 1, CellVisited = 2 };
+
+    // Makes the cursor effect "Cursor"; the level is empty until Start or a checkpoint fills it.
     Level();
-    // Deletes every object; each leaves its lists first.
+    // Deletes every object (each leaves its lists first), the popups and the cursor.
     ~Level() override;
+
+    // Reads the level file with its objects, spawns them, places the camera and marks the cells
+    // around the avatar as visited. A level without an avatar is fatal.
+    void Start(const std::string& levelFile, const HelperState& helperState);
+    // Reads the level file (the path set by Start or a checkpoint): layers, graphics and the
+    // lighting pass, and with objects also the game objects, which are then spawned. Bad content
+    // is fatal with the file and line; so is a level without a main layer.
+    void Load(bool withObjects);
+
+    // Objects ------------------------------------------------------------------------------------
 
     // The objects that take part in the level, active or dead.
     GameObjectCollection& GetObjects() { return m_objects; }
@@ -31,11 +80,24 @@ public:
     // Deactivated objects, out of the level.
     GameObjectCollection& GetInactiveObjects() { return m_inactiveObjects; }
     const GameObjectCollection& GetInactiveObjects() const { return m_inactiveObjects; }
-    // The typed lists, kept by the classes that enter them.
-    Qel::DefaultCollection<Blocker>& GetBlockers() { return m_blockers; }
-    Qel::DefaultCollection<RoamAttractor>& GetRoamAttractors() { return m_roamAttractors; }
 
-    // Appends the object and spawns it; warns when its Spawn did not reach GameObject's.
+    // The typed lists, kept by the AddedToLevel and RemovedFromLevel of the classes that enter
+    // them; the level never rebuilds them. The lists of classes the game does not have yet hold
+    // them as game objects.
+    Qel::DefaultCollection<GameObject>& GetEnemies() { return m_enemies; }
+    Qel::DefaultCollection<GameObject>& GetFriends() { return m_friends; }
+    Qel::DefaultCollection<GameObject>& GetHouses() { return m_houses; }
+    const Qel::DefaultCollection<GameObject>& GetHouses() const { return m_houses; }
+    Qel::DefaultCollection<Blocker>& GetBlockers() { return m_blockers; }
+    const Qel::DefaultCollection<Blocker>& GetBlockers() const { return m_blockers; }
+    Qel::DefaultCollection<GameObject>& GetGenericCreatures() { return m_genericCreatures; }
+    Qel::DefaultCollection<RoamAttractor>& GetRoamAttractors() { return m_roamAttractors; }
+    Qel::DefaultCollection<GameObject>& GetSwarms() { return m_swarms; }
+    Qel::DefaultCollection<GameObject>& GetTailAttackTargets() { return m_tailAttackTargets; }
+    Qel::DefaultCollection<GameObject>& GetSwimmers() { return m_swimmers; }
+
+    // Appends the object and spawns it; warns when its Spawn did not reach GameObject's. Objects
+    // added during an update take part in the rest of it.
     void AddObject(GameObject* object);
     // The first of that name among the objects, else among the inactive ones, else null.
     GameObject* FindObject(const std::string& name) const;
@@ -47,28 +109,205 @@ public:
     // between the two collections.
     void MaintainObjectLists();
 
-    // The HUD message.
+    // The avatar, set by the avatar itself when it enters the level (the last one wins); it
+    // answers the level's hooks when it implements them.
+    GameObject* GetAvatar() const { return m_avatar; }
+    void SetAvatar(GameObject* avatar);
+    // The helper object the avatar has now, or null.
+    GameObject* GetCurrentHelper() const { return m_currentHelper; }
+    void SetCurrentHelper(GameObject* helper) { m_currentHelper = helper; }
+    // The element of the progress chain the HUD points the player to, or null.
+    GameObject* GetCurrentProgressElement() const { return m_currentProgressElement; }
+
+    // Layers and grid ----------------------------------------------------------------------------
+
+    const std::vector<Layer*>& GetLayers() const { return m_layers; }
+    // The layer the game objects live in and collision uses; null before a level is loaded.
+    Layer* GetMainLayer() const { return m_mainLayer; }
+    // The main layer's tile grid and the renderer that draws it; null without one.
+    TileGrid* GetMainGrid() const;
+    TileRenderer* GetMainTileRenderer() const;
+    const std::string& GetLevelFile() const { return m_levelFile; }
+    HelperState& GetHelperState() { return m_helperState; }
+    const HelperState& GetHelperState() const { return m_helperState; }
+    LightQueue* GetLightQueue() const { return m_lightQueue; }
+
+    // HUD, end of the level, music ----------------------------------------------------------------
+
+    // Unless the level has finished: stores the text and shows it on the HUD.
     void ShowMessage(const std::string& text);
     const std::string& GetMessage() const { return m_message; }
-    // What the HUD's goal arrow points at.
-    void SetGoalTarget(GameObject* object) { m_goalTarget = object; }
+    // What the HUD's goal arrow points at; ignored once the level has finished.
+    void SetGoalTarget(GameObject* object);
     GameObject* GetGoalTarget() const { return m_goalTarget; }
-    // Asks the in-game screen to save a checkpoint at its next update; it takes the request.
-    void RequestCheckpoint() { m_checkpointRequested = true; }
-    bool TakeCheckpointRequest() { return std::exchange(m_checkpointRequested, false); }
-    // The camera centre in world units.
+    // Asks the in-game screen to save a checkpoint at its next update.
+    void RequestCheckpoint();
+    // End the level once, as completed or as failed: the message, goal target and progress
+    // element are cleared.
+    void Complete();
+    void Fail();
+    bool IsFinished() const { return m_finished; }
+    bool IsFailed() const { return m_failed; }
+    bool IsFirstStart() const { return m_firstStart; }
+    // A creature became a friend in this level; an angler fish's lure caught the avatar.
+    bool WasCreatureConverted() const { return m_creatureConverted; }
+    void SetCreatureConverted() { m_creatureConverted = true; }
+    bool WasAnglerBite() const { return m_anglerBite; }
+    void SetAnglerBite() { m_anglerBite = true; }
+    // Takes a floating score scene, drawn over everything until its animation stops.
+    void AddScorePopup(Qel::Graphic* popup);
+    // Mode 0 is a programming error.
+    void SetMusicMode(int mode);
+    int GetMusicMode() const { return m_musicMode; }
+
+    // Camera and frame ---------------------------------------------------------------------------
+
+    // The frame: the objects, the camera, the HUD markers, the queues, then the layers.
+    void Update(int32_t timeMs) override;
+    // Drags the camera after the avatar and positions every layer and the lighting pass; returns
+    // the view rectangle.
+    Qel::Aabb2 UpdateCamera();
+    // Between the world and the application's logical screen, through the last view rectangle.
+    Qel::Vector2 WorldToScreen(const Qel::Vector2& world) const;
+    Qel::Vector2 ScreenToWorld(const Qel::Vector2& screen) const;
+    // The goal arrow, the progress icons and their flashing.
+    void UpdateHudMarkers(float dt);
+    // Whether the straight way to the avatar is free, for one enemy and one friend a frame.
+    void UpdateLineOfSight();
+    // Marks the cells within 7 units of the cell that nothing blocks from it as visited; only when
+    // forced or when the cell changed since the last call.
+    void MarkVisitedCells(int cellX, int cellY, bool forced);
+
     const Qel::Vector2& GetCameraCenter() const { return m_cameraCenter; }
     void SetCameraCenter(const Qel::Vector2& center) { m_cameraCenter = center; }
+    // Half the smaller side of the visible area, in world units.
+    float GetCameraRadius() const { return m_cameraRadius; }
+    float GetZoom() const { return m_zoom; }
+    float GetTargetZoom() const { return m_targetZoom; }
+    void SetTargetZoom(float zoom) { m_targetZoom = zoom; }
+    bool IsOverview() const { return m_overview; }
+    void SetOverview(bool overview) { m_overview = overview; }
+    bool IsDebugOverlay() const { return m_debugOverlay; }
+    void SetDebugOverlay(bool on) { m_debugOverlay = on; }
+    bool IsInputEnabled() const { return m_inputEnabled; }
+    // The camera rectangle of the last update.
+    const Qel::Aabb2& GetViewRect() const { return m_viewRect; }
+
+    // The steering pointer: its direction in pixels and whether the mouse steers (the steering
+    // cursor shows then).
+    const Qel::Vector2& GetPointerDirection() const { return m_pointerDirection; }
+    void SetPointerDirection(const Qel::Vector2& direction) { m_pointerDirection = direction; }
+    bool IsMouseSteering() const { return m_mouseSteering; }
+    void SetMouseSteering(bool steering) { m_mouseSteering = steering; }
+    Qel::Graphic* GetCursorEffect() const { return m_cursor.get(); }
+
+    // The visited grid: one CellVisit a tile-grid cell, row by row; null without a grid.
+    const uint8_t* GetVisitedCells() const { return m_visited.empty() ? nullptr : m_visited.data(); }
+    int GetVisitedWidth() const { return m_visitedWidth; }
+    int GetVisitedHeight() const { return m_visitedHeight; }
+
+    // The two draw callbacks: light shafts around the occlusion circles, and the steering cursor
+    // with the debug view on top of everything.
+    void DrawOcclusion();
+    void DrawOverlay();
+
+    void AcquireResources() override;
+    void ReleaseResources() override;
+
+    // Checkpoint state ---------------------------------------------------------------------------
+
+    // The whole state: the class list, the level's own fields, then every persistent object.
+    void SaveState(StateWriter& writer);
+    // Rebuilds a fresh level from a state. A state that does not fit (an entry of the class list
+    // that is not a game object, a reference outside the class list, a visited grid of another
+    // size than the level's, a section of another name) is refused: false, with the problem in
+    // error, and the level holds nothing of it.
+    bool LoadState(StateReader& reader, std::string& error);
 
 private:
+    void ReadLevelFile(bool withObjects);
+    void BuildLightingPass();
+    void SpawnLoadedObjects();
+    void ClearLevel();
+    void EndLevel(bool failed);
+    // The ProgressChainElement of that Order (the last one of several), or null.
+    GameObject* FindProgressElement(int order) const;
+    void AllocateVisitedGrid();
+    // The cell under a world point of the main grid.
+    Qel::IntVector2 CellOf(const Qel::Vector2& world) const;
+    void UpdateSteeringCursor();
+    // Places every layer and the lighting pass on the camera; returns the view rectangle.
+    Qel::Aabb2 PlaceView();
+    void DrawLightShaft(Qel::PlatformRenderer& renderer, Qel::TextureManager& textures, size_t layerIndex,
+                        OcclusionCircle& circle);
+    // Where the HUD marks a target in the given direction from the camera centre: one unit short
+    // of it, kept inside the view shrunk by 0.2.
+    Qel::Vector2 MarkerPoint(const Qel::Vector2& target, const Qel::Vector2& direction) const;
+
     // The lists first: objects leave them while the collections are emptied.
+    Qel::DefaultCollection<GameObject> m_enemies;
+    Qel::DefaultCollection<GameObject> m_friends;
+    Qel::DefaultCollection<GameObject> m_houses;
     Qel::DefaultCollection<Blocker> m_blockers;
+    Qel::DefaultCollection<GameObject> m_genericCreatures;
     Qel::DefaultCollection<RoamAttractor> m_roamAttractors;
+    Qel::DefaultCollection<GameObject> m_swarms;
+    Qel::DefaultCollection<GameObject> m_tailAttackTargets;
+    Qel::DefaultCollection<GameObject> m_swimmers;
     GameObjectCollection m_objects{this};
     GameObjectCollection m_inactiveObjects;
-    bool m_listsDirty = false;
-    std::string m_message;
+
+    std::string m_levelFile;
+    HelperState m_helperState{};
+    std::vector<Layer*> m_layers;
+    Layer* m_mainLayer = nullptr;
+    CustomProjection* m_lightProjection = nullptr;
+    Qel::Image* m_lightImage = nullptr;
+    Qel::Scene* m_lightTarget = nullptr;
+    LightQueue* m_lightQueue = nullptr;
+    CustomGraphic<Level>* m_occlusionGraphic = nullptr;
+    CustomGraphic<Level>* m_overlayGraphic = nullptr;
+
+    GameObject* m_avatar = nullptr;
+    AvatarHooks* m_avatarHooks = nullptr;
+    GameObject* m_currentHelper = nullptr;
     GameObject* m_goalTarget = nullptr;
-    bool m_checkpointRequested = false;
-    Qel::Vector2 m_cameraCenter;
+    GameObject* m_currentProgressElement = nullptr;
+
+    std::vector<uint8_t> m_visited;
+    int m_visitedWidth = 0;
+    int m_visitedHeight = 0;
+    Qel::IntVector2 m_lastVisitedCell{0, 0};
+
+    std::vector<std::unique_ptr<Qel::Graphic>> m_scorePopups;
+    std::unique_ptr<Qel::Graphic> m_cursor;
+
+    bool m_finished = false;
+    bool m_failed = false;
+    std::string m_message;
+    int32_t m_enemyIndex = 0;
+    int32_t m_friendIndex = 0;
+    float m_friendsIconTimer = 0.0f;
+    float m_houseIconTimer = 0.0f;
+    bool m_listsDirty = false;
+    bool m_debugOverlay = false;
+    bool m_inputEnabled = true;
+    Qel::Vector2 m_cameraCenter{0.0f, 0.0f};
+    float m_cameraRadius;
+    float m_zoom = 1.0f;
+    float m_targetZoom = 1.0f;
+    bool m_overview = false;
+    Qel::Vector2 m_pointerDirection{0.0f, 0.0f};
+    bool m_mouseSteering = false;
+    Qel::Aabb2 m_viewRect;
+    int32_t m_musicMode = InGameMusic;
+    bool m_firstStart = false;
+    // The goal arrow's marker point and screen point of this frame, for the progress icon.
+    bool m_arrowShown = false;
+    Qel::Vector2 m_arrowMarker{0.0f, 0.0f};
+    Qel::Vector2 m_arrowScreen{0.0f, 0.0f};
+    float m_arrowAlpha = 0.0f;
+
+    bool m_creatureConverted = false;
+    bool m_anglerBite = false;
 };

@@ -20,6 +20,27 @@ void StateReader::BeginSection()
     m_archive.BeginObject();
 }
 
+void StateReader::BeginSection(const std::string& name)
+{
+    const std::string found = m_archive.BeginObject();
+    // A damaged name may be of any length: the message shows its start.
+    if (found != name)
+        Fail(Qel::Sprintf("section \"%s\" where \"%s\" was expected", found.substr(0, 64).c_str(),
+                          name.substr(0, 64).c_str()));
+}
+
+bool StateReader::IsSectionEnd()
+{
+    return m_archive.IsObjectEnd();
+}
+
+void StateReader::Fail(const std::string& problem)
+{
+    if (m_error.empty())
+        m_error = problem;
+    throw StateError(problem);
+}
+
 void StateReader::EndSection()
 {
     m_archive.EndObject();
@@ -90,12 +111,8 @@ Qel::Object* StateReader::ReadObject()
     ReadInt(index);
     if (index < 0)
         return nullptr;
-    if (size_t(index) >= m_objects.size()) {
-        if (m_error.empty())
-            m_error = Qel::Sprintf("object reference %d is outside the class list of %zu objects", index,
-                                   m_objects.size());
-        return nullptr;
-    }
+    if (size_t(index) >= m_objects.size())
+        Fail(Qel::Sprintf("object reference %d is outside the class list of %zu objects", index, m_objects.size()));
     return m_objects[size_t(index)];
 }
 

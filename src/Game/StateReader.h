@@ -1,11 +1,16 @@
 #pragma once
 // Reads a checkpoint state element by element, in exactly the order its writer wrote them.
 // Object references resolve against the objects made from the state's class list.
+//
+// A state that does not fit what reads it (a section of another name than expected, a reference
+// past the class list, or whatever its reader refuses through Fail) throws StateError with the
+// problem; the reader of the whole state catches it and drops the state.
 
 #include "QelEngine/Common/Object.h"
 #include "QelEngine/Common/Vector2.h"
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,14 +20,23 @@ class IArchive;
 
 class GameObject;
 
+class StateError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class StateReader {
 public:
     // The archive is not owned.
     explicit StateReader(Qel::IArchive& archive);
 
-    // Section names are not checked: sections are read in order.
+    // Opens the next section, whatever its name.
     void BeginSection();
+    // Opens the next section, which must have that name.
+    void BeginSection(const std::string& name);
     void EndSection();
+    // Whether the open section has no more elements.
+    bool IsSectionEnd();
 
     // Each reads one element; a field of another name than "fld" is fatal.
     void ReadBool(bool& value);
@@ -32,8 +46,8 @@ public:
     void ReadString(std::string& value);
     void ReadVector2(Qel::Vector2& value);
     void ReadIntPair(int32_t& x, int32_t& y);
-    // Null for -1, for an index outside the objects (which also marks the state as damaged) and
-    // for an object that is not a T.
+    // Null for -1 and for an object that is not a T; an index outside the objects is a
+    // StateError.
     template <class T>
     void ReadObjectRef(T*& object)
     {
@@ -45,6 +59,8 @@ public:
     void AddObject(GameObject* object);
     const std::vector<GameObject*>& GetObjects() const { return m_objects; }
 
+    // Refuses the state: keeps the problem (the first one) and throws it as a StateError.
+    [[noreturn]] void Fail(const std::string& problem);
     // What was wrong with the state, empty while nothing was.
     const std::string& GetError() const { return m_error; }
 

@@ -15,6 +15,7 @@
 
 #include "Support/LogRecorder.h"
 #include "Support/SceneLibraries.h"
+#include "Support/TestLevel.h"
 #include "QelEngine/Common/SceneTestSupport.h"
 
 #include "QelEngine/Common/ClassRegistry.h"
@@ -141,6 +142,9 @@ protected:
     }
 
     std::vector<std::string> log;
+    // The level's steering cursor comes from the effects library.
+    GameTest::SceneLibraryScope libraries;
+    GameTest::RecordingGameScreen screen;
     Level level;
 };
 
@@ -210,7 +214,7 @@ TEST_F(LevelTest, TriggerActionsShowTheGoalPointTheArrowAndAskForACheckpoint)
     coin->ExecuteTriggerActions();
     EXPECT_EQ(level.GetMessage(), "Bring the friends home");
     EXPECT_EQ(level.GetGoalTarget(), house);
-    EXPECT_FALSE(level.TakeCheckpointRequest());
+    EXPECT_EQ(screen.Calls("RequestCheckpoint").size(), 0u);
 
     coin->SetGoal("[clear]");
     coin->SetGoalTarget("hidden");
@@ -218,8 +222,9 @@ TEST_F(LevelTest, TriggerActionsShowTheGoalPointTheArrowAndAskForACheckpoint)
     coin->ExecuteTriggerActions();
     EXPECT_EQ(level.GetMessage(), "");
     EXPECT_EQ(level.GetGoalTarget(), hidden) << "the inactive objects are searched second";
-    EXPECT_TRUE(level.TakeCheckpointRequest());
-    EXPECT_FALSE(level.TakeCheckpointRequest()) << "taken once";
+    EXPECT_EQ(screen.Calls("RequestCheckpoint").size(), 1u);
+    EXPECT_EQ(screen.Calls("ShowGoalMessage"),
+              (std::vector<std::string>{"ShowGoalMessage Bring the friends home", "ShowGoalMessage "}));
 
     coin->SetGoal("");
     coin->SetGoalTarget("nobody");
@@ -553,14 +558,14 @@ TEST(GameObjectStateTest, SaveLoadSaveGivesTheSameText)
     EXPECT_EQ(SaveObjects({&gate2, &shell2}, {&shell2, nullptr, &gate2}), text);
 }
 
-TEST(GameObjectStateTest, ReferencesToObjectsOutsideTheStateAreNull)
+TEST(GameObjectStateTest, ReferencesToObjectsOutsideTheStateAreRefused)
 {
     GameTest::LogRecorder logged;
     GameObject saved, unsaved;
     const std::string text = SaveObjects({&saved}, {&unsaved});
     EXPECT_EQ(logged.Text(), "Warning: Object GameObject not found during serialization\n");
 
-    // A reference past the class list, and one of the wrong class.
+    // A reference past the class list refuses the state; one of the wrong class reads as none.
     const std::string refs = "\"refs\" {\n fld 1\n fld 0\n}\n";
     Qel::MemoryStream stream(refs.data(), int32_t(refs.size()), 0);
     Qel::ITextArchive archive(stream, "state");
@@ -568,17 +573,21 @@ TEST(GameObjectStateTest, ReferencesToObjectsOutsideTheStateAreNull)
     reader.AddObject(&saved);
     reader.BeginSection();
     GameObject* past = &saved;
+    EXPECT_THROW(reader.ReadObjectRef(past), StateError);
+    EXPECT_EQ(reader.GetError(), "object reference 1 is outside the class list of 1 objects");
     Blocker* wrongClass = reinterpret_cast<Blocker*>(&saved);
-    reader.ReadObjectRef(past);
     reader.ReadObjectRef(wrongClass);
     reader.EndSection();
-    EXPECT_EQ(past, nullptr);
     EXPECT_EQ(wrongClass, nullptr);
-    EXPECT_EQ(reader.GetError(), "object reference 1 is outside the class list of 1 objects");
     EXPECT_NE(text.find("fld -1"), std::string::npos);
 }
 
-TEST(GameObjectDeathTest, MisuseIsFatal)
+class GameObjectDeathTest : public ::testing::Test {
+protected:
+    GameTest::SceneLibraryScope libraries;
+};
+
+TEST_F(GameObjectDeathTest, MisuseIsFatal)
 {
     EXPECT_DEATH(
         {

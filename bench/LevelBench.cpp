@@ -1,0 +1,512 @@
+// A generated level of 256 x 256 cells (caves of solid corners on the main layer, two parallax
+// layers in front and behind) with 2,000 objects: 1,779 fish that swim, collide with the walls and
+// show an image, 200 roam attractors, 20 box blockers and the avatar. Measured:
+// - loading it (Level::Start: the file read, layers and grids built, objects created and spawned),
+//   against reading and tokenizing the same file alone with the engine's lexer;
+// - a frame headless at 1024 x 768: the level's update (objects, camera, queues, layers) and the
+//   drawing submitted to the device, until the frame is read back;
+// - circle collision queries against the walls and blockers per second, against a brute-force
+//   check of every solid corner of the grid for the same circles (the answers must agree).
+// Times are medians over repeated runs.
+
+#include "src/Common/CommonClasses.h"
+#include "src/Common/EngineClasses.h"
+#include "src/Common/GameUtils.h"
+#include "src/Common/GameVariables.h"
+#include "src/Common/Layer.h"
+#include "src/Common/RenderQueue.h"
+#include "src/Common/TileGrid.h"
+#include "src/Common/Tileset.h"
+#include "src/Game/Blocker.h"
+#include "src/Game/GameClasses.h"
+#include "src/Game/Level.h"
+#include "src/Game/TileCollision.h"
+
+#include "QelEngine/Common/BundleSystem.h"
+#include "QelEngine/Common/FileStream.h"
+#include "QelEngine/Common/Image.h"
+#include "QelEngine/Common/Lexer.h"
+#include "QelEngine/Common/MemoryHeap.h"
+#include "QelEngine/Common/MemoryManager.h"
+#include "QelEngine/Common/StringUtils.h"
+#include "QelEngine/PyraSources/Common/GameRenderWindow.h"
+#include "QelEngine/PyraSources/Common/TextureManager.h"
+#include "QelEngine/PyraSources/Platforms/Win32/Win32DX8Renderer.h"
+
+#include "Host/Gpu/Device.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace Qel;
+
+namespace {
+
+constexpr int Width = 1024, Height = 768;
+constexpr int GridSide = 256;
+constexpr int FishCount = 1779;
+constexpr int AttractorCount = 200;
+constexpr int BlockerCount = 20;
+constexpr int Frames = 300;
+constexpr int LoadRuns = 7;
+constexpr int Queries = 200000;
+constexpr int BruteQueries = 2000;
+
+double Milliseconds(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// Processor time of this thread, which does the loading and the queries: steadier than the wall
+// clock on a shared machine. Frames are timed on the wall clock, as the device's drawing runs on
+// threads of its own.
+double ThreadMilliseconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+class BenchWindow final : public GameRenderWindow {
+public:
+    int GetWidth() const override { return Width; }
+    int GetHeight() const override { return Height; }
+    float GetPixelAspect() const override { return 1.0f; }
+    bool IsFullscreen() const override { return false; }
+    void ScreenToWindow(int x, int y, int* ox, int* oy) const override { *ox = x, *oy = y; }
+    void WindowToScreen(int x, int y, int* ox, int* oy) const override { *ox = x, *oy = y; }
+    void SetPosition(int, int) override {}
+    void Activate() override {}
+    Host::Os::Window* GetHandle() const override { return nullptr; }
+    void SetMode(int, int, bool) override {}
+    std::vector<std::string> GetResolutionNames() const override { return {}; }
+
+protected:
+    void Create() override {}
+    void HideWindow() override {}
+};
+
+// Takes the presented frame (the device reads it back, which waits for the drawing to finish).
+class DiscardingHost final : public Host::Gpu::SurfaceHost {
+public:
+    Host::Gpu::Size ClientSize() const override { return {Width, Height}; }
+    bool TakesFrames() const override { return true; }
+    void ShowFrame(const uint32_t* pixels, int, int) override { checksum += pixels[0]; }
+    uint32_t checksum = 0;
+};
+
+} // namespace
+
+namespace Bench {
+
+// The avatar: it swims round the middle of the level and the camera follows it.
+class Avatar : public RTTIClass<Avatar, GameObject> {
+public:
+    static constexpr std::string_view ClassName = "Bench::Avatar";
+    void AddedToLevel(::Level* level) override
+    {
+        GameObject::AddedToLevel(level);
+        level->SetAvatar(this);
+    }
+    void RemovedFromLevel(::Level* level) override
+    {
+        if (level->GetAvatar() == this)
+            level->SetAvatar(nullptr);
+        GameObject::RemovedFromLevel(level);
+    }
+    void Update(float dt) override
+    {
+        m_time += dt;
+        SetPosition({128.0f + 60.0f * std::cos(m_time * 0.5f), 128.0f + 40.0f * std::sin(m_time * 0.5f)});
+    }
+
+private:
+    float m_time = 0.0f;
+};
+
+// A fish: swims straight, bounces off walls and blockers, shows its image when in view.
+class Fish : public RTTIClass<Fish, GameObject> {
+public:
+    static constexpr std::string_view ClassName = "Bench::Fish";
+    static void Register()
+    {
+        AddProperty<Fish, Vector2>("Velocity", [](const Fish& f) { return f.m_velocity; },
+                                   [](Fish& f, const Vector2& v) { f.m_velocity = v; });
+    }
+
+    Fish()
+    {
+        m_image.SetTexturePath("Data/Fish.png");
+        m_image.SetSize({64.0f, 64.0f});
+        m_image.SetPivot({0.5f, 0.5f});
+        m_image.SetScale({1.0f / 256.0f, 1.0f / 256.0f});
+    }
+
+    void Update(float dt) override
+    {
+        Vector2 position = GetPosition() + m_velocity * dt;
+        Vector2 normal;
+        if (CollideCircleWithTiles(position, 0.2f, normal, *GetLevel()))
+            RemoveNormalComponent(m_velocity, normal, 2.0f);
+        SetPosition(position);
+    }
+    void QueueRender(RenderQueue& queue, LightQueue&, const Aabb2& view) override
+    {
+        const Vector2& p = GetPosition();
+        if (p.x < view.min.x - 1 || p.x > view.max.x + 1 || p.y < view.min.y - 1 || p.y > view.max.y + 1)
+            return;
+        m_image.SetPosition(p);
+        queue.Add(&m_image, 2);
+    }
+
+private:
+    Vector2 m_velocity;
+    Image m_image;
+};
+
+} // namespace Bench
+
+QEL_REGISTER_CLASS(Bench::Avatar);
+QEL_REGISTER_CLASS(Bench::Fish);
+
+namespace {
+
+void WritePng(const std::string& path, int width, int height, uint32_t argb)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<uint8_t> row(size_t(width) * 4);
+    for (int x = 0; x < width; ++x) {
+        row[size_t(x) * 4 + 0] = uint8_t(argb >> 16);
+        row[size_t(x) * 4 + 1] = uint8_t(argb >> 8);
+        row[size_t(x) * 4 + 2] = uint8_t(argb);
+        row[size_t(x) * 4 + 3] = uint8_t(argb >> 24);
+    }
+    for (int y = 0; y < height; ++y)
+        png_write_row(png, row.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+}
+
+// The tileset, the fish's picture and the effects the level makes, in a mounted folder.
+std::string MakeData()
+{
+    std::string folder = (std::filesystem::temp_directory_path() / "levelbench-XXXXXX").string();
+    if (!::mkdtemp(folder.data()))
+        std::abort();
+    std::filesystem::create_directories(folder + "/Data/Tilesets");
+    std::filesystem::create_directories(folder + "/Levels");
+    std::ofstream(folder + "/Data/Tilesets/Tilesets.txt") << "1 Rock 32 4 \"Rock\"\n";
+    WritePng(folder + "/Data/Tilesets/Rock.png", 32, 32, 0xFF806040u);
+    WritePng(folder + "/Data/Fish.png", 16, 16, 0xFFE0A020u);
+    std::string scene = "\"Qel::Scene\" {\n Actors [\n";
+    for (int shape = 1; shape < 16; ++shape)
+        scene += Sprintf("  \"Qel::Image\" { Name \"%s\" Size [ 32 32 ] TexturePath \"Rock.png\" }\n", GetTilePieceName(shape));
+    scene += " ]\n}\n";
+    std::ofstream(folder + "/Data/Tilesets/Rock.scene") << scene;
+    std::ofstream(folder + "/Data/effects.scene")
+        << "\"Qel::Scene\" {\n Actors [\n"
+           "  \"Qel::Scene\" { Name \"Cursor\" Markers [ \"Qel::Marker\" { Name \"Min\" } "
+           "\"Qel::Marker\" { Name \"Max\" Frame 10 } ] }\n"
+           "  \"Qel::Graphic\" { Name \"DefaultLight\" Size [ 64 64 ] }\n ]\n}\n";
+    BundleSystem::Instance().MountPlainBundle(folder);
+    return folder;
+}
+
+// Caves: a corner is solid where a smooth random field is high, and always on the rim.
+std::vector<uint8_t> MakeCorners(std::mt19937& random)
+{
+    constexpr int Coarse = 17;
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::vector<float> field(Coarse * Coarse);
+    for (float& value : field)
+        value = unit(random);
+    std::vector<uint8_t> corners(size_t(GridSide * GridSide), 0);
+    for (int i = 0; i < GridSide - 1; ++i) {
+        for (int j = 0; j < GridSide - 1; ++j) {
+            const float fx = float(j) / float(GridSide) * float(Coarse - 1);
+            const float fy = float(i) / float(GridSide) * float(Coarse - 1);
+            const int x0 = int(fx), y0 = int(fy);
+            const float tx = fx - float(x0), ty = fy - float(y0);
+            auto at = [&](int x, int y) { return field[size_t(y * Coarse + x)]; };
+            const float value = (at(x0, y0) * (1 - tx) + at(x0 + 1, y0) * tx) * (1 - ty) +
+                                (at(x0, y0 + 1) * (1 - tx) + at(x0 + 1, y0 + 1) * tx) * ty;
+            const bool rim = i == 0 || j == 0 || i == GridSide - 2 || j == GridSide - 2;
+            if (rim || value > 0.62f)
+                corners[size_t(i * GridSide + j)] = 1;
+        }
+    }
+    return corners;
+}
+
+std::string MakeLevelText(std::vector<Vector2>& waterPoints)
+{
+    std::mt19937 random(1234);
+    const std::vector<uint8_t> corners = MakeCorners(random);
+    auto solid = [&](int j, int i) {
+        return j >= 0 && i >= 0 && j < GridSide - 1 && i < GridSide - 1 && corners[size_t(i * GridSide + j)] != 0;
+    };
+    std::string text = "\"Qel::Scene\" {\n\tName \"LayerGraphics\"\n\tActors [\n";
+    for (int layer = 0; layer < 3; ++layer) {
+        text += "\t\t\"Qel::Scene\" {\n\t\t\tName \"LevelGraphics\"\n\t\t\tActors [\n";
+        for (int k = 0; k < 40; ++k)
+            text += Sprintf("\t\t\t\t\"Qel::Graphic\" {\n\t\t\t\t\tPosition [ %d.00000 %d.00000 ]\n\t\t\t\t}\n",
+                            int(random() % (GridSide * 256)), int(random() % (GridSide * 256)));
+        text += "\t\t\t]\n\t\t}\n";
+    }
+    text += "\t]\n}\n[\n\"Layer\" {\n\tName \"Front\"\n\tSpeedFactor 1.20000\n}\n";
+    text += "\"Layer\" {\n\tName \"Main\"\n\tMain true\n\tHasTileLayer true\n}\n";
+    text += Sprintf("%d x %d x 1.000000 (ofs 0 x 0)\n", GridSide, GridSide);
+    for (int y = 0; y < GridSide; ++y) {
+        for (int x = 0; x < GridSide; ++x) {
+            const int shape = (solid(x - 1, y - 1) ? 1 : 0) | (solid(x, y - 1) ? 2 : 0) | (solid(x - 1, y) ? 4 : 0) |
+                              (solid(x, y) ? 8 : 0);
+            text += shape ? Sprintf("%X\n", 0x100 | shape) : std::string("\n");
+            // Swimming water and the water along the walls.
+            if (shape != 15 && x > 2 && y > 2)
+                waterPoints.push_back({float(x) + 0.5f, float(y) + 0.5f});
+        }
+    }
+    for (int i = 0; i < GridSide * GridSide; ++i)
+        text += corners[size_t(i)] ? "1\n" : "0\n";
+    text += "\"Layer\" {\n\tName \"Far\"\n\tSpeedFactor 0.50000\n}\n][\n";
+    text += "\t\"Bench::Avatar\" {\n\t\tPosition [ 128.00000 128.00000 ]\n\t}\n";
+    std::uniform_real_distribution<float> speed(-3.0f, 3.0f);
+    auto open = [&] { return waterPoints[random() % waterPoints.size()]; };
+    for (int i = 0; i < FishCount; ++i) {
+        const Vector2 p = open();
+        text += Sprintf("\t\"Bench::Fish\" {\n\t\tPosition [ %.5f %.5f ]\n\t\tVelocity [ %.5f %.5f ]\n\t}\n", double(p.x),
+                        double(p.y), double(speed(random)), double(speed(random)));
+    }
+    for (int i = 0; i < AttractorCount; ++i) {
+        const Vector2 p = open();
+        text += Sprintf("\t\"RoamAttractor\" {\n\t\tPosition [ %.5f %.5f ]\n\t}\n", double(p.x), double(p.y));
+    }
+    for (int i = 0; i < BlockerCount; ++i) {
+        const Vector2 p = open();
+        text += Sprintf("\t\"Bench::Box\" {\n\t\tPosition [ %.5f %.5f ]\n\t}\n", double(p.x), double(p.y));
+    }
+    text += "]";
+    return text;
+}
+
+// Every token of the file through the engine's lexer: what reading it costs before anything is
+// built from it.
+size_t Tokenize(const std::string& path)
+{
+    FileStream stream(path, ModeRead | ModeShareRead);
+    Lexer lexer(stream, path);
+    size_t tokens = 0;
+    for (;;) {
+        lexer.SkipWhitespace();
+        if (lexer.IsEof())
+            break;
+        const char c = lexer.PeekChar();
+        if (c == '"' || c == '\'')
+            lexer.ReadString();
+        else if (c == '{' || c == '}' || c == '[' || c == ']')
+            lexer.Expect(c);
+        else if (c == '-')
+            lexer.ReadFloat();
+        else if (lexer.ReadIdentifier().empty())
+            lexer.Expect(c);
+        ++tokens;
+    }
+    return tokens;
+}
+
+// The same pushes as CollideCircleWithTiles without its search window: every corner of the grid is
+// visited and decides for itself whether it lies near enough to the circle (the toolkit's own
+// reach of one cell and the radius, so that the answers are the same), then every blocker.
+bool CollideBruteForce(Vector2& position, float radius, Vector2& normal, const ::Level& level)
+{
+    const TileGrid& grid = *level.GetMainGrid();
+    const float half = 0.51f * grid.GetCellSize();
+    const float reach = grid.GetCellSize() + radius;
+    bool touched = false;
+    auto open = [&](int j, int i) { return grid.IsInCornerRange(j, i) && grid.GetCornerOrEmpty(j, i) == 0; };
+    const IntVector2 from = grid.WorldToCell(position.x - reach, position.y - reach);
+    const IntVector2 to = grid.WorldToCorner(position.x + reach, position.y + reach);
+    for (int i = 0; i < grid.GetHeight() - 1; ++i) {
+        for (int j = 0; j < grid.GetWidth() - 1; ++j) {
+            const uint8_t index = grid.GetCornerOrEmpty(j, i);
+            if (!index)
+                continue;
+            if (j < from.x || i < from.y || j > to.x || i > to.y)
+                continue;
+            const Tileset* tileset = GetTilesetByIndex(index);
+            const float rounding = tileset ? tileset->GetCollisionMarginInCells() * grid.GetCellSize() : 0.0f;
+            const Vector2 point(float(grid.GetOffsetX() + j + 1) * grid.GetCellSize(),
+                                float(grid.GetOffsetY() + i + 1) * grid.GetCellSize());
+            const Aabb2 box(point - Vector2(half, half), point + Vector2(half, half));
+            if (PushCircleOutOfCornerBox(box, position, radius + rounding, normal, open(j, i - 1), open(j, i + 1),
+                                         open(j - 1, i), open(j + 1, i)))
+                touched = true;
+        }
+    }
+    for (const auto& entry : level.GetBlockers())
+        if (!entry.item->IsPassThrough() && CollideCircleWithBlocker(*entry.item, position, radius, normal))
+            touched = true;
+    return touched;
+}
+
+} // namespace
+
+namespace Bench {
+
+// A blocker with a box of one by two units.
+class Box : public RTTIClass<Box, Blocker> {
+public:
+    static constexpr std::string_view ClassName = "Bench::Box";
+    bool GetBox(Aabb2& box) const override
+    {
+        box = Aabb2(GetPosition() - Vector2(0.5f, 1.0f), GetPosition() + Vector2(0.5f, 1.0f));
+        return true;
+    }
+};
+
+} // namespace Bench
+
+QEL_REGISTER_CLASS(Bench::Box);
+
+int main()
+{
+    MemoryManager::CreateHeap(3, 0x12C00000, "Common", 4, HeapFlagMayReduce | HeapFlagBestFit | HeapFlagQuiet, 20);
+    if (EngineClasses().empty() || CommonClasses().empty() || GameClasses().empty())
+        return 1;
+    BenchWindow window;
+    GameRenderWindowSubsystem::Set(&window);
+    DiscardingHost host;
+    DX8Renderer renderer;
+    renderer.Initialize();
+    renderer.SetRenderContext(renderer.CreateRenderContext(&host, false));
+    RendererSubsystem::Set(&renderer);
+    const std::string folder = MakeData();
+    LoadTilesets(false);
+    g_vars.DefaultCameraRadius = 6.0f;
+    g_vars.CameraFollowRadius = 1.5f;
+    g_vars.DebrisWindowWidth = 40.0f;
+    g_vars.DebrisWindowHeight = 30.0f;
+    g_vars.FriendsIconsFlashPeriod = 1.0f;
+    g_vars.HouseIconFlashPeriod = 1.0f;
+
+    std::vector<Vector2> waterPoints;
+    const std::string text = MakeLevelText(waterPoints);
+    std::ofstream(folder + "/Levels/Bench.vql", std::ios::binary) << text;
+    const std::string path = "Levels/Bench.vql";
+
+    // Loading, against tokenizing alone.
+    std::vector<double> loadMs, tokenizeMs;
+    size_t tokens = 0;
+    for (int run = 0; run < LoadRuns; ++run) {
+        double start = ThreadMilliseconds();
+        tokens = Tokenize(path);
+        tokenizeMs.push_back(ThreadMilliseconds() - start);
+        start = ThreadMilliseconds();
+        {
+            auto level = std::make_unique<::Level>();
+            level->Start(path, ::Level::HelperState{});
+            loadMs.push_back(ThreadMilliseconds() - start);
+        }
+    }
+
+    auto level = std::make_unique<::Level>();
+    level->Start(path, ::Level::HelperState{});
+    std::printf("level of %d x %d cells, %u objects, %zu bytes, %zu tokens (median of %d runs)\n", GridSide, GridSide,
+                level->GetObjects().GetCount(), text.size(), tokens, LoadRuns);
+    std::printf("  %-40s %9.2f ms\n", "reading and tokenizing the file", Median(tokenizeMs));
+    std::printf("  %-40s %9.2f ms, %.2f x tokenizing alone\n", "loading the level (Level::Start)", Median(loadMs),
+                Median(loadMs) / Median(tokenizeMs));
+
+    // Frames: update, then the drawing submitted and read back.
+    std::vector<double> updateMs, frameMs;
+    int drawCalls = 0;
+    for (int frame = -10; frame < Frames; ++frame) {
+        const auto start = std::chrono::steady_clock::now();
+        level->Update(16);
+        const auto updated = std::chrono::steady_clock::now();
+        level->AcquireResources();
+        renderer.BeginRenderFrame();
+        renderer.ClearScreen(Color(0xFF000000u));
+        renderer.SetProjection2d(Vector2(0, 0), Vector2(float(Width), float(Height)));
+        level->RenderStandalone();
+        renderer.EndRenderFrame();
+        drawCalls = renderer.GetDrawCallCount();
+        level->ReleaseResources();
+        const auto end = std::chrono::steady_clock::now();
+        if (frame < 0)
+            continue;
+        updateMs.push_back(Milliseconds(start, updated));
+        frameMs.push_back(Milliseconds(start, end));
+    }
+    std::printf("frame at %d x %d headless (median of %d frames)\n", Width, Height, Frames);
+    std::printf("  %-40s %9.3f ms\n", "update (objects with their collisions)", Median(updateMs));
+    std::printf("  %-40s %9.3f ms, %d draw calls, %zu objects queued\n", "update and drawing, frame read back",
+                Median(frameMs), drawCalls, level->GetMainLayer()->GetGameObjects()->GetEntries().size());
+
+    // Collision queries, against checking every solid corner.
+    std::mt19937 random(99);
+    std::vector<Vector2> points(Queries);
+    std::uniform_real_distribution<float> jitter(-0.5f, 0.5f);
+    for (Vector2& p : points)
+        p = waterPoints[random() % waterPoints.size()] + Vector2(jitter(random), jitter(random));
+    int contacts = 0;
+    double start = ThreadMilliseconds();
+    for (const Vector2& p : points) {
+        Vector2 position = p, normal;
+        contacts += CollideCircleWithTiles(position, 0.3f, normal, *level) ? 1 : 0;
+    }
+    const double toolkitSeconds = (ThreadMilliseconds() - start) * 1e-3;
+    int mismatches = 0;
+    start = ThreadMilliseconds();
+    for (int i = 0; i < BruteQueries; ++i) {
+        Vector2 position = points[size_t(i)], normal;
+        const bool brute = CollideBruteForce(position, 0.3f, normal, *level);
+        Vector2 position2 = points[size_t(i)], normal2;
+        const bool fast = CollideCircleWithTiles(position2, 0.3f, normal2, *level);
+        if (brute != fast || (position - position2).GetLength() > 1e-5f)
+            ++mismatches;
+    }
+    const double bruteSeconds = (ThreadMilliseconds() - start) * 1e-3;
+    const double toolkitRate = Queries / toolkitSeconds;
+    // The brute-force loop also ran the toolkit once per query; that part is taken out.
+    const double bruteRate = BruteQueries / std::max(bruteSeconds - BruteQueries / toolkitRate, 1e-9);
+    std::printf("circle collisions (radius 0.3, %d%% touching)\n", int(100.0 * contacts / Queries));
+    std::printf("  %-40s %12.0f per second\n", "CollideCircleWithTiles", toolkitRate);
+    std::printf("  %-40s %12.0f per second, the toolkit %.0f x faster, %d answers differ\n",
+                "every solid corner and blocker", bruteRate, toolkitRate / bruteRate, mismatches);
+
+    level.reset();
+    RendererSubsystem::Set(nullptr);
+    UnloadTilesets();
+    while (TextureManager::Instance().UnloadUnreferenced(100)) {
+    }
+    renderer.DestroyAllRenderContexts();
+    std::filesystem::remove_all(folder);
+    return mismatches == 0 ? 0 : 1;
+}

@@ -1,0 +1,19 @@
+#pragma once
+// Writes a level file (".vql"), the form the game's level reader takes: the scene whose children
+// hold each layer's graphics (named "LayerGraphics"), the list of layer records, each followed by
+// its tile-grid block, then the list of game objects, each by its class name with the properties
+// that differ from a fresh instance. The layer graphics are written as given: positions in
+// pixels, 256 to a world unit.
+
+#include <span>
+
+namespace Qel {
+class Object;
+class Scene;
+class Stream;
+} // namespace Qel
+
+class Layer;
+
+void WriteLevelFile(Qel::Stream& stream, const Qel::Scene& layerGraphics, std::span<const Layer* const> layers,
+                    std::span<const Qel::Object* const> objects);

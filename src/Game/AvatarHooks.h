@@ -1,0 +1,16 @@
+#pragma once
+// What the level and the collision toolkit ask of the level's avatar, beyond its being a game
+// object: the avatar class implements it, and tests let a small object of their own play the
+// avatar through it.
+
+#include "QelEngine/Common/Vector2.h"
+
+class AvatarHooks {
+public:
+    virtual ~AvatarHooks() = default;
+
+    // Hits do no harm for that many seconds; the level grants it after restoring a checkpoint.
+    virtual void SetTemporaryInvincibility(float seconds) = 0;
+    // Adds an acceleration for the coming frame (a closed friends' house shoves the avatar off).
+    virtual void AddExternalPush(const Qel::Vector2& push) = 0;
+};

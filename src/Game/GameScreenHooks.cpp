@@ -1,0 +1,17 @@
+#include "src/Game/GameScreenHooks.h"
+
+namespace {
+
+GameScreenHooks* g_runningScreen = nullptr;
+
+} // namespace
+
+GameScreenHooks* GameScreenHooks::GetRunning()
+{
+    return g_runningScreen;
+}
+
+void GameScreenHooks::SetRunning(GameScreenHooks* screen)
+{
+    g_runningScreen = screen;
+}

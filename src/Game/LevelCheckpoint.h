@@ -1,0 +1,19 @@
+#pragma once
+// A checkpoint: the complete state of a running level as text, kept in the player's profile. The
+// line "Level version: 0", then the level's state (Level::SaveState) as a text archive.
+
+#include <memory>
+#include <string>
+
+namespace Qel {
+class Stream;
+}
+
+class Level;
+
+// Writes the checkpoint from the stream's start.
+void WriteLevelCheckpoint(Level& level, Qel::Stream& stream);
+// A new level rebuilt from the checkpoint at the stream's start. A checkpoint that does not fit
+// (a first line other than "Level version: %d", or a state the level refuses) gives null and the
+// problem in error; the caller then starts the level afresh.
+std::unique_ptr<Level> ReadLevelCheckpoint(Qel::Stream& stream, std::string& error);

@@ -1,0 +1,591 @@
+#pragma once
+// The game tests' one level harness: a small level built in memory, run with fixed 10 ms frames
+// on seeded random streams, with injected input and a recording in-game screen.
+//
+// A test describes the level, starts it, runs frames and looks at the level, its objects and what
+// the HUD was told:
+//
+//     GameTest::TestLevel test;
+//     test.Corners({".....",
+//                   ".##..",
+//                   "....."});          // the main layer's solid corners ('#': tileset 1, "Rock")
+//     test.PlaceAvatar({1.5f, 3.5f});
+//     Level& level = test.Start();
+//     auto* crab = test.Add<GameTest::TestCreature>({4, 2}, "crab");
+//     test.Run(100);                     // one second
+//     EXPECT_EQ(test.screen.Calls("ShowArrow").size(), ...);
+//
+// The corner picture: character j of line i is corner entry (j, i), the corner point
+// ((j + 1) x cell size, (i + 1) x cell size) plus the grid's offset; a grid of n lines of m
+// characters has (m + 1) x (n + 1) cells. Every cell shows the piece of Rock that its four corners
+// make (so the tile pieces and the corner boxes agree), in tile layer 0.
+//
+// Start writes the level file ("Levels/Test.vql" in a mounted temporary folder; LevelText shows
+// it) and starts a Level on it as the in-game screen does. Objects can be put into the file
+// (FileObject, by class name and properties, as the editor writes them) or added by code after
+// the start (Add). The avatar is a TestAvatar named "avatar", the first object of the file.
+//
+// Drawing and the tile pieces' hit tests (IsPointBlocked and what uses it) need a graphics
+// device: TestLevel(WithDevice) opens a headless one, and the suite joins the GL suites of
+// tests/CMakeLists.txt.
+//
+// For its lifetime the harness installs: RecordingServices (a 1024 x 768 window showing the
+// logical screen 0, 0 .. 1024, 768), a RecordingGameScreen as the running in-game screen, the test
+// tilesets and scene libraries, tuning variables of its own (the values below; a test changes
+// `vars` before Start), and the seed 1 on random stream 0 and on the C library's rand. Everything
+// is put back when it goes.
+//
+// The small test objects stand in for the classes the level serves (the avatar, creatures,
+// friends' houses, progress-chain elements) through the hooks those classes implement; each can
+// write what it is told into a journal.
+
+#include "src/Common/TileTestSupport.h"
+#include "Support/RecordingServices.h"
+
+#include "src/Common/GameUtils.h"
+#include "src/Common/Layer.h"
+#include "src/Common/LevelFileWriter.h"
+#include "src/Common/GameVariables.h"
+#include "src/Game/AvatarHooks.h"
+#include "src/Game/CreatureHooks.h"
+#include "src/Game/FriendsHouseHooks.h"
+#include "src/Game/GameObject.h"
+#include "src/Game/GameScreenHooks.h"
+#include "src/Game/Level.h"
+#include "src/Game/ProgressChainHooks.h"
+#include "src/Game/SerializableClass.h"
+#include "src/Game/StateReader.h"
+#include "src/Game/StateWriter.h"
+
+#include "QelEngine/PyraSources/RendererTestSupport.h"
+
+#include "QelEngine/Common/BundleSystem.h"
+#include "QelEngine/Common/InputEvent.h"
+#include "QelEngine/Common/MemoryStream.h"
+#include "QelEngine/Common/Scene.h"
+#include "QelEngine/Common/Random.h"
+#include "QelEngine/Common/StringUtils.h"
+#include "QelEngine/Common/TempFolder.h"
+#include "QelEngine/PyraSources/Common/TextureManager.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace GameTest {
+
+// The in-game screen, writing down every call as one line ("ShowArrow 512.0 384.0 45.0 1.00",
+// "HideArrow", "ShowGoalMessage Find the key"). Running for its lifetime.
+class RecordingGameScreen : public GameScreenHooks {
+public:
+    RecordingGameScreen() : m_previous(GameScreenHooks::GetRunning()) { GameScreenHooks::SetRunning(this); }
+    ~RecordingGameScreen() override { GameScreenHooks::SetRunning(m_previous); }
+    RecordingGameScreen(const RecordingGameScreen&) = delete;
+    RecordingGameScreen& operator=(const RecordingGameScreen&) = delete;
+
+    std::vector<std::string> calls;
+    // Also receives every call when set (a test's journal of the frame).
+    std::vector<std::string>* journal = nullptr;
+    bool checkpointRequested = false;
+
+    // The calls whose first word is the name.
+    std::vector<std::string> Calls(const std::string& name) const
+    {
+        std::vector<std::string> found;
+        for (const std::string& call : calls)
+            if (call == name || call.starts_with(name + " "))
+                found.push_back(call);
+        return found;
+    }
+    std::string Last(const std::string& name) const
+    {
+        const std::vector<std::string> found = Calls(name);
+        return found.empty() ? std::string() : found.back();
+    }
+
+    void ShowGoalMessage(const std::string& text, bool instant) override
+    {
+        Record("ShowGoalMessage " + text + (instant ? " (instant)" : ""));
+    }
+    void ShowArrow(const Qel::Vector2& at, float angle, float alpha) override
+    {
+        Record(Qel::Sprintf("ShowArrow %.1f %.1f %.1f %.2f", double(at.x), double(at.y), double(angle), double(alpha)));
+    }
+    void HideArrow() override { Record("HideArrow"); }
+    void ShowHouseIcon(float x, float y, float alpha, bool doorOpen, int count) override
+    {
+        Record(Qel::Sprintf("ShowHouseIcon %.1f %.1f %.2f %s %d", double(x), double(y), double(alpha),
+                            doorOpen ? "open" : "closed", count));
+    }
+    void ShowExitIcon(float x, float y, float alpha) override
+    {
+        Record(Qel::Sprintf("ShowExitIcon %.1f %.1f %.2f", double(x), double(y), double(alpha)));
+    }
+    void HideTargetIcons() override { Record("HideTargetIcons"); }
+    void SignalHouseIcon() override { Record("SignalHouseIcon"); }
+    void AddScore(int points) override { Record("AddScore " + std::to_string(points)); }
+    void AddCoins(int amount, bool refresh) override
+    {
+        Record("AddCoins " + std::to_string(amount) + (refresh ? " refresh" : ""));
+    }
+    void SpawnCoinFlyEffect(float x, float y, float scale) override
+    {
+        Record(Qel::Sprintf("SpawnCoinFlyEffect %.2f %.2f %.2f", double(x), double(y), double(scale)));
+    }
+    void ShowSecretAreaFound(int score) override { Record("ShowSecretAreaFound " + std::to_string(score)); }
+    bool UnlockAchievement(int index) override
+    {
+        Record("UnlockAchievement " + std::to_string(index));
+        return true;
+    }
+    void CheckAllHelpersAchievement() override { Record("CheckAllHelpersAchievement"); }
+    bool ShowChooseHelperDialog() override
+    {
+        Record("ShowChooseHelperDialog");
+        return true;
+    }
+    void ShowInGameMenu(bool escapedSwimmer) override { Record(escapedSwimmer ? "ShowInGameMenu swimmer" : "ShowInGameMenu"); }
+    Qel::Actor* GetOrbitModeIndicator() override { return &orbitModeIndicator; }
+    void RequestCheckpoint() override
+    {
+        Record("RequestCheckpoint");
+        checkpointRequested = true;
+    }
+
+    Qel::Scene orbitModeIndicator;
+
+private:
+    void Record(const std::string& call)
+    {
+        calls.push_back(call);
+        if (journal)
+            journal->push_back(call);
+    }
+
+    GameScreenHooks* m_previous;
+};
+
+// Writes "<what> <name>" into the journal when it has one.
+class JournalObject {
+public:
+    std::vector<std::string>* journal = nullptr;
+
+protected:
+    void Note(const GameObject& self, const std::string& what) const
+    {
+        if (journal)
+            journal->push_back(what + " " + self.GetName());
+    }
+};
+
+// Plays the avatar: the level's avatar while it is in the level. It swims at its velocity and
+// keeps what the level's hooks told it.
+class TestAvatar : public SerializableClass<TestAvatar, GameObject>, public AvatarHooks, public JournalObject {
+public:
+    static constexpr std::string_view ClassName = "GameTest::TestAvatar";
+
+    Qel::Vector2 velocity;
+    float invincibility = -1.0f;
+    Qel::Vector2 push;
+
+    void SaveFields(StateWriter& writer) { writer.WriteVector2(velocity); }
+    void LoadFields(StateReader& reader) { reader.ReadVector2(velocity); }
+    void Update(float dt) override
+    {
+        Note(*this, "Update");
+        SetPosition(GetPosition() + velocity * dt);
+    }
+    void QueueRender(RenderQueue&, LightQueue&, const Qel::Aabb2&) override { Note(*this, "QueueRender"); }
+    void AddedToLevel(Level* level) override
+    {
+        GameObject::AddedToLevel(level);
+        level->SetAvatar(this);
+    }
+    void RemovedFromLevel(Level* level) override
+    {
+        if (level->GetAvatar() == this)
+            level->SetAvatar(nullptr);
+        GameObject::RemovedFromLevel(level);
+    }
+    void SetTemporaryInvincibility(float seconds) override { invincibility = seconds; }
+    void AddExternalPush(const Qel::Vector2& acceleration) override { push += acceleration; }
+};
+
+// Plays a creature: an enemy or a friend (the level's lists by its flag), with the level's
+// line-of-sight verdict and its flash count. Its checkpoint keeps the flag.
+class TestCreature : public SerializableClass<TestCreature, GameObject>, public CreatureHooks, public JournalObject {
+public:
+    static constexpr std::string_view ClassName = "GameTest::TestCreature";
+
+    bool isFriend = false;
+    bool summonable = true;
+    int summonableUpdates = 0;
+    int flashes = 0;
+
+    void SaveFields(StateWriter& writer) { writer.WriteBool(isFriend); }
+    void LoadFields(StateReader& reader) { reader.ReadBool(isFriend); }
+    void Update(float) override { Note(*this, "Update"); }
+    void QueueRender(RenderQueue&, LightQueue&, const Qel::Aabb2&) override { Note(*this, "QueueRender"); }
+    void AddedToLevel(Level* level) override
+    {
+        GameObject::AddedToLevel(level);
+        (isFriend ? level->GetFriends() : level->GetEnemies()).Add(this);
+    }
+    void RemovedFromLevel(Level* level) override
+    {
+        (isFriend ? level->GetFriends() : level->GetEnemies()).Remove(this);
+        GameObject::RemovedFromLevel(level);
+    }
+    void ForgetObject(GameObject* object) override { Note(*this, "Forget " + object->GetName() + " by"); }
+    void SetSummonable(bool value) override
+    {
+        summonable = value;
+        ++summonableUpdates;
+    }
+    void FlashFriend() override { ++flashes; }
+};
+
+// Plays an element of the progress chain (an exit): Order and a completed flag.
+class TestProgressElement : public SerializableClass<TestProgressElement, GameObject>, public ProgressChainHooks,
+                            public JournalObject {
+public:
+    static constexpr std::string_view ClassName = "GameTest::TestProgressElement";
+    static void Register()
+    {
+        Qel::AddProperty<TestProgressElement, int>("Order", &TestProgressElement::GetOrder, &TestProgressElement::SetOrder);
+    }
+
+    int order = 0;
+    bool completed = false;
+    std::vector<std::string> icons;
+
+    void SetOrder(int value) { order = value; }
+    void SaveFields(StateWriter& writer) { writer.WriteBool(completed); }
+    void LoadFields(StateReader& reader) { reader.ReadBool(completed); }
+    int GetOrder() const override { return order; }
+    bool IsCompleted() const override { return completed; }
+    void ShowHudIcon(float x, float y, float alpha) override
+    {
+        icons.push_back(Qel::Sprintf("%.1f %.1f %.2f", double(x), double(y), double(alpha)));
+    }
+};
+
+// Plays a friends' house: a progress element on the level's house list, with a door.
+class TestHouse : public SerializableClass<TestHouse, TestProgressElement>, public FriendsHouseHooks {
+public:
+    static constexpr std::string_view ClassName = "GameTest::TestHouse";
+
+    bool filled = false;
+    bool solid = false;
+    bool doorClosed = true;
+    float closedTimer = 0.0f;
+
+    void SaveFields(StateWriter& writer) { writer.WriteBool(doorClosed); }
+    void LoadFields(StateReader& reader) { reader.ReadBool(doorClosed); }
+    void AddedToLevel(Level* level) override
+    {
+        GameObject::AddedToLevel(level);
+        level->GetHouses().Add(this);
+    }
+    void RemovedFromLevel(Level* level) override
+    {
+        level->GetHouses().Remove(this);
+        GameObject::RemovedFromLevel(level);
+    }
+    bool IsFilled() const override { return filled; }
+    bool IsSolid() const override { return solid; }
+    bool IsDoorClosed() const override { return doorClosed; }
+    void SetClosedTimer(float seconds) override { closedTimer = seconds; }
+};
+
+QEL_REGISTER_CLASS(TestAvatar);
+QEL_REGISTER_CLASS(TestCreature);
+QEL_REGISTER_CLASS(TestProgressElement);
+QEL_REGISTER_CLASS(TestHouse);
+
+// The headless graphics device, the process's renderer while it lives: what draws, and what reads
+// texels (the tile pieces' hit tests), needs it. A suite that uses it belongs in the GL suites of
+// tests/CMakeLists.txt.
+class HeadlessDevice {
+public:
+    static constexpr int Side = 32;
+
+    HeadlessDevice()
+    {
+        Qel::VarManager::Instance().SetInt("BackBufferAlpha", 1);
+        renderer.Initialize();
+        context = renderer.CreateRenderContext(&host, false);
+        renderer.SetRenderContext(context);
+        Qel::RendererSubsystem::Set(&renderer);
+    }
+    ~HeadlessDevice()
+    {
+        Qel::TextureManager& manager = Qel::TextureManager::Instance();
+        while (manager.UnloadUnreferenced(100)) {
+        }
+        Qel::RendererSubsystem::Set(nullptr);
+        renderer.DestroyAllRenderContexts();
+    }
+    HeadlessDevice(const HeadlessDevice&) = delete;
+    HeadlessDevice& operator=(const HeadlessDevice&) = delete;
+
+    Qel::Testing::RenderWindowScope window{Side, Side};
+    Qel::Testing::FrameHost host{Side, Side};
+    Qel::DX8Renderer renderer;
+    Qel::RenderContext* context = nullptr;
+};
+
+// One layer of the level file.
+struct TestLayer {
+    std::string name = "Main";
+    bool main = true;
+    // Written as the record's fields when they differ from the defaults.
+    float speedFactor = 1.0f;
+    float globalScale = 1.0f;
+    Qel::Vector2 offset;
+    // The corner picture; none: no tile grid.
+    std::vector<std::string> corners;
+    float cellSize = 1.0f;
+    int offsetX = 0;
+    int offsetY = 0;
+    // Actors of the layer's graphics, in the text-archive form, positions in pixels.
+    std::vector<std::string> graphics;
+};
+
+class TestLevel {
+public:
+    enum Device { NoDevice, WithDevice };
+
+    explicit TestLevel(Device device = NoDevice)
+    {
+        if (device == WithDevice)
+            m_device = std::make_unique<HeadlessDevice>();
+        tilesets.emplace();
+        MountFolder();
+        ReleaseSceneLibraries();
+        m_savedVars = std::make_unique<GameVariables>(g_vars);
+        g_vars = GameVariables();
+        g_vars.DefaultCameraRadius = 5.0f;
+        g_vars.CameraFollowRadius = 2.0f;
+        g_vars.MaxMouseRadius = 100.0f;
+        g_vars.TemporaryInvincibilityTime = 3.0f;
+        g_vars.FriendsIconsFlashPeriod = 1.0f;
+        g_vars.HouseIconFlashPeriod = 0.5f;
+        g_vars.DebrisWindowWidth = 40.0f;
+        g_vars.DebrisWindowHeight = 30.0f;
+        Qel::SetRandomSeed(1, 0);
+        std::srand(1);
+        layers.push_back(TestLayer());
+    }
+    ~TestLevel()
+    {
+        level.reset();
+        ReleaseSceneLibraries();
+        tilesets.reset();
+        m_device.reset();
+        g_vars = *m_savedVars;
+    }
+    TestLevel(const TestLevel&) = delete;
+    TestLevel& operator=(const TestLevel&) = delete;
+
+    RecordingServices services;
+    RecordingGameScreen screen;
+    std::optional<TilesetScope> tilesets;
+    // The layers of the file, in order; the first one is the main layer until a test changes it.
+    std::vector<TestLayer> layers;
+    std::unique_ptr<Level> level;
+    // What the test objects write down, when a test hands it to them.
+    std::vector<std::string> journal;
+
+    // The main layer's corner picture.
+    void Corners(const std::vector<std::string>& picture, float cellSize = 1.0f)
+    {
+        MainLayer().corners = picture;
+        MainLayer().cellSize = cellSize;
+    }
+    void PlaceAvatar(const Qel::Vector2& position) { m_avatarPosition = position; }
+    // An object of the file: its class name and its fields as the writer puts them, one a line
+    // after two tabs ("\t\tPosition [ 1.00000 2.00000 ]\n").
+    void FileObject(const std::string& className, const std::string& fields = {})
+    {
+        m_fileObjects.push_back("\t\"" + className + "\" {\n" + fields + "\t}\n");
+    }
+
+    // The level file's text as Start writes it.
+    std::string LevelText() const
+    {
+        std::string text = "\"Qel::Scene\" {\n\tName \"LayerGraphics\"\n\tActors [\n";
+        for (const TestLayer& layer : layers) {
+            text += "\t\t\"Qel::Scene\" {\n\t\t\tName \"LevelGraphics\"\n";
+            if (!layer.graphics.empty()) {
+                text += "\t\t\tActors [\n";
+                for (const std::string& graphic : layer.graphics)
+                    text += graphic;
+                text += "\t\t\t]\n";
+            }
+            text += "\t\t}\n";
+        }
+        text += "\t]\n}\n[\n";
+        for (const TestLayer& layer : layers)
+            text += LayerRecord(layer);
+        text += "][\n";
+        text += "\t\"GameTest::TestAvatar\" {\n" +
+                Qel::Sprintf("\t\tPosition [ %.5f %.5f ]\n", double(m_avatarPosition.x), double(m_avatarPosition.y)) +
+                "\t\tName \"avatar\"\n\t}\n";
+        for (const std::string& object : m_fileObjects)
+            text += object;
+        text += "]";
+        return text;
+    }
+
+    // Writes the file and starts the level on it.
+    Level& Start()
+    {
+        WriteFile(LevelPath(), LevelText());
+        level = std::make_unique<Level>();
+        level->Start(LevelPath(), Level::HelperState{});
+        for (const auto& entry : level->GetObjects())
+            if (auto* object = dynamic_cast<JournalObject*>(entry.item))
+                object->journal = &journal;
+        return *level;
+    }
+    static std::string LevelPath() { return "Levels/Test.vql"; }
+    // Writes a file into the harness's mounted folder.
+    static void WriteFile(const std::string& path, const std::string& text) { Folder().Write(path, text); }
+
+    // One frame of the level, or many.
+    void Frame(int milliseconds = 10) { level->Update(milliseconds); }
+    void Run(int frames)
+    {
+        for (int i = 0; i < frames; ++i)
+            Frame();
+    }
+    // The running level written as a level file: its layers with their graphics back in pixels,
+    // and the objects of its main collection.
+    std::string WriteBack() const
+    {
+        Qel::Scene graphics;
+        graphics.SetName("LayerGraphics");
+        std::vector<const Layer*> layerList;
+        for (Layer* layer : level->GetLayers()) {
+            Qel::Actor* copy = layer->GetLevelGraphics()->Clone();
+            for (const auto& entry : copy->GetChildren())
+                if (auto* graphic = Qel::DynamicCast<Qel::Graphic>(entry.item))
+                    graphic->SetPosition(graphic->GetPosition() * 256.0f);
+            graphics.GetChildren().Add(copy);
+            layerList.push_back(layer);
+        }
+        std::vector<const Qel::Object*> objects;
+        for (const auto& entry : level->GetObjects())
+            objects.push_back(entry.item);
+        Qel::MemoryStream stream(0, Qel::MemoryStream::AutoResize);
+        WriteLevelFile(stream, graphics, layerList, objects);
+        return std::string(reinterpret_cast<const char*>(stream.GetData()), size_t(stream.GetSize()));
+    }
+
+    // Hands the level an input event as the focus navigator would.
+    void Input(const Qel::InputEvent& event) { level->OnFocusedInput(event); }
+
+    TestAvatar& Avatar() const { return *static_cast<TestAvatar*>(level->GetAvatar()); }
+    // The headless device of a harness made WithDevice.
+    HeadlessDevice& Device() const { return *m_device; }
+    // A new object at the position, added to the running level (and spawned).
+    template <class T>
+    T* Add(const Qel::Vector2& position, const std::string& name = {})
+    {
+        auto* object = new T;
+        object->SetPosition(position);
+        object->SetName(name);
+        if constexpr (std::is_base_of_v<JournalObject, T>)
+            object->journal = &journal;
+        level->AddObject(object);
+        return object;
+    }
+
+private:
+    TestLayer& MainLayer()
+    {
+        for (TestLayer& layer : layers)
+            if (layer.main)
+                return layer;
+        return layers.front();
+    }
+
+    static std::string LayerRecord(const TestLayer& layer)
+    {
+        std::string text = "\"Layer\" {\n";
+        if (!layer.name.empty())
+            text += "\tName \"" + layer.name + "\"\n";
+        if (layer.main)
+            text += "\tMain true\n";
+        if (!layer.main && layer.speedFactor != 1.0f)
+            text += Qel::Sprintf("\tSpeedFactor %.5f\n", double(layer.speedFactor));
+        if (!layer.main && layer.globalScale != 1.0f)
+            text += Qel::Sprintf("\tGlobalScale %.5f\n", double(layer.globalScale));
+        if (!layer.main && (layer.offset.x != 0.0f || layer.offset.y != 0.0f))
+            text += Qel::Sprintf("\tOffset [ %.5f %.5f ]\n", double(layer.offset.x), double(layer.offset.y));
+        if (!layer.corners.empty())
+            text += "\tHasTileLayer true\n";
+        text += "}\n";
+        if (!layer.corners.empty())
+            text += GridBlock(layer);
+        return text;
+    }
+
+    // The block of a corner picture: each cell shows the Rock piece of its corners.
+    static std::string GridBlock(const TestLayer& layer)
+    {
+        const int rows = int(layer.corners.size());
+        const int columns = int(layer.corners.front().size());
+        const int width = columns + 1;
+        const int height = rows + 1;
+        auto solid = [&](int j, int i) {
+            return j >= 0 && i >= 0 && j < columns && i < rows && layer.corners[size_t(i)][size_t(j)] == '#';
+        };
+        std::string text = Qel::Sprintf("%d x %d x %f (ofs %d x %d)\n", width, height, double(layer.cellSize),
+                                        layer.offsetX, layer.offsetY);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const int shape = (solid(x - 1, y - 1) ? 1 : 0) | (solid(x, y - 1) ? 2 : 0) |
+                                  (solid(x - 1, y) ? 4 : 0) | (solid(x, y) ? 8 : 0);
+                text += shape ? Qel::Sprintf("%X\n", 0x100 | shape) : std::string("\n");
+            }
+        }
+        for (int i = 0; i < height; ++i)
+            for (int j = 0; j < width; ++j)
+                text += solid(j, i) ? "1\n" : "0\n";
+        return text;
+    }
+
+    // One folder for the whole program, mounted once: the scene libraries and the level files.
+    static QelTest::TempFolder& Folder()
+    {
+        static QelTest::TempFolder folder;
+        return folder;
+    }
+    static void MountFolder()
+    {
+        static const bool mounted = [] {
+            for (const char* name : {"characters.scene", "items.scene", "effects.scene"}) {
+                std::ifstream in(std::string(QEL_TEST_DATA_DIR) + "/libraries/" + name, std::ios::binary);
+                std::stringstream text;
+                text << in.rdbuf();
+                Folder().Write(std::string("Data/") + name, text.str());
+            }
+            Qel::BundleSystem::Instance().MountPlainBundle(Folder().Path());
+            return true;
+        }();
+        (void)mounted;
+    }
+
+    std::unique_ptr<HeadlessDevice> m_device;
+    std::unique_ptr<GameVariables> m_savedVars;
+    Qel::Vector2 m_avatarPosition{1.5f, 1.5f};
+    std::vector<std::string> m_fileObjects;
+};
+
+} // namespace GameTest

@@ -1,0 +1,275 @@
+// Feeds arbitrary bytes to the checkpoint reader as a saved level: the header line, the class
+// list, the level's own fields and each object's section. A checkpoint the reader takes becomes a
+// level that plays on (frames with the avatar swimming, collision queries, drawing on the
+// headless device) and saves a checkpoint that reads back and saves the same text. A refused
+// checkpoint is the expected outcome for damaged input, and so is a syntax error (the fatal path
+// throws here instead of ending the process); a crash, a hang, a leak, undefined behaviour or a
+// saved state that does not read back is a failure.
+//
+// The checkpoints name the level file "Levels/Checkpoint.vql", which the fuzzer writes once: two
+// layers, a grid with walls, the avatar, a blocker and a roam attractor. Run with the variable
+// LEVEL_CHECKPOINT_SEED set to a file name, the fuzzer starts that level, plays a few frames and
+// writes their checkpoint there (the seed corpus is made so), then ends.
+
+#include "src/Common/CommonClasses.h"
+#include "src/Common/EngineClasses.h"
+#include "src/Common/GameVariables.h"
+#include "src/Common/Tileset.h"
+#include "src/Game/Blocker.h"
+#include "src/Game/GameClasses.h"
+#include "src/Game/Level.h"
+#include "src/Game/LevelCheckpoint.h"
+#include "src/Game/TileCollision.h"
+
+#include "QelEngine/Common/BundleSystem.h"
+#include "QelEngine/Common/Log.h"
+#include "QelEngine/Common/MemoryStream.h"
+#include "QelEngine/Common/StringUtils.h"
+#include "QelEngine/PyraSources/Common/GameRenderWindow.h"
+#include "QelEngine/PyraSources/Platforms/Win32/Win32DX8Renderer.h"
+
+#include "Host/Gpu/Device.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace Fuzz {
+
+struct FatalError {
+};
+
+[[noreturn]] void ThrowOnFatal(const char*, const char*)
+{
+    throw FatalError{};
+}
+
+class Avatar : public Qel::RTTIClass<Avatar, GameObject> {
+public:
+    static constexpr std::string_view ClassName = "Fuzz::Avatar";
+    void AddedToLevel(Level* level) override
+    {
+        GameObject::AddedToLevel(level);
+        level->SetAvatar(this);
+    }
+    void RemovedFromLevel(Level* level) override
+    {
+        if (level->GetAvatar() == this)
+            level->SetAvatar(nullptr);
+        GameObject::RemovedFromLevel(level);
+    }
+};
+
+class Window final : public Qel::GameRenderWindow {
+public:
+    int GetWidth() const override { return 32; }
+    int GetHeight() const override { return 24; }
+    float GetPixelAspect() const override { return 1.0f; }
+    bool IsFullscreen() const override { return false; }
+    void ScreenToWindow(int x, int y, int* ox, int* oy) const override { *ox = x, *oy = y; }
+    void WindowToScreen(int x, int y, int* ox, int* oy) const override { *ox = x, *oy = y; }
+    void SetPosition(int, int) override {}
+    void Activate() override {}
+    Host::Os::Window* GetHandle() const override { return nullptr; }
+    void SetMode(int, int, bool) override {}
+    std::vector<std::string> GetResolutionNames() const override { return {}; }
+
+protected:
+    void Create() override {}
+    void HideWindow() override {}
+};
+
+class NoHost final : public Host::Gpu::SurfaceHost {
+public:
+    Host::Gpu::Size ClientSize() const override { return {32, 24}; }
+    void ShowFrame(const uint32_t*, int, int) override {}
+};
+
+// A grid of 8 x 6 cells: walls round a pool, one diagonal.
+constexpr const char* kLevel = R"("Qel::Scene" {
+	Name "LayerGraphics"
+	Actors [
+		"Qel::Scene" {
+			Name "LevelGraphics"
+		}
+		"Qel::Scene" {
+			Name "LevelGraphics"
+			Actors [
+				"Qel::Image" {
+					Name "Rock"
+					Position [ 512.00000 256.00000 ]
+				}
+			]
+		}
+	]
+}
+[
+"Layer" {
+	Name "Far"
+	SpeedFactor 0.50000
+}
+"Layer" {
+	Name "Main"
+	Main true
+	HasTileLayer true
+}
+8 x 6 x 1.000000 (ofs 0 x 0)
+)";
+
+struct Stage {
+    Stage()
+    {
+        Qel::GameRenderWindowSubsystem::Set(&window);
+        renderer.Initialize();
+        renderer.SetRenderContext(renderer.CreateRenderContext(&host, false));
+        Qel::RendererSubsystem::Set(&renderer);
+        std::string pattern = (std::filesystem::temp_directory_path() / "qelcheckpoint-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            std::abort();
+        folder = pattern;
+        std::filesystem::create_directories(folder + "/Data/Tilesets");
+        std::filesystem::create_directories(folder + "/Levels");
+        std::ofstream(folder + "/Data/Tilesets/Tilesets.txt") << "1 Rock 8 2 \"Rock\"\n";
+        std::string scene = "\"Qel::Scene\" {\n Actors [\n";
+        for (int shape = 1; shape < 16; ++shape)
+            scene += std::string("  \"Qel::Image\" { Name \"") + GetTilePieceName(shape) + "\" Size [ 8 8 ] }\n";
+        scene += " ]\n}\n";
+        std::ofstream(folder + "/Data/Tilesets/Rock.scene") << scene;
+        std::ofstream(folder + "/Data/effects.scene")
+            << "\"Qel::Scene\" {\n Actors [\n"
+               "  \"Qel::Scene\" { Name \"Cursor\" Markers [ \"Qel::Marker\" { Name \"Min\" } "
+               "\"Qel::Marker\" { Name \"Max\" Frame 10 } ] }\n"
+               "  \"Qel::Graphic\" { Name \"DefaultLight\" Size [ 64 64 ] }\n ]\n}\n";
+        // Solid corners: the rim of the pool and one diagonal pair.
+        const char* corners[5] = {"#######", "#.....#", "#.#...#", "#..#..#", "#######"};
+        std::string codes;
+        std::string cornerLines;
+        auto solid = [&](int j, int i) { return j >= 0 && i >= 0 && j < 7 && i < 5 && corners[i][j] == '#'; };
+        for (int y = 0; y < 6; ++y) {
+            for (int x = 0; x < 8; ++x) {
+                const int shape = (solid(x - 1, y - 1) ? 1 : 0) | (solid(x, y - 1) ? 2 : 0) | (solid(x - 1, y) ? 4 : 0) |
+                                  (solid(x, y) ? 8 : 0);
+                codes += shape ? Qel::Sprintf("%X\n", 0x100 | shape) : std::string("\n");
+                cornerLines += solid(x, y) ? "1\n" : "0\n";
+            }
+        }
+        std::ofstream(folder + "/Levels/Checkpoint.vql")
+            << kLevel << codes << cornerLines
+            << "][\n\t\"Fuzz::Avatar\" {\n\t\tPosition [ 2.50000 1.50000 ]\n\t\tName \"avatar\"\n\t}\n"
+               "\t\"DefaultBoxBlocker\" {\n\t\tPosition [ 5.00000 2.50000 ]\n\t\tName \"gate\"\n\t}\n"
+               "\t\"RoamAttractor\" {\n\t\tPosition [ 4.50000 3.50000 ]\n\t\tName \"shell\"\n\t}\n]";
+        Qel::BundleSystem::Instance().MountPlainBundle(folder);
+        LoadTilesets(false);
+        g_vars.DefaultCameraRadius = 5.0f;
+        g_vars.CameraFollowRadius = 2.0f;
+        g_vars.DebrisWindowWidth = 40.0f;
+        g_vars.DebrisWindowHeight = 30.0f;
+        g_vars.TemporaryInvincibilityTime = 3.0f;
+        g_vars.FriendsIconsFlashPeriod = 1.0f;
+        g_vars.HouseIconFlashPeriod = 1.0f;
+    }
+
+    Window window;
+    NoHost host;
+    Qel::DX8Renderer renderer;
+    std::string folder;
+};
+
+std::string Save(Level& level)
+{
+    Qel::MemoryStream out(0, Qel::MemoryStream::AutoResize);
+    WriteLevelCheckpoint(level, out);
+    return std::string(reinterpret_cast<const char*>(out.GetData()), size_t(out.GetSize()));
+}
+
+std::unique_ptr<Level> Read(const std::string& text, std::string& error)
+{
+    Qel::MemoryStream in(text.data(), int32_t(text.size()), 0);
+    return ReadLevelCheckpoint(in, error);
+}
+
+void Play(Stage& stage, Level& level)
+{
+    const Qel::Vector2 stops[] = {{2.5f, 1.5f}, {4.5f, 3.5f}, {6.5f, 4.5f}, {-3.0f, 9.0f}};
+    Qel::Vector2 previous = level.GetAvatar() ? level.GetAvatar()->GetPosition() : Qel::Vector2();
+    for (const Qel::Vector2& stop : stops) {
+        if (GameObject* avatar = level.GetAvatar())
+            avatar->SetPosition(stop);
+        level.Update(16);
+        Qel::Vector2 position = stop;
+        Qel::Vector2 normal;
+        Blocker* crusher = nullptr;
+        ResolveCircleCollision(level.GetAvatar(), previous.x, previous.y, position, 0.25f, normal, level, &crusher);
+        CollideCircleWithTiles(position, 0.25f, normal, level, &crusher);
+        MovementBlockedByGrid(previous.x, previous.y, stop.x, stop.y, level);
+        previous = stop;
+    }
+    Qel::DX8Renderer& renderer = stage.renderer;
+    level.AcquireResources();
+    renderer.BeginRenderFrame();
+    renderer.SetProjection2d(Qel::Vector2(0, 0), Qel::Vector2(32, 24));
+    level.RenderStandalone();
+    renderer.EndRenderFrame();
+    level.ReleaseResources();
+}
+
+} // namespace Fuzz
+
+QEL_REGISTER_CLASS(Fuzz::Avatar);
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    const char* seed = std::getenv("LEVEL_CHECKPOINT_SEED");
+    if (!seed)
+        return 0;
+    static const bool classes = !EngineClasses().empty() && !CommonClasses().empty() && !GameClasses().empty();
+    (void)classes;
+    static Fuzz::Stage stage;
+    Level level;
+    level.Start("Levels/Checkpoint.vql", Level::HelperState{});
+    level.SetGoalTarget(level.FindObject("shell"));
+    level.ShowMessage("Find the shell");
+    Fuzz::Play(stage, level);
+    std::ofstream(seed, std::ios::binary) << Fuzz::Save(level);
+    std::exit(0);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > (1u << 20))
+        return 0;
+    static const bool classes = !EngineClasses().empty() && !CommonClasses().empty() && !GameClasses().empty();
+    (void)classes;
+    static Fuzz::Stage stage;
+    Qel::Detail::SetFatalExitHook(&Fuzz::ThrowOnFatal);
+    std::unique_ptr<Level> level;
+    try {
+        std::string error;
+        level = Fuzz::Read(std::string(reinterpret_cast<const char*>(data), size), error);
+    } catch (const Fuzz::FatalError&) {
+        Qel::Actor::DeleteQueuedActors();
+        return 0;
+    }
+    if (!level)
+        return 0;
+    // What was read saves a state that reads back and saves the same, before it plays and after.
+    for (int round = 0; round < 2; ++round) {
+        const std::string saved = Fuzz::Save(*level);
+        try {
+            std::string error;
+            std::unique_ptr<Level> copy = Fuzz::Read(saved, error);
+            if (!copy || Fuzz::Save(*copy) != saved)
+                std::abort();
+        } catch (const Fuzz::FatalError&) {
+            std::abort();
+        }
+        if (round == 0)
+            Fuzz::Play(stage, *level);
+    }
+    Qel::Actor::DeleteQueuedActors();
+    return 0;
+}

@@ -1,0 +1,296 @@
+// Feeds arbitrary bytes to the level reader as a ".vql" file and plays what it read: the level
+// starts (layers, graphics, grids, objects created by class name and spawned), runs frames with
+// its avatar swimming through it, answers collision queries around the avatar and its objects, is
+// drawn on the headless device, and saves a checkpoint that must read back into a level that
+// saves the same text. The level is then written back as a level file, which must read again and
+// write the same bytes. A syntax or content error is the expected outcome for bad input (the
+// fatal path throws here instead of ending the process); a crash, a hang, a leak, undefined
+// behaviour or something written that does not read back is a failure.
+
+#include "src/Common/CommonClasses.h"
+#include "src/Common/EngineClasses.h"
+#include "src/Common/GameUtils.h"
+#include "src/Common/GameVariables.h"
+#include "src/Common/Layer.h"
+#include "src/Common/LevelFileWriter.h"
+#include "src/Common/TileGrid.h"
+#include "src/Common/Tileset.h"
+#include "src/Game/Blocker.h"
+#include "src/Game/GameClasses.h"
+#include "src/Game/Level.h"
+#include "src/Game/LevelCheckpoint.h"
+#include "src/Game/TileCollision.h"
+
+#include "QelEngine/Common/BundleSystem.h"
+#include "QelEngine/Common/Log.h"
+#include "QelEngine/Common/MemoryStream.h"
+#include "QelEngine/Common/Scene.h"
+#include "QelEngine/PyraSources/Common/GameRenderWindow.h"
+#include "QelEngine/PyraSources/Common/TextureManager.h"
+#include "QelEngine/PyraSources/Platforms/Win32/Win32DX8Renderer.h"
+
+#include "Host/Gpu/Device.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace Fuzz {
+
+struct FatalError {
+};
+
+[[noreturn]] void ThrowOnFatal(const char*, const char*)
+{
+    throw FatalError{};
+}
+
+// The avatar of a fuzzed level: it swims where the fuzzer sends it.
+class Avatar : public Qel::RTTIClass<Avatar, GameObject> {
+public:
+    static constexpr std::string_view ClassName = "Fuzz::Avatar";
+    void AddedToLevel(Level* level) override
+    {
+        GameObject::AddedToLevel(level);
+        level->SetAvatar(this);
+    }
+    void RemovedFromLevel(Level* level) override
+    {
+        if (level->GetAvatar() == this)
+            level->SetAvatar(nullptr);
+        GameObject::RemovedFromLevel(level);
+    }
+};
+
+class Window final : public Qel::GameRenderWindow {
+public:
+    int GetWidth() const override { return 32; }
+    int GetHeight() const override { return 24; }
+    float GetPixelAspect() const override { return 1.0f; }
+    bool IsFullscreen() const override { return false; }
+    void ScreenToWindow(int x, int y, int* ox, int* oy) const override { *ox = x, *oy = y; }
+    void WindowToScreen(int x, int y, int* ox, int* oy) const override { *ox = x, *oy = y; }
+    void SetPosition(int, int) override {}
+    void Activate() override {}
+    Host::Os::Window* GetHandle() const override { return nullptr; }
+    void SetMode(int, int, bool) override {}
+    std::vector<std::string> GetResolutionNames() const override { return {}; }
+
+protected:
+    void Create() override {}
+    void HideWindow() override {}
+};
+
+class NoHost final : public Host::Gpu::SurfaceHost {
+public:
+    Host::Gpu::Size ClientSize() const override { return {32, 24}; }
+    void ShowFrame(const uint32_t*, int, int) override {}
+};
+
+// The headless device, a tileset of every piece shape, the effects the level makes, and a folder
+// for the level files, made once.
+struct Stage {
+    Stage()
+    {
+        Qel::GameRenderWindowSubsystem::Set(&window);
+        renderer.Initialize();
+        renderer.SetRenderContext(renderer.CreateRenderContext(&host, false));
+        Qel::RendererSubsystem::Set(&renderer);
+        std::string pattern = (std::filesystem::temp_directory_path() / "qellevel-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            std::abort();
+        folder = pattern;
+        std::filesystem::create_directories(folder + "/Data/Tilesets");
+        std::filesystem::create_directories(folder + "/Levels");
+        std::ofstream(folder + "/Data/Tilesets/Tilesets.txt") << "1 Rock 8 2 \"Rock\"\n2 Sand 16 0\n";
+        std::string scene = "\"Qel::Scene\" {\n Actors [\n";
+        for (int shape = 1; shape < 16; ++shape)
+            scene += std::string("  \"Qel::Image\" { Name \"") + GetTilePieceName(shape) + "\" Size [ 8 8 ] }\n";
+        scene += " ]\n}\n";
+        std::ofstream(folder + "/Data/Tilesets/Rock.scene") << scene;
+        std::ofstream(folder + "/Data/Tilesets/Sand.scene")
+            << "\"Qel::Scene\" {\n Actors [\n  \"Qel::Image\" { Name \"Base\" Size [ 16 16 ] }\n ]\n}\n";
+        std::ofstream(folder + "/Data/effects.scene")
+            << "\"Qel::Scene\" {\n Actors [\n"
+               "  \"Qel::Scene\" { Name \"Cursor\" Markers [ \"Qel::Marker\" { Name \"Min\" } "
+               "\"Qel::Marker\" { Name \"Max\" Frame 10 } ] }\n"
+               "  \"Qel::Graphic\" { Name \"DefaultLight\" Size [ 64 64 ] }\n"
+               "  \"Qel::Image\" { Name \"OcclusionCircle\" Size [ 64 64 ] }\n ]\n}\n";
+        Qel::BundleSystem::Instance().MountPlainBundle(folder);
+        LoadTilesets(false);
+        g_vars.DefaultCameraRadius = 5.0f;
+        g_vars.CameraFollowRadius = 2.0f;
+        g_vars.MaxMouseRadius = 100.0f;
+        g_vars.DebrisWindowWidth = 40.0f;
+        g_vars.DebrisWindowHeight = 30.0f;
+        g_vars.FriendsIconsFlashPeriod = 1.0f;
+        g_vars.HouseIconFlashPeriod = 1.0f;
+    }
+
+    void Write(const std::string& path, const std::string& text) const
+    {
+        std::ofstream(folder + "/" + path, std::ios::binary | std::ios::trunc) << text;
+    }
+
+    Window window;
+    NoHost host;
+    Qel::DX8Renderer renderer;
+    std::string folder;
+};
+
+std::string Bytes(Qel::MemoryStream& stream)
+{
+    return std::string(reinterpret_cast<const char*>(stream.GetData()), size_t(stream.GetSize()));
+}
+
+std::unique_ptr<Level> StartLevel(const std::string& path)
+{
+    auto level = std::make_unique<Level>();
+    level->Start(path, Level::HelperState{});
+    return level;
+}
+
+// The level as a level file: its layers with their graphics back in pixels, its objects.
+std::string WriteBack(const Level& level)
+{
+    Qel::Scene graphics;
+    graphics.SetName("LayerGraphics");
+    std::vector<const Layer*> layers;
+    for (Layer* layer : level.GetLayers()) {
+        Qel::Actor* copy = layer->GetLevelGraphics()->Clone();
+        for (const auto& entry : copy->GetChildren())
+            if (auto* graphic = Qel::DynamicCast<Qel::Graphic>(entry.item))
+                graphic->SetPosition(graphic->GetPosition() * 256.0f);
+        graphics.GetChildren().Add(copy);
+        layers.push_back(layer);
+    }
+    std::vector<const Qel::Object*> objects;
+    for (const auto& entry : level.GetObjects())
+        objects.push_back(entry.item);
+    Qel::MemoryStream out(0, Qel::MemoryStream::AutoResize);
+    WriteLevelFile(out, graphics, layers, objects);
+    return Bytes(out);
+}
+
+std::string SaveCheckpoint(Level& level)
+{
+    Qel::MemoryStream out(0, Qel::MemoryStream::AutoResize);
+    WriteLevelCheckpoint(level, out);
+    return Bytes(out);
+}
+
+void Draw(Stage& stage, Level& level)
+{
+    Qel::DX8Renderer& renderer = stage.renderer;
+    level.AcquireResources();
+    renderer.BeginRenderFrame();
+    renderer.ClearScreen(Qel::Color(0xFF000000u));
+    renderer.SetProjection2d(Qel::Vector2(0, 0), Qel::Vector2(32, 24));
+    level.RenderStandalone();
+    renderer.EndRenderFrame();
+    level.ReleaseResources();
+}
+
+// Every query of the toolkit at a point and towards another.
+void Query(Level& level, const Qel::Vector2& at, const Qel::Vector2& to)
+{
+    Qel::Vector2 normal;
+    IsPointBlocked(at.x, at.y, level, &normal);
+    GetGridNormal(at.x, at.y, level);
+    Qel::Vector2 position = at;
+    Blocker* crusher = nullptr;
+    CollideCircleWithTiles(position, 0.3f, normal, level, &crusher);
+    position = to;
+    bool touched = false;
+    ResolveCircleCollision(level.GetAvatar(), at.x, at.y, position, 0.25f, normal, level, &crusher, &touched);
+    GetSmoothWallNormal(at.x, at.y, level);
+    GetWallRepulsion(at.x, at.y, level);
+    MovementBlockedByGrid(at.x, at.y, to.x, to.y, level);
+}
+
+// Frames with the avatar sent to each object in turn and to the grid's corners.
+void Play(Stage& stage, Level& level)
+{
+    std::vector<Qel::Vector2> stops;
+    for (const auto& entry : level.GetObjects())
+        if (entry.item)
+            stops.push_back(entry.item->GetPosition());
+    if (const TileGrid* grid = level.GetMainGrid()) {
+        const float size = grid->GetCellSize();
+        stops.push_back({float(grid->GetOffsetX()) * size, float(grid->GetOffsetY()) * size});
+        stops.push_back({float(grid->GetOffsetX() + grid->GetWidth()) * size, float(grid->GetOffsetY() + grid->GetHeight()) * size});
+    }
+    if (stops.size() > 8)
+        stops.resize(8);
+    level.SetMouseSteering(true);
+    level.SetPointerDirection({30.0f, -40.0f});
+    Qel::Vector2 previous = level.GetAvatar() ? level.GetAvatar()->GetPosition() : Qel::Vector2();
+    for (const Qel::Vector2& stop : stops) {
+        if (GameObject* avatar = level.GetAvatar())
+            avatar->SetPosition(stop);
+        level.SetGoalTarget(level.GetObjects().GetCount() ? level.GetObjects().Get(0) : nullptr);
+        level.Update(16);
+        Query(level, previous, stop);
+        previous = stop;
+    }
+    Draw(stage, level);
+    level.SetOverview(true);
+    level.Update(16);
+    Draw(stage, level);
+}
+
+} // namespace Fuzz
+
+QEL_REGISTER_CLASS(Fuzz::Avatar);
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > (1u << 20))
+        return 0;
+    static const bool classes = !EngineClasses().empty() && !CommonClasses().empty() && !GameClasses().empty();
+    (void)classes;
+    static Fuzz::Stage stage;
+    Qel::Detail::SetFatalExitHook(&Fuzz::ThrowOnFatal);
+    stage.Write("Levels/Fuzz.vql", std::string(reinterpret_cast<const char*>(data), size));
+    std::unique_ptr<Level> level;
+    try {
+        level = Fuzz::StartLevel("Levels/Fuzz.vql");
+        Fuzz::Play(stage, *level);
+    } catch (const Fuzz::FatalError&) {
+        Qel::Actor::DeleteQueuedActors();
+        return 0;
+    }
+
+    // A checkpoint of what plays reads back into a level that saves the same text.
+    const std::string checkpoint = Fuzz::SaveCheckpoint(*level);
+    {
+        Qel::MemoryStream in(checkpoint.data(), int32_t(checkpoint.size()), 0);
+        std::string error;
+        std::unique_ptr<Level> restored;
+        try {
+            restored = ReadLevelCheckpoint(in, error);
+        } catch (const Fuzz::FatalError&) {
+            std::abort();
+        }
+        if (!restored || Fuzz::SaveCheckpoint(*restored) != checkpoint)
+            std::abort();
+    }
+
+    // The level written back reads again and writes the same bytes.
+    const std::string written = Fuzz::WriteBack(*level);
+    level.reset();
+    stage.Write("Levels/Again.vql", written);
+    try {
+        std::unique_ptr<Level> again = Fuzz::StartLevel("Levels/Again.vql");
+        if (Fuzz::WriteBack(*again) != written)
+            std::abort();
+    } catch (const Fuzz::FatalError&) {
+        std::abort();
+    }
+    Qel::Actor::DeleteQueuedActors();
+    return 0;
+}

@@ -1,0 +1,97 @@
+// The level's light shafts on the headless device: an occlusion circle in the main layer lights
+// its square through its own picture, and what the layers in front of it show there casts
+// shadows, unless the circle ignores that layer.
+
+#include "Support/TestLevel.h"
+
+#include "src/Common/OcclusionCircle.h"
+
+#include <gtest/gtest.h>
+
+namespace LevelLightTests {
+
+using GameTest::TestLevel;
+using Qel::Testing::Near;
+
+constexpr uint32_t kBlack = 0xFF000000u;
+constexpr uint32_t kWhite = 0xFFFFFFFFu;
+
+// The camera looks at (5, 5) with a radius of 5 on the 32 x 32 device: 3.2 pixels a unit. The
+// circle of radius 2 at (5, 5) lights the pixels 9.6 .. 22.4 on both axes; its occlusion radius
+// is 1, so the layers in front are seen over 5 +- 1.4.
+class LevelLightDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The level file names the class.
+        ASSERT_EQ(OcclusionCircle::StaticClassInfo().GetName(), "OcclusionCircle");
+        test.services.windowSize = {32, 32};
+        const Qel::Testing::Bytes white = GameTest::Png(4, 4, std::vector<uint32_t>(16, kWhite));
+        const Qel::Testing::Bytes black = GameTest::Png(4, 4, std::vector<uint32_t>(16, kBlack));
+        TestLevel::WriteFile("Data/Light/White.png", std::string(white.begin(), white.end()));
+        TestLevel::WriteFile("Data/Light/Black.png", std::string(black.begin(), black.end()));
+        GameTest::TestLayer front;
+        front.name = "Front";
+        front.main = false;
+        // A black square of one unit over the circle's middle.
+        front.graphics = {"\t\t\t\t\"Qel::Image\" {\n\t\t\t\t\tPosition [ 1152.00000 1152.00000 ]\n"
+                          "\t\t\t\t\tSize [ 1.00000 1.00000 ]\n\t\t\t\t\tTexturePath \"/Data/Light/Black.png\"\n\t\t\t\t}\n"};
+        test.layers.insert(test.layers.begin(), front);
+        test.PlaceAvatar({5, 5});
+    }
+
+    void AddCircle(const std::string& ignore)
+    {
+        test.layers[1].graphics = {"\t\t\t\t\"OcclusionCircle\" {\n\t\t\t\t\tPosition [ 1280.00000 1280.00000 ]\n"
+                                   "\t\t\t\t\tColor 0xFFFFFFFF\n\t\t\t\t\tTexturePath \"/Data/Light/White.png\"\n"
+                                   "\t\t\t\t\tRadius 2.00000\n"
+                                   "\t\t\t\t\tOcclusionRadius 1.00000\n" +
+                                   (ignore.empty() ? std::string() : "\t\t\t\t\tIgnoreLayers \"" + ignore + "\"\n") +
+                                   "\t\t\t\t}\n"};
+    }
+
+    // The light shafts alone, drawn on black.
+    const std::vector<uint32_t>& DrawShafts()
+    {
+        test.Start();
+        test.level->SetCameraCenter({5, 5});
+        test.Frame();
+        Qel::DX8Renderer& renderer = test.Device().renderer;
+        test.level->AcquireResources();
+        renderer.BeginRenderFrame();
+        renderer.ClearScreen(Qel::Color(kBlack));
+        renderer.SetProjection2d(Qel::Vector2(0, 0), Qel::Vector2(32, 32));
+        test.level->DrawOcclusion();
+        renderer.EndRenderFrame();
+        test.level->ReleaseResources();
+        return test.Device().host.frames.back();
+    }
+
+    static uint32_t At(const std::vector<uint32_t>& frame, int x, int y) { return frame[size_t(y * 32 + x)]; }
+
+    TestLevel test{TestLevel::WithDevice};
+};
+
+TEST_F(LevelLightDeviceTest, ACircleLightsItsSquareAndWhatIsInFrontShadowsIt)
+{
+    AddCircle("");
+    const std::vector<uint32_t>& frame = DrawShafts();
+    EXPECT_EQ(test.level->GetLayers()[1]->GetOccluders().size(), 1u);
+    // Outside the square nothing is lit.
+    EXPECT_TRUE(Near(At(frame, 4, 4), kBlack));
+    EXPECT_TRUE(Near(At(frame, 27, 16), kBlack));
+    // The rim of the square is lit; the middle lies in the front layer's shadow.
+    EXPECT_TRUE(Near(At(frame, 11, 16), kWhite, 40));
+    EXPECT_TRUE(Near(At(frame, 16, 16), kBlack, 40));
+}
+
+TEST_F(LevelLightDeviceTest, AnIgnoredLayerCastsNoShadow)
+{
+    AddCircle(" Elsewhere , Front ");
+    const std::vector<uint32_t>& frame = DrawShafts();
+    EXPECT_TRUE(Near(At(frame, 16, 16), kWhite, 40));
+    EXPECT_TRUE(Near(At(frame, 11, 16), kWhite, 40));
+    EXPECT_TRUE(Near(At(frame, 4, 4), kBlack));
+}
+
+} // namespace LevelLightTests

@@ -1,0 +1,215 @@
+// The level's checkpoint: saved, read back into a new level and saved again gives the same
+// text; what is saved and in which order; and damaged checkpoints that the reader refuses with
+// the problem named, so that the level can start afresh.
+
+#include "Support/LogRecorder.h"
+#include "Support/TestLevel.h"
+
+#include "src/Game/LevelCheckpoint.h"
+
+#include "QelEngine/Common/MemoryStream.h"
+
+#include <gtest/gtest.h>
+
+namespace LevelStateTests {
+
+using GameTest::TestCreature;
+using GameTest::TestHouse;
+using GameTest::TestLevel;
+using Qel::Vector2;
+
+// A creature that the checkpoint leaves out, as bubbles and spawn effects are.
+class Fleeting : public Qel::RTTIClass<Fleeting, TestCreature> {
+public:
+    static constexpr std::string_view ClassName = "LevelStateTests::Fleeting";
+    bool IsPersistent() const override { return false; }
+};
+
+std::string Save(Level& level)
+{
+    Qel::MemoryStream stream(0, Qel::MemoryStream::AutoResize);
+    WriteLevelCheckpoint(level, stream);
+    return std::string(reinterpret_cast<const char*>(stream.GetData()), size_t(stream.GetSize()));
+}
+
+std::unique_ptr<Level> Load(const std::string& text, std::string& error)
+{
+    Qel::MemoryStream stream(text.data(), int32_t(text.size()), 0);
+    return ReadLevelCheckpoint(stream, error);
+}
+
+// A level in play: a grid, creatures (one waiting outside the level), a house the HUD points
+// at, a message, a few frames run.
+class CheckpointTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test.Corners({"......", "..##..", "......"});
+        test.PlaceAvatar({1.5f, 1.5f});
+        test.FileObject("GameTest::TestHouse", "\t\tPosition [ 5.50000 3.00000 ]\n\t\tName \"home\"\n\t\tOrder 1\n");
+        Level& level = test.Start();
+        auto* crab = new TestCreature;
+        crab->isFriend = true;
+        crab->SetPosition({4.25f, 0.5f});
+        crab->SetName("crab");
+        level.AddObject(crab);
+        auto* sleeper = test.Add<TestCreature>({2.0f, 3.5f}, "sleeper");
+        sleeper->Deactivate();
+        test.Add<Fleeting>({3, 3}, "bubble");
+        test.Avatar().velocity = {1.0f, 0.5f};
+        level.ShowMessage("Bring them home");
+        level.SetGoalTarget(level.FindObject("bubble"));
+        level.SetCurrentHelper(crab);
+        level.SetMusicMode(Level::HelperJingle);
+        level.SetCreatureConverted();
+        level.SetTargetZoom(1.5f);
+        level.GetHelperState()[3] = 2;
+        test.Run(20);
+    }
+    TestLevel test;
+};
+
+TEST_F(CheckpointTest, SavedReadAndSavedAgainIsTheSameText)
+{
+    const std::string text = Save(*test.level);
+    std::string error;
+    std::unique_ptr<Level> restored = Load(text, error);
+    ASSERT_NE(restored, nullptr) << error;
+    EXPECT_EQ(Save(*restored), text);
+
+    // What came back, and what the restore did besides.
+    EXPECT_FALSE(restored->IsFirstStart());
+    EXPECT_EQ(restored->GetMessage(), "Bring them home");
+    EXPECT_EQ(test.screen.Last("ShowGoalMessage"), "ShowGoalMessage Bring them home");
+    EXPECT_EQ(restored->GetCurrentHelper(), restored->FindObject("crab"));
+    EXPECT_EQ(restored->GetCurrentProgressElement(), restored->FindObject("home"));
+    EXPECT_NEAR(restored->GetAvatar()->GetPosition().x, test.Avatar().GetPosition().x, 1e-5f);
+    EXPECT_FLOAT_EQ(static_cast<GameTest::TestAvatar*>(restored->GetAvatar())->invincibility, 3.0f);
+    EXPECT_EQ(restored->GetFriends().GetCount(), 1u);
+    EXPECT_EQ(restored->GetInactiveObjects().GetCount(), 1u);
+    EXPECT_EQ(restored->GetMusicMode(), Level::HelperJingle);
+    EXPECT_TRUE(restored->WasCreatureConverted());
+    EXPECT_EQ(restored->GetHelperState()[3], 2);
+    EXPECT_EQ(restored->GetLayers().size(), 1u);
+    ASSERT_NE(restored->GetVisitedCells(), nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(restored->GetVisitedCells(), restored->GetVisitedCells() + 7 * 4),
+              std::vector<uint8_t>(test.level->GetVisitedCells(), test.level->GetVisitedCells() + 7 * 4));
+}
+
+TEST_F(CheckpointTest, OnlyPersistentObjectsAreSavedActiveOnesFirst)
+{
+    GameTest::LogRecorder log;
+    const std::string text = Save(*test.level);
+    EXPECT_TRUE(text.starts_with("Level version: 0\n\"classlist\" {\n"
+                                 "\tfld \"GameTest::TestAvatar\"\n"
+                                 "\tfld \"GameTest::TestHouse\"\n"
+                                 "\tfld \"GameTest::TestCreature\"\n"
+                                 "\tfld \"GameTest::TestCreature\"\n}\n"))
+        << text.substr(0, 300);
+    // The goal target was the bubble, which is not saved.
+    EXPECT_EQ(log.Text(), "Warning: Object LevelStateTests::Fleeting not found during serialization\n");
+    std::string error;
+    std::unique_ptr<Level> restored = Load(text, error);
+    ASSERT_NE(restored, nullptr) << error;
+    EXPECT_EQ(restored->GetGoalTarget(), nullptr);
+    EXPECT_EQ(restored->FindObject("bubble"), nullptr);
+    EXPECT_EQ(restored->GetInactiveObjects().Get(0)->GetName(), "sleeper");
+    restored->Update(10);
+    EXPECT_EQ(test.screen.Last("HideArrow"), "HideArrow");
+}
+
+TEST(CheckpointGridTest, TheVisitedGridIsItsSizeThenOneValueACell)
+{
+    TestLevel test;
+    test.Corners({".."}); // 3 x 2 cells
+    test.PlaceAvatar({0.5f, 0.5f});
+    test.Start();
+    const std::string text = Save(*test.level);
+    EXPECT_NE(text.find("\tfld [ 3 2 ]\n\tfld 2\n\tfld 2\n\tfld 2\n\tfld 2\n\tfld 2\n\tfld 2\n}\n"), std::string::npos)
+        << text;
+}
+
+// Replaces the first occurrence of a text.
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+TEST_F(CheckpointTest, DamagedCheckpointsAreRefusedWithTheProblem)
+{
+    const std::string good = Save(*test.level);
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"another header", Replaced(good, "Level version: 0", "Level versoin: 0"), "Stream header mismatch (Level versoin: 0)"},
+        {"no header", "", "Stream header mismatch ()"},
+        {"a class list entry that is no game object", Replaced(good, "fld \"GameTest::TestHouse\"", "fld \"Qel::Scene\""),
+         "the class list names Qel::Scene, which is not a game object"},
+        {"an unknown class", Replaced(good, "fld \"GameTest::TestHouse\"", "fld \"Castle\""), "Unregistered class: Castle"},
+        {"an abstract class", Replaced(good, "fld \"GameTest::TestHouse\"", "fld \"LevelStateTests::Shape\""),
+         "the class list names the abstract class LevelStateTests::Shape"},
+        {"a reference past the class list", Replaced(good, "\tfld \"Bring them home\"\n\tfld -1\n", "\tfld \"Bring them home\"\n\tfld 4\n"),
+         "object reference 4 is outside the class list of 4 objects"},
+        {"a visited grid of another size", Replaced(good, "fld [ 7 4 ]", "fld [ 4 7 ]"),
+         "a visited grid of 4 x 7 cells for a level of 7 x 4"},
+        {"a visited grid too large to hold", Replaced(good, "fld [ 7 4 ]", "fld [ 70000 70000 ]"),
+         "a visited grid of 70000 x 70000 cells"},
+        {"a negative visited grid", Replaced(good, "fld [ 7 4 ]", "fld [ -7 4 ]"), "a visited grid of -7 x 4 cells"},
+        {"a section of another name", Replaced(good, "\"Level\" {", "\"Levels\" {"),
+         "section \"Levels\" where \"Level\" was expected"},
+        {"objects in another order", Replaced(good, "\"GameTest::TestHouse\" {", "\"GameTest::TestAvatar\" {"),
+         "section \"GameTest::TestAvatar\" where \"GameTest::TestHouse\" was expected"},
+        {"music mode 0", Replaced(good, "\tfld 3\n\tfld true\n", "\tfld 0\n\tfld true\n"), "music mode 0"},
+        {"a level file that is gone", Replaced(good, "Levels/Test.vql", "Levels/Gone.vql"),
+         "the level file Levels/Gone.vql does not exist"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_EQ(Load(c.text, error), nullptr) << c.what;
+        EXPECT_EQ(error, c.error) << c.what;
+    }
+    // The level then starts afresh; nothing else was touched.
+    test.level.reset();
+    test.Start();
+    EXPECT_EQ(test.level->GetObjects().GetCount(), 2u);
+    std::string error;
+    EXPECT_NE(Load(good, error), nullptr) << error;
+}
+
+class Shape : public Qel::RTTIClass<Shape, GameObject, true> {
+public:
+    static constexpr std::string_view ClassName = "LevelStateTests::Shape";
+};
+
+TEST_F(CheckpointTest, AnObjectSavedDeadIsGoneAtOnce)
+{
+    // Only a damaged state holds a dead object (2 is the sleeper, 1 dead): it is forgotten and
+    // deleted before the level runs.
+    const std::string text = Replaced(Save(*test.level), "\tfld \"sleeper\"\n\tfld \"\"\n\tfld \"\"\n\tfld \"\"\n\tfld 2\n",
+                                      "\tfld \"sleeper\"\n\tfld \"\"\n\tfld \"\"\n\tfld \"\"\n\tfld 1\n");
+    std::string error;
+    std::unique_ptr<Level> restored = Load(text, error);
+    ASSERT_NE(restored, nullptr) << error;
+    EXPECT_EQ(restored->FindObject("sleeper"), nullptr);
+    EXPECT_EQ(restored->GetObjects().GetCount(), 3u);
+    EXPECT_EQ(Load(Save(*restored), error)->GetObjects().GetCount(), 3u);
+}
+
+TEST_F(CheckpointTest, AnyVersionNumberIsTaken)
+{
+    const std::string text = Replaced(Save(*test.level), "Level version: 0", "Level version: 7");
+    std::string error;
+    EXPECT_NE(Load(text, error), nullptr) << error;
+}
+
+} // namespace LevelStateTests
+
+QEL_REGISTER_CLASS(LevelStateTests::Fleeting);
+QEL_REGISTER_CLASS(LevelStateTests::Shape);
