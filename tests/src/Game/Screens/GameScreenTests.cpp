@@ -28,6 +28,7 @@
 #include "QelEngine/Common/Text.h"
 #include "QelEngine/Common/Utils.h"
 #include "QelEngine/Common/VarManager.h"
+#include "QelEngine/PyraSources/Common/FontSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -110,8 +111,9 @@ protected:
     explicit GameScreenTest(decltype(TestLevel::NoDevice) device = TestLevel::NoDevice) : test(device)
     {
         WriteHudFixtures();
-        test.Corners({"........", "........", "........", "........", "........", "........", "........",
-                      "########"});
+        // A floor at y = 5 and a wall at x = 9.
+        test.Corners({"........", "........", "........", "........", "#########", "........#", "........#",
+                      "........#"});
         test.PlaceAvatar({3.0f, 3.0f});
         TestLevel::WriteFile(TestLevel::LevelPath(), test.LevelText());
         TestLevel::WriteFile("Levels/Test2.vql", test.LevelText());
@@ -692,4 +694,94 @@ TEST_F(GameScreenTest, CheatKeysTakeAndRestoreCheckpoints)
     EXPECT_NE(Qel::Application::Instance().statisticsVisible, statistics);
     EXPECT_EQ(static_cast<Qel::Graphic&>(Node("LevelName")).GetVisible(),
               Qel::Application::Instance().statisticsVisible);
+}
+
+// The running screen drawn on the headless device (1024 x 768 logical units on 32 x 32 pixels):
+// the level's rock behind, the HUD's coin panel and the goal arrow over it, the hidden icons not
+// at all.
+class GameScreenDrawingTest : public GameScreenTest {
+protected:
+    // The texts draw with the built-in font.
+    GameScreenDrawingTest() : GameScreenTest(TestLevel::WithDevice)
+    {
+        Qel::FontSubsystem().Create();
+        Qel::FontSubsystem::Get().LoadSystemFont();
+    }
+    ~GameScreenDrawingTest() override
+    {
+        Qel::FontSubsystem::Get().UnloadAll();
+        Qel::FontSubsystem::Destroy();
+    }
+
+    static constexpr int Side = GameTest::HeadlessDevice::Side;
+    static constexpr uint32_t kBackground = 0xFF000000u;
+
+    const std::vector<uint32_t>& Draw()
+    {
+        Qel::DX8Renderer& renderer = test.Device().renderer;
+        screen->AcquireResources();
+        renderer.BeginRenderFrame();
+        renderer.ClearScreen(Qel::Color(kBackground));
+        renderer.SetProjection2d(Qel::Vector2(0, 0), Qel::Vector2(1024, 768));
+        screen->RenderStandalone();
+        renderer.EndRenderFrame();
+        screen->ReleaseResources();
+        return test.Device().host.frames.back();
+    }
+    static bool Near(uint32_t a, uint32_t b, int tolerance)
+    {
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int d = int(a >> shift & 0xFF) - int(b >> shift & 0xFF);
+            if (d > tolerance || d < -tolerance)
+                return false;
+        }
+        return true;
+    }
+};
+
+// A rectangle of the HUD (logical units) and its colour.
+struct Patch {
+    Qel::Aabb2 rect;
+    uint32_t colour;
+};
+
+// The frame against the picture the HUD should make, pixel by pixel with a tolerance: each patch
+// over the unlit level, which shows black (this level has no light). The score text in the top
+// right corner is left out.
+TEST_F(GameScreenDrawingTest, AFrameOfTheRunningScreen)
+{
+    Open();
+    Run(3);
+    auto differences = [&](const std::vector<uint32_t>& frame, const std::vector<Patch>& patches) {
+        std::vector<std::string> wrong;
+        for (int y = 0; y < Side; ++y) {
+            for (int x = 0; x < Side; ++x) {
+                const Qel::Vector2 centre((float(x) + 0.5f) * 1024.0f / Side, (float(y) + 0.5f) * 768.0f / Side);
+                if (centre.x > 768.0f && centre.y < 96.0f)
+                    continue;
+                uint32_t expected = kBackground;
+                for (const Patch& patch : patches)
+                    if (patch.rect.Contains(centre))
+                        expected = patch.colour;
+                const uint32_t actual = frame[size_t(y * Side + x)] | 0xFF000000u;
+                if (!Near(actual, expected, 8))
+                    wrong.push_back(Qel::Sprintf("(%d, %d) %08X for %08X", x, y, actual, expected));
+            }
+        }
+        return wrong;
+    };
+    const Patch coins{{32.0f, 32.0f, 160.0f, 96.0f}, kCoinsColour};
+
+    screen->ShowArrow(512.0f, 384.0f, 0.0f, 1.0f);
+    EXPECT_EQ(differences(Draw(), {coins, {{480.0f, 352.0f, 544.0f, 416.0f}, kArrowColour}}),
+              std::vector<std::string>{});
+
+    // The exit icon instead of the arrow; the house icon stays hidden.
+    screen->HideArrow();
+    screen->ShowExitIcon(256.0f, 576.0f, 1.0f);
+    EXPECT_EQ(differences(Draw(), {coins, {{256.0f, 576.0f, 320.0f, 640.0f}, kExitColour}}),
+              std::vector<std::string>{});
+    screen->ShowHouseIcon(640.0f, 192.0f, 1.0f, true, 0);
+    EXPECT_EQ(differences(Draw(), {coins, {{640.0f, 192.0f, 704.0f, 256.0f}, kHouseColour}}),
+              std::vector<std::string>{});
 }
