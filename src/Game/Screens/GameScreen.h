@@ -19,7 +19,6 @@
 namespace Qel {
 class Graphic;
 class MemoryStream;
-class SplinePoint;
 class Text;
 } // namespace Qel
 
@@ -130,7 +129,7 @@ private:
     class RunningHooks;
     struct CoinFlight {
         Qel::Actor* flight = nullptr;
-        Qel::SplinePoint* start = nullptr;
+        Qel::Actor* start = nullptr;
         float worldX = 0.0f;
         float worldY = 0.0f;
     };
@@ -146,6 +145,8 @@ private:
     void UpdateAmbientSound();
     void UpdateCoinFlights();
     void ForgetDeletedFlights();
+    // The flight's coins reach the counter.
+    void ArriveCoinFlight(size_t index);
     void SaveGameData();
     // Makes the node the awaited fade and plays the marker on it.
     void AwaitFade(Qel::Actor* fade, const char* marker);

@@ -11,6 +11,7 @@
 #include "src/Game/Profile.h"
 
 #include "QelEngine/Common/Log.h"
+#include "QelEngine/Common/PointObject.h"
 #include "QelEngine/Common/Spline.h"
 #include "QelEngine/Common/StringUtils.h"
 #include "QelEngine/Common/Text.h"
@@ -28,6 +29,15 @@ T* Bind(const Qel::Actor& parent, const char* name)
     T* typed = Qel::DynamicCast<T>(child);
     QEL_ASSERT_MSG(typed, (std::string(name) + " is not a " + std::string(T::ClassName)).c_str());
     return typed;
+}
+
+// A spline point, or a plain graphic standing in for one.
+void PlaceNode(Qel::Actor& node, const Qel::Vector2& position)
+{
+    if (auto* point = Qel::DynamicCast<Qel::PointObject>(&node))
+        point->SetPosition(position);
+    else if (auto* graphic = Qel::DynamicCast<Qel::Graphic>(&node))
+        graphic->SetPosition(position);
 }
 
 uint32_t WhiteWithAlpha(float alpha)
@@ -249,12 +259,11 @@ void GameScreen::SpawnCoinFlyEffect(float worldX, float worldY, float scale)
 {
     QEL_ASSERT_MSG(m_level, "A coin flight needs a level");
     Qel::Actor* flight = m_coinTemplate->Clone();
-    auto* start = Qel::DynamicCast<Qel::SplinePoint>(flight->GetChild("SplinePoint1", true));
-    auto* end = Qel::DynamicCast<Qel::SplinePoint>(flight->GetChild("SplinePoint2", true));
-    QEL_ASSERT_MSG(start && end, "A coin flight's spline points are Qel::SplinePoint");
-    start->SetPosition(m_level->WorldToScreen(Qel::Vector2(worldX, worldY)));
+    Qel::Actor* start = flight->GetChild("SplinePoint1", true);
+    Qel::Actor* end = flight->GetChild("SplinePoint2", true);
+    PlaceNode(*start, m_level->WorldToScreen(Qel::Vector2(worldX, worldY)));
     if (auto* coins = Qel::DynamicCast<Qel::Graphic>(m_coins))
-        end->SetPosition(GetWorldPosition(*coins));
+        PlaceNode(*end, GetWorldPosition(*coins));
     for (const auto& entry : flight->GetChildren()) {
         auto* graphic = Qel::DynamicCast<Qel::Graphic>(entry.item);
         if (graphic && !Qel::DynamicCast<Qel::Spline>(entry.item))
@@ -280,19 +289,28 @@ void GameScreen::UpdateCoinFlights()
         if (!record.flight->IsPlaying()) {
             record.flight->PlayMarker("Die");
             m_dyingFlights.push_back(record.flight);
-            m_coinFlights.erase(m_coinFlights.begin() + std::ptrdiff_t(i));
-            RefreshCoinCounter();
-            m_coins->PlayMarker("Take");
+            ArriveCoinFlight(i);
         } else if (m_level) {
-            record.start->SetPosition(m_level->WorldToScreen(Qel::Vector2(record.worldX, record.worldY)));
+            PlaceNode(*record.start, m_level->WorldToScreen(Qel::Vector2(record.worldX, record.worldY)));
         }
     }
 }
 
+void GameScreen::ArriveCoinFlight(size_t index)
+{
+    m_coinFlights.erase(m_coinFlights.begin() + std::ptrdiff_t(index));
+    RefreshCoinCounter();
+    m_coins->PlayMarker("Take");
+}
+
 void GameScreen::ForgetDeletedFlights()
 {
-    // A "Die" that ends in a delete marker deletes its flight at the end of this update.
+    // A flight whose timeline ends in a delete marker is deleted at the end of this update: it
+    // has arrived, and nothing may hold it after that.
     std::erase_if(m_dyingFlights, [](Qel::Actor* flight) { return flight->IsQueuedForDeletion(); });
+    for (size_t i = m_coinFlights.size(); i-- > 0;)
+        if (m_coinFlights[i].flight->IsQueuedForDeletion())
+            ArriveCoinFlight(i);
 }
 
 void GameScreen::ClearCoinFlights()

@@ -585,6 +585,27 @@ TEST_F(GameScreenTest, CollectedCoinsFlyToTheCounter)
     EXPECT_EQ(flights.GetChildren().GetCount(), 0u) << "deleted after \"Die\"";
 }
 
+// A flight whose own timeline deletes it when it arrives has arrived: the counter shows its coin and
+// the screen holds it no more.
+TEST_F(GameScreenTest, AFlightThatDeletesItselfHasArrived)
+{
+    Open();
+    Frame();
+    screen->AddCoins(3, false);
+    screen->SpawnCoinFlyEffect(4.0f, 2.0f, 1.0f);
+    Qel::Actor& flights = Node("CoinFlyEffects");
+    ASSERT_EQ(flights.GetChildren().GetCount(), 1u);
+    for (const auto& entry : flights.GetChildren().Get(0)->GetMarkers())
+        if (entry.item->name == "Go end")
+            entry.item->command = Qel::MarkerCommand::StopAndDelete;
+    for (int i = 0; i < 40 && flights.GetChildren().GetCount() > 0; ++i)
+        Frame();
+    EXPECT_EQ(flights.GetChildren().GetCount(), 0u);
+    EXPECT_EQ(screen->GetCoinFlightCount(), 0u);
+    EXPECT_EQ(TextOf(*screen, "Coins/Text"), "3");
+    Run(5);
+}
+
 TEST_F(GameScreenTest, ScoreCoinsAndSecretAreasAwardTheirAchievements)
 {
     Open();
