@@ -55,8 +55,17 @@ test: test-plain test-asan test-fuzz
 bench: build
 	@bash tools/run-benchmarks.sh build
 
-# The game starts in its own folder, where it finds "Config.cfg" and its data.
-play: build
+# The game starts in its own folder, where it finds "Config.cfg" and its data. Without a display
+# (and without SDL_VIDEODRIVER set to a headless driver) it would only fail after the build, so that
+# is checked first; the README says how to run it headless.
+play: deps
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ] && [ -z "$$SDL_VIDEODRIVER" ]; then \
+	  echo "make play: no display to open the game's window on (DISPLAY and WAYLAND_DISPLAY are not set)." >&2; \
+	  echo "To run the game without a display, see \"Running headless\" in README.md, e.g." >&2; \
+	  echo "  make build && cd build/game && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ./Pelamira" >&2; \
+	  exit 1; \
+	fi
+	@$(MAKE) --no-print-directory build
 	cd build/game && ./Pelamira
 
 clean:

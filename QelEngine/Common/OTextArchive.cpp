@@ -67,11 +67,22 @@ void OTextArchive::AppendQuoted(const std::string& text)
     m_pending.push_back('"');
 }
 
+OTextArchive::~OTextArchive()
+{
+    Flush(); // nothing is pending once every Begin has had its End
+}
+
 void OTextArchive::Flush()
 {
     if (!m_pending.empty())
         m_stream.Write(m_pending.data(), static_cast<int32_t>(m_pending.size()));
     m_pending.clear();
+}
+
+void OTextArchive::Emit()
+{
+    if (m_contexts.empty() || m_pending.size() >= FlushSize)
+        Flush();
 }
 
 void OTextArchive::BeginObject(const std::string& className)
@@ -87,7 +98,7 @@ void OTextArchive::BeginObject(const std::string& className)
         AppendQuoted(className);
         m_pending += " { ";
     }
-    Flush();
+    Emit();
 }
 
 void OTextArchive::EndObject()
@@ -101,7 +112,7 @@ void OTextArchive::EndObject()
         m_pending += '}';
     }
     Pop(ObjectContext, ObjectContext);
-    Flush();
+    Emit();
 }
 
 void OTextArchive::BeginCollection(bool multiLine)
@@ -112,7 +123,7 @@ void OTextArchive::BeginCollection(bool multiLine)
         AppendNewLine();
         ++m_indent;
     }
-    Flush();
+    Emit();
 }
 
 void OTextArchive::EndCollection()
@@ -125,7 +136,7 @@ void OTextArchive::EndCollection()
         m_pending += " ]";
     }
     Pop(MultiLineList, CompactList);
-    Flush();
+    Emit();
 }
 
 void OTextArchive::BeginItem()
@@ -133,7 +144,7 @@ void OTextArchive::BeginItem()
     Push(ItemContext);
     if (!IsPretty()) {
         m_pending += ' ';
-        Flush();
+        Emit();
     }
 }
 
@@ -149,7 +160,7 @@ void OTextArchive::BeginField(const std::string& name)
         AppendTabs();
     m_pending += name;
     m_pending += ' ';
-    Flush();
+    Emit();
 }
 
 void OTextArchive::EndField()
@@ -159,26 +170,26 @@ void OTextArchive::EndField()
     else
         m_pending += ' ';
     Pop(FieldContext, FieldContext);
-    Flush();
+    Emit();
 }
 
 void OTextArchive::WriteFloat(float value)
 {
     char text[FloatTextCapacity];
     m_pending.append(text, FormatFloat(value, text));
-    Flush();
+    Emit();
 }
 
 void OTextArchive::WriteInt(int32_t value)
 {
     AppendNumber(m_pending, value);
-    Flush();
+    Emit();
 }
 
 void OTextArchive::WriteUnsigned(uint32_t value)
 {
     AppendNumber(m_pending, value);
-    Flush();
+    Emit();
 }
 
 void OTextArchive::WriteHex(uint32_t value)
@@ -188,19 +199,19 @@ void OTextArchive::WriteHex(uint32_t value)
     for (int i = 0; i < 8; ++i)
         text[2 + i] = Digits[(value >> (28 - 4 * i)) & 0xF];
     m_pending.append(text, sizeof text);
-    Flush();
+    Emit();
 }
 
 void OTextArchive::WriteBool(bool value)
 {
     m_pending += value ? "true" : "false";
-    Flush();
+    Emit();
 }
 
 void OTextArchive::WriteString(const std::string& value)
 {
     AppendQuoted(value);
-    Flush();
+    Emit();
 }
 
 } // namespace Qel

@@ -16,8 +16,10 @@ public:
         CrLf = 1, // lines end with CR LF instead of LF
     };
 
-    // The stream is not owned.
+    // The stream is not owned. The text reaches it whenever a value at the outermost level is
+    // complete, and every few kilobytes in between.
     OTextArchive(Stream& stream, int32_t flags);
+    ~OTextArchive() override;
 
     void BeginObject(const std::string& className) override;
     void EndObject() override;
@@ -48,13 +50,16 @@ private:
     void AppendNewLine();
     void AppendQuoted(const std::string& text);
     void Flush();
+    // Flushes at the outermost level or when enough is pending.
+    void Emit();
 
     std::vector<int32_t> m_contexts;
     int m_indent = 0;
     int32_t m_flags;
     Stream& m_stream;
     int m_compactLists = 0;
-    // The bytes of the current operation, written to the stream in one call.
+    static constexpr size_t FlushSize = 16384;
+    // The text not yet written to the stream: one call per flush, not per operation.
     std::string m_pending;
 };
 

@@ -5,6 +5,7 @@
 #include "Host/Os/Format.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -100,12 +101,64 @@ float ClampInfinity(float value)
     return value;
 }
 
+namespace {
+
+// "%0.5f" of a float below 2^31 in magnitude, in integers: the value is m * 2^e exactly, so
+// value * 10^5 = m * 3125 * 2^(e + 5), rounded half to even like printf. False for larger values.
+bool FormatFloatExactly(float value, char (&buffer)[FloatTextCapacity], size_t& length)
+{
+    const uint32_t bits = std::bit_cast<uint32_t>(value);
+    const int biased = static_cast<int>((bits >> 23) & 0xFF);
+    if (biased >= 127 + 31)
+        return false;
+    uint64_t mantissa = bits & 0x7FFFFF;
+    int exponent = biased - 150; // of the mantissa's last bit
+    if (biased == 0)
+        exponent = -149; // denormal
+    else
+        mantissa |= 0x800000;
+    const uint64_t scaled = mantissa * 3125; // below 2^36
+    const int shift = -(exponent + 5);
+    uint64_t units; // the value in 10^-5, rounded
+    if (shift <= 0) {
+        units = scaled << -shift; // below 2^31 * 10^5 < 2^48
+    } else if (shift >= 40) {
+        units = 0; // below half a unit
+    } else {
+        units = scaled >> shift;
+        const uint64_t rest = scaled & ((uint64_t{1} << shift) - 1);
+        const uint64_t half = uint64_t{1} << (shift - 1);
+        units += rest > half || (rest == half && (units & 1));
+    }
+    // Digits from the back: five decimals, the point, the integer part (at least one digit).
+    char digits[24];
+    char* end = digits + sizeof digits;
+    char* p = end;
+    for (int i = 0; i < 5; ++i, units /= 10)
+        *--p = static_cast<char>('0' + units % 10);
+    *--p = '.';
+    do {
+        *--p = static_cast<char>('0' + units % 10);
+        units /= 10;
+    } while (units);
+    if (bits >> 31)
+        *--p = '-';
+    length = static_cast<size_t>(end - p);
+    std::memcpy(buffer, p, length);
+    return true;
+}
+
+} // namespace
+
 size_t FormatFloat(float value, char (&buffer)[FloatTextCapacity])
 {
     if (std::isnan(value)) {
         buffer[0] = '0';
         return 1;
     }
+    size_t length = 0;
+    if (FormatFloatExactly(value, buffer, length))
+        return length;
     // Fixed notation rounds exactly like printf's "%0.5f", and ignores the locale.
     const auto r = std::to_chars(buffer, buffer + FloatTextCapacity, ClampInfinity(value), std::chars_format::fixed, 5);
     QEL_ASSERT(r.ec == std::errc());

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -83,6 +85,20 @@ TEST(StringUtilsTest, ToString)
     for (const Case& c : cases)
         EXPECT_EQ(ToString(c.value), c.expected);
     EXPECT_EQ(ToString(std::numeric_limits<float>::max()).size(), 45u);
+}
+
+// The integer formatting of "%0.5f" must give the C library's text for every float: a sweep over
+// the bit patterns of both signs, denormals and the largest values included.
+TEST(StringUtilsTest, FloatTextMatchesTheLibraryFormatting)
+{
+    for (uint64_t bits = 0; bits <= 0xFFFFFFFFu; bits += 9973) {
+        const float value = std::bit_cast<float>(static_cast<uint32_t>(bits));
+        if (!std::isfinite(value))
+            continue;
+        char expected[64];
+        const auto end = std::to_chars(expected, expected + sizeof expected, value, std::chars_format::fixed, 5);
+        ASSERT_EQ(ToString(value), std::string(expected, end.ptr)) << std::hex << bits;
+    }
 }
 
 TEST(StringUtilsTest, ParseInt)

@@ -1,0 +1,367 @@
+// The demo data as the build makes it in the game's folder: every file loads through the engine and
+// the game without a warning or an error, holds what the game asks for, and the packed archive
+// holds the same files.
+
+#include "Support/DemoData.h"
+#include "Support/LogRecorder.h"
+
+#include "src/Common/GameVariables.h"
+#include "src/Common/SoundManager.h"
+#include "src/Common/Tileset.h"
+
+#include "QelEngine/Common/Actor.h"
+#include "QelEngine/Common/Application.h"
+#include "QelEngine/Common/DirectoryAttributes.h"
+#include "QelEngine/Common/FileSystem.h"
+#include "QelEngine/Common/Image.h"
+#include "QelEngine/Common/Text.h"
+#include "QelEngine/Common/Localization.h"
+#include "QelEngine/Common/PackedBundle.h"
+#include "QelEngine/Common/Utils.h"
+#include "QelEngine/PyraSources/Common/Font.h"
+#include "QelEngine/PyraSources/Common/MemoryTexture.h"
+
+#include "QelEngine/PyraSources/RecordingDevice.h"
+#include "QelEngine/PyraSources/RendererTestSupport.h"
+
+#include "Host/Audio/Decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
+
+using GameTest::DemoData;
+using GameTest::LogRecorder;
+
+namespace {
+
+// Font textures are made by the renderer: a renderer on the recording device stands in for the
+// game's while it lives.
+class RecordingRendererScope {
+public:
+    RecordingRendererScope()
+        : m_renderer([this] { return std::make_unique<Qel::Testing::RecordingDriver>(&m_device); })
+    {
+        Qel::VarManager::Instance().SetInt("BackBufferAlpha", 0);
+        m_renderer.Initialize();
+        m_renderer.SetRenderContext(m_renderer.CreateRenderContext(&m_host, false));
+        Qel::RendererSubsystem::Set(&m_renderer);
+    }
+    ~RecordingRendererScope()
+    {
+        Qel::RendererSubsystem::Set(nullptr);
+        m_renderer.DestroyAllRenderContexts();
+    }
+    RecordingRendererScope(const RecordingRendererScope&) = delete;
+    RecordingRendererScope& operator=(const RecordingRendererScope&) = delete;
+
+private:
+    Qel::Testing::RenderWindowScope m_window{64, 48};
+    Qel::Testing::FrameHost m_host{64, 48};
+    Qel::Testing::RecordingDevice* m_device = nullptr;
+    Qel::DX8Renderer m_renderer;
+};
+
+// Calls visit on the actor and everything below it.
+template <typename Visit>
+void ForEachActor(Qel::Actor& actor, const Visit& visit)
+{
+    visit(actor);
+    for (const auto& entry : actor.GetChildren())
+        if (entry.item)
+            ForEachActor(*entry.item, visit);
+}
+
+// A scene the game finds by name in a data file, and the markers it plays on it.
+struct NamedScene {
+    const char* file;
+    const char* name;
+    std::vector<const char*> markers;
+};
+
+// What the avatar, the train, the level and its objects, and the in-game screen's heads-up display
+// ask of the data.
+const NamedScene TheGamesScenes[] = {
+    {"Data/effects.scene", "DefaultLight", {}},
+    {"Data/effects.scene", "OcclusionCircle", {}},
+    {"Data/effects.scene", "Cursor", {"Min", "Max"}},
+    {"Data/effects.scene", "Score", {}},
+    {"Data/effects.scene", "Whirl", {}},
+    {"Data/effects.scene", "Outline", {}},
+    {"Data/effects.scene", "RingWeak", {}},
+    {"Data/effects.scene", "RingStrong", {}},
+    {"Data/effects.scene", "RingDefender", {}},
+    {"Data/effects.scene", "SuperGlow", {"Active", "Inactive"}},
+    {"Data/effects.scene", "Invincibility", {"Enable", "Enabled", "Disable", "Disabled"}},
+    {"Data/effects.scene", "Ink", {"Enabled", "Disabled"}},
+    {"Data/effects.scene", "CoinGlow", {}},
+    {"Data/effects.scene", "DistanceGlow", {"Friend", "Enemy", "FriendFlash"}},
+    {"Data/effects.scene", "Bullet", {"Hit"}},
+    {"Data/characters.scene", "Avatar", {"Idle", "Rush", "BoostStart", "BoostFailed", "Hurt", "Dead"}},
+    {"Data/characters.scene", "Sled", {"Slow", "Fast"}},
+    {"Data/characters.scene", "AvatarGlow", {}},
+    {"Data/characters.scene", "Friend", {"Idle", "Attached", "BecomeFriend"}},
+    {"Data/items.scene", "Coin", {"Stand", "Jump", "Take"}},
+    {"Data/items.scene", "Exit", {"Idle", "Touch"}},
+    {"Data/items.scene", "FriendsHouse", {}},
+    {"Data/items.scene", "FriendHouse", {"Normal", "Filled", "CloseDoor", "OpenDoor", "AfterFilling"}},
+    {"Data/items.scene", "FriendsToOpenCounter", {}},
+    {"Data/items.scene", "ChooseHelper", {"Show", "Hide"}},
+    {"Data/items.scene", "ControllerType", {"Mouse", "Joystick"}},
+    {"Data/items.scene", "Indicator", {"Min", "Max"}},
+    {"Data/items.scene", "Progress", {"Min", "Max"}},
+    {"Shell/GameScreen.scene", "Screen", {}},
+    {"Shell/GameScreen.scene", "LevelName", {}},
+    {"Shell/GameScreen.scene", "Coins", {"Take"}},
+    {"Shell/GameScreen.scene", "Scores", {"Take"}},
+    {"Shell/GameScreen.scene", "Arrow", {}},
+    {"Shell/GameScreen.scene", "HouseIcon", {"Open", "Close", "OpenAndClose", "CloseAndOpen", "Signal"}},
+    {"Shell/GameScreen.scene", "FriendsToOpenCounter", {}},
+    {"Shell/GameScreen.scene", "Label", {}},
+    {"Shell/GameScreen.scene", "ExitIcon", {"Show"}},
+    {"Shell/GameScreen.scene", "Goal", {"Show", "Shown", "Hide", "Hidden"}},
+    {"Shell/GameScreen.scene", "Type", {}},
+    {"Shell/GameScreen.scene", "Saved", {"Saved", "Hidden"}},
+    {"Shell/GameScreen.scene", "FadeGeneric", {"Fadein", "Fadeout", "FadeoutFast", "Faded", "Normal"}},
+    {"Shell/GameScreen.scene", "FadeWin", {"Fadein", "Fadeout", "FadeoutFast", "Faded", "Normal"}},
+    {"Shell/GameScreen.scene", "SecretArea", {"Show"}},
+    {"Shell/GameScreen.scene", "SpeedBursting", {}},
+    {"Shell/GameScreen.scene", "OrbitMode", {"Enable", "Disable"}},
+    {"Shell/GameScreen.scene", "iPadMapButton", {}},
+    {"Shell/GameScreen.scene", "CoinFlyEffects", {}},
+    {"Shell/GameScreen.scene", "Coin", {"Go", "Die"}},
+    {"Shell/GameScreen.scene", "SplinePoint1", {}},
+    {"Shell/GameScreen.scene", "Combo", {"Start"}},
+    {"Shell/GameScreen.scene", "SuperCombo", {"Start"}},
+    {"Shell/GameScreen.scene", "MegaCombo", {"Start"}},
+    {"Shell/GameScreen.scene", "FantasticCombo", {"Start"}},
+    {"Shell/GameScreen.scene", "WinnieJoined", {"Show"}},
+    {"Shell/GameScreen.scene", "ProAmJoined", {"Show"}},
+    {"Shell/GameScreen.scene", "SonarJoined", {"Show"}},
+    {"Shell/GameScreen.scene", "ScoutJoined", {"Show"}},
+    {"Shell/GameScreen.scene", "StealthJoined", {"Show"}},
+    {"Shell/GameScreen.scene", "DefendersJoined", {"Show"}},
+    {"Shell/GameScreen.scene", "FreezerJoined", {"Show"}},
+    {"Shell/GameScreen.scene", "FighterJoined", {"Show"}},
+};
+
+} // namespace
+
+TEST(DemoDataTest, HoldsTheFilesTheGameAsksFor)
+{
+    const DemoData data;
+    std::vector<std::string> expected = {
+        "Config.cfg", "Dictionary.txt", "Skin/Default.skin", "Data/Tilesets/Tilesets.txt", "Data/Sound/Presets.txt",
+        "Fonts/Kabel_36.fnt", "Fonts/Kabel_36.png", "Fonts/VQnt.fnt", "Fonts/VQnt.png", "Fonts/VQnt_Glow.fnt",
+        "Fonts/VQnt_Glow.png",
+        // Music of the screens.
+        "Data/Music/VQ Boss fight new.ogg", "Data/Music/HelperJingle.ogg", "Data/Music/RecapScreen.ogg",
+        "Data/Music/Title.ogg",
+        // Sounds named by the game's code.
+        "Data/Sound/AmbientBubblesUnderwaterLoop.ogg", "Data/Sound/ButtonMenuPush.ogg", "Data/Sound/button_push.ogg",
+        "Data/Sound/glow.ogg", "Data/Sound/alert.ogg", "Data/Sound/StealFriends.ogg",
+        "Data/Sound/DragonFishStealFriend.ogg"};
+    for (int n = 1; n <= 5; ++n)
+        expected.push_back("Data/Music/VQ ingame" + std::to_string(n) + ".ogg");
+    for (int n = 1; n <= 14; ++n)
+        expected.push_back("Data/Sound/Indahouse/Indahouse" + std::to_string(n) + ".ogg");
+    for (int n = 1; n <= 3; ++n)
+        expected.push_back("Data/Sound/Upgrade" + std::to_string(n) + ".ogg");
+    // The game asks with its own spelling of the paths; the bundle finds them whatever the case.
+    for (const std::string& file : expected)
+        EXPECT_TRUE(Qel::FileExists(data.Path(file))) << file;
+}
+
+TEST(DemoDataTest, EveryScene)
+{
+    const DemoData data;
+    const std::vector<std::string> scenes = data.Files({".scene", ".skin"});
+    ASSERT_FALSE(scenes.empty());
+    for (const std::string& file : scenes) {
+        LogRecorder log;
+        const std::unique_ptr<Qel::Actor> actor(Qel::LoadActor(data.Path(file)));
+        ASSERT_NE(actor, nullptr) << file;
+        EXPECT_EQ(log.Text(), "") << file;
+    }
+}
+
+TEST(DemoDataTest, HoldsTheScenesAndMarkersTheGameFindsByName)
+{
+    const DemoData data;
+    std::map<std::string, std::unique_ptr<Qel::Actor>> files;
+    for (const NamedScene& wanted : TheGamesScenes) {
+        std::unique_ptr<Qel::Actor>& file = files[wanted.file];
+        if (!file)
+            file.reset(Qel::LoadActor(data.Path(wanted.file)));
+        ASSERT_NE(file, nullptr) << wanted.file;
+        const Qel::Actor* scene = file->FindChild(wanted.name, true);
+        ASSERT_NE(scene, nullptr) << wanted.file << ": " << wanted.name;
+        for (const char* marker : wanted.markers)
+            EXPECT_NE(scene->GetMarkers().Find(marker), nullptr) << wanted.file << ": " << wanted.name << " " << marker;
+    }
+}
+
+// Every picture a scene shows exists, and every font a text asks for.
+TEST(DemoDataTest, ScenesNameTexturesAndFontsThatExist)
+{
+    const DemoData data;
+    const RecordingRendererScope renderer;
+    for (const std::string& file : data.Files({".scene", ".skin"})) {
+        LogRecorder log;
+        const std::unique_ptr<Qel::Actor> scene(Qel::LoadActor(data.Path(file)));
+        ASSERT_NE(scene, nullptr) << file;
+        ForEachActor(*scene, [&](Qel::Actor& actor) {
+            if (auto* image = Qel::DynamicCast<Qel::Image>(&actor)) {
+                if (image->GetTexturePath().empty())
+                    return;
+                image->AcquireResources();
+                EXPECT_FALSE(image->IsResourceMissing()) << file << ": " << image->GetName() << " shows "
+                                                         << image->GetTexturePath();
+                image->ReleaseResources();
+            }
+            if (auto* text = Qel::DynamicCast<Qel::Text>(&actor)) {
+                EXPECT_TRUE(Qel::FileExists(data.Path("Fonts/" + text->GetFontName() + ".fnt")))
+                    << file << ": " << text->GetName() << " asks for " << text->GetFontName();
+            }
+        });
+        // The texture loader's thread says when it starts; nothing else may be said.
+        std::string said = log.Text();
+        if (said.starts_with("New thread is created"))
+            said.erase(0, said.find('\n') + 1);
+        EXPECT_EQ(said, "") << file;
+    }
+}
+
+TEST(DemoDataTest, EveryFont)
+{
+    const DemoData data;
+    const RecordingRendererScope renderer;
+    const std::vector<std::string> fonts = data.Files({".fnt"});
+    EXPECT_EQ(fonts.size(), 3u);
+    for (const std::string& file : fonts) {
+        LogRecorder log;
+        const Qel::Font font(data.Path(file.substr(0, file.size() - 4)));
+        EXPECT_TRUE(font.IsLoaded()) << file;
+        for (const char* text : {"Score: 1,234", "Indahouse!", "\xE2\x80\x9CSwim\xE2\x80\x9D \xE2\x80\x93 10 \xE2\x82\xAC"})
+            for (char16_t code : Qel::Utf8ToUtf16(text))
+                EXPECT_TRUE(font.HasChar(code)) << file << " lacks " << uint32_t(code);
+        EXPECT_EQ(log.Text(), "") << file;
+    }
+}
+
+TEST(DemoDataTest, EveryPicture)
+{
+    const DemoData data;
+    const std::vector<std::string> pictures = data.Files({".png"});
+    ASSERT_FALSE(pictures.empty());
+    for (const std::string& file : pictures) {
+        LogRecorder log;
+        Qel::MemoryTexture texture;
+        texture.LoadFromFile(data.Path(file));
+        EXPECT_GT(texture.GetWidth(), 0) << file;
+        EXPECT_GT(texture.GetHeight(), 0) << file;
+        EXPECT_EQ(log.Text(), "") << file;
+    }
+}
+
+TEST(DemoDataTest, EverySoundDecodesToItsEnd)
+{
+    const DemoData data;
+    const std::vector<std::string> sounds = data.Files({".ogg"});
+    ASSERT_GE(sounds.size(), 50u);
+    for (const std::string& file : sounds) {
+        std::unique_ptr<Host::Audio::Decoder> decoder;
+        ASSERT_EQ(Host::Audio::OpenDecoder({}, data.HostPath(file), decoder), Host::Audio::Result::Ok) << file;
+        std::vector<int16_t> buffer(4096 * size_t(decoder->Channels()));
+        int64_t frames = 0;
+        int peak = 0;
+        for (int n; (n = decoder->Read(buffer.data(), 4096)) != 0;) {
+            ASSERT_GT(n, 0) << file << ": decoding failed after " << frames << " frames";
+            frames += n;
+            for (int i = 0; i < n * decoder->Channels(); ++i)
+                peak = std::max(peak, std::abs(int(buffer[size_t(i)])));
+        }
+        EXPECT_EQ(frames, decoder->Frames()) << file;
+        EXPECT_GT(frames, decoder->Rate() / 20) << file << " is shorter than 50 ms";
+        // Audible, and not clipping (the makers normalise to at most 0.85).
+        EXPECT_GT(peak, 3000) << file;
+        EXPECT_LT(peak, 32000) << file;
+    }
+}
+
+TEST(DemoDataTest, DictionaryAndTuningVariables)
+{
+    const DemoData data;
+    LogRecorder log;
+    Qel::Localization dictionary;
+    dictionary.Load(data.Path("Dictionary.txt"));
+    for (const char* key : {"THOUSANDS_SEPARATOR", "STAGESELECT_SCORE", "MENU_PLAYER_NAME"})
+        EXPECT_NE(dictionary.GetString(key), "") << key;
+    EXPECT_EQ(dictionary.GetString("THOUSANDS_SEPARATOR"), ",");
+    // No value runs into the next entry's key, and none ends in a line break.
+    for (const auto& [key, value] : dictionary.GetEntries()) {
+        EXPECT_EQ(value.find('['), std::string::npos) << key;
+        EXPECT_FALSE(value.ends_with('\n') || value.ends_with('\r')) << key;
+    }
+
+    GameVariables vars;
+    EXPECT_TRUE(vars.Load(data.Path("Config.cfg")));
+    EXPECT_EQ(log.Text(), "");
+}
+
+TEST(DemoDataTest, TilesetsWithEveryShapeAndTheirMapTiles)
+{
+    const DemoData data;
+    LogRecorder log;
+    LoadTilesets(true);
+    int count = 0;
+    for (int index = 0; index < 256; ++index) {
+        const Tileset* tileset = GetTilesetByIndex(index);
+        if (!tileset)
+            continue;
+        ++count;
+        EXPECT_TRUE(tileset->HasValidTileSize()) << tileset->name;
+        EXPECT_NE(tileset->mapScene, nullptr) << tileset->name;
+        for (int shape = 1; shape < 16; ++shape)
+            EXPECT_GE(tileset->pieceCounts[size_t(shape)], 1) << tileset->name << " " << GetTilePieceName(shape);
+        // Collision reads the pieces' pixels.
+        const std::string sheet = "Data/Tilesets/" + tileset->name + ".png";
+        EXPECT_TRUE(Qel::FileExists(data.Path(sheet))) << sheet;
+        EXPECT_TRUE(data.Attributes().GetBool(sheet, "PixelAccess", false)) << sheet;
+    }
+    UnloadTilesets();
+    EXPECT_GE(count, 2);
+    EXPECT_EQ(log.Text(), "");
+}
+
+TEST(DemoDataTest, SoundGroupsAndPresetsNameFilesThatExist)
+{
+    const DemoData data;
+    LogRecorder log;
+    SoundManager sounds;
+    sounds.Init();
+    for (int group = 0; group < SoundManager::kGroupCount; ++group)
+        EXPECT_GE(sounds.GetGroup(group).samples.size(), 2u) << "group " << group;
+    EXPECT_FALSE(sounds.GetPresets().empty());
+    for (const auto& [name, preset] : sounds.GetPresets())
+        for (const auto& [cue, samples] : preset.cues)
+            for (const SoundSample& sample : samples)
+                EXPECT_TRUE(Qel::FileExists(data.Path("Data/Sound/" + sample.file)))
+                    << name << " " << cue << ": " << sample.file;
+    EXPECT_EQ(log.Text(), "");
+}
+
+TEST(DemoDataTest, PackedArchiveHoldsTheSameFiles)
+{
+    const DemoData data;
+    Qel::PackedBundle archive(std::string(PELAMIRA_GAME_DIR) + "/contents.dat", Qel::ModeRead);
+    std::vector<std::string> packed;
+    archive.ListFiles(packed, "", Qel::ListFilesFlag, true);
+    std::sort(packed.begin(), packed.end());
+    EXPECT_EQ(packed, data.Files({}));
+    for (const std::string& file : packed)
+        EXPECT_EQ(Qel::ReadFileToString(file, archive), data.Read(file)) << file;
+}
