@@ -4,20 +4,38 @@
 
 #include "QelEngine/Common/OTextArchive.h"
 #include "QelEngine/Common/Scene.h"
+#include "QelEngine/Common/Stream.h"
+
+#include <string_view>
+
+namespace {
+
+void WriteText(Qel::Stream& stream, std::string_view text)
+{
+    stream.Write(text.data(), static_cast<int32_t>(text.size()));
+}
+
+} // namespace
 
 void WriteLevelFile(Qel::Stream& stream, const Qel::Scene& layerGraphics, std::span<const Layer* const> layers,
                     std::span<const Qel::Object* const> objects)
 {
-    Qel::OTextArchive archive(stream, 0);
-    layerGraphics.Write(archive);
-    // Each layer writes its record and its grid's block straight into the stream.
-    archive.BeginCollection(!layers.empty());
-    for (const Layer* layer : layers) {
-        archive.BeginItem();
-        layer->Write(stream);
-        archive.EndItem();
+    {
+        Qel::OTextArchive archive(stream, 0);
+        layerGraphics.Write(archive);
     }
-    archive.EndCollection();
+    // Each layer writes its record and its grid's block straight into the stream; an archive
+    // holds its text back until its outermost value is complete, so the list's brackets are
+    // written straight into the stream too, as an archive at column 0 would write them.
+    if (layers.empty()) {
+        WriteText(stream, "[ ]");
+    } else {
+        WriteText(stream, "[\n");
+        for (const Layer* layer : layers)
+            layer->Write(stream);
+        WriteText(stream, "]");
+    }
+    Qel::OTextArchive archive(stream, 0);
     archive.BeginCollection(!objects.empty());
     for (const Qel::Object* object : objects) {
         archive.BeginItem();
