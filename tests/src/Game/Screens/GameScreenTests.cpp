@@ -76,6 +76,24 @@ void WriteHudFixtures()
     (void)written;
 }
 
+// A friends' house and an exit as the real ones show themselves on the HUD: through the running
+// screen, the house with its door and the friends it still needs.
+class HudHouse : public Qel::RTTIClass<HudHouse, GameTest::TestHouse> {
+public:
+    static constexpr std::string_view ClassName = "ScreenTest::HudHouse";
+    int friendsNeeded = 2;
+    void ShowHudIcon(float x, float y, float alpha) override
+    {
+        GameScreenHooks::GetRunning()->ShowHouseIcon(x, y, alpha, !doorClosed, friendsNeeded);
+    }
+};
+
+class HudExit : public Qel::RTTIClass<HudExit, GameTest::TestProgressElement> {
+public:
+    static constexpr std::string_view ClassName = "ScreenTest::HudExit";
+    void ShowHudIcon(float x, float y, float alpha) override { GameScreenHooks::GetRunning()->ShowExitIcon(x, y, alpha); }
+};
+
 // The marker whose section the actor's timeline is in: the last one at or before its frame.
 std::string Section(const Qel::Actor& actor)
 {
@@ -214,6 +232,9 @@ private:
 };
 
 } // namespace
+
+QEL_REGISTER_CLASS(HudHouse);
+QEL_REGISTER_CLASS(HudExit);
 
 TEST_F(GameScreenTest, StartsTheProfilesLevelAndAppliesEachMusicModeOnce)
 {
@@ -583,6 +604,62 @@ TEST_F(GameScreenTest, CollectedCoinsFlyToTheCounter)
     for (int i = 0; i < 40 && screen->GetDyingFlightCount() > 0; ++i)
         Frame();
     EXPECT_EQ(flights.GetChildren().GetCount(), 0u) << "deleted after \"Die\"";
+}
+
+// The avatar's round: coins collected, friends brought to the house, on to the exit. The HUD
+// follows what the level and its objects tell the running screen.
+TEST_F(GameScreenTest, TheHudFollowsTheAvatarFromCoinsToHouseToExit)
+{
+    test.FileObject("ScreenTest::HudHouse", "\t\tPosition [ 20.00000 3.00000 ]\n\t\tOrder 1\n");
+    test.FileObject("ScreenTest::HudExit", "\t\tPosition [ 30.00000 3.00000 ]\n\t\tOrder 2\n");
+    TestLevel::WriteFile(TestLevel::LevelPath(), test.LevelText());
+    Open();
+    Frame();
+    HudHouse* house = nullptr;
+    HudExit* exitElement = nullptr;
+    for (const auto& entry : TheLevel().GetObjects()) {
+        if (auto* h = dynamic_cast<HudHouse*>(entry.item))
+            house = h;
+        if (auto* e = dynamic_cast<HudExit*>(entry.item))
+            exitElement = e;
+    }
+    ASSERT_TRUE(house && exitElement);
+    auto& houseIcon = static_cast<Qel::Graphic&>(Node("HouseIcon"));
+    auto& exitIcon = static_cast<Qel::Graphic&>(Node("ExitIcon"));
+    EXPECT_TRUE(houseIcon.GetVisible());
+    EXPECT_EQ(Section(houseIcon), "Close") << "the door is closed";
+    EXPECT_EQ(TextOf(*screen, "FriendsToOpenCounter/Label"), "2");
+    EXPECT_GT(houseIcon.GetPosition().x, 512.0f) << "towards the house, to the right";
+
+    // Two coins on the way, each flying to the counter.
+    GameScreenHooks* hooks = GameScreenHooks::GetRunning();
+    for (float x : {4.0f, 5.0f}) {
+        hooks->AddCoins(1, false);
+        hooks->SpawnCoinFlyEffect(x, 3.0f, 1.0f);
+    }
+    Run(40);
+    EXPECT_EQ(TextOf(*screen, "Coins/Text"), "2");
+
+    // The friends follow: one still needed, then the door opens.
+    house->friendsNeeded = 1;
+    Frame();
+    EXPECT_EQ(TextOf(*screen, "FriendsToOpenCounter/Label"), "1");
+    house->friendsNeeded = 0;
+    house->doorClosed = false;
+    Frame();
+    EXPECT_EQ(Section(houseIcon), "CloseAndOpen");
+    EXPECT_FALSE(static_cast<Qel::Graphic&>(Node("FriendsToOpenCounter")).GetVisible());
+    EXPECT_EQ(screen->GetIconState(), 1);
+
+    // Delivered: points for the friends, and the exit is next.
+    hooks->AddScore(300);
+    house->completed = true;
+    Frame();
+    EXPECT_FALSE(houseIcon.GetVisible());
+    EXPECT_TRUE(exitIcon.GetVisible());
+    EXPECT_EQ(Section(exitIcon), "Show");
+    EXPECT_EQ(screen->GetIconState(), 3);
+    EXPECT_EQ(TextOf(*screen, "Scores/Text"), Qel::ExpandText("STAGESELECT_SCORE") + " " + FormatThousands(300));
 }
 
 // A flight whose own timeline deletes it when it arrives has arrived: the counter shows its coin and
