@@ -1,6 +1,8 @@
 #pragma once
-// What the level and the collision toolkit ask of the level's avatar, beyond its being a game
-// object: the avatar class implements it, and tests let a small object of their own play the
+// Stands in for `Avatar` until that class is part of the game: what the level and the collision
+// toolkit call on the level's avatar beyond its being a game object. Once `Avatar` is here, the
+// level keeps an `Avatar*`, the toolkit tests the mover's class for `Avatar`, and this file goes;
+// `Avatar` does not derive from it. Until then tests let a small object of their own play the
 // avatar through it.
 
 #include "QelEngine/Common/Vector2.h"

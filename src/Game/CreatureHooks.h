@@ -1,6 +1,8 @@
 #pragma once
-// What the level sets on the creatures of its enemy and friend lists, beyond their being game
-// objects. The creature class implements it.
+// Stands in for `Creature` until that class is part of the game: what the level sets on the
+// creatures of its enemy and friend lists beyond their being game objects. Once `Creature` is
+// here, those lists hold `Creature` and the level calls it directly, and this file goes;
+// `Creature` does not derive from it.
 
 class CreatureHooks {
 public:

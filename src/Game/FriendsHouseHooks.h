@@ -1,6 +1,8 @@
 #pragma once
-// What the collision toolkit and the level's HUD markers read of a friends' house, beyond its
-// being a game object. The house class implements it.
+// Stands in for `FriendsHouse` until that class is part of the game: what the collision toolkit
+// and the level's HUD markers read of a friends' house beyond its being a game object. Once
+// `FriendsHouse` is here, the house list holds it and the level and the toolkit call it
+// directly, and this file goes; `FriendsHouse` does not derive from it.
 
 class FriendsHouseHooks {
 public:

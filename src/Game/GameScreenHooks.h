@@ -1,8 +1,9 @@
 #pragma once
-// What the level and its objects call on the in-game screen: its HUD (goal message and arrow,
-// target icons, score and coins, announcements), its dialogs and the player's achievements. The
-// in-game screen implements it and is the running one while it exists; outside the in-game
-// screen there is none, and callers skip what they would have shown.
+// Stands in for `GameScreen`, the in-game screen, until that class is part of the game: the few
+// calls the level (and its input and avatar) make on the running in-game screen's HUD. Once
+// `GameScreen` is here, the level calls it directly (its running instance) and this file goes;
+// `GameScreen` does not derive from it. Outside the in-game screen there is no running one, and
+// callers skip what they would have shown.
 
 #include "QelEngine/Common/Vector2.h"
 
@@ -27,23 +28,14 @@ public:
     // The goal arrow at a point of the logical screen, turned to the angle in degrees.
     virtual void ShowArrow(const Qel::Vector2& screenPosition, float angle, float alpha) = 0;
     virtual void HideArrow() = 0;
-    // The progress icons: the next friends' house with the friends it still needs, or the exit.
-    virtual void ShowHouseIcon(float screenX, float screenY, float alpha, bool doorOpen, int count) = 0;
-    virtual void ShowExitIcon(float screenX, float screenY, float alpha) = 0;
+    // The progress icons: hidden, or the house icon's signal.
     virtual void HideTargetIcons() = 0;
     virtual void SignalHouseIcon() = 0;
-    virtual void AddScore(int points) = 0;
-    virtual void AddCoins(int amount, bool refreshHud) = 0;
-    virtual void SpawnCoinFlyEffect(float x, float y, float scale) = 0;
-    virtual void ShowSecretAreaFound(int score) = 0;
-    // Whether the achievement (0..24) was newly unlocked.
-    virtual bool UnlockAchievement(int index) = 0;
-    virtual void CheckAllHelpersAchievement() = 0;
-    // False, doing nothing, while another dialog is open.
-    virtual bool ShowChooseHelperDialog() = 0;
-    virtual void ShowInGameMenu(bool escapedSwimmer) = 0;
-    // The HUD node "OrbitMode".
-    virtual Qel::Actor* GetOrbitModeIndicator() = 0;
     // The next update of the screen saves a checkpoint of the level.
     virtual void RequestCheckpoint() = 0;
+    // The level's input opens the choose-helper dialog; false, doing nothing, while another
+    // dialog is open.
+    virtual bool ShowChooseHelperDialog() = 0;
+    // The HUD node "OrbitMode", which the avatar plays its orbit state on.
+    virtual Qel::Actor* GetOrbitModeIndicator() = 0;
 };

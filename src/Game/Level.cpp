@@ -9,7 +9,7 @@
 #include "src/Game/AvatarHooks.h"
 #include "src/Game/Blocker.h"
 #include "src/Game/GameScreenHooks.h"
-#include "src/Game/ProgressChainHooks.h"
+#include "src/Game/ProgressChainElementHooks.h"
 #include "src/Game/RoamAttractor.h"
 
 #include "QelEngine/Common/ClassInfo.h"
@@ -275,8 +275,9 @@ GameObject* Level::FindProgressElement(int order) const
 {
     GameObject* found = nullptr;
     for (const auto& entry : m_objects)
-        if (auto* element = dynamic_cast<ProgressChainHooks*>(entry.item); element && element->GetOrder() == order)
-            found = entry.item;
+        if (auto* element = dynamic_cast<ProgressChainElementHooks*>(entry.item))
+            if (element->GetOrder() == order)
+                found = entry.item;
     return found;
 }
 

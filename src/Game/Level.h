@@ -109,8 +109,8 @@ public:
     // between the two collections.
     void MaintainObjectLists();
 
-    // The avatar, set by the avatar itself when it enters the level (the last one wins); it
-    // answers the level's hooks when it implements them.
+    // The avatar, set by the avatar itself when it enters the level (the last one wins). Until
+    // the game has its Avatar class, the level reaches it through AvatarHooks.
     GameObject* GetAvatar() const { return m_avatar; }
     void SetAvatar(GameObject* avatar);
     // The helper object the avatar has now, or null.

@@ -17,7 +17,7 @@
 #include "src/Game/FriendsHouseHooks.h"
 #include "src/Game/GameScreenHooks.h"
 #include "src/Game/GameServices.h"
-#include "src/Game/ProgressChainHooks.h"
+#include "src/Game/ProgressChainElementHooks.h"
 #include "src/Game/TileCollision.h"
 
 #include "QelEngine/Common/BlendMode.h"
@@ -234,7 +234,7 @@ void Level::UpdateHudMarkers(float dt)
         screen->HideArrow();
 
     // Completed elements are passed, several in one frame when they are.
-    while (auto* element = dynamic_cast<ProgressChainHooks*>(m_currentProgressElement)) {
+    while (auto* element = dynamic_cast<ProgressChainElementHooks*>(m_currentProgressElement)) {
         if (!element->IsCompleted())
             break;
         const int order = element->GetOrder();
@@ -246,7 +246,7 @@ void Level::UpdateHudMarkers(float dt)
         m_currentProgressElement = FindProgressElement(order + 1);
     }
 
-    auto* element = dynamic_cast<ProgressChainHooks*>(m_currentProgressElement);
+    auto* element = dynamic_cast<ProgressChainElementHooks*>(m_currentProgressElement);
     bool iconShown = false;
     if (element) {
         if (m_currentProgressElement == m_goalTarget && m_arrowShown) {

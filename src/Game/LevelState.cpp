@@ -144,6 +144,9 @@ bool Level::LoadState(StateReader& reader, std::string& error)
         for (uint8_t& cell : m_visited) {
             int32_t value = 0;
             reader.ReadInt(value);
+            // The map screen draws a cell by its value: only the three it knows are taken.
+            if (value < CellUnknown || value > CellVisited)
+                reader.Fail(Qel::Sprintf("a visited cell of value %d", value));
             cell = uint8_t(value);
         }
         m_visitedWidth = width;

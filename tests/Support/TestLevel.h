@@ -35,9 +35,10 @@
 // `vars` before Start), and the seed 1 on random stream 0 and on the C library's rand. Everything
 // is put back when it goes.
 //
-// The small test objects stand in for the classes the level serves (the avatar, creatures,
-// friends' houses, progress-chain elements) through the hooks those classes implement; each can
-// write what it is told into a journal.
+// The small test objects play the classes the level serves that the game does not have yet (the
+// avatar, creatures, friends' houses, progress-chain elements) through the level's stand-in
+// interfaces for them (AvatarHooks, CreatureHooks, FriendsHouseHooks, ProgressChainElementHooks);
+// each can write what it is told into a journal. A test object goes when its real class comes.
 
 #include "src/Common/TileTestSupport.h"
 #include "Support/RecordingServices.h"
@@ -52,7 +53,7 @@
 #include "src/Game/GameObject.h"
 #include "src/Game/GameScreenHooks.h"
 #include "src/Game/Level.h"
-#include "src/Game/ProgressChainHooks.h"
+#include "src/Game/ProgressChainElementHooks.h"
 #include "src/Game/SerializableClass.h"
 #include "src/Game/StateReader.h"
 #include "src/Game/StateWriter.h"
@@ -116,39 +117,13 @@ public:
         Record(Qel::Sprintf("ShowArrow %.1f %.1f %.1f %.2f", double(at.x), double(at.y), double(angle), double(alpha)));
     }
     void HideArrow() override { Record("HideArrow"); }
-    void ShowHouseIcon(float x, float y, float alpha, bool doorOpen, int count) override
-    {
-        Record(Qel::Sprintf("ShowHouseIcon %.1f %.1f %.2f %s %d", double(x), double(y), double(alpha),
-                            doorOpen ? "open" : "closed", count));
-    }
-    void ShowExitIcon(float x, float y, float alpha) override
-    {
-        Record(Qel::Sprintf("ShowExitIcon %.1f %.1f %.2f", double(x), double(y), double(alpha)));
-    }
     void HideTargetIcons() override { Record("HideTargetIcons"); }
     void SignalHouseIcon() override { Record("SignalHouseIcon"); }
-    void AddScore(int points) override { Record("AddScore " + std::to_string(points)); }
-    void AddCoins(int amount, bool refresh) override
-    {
-        Record("AddCoins " + std::to_string(amount) + (refresh ? " refresh" : ""));
-    }
-    void SpawnCoinFlyEffect(float x, float y, float scale) override
-    {
-        Record(Qel::Sprintf("SpawnCoinFlyEffect %.2f %.2f %.2f", double(x), double(y), double(scale)));
-    }
-    void ShowSecretAreaFound(int score) override { Record("ShowSecretAreaFound " + std::to_string(score)); }
-    bool UnlockAchievement(int index) override
-    {
-        Record("UnlockAchievement " + std::to_string(index));
-        return true;
-    }
-    void CheckAllHelpersAchievement() override { Record("CheckAllHelpersAchievement"); }
     bool ShowChooseHelperDialog() override
     {
         Record("ShowChooseHelperDialog");
         return true;
     }
-    void ShowInGameMenu(bool escapedSwimmer) override { Record(escapedSwimmer ? "ShowInGameMenu swimmer" : "ShowInGameMenu"); }
     Qel::Actor* GetOrbitModeIndicator() override { return &orbitModeIndicator; }
     void RequestCheckpoint() override
     {
@@ -250,7 +225,8 @@ public:
 };
 
 // Plays an element of the progress chain (an exit): Order and a completed flag.
-class TestProgressElement : public SerializableClass<TestProgressElement, GameObject>, public ProgressChainHooks,
+class TestProgressElement : public SerializableClass<TestProgressElement, GameObject>,
+                            public ProgressChainElementHooks,
                             public JournalObject {
 public:
     static constexpr std::string_view ClassName = "GameTest::TestProgressElement";

@@ -82,8 +82,8 @@ struct NamedScene {
     std::vector<const char*> markers;
 };
 
-// What the avatar, the train, the level and its objects, and the in-game screen's heads-up display
-// ask of the data.
+// What the avatar, the train, the level and its objects, the in-game screen's heads-up display and
+// the application's cursors and controls ask of the data.
 const NamedScene TheGamesScenes[] = {
     {"Data/effects.scene", "DefaultLight", {}},
     {"Data/effects.scene", "OcclusionCircle", {}},
@@ -146,6 +146,10 @@ const NamedScene TheGamesScenes[] = {
     {"Shell/GameScreen.scene", "DefendersJoined", {"Show"}},
     {"Shell/GameScreen.scene", "FreezerJoined", {"Show"}},
     {"Shell/GameScreen.scene", "FighterJoined", {"Show"}},
+    {"Skin/Default.skin", "Default", {"Loop", "FadeOut"}},
+    {"Skin/Default.skin", "Hand", {"Loop", "FadeOut"}},
+    {"Skin/Default.skin", "Qel::Button", {"Normal", "Focus", "Press", "Disable"}},
+    {"Skin/Default.skin", "Qel::Edit", {"Normal", "Focus", "Disable"}},
 };
 
 } // namespace
@@ -170,6 +174,9 @@ TEST(DemoDataTest, HoldsTheFilesTheGameAsksFor)
         expected.push_back("Data/Sound/Indahouse/Indahouse" + std::to_string(n) + ".ogg");
     for (int n = 1; n <= 3; ++n)
         expected.push_back("Data/Sound/Upgrade" + std::to_string(n) + ".ogg");
+    // The first stage of the story, from the level the tuning variables start it at.
+    for (int n = 1; n <= 10; ++n)
+        expected.push_back(Qel::Sprintf("Data/Levels/Level%02d.vql", n));
     // The game asks with its own spelling of the paths; the bundle finds them whatever the case.
     for (const std::string& file : expected)
         EXPECT_TRUE(Qel::FileExists(data.Path(file))) << file;

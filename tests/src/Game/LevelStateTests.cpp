@@ -147,6 +147,11 @@ TEST_F(CheckpointTest, DamagedCheckpointsAreRefusedWithTheProblem)
         std::string text;
         const char* error;
     };
+    // The first cell of the visited grid made 3, a value no cell has.
+    std::string badCell = good;
+    const std::string gridStart = "fld [ 7 4 ]\n\tfld ";
+    ASSERT_NE(good.find(gridStart), std::string::npos);
+    badCell[good.find(gridStart) + gridStart.size()] = '3';
     const Case cases[] = {
         {"another header", Replaced(good, "Level version: 0", "Level versoin: 0"), "Stream header mismatch (Level versoin: 0)"},
         {"no header", "", "Stream header mismatch ()"},
@@ -161,6 +166,7 @@ TEST_F(CheckpointTest, DamagedCheckpointsAreRefusedWithTheProblem)
          "a visited grid of 4 x 7 cells for a level of 7 x 4"},
         {"a visited grid too large to hold", Replaced(good, "fld [ 7 4 ]", "fld [ 70000 70000 ]"),
          "a visited grid of 70000 x 70000 cells"},
+        {"a visited cell of no known value", badCell, "a visited cell of value 3"},
         {"a negative visited grid", Replaced(good, "fld [ 7 4 ]", "fld [ -7 4 ]"), "a visited grid of -7 x 4 cells"},
         {"a section of another name", Replaced(good, "\"Level\" {", "\"Levels\" {"),
          "section \"Levels\" where \"Level\" was expected"},
