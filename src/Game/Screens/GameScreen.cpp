@@ -33,7 +33,8 @@ constexpr float kAmbientFade = 1.0f;
 
 GameScreen* GameScreen::s_instance = nullptr;
 
-// The level's calls on the running in-game screen, passed on to it.
+// The level's calls on the running in-game screen, passed on to it. The level reaches the
+// screen through these hooks, which the shared test harness records in place of a screen.
 class GameScreen::RunningHooks : public GameScreenHooks {
 public:
     explicit RunningHooks(GameScreen& screen) : m_screen(screen) {}
@@ -44,23 +45,11 @@ public:
         m_screen.ShowArrow(at.x, at.y, angle, alpha);
     }
     void HideArrow() override { m_screen.HideArrow(); }
-    void ShowHouseIcon(float x, float y, float alpha, bool doorOpen, int count) override
-    {
-        m_screen.ShowHouseIcon(x, y, alpha, doorOpen, count);
-    }
-    void ShowExitIcon(float x, float y, float alpha) override { m_screen.ShowExitIcon(x, y, alpha); }
     void HideTargetIcons() override { m_screen.HideTargetIcons(); }
     void SignalHouseIcon() override { m_screen.SignalHouseIcon(); }
-    void AddScore(int points) override { m_screen.AddScore(points); }
-    void AddCoins(int amount, bool refresh) override { m_screen.AddCoins(amount, refresh); }
-    void SpawnCoinFlyEffect(float x, float y, float scale) override { m_screen.SpawnCoinFlyEffect(x, y, scale); }
-    void ShowSecretAreaFound(int score) override { m_screen.ShowSecretAreaFound(score); }
-    bool UnlockAchievement(int index) override { return m_screen.UnlockAchievement(index); }
-    void CheckAllHelpersAchievement() override { m_screen.CheckAllHelpersAchievement(); }
-    bool ShowChooseHelperDialog() override { return m_screen.ShowChooseHelperDialog(); }
-    void ShowInGameMenu(bool escapedSwimmer) override { m_screen.ShowInGameMenu(escapedSwimmer); }
-    Qel::Actor* GetOrbitModeIndicator() override { return m_screen.GetOrbitModeIndicator(); }
     void RequestCheckpoint() override { m_screen.RequestCheckpoint(); }
+    bool ShowChooseHelperDialog() override { return m_screen.ShowChooseHelperDialog(); }
+    Qel::Actor* GetOrbitModeIndicator() override { return m_screen.GetOrbitModeIndicator(); }
 
 private:
     GameScreen& m_screen;

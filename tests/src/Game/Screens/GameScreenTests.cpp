@@ -84,14 +84,14 @@ public:
     int friendsNeeded = 2;
     void ShowHudIcon(float x, float y, float alpha) override
     {
-        GameScreenHooks::GetRunning()->ShowHouseIcon(x, y, alpha, !doorClosed, friendsNeeded);
+        GameScreen::Instance()->ShowHouseIcon(x, y, alpha, !doorClosed, friendsNeeded);
     }
 };
 
 class HudExit : public Qel::RTTIClass<HudExit, GameTest::TestProgressElement> {
 public:
     static constexpr std::string_view ClassName = "ScreenTest::HudExit";
-    void ShowHudIcon(float x, float y, float alpha) override { GameScreenHooks::GetRunning()->ShowExitIcon(x, y, alpha); }
+    void ShowHudIcon(float x, float y, float alpha) override { GameScreen::Instance()->ShowExitIcon(x, y, alpha); }
 };
 
 // The marker whose section the actor's timeline is in: the last one at or before its frame.
@@ -564,16 +564,17 @@ TEST_F(GameScreenTest, CollectedCoinsFlyToTheCounter)
 {
     Open();
     Frame();
-    GameScreenHooks* hooks = GameScreenHooks::GetRunning();
-    ASSERT_NE(hooks, nullptr);
+    // As a coin does it.
+    GameScreen* running = GameScreen::Instance();
+    ASSERT_NE(running, nullptr);
     Qel::Actor& flights = Node("CoinFlyEffects");
     EXPECT_EQ(flights.GetChildren().GetCount(), 0u) << "the template left the tree";
     EXPECT_EQ(TextOf(*screen, "Coins/Text"), "0");
 
-    hooks->AddCoins(1, false);
-    hooks->SpawnCoinFlyEffect(4.0f, 2.0f, 0.5f);
-    hooks->AddCoins(1, false);
-    hooks->SpawnCoinFlyEffect(5.0f, 2.0f, 0.5f);
+    running->AddCoins(1, false);
+    running->SpawnCoinFlyEffect(4.0f, 2.0f, 0.5f);
+    running->AddCoins(1, false);
+    running->SpawnCoinFlyEffect(5.0f, 2.0f, 0.5f);
     ASSERT_EQ(flights.GetChildren().GetCount(), 2u);
     Qel::Actor* flight = flights.GetChildren().Get(0);
     auto* start = Qel::DynamicCast<Qel::SplinePoint>(flight->GetChild("SplinePoint1", true));
@@ -632,10 +633,10 @@ TEST_F(GameScreenTest, TheHudFollowsTheAvatarFromCoinsToHouseToExit)
     EXPECT_GT(houseIcon.GetPosition().x, 512.0f) << "towards the house, to the right";
 
     // Two coins on the way, each flying to the counter.
-    GameScreenHooks* hooks = GameScreenHooks::GetRunning();
+    GameScreen* running = GameScreen::Instance();
     for (float x : {4.0f, 5.0f}) {
-        hooks->AddCoins(1, false);
-        hooks->SpawnCoinFlyEffect(x, 3.0f, 1.0f);
+        running->AddCoins(1, false);
+        running->SpawnCoinFlyEffect(x, 3.0f, 1.0f);
     }
     Run(40);
     EXPECT_EQ(TextOf(*screen, "Coins/Text"), "2");
@@ -652,7 +653,7 @@ TEST_F(GameScreenTest, TheHudFollowsTheAvatarFromCoinsToHouseToExit)
     EXPECT_EQ(screen->GetIconState(), 1);
 
     // Delivered: points for the friends, and the exit is next.
-    hooks->AddScore(300);
+    running->AddScore(300);
     house->completed = true;
     Frame();
     EXPECT_FALSE(houseIcon.GetVisible());
