@@ -1,6 +1,7 @@
 #include "src/Game/Screens/GameScreen.h"
 
 #include "src/Common/GameUtils.h"
+#include "src/Game/Avatar.h"
 #include "src/Game/GameData.h"
 #include "src/Game/GameScreenHooks.h"
 #include "src/Game/GameStartup.h"
@@ -264,6 +265,10 @@ void GameScreen::ShowInGameMenu(bool swimmerEscaped)
                                                          swimmerEscaped);
     if (!m_inGameMenu)
         return;
+    if (swimmerEscaped)
+        m_level->SetCutsceneInput(true);
+    else
+        m_level->SetInputEnabled(false);
     PostScreenCommand(m_inGameMenu);
     m_paused = true;
 }
@@ -279,6 +284,7 @@ bool GameScreen::ShowChooseHelperDialog()
     if (!m_helperDialog)
         return false;
     PostScreenCommand(m_helperDialog);
+    m_level->SetInputEnabled(false);
     m_paused = true;
     return true;
 }
@@ -290,6 +296,7 @@ void GameScreen::ShowMap()
     m_map = ScreenFactory::CreateIngameMapScreen(*m_level);
     if (!m_map)
         return;
+    m_level->SetInputEnabled(false);
     PostScreenCommand(m_map);
     m_paused = true;
 }
@@ -300,6 +307,8 @@ void GameScreen::CloseMap()
         return;
     m_paused = false;
     DeleteOverlay(m_map);
+    if (m_level)
+        m_level->SetInputEnabled(true);
 }
 
 void GameScreen::ShowNextAchievementDialog(bool withOkButton)
@@ -311,8 +320,13 @@ void GameScreen::ShowNextAchievementDialog(bool withOkButton)
         return;
     m_pendingAchievements.pop_back();
     PostScreenCommand(m_achievementPopup);
-    if (m_level && !m_helperDialog)
+    if (m_level && !m_helperDialog) {
         m_paused = true;
+        if (withOkButton)
+            m_level->SetInputEnabled(false);
+        else
+            m_level->SetCutsceneInput(true);
+    }
 }
 
 // The frame ----------------------------------------------------------------------------------------
@@ -499,8 +513,12 @@ void GameScreen::OnInput(const Qel::InputEvent& event)
         } else if (event.IsButtonPressed("KEYBOARD", "TAB")) {
             ShowMap();
         } else if (event.IsButtonPressed("JOYSTICK", "BUTTON4")) {
-            // The avatar's count of open helper prompts is not there yet: the button opens the map.
-            ShowMap();
+            // At a place that offers a helper choice the button opens it, elsewhere the map.
+            auto* avatar = dynamic_cast<Avatar*>(m_level->GetAvatar());
+            if (avatar && avatar->GetHelperStationCount() > 0)
+                ShowChooseHelperDialog();
+            else
+                ShowMap();
         } else if (event.IsButtonPressed("KEYBOARD", "ESCAPE") || event.IsButtonPressed("JOYSTICK", "START")) {
             ShowInGameMenu(false);
         }
