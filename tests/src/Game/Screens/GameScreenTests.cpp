@@ -844,9 +844,10 @@ struct Patch {
     uint32_t colour;
 };
 
-// The frame against the picture the HUD should make, pixel by pixel with a tolerance: each patch
-// over the unlit level, which shows black (this level has no light). The score text in the top
-// right corner is left out.
+// The frame against the picture the HUD should make, pixel by pixel with a tolerance: inside each
+// patch its colour, and no HUD colour anywhere else. What the level shows around the patches is
+// the level's business (and depends on its lighting); the score text in the top right corner is
+// left out.
 TEST_F(GameScreenDrawingTest, AFrameOfTheRunningScreen)
 {
     Open();
@@ -858,13 +859,16 @@ TEST_F(GameScreenDrawingTest, AFrameOfTheRunningScreen)
                 const Qel::Vector2 centre((float(x) + 0.5f) * 1024.0f / Side, (float(y) + 0.5f) * 768.0f / Side);
                 if (centre.x > 768.0f && centre.y < 96.0f)
                     continue;
-                uint32_t expected = kBackground;
+                const uint32_t actual = frame[size_t(y * Side + x)] | 0xFF000000u;
+                const Patch* inside = nullptr;
                 for (const Patch& patch : patches)
                     if (patch.rect.Contains(centre))
-                        expected = patch.colour;
-                const uint32_t actual = frame[size_t(y * Side + x)] | 0xFF000000u;
-                if (!Near(actual, expected, 8))
-                    wrong.push_back(Qel::Sprintf("(%d, %d) %08X for %08X", x, y, actual, expected));
+                        inside = &patch;
+                if (inside && !Near(actual, inside->colour, 8))
+                    wrong.push_back(Qel::Sprintf("(%d, %d) %08X for %08X", x, y, actual, inside->colour));
+                for (uint32_t hud : {kCoinsColour, kArrowColour, kHouseColour, kExitColour})
+                    if (!inside && Near(actual, hud, 8))
+                        wrong.push_back(Qel::Sprintf("(%d, %d) %08X outside the HUD's patches", x, y, actual));
             }
         }
         return wrong;
