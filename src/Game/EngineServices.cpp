@@ -2,6 +2,7 @@
 
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
+#include "src/Game/CoinStatistics.h"
 #include "src/Game/GameData.h"
 #include "src/Game/LevelList.h"
 #include "src/Game/PelamiraAppListener.h"
@@ -256,8 +257,9 @@ void EngineServices::UpdateSoundManager(int milliseconds)
     g_soundManager.Update(milliseconds);
 }
 
-void EngineServices::GenerateCoinStatistics(const std::string& /*outputFile*/)
+void EngineServices::GenerateCoinStatistics(const std::string& outputFile)
 {
+    ::GenerateCoinStatistics(outputFile);
 }
 
 void EngineServices::StartFreshProfile(const std::string& name)
