@@ -48,6 +48,7 @@ public:
     void HideArrow() override { m_screen.HideArrow(); }
     void HideTargetIcons() override { m_screen.HideTargetIcons(); }
     void SignalHouseIcon() override { m_screen.SignalHouseIcon(); }
+    void AddScore(int points) override { m_screen.AddScore(points); }
     void RequestCheckpoint() override { m_screen.RequestCheckpoint(); }
     bool ShowChooseHelperDialog() override { return m_screen.ShowChooseHelperDialog(); }
     Qel::Actor* GetOrbitModeIndicator() override { return m_screen.GetOrbitModeIndicator(); }
