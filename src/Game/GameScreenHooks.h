@@ -31,6 +31,8 @@ public:
     // The progress icons: hidden, or the house icon's signal.
     virtual void HideTargetIcons() = 0;
     virtual void SignalHouseIcon() = 0;
+    // Adds points to the score on the HUD.
+    virtual void AddScore(int points) = 0;
     // The next update of the screen saves a checkpoint of the level.
     virtual void RequestCheckpoint() = 0;
     // The level's input opens the choose-helper dialog; false, doing nothing, while another

@@ -120,6 +120,7 @@ public:
     void HideArrow() override { Record("HideArrow"); }
     void HideTargetIcons() override { Record("HideTargetIcons"); }
     void SignalHouseIcon() override { Record("SignalHouseIcon"); }
+    void AddScore(int points) override { Record(Qel::Sprintf("AddScore %d", points)); }
     bool ShowChooseHelperDialog() override
     {
         Record("ShowChooseHelperDialog");
