@@ -6,6 +6,7 @@
 #include "src/Game/GameData.h"
 #include "src/Game/LevelList.h"
 #include "src/Game/PelamiraAppListener.h"
+#include "src/Game/Screens/ScreenFactory.h"
 #include "src/Common/SoundManager.h"
 #include "src/Common/Tileset.h"
 
@@ -277,24 +278,25 @@ void EngineServices::LoadProfiles()
 
 Qel::Graphic* EngineServices::CreateDebugWindow()
 {
-    return nullptr;
+    return ScreenFactory::CreateDebugWindow();
 }
 
-void EngineServices::AddDebugText(Qel::Graphic* /*debugWindow*/, const char* /*text*/)
+void EngineServices::AddDebugText(Qel::Graphic* debugWindow, const char* text)
 {
+    ScreenFactory::AddDebugText(debugWindow, text);
 }
 
 Qel::Actor* EngineServices::CreateGameScreen()
 {
-    return nullptr;
+    return ScreenFactory::CreateGameScreen();
 }
 
 Qel::Actor* EngineServices::CreateMenuScreen()
 {
-    return nullptr;
+    return ScreenFactory::CreateMenuScreen();
 }
 
 Qel::Actor* EngineServices::CreateSplashScreen()
 {
-    return nullptr;
+    return ScreenFactory::CreateSplashScreen();
 }
