@@ -279,6 +279,22 @@ TEST(DemoDataTest, NodesTheGameCastsAreOfTheirClasses)
     }
 }
 
+// A node's own animators follow its parent's timeline, not its own: a node that plays markers and
+// carries the animation itself would never move when they play (and follows whatever its parent
+// plays instead). Its markers animate its children.
+TEST(DemoDataTest, NodesWithMarkersAnimateTheirChildren)
+{
+    const DemoData data;
+    for (const std::string& file : data.Files({".scene", ".skin"})) {
+        const std::unique_ptr<Qel::Actor> scene(Qel::LoadActor(data.Path(file)));
+        ASSERT_NE(scene, nullptr) << file;
+        ForEachActor(*scene, [&](Qel::Actor& actor) {
+            if (actor.GetMarkers().GetCount() > 0)
+                EXPECT_EQ(actor.GetAnimators().GetCount(), 0u) << file << ": " << actor.GetName();
+        });
+    }
+}
+
 // Every picture a scene shows exists, and every font a text asks for.
 TEST(DemoDataTest, ScenesNameTexturesAndFontsThatExist)
 {
