@@ -115,12 +115,14 @@ protected:
         test.level->SetCameraCenter({5, 5});
     }
 
-    // One frame of the level with the given lights (world positions, scale 1, white).
-    const std::vector<uint32_t>& DrawFrame(const std::vector<Qel::Vector2>& lights)
+    // One frame of the level with the given lights (world positions, scale 1, white) in place of
+    // the ones its objects queued; or with those, the avatar's among them.
+    const std::vector<uint32_t>& DrawFrame(const std::vector<Qel::Vector2>& lights, bool keepQueued = false)
     {
         test.Frame();
         LightQueue& queue = *test.level->GetLightQueue();
-        queue.Clear();
+        if (!keepQueued)
+            queue.Clear();
         for (const Qel::Vector2& light : lights)
             queue.Add(light.x, light.y, Qel::Color(kWhite), 1.0f);
         Qel::DX8Renderer& renderer = test.Device().renderer;
@@ -169,6 +171,12 @@ TEST_F(LevelLightingDeviceTest, AnUnlitLevelIsBlackAndALightShowsTheRockUnderIt)
         // The rock outside the light, and the light outside the rock.
         for (const auto& [x, y] : {std::pair{16, 6}, {6, 16}, {27, 27}})
             EXPECT_TRUE(Near(At(lit, x, y), kBlack, 8)) << x << ", " << y << ": " << std::hex << At(lit, x, y);
+
+        // The avatar's own light (0xC0C0C0, 4 units round it) shows the rock round the avatar.
+        SoilLightTarget(soil);
+        const std::vector<uint32_t>& own = DrawFrame({}, true);
+        EXPECT_TRUE(Near(At(own, 16, 14), 0xFFC0C0C0u, 40)) << std::hex << At(own, 16, 14);
+        EXPECT_TRUE(Near(At(own, 4, 4), kBlack, 8)) << std::hex << At(own, 4, 4);
     }
 }
 
