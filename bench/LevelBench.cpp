@@ -17,6 +17,7 @@
 #include "src/Common/RenderQueue.h"
 #include "src/Common/TileGrid.h"
 #include "src/Common/Tileset.h"
+#include "src/Game/Avatar.h"
 #include "src/Game/Blocker.h"
 #include "src/Game/GameClasses.h"
 #include "src/Game/Level.h"
@@ -118,21 +119,10 @@ public:
 
 namespace Bench {
 
-// The avatar: it swims round the middle of the level and the camera follows it.
-class Avatar : public RTTIClass<Avatar, GameObject> {
+// The avatar: the game's own, led round the middle of the level; the camera follows it.
+class Avatar : public RTTIClass<Avatar, ::Avatar> {
 public:
     static constexpr std::string_view ClassName = "Bench::Avatar";
-    void AddedToLevel(::Level* level) override
-    {
-        GameObject::AddedToLevel(level);
-        level->SetAvatar(this);
-    }
-    void RemovedFromLevel(::Level* level) override
-    {
-        if (level->GetAvatar() == this)
-            level->SetAvatar(nullptr);
-        GameObject::RemovedFromLevel(level);
-    }
     void Update(float dt) override
     {
         m_time += dt;
@@ -233,7 +223,18 @@ std::string MakeData()
         << "\"Qel::Scene\" {\n Actors [\n"
            "  \"Qel::Scene\" { Name \"Cursor\" Markers [ \"Qel::Marker\" { Name \"Min\" } "
            "\"Qel::Marker\" { Name \"Max\" Frame 10 } ] }\n"
+           "  \"Qel::Scene\" { Name \"SuperGlow\" }\n"
+           "  \"Qel::Scene\" { Name \"Invincibility\" }\n"
+           "  \"Qel::Scene\" { Name \"Ink\" }\n"
+           "  \"Qel::Scene\" { Name \"Whirl\" }\n"
+           "  \"Qel::Scene\" { Name \"Outline\" }\n"
+           "  \"Qel::Scene\" { Name \"RingWeak\" }\n"
+           "  \"Qel::Scene\" { Name \"RingStrong\" }\n"
+           "  \"Qel::Scene\" { Name \"RingDefender\" }\n"
            "  \"Qel::Graphic\" { Name \"DefaultLight\" Size [ 64 64 ] }\n ]\n}\n";
+    std::ofstream(folder + "/Data/characters.scene")
+        << "\"Qel::Scene\" {\n Actors [\n  \"Qel::Scene\" { Name \"Avatar\" }\n"
+           "  \"Qel::Scene\" { Name \"AvatarGlow\" }\n ]\n}\n";
     BundleSystem::Instance().MountPlainBundle(folder);
     return folder;
 }

@@ -14,6 +14,7 @@
 #include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/Movie.h"
 #include "QelEngine/Common/NineGrid.h"
+#include "QelEngine/Common/ParticleEmitter.h"
 #include "QelEngine/Common/PointObject.h"
 #include "QelEngine/Common/Random.h"
 #include "QelEngine/Common/SoundSystem.h"
@@ -332,6 +333,15 @@ void ResetAddBlendRecursive(Qel::Actor& root)
     for (const auto& entry : root.GetChildren())
         if (entry.item)
             ResetAddBlendRecursive(*entry.item);
+}
+
+void ClearParticlesRecursive(Qel::Actor& root)
+{
+    if (auto* emitter = Qel::DynamicCast<Qel::ParticleEmitter>(&root))
+        emitter->ClearParticles();
+    for (const auto& entry : root.GetChildren())
+        if (entry.item)
+            ClearParticlesRecursive(*entry.item);
 }
 
 void RestartAnimationsRecursive(Qel::Actor& actor)

@@ -91,6 +91,8 @@ void ReplaceActor(Qel::Actor* old, Qel::Actor* replacement, bool deleteOld);
 void ReplaceAudioWithPositionalAudio(Qel::Actor& root);
 // Every graphic of the subtree drawn with the Add blend mode is drawn with Default instead.
 void ResetAddBlendRecursive(Qel::Actor& root);
+// Every particle emitter of the subtree, the root included, loses its live particles.
+void ClearParticlesRecursive(Qel::Actor& root);
 // Plays the subtree from frame 0, children first; a subtree whose root has named markers is left
 // alone.
 void RestartAnimationsRecursive(Qel::Actor& actor);

@@ -30,6 +30,8 @@ public:
     // False: no box, no circle.
     virtual bool GetBox(Qel::Aabb2& /*box*/) const { return false; }
     virtual bool GetCircle(Qel::Vector2& /*center*/, float& /*radius*/) const { return false; }
+    // The blocker squeezed the object against something else (the avatar, which then dies).
+    virtual void OnCrush(GameObject* /*victim*/) {}
 
 private:
     bool m_blocking = true;

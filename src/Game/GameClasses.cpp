@@ -1,9 +1,12 @@
 #include "src/Game/GameClasses.h"
 
+#include "src/Game/Avatar.h"
 #include "src/Game/Blocker.h"
+#include "src/Game/Creature.h"
 #include "src/Game/DefaultBoxBlocker.h"
 #include "src/Game/GameObject.h"
 #include "src/Game/RoamAttractor.h"
+#include "src/Game/TailAttackedObject.h"
 
 ClassTable GameClasses()
 {
@@ -12,6 +15,9 @@ ClassTable GameClasses()
         &Blocker::StaticClassInfo(),
         &DefaultBoxBlocker::StaticClassInfo(),
         &RoamAttractor::StaticClassInfo(),
+        &TailAttackedObject::StaticClassInfo(),
+        &Creature::StaticClassInfo(),
+        &Avatar::StaticClassInfo(),
     };
     return classes;
 }

@@ -6,7 +6,7 @@
 #include "src/Common/Layer.h"
 #include "src/Common/LightQueue.h"
 #include "src/Common/TileGrid.h"
-#include "src/Game/AvatarHooks.h"
+#include "src/Game/Avatar.h"
 #include "src/Game/Blocker.h"
 #include "src/Game/GameScreenHooks.h"
 #include "src/Game/ProgressChainElementHooks.h"
@@ -66,7 +66,6 @@ void Level::ClearLevel()
     m_objects.Clear();
     m_inactiveObjects.Clear();
     m_avatar = nullptr;
-    m_avatarHooks = nullptr;
     m_currentHelper = nullptr;
     m_goalTarget = nullptr;
     m_currentProgressElement = nullptr;
@@ -263,12 +262,6 @@ void Level::MaintainObjectLists()
             m_objects.Add(m_inactiveObjects.RemoveAt(i));
         }
     }
-}
-
-void Level::SetAvatar(GameObject* avatar)
-{
-    m_avatar = avatar;
-    m_avatarHooks = dynamic_cast<AvatarHooks*>(avatar);
 }
 
 GameObject* Level::FindProgressElement(int order) const

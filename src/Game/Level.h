@@ -17,6 +17,7 @@
 
 #include "src/Game/CustomGraphic.h"
 #include "src/Game/GameObjectCollection.h"
+#include "src/Game/SlidingWindowSum.h"
 
 #include "QelEngine/Common/Aabb2.h"
 #include "QelEngine/Common/Collection.h"
@@ -30,12 +31,14 @@
 
 namespace Qel {
 class Image;
+class InputDevice;
+class InputEvent;
 class PlatformRenderer;
 class Scene;
 class TextureManager;
 } // namespace Qel
 
-class AvatarHooks;
+class Avatar;
 class Blocker;
 class CustomProjection;
 class Layer;
@@ -109,10 +112,9 @@ public:
     // between the two collections.
     void MaintainObjectLists();
 
-    // The avatar, set by the avatar itself when it enters the level (the last one wins). Until
-    // the game has its Avatar class, the level reaches it through AvatarHooks.
-    GameObject* GetAvatar() const { return m_avatar; }
-    void SetAvatar(GameObject* avatar);
+    // The avatar, set by the avatar itself when it enters the level (the last one wins).
+    Avatar* GetAvatar() const { return m_avatar; }
+    void SetAvatar(Avatar* avatar) { m_avatar = avatar; }
     // The helper object the avatar has now, or null.
     GameObject* GetCurrentHelper() const { return m_currentHelper; }
     void SetCurrentHelper(GameObject* helper) { m_currentHelper = helper; }
@@ -201,6 +203,39 @@ public:
     void SetMouseSteering(bool steering) { m_mouseSteering = steering; }
     Qel::Graphic* GetCursorEffect() const { return m_cursor.get(); }
 
+    // Input (LevelInput.cpp) ----------------------------------------------------------------------
+
+    // The level's input hook: buttons and keys become orders to the avatar, the zoom and the
+    // cheat keys. Nothing while input is disabled or blocked for a cut-scene.
+    void HandleInput(const Qel::InputEvent& event);
+    void OnFocusedInput(const Qel::InputEvent& event) override { HandleInput(event); }
+    // At the start of every frame: the steering from the mouse, the stick or the keys, read from
+    // the engine's devices.
+    void ApplySteering(float dt);
+    // The same with the devices given: the first joystick (null without a connected one) and the
+    // pointer in window pixels.
+    void SteerWith(float dt, const Qel::InputDevice* joystick, const Qel::Vector2& pointer);
+    // Disabling lets the mouse go, stops the avatar's boost and speed and shows the system cursor.
+    void SetInputEnabled(bool enabled);
+    // Blocks steering and events without letting the mouse go.
+    void SetCutsceneInput(bool blocked);
+    bool IsCutsceneInput() const { return m_cutsceneInput; }
+    // Keeps the mouse to the render window while the player steers with it.
+    void SetMouseCapture(bool capture);
+    bool IsMouseCaptured() const { return m_mouseCaptured; }
+    // Where the pointer is in the world.
+    Qel::Vector2 PointerWorldPosition() const;
+    // 0 none, 1 the main stick, 2 the second stick.
+    int GetJoystickMode() const { return m_joystickMode; }
+    // The arrow keys' direction, each -1..1.
+    int GetKeyDirectionX() const { return m_keyX; }
+    int GetKeyDirectionY() const { return m_keyY; }
+    bool IsDebugDrag() const { return m_debugDrag; }
+    // The shake gesture's sums: 0 mouse pixels, 1 stick travel, 2 key-direction changes.
+    const SlidingWindowSum& GetShakeWindow(int index) const { return m_shakeWindows[index]; }
+    // The pointer and the debug drag on the debug overlay.
+    void DrawInputOverlay();
+
     // The visited grid: one CellVisit a tile-grid cell, row by row; null without a grid.
     const uint8_t* GetVisitedCells() const { return m_visited.empty() ? nullptr : m_visited.data(); }
     int GetVisitedWidth() const { return m_visitedWidth; }
@@ -268,8 +303,7 @@ private:
     CustomGraphic<Level>* m_occlusionGraphic = nullptr;
     CustomGraphic<Level>* m_overlayGraphic = nullptr;
 
-    GameObject* m_avatar = nullptr;
-    AvatarHooks* m_avatarHooks = nullptr;
+    Avatar* m_avatar = nullptr;
     GameObject* m_currentHelper = nullptr;
     GameObject* m_goalTarget = nullptr;
     GameObject* m_currentProgressElement = nullptr;
@@ -307,6 +341,27 @@ private:
     Qel::Vector2 m_arrowMarker{0.0f, 0.0f};
     Qel::Vector2 m_arrowScreen{0.0f, 0.0f};
     float m_arrowAlpha = 0.0f;
+
+    // Input state.
+    bool m_cutsceneInput = false;
+    int32_t m_joystickMode = 0;
+    // The system cursor is hidden and put back to the window's centre every frame.
+    bool m_relativeCursor = true;
+    // The next frame ignores the mouse's movement.
+    bool m_resetPointer = true;
+    enum Arrow { ArrowLeft, ArrowRight, ArrowUp, ArrowDown, ArrowCount };
+    bool m_arrowHeld[ArrowCount] = {};
+    int32_t m_keyX = 0;
+    int32_t m_keyY = 0;
+    Qel::Vector2 m_lastStick{0.0f, 0.0f};
+    Qel::Vector2 m_lastKeyDirection{0.0f, 0.0f};
+    // The throttle was beyond its threshold last frame.
+    bool m_throttleBeyond = false;
+    // The shake gesture: mouse travel, stick travel and key-direction changes over a second.
+    SlidingWindowSum m_shakeWindows[3];
+    bool m_mouseCaptured = false;
+    bool m_debugDrag = false;
+    Qel::Vector2 m_debugDragStart{0.0f, 0.0f};
 
     bool m_creatureConverted = false;
     bool m_anglerBite = false;

@@ -13,6 +13,7 @@
 #include "src/Common/RenderQueue.h"
 #include "src/Common/TileGrid.h"
 #include "src/Common/TileRenderer.h"
+#include "src/Game/Avatar.h"
 #include "src/Game/CreatureHooks.h"
 #include "src/Game/FriendsHouseHooks.h"
 #include "src/Game/GameScreenHooks.h"
@@ -89,6 +90,7 @@ Vector2 Times(const Vector2& a, const Vector2& b)
 void Level::Update(int32_t timeMs)
 {
     const float dt = float(timeMs) * 0.001f;
+    ApplySteering(dt);
     m_zoom = ApproachValue(m_zoom, m_targetZoom, kZoomMinimumRate, kZoomRate, dt);
     m_cameraRadius = m_overview ? kOverviewCameraRadius : m_zoom * g_vars.DefaultCameraRadius;
 
@@ -381,6 +383,7 @@ void Level::DrawOverlay()
         }
         for (uint32_t i = 0; i < m_objects.GetCount(); ++i)
             m_objects.Get(i)->DebugDraw();
+        DrawInputOverlay();
     }
     renderer.PopMatrix(true);
 }

@@ -5,7 +5,7 @@
 
 #include "src/Common/GameVariables.h"
 #include "src/Common/TileGrid.h"
-#include "src/Game/AvatarHooks.h"
+#include "src/Game/Avatar.h"
 #include "src/Game/GameScreenHooks.h"
 #include "src/Game/StateReader.h"
 #include "src/Game/StateWriter.h"
@@ -194,7 +194,7 @@ bool Level::LoadState(StateReader& reader, std::string& error)
     // Nothing dead is saved, but a damaged state may say so: such an object goes at once.
     MarkListsDirty();
     MaintainObjectLists();
-    if (m_avatarHooks)
-        m_avatarHooks->SetTemporaryInvincibility(g_vars.TemporaryInvincibilityTime);
+    if (m_avatar)
+        m_avatar->SetTemporaryInvincibility(g_vars.TemporaryInvincibilityTime);
     return true;
 }

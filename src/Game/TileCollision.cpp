@@ -4,7 +4,7 @@
 #include "src/Common/TileRenderer.h"
 #include "src/Common/Tileset.h"
 #include "src/Common/GameUtils.h"
-#include "src/Game/AvatarHooks.h"
+#include "src/Game/Avatar.h"
 #include "src/Game/Blocker.h"
 #include "src/Game/FriendsHouseHooks.h"
 #include "src/Game/Level.h"
@@ -523,7 +523,7 @@ bool ResolveCircleCollision(GameObject* mover, float oldX, float oldY, Vector2& 
             position = center + away * reach;
             contacts.Add(away, nullptr);
         } else if (house->IsDoorClosed()) {
-            if (auto* avatar = dynamic_cast<AvatarHooks*>(mover))
+            if (auto* avatar = Qel::DynamicCast<Avatar>(mover))
                 avatar->AddExternalPush(away * kHousePush);
         }
     }

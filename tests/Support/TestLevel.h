@@ -23,7 +23,7 @@
 // Start writes the level file ("Levels/Test.vql" in a mounted temporary folder; LevelText shows
 // it) and starts a Level on it as the in-game screen does. Objects can be put into the file
 // (FileObject, by class name and properties, as the editor writes them) or added by code after
-// the start (Add). The avatar is a TestAvatar named "avatar", the first object of the file.
+// the start (Add). The avatar is the game's own, named "avatar", the first object of the file.
 //
 // Drawing and the tile pieces' hit tests (IsPointBlocked and what uses it) need a graphics
 // device: TestLevel(WithDevice) opens a headless one, and the suite joins the GL suites of
@@ -35,10 +35,10 @@
 // `vars` before Start), and the seed 1 on random stream 0 and on the C library's rand. Everything
 // is put back when it goes.
 //
-// The small test objects play the classes the level serves that the game does not have yet (the
-// avatar, creatures, friends' houses, progress-chain elements) through the level's stand-in
-// interfaces for them (AvatarHooks, CreatureHooks, FriendsHouseHooks, ProgressChainElementHooks);
-// each can write what it is told into a journal. A test object goes when its real class comes.
+// The small test objects play the classes the level serves that the game does not have yet
+// (creatures, friends' houses, progress-chain elements) through the level's stand-in interfaces
+// for them (CreatureHooks, FriendsHouseHooks, ProgressChainElementHooks); each can write what it
+// is told into a journal. A test object goes when its real class comes.
 
 #include "src/Common/TileTestSupport.h"
 #include "Support/RecordingServices.h"
@@ -47,7 +47,7 @@
 #include "src/Common/Layer.h"
 #include "src/Common/LevelFileWriter.h"
 #include "src/Common/GameVariables.h"
-#include "src/Game/AvatarHooks.h"
+#include "src/Game/Avatar.h"
 #include "src/Game/CreatureHooks.h"
 #include "src/Game/FriendsHouseHooks.h"
 #include "src/Game/GameObject.h"
@@ -62,6 +62,7 @@
 
 #include "QelEngine/Common/BundleSystem.h"
 #include "QelEngine/Common/InputEvent.h"
+#include "QelEngine/Common/InputSystem.h"
 #include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/Common/Scene.h"
 #include "QelEngine/Common/Random.h"
@@ -157,39 +158,6 @@ protected:
     }
 };
 
-// Plays the avatar: the level's avatar while it is in the level. It swims at its velocity and
-// keeps what the level's hooks told it.
-class TestAvatar : public SerializableClass<TestAvatar, GameObject>, public AvatarHooks, public JournalObject {
-public:
-    static constexpr std::string_view ClassName = "GameTest::TestAvatar";
-
-    Qel::Vector2 velocity;
-    float invincibility = -1.0f;
-    Qel::Vector2 push;
-
-    void SaveFields(StateWriter& writer) { writer.WriteVector2(velocity); }
-    void LoadFields(StateReader& reader) { reader.ReadVector2(velocity); }
-    void Update(float dt) override
-    {
-        Note(*this, "Update");
-        SetPosition(GetPosition() + velocity * dt);
-    }
-    void QueueRender(RenderQueue&, LightQueue&, const Qel::Aabb2&) override { Note(*this, "QueueRender"); }
-    void AddedToLevel(Level* level) override
-    {
-        GameObject::AddedToLevel(level);
-        level->SetAvatar(this);
-    }
-    void RemovedFromLevel(Level* level) override
-    {
-        if (level->GetAvatar() == this)
-            level->SetAvatar(nullptr);
-        GameObject::RemovedFromLevel(level);
-    }
-    void SetTemporaryInvincibility(float seconds) override { invincibility = seconds; }
-    void AddExternalPush(const Qel::Vector2& acceleration) override { push += acceleration; }
-};
-
 // Plays a creature: an enemy or a friend (the level's lists by its flag), with the level's
 // line-of-sight verdict and its flash count. Its checkpoint keeps the flag.
 class TestCreature : public SerializableClass<TestCreature, GameObject>, public CreatureHooks, public JournalObject {
@@ -278,7 +246,6 @@ public:
     void SetClosedTimer(float seconds) override { closedTimer = seconds; }
 };
 
-QEL_REGISTER_CLASS(TestAvatar);
 QEL_REGISTER_CLASS(TestCreature);
 QEL_REGISTER_CLASS(TestProgressElement);
 QEL_REGISTER_CLASS(TestHouse);
@@ -356,10 +323,17 @@ public:
         Qel::SetRandomSeed(1, 0);
         std::srand(1);
         layers.push_back(TestLayer());
+        Qel::VirtualInputDevice& pointerDevice = Qel::InputSystem::Instance().GetVirtualDevice(0);
+        m_savedPointer = {pointerDevice.GetAxis("X").value, pointerDevice.GetAxis("Y").value};
+        m_cursorWasVisible = IsSystemCursorVisible();
     }
     ~TestLevel()
     {
         level.reset();
+        SetSystemCursorVisible(m_cursorWasVisible, true);
+        Qel::VirtualInputDevice& pointerDevice = Qel::InputSystem::Instance().GetVirtualDevice(0);
+        pointerDevice.SetAxisValue("X", m_savedPointer.x);
+        pointerDevice.SetAxisValue("Y", m_savedPointer.y);
         ReleaseSceneLibraries();
         tilesets.reset();
         m_device.reset();
@@ -409,7 +383,7 @@ public:
         for (const TestLayer& layer : layers)
             text += LayerRecord(layer);
         text += "][\n";
-        text += "\t\"GameTest::TestAvatar\" {\n" +
+        text += "\t\"Avatar\" {\n" +
                 Qel::Sprintf("\t\tPosition [ %.5f %.5f ]\n", double(m_avatarPosition.x), double(m_avatarPosition.y)) +
                 "\t\tName \"avatar\"\n\t}\n";
         for (const std::string& object : m_fileObjects)
@@ -433,8 +407,20 @@ public:
     // Writes a file into the harness's mounted folder.
     static void WriteFile(const std::string& path, const std::string& text) { Folder().Write(path, text); }
 
+    // The pointer of the first virtual device, in window pixels, for the next frame; the level
+    // puts the system cursor back to the window's centre after each frame, and so does Frame.
+    static constexpr Qel::Vector2 WindowCentre{512.0f, 384.0f};
+    Qel::Vector2 pointer = WindowCentre;
+
     // One frame of the level, or many.
-    void Frame(int milliseconds = 10) { level->Update(milliseconds); }
+    void Frame(int milliseconds = 10)
+    {
+        Qel::VirtualInputDevice& device = Qel::InputSystem::Instance().GetVirtualDevice(0);
+        device.SetAxisValue("X", pointer.x);
+        device.SetAxisValue("Y", pointer.y);
+        level->Update(milliseconds);
+        pointer = WindowCentre;
+    }
     void Run(int frames)
     {
         for (int i = 0; i < frames; ++i)
@@ -466,7 +452,7 @@ public:
     // Hands the level an input event as the focus navigator would.
     void Input(const Qel::InputEvent& event) { level->OnFocusedInput(event); }
 
-    TestAvatar& Avatar() const { return *static_cast<TestAvatar*>(level->GetAvatar()); }
+    ::Avatar& Avatar() const { return *level->GetAvatar(); }
     // The headless device of a harness made WithDevice.
     HeadlessDevice& Device() const { return *m_device; }
     // A new object at the position, added to the running level (and spawned).
@@ -560,6 +546,8 @@ private:
 
     std::unique_ptr<HeadlessDevice> m_device;
     std::unique_ptr<GameVariables> m_savedVars;
+    Qel::Vector2 m_savedPointer;
+    bool m_cursorWasVisible = true;
     Qel::Vector2 m_avatarPosition{1.5f, 1.5f};
     std::vector<std::string> m_fileObjects;
 };

@@ -15,6 +15,7 @@
 #include "src/Common/EngineClasses.h"
 #include "src/Common/GameVariables.h"
 #include "src/Common/Tileset.h"
+#include "src/Game/Avatar.h"
 #include "src/Game/Blocker.h"
 #include "src/Game/GameClasses.h"
 #include "src/Game/Level.h"
@@ -48,20 +49,10 @@ struct FatalError {
     throw FatalError{};
 }
 
-class Avatar : public Qel::RTTIClass<Avatar, GameObject> {
+// The avatar of the fuzzed levels: the game's own, under the name the fuzzed states use.
+class Avatar : public Qel::RTTIClass<Avatar, ::Avatar> {
 public:
     static constexpr std::string_view ClassName = "Fuzz::Avatar";
-    void AddedToLevel(Level* level) override
-    {
-        GameObject::AddedToLevel(level);
-        level->SetAvatar(this);
-    }
-    void RemovedFromLevel(Level* level) override
-    {
-        if (level->GetAvatar() == this)
-            level->SetAvatar(nullptr);
-        GameObject::RemovedFromLevel(level);
-    }
 };
 
 class Window final : public Qel::GameRenderWindow {
@@ -143,7 +134,18 @@ struct Stage {
             << "\"Qel::Scene\" {\n Actors [\n"
                "  \"Qel::Scene\" { Name \"Cursor\" Markers [ \"Qel::Marker\" { Name \"Min\" } "
                "\"Qel::Marker\" { Name \"Max\" Frame 10 } ] }\n"
+               "  \"Qel::Scene\" { Name \"SuperGlow\" }\n"
+               "  \"Qel::Scene\" { Name \"Invincibility\" }\n"
+               "  \"Qel::Scene\" { Name \"Ink\" }\n"
+               "  \"Qel::Scene\" { Name \"Whirl\" }\n"
+               "  \"Qel::Scene\" { Name \"Outline\" }\n"
+               "  \"Qel::Scene\" { Name \"RingWeak\" }\n"
+               "  \"Qel::Scene\" { Name \"RingStrong\" }\n"
+               "  \"Qel::Scene\" { Name \"RingDefender\" }\n"
                "  \"Qel::Graphic\" { Name \"DefaultLight\" Size [ 64 64 ] }\n ]\n}\n";
+        std::ofstream(folder + "/Data/characters.scene")
+            << "\"Qel::Scene\" {\n Actors [\n  \"Qel::Scene\" { Name \"Avatar\" }\n"
+               "  \"Qel::Scene\" { Name \"AvatarGlow\" }\n ]\n}\n";
         // Solid corners: the rim of the pool and one diagonal pair.
         const char* corners[5] = {"#######", "#.....#", "#.#...#", "#..#..#", "#######"};
         std::string codes;

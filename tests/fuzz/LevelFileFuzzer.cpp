@@ -15,6 +15,7 @@
 #include "src/Common/LevelFileWriter.h"
 #include "src/Common/TileGrid.h"
 #include "src/Common/Tileset.h"
+#include "src/Game/Avatar.h"
 #include "src/Game/Blocker.h"
 #include "src/Game/GameClasses.h"
 #include "src/Game/Level.h"
@@ -49,21 +50,10 @@ struct FatalError {
     throw FatalError{};
 }
 
-// The avatar of a fuzzed level: it swims where the fuzzer sends it.
-class Avatar : public Qel::RTTIClass<Avatar, GameObject> {
+// The avatar of a fuzzed level: the game's own, under the name the fuzzed files use.
+class Avatar : public Qel::RTTIClass<Avatar, ::Avatar> {
 public:
     static constexpr std::string_view ClassName = "Fuzz::Avatar";
-    void AddedToLevel(Level* level) override
-    {
-        GameObject::AddedToLevel(level);
-        level->SetAvatar(this);
-    }
-    void RemovedFromLevel(Level* level) override
-    {
-        if (level->GetAvatar() == this)
-            level->SetAvatar(nullptr);
-        GameObject::RemovedFromLevel(level);
-    }
 };
 
 class Window final : public Qel::GameRenderWindow {
@@ -118,8 +108,19 @@ struct Stage {
             << "\"Qel::Scene\" {\n Actors [\n"
                "  \"Qel::Scene\" { Name \"Cursor\" Markers [ \"Qel::Marker\" { Name \"Min\" } "
                "\"Qel::Marker\" { Name \"Max\" Frame 10 } ] }\n"
+               "  \"Qel::Scene\" { Name \"SuperGlow\" }\n"
+               "  \"Qel::Scene\" { Name \"Invincibility\" }\n"
+               "  \"Qel::Scene\" { Name \"Ink\" }\n"
+               "  \"Qel::Scene\" { Name \"Whirl\" }\n"
+               "  \"Qel::Scene\" { Name \"Outline\" }\n"
+               "  \"Qel::Scene\" { Name \"RingWeak\" }\n"
+               "  \"Qel::Scene\" { Name \"RingStrong\" }\n"
+               "  \"Qel::Scene\" { Name \"RingDefender\" }\n"
                "  \"Qel::Graphic\" { Name \"DefaultLight\" Size [ 64 64 ] }\n"
                "  \"Qel::Image\" { Name \"OcclusionCircle\" Size [ 64 64 ] }\n ]\n}\n";
+        std::ofstream(folder + "/Data/characters.scene")
+            << "\"Qel::Scene\" {\n Actors [\n  \"Qel::Scene\" { Name \"Avatar\" }\n"
+               "  \"Qel::Scene\" { Name \"AvatarGlow\" }\n ]\n}\n";
         Qel::BundleSystem::Instance().MountPlainBundle(folder);
         LoadTilesets(false);
         g_vars.DefaultCameraRadius = 5.0f;

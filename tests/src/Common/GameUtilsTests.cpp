@@ -15,6 +15,8 @@
 #include "QelEngine/Common/Image.h"
 #include "QelEngine/Common/Localization.h"
 #include "QelEngine/Common/MemoryStream.h"
+#include "QelEngine/Common/ParticleEmitter.h"
+#include "QelEngine/Common/ParticleTemplate.h"
 #include "QelEngine/Common/Random.h"
 #include "QelEngine/Common/Scene.h"
 #include "QelEngine/Common/SoundSystem.h"
@@ -390,6 +392,23 @@ TEST(SceneWalkTest, BlendMarkersAndRestarts)
     EXPECT_EQ(glow->GetBlendMode(), Qel::BlendMode::Default);
     EXPECT_EQ(deep->GetBlendMode(), Qel::BlendMode::Default);
     EXPECT_EQ(burn->GetBlendMode(), Qel::BlendMode::Burn);
+
+    // Every emitter below the root, however deep, and the root itself lose their particles.
+    {
+        Qel::ParticleEmitter top;
+        Qel::Scene* middle = AddChild<Qel::Scene>(top, "middle");
+        Qel::ParticleEmitter* below = AddChild<Qel::ParticleEmitter>(*middle, "below");
+        for (Qel::ParticleEmitter* emitter : {&top, below}) {
+            AddChild<Qel::ParticleTemplate>(*emitter, "look");
+            emitter->SetImmortalParticles(true);
+            emitter->SetNumber(3.0f);
+            emitter->Step(0);
+            ASSERT_EQ(emitter->GetParticleCount(), 3);
+        }
+        ClearParticlesRecursive(top);
+        EXPECT_EQ(top.GetParticleCount(), 0);
+        EXPECT_EQ(below->GetParticleCount(), 0);
+    }
 
     // The marker plays on every actor of the name, but not below one that matched.
     Qel::Scene* fin = AddChild<Qel::Scene>(root, "fin");

@@ -9,6 +9,8 @@
 #include "src/Game/Objects/ObjectClasses.h"
 #include "src/Game/Screens/ScreenClasses.h"
 
+#include "Support/SceneLibraries.h"
+
 #include "QelEngine/Common/ClassRegistry.h"
 #include "QelEngine/Common/Object.h"
 
@@ -248,6 +250,8 @@ TEST(ClassRegistrationTest, EveryClassInTheSourcesIsTabled)
 
 TEST(ClassRegistrationTest, ClassesAreCreatedByName)
 {
+    // Game objects make their scenes from the libraries as they are made.
+    GameTest::SceneLibraryScope libraries;
     for (const Qel::ClassInfo* tabled : TabledClasses()) {
         if (tabled->IsAbstract())
             continue;

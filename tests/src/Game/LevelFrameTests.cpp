@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 
 namespace LevelFrameTests {
@@ -80,8 +82,8 @@ TEST(LevelFrameTest, AFrameRunsInItsOrder)
     // Objects update, the dead one goes (the others forget it), the HUD is placed, the objects
     // queue what they show, and then the tree advances the queued graphics.
     const std::vector<std::string> expected = {
-        "Update avatar", "Update doomed", "Update crab", "Forget doomed by crab", "HideArrow", "HideTargetIcons",
-        "QueueRender avatar", "QueueRender crab", "Graphic shell 10",
+        "Update doomed", "Update crab", "Forget doomed by crab", "HideArrow", "HideTargetIcons", "QueueRender crab",
+        "Graphic shell 10",
     };
     EXPECT_EQ(test.journal, expected);
     EXPECT_EQ(test.level->FindObject("doomed"), nullptr);
@@ -89,7 +91,8 @@ TEST(LevelFrameTest, AFrameRunsInItsOrder)
     // Objects added during the update take part in the same frame; the queue holds this frame's.
     test.journal.clear();
     test.Frame(10);
-    EXPECT_EQ(test.level->GetMainLayer()->GetGameObjects()->GetEntries().size(), 1u);
+    // The avatar's five scenes and the crab's shell.
+    EXPECT_EQ(test.level->GetMainLayer()->GetGameObjects()->GetEntries().size(), 6u);
 }
 
 TEST(LevelCameraTest, TheAvatarDragsTheCameraAtTheEdgeOfTheFollowCircle)
@@ -379,10 +382,12 @@ TEST(LevelPopupTest, ScorePopupsAreDrawnOverEverythingUntilTheyStop)
     level.AddScorePopup(playing);
     level.AddScorePopup(stopped);
     test.Frame();
+    // Over the avatar's scenes, the playing popup alone.
     const auto& entries = level.GetMainLayer()->GetGameObjects()->GetEntries();
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].graphic, playing);
-    EXPECT_EQ(entries[0].pass, 8);
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.back().graphic, playing);
+    EXPECT_EQ(entries.back().pass, 8);
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(), [](const auto& entry) { return entry.pass == 8; }), 1);
 }
 
 TEST(LevelCursorTest, TheSteeringCursorShowsWhileTheMouseSteers)

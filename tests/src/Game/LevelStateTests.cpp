@@ -56,7 +56,7 @@ protected:
         auto* sleeper = test.Add<TestCreature>({2.0f, 3.5f}, "sleeper");
         sleeper->Deactivate();
         test.Add<Fleeting>({3, 3}, "bubble");
-        test.Avatar().velocity = {1.0f, 0.5f};
+        test.Avatar().AddImpulse(1.0f, 0.5f, false);
         level.ShowMessage("Bring them home");
         level.SetGoalTarget(level.FindObject("bubble"));
         level.SetCurrentHelper(crab);
@@ -84,7 +84,7 @@ TEST_F(CheckpointTest, SavedReadAndSavedAgainIsTheSameText)
     EXPECT_EQ(restored->GetCurrentHelper(), restored->FindObject("crab"));
     EXPECT_EQ(restored->GetCurrentProgressElement(), restored->FindObject("home"));
     EXPECT_NEAR(restored->GetAvatar()->GetPosition().x, test.Avatar().GetPosition().x, 1e-5f);
-    EXPECT_FLOAT_EQ(static_cast<GameTest::TestAvatar*>(restored->GetAvatar())->invincibility, 3.0f);
+    EXPECT_FLOAT_EQ(restored->GetAvatar()->GetTemporaryInvincibility(), 3.0f);
     EXPECT_EQ(restored->GetFriends().GetCount(), 1u);
     EXPECT_EQ(restored->GetInactiveObjects().GetCount(), 1u);
     EXPECT_EQ(restored->GetMusicMode(), Level::HelperJingle);
@@ -101,7 +101,7 @@ TEST_F(CheckpointTest, OnlyPersistentObjectsAreSavedActiveOnesFirst)
     GameTest::LogRecorder log;
     const std::string text = Save(*test.level);
     EXPECT_TRUE(text.starts_with("Level version: 0\n\"classlist\" {\n"
-                                 "\tfld \"GameTest::TestAvatar\"\n"
+                                 "\tfld \"Avatar\"\n"
                                  "\tfld \"GameTest::TestHouse\"\n"
                                  "\tfld \"GameTest::TestCreature\"\n"
                                  "\tfld \"GameTest::TestCreature\"\n}\n"))
@@ -170,8 +170,8 @@ TEST_F(CheckpointTest, DamagedCheckpointsAreRefusedWithTheProblem)
         {"a negative visited grid", Replaced(good, "fld [ 7 4 ]", "fld [ -7 4 ]"), "a visited grid of -7 x 4 cells"},
         {"a section of another name", Replaced(good, "\"Level\" {", "\"Levels\" {"),
          "section \"Levels\" where \"Level\" was expected"},
-        {"objects in another order", Replaced(good, "\"GameTest::TestHouse\" {", "\"GameTest::TestAvatar\" {"),
-         "section \"GameTest::TestAvatar\" where \"GameTest::TestHouse\" was expected"},
+        {"objects in another order", Replaced(good, "\"GameTest::TestHouse\" {", "\"Avatar\" {"),
+         "section \"Avatar\" where \"GameTest::TestHouse\" was expected"},
         {"music mode 0", Replaced(good, "\tfld 3\n\tfld true\n", "\tfld 0\n\tfld true\n"), "music mode 0"},
         {"a level file that is gone", Replaced(good, "Levels/Test.vql", "Levels/Gone.vql"),
          "the level file Levels/Gone.vql does not exist"},

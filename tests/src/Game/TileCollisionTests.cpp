@@ -312,11 +312,11 @@ TEST_F(TileCollisionDeviceTest, ClosedHousesHoldOffTheAvatarAndSolidOnesEveryone
     Vector2 normal;
     EXPECT_FALSE(ResolveCircleCollision(&test.Avatar(), 5.5f, 0.0f, position, 0.2f, normal, *test.level));
     EXPECT_FLOAT_EQ(house->closedTimer, 0.3f);
-    EXPECT_VEC(test.Avatar().push, 8, 0);
+    EXPECT_VEC(test.Avatar().GetExternalPush(), 8, 0);
     // Only the avatar is shoved.
     GameObject stranger;
     EXPECT_FALSE(ResolveCircleCollision(&stranger, 5.5f, 0.0f, position, 0.2f, normal, *test.level));
-    EXPECT_VEC(test.Avatar().push, 8, 0);
+    EXPECT_VEC(test.Avatar().GetExternalPush(), 8, 0);
 
     house->solid = true;
     EXPECT_TRUE(ResolveCircleCollision(&stranger, 5.5f, 0.0f, position, 0.2f, normal, *test.level));
@@ -334,7 +334,7 @@ TEST_F(TileCollisionDeviceTest, ClosedHousesHoldOffTheAvatarAndSolidOnesEveryone
     house->doorClosed = false;
     EXPECT_FALSE(ResolveCircleCollision(&test.Avatar(), 5.5f, 0.0f, position, 0.2f, normal, *test.level));
     EXPECT_FLOAT_EQ(house->closedTimer, 0.3f);
-    EXPECT_VEC(test.Avatar().push, 8, 0);
+    EXPECT_VEC(test.Avatar().GetExternalPush(), 8, 0);
 }
 
 TEST(SteeringFieldTest, WallNormalsAndRepulsionPointAwayFromSolidCorners)

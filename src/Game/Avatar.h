@@ -1,0 +1,233 @@
+#pragma once
+// The glowing fish the player steers, the hub of play. The level turns the player's input into
+// orders (a direction and a speed, boost, orbit mode) and creatures and props act on it through
+// its operations. It owns the train of rescued friends and the lists of what rides with it.
+//
+// It swims with inertia in fixed steps of 0.01 s (FixedStepMotion): each step turns the velocity
+// towards the ordered one, moves the circle and resolves it against the walls; the scenes are
+// drawn between the last two steps. Every level holds exactly one.
+
+#include "src/Game/FixedStepMotion.h"
+#include "src/Game/GameObject.h"
+#include "src/Game/SerializableClass.h"
+#include "src/Game/Train.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace Qel {
+class Graphic;
+class ParticleEmitter;
+} // namespace Qel
+
+class Blocker;
+class Creature;
+
+class Avatar : public SerializableClass<Avatar, GameObject> {
+public:
+    static constexpr std::string_view ClassName = "Avatar";
+
+    // The contact radius while nothing orbits it.
+    static constexpr float BodyRadius = 0.23f;
+
+    // An enemy holding on to the avatar.
+    struct LatchedEnemy {
+        Creature* creature = nullptr;
+        Qel::Vector2 startPosition{0.0f, 0.0f};
+        float blend = 1.0f;
+        float angleOffset = 0.0f;
+    };
+
+    Avatar();
+    ~Avatar() override;
+
+    // Orders from the level ------------------------------------------------------------------------
+
+    // The direction to swim in, in degrees; direction input comes from the stick or the keys,
+    // the mouse steers without it. Ignored while dead or shocked.
+    void SetDesiredAngle(float degrees, bool directionInput);
+    float GetDesiredAngle() const { return m_desiredAngle; }
+    // 0..1 of the full speed; the level writes it every frame.
+    void SetDesiredSpeed(float speed);
+    float GetDesiredSpeed() const { return m_desiredSpeed; }
+    // A boost starts: free with friends or during a speed burst, else paid from the energy bar.
+    void RequestBoost();
+    void CancelBoost() { m_boostRequested = false; }
+    bool IsBoostRequested() const { return m_boostRequested; }
+    // Development cheat: releases the far end of the chain and removes it from play.
+    void DiscardFriend();
+    // With friends in the train: flips between chain and ring.
+    void ToggleOrbitMode();
+
+    // Queries --------------------------------------------------------------------------------------
+
+    // The ring's radius while a friend or a defender orbits, else the body's; creatures take it as
+    // the avatar's contact radius.
+    float GetOrbitRadius() const;
+    // The ring's radius while a friend orbits, else the body's.
+    float GetFriendRingRadius() const;
+    // While the ring is formed or a defender circles.
+    bool HasFriends() const;
+    Train& GetTrain() { return m_train; }
+    const Train& GetTrain() const { return m_train; }
+    const Qel::Vector2& GetVelocity() const { return m_velocity; }
+    float GetAngle() const { return m_angle; }
+    // Where the scenes are drawn: between the last two steps.
+    Qel::Vector2 GetDrawnPosition() const { return m_motion.GetDrawnPosition(); }
+    // 0..1 of the boost bar.
+    float GetBoostEnergy() const { return m_boostEnergy; }
+    void SetBoostEnergy(float energy) { m_boostEnergy = std::clamp(energy, 0.0f, 1.0f); }
+    bool IsRushing() const { return m_rushing; }
+    bool IsFinished() const { return m_finished; }
+    bool IsDead() const { return m_dead; }
+    float GetSpeedMultiplier() const { return m_speedMultiplier; }
+    float GetDeathFade() const { return m_deathFade; }
+    float GetTimeSinceEvent() const { return m_timeSinceEvent; }
+    float GetGlowAlpha() const { return m_glowAlpha; }
+    void SetGlowAlpha(float alpha) { m_glowAlpha = alpha; }
+    int GetSpeedLevel() const { return m_speedLevel; }
+    void SetSpeedLevel(int level) { m_speedLevel = level; }
+    int GetWallHitCount() const { return m_wallHitCount; }
+    float GetHurtTimer() const { return m_hurtTimer; }
+    float GetSpeedBurstTimer() const { return m_speedBurstTimer; }
+    void SetSpeedBurstTimer(float seconds) { m_speedBurstTimer = seconds; }
+    float GetTemporaryInvincibility() const { return m_temporaryInvincibilityTimer; }
+    const std::vector<LatchedEnemy>& GetLatchedEnemies() const { return m_latchedEnemies; }
+    Qel::Graphic* GetScene() const { return m_scene.get(); }
+    Qel::Graphic* GetGlowScene() const { return m_glowScene.get(); }
+    Qel::ParticleEmitter* GetTrail() const { return m_trail; }
+    // Friends' houses count their open helper-choice prompts here; while above 0 the orbit order
+    // opens the helper choice instead.
+    int GetHelperStationCount() const { return m_helperStationCount; }
+    void SetHelperStationCount(int count) { m_helperStationCount = count; }
+    const Qel::Vector2& GetStationPoint() const { return m_stationPoint; }
+    void SetStationPoint(const Qel::Vector2& point) { m_stationPoint = point; }
+    bool HasScout() const { return m_hasScout; }
+    bool HasSwimmer() const { return m_hasSwimmer; }
+    bool HasStrongScout() const { return m_hasStrongScout; }
+
+    // What others do to it -------------------------------------------------------------------------
+
+    // Adds to the velocity at once; asked to, a hit on the avatar without orbiting friends costs
+    // a defender.
+    void AddImpulse(float dx, float dy, bool loseDefender);
+    // Takes the velocity's component into the surface (see RemoveNormalComponent).
+    float ClipVelocity(float normalX, float normalY, float factor);
+    // An acceleration for the coming frame (a closed friends' house shoves the avatar off).
+    void AddExternalPush(const Qel::Vector2& acceleration);
+    const Qel::Vector2& GetExternalPush() const { return m_externalPush; }
+    // Hits do no harm for that many seconds; the level grants it after restoring a checkpoint.
+    void SetTemporaryInvincibility(float seconds) { m_temporaryInvincibilityTimer = seconds; }
+    // The last defender flies off the ring, or nothing; the one that left.
+    Creature* LoseDefender();
+    // Frees the avatar from its last latched enemy and from every lure.
+    void ShakeOffEnemies();
+    // Friends and defenders flee, the light goes out, and the level fails.
+    void Die();
+    // The level is won: at once, or after the delay, when the level completes.
+    void FinishLevel(float delay);
+    bool IsHurtOrDead() const { return m_hurtTimer > 0.0f || m_dead; }
+    bool IsHiddenFromEnemies() const { return m_hidden || m_temporaryInvincibilityTimer > 0.0f; }
+    bool IsShocked() const { return m_shockTimer > 0.0f; }
+    bool IsSuperGlowActive() const { return m_superGlowTimer > 0.0f; }
+
+    // Game object ----------------------------------------------------------------------------------
+
+    void SaveFields(StateWriter& writer);
+    void LoadFields(StateReader& reader);
+
+    void Update(float dt) override;
+    void QueueRender(RenderQueue& renderQueue, LightQueue& lightQueue, const Qel::Aabb2& view) override;
+    void DebugDraw() override;
+    void AddedToLevel(Level* level) override;
+    void RemovedFromLevel(Level* level) override;
+    void ForgetObject(GameObject* object) override;
+
+private:
+    // The parts of the frame.
+    void UpdateTimers(float dt);
+    bool UpdateBoost(float dt, bool friendsPresent);
+    float TargetSpeed(float dt, bool boosting, bool friendsPresent);
+    void Turn(float dt);
+    // One fixed step against the walls; reports a crushing blocker.
+    void Step(const Qel::Vector2& targetVelocity, Blocker*& crusher);
+    void OnContact(const Qel::Vector2& normal, bool touchedWall);
+    void UpdateRush();
+    void UpdateSled(bool boosting);
+    void LoseFriendsAtSpeed(float dt);
+    // Released friends flee for a while and cannot be taken back at once.
+    void ReleaseInPanic(Creature* creature, float speedFactor = 1.0f);
+    // In the shock or the slow state the scene shows that state; other animations wait.
+    bool IsInSpecialState() const { return m_shockTimer > 0.0f || m_slowTimer > 0.0f; }
+    // A value that is no number is traced once and becomes zero.
+    float Finite(float value, const char* what);
+    Qel::Vector2 Finite(const Qel::Vector2& value, const char* what);
+
+    Train m_train;
+    std::unique_ptr<Qel::Graphic> m_scene;
+    std::unique_ptr<Qel::Graphic> m_glowScene;
+    std::unique_ptr<Qel::Graphic> m_superGlow;
+    std::unique_ptr<Qel::Graphic> m_invincibility;
+    std::unique_ptr<Qel::Graphic> m_ink;
+    // Children of the avatar scene, when it has them.
+    Qel::ParticleEmitter* m_trail = nullptr;
+    Qel::Graphic* m_sled = nullptr;
+
+    FixedStepMotion m_motion;
+    Qel::Vector2 m_velocity{0.0f, 0.0f};
+    float m_desiredAngle = 0.0f;
+    float m_angle = 0.0f;
+    float m_desiredSpeed = 0.0f;
+    float m_hurtTimer = -1.0f;
+    float m_losingFriends = 0.0f;
+    float m_speedMultiplier = 1.0f;
+    float m_deathFade = 0.0f;
+    float m_boostEnergy = 1.0f;
+    float m_summonPhase = 0.0f;
+    float m_timeSinceEvent = 0.0f;
+    float m_glowAlpha = 1.0f;
+    float m_speedBurstTimer = -1.0f;
+    float m_superGlowTimer = -1.0f;
+    float m_invincibilityTimer = -1.0f;
+    float m_shockTimer = -1.0f;
+    float m_slowTimer = -1.0f;
+    float m_inkTimer = -1.0f;
+    float m_temporaryInvincibilityTimer = -1.0f;
+    float m_finishCountdown = -1.0f;
+    int32_t m_speedLevel = 0;
+    int32_t m_boostKillCount = 0;
+    int32_t m_helperStationCount = 0;
+    Qel::Vector2 m_stationPoint{0.0f, 0.0f};
+    bool m_boostRequested = false;
+    bool m_rushing = false;
+    bool m_boostStarted = false;
+    bool m_superGlowShown = false;
+    bool m_invincibilityShown = false;
+    bool m_shockShown = false;
+    bool m_inkShown = false;
+    bool m_slowShown = false;
+    bool m_slowIsPoison = false;
+    bool m_finished = false;
+    bool m_dead = false;
+    bool m_hasScout = false;
+    bool m_hasSwimmer = false;
+    bool m_hasStrongScout = false;
+    bool m_hidden = false;
+    bool m_firstRenderDone = false;
+    Qel::Vector2 m_externalPush{0.0f, 0.0f};
+    int32_t m_enemyHitCount = 0;
+    float m_enemyHitTimer = 0.0f;
+    int32_t m_wallHitCount = 0;
+    float m_wallHitTimer = 0.0f;
+    float m_wallNormalWindow = 0.0f;
+    Qel::Vector2 m_lastWallNormal{0.0f, 0.0f};
+    float m_friendLossWindow = 0.0f;
+    float m_friendLossPause = 0.0f;
+    std::vector<LatchedEnemy> m_latchedEnemies;
+    // The lures, helpers and defenders riding with the avatar; their classes add to these.
+    std::vector<GameObject*> m_lures;
+    std::vector<GameObject*> m_helpers;
+    std::vector<GameObject*> m_defenders;
+    bool m_nanTraced = false;
+};

@@ -1,0 +1,24 @@
+#include "src/Game/TailAttackedObject.h"
+
+#include "src/Game/StateReader.h"
+#include "src/Game/StateWriter.h"
+
+#include "QelEngine/Common/PropertyInfo.h"
+
+void TailAttackedObject::Register()
+{
+    Qel::AddProperty<TailAttackedObject, float>("Radius", &TailAttackedObject::GetRadius,
+                                                &TailAttackedObject::SetRadius);
+}
+
+void TailAttackedObject::SaveFields(StateWriter& writer)
+{
+    writer.WriteFloat(m_radius);
+}
+
+void TailAttackedObject::LoadFields(StateReader& reader)
+{
+    reader.ReadFloat(m_radius);
+}
+
+QEL_REGISTER_CLASS(TailAttackedObject);
