@@ -9,7 +9,7 @@
 #include "src/Game/Avatar.h"
 #include "src/Game/Blocker.h"
 #include "src/Game/GameScreenHooks.h"
-#include "src/Game/ProgressChainElementHooks.h"
+#include "src/Game/ProgressChainElement.h"
 #include "src/Game/RoamAttractor.h"
 
 #include "QelEngine/Common/ClassInfo.h"
@@ -268,7 +268,7 @@ GameObject* Level::FindProgressElement(int order) const
 {
     GameObject* found = nullptr;
     for (const auto& entry : m_objects)
-        if (auto* element = dynamic_cast<ProgressChainElementHooks*>(entry.item))
+        if (auto* element = dynamic_cast<ProgressChainElement*>(entry.item))
             if (element->GetOrder() == order)
                 found = entry.item;
     return found;
