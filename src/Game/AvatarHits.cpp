@@ -174,9 +174,7 @@ void Avatar::DeliverToHouses()
         return;
     Level* level = GetLevel();
     for (const auto& entry : level->GetHouses()) {
-        auto* house = Qel::DynamicCast<FriendsHouse>(entry.item);
-        if (!house)
-            continue;
+        FriendsHouse* house = entry.item;
         const int needed = house->GetNeeded();
         if (needed <= 0 || m_train.GetFriendCount() < needed ||
             !((house->GetPosition() - GetPosition()).GetSquaredLength() < kDeliveryDistance * kDeliveryDistance))
@@ -190,8 +188,8 @@ void Avatar::DeliverToHouses()
         }
         if (m_train.GetFriendCount() == 0 && house->GetTakeAllFriends()) {
             for (const auto& other : level->GetFriends()) {
-                auto* creature = Qel::DynamicCast<Creature>(other.item);
-                if (creature && !creature->IsInTrain() && !creature->IsCaught() && !creature->GetTargetHouse() &&
+                Creature* creature = other.item;
+                if (!creature->IsInTrain() && !creature->IsCaught() && !creature->GetTargetHouse() &&
                     creature->IsAttached())
                     creature->SendToHouse(house);
             }

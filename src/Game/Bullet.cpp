@@ -2,6 +2,7 @@
 
 #include "src/Common/RenderQueue.h"
 #include "src/Game/Creature.h"
+#include "src/Game/GameScreenHooks.h"
 #include "src/Game/Level.h"
 #include "src/Game/StateReader.h"
 #include "src/Game/StateWriter.h"
@@ -16,6 +17,7 @@ namespace {
 
 // Profile counter of the helper state: enemies converted by bullets.
 constexpr int kBulletConversions = 15;
+constexpr int kBarrageOfBubbles = 8;
 
 } // namespace
 
@@ -44,8 +46,10 @@ void Bullet::Update(float dt)
                 m_bounced = true;
             }
             // OnTailHit may have converted it; a creature stays in the level meanwhile.
-            if (creature && !wasFriend && creature->IsFriend())
-                ++GetLevel()->GetHelperState()[kBulletConversions];
+            if (creature && !wasFriend && creature->IsFriend() &&
+                GetLevel()->GetHelperState()[kBulletConversions]++ >= 100)
+                if (GameScreenHooks* screen = GameScreenHooks::GetRunning())
+                    screen->UnlockAchievement(kBarrageOfBubbles);
             m_target = nullptr;
         }
         SetPosition(GetPosition() + d * (dt * m_speed));

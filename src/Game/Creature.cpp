@@ -6,6 +6,7 @@
 #include "src/Common/SoundManager.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Bullet.h"
+#include "src/Game/GameScreenHooks.h"
 #include "src/Game/Level.h"
 #include "src/Game/Objects/FriendsHouse.h"
 #include "src/Game/SpawnEffect.h"
@@ -37,9 +38,11 @@ constexpr float kHouseReach = 0.1f;
 constexpr float kHouseSwimSpeed = 1.15f;
 // Sweep round a target before the first bullet.
 constexpr float kTailFireSweep = 320.0f;
-// Profile counters of the helper state.
+// Profile counter of the helper state: enemies converted by touch.
 constexpr int kTouchConversions = 14;
-constexpr int kBulletConversions = 15;
+// Achievements.
+constexpr int kThe100Club = 7;
+constexpr int kLariatRoundup = 10;
 
 const char* FreezeItemName(int kind)
 {
@@ -62,6 +65,12 @@ T ListEntry(const std::vector<T>& list, int index)
     if (list.empty())
         return T(0);
     return list[size_t(std::clamp(index, 0, int(list.size()) - 1))];
+}
+
+void UnlockAchievement(int index)
+{
+    if (GameScreenHooks* screen = GameScreenHooks::GetRunning())
+        screen->UnlockAchievement(index);
 }
 
 bool HasStopped(const Qel::Graphic* graphic)
@@ -363,7 +372,10 @@ void Creature::BecomeFriend(int /*bonusScore*/, GameObject* cause, float coinAng
     m_distanceGlow.reset();
     ExecuteTriggerActions();
     DropCoins(cause, coinAngle);
+    // The score popup comes with the level's services.
     level->SetCreatureConverted();
+    if (!m_caught && m_initialRadius >= 1.0f)
+        UnlockAchievement(kLariatRoundup);
 }
 
 void Creature::BecomeFriendAtAngle(float angle, int bonusScore)
@@ -407,9 +419,11 @@ void Creature::RemovedFromLevel(Level* level)
 
 void Creature::BecomeTriggerTarget(GameObject* /*trigger*/)
 {
+    // Counted at once; a target already out of the level joins its list when it comes back.
     if (!m_activated) {
         m_activated = true;
-        AddToHelperTargets(nullptr);
+        if (IsInLevel())
+            AddToHelperTargets(nullptr);
     }
     Deactivate();
 }
@@ -563,7 +577,8 @@ void Creature::TouchAvatar(Avatar& avatar)
         // The speed-burst combo bonus comes with the avatar's combos.
         BecomeFriendAtAngle(std::atan2(n.y, n.x) + std::numbers::pi_v<float>, 0);
         Level::HelperState& counters = GetLevel()->GetHelperState();
-        ++counters[kTouchConversions];
+        if (counters[kTouchConversions]++ >= 100)
+            UnlockAchievement(kThe100Club);
         return;
     }
     if (!IsCoolingDown()) {
@@ -603,13 +618,12 @@ void Creature::UpdateTailAttack()
         }
     };
     for (const auto& entry : level->GetEnemies()) {
-        auto* enemy = static_cast<Creature*>(entry.item);
+        Creature* enemy = entry.item;
         if (!enemy->m_inTrain && enemy->CanBeTailAttacked())
             consider(enemy);
     }
     for (const auto& entry : level->GetTailAttackTargets())
-        if (auto* target = Qel::DynamicCast<TailAttackedObject>(entry.item))
-            consider(target);
+        consider(entry.item);
     UpdateTailRecord(m_negativeSide, winners[0], false);
     UpdateTailRecord(m_positiveSide, winners[1], true);
 }

@@ -8,6 +8,8 @@
 #include "src/Common/TileGrid.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Blocker.h"
+#include "src/Game/Creature.h"
+#include "src/Game/Objects/FriendsHouse.h"
 #include "src/Game/GameScreenHooks.h"
 #include "src/Game/ProgressChainElement.h"
 #include "src/Game/RoamAttractor.h"

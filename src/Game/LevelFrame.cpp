@@ -303,16 +303,14 @@ void Level::UpdateLineOfSight()
     if (!m_avatar)
         return;
     const Vector2 avatar = m_avatar->GetPosition();
-    auto serve = [&](Qel::DefaultCollection<GameObject>& list, int32_t& index) {
+    auto serve = [&](Qel::DefaultCollection<Creature>& list, int32_t& index) {
         if (list.IsEmpty())
             return;
         if (index < 0 || uint32_t(index) >= list.GetCount())
             index = 0;
-        GameObject* creature = list.Get(uint32_t(index));
-        if (auto* hooks = dynamic_cast<Creature*>(creature)) {
-            const Vector2 from = creature->GetPosition();
-            hooks->SetSummonable(!MovementBlockedByGrid(from.x, from.y, avatar.x, avatar.y, *this));
-        }
+        Creature* creature = list.Get(uint32_t(index));
+        const Vector2 from = creature->GetPosition();
+        creature->SetSummonable(!MovementBlockedByGrid(from.x, from.y, avatar.x, avatar.y, *this));
         ++index;
     };
     serve(m_enemies, m_enemyIndex);

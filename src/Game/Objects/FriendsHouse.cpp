@@ -1,5 +1,6 @@
 #include "src/Game/Objects/FriendsHouse.h"
 
+#include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Game/Avatar.h"
@@ -25,8 +26,16 @@ namespace {
 
 constexpr float kDrawExtent = 1.5f;
 constexpr int kLastSound = 14;
-// The nearest bubble wall is looked for within this squared distance.
-constexpr float kWallSearchReach = 250000.0f;
+// Helper-state counter: friends brought into houses; its achievements.
+constexpr int kFriendsBroughtHome = 11;
+constexpr int kMrPopular = 24;
+constexpr int kCrowdControl = 18;
+// The helper levels in the helper state, -1 while locked.
+constexpr int kFirstHelperLevel = 3;
+constexpr int kLastHelperLevel = 10;
+// The helper-choice prompt opens after the avatar has stayed this long at a filled house.
+constexpr float kStationDelay = 1.5f;
+constexpr float kStationDistance = 1.0f;
 
 } // namespace
 
@@ -64,7 +73,7 @@ void FriendsHouse::Update(float dt)
             m_door->PlayMarker(closed ? "CloseDoor" : "OpenDoor");
         }
     }
-    // The helper-choice prompt at a filled house comes with the helpers.
+    UpdateHelperStation(dt);
     if (m_doorClosed) {
         m_closedTimer -= dt;
         if (m_closedTimer <= 0.0f)
@@ -74,13 +83,11 @@ void FriendsHouse::Update(float dt)
     }
 }
 
-void FriendsHouse::TakeFriend(Creature* arrivingFriend)
+void FriendsHouse::TakeFriend(Creature* /*arrivingFriend*/)
 {
     Level* level = GetLevel();
-    const int score = g_vars.BringFriendScore + 10 * m_scoreCounter;
+    // Each friend scores a little more; the popup comes with the level's services.
     ++m_scoreCounter;
-    (void)arrivingFriend;
-    (void)score;
     m_soundIndex = std::min(m_soundIndex + 1, kLastSound);
     PlaySound(Qel::Sprintf("Data\\Sound\\Indahouse\\Indahouse%d.ogg", m_soundIndex), 0.5f);
     ++m_friendsDelivered;
@@ -92,7 +99,65 @@ void FriendsHouse::TakeFriend(Creature* arrivingFriend)
             ExecuteTriggerActions();
         }
     }
-    (void)level;
+    const int broughtHome = ++level->GetHelperState()[kFriendsBroughtHome];
+    if (GameScreenHooks* screen = GameScreenHooks::GetRunning()) {
+        if (broughtHome >= 50)
+            screen->UnlockAchievement(kMrPopular);
+        if (broughtHome >= 500)
+            screen->UnlockAchievement(kCrowdControl);
+    }
+}
+
+int FriendsHouse::GetScore(int scoreCounter)
+{
+    return g_vars.BringFriendScore + 10 * scoreCounter;
+}
+
+void FriendsHouse::UpdateHelperStation(float dt)
+{
+    Level* level = GetLevel();
+    Avatar* avatar = level->GetAvatar();
+    const Level::HelperState& helpers = level->GetHelperState();
+    const bool anyUnlocked = std::any_of(helpers.begin() + kFirstHelperLevel, helpers.begin() + kLastHelperLevel + 1,
+                                         [](int32_t helperLevel) { return helperLevel >= 0; });
+    const bool due = anyUnlocked && m_filled && avatar && IsWithinDistance(*avatar, kStationDistance);
+    if (!due) {
+        m_chooseHelperTimer = 0.0f;
+        CloseHelperStation();
+        return;
+    }
+    if (!m_stationAvatar) {
+        m_chooseHelperTimer += dt;
+        if (m_chooseHelperTimer > kStationDelay) {
+            m_stationAvatar = avatar;
+            if (Qel::Actor* prompt = m_scene->FindChild("ChooseHelper", true)) {
+                if (Qel::Actor* controller = prompt->FindChild("ControllerType", true))
+                    controller->PlayMarker(level->IsMouseSteering() ? "Mouse" : "Joystick");
+                prompt->PlayMarker("Show");
+            }
+            avatar->SetHelperStationCount(avatar->GetHelperStationCount() + 1);
+        }
+    }
+    if (m_stationAvatar)
+        if (auto* controller = Qel::DynamicCast<Qel::Graphic>(m_scene->FindChild("ControllerType", true)))
+            m_stationAvatar->SetStationPoint(GetGraphicCenter(*controller));
+}
+
+void FriendsHouse::CloseHelperStation()
+{
+    if (!m_stationAvatar)
+        return;
+    if (Qel::Actor* prompt = m_scene->FindChild("ChooseHelper", true))
+        prompt->PlayMarker("Hide");
+    m_stationAvatar->SetHelperStationCount(m_stationAvatar->GetHelperStationCount() - 1);
+    m_stationAvatar = nullptr;
+}
+
+void FriendsHouse::ForgetObject(GameObject* object)
+{
+    if (object == m_stationAvatar)
+        m_stationAvatar = nullptr;
+    ProgressChainElement::ForgetObject(object);
 }
 
 GameObject* FriendsHouse::FindBubbleWall() const

@@ -51,6 +51,10 @@ public:
     int GetSoundIndex() const { return m_soundIndex; }
     Qel::Graphic* GetScene() const { return m_scene.get(); }
 
+    // What the friend that arrives after that many others scores.
+    static int GetScore(int scoreCounter);
+    // The avatar its helper-choice prompt is open for, or null.
+    Avatar* GetStationAvatar() const { return m_stationAvatar; }
     // A friend sent here arrived; it removes itself right after.
     void TakeFriend(Creature* arrivingFriend);
     // The bubble wall this house opens, or null (with a warning).
@@ -66,6 +70,7 @@ public:
     void DebugDraw() override;
     void AddedToLevel(Level* level) override;
     void RemovedFromLevel(Level* level) override;
+    void ForgetObject(GameObject* object) override;
     void OnHelpersChanged(Avatar* avatar) override;
     bool IsCompleted() const override { return m_filled; }
     void ShowHudIcon(float screenX, float screenY, float alpha) override;
@@ -80,6 +85,9 @@ protected:
 private:
     // Friends in the avatar's train, 0 without an avatar.
     int FriendsWithAvatar() const;
+    // The helper-choice prompt of a filled house, for an avatar that stays at it.
+    void UpdateHelperStation(float dt);
+    void CloseHelperStation();
 
     int32_t m_count = 1;
     bool m_takeAllFriends = false;
@@ -94,4 +102,6 @@ private:
     int m_soundIndex = 0;
     int m_counterShown = -1;
     bool m_avatarHasScout = false;
+    float m_chooseHelperTimer = 0.0f;
+    Avatar* m_stationAvatar = nullptr;
 };
