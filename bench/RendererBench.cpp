@@ -11,6 +11,7 @@
 #include "QelEngine/PyraSources/Platforms/Win32/Win32DX8Renderer.h"
 
 #include "Host/Gpu/BatchingDevice.h"
+#include "Host/Os/SystemAllocation.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
@@ -122,11 +123,13 @@ private:
     std::unique_ptr<Host::Gpu::Texture> m_texture;
 };
 
-// The same quads straight through OpenGL: own framebuffer, shader, buffer and textures.
+// The same quads straight through OpenGL: own framebuffer, shader, buffer and textures. Its calls
+// into the driver are marked as the device's are, so what the driver allocates stays its own.
 class RawGl {
 public:
     RawGl()
     {
+        const Host::Os::SystemAllocationScope driver;
         const char* vs = R"(#version 330 core
 layout(location = 0) in vec2 aPos; layout(location = 1) in vec4 aColour; layout(location = 2) in vec2 aUv;
 out vec4 vColour; out vec2 vUv;
@@ -177,6 +180,7 @@ void main() { oColour = texture(uTexture, vUv) * vColour; })";
 
     ~RawGl()
     {
+        const Host::Os::SystemAllocationScope driver;
         glDeleteTextures(TextureCount + 1, m_textures);
         glDeleteBuffers(1, &m_buffer);
         glDeleteVertexArrays(1, &m_vao);
@@ -188,6 +192,7 @@ void main() { oColour = texture(uTexture, vUv) * vColour; })";
     // One draw call per quad (a fan of four), as the renderer makes them; or all quads in one.
     void Frame(const std::vector<Quad>& quads, bool oneDraw, std::chrono::steady_clock::time_point& submitted)
     {
+        const Host::Os::SystemAllocationScope driver;
         Bind();
         int texture = -1;
         if (oneDraw) {

@@ -1,5 +1,7 @@
 #include "Host/Audio/WavDecoder.h"
 
+#include "Host/Os/Bytes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -8,8 +10,8 @@ namespace Host::Audio {
 
 namespace {
 
-uint32_t U32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+using Host::Os::LoadLE16;
+using Host::Os::LoadLE32;
 
 bool ReadExact(FileSource& file, void* buffer, uint32_t size)
 {
@@ -39,18 +41,18 @@ Result WavDecoder::Open(std::unique_ptr<FileSource> file, std::unique_ptr<Decode
         uint8_t chunk[8];
         if (!ReadExact(*file, chunk, 8))
             return Result::Format;
-        const uint32_t size = U32(chunk + 4);
+        const uint32_t size = LoadLE32(chunk + 4);
         const uint64_t body = file->Position();
         if (std::memcmp(chunk, "fmt ", 4) == 0) {
             uint8_t fmt[40] = {};
             if (size < 16 || !ReadExact(*file, fmt, std::min<uint32_t>(size, sizeof fmt)))
                 return Result::Format;
-            format = U16(fmt);
-            channels = U16(fmt + 2);
-            rate = U32(fmt + 4);
-            bits = U16(fmt + 14);
+            format = LoadLE16(fmt);
+            channels = LoadLE16(fmt + 2);
+            rate = LoadLE32(fmt + 4);
+            bits = LoadLE16(fmt + 14);
             if (format == 0xFFFE && size >= 26)
-                format = U16(fmt + 24); // the sub-format's first two bytes carry the plain format tag
+                format = LoadLE16(fmt + 24); // the sub-format's first two bytes carry the plain format tag
             haveFormat = true;
         } else if (std::memcmp(chunk, "data", 4) == 0) {
             if (!haveFormat)
@@ -93,15 +95,13 @@ int WavDecoder::Read(int16_t* out, int frames)
     for (int i = 0; i < done * m_channels; ++i) {
         switch (m_bits) {
         case 8: out[i] = static_cast<int16_t>((p[0] - 128) * 256); p += 1; break;
-        case 16: out[i] = static_cast<int16_t>(U16(p)); p += 2; break;
-        case 24: out[i] = static_cast<int16_t>(U16(p + 1)); p += 3; break;
+        case 16: out[i] = static_cast<int16_t>(LoadLE16(p)); p += 2; break;
+        case 24: out[i] = static_cast<int16_t>(LoadLE16(p + 1)); p += 3; break;
         default:
             if (m_float) {
-                float value;
-                std::memcpy(&value, p, 4);
-                out[i] = FromFloat(value);
+                out[i] = FromFloat(Host::Os::LoadLEFloat(p));
             } else {
-                out[i] = static_cast<int16_t>(U16(p + 2));
+                out[i] = static_cast<int16_t>(LoadLE16(p + 2));
             }
             p += 4;
         }

@@ -8,6 +8,8 @@
 #include "Host/Gpu/Matrix.h"
 #include "Host/Gpu/SurfaceHost.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -87,6 +89,12 @@ public:
     virtual Format GetFormat() const = 0;
     virtual bool IsRenderTarget() const = 0;
 };
+
+// Levels of a full mip chain of a texture of that size: halving down to 1 x 1.
+constexpr int FullMipChain(int width, int height)
+{
+    return int(std::bit_width(unsigned(std::max({width, height, 1}))));
+}
 
 class Device {
 public:

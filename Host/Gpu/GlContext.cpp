@@ -1,5 +1,7 @@
 #include "Host/Gpu/GlContext.h"
 
+#include "Host/Os/SystemAllocation.h"
+
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <SDL2/SDL.h>
@@ -9,6 +11,10 @@
 namespace Host::Gpu {
 
 namespace {
+
+// Marks the calls into the driver (and the window system's GL layer that loads it): what it
+// allocates through operator new is its own.
+using DriverCalls = Os::SystemAllocationScope;
 
 constexpr EGLint ContextAttributes[] = {
     EGL_CONTEXT_MAJOR_VERSION, 3,
@@ -35,6 +41,7 @@ class EglContext final : public GlContext {
 public:
     bool Open(std::string& error)
     {
+        const DriverCalls driver;
         const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
         if (!HasExtension(clientExtensions, "EGL_MESA_platform_surfaceless")) {
             error = "EGL has no surfaceless platform";
@@ -73,6 +80,7 @@ public:
     {
         if (m_display == EGL_NO_DISPLAY)
             return;
+        const DriverCalls driver;
         Release();
         if (m_context != EGL_NO_CONTEXT)
             eglDestroyContext(m_display, m_context);
@@ -83,8 +91,16 @@ public:
     }
 
     bool IsHeadless() const override { return true; }
-    bool MakeCurrent() override { return eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context); }
-    void Release() override { eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT); }
+    bool MakeCurrent() override
+    {
+        const DriverCalls driver;
+        return eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context);
+    }
+    void Release() override
+    {
+        const DriverCalls driver;
+        eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
 
     bool CanPresentToWindows() const override { return false; }
     bool BeginWindowFrame(void*, int&, int&) override { return false; }
@@ -99,6 +115,7 @@ class SdlContext final : public GlContext {
 public:
     bool Open(SDL_Window* window, std::string& error)
     {
+        const DriverCalls driver;
         // A reference on the GL library that is never given back: it stays loaded even when the
         // window goes first, and unloading the driver would lose what its threads hold (as with
         // the EGL display above).
@@ -126,20 +143,30 @@ public:
     ~SdlContext() override
     {
         if (m_context) {
+            const DriverCalls driver;
             Release();
             SDL_GL_DeleteContext(m_context);
         }
     }
 
     bool IsHeadless() const override { return false; }
-    bool MakeCurrent() override { return SDL_GL_MakeCurrent(m_window, m_context) == 0; }
-    void Release() override { SDL_GL_MakeCurrent(m_window, nullptr); }
+    bool MakeCurrent() override
+    {
+        const DriverCalls driver;
+        return SDL_GL_MakeCurrent(m_window, m_context) == 0;
+    }
+    void Release() override
+    {
+        const DriverCalls driver;
+        SDL_GL_MakeCurrent(m_window, nullptr);
+    }
 
     bool CanPresentToWindows() const override { return true; }
 
     bool BeginWindowFrame(void* sdlWindow, int& width, int& height) override
     {
         auto* window = static_cast<SDL_Window*>(sdlWindow);
+        const DriverCalls driver;
         if (SDL_GL_MakeCurrent(window, m_context) != 0)
             return false;
         SDL_GL_GetDrawableSize(window, &width, &height);
@@ -149,6 +176,7 @@ public:
     void EndWindowFrame(void* sdlWindow) override
     {
         auto* window = static_cast<SDL_Window*>(sdlWindow);
+        const DriverCalls driver;
         SDL_GL_SwapWindow(window);
         if (window != m_window)
             SDL_GL_MakeCurrent(m_window, m_context);

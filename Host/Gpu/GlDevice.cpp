@@ -1,13 +1,13 @@
 #include "Host/Gpu/GlDevice.h"
 
 #include "Host/Os/Geometry.h"
+#include "Host/Os/SystemAllocation.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
@@ -16,6 +16,9 @@
 namespace Host::Gpu {
 
 namespace {
+
+// Marks the calls into the driver: what it allocates through operator new is its own.
+using DriverCalls = Os::SystemAllocationScope;
 
 // Room for two of the largest batches before the buffer is orphaned.
 constexpr size_t RingBytes = 2 * BatchingDevice::MaxBatchBytes;
@@ -120,11 +123,6 @@ int LevelSize(int size, int level)
     return std::max(1, size >> level);
 }
 
-int FullChain(int width, int height)
-{
-    return std::bit_width(unsigned(std::max(width, height)));
-}
-
 GLuint Compile(GLenum kind, std::initializer_list<const char*> sources, std::string& error)
 {
     GLuint shader = glCreateShader(kind);
@@ -177,6 +175,7 @@ struct GlCore {
 
 bool GlCore::Make(std::string& error)
 {
+    const DriverCalls driver;
     GLuint vs = Compile(GL_VERTEX_SHADER, {VertexShader}, error);
     if (!vs)
         return false;
@@ -250,6 +249,7 @@ GlCore::~GlCore()
 {
     if (!context)
         return;
+    const DriverCalls driver;
     for (GlProgram& program : programs)
         glDeleteProgram(program.name);
     glDeleteBuffers(1, &ring);
@@ -300,6 +300,7 @@ public:
         if (!m_shared->device)
             return;
         m_shared->device->Forget(this);
+        const DriverCalls driver;
         glDeleteFramebuffers(1, &m_framebuffer);
         glDeleteRenderbuffers(1, &m_renderbuffer);
     }
@@ -323,6 +324,7 @@ GlTexture::~GlTexture()
     if (!m_shared->device)
         return;
     m_shared->device->Forget(this);
+    const DriverCalls driver;
     glDeleteTextures(1, &m_name);
 }
 
@@ -340,6 +342,8 @@ std::unique_ptr<GlDevice> GlDevice::Open(SurfaceHost* focus, std::string& error)
             (void)core.release(); // unusable, and without its context it cannot be deleted
     }
     if (!core) {
+        // The core goes with the driver's own state: a headless one is kept for the process.
+        const DriverCalls driver;
         core = std::make_unique<GlCore>();
         core->context = window ? GlContext::OpenForWindow(window, error) : GlContext::OpenHeadless(error);
         if (!core->context || !core->Make(error))
@@ -349,7 +353,10 @@ std::unique_ptr<GlDevice> GlDevice::Open(SurfaceHost* focus, std::string& error)
     device->m_core = std::move(core);
     device->m_shared = std::make_shared<GlShared>();
     device->m_shared->device = device.get();
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &device->m_maxTextureSize);
+    {
+        const DriverCalls driver;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &device->m_maxTextureSize);
+    }
     device->RestoreDefaults();
     g_deviceOpen = true;
     return device;
@@ -360,6 +367,7 @@ GlDevice::~GlDevice()
     if (!m_shared)
         return;
     // Textures and surfaces that outlive the device give their GL objects back now.
+    const DriverCalls driver;
     for (GlSurface* surface : m_shared->surfaces) {
         glDeleteFramebuffers(1, &surface->m_framebuffer);
         glDeleteRenderbuffers(1, &surface->m_renderbuffer);
@@ -388,11 +396,14 @@ std::unique_ptr<Texture> GlDevice::NewTexture(int width, int height, int levels,
 {
     if (width < 1 || height < 1 || width > m_maxTextureSize || height > m_maxTextureSize)
         return nullptr;
-    if (levels < 1 || levels > FullChain(width, height))
+    if (levels < 1 || levels > FullMipChain(width, height))
         return nullptr;
     if (renderTarget && (levels != 1 || format != Format::BGRA8))
         return nullptr;
     auto texture = std::make_unique<GlTexture>(m_shared, width, height, levels, format, renderTarget);
+    if (renderTarget)
+        texture->m_surface = std::make_unique<GlSurface>(m_shared, width, height, nullptr);
+    const DriverCalls driver;
     FormatInfo info = InfoOf(format);
     glGenTextures(1, &texture->m_name);
     glActiveTexture(GL_TEXTURE0);
@@ -406,8 +417,7 @@ std::unique_ptr<Texture> GlDevice::NewTexture(int width, int height, int levels,
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
-    if (renderTarget) {
-        auto surface = std::make_unique<GlSurface>(m_shared, width, height, nullptr);
+    if (GlSurface* surface = texture->m_surface.get()) {
         glGenFramebuffers(1, &surface->m_framebuffer);
         glBindFramebuffer(GL_FRAMEBUFFER, surface->m_framebuffer);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->m_name, 0);
@@ -415,7 +425,6 @@ std::unique_ptr<Texture> GlDevice::NewTexture(int width, int height, int levels,
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);
-        texture->m_surface = std::move(surface);
     }
     return texture;
 }
@@ -432,6 +441,7 @@ bool GlDevice::Upload(Texture& texture, int level, const Rect& rect, const void*
     if (pitch < rect.width * info.bytes || pitch % info.bytes != 0)
         return false;
     Flush(); // draws gathered so far see the texture as it was
+    const DriverCalls driver;
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, t.m_name);
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
@@ -450,6 +460,7 @@ void GlDevice::BuildMipChain(Texture& texture)
     if (t.m_levels < 2)
         return;
     Flush();
+    const DriverCalls driver;
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, t.m_name);
     glGenerateMipmap(GL_TEXTURE_2D);
@@ -460,6 +471,7 @@ std::unique_ptr<Surface> GlDevice::NewWindowSurface(SurfaceHost& host, int width
     if (width < 1 || height < 1 || width > m_maxTextureSize || height > m_maxTextureSize)
         return nullptr;
     auto surface = std::make_unique<GlSurface>(m_shared, width, height, &host);
+    const DriverCalls driver;
     glGenRenderbuffers(1, &surface->m_renderbuffer);
     glBindRenderbuffer(GL_RENDERBUFFER, surface->m_renderbuffer);
     glRenderbufferStorage(GL_RENDERBUFFER, alpha ? GL_RGBA8 : GL_RGB8, width, height);
@@ -503,6 +515,7 @@ void GlDevice::Clear(uint32_t argb)
     Flush();
     if (!m_target)
         return;
+    const DriverCalls driver;
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_target->m_framebuffer);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glEnable(GL_SCISSOR_TEST);
@@ -521,6 +534,7 @@ void GlDevice::BlitToWindow(GlSurface& surface, void* window)
     // Letterboxed as the window maps its pointer positions: top-left origin, centred.
     Os::Rect box = Os::Letterbox(surface.m_width, surface.m_height, width, height);
     int w = box.width, h = box.height, x = box.x, y = height - box.y - box.height;
+    const DriverCalls driver;
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, surface.m_framebuffer);
     glDisable(GL_SCISSOR_TEST);
@@ -559,6 +573,7 @@ std::vector<uint32_t> GlDevice::Read(Surface& surface)
     Flush();
     auto& s = static_cast<GlSurface&>(surface);
     std::vector<uint32_t> pixels(size_t(s.m_width) * size_t(s.m_height));
+    const DriverCalls driver;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, s.m_framebuffer);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
@@ -617,6 +632,7 @@ void GlDevice::Submit(const DrawState& state, Topology topology, Layout layout, 
     size_t bytes = stride * size_t(count);
     if (bytes > RingBytes)
         return;
+    const DriverCalls driver;
     ApplyDrawState(state, layout);
     size_t offset = (m_core->ringPosition + stride - 1) / stride * stride;
     if (offset + bytes > RingBytes) {

@@ -128,19 +128,24 @@ void* ThreadHandle::Trampoline(void* self)
         run = s.gate == Gate::Running;
     }
     // Runs when the entry returns and when the thread ends by unwinding, after every frame of the
-    // entry is gone, so a waiter may free what the entry used.
+    // entry is gone, so a waiter may free what the entry used. The thread lets go of its reference
+    // in the same step as it tells that it has finished, so a waiter that saw the end holds the
+    // handle without it: its release frees the handle there and then (unless the thread held the
+    // last reference, and frees it itself).
     struct Finish {
         ThreadHandle* handle;
         ~Finish()
         {
             State& s = *handle->m_state;
-            {
-                std::lock_guard lock(s.mutex);
-                s.finalCpuSeconds = ClockSeconds(CLOCK_THREAD_CPUTIME_ID);
-                s.finished = true;
-                s.changed.notify_all();
+            std::unique_lock lock(s.mutex);
+            s.finalCpuSeconds = ClockSeconds(CLOCK_THREAD_CPUTIME_ID);
+            s.finished = true;
+            if (s.refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                lock.unlock();
+                delete handle;
+                return;
             }
-            handle->Release();
+            s.changed.notify_all();
         }
     } finish{handle};
     if (run)
@@ -218,7 +223,14 @@ void ThreadHandle::AddRef()
 
 void ThreadHandle::Release()
 {
-    if (m_state->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    // Under the lock: the ending thread drops its reference inside it, and must be done with the
+    // state before another release may free it.
+    bool last;
+    {
+        std::lock_guard lock(m_state->mutex);
+        last = m_state->refs.fetch_sub(1, std::memory_order_acq_rel) == 1;
+    }
+    if (last)
         delete this;
 }
 

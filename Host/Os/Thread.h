@@ -15,7 +15,7 @@ ThreadId CurrentThreadId();
 
 // A thread started by the host, or the handle of an existing thread opened with OpenCurrent.
 // Reference counted: the creator's reference is dropped with Release; a started thread holds
-// its own until it has left its entry function.
+// its own until it has left its entry function, and has dropped it once WaitFinished returns.
 class ThreadHandle {
 public:
     using Entry = void (*)(void* arg);

@@ -2,6 +2,7 @@
 
 #include "Host/Os/Displays.h"
 #include "Host/Os/SdlVideo.h"
+#include "Host/Os/SystemAllocation.h"
 
 #include <SDL2/SDL.h>
 
@@ -13,13 +14,9 @@ namespace Host::Os {
 
 namespace {
 
-// Never destroyed: a window may outlive the exit-time destruction of statics made after it (the
-// application that owns the render window is destroyed at exit, in any order with this list).
-std::vector<Window*>& Registry()
-{
-    static auto* windows = new std::vector<Window*>;
-    return *windows;
-}
+// The SDL window's data entry that leads back to its Window: SDL keeps the link, so it holds for
+// as long as both exist, whatever the order of the exit-time destruction of statics.
+constexpr const char* OwnerKey = "Host::Os::Window";
 
 } // namespace
 
@@ -42,16 +39,21 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
     if (!options.framed)
         flags |= SDL_WINDOW_BORDERLESS;
     // The graphics layer presents into the window through OpenGL; without GL support the window still
-    // serves input and placement.
-    SDL_Window* native = SDL_CreateWindow(options.title.c_str(), c.x, c.y, c.width, c.height, flags | SDL_WINDOW_OPENGL);
-    if (native) {
-        // The first GL window takes a reference on the GL library that is never given back, so the
-        // driver it loaded stays for the process even when every window is gone: unloading it
-        // would lose what the driver holds.
-        static const bool keepGlLibrary = SDL_GL_LoadLibrary(nullptr) == 0;
-        (void)keepGlLibrary;
-    } else {
-        native = SDL_CreateWindow(options.title.c_str(), c.x, c.y, c.width, c.height, flags);
+    // serves input and placement. Making a GL window loads the GL driver: what the driver allocates
+    // through operator new is its own.
+    SDL_Window* native = nullptr;
+    {
+        const SystemAllocationScope driver;
+        native = SDL_CreateWindow(options.title.c_str(), c.x, c.y, c.width, c.height, flags | SDL_WINDOW_OPENGL);
+        if (native) {
+            // The first GL window takes a reference on the GL library that is never given back, so
+            // the driver it loaded stays for the process even when every window is gone: unloading
+            // it would lose what the driver holds.
+            static const bool keepGlLibrary = SDL_GL_LoadLibrary(nullptr) == 0;
+            (void)keepGlLibrary;
+        } else {
+            native = SDL_CreateWindow(options.title.c_str(), c.x, c.y, c.width, c.height, flags);
+        }
     }
     if (!native) {
         if (error)
@@ -72,25 +74,22 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
 
 Window::Window(SDL_Window* window) : m_window(window), m_id(SDL_GetWindowID(window))
 {
-    Registry().push_back(this);
+    SDL_SetWindowData(m_window, OwnerKey, this);
 }
 
 Window::~Window()
 {
-    auto& r = Registry();
-    r.erase(std::remove(r.begin(), r.end(), this), r.end());
+    SDL_SetWindowData(m_window, OwnerKey, nullptr);
     if (m_confined)
         SDL_SetWindowGrab(m_window, SDL_FALSE);
+    const SystemAllocationScope driver;
     SDL_DestroyWindow(m_window);
 }
 
 Window* Window::FromId(uint32_t id)
 {
-    for (Window* w : Registry()) {
-        if (w->m_id == id)
-            return w;
-    }
-    return nullptr;
+    SDL_Window* native = SDL_GetWindowFromID(id);
+    return native ? static_cast<Window*>(SDL_GetWindowData(native, OwnerKey)) : nullptr;
 }
 
 void Window::SetTitle(const std::string& title)

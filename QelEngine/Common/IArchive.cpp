@@ -1,6 +1,6 @@
 #include "QelEngine/Common/IArchive.h"
 
-#include "QelEngine/Common/Log.h"
+#include "QelEngine/Common/ArchiveError.h"
 
 namespace Qel {
 
@@ -8,7 +8,7 @@ void IArchive::ExpectFieldName(const std::string& name)
 {
     const std::string read = ReadFieldName();
     if (read != name)
-        QEL_PANIC(DescribeError("Unexpected field name: " + read));
+        QEL_FAIL_ARCHIVE_READ(DescribeError("Unexpected field name: " + read));
 }
 
 void IArchive::ReadIntPair(int32_t& x, int32_t& y)

@@ -45,7 +45,8 @@ public:
     // Appends where the reader stands (archive name, line) to a message about bad content.
     virtual std::string DescribeError(const std::string& message) = 0;
 
-    // Reads the next field name; any other name than the expected one is fatal.
+    // Reads the next field name; any other name than the expected one is bad content
+    // (ArchiveError.h).
     void ExpectFieldName(const std::string& name);
 
     // Compact lists of two ints and three floats: BeginCollection, then each value between

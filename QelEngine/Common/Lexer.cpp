@@ -1,5 +1,6 @@
 #include "QelEngine/Common/Lexer.h"
 
+#include "QelEngine/Common/ArchiveError.h"
 #include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/Stream.h"
 #include "QelEngine/Common/StringUtils.h"
@@ -740,7 +741,7 @@ void SetLexerWindowSize(int32_t bytes)
 
 void Lexer::SyntaxError(const std::string& message)
 {
-    QEL_PANIC(FormatSyntaxError(message));
+    QEL_FAIL_ARCHIVE_READ(FormatSyntaxError(message));
 }
 
 void Lexer::Fail(const char* message)

@@ -7,7 +7,8 @@
 // ReleaseStream (and the destructor) hands it back, positioned where the lexer stands. A caller
 // that reads, moves or writes the stream between tokens releases it first; the next lexer
 // operation then starts from wherever the stream stands.
-// Every syntax error is fatal (a panic naming the line); there is no partial result.
+// Every syntax error is fatal (a panic naming the line; thrown instead inside a
+// RecoverableArchiveErrors scope); there is no partial result.
 
 #include <bit>
 #include <cstdint>

@@ -13,6 +13,8 @@
 #include <atomic>
 #include <bit>
 #include <cinttypes>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 
 namespace Qel {
@@ -35,6 +37,8 @@ constinit MemoryArena* g_arenas[2] = {nullptr, nullptr};
 constinit MemoryHeap* g_defaultHeap = nullptr;
 constinit MemoryHeap* g_safeHeap = nullptr;
 constinit MemoryHeap* g_crtHeap = nullptr;
+// Blocks operator new took from the C library's allocator for calls into foreign libraries.
+constinit std::atomic<int64_t> g_systemBlocks{0};
 // While this thread logs one of the manager's errors, its default heap is "SafeHeap".
 constinit thread_local MemoryHeap* t_defaultHeapOverride = nullptr;
 
@@ -504,6 +508,47 @@ void CachedInHeap(const MemoryHeap* heap, uint64_t& bytes, uint32_t& blocks)
 bool IsCachedBlock(const void* pointer, size_t usableSize)
 {
     return usableSize >= 16 && g_cacheKey && static_cast<const uint64_t*>(pointer)[1] == g_cacheKey;
+}
+
+void* AllocateFromSystem(size_t size, size_t alignment)
+{
+    void* p = nullptr;
+    if (alignment <= alignof(std::max_align_t))
+        p = std::malloc(size);
+    else if (posix_memalign(&p, alignment, size) != 0)
+        p = nullptr;
+    if (p)
+        g_systemBlocks.fetch_add(1, std::memory_order_relaxed);
+    return p;
+}
+
+// Whether pointer lies in an arena that holds heaps: the process's own, or one that stands in for it.
+bool InAnyArena(const void* pointer)
+{
+    LockScope lock;
+    for (const MemoryArena* arena : g_arenas)
+        if (arena && arena->Contains(pointer))
+            return true;
+    return false;
+}
+
+void DeallocateFromOperatorDelete(void* pointer)
+{
+    // Arenas are reserved ranges that the C library's allocator never hands out from. Nearly every
+    // block lies in the process's arena, which two comparisons tell; only what lies outside it
+    // pays for the lock.
+    if (pointer && !g_arena.Contains(pointer) && g_systemBlocks.load(std::memory_order_relaxed) > 0 &&
+        !InAnyArena(pointer)) {
+        g_systemBlocks.fetch_sub(1, std::memory_order_relaxed);
+        std::free(pointer);
+        return;
+    }
+    MemoryManager::Deallocate(pointer);
+}
+
+int64_t SystemBlocksOut()
+{
+    return g_systemBlocks.load(std::memory_order_relaxed);
 }
 
 void LogMemoryError(const char* text)

@@ -71,6 +71,15 @@ void EnsureMemorySystem();
 void SetMemoryArena(int slot, MemoryArena* arena);
 // The report lines of every block; exposed so the exit report can be driven by tests.
 void ExitTimeMemoryReport();
+
+// operator new inside a Host::Os::SystemAllocationScope: a block of the C library's allocator
+// (alignment: a power of two), or null.
+void* AllocateFromSystem(size_t size, size_t alignment);
+// operator delete: a block outside the arena, while blocks of the C library's allocator are out,
+// is one of those and goes back there; anything else as MemoryManager::Deallocate.
+void DeallocateFromOperatorDelete(void* pointer);
+// Blocks of the C library's allocator made by operator new and not yet deleted.
+int64_t SystemBlocksOut();
 } // namespace Detail
 
 } // namespace Qel

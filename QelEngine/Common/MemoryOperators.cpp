@@ -1,7 +1,10 @@
 // The global operator new and operator delete, routed to the memory manager's default heap
-// (unless the build routes them to the system allocator, as the sanitizer build does).
+// (unless the build routes them to the system allocator, as the sanitizer build does). Calls into
+// foreign libraries that are marked as such are served by the C library's allocator instead.
 
 #include "QelEngine/Common/MemoryManager.h"
+
+#include "Host/Os/SystemAllocation.h"
 
 #include <cstddef>
 #include <new>
@@ -14,6 +17,8 @@ constexpr size_t DefaultNewAlignment = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
 
 inline void* AllocateOrNull(std::size_t size)
 {
+    if (Host::Os::InSystemAllocationScope()) [[unlikely]]
+        return Qel::Detail::AllocateFromSystem(size ? size : 1, DefaultNewAlignment);
     return Qel::MemoryManager::TryAllocate(size ? size : 1);
 }
 
@@ -22,6 +27,8 @@ inline void* AllocateAlignedOrNull(std::size_t size, std::align_val_t alignment)
     const size_t a = static_cast<size_t>(alignment);
     if (a <= DefaultNewAlignment)
         return AllocateOrNull(size);
+    if (Host::Os::InSystemAllocationScope()) [[unlikely]]
+        return Qel::Detail::AllocateFromSystem(size ? size : 1, a);
     return Qel::MemoryManager::TryAllocateAligned(size ? size : 1, a);
 }
 
@@ -85,62 +92,62 @@ void* operator new[](std::size_t size, std::align_val_t alignment, const std::no
 
 void operator delete(void* p) noexcept
 {
-    Qel::MemoryManager::Deallocate(p);
+    Qel::Detail::DeallocateFromOperatorDelete(p);
 }
 
 void operator delete[](void* p) noexcept
 {
-    Qel::MemoryManager::Deallocate(p);
+    Qel::Detail::DeallocateFromOperatorDelete(p);
 }
 
 void operator delete(void* p, std::size_t) noexcept
 {
-    Qel::MemoryManager::Deallocate(p);
+    Qel::Detail::DeallocateFromOperatorDelete(p);
 }
 
 void operator delete[](void* p, std::size_t) noexcept
 {
-    Qel::MemoryManager::Deallocate(p);
+    Qel::Detail::DeallocateFromOperatorDelete(p);
 }
 
 void operator delete(void* p, const std::nothrow_t&) noexcept
 {
-    Qel::MemoryManager::Deallocate(p);
+    Qel::Detail::DeallocateFromOperatorDelete(p);
 }
 
 void operator delete[](void* p, const std::nothrow_t&) noexcept
 {
-    Qel::MemoryManager::Deallocate(p);
+    Qel::Detail::DeallocateFromOperatorDelete(p);
 }
 
 void operator delete(void* p, std::align_val_t) noexcept
 {
-    Qel::MemoryManager::Deallocate(p);
+    Qel::Detail::DeallocateFromOperatorDelete(p);
 }
 
 void operator delete[](void* p, std::align_val_t) noexcept
 {
-    Qel::MemoryManager::Deallocate(p);
+    Qel::Detail::DeallocateFromOperatorDelete(p);
 }
 
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept
 {
-    Qel::MemoryManager::Deallocate(p);
+    Qel::Detail::DeallocateFromOperatorDelete(p);
 }
 
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
 {
-    Qel::MemoryManager::Deallocate(p);
+    Qel::Detail::DeallocateFromOperatorDelete(p);
 }
 
 void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept
 {
-    Qel::MemoryManager::Deallocate(p);
+    Qel::Detail::DeallocateFromOperatorDelete(p);
 }
 
 void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept
 {
-    Qel::MemoryManager::Deallocate(p);
+    Qel::Detail::DeallocateFromOperatorDelete(p);
 }
 
 #endif

@@ -1,5 +1,7 @@
 #include "QelEngine/Common/PackedDirectory.h"
 
+#include "Host/Os/Bytes.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -7,23 +9,13 @@ namespace Qel {
 
 namespace {
 
-uint32_t Get32(const uint8_t* p)
-{
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
-void Put32(uint8_t* p, uint32_t value)
-{
-    p[0] = static_cast<uint8_t>(value);
-    p[1] = static_cast<uint8_t>(value >> 8);
-    p[2] = static_cast<uint8_t>(value >> 16);
-    p[3] = static_cast<uint8_t>(value >> 24);
-}
+using Host::Os::LoadLE32;
+using Host::Os::StoreLE32;
 
 void Append32(std::vector<uint8_t>& out, uint32_t value)
 {
     uint8_t bytes[4];
-    Put32(bytes, value);
+    StoreLE32(bytes, value);
     out.insert(out.end(), bytes, bytes + 4);
 }
 
@@ -36,21 +28,21 @@ char Fold(char c)
 
 void PackedHeader::Encode(uint8_t out[Size]) const
 {
-    Put32(out, signature);
-    Put32(out + 4, version);
-    Put32(out + 8, directoryOffset);
-    Put32(out + 12, reserved[0]);
-    Put32(out + 16, reserved[1]);
+    StoreLE32(out, signature);
+    StoreLE32(out + 4, version);
+    StoreLE32(out + 8, directoryOffset);
+    StoreLE32(out + 12, reserved[0]);
+    StoreLE32(out + 16, reserved[1]);
 }
 
 PackedHeader PackedHeader::Decode(const uint8_t in[Size])
 {
     PackedHeader header;
-    header.signature = Get32(in);
-    header.version = Get32(in + 4);
-    header.directoryOffset = Get32(in + 8);
-    header.reserved[0] = Get32(in + 12);
-    header.reserved[1] = Get32(in + 16);
+    header.signature = LoadLE32(in);
+    header.version = LoadLE32(in + 4);
+    header.directoryOffset = LoadLE32(in + 8);
+    header.reserved[0] = LoadLE32(in + 12);
+    header.reserved[1] = LoadLE32(in + 16);
     return header;
 }
 
@@ -74,11 +66,11 @@ bool PackedDirectory::Parse(const uint8_t* bytes, size_t length, uint64_t direct
         return false;
     if (length < 8)
         return false;
-    const uint64_t count = Get32(bytes);
+    const uint64_t count = LoadLE32(bytes);
     if (count > (length - 8) / 16)
         return false;
     const size_t poolAt = 4 + static_cast<size_t>(count) * 16;
-    const uint64_t poolSize = Get32(bytes + poolAt);
+    const uint64_t poolSize = LoadLE32(bytes + poolAt);
     if (poolSize > length - poolAt - 4)
         return false;
     const char* pool = reinterpret_cast<const char*>(bytes + poolAt + 4);
@@ -90,10 +82,10 @@ bool PackedDirectory::Parse(const uint8_t* bytes, size_t length, uint64_t direct
     for (size_t i = 0; i < entries.size(); ++i) {
         const uint8_t* p = bytes + 4 + i * 16;
         PackedEntry& e = entries[i];
-        e.flags = Get32(p);
-        e.dataOffset = Get32(p + 4);
-        e.size = Get32(p + 8);
-        e.nameOffset = Get32(p + 12);
+        e.flags = LoadLE32(p);
+        e.dataOffset = LoadLE32(p + 4);
+        e.size = LoadLE32(p + 8);
+        e.nameOffset = LoadLE32(p + 12);
         if (e.nameOffset >= poolSize)
             return false;
         const char* name = pool + e.nameOffset; // terminated: the pool ends with a NUL

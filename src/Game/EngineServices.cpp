@@ -2,6 +2,9 @@
 
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
+#include "src/Game/GameData.h"
+#include "src/Game/LevelList.h"
+#include "src/Game/PelamiraAppListener.h"
 #include "src/Common/SoundManager.h"
 #include "src/Common/Tileset.h"
 
@@ -239,6 +242,7 @@ void EngineServices::UnloadTilesets()
 
 void EngineServices::ScanLevelFiles()
 {
+    ::ScanLevelFiles();
 }
 
 void EngineServices::InitializeSoundManager()
@@ -255,12 +259,18 @@ void EngineServices::GenerateCoinStatistics(const std::string& /*outputFile*/)
 {
 }
 
-void EngineServices::StartFreshProfile(const std::string& /*name*/)
+void EngineServices::StartFreshProfile(const std::string& name)
 {
+    GameData& data = GetGameData();
+    data.Clear();
+    data.AddProfile(name, true);
 }
 
 void EngineServices::LoadProfiles()
 {
+    bool fullscreen = false;
+    if (GetGameData().Load(fullscreen))
+        GetAppListener().GetWindowModes().SetFullscreen(fullscreen);
 }
 
 Qel::Graphic* EngineServices::CreateDebugWindow()

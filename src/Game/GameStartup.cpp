@@ -195,3 +195,8 @@ bool IsLevelForced()
 {
     return g_levelForced;
 }
+
+void SetLevelForced(bool forced)
+{
+    g_levelForced = forced;
+}

@@ -39,3 +39,5 @@ void SetCheatKeysEnabled(bool enabled);
 // True when the program plays a level given with "-level": the editor's way to try a level. The
 // player's saved profiles are then neither read nor written.
 bool IsLevelForced();
+// Start-up decides it; tests put it back.
+void SetLevelForced(bool forced);

@@ -2,23 +2,84 @@
 // initialisation, then main creates the "Common" heap as the entry point does. (The test programs
 // create "Common" before anything else, so they cannot show what a normal start logs.)
 //
-// With the argument "report" it then lists the tracked blocks of "SafeHeap", where the class
-// registrations allocated.
+// Arguments, in any combination:
+//   report  lists the tracked blocks of "SafeHeap", where the class registrations allocated;
+//   device  opens the headless graphics device, draws a textured triangle fan (the driver
+//           compiles its shaders), reads the pixels back and closes the device, as a game run
+//           does, so that the GL driver is loaded and used;
+//   leak    leaves one block of its own allocated, filled with "PROBE-LEAK".
 
 #include "QelEngine/Common/MemoryHeap.h"
 #include "QelEngine/Common/MemoryManager.h"
 #include "QelEngine/Common/Scene.h"
 
+#include "Host/Gpu/Device.h"
+
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 // Naming the classes links their registrations in.
 [[maybe_unused]] static const Qel::ClassInfo* const g_classes[] = {&Qel::Scene::StaticClassInfo()};
+
+namespace {
+
+char* volatile g_leak = nullptr;
+
+class Host16 final : public Host::Gpu::SurfaceHost {
+public:
+    Host::Gpu::Size ClientSize() const override { return {16, 16}; }
+};
+
+bool UseTheDevice()
+{
+    std::string error;
+    std::unique_ptr<Host::Gpu::Driver> driver = Host::Gpu::CreateDriver();
+    Host16 host;
+    std::unique_ptr<Host::Gpu::Device> device = driver->CreateDevice(&host, error);
+    if (!device) {
+        std::printf("no device: %s\n", error.c_str());
+        return false;
+    }
+    std::unique_ptr<Host::Gpu::Surface> surface = device->NewWindowSurface(host, 16, 16, true);
+    std::unique_ptr<Host::Gpu::Texture> texture = device->NewTexture(2, 2, 2, Host::Gpu::Format::BGRA8, false);
+    const uint32_t texels[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
+    device->Upload(*texture, 0, {0, 0, 2, 2}, texels, 8);
+    device->BuildMipChain(*texture);
+    device->SetTarget(surface.get());
+    device->Clear(0xFF000000u);
+    device->Bind(0, texture.get());
+    device->SetBlend(true);
+    device->SetBlendFactors(Host::Gpu::Factor::SrcAlpha, Host::Gpu::Factor::InvSrcAlpha);
+    // Identity transforms: positions are clip coordinates.
+    const Host::Gpu::TexturedVertex fan[4] = {{-1, -1, 0, 0xFFFFFFFFu, 0, 0},
+                                              {1, -1, 0, 0xFFFFFFFFu, 1, 0},
+                                              {1, 1, 0, 0xFFFFFFFFu, 1, 1},
+                                              {-1, 1, 0, 0xFFFFFFFFu, 0, 1}};
+    device->Draw(Host::Gpu::Topology::TriangleFan, Host::Gpu::Layout::Textured, fan, 4);
+    const bool drawn = device->Read(*surface)[0] != 0xFF000000u;
+    device->Present(*surface);
+    device->Bind(0, nullptr);
+    device->SetTarget(nullptr);
+    return drawn;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     Qel::MemoryManager::CreateHeap(3, 0x12C00000, "Common", 4,
                                    Qel::HeapFlagMayReduce | Qel::HeapFlagBestFit | Qel::HeapFlagQuiet, 20);
-    if (argc > 1 && std::strcmp(argv[1], "report") == 0)
-        Qel::MemoryManager::Report(Qel::MemoryManager::GetSafeHeap(), true, false);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "report") == 0) {
+            Qel::MemoryManager::Report(Qel::MemoryManager::GetSafeHeap(), true, false);
+        } else if (std::strcmp(argv[i], "device") == 0) {
+            if (!UseTheDevice())
+                return 2;
+        } else if (std::strcmp(argv[i], "leak") == 0) {
+            g_leak = new char[10];
+            std::memcpy(g_leak, "PROBE-LEAK", 10);
+        }
+    }
     return 0;
 }

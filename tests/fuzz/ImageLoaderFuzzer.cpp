@@ -1,18 +1,85 @@
-// Feeds arbitrary bytes to the image loaders: the first byte picks DDS, PVR or PNG, the rest is the
-// file. Loading must refuse or accept without reading out of bounds, and every pixel of an accepted
-// image (and of its hit mask) must be readable.
+// Feeds arbitrary bytes to the image loaders: the first byte picks DDS, PVR or PNG (its low four
+// bits) and how the image becomes a device texture (bit 4: with its mip chain, made or kept; bit
+// 5: with a pixel copy); the rest is the file. Loading may refuse the file; an image it accepts
+// must have every pixel (and every hit-mask pixel) readable, and must upload to the headless
+// device, every level of it, and draw at several sizes, so that each level is sampled. Images the
+// device cannot take at all (PVRTC) stop after the pixels. Any assertion on the way is a failure.
 
+#include "QelEngine/PyraSources/Common/GameRenderWindow.h"
 #include "QelEngine/PyraSources/Common/MemoryTexture.h"
+#include "QelEngine/PyraSources/Platforms/Win32/Win32DX8Renderer.h"
+#include "QelEngine/PyraSources/Platforms/Win32/Win32PlainTexture.h"
+
+#include "Host/Gpu/Device.h"
 
 #include <algorithm>
+
+namespace Fuzz {
+
+class Window final : public Qel::GameRenderWindow {
+public:
+    int GetWidth() const override { return 16; }
+    int GetHeight() const override { return 16; }
+    float GetPixelAspect() const override { return 1.0f; }
+    bool IsFullscreen() const override { return false; }
+    void ScreenToWindow(int x, int y, int* ox, int* oy) const override { *ox = x, *oy = y; }
+    void WindowToScreen(int x, int y, int* ox, int* oy) const override { *ox = x, *oy = y; }
+    void SetPosition(int, int) override {}
+    void Activate() override {}
+    Host::Os::Window* GetHandle() const override { return nullptr; }
+    void SetMode(int, int, bool) override {}
+    std::vector<std::string> GetResolutionNames() const override { return {}; }
+
+protected:
+    void Create() override {}
+    void HideWindow() override {}
+};
+
+class NoHost final : public Host::Gpu::SurfaceHost {
+public:
+    Host::Gpu::Size ClientSize() const override { return {16, 16}; }
+};
+
+// The headless device, made once for the process.
+struct Stage {
+    Stage()
+    {
+        Qel::GameRenderWindowSubsystem::Set(&window);
+        renderer.Initialize();
+        renderer.SetRenderContext(renderer.CreateRenderContext(&host, false));
+        Qel::RendererSubsystem::Set(&renderer);
+    }
+
+    // The whole picture drawn at 1 / 2^shrink of its size: the device samples level shrink.
+    void Draw(Qel::Texture& texture, int shrink)
+    {
+        const float scale = 1.0f / float(1 << shrink);
+        renderer.BeginRenderFrame();
+        renderer.ClearScreen(0xFF000000u);
+        renderer.SetProjection2d(Qel::Vector2(0, 0), Qel::Vector2(16, 16));
+        renderer.DrawTexturedRect2d(&texture, Qel::Vector2(0, 0),
+                                    Qel::Vector2(float(texture.GetWidth()) * scale, float(texture.GetHeight()) * scale),
+                                    Qel::Vector2(0, 0), Qel::Vector2(1, 1), 0.0f, Qel::Vector2(1, 1),
+                                    Qel::Color(0xFFFFFFFFu), 0);
+        renderer.EndRenderFrame();
+        renderer.SetCurrentTexture(nullptr, 0);
+    }
+
+    Window window;
+    NoHost host;
+    Qel::DX8Renderer renderer;
+};
+
+} // namespace Fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1 || size > (1u << 20))
         return 0;
     const Qel::ImageType types[] = {Qel::ImageDDS, Qel::ImagePVR, Qel::ImagePNG};
+    const uint8_t flags = data[0];
     Qel::MemoryTexture image;
-    if (!image.TryLoad(data + 1, size - 1, types[data[0] % 3]).empty())
+    if (!image.TryLoad(data + 1, size - 1, types[(flags & 0x0F) % 3]).empty())
         return 0;
     // Block formats decode a block per pixel: sample a bounded grid.
     const int stepX = std::max(1, image.GetWidth() / 64), stepY = std::max(1, image.GetHeight() / 64);
@@ -23,5 +90,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (const Qel::HitMaskTexture* mask = image.GetHitMask())
                 sum += mask->GetPixel(x, y);
         }
+    if (Qel::IsPVRTCFormat(image.GetFormat()))
+        return sum == 0x12345678u ? 0 : 0;
+
+    static Fuzz::Stage stage;
+    int textureFlags = 0;
+    if (flags & 0x10)
+        textureFlags |= Qel::TextureMipMaps;
+    if (flags & 0x20)
+        textureFlags |= Qel::TexturePixelAccess;
+    Qel::Win32::PlainTexture texture;
+    texture.Create(image, textureFlags);
+    for (int shrink = 0; shrink < texture.GetLevelCount(); ++shrink)
+        stage.Draw(texture, shrink);
+    if (texture.HasPixelAccess())
+        sum += texture.GetPixel(image.GetWidth() - 1, image.GetHeight() - 1);
     return sum == 0x12345678u ? 0 : 0;
 }

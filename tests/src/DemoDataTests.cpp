@@ -4,10 +4,14 @@
 
 #include "Support/DemoData.h"
 #include "Support/LogRecorder.h"
+#include "Support/RecordingServices.h"
 
+#include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
 #include "src/Common/SoundManager.h"
+#include "src/Common/TileGrid.h"
 #include "src/Common/Tileset.h"
+#include "src/Game/Level.h"
 
 #include "QelEngine/Common/Actor.h"
 #include "QelEngine/Common/Application.h"
@@ -371,4 +375,67 @@ TEST(DemoDataTest, PackedArchiveHoldsTheSameFiles)
     EXPECT_EQ(packed, data.Files({}));
     for (const std::string& file : packed)
         EXPECT_EQ(Qel::ReadFileToString(file, archive), data.Read(file)) << file;
+}
+
+// Each generated level starts with its avatar in open water, inside walls that close it all round,
+// with no open corner the avatar cannot swim to, and a few seconds of play leave the avatar inside.
+TEST(DemoDataTest, EveryLevelStartsWithItsAvatarInOneOpenCave)
+{
+    const DemoData data;
+    const GameTest::RecordingServices services;
+    const GameVariables savedVars = g_vars;
+    ReleaseSceneLibraries();
+    LogRecorder log;
+    ASSERT_TRUE(g_vars.Load(data.Path("Config.cfg")));
+    LoadTilesets(true);
+    const std::vector<std::string> levels = data.Files({".vql"});
+    EXPECT_EQ(levels.size(), 10u);
+    for (const std::string& file : levels) {
+        Level level;
+        level.Start(data.Path(file), Level::HelperState{});
+        // The avatar, by its class name (the level holds one).
+        const GameObject* avatar = nullptr;
+        for (const auto& entry : level.GetObjects())
+            if (entry.item && entry.item->GetClassInfo()->GetName() == "Avatar")
+                avatar = entry.item;
+        ASSERT_NE(avatar, nullptr) << file;
+        const TileGrid* grid = level.GetMainGrid();
+        ASSERT_NE(grid, nullptr) << file;
+
+        const int width = grid->GetWidth() - 1, height = grid->GetHeight() - 1;
+        std::vector<int> reached(size_t(width) * size_t(height), 0);
+        const Qel::Vector2 start = avatar->GetPosition();
+        const Qel::IntVector2 corner = grid->NearestCorner(start.x, start.y);
+        ASSERT_EQ(grid->GetCornerOrEmpty(corner.x, corner.y), 0) << file << ": the avatar starts in a wall";
+        // Open corners reached from the avatar's; a corner on the edge must be wall.
+        std::vector<Qel::IntVector2> queue{corner};
+        reached[size_t(corner.y) * size_t(width) + size_t(corner.x)] = 1;
+        while (!queue.empty()) {
+            const Qel::IntVector2 c = queue.back();
+            queue.pop_back();
+            ASSERT_TRUE(c.x > 0 && c.y > 0 && c.x < width - 1 && c.y < height - 1) << file << ": open to the edge";
+            for (const Qel::IntVector2 n : {Qel::IntVector2(c.x + 1, c.y), Qel::IntVector2(c.x - 1, c.y),
+                                            Qel::IntVector2(c.x, c.y + 1), Qel::IntVector2(c.x, c.y - 1)}) {
+                int& seen = reached[size_t(n.y) * size_t(width) + size_t(n.x)];
+                if (!seen && grid->GetCornerOrEmpty(n.x, n.y) == 0) {
+                    seen = 1;
+                    queue.push_back(n);
+                }
+            }
+        }
+        for (int i = 0; i < height; ++i)
+            for (int j = 0; j < width; ++j)
+                EXPECT_TRUE(reached[size_t(i) * size_t(width) + size_t(j)] || grid->GetCornerOrEmpty(j, i) != 0)
+                    << file << ": corner " << j << ", " << i << " is open but out of reach";
+
+        for (int frame = 0; frame < 300; ++frame)
+            level.Update(10);
+        const Qel::Vector2 end = avatar->GetPosition();
+        const Qel::IntVector2 endCorner = grid->NearestCorner(end.x, end.y);
+        EXPECT_TRUE(reached[size_t(endCorner.y) * size_t(width) + size_t(endCorner.x)]) << file;
+    }
+    UnloadTilesets();
+    ReleaseSceneLibraries();
+    g_vars = savedVars;
+    EXPECT_EQ(log.Text(), "");
 }

@@ -3,6 +3,8 @@
 #include "QelEngine/Common/Log.h"
 #include "QelEngine/PyraSources/Common/TextureFormat.h"
 
+#include "Host/Os/Bytes.h"
+
 namespace Qel {
 namespace {
 
@@ -16,15 +18,10 @@ Rgb Expand565(uint16_t c)
     return {r5 * 8 + r5 / 4, g6 * 4 + g6 / 16, b5 * 8 + b5 / 4};
 }
 
-uint16_t Read16(const uint8_t* p)
-{
-    return uint16_t(p[0] | p[1] << 8);
-}
-
 // The colour of one pixel (0..15, row by row) of a colour block.
 Color DecodeColourBlock(const uint8_t* block, int pixel, bool threeColourMode)
 {
-    const uint16_t c0 = Read16(block), c1 = Read16(block + 2);
+    const uint16_t c0 = Host::Os::LoadLE16(block), c1 = Host::Os::LoadLE16(block + 2);
     const Rgb a = Expand565(c0), b = Expand565(c1);
     const int index = (block[4 + pixel / 4] >> (2 * (pixel % 4))) & 3;
     const auto make = [](int r, int g, int bl) { return Color(0xFF, uint8_t(r), uint8_t(g), uint8_t(bl)); };
@@ -55,8 +52,7 @@ int Dxt5Alpha(const uint8_t* block, int pixel)
         values[6] = 0;
         values[7] = 255;
     }
-    const uint8_t* group = block + 2 + 3 * (pixel / 8);
-    const uint32_t bits = uint32_t(group[0]) | uint32_t(group[1]) << 8 | uint32_t(group[2]) << 16;
+    const uint32_t bits = Host::Os::LoadLE24(block + 2 + 3 * (pixel / 8));
     return values[(bits >> (3 * (pixel % 8))) & 7];
 }
 
@@ -80,7 +76,7 @@ Color GetPixelFromDXTImageHelper(int x, int y, const uint8_t* blocks, int width,
     if constexpr (Format == FormatDXT1) {
         return DecodeColourBlock(block, pixel, true);
     } else if constexpr (Format == FormatDXT3) {
-        const int nibble = (Read16(block + 2 * (pixel / 4)) >> (4 * (pixel % 4))) & 0xF;
+        const int nibble = (Host::Os::LoadLE16(block + 2 * (pixel / 4)) >> (4 * (pixel % 4))) & 0xF;
         return WithAlpha(DecodeColourBlock(block + 8, pixel, false), nibble * 17);
     } else {
         return WithAlpha(DecodeColourBlock(block + 8, pixel, false), Dxt5Alpha(block, pixel));

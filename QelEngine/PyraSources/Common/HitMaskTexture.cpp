@@ -3,13 +3,14 @@
 #include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/StringUtils.h"
 
+#include "Host/Os/Bytes.h"
+
 namespace Qel {
 namespace {
 
 int32_t RowOffset(const uint8_t* data, int row)
 {
-    const uint8_t* p = data + size_t(row) * 4;
-    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+    return int32_t(Host::Os::LoadLE32(data + size_t(row) * 4));
 }
 
 } // namespace

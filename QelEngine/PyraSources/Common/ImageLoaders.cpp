@@ -7,6 +7,8 @@
 #include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/StringUtils.h"
 
+#include "Host/Os/Bytes.h"
+
 #include <png.h>
 
 #include <csetjmp>
@@ -15,18 +17,15 @@
 namespace Qel {
 namespace {
 
-uint32_t U32(const uint8_t* p, size_t at)
-{
-    p += at;
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
+using Host::Os::LoadLE32;
 
-// Bytes of all levels, or -1 when they do not fit in an int.
-int64_t TotalLevelBytes(int format, int allocatedWidth, int allocatedHeight, int levels)
+// Bytes of the first levels of a chain whose level i is max(1, side >> i) rounded as the format
+// stores it; -1 when they do not fit in an int.
+int64_t ChainBytes(int format, int width, int height, int levels)
 {
     int64_t total = 0;
     for (int i = 0; i < levels; ++i)
-        total += MemoryTexture::LevelSize(format, allocatedWidth, allocatedHeight, i);
+        total += MemoryTexture::LevelSize(format, width, height, i);
     return total;
 }
 
@@ -37,15 +36,25 @@ std::string CheckSize(const char* kind, uint32_t w, uint32_t h)
     return {};
 }
 
+// Copies one level of whole blocks stored columns x rows pixels wide and high into the top-left
+// corner of a level of the image that is at least as large.
+void CopyBlocks(int format, const uint8_t* from, int columns, int rows, uint8_t* to, int toColumns)
+{
+    const size_t blockBytes = size_t(GetBitsPerPixel(format)) * 16 / 8;
+    const size_t rowBytes = size_t(columns / 4) * blockBytes, toRowBytes = size_t(toColumns / 4) * blockBytes;
+    for (int y = 0; y < rows / 4; ++y)
+        std::memcpy(to + size_t(y) * toRowBytes, from + size_t(y) * rowBytes, rowBytes);
+}
+
 } // namespace
 
 std::string MemoryTexture::LoadDDS(const uint8_t* b, size_t size)
 {
     constexpr size_t HeaderEnd = 128;
-    if (size < HeaderEnd || std::memcmp(b, "DDS ", 4) != 0 || U32(b, 4) != 124)
+    if (size < HeaderEnd || std::memcmp(b, "DDS ", 4) != 0 || LoadLE32(b + 4) != 124)
         return "Invalid DDS header";
     TextureFormat f = FormatRGBA8;
-    const uint32_t flags = U32(b, 80);
+    const uint32_t flags = LoadLE32(b + 80);
     if (flags & 4) {
         if (std::memcmp(&b[84], "DXT1", 4) == 0)
             f = FormatDXT1;
@@ -58,7 +67,7 @@ std::string MemoryTexture::LoadDDS(const uint8_t* b, size_t size)
     } else {
         if (!(flags & 0x40))
             return "Unsupported DDS pixel format";
-        const uint32_t bits = U32(b, 88);
+        const uint32_t bits = LoadLE32(b + 88);
         if (bits == 32)
             f = FormatRGBA8;
         else if (bits == 16)
@@ -66,30 +75,48 @@ std::string MemoryTexture::LoadDDS(const uint8_t* b, size_t size)
         else
             return "Unsupported DDS pixel format";
     }
-    const uint32_t w = U32(b, 16), h = U32(b, 12);
+    const uint32_t w = LoadLE32(b + 16), h = LoadLE32(b + 12);
     if (std::string error = CheckSize("DDS", w, h); !error.empty())
         return error;
-    const uint32_t mips = U32(b, 28);
+    const uint32_t mips = LoadLE32(b + 28);
     const int levels = mips > 1 ? int(std::min<uint32_t>(mips, 1000)) : 1;
     if (levels > MaxLevels)
         return Sprintf("DDS file has %u mip levels, at most %d are allowed", mips, MaxLevels);
     // The scale words are read for completeness; images keep the scales 1.
     float hs = 1.0f, vs = 1.0f;
-    if (U32(b, 32) != 0 && U32(b, 36) != 0) {
-        hs = float(w) / float(U32(b, 32));
-        vs = float(h) / float(U32(b, 36));
+    if (LoadLE32(b + 32) != 0 && LoadLE32(b + 36) != 0) {
+        hs = float(w) / float(LoadLE32(b + 32));
+        vs = float(h) / float(LoadLE32(b + 36));
     }
+    // Two layouts of a DXT chain: ours sizes level i from the block-rounded size halved i times;
+    // common writers halve the picture's size and round each level up to whole blocks, so that
+    // their levels are smaller for sides that are no multiple of 4 << i. A file is read in our
+    // layout when it is long enough for it, and in the writers' when its length is exactly
+    // theirs. Uncompressed levels are the same in both.
     const int stored = IsDXTFormat(f) ? int((w + 3) & ~3u) : int(w);
     const int storedH = IsDXTFormat(f) ? int((h + 3) & ~3u) : int(h);
-    if (int64_t(HeaderEnd) + TotalLevelBytes(f, stored, storedH, levels) > int64_t(size))
-        return "DDS file is shorter than its levels";
+    const int64_t available = int64_t(size - HeaderEnd);
+    bool halvedPicture = false;
+    if (ChainBytes(f, stored, storedH, levels) > available) {
+        if (ChainBytes(f, int(w), int(h), levels) != available)
+            return "DDS file is shorter than its levels";
+        halvedPicture = true;
+    }
 
     Create(int(w), int(h), f, hs, vs, levels);
     m_hitMask.reset();
     size_t at = HeaderEnd;
     for (int i = 0; i < levels; ++i) {
-        std::memcpy(m_levels[i].data(), b + at, m_levels[i].size());
-        at += m_levels[i].size();
+        if (!halvedPicture) {
+            std::memcpy(m_levels[i].data(), b + at, m_levels[i].size());
+            at += m_levels[i].size();
+            continue;
+        }
+        int columns = 0, rows = 0, toColumns = 0, toRows = 0;
+        LevelExtent(f, int(w), int(h), i, columns, rows);
+        LevelExtent(f, allocatedWidth, allocatedHeight, i, toColumns, toRows);
+        CopyBlocks(f, b + at, columns, rows, m_levels[i].data(), toColumns);
+        at += size_t(LevelSize(f, int(w), int(h), i));
     }
     return {};
 }
@@ -97,18 +124,19 @@ std::string MemoryTexture::LoadDDS(const uint8_t* b, size_t size)
 std::string MemoryTexture::LoadPVR(const uint8_t* b, size_t size)
 {
     constexpr size_t HeaderSize = 52;
-    if (size < HeaderSize || U32(b, 0) != HeaderSize || std::memcmp(b + 44, "PVR!", 4) != 0 || U32(b, 48) == 0)
+    if (size < HeaderSize || LoadLE32(b) != HeaderSize || std::memcmp(b + 44, "PVR!", 4) != 0 ||
+        LoadLE32(b + 48) == 0)
         return "Invalid PVR header";
-    const uint32_t flags = U32(b, 16);
+    const uint32_t flags = LoadLE32(b + 16);
     const uint32_t type = flags & 0xFF;
     const bool compressed = type == 24 || type == 25;
     if ((flags & 0x200) && !compressed)
         return "PVR uncompressed texture should be untwiddled.\n";
     if (flags & 0x1000)
         return "Cubemaps are not supported.\n";
-    if (U32(b, 48) != 1)
+    if (LoadLE32(b + 48) != 1)
         return "Multi-surface pvr files are not supported.\n";
-    const bool alpha = U32(b, 40) != 0;
+    const bool alpha = LoadLE32(b + 40) != 0;
     TextureFormat f = FormatRGBA8;
     switch (type) {
     case 16: f = FormatRGBA4; break;
@@ -119,16 +147,16 @@ std::string MemoryTexture::LoadPVR(const uint8_t* b, size_t size)
     case 25: f = alpha ? FormatPVRTC4A : FormatPVRTC4; break;
     default: return "Unsupported PVR pixel format";
     }
-    const uint32_t mips = U32(b, 12);
+    const uint32_t mips = LoadLE32(b + 12);
     if ((flags & 0x100) && mips >= uint32_t(MaxLevels))
         return Sprintf("PVR file has %u mip levels, at most %d are allowed", mips + 1, MaxLevels);
     const int levels = (flags & 0x100) ? int(mips) + 1 : 1;
-    const uint32_t w = U32(b, 8), h = U32(b, 4);
+    const uint32_t w = LoadLE32(b + 8), h = LoadLE32(b + 4);
     if (std::string error = CheckSize("PVR", w, h); !error.empty())
         return error;
     if (compressed && (w != h || (w & (w - 1)) != 0))
         return Sprintf("PVRTC image size %ux%u is not a square of a power of two", w, h);
-    const int64_t total = TotalLevelBytes(f, int(w), int(h), levels);
+    const int64_t total = ChainBytes(f, int(w), int(h), levels);
     if (int64_t(HeaderSize) + total > int64_t(size))
         return "PVR file is shorter than its levels";
     const size_t maskAt = HeaderSize + size_t(total);
@@ -179,15 +207,52 @@ extern "C" void PngRead(png_structp png, png_bytep out, size_t length)
     source->position += length;
 }
 
-// Decodes with libpng's error handling; nothing with a destructor lives in this frame.
-bool DecodePng(png_structp png, png_infop info)
+// The pixels as libpng hands them over after the transforms below.
+struct PngLayout {
+    png_uint_32 width = 0, height = 0;
+    int colourType = 0;
+    int passes = 1;
+    size_t rowBytes = 0;
+};
+
+// Reads the header and sets up the conversion: 16-bit samples truncated to their high byte, low
+// depths unpacked, palettes looked up, transparency chunks made alpha, grey copied to red, green
+// and blue, and red and blue exchanged, so that rows arrive in the byte order the texture keeps.
+// libpng's errors jump back here; nothing with a destructor lives in this frame.
+bool ReadPngHeader(png_structp png, png_infop info, PngLayout& layout)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_set_user_limits(png, MemoryTexture::MaxSide, MemoryTexture::MaxSide);
-    png_read_png(png, info,
-                 PNG_TRANSFORM_STRIP_16 | PNG_TRANSFORM_PACKING | PNG_TRANSFORM_EXPAND | PNG_TRANSFORM_GRAY_TO_RGB,
-                 nullptr);
+    // Ancillary chunks other than transparency are passed over unread: nothing here uses them.
+    static const png_byte used[] = {'t', 'R', 'N', 'S', '\0'};
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, used, 1);
+    png_read_info(png, info);
+    png_set_strip_16(png);
+    png_set_packing(png);
+    png_set_expand(png);
+    png_set_gray_to_rgb(png);
+    png_set_bgr(png);
+    layout.passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    layout.width = png_get_image_width(png, info);
+    layout.height = png_get_image_height(png, info);
+    layout.colourType = png_get_color_type(png, info);
+    layout.rowBytes = png_get_rowbytes(png, info);
+    return true;
+}
+
+// Decodes every row (every pass of an interlaced file) straight into pixels, then reads the
+// chunks after the image data. As above, nothing with a destructor lives in this frame.
+bool ReadPngRows(png_structp png, png_infop info, const PngLayout& layout, uint8_t* pixels)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    for (int pass = 0; pass < layout.passes; ++pass)
+        for (png_uint_32 y = 0; y < layout.height; ++y)
+            png_read_row(png, pixels + size_t(y) * layout.rowBytes, nullptr);
+    png_read_end(png, info);
     return true;
 }
 
@@ -206,32 +271,27 @@ std::string MemoryTexture::LoadPNG(const uint8_t* bytes, size_t size)
     }
     png_set_read_fn(png, &source, &PngRead);
     std::string error;
-    if (DecodePng(png, info)) {
-        const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
-        const int colourType = png_get_color_type(png, info);
-        png_bytepp rows = png_get_rows(png, info);
-        if (colourType != PNG_COLOR_TYPE_RGB && colourType != PNG_COLOR_TYPE_RGB_ALPHA)
-            error = "Unsupported PNG color type";
-        else if (error = CheckSize("PNG", w, h); error.empty()) {
-            const bool hasAlpha = colourType == PNG_COLOR_TYPE_RGB_ALPHA;
-            Create(int(w), int(h), hasAlpha ? FormatRGBA8 : FormatRGB8, 1.0f, 1.0f, 1);
-            m_hitMask.reset();
-            const int channels = hasAlpha ? 4 : 3;
-            uint8_t* out = m_levels[0].data();
-            for (png_uint_32 y = 0; y < h; ++y) {
-                const png_bytep row = rows[y];
-                for (png_uint_32 x = 0; x < w; ++x, out += channels) {
-                    const png_bytep p = row + x * channels;
-                    out[0] = p[2];
-                    out[1] = p[1];
-                    out[2] = p[0];
-                    if (hasAlpha)
-                        out[3] = p[3];
-                }
-            }
-        }
-    } else {
+    PngLayout layout;
+    LevelBytes pixels;
+    if (!ReadPngHeader(png, info, layout)) {
         error = source.error;
+    } else if (layout.colourType != PNG_COLOR_TYPE_RGB && layout.colourType != PNG_COLOR_TYPE_RGB_ALPHA) {
+        error = "Unsupported PNG color type";
+    } else if (error = CheckSize("PNG", layout.width, layout.height); error.empty()) {
+        const bool hasAlpha = layout.colourType == PNG_COLOR_TYPE_RGB_ALPHA;
+        const TextureFormat f = hasAlpha ? FormatRGBA8 : FormatRGB8;
+        QEL_ASSERT(layout.rowBytes == size_t(layout.width) * (hasAlpha ? 4 : 3));
+        // The rows go straight into the buffer that becomes the image's level (every byte of it is
+        // written, so it is not cleared first); the image itself changes only once the whole file
+        // has decoded.
+        pixels.resize(size_t(LevelSize(f, int(layout.width), int(layout.height), 0)));
+        if (ReadPngRows(png, info, layout, pixels.data())) {
+            SetUp(int(layout.width), int(layout.height), f, 1);
+            m_levels[0] = std::move(pixels);
+            m_hitMask.reset();
+        } else {
+            error = source.error;
+        }
     }
     png_destroy_read_struct(&png, &info, nullptr);
     return error;

@@ -7,6 +7,8 @@
 #include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/StringUtils.h"
 
+#include "Host/Os/Bytes.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -58,7 +60,15 @@ int MemoryTexture::LevelSize(int f, int allocatedW, int allocatedH, int level)
 
 void MemoryTexture::Create(int w, int h, TextureFormat f, float, float, int levelCount)
 {
-    for (std::vector<uint8_t>& level : m_levels)
+    SetUp(w, h, f, levelCount);
+    if (w > 0 && h > 0)
+        for (int i = 0; i < levelCount; ++i)
+            m_levels[i].assign(size_t(LevelSize(f, allocatedWidth, allocatedHeight, i)), 0);
+}
+
+void MemoryTexture::SetUp(int w, int h, TextureFormat f, int levelCount)
+{
+    for (LevelBytes& level : m_levels)
         level = {};
     horizontalScale = verticalScale = 1.0f;
     QEL_ASSERT(w >= 0 && w <= MaxSide);
@@ -75,9 +85,6 @@ void MemoryTexture::Create(int w, int h, TextureFormat f, float, float, int leve
         QEL_ASSERT(w == h);
         QEL_ASSERT(w > 0 && (w & (w - 1)) == 0);
     }
-    if (w > 0 && h > 0)
-        for (int i = 0; i < levelCount; ++i)
-            m_levels[i].assign(size_t(LevelSize(f, allocatedWidth, allocatedHeight, i)), 0);
 }
 
 MemoryTexture& MemoryTexture::operator=(const MemoryTexture& other)
@@ -154,7 +161,7 @@ Host::Gpu::Texture* MemoryTexture::GetDeviceTexture()
 Color MemoryTexture::ReadPixel(int f, const uint8_t* data, size_t size, int columns, int rows, int x, int y)
 {
     const auto word16 = [&](size_t at) -> int {
-        return at + 2 <= size ? data[at] | data[at + 1] << 8 : -1;
+        return at + 2 <= size ? Host::Os::LoadLE16(data + at) : -1;
     };
     const size_t pitch = size_t(GetBitsPerPixel(f)) * size_t(columns) / 8;
     switch (f) {
@@ -162,8 +169,7 @@ Color MemoryTexture::ReadPixel(int f, const uint8_t* data, size_t size, int colu
         const size_t at = size_t(y) * pitch + size_t(x) * 4;
         if (at + 4 > size)
             return Color(0u);
-        return Color(uint32_t(data[at]) | uint32_t(data[at + 1]) << 8 | uint32_t(data[at + 2]) << 16 |
-                     uint32_t(data[at + 3]) << 24);
+        return Color(Host::Os::LoadLE32(data + at));
     }
     case FormatRGBA4: {
         const int v = word16(size_t(y) * pitch + size_t(x) * 2);

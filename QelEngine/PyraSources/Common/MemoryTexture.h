@@ -5,14 +5,42 @@
 #include "QelEngine/PyraSources/Common/HitMaskTexture.h"
 #include "QelEngine/PyraSources/Common/Texture.h"
 
+#include "Host/Gpu/Device.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Qel {
 
 class Stream;
+
+// An allocator that leaves the elements a vector grows by uninitialised, for buffers that are
+// written whole right away.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <typename U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept
+    {
+    }
+    template <typename U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
 
 // Image file types, from the file's extension.
 enum ImageType : int { ImageUnknown = 0, ImagePNG = 1, ImageDDS = 2, ImagePVR = 3 };
@@ -21,10 +49,10 @@ ImageType GetImageType(const std::string& path);
 
 class MemoryTexture : public Texture {
 public:
-    static constexpr int LevelSlots = 12;
-    // A full chain of a side up to 4095 has twelve levels.
-    static constexpr int MaxLevels = 12;
     static constexpr int MaxSide = 4095;
+    // A full chain of a side up to 4095 has twelve levels.
+    static constexpr int MaxLevels = Host::Gpu::FullMipChain(MaxSide, MaxSide);
+    static constexpr int LevelSlots = MaxLevels;
 
     MemoryTexture() = default;
     MemoryTexture(int width, int height, TextureFormat format, float horizontalScale, float verticalScale,
@@ -64,11 +92,15 @@ public:
     Color GetPixel(int x, int y) const override;
 
 private:
+    using LevelBytes = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
+
+    // Everything Create does but making the levels: they are left empty.
+    void SetUp(int width, int height, TextureFormat format, int levelCount);
     std::string LoadDDS(const uint8_t* bytes, size_t size);
     std::string LoadPVR(const uint8_t* bytes, size_t size);
     std::string LoadPNG(const uint8_t* bytes, size_t size);
 
-    std::vector<uint8_t> m_levels[LevelSlots];
+    LevelBytes m_levels[LevelSlots];
     int m_levelCount = 1;
     std::unique_ptr<HitMaskTexture> m_hitMask;
 };

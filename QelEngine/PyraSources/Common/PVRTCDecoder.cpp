@@ -4,6 +4,8 @@
 
 #include "QelEngine/PyraSources/Common/DXTDecoder.h"
 
+#include "Host/Os/Bytes.h"
+
 #include <algorithm>
 
 namespace Qel {
@@ -49,11 +51,6 @@ uint32_t Twiddle(int blocksX, int blocksY, int x, int y)
     return result | uint32_t(std::max(x, y) >> shift) << (2 * shift);
 }
 
-uint32_t Read32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 class PvrtcImage {
 public:
     PvrtcImage(const uint8_t* data, int width, int height, int bpp)
@@ -90,14 +87,14 @@ public:
 
 private:
     const uint8_t* Block(int bx, int by) const { return m_data + size_t(Twiddle(m_blocksX, m_blocksY, bx, by)) * 8; }
-    uint32_t ColourWord(int bx, int by) const { return Read32(Block(bx, by) + 4); }
+    uint32_t ColourWord(int bx, int by) const { return Host::Os::LoadLE32(Block(bx, by) + 4); }
 
     // The pixel's modulation weight of B, 0..8.
     int Modulation(int x, int y, bool& punchThrough) const
     {
         const uint8_t* block = Block(x / m_blockWidth, y / 4);
-        const uint32_t bits = Read32(block);
-        const bool mode = Read32(block + 4) & 1;
+        const uint32_t bits = Host::Os::LoadLE32(block);
+        const bool mode = Host::Os::LoadLE32(block + 4) & 1;
         const int lx = x % m_blockWidth, ly = y % 4;
         if (m_blockWidth == 4) {
             const int v = (bits >> (2 * (ly * 4 + lx))) & 3;
@@ -126,8 +123,8 @@ private:
         x = std::clamp(x, 0, std::max(m_width, m_blockWidth) - 1);
         y = std::clamp(y, 0, std::max(m_height, 4) - 1);
         const uint8_t* block = Block(x / m_blockWidth, y / 4);
-        uint32_t bits = Read32(block);
-        const bool mode = Read32(block + 4) & 1;
+        uint32_t bits = Host::Os::LoadLE32(block);
+        const bool mode = Host::Os::LoadLE32(block + 4) & 1;
         const int lx = x % 8, ly = y % 4;
         if (!mode)
             return (bits >> (ly * 8 + lx)) & 1 ? 8 : 0;

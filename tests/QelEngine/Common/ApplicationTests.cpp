@@ -4,6 +4,7 @@
 
 #include "ApplicationTestSupport.h"
 #include "SceneTestSupport.h"
+#include "ScopedVariable.h"
 #include "TempFolder.h"
 
 #include "QelEngine/Common/Actor.h"
@@ -229,16 +230,13 @@ TEST_F(ApplicationTest, AMediaErrorShowsItsScreenAndHoldsTheGameBack)
 
 TEST(ApplicationMediaError, MessagePerCode)
 {
-    VarManager& vars = VarManager::Instance();
-    const std::string productName = vars.GetString("ProductName");
-    vars.SetString("ProductName", "Pelamira");
+    const QelTest::ScopedVariable productName("ProductName", "Pelamira");
     EXPECT_EQ(Application::MediaErrorMessage(-23),
               "The disc could not be read. Refer to the Wii Operations Manual for details.");
     EXPECT_EQ(Application::MediaErrorMessage(-5), "Please insert the Pelamira disc.");
     EXPECT_EQ(Application::MediaErrorMessage(-4), "Please insert the Pelamira disc.");
     EXPECT_EQ(Application::MediaErrorMessage(-1), "Unknown media error");
     EXPECT_EQ(Application::MediaErrorMessage(7), "Unknown media error");
-    vars.SetString("ProductName", productName);
 }
 
 TEST_F(ApplicationTest, ClearingTheRootAndTheCursorsAndResettingTheFocus)

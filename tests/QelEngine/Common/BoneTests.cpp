@@ -13,6 +13,7 @@
 #include "QelEngine/PyraSources/Common/RenderList.h"
 #include "QelEngine/PyraSources/RecordingDevice.h"
 #include "QelEngine/PyraSources/RendererTestSupport.h"
+#include "QelEngine/Common/ScopedVariable.h"
 
 #include <gtest/gtest.h>
 
@@ -544,6 +545,9 @@ TEST_F(BoneToolModeTest, OnlyToolModeSubmitsTheBone)
 // The handles drawn through the renderer, read back from a recording device.
 class BoneHandlesTest : public BoneToolModeTest {
 protected:
+    // Back buffers without alpha for these tests; put back after each.
+    QelTest::ScopedVariable backBufferAlpha{"BackBufferAlpha", 0};
+
     struct Line {
         Vector2 from, to;
         uint32_t colour;
@@ -552,7 +556,6 @@ protected:
     void SetUp() override
     {
         BoneToolModeTest::SetUp();
-        Qel::VarManager::Instance().SetInt("BackBufferAlpha", 0);
         renderer.Initialize();
         context = renderer.CreateRenderContext(&host, false);
         ASSERT_TRUE(device);

@@ -12,6 +12,7 @@
 #include "QelEngine/Common/DirectoryAttributes.h"
 #include "QelEngine/Common/TempFolder.h"
 #include "QelEngine/PyraSources/Common/TextureManager.h"
+#include "QelEngine/Common/ScopedVariable.h"
 
 #include <cstdint>
 #include <string>
@@ -23,9 +24,11 @@ class LeafTest : public ::testing::Test {
 protected:
     static constexpr int Side = 32;
 
+    // Back buffers with alpha for these tests; put back after each.
+    QelTest::ScopedVariable backBufferAlpha{"BackBufferAlpha", 1};
+
     void SetUp() override
     {
-        Qel::VarManager::Instance().SetInt("BackBufferAlpha", 1);
         renderer.Initialize();
         context = renderer.CreateRenderContext(&host, false);
         renderer.SetRenderContext(context);

@@ -4,6 +4,7 @@
 #include "QelEngine/Common/MemoryManager.h"
 #include "QelEngine/Common/StringUtils.h"
 
+#include "Host/Os/SystemAllocation.h"
 #include "Host/Os/VirtualMemory.h"
 
 #include <gtest/gtest.h>
@@ -216,8 +217,10 @@ TEST(MemoryManager, GlobalNewAndDeleteUseTheDefaultHeap)
     EXPECT_EQ(reinterpret_cast<uintptr_t>(wideArray) % 64, 0u);
     EXPECT_EQ(::operator new(size_t(1) << 40, std::nothrow), nullptr);
     EXPECT_THROW((void)::operator new(size_t(1) << 40), std::bad_alloc);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(::operator new(16)) % 16, 0u) << "minimum alignment";
+    void* sixteen = ::operator new(16);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(sixteen) % 16, 0u) << "minimum alignment";
 
+    ::operator delete(sixteen);
     delete value;
     delete[] array;
     ::operator delete(zero1, size_t(0));
@@ -545,6 +548,99 @@ TEST(MemoryManager, ANormalStartLogsNothingAndTracksTheRegistrations)
         << "the blocks of the class registrations are tracked\n"
         << report.output;
 #endif
+}
+
+TEST(MemoryManager, TheGlDriversBlocksAreNoLeaksOfTheProgram)
+{
+#if QEL_SYSTEM_ALLOCATOR
+    GTEST_SKIP() << "operator new is the C library's in this build";
+#endif
+    // The driver keeps blocks it allocated through operator new (its compiler's option names and
+    // more) until the process ends; they are not the program's to report.
+    const ProgramRun device = RunProgram({QEL_STARTUP_PROBE, "device"});
+    EXPECT_EQ(device.exitCode, 0) << device.output;
+    EXPECT_EQ(device.output, "") << "a program that used the GL driver exits quietly";
+    // A block the program itself leaves is reported, and it alone.
+    const ProgramRun leak = RunProgram({QEL_STARTUP_PROBE, "device", "leak"});
+    EXPECT_EQ(leak.exitCode, 0);
+    EXPECT_NE(leak.output.find("Warning: memory leaks detected in heap \"Common\": total 24 bytes in 1 block(s)"),
+              std::string::npos)
+        << leak.output;
+    EXPECT_NE(leak.output.find("<PROBE-LEAK"), std::string::npos) << leak.output;
+}
+
+TEST(MemoryManager, OperatorNewInASystemAllocationScopeServesFromTheCLibrary)
+{
+#if QEL_SYSTEM_ALLOCATOR
+    GTEST_SKIP() << "operator new is the C library's in this build";
+#endif
+    const int64_t out = Detail::SystemBlocksOut();
+    const size_t allocated = MemoryManager::GetHeapAllocateSize();
+    std::string* inside = nullptr;
+    void* aligned = nullptr;
+    {
+        const Host::Os::SystemAllocationScope scope;
+        inside = new std::string(100, 'x'); // the string and its characters
+        aligned = ::operator new(64, std::align_val_t(256));
+    }
+    EXPECT_EQ(Detail::SystemBlocksOut(), out + 3);
+    EXPECT_EQ(MemoryManager::FindHeapOfBlock(inside), nullptr);
+    EXPECT_EQ(MemoryManager::FindHeapOfBlock(inside->data()), nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(aligned) % 256, 0u);
+    EXPECT_EQ(MemoryManager::GetHeapAllocateSize(), allocated) << "nothing came from the heap";
+
+    // Outside the scope new serves from the heap again; delete gives every block back where it
+    // came from, inside the scope or not.
+    auto* outside = new std::string(*inside);
+    EXPECT_NE(MemoryManager::FindHeapOfBlock(outside), nullptr);
+    delete inside;
+    ::operator delete(aligned, std::align_val_t(256));
+    {
+        const Host::Os::SystemAllocationScope scope;
+        delete outside;
+    }
+    EXPECT_EQ(Detail::SystemBlocksOut(), out);
+    EXPECT_EQ(MemoryManager::GetHeapAllocateSize(), allocated);
+    EXPECT_EQ(MemoryManager::CheckHeap(), nullptr);
+}
+
+TEST_F(MemoryManagerHeaps, OperatorDeleteGivesBlocksOfAStandInArenaToTheirHeap)
+{
+#if QEL_SYSTEM_ALLOCATOR
+    GTEST_SKIP() << "operator delete is the C library's in this build";
+#endif
+    // While a block of the C library's allocator is out, a block outside the process's arena is
+    // still a heap block when an arena that stands in for it holds it.
+    void* system = nullptr;
+    {
+        const Host::Os::SystemAllocationScope scope;
+        system = ::operator new(32);
+    }
+    ASSERT_GT(Detail::SystemBlocksOut(), 0);
+    MemoryHeap* heap = MemoryManager::CreateHeap(1, 0x20000, "StandIn", 4, HeapFlagBestFit, 0);
+    ASSERT_NE(heap, nullptr);
+    ASSERT_TRUE(m_arena.Contains(heap));
+    const int64_t out = Detail::SystemBlocksOut();
+    ::operator delete(MemoryManager::Allocate(100, heap));
+    EXPECT_EQ(MemoryManager::GetHeapAllocateSize(heap), 0u);
+    EXPECT_EQ(Detail::SystemBlocksOut(), out);
+    ::operator delete(system);
+}
+
+TEST(MemoryManagerDeathTest, DeletingANonBlockIsRefusedWhileNoSystemBlocksAreOut)
+{
+#if QEL_SYSTEM_ALLOCATOR
+    GTEST_SKIP() << "operator new is the C library's in this build";
+#endif
+    // The death test runs in a fresh process, which has not used the driver.
+    int onStack = 0;
+    int* volatile notABlock = &onStack; // hidden from the compiler's check of such calls
+    EXPECT_DEATH(
+        {
+            if (Detail::SystemBlocksOut() == 0)
+                ::operator delete(notABlock);
+        },
+        "Deallocate\\(\\): pointer != NULL but this block was not allocated by manager");
 }
 
 TEST(MemoryManager, ThreadCachesKeepStatisticsAndReportsExact)

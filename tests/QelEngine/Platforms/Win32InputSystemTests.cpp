@@ -228,17 +228,32 @@ TEST_F(InputFrames, VirtualDevicesIgnoreOtherIndicesAndStayQuietWhileDisabled)
     EXPECT_FALSE(System().GetVirtualDevice(1).IsEnabled());
     EXPECT_EQ(System().GetConnectedVirtualDeviceCount(), 1);
 
-    // Virtual devices bind by their own index; a device of index 1 never reaches index 0.
+    // Virtual devices bind by their own index; a device of index 1 never reaches index 0. The
+    // input system keeps its devices for the process, so the pad stays: it is connected and
+    // presses its first button in every frame of this test only, and lets go of it once the test
+    // is over.
+    static bool pressing = false;
     class SecondPad : public InputDevice {
     public:
-        SecondPad() : InputDevice("JOYSTICK", 1) { AddButton("BUTTON1"); }
+        SecondPad() : InputDevice("JOYSTICK", 1)
+        {
+            for (const char* button : {"BUTTON1", "BUTTON2", "BUTTON3", "BUTTON4", "LEFT", "RIGHT", "BACK", "START"})
+                AddButton(button);
+        }
+        bool IsConnected() const override { return pressing; }
         void Update(bool) override
         {
             ClearEvents();
-            SetButtonState("BUTTON1", true);
-            QueueEvent(InputEvent(ButtonPressed, "JOYSTICK", 1, "BUTTON1"));
+            if (pressing || IsButtonDown("BUTTON1")) {
+                SetButtonState("BUTTON1", pressing);
+                QueueEvent(InputEvent(pressing ? ButtonPressed : ButtonReleased, "JOYSTICK", 1, "BUTTON1"));
+            }
         }
     };
+    struct Pressing {
+        Pressing() { pressing = true; }
+        ~Pressing() { pressing = false; }
+    } whileThisTestRuns;
     if (!System().FindDevice("JOYSTICK", 1))
         System().AddDevice(new SecondPad);
     const Events events = Frame();
@@ -249,13 +264,24 @@ TEST_F(InputFrames, VirtualDevicesIgnoreOtherIndicesAndStayQuietWhileDisabled)
     InputEvent v(ButtonPressed, "VIRTUAL", 1, "OK");
     EXPECT_EQ(v.GetVirtualDevice(), &System().GetVirtualDevice(1));
 
-    // Binding an action to a key makes the key's events come out under the action's name.
+    // Binding an action to a key makes the key's events come out under the action's name. The
+    // bindings go again when the test ends.
     VirtualInputDevice& pointer = System().GetVirtualDevice(0);
-    if (pointer.GetBindings().size() == 7) {
-        pointer.Bind("OK", "KEYBOARD", "RETURN");
-        pointer.Bind("NEXT", "KEYBOARD", "TAB");
-        pointer.Bind("NEXT", "KEYBOARD", "RIGHT_ARROW");
-    }
+    ASSERT_EQ(pointer.GetBindings().size(), 7u) << "only the default bindings";
+    struct KeyBindings {
+        explicit KeyBindings(VirtualInputDevice& device) : device(device)
+        {
+            for (auto [action, key] : keys)
+                device.Bind(action, "KEYBOARD", key);
+        }
+        ~KeyBindings()
+        {
+            for (auto [action, key] : keys)
+                EXPECT_TRUE(device.Unbind(action, "KEYBOARD", key)) << action;
+        }
+        VirtualInputDevice& device;
+        const std::pair<const char*, const char*> keys[3] = {{"OK", "RETURN"}, {"NEXT", "TAB"}, {"NEXT", "RIGHT_ARROW"}};
+    } bindings(pointer);
     TestSdl::Key(Id(), SDLK_RETURN, true);
     TestSdl::Key(Id(), SDLK_RIGHT, true);
     EXPECT_EQ(Frame(), (Events{"KEYBOARD/RETURN pressed", "KEYBOARD 13", "KEYBOARD/RIGHT_ARROW pressed",
@@ -264,7 +290,10 @@ TEST_F(InputFrames, VirtualDevicesIgnoreOtherIndicesAndStayQuietWhileDisabled)
     EXPECT_TRUE(pointer.IsButtonDown("NEXT")); // the last binding of "NEXT" is the right arrow
     TestSdl::Key(Id(), SDLK_RETURN, false);
     TestSdl::Key(Id(), SDLK_RIGHT, false);
-    Frame();
+    pressing = false;
+    EXPECT_EQ(Frame(), (Events{"KEYBOARD/RETURN released", "KEYBOARD/RIGHT_ARROW released", "JOYSTICK1/BUTTON1 released",
+                               "VIRTUAL/OK released", "VIRTUAL/NEXT released"}));
+    EXPECT_EQ(Frame(), Events{});
 }
 
 TEST_F(InputFrames, TheSystemStartsWithItsDevicesAndRecreatesMissingOnes)

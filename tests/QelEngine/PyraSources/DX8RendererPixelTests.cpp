@@ -2,6 +2,8 @@
 
 #include "RendererTestSupport.h"
 
+#include "QelEngine/Common/ScopedVariable.h"
+
 #include "Host/Gpu/BatchingDevice.h"
 
 #include <algorithm>
@@ -15,10 +17,11 @@ constexpr uint32_t Black = 0xFF000000;
 
 class RendererPixelTest : public ::testing::Test {
 protected:
+    // Back buffers with alpha, so that the alpha written can be read back; put back after the test.
+    QelTest::ScopedVariable backBufferAlpha{"BackBufferAlpha", 1};
+
     void SetUp() override
     {
-        // Back buffers with alpha, so that the alpha written can be read back.
-        VarManager::Instance().SetInt("BackBufferAlpha", 1);
         renderer.Initialize();
         context = renderer.CreateRenderContext(&host, false);
         renderer.SetRenderContext(context);
@@ -273,7 +276,7 @@ TEST_F(RendererPixelTest, ASecondContextPresentsIntoItsHostAndLeavesTheMainOneAl
 
 TEST_F(RendererPixelTest, BackBuffersWithoutAlphaReadAsOpaque)
 {
-    VarManager::Instance().SetInt("BackBufferAlpha", 0);
+    const QelTest::ScopedVariable noAlpha("BackBufferAlpha", 0);
     FrameHost panelHost(4, 4);
     RenderContext* panel = renderer.CreateRenderContext(&panelHost, false);
     renderer.SetRenderContext(panel);

@@ -6,6 +6,7 @@
 #include "QelEngine/Common/Actor.h"
 #include "QelEngine/Common/BlendMode.h"
 #include "QelEngine/Common/MathUtils.h"
+#include "QelEngine/Common/ScopedVariable.h"
 
 #include "Host/Os/Window.h"
 
@@ -21,9 +22,11 @@ using Host::Gpu::Topology;
 
 class RecordingRendererTest : public ::testing::Test {
 protected:
+    // Back buffers without alpha for these tests; put back after each.
+    QelTest::ScopedVariable backBufferAlpha{"BackBufferAlpha", 0};
+
     void SetUp() override
     {
-        VarManager::Instance().SetInt("BackBufferAlpha", 0);
         renderer.Initialize();
         context = renderer.CreateRenderContext(&host, false);
         ASSERT_TRUE(device);

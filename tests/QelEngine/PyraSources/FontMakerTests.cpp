@@ -6,6 +6,7 @@
 #include "FontTestSupport.h"
 
 #include "QelEngine/Common/BundleSystem.h"
+#include "QelEngine/Common/ScopedVariable.h"
 #include "QelEngine/Common/TempFolder.h"
 
 #include "QelEngine/PyraSources/Common/MemoryTexture.h"
@@ -125,9 +126,11 @@ protected:
     static constexpr int Width = 96;
     static constexpr int Height = 64;
 
+    // Back buffers without alpha for these tests; put back after each.
+    QelTest::ScopedVariable backBufferAlpha{"BackBufferAlpha", 0};
+
     void SetUp() override
     {
-        VarManager::Instance().SetInt("BackBufferAlpha", 0);
         renderer.Initialize();
         context = renderer.CreateRenderContext(&host, false);
         renderer.SetRenderContext(context);

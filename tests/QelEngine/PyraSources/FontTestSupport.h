@@ -12,6 +12,7 @@
 
 #include "QelEngine/Common/Application.h"
 #include "QelEngine/Common/MemoryStream.h"
+#include "QelEngine/Common/ScopedVariable.h"
 
 #include <memory>
 #include <string>
@@ -114,9 +115,11 @@ public:
 // font loaded; everything is given back at the end.
 class FontTest : public ::testing::Test {
 protected:
+    // Back buffers without alpha for these tests; put back after each.
+    QelTest::ScopedVariable backBufferAlpha{"BackBufferAlpha", 0};
+
     void SetUp() override
     {
-        VarManager::Instance().SetInt("BackBufferAlpha", 0);
         renderer.Initialize();
         context = renderer.CreateRenderContext(&host, false);
         renderer.SetRenderContext(context);

@@ -2,6 +2,8 @@
 // Image files made by the tests: DDS and PVR headers around given level bytes, and PNGs written
 // with libpng.
 
+#include "Host/Os/Bytes.h"
+
 #include <png.h>
 
 #include <cstdint>
@@ -17,8 +19,7 @@ inline void Put32(Bytes& b, size_t at, uint32_t v)
 {
     if (b.size() < at + 4)
         b.resize(at + 4);
-    for (int i = 0; i < 4; ++i)
-        b[at + size_t(i)] = uint8_t(v >> (8 * i));
+    Host::Os::StoreLE32(b.data() + at, v);
 }
 
 inline void Append(Bytes& b, const Bytes& more)

@@ -1,6 +1,7 @@
 // Decoding DDS, PVR and PNG files into memory textures, and reading their pixels back.
 
 #include "ImageFiles.h"
+#include "Support/PngSet.h"
 
 #include "QelEngine/PyraSources/Common/MemoryTexture.h"
 
@@ -192,6 +193,30 @@ TEST(MemoryTextureTest, PngColourTypesBecomeRgbOrRgba)
     auto rgb = Loaded(MakePng(1, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3}), ImagePNG);
     EXPECT_EQ(rgb->GetLevelData(0)[0], 3);
     EXPECT_EQ(rgb->GetLevelData(0)[2], 1);
+}
+
+TEST(MemoryTextureTest, EveryPngColourTypeAndDepthDecodesToItsPixels)
+{
+    // Odd sizes leave Adam7 passes partly empty and packed rows with spare bits.
+    for (auto [w, h] : {std::pair{1, 1}, {5, 3}, {37, 29}}) {
+        for (const QelTest::PngFile& png : QelTest::MakePngSet(w, h, uint32_t(w))) {
+            SCOPED_TRACE(png.name);
+            MemoryTexture image;
+            ASSERT_EQ(image.TryLoad(png.file.data(), png.file.size(), ImagePNG), "");
+            ASSERT_EQ(image.GetFormat(), png.channels == 4 ? FormatRGBA8 : FormatRGB8);
+            ASSERT_EQ(image.GetWidth(), w);
+            ASSERT_EQ(image.GetHeight(), h);
+            ASSERT_EQ(image.GetLevelSize(0), int(png.expected.size()));
+            const uint8_t* pixels = image.GetLevelData(0);
+            size_t differing = 0, first = png.expected.size();
+            for (size_t i = 0; i < png.expected.size(); ++i)
+                if (pixels[i] != png.expected[i]) {
+                    first = std::min(first, i);
+                    ++differing;
+                }
+            EXPECT_EQ(differing, 0u) << "first at byte " << first;
+        }
+    }
 }
 
 TEST(MemoryTextureTest, BrokenFilesAreRefused)

@@ -123,6 +123,117 @@ TEST_F(PlainTextureTest, BlockImagesNarrowerThanABlockUploadTheirPicture)
     }
 }
 
+// A full mip chain of DXT1, DXT5 or 32-bit levels, each level one colour. In our own layout level
+// i covers the block-rounded size halved i times; common writers halve the picture's size and
+// round each level up to whole blocks.
+enum class ChainLayout { Ours, HalvedPicture };
+
+constexpr uint16_t LevelColours565[] = {0xF800, 0x07E0, 0x001F, 0xFFE0, 0xF81F, 0x07FF, 0xFFFF};
+
+uint32_t LevelColour(int level)
+{
+    return uint32_t(Color::FromRGB565(LevelColours565[level % 7]));
+}
+
+Bytes MakeDdsChain(int w, int h, const std::string& fourCC, ChainLayout layout)
+{
+    const int levels = Host::Gpu::FullMipChain(w, h);
+    const bool blocks = !fourCC.empty();
+    const int baseW = blocks && layout == ChainLayout::Ours ? (w + 3) & ~3 : w;
+    const int baseH = blocks && layout == ChainLayout::Ours ? (h + 3) & ~3 : h;
+    Bytes data;
+    for (int i = 0; i < levels; ++i) {
+        int columns = std::max(1, baseW >> i), rows = std::max(1, baseH >> i);
+        const uint16_t c = LevelColours565[i % 7];
+        if (blocks) {
+            columns = (columns + 3) & ~3, rows = (rows + 3) & ~3;
+            Bytes block = {uint8_t(c), uint8_t(c >> 8), 0, 0, 0, 0, 0, 0}; // every pixel colour 0
+            if (fourCC == "DXT5")
+                block.insert(block.begin(), {0xFF, 0x00, 0, 0, 0, 0, 0, 0}); // every pixel alpha 255
+            for (int b = 0; b < columns / 4 * (rows / 4); ++b)
+                Append(data, block);
+        } else {
+            const uint32_t argb = LevelColour(i);
+            for (int p = 0; p < columns * rows; ++p)
+                for (int k = 0; k < 4; ++k)
+                    data.push_back(uint8_t(argb >> (8 * k)));
+        }
+    }
+    return MakeDds(w, h, fourCC, 32, levels, data);
+}
+
+TEST_F(PlainTextureTest, DdsMipChainsLoadInOurLayoutAndInTheCommonWritersLayout)
+{
+    const std::pair<int, int> sizes[] = {{1, 1},   {2, 2},   {3, 3},  {5, 5},  {18, 18},
+                                         {50, 50}, {91, 91}, {91, 69}, {300, 200}};
+    for (auto [w, h] : sizes)
+        for (const char* fourCC : {"DXT1", "DXT5", ""})
+            for (ChainLayout layout : {ChainLayout::Ours, ChainLayout::HalvedPicture}) {
+                SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " " + (*fourCC ? fourCC : "RGBA8") +
+                             (layout == ChainLayout::Ours ? " our layout" : " writers' layout"));
+                const Bytes file = MakeDdsChain(w, h, fourCC, layout);
+                const int levels = Host::Gpu::FullMipChain(w, h);
+                MemoryTexture image;
+                ASSERT_EQ(image.TryLoad(file.data(), file.size(), ImageDDS), "");
+                ASSERT_EQ(image.GetLevelCount(), levels);
+                for (int i = 0; i < levels; ++i) {
+                    // Every level holds its colour up to the last pixel of its picture.
+                    int columns = 0, rows = 0;
+                    MemoryTexture::LevelExtent(image.GetFormat(), image.GetAllocatedWidth(),
+                                               image.GetAllocatedHeight(), i, columns, rows);
+                    const int lastX = std::max(1, w >> i) - 1, lastY = std::max(1, h >> i) - 1;
+                    for (auto [x, y] : {std::pair{0, 0}, {lastX, lastY}})
+                        EXPECT_EQ(uint32_t(MemoryTexture::ReadPixel(image.GetFormat(), image.GetLevelData(i),
+                                                                    size_t(image.GetLevelSize(i)), columns, rows,
+                                                                    x, y)),
+                                  LevelColour(i))
+                            << "level " << i << " at " << x << "," << y;
+                }
+
+                Win32::PlainTexture texture;
+                texture.Create(image, TextureMipMaps);
+                EXPECT_EQ(texture.GetLevelCount(), levels);
+                // Drawn at 1 / 2^i of its size, the texture shows level i.
+                for (int i = 0; i < levels; ++i) {
+                    const float scale = 1.0f / float(1 << i);
+                    renderer.BeginRenderFrame();
+                    renderer.ClearScreen(0xFF000000u);
+                    renderer.SetProjection2d(Vector2(0, 0), Vector2(float(Side), float(Side)));
+                    renderer.DrawTexturedRect2d(&texture, Vector2(0, 0), Vector2(float(w) * scale, float(h) * scale),
+                                                Vector2(0, 0), Vector2(1, 1), 0.0f, Vector2(1, 1),
+                                                Color(0xFFFFFFFFu), 0);
+                    renderer.EndRenderFrame();
+                    renderer.SetCurrentTexture(nullptr, 0);
+                    EXPECT_TRUE(Near(At(host.frames.back(), 0, 0), LevelColour(i))) << "level " << i;
+                }
+            }
+}
+
+TEST(DdsChainTest, AFileMatchingNeitherLayoutIsRefused)
+{
+    // 18 x 18 DXT1: 320 bytes of levels in our layout, 296 in the writers'.
+    const Bytes ours = MakeDdsChain(18, 18, "DXT1", ChainLayout::Ours);
+    const Bytes writers = MakeDdsChain(18, 18, "DXT1", ChainLayout::HalvedPicture);
+    ASSERT_EQ(ours.size(), 128u + 320u);
+    ASSERT_EQ(writers.size(), 128u + 296u);
+    struct Case {
+        const char* name;
+        size_t size;
+        bool accepted;
+    };
+    const Case cases[] = {{"ours", 448, true},          {"ours and more", 449, true}, {"writers'", 424, true},
+                          {"writers' short", 423, false}, {"writers' and more", 425, false},
+                          {"between", 447, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes file = c.size <= writers.size() ? writers : ours;
+        file.resize(c.size, 0);
+        MemoryTexture image;
+        EXPECT_EQ(image.TryLoad(file.data(), file.size(), ImageDDS),
+                  c.accepted ? "" : "DDS file is shorter than its levels");
+    }
+}
+
 TEST(PlainTextureFormatTest, FallbacksAndRefusals)
 {
     EXPECT_EQ(Win32::PickSupportedFormat(FormatDXT5), FormatRGBA8);

@@ -1,3 +1,4 @@
+#include "QelEngine/Common/ScopedVariable.h"
 #include "QelEngine/Common/VarManager.h"
 #include "QelEngine/PyraSources/Common/RenderWindowRenderer.h"
 #include "QelEngine/PyraSources/Platforms/Win32/Win32GameRenderWindow.h"
@@ -229,11 +230,10 @@ TEST(RenderWindowDeathTest, ConversionsWithoutOutputsAreFatal)
 
 TEST_F(RenderWindow, ReadsItsSizeModeAndTitleFromTheSettingsVariables)
 {
-    VarManager& vars = VarManager::Instance();
-    vars.SetInt("RenderWidth", 1280);
-    vars.SetString("renderheight", "720"); // names are case-insensitive; text converts
-    vars.SetInt("RenderFullscreen", 1);
-    vars.SetString("ProductName", "Pelamira");
+    const QelTest::ScopedVariable width("RenderWidth", 1280);
+    const QelTest::ScopedVariable height("renderheight", "720"); // names are case-insensitive; text converts
+    const QelTest::ScopedVariable fullscreen("RenderFullscreen", 1);
+    const QelTest::ScopedVariable title("ProductName", "Pelamira");
     Win32GameRenderWindow window;
     window.SetRenderer(&renderer);
     window.Initialize();
@@ -243,5 +243,4 @@ TEST_F(RenderWindow, ReadsItsSizeModeAndTitleFromTheSettingsVariables)
     EXPECT_STREQ(SDL_GetWindowTitle(window.GetHandle()->Native()), "Pelamira");
     // The mode is set while the window is created, before its context exists.
     EXPECT_EQ(renderer.calls, (std::vector<std::string>{"resize 1280x720 full", "create window full", "select"}));
-    vars.SetInt("RenderFullscreen", 0);
 }

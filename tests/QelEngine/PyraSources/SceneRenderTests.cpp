@@ -7,6 +7,7 @@
 
 #include "QelEngine/Common/Scene.h"
 #include "QelEngine/PyraSources/Common/TextureManager.h"
+#include "QelEngine/Common/ScopedVariable.h"
 
 #include <memory>
 #include <string>
@@ -75,9 +76,11 @@ Swatch* AddSwatch(Actor& parent, const std::string& name, Vector2 position, Vect
 // test, while the renderer that made them still exists.
 class SceneRenderTest : public ::testing::Test {
 protected:
+    // Back buffers with alpha for these tests; put back after each.
+    QelTest::ScopedVariable backBufferAlpha{"BackBufferAlpha", 1};
+
     void SetUp() override
     {
-        VarManager::Instance().SetInt("BackBufferAlpha", 1);
         renderer.Initialize();
         context = renderer.CreateRenderContext(&host, false);
         renderer.SetRenderContext(context);

@@ -8,6 +8,7 @@
 #include "QelEngine/Common/BundleSystem.h"
 #include "QelEngine/Common/DirectoryAttributes.h"
 #include "QelEngine/Common/TempFolder.h"
+#include "QelEngine/Common/ScopedVariable.h"
 
 namespace Qel::Testing {
 
@@ -15,9 +16,11 @@ class TextureTest : public ::testing::Test {
 protected:
     static constexpr int Side = 16;
 
+    // Back buffers with alpha for these tests; put back after each.
+    QelTest::ScopedVariable backBufferAlpha{"BackBufferAlpha", 1};
+
     void SetUp() override
     {
-        VarManager::Instance().SetInt("BackBufferAlpha", 1);
         renderer.Initialize();
         context = renderer.CreateRenderContext(&host, false);
         renderer.SetRenderContext(context);

@@ -12,6 +12,7 @@
 
 #include "QelEngine/Common/InputEvent.h"
 #include "QelEngine/Common/MemoryStream.h"
+#include "QelEngine/Common/ParticleEmitter.h"
 #include "QelEngine/Common/Scene.h"
 #include "QelEngine/Common/SceneTestSupport.h"
 
@@ -263,6 +264,53 @@ TEST_F(AvatarTest, TheOrbitOrderFormsTheRingAndItsRadius)
     test.Run(100);
     EXPECT_EQ(avatar.GetTrain().GetOrbitingFriendCount(), 0);
     EXPECT_EQ(avatar.GetOrbitRadius(), Avatar::BodyRadius);
+}
+
+TEST_F(AvatarTest, AtSpeedItRushesLeavesATrailAndLosesFriends)
+{
+    g_vars.PelamiraRushSpeedThreshold = 1.5f;
+    g_vars.LosingFriendsSpeed = 1.5f;
+    g_vars.LosingFriendsRate = {2.0f};
+    Avatar& avatar = Start();
+    std::vector<Creature*> friends;
+    for (int i = 0; i < 3; ++i)
+        friends.push_back(Friend({1.0f - 0.3f * float(i), 1.5f}));
+    Qel::Actor& sled = *avatar.GetScene()->FindChild("Sled", false);
+    Press("RIGHT_ARROW");
+    // Past 1.5 units a second after 14 steps (2 (1 - 0.9^14) = 1.54).
+    test.Run(13);
+    EXPECT_FALSE(avatar.IsRushing());
+    test.Run(1);
+    EXPECT_TRUE(avatar.IsRushing());
+    EXPECT_EQ(LastMarker(*avatar.GetScene()), "Rush");
+    EXPECT_NEAR(avatar.GetTrail()->GetNumber(), 40.0f * avatar.GetVelocity().GetLength(), 1e-3f);
+    EXPECT_EQ(sled.GetFrame(), 0) << "the sled shows only while boosting";
+
+    // Two friends a second fall off the far end of the chain.
+    test.Run(48);
+    EXPECT_EQ(avatar.GetTrain().GetFriendCount(), 3);
+    test.Run(2);
+    EXPECT_EQ(avatar.GetTrain().GetFriendCount(), 2);
+    EXPECT_FALSE(friends[0]->IsInTrain());
+    EXPECT_NEAR(friends[0]->GetAttackCooldown(), 0.6f, 0.021f) << "not to be taken back at once";
+    test.Run(50);
+    EXPECT_EQ(avatar.GetTrain().GetFriendCount(), 1);
+
+    // Boosting, the sled stretches with the speed; it is full from 1.5 units a second.
+    avatar.RequestBoost();
+    test.Run(1);
+    EXPECT_EQ(sled.GetFrame(), 20);
+
+    // Slower again: back to "Idle", and what was counted towards the next loss is forgotten.
+    avatar.CancelBoost();
+    Release("RIGHT_ARROW");
+    test.Run(100);
+    EXPECT_FALSE(avatar.IsRushing());
+    EXPECT_EQ(LastMarker(*avatar.GetScene()), "Idle");
+    EXPECT_NEAR(avatar.GetTrail()->GetNumber(), 0.0f, 0.01f);
+    Press("RIGHT_ARROW");
+    test.Run(14 + 49);
+    EXPECT_EQ(avatar.GetTrain().GetFriendCount(), 1);
 }
 
 TEST_F(AvatarTest, NumbersThatAreNoNumbersAreTracedOnceAndTakenAsZero)

@@ -29,6 +29,7 @@ protected:
         listener.GetWindowModes().SetFullscreen(false);
         listener.GetWindowModes().SetDesktopSize({});
         SetCheatKeysEnabled(false);
+        SetLevelForced(false);
     }
 
     // Runs GameMain with a command line.

@@ -99,9 +99,7 @@ void PlainTexture::Create(const MemoryTexture& image, int flags)
     allocatedWidth = NextPowerOfTwo(width);
     allocatedHeight = NextPowerOfTwo(height);
 
-    int fullChain = 1;
-    while ((allocatedWidth >> fullChain) > 0 || (allocatedHeight >> fullChain) > 0)
-        ++fullChain;
+    const int fullChain = Host::Gpu::FullMipChain(allocatedWidth, allocatedHeight);
     const bool mipMaps = flags & TextureMipMaps;
     const bool generate = mipMaps && image.GetLevelCount() < 2;
     const int levels = !mipMaps ? 1 : generate ? fullChain : std::min(image.GetLevelCount(), fullChain);

@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -54,13 +55,19 @@ Picture ReadPpm(const std::string& path)
     return in ? p : Picture{};
 }
 
+// Instance names are machine-wide: test runs side by side on one machine must not meet.
+std::string InstanceName(const char* name)
+{
+    return std::string(name) + "-" + std::to_string(getpid());
+}
+
 } // namespace
 
 TEST(EngineDemo, RunsItsFramesAndDrawsTheSceneAtRest)
 {
     QelTest::TempFolder folder;
     const std::string capture = folder / "frame.ppm";
-    const ChildResult r = Demo({"--frames", "60", "--capture", capture, "--instance", "EngineDemoTest-frames"});
+    const ChildResult r = Demo({"--frames", "60", "--capture", capture, "--instance", InstanceName("EngineDemoTest-frames")});
     ASSERT_TRUE(r.exited) << "ended by signal " << r.code << "\n" << r.err;
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("EngineDemo: 60 frames\n"), std::string::npos) << r.out;
@@ -85,9 +92,9 @@ TEST(EngineDemo, RunsItsFramesAndDrawsTheSceneAtRest)
 
 TEST(EngineDemo, ASecondInstanceSeesTheNamedMutexTakenAndEndsAtOnce)
 {
-    const char* name = "EngineDemoTest-single-instance";
+    const std::string name = InstanceName("EngineDemoTest-single-instance");
     {
-        Qel::Win32::Mutex held(name);
+        Qel::Win32::Mutex held(name.c_str());
         ASSERT_TRUE(held.TryLock());
         const ChildResult second = Demo({"--frames", "5", "--instance", name});
         EXPECT_TRUE(second.exited);

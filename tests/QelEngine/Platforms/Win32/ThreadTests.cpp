@@ -2,9 +2,14 @@
 #include "QelEngine/Common/ThreadList.h"
 #include "QelEngine/Platforms/Win32/Win32Thread.h"
 
+#include "QelEngine/Common/MemoryManager.h"
+
 #include "Host/Os/Process.h"
+#include "Host/Os/Thread.h"
 
 #include <gtest/gtest.h>
+
+#include <sched.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -176,6 +181,38 @@ TEST(Thread, SuspendedThreadRunsOnResumeOrNeverWhenTerminated)
     EXPECT_FALSE(worker.IsCreated());
     EXPECT_EQ(worker.GetExitCode(), 0);
     EXPECT_EQ(runs, 1);
+}
+
+TEST(Thread, AWaiterThatSawTheEndHoldsTheHandleAlone)
+{
+#if QEL_SYSTEM_ALLOCATOR
+    GTEST_SKIP() << "the heap's figures are the C library's in this build";
+#endif
+    // Once WaitFinished returns, the ended thread no longer holds its handle: the waiter's release
+    // frees it at once. (A thread that let go later kept the handle of the engine's sampler
+    // thread alive past the exit-time leak report now and then.) The thread runs on the waiter's
+    // processor at the lowest priority, so that the waiter, woken by its end, runs before the
+    // thread's last steps.
+    cpu_set_t saved;
+    ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    for (int i = 0; i < 100; ++i) {
+        const size_t allocated = Qel::MemoryManager::GetHeapAllocateSize();
+        Host::Os::ThreadHandle* handle = nullptr;
+        handle = Host::Os::ThreadHandle::CreateSuspended(
+            [](void* self) { (*static_cast<Host::Os::ThreadHandle**>(self))->SetPriority(-3); }, &handle, 0);
+        ASSERT_NE(handle, nullptr);
+        handle->Resume();
+        handle->WaitFinished();
+        handle->Release();
+        EXPECT_EQ(Qel::MemoryManager::GetHeapAllocateSize(), allocated) << "round " << i;
+        if (HasFailure())
+            break;
+    }
+    EXPECT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
 }
 
 TEST(Thread, StackSizeRounding)

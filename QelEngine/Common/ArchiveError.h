@@ -1,0 +1,36 @@
+#pragma once
+// What an archive reader does with bad content (a syntax error, a field it did not expect): the
+// program ends with a panic naming the place, unless the reading thread has opened a
+// RecoverableArchiveErrors scope. Inside one, the reader throws an ArchiveError with the same
+// text instead, and the scope's owner catches it and drops what it was reading. That is for data
+// whose damage is not the game's fault and need not end it: a player's profiles, a checkpoint.
+
+#include "QelEngine/Common/Log.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace Qel {
+
+class ArchiveError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class RecoverableArchiveErrors {
+public:
+    RecoverableArchiveErrors();
+    ~RecoverableArchiveErrors();
+    RecoverableArchiveErrors(const RecoverableArchiveErrors&) = delete;
+    RecoverableArchiveErrors& operator=(const RecoverableArchiveErrors&) = delete;
+
+    // Whether a scope is open on this thread.
+    static bool IsActive();
+};
+
+// Throws ArchiveError(text) inside a scope; otherwise a panic from the given source place.
+[[noreturn]] void FailArchiveRead(const char* file, int line, const std::string& text);
+
+} // namespace Qel
+
+#define QEL_FAIL_ARCHIVE_READ(text) ::Qel::FailArchiveRead(QEL_SOURCE_PATH, __LINE__, (text))

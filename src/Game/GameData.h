@@ -1,0 +1,91 @@
+#pragma once
+// Everything the game remembers about its players: the profiles, which one is current, and the
+// user settings (music and effects volume, full screen). All of it is one payload in the engine's
+// profile storage, which frames it with a checksum and replaces the file only once a save has
+// been written whole.
+//
+// The payload is a settings line, "Version: %d, Profiles: %d, Current: %d, Music volume: %f,
+// Sfx volume: %f, Fullscreen: %d", then one "Profile" section per profile, each followed by the
+// raw bytes of that profile's saved game.
+
+#include "src/Game/Profile.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Qel {
+class ProfileSystem;
+class Stream;
+} // namespace Qel
+
+// The user settings stored with the profiles.
+struct GameSettings {
+    float musicVolume = 0.0f;
+    float effectsVolume = 0.0f;
+    bool fullscreen = false;
+};
+
+class GameData {
+public:
+    static constexpr int kMaxProfiles = 4;
+    static constexpr int32_t kPayloadVersion = 0;
+
+    GameData();
+    ~GameData();
+    GameData(const GameData&) = delete;
+    GameData& operator=(const GameData&) = delete;
+
+    int GetProfileCount() const { return static_cast<int>(m_profiles.size()); }
+    // An index outside the profiles is an assertion failure.
+    Profile& GetProfile(int index) const;
+    // Null when no profile is selected.
+    Profile* GetCurrentProfile() const;
+    int GetCurrentIndex() const { return m_current; }
+    void SetCurrentProfile(int index);
+    // Appends a fresh profile, which becomes current when asked or when it is the only one.
+    // Null, with a warning, when there are kMaxProfiles already.
+    Profile* AddProfile(const std::string& name, bool makeCurrent);
+    // The same player stays current when another is deleted; deleting the current one selects
+    // the profile that takes its place, else the last one, else none.
+    void DeleteProfile(int index);
+    // Removes every profile; none is current.
+    void Clear();
+
+    // Something changed that the next save should write.
+    bool IsDirty() const { return m_dirty; }
+    void MarkDirty() { m_dirty = true; }
+
+    // Writes the payload with the sound system's volumes and the window's full-screen state.
+    // False, logged, when the storage failed: the profiles stored before stay as they were, and
+    // the game data stays marked dirty. While a level given on the command line plays, nothing is
+    // written (the player's own profiles are not the editor's to change) and the answer is true.
+    bool Save();
+    bool Save(const GameSettings& settings);
+    // Reads the stored payload and, only when all of it is sound, replaces the profiles with it,
+    // sets the sound system's volumes and gives the full-screen flag. False without a stored
+    // profile or with a damaged one (which is logged); nothing changes then.
+    bool Load(bool& fullscreen);
+    bool Load(GameSettings& settings);
+
+    // The payload as stored.
+    void WritePayload(Qel::Stream& stream, const GameSettings& settings) const;
+    // Reads a whole payload from the stream's position. On success the profiles and the current
+    // index are replaced and the settings given; otherwise nothing changes and error says what
+    // was wrong (sourceName and the line, for a fault in a profile section).
+    bool ReadPayload(Qel::Stream& stream, const std::string& sourceName, GameSettings& settings, std::string& error);
+
+    // The storage saves and loads go to; null is the engine's (the default).
+    void SetStorage(Qel::ProfileSystem* storage) { m_storage = storage; }
+
+private:
+    Qel::ProfileSystem& Storage() const;
+
+    std::vector<std::unique_ptr<Profile>> m_profiles;
+    int m_current = -1;
+    bool m_dirty = false;
+    Qel::ProfileSystem* m_storage = nullptr;
+};
+
+// The game's one game data, which lives for the whole run.
+GameData& GetGameData();

@@ -1,0 +1,112 @@
+#include "src/Game/LevelList.h"
+
+#include "src/Common/GameVariables.h"
+
+#include "QelEngine/Common/BundleSystem.h"
+#include "QelEngine/Common/FileSystem.h"
+#include "QelEngine/Common/Log.h"
+#include "QelEngine/Common/StringUtils.h"
+
+#include <algorithm>
+
+namespace {
+
+struct LevelList {
+    std::vector<std::string> names;
+    int firstStoryLevel = 0;
+};
+
+LevelList& List()
+{
+    static LevelList list;
+    return list;
+}
+
+// The index of the normalised path, or -1.
+int IndexOf(const std::string& name)
+{
+    const std::vector<std::string>& names = List().names;
+    const std::string normalised = Qel::FileSystem::NormalizePath(name);
+    const auto found = std::lower_bound(names.begin(), names.end(), normalised);
+    if (found == names.end() || *found != normalised)
+        return -1;
+    return static_cast<int>(found - names.begin());
+}
+
+} // namespace
+
+void ScanLevelFiles()
+{
+    std::vector<std::string> files;
+    Qel::BundleSystem::Instance().ListFiles(files, "", Qel::KindFile, true);
+    BuildLevelList(files);
+}
+
+void BuildLevelList(const std::vector<std::string>& files)
+{
+    LevelList& list = List();
+    list.names.clear();
+    list.firstStoryLevel = 0;
+    for (const std::string& file : files) {
+        if (Qel::ToLower(Qel::FileSystem::GetExtension(file)) == "vql")
+            list.names.push_back(Qel::FileSystem::NormalizePath(file));
+    }
+    if (list.names.empty())
+        QEL_PANIC("No level files (*.vql) found!");
+    std::sort(list.names.begin(), list.names.end());
+    list.names.erase(std::unique(list.names.begin(), list.names.end()), list.names.end());
+
+    // A story that starts nowhere is a broken "Config.cfg", not a missing level: say which.
+    const int first = IndexOf(g_vars.FirstStoryLevel);
+    if (first < 0)
+        QEL_PANIC(Qel::Sprintf("Level not found: %s (FirstStoryLevel in \"Config.cfg\")", g_vars.FirstStoryLevel.c_str()));
+    list.firstStoryLevel = first;
+}
+
+void ClearLevelList()
+{
+    List() = LevelList();
+}
+
+int GetLevelCount()
+{
+    return static_cast<int>(List().names.size());
+}
+
+const std::string& GetLevelName(int index)
+{
+    const std::vector<std::string>& names = List().names;
+    QEL_ASSERT(index >= 0 && static_cast<size_t>(index) < names.size());
+    return names[static_cast<size_t>(index)];
+}
+
+int FindLevelIndex(const std::string& name)
+{
+    const int index = IndexOf(name);
+    if (index < 0)
+        QEL_PANIC(Qel::Sprintf("Level not found: %s", name.c_str()));
+    return index;
+}
+
+int WrapLevelIndex(int index)
+{
+    const int count = GetLevelCount();
+    QEL_ASSERT(count > 0);
+    const int wrapped = index % count;
+    return wrapped < 0 ? wrapped + count : wrapped;
+}
+
+int GetFirstStoryLevel()
+{
+    return List().firstStoryLevel;
+}
+
+int StoryIndexToLevelIndex(int storyIndex)
+{
+    return WrapLevelIndex(storyIndex % GetLevelCount() + GetFirstStoryLevel());
+}
+
+int LevelIndexToStoryIndex(int levelIndex)
+{
+    return WrapLevelIndex(levelIndex % GetLevelCount() - GetFirstStoryLevel());
+}

@@ -1,0 +1,151 @@
+// The first generated level played: the avatar is steered with the arrow keys along the shortest
+// swim through the cave, with the demo data's tuning, tilesets and scene libraries, and the tiles'
+// collision on a headless device, until it reaches the corner farthest from its start (where the
+// generator puts the exit).
+
+#include "Support/DemoData.h"
+#include "Support/TestLevel.h"
+
+#include "QelEngine/Common/DirectoryAttributes.h"
+#include "QelEngine/Common/InputEvent.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <deque>
+
+using GameTest::DemoData;
+using GameTest::TestLevel;
+
+namespace {
+
+Qel::InputEvent Key(int type, const char* key)
+{
+    return Qel::InputEvent(type, "KEYBOARD", 0, key);
+}
+
+// Swimming distances over the grid's open corners to the goal corner, INT_MAX where it cannot go.
+class DistanceField {
+public:
+    DistanceField(const TileGrid& grid, const Qel::IntVector2& goal)
+        : m_width(grid.GetWidth() - 1), m_height(grid.GetHeight() - 1),
+          m_distance(size_t(m_width) * size_t(m_height), INT_MAX)
+    {
+        std::deque<Qel::IntVector2> queue{goal};
+        At(goal) = 0;
+        while (!queue.empty()) {
+            const Qel::IntVector2 c = queue.front();
+            queue.pop_front();
+            for (const Qel::IntVector2& n : Neighbours(c))
+                if (grid.GetCornerOrEmpty(n.x, n.y) == 0 && Inside(n) && At(n) == INT_MAX) {
+                    At(n) = At(c) + 1;
+                    queue.push_back(n);
+                }
+        }
+    }
+
+    bool Inside(const Qel::IntVector2& c) const { return c.x >= 0 && c.y >= 0 && c.x < m_width && c.y < m_height; }
+    int Get(const Qel::IntVector2& c) const { return Inside(c) ? m_distance[Index(c)] : INT_MAX; }
+    // The open corner farthest from the goal.
+    Qel::IntVector2 Farthest() const
+    {
+        Qel::IntVector2 best;
+        int distance = -1;
+        for (int i = 0; i < m_height; ++i)
+            for (int j = 0; j < m_width; ++j)
+                if (Get({j, i}) != INT_MAX && Get({j, i}) > distance) {
+                    distance = Get({j, i});
+                    best = {j, i};
+                }
+        return best;
+    }
+    // Two steps down the field from the corner.
+    Qel::IntVector2 Ahead(Qel::IntVector2 c) const
+    {
+        for (int step = 0; step < 2; ++step) {
+            Qel::IntVector2 best = c;
+            for (const Qel::IntVector2& n : Neighbours(c))
+                if (Get(n) < Get(best))
+                    best = n;
+            c = best;
+        }
+        return c;
+    }
+
+private:
+    static std::array<Qel::IntVector2, 4> Neighbours(const Qel::IntVector2& c)
+    {
+        return {Qel::IntVector2(c.x + 1, c.y), Qel::IntVector2(c.x - 1, c.y), Qel::IntVector2(c.x, c.y + 1),
+                Qel::IntVector2(c.x, c.y - 1)};
+    }
+    size_t Index(const Qel::IntVector2& c) const { return size_t(c.y) * size_t(m_width) + size_t(c.x); }
+    int& At(const Qel::IntVector2& c) { return m_distance[Index(c)]; }
+
+    int m_width;
+    int m_height;
+    std::vector<int> m_distance;
+};
+
+// The world point of a corner entry.
+Qel::Vector2 CornerPoint(const TileGrid& grid, const Qel::IntVector2& c)
+{
+    return Qel::Vector2(float(grid.GetOffsetX() + c.x + 1), float(grid.GetOffsetY() + c.y + 1)) * grid.GetCellSize();
+}
+
+} // namespace
+
+TEST(DemoLevelPlayTest, TheAvatarSwimsTheFirstLevelToItsFarthestCorner)
+{
+    // The harness brings the device, the services and the in-game screen's stand-in; the demo
+    // data, mounted after its fixtures, wins over them.
+    TestLevel test(TestLevel::WithDevice);
+    const DemoData data;
+    ASSERT_TRUE(g_vars.Load(data.Path("Config.cfg")));
+    // The tiles' collision reads the pixels the tile sheets keep by their attributes.
+    Qel::DirectoryAttributes::Instance().LoadAll();
+    LoadTilesets(true);
+    test.level = std::make_unique<Level>();
+    Level& level = *test.level;
+    level.Start(data.Path("Data/Levels/Level01.vql"), Level::HelperState{});
+    GameObject* avatar = level.GetAvatar();
+    ASSERT_NE(avatar, nullptr);
+    const TileGrid& grid = *level.GetMainGrid();
+
+    const Qel::Vector2 start = avatar->GetPosition();
+    const DistanceField fromStart(grid, grid.NearestCorner(start.x, start.y));
+    const Qel::IntVector2 goalCorner = fromStart.Farthest();
+    const Qel::Vector2 goal = CornerPoint(grid, goalCorner);
+    const DistanceField toGoal(grid, goalCorner);
+    ASSERT_GT((goal - start).GetLength(), 10.0f) << "the level is too small to tell a swim";
+
+    // Each frame: the keys that point at the corner two steps down the field.
+    const char* held[2] = {nullptr, nullptr};
+    auto hold = [&](int axis, const char* key) {
+        if (held[axis] == key)
+            return;
+        if (held[axis])
+            test.Input(Key(Qel::ButtonReleased, held[axis]));
+        if (key)
+            test.Input(Key(Qel::ButtonPressed, key));
+        held[axis] = key;
+    };
+    int frames = 0;
+    for (; frames < 9000 && (avatar->GetPosition() - goal).GetLength() > 1.0f; ++frames) {
+        const Qel::Vector2 at = avatar->GetPosition();
+        const Qel::Vector2 to = CornerPoint(grid, toGoal.Ahead(grid.NearestCorner(at.x, at.y))) - at;
+        hold(0, to.x > 0.25f ? "RIGHT_ARROW" : to.x < -0.25f ? "LEFT_ARROW" : nullptr);
+        hold(1, to.y > 0.25f ? "DOWN_ARROW" : to.y < -0.25f ? "UP_ARROW" : nullptr);
+        test.Frame(10);
+        // The walls hold: the avatar never ends a frame on a corner it cannot swim to.
+        const Qel::Vector2 now = avatar->GetPosition();
+        ASSERT_NE(toGoal.Get(grid.NearestCorner(now.x, now.y)), INT_MAX)
+            << "the avatar went through a wall at " << now.x << ", " << now.y << " after " << frames << " frames";
+    }
+    EXPECT_LE((avatar->GetPosition() - goal).GetLength(), 1.0f)
+        << "after " << frames / 100 << " s the avatar is at " << avatar->GetPosition().x << ", "
+        << avatar->GetPosition().y << ", the goal at " << goal.x << ", " << goal.y;
+    hold(0, nullptr);
+    hold(1, nullptr);
+    UnloadTilesets();
+    Qel::DirectoryAttributes::Instance().Clear();
+}
