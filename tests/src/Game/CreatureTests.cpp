@@ -8,11 +8,14 @@
 #include "src/Game/Avatar.h"
 #include "src/Game/Bullet.h"
 #include "src/Game/Creature.h"
+#include "src/Game/LevelCheckpoint.h"
 #include "src/Game/Objects/FriendsHouse.h"
 #include "src/Game/Objects/Stem.h"
+#include "src/Game/SpawnEffect.h"
 #include "src/Game/TileCollision.h"
 #include "src/Game/WanderPath.h"
 
+#include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/Common/Random.h"
 
 #include <gtest/gtest.h>
@@ -359,6 +362,86 @@ TEST_F(CreatureTest, AFriendSentHomeSwimsInAndTheHouseFillsAndFires)
     EXPECT_EQ(FriendsHouse::GetScore(19), 100 + 190);
 }
 
+// The checkpoint keeps a creature's wandering, freeze, house and the bullets in flight: saved,
+// restored and saved again it gives the same text.
+TEST_F(CreatureTest, CheckpointStateReadsBackToTheSameText)
+{
+    g_vars.SonarMinWallHitDamageRadius = 0.1f;
+    auto* enemy = test.Add<StillCreature>({3, 0}, "enemy");
+    enemy->SetRadius(0.4f);
+    enemy->Freeze(0.25f, 5.0f, Creature::FrozenFull);
+    auto* house = test.Add<FriendsHouse>({6, 6}, "house");
+    house->SetCount(3);
+    auto* homing = test.Add<Stem>({2, 6}, "homing");
+    homing->SendToHouse(house);
+    test.Add<Stem>({-4, 2}, "wanderer");
+    auto* bullet = test.Add<Bullet>({1, 0}, "bullet");
+    bullet->SetTarget(enemy);
+    test.Run(30);
+    ASSERT_TRUE(enemy->IsFrozen());
+
+    auto save = [](Level& from) {
+        Qel::MemoryStream stream(0, Qel::MemoryStream::AutoResize);
+        WriteLevelCheckpoint(from, stream);
+        return std::string(reinterpret_cast<const char*>(stream.GetData()), size_t(stream.GetSize()));
+    };
+    const std::string text = save(level());
+    Qel::MemoryStream in(text.data(), int32_t(text.size()), 0);
+    std::string error;
+    std::unique_ptr<Level> restored = ReadLevelCheckpoint(in, error);
+    ASSERT_NE(restored, nullptr) << error;
+    EXPECT_EQ(save(*restored), text);
+    auto* back = dynamic_cast<Creature*>(restored->FindObject("homing"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetTargetHouse(), restored->FindObject("house"));
+    auto* frozen = dynamic_cast<Creature*>(restored->FindObject("enemy"));
+    EXPECT_TRUE(frozen->IsFrozen());
+    EXPECT_NE(frozen->GetFreezeGraphic(), nullptr);
+    EXPECT_EQ(dynamic_cast<Bullet*>(restored->FindObject("bullet"))->GetTarget(), frozen);
+
+    // A freeze kind the game does not know is refused with the checkpoint.
+    std::string bad = text;
+    const std::string frozenKind = "\tfld 0\n\tfld 1000\n";
+    ASSERT_NE(bad.find(frozenKind), std::string::npos);
+    bad.replace(bad.find(frozenKind), frozenKind.size(), "\tfld 7\n\tfld 1000\n");
+    Qel::MemoryStream badIn(bad.data(), int32_t(bad.size()), 0);
+    EXPECT_EQ(ReadLevelCheckpoint(badIn, error), nullptr);
+    EXPECT_NE(error.find("bad _freezeGfx (7)"), std::string::npos) << error;
+}
+
+// Creatures named in another object's Target wait out of the level until it fires; then they
+// come back with a spawn effect, although out of the level they had no level to ask.
+TEST(CreatureTriggerTest, TargetsWaitOutsideTheLevelAndAppearWhenTriggered)
+{
+    TestLevel test;
+    CreatureVariables();
+    test.PlaceAvatar({0, 0});
+    test.FileObject("Stem", "\t\tPosition [ 3.00000 0.00000 ]\n\t\tName \"key\"\n\t\tTarget \"guard, lost\"\n");
+    test.FileObject("CreatureTests::StillCreature", "\t\tPosition [ 5.00000 5.00000 ]\n\t\tName \"guard\"\n");
+    test.FileObject("Stem", "\t\tPosition [ 5.00000 -5.00000 ]\n\t\tName \"lost\"\n");
+    Level& level = test.Start();
+    test.Frame();
+    auto* guard = dynamic_cast<Creature*>(level.FindObject("guard"));
+    auto* lost = dynamic_cast<Creature*>(level.FindObject("lost"));
+    ASSERT_TRUE(guard && lost);
+    EXPECT_EQ(level.GetInactiveObjects().GetCount(), 2u);
+    // The enemy is counted at once (it is in the enemy list when it comes); the stem is not.
+    EXPECT_TRUE(guard->IsActivated());
+    EXPECT_FALSE(lost->IsActivated());
+    const uint32_t objects = level.GetObjects().GetCount();
+
+    // The key joins the train and fires.
+    dynamic_cast<Creature*>(level.FindObject("key"))->OnAvatarContact(test.Avatar());
+    test.Frame();
+    EXPECT_EQ(level.GetInactiveObjects().GetCount(), 0u);
+    EXPECT_EQ(level.GetEnemies().IndexOf(guard), 0);
+    int effects = 0;
+    for (const auto& entry : level.GetObjects())
+        effects += dynamic_cast<SpawnEffect*>(entry.item) ? 1 : 0;
+    EXPECT_EQ(effects, 2);
+    EXPECT_EQ(level.GetObjects().GetCount(), objects + 4) << "two back, with their spawn effects";
+}
+
 // A wander path: the level's main grid walls a cave in.
 class WanderPathDeviceTest : public ::testing::Test {
 protected:
@@ -445,3 +528,5 @@ TEST_F(WanderPathDeviceTest, AGoalPathEndsAtItsGoalAndStaysThere)
 }
 
 } // namespace CreatureTests
+
+QEL_REGISTER_CLASS(CreatureTests::StillCreature);
