@@ -399,12 +399,16 @@ int main()
     std::filesystem::remove_all(folder);
 
     std::printf("%zu tokens\n", tokens);
-    std::printf("%-38s %9s %10s %12s\n", "", "MB/s", "vs Parse", "vs Insitu");
-    const double rapidJson = MBPerSecond(cases[cases.size() - 2]);
+    // MB/s of each form's own bytes; the JSON form is the longer, so the same level takes longer
+    // to parse there than the MB/s ratio shows: the last column compares the time per level.
+    std::printf("%-38s %9s %10s %12s %14s\n", "", "MB/s", "vs Parse", "vs Insitu", "level/s vs Parse");
+    const Case& parseCase = cases[cases.size() - 2];
+    const double rapidJson = MBPerSecond(parseCase);
     const double rapidJsonInsitu = MBPerSecond(cases.back());
     for (const Case& c : cases) {
         const double mbs = MBPerSecond(c);
-        std::printf("%-38s %9.1f %9.2fx %11.2fx\n", c.name, mbs, mbs / rapidJson, mbs / rapidJsonInsitu);
+        std::printf("%-38s %9.1f %9.2fx %11.2fx %13.2fx\n", c.name, mbs, mbs / rapidJson, mbs / rapidJsonInsitu,
+                    parseCase.best / c.best);
     }
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace Qel {
 
@@ -30,6 +31,9 @@ public:
     virtual bool IsObjectEnd() = 0;
     virtual bool IsCollectionEnd() = 0;
     virtual std::string ReadFieldName() = 0;
+    // The next field name, consumed, or false at the end of the object (left for EndObject):
+    // IsObjectEnd and ReadFieldName in one go. The name holds until the archive's next read.
+    virtual bool ReadFieldNameOrEnd(std::string_view& name) = 0;
     virtual void EndField() = 0;
     virtual float ReadFloat() = 0;
     virtual int32_t ReadInt() = 0;

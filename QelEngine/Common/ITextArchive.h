@@ -27,6 +27,7 @@ public:
     bool IsObjectEnd() override;
     bool IsCollectionEnd() override;
     std::string ReadFieldName() override;
+    bool ReadFieldNameOrEnd(std::string_view& name) override { return m_lexer.ReadIdentifierUnless('}', name); }
     void EndField() override {}
     float ReadFloat() override;
     int32_t ReadInt() override;

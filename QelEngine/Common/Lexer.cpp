@@ -281,6 +281,35 @@ std::string Lexer::PeekIdentifier()
     return result;
 }
 
+bool Lexer::ReadIdentifierUnless(char close, std::string_view& out)
+{
+    Hold();
+    // A name that PeekIdentifier has scanned (an empty one may stand in front of close).
+    if (m_peeked == Peeked::Identifier && !m_peekedText.empty() && TakePeeked(Peeked::Identifier, m_scratch)) {
+        out = m_scratch;
+        return true;
+    }
+    SkipBlanks();
+    const int c = Peek();
+    if (c == static_cast<unsigned char>(close))
+        return false;
+    const char* const start = m_cursor;
+    const char* p = SkipSixteens(start, m_end, [](Bytes v) {
+        const Bytes lower = v | 0x20;
+        return ((lower >= 'a') & (lower <= 'z')) | ((v >= '0') & (v <= '9')) | (v == '.');
+    });
+    while (p < m_end && Is(*p, IdentifierChar))
+        ++p;
+    if (p < m_end) { // the whole name in the window
+        m_cursor = p;
+        out = std::string_view(start, static_cast<size_t>(p - start));
+        return true;
+    }
+    ScanIdentifier(m_scratch);
+    out = m_scratch;
+    return true;
+}
+
 void Lexer::ScanString(std::string& out)
 {
     out.clear();
@@ -346,19 +375,16 @@ std::string Lexer::PeekString()
 {
     Hold();
     const int64_t start = Position();
-    std::string result;
-    if (TakePeeked(Peeked::String, result)) {
-        SetPosition(start);
-        return result;
-    }
+    if (m_peeked == Peeked::String && start == m_peekStart)
+        return m_peekedText;
+    m_peeked = Peeked::Nothing; // until the scan has succeeded
     SkipBlanksBeforePeek();
-    ScanString(result);
+    ScanString(m_peekedText);
     m_peeked = Peeked::String;
     m_peekStart = start;
     m_peekEnd = Position();
-    m_peekedText = result;
     SetPosition(start);
-    return result;
+    return m_peekedText;
 }
 
 void Lexer::Expect(char expected)

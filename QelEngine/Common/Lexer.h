@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace Qel {
 
@@ -41,6 +42,9 @@ public:
     // A run of ASCII letters, digits and '.'; may be empty.
     std::string ReadIdentifier();
     std::string PeekIdentifier();
+    // False when the next non-blank byte is close, which stays to be read; else ReadIdentifier
+    // into out, which holds until the next operation (in place when the name lies in one window).
+    bool ReadIdentifierUnless(char close, std::string_view& out);
     // A string between double quotes or apostrophes, with backslash escapes.
     std::string ReadString();
     // The same into out, whose storage is reused.

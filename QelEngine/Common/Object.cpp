@@ -58,12 +58,12 @@ void Object::ReadFields(IArchive& archive)
     for (CollectionInfo* collection : fields.collections)
         collection->Clear(this);
 
-    while (!archive.IsObjectEnd()) {
-        const std::string name = archive.ReadFieldName();
+    std::string_view name;
+    while (archive.ReadFieldNameOrEnd(name)) {
         const ClassInfo::FieldTable::Field* field = fields.Find(name);
         if (!field)
-            QEL_PANIC(archive.DescribeError(
-                Sprintf("Unknown field or collection: %s in %s", name.c_str(), m_classInfo->GetName().c_str())));
+            QEL_PANIC(archive.DescribeError(Sprintf("Unknown field or collection: %s in %s", std::string(name).c_str(),
+                                                    m_classInfo->GetName().c_str())));
         if (field->property)
             field->property->Read(this, archive);
         else

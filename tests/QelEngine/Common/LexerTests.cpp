@@ -197,7 +197,7 @@ TEST(LexerTest, HandsTheStreamBackWhereItStands)
 TEST(LexerTest, TokensAcrossWindowBoundaries)
 {
     const std::string text = "# a comment\n'quoted \\\"text\\\" here' Identifier.2 -12.375 +42 4294967295 0x0000ABCDEF12 "
-                             "true \"\" 'tail'";
+                             "true \"\" 'tail' Field.1 Field.2 }";
     for (int32_t window = 1; window <= 24; ++window) {
         SmallWindow small(window);
         auto stream = StreamOf(text);
@@ -214,7 +214,16 @@ TEST(LexerTest, TokensAcrossWindowBoundaries)
         EXPECT_EQ(lexer.ReadString(), "") << window;
         EXPECT_EQ(lexer.PeekChar(), '\'') << window;
         EXPECT_EQ(lexer.ReadString(), "tail") << window;
+        // Field names read in place or, across a window's end, through the lexer's own copy.
+        std::string_view name;
+        EXPECT_TRUE(lexer.ReadIdentifierUnless('}', name) && name == "Field.1") << window;
+        EXPECT_EQ(lexer.PeekIdentifier(), "Field.2") << window;
+        EXPECT_TRUE(lexer.ReadIdentifierUnless('}', name) && name == "Field.2") << window;
+        EXPECT_FALSE(lexer.ReadIdentifierUnless('}', name)) << window;
+        EXPECT_FALSE(lexer.ReadIdentifierUnless('}', name)) << window; // the '}' stays
+        lexer.Expect('}');
         EXPECT_TRUE(lexer.IsEof()) << window;
+        EXPECT_TRUE(lexer.ReadIdentifierUnless('}', name) && name.empty()) << window;
     }
 }
 
