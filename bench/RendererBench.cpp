@@ -1,7 +1,9 @@
 // Frame time of the renderer against a minimal OpenGL loop drawing the same quads in the same
 // process: 5,000 alpha-blended 64x64 textured quads and 20,000 8x8 quads per 1024x768 frame. The
 // renderer runs on its device as shipped (gathering same-state draws) and with gathering off,
-// which makes one draw call per quad as the device once did; both must give the same pixels.
+// which makes one draw call per quad as the device once did; both must give the same pixels. The
+// renderer also draws the quads as actors and tiles do, each under a world matrix of its own
+// (push, multiply, draw at the origin, pop).
 
 #include "QelEngine/Common/MemoryHeap.h"
 #include "QelEngine/Common/MemoryManager.h"
@@ -331,7 +333,7 @@ int main()
         renderer.ClearScreen(Color(0xFF000000u));
         renderer.SetProjection2d(Vector2(0, 0), Vector2(float(Width), float(Height)));
     };
-    int drawCalls[3] = {};
+    int drawCalls[4] = {};
     std::chrono::steady_clock::time_point submitted;
     auto* gathering = dynamic_cast<Host::Gpu::BatchingDevice*>(&renderer.GetCurrentDevice());
     if (!gathering) {
@@ -345,6 +347,19 @@ int main()
             drawQuad(q);
         }
         drawCalls[calls] = renderer.GetDrawCallCount();
+        submitted = std::chrono::steady_clock::now();
+    };
+    auto perMatrix = [&] {
+        beginFrame();
+        for (const Quad& q : scene) {
+            renderer.SetBlendFactors(BlendSrcAlpha, BlendInvSrcAlpha);
+            renderer.PushMatrix(false);
+            renderer.MultiplyWorldMatrix(Matrix32(1, 0, 0, 1, q.x, q.y));
+            renderer.DrawTexturedRect2d(textures[size_t(q.texture)].get(), Vector2(0, 0), Vector2(q.size, q.size),
+                                        Vector2(0, 0), Vector2(1, 1), 0.0f, Vector2(1, 1), Color(q.colour), 0);
+            renderer.PopMatrix(false);
+        }
+        drawCalls[3] = renderer.GetDrawCallCount();
         submitted = std::chrono::steady_clock::now();
     };
     RenderList list;
@@ -365,6 +380,14 @@ int main()
         {"renderer, per quad (blend factors + draw, as actors do)",
          [&] {
              perQuad(1);
+             renderer.EndRenderFrame();
+         },
+         {},
+         {},
+         {}},
+        {"renderer per quad, each under a world matrix of its own",
+         [&] {
+             perMatrix();
              renderer.EndRenderFrame();
          },
          {},
@@ -408,14 +431,18 @@ int main()
         }
 
     // The frame gathered and the frame drawn quad by quad, pixel for pixel.
-    std::vector<uint32_t> frames[2];
+    std::vector<uint32_t> frames[4];
     for (int gather = 0; gather < 2; ++gather) {
         gathering->SetBatching(gather != 0);
         perQuad(gather);
         int w = 0, h = 0;
         frames[gather] = context->CaptureBackBuffer(w, h);
         renderer.EndRenderFrame();
+        perMatrix();
+        frames[2 + gather] = context->CaptureBackBuffer(w, h);
+        renderer.EndRenderFrame();
     }
+    gathering->SetBatching(true);
 
     int batches = 0;
     for (const RenderList::Batch* b = list.GetFirstBatch(); b; b = b->next)
@@ -436,15 +463,19 @@ int main()
     // on a busy machine) and processor time.
     auto best = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
     const Timing& perTexture = timings[1];
-    for (size_t i : {size_t(3), size_t(4)})
+    const char* const against[] = {"renderer per quad", "renderer per quad under own matrices",
+                                   "renderer through the render list"};
+    for (size_t i : {size_t(3), size_t(4), size_t(5)})
         std::printf("%s against raw GL per texture: frame x%.2f, fastest frame x%.2f, processor time x%.2f\n",
-                    i == 3 ? "renderer per quad" : "renderer through the render list",
+                    against[i - 3],
                     Median(timings[i].ms) / Median(perTexture.ms), best(timings[i].ms) / best(perTexture.ms),
                     Median(timings[i].cpuMs) / Median(perTexture.cpuMs));
-    std::printf("renderer draw calls per frame: %d without gathering, %d per quad, %d through the render list (%d "
-                "batches)\n",
-                drawCalls[0], drawCalls[1], drawCalls[2], batches);
+    std::printf("renderer draw calls per frame: %d without gathering, %d per quad, %d per quad under own matrices, "
+                "%d through the render list (%d batches)\n",
+                drawCalls[0], drawCalls[1], drawCalls[3], drawCalls[2], batches);
     std::printf("pixels gathered and drawn one by one: %s\n", frames[0] == frames[1] ? "identical" : "DIFFERENT");
+    std::printf("pixels under own matrices, gathered and drawn one by one: %s\n",
+                frames[2] == frames[3] ? "identical" : "DIFFERENT");
 
     list.Clear();
     rawGl.reset();

@@ -2,7 +2,9 @@
 // device: the camera sweeps across the grids, and every frame positions the layers, updates them
 // and draws them into a 1024 x 768 frame that is read back. The same four layers without grids
 // give the empty frame of the same run. Also counted: the cells the tile renderers visit per
-// frame, against the cells of the grids.
+// frame, against the cells of the grids, and the draw calls. Each tile piece is drawn under its
+// own world matrix; the grids are drawn a second time with the device sending every draw on its
+// own, and both must give the same pixels.
 
 #include "src/Common/CommonClasses.h"
 #include "src/Common/EngineClasses.h"
@@ -22,12 +24,13 @@
 #include "QelEngine/PyraSources/Common/TextureManager.h"
 #include "QelEngine/PyraSources/Platforms/Win32/Win32DX8Renderer.h"
 
-#include "Host/Gpu/Device.h"
+#include "Host/Gpu/BatchingDevice.h"
 
 #include <png.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -73,8 +76,11 @@ class DiscardingHost final : public Host::Gpu::SurfaceHost {
 public:
     Host::Gpu::Size ClientSize() const override { return {Width, Height}; }
     bool TakesFrames() const override { return true; }
-    void ShowFrame(const uint32_t* pixels, int, int) override { checksum += pixels[0]; }
-    uint32_t checksum = 0;
+    void ShowFrame(const uint32_t* pixels, int width, int height) override
+    {
+        last.assign(pixels, pixels + size_t(width) * size_t(height));
+    }
+    std::vector<uint32_t> last; // the last frame shown
 };
 
 void WritePng(const std::string& path, int width, int height, const std::vector<uint32_t>& argb)
@@ -189,6 +195,15 @@ struct Level {
     std::vector<Layer*> layers;
 };
 
+// Processor time of the process in milliseconds, the driver's threads included: unlike the wall
+// clock it does not grow when other programs compete for the processors.
+double CpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 double Median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -199,17 +214,19 @@ struct Result {
     double frameMs;  // placing, updating and drawing, until the frame is read back
     double updateMs; // placing and updating alone
     double submitMs; // placing, updating and issuing the draws, before the device finishes them
+    double cpuMs;    // processor time of the whole frame
     int64_t cellsPerFrame;
     int drawCalls;
 };
 
 Result Run(DX8Renderer& renderer, Level& level)
 {
-    std::vector<double> frameMs, updateMs, submitMs;
+    std::vector<double> frameMs, updateMs, submitMs, cpuMs;
     int drawCalls = 0;
     for (Layer* layer : level.layers)
         layer->GetTileRenderer()->ResetVisitedCellCount();
     for (int frame = -10; frame < Frames; ++frame) {
+        const double cpu = CpuMs();
         const auto start = std::chrono::steady_clock::now();
         level.Place(std::max(frame, 0));
         level.root.Update(16);
@@ -224,6 +241,7 @@ Result Run(DX8Renderer& renderer, Level& level)
         drawCalls = renderer.GetDrawCallCount();
         level.root.ReleaseResources();
         const auto end = std::chrono::steady_clock::now();
+        const double cpuEnd = CpuMs();
         if (frame == -1)
             for (Layer* layer : level.layers)
                 layer->GetTileRenderer()->ResetVisitedCellCount();
@@ -232,8 +250,10 @@ Result Run(DX8Renderer& renderer, Level& level)
         frameMs.push_back(std::chrono::duration<double, std::milli>(end - start).count());
         updateMs.push_back(std::chrono::duration<double, std::milli>(updated - start).count());
         submitMs.push_back(std::chrono::duration<double, std::milli>(submitted - start).count());
+        cpuMs.push_back(cpuEnd - cpu);
     }
-    return {Median(frameMs), Median(updateMs), Median(submitMs), level.VisitedCells() / Frames, drawCalls};
+    return {Median(frameMs), Median(updateMs), Median(submitMs), Median(cpuMs), level.VisitedCells() / Frames,
+            drawCalls};
 }
 
 } // namespace
@@ -257,7 +277,13 @@ int main()
     g_vars.DebrisWindowWidth = ViewWidth;
     g_vars.DebrisWindowHeight = ViewHeight;
 
-    Result empty, tiles;
+    auto* gathering = dynamic_cast<Host::Gpu::BatchingDevice*>(&renderer.GetCurrentDevice());
+    if (!gathering) {
+        std::fprintf(stderr, "the renderer's device does not gather draws\n");
+        return 1;
+    }
+    Result empty, tiles, oneByOne;
+    std::vector<uint32_t> frames[2]; // the last frame of the grids, gathered and one by one
     {
         Level level(false);
         empty = Run(renderer, level);
@@ -265,14 +291,24 @@ int main()
     {
         Level level(true);
         tiles = Run(renderer, level);
+        frames[0] = host.last;
+        gathering->SetBatching(false);
+        oneByOne = Run(renderer, level);
+        frames[1] = host.last;
+        gathering->SetBatching(true);
     }
     std::printf("four layers of %d x %d cells, %d x %d pixels, %.0f x %.0f cells in view (median of %d frames)\n",
                 GridSide, GridSide, Width, Height, ViewWidth, ViewHeight, Frames);
-    for (const auto& [name, r] : {std::pair{"empty frame, layers without grids", empty}, {"frame with the four grids", tiles}})
-        std::printf("  %-34s %8.3f ms per frame (update %.3f ms, draws issued by %.3f ms), %d draw calls\n", name,
-                    r.frameMs, r.updateMs, r.submitMs, r.drawCalls);
+    for (const auto& [name, r] : {std::pair{"empty frame, layers without grids", empty},
+                                  {"frame with the four grids", tiles},
+                                  {"the same, device not gathering", oneByOne}})
+        std::printf("  %-34s %8.3f ms per frame (processor %.3f ms; update %.3f ms, draws issued by %.3f ms), %d draw "
+                    "calls\n",
+                    name, r.frameMs, r.cpuMs, r.updateMs, r.submitMs, r.drawCalls);
     std::printf("  %-34s %8.3f ms per frame, %.1f x the empty frame\n", "the tiles' own cost",
                 tiles.frameMs - empty.frameMs, tiles.frameMs / empty.frameMs);
+    std::printf("  %-34s %s\n", "pixels, gathered and one by one:",
+                frames[0] == frames[1] && !frames[0].empty() ? "identical" : "DIFFERENT");
     std::printf("  %-34s %8lld per frame (update and drawing), of %d cells in the grids\n", "cells visited",
                 static_cast<long long>(tiles.cellsPerFrame), LayerCount * GridSide * GridSide);
 

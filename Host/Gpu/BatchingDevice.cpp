@@ -63,9 +63,13 @@ void WriteList(V* out, Topology topology, const V* v, int count)
 
 bool DrawState::operator==(const DrawState& other) const
 {
+    return SharesBatch(other) && std::memcmp(transforms.data(), other.transforms.data(), sizeof(transforms)) == 0;
+}
+
+bool DrawState::SharesBatch(const DrawState& other) const
+{
     return blend == other.blend && source == other.source && destination == other.destination &&
-           textures == other.textures && combine == other.combine &&
-           std::memcmp(transforms.data(), other.transforms.data(), sizeof(transforms)) == 0;
+           textures == other.textures && combine == other.combine;
 }
 
 BatchingDevice::~BatchingDevice() = default;
@@ -76,7 +80,7 @@ void BatchingDevice::SetTransform(Slot slot, const Mat4& matrix)
     if (std::memcmp(&current, &matrix, sizeof(Mat4)) == 0)
         return;
     current = matrix;
-    m_stateChanged = true;
+    m_transformsChanged = true;
 }
 
 void BatchingDevice::SetBlend(bool enable)
@@ -84,7 +88,7 @@ void BatchingDevice::SetBlend(bool enable)
     if (m_state.blend == enable)
         return;
     m_state.blend = enable;
-    m_stateChanged = true;
+    m_settingsChanged = true;
 }
 
 void BatchingDevice::SetBlendFactors(Factor source, Factor destination)
@@ -93,7 +97,7 @@ void BatchingDevice::SetBlendFactors(Factor source, Factor destination)
         return;
     m_state.source = source;
     m_state.destination = destination;
-    m_stateChanged = true;
+    m_settingsChanged = true;
 }
 
 void BatchingDevice::Bind(int stage, Texture* texture)
@@ -101,7 +105,7 @@ void BatchingDevice::Bind(int stage, Texture* texture)
     if (stage < 0 || stage > 1 || m_state.textures[size_t(stage)] == texture)
         return;
     m_state.textures[size_t(stage)] = texture;
-    m_stateChanged = true;
+    m_settingsChanged = true;
 }
 
 void BatchingDevice::SetCombine(Combine combine)
@@ -109,7 +113,7 @@ void BatchingDevice::SetCombine(Combine combine)
     if (m_state.combine == combine)
         return;
     m_state.combine = combine;
-    m_stateChanged = true;
+    m_settingsChanged = true;
 }
 
 void BatchingDevice::Draw(Topology topology, Layout layout, const void* vertices, int count)
@@ -123,22 +127,29 @@ void BatchingDevice::Draw(Topology topology, Layout layout, const void* vertices
     if (!m_batching || bytes > MaxBatchBytes) {
         Flush();
         ++m_drawCalls;
-        Submit(m_state, topology, layout, vertices, count);
+        Submit(m_state, topology, layout, vertices, count, {&m_state.transforms, 1, nullptr});
         return;
     }
     const bool lines = IsLines(topology);
-    const bool joins = m_batchBytes > 0 && layout == m_batchLayout && lines == m_batchLines &&
-                       m_batchBytes + bytes <= MaxBatchBytes && (!m_stateChanged || m_state == m_batchState);
+    bool joins = m_batchBytes > 0 && layout == m_batchLayout && lines == m_batchLines &&
+                 m_batchBytes + bytes <= MaxBatchBytes && (!m_settingsChanged || m_state.SharesBatch(m_batchState));
+    // A set made and put back again (a pushed, moved and popped world) is still the last one.
+    const bool newTransforms = joins && m_transformsChanged &&
+                               std::memcmp(&m_batchTransforms.back(), &m_state.transforms, sizeof(Transforms)) != 0;
+    if (newTransforms && int(m_batchTransforms.size()) == MaxBatchTransforms)
+        joins = false;
     if (!joins) {
         Flush();
         m_batchState = m_state;
         m_batchLayout = layout;
         m_batchLines = lines;
+        m_batchTransforms.push_back(m_state.transforms);
         ++m_drawCalls;
+    } else if (newTransforms) {
+        m_batchTransforms.push_back(m_state.transforms);
     }
-    m_stateChanged = false;
+    m_settingsChanged = m_transformsChanged = false;
     Append(topology, layout, vertices, count, bytes);
-    m_batchBytes += bytes;
 }
 
 void BatchingDevice::Append(Topology topology, Layout layout, const void* vertices, int count, size_t bytes)
@@ -152,6 +163,11 @@ void BatchingDevice::Append(Topology topology, Layout layout, const void* vertic
         if (m_batchBytes > 0)
             std::memcpy(grown.get(), m_batch.get(), m_batchBytes);
         m_batch = std::move(grown);
+        // An index for every vertex the bytes can hold, of the smallest layout.
+        auto indices = std::make_unique_for_overwrite<uint16_t[]>(capacity / sizeof(ColourVertex));
+        if (m_batchBytes > 0)
+            std::memcpy(indices.get(), m_batchIndices.get(), m_batchBytes / VertexSize(layout) * sizeof(uint16_t));
+        m_batchIndices = std::move(indices);
         m_batchCapacity = capacity;
     }
     std::byte* out = m_batch.get() + m_batchBytes;
@@ -168,6 +184,9 @@ void BatchingDevice::Append(Topology topology, Layout layout, const void* vertic
                   static_cast<const TwoTextureVertex*>(vertices), count);
         break;
     }
+    const size_t stride = VertexSize(layout);
+    std::fill_n(m_batchIndices.get() + m_batchBytes / stride, bytes / stride, uint16_t(m_batchTransforms.size() - 1));
+    m_batchBytes += bytes;
 }
 
 void BatchingDevice::Flush()
@@ -175,9 +194,11 @@ void BatchingDevice::Flush()
     if (m_batchBytes == 0)
         return;
     const int count = int(m_batchBytes / VertexSize(m_batchLayout));
+    const int sets = int(m_batchTransforms.size());
     m_batchBytes = 0;
     Submit(m_batchState, m_batchLines ? Topology::LineList : Topology::TriangleList, m_batchLayout, m_batch.get(),
-           count);
+           count, {m_batchTransforms.data(), sets, sets > 1 ? m_batchIndices.get() : nullptr});
+    m_batchTransforms.clear();
 }
 
 void BatchingDevice::SetBatching(bool on)
@@ -190,7 +211,7 @@ void BatchingDevice::RestoreDrawState()
 {
     Flush();
     m_state = DrawState();
-    m_stateChanged = true;
+    m_settingsChanged = m_transformsChanged = true;
 }
 
 void BatchingDevice::ForgetTexture(Texture* texture)
@@ -199,7 +220,7 @@ void BatchingDevice::ForgetTexture(Texture* texture)
     for (Texture*& bound : m_state.textures)
         if (bound == texture) {
             bound = nullptr;
-            m_stateChanged = true;
+            m_settingsChanged = true;
         }
 }
 

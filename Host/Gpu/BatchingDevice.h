@@ -1,29 +1,47 @@
 #pragma once
 // The part of a device that gathers draws. It keeps the state that draws depend on (transforms,
-// blending, bound textures, combine mode) and joins consecutive draws of one layout made in the
-// same state into one batch: fans and strips become triangle lists, line strips line lists, with
-// the primitives and their vertices in the order they were asked for. A device built on it draws
-// batches (Submit) and flushes before anything that must see the draws made so far; the target
-// and the viewport are its own, and changing them flushes too.
+// blending, bound textures, combine mode) and joins consecutive draws of one layout made with the
+// same blending, textures and combine mode into one batch: fans and strips become triangle lists,
+// line strips line lists, with the primitives and their vertices in the order they were asked for.
+// Transforms do not split a batch: the batch keeps each draw's transforms, and every vertex names
+// the ones it is placed by, so the GPU places it exactly as it would have placed the draw alone.
+// Sprites, tiles and glyphs that each push a matrix of their own thus still share a draw call. A
+// device built on it draws batches (Submit) and flushes before anything that must see the draws
+// made so far; the target and the viewport are its own, and changing them flushes too.
 
 #include "Host/Gpu/Device.h"
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace Host::Gpu {
 
+// World, view and projection, by Slot.
+using Transforms = std::array<Mat4, 3>;
+
 struct DrawState {
-    std::array<Mat4, 3> transforms{Identity(), Identity(), Identity()}; // by Slot
+    Transforms transforms{Identity(), Identity(), Identity()};
     bool blend = false;
     Factor source = Factor::One;
     Factor destination = Factor::Zero;
     std::array<Texture*, 2> textures{};
     Combine combine = Combine::Modulate;
 
-    // Transforms compare bit for bit: a draw joins a batch only when nothing about it can differ.
+    // Transforms compare bit for bit.
     bool operator==(const DrawState& other) const;
+    // Everything but the transforms is the same: draws in the two states may share a batch.
+    bool SharesBatch(const DrawState& other) const;
+};
+
+// How the vertices of a submission are placed: by one set of transforms each. With one set every
+// vertex takes it (and there are no indices); with more, indices[i] is the set of vertex i.
+struct Placement {
+    const Transforms* sets = nullptr;
+    int count = 0;
+    const uint16_t* indices = nullptr;
 };
 
 class BatchingDevice : public Device {
@@ -45,15 +63,19 @@ public:
 
     // The most a batch holds (a frame's worth of small sprites); a larger draw goes on its own.
     static constexpr size_t MaxBatchBytes = size_t(4) << 20;
+    // The most sets of transforms a batch holds; a draw that needs one more starts a new batch.
+    // Their matrices fill the smallest buffer texture every GL 3.3 driver takes (65,536 texels,
+    // four a matrix).
+    static constexpr int MaxBatchTransforms = 16384;
 
 protected:
     BatchingDevice() = default;
 
-    // Draws count vertices in the state: the topology asked for, or a list for a batch.
-    virtual void Submit(const DrawState& state, Topology topology, Layout layout, const void* vertices,
-                        int count) = 0;
+    // Draws count vertices: the topology asked for, or a list for a batch. state holds the
+    // transforms of the first draw; placement says which transforms place each vertex.
+    virtual void Submit(const DrawState& state, Topology topology, Layout layout, const void* vertices, int count,
+                        const Placement& placement) = 0;
 
-    const DrawState& State() const { return m_state; }
     // Flushes, then puts the state back to its defaults (see DrawState).
     void RestoreDrawState();
     // For a texture that goes away: draws gathered with it are drawn first, then it is unbound.
@@ -62,14 +84,17 @@ protected:
 private:
     void Append(Topology topology, Layout layout, const void* vertices, int count, size_t bytes);
 
-    DrawState m_state;           // as set
-    DrawState m_batchState;      // of the batch being gathered
-    bool m_stateChanged = false; // m_state may differ from m_batchState
+    DrawState m_state;                // as set
+    DrawState m_batchState;           // of the batch being gathered: its first draw's
+    bool m_settingsChanged = false;   // blending, textures or combine may differ from the batch's
+    bool m_transformsChanged = false; // the transforms may differ from the batch's last set
     Layout m_batchLayout = Layout::Colour;
     bool m_batchLines = false;
     std::unique_ptr<std::byte[]> m_batch; // grows as batches need, up to MaxBatchBytes
     size_t m_batchCapacity = 0;
     size_t m_batchBytes = 0;
+    std::vector<Transforms> m_batchTransforms; // the sets of the batch, in order of first use
+    std::unique_ptr<uint16_t[]> m_batchIndices; // per gathered vertex: its set
     int m_drawCalls = 0;
     bool m_batching = true;
 };

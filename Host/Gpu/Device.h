@@ -1,7 +1,8 @@
 #pragma once
 // The graphics device: textures and render targets, window surfaces, transforms, blending, the
-// texture combine modes and draws of small vertex arrays. Consecutive draws made in the same state
-// reach the GPU as one draw; the picture is the same as when each is drawn on its own, in order.
+// texture combine modes and draws of small vertex arrays. Consecutive draws made with the same
+// blending, textures and combine mode reach the GPU as one draw, whatever transforms each was made
+// under; the picture is the same as when each is drawn on its own, in order.
 // Device conventions: row-vector matrices, pixel centres on whole coordinates, depth 0..1, texture
 // rows stored top first.
 

@@ -24,22 +24,47 @@ using DriverCalls = Os::SystemAllocationScope;
 constexpr size_t RingBytes = 2 * BatchingDevice::MaxBatchBytes;
 
 // Attribute locations.
-constexpr GLuint PositionAttribute = 0, ColourAttribute = 1, Uv0Attribute = 2, Uv1Attribute = 3;
+constexpr GLuint PositionAttribute = 0, ColourAttribute = 1, Uv0Attribute = 2, Uv1Attribute = 3, PlacementAttribute = 4;
+// The texture unit of the placements' matrices.
+constexpr int PlacementUnit = 2;
 
-const char* const VertexShader = R"(#version 330 core
+// The vertex shader in two forms: placed by one matrix for the whole draw (a uniform), or by one
+// of several, which each vertex names (a batch of draws made under different transforms). Both
+// place a vertex with the same arithmetic, so a draw lands on the same pixels either way.
+const char* const VertexHead = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec4 aColour;
 layout(location = 2) in vec2 aUv0;
 layout(location = 3) in vec2 aUv1;
-uniform mat4 uWvp;   // world x view x projection for row vectors, stored row by row
 uniform vec2 uPixel; // 1 / viewport width, 1 / viewport height
 out vec4 vColour;
 out vec2 vUv0;
 out vec2 vUv1;
-void main()
+)";
+
+// World x view x projection for row vectors, stored row by row: read column by column, wvp * v is
+// the row vector v times the matrix.
+const char* const VertexWvp[] = {
+    R"(uniform mat4 uWvp;
+mat4 Wvp()
 {
-    // Stored row by row and read column by column, uWvp * v is the row vector v times the matrix.
-    vec4 p = uWvp * vec4(aPosition, 1.0);
+    return uWvp;
+}
+)",
+    R"(layout(location = 4) in uint aPlacement;
+uniform samplerBuffer uPlacements; // four texels, the matrix's rows, per placement
+mat4 Wvp()
+{
+    int row = int(aPlacement) * 4;
+    return mat4(texelFetch(uPlacements, row), texelFetch(uPlacements, row + 1), texelFetch(uPlacements, row + 2),
+                texelFetch(uPlacements, row + 3));
+}
+)",
+};
+
+const char* const VertexMain = R"(void main()
+{
+    vec4 p = Wvp() * vec4(aPosition, 1.0);
     // Pixel centres lie on whole coordinates: shift by half a pixel. Row 0 of every surface is
     // the top row, so y is flipped. Depth 0..1 becomes -1..1.
     gl_Position = vec4(p.x + p.w * uPixel.x, -p.y + p.w * uPixel.y, 2.0 * p.z - p.w, p.w);
@@ -140,6 +165,31 @@ GLuint Compile(GLenum kind, std::initializer_list<const char*> sources, std::str
     return shader;
 }
 
+// Points the bound vertex array's attributes at vertices of the layout that start at offset in the
+// bound array buffer.
+void PointAttributes(Layout layout, size_t offset)
+{
+    const auto stride = GLsizei(VertexSize(layout));
+    const auto at = [offset](size_t field) { return reinterpret_cast<void*>(offset + field); };
+    glEnableVertexAttribArray(PositionAttribute);
+    glVertexAttribPointer(PositionAttribute, 3, GL_FLOAT, GL_FALSE, stride, at(0));
+    glEnableVertexAttribArray(ColourAttribute);
+    // 0xAARRGGBB in memory is B, G, R, A.
+    glVertexAttribPointer(ColourAttribute, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(12));
+    if (layout != Layout::Colour) {
+        glEnableVertexAttribArray(Uv0Attribute);
+        glVertexAttribPointer(Uv0Attribute, 2, GL_FLOAT, GL_FALSE, stride, at(16));
+    } else {
+        glDisableVertexAttribArray(Uv0Attribute);
+    }
+    if (layout == Layout::TwoTextures) {
+        glEnableVertexAttribArray(Uv1Attribute);
+        glVertexAttribPointer(Uv1Attribute, 2, GL_FLOAT, GL_FALSE, stride, at(24));
+    } else {
+        glDisableVertexAttribArray(Uv1Attribute);
+    }
+}
+
 // One process-wide GL context: a second device waits until the first is closed.
 bool g_deviceOpen = false;
 
@@ -159,14 +209,18 @@ struct GlProgram {
     Rect pixelViewport;                  // the viewport uPixel was made of
 };
 
-// The GL objects every draw uses: the context, a program per fragment mode, a vertex array per
-// layout, the vertex ring and the texture of unbound stages.
+// The GL objects every draw uses: the context, a program per vertex placement and fragment mode,
+// a vertex array per layout and one for placed batches, the vertex ring, the buffer of placement
+// matrices and the texture of unbound stages.
 struct GlCore {
     std::unique_ptr<GlContext> context;
-    std::array<GlProgram, std::size(FragmentBodies)> programs;
+    std::array<std::array<GlProgram, std::size(FragmentBodies)>, std::size(VertexWvp)> programs;
     std::array<GLuint, 3> vaos{};
+    GLuint placedVao = 0; // its attributes point at each placed batch in turn
     GLuint ring = 0;
     size_t ringPosition = 0;
+    GLuint placements = 0;        // buffer of matrices
+    GLuint placementTexture = 0;  // a buffer texture over it
     GLuint white = 0;
 
     bool Make(std::string& error);
@@ -176,36 +230,39 @@ struct GlCore {
 bool GlCore::Make(std::string& error)
 {
     const DriverCalls driver;
-    GLuint vs = Compile(GL_VERTEX_SHADER, {VertexShader}, error);
-    if (!vs)
-        return false;
     bool made = true;
-    for (size_t mode = 0; made && mode < programs.size(); ++mode) {
-        GLuint fs = Compile(GL_FRAGMENT_SHADER, {FragmentHead, FragmentBodies[mode]}, error);
-        if (!fs) {
-            made = false;
-            break;
+    for (size_t placed = 0; made && placed < programs.size(); ++placed) {
+        GLuint vs = Compile(GL_VERTEX_SHADER, {VertexHead, VertexWvp[placed], VertexMain}, error);
+        if (!vs)
+            return false;
+        for (size_t mode = 0; made && mode < programs[placed].size(); ++mode) {
+            GLuint fs = Compile(GL_FRAGMENT_SHADER, {FragmentHead, FragmentBodies[mode]}, error);
+            if (!fs) {
+                made = false;
+                break;
+            }
+            GlProgram& program = programs[placed][mode];
+            program.name = glCreateProgram();
+            glAttachShader(program.name, vs);
+            glAttachShader(program.name, fs);
+            glLinkProgram(program.name);
+            glDeleteShader(fs);
+            GLint linked = 0;
+            glGetProgramiv(program.name, GL_LINK_STATUS, &linked);
+            if (!linked) {
+                error = "the shader program does not link";
+                made = false;
+                break;
+            }
+            glUseProgram(program.name);
+            program.uWvp = glGetUniformLocation(program.name, "uWvp");
+            program.uPixel = glGetUniformLocation(program.name, "uPixel");
+            glUniform1i(glGetUniformLocation(program.name, "uTexture0"), 0);
+            glUniform1i(glGetUniformLocation(program.name, "uTexture1"), 1);
+            glUniform1i(glGetUniformLocation(program.name, "uPlacements"), PlacementUnit);
         }
-        GlProgram& program = programs[mode];
-        program.name = glCreateProgram();
-        glAttachShader(program.name, vs);
-        glAttachShader(program.name, fs);
-        glLinkProgram(program.name);
-        glDeleteShader(fs);
-        GLint linked = 0;
-        glGetProgramiv(program.name, GL_LINK_STATUS, &linked);
-        if (!linked) {
-            error = "the shader program does not link";
-            made = false;
-            break;
-        }
-        glUseProgram(program.name);
-        program.uWvp = glGetUniformLocation(program.name, "uWvp");
-        program.uPixel = glGetUniformLocation(program.name, "uPixel");
-        glUniform1i(glGetUniformLocation(program.name, "uTexture0"), 0);
-        glUniform1i(glGetUniformLocation(program.name, "uTexture1"), 1);
+        glDeleteShader(vs);
     }
-    glDeleteShader(vs);
     if (!made)
         return false;
 
@@ -214,25 +271,20 @@ bool GlCore::Make(std::string& error)
     glBufferData(GL_ARRAY_BUFFER, RingBytes, nullptr, GL_STREAM_DRAW);
     glGenVertexArrays(3, vaos.data());
     for (int i = 0; i < 3; ++i) {
-        auto layout = static_cast<Layout>(i);
-        auto stride = GLsizei(VertexSize(layout));
         glBindVertexArray(vaos[size_t(i)]);
-        glEnableVertexAttribArray(PositionAttribute);
-        glVertexAttribPointer(PositionAttribute, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
-        glEnableVertexAttribArray(ColourAttribute);
-        // 0xAARRGGBB in memory is B, G, R, A.
-        glVertexAttribPointer(ColourAttribute, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                              reinterpret_cast<void*>(12));
-        if (layout != Layout::Colour) {
-            glEnableVertexAttribArray(Uv0Attribute);
-            glVertexAttribPointer(Uv0Attribute, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(16));
-        }
-        if (layout == Layout::TwoTextures) {
-            glEnableVertexAttribArray(Uv1Attribute);
-            glVertexAttribPointer(Uv1Attribute, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(24));
-        }
+        PointAttributes(static_cast<Layout>(i), 0);
     }
+    glGenVertexArrays(1, &placedVao);
     glBindVertexArray(0);
+
+    glGenBuffers(1, &placements);
+    glBindBuffer(GL_TEXTURE_BUFFER, placements);
+    glBufferData(GL_TEXTURE_BUFFER, GLsizeiptr(sizeof(Mat4)), nullptr, GL_STREAM_DRAW);
+    glGenTextures(1, &placementTexture);
+    glBindTexture(GL_TEXTURE_BUFFER, placementTexture);
+    glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, placements);
+    glBindTexture(GL_TEXTURE_BUFFER, 0);
+    glBindBuffer(GL_TEXTURE_BUFFER, 0);
 
     // What a stage without a texture reads: opaque white.
     glGenTextures(1, &white);
@@ -250,10 +302,14 @@ GlCore::~GlCore()
     if (!context)
         return;
     const DriverCalls driver;
-    for (GlProgram& program : programs)
-        glDeleteProgram(program.name);
+    for (auto& forms : programs)
+        for (GlProgram& program : forms)
+            glDeleteProgram(program.name);
     glDeleteBuffers(1, &ring);
+    glDeleteBuffers(1, &placements);
     glDeleteVertexArrays(3, vaos.data());
+    glDeleteVertexArrays(1, &placedVao);
+    glDeleteTextures(1, &placementTexture);
     glDeleteTextures(1, &white);
 }
 
@@ -585,10 +641,10 @@ std::vector<uint32_t> GlDevice::Read(Surface& surface)
     return pixels;
 }
 
-void GlDevice::ApplyDrawState(const DrawState& state, Layout layout)
+void GlDevice::ApplyDrawState(const DrawState& state, Layout layout, bool placed)
 {
     const int mode = layout == Layout::Colour ? ModeVertexColour : int(state.combine) + 1;
-    GlProgram& program = m_core->programs[size_t(mode)];
+    GlProgram& program = m_core->programs[placed ? 1 : 0][size_t(mode)];
     glUseProgram(program.name);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_target->m_framebuffer);
     glViewport(m_viewport.x, m_viewport.y, m_viewport.width, m_viewport.height);
@@ -596,14 +652,14 @@ void GlDevice::ApplyDrawState(const DrawState& state, Layout layout)
         glUniform2f(program.uPixel, 1.0f / float(m_viewport.width), 1.0f / float(m_viewport.height));
         program.pixelViewport = m_viewport;
     }
-    if (!program.wvpSet ||
-        std::memcmp(program.wvpTransforms.data(), state.transforms.data(), sizeof program.wvpTransforms) != 0) {
+    if (!placed && (!program.wvpSet || std::memcmp(program.wvpTransforms.data(), state.transforms.data(),
+                                                   sizeof program.wvpTransforms) != 0)) {
         Mat4 wvp = Multiply(Multiply(state.transforms[0], state.transforms[1]), state.transforms[2]);
         glUniformMatrix4fv(program.uWvp, 1, GL_FALSE, &wvp.m[0][0]);
         program.wvpTransforms = state.transforms;
         program.wvpSet = true;
     }
-    glBindVertexArray(m_core->vaos[size_t(layout)]);
+    glBindVertexArray(placed ? m_core->placedVao : m_core->vaos[size_t(layout)]);
     glBindBuffer(GL_ARRAY_BUFFER, m_core->ring);
 
     if (state.blend)
@@ -617,6 +673,10 @@ void GlDevice::ApplyDrawState(const DrawState& state, Layout layout)
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
 
+    if (placed) {
+        glActiveTexture(GLenum(GL_TEXTURE0 + PlacementUnit));
+        glBindTexture(GL_TEXTURE_BUFFER, m_core->placementTexture);
+    }
     for (int stage : {1, 0}) { // unit 0 stays active
         auto* texture = static_cast<GlTexture*>(state.textures[size_t(stage)]);
         glActiveTexture(GLenum(GL_TEXTURE0 + stage));
@@ -624,29 +684,65 @@ void GlDevice::ApplyDrawState(const DrawState& state, Layout layout)
     }
 }
 
-void GlDevice::Submit(const DrawState& state, Topology topology, Layout layout, const void* vertices, int count)
+void GlDevice::UploadPlacement(const Placement& placement)
+{
+    // Made as a draw of its own makes its uniform, so that both place vertices alike.
+    m_placementMatrices.resize(size_t(placement.count));
+    for (int i = 0; i < placement.count; ++i) {
+        const Transforms& t = placement.sets[i];
+        m_placementMatrices[size_t(i)] = Multiply(Multiply(t[0], t[1]), t[2]);
+    }
+    // A fresh store each time: draws still in flight keep theirs.
+    const DriverCalls driver;
+    glBindBuffer(GL_TEXTURE_BUFFER, m_core->placements);
+    glBufferData(GL_TEXTURE_BUFFER, GLsizeiptr(sizeof(Mat4) * m_placementMatrices.size()), m_placementMatrices.data(),
+                 GL_STREAM_DRAW);
+    glBindBuffer(GL_TEXTURE_BUFFER, 0);
+}
+
+void GlDevice::Submit(const DrawState& state, Topology topology, Layout layout, const void* vertices, int count,
+                      const Placement& placement)
 {
     if (!m_target)
         return;
-    size_t stride = VertexSize(layout);
-    size_t bytes = stride * size_t(count);
-    if (bytes > RingBytes)
+    const bool placed = placement.count > 1;
+    if (placed && (placement.count > BatchingDevice::MaxBatchTransforms || !placement.indices))
         return;
+    const size_t stride = VertexSize(layout);
+    const size_t bytes = stride * size_t(count);
+    // A placed batch's indices follow its vertices.
+    const size_t indexBytes = placed ? sizeof(uint16_t) * size_t(count) : 0;
+    if (bytes + indexBytes > RingBytes)
+        return;
+    if (placed)
+        UploadPlacement(placement);
     const DriverCalls driver;
-    ApplyDrawState(state, layout);
+    ApplyDrawState(state, layout, placed);
     size_t offset = (m_core->ringPosition + stride - 1) / stride * stride;
-    if (offset + bytes > RingBytes) {
+    if (offset + bytes + indexBytes > RingBytes) {
         glBufferData(GL_ARRAY_BUFFER, RingBytes, nullptr, GL_STREAM_DRAW); // a fresh store; the GPU keeps the old
         offset = 0;
     }
-    void* p = glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(offset), GLsizeiptr(bytes),
-                               GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+    auto* p = static_cast<std::byte*>(glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(offset), GLsizeiptr(bytes + indexBytes),
+                                                       GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT |
+                                                           GL_MAP_INVALIDATE_RANGE_BIT));
     if (!p)
         return;
     std::memcpy(p, vertices, bytes);
+    if (placed)
+        std::memcpy(p + bytes, placement.indices, indexBytes);
     glUnmapBuffer(GL_ARRAY_BUFFER);
-    glDrawArrays(TopologyOf(topology), GLint(offset / stride), count);
-    m_core->ringPosition = offset + bytes;
+    if (placed) {
+        // The placed vertex array points at this batch.
+        PointAttributes(layout, offset);
+        glEnableVertexAttribArray(PlacementAttribute);
+        glVertexAttribIPointer(PlacementAttribute, 1, GL_UNSIGNED_SHORT, sizeof(uint16_t),
+                               reinterpret_cast<void*>(offset + bytes));
+        glDrawArrays(TopologyOf(topology), 0, count);
+    } else {
+        glDrawArrays(TopologyOf(topology), GLint(offset / stride), count);
+    }
+    m_core->ringPosition = offset + bytes + indexBytes;
 }
 
 ResetResult GlDevice::Reset()

@@ -56,15 +56,19 @@ public:
     void Forget(GlSurface* surface);
 
 protected:
-    void Submit(const DrawState& state, Topology topology, Layout layout, const void* vertices, int count) override;
+    void Submit(const DrawState& state, Topology topology, Layout layout, const void* vertices, int count,
+                const Placement& placement) override;
 
 private:
     GlDevice() = default;
     void RestoreDefaults();
-    void ApplyDrawState(const DrawState& state, Layout layout);
+    void ApplyDrawState(const DrawState& state, Layout layout, bool placed);
+    // Hands the placement's world x view x projection matrices to the placed programs.
+    void UploadPlacement(const Placement& placement);
     void BlitToWindow(GlSurface& surface, void* window);
 
     std::unique_ptr<GlCore> m_core;
+    std::vector<Mat4> m_placementMatrices; // reused
     std::shared_ptr<GlShared> m_shared;
     int m_maxTextureSize = 0;
 

@@ -1,5 +1,6 @@
 #include "src/Common/CommonClasses.h"
 
+#include "src/Common/Clipper.h"
 #include "src/Common/Debris.h"
 #include "src/Common/DraggableScene.h"
 #include "src/Common/GradientCircle.h"
@@ -13,6 +14,7 @@ ClassTable CommonClasses()
     static const Qel::ClassInfo* const classes[] = {
         &Layer::StaticClassInfo(),
         &OcclusionCircle::StaticClassInfo(),
+        &Clipper::StaticClassInfo(),
         &Debris::StaticClassInfo(),
         &GradientCircle::StaticClassInfo(),
         &DraggableScene::StaticClassInfo(),

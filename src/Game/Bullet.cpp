@@ -2,7 +2,7 @@
 
 #include "src/Common/RenderQueue.h"
 #include "src/Game/Creature.h"
-#include "src/Game/GameScreenHooks.h"
+#include "src/Game/Screens/GameScreen.h"
 #include "src/Game/Level.h"
 #include "src/Game/StateReader.h"
 #include "src/Game/StateWriter.h"
@@ -48,8 +48,7 @@ void Bullet::Update(float dt)
             // OnTailHit may have converted it; a creature stays in the level meanwhile.
             if (creature && !wasFriend && creature->IsFriend() &&
                 GetLevel()->GetHelperState()[kBulletConversions]++ >= 100)
-                if (GameScreenHooks* screen = GameScreenHooks::GetRunning())
-                    screen->UnlockAchievement(kBarrageOfBubbles);
+                GameScreen::UnlockAchievementAnywhere(kBarrageOfBubbles);
             m_target = nullptr;
         }
         SetPosition(GetPosition() + d * (dt * m_speed));

@@ -6,7 +6,7 @@
 #include "src/Common/SoundManager.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Bullet.h"
-#include "src/Game/GameScreenHooks.h"
+#include "src/Game/Screens/GameScreen.h"
 #include "src/Game/Level.h"
 #include "src/Game/Objects/FriendsHouse.h"
 #include "src/Game/SpawnEffect.h"
@@ -65,12 +65,6 @@ T ListEntry(const std::vector<T>& list, int index)
     if (list.empty())
         return T(0);
     return list[size_t(std::clamp(index, 0, int(list.size()) - 1))];
-}
-
-void UnlockAchievement(int index)
-{
-    if (GameScreenHooks* screen = GameScreenHooks::GetRunning())
-        screen->UnlockAchievement(index);
 }
 
 bool HasStopped(const Qel::Graphic* graphic)
@@ -348,7 +342,7 @@ bool Creature::CheckBumpHurt(Vector2& impulse, Avatar& avatar)
 
 // Conversion ---------------------------------------------------------------------------------------
 
-void Creature::BecomeFriend(int /*bonusScore*/, GameObject* cause, float coinAngle)
+void Creature::BecomeFriend(int bonusScore, GameObject* cause, float coinAngle)
 {
     if (!CanBecomeFriend())
         return;
@@ -372,10 +366,10 @@ void Creature::BecomeFriend(int /*bonusScore*/, GameObject* cause, float coinAng
     m_distanceGlow.reset();
     ExecuteTriggerActions();
     DropCoins(cause, coinAngle);
-    // The score popup comes with the level's services.
+    level->SpawnScorePopup(bonusScore + GetKillScore(), GetPosition().x, GetPosition().y, 0xFFFFFFFFu, 1.0f);
     level->SetCreatureConverted();
     if (!m_caught && m_initialRadius >= 1.0f)
-        UnlockAchievement(kLariatRoundup);
+        GameScreen::UnlockAchievementAnywhere(kLariatRoundup);
 }
 
 void Creature::BecomeFriendAtAngle(float angle, int bonusScore)
@@ -578,7 +572,7 @@ void Creature::TouchAvatar(Avatar& avatar)
         BecomeFriendAtAngle(std::atan2(n.y, n.x) + std::numbers::pi_v<float>, 0);
         Level::HelperState& counters = GetLevel()->GetHelperState();
         if (counters[kTouchConversions]++ >= 100)
-            UnlockAchievement(kThe100Club);
+            GameScreen::UnlockAchievementAnywhere(kThe100Club);
         return;
     }
     if (!IsCoolingDown()) {

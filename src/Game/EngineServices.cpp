@@ -2,9 +2,11 @@
 
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
+#include "src/Game/CoinStatistics.h"
 #include "src/Game/GameData.h"
 #include "src/Game/LevelList.h"
 #include "src/Game/PelamiraAppListener.h"
+#include "src/Game/Screens/ScreenFactory.h"
 #include "src/Common/SoundManager.h"
 #include "src/Common/Tileset.h"
 
@@ -255,8 +257,9 @@ void EngineServices::UpdateSoundManager(int milliseconds)
     g_soundManager.Update(milliseconds);
 }
 
-void EngineServices::GenerateCoinStatistics(const std::string& /*outputFile*/)
+void EngineServices::GenerateCoinStatistics(const std::string& outputFile)
 {
+    ::GenerateCoinStatistics(outputFile);
 }
 
 void EngineServices::StartFreshProfile(const std::string& name)
@@ -275,24 +278,25 @@ void EngineServices::LoadProfiles()
 
 Qel::Graphic* EngineServices::CreateDebugWindow()
 {
-    return nullptr;
+    return ScreenFactory::CreateDebugWindow();
 }
 
-void EngineServices::AddDebugText(Qel::Graphic* /*debugWindow*/, const char* /*text*/)
+void EngineServices::AddDebugText(Qel::Graphic* debugWindow, const char* text)
 {
+    ScreenFactory::AddDebugText(debugWindow, text);
 }
 
 Qel::Actor* EngineServices::CreateGameScreen()
 {
-    return nullptr;
+    return ScreenFactory::CreateGameScreen();
 }
 
 Qel::Actor* EngineServices::CreateMenuScreen()
 {
-    return nullptr;
+    return ScreenFactory::CreateMenuScreen();
 }
 
 Qel::Actor* EngineServices::CreateSplashScreen()
 {
-    return nullptr;
+    return ScreenFactory::CreateSplashScreen();
 }

@@ -28,20 +28,16 @@ public:
     // The goal arrow at a point of the logical screen, turned to the angle in degrees.
     virtual void ShowArrow(const Qel::Vector2& screenPosition, float angle, float alpha) = 0;
     virtual void HideArrow() = 0;
-    // The progress icons at a point of the logical screen: a friends' house with its door state
-    // and the friends it waits for (0: no count), an exit; hidden; the house icon's signal.
-    virtual void ShowHouseIcon(float screenX, float screenY, float alpha, bool doorOpen, int count) = 0;
-    virtual void ShowExitIcon(float screenX, float screenY, float alpha) = 0;
+    // The progress icons: hidden, or the house icon's signal.
     virtual void HideTargetIcons() = 0;
     virtual void SignalHouseIcon() = 0;
+    // Adds points to the score on the HUD.
+    virtual void AddScore(int points) = 0;
     // The next update of the screen saves a checkpoint of the level.
     virtual void RequestCheckpoint() = 0;
     // The level's input opens the choose-helper dialog; false, doing nothing, while another
     // dialog is open.
     virtual bool ShowChooseHelperDialog() = 0;
-    // Unlocks the achievement of that index in the player's profile and announces it; false when
-    // it was unlocked before.
-    virtual bool UnlockAchievement(int index) = 0;
     // The HUD node "OrbitMode", which the avatar plays its orbit state on.
     virtual Qel::Actor* GetOrbitModeIndicator() = 0;
 };

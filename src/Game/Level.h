@@ -162,6 +162,11 @@ public:
     void SetAnglerBite() { m_anglerBite = true; }
     // Takes a floating score scene, drawn over everything until its animation stops.
     void AddScorePopup(Qel::Graphic* popup);
+    // For a score of 1 or more: a "+score" popup (the effect "Score") at the world point, tinted
+    // with the colour (0xAARRGGBB) and scaled, and the score added on the HUD.
+    void SpawnScorePopup(int score, float x, float y, uint32_t colour, float scale);
+    // The end-of-level rating, 0 to 4 (RateLevel); a swimmer race rates itself. Logs what is left.
+    int ComputeRating() const;
     // Mode 0 is a programming error.
     void SetMusicMode(int mode);
     int GetMusicMode() const { return m_musicMode; }

@@ -1,7 +1,8 @@
 #pragma once
 // The demo data of the game's folder (PELAMIRA_GAME_DIR), copied into a fresh folder and mounted on
-// the engine's bundle system for the scope's lifetime, as the game mounts its folder. The copy goes
-// at the end, so the mount that stays behind (mounts are never undone) holds nothing.
+// the engine's bundle system for the scope's lifetime, as the game mounts its folder, with the
+// folders' attributes loaded. The copy goes at the end, so the mount that stays behind (mounts are
+// never undone) holds nothing.
 
 #include "QelEngine/Common/TempFolder.h"
 
@@ -32,7 +33,11 @@ public:
                 fs::copy(from, fs::path(m_folder.Path()) / root, fs::copy_options::recursive);
         }
         Qel::BundleSystem::Instance().MountPlainBundle(m_folder.Path());
+        // As the game does at start: textures load with the options of the data's ".attributes"
+        // (the tile sheets keep their pixels for the collision).
+        Qel::DirectoryAttributes::Instance().LoadAll();
     }
+    ~DemoData() { Qel::DirectoryAttributes::Instance().Clear(); }
     DemoData(const DemoData&) = delete;
     DemoData& operator=(const DemoData&) = delete;
 

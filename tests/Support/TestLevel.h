@@ -116,22 +116,10 @@ public:
         Record(Qel::Sprintf("ShowArrow %.1f %.1f %.1f %.2f", double(at.x), double(at.y), double(angle), double(alpha)));
     }
     void HideArrow() override { Record("HideArrow"); }
-    void ShowHouseIcon(float x, float y, float alpha, bool doorOpen, int count) override
-    {
-        Record(Qel::Sprintf("ShowHouseIcon %.1f %.1f %.2f %s %d", double(x), double(y), double(alpha),
-                            doorOpen ? "open" : "closed", count));
-    }
-    void ShowExitIcon(float x, float y, float alpha) override
-    {
-        Record(Qel::Sprintf("ShowExitIcon %.1f %.1f %.2f", double(x), double(y), double(alpha)));
-    }
     void HideTargetIcons() override { Record("HideTargetIcons"); }
-    bool UnlockAchievement(int index) override
-    {
-        Record(Qel::Sprintf("UnlockAchievement %d", index));
-        return true;
-    }
+
     void SignalHouseIcon() override { Record("SignalHouseIcon"); }
+    void AddScore(int points) override { Record(Qel::Sprintf("AddScore %d", points)); }
     bool ShowChooseHelperDialog() override
     {
         Record("ShowChooseHelperDialog");

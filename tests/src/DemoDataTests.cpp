@@ -24,6 +24,7 @@
 #include "QelEngine/Common/Utils.h"
 #include "QelEngine/PyraSources/Common/Font.h"
 #include "QelEngine/PyraSources/Common/MemoryTexture.h"
+#include "QelEngine/PyraSources/Common/TextureManager.h"
 
 #include "QelEngine/PyraSources/RecordingDevice.h"
 #include "QelEngine/PyraSources/RendererTestSupport.h"
@@ -56,6 +57,10 @@ public:
     }
     ~RecordingRendererScope()
     {
+        // The cached textures live on this renderer's device: none may stay for a later test.
+        Qel::TextureManager& manager = Qel::TextureManager::Instance();
+        while (manager.UnloadUnreferenced(100)) {
+        }
         Qel::RendererSubsystem::Set(nullptr);
         m_renderer.DestroyAllRenderContexts();
     }
@@ -379,8 +384,26 @@ TEST(DemoDataTest, PackedArchiveHoldsTheSameFiles)
 
 // Each generated level starts with its avatar in open water, inside walls that close it all round,
 // with no open corner the avatar cannot swim to, and a few seconds of play leave the avatar inside.
+namespace {
+
+// A level that runs steers by the mouse and hides the system cursor; the cursor is shown again
+// when the test ends, whichever way it ends.
+class SystemCursorScope {
+public:
+    SystemCursorScope() : m_wasVisible(IsSystemCursorVisible()) {}
+    ~SystemCursorScope() { SetSystemCursorVisible(m_wasVisible, true); }
+    SystemCursorScope(const SystemCursorScope&) = delete;
+    SystemCursorScope& operator=(const SystemCursorScope&) = delete;
+
+private:
+    bool m_wasVisible;
+};
+
+} // namespace
+
 TEST(DemoDataTest, EveryLevelStartsWithItsAvatarInOneOpenCave)
 {
+    const SystemCursorScope cursor;
     const DemoData data;
     const GameTest::RecordingServices services;
     const GameVariables savedVars = g_vars;

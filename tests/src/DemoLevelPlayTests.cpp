@@ -6,7 +6,6 @@
 #include "Support/DemoData.h"
 #include "Support/TestLevel.h"
 
-#include "QelEngine/Common/DirectoryAttributes.h"
 #include "QelEngine/Common/InputEvent.h"
 
 #include <gtest/gtest.h>
@@ -101,8 +100,6 @@ TEST(DemoLevelPlayTest, TheAvatarSwimsTheFirstLevelToItsFarthestCorner)
     TestLevel test(TestLevel::WithDevice);
     const DemoData data;
     ASSERT_TRUE(g_vars.Load(data.Path("Config.cfg")));
-    // The tiles' collision reads the pixels the tile sheets keep by their attributes.
-    Qel::DirectoryAttributes::Instance().LoadAll();
     LoadTilesets(true);
     test.level = std::make_unique<Level>();
     Level& level = *test.level;
@@ -147,5 +144,4 @@ TEST(DemoLevelPlayTest, TheAvatarSwimsTheFirstLevelToItsFarthestCorner)
     hold(0, nullptr);
     hold(1, nullptr);
     UnloadTilesets();
-    Qel::DirectoryAttributes::Instance().Clear();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The engine's one drawing interface: draws of a few vertices each, in order (the device joins
-// consecutive draws made in the same state into one draw call), the render contexts of the
+// consecutive draws made with the same blending, textures and draw mode into one draw call, even
+// under different matrices), the render contexts of the
 // windows drawn into, the frame guard, the resources to give up before a device reset, and text
 // drawn from bitmap fonts.
 
@@ -149,12 +150,22 @@ public:
     // The draw calls the device made for this frame so far.
     int GetDrawCallCount() const { return m_drawCalls; }
 
+    // The rectangle the current 2D projection shows: min is its left and top, max its right and
+    // bottom, as given to SetProjection2d (so top may lie below bottom). Pushing and popping the
+    // projection save and restore it with the matrix. Before any 2D projection, and under a 3D
+    // camera, it is the zero rectangle at the origin.
+    const Aabb2& GetProjectionRect2d() const { return m_projectionRect2d; }
+    // The depth offset given with that rectangle.
+    float GetProjectionDepth2d() const { return m_projectionDepth2d; }
+
     // Render contexts are made without depth buffers, so clip rectangles have no effect.
     static constexpr bool DepthSwitch = false;
 
 protected:
     int m_drawCalls = 0;
     float m_depth2d = 0.0f;
+    Aabb2 m_projectionRect2d{0.0f, 0.0f, 0.0f, 0.0f};
+    float m_projectionDepth2d = 0.0f;
     std::vector<DiscardableResource*> m_discardableResources;
     RenderContext* m_currentContext = nullptr;
     RenderContext* m_mainContext = nullptr;

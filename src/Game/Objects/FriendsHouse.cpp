@@ -5,10 +5,10 @@
 #include "src/Common/RenderQueue.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Creature.h"
-#include "src/Game/GameScreenHooks.h"
 #include "src/Game/Level.h"
 #include "src/Game/StateReader.h"
 #include "src/Game/StateWriter.h"
+#include "src/Game/Screens/GameScreen.h"
 #include "src/Game/TileCollision.h"
 
 #include "QelEngine/Common/Aabb2.h"
@@ -83,11 +83,17 @@ void FriendsHouse::Update(float dt)
     }
 }
 
-void FriendsHouse::TakeFriend(Creature* /*arrivingFriend*/)
+void FriendsHouse::TakeFriend(Creature* arrivingFriend)
 {
     Level* level = GetLevel();
-    // Each friend scores a little more; the popup comes with the level's services.
+    // Each friend scores a little more than the one before, the popup between friend and house.
+    const Vector2 point = (arrivingFriend->GetPosition() + GetPosition()) * 0.5f +
+                          VectorFromAngle(RandomRange(0.0f, 360.0f)) * RandomRange(0.15f, 0.35f);
+    const int score = GetScore(m_scoreCounter);
     ++m_scoreCounter;
+    const uint32_t colour = score > 250 ? 0xFFFF2B2Bu : score > 150 ? 0xFFFF49D6u : 0xFFFFFFFFu;
+    const float scale = 1.0f + std::clamp((float(score) - 100.0f) * 0.005f, 0.0f, 1.0f);
+    level->SpawnScorePopup(score, point.x, point.y, colour, scale);
     m_soundIndex = std::min(m_soundIndex + 1, kLastSound);
     PlaySound(Qel::Sprintf("Data\\Sound\\Indahouse\\Indahouse%d.ogg", m_soundIndex), 0.5f);
     ++m_friendsDelivered;
@@ -100,12 +106,10 @@ void FriendsHouse::TakeFriend(Creature* /*arrivingFriend*/)
         }
     }
     const int broughtHome = ++level->GetHelperState()[kFriendsBroughtHome];
-    if (GameScreenHooks* screen = GameScreenHooks::GetRunning()) {
-        if (broughtHome >= 50)
-            screen->UnlockAchievement(kMrPopular);
-        if (broughtHome >= 500)
-            screen->UnlockAchievement(kCrowdControl);
-    }
+    if (broughtHome >= 50)
+        GameScreen::UnlockAchievementAnywhere(kMrPopular);
+    if (broughtHome >= 500)
+        GameScreen::UnlockAchievementAnywhere(kCrowdControl);
 }
 
 int FriendsHouse::GetScore(int scoreCounter)
@@ -225,7 +229,7 @@ void FriendsHouse::ShowHudIcon(float screenX, float screenY, float alpha)
     int count = 0;
     if (m_avatarHasScout && GetLevel()->GetAvatar())
         count = std::max(GetNeeded() - FriendsWithAvatar(), 1);
-    if (GameScreenHooks* screen = GameScreenHooks::GetRunning())
+    if (GameScreen* screen = GameScreen::Instance())
         screen->ShowHouseIcon(screenX, screenY, alpha, !m_doorClosed, count);
 }
 

@@ -21,6 +21,8 @@ public:
         Layout layout;
         std::vector<float> xs; // the vertices' x, enough to tell them apart
         DrawState state;
+        std::vector<Transforms> sets;
+        std::vector<int> placement; // each vertex's set
     };
 
     class Plain final : public Texture {
@@ -70,14 +72,16 @@ public:
     std::vector<Submission> submitted;
 
 protected:
-    void Submit(const DrawState& state, Topology topology, Layout layout, const void* vertices, int count) override
+    void Submit(const DrawState& state, Topology topology, Layout layout, const void* vertices, int count,
+                const Placement& placement) override
     {
-        Submission s{topology, layout, {}, state};
+        Submission s{topology, layout, {}, state, {placement.sets, placement.sets + placement.count}, {}};
         const auto* bytes = static_cast<const unsigned char*>(vertices);
         for (int i = 0; i < count; ++i) {
             float x;
             std::memcpy(&x, bytes + size_t(i) * VertexSize(layout), sizeof x);
             s.xs.push_back(x);
+            s.placement.push_back(placement.count > 1 ? int(placement.indices[i]) : 0);
         }
         submitted.push_back(std::move(s));
     }
@@ -128,7 +132,7 @@ TEST(BatchingDeviceTest, DrawsWithoutAWholePrimitiveDrawNothing)
     EXPECT_TRUE(device.submitted.empty());
 }
 
-TEST(BatchingDeviceTest, ADrawJoinsTheBatchOnlyInTheSameStateAndLayout)
+TEST(BatchingDeviceTest, ADrawJoinsTheBatchOnlyWithTheSameSettingsAndLayout)
 {
     SubmissionDevice device;
     auto a = device.NewTexture(1, 1, 1, Format::BGRA8, false);
@@ -154,8 +158,11 @@ TEST(BatchingDeviceTest, ADrawJoinsTheBatchOnlyInTheSameStateAndLayout)
         {"other factors", [&] { device.SetBlendFactors(Factor::One, Factor::One); }, 2},
         {"blending off", [&] { device.SetBlend(false); }, 2},
         {"another combine mode", [&] { device.SetCombine(Combine::Silhouette); }, 2},
-        {"another world", [&] { device.SetTransform(Slot::World, moved); }, 2},
-        {"another projection", [&] { device.SetTransform(Slot::Projection, moved); }, 2},
+        {"another world", [&] { device.SetTransform(Slot::World, moved); }, 1},
+        {"another view and projection", [&] {
+             device.SetTransform(Slot::View, moved);
+             device.SetTransform(Slot::Projection, moved);
+         }, 1},
         {"a clear", [&] { device.Clear(0); }, 2},
         {"another viewport", [&] { device.SetViewport({0, 0, 4, 4}); }, 2},
         {"another target", [&] { device.SetTarget(nullptr); }, 2},
@@ -181,6 +188,66 @@ TEST(BatchingDeviceTest, ADrawJoinsTheBatchOnlyInTheSameStateAndLayout)
         EXPECT_EQ(device.submitted[0].state.textures[0], a.get()) << c.between;
         EXPECT_TRUE(device.submitted[0].state.blend) << c.between;
     }
+}
+
+TEST(BatchingDeviceTest, EachGatheredVertexNamesTheTransformsItsDrawWasMadeUnder)
+{
+    SubmissionDevice device;
+    const auto worldAt = [](float x) {
+        Mat4 m = Identity();
+        m.m[3][0] = x;
+        return m;
+    };
+    Mat4 perspective = Identity();
+    perspective.m[2][3] = -1; // a world that moves w: the GPU still applies it
+    device.SetTransform(Slot::World, worldAt(1));
+    device.Draw(Topology::TriangleFan, Layout::Colour, Numbered(4, 0).data(), 4);  // set 0
+    device.SetTransform(Slot::World, worldAt(2));
+    device.SetTransform(Slot::World, worldAt(1));                                   // put back: still set 0
+    device.Draw(Topology::TriangleList, Layout::Colour, Numbered(3, 10).data(), 3);
+    device.SetTransform(Slot::World, worldAt(2));
+    device.Draw(Topology::TriangleStrip, Layout::Colour, Numbered(4, 20).data(), 4); // set 1
+    device.SetTransform(Slot::World, perspective);
+    device.Draw(Topology::TriangleList, Layout::Colour, Numbered(3, 30).data(), 3); // set 2
+    device.SetTransform(Slot::World, worldAt(1));
+    device.Draw(Topology::TriangleList, Layout::Colour, Numbered(3, 40).data(), 3); // set 3, though like set 0
+    EXPECT_EQ(device.DrawCalls(), 1);
+    device.Flush();
+    ASSERT_EQ(device.submitted.size(), 1u);
+    const SubmissionDevice::Submission& batch = device.submitted[0];
+    ASSERT_EQ(batch.sets.size(), 4u);
+    EXPECT_EQ(batch.sets[0][0], worldAt(1));
+    EXPECT_EQ(batch.sets[1][0], worldAt(2));
+    EXPECT_EQ(batch.sets[2][0], perspective);
+    EXPECT_EQ(batch.sets[3][0], worldAt(1));
+    EXPECT_EQ(batch.state.transforms, batch.sets[0]);
+    EXPECT_EQ(batch.placement, (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 2, 2, 2, 3, 3, 3}));
+
+    // A batch of one set names none: every vertex takes it.
+    device.Draw(Topology::TriangleFan, Layout::Colour, Numbered(4).data(), 4);
+    device.Flush();
+    EXPECT_EQ(device.submitted[1].sets.size(), 1u);
+}
+
+TEST(BatchingDeviceTest, ABatchHoldsALimitedNumberOfTransforms)
+{
+    SubmissionDevice device;
+    const std::vector<ColourVertex> triangle = Numbered(3);
+    for (int i = 0; i <= BatchingDevice::MaxBatchTransforms; ++i) {
+        Mat4 world = Identity();
+        world.m[3][1] = float(i);
+        device.SetTransform(Slot::World, world);
+        device.Draw(Topology::TriangleList, Layout::Colour, triangle.data(), 3);
+        // Drawing again under the same transforms needs no further set.
+        device.Draw(Topology::TriangleList, Layout::Colour, triangle.data(), 3);
+    }
+    EXPECT_EQ(device.DrawCalls(), 2);
+    device.Flush();
+    ASSERT_EQ(device.submitted.size(), 2u);
+    EXPECT_EQ(int(device.submitted[0].sets.size()), BatchingDevice::MaxBatchTransforms);
+    EXPECT_EQ(device.submitted[0].placement.back(), BatchingDevice::MaxBatchTransforms - 1);
+    EXPECT_EQ(device.submitted[1].sets.size(), 1u);
+    EXPECT_EQ(device.submitted[1].sets[0][0].m[3][1], float(BatchingDevice::MaxBatchTransforms));
 }
 
 TEST(BatchingDeviceTest, AForgottenTextureIsDrawnWithFirstAndThenUnbound)

@@ -588,6 +588,95 @@ TEST_F(DeviceTest, GatheredDrawsRasteriseExactlyAsDrawsMadeOneByOne)
     EXPECT_EQ(frames[0], frames[1]);
 }
 
+// Quads and lines, each under transforms of its own: rotated, scaled and moved worlds at
+// arbitrary offsets, some under another view and projection (a perspective camera among them) or a
+// world that changes w, with textures and blend factors changing in runs.
+int DrawUnderManyTransforms(Device& device, Texture& a, Texture& b, int side)
+{
+    uint32_t seed = 7;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1 << 24);
+    };
+    const Mat4 flat = OrthoOffCenterRH(0.37f, float(side) + 0.37f, float(side) + 0.81f, 0.81f, -1, 1);
+    Mat4 camera = LookAtRH({float(side) / 2, float(side) / 2, 40}, {float(side) / 2 + 1.3f, float(side) / 2, 0}, {0, -1, 0});
+    const Mat4 perspective = PerspectiveOffCenterRH(-0.6f, 0.6f, -0.6f, 0.6f, 1, 100);
+    device.SetBlend(true);
+    int settings = 0; // runs of the same texture and blend factors: what still splits batches
+    for (int i = 0; i < 300; ++i) {
+        if (i % 60 == 0) {
+            device.Bind(0, i % 120 == 0 ? &a : &b);
+            device.SetBlendFactors(Factor::SrcAlpha, i % 120 == 0 ? Factor::InvSrcAlpha : Factor::One);
+            ++settings;
+        }
+        const float angle = next() * 6.3f, scale = 0.4f + next() * 3.0f;
+        Mat4 world = Identity();
+        world.m[0][0] = std::cos(angle) * scale;
+        world.m[0][1] = std::sin(angle) * scale;
+        world.m[1][0] = -std::sin(angle) * scale;
+        world.m[1][1] = std::cos(angle) * scale;
+        world.m[3][0] = next() * float(side);
+        world.m[3][1] = next() * float(side);
+        if (i % 7 == 3) // axis-aligned, at whole coordinates, as tiles are
+            world = Multiply(Identity(), Mat4{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0},
+                                               {std::floor(world.m[3][0]), std::floor(world.m[3][1]), 0, 1}}});
+        if (i % 11 == 5)
+            world.m[0][3] = 0.002f; // w changes across the quad
+        device.SetTransform(Slot::World, world);
+        const bool inPerspective = i % 13 == 6;
+        device.SetTransform(Slot::View, inPerspective ? camera : Identity());
+        device.SetTransform(Slot::Projection, inPerspective ? perspective : flat);
+        const uint32_t colour = 0xA0000000u | (uint32_t(i) * 2654435761u >> 8);
+        if (i % 60 >= 45) { // each run ends with lines
+            const std::array<ColourVertex, 4> line = {{{0, 0, 0, colour}, {5.3f, 0.7f, 0, colour},
+                                                      {4.1f, 6.2f, 0, colour}, {0, 0, 0, colour}}};
+            device.Draw(Topology::LineStrip, Layout::Colour, line.data(), 4);
+        } else {
+            const auto quad = TexturedQuad(0, 0, 6.3f, 4.7f, colour | 0x00404040u);
+            device.Draw(Topology::TriangleFan, Layout::Textured, quad.data(), 4);
+        }
+    }
+    return settings;
+}
+
+TEST_F(DeviceTest, DrawsUnderDifferentTransformsShareADrawCallAndRasteriseAsDrawnOneByOne)
+{
+    auto* gathering = dynamic_cast<BatchingDevice*>(device.get());
+    ASSERT_TRUE(gathering);
+    constexpr int Large = 96;
+    FrameHost largeHost;
+    auto target = device->NewWindowSurface(largeHost, Large, Large, true);
+    ASSERT_TRUE(target);
+    auto a = device->NewTexture(4, 4, 1, Format::BGRA8, false);
+    auto b = device->NewTexture(4, 4, 1, Format::BGRA8, false);
+    uint32_t texels[16];
+    for (int i = 0; i < 16; ++i)
+        texels[i] = 0xFF000000u | (uint32_t(i) * 2246822519u >> 8);
+    ASSERT_TRUE(device->Upload(*a, 0, {0, 0, 4, 4}, texels, 16));
+    std::reverse(std::begin(texels), std::end(texels));
+    ASSERT_TRUE(device->Upload(*b, 0, {0, 0, 4, 4}, texels, 16));
+
+    int calls[2] = {}, settings = 0;
+    std::vector<uint32_t> frames[2];
+    for (int gather = 0; gather < 2; ++gather) {
+        gathering->SetBatching(gather == 1);
+        device->SetTarget(target.get());
+        device->Clear(0xFF102030);
+        const int before = device->DrawCalls();
+        settings = DrawUnderManyTransforms(*device, *a, *b, Large);
+        calls[gather] = device->DrawCalls() - before;
+        frames[gather] = device->Read(*target);
+    }
+    EXPECT_EQ(calls[0], 300);
+    // Only the texture and blend factors split the draws, and lines from triangles.
+    EXPECT_EQ(settings, 5);
+    EXPECT_EQ(calls[1], 2 * settings);
+    const int drawn = int(std::count_if(frames[1].begin(), frames[1].end(), [](uint32_t p) { return p != 0xFF102030u; }));
+    EXPECT_GT(drawn, Large * Large / 2);
+    EXPECT_EQ(frames[0], frames[1]);
+    device->SetTarget(surface.get());
+}
+
 TEST_F(DeviceTest, OtherGlUseInTheContextDoesNotRedirectTheDevice)
 {
     auto texture = SolidTexture(0xFF00FF00);

@@ -397,5 +397,55 @@ TEST_F(RendererPixelTest, GatheringDrawsChangesNoPixel)
     EXPECT_EQ(frames[0], frames[1]);
 }
 
+TEST_F(RendererPixelTest, QuadsUnderMatricesOfTheirOwnShareDrawCallsAndChangeNoPixel)
+{
+    auto* gathering = dynamic_cast<Host::Gpu::BatchingDevice*>(&renderer.GetCurrentDevice());
+    ASSERT_TRUE(gathering);
+    std::vector<uint32_t> texels(64);
+    for (int i = 0; i < 64; ++i)
+        texels[size_t(i)] = uint32_t(0x60 + i * 3) << 24 | (uint32_t(i) * 2654435761u >> 8);
+    PixelTexture atlas(renderer, 8, 8, texels);
+    PixelTexture other(renderer, 2, 2, {0xFFFF0000, 0x8000FF00, 0x400000FF, 0xC0FFFFFF});
+
+    int calls[2] = {};
+    std::vector<uint32_t> frames[2];
+    for (int gather = 0; gather < 2; ++gather) {
+        gathering->SetBatching(gather == 1);
+        Begin(0xFF203040);
+        renderer.EnableAlphaBlending(true);
+        renderer.SetBlendFactors(BlendSrcAlpha, BlendInvSrcAlpha);
+        for (int run = 0; run < 4; ++run) {
+            // A layer of its own view, as parallax layers draw.
+            renderer.PushMatrix(true);
+            renderer.SetProjection2d(Vector2(0.3f * float(run), 0.7f), Vector2(16.3f + float(run), 12.2f));
+            Texture* texture = run % 2 == 0 ? &atlas : &other;
+            for (int i = 0; i < 40; ++i) {
+                const float angle = float(i * 37 + run) * 0.11f, scale = 0.5f + float(i % 5) * 0.35f;
+                renderer.PushMatrix(false);
+                if (i % 3 == 0) // a tile: moved by whole cells
+                    renderer.MultiplyWorldMatrix(Matrix32(1, 0, 0, 1, float(i % 8) * 2, float(i / 8) * 2));
+                else
+                    renderer.MultiplyWorldMatrix(Matrix32(std::cos(angle) * scale, std::sin(angle) * scale,
+                                                          -std::sin(angle) * scale, std::cos(angle) * scale,
+                                                          float(i % 7) * 2.3f + 0.17f, float(i / 7) * 1.9f + 0.41f));
+                const Vector2 texMin(float(i % 4) * 0.25f, 0.0f);
+                renderer.DrawTexturedRect2d(texture, Vector2(0, 0), Vector2(2, 2), texMin, texMin + Vector2(0.25f, 1),
+                                            float(i % 4 == 1) * 30.0f, Vector2(1, 1),
+                                            Color(0xE0FFFFFFu - uint32_t(i) * 0x30201u), 0);
+                renderer.PopMatrix(false);
+            }
+            renderer.PopMatrix(true);
+        }
+        calls[gather] = renderer.GetDrawCallCount();
+        frames[gather] = End();
+    }
+    gathering->SetBatching(true);
+    EXPECT_EQ(calls[0], 160);
+    EXPECT_EQ(calls[1], 4); // one per run of a texture
+    const std::vector<uint32_t> cleared(size_t(Side * Side), 0xFF203040u);
+    EXPECT_NE(frames[1], cleared);
+    EXPECT_EQ(frames[0], frames[1]);
+}
+
 } // namespace
 } // namespace Qel::Testing

@@ -232,7 +232,7 @@ TEST_F(RecordingRendererTest, ARunOfSameStateQuadsIsOneDrawCall)
     EXPECT_EQ(device->batches[0].vertices, 600);
     EXPECT_EQ(device->batches[0].state.textures[0], a.GetDeviceTexture());
 
-    // Whatever changes the picture of the next quad starts another draw call.
+    // Whatever changes how the next quad's pixels are made starts another draw call; where it lands does not.
     const Vector2 corners[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     const Color colours[4] = {Color(0xFFFFFFFFu), Color(0xFFFFFFFFu), Color(0xFFFFFFFFu), Color(0xFFFFFFFFu)};
     struct Case {
@@ -250,7 +250,8 @@ TEST_F(RecordingRendererTest, ARunOfSameStateQuadsIsOneDrawCall)
         {"other blend factors", [&] { renderer.SetBlendFactors(BlendSrcAlpha, BlendOne); }, 2},
         {"blending off", [&] { renderer.EnableAlphaBlending(false); }, 2},
         {"a silhouette", [&] { renderer.DrawTexturedQuad2D(&a, corners, corners, colours, 2); }, 3},
-        {"a moved world", [&] { renderer.MultiplyWorldMatrix(Matrix32(1, 0, 0, 1, 3, 4)); }, 2},
+        {"a moved world", [&] { renderer.MultiplyWorldMatrix(Matrix32(1, 0, 0, 1, 3, 4)); }, 1},
+        {"another projection", [&] { renderer.SetProjection2d(Vector2(10, 10), Vector2(20, 20)); }, 1},
         {"an untextured box", [&] { renderer.DrawAabb2d(Vector2(0, 0), Vector2(1, 1), Color(0xFFu), true); }, 3},
         {"a clear", [&] { renderer.ClearScreen(Color(0xFF000000u)); }, 2},
     };
@@ -268,6 +269,59 @@ TEST_F(RecordingRendererTest, ARunOfSameStateQuadsIsOneDrawCall)
         EXPECT_EQ(int(device->batches.size()), c.calls) << c.between;
     }
     renderer.EndRenderFrame();
+}
+
+TEST_F(RecordingRendererTest, QuadsUnderMatricesOfTheirOwnShareADrawCall)
+{
+    // As actors draw: each pushes the world, multiplies its own matrix in, draws and pops.
+    PixelTexture atlas(renderer, 4, 4, std::vector<uint32_t>(16, 0xFFFFFFFF));
+    renderer.BeginRenderFrame();
+    renderer.SetProjection2d(Vector2(0, 0), Vector2(640, 480));
+    renderer.EnableAlphaBlending(true);
+    renderer.SetBlendFactors(BlendSrcAlpha, BlendInvSrcAlpha);
+    device->ClearLog();
+    const int before = renderer.GetDrawCallCount();
+    for (int i = 0; i < 300; ++i) {
+        renderer.PushMatrix(false);
+        renderer.MultiplyWorldMatrix(Matrix32(1, 0, 0, 1, float(i % 20) * 32, float(i / 20) * 32));
+        renderer.MultiplyWorldMatrix(Matrix32(0.8f, 0.6f, -0.6f, 0.8f, 1.5f, 2.5f));
+        renderer.DrawTexturedRect2d(&atlas, Vector2(0, 0), Vector2(32, 32), Vector2(0, 0), Vector2(0.5f, 0.5f), 0,
+                                    Vector2(1, 1), Color(0xFFFFFFFFu), 0);
+        renderer.PopMatrix(false);
+    }
+    EXPECT_EQ(renderer.GetDrawCallCount() - before, 1);
+    device->Flush();
+    ASSERT_EQ(device->batches.size(), 1u);
+    EXPECT_EQ(device->batches[0].vertices, 300 * 6);
+    EXPECT_EQ(device->batches[0].transformSets, 300);
+    // Each quad was asked for on its own, and the world was put back after each.
+    EXPECT_EQ(device->draws.size(), 300u);
+    EXPECT_EQ(device->GetTransform(Host::Gpu::Slot::World), Host::Gpu::Identity());
+    renderer.EndRenderFrame();
+}
+
+TEST_F(RecordingRendererTest, TheProjectionRectangleFollowsTheProjectionThroughPushesAndPops)
+{
+    EXPECT_EQ(renderer.GetProjectionRect2d(), Aabb2(0, 0, 0, 0)) << "before any 2D projection";
+    renderer.SetProjection2d(-4.0f, 2.5f, 60.0f, 40.0f, 0.25f);
+    EXPECT_EQ(renderer.GetProjectionRect2d(), Aabb2(-4.0f, 2.5f, 60.0f, 40.0f));
+    EXPECT_EQ(renderer.GetProjectionDepth2d(), 0.25f);
+
+    renderer.PushMatrix(true);
+    renderer.PushMatrix(false); // a world saved in between leaves the rectangle alone
+    renderer.SetProjection2d(Vector2(10, 40), Vector2(20, 30)); // top below bottom: kept as given
+    EXPECT_EQ(renderer.GetProjectionRect2d(), Aabb2(10, 40, 20, 30));
+    EXPECT_EQ(renderer.GetProjectionDepth2d(), 0.0f);
+    renderer.PushMatrix(true);
+    renderer.SetCamera3d(Vector3(0, 0, 10), Vector3(0, 0, 0), Vector3(0, 1, 0), 60, 45, 1, 100);
+    EXPECT_EQ(renderer.GetProjectionRect2d(), Aabb2(0, 0, 0, 0)) << "a 3D camera has none";
+    renderer.PopMatrix(true);
+    EXPECT_EQ(renderer.GetProjectionRect2d(), Aabb2(10, 40, 20, 30));
+    renderer.PopMatrix(false);
+    EXPECT_EQ(renderer.GetProjectionRect2d(), Aabb2(10, 40, 20, 30));
+    renderer.PopMatrix(true);
+    EXPECT_EQ(renderer.GetProjectionRect2d(), Aabb2(-4.0f, 2.5f, 60.0f, 40.0f));
+    EXPECT_EQ(renderer.GetProjectionDepth2d(), 0.25f);
 }
 
 TEST_F(RecordingRendererTest, BoundTexturesHoldOneReferenceEach)

@@ -29,7 +29,8 @@ public:
         Host::Gpu::Topology topology;
         Host::Gpu::Layout layout;
         int vertices;
-        Host::Gpu::DrawState state;
+        Host::Gpu::DrawState state; // with the transforms of its first draw
+        int transformSets;          // the different transforms its draws were made under
     };
 
     class FakeTexture final : public Host::Gpu::Texture {
@@ -251,9 +252,9 @@ public:
 
 protected:
     void Submit(const Host::Gpu::DrawState& state, Host::Gpu::Topology topology, Host::Gpu::Layout layout,
-                const void*, int count) override
+                const void*, int count, const Host::Gpu::Placement& placement) override
     {
-        batches.push_back({topology, layout, count, state});
+        batches.push_back({topology, layout, count, state, placement.count});
     }
 };
 

@@ -193,6 +193,8 @@ void DX8Renderer::SetProjection2d(float left, float top, float right, float bott
     Mat4 projection = Host::Gpu::OrthoOffCenterRH(left + dx, right + dx, bottom + dy, top + dy, -1.0f, 1.0f);
     projection.m[3][2] += z;
     device.SetTransform(Host::Gpu::Slot::Projection, projection);
+    m_projectionRect2d = Aabb2(left, top, right, bottom);
+    m_projectionDepth2d = z;
 }
 
 void DX8Renderer::SetCamera3d(const Vector3& eye, const Vector3& target, const Vector3& up, float fovX, float fovY,
@@ -205,6 +207,8 @@ void DX8Renderer::SetCamera3d(const Vector3& eye, const Vector3& target, const V
     const float x = std::tan(Radians(fovX) / 2.0f) * zNear;
     const float y = std::tan(Radians(fovY) / 2.0f) * zNear;
     device.SetTransform(Host::Gpu::Slot::Projection, Host::Gpu::PerspectiveOffCenterRH(-x, x, -y, y, zNear, zFar));
+    m_projectionRect2d = Aabb2(0.0f, 0.0f, 0.0f, 0.0f);
+    m_projectionDepth2d = 0.0f;
 }
 
 void DX8Renderer::MultiplyWorldMatrix(const Matrix32& matrix)
@@ -217,14 +221,19 @@ void DX8Renderer::MultiplyWorldMatrix(const Matrix32& matrix)
 void DX8Renderer::PushMatrix(bool projection)
 {
     m_matrixStack.push_back(
-        GetCurrentDevice().GetTransform(projection ? Host::Gpu::Slot::Projection : Host::Gpu::Slot::World));
+        {GetCurrentDevice().GetTransform(projection ? Host::Gpu::Slot::Projection : Host::Gpu::Slot::World),
+         m_projectionRect2d, m_projectionDepth2d});
 }
 
 void DX8Renderer::PopMatrix(bool projection)
 {
     QEL_ASSERT_MSG(!m_matrixStack.empty(), "DX8Renderer::PopMatrix: the matrix stack is empty");
-    GetCurrentDevice().SetTransform(projection ? Host::Gpu::Slot::Projection : Host::Gpu::Slot::World,
-                                    m_matrixStack.back());
+    const SavedMatrix& saved = m_matrixStack.back();
+    GetCurrentDevice().SetTransform(projection ? Host::Gpu::Slot::Projection : Host::Gpu::Slot::World, saved.matrix);
+    if (projection) {
+        m_projectionRect2d = saved.rect2d;
+        m_projectionDepth2d = saved.depth2d;
+    }
     m_matrixStack.pop_back();
 }
 

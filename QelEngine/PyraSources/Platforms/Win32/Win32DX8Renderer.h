@@ -91,7 +91,13 @@ private:
     DX8RenderContext* m_mainDX8Context = nullptr;
     std::vector<std::unique_ptr<Win32DX8Device>> m_devices;
     unsigned m_currentDevice = 0;
-    std::vector<Host::Gpu::Mat4> m_matrixStack;
+    // A saved transform; a saved projection keeps its 2D rectangle and depth with it.
+    struct SavedMatrix {
+        Host::Gpu::Mat4 matrix;
+        Aabb2 rect2d;
+        float depth2d;
+    };
+    std::vector<SavedMatrix> m_matrixStack;
     std::array<Texture*, 3> m_bound{}; // stage 0, stage 1, render target
     int m_drawMode = -1;
     std::vector<Vector2> m_points; // circle points, reused

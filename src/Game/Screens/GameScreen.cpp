@@ -1,0 +1,537 @@
+#include "src/Game/Screens/GameScreen.h"
+
+#include "src/Common/GameUtils.h"
+#include "src/Game/Avatar.h"
+#include "src/Game/GameData.h"
+#include "src/Game/GameScreenHooks.h"
+#include "src/Game/GameStartup.h"
+#include "src/Game/Level.h"
+#include "src/Game/LevelCheckpoint.h"
+#include "src/Game/LevelList.h"
+#include "src/Game/PelamiraAppListener.h"
+#include "src/Game/Profile.h"
+#include "src/Game/Screens/ScreenFactory.h"
+#include "src/Game/Screens/Window.h"
+
+#include "QelEngine/Common/Application.h"
+#include "QelEngine/Common/ArchiveError.h"
+#include "QelEngine/Common/FileSystem.h"
+#include "QelEngine/Common/InputEvent.h"
+#include "QelEngine/Common/Log.h"
+#include "QelEngine/Common/MemoryStream.h"
+#include "QelEngine/Common/SoundSystem.h"
+#include "QelEngine/Common/StringUtils.h"
+#include "QelEngine/Common/Text.h"
+#include "QelEngine/Common/VarManager.h"
+
+namespace {
+
+constexpr const char* kForceLevelSetting = "ForceLevel";
+constexpr float kWinMusicFade = 2.0f;
+constexpr float kAmbientFade = 1.0f;
+
+} // namespace
+
+GameScreen* GameScreen::s_instance = nullptr;
+
+// The level's calls on the running in-game screen, passed on to it. The level reaches the
+// screen through these hooks, which the shared test harness records in place of a screen.
+class GameScreen::RunningHooks : public GameScreenHooks {
+public:
+    explicit RunningHooks(GameScreen& screen) : m_screen(screen) {}
+
+    void ShowGoalMessage(const std::string& text, bool instant) override { m_screen.ShowGoalMessage(text, instant); }
+    void ShowArrow(const Qel::Vector2& at, float angle, float alpha) override
+    {
+        m_screen.ShowArrow(at.x, at.y, angle, alpha);
+    }
+    void HideArrow() override { m_screen.HideArrow(); }
+    void HideTargetIcons() override { m_screen.HideTargetIcons(); }
+    void SignalHouseIcon() override { m_screen.SignalHouseIcon(); }
+    void AddScore(int points) override { m_screen.AddScore(points); }
+    void RequestCheckpoint() override { m_screen.RequestCheckpoint(); }
+    bool ShowChooseHelperDialog() override { return m_screen.ShowChooseHelperDialog(); }
+    Qel::Actor* GetOrbitModeIndicator() override { return m_screen.GetOrbitModeIndicator(); }
+
+private:
+    GameScreen& m_screen;
+};
+
+GameScreen::GameScreen()
+{
+    m_profile = GetGameData().GetCurrentProfile();
+    QEL_ASSERT_MSG(m_profile, "The in-game screen needs a current profile");
+    QEL_ASSERT_MSG(!s_instance, "One in-game screen at a time");
+    s_instance = this;
+    m_hooks = std::make_unique<RunningHooks>(*this);
+    GameScreenHooks::SetRunning(m_hooks.get());
+
+    Qel::LoadActorInto(*this, kSceneFolder, kSceneFile);
+    SetModal(true);
+    BindHud();
+    m_levelName->SetVisible(Qel::Application::Instance().statisticsVisible);
+
+    Qel::VarManager& vars = Qel::VarManager::Instance();
+    const std::string forced = vars.GetString(kForceLevelSetting);
+    if (!forced.empty()) {
+        // Played once: going back to the menu and playing again takes the profile's level.
+        vars.SetString(kForceLevelSetting, "");
+        StartLevel(FindLevelIndex(forced));
+    } else if (Qel::MemoryStream* snapshot = m_profile->GetSavedGame()) {
+        m_currentLevelIndex = StoryIndexToLevelIndex(m_profile->storyPosition);
+        LoadLevelSnapshot(*snapshot);
+        m_fadeGeneric->PlayMarker("Fadein");
+    } else {
+        m_currentLevelIndex = StoryIndexToLevelIndex(m_profile->storyPosition);
+        if (m_profile->helperState.AnyUnlocked())
+            m_helperDialog = ScreenFactory::CreateChooseHelperDialog(m_profile->helperState);
+        if (m_helperDialog) {
+            m_postHelperDialog = true;
+            m_fadeGeneric->PlayMarker("Faded");
+            m_currentFade = m_fadeGeneric;
+        } else {
+            StartLevel(m_currentLevelIndex);
+            m_fadeGeneric->PlayMarker("Fadein");
+        }
+    }
+    PlayFromFrame(0);
+}
+
+GameScreen::~GameScreen()
+{
+    QEL_ASSERT_MSG(s_instance == this, "Not the running in-game screen");
+    s_instance = nullptr;
+    if (GameScreenHooks::GetRunning() == m_hooks.get())
+        GameScreenHooks::SetRunning(nullptr);
+    if (m_ambientChannel != 0)
+        Qel::SoundSystem::Instance().StopChannel(m_ambientChannel, 0.0f);
+    // A helper dialog made in the constructor and not posted yet is still ours.
+    if (m_postHelperDialog) {
+        delete m_helperDialog;
+        m_helperDialog = nullptr;
+    }
+    for (Qel::Actor* overlay : std::initializer_list<Qel::Actor*>{
+             m_helperDialog, m_levelResults, m_cutScene, m_stageSelect, m_map, m_inGameMenu, m_achievementPopup,
+             m_options, m_help}) {
+        if (overlay)
+            overlay->QueueForDeletion();
+    }
+}
+
+void GameScreen::GetCurrentHelper(const HelperState& state, int32_t& kind, int32_t& level)
+{
+    kind = state[HelperState::CurrentHelper];
+    // A damaged or hand-made profile may hold anything here; only a kind there is indexes a level.
+    if (kind < 0 || kind >= HelperState::kHelperKindCount) {
+        kind = HelperState::kNoHelper;
+        level = HelperState::kLocked;
+        return;
+    }
+    level = state.GetHelperLevel(kind);
+}
+
+int32_t& GameScreen::LevelEntry(int entry) const
+{
+    QEL_ASSERT(m_level && entry >= 0 && entry < Level::HelperStateSize);
+    return m_level->GetHelperState()[size_t(entry)];
+}
+
+// Levels -------------------------------------------------------------------------------------------
+
+void GameScreen::StartLevel(int32_t levelIndex)
+{
+    RemoveLevel();
+    ShowGoalMessage("", true);
+    m_currentLevelIndex = levelIndex;
+    Level::HelperState state{};
+    for (int i = 0; i < HelperState::kEntryCount; ++i)
+        state[size_t(i)] = m_profile->helperState[i];
+    auto* level = new Level;
+    level->Start(GetLevelName(levelIndex), state);
+    m_restoredFromSnapshot = false;
+    AttachLevel(level);
+}
+
+void GameScreen::AttachLevel(Level* level)
+{
+    m_level = level;
+    m_levelName->SetText(level->GetLevelFile());
+    m_saved->PlayMarker("Hidden");
+    GetChildren().Add(level);
+    // The level's helper comes with the avatar, which reads it from the helper state the level
+    // copied; the kind is checked here so that a bad one never indexes the levels.
+    int32_t kind = 0;
+    int32_t helperLevel = 0;
+    HelperState copied;
+    for (int i = 0; i < HelperState::kEntryCount; ++i)
+        copied[i] = level->GetHelperState()[size_t(i)];
+    GetCurrentHelper(copied, kind, helperLevel);
+    level->GetHelperState()[HelperState::CurrentHelper] = kind;
+    m_paused = false;
+    m_replayRequested = false;
+    m_appliedMusicMode = 0;
+    RefreshCoinCounter();
+    RefreshScoreCounter();
+    ClearCoinFlights();
+}
+
+void GameScreen::RemoveLevel()
+{
+    if (m_level) {
+        m_carriedZoom = m_level->GetTargetZoom();
+        m_level->QueueForDeletion();
+        m_level = nullptr;
+    }
+    DeleteOverlay(m_map);
+    DeleteOverlay(m_inGameMenu);
+}
+
+void GameScreen::JumpLevel(int32_t delta)
+{
+    m_currentLevelIndex = WrapLevelIndex(m_currentLevelIndex + delta);
+    StartLevel(m_currentLevelIndex);
+    m_fadeGeneric->PlayMarker("Normal");
+    m_fadeWin->PlayMarker("Normal");
+    m_currentFade = nullptr;
+}
+
+void GameScreen::SaveLevelSnapshot(Qel::MemoryStream& stream)
+{
+    QEL_ASSERT_MSG(m_level, "A snapshot needs a level");
+    WriteLevelCheckpoint(*m_level, stream);
+}
+
+bool GameScreen::LoadLevelSnapshot(Qel::MemoryStream& stream)
+{
+    RemoveLevel();
+    ShowGoalMessage("", true);
+    std::string error;
+    std::unique_ptr<Level> level;
+    try {
+        Qel::RecoverableArchiveErrors recoverable;
+        level = ReadLevelCheckpoint(stream, error);
+    } catch (const Qel::ArchiveError& fault) {
+        level.reset();
+        error = fault.what();
+    }
+    if (!level) {
+        // A damaged snapshot would stop every later start: it goes, and the level starts afresh.
+        Qel::Warning(Qel::Sprintf("The saved game of \"%s\" cannot be restored and is discarded: %s\n",
+                                  m_profile->name.c_str(), error.c_str()));
+        m_profile->DeleteSavedGame();
+        SaveGameData();
+        StartLevel(m_currentLevelIndex);
+        return false;
+    }
+    m_currentLevelIndex = FindLevelIndex(level->GetLevelFile());
+    m_carriedZoom = level->GetTargetZoom();
+    AttachLevel(level.release());
+    m_restoredFromSnapshot = true;
+    return true;
+}
+
+void GameScreen::TakeCheckpoint()
+{
+    if (!m_level || m_level->IsFinished() || m_currentFade)
+        return;
+    m_profile->DeleteSavedGame();
+    m_profile->SetSavedGame(std::make_unique<Qel::MemoryStream>(0, Qel::MemoryStream::AutoResize));
+    SaveLevelSnapshot(*m_profile->GetSavedGame());
+    m_saved->PlayMarker("Saved");
+    m_restoredFromSnapshot = true;
+    SaveGameData();
+}
+
+void GameScreen::SaveGameData()
+{
+    GetGameData().Save();
+}
+
+// Overlays -----------------------------------------------------------------------------------------
+
+template <class T>
+void GameScreen::DeleteOverlay(T*& overlay)
+{
+    if (overlay)
+        overlay->QueueForDeletion();
+    overlay = nullptr;
+}
+
+void GameScreen::ShowInGameMenu(bool swimmerEscaped)
+{
+    if (!m_level || m_inGameMenu)
+        return;
+    const int32_t story = LevelIndexToStoryIndex(m_currentLevelIndex);
+    m_inGameMenu = ScreenFactory::CreateInGameMenuDialog(story / kLevelsPerStage, story % kLevelsPerStage,
+                                                         swimmerEscaped);
+    if (!m_inGameMenu)
+        return;
+    if (swimmerEscaped)
+        m_level->SetCutsceneInput(true);
+    else
+        m_level->SetInputEnabled(false);
+    PostScreenCommand(m_inGameMenu);
+    m_paused = true;
+}
+
+bool GameScreen::ShowChooseHelperDialog()
+{
+    if (!m_level || m_map || m_inGameMenu || m_helperDialog || m_replayRequested || m_quitRequested || m_paused)
+        return false;
+    HelperState state;
+    for (int i = 0; i < HelperState::kEntryCount; ++i)
+        state[i] = LevelEntry(i);
+    m_helperDialog = ScreenFactory::CreateChooseHelperDialog(state);
+    if (!m_helperDialog)
+        return false;
+    PostScreenCommand(m_helperDialog);
+    m_level->SetInputEnabled(false);
+    m_paused = true;
+    return true;
+}
+
+void GameScreen::ShowMap()
+{
+    if (!m_level || m_map || m_replayRequested || m_quitRequested || m_paused)
+        return;
+    m_map = ScreenFactory::CreateIngameMapScreen(*m_level);
+    if (!m_map)
+        return;
+    m_level->SetInputEnabled(false);
+    PostScreenCommand(m_map);
+    m_paused = true;
+}
+
+void GameScreen::CloseMap()
+{
+    if (!m_map)
+        return;
+    m_paused = false;
+    DeleteOverlay(m_map);
+    if (m_level)
+        m_level->SetInputEnabled(true);
+}
+
+void GameScreen::ShowNextAchievementDialog(bool withOkButton)
+{
+    if (m_achievementPopup || m_pendingAchievements.empty())
+        return;
+    m_achievementPopup = ScreenFactory::CreateGetAchievementDialog(m_pendingAchievements.back(), withOkButton);
+    if (!m_achievementPopup)
+        return;
+    m_pendingAchievements.pop_back();
+    PostScreenCommand(m_achievementPopup);
+    if (m_level && !m_helperDialog) {
+        m_paused = true;
+        if (withOkButton)
+            m_level->SetInputEnabled(false);
+        else
+            m_level->SetCutsceneInput(true);
+    }
+}
+
+// The frame ----------------------------------------------------------------------------------------
+
+void GameScreen::Update(int32_t timeMs)
+{
+    const Qel::Aabb2& display = Qel::Application::Instance().screenRectangle;
+    m_screenNode->SetPosition(display.min);
+    m_screenNode->SetSize(display.GetSize());
+
+    if (GetParent()) {
+        if (m_checkpointRequested) {
+            TakeCheckpoint();
+            m_checkpointRequested = false;
+        }
+        if (!DispatchOverlays()) {
+            RunLevelFlow();
+            // Leaving for the menu: this screen goes at the end of the update.
+            if (IsQueuedForDeletion())
+                return;
+        }
+        ApplyMusic();
+        UpdateAmbientSound();
+        UpdateCoinFlights();
+    }
+    Qel::Scene::Update(m_paused ? 0 : timeMs);
+    ForgetDeletedFlights();
+}
+
+bool GameScreen::DispatchOverlays()
+{
+    if (m_options) {
+        if (m_options->IsClosed()) {
+            DeleteOverlay(m_options);
+            ShowInGameMenu(false);
+        }
+        return true;
+    }
+    if (m_help) {
+        if (m_help->IsClosed()) {
+            DeleteOverlay(m_help);
+            ShowInGameMenu(false);
+        }
+        return true;
+    }
+    if (m_helperDialog && m_postHelperDialog) {
+        PostScreenCommand(m_helperDialog);
+        m_postHelperDialog = false;
+        return true;
+    }
+    // The other overlays are polled through their own classes, which answer when they are done.
+    for (Qel::Scene* overlay : {m_map, m_inGameMenu, m_achievementPopup, m_helperDialog, m_cutScene, m_stageSelect,
+                                m_levelResults}) {
+        if (overlay)
+            return true;
+    }
+    return false;
+}
+
+bool GameScreen::IsFadeFinished() const
+{
+    return m_currentFade && !m_currentFade->IsPlaying();
+}
+
+void GameScreen::AwaitFade(Qel::Actor* fade, const char* marker)
+{
+    m_currentFade = fade;
+    fade->PlayMarker(marker);
+}
+
+void GameScreen::RunLevelFlow()
+{
+    if (m_level && m_replayRequested) {
+        if (!m_currentFade) {
+            AwaitFade(m_fadeGeneric, "FadeoutFast");
+            m_profile->DeleteSavedGame();
+            SaveGameData();
+        }
+        if (IsFadeFinished()) {
+            StartLevel(m_currentLevelIndex);
+            m_currentFade->PlayMarker("Fadein");
+            m_currentFade = nullptr;
+        }
+        return;
+    }
+    if (m_level && m_level->IsFinished()) {
+        const bool failed = m_level->IsFailed();
+        if (!m_currentFade) {
+            AwaitFade(failed ? m_fadeGeneric : m_fadeWin, "Fadeout");
+            if (!failed)
+                StopMusic(kWinMusicFade);
+        }
+        // A won level waits, covered, for the level's completion to take it over.
+        if (failed && IsFadeFinished()) {
+            Qel::MemoryStream* snapshot = m_profile->GetSavedGame();
+            if (m_restoredFromSnapshot && snapshot)
+                LoadLevelSnapshot(*snapshot);
+            else
+                StartLevel(m_currentLevelIndex);
+            m_currentFade->PlayMarker("Fadein");
+            m_currentFade = nullptr;
+        }
+        return;
+    }
+    if (m_quitRequested) {
+        if (!m_currentFade)
+            AwaitFade(m_fadeGeneric, "FadeoutFast");
+        if (IsFadeFinished()) {
+            QueueForDeletion();
+            PostScreenCommand(ScreenFactory::CreateMenuScreen());
+        }
+        return;
+    }
+    if (m_level) {
+        if (GetGameData().IsDirty())
+            SaveGameData();
+        ShowNextAchievementDialog(false);
+    }
+}
+
+void GameScreen::ApplyMusic()
+{
+    if (!m_level || m_level->GetMusicMode() == m_appliedMusicMode)
+        return;
+    m_appliedMusicMode = m_level->GetMusicMode();
+    switch (m_appliedMusicMode) {
+    case Level::InGameMusic: {
+        const int32_t track = LevelIndexToStoryIndex(m_currentLevelIndex) % kStageCount + 1;
+        PlayMusic(Qel::Sprintf("Data\\Music\\VQ ingame%d.ogg", track), true, true);
+        break;
+    }
+    case Level::BossMusic:
+        PlayMusic("Data\\Music\\VQ Boss fight new.ogg", false, true);
+        break;
+    case Level::HelperJingle:
+        PlayMusic("Data\\Music\\HelperJingle.ogg", false, false);
+        break;
+    case Level::MusicStopped:
+        StopMusic(2.0f);
+        break;
+    default:
+        break;
+    }
+}
+
+void GameScreen::UpdateAmbientSound()
+{
+    Qel::SoundSystem& sound = Qel::SoundSystem::Instance();
+    if (m_level && m_ambientChannel == 0 && !m_ambientFailed) {
+        m_ambientChannel = sound.PlaySound(Qel::SoundGroupType::SFX, kAmbientSound);
+        // Without the sound (or without audio) it is not asked for again every frame.
+        m_ambientFailed = m_ambientChannel == 0;
+        if (m_ambientChannel != 0) {
+            sound.SetChannelLoopCount(m_ambientChannel, -1);
+            sound.SetChannelVolume(m_ambientChannel, 1.0f, 0.0f);
+            sound.ResumeChannel(m_ambientChannel, kAmbientFade);
+        }
+    } else if (!m_level && m_ambientChannel != 0) {
+        sound.StopChannel(m_ambientChannel, kAmbientFade);
+        m_ambientChannel = 0;
+    }
+}
+
+void GameScreen::OnInput(const Qel::InputEvent& event)
+{
+    const bool cheats = AreCheatKeysEnabled();
+    if (m_level && !m_replayRequested && !m_quitRequested && !m_paused) {
+        if (cheats && event.IsButtonPressed("KEYBOARD", "PERIOD")) {
+            JumpLevel(1);
+        } else if (cheats && event.IsButtonPressed("KEYBOARD", "COMMA")) {
+            JumpLevel(-1);
+        } else if (cheats && event.IsButtonPressed("KEYBOARD", "F6")) {
+            TakeCheckpoint();
+        } else if (cheats && event.IsButtonPressed("KEYBOARD", "F7")) {
+            if (Qel::MemoryStream* snapshot = m_profile->GetSavedGame()) {
+                LoadLevelSnapshot(*snapshot);
+                m_fadeGeneric->PlayMarker("Fadein");
+                m_fadeWin->PlayMarker("Normal");
+                m_currentFade = nullptr;
+            }
+        } else if (cheats && event.IsButtonPressed("KEYBOARD", "H")) {
+            ShowChooseHelperDialog();
+            ShowGoalMessage("", true);
+        } else if (event.IsButtonPressed("KEYBOARD", "TAB")) {
+            ShowMap();
+        } else if (event.IsButtonPressed("JOYSTICK", "BUTTON4")) {
+            // At a place that offers a helper choice the button opens it, elsewhere the map.
+            auto* avatar = dynamic_cast<Avatar*>(m_level->GetAvatar());
+            if (avatar && avatar->GetHelperStationCount() > 0)
+                ShowChooseHelperDialog();
+            else
+                ShowMap();
+        } else if (event.IsButtonPressed("KEYBOARD", "ESCAPE") || event.IsButtonPressed("JOYSTICK", "START")) {
+            ShowInGameMenu(false);
+        }
+    }
+    if (cheats && event.IsButtonPressed("KEYBOARD", "F1")) {
+        Qel::Application& application = Qel::Application::Instance();
+        application.statisticsVisible = !application.statisticsVisible;
+        m_levelName->SetVisible(application.statisticsVisible);
+    }
+    Qel::Scene::OnInput(event);
+}
+
+void GameScreen::OnButtonClicked(Qel::Button* /*button*/)
+{
+}

@@ -1,0 +1,351 @@
+// The in-game screen's heads-up display: the nodes of "GameScreen.scene" it drives, the counters,
+// goal panel, target icons, secret-area bonus, coin flights and the achievements they award.
+
+#include "src/Game/Screens/GameScreen.h"
+
+#include "src/Common/DraggableScene.h"
+#include "src/Common/GameUtils.h"
+#include "src/Game/Achievements.h"
+#include "src/Game/GameData.h"
+#include "src/Game/Level.h"
+#include "src/Game/Profile.h"
+
+#include "QelEngine/Common/Log.h"
+#include "QelEngine/Common/PointObject.h"
+#include "QelEngine/Common/Spline.h"
+#include "QelEngine/Common/StringUtils.h"
+#include "QelEngine/Common/Text.h"
+#include "QelEngine/Common/Utils.h"
+
+#include <vector>
+
+namespace {
+
+// The required child of that name and class; a missing one stops with "Object not found: ".
+template <class T>
+T* Bind(const Qel::Actor& parent, const char* name)
+{
+    Qel::Actor* child = parent.GetChild(name, true);
+    T* typed = Qel::DynamicCast<T>(child);
+    QEL_ASSERT_MSG(typed, (std::string(name) + " is not a " + std::string(T::ClassName)).c_str());
+    return typed;
+}
+
+// A spline point, or a plain graphic standing in for one.
+void PlaceNode(Qel::Actor& node, const Qel::Vector2& position)
+{
+    if (auto* point = Qel::DynamicCast<Qel::PointObject>(&node))
+        point->SetPosition(position);
+    else if (auto* graphic = Qel::DynamicCast<Qel::Graphic>(&node))
+        graphic->SetPosition(position);
+}
+
+uint32_t WhiteWithAlpha(float alpha)
+{
+    const float clamped = alpha < 0.0f ? 0.0f : (alpha > 1.0f ? 1.0f : alpha);
+    return uint32_t(clamped * 255.0f) << 24 | 0xFFFFFFu;
+}
+
+void SetTexts(Qel::Actor& parent, const char* name, const std::string& text)
+{
+    std::vector<Qel::Text*> texts;
+    FindTextsByName(parent, name, texts, true, false);
+    for (Qel::Text* t : texts)
+        t->SetText(text);
+}
+
+constexpr int32_t kOohShinyCoins = 499;
+constexpr int32_t kWorthItsWeightCoins = 4999;
+constexpr int32_t kTrespasserAreas = 9;
+constexpr int32_t kScoutingPartyAreas = 24;
+constexpr int32_t kExplorerAreas = 49;
+
+} // namespace
+
+void GameScreen::BindHud()
+{
+    m_screenNode = Bind<Qel::Graphic>(*this, "Screen");
+    m_levelName = Bind<Qel::Text>(*this, "LevelName");
+    m_coins = GetChild("Coins", true);
+    m_scores = GetChild("Scores", true);
+    m_arrow = Bind<Qel::Graphic>(*this, "Arrow");
+    m_houseIcon = Bind<Qel::Graphic>(*this, "HouseIcon");
+    m_friendsToOpen = Bind<Qel::Graphic>(*m_houseIcon, "FriendsToOpenCounter");
+    m_friendsToOpenLabel = Bind<Qel::Text>(*m_friendsToOpen, "Label");
+    m_exitIcon = Bind<Qel::Graphic>(*this, "ExitIcon");
+    m_goal = GetChild("Goal", true);
+    m_goalType = m_goal->GetChild("Type", true);
+    m_goalText = Bind<Qel::Text>(*m_goal, "Text");
+    m_saved = GetChild("Saved", true);
+    m_fadeGeneric = GetChild("FadeGeneric", true);
+    m_fadeWin = GetChild("FadeWin", true);
+    m_secretArea = GetChild("SecretArea", true);
+    m_coinFlyEffects = GetChild("CoinFlyEffects", true);
+    // The banners the avatar and the bosses play: bound here so that a scene without them stops
+    // at once rather than in the middle of a level.
+    for (const char* banner : {"WinnieJoined", "ProAmJoined", "SonarJoined", "ScoutJoined", "StealthJoined",
+                               "DefendersJoined", "FreezerJoined", "FighterJoined", "Combo", "SuperCombo",
+                               "MegaCombo", "FantasticCombo"})
+        GetChild(banner, true);
+
+    // The indicator buttons become draggable scenes in their places, which the pointer can use.
+    Qel::Scene** indicators[] = {&m_speedBursting, &m_orbitMode, &m_mapButton};
+    const char* names[] = {"SpeedBursting", "OrbitMode", "iPadMapButton"};
+    for (size_t i = 0; i < 3; ++i) {
+        Qel::Scene* old = Bind<Qel::Scene>(*this, names[i]);
+        auto* replacement = new DraggableScene;
+        ReplaceActor(old, replacement, true);
+        *indicators[i] = replacement;
+    }
+
+    // The coin template leaves the tree; each flight is a clone of it.
+    Qel::Actor* coin = m_coinFlyEffects->GetChild("Coin", true);
+    Qel::Actor* parent = coin->GetParent();
+    parent->GetChildren().Remove(coin);
+    m_coinTemplate.reset(coin);
+}
+
+// Goal panel, arrow and icons ----------------------------------------------------------------------
+
+void GameScreen::ShowGoalMessage(const std::string& text, bool instant)
+{
+    if (text.empty()) {
+        if (m_goalShown)
+            m_goal->PlayMarker(instant ? "Hidden" : "Hide");
+        else if (instant)
+            m_goal->PlayMarker("Hidden");
+        m_goalShown = false;
+        return;
+    }
+    std::string type;
+    std::string message = text;
+    if (text[0] == '[') {
+        const size_t close = text.find(']');
+        if (close != std::string::npos) {
+            type = text.substr(1, close - 1);
+            message = text.substr(close + 1);
+        }
+    }
+    if (!type.empty() && m_goalType->GetMarkers().Find(type))
+        m_goalType->PlayMarker(type);
+    else
+        m_goalType->PlayFromFrame(0);
+    m_goalText->SetText(message);
+    if (!m_goalShown)
+        m_goal->PlayMarker(instant ? "Shown" : "Show");
+    else if (instant)
+        m_goal->PlayMarker("Shown");
+    m_goalShown = true;
+}
+
+void GameScreen::ShowArrow(float x, float y, float angle, float alpha)
+{
+    m_arrow->SetPosition(Qel::Vector2(x, y));
+    m_arrow->SetRotation(angle);
+    m_arrow->SetColor(Qel::Color(WhiteWithAlpha(alpha)));
+    m_arrow->SetVisible(true);
+}
+
+void GameScreen::HideArrow()
+{
+    m_arrow->SetVisible(false);
+}
+
+void GameScreen::ShowHouseIcon(float x, float y, float alpha, bool open, int32_t friendsToOpen)
+{
+    m_houseIcon->SetPosition(Qel::Vector2(x, y));
+    m_houseIcon->SetColor(Qel::Color(WhiteWithAlpha(alpha)));
+    m_houseIcon->SetVisible(true);
+    m_exitIcon->SetVisible(false);
+    m_friendsToOpen->SetVisible(friendsToOpen >= 1);
+    if (friendsToOpen >= 1)
+        m_friendsToOpenLabel->SetText(Qel::Sprintf("%d", friendsToOpen));
+    if (m_iconState == 0)
+        m_houseIcon->PlayMarker(open ? "Open" : "Close");
+    else if (m_iconState == 1 && !open)
+        m_houseIcon->PlayMarker("OpenAndClose");
+    else if (m_iconState == 2 && open)
+        m_houseIcon->PlayMarker("CloseAndOpen");
+    m_iconState = open ? 1 : 2;
+}
+
+void GameScreen::SignalHouseIcon()
+{
+    m_houseIcon->PlayMarker("Signal");
+    m_iconState = 1;
+}
+
+void GameScreen::ShowExitIcon(float x, float y, float alpha)
+{
+    m_exitIcon->SetPosition(Qel::Vector2(x, y));
+    m_exitIcon->SetColor(Qel::Color(WhiteWithAlpha(alpha)));
+    m_exitIcon->SetVisible(true);
+    m_houseIcon->SetVisible(false);
+    if (m_iconState != 3)
+        m_exitIcon->PlayMarker("Show");
+    m_iconState = 3;
+}
+
+void GameScreen::HideTargetIcons()
+{
+    m_iconState = 0;
+    m_houseIcon->SetVisible(false);
+    m_exitIcon->SetVisible(false);
+}
+
+// Score, coins, secret areas -----------------------------------------------------------------------
+
+void GameScreen::AddScore(int32_t points)
+{
+    if (!m_level)
+        return;
+    LevelEntry(HelperState::Score) += points;
+    RefreshScoreCounter();
+    if (points != 0)
+        m_scores->PlayMarker("Take");
+}
+
+void GameScreen::RefreshScoreCounter()
+{
+    const int32_t score = m_level ? LevelEntry(HelperState::Score) : 0;
+    SetTexts(*m_scores, "Text", Qel::ExpandText("STAGESELECT_SCORE") + " " + FormatThousands(score));
+}
+
+void GameScreen::AddCoins(int32_t amount, bool refresh)
+{
+    if (!m_level)
+        return;
+    LevelEntry(HelperState::CoinsHeld) += amount;
+    if (refresh) {
+        RefreshCoinCounter();
+        if (amount != 0)
+            m_coins->PlayMarker("Take");
+    }
+    int32_t& total = LevelEntry(HelperState::CoinsCollected);
+    total += amount;
+    if (total > kOohShinyCoins)
+        UnlockAchievement(AchievementOohShiny);
+    if (total > kWorthItsWeightCoins)
+        UnlockAchievement(AchievementWorthItsWeight);
+}
+
+void GameScreen::RefreshCoinCounter()
+{
+    const int32_t coins = m_level ? LevelEntry(HelperState::CoinsHeld) : 0;
+    SetTexts(*m_coins, "Text", Qel::Sprintf("%d", coins));
+}
+
+void GameScreen::ShowSecretAreaFound(int32_t points)
+{
+    if (points != 0) {
+        SetTexts(*m_secretArea, "Score", "+" + FormatThousands(points));
+        m_secretArea->PlayMarker("Show");
+        AddScore(points);
+    }
+    if (!m_level)
+        return;
+    const int32_t found = ++LevelEntry(HelperState::SecretAreasFound);
+    if (found > kTrespasserAreas)
+        UnlockAchievement(AchievementTrespasser);
+    if (found > kScoutingPartyAreas)
+        UnlockAchievement(AchievementScoutingParty);
+    if (found > kExplorerAreas)
+        UnlockAchievement(AchievementExplorerOfTheDeep);
+}
+
+// Coin flights -------------------------------------------------------------------------------------
+
+void GameScreen::SpawnCoinFlyEffect(float worldX, float worldY, float scale)
+{
+    QEL_ASSERT_MSG(m_level, "A coin flight needs a level");
+    Qel::Actor* flight = m_coinTemplate->Clone();
+    Qel::Actor* start = flight->GetChild("SplinePoint1", true);
+    Qel::Actor* end = flight->GetChild("SplinePoint2", true);
+    PlaceNode(*start, m_level->WorldToScreen(Qel::Vector2(worldX, worldY)));
+    if (auto* coins = Qel::DynamicCast<Qel::Graphic>(m_coins))
+        PlaceNode(*end, GetWorldPosition(*coins));
+    for (const auto& entry : flight->GetChildren()) {
+        auto* graphic = Qel::DynamicCast<Qel::Graphic>(entry.item);
+        if (graphic && !Qel::DynamicCast<Qel::Spline>(entry.item))
+            graphic->SetScale(graphic->GetScale() * scale);
+    }
+    flight->PlayMarker("Go");
+    m_coinFlyEffects->GetChildren().Add(flight);
+    m_coinFlights.push_back(CoinFlight{flight, start, worldX, worldY});
+}
+
+void GameScreen::UpdateCoinFlights()
+{
+    // A flight whose "Die" has run goes at the end of this update; before, every collected coin
+    // stayed in the tree for the rest of the level.
+    std::erase_if(m_dyingFlights, [](Qel::Actor* flight) {
+        if (flight->IsPlaying())
+            return false;
+        flight->QueueForDeletion();
+        return true;
+    });
+    for (size_t i = m_coinFlights.size(); i-- > 0;) {
+        CoinFlight& record = m_coinFlights[i];
+        if (!record.flight->IsPlaying()) {
+            record.flight->PlayMarker("Die");
+            m_dyingFlights.push_back(record.flight);
+            ArriveCoinFlight(i);
+        } else if (m_level) {
+            PlaceNode(*record.start, m_level->WorldToScreen(Qel::Vector2(record.worldX, record.worldY)));
+        }
+    }
+}
+
+void GameScreen::ArriveCoinFlight(size_t index)
+{
+    m_coinFlights.erase(m_coinFlights.begin() + std::ptrdiff_t(index));
+    RefreshCoinCounter();
+    m_coins->PlayMarker("Take");
+}
+
+void GameScreen::ForgetDeletedFlights()
+{
+    // A flight whose timeline ends in a delete marker is deleted at the end of this update: it
+    // has arrived, and nothing may hold it after that.
+    std::erase_if(m_dyingFlights, [](Qel::Actor* flight) { return flight->IsQueuedForDeletion(); });
+    for (size_t i = m_coinFlights.size(); i-- > 0;)
+        if (m_coinFlights[i].flight->IsQueuedForDeletion())
+            ArriveCoinFlight(i);
+}
+
+void GameScreen::ClearCoinFlights()
+{
+    for (const auto& entry : m_coinFlyEffects->GetChildren())
+        if (entry.item)
+            entry.item->QueueForDeletion();
+    m_coinFlights.clear();
+    m_dyingFlights.clear();
+}
+
+// Achievements -------------------------------------------------------------------------------------
+
+bool GameScreen::UnlockAchievement(int32_t id)
+{
+    if (!::UnlockAchievement(id))
+        return false;
+    m_pendingAchievements.insert(m_pendingAchievements.begin(), id);
+    return true;
+}
+
+bool GameScreen::UnlockAchievementAnywhere(int32_t id)
+{
+    if (s_instance)
+        return s_instance->UnlockAchievement(id);
+    return ::UnlockAchievement(id);
+}
+
+void GameScreen::CheckAllHelpersAchievement()
+{
+    HelperState state = m_profile->helperState;
+    if (m_level) {
+        for (int i = 0; i < HelperState::kEntryCount; ++i)
+            state[i] = LevelEntry(i);
+    }
+    if (state.AllUnlocked())
+        UnlockAchievement(AchievementBFF);
+}

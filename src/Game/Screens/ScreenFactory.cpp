@@ -1,0 +1,65 @@
+#include "src/Game/Screens/ScreenFactory.h"
+
+#include "src/Game/Screens/DebugWindow.h"
+#include "src/Game/Screens/GameScreen.h"
+#include "src/Game/Screens/Window.h"
+
+namespace ScreenFactory {
+
+Qel::Scene* CreateGameScreen()
+{
+    return new GameScreen;
+}
+
+Qel::Scene* CreateMenuScreen()
+{
+    return nullptr;
+}
+
+Qel::Scene* CreateSplashScreen()
+{
+    return nullptr;
+}
+
+Qel::Graphic* CreateDebugWindow()
+{
+    return new DebugWindow;
+}
+
+void AddDebugText(Qel::Graphic* debugWindow, const char* text)
+{
+    if (auto* window = Qel::DynamicCast<DebugWindow>(debugWindow))
+        window->AddDebugText(text);
+}
+
+Qel::Scene* CreateChooseHelperDialog(HelperState& /*helperState*/)
+{
+    return nullptr;
+}
+
+Qel::Scene* CreateInGameMenuDialog(int32_t /*stage*/, int32_t /*level*/, bool /*swimmerEscaped*/)
+{
+    return nullptr;
+}
+
+Qel::Scene* CreateIngameMapScreen(Level& /*level*/)
+{
+    return nullptr;
+}
+
+Qel::Scene* CreateGetAchievementDialog(int32_t /*id*/, bool /*withOkButton*/)
+{
+    return nullptr;
+}
+
+Window* CreateOptionsDialog()
+{
+    return nullptr;
+}
+
+Window* CreateHelpDialog()
+{
+    return nullptr;
+}
+
+} // namespace ScreenFactory

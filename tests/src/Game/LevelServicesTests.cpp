@@ -1,0 +1,166 @@
+#include "src/Game/LevelRating.h"
+#include "src/Game/StatisticsHooks.h"
+#include "Support/TestLevel.h"
+
+#include "src/Common/Layer.h"
+#include "src/Common/RenderQueue.h"
+
+#include "QelEngine/Common/Text.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using GameTest::TestLevel;
+
+// A creature as the rating sees it.
+class RatedCreature : public SerializableClass<RatedCreature, GameObject>, public ConvertibleHooks {
+public:
+    static constexpr std::string_view ClassName = "GameTest::RatedCreature";
+
+    bool isFriend = false;
+    bool convertible = true;
+    bool inTrain = false;
+    bool attached = false;
+
+    void SaveFields(StateWriter&) {}
+    void LoadFields(StateReader&) {}
+    bool IsFriend() const override { return isFriend; }
+    bool CanBecomeFriend() const override { return convertible; }
+    int GetSizeClass() const override { return 0; }
+    bool IsInTrain() const override { return inTrain; }
+    bool IsAttached() const override { return attached; }
+};
+
+class RatedTrigger : public SerializableClass<RatedTrigger, GameObject>, public AreaTriggerHooks {
+public:
+    static constexpr std::string_view ClassName = "GameTest::RatedTrigger";
+    bool enabled = true;
+    void SaveFields(StateWriter&) {}
+    void LoadFields(StateReader&) {}
+    bool IsEnabled() const override { return enabled; }
+};
+
+class RatedCoin : public SerializableClass<RatedCoin, GameObject>, public CoinHooks {
+public:
+    static constexpr std::string_view ClassName = "GameTest::RatedCoin";
+    bool taken = false;
+    void SaveFields(StateWriter&) {}
+    void LoadFields(StateReader&) {}
+    int GetCoinSize() const override { return 0; }
+    bool IsInSecretArea() const override { return false; }
+    bool IsTaken() const override { return taken; }
+};
+
+class RatedRace : public SerializableClass<RatedRace, GameObject>, public SwimmerRaceHooks {
+public:
+    static constexpr std::string_view ClassName = "GameTest::RatedRace";
+    int rating = 0;
+    void SaveFields(StateWriter&) {}
+    void LoadFields(StateReader&) {}
+    int GetRating() const override { return rating; }
+};
+
+QEL_REGISTER_CLASS(RatedCreature);
+QEL_REGISTER_CLASS(RatedTrigger);
+QEL_REGISTER_CLASS(RatedCoin);
+QEL_REGISTER_CLASS(RatedRace);
+
+TEST(LevelRatingTest, TheStarsFollowWhatIsLeft)
+{
+    struct Case {
+        LevelLeftovers left;
+        int stars;
+    };
+    const Case cases[] = {
+        {{3, 2, 1, 9}, 1}, {{1, 1, 0, 0}, 1},  // friends and enemies
+        {{1, 0, 5, 5}, 2}, {{0, 4, 0, 0}, 2},  // one of the two
+        {{0, 0, 1, 0}, 3}, {{0, 0, 0, 1}, 3},  // only secrets or coins
+        {{0, 0, 2, 7}, 3}, {{0, 0, 0, 0}, 4},  // nothing at all
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RateLevel(c.left), c.stars)
+            << c.left.friends << " " << c.left.enemies << " " << c.left.secrets << " " << c.left.coins;
+}
+
+TEST(LevelRatingTest, ALevelCountsWhatThePlayerLeftBehind)
+{
+    TestLevel test;
+    Level& level = test.Start();
+    EXPECT_EQ(level.ComputeRating(), 4); // the avatar alone
+
+    // Friends in the train, friends carried along and creatures that cannot be converted do not
+    // count; a found secret and a taken coin neither.
+    test.Add<RatedCreature>({2, 2})->isFriend = true;
+    test.Add<RatedCreature>({2, 2})->inTrain = true;
+    auto* carried = test.Add<RatedCreature>({2, 2});
+    carried->isFriend = true;
+    carried->attached = true;
+    test.Add<RatedCreature>({2, 2})->convertible = false;
+    test.Add<RatedTrigger>({2, 2})->enabled = false;
+    test.Add<RatedCoin>({2, 2})->taken = true;
+    auto* enemy = test.Add<RatedCreature>({3, 3});
+    EXPECT_EQ(level.ComputeRating(), 1);
+
+    enemy->isFriend = true;
+    EXPECT_EQ(level.ComputeRating(), 2);
+    for (const auto& entry : level.GetObjects())
+        if (auto* creature = dynamic_cast<RatedCreature*>(entry.item))
+            creature->inTrain = creature->inTrain || creature->isFriend;
+    EXPECT_EQ(level.ComputeRating(), 4);
+
+    auto* secret = test.Add<RatedTrigger>({4, 4});
+    EXPECT_EQ(level.ComputeRating(), 3);
+    secret->enabled = false;
+    test.Add<RatedCoin>({4, 4});
+    EXPECT_EQ(level.ComputeRating(), 3);
+}
+
+TEST(LevelRatingTest, ASwimmerRaceRatesTheLevelItself)
+{
+    TestLevel test;
+    Level& level = test.Start();
+    test.Add<RatedCreature>({2, 2});
+    auto* race = test.Add<RatedRace>({2, 2});
+    EXPECT_EQ(level.ComputeRating(), 0); // not finished
+    race->rating = 3;
+    EXPECT_EQ(level.ComputeRating(), 3);
+}
+
+// The popups the level draws this frame (render pass 8).
+std::vector<Qel::Graphic*> DrawnPopups(TestLevel& test)
+{
+    test.Frame();
+    std::vector<Qel::Graphic*> popups;
+    for (const auto& entry : test.level->GetMainLayer()->GetGameObjects()->GetEntries())
+        if (entry.pass == 8)
+            popups.push_back(entry.graphic);
+    return popups;
+}
+
+TEST(LevelScorePopupTest, APopupShowsThePointsWhereTheyWereScoredAndAddsThemOnTheHud)
+{
+    TestLevel test;
+    Level& level = test.Start();
+    level.SpawnScorePopup(0, 1.0f, 1.0f, 0xFFFFFFFFu, 1.0f);
+    level.SpawnScorePopup(-5, 1.0f, 1.0f, 0xFFFFFFFFu, 1.0f);
+    EXPECT_TRUE(DrawnPopups(test).empty());
+    EXPECT_TRUE(test.screen.Calls("AddScore").empty());
+
+    level.SpawnScorePopup(1234, 3.0f, 4.5f, 0x80FF2000u, 2.0f);
+    const std::vector<Qel::Graphic*> popups = DrawnPopups(test);
+    ASSERT_EQ(popups.size(), 1u);
+    const Qel::Graphic& popup = *popups[0];
+    EXPECT_EQ(popup.GetPosition(), Qel::Vector2(3.0f, 4.5f));
+    EXPECT_EQ(popup.GetColor().value, 0x80FF2000u);
+    // Twice the library's scale, which takes pixels to world units.
+    EXPECT_FLOAT_EQ(popup.GetScale().x, 2.0f / 256.0f);
+    EXPECT_FLOAT_EQ(popup.GetScale().y, 2.0f / 256.0f);
+    std::vector<Qel::Text*> texts;
+    FindTextsByName(const_cast<Qel::Graphic&>(popup), "Text", texts, true, false);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0]->GetText(), "+" + FormatThousands(1234));
+    EXPECT_EQ(test.screen.Calls("AddScore"), std::vector<std::string>{"AddScore 1234"});
+}
+
+} // namespace

@@ -1,0 +1,890 @@
+// The in-game screen running a small level headless: starting and resuming, the music modes,
+// checkpoints taken, restored and (when damaged) discarded, the HUD the level and its objects
+// drive, the coin flights and the achievements they award.
+//
+// The screen reads "Shell\GameScreen.scene" from tests/data/screens: every HUD node the screen
+// binds, each marker a section of five frames that ends with a stop marker ("<name> end"), so a
+// node's frame says which marker it played last.
+
+#include "src/Game/Screens/GameScreen.h"
+
+#include "Support/LogRecorder.h"
+#include "Support/TestLevel.h"
+
+#include "src/Common/TileTestSupport.h"
+#include "src/Game/Achievements.h"
+#include "src/Game/GameData.h"
+#include "src/Game/GameScreenHooks.h"
+#include "src/Game/GameStartup.h"
+#include "src/Game/Level.h"
+#include "src/Game/LevelList.h"
+#include "src/Game/Profile.h"
+
+#include "QelEngine/Common/Application.h"
+#include "QelEngine/Common/BundleSystem.h"
+#include "QelEngine/Common/MemoryStream.h"
+#include "QelEngine/Common/ProfileSystem.h"
+#include "QelEngine/Common/Spline.h"
+#include "QelEngine/Common/Text.h"
+#include "QelEngine/Common/Utils.h"
+#include "QelEngine/Common/VarManager.h"
+#include "QelEngine/PyraSources/Common/FontSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using GameTest::TestLevel;
+
+namespace {
+
+// The profiles' storage, in memory; counts the saves.
+class MemoryProfiles : public Qel::ProfileSystem {
+public:
+    int32_t IsProfileValid() override { return Report(StatusNoProfile); }
+    int32_t CheckFreeSpace() override { return Report(StatusOk); }
+    bool DeleteProfile() override { return true; }
+    int32_t Load(Qel::MemoryStream& /*out*/) override { return Report(StatusNoProfile); }
+    int32_t Save(Qel::MemoryStream& /*in*/) override
+    {
+        ++saves;
+        return Report(StatusOk);
+    }
+
+    int saves = 0;
+};
+
+// The HUD's pictures: one colour each, written once into the harness's folder.
+constexpr uint32_t kCoinsColour = 0xFFE0C020u;
+constexpr uint32_t kArrowColour = 0xFF20E0E0u;
+constexpr uint32_t kHouseColour = 0xFFE02080u;
+constexpr uint32_t kExitColour = 0xFF8020E0u;
+
+void WriteHudFixtures()
+{
+    static const bool written = [] {
+        for (const auto& [name, colour] : {std::pair{"Coins", kCoinsColour}, std::pair{"Arrow", kArrowColour},
+                                           std::pair{"House", kHouseColour}, std::pair{"Exit", kExitColour}}) {
+            const Qel::Testing::Bytes png = GameTest::Png(4, 4, std::vector<uint32_t>(16, colour));
+            TestLevel::WriteFile(std::string("Shell/Pictures/") + name + ".png", std::string(png.begin(), png.end()));
+        }
+        Qel::BundleSystem::Instance().MountPlainBundle(QEL_TEST_DATA_DIR "/screens");
+        return true;
+    }();
+    (void)written;
+}
+
+// A friends' house and an exit as the real ones show themselves on the HUD: through the running
+// screen, the house with its door and the friends it still needs.
+class HudHouse : public Qel::RTTIClass<HudHouse, GameTest::TestHouse> {
+public:
+    static constexpr std::string_view ClassName = "ScreenTest::HudHouse";
+    int friendsNeeded = 2;
+    void ShowHudIcon(float x, float y, float alpha) override
+    {
+        GameScreen::Instance()->ShowHouseIcon(x, y, alpha, !doorClosed, friendsNeeded);
+    }
+};
+
+class HudExit : public Qel::RTTIClass<HudExit, GameTest::TestProgressElement> {
+public:
+    static constexpr std::string_view ClassName = "ScreenTest::HudExit";
+    void ShowHudIcon(float x, float y, float alpha) override { GameScreen::Instance()->ShowExitIcon(x, y, alpha); }
+};
+
+// The marker whose section the actor's timeline is in: the last one at or before its frame.
+std::string Section(const Qel::Actor& actor)
+{
+    std::string found;
+    int32_t best = -1;
+    for (const auto& entry : actor.GetMarkers()) {
+        const Qel::Marker* marker = entry.item;
+        if (marker->frame <= actor.GetFrame() && marker->frame > best && !marker->name.ends_with(" end")) {
+            best = marker->frame;
+            found = marker->name;
+        }
+    }
+    return found;
+}
+
+std::string TextOf(const Qel::Actor& root, const std::string& path)
+{
+    const Qel::Actor* node = &root;
+    size_t start = 0;
+    while (start < path.size()) {
+        const size_t slash = path.find('/', start);
+        const std::string name = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        node = node->GetChild(name, true);
+        start = slash == std::string::npos ? path.size() : slash + 1;
+    }
+    return Qel::DynamicCast<const Qel::Text>(node)->GetText();
+}
+
+// A small level in the level list, a player with that level next, and the root scene the screen
+// runs under, frame by frame as the application runs it. Everything process-wide is put back.
+class GameScreenTest : public ::testing::Test {
+protected:
+    explicit GameScreenTest(decltype(TestLevel::NoDevice) device = TestLevel::NoDevice) : test(device)
+    {
+        WriteHudFixtures();
+        // A floor at y = 5 and a wall at x = 9.
+        test.Corners({"........", "........", "........", "........", "#########", "........#", "........#",
+                      "........#"});
+        test.PlaceAvatar({3.0f, 3.0f});
+        TestLevel::WriteFile(TestLevel::LevelPath(), test.LevelText());
+        TestLevel::WriteFile("Levels/Test2.vql", test.LevelText());
+        g_vars.FirstStoryLevel = TestLevel::LevelPath();
+        BuildLevelList({TestLevel::LevelPath(), "Levels/Test2.vql"});
+
+        m_wasForced = IsLevelForced();
+        SetLevelForced(false);
+        m_forceLevel = Qel::VarManager::Instance().GetString("ForceLevel");
+        Qel::VarManager::Instance().SetString("ForceLevel", "");
+        m_statistics = Qel::Application::Instance().statisticsVisible;
+        m_cheats = AreCheatKeysEnabled();
+        m_screenRectangle = Qel::Application::Instance().screenRectangle;
+        Qel::Application::Instance().screenRectangle = Qel::Aabb2(0.0f, 0.0f, 1024.0f, 768.0f);
+
+        GameData& data = GetGameData();
+        data.Clear();
+        data.SetStorage(&storage);
+        profile = data.AddProfile("Tester", true);
+        m_previousHooks = GameScreenHooks::GetRunning();
+    }
+    ~GameScreenTest() override
+    {
+        root.GetChildren().Clear();
+        Qel::Actor::DeleteQueuedActors();
+        GameScreenHooks::SetRunning(m_previousHooks);
+        StopMusic(0.0f);
+        GameData& data = GetGameData();
+        data.Clear();
+        data.SetStorage(nullptr);
+        ClearLevelList();
+        Qel::Application::Instance().screenRectangle = m_screenRectangle;
+        SetCheatKeysEnabled(m_cheats);
+        Qel::Application::Instance().statisticsVisible = m_statistics;
+        Qel::VarManager::Instance().SetString("ForceLevel", m_forceLevel);
+        SetLevelForced(m_wasForced);
+    }
+
+    GameScreen& Open()
+    {
+        screen = new GameScreen;
+        root.GetChildren().Add(screen);
+        return *screen;
+    }
+    void Frame(int32_t ms = 10)
+    {
+        root.Update(ms);
+        Qel::Actor::DeleteQueuedActors();
+    }
+    void Run(int frames)
+    {
+        for (int i = 0; i < frames; ++i)
+            Frame();
+    }
+    Level& TheLevel() const
+    {
+        EXPECT_NE(screen->GetLevel(), nullptr);
+        return *screen->GetLevel();
+    }
+    Qel::Actor& Node(const char* name) const { return *screen->GetChild(name, true); }
+    Qel::Vector2 AvatarPosition() const { return TheLevel().GetAvatar()->GetPosition(); }
+    void MoveAvatar(const Qel::Vector2& to) const { TheLevel().GetAvatar()->SetPosition(to); }
+    std::string Snapshot() const
+    {
+        Qel::MemoryStream* saved = profile->GetSavedGame();
+        return saved ? std::string(reinterpret_cast<const char*>(saved->GetData()), size_t(saved->GetSize()))
+                     : std::string();
+    }
+    void SetSnapshot(const std::string& bytes)
+    {
+        auto stream = std::make_unique<Qel::MemoryStream>(0, Qel::MemoryStream::AutoResize);
+        stream->Write(bytes.data(), int32_t(bytes.size()));
+        profile->SetSavedGame(std::move(stream));
+    }
+    // Runs until the awaited fade has finished and the flow acted on it (a second at most).
+    void RunThroughFade()
+    {
+        Frame();
+        EXPECT_NE(screen->GetCurrentFade(), nullptr);
+        for (int i = 0; i < 100 && screen->GetCurrentFade(); ++i)
+            Frame();
+        EXPECT_EQ(screen->GetCurrentFade(), nullptr);
+    }
+
+    TestLevel test;
+    MemoryProfiles storage;
+    Profile* profile = nullptr;
+    Qel::Scene root;
+    GameScreen* screen = nullptr;
+
+private:
+    bool m_wasForced = false;
+    std::string m_forceLevel;
+    bool m_statistics = false;
+    bool m_cheats = false;
+    Qel::Aabb2 m_screenRectangle;
+    GameScreenHooks* m_previousHooks = nullptr;
+};
+
+} // namespace
+
+QEL_REGISTER_CLASS(HudHouse);
+QEL_REGISTER_CLASS(HudExit);
+
+TEST_F(GameScreenTest, StartsTheProfilesLevelAndAppliesEachMusicModeOnce)
+{
+    Open();
+    EXPECT_EQ(GameScreen::Instance(), screen);
+    EXPECT_EQ(TheLevel().GetLevelFile(), GetLevelName(0));
+    EXPECT_EQ(TheLevel().GetParent(), screen) << "the level is the screen's child";
+    EXPECT_EQ(screen->GetChildren().Get(screen->GetChildren().GetCount() - 1), screen->GetLevel())
+        << "last, so the HUD draws over it";
+    EXPECT_EQ(TextOf(*screen, "LevelName"), GetLevelName(0));
+    EXPECT_EQ(Section(Node("FadeGeneric")), "Fadein");
+    EXPECT_FALSE(screen->IsRestoredFromSnapshot());
+    EXPECT_EQ(screen->GetAppliedMusicMode(), 0) << "applied at the first update";
+
+    Frame();
+    EXPECT_EQ(GetCurrentMusic(), "Data\\Music\\VQ ingame1.ogg");
+
+    struct Case {
+        int mode;
+        const char* music;
+    };
+    const Case cases[] = {
+        {Level::BossMusic, "Data\\Music\\VQ Boss fight new.ogg"},
+        {Level::HelperJingle, "Data\\Music\\HelperJingle.ogg"},
+        {Level::MusicStopped, ""},
+        {Level::InGameMusic, "Data\\Music\\VQ ingame1.ogg"},
+    };
+    for (const Case& c : cases) {
+        TheLevel().SetMusicMode(c.mode);
+        Frame();
+        EXPECT_EQ(screen->GetAppliedMusicMode(), c.mode);
+        EXPECT_EQ(GetCurrentMusic(), c.music) << c.mode;
+    }
+    // The same mode again is not applied again: music stopped by hand stays stopped.
+    StopMusic(0.0f);
+    TheLevel().SetMusicMode(Level::InGameMusic);
+    Frame();
+    EXPECT_EQ(GetCurrentMusic(), "");
+
+    // The second level of the list is the story's second: the track of its stage position.
+    screen->JumpLevel(1);
+    Frame();
+    EXPECT_EQ(TheLevel().GetLevelFile(), GetLevelName(1));
+    EXPECT_EQ(GetCurrentMusic(), "Data\\Music\\VQ ingame2.ogg");
+    EXPECT_EQ(Section(Node("FadeGeneric")), "Normal");
+}
+
+TEST_F(GameScreenTest, AForcedLevelIsPlayedOnce)
+{
+    Qel::VarManager::Instance().SetString("ForceLevel", "Levels/Test2.vql");
+    Open();
+    EXPECT_EQ(TheLevel().GetLevelFile(), GetLevelName(1));
+    EXPECT_EQ(Qel::VarManager::Instance().GetString("ForceLevel"), "");
+    EXPECT_EQ(Section(Node("FadeGeneric")), "Fadein") << "the scene's first section, not played";
+    EXPECT_EQ(Node("FadeGeneric").GetFrame(), 0);
+}
+
+TEST_F(GameScreenTest, ACheckpointRequestSavesAndADeathGoesBackToIt)
+{
+    Open();
+    Frame();
+    const int savesBefore = storage.saves;
+    MoveAvatar({4.0f, 2.0f});
+    // As a trigger that saves does it: through the level to the running screen.
+    TheLevel().RequestCheckpoint();
+    EXPECT_TRUE(screen->IsCheckpointRequested());
+    EXPECT_TRUE(Snapshot().empty()) << "taken at the next update";
+    Frame();
+    EXPECT_FALSE(screen->IsCheckpointRequested());
+    EXPECT_TRUE(Snapshot().starts_with("Level version: 0\n")) << Snapshot().substr(0, 40);
+    EXPECT_EQ(storage.saves, savesBefore + 1) << "the snapshot is saved with the profile";
+    EXPECT_EQ(Section(Node("Saved")), "Saved");
+    EXPECT_TRUE(screen->IsRestoredFromSnapshot());
+    const Qel::Vector2 saved = AvatarPosition();
+
+    // The avatar swims on and dies: the level fades out and comes back at the checkpoint.
+    MoveAvatar({6.0f, 2.0f});
+    const std::string snapshot = Snapshot();
+    TheLevel().Fail();
+    Frame();
+    EXPECT_EQ(screen->GetCurrentFade(), &Node("FadeGeneric"));
+    EXPECT_EQ(Section(Node("FadeGeneric")), "Fadeout");
+    // A request while the level has ended, or while the fade runs, leaves the snapshot alone.
+    screen->RequestCheckpoint();
+    Frame();
+    EXPECT_EQ(Snapshot(), snapshot);
+    screen->TakeCheckpoint();
+    EXPECT_EQ(Snapshot(), snapshot);
+
+    Level* ended = screen->GetLevel();
+    RunThroughFade();
+    ASSERT_NE(screen->GetLevel(), nullptr);
+    EXPECT_NE(screen->GetLevel(), ended);
+    EXPECT_FALSE(TheLevel().IsFinished());
+    EXPECT_EQ(AvatarPosition(), saved);
+    EXPECT_TRUE(screen->IsRestoredFromSnapshot());
+    EXPECT_EQ(Section(Node("FadeGeneric")), "Fadein");
+    EXPECT_EQ(Section(Node("Saved")), "Hidden");
+}
+
+TEST_F(GameScreenTest, WithoutACheckpointADeathStartsTheLevelAfresh)
+{
+    Open();
+    Frame();
+    const Qel::Vector2 start = AvatarPosition();
+    MoveAvatar({6.0f, 2.0f});
+    TheLevel().Fail();
+    RunThroughFade();
+    EXPECT_EQ(AvatarPosition(), start);
+    EXPECT_FALSE(screen->IsRestoredFromSnapshot());
+    EXPECT_TRUE(Snapshot().empty());
+}
+
+TEST_F(GameScreenTest, AProfileWithASnapshotResumesIt)
+{
+    {
+        Open();
+        Frame();
+        MoveAvatar({5.0f, 1.5f});
+        screen->TakeCheckpoint();
+        root.GetChildren().Clear();
+        Qel::Actor::DeleteQueuedActors();
+        ASSERT_EQ(GameScreen::Instance(), nullptr);
+        EXPECT_EQ(GameScreenHooks::GetRunning(), nullptr) << "the screen's hooks go with it";
+    }
+    ASSERT_FALSE(Snapshot().empty()) << "quitting keeps the snapshot";
+    Open();
+    EXPECT_TRUE(screen->IsRestoredFromSnapshot());
+    EXPECT_EQ(AvatarPosition(), Qel::Vector2(5.0f, 1.5f));
+    EXPECT_EQ(Section(Node("FadeGeneric")), "Fadein");
+    Frame();
+    EXPECT_EQ(screen->GetAppliedMusicMode(), Level::InGameMusic);
+}
+
+// Once a damaged snapshot stopped the game at every start; now it is dropped with a warning, the
+// profile is saved without it and the level starts from its beginning.
+TEST_F(GameScreenTest, ADamagedSnapshotIsDiscardedAndTheLevelStartsAfresh)
+{
+    const char* damaged[] = {
+        "",
+        "garbage\n",
+        "Level version: 0\n",
+        "Level version: 0\n\"Level\" { {{{ ",
+        "Level version: 0\n\"Level\" {\n\tClasses [ \"NoSuchClass\" ]\n}\n",
+    };
+    for (const char* bytes : damaged) {
+        SetSnapshot(bytes);
+        const int savesBefore = storage.saves;
+        GameTest::LogRecorder log;
+        Open();
+        EXPECT_NE(log.Text().find("cannot be restored and is discarded"), std::string::npos) << bytes;
+        EXPECT_EQ(profile->GetSavedGame(), nullptr) << bytes;
+        EXPECT_EQ(storage.saves, savesBefore + 1) << bytes;
+        ASSERT_NE(screen->GetLevel(), nullptr) << bytes;
+        EXPECT_EQ(TheLevel().GetLevelFile(), GetLevelName(0));
+        EXPECT_FALSE(screen->IsRestoredFromSnapshot());
+        Frame();
+        root.GetChildren().Clear();
+        Qel::Actor::DeleteQueuedActors();
+    }
+
+    // Damaged while the level runs: the death that would go back to it starts afresh instead.
+    Open();
+    Frame();
+    const Qel::Vector2 start = AvatarPosition();
+    screen->TakeCheckpoint();
+    SetSnapshot("Level version: 0\n\"Level\" { {{{ ");
+    MoveAvatar({6.0f, 2.0f});
+    TheLevel().Fail();
+    GameTest::LogRecorder log;
+    RunThroughFade();
+    EXPECT_NE(log.Text().find("cannot be restored"), std::string::npos);
+    EXPECT_EQ(AvatarPosition(), start);
+    EXPECT_EQ(profile->GetSavedGame(), nullptr);
+}
+
+TEST_F(GameScreenTest, ABadCurrentHelperIsNoHelper)
+{
+    struct Case {
+        int32_t current;
+        int32_t kind;
+        int32_t level;
+    };
+    HelperState state;
+    state.SetHelperLevel(0, 2);
+    state.SetHelperLevel(7, 1);
+    const Case cases[] = {{0, 0, 2}, {7, 7, 1}, {3, 3, HelperState::kLocked}, {-1, -1, -1}, {8, -1, -1},
+                          {-5, -1, -1}, {100000, -1, -1}};
+    for (const Case& c : cases) {
+        state[HelperState::CurrentHelper] = c.current;
+        int32_t kind = 99;
+        int32_t level = 99;
+        GameScreen::GetCurrentHelper(state, kind, level);
+        EXPECT_EQ(kind, c.kind) << c.current;
+        EXPECT_EQ(level, c.level) << c.current;
+    }
+
+    // The level never sees a kind it cannot index.
+    profile->helperState[HelperState::CurrentHelper] = 12;
+    Open();
+    EXPECT_EQ(TheLevel().GetHelperState()[HelperState::CurrentHelper], -1);
+}
+
+TEST_F(GameScreenTest, GoalMessages)
+{
+    Open();
+    struct Case {
+        const char* text;
+        bool instant;
+        const char* goal;     // the goal panel's section afterwards ("" when nothing played)
+        const char* type;     // the type emblem's section afterwards
+        const char* message;
+    };
+    // The panel and the emblem are run to their stops between the cases, so a case that plays
+    // nothing leaves them at the end of the section before.
+    const Case cases[] = {
+        {"[Hint]Find the key", false, "Show", "Hint", "Find the key"},
+        {"[Warning]Mind the crab", false, "", "Warning", "Mind the crab"},
+        {"[Warning]Instant", true, "Shown", "Warning", "Instant"},
+        {"", false, "Hide", "", nullptr},
+        {"", false, "", "", nullptr},
+        {"", true, "Hidden", "", nullptr},
+        {"[Unknown]Text", false, "Show", "Hint", "Text"},
+        {"[No bracket", false, "", "Hint", "[No bracket"},
+    };
+    Qel::Actor& goal = Node("Goal");
+    Qel::Actor& type = Node("Type");
+    for (const Case& c : cases) {
+        for (int i = 0; i < 10; ++i) {
+            goal.Update(40);
+            type.Update(40);
+        }
+        const int32_t goalFrame = goal.GetFrame();
+        const int32_t typeFrame = type.GetFrame();
+        screen->ShowGoalMessage(c.text, c.instant);
+        if (*c.goal) {
+            EXPECT_EQ(Section(goal), c.goal) << c.text;
+        } else {
+            EXPECT_EQ(goal.GetFrame(), goalFrame) << "nothing played: " << c.text;
+        }
+        if (*c.type) {
+            EXPECT_EQ(Section(type), c.type) << c.text;
+        } else {
+            EXPECT_EQ(type.GetFrame(), typeFrame) << c.text;
+        }
+        if (c.message) {
+            EXPECT_EQ(TextOf(*screen, "Goal/Text"), c.message);
+        }
+        EXPECT_EQ(screen->IsGoalShown(), *c.text != 0) << c.text;
+    }
+}
+
+TEST_F(GameScreenTest, TargetIconsPlayTheirChangesOnce)
+{
+    Open();
+    struct Case {
+        const char* call; // "house open", "house closed", "exit", "signal", "hide"
+        const char* house;
+        const char* exit;
+        int32_t state;
+    };
+    const Case cases[] = {
+        {"house closed", "Close", "", 2},
+        {"house closed", "", "", 2},
+        {"house open", "CloseAndOpen", "", 1},
+        {"house open", "", "", 1},
+        {"house closed", "OpenAndClose", "", 2},
+        {"exit", "", "Show", 3},
+        {"exit", "", "", 3},
+        {"house open", "", "", 1},
+        {"exit", "", "Show", 3},
+        {"hide", "", "", 0},
+        {"house open", "Open", "", 1},
+        {"signal", "Signal", "", 1},
+        {"hide", "", "", 0},
+        {"exit", "", "Show", 3},
+    };
+    Qel::Actor& house = Node("HouseIcon");
+    Qel::Actor& exit = Node("ExitIcon");
+    auto& houseGraphic = static_cast<Qel::Graphic&>(house);
+    auto& exitGraphic = static_cast<Qel::Graphic&>(exit);
+    int step = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "step " << step++ << ": " << c.call);
+        for (int i = 0; i < 10; ++i) {
+            house.Update(40);
+            exit.Update(40);
+        }
+        const int32_t houseFrame = house.GetFrame();
+        const int32_t exitFrame = exit.GetFrame();
+        const std::string call = c.call;
+        if (call.starts_with("house"))
+            screen->ShowHouseIcon(100.0f, 200.0f, 0.5f, call == "house open", 3);
+        else if (call == "exit")
+            screen->ShowExitIcon(300.0f, 400.0f, 1.0f);
+        else if (call == "signal")
+            screen->SignalHouseIcon();
+        else
+            screen->HideTargetIcons();
+        if (*c.house) {
+            EXPECT_EQ(Section(house), c.house);
+        } else {
+            EXPECT_EQ(house.GetFrame(), houseFrame);
+        }
+        if (*c.exit) {
+            EXPECT_EQ(Section(exit), c.exit);
+        } else {
+            EXPECT_EQ(exit.GetFrame(), exitFrame);
+        }
+        EXPECT_EQ(screen->GetIconState(), c.state);
+        EXPECT_EQ(houseGraphic.GetVisible(), c.state == 1 || c.state == 2);
+        EXPECT_EQ(exitGraphic.GetVisible(), c.state == 3);
+    }
+
+    screen->ShowHouseIcon(100.0f, 200.0f, 0.5f, true, 2);
+    EXPECT_EQ(houseGraphic.GetPosition(), Qel::Vector2(100.0f, 200.0f));
+    EXPECT_EQ(houseGraphic.GetColor().GetAlpha(), 127);
+    EXPECT_TRUE(static_cast<Qel::Graphic&>(Node("FriendsToOpenCounter")).GetVisible());
+    EXPECT_EQ(TextOf(*screen, "FriendsToOpenCounter/Label"), "2");
+    screen->ShowHouseIcon(100.0f, 200.0f, 0.5f, true, 0);
+    EXPECT_FALSE(static_cast<Qel::Graphic&>(Node("FriendsToOpenCounter")).GetVisible()) << "nobody left to bring";
+}
+
+// A coin calls AddCoins without refreshing and sends a coin flying to the counter; the counter
+// shows it when the flight arrives, and the flight is deleted once its "Die" has played.
+TEST_F(GameScreenTest, CollectedCoinsFlyToTheCounter)
+{
+    Open();
+    Frame();
+    // As a coin does it.
+    GameScreen* running = GameScreen::Instance();
+    ASSERT_NE(running, nullptr);
+    Qel::Actor& flights = Node("CoinFlyEffects");
+    EXPECT_EQ(flights.GetChildren().GetCount(), 0u) << "the template left the tree";
+    EXPECT_EQ(TextOf(*screen, "Coins/Text"), "0");
+
+    running->AddCoins(1, false);
+    running->SpawnCoinFlyEffect(4.0f, 2.0f, 0.5f);
+    running->AddCoins(1, false);
+    running->SpawnCoinFlyEffect(5.0f, 2.0f, 0.5f);
+    ASSERT_EQ(flights.GetChildren().GetCount(), 2u);
+    Qel::Actor* flight = flights.GetChildren().Get(0);
+    auto* start = Qel::DynamicCast<Qel::SplinePoint>(flight->GetChild("SplinePoint1", true));
+    auto* end = Qel::DynamicCast<Qel::SplinePoint>(flight->GetChild("SplinePoint2", true));
+    EXPECT_EQ(start->GetPositionValue(), TheLevel().WorldToScreen({4.0f, 2.0f}));
+    EXPECT_EQ(end->GetPositionValue(), Qel::Vector2(32.0f, 32.0f)) << "the counter's place";
+    EXPECT_EQ(static_cast<Qel::Graphic*>(flight->GetChild("Sprite", true))->GetScale(), Qel::Vector2(1.0f, 1.0f));
+    EXPECT_EQ(static_cast<Qel::Graphic*>(flight->GetChild("Path", true))->GetScale(), Qel::Vector2(1.0f, 1.0f))
+        << "the path keeps its scale";
+    EXPECT_EQ(TextOf(*screen, "Coins/Text"), "0") << "not before the coins arrive";
+    EXPECT_EQ(TheLevel().GetHelperState()[HelperState::CoinsHeld], 2);
+
+    // The camera moves: the flights start where their coins were.
+    MoveAvatar({12.0f, 3.0f});
+    Frame();
+    const Qel::Vector2 moved = TheLevel().WorldToScreen({4.0f, 2.0f});
+    EXPECT_NE(moved, start->GetPositionValue());
+    Frame();
+    EXPECT_EQ(start->GetPositionValue(), moved);
+
+    // "Go" runs five frames of 50 ms.
+    for (int i = 0; i < 40 && screen->GetCoinFlightCount() > 0; ++i)
+        Frame();
+    EXPECT_EQ(screen->GetCoinFlightCount(), 0u);
+    EXPECT_EQ(TextOf(*screen, "Coins/Text"), "2");
+    EXPECT_EQ(Section(Node("Coins")), "Take");
+    EXPECT_EQ(flights.GetChildren().GetCount(), 2u) << "playing their \"Die\"";
+    for (int i = 0; i < 40 && screen->GetDyingFlightCount() > 0; ++i)
+        Frame();
+    EXPECT_EQ(flights.GetChildren().GetCount(), 0u) << "deleted after \"Die\"";
+}
+
+// The avatar's round: coins collected, friends brought to the house, on to the exit. The HUD
+// follows what the level and its objects tell the running screen.
+TEST_F(GameScreenTest, TheHudFollowsTheAvatarFromCoinsToHouseToExit)
+{
+    test.FileObject("ScreenTest::HudHouse", "\t\tPosition [ 20.00000 3.00000 ]\n\t\tOrder 1\n");
+    test.FileObject("ScreenTest::HudExit", "\t\tPosition [ 30.00000 3.00000 ]\n\t\tOrder 2\n");
+    TestLevel::WriteFile(TestLevel::LevelPath(), test.LevelText());
+    Open();
+    Frame();
+    HudHouse* house = nullptr;
+    HudExit* exitElement = nullptr;
+    for (const auto& entry : TheLevel().GetObjects()) {
+        if (auto* h = dynamic_cast<HudHouse*>(entry.item))
+            house = h;
+        if (auto* e = dynamic_cast<HudExit*>(entry.item))
+            exitElement = e;
+    }
+    ASSERT_TRUE(house && exitElement);
+    auto& houseIcon = static_cast<Qel::Graphic&>(Node("HouseIcon"));
+    auto& exitIcon = static_cast<Qel::Graphic&>(Node("ExitIcon"));
+    EXPECT_TRUE(houseIcon.GetVisible());
+    EXPECT_EQ(Section(houseIcon), "Close") << "the door is closed";
+    EXPECT_EQ(TextOf(*screen, "FriendsToOpenCounter/Label"), "2");
+    EXPECT_GT(houseIcon.GetPosition().x, 512.0f) << "towards the house, to the right";
+
+    // Two coins on the way, each flying to the counter.
+    GameScreen* running = GameScreen::Instance();
+    for (float x : {4.0f, 5.0f}) {
+        running->AddCoins(1, false);
+        running->SpawnCoinFlyEffect(x, 3.0f, 1.0f);
+    }
+    Run(40);
+    EXPECT_EQ(TextOf(*screen, "Coins/Text"), "2");
+
+    // The friends follow: one still needed, then the door opens.
+    house->friendsNeeded = 1;
+    Frame();
+    EXPECT_EQ(TextOf(*screen, "FriendsToOpenCounter/Label"), "1");
+    house->friendsNeeded = 0;
+    house->doorClosed = false;
+    Frame();
+    EXPECT_EQ(Section(houseIcon), "CloseAndOpen");
+    EXPECT_FALSE(static_cast<Qel::Graphic&>(Node("FriendsToOpenCounter")).GetVisible());
+    EXPECT_EQ(screen->GetIconState(), 1);
+
+    // Delivered: points for the friends, and the exit is next.
+    running->AddScore(300);
+    house->completed = true;
+    Frame();
+    EXPECT_FALSE(houseIcon.GetVisible());
+    EXPECT_TRUE(exitIcon.GetVisible());
+    EXPECT_EQ(Section(exitIcon), "Show");
+    EXPECT_EQ(screen->GetIconState(), 3);
+    EXPECT_EQ(TextOf(*screen, "Scores/Text"), Qel::ExpandText("STAGESELECT_SCORE") + " " + FormatThousands(300));
+}
+
+// A flight whose own timeline deletes it when it arrives has arrived: the counter shows its coin and
+// the screen holds it no more.
+TEST_F(GameScreenTest, AFlightThatDeletesItselfHasArrived)
+{
+    Open();
+    Frame();
+    screen->AddCoins(3, false);
+    screen->SpawnCoinFlyEffect(4.0f, 2.0f, 1.0f);
+    Qel::Actor& flights = Node("CoinFlyEffects");
+    ASSERT_EQ(flights.GetChildren().GetCount(), 1u);
+    for (const auto& entry : flights.GetChildren().Get(0)->GetMarkers())
+        if (entry.item->name == "Go end")
+            entry.item->command = Qel::MarkerCommand::StopAndDelete;
+    for (int i = 0; i < 40 && flights.GetChildren().GetCount() > 0; ++i)
+        Frame();
+    EXPECT_EQ(flights.GetChildren().GetCount(), 0u);
+    EXPECT_EQ(screen->GetCoinFlightCount(), 0u);
+    EXPECT_EQ(TextOf(*screen, "Coins/Text"), "3");
+    Run(5);
+}
+
+TEST_F(GameScreenTest, ScoreCoinsAndSecretAreasAwardTheirAchievements)
+{
+    Open();
+    Frame();
+    screen->AddScore(1500);
+    EXPECT_EQ(TheLevel().GetHelperState()[HelperState::Score], 1500);
+    EXPECT_EQ(TextOf(*screen, "Scores/Text"), Qel::ExpandText("STAGESELECT_SCORE") + " " + FormatThousands(1500));
+    EXPECT_EQ(Section(Node("Scores")), "Take");
+    for (int i = 0; i < 10; ++i)
+        Node("Scores").Update(40);
+    const int32_t scoresFrame = Node("Scores").GetFrame();
+    screen->AddScore(0);
+    EXPECT_EQ(Node("Scores").GetFrame(), scoresFrame) << "no points, no \"Take\"";
+
+    // Coins: 499 collected is not yet shiny; the 500th is, once.
+    screen->AddCoins(499, true);
+    EXPECT_EQ(TextOf(*screen, "Coins/Text"), "499");
+    EXPECT_TRUE(screen->GetPendingAchievements().empty());
+    screen->AddCoins(1, true);
+    screen->AddCoins(10, false);
+    EXPECT_EQ(screen->GetPendingAchievements(), std::vector<int32_t>{AchievementOohShiny});
+    EXPECT_TRUE(IsAchievementUnlocked(AchievementOohShiny));
+
+    // Secret areas: a bonus shows and scores; one without points only counts.
+    screen->ShowSecretAreaFound(250);
+    EXPECT_EQ(TextOf(*screen, "SecretArea/Score"), "+" + FormatThousands(250));
+    EXPECT_EQ(Section(Node("SecretArea")), "Show");
+    EXPECT_EQ(TheLevel().GetHelperState()[HelperState::Score], 1750);
+    for (int i = 0; i < 10; ++i)
+        Node("SecretArea").Update(40);
+    const int32_t secretFrame = Node("SecretArea").GetFrame();
+    for (int i = 0; i < 8; ++i)
+        screen->ShowSecretAreaFound(0);
+    EXPECT_EQ(Node("SecretArea").GetFrame(), secretFrame);
+    EXPECT_EQ(TheLevel().GetHelperState()[HelperState::SecretAreasFound], 9);
+    EXPECT_EQ(screen->GetPendingAchievements().size(), 1u);
+    screen->ShowSecretAreaFound(0);
+    // Newest at the front; the pop-ups take them from the back, in the order of unlocking.
+    EXPECT_EQ(screen->GetPendingAchievements(), (std::vector<int32_t>{AchievementTrespasser, AchievementOohShiny}));
+
+    // All eight helpers: "BFF".
+    for (int kind = 0; kind < HelperState::kHelperKindCount; ++kind)
+        TheLevel().GetHelperState()[size_t(HelperState::FirstHelperLevel + kind)] = 0;
+    screen->CheckAllHelpersAchievement();
+    EXPECT_EQ(screen->GetPendingAchievements().front(), AchievementBFF);
+    EXPECT_FALSE(screen->UnlockAchievement(AchievementBFF)) << "once";
+
+    // The game data was marked changed: the next update saves it.
+    const int savesBefore = storage.saves;
+    Frame();
+    EXPECT_EQ(storage.saves, savesBefore + 1);
+}
+
+TEST_F(GameScreenTest, AchievementsWithoutTheScreenAreStoredQuietly)
+{
+    EXPECT_TRUE(GameScreen::UnlockAchievementAnywhere(AchievementLoveTap));
+    EXPECT_TRUE(IsAchievementUnlocked(AchievementLoveTap));
+    Open();
+    EXPECT_TRUE(GameScreen::UnlockAchievementAnywhere(AchievementStar));
+    EXPECT_EQ(screen->GetPendingAchievements(), std::vector<int32_t>{AchievementStar});
+}
+
+// The level's own HUD calls reach the screen's nodes: the goal arrow points at the target.
+TEST_F(GameScreenTest, TheLevelPointsTheArrowAtItsGoal)
+{
+    Open();
+    Frame();
+    auto& arrow = static_cast<Qel::Graphic&>(Node("Arrow"));
+    EXPECT_FALSE(arrow.GetVisible());
+    auto* target = new GameTest::TestCreature;
+    target->SetPosition({40.0f, 3.0f});
+    TheLevel().AddObject(target);
+    TheLevel().SetGoalTarget(target);
+    Run(3);
+    EXPECT_TRUE(arrow.GetVisible());
+    EXPECT_NEAR(arrow.GetRotation(), 0.0f, 5.0f) << "to the right";
+    EXPECT_GT(arrow.GetPosition().x, 512.0f);
+    TheLevel().SetGoalTarget(nullptr);
+    Run(3);
+    EXPECT_FALSE(arrow.GetVisible());
+}
+
+TEST_F(GameScreenTest, CheatKeysTakeAndRestoreCheckpoints)
+{
+    Open();
+    Frame();
+    auto press = [&](const char* key) {
+        screen->OnInput(Qel::InputEvent(Qel::ButtonPressed, "KEYBOARD", 0, key));
+    };
+    SetCheatKeysEnabled(false);
+    press("F6");
+    EXPECT_TRUE(Snapshot().empty()) << "cheats off";
+    SetCheatKeysEnabled(true);
+    MoveAvatar({5.0f, 2.5f});
+    press("F6");
+    EXPECT_FALSE(Snapshot().empty());
+    MoveAvatar({1.0f, 1.0f});
+    press("F7");
+    EXPECT_EQ(AvatarPosition(), Qel::Vector2(5.0f, 2.5f));
+    press("PERIOD");
+    EXPECT_EQ(TheLevel().GetLevelFile(), GetLevelName(1));
+    press("PERIOD");
+    EXPECT_EQ(TheLevel().GetLevelFile(), GetLevelName(0)) << "round the list";
+
+    const bool statistics = Qel::Application::Instance().statisticsVisible;
+    press("F1");
+    EXPECT_NE(Qel::Application::Instance().statisticsVisible, statistics);
+    EXPECT_EQ(static_cast<Qel::Graphic&>(Node("LevelName")).GetVisible(),
+              Qel::Application::Instance().statisticsVisible);
+}
+
+// The running screen drawn on the headless device (1024 x 768 logical units on 32 x 32 pixels):
+// the level's rock behind, the HUD's coin panel and the goal arrow over it, the hidden icons not
+// at all.
+class GameScreenDrawingTest : public GameScreenTest {
+protected:
+    // The texts draw with the built-in font.
+    GameScreenDrawingTest() : GameScreenTest(TestLevel::WithDevice)
+    {
+        Qel::FontSubsystem().Create();
+        Qel::FontSubsystem::Get().LoadSystemFont();
+    }
+    ~GameScreenDrawingTest() override
+    {
+        Qel::FontSubsystem::Get().UnloadAll();
+        Qel::FontSubsystem::Destroy();
+    }
+
+    static constexpr int Side = GameTest::HeadlessDevice::Side;
+    static constexpr uint32_t kBackground = 0xFF000000u;
+
+    const std::vector<uint32_t>& Draw()
+    {
+        Qel::DX8Renderer& renderer = test.Device().renderer;
+        screen->AcquireResources();
+        renderer.BeginRenderFrame();
+        renderer.ClearScreen(Qel::Color(kBackground));
+        renderer.SetProjection2d(Qel::Vector2(0, 0), Qel::Vector2(1024, 768));
+        screen->RenderStandalone();
+        renderer.EndRenderFrame();
+        screen->ReleaseResources();
+        return test.Device().host.frames.back();
+    }
+    static bool Near(uint32_t a, uint32_t b, int tolerance)
+    {
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int d = int(a >> shift & 0xFF) - int(b >> shift & 0xFF);
+            if (d > tolerance || d < -tolerance)
+                return false;
+        }
+        return true;
+    }
+};
+
+// A rectangle of the HUD (logical units) and its colour.
+struct Patch {
+    Qel::Aabb2 rect;
+    uint32_t colour;
+};
+
+// The frame against the picture the HUD should make, pixel by pixel with a tolerance: inside each
+// patch its colour, and no HUD colour anywhere else. What the level shows around the patches is
+// the level's business (and depends on its lighting); the score text in the top right corner is
+// left out.
+TEST_F(GameScreenDrawingTest, AFrameOfTheRunningScreen)
+{
+    Open();
+    Run(3);
+    auto differences = [&](const std::vector<uint32_t>& frame, const std::vector<Patch>& patches) {
+        std::vector<std::string> wrong;
+        for (int y = 0; y < Side; ++y) {
+            for (int x = 0; x < Side; ++x) {
+                const Qel::Vector2 centre((float(x) + 0.5f) * 1024.0f / Side, (float(y) + 0.5f) * 768.0f / Side);
+                if (centre.x > 768.0f && centre.y < 96.0f)
+                    continue;
+                const uint32_t actual = frame[size_t(y * Side + x)] | 0xFF000000u;
+                const Patch* inside = nullptr;
+                for (const Patch& patch : patches)
+                    if (patch.rect.Contains(centre))
+                        inside = &patch;
+                if (inside && !Near(actual, inside->colour, 8))
+                    wrong.push_back(Qel::Sprintf("(%d, %d) %08X for %08X", x, y, actual, inside->colour));
+                for (uint32_t hud : {kCoinsColour, kArrowColour, kHouseColour, kExitColour})
+                    if (!inside && Near(actual, hud, 8))
+                        wrong.push_back(Qel::Sprintf("(%d, %d) %08X outside the HUD's patches", x, y, actual));
+            }
+        }
+        return wrong;
+    };
+    const Patch coins{{32.0f, 32.0f, 160.0f, 96.0f}, kCoinsColour};
+
+    screen->ShowArrow(512.0f, 384.0f, 0.0f, 1.0f);
+    EXPECT_EQ(differences(Draw(), {coins, {{480.0f, 352.0f, 544.0f, 416.0f}, kArrowColour}}),
+              std::vector<std::string>{});
+
+    // The exit icon instead of the arrow; the house icon stays hidden.
+    screen->HideArrow();
+    screen->ShowExitIcon(256.0f, 576.0f, 1.0f);
+    EXPECT_EQ(differences(Draw(), {coins, {{256.0f, 576.0f, 320.0f, 640.0f}, kExitColour}}),
+              std::vector<std::string>{});
+    screen->ShowHouseIcon(640.0f, 192.0f, 1.0f, true, 0);
+    EXPECT_EQ(differences(Draw(), {coins, {{640.0f, 192.0f, 704.0f, 256.0f}, kHouseColour}}),
+              std::vector<std::string>{});
+}
