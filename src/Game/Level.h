@@ -167,6 +167,17 @@ public:
     void SpawnScorePopup(int score, float x, float y, uint32_t colour, float scale);
     // The end-of-level rating, 0 to 4 (RateLevel); a swimmer race rates itself. Logs what is left.
     int ComputeRating() const;
+    // The helper of a kind at an upgrade level, handed to the avatar and added to the level; kind
+    // 5 gives the avatar its defenders (DefendersCount's entry for the level) and no object. Null
+    // without an object, also while the kind's class is not part of the game.
+    GameObject* SpawnHelper(int kind, int upgradeLevel);
+    // Lets the current helper and the defenders go and spawns the new helper.
+    void SetHelper(int kind, int upgradeLevel);
+    // The current helper's kind; without one, 5 while the avatar has defenders, else -1.
+    int GetHelperKind() const;
+    // The upgrade level: the index of DefendersCount's entry that equals the avatar's defenders,
+    // else the current helper's, else -1.
+    int GetHelperRank() const;
     // Mode 0 is a programming error.
     void SetMusicMode(int mode);
     int GetMusicMode() const { return m_musicMode; }

@@ -1,16 +1,26 @@
-// The level's services to its objects and the in-game screen: score popups and the rating of a
-// finished level.
+// The level's services to its objects and the in-game screen: score popups, the rating of a
+// finished level, and the helper that accompanies the avatar.
 
 #include "src/Game/Level.h"
 
 #include "src/Common/GameUtils.h"
+#include "src/Common/GameVariables.h"
+#include "src/Game/Avatar.h"
+#include "src/Game/HelperHooks.h"
 #include "src/Game/GameScreenHooks.h"
 #include "src/Game/LevelRating.h"
 #include "src/Game/StatisticsHooks.h"
 
+#include "QelEngine/Common/ClassInfo.h"
+#include "QelEngine/Common/ClassRegistry.h"
 #include "QelEngine/Common/Graphic.h"
 #include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/StringUtils.h"
+
+#include <algorithm>
+#include <iterator>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -74,4 +84,89 @@ int Level::ComputeRating() const
     Qel::Trace(Qel::Sprintf("Secrets left: %d\n", left.secrets));
     Qel::Trace(Qel::Sprintf("Coins left: %d\n", left.coins));
     return RateLevel(left);
+}
+
+// Helpers --------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kDefendersKind = 5;
+// The class of each helper kind; the defenders have none.
+constexpr const char* kHelperClasses[] = {"Seahorse", "Swimmer", "Sonar", "Scout", "Stealth", nullptr, "Freezer", "Fighter"};
+
+CompanionHooks* CompanionsOf(GameObject* avatar)
+{
+    return dynamic_cast<CompanionHooks*>(avatar);
+}
+
+} // namespace
+
+GameObject* Level::SpawnHelper(int kind, int upgradeLevel)
+{
+    CompanionHooks* companions = CompanionsOf(m_avatar);
+    if (kind == kDefendersKind) {
+        const std::vector<int32_t>& counts = g_vars.DefendersCount;
+        const int count =
+            counts.empty() ? 0 : counts[size_t(std::clamp(upgradeLevel, 0, int(counts.size()) - 1))];
+        if (companions)
+            companions->SetDefendersCount(count);
+        return nullptr;
+    }
+    if (kind < 0 || kind >= int(std::size(kHelperClasses)) || !m_avatar)
+        return nullptr;
+    const Qel::ClassInfo* info = Qel::ClassRegistry::Instance().FindClass(kHelperClasses[kind]);
+    if (!info) {
+        Qel::Warning(Qel::Sprintf("No helper of kind %d: the class %s is not part of the game\n", kind, kHelperClasses[kind]));
+        return nullptr;
+    }
+    std::unique_ptr<Qel::Object> object(info->CreateInstance());
+    auto* helper = dynamic_cast<GameObject*>(object.get());
+    auto* hooks = dynamic_cast<HelperHooks*>(object.get());
+    if (!helper || !hooks) {
+        Qel::Warning(Qel::Sprintf("No helper of kind %d: %s is no helper\n", kind, kHelperClasses[kind]));
+        return nullptr;
+    }
+    object.release();
+    helper->SetPosition(m_avatar->GetPosition() - Qel::Vector2(0.0f, 0.5f));
+    hooks->SetUpgradeLevel(upgradeLevel);
+    hooks->ShowUpgradeStars();
+    if (companions)
+        companions->AddHelper(helper);
+    AddObject(helper);
+    return helper;
+}
+
+void Level::SetHelper(int kind, int upgradeLevel)
+{
+    CompanionHooks* companions = CompanionsOf(m_avatar);
+    if (m_currentHelper) {
+        if (companions)
+            companions->RemoveHelper(m_currentHelper);
+        m_currentHelper->Remove(this);
+        m_currentHelper = nullptr;
+    }
+    if (companions)
+        companions->SetDefendersCount(0);
+    m_currentHelper = SpawnHelper(kind, upgradeLevel);
+}
+
+int Level::GetHelperKind() const
+{
+    if (const auto* helper = dynamic_cast<const HelperHooks*>(m_currentHelper))
+        return helper->GetHelperKind();
+    const CompanionHooks* companions = CompanionsOf(m_avatar);
+    return companions && companions->GetDefendersCount() > 0 ? kDefendersKind : -1;
+}
+
+int Level::GetHelperRank() const
+{
+    if (const CompanionHooks* companions = CompanionsOf(m_avatar)) {
+        const std::vector<int32_t>& counts = g_vars.DefendersCount;
+        const auto found = std::find(counts.begin(), counts.end(), companions->GetDefendersCount());
+        if (found != counts.end())
+            return int(found - counts.begin());
+    }
+    if (const auto* helper = dynamic_cast<const HelperHooks*>(m_currentHelper))
+        return helper->GetUpgradeLevel();
+    return -1;
 }

@@ -1,3 +1,4 @@
+#include "src/Game/HelperHooks.h"
 #include "src/Game/LevelRating.h"
 #include "src/Game/StatisticsHooks.h"
 #include "Support/TestLevel.h"
@@ -61,6 +62,35 @@ public:
     int GetRating() const override { return rating; }
 };
 
+// A helper object as the level's helper services see it.
+class KindTwoHelper : public SerializableClass<KindTwoHelper, GameObject>, public HelperHooks {
+public:
+    static constexpr std::string_view ClassName = "GameTest::KindTwoHelper";
+    int upgradeLevel = 0;
+    void SaveFields(StateWriter&) {}
+    void LoadFields(StateReader&) {}
+    int GetHelperKind() const override { return 2; }
+    int GetUpgradeLevel() const override { return upgradeLevel; }
+    void SetUpgradeLevel(int level) override { upgradeLevel = level; }
+    void ShowUpgradeStars() override {}
+};
+
+// The avatar with the companions the helper services hand out.
+class CompanionAvatar : public SerializableClass<CompanionAvatar, Avatar>, public CompanionHooks {
+public:
+    static constexpr std::string_view ClassName = "GameTest::CompanionAvatar";
+    int defenders = 0;
+    std::vector<GameObject*> helpers;
+    void SaveFields(StateWriter&) {}
+    void LoadFields(StateReader&) {}
+    int GetDefendersCount() const override { return defenders; }
+    void SetDefendersCount(int count) override { defenders = count; }
+    void AddHelper(GameObject* helper) override { helpers.push_back(helper); }
+    void RemoveHelper(GameObject* helper) override { std::erase(helpers, helper); }
+};
+
+QEL_REGISTER_CLASS(KindTwoHelper);
+QEL_REGISTER_CLASS(CompanionAvatar);
 QEL_REGISTER_CLASS(RatedCreature);
 QEL_REGISTER_CLASS(RatedTrigger);
 QEL_REGISTER_CLASS(RatedCoin);
@@ -161,6 +191,51 @@ TEST(LevelScorePopupTest, APopupShowsThePointsWhereTheyWereScoredAndAddsThemOnTh
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0]->GetText(), "+" + FormatThousands(1234));
     EXPECT_EQ(test.screen.Calls("AddScore"), std::vector<std::string>{"AddScore 1234"});
+}
+
+TEST(LevelHelperTest, DefendersFollowTheirCountsAndTheHelperAnswersForItsKindAndRank)
+{
+    TestLevel test;
+    g_vars.DefendersCount = {2, 3, 4};
+    Level& level = test.Start();
+    auto* avatar = test.Add<CompanionAvatar>({2.0f, 2.0f}, "companions");
+    ASSERT_EQ(level.GetAvatar(), avatar);
+    EXPECT_EQ(level.GetHelperKind(), -1);
+    EXPECT_EQ(level.GetHelperRank(), -1);
+
+    // An upgrade level beyond the list takes its last entry.
+    EXPECT_EQ(level.SpawnHelper(5, 9), nullptr);
+    EXPECT_EQ(avatar->defenders, 4);
+    EXPECT_EQ(level.GetHelperKind(), 5);
+    EXPECT_EQ(level.GetHelperRank(), 2);
+    g_vars.DefendersCount.clear();
+    level.SpawnHelper(5, 1);
+    EXPECT_EQ(avatar->defenders, 0);
+    g_vars.DefendersCount = {2, 3, 4};
+
+    // A helper object: its kind and upgrade level; replacing it lets it and the defenders go.
+    auto* helper = test.Add<KindTwoHelper>({2.0f, 2.0f}, "helper");
+    helper->upgradeLevel = 1;
+    level.SetCurrentHelper(helper);
+    avatar->AddHelper(helper);
+    avatar->defenders = 7; // no entry of DefendersCount: the helper's level counts
+    EXPECT_EQ(level.GetHelperKind(), 2);
+    EXPECT_EQ(level.GetHelperRank(), 1);
+    avatar->defenders = 4; // an entry of DefendersCount comes first
+    EXPECT_EQ(level.GetHelperRank(), 2);
+
+    // The classes of the helper kinds are not part of the game yet: nothing is spawned.
+    level.SetHelper(0, 2);
+    EXPECT_EQ(level.GetCurrentHelper(), nullptr);
+    EXPECT_TRUE(avatar->helpers.empty());
+    EXPECT_EQ(avatar->defenders, 0);
+    EXPECT_EQ(level.GetHelperKind(), -1);
+    level.MaintainObjectLists();
+    EXPECT_EQ(level.FindObject("helper"), nullptr);
+
+    // Kinds outside the table create nothing.
+    EXPECT_EQ(level.SpawnHelper(8, 0), nullptr);
+    EXPECT_EQ(level.SpawnHelper(-1, 0), nullptr);
 }
 
 } // namespace

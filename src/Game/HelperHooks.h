@@ -1,0 +1,27 @@
+#pragma once
+// Stand in for the helpers' base and for the avatar's companions until they are part of the game:
+// what the level's helper services ask of a helper object and of the avatar. The helper classes
+// and the avatar implement these then, and the level keeps calling them through here.
+
+class GameObject;
+
+class HelperHooks {
+public:
+    virtual ~HelperHooks() = default;
+
+    // The helper kind of the class (0 to 4, 6 or 7; 5, the defenders, has no object).
+    virtual int GetHelperKind() const = 0;
+    virtual int GetUpgradeLevel() const = 0;
+    virtual void SetUpgradeLevel(int level) = 0;
+    virtual void ShowUpgradeStars() = 0;
+};
+
+class CompanionHooks {
+public:
+    virtual ~CompanionHooks() = default;
+
+    virtual int GetDefendersCount() const = 0;
+    virtual void SetDefendersCount(int count) = 0;
+    virtual void AddHelper(GameObject* helper) = 0;
+    virtual void RemoveHelper(GameObject* helper) = 0;
+};
