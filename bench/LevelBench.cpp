@@ -30,11 +30,12 @@
 #include "QelEngine/Common/MemoryHeap.h"
 #include "QelEngine/Common/MemoryManager.h"
 #include "QelEngine/Common/StringUtils.h"
-#include "QelEngine/PyraSources/Common/GameRenderWindow.h"
 #include "QelEngine/PyraSources/Common/TextureManager.h"
 #include "QelEngine/PyraSources/Platforms/Win32/Win32DX8Renderer.h"
 
 #include "Host/Gpu/Device.h"
+
+#include "BenchSupport.h"
 
 #include <png.h>
 
@@ -53,6 +54,7 @@
 #include <vector>
 
 using namespace Qel;
+using Bench::Median;
 
 namespace {
 
@@ -80,31 +82,6 @@ double ThreadMilliseconds()
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
 }
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-class BenchWindow final : public GameRenderWindow {
-public:
-    int GetWidth() const override { return Width; }
-    int GetHeight() const override { return Height; }
-    float GetPixelAspect() const override { return 1.0f; }
-    bool IsFullscreen() const override { return false; }
-    void ScreenToWindow(int x, int y, int* ox, int* oy) const override { *ox = x, *oy = y; }
-    void WindowToScreen(int x, int y, int* ox, int* oy) const override { *ox = x, *oy = y; }
-    void SetPosition(int, int) override {}
-    void Activate() override {}
-    Host::Os::Window* GetHandle() const override { return nullptr; }
-    void SetMode(int, int, bool) override {}
-    std::vector<std::string> GetResolutionNames() const override { return {}; }
-
-protected:
-    void Create() override {}
-    void HideWindow() override {}
-};
 
 // Takes the presented frame (the device reads it back, which waits for the drawing to finish).
 class DiscardingHost final : public Host::Gpu::SurfaceHost {
@@ -397,16 +374,13 @@ QEL_REGISTER_CLASS(Bench::Box);
 
 int main()
 {
-    MemoryManager::CreateHeap(3, 0x12C00000, "Common", 4, HeapFlagMayReduce | HeapFlagBestFit | HeapFlagQuiet, 20);
+    Bench::CreateDefaultHeap();
     if (EngineClasses().empty() || CommonClasses().empty() || GameClasses().empty())
         return 1;
-    BenchWindow window;
-    GameRenderWindowSubsystem::Set(&window);
+    Bench::Window window(Width, Height);
     DiscardingHost host;
     DX8Renderer renderer;
-    renderer.Initialize();
-    renderer.SetRenderContext(renderer.CreateRenderContext(&host, false));
-    RendererSubsystem::Set(&renderer);
+    Bench::StartRenderer(window, renderer, host);
     const std::string folder = MakeData();
     LoadTilesets(false);
     g_vars.DefaultCameraRadius = 6.0f;

@@ -12,12 +12,13 @@
 #include "QelEngine/Common/TheoraDecoder.h"
 #include "QelEngine/Common/FileStream.h"
 #include "QelEngine/Platforms/Win32/Win32MovieTexture.h"
-#include "QelEngine/PyraSources/Common/GameRenderWindow.h"
 #include "QelEngine/PyraSources/Platforms/Win32/Win32DX8Renderer.h"
 #include "tests/QelEngine/Common/TempFolder.h"
 #include "tests/Support/TheoraClip.h"
 
 #include "Host/Gpu/Device.h"
+
+#include "BenchSupport.h"
 
 #include <ogg/ogg.h>
 #include <theora/theoradec.h>
@@ -127,25 +128,6 @@ double DecodeWithLibtheoraAlone(const std::vector<uint8_t>& clip, int& frames)
     return best;
 }
 
-class BenchWindow final : public GameRenderWindow {
-public:
-    int GetWidth() const override { return 64; }
-    int GetHeight() const override { return 64; }
-    float GetPixelAspect() const override { return 1.0f; }
-    bool IsFullscreen() const override { return false; }
-    void ScreenToWindow(int x, int y, int* ox, int* oy) const override { *ox = x, *oy = y; }
-    void WindowToScreen(int x, int y, int* ox, int* oy) const override { *ox = x, *oy = y; }
-    void SetPosition(int, int) override {}
-    void Activate() override {}
-    Host::Os::Window* GetHandle() const override { return nullptr; }
-    void SetMode(int, int, bool) override {}
-    std::vector<std::string> GetResolutionNames() const override { return {}; }
-
-protected:
-    void Create() override {}
-    void HideWindow() override {}
-};
-
 class NoHost final : public Host::Gpu::SurfaceHost {
 public:
     Host::Gpu::Size ClientSize() const override { return {64, 64}; }
@@ -218,8 +200,7 @@ int main()
     // Same thresholds for both processes: no trimming and no fresh mappings per decoder.
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
-    // As the engine's entry point does: the default heap for everything that follows.
-    MemoryManager::CreateHeap(3, 0x12C00000, "Common", 4, HeapFlagMayReduce | HeapFlagBestFit | HeapFlagQuiet, 20);
+    Bench::CreateDefaultHeap();
     const std::vector<uint8_t> clip = MakeClip();
 
     // The reference runs first, alone in a child process.
@@ -238,13 +219,10 @@ int main()
     (void)!read(channel[0], reference, sizeof reference);
     waitpid(child, nullptr, 0);
 
-    BenchWindow window;
-    GameRenderWindowSubsystem::Set(&window);
+    Bench::Window window(64, 64);
     NoHost host;
     DX8Renderer renderer;
-    renderer.Initialize();
-    renderer.SetRenderContext(renderer.CreateRenderContext(&host, false));
-    RendererSubsystem::Set(&renderer);
+    Bench::StartRenderer(window, renderer, host);
     QelTest::TempFolder folder;
     folder.Write("clip.ogv", QelTest::AsString(clip));
     BundleSystem::Instance().MountPlainBundle(folder.Path());

@@ -16,11 +16,12 @@
 #include "QelEngine/Common/ParticleTemplate.h"
 #include "QelEngine/Common/Random.h"
 #include "QelEngine/Common/Scene.h"
-#include "QelEngine/PyraSources/Common/GameRenderWindow.h"
 #include "QelEngine/PyraSources/Common/ManagedTexture.h"
 #include "QelEngine/PyraSources/Platforms/Win32/Win32DX8Renderer.h"
 
 #include "Host/Gpu/BatchingDevice.h"
+
+#include "BenchSupport.h"
 
 #include <algorithm>
 #include <array>
@@ -33,6 +34,7 @@
 #include <vector>
 
 using namespace Qel;
+using Bench::Median;
 
 namespace {
 
@@ -58,25 +60,6 @@ const RandomPair Zoom{0.1f, 0.02f};
 const RandomPair RandMotionSpeed{1.0f, 0.2f};
 const RandomPair RandMotionRadius{10.0f, 2.0f};
 const RandomPair RandMotionRotation{0.0f, 360.0f};
-
-class BenchWindow final : public GameRenderWindow {
-public:
-    int GetWidth() const override { return Width; }
-    int GetHeight() const override { return Height; }
-    float GetPixelAspect() const override { return 1.0f; }
-    bool IsFullscreen() const override { return false; }
-    void ScreenToWindow(int x, int y, int* ox, int* oy) const override { *ox = x, *oy = y; }
-    void WindowToScreen(int x, int y, int* ox, int* oy) const override { *ox = x, *oy = y; }
-    void SetPosition(int, int) override {}
-    void Activate() override {}
-    Host::Os::Window* GetHandle() const override { return nullptr; }
-    void SetMode(int, int, bool) override {}
-    std::vector<std::string> GetResolutionNames() const override { return {}; }
-
-protected:
-    void Create() override {}
-    void HideWindow() override {}
-};
 
 class DiscardingHost final : public Host::Gpu::SurfaceHost {
 public:
@@ -280,12 +263,6 @@ struct Timing {
     std::vector<double> ms;
 };
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 double Ms(std::chrono::steady_clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -295,16 +272,11 @@ double Ms(std::chrono::steady_clock::duration d)
 
 int main()
 {
-    // As the engine's entry point does: the default heap for everything that follows.
-    MemoryManager::CreateHeap(3, 0x12C00000, "Common", 4, HeapFlagMayReduce | HeapFlagBestFit | HeapFlagQuiet, 20);
-    BenchWindow window;
-    GameRenderWindowSubsystem::Set(&window);
+    Bench::CreateDefaultHeap();
+    Bench::Window window(Width, Height);
     DiscardingHost host;
     DX8Renderer renderer;
-    renderer.Initialize();
-    RenderContext* context = renderer.CreateRenderContext(&host, false);
-    renderer.SetRenderContext(context);
-    RendererSubsystem::Set(&renderer);
+    Bench::StartRenderer(window, renderer, host);
     auto* gathering = dynamic_cast<Host::Gpu::BatchingDevice*>(&renderer.GetCurrentDevice());
     if (!gathering) {
         std::fprintf(stderr, "the renderer's device does not gather draws\n");

@@ -7,7 +7,6 @@
 
 #include "QelEngine/Common/MemoryHeap.h"
 #include "QelEngine/Common/MemoryManager.h"
-#include "QelEngine/PyraSources/Common/GameRenderWindow.h"
 #include "QelEngine/PyraSources/Common/RenderList.h"
 #include "QelEngine/PyraSources/Common/Texture.h"
 #include "QelEngine/PyraSources/Platforms/Win32/Win32DX8Renderer.h"
@@ -16,6 +15,8 @@
 #include "Host/Os/SystemAllocation.h"
 
 #define GL_GLEXT_PROTOTYPES 1
+#include "BenchSupport.h"
+
 #include <GL/glcorearb.h>
 
 #include <algorithm>
@@ -30,6 +31,7 @@
 #include <vector>
 
 using namespace Qel;
+using Bench::Median;
 
 namespace {
 
@@ -74,25 +76,6 @@ std::vector<uint32_t> TexturePixels(int size, int variant)
         }
     return pixels;
 }
-
-class BenchWindow final : public GameRenderWindow {
-public:
-    int GetWidth() const override { return Width; }
-    int GetHeight() const override { return Height; }
-    float GetPixelAspect() const override { return 1.0f; }
-    bool IsFullscreen() const override { return false; }
-    void ScreenToWindow(int x, int y, int* ox, int* oy) const override { *ox = x, *oy = y; }
-    void WindowToScreen(int x, int y, int* ox, int* oy) const override { *ox = x, *oy = y; }
-    void SetPosition(int, int) override {}
-    void Activate() override {}
-    Host::Os::Window* GetHandle() const override { return nullptr; }
-    void SetMode(int, int, bool) override {}
-    std::vector<std::string> GetResolutionNames() const override { return {}; }
-
-protected:
-    void Create() override {}
-    void HideWindow() override {}
-};
 
 // Takes the presented frame (the device reads it back, which waits for the drawing to finish).
 class DiscardingHost final : public Host::Gpu::SurfaceHost {
@@ -292,19 +275,12 @@ double CpuMs()
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main()
 {
-    // As the engine's entry point does: the default heap for everything that follows.
-    MemoryManager::CreateHeap(3, 0x12C00000, "Common", 4, HeapFlagMayReduce | HeapFlagBestFit | HeapFlagQuiet, 20);
-    BenchWindow window;
+    Bench::CreateDefaultHeap();
+    Bench::Window window(Width, Height);
     GameRenderWindowSubsystem::Set(&window);
     DiscardingHost host;
     DX8Renderer renderer;

@@ -8,8 +8,9 @@
 #include "QelEngine/Common/RichText.h"
 #include "QelEngine/Common/TextStyle.h"
 #include "QelEngine/PyraSources/Common/FontSystem.h"
-#include "QelEngine/PyraSources/Common/GameRenderWindow.h"
 #include "QelEngine/PyraSources/Platforms/Win32/Win32DX8Renderer.h"
+
+#include "BenchSupport.h"
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +19,7 @@
 #include <vector>
 
 using namespace Qel;
+using Bench::Median;
 
 namespace {
 
@@ -26,25 +28,6 @@ constexpr size_t PageCharacters = 2000;
 constexpr int Rounds = 9;
 constexpr int FramesPerRound = 40;
 constexpr int LayoutsPerRound = 400;
-
-class BenchWindow final : public GameRenderWindow {
-public:
-    int GetWidth() const override { return Width; }
-    int GetHeight() const override { return Height; }
-    float GetPixelAspect() const override { return 1.0f; }
-    bool IsFullscreen() const override { return false; }
-    void ScreenToWindow(int x, int y, int* ox, int* oy) const override { *ox = x, *oy = y; }
-    void WindowToScreen(int x, int y, int* ox, int* oy) const override { *ox = x, *oy = y; }
-    void SetPosition(int, int) override {}
-    void Activate() override {}
-    Host::Os::Window* GetHandle() const override { return nullptr; }
-    void SetMode(int, int, bool) override {}
-    std::vector<std::string> GetResolutionNames() const override { return {}; }
-
-protected:
-    void Create() override {}
-    void HideWindow() override {}
-};
 
 // Takes every presented frame, so that each frame waits until the device finished drawing it.
 class FrameHost final : public Host::Gpu::SurfaceHost {
@@ -125,12 +108,6 @@ TextStyle* AddStyle(RichText& rich, const char* name, float size, Color colour)
     return style;
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 double Seconds(std::chrono::steady_clock::duration d)
 {
     return std::chrono::duration<double>(d).count();
@@ -140,15 +117,11 @@ double Seconds(std::chrono::steady_clock::duration d)
 
 int main()
 {
-    MemoryManager::CreateHeap(3, 0x12C00000, "Common", 4, HeapFlagMayReduce | HeapFlagBestFit | HeapFlagQuiet, 20);
-    BenchWindow window;
-    GameRenderWindowSubsystem::Set(&window);
+    Bench::CreateDefaultHeap();
+    Bench::Window window(Width, Height);
     FrameHost host;
     BenchRenderer renderer;
-    renderer.Initialize();
-    RenderContext* context = renderer.CreateRenderContext(&host, false);
-    renderer.SetRenderContext(context);
-    RendererSubsystem::Set(&renderer);
+    Bench::StartRenderer(window, renderer, host);
     FontSubsystem().Create();
     FontSubsystem::Get().LoadSystemFont();
 

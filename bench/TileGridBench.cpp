@@ -20,11 +20,12 @@
 #include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/Common/Scene.h"
 #include "QelEngine/Common/StringUtils.h"
-#include "QelEngine/PyraSources/Common/GameRenderWindow.h"
 #include "QelEngine/PyraSources/Common/TextureManager.h"
 #include "QelEngine/PyraSources/Platforms/Win32/Win32DX8Renderer.h"
 
 #include "Host/Gpu/BatchingDevice.h"
+
+#include "BenchSupport.h"
 
 #include <png.h>
 
@@ -41,6 +42,7 @@
 #include <vector>
 
 using namespace Qel;
+using Bench::Median;
 
 namespace {
 
@@ -51,25 +53,6 @@ constexpr int LayerCount = 4;
 constexpr float ViewWidth = 32.0f, ViewHeight = 24.0f;
 constexpr int PiecePixels = 32;
 constexpr int Frames = 120;
-
-class BenchWindow final : public GameRenderWindow {
-public:
-    int GetWidth() const override { return Width; }
-    int GetHeight() const override { return Height; }
-    float GetPixelAspect() const override { return 1.0f; }
-    bool IsFullscreen() const override { return false; }
-    void ScreenToWindow(int x, int y, int* ox, int* oy) const override { *ox = x, *oy = y; }
-    void WindowToScreen(int x, int y, int* ox, int* oy) const override { *ox = x, *oy = y; }
-    void SetPosition(int, int) override {}
-    void Activate() override {}
-    Host::Os::Window* GetHandle() const override { return nullptr; }
-    void SetMode(int, int, bool) override {}
-    std::vector<std::string> GetResolutionNames() const override { return {}; }
-
-protected:
-    void Create() override {}
-    void HideWindow() override {}
-};
 
 // Takes the presented frame (the device reads it back, which waits for the drawing to finish).
 class DiscardingHost final : public Host::Gpu::SurfaceHost {
@@ -204,12 +187,6 @@ double CpuMs()
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 struct Result {
     double frameMs;  // placing, updating and drawing, until the frame is read back
     double updateMs; // placing and updating alone
@@ -260,18 +237,14 @@ Result Run(DX8Renderer& renderer, Level& level)
 
 int main()
 {
-    // As the engine's entry point does: the default heap for everything that follows.
-    MemoryManager::CreateHeap(3, 0x12C00000, "Common", 4, HeapFlagMayReduce | HeapFlagBestFit | HeapFlagQuiet, 20);
+    Bench::CreateDefaultHeap();
     // Naming the class tables keeps the scene and layer classes in the program.
     if (EngineClasses().empty() || CommonClasses().empty())
         return 1;
-    BenchWindow window;
-    GameRenderWindowSubsystem::Set(&window);
+    Bench::Window window(Width, Height);
     DiscardingHost host;
     DX8Renderer renderer;
-    renderer.Initialize();
-    renderer.SetRenderContext(renderer.CreateRenderContext(&host, false));
-    RendererSubsystem::Set(&renderer);
+    Bench::StartRenderer(window, renderer, host);
     const std::string folder = MakeTileset();
     LoadTilesets(false);
     g_vars.DebrisWindowWidth = ViewWidth;

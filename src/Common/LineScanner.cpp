@@ -19,14 +19,15 @@ bool LineScanner::Literal(std::string_view text)
     return true;
 }
 
-bool LineScanner::Int(int& out)
+// from_chars takes a minus sign but no plus sign; a plus before anything but a minus is skipped.
+template <typename T>
+bool LineScanner::Number(T& out)
 {
     SkipSpace();
     size_t at = m_at;
-    // from_chars takes a minus sign but no plus sign.
     if (at + 1 < m_text.size() && m_text[at] == '+' && m_text[at + 1] != '-')
         ++at;
-    int value = 0;
+    T value{};
     const auto [end, error] = std::from_chars(m_text.data() + at, m_text.data() + m_text.size(), value);
     if (error != std::errc())
         return false;
@@ -35,19 +36,14 @@ bool LineScanner::Int(int& out)
     return true;
 }
 
+bool LineScanner::Int(int& out)
+{
+    return Number(out);
+}
+
 bool LineScanner::Float(float& out)
 {
-    SkipSpace();
-    size_t at = m_at;
-    if (at + 1 < m_text.size() && m_text[at] == '+' && m_text[at + 1] != '-')
-        ++at;
-    float value = 0.0f;
-    const auto [end, error] = std::from_chars(m_text.data() + at, m_text.data() + m_text.size(), value);
-    if (error != std::errc())
-        return false;
-    m_at = size_t(end - m_text.data());
-    out = value;
-    return true;
+    return Number(out);
 }
 
 namespace {

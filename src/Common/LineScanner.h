@@ -31,6 +31,10 @@ public:
     bool Until(char stop, std::string& out, size_t maxLength);
 
 private:
+    // White space, then a decimal number of type T with an optional sign.
+    template <typename T>
+    bool Number(T& out);
+
     std::string_view m_text;
     size_t m_at = 0;
 };

@@ -5,50 +5,18 @@
 // device, every level of it, and draw at several sizes, so that each level is sampled. Images the
 // device cannot take at all (PVRTC) stop after the pixels. Any assertion on the way is a failure.
 
-#include "QelEngine/PyraSources/Common/GameRenderWindow.h"
 #include "QelEngine/PyraSources/Common/MemoryTexture.h"
-#include "QelEngine/PyraSources/Platforms/Win32/Win32DX8Renderer.h"
 #include "QelEngine/PyraSources/Platforms/Win32/Win32PlainTexture.h"
 
-#include "Host/Gpu/Device.h"
+#include "FuzzSupport.h"
 
 #include <algorithm>
 
 namespace Fuzz {
 
-class Window final : public Qel::GameRenderWindow {
-public:
-    int GetWidth() const override { return 16; }
-    int GetHeight() const override { return 16; }
-    float GetPixelAspect() const override { return 1.0f; }
-    bool IsFullscreen() const override { return false; }
-    void ScreenToWindow(int x, int y, int* ox, int* oy) const override { *ox = x, *oy = y; }
-    void WindowToScreen(int x, int y, int* ox, int* oy) const override { *ox = x, *oy = y; }
-    void SetPosition(int, int) override {}
-    void Activate() override {}
-    Host::Os::Window* GetHandle() const override { return nullptr; }
-    void SetMode(int, int, bool) override {}
-    std::vector<std::string> GetResolutionNames() const override { return {}; }
-
-protected:
-    void Create() override {}
-    void HideWindow() override {}
-};
-
-class NoHost final : public Host::Gpu::SurfaceHost {
-public:
-    Host::Gpu::Size ClientSize() const override { return {16, 16}; }
-};
-
 // The headless device, made once for the process.
-struct Stage {
-    Stage()
-    {
-        Qel::GameRenderWindowSubsystem::Set(&window);
-        renderer.Initialize();
-        renderer.SetRenderContext(renderer.CreateRenderContext(&host, false));
-        Qel::RendererSubsystem::Set(&renderer);
-    }
+struct Stage : HeadlessDevice {
+    Stage() : HeadlessDevice(16, 16) {}
 
     // The whole picture drawn at 1 / 2^shrink of its size: the device samples level shrink.
     void Draw(Qel::Texture& texture, int shrink)
@@ -64,10 +32,6 @@ struct Stage {
         renderer.EndRenderFrame();
         renderer.SetCurrentTexture(nullptr, 0);
     }
-
-    Window window;
-    NoHost host;
-    Qel::DX8Renderer renderer;
 };
 
 } // namespace Fuzz

@@ -26,10 +26,8 @@
 #include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/Common/StringUtils.h"
-#include "QelEngine/PyraSources/Common/GameRenderWindow.h"
-#include "QelEngine/PyraSources/Platforms/Win32/Win32DX8Renderer.h"
 
-#include "Host/Gpu/Device.h"
+#include "FuzzSupport.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -41,43 +39,10 @@
 
 namespace Fuzz {
 
-struct FatalError {
-};
-
-[[noreturn]] void ThrowOnFatal(const char*, const char*)
-{
-    throw FatalError{};
-}
-
 // The avatar of the fuzzed levels: the game's own, under the name the fuzzed states use.
 class Avatar : public Qel::RTTIClass<Avatar, ::Avatar> {
 public:
     static constexpr std::string_view ClassName = "Fuzz::Avatar";
-};
-
-class Window final : public Qel::GameRenderWindow {
-public:
-    int GetWidth() const override { return 32; }
-    int GetHeight() const override { return 24; }
-    float GetPixelAspect() const override { return 1.0f; }
-    bool IsFullscreen() const override { return false; }
-    void ScreenToWindow(int x, int y, int* ox, int* oy) const override { *ox = x, *oy = y; }
-    void WindowToScreen(int x, int y, int* ox, int* oy) const override { *ox = x, *oy = y; }
-    void SetPosition(int, int) override {}
-    void Activate() override {}
-    Host::Os::Window* GetHandle() const override { return nullptr; }
-    void SetMode(int, int, bool) override {}
-    std::vector<std::string> GetResolutionNames() const override { return {}; }
-
-protected:
-    void Create() override {}
-    void HideWindow() override {}
-};
-
-class NoHost final : public Host::Gpu::SurfaceHost {
-public:
-    Host::Gpu::Size ClientSize() const override { return {32, 24}; }
-    void ShowFrame(const uint32_t*, int, int) override {}
 };
 
 // A grid of 8 x 6 cells: walls round a pool, one diagonal.
@@ -111,41 +76,15 @@ constexpr const char* kLevel = R"("Qel::Scene" {
 8 x 6 x 1.000000 (ofs 0 x 0)
 )";
 
-struct Stage {
-    Stage()
+struct Stage : HeadlessDevice {
+    Stage() : HeadlessDevice(32, 24)
     {
-        Qel::GameRenderWindowSubsystem::Set(&window);
-        renderer.Initialize();
-        renderer.SetRenderContext(renderer.CreateRenderContext(&host, false));
-        Qel::RendererSubsystem::Set(&renderer);
-        std::string pattern = (std::filesystem::temp_directory_path() / "qelcheckpoint-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        folder = pattern;
+        folder = MakeScratchFolder("qelcheckpoint");
         std::filesystem::create_directories(folder + "/Data/Tilesets");
         std::filesystem::create_directories(folder + "/Levels");
         std::ofstream(folder + "/Data/Tilesets/Tilesets.txt") << "1 Rock 8 2 \"Rock\"\n";
-        std::string scene = "\"Qel::Scene\" {\n Actors [\n";
-        for (int shape = 1; shape < 16; ++shape)
-            scene += std::string("  \"Qel::Image\" { Name \"") + GetTilePieceName(shape) + "\" Size [ 8 8 ] }\n";
-        scene += " ]\n}\n";
-        std::ofstream(folder + "/Data/Tilesets/Rock.scene") << scene;
-        std::ofstream(folder + "/Data/effects.scene")
-            << "\"Qel::Scene\" {\n Actors [\n"
-               "  \"Qel::Scene\" { Name \"Cursor\" Markers [ \"Qel::Marker\" { Name \"Min\" } "
-               "\"Qel::Marker\" { Name \"Max\" Frame 10 } ] }\n"
-               "  \"Qel::Scene\" { Name \"SuperGlow\" }\n"
-               "  \"Qel::Scene\" { Name \"Invincibility\" }\n"
-               "  \"Qel::Scene\" { Name \"Ink\" }\n"
-               "  \"Qel::Scene\" { Name \"Whirl\" }\n"
-               "  \"Qel::Scene\" { Name \"Outline\" }\n"
-               "  \"Qel::Scene\" { Name \"RingWeak\" }\n"
-               "  \"Qel::Scene\" { Name \"RingStrong\" }\n"
-               "  \"Qel::Scene\" { Name \"RingDefender\" }\n"
-               "  \"Qel::Graphic\" { Name \"DefaultLight\" Size [ 64 64 ] }\n ]\n}\n";
-        std::ofstream(folder + "/Data/characters.scene")
-            << "\"Qel::Scene\" {\n Actors [\n  \"Qel::Scene\" { Name \"Avatar\" }\n"
-               "  \"Qel::Scene\" { Name \"AvatarGlow\" }\n ]\n}\n";
+        std::ofstream(folder + "/Data/Tilesets/Rock.scene") << PieceScene();
+        WriteLevelScenes(folder);
         // Solid corners: the rim of the pool and one diagonal pair.
         const char* corners[5] = {"#######", "#.....#", "#.#...#", "#..#..#", "#######"};
         std::string codes;
@@ -175,9 +114,6 @@ struct Stage {
         g_vars.HouseIconFlashPeriod = 1.0f;
     }
 
-    Window window;
-    NoHost host;
-    Qel::DX8Renderer renderer;
     std::string folder;
 };
 
@@ -185,7 +121,7 @@ std::string Save(Level& level)
 {
     Qel::MemoryStream out(0, Qel::MemoryStream::AutoResize);
     WriteLevelCheckpoint(level, out);
-    return std::string(reinterpret_cast<const char*>(out.GetData()), size_t(out.GetSize()));
+    return Bytes(out);
 }
 
 std::unique_ptr<Level> Read(const std::string& text, std::string& error)

@@ -8,10 +8,8 @@
 #include "QelEngine/Common/BundleSystem.h"
 #include "QelEngine/Common/Log.h"
 #include "QelEngine/Platforms/Win32/Win32MovieTexture.h"
-#include "QelEngine/PyraSources/Common/GameRenderWindow.h"
-#include "QelEngine/PyraSources/Platforms/Win32/Win32DX8Renderer.h"
 
-#include "Host/Gpu/Device.h"
+#include "FuzzSupport.h"
 
 #include <ogg/ogg.h>
 
@@ -26,51 +24,11 @@
 
 namespace Fuzz {
 
-struct FatalError {
-};
-
-[[noreturn]] void ThrowOnFatal(const char*, const char*)
-{
-    throw FatalError{};
-}
-
-class Window final : public Qel::GameRenderWindow {
-public:
-    int GetWidth() const override { return 16; }
-    int GetHeight() const override { return 16; }
-    float GetPixelAspect() const override { return 1.0f; }
-    bool IsFullscreen() const override { return false; }
-    void ScreenToWindow(int x, int y, int* ox, int* oy) const override { *ox = x, *oy = y; }
-    void WindowToScreen(int x, int y, int* ox, int* oy) const override { *ox = x, *oy = y; }
-    void SetPosition(int, int) override {}
-    void Activate() override {}
-    Host::Os::Window* GetHandle() const override { return nullptr; }
-    void SetMode(int, int, bool) override {}
-    std::vector<std::string> GetResolutionNames() const override { return {}; }
-
-protected:
-    void Create() override {}
-    void HideWindow() override {}
-};
-
-class NoHost final : public Host::Gpu::SurfaceHost {
-public:
-    Host::Gpu::Size ClientSize() const override { return {16, 16}; }
-    void ShowFrame(const uint32_t*, int, int) override {}
-};
-
 // The headless device and a folder of the bundle system, made once for the process.
-struct Stage {
-    Stage()
+struct Stage : HeadlessDevice {
+    Stage() : HeadlessDevice(16, 16)
     {
-        Qel::GameRenderWindowSubsystem::Set(&window);
-        renderer.Initialize();
-        renderer.SetRenderContext(renderer.CreateRenderContext(&host, false));
-        Qel::RendererSubsystem::Set(&renderer);
-        std::string pattern = (std::filesystem::temp_directory_path() / "qelmovie-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        folder = pattern;
+        folder = MakeScratchFolder("qelmovie");
         Qel::BundleSystem::Instance().MountPlainBundle(folder);
     }
 
@@ -80,9 +38,6 @@ struct Stage {
     }
     void Remove(const std::string& name) const { std::filesystem::remove(folder + "/" + name); }
 
-    Window window;
-    NoHost host;
-    Qel::DX8Renderer renderer;
     std::string folder;
 };
 

@@ -18,10 +18,8 @@
 #include "QelEngine/Common/Lexer.h"
 #include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/MemoryStream.h"
-#include "QelEngine/PyraSources/Common/GameRenderWindow.h"
-#include "QelEngine/PyraSources/Platforms/Win32/Win32DX8Renderer.h"
 
-#include "Host/Gpu/Device.h"
+#include "FuzzSupport.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -33,51 +31,11 @@
 
 namespace Fuzz {
 
-struct FatalError {
-};
-
-[[noreturn]] void ThrowOnFatal(const char*, const char*)
-{
-    throw FatalError{};
-}
-
-class Window final : public Qel::GameRenderWindow {
-public:
-    int GetWidth() const override { return 32; }
-    int GetHeight() const override { return 24; }
-    float GetPixelAspect() const override { return 1.0f; }
-    bool IsFullscreen() const override { return false; }
-    void ScreenToWindow(int x, int y, int* ox, int* oy) const override { *ox = x, *oy = y; }
-    void WindowToScreen(int x, int y, int* ox, int* oy) const override { *ox = x, *oy = y; }
-    void SetPosition(int, int) override {}
-    void Activate() override {}
-    Host::Os::Window* GetHandle() const override { return nullptr; }
-    void SetMode(int, int, bool) override {}
-    std::vector<std::string> GetResolutionNames() const override { return {}; }
-
-protected:
-    void Create() override {}
-    void HideWindow() override {}
-};
-
-class NoHost final : public Host::Gpu::SurfaceHost {
-public:
-    Host::Gpu::Size ClientSize() const override { return {32, 24}; }
-    void ShowFrame(const uint32_t*, int, int) override {}
-};
-
 // The headless device and two tilesets (1 and 2, every piece shape, some variants), made once.
-struct Stage {
-    Stage()
+struct Stage : HeadlessDevice {
+    Stage() : HeadlessDevice(32, 24)
     {
-        Qel::GameRenderWindowSubsystem::Set(&window);
-        renderer.Initialize();
-        renderer.SetRenderContext(renderer.CreateRenderContext(&host, false));
-        Qel::RendererSubsystem::Set(&renderer);
-        std::string pattern = (std::filesystem::temp_directory_path() / "qeltiles-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        folder = pattern;
+        folder = MakeScratchFolder("qeltiles");
         std::filesystem::create_directories(folder + "/Data/Tilesets");
         std::ofstream(folder + "/Data/Tilesets/Tilesets.txt") << "1 Rock 8 2 \"Rock\"\n2 Sand 16 0\n";
         std::string scene = "\"Qel::Scene\" {\n Actors [\n";
@@ -95,16 +53,8 @@ struct Stage {
         g_vars.DebrisWindowHeight = 30.0f;
     }
 
-    Window window;
-    NoHost host;
-    Qel::DX8Renderer renderer;
     std::string folder;
 };
-
-std::string Bytes(Qel::MemoryStream& stream)
-{
-    return std::string(reinterpret_cast<const char*>(stream.GetData()), size_t(stream.GetSize()));
-}
 
 std::string WriteLayers(const std::vector<std::unique_ptr<Layer>>& layers)
 {
