@@ -117,6 +117,7 @@ const NamedScene TheGamesScenes[] = {
     {"Data/characters.scene", "DeadParticles", {}},
     {"Data/characters.scene", "AvatarGlow", {}},
     {"Data/characters.scene", "Friend", {"Idle", "Attached", "BecomeFriend"}},
+    {"Data/characters.scene", "Stem", {"Idle", "IdleToAttached", "Attached", "BackToIdle", "BecomeFriend"}},
     {"Data/items.scene", "Coin", {"Stand", "Jump", "Take"}},
     {"Data/items.scene", "Exit", {"Idle", "Touch"}},
     {"Data/items.scene", "FriendsHouse", {}},
@@ -480,6 +481,8 @@ TEST(DemoDataTest, EveryLevelStartsWithItsAvatarInOneOpenCave)
 {
     const SystemCursorScope cursor;
     const DemoData data;
+    // Creatures that wander test the tiles' pixels from the start: they need a device.
+    const RecordingRendererScope renderer;
     const GameTest::RecordingServices services;
     const GameVariables savedVars = g_vars;
     ReleaseSceneLibraries();

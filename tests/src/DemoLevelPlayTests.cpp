@@ -1,10 +1,14 @@
 // The first generated level played: the avatar is steered with the arrow keys along the shortest
-// swim through the cave, with the demo data's tuning, tilesets and scene libraries, and the tiles'
-// collision on a headless device, until it reaches the corner farthest from its start (where the
-// generator puts the exit).
+// swims through the cave, with the demo data's tuning, tilesets and scene libraries, and the tiles'
+// collision on a headless device: it gathers the stems, delivers them to their house and ends
+// the level at the exit, the corner farthest from its start.
 
 #include "Support/DemoData.h"
 #include "Support/TestLevel.h"
+
+#include "src/Game/Objects/Exit.h"
+#include "src/Game/Objects/FriendsHouse.h"
+#include "src/Game/Objects/Stem.h"
 
 #include "QelEngine/Common/InputEvent.h"
 
@@ -93,7 +97,7 @@ Qel::Vector2 CornerPoint(const TileGrid& grid, const Qel::IntVector2& c)
 
 } // namespace
 
-TEST(DemoLevelPlayTest, TheAvatarSwimsTheFirstLevelToItsFarthestCorner)
+TEST(DemoLevelPlayTest, TheAvatarGathersTheStemsFillsTheHouseAndEndsAtTheExit)
 {
     // The harness brings the device, the services and the in-game screen's stand-in; the demo
     // data, mounted after its fixtures, wins over them.
@@ -112,10 +116,26 @@ TEST(DemoLevelPlayTest, TheAvatarSwimsTheFirstLevelToItsFarthestCorner)
     const DistanceField fromStart(grid, grid.NearestCorner(start.x, start.y));
     const Qel::IntVector2 goalCorner = fromStart.Farthest();
     const Qel::Vector2 goal = CornerPoint(grid, goalCorner);
-    const DistanceField toGoal(grid, goalCorner);
     ASSERT_GT((goal - start).GetLength(), 10.0f) << "the level is too small to tell a swim";
 
-    // Each frame: the keys that point at the corner two steps down the field.
+    std::vector<Stem*> stems;
+    FriendsHouse* house = nullptr;
+    Exit* exit = nullptr;
+    for (const auto& entry : level.GetObjects()) {
+        if (auto* stem = Qel::DynamicCast<Stem>(entry.item))
+            stems.push_back(stem);
+        else if (auto* found = Qel::DynamicCast<FriendsHouse>(entry.item))
+            house = found;
+        else if (auto* found = Qel::DynamicCast<Exit>(entry.item))
+            exit = found;
+    }
+    ASSERT_EQ(stems.size(), 2u);
+    ASSERT_NE(house, nullptr);
+    ASSERT_NE(exit, nullptr);
+    EXPECT_EQ(house->GetCount(), 2);
+    EXPECT_LE((exit->GetPosition() - goal).GetLength(), 1.5f) << "the exit is not at the farthest corner";
+
+    // Each frame: the keys that point at the corner two steps down the field towards the target.
     const char* held[2] = {nullptr, nullptr};
     auto hold = [&](int axis, const char* key) {
         if (held[axis] == key)
@@ -127,20 +147,44 @@ TEST(DemoLevelPlayTest, TheAvatarSwimsTheFirstLevelToItsFarthestCorner)
         held[axis] = key;
     };
     int frames = 0;
-    for (; frames < 9000 && (avatar->GetPosition() - goal).GetLength() > 1.0f; ++frames) {
-        const Qel::Vector2 at = avatar->GetPosition();
-        const Qel::Vector2 to = CornerPoint(grid, toGoal.Ahead(grid.NearestCorner(at.x, at.y))) - at;
-        hold(0, to.x > 0.25f ? "RIGHT_ARROW" : to.x < -0.25f ? "LEFT_ARROW" : nullptr);
-        hold(1, to.y > 0.25f ? "DOWN_ARROW" : to.y < -0.25f ? "UP_ARROW" : nullptr);
-        test.Frame(10);
-        // The walls hold: the avatar never ends a frame on a corner it cannot swim to.
-        const Qel::Vector2 now = avatar->GetPosition();
-        ASSERT_NE(toGoal.Get(grid.NearestCorner(now.x, now.y)), INT_MAX)
-            << "the avatar went through a wall at " << now.x << ", " << now.y << " after " << frames << " frames";
-    }
-    EXPECT_LE((avatar->GetPosition() - goal).GetLength(), 1.0f)
-        << "after " << frames / 100 << " s the avatar is at " << avatar->GetPosition().x << ", "
-        << avatar->GetPosition().y << ", the goal at " << goal.x << ", " << goal.y;
+    // Swims to the target until done() says so; false after 90 s of game time.
+    auto swimTo = [&](const Qel::Vector2& target, const auto& done) {
+        const DistanceField field(grid, grid.NearestCorner(target.x, target.y));
+        for (int limit = frames + 9000; frames < limit; ++frames) {
+            if (done())
+                return true;
+            const Qel::Vector2 at = avatar->GetPosition();
+            const Qel::IntVector2 corner = grid.NearestCorner(at.x, at.y);
+            const Qel::Vector2 to =
+                (field.Get(corner) <= 1 ? target : CornerPoint(grid, field.Ahead(corner))) - at;
+            hold(0, to.x > 0.25f ? "RIGHT_ARROW" : to.x < -0.25f ? "LEFT_ARROW" : nullptr);
+            hold(1, to.y > 0.25f ? "DOWN_ARROW" : to.y < -0.25f ? "UP_ARROW" : nullptr);
+            test.Frame(10);
+            // The walls hold: the avatar never ends a frame on a corner it cannot swim to.
+            const Qel::Vector2 now = avatar->GetPosition();
+            if (fromStart.Get(grid.NearestCorner(now.x, now.y)) == INT_MAX) {
+                ADD_FAILURE() << "the avatar went through a wall at " << now.x << ", " << now.y << " after "
+                              << frames << " frames";
+                return false;
+            }
+        }
+        return done();
+    };
+    auto where = [&] {
+        return ::testing::Message() << " after " << frames / 100 << " s, the avatar at " << avatar->GetPosition().x
+                                    << ", " << avatar->GetPosition().y;
+    };
+
+    for (Stem* stem : stems)
+        ASSERT_TRUE(swimTo(stem->GetPosition(), [&] { return stem->IsInTrain() || stem->IsAttached(); }))
+            << "the stem at " << stem->GetPosition().x << ", " << stem->GetPosition().y << " never joined" << where();
+    ASSERT_TRUE(swimTo(house->GetPosition(), [&] { return house->IsFilled(); }))
+        << "the house at " << house->GetPosition().x << ", " << house->GetPosition().y << " was not filled"
+        << where();
+    ASSERT_FALSE(level.IsFinished()) << "the level finished before the avatar reached the exit" << where();
+    EXPECT_TRUE(swimTo(exit->GetPosition(), [&] { return level.IsFinished(); }))
+        << "the level did not finish at the exit" << where();
+    EXPECT_LE((avatar->GetPosition() - exit->GetPosition()).GetLength(), 2.0f) << where();
     hold(0, nullptr);
     hold(1, nullptr);
     UnloadTilesets();

@@ -12,7 +12,9 @@
 // end keeps it crossable, noise widens it into chambers, pockets that the tunnel does not reach are
 // filled, and a solid border closes the walls. The avatar starts at the tunnel's left end, the
 // exit waits at the open corner farthest from it by swimming, and coins line the way between.
-// Objects of classes the game does not have yet are left out. Same stage and level, same bytes.
+// The progress chain: stems along the first stretch of the swim, a friends' house half-way that
+// needs them all (chain order 1), then the exit (order 2). Objects of classes the game does not
+// have yet are left out. Same stage and level, same bytes.
 
 #include "src/Common/ClassTable.h"
 #include "src/Common/CommonClasses.h"
@@ -22,7 +24,10 @@
 #include "src/Common/TileGrid.h"
 #include "src/Common/Tileset.h"
 #include "src/Game/GameClasses.h"
+#include "src/Game/Creature.h"
 #include "src/Game/GameObject.h"
+#include "src/Game/ProgressChainElement.h"
+#include "src/Game/Objects/FriendsHouse.h"
 #include "src/Game/Objects/ObjectClasses.h"
 
 #include "QelEngine/Common/BundleSystem.h"
@@ -320,19 +325,37 @@ std::string LevelText(int stage, int number)
     mainGraphics->SetName("LevelGraphics");
     graphics.GetChildren().Add(mainGraphics);
 
-    // The avatar at the start, the exit at the end and coins along the way, each of a class the
-    // game has; the others wait until the game has their classes.
+    // The avatar at the start, the stems along the first stretch of the swim, their house
+    // half-way, the exit at the end and coins along the way, each of a class the game has; the
+    // others wait until the game has their classes.
     struct Placement {
         const char* className;
         Point cell;
     };
-    std::vector<Placement> placements = {{"Avatar", plan.start}, {"Exit", plan.exit}};
-    for (size_t step = 8; step + 4 < plan.path.size(); step += 6)
+    const size_t length = plan.path.size();
+    const int stems = 2 + (number - 1) / 3;
+    std::vector<Placement> placements = {{"Avatar", plan.start}};
+    for (int n = 0; n < stems; ++n)
+        placements.push_back({"Stem", plan.path[length * size_t(4 + 3 * n) / 40]});
+    placements.push_back({"FriendsHouse", plan.path[length * 11 / 20]});
+    placements.push_back({"Exit", plan.exit});
+    for (size_t step = 8; step + 4 < length; step += 6)
         placements.push_back({"Coin", plan.path[step]});
     std::vector<std::unique_ptr<GameObject>> objects;
-    for (const Placement& placement : placements)
-        if (std::unique_ptr<GameObject> object = MakeObject(placement.className, placement.cell))
-            objects.push_back(std::move(object));
+    for (const Placement& placement : placements) {
+        std::unique_ptr<GameObject> object = MakeObject(placement.className, placement.cell);
+        if (!object)
+            continue;
+        // The house opens for all the stems, then the exit; stems wait where they are.
+        if (auto* house = Qel::DynamicCast<FriendsHouse>(object.get()))
+            house->SetCount(stems);
+        if (auto* element = Qel::DynamicCast<ProgressChainElement>(object.get()))
+            element->SetOrder(Qel::DynamicCast<FriendsHouse>(object.get()) ? 1 : 2);
+        if (std::string(placement.className) == "Stem")
+            if (auto* stem = Qel::DynamicCast<Creature>(object.get()))
+                stem->SetSpeed(0.0f);
+        objects.push_back(std::move(object));
+    }
 
     const Layer* layers[] = {&main};
     std::vector<const Qel::Object*> list;
