@@ -76,6 +76,15 @@ private:
     Qel::DX8Renderer m_renderer;
 };
 
+// The log without the line of the texture loader's thread, which says when it starts (in whichever
+// test loads the process's first texture).
+std::string WithoutLoaderStart(std::string said)
+{
+    if (said.starts_with("New thread is created"))
+        said.erase(0, said.find('\n') + 1);
+    return said;
+}
+
 // Calls visit on the actor and everything below it.
 template <typename Visit>
 void ForEachActor(Qel::Actor& actor, const Visit& visit)
@@ -319,11 +328,7 @@ TEST(DemoDataTest, ScenesNameTexturesAndFontsThatExist)
                     << file << ": " << text->GetName() << " asks for " << text->GetFontName();
             }
         });
-        // The texture loader's thread says when it starts; nothing else may be said.
-        std::string said = log.Text();
-        if (said.starts_with("New thread is created"))
-            said.erase(0, said.find('\n') + 1);
-        EXPECT_EQ(said, "") << file;
+        EXPECT_EQ(WithoutLoaderStart(log.Text()), "") << file;
     }
 }
 
@@ -538,5 +543,5 @@ TEST(DemoDataTest, EveryLevelStartsWithItsAvatarInOneOpenCave)
     UnloadTilesets();
     ReleaseSceneLibraries();
     g_vars = savedVars;
-    EXPECT_EQ(log.Text(), "");
+    EXPECT_EQ(WithoutLoaderStart(log.Text()), "");
 }
