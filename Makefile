@@ -57,7 +57,9 @@ bench: build
 
 # The game starts in its own folder, where it finds "Config.cfg" and its data. Without a display
 # (and without SDL_VIDEODRIVER set to a headless driver) it would only fail after the build, so that
-# is checked first; the README says how to run it headless.
+# is checked first; the README says how to run it headless. PLAY_ARGS go to the game: by default
+# it starts the first level of the story (there is no menu yet to choose one from).
+PLAY_ARGS ?= -level Data/Levels/Level01.vql
 play: deps
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ] && [ -z "$$SDL_VIDEODRIVER" ]; then \
 	  echo "make play: no display to open the game's window on (DISPLAY and WAYLAND_DISPLAY are not set)." >&2; \
@@ -66,7 +68,7 @@ play: deps
 	  exit 1; \
 	fi
 	@$(MAKE) --no-print-directory build
-	cd build/game && ./Pelamira
+	cd build/game && ./Pelamira $(PLAY_ARGS)
 
 clean:
 	rm -rf build build-asan build-fuzz

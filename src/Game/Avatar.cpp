@@ -244,6 +244,10 @@ void Avatar::Update(float dt)
     m_train.SetGlowAlpha(m_glowAlpha);
     m_train.Update(dt);
 
+    UpdateLatchedEnemies(dt);
+    DeliverToHouses();
+    UpdateConditionAnimations();
+
     if (crusher) {
         crusher->OnCrush(this);
         Die();

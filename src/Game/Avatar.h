@@ -119,6 +119,20 @@ public:
     const Qel::Vector2& GetExternalPush() const { return m_externalPush; }
     // Hits do no harm for that many seconds; the level grants it after restoring a checkpoint.
     void SetTemporaryInvincibility(float seconds) { m_temporaryInvincibilityTimer = seconds; }
+    // An enemy touched the avatar: knock-back, then the hit costs a defender, else the far end
+    // of the train, else the avatar's life (AvatarHits.cpp).
+    void HitByEnemy(GameObject* enemy, float forceScale);
+    // An electric shock from the point: every friend flees and the avatar cannot steer a while.
+    void ShockFrom(float x, float y);
+    // A squid's ink: every friend flees and the avatar is slowed until it wears off.
+    void ApplyInk();
+    // Poison (true) or the freezer boss's cold (false); the other kind is ignored while one runs.
+    void ApplySlow(bool poison);
+    // The friend joins the train.
+    void AttachFriend(Creature* creature);
+    bool IsInked() const { return m_inkTimer > 0.0f; }
+    bool IsSlowed() const { return m_slowTimer > 0.0f; }
+    float GetShockTimer() const { return m_shockTimer; }
     // The last defender flies off the ring, or nothing; the one that left.
     Creature* LoseDefender();
     // Frees the avatar from its last latched enemy and from every lure.
@@ -156,6 +170,14 @@ private:
     void UpdateRush();
     void UpdateSled(bool boosting);
     void LoseFriendsAtSpeed(float dt);
+    // Hits and life (AvatarHits.cpp): knock-back counted towards EnemyHitForces, every friend
+    // released in panic, the latched enemies carried along, the condition animations.
+    void Knockback(const Qel::Vector2& away, float forceScale);
+    void ReleaseAllInPanic(float speedFactor);
+    void UpdateLatchedEnemies(float dt);
+    void UpdateConditionAnimations();
+    // Sends the train's friends into a friends' house the avatar is at that needs them.
+    void DeliverToHouses();
     // Released friends flee for a while and cannot be taken back at once.
     void ReleaseInPanic(Creature* creature, float speedFactor = 1.0f);
     // In the shock or the slow state the scene shows that state; other animations wait.

@@ -2,9 +2,11 @@
 
 #include "src/Game/Avatar.h"
 #include "src/Game/Blocker.h"
+#include "src/Game/Bullet.h"
 #include "src/Game/Creature.h"
 #include "src/Game/DefaultBoxBlocker.h"
 #include "src/Game/GameObject.h"
+#include "src/Game/ProgressChainElement.h"
 #include "src/Game/RoamAttractor.h"
 #include "src/Game/TailAttackedObject.h"
 
@@ -18,6 +20,8 @@ ClassTable GameClasses()
         &TailAttackedObject::StaticClassInfo(),
         &Creature::StaticClassInfo(),
         &Avatar::StaticClassInfo(),
+        &Bullet::StaticClassInfo(),
+        &ProgressChainElement::StaticClassInfo(),
     };
     return classes;
 }

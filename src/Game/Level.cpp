@@ -8,8 +8,10 @@
 #include "src/Common/TileGrid.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Blocker.h"
+#include "src/Game/Creature.h"
+#include "src/Game/Objects/FriendsHouse.h"
 #include "src/Game/GameScreenHooks.h"
-#include "src/Game/ProgressChainElementHooks.h"
+#include "src/Game/ProgressChainElement.h"
 #include "src/Game/RoamAttractor.h"
 
 #include "QelEngine/Common/ClassInfo.h"
@@ -268,7 +270,7 @@ GameObject* Level::FindProgressElement(int order) const
 {
     GameObject* found = nullptr;
     for (const auto& entry : m_objects)
-        if (auto* element = dynamic_cast<ProgressChainElementHooks*>(entry.item))
+        if (auto* element = dynamic_cast<ProgressChainElement*>(entry.item))
             if (element->GetOrder() == order)
                 found = entry.item;
     return found;

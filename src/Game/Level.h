@@ -40,6 +40,8 @@ class TextureManager;
 
 class Avatar;
 class Blocker;
+class Creature;
+class FriendsHouse;
 class CustomProjection;
 class Layer;
 class LightQueue;
@@ -47,6 +49,7 @@ class OcclusionCircle;
 class RoamAttractor;
 class StateReader;
 class StateWriter;
+class TailAttackedObject;
 class TileGrid;
 class TileRenderer;
 
@@ -86,17 +89,18 @@ public:
 
     // The typed lists, kept by the AddedToLevel and RemovedFromLevel of the classes that enter
     // them; the level never rebuilds them. The lists of classes the game does not have yet hold
-    // them as game objects.
-    Qel::DefaultCollection<GameObject>& GetEnemies() { return m_enemies; }
-    Qel::DefaultCollection<GameObject>& GetFriends() { return m_friends; }
-    Qel::DefaultCollection<GameObject>& GetHouses() { return m_houses; }
-    const Qel::DefaultCollection<GameObject>& GetHouses() const { return m_houses; }
+    // them as game objects. The tail-attack targets are the objects other than creatures that
+    // the train's tail attack may pick (some bosses).
+    Qel::DefaultCollection<Creature>& GetEnemies() { return m_enemies; }
+    Qel::DefaultCollection<Creature>& GetFriends() { return m_friends; }
+    Qel::DefaultCollection<FriendsHouse>& GetHouses() { return m_houses; }
+    const Qel::DefaultCollection<FriendsHouse>& GetHouses() const { return m_houses; }
     Qel::DefaultCollection<Blocker>& GetBlockers() { return m_blockers; }
     const Qel::DefaultCollection<Blocker>& GetBlockers() const { return m_blockers; }
     Qel::DefaultCollection<GameObject>& GetGenericCreatures() { return m_genericCreatures; }
     Qel::DefaultCollection<RoamAttractor>& GetRoamAttractors() { return m_roamAttractors; }
     Qel::DefaultCollection<GameObject>& GetSwarms() { return m_swarms; }
-    Qel::DefaultCollection<GameObject>& GetTailAttackTargets() { return m_tailAttackTargets; }
+    Qel::DefaultCollection<TailAttackedObject>& GetTailAttackTargets() { return m_tailAttackTargets; }
     Qel::DefaultCollection<GameObject>& GetSwimmers() { return m_swimmers; }
 
     // Appends the object and spawns it; warns when its Spawn did not reach GameObject's. Objects
@@ -296,14 +300,14 @@ private:
     Qel::Vector2 MarkerPoint(const Qel::Vector2& target, const Qel::Vector2& direction) const;
 
     // The lists first: objects leave them while the collections are emptied.
-    Qel::DefaultCollection<GameObject> m_enemies;
-    Qel::DefaultCollection<GameObject> m_friends;
-    Qel::DefaultCollection<GameObject> m_houses;
+    Qel::DefaultCollection<Creature> m_enemies;
+    Qel::DefaultCollection<Creature> m_friends;
+    Qel::DefaultCollection<FriendsHouse> m_houses;
     Qel::DefaultCollection<Blocker> m_blockers;
     Qel::DefaultCollection<GameObject> m_genericCreatures;
     Qel::DefaultCollection<RoamAttractor> m_roamAttractors;
     Qel::DefaultCollection<GameObject> m_swarms;
-    Qel::DefaultCollection<GameObject> m_tailAttackTargets;
+    Qel::DefaultCollection<TailAttackedObject> m_tailAttackTargets;
     Qel::DefaultCollection<GameObject> m_swimmers;
     GameObjectCollection m_objects{this};
     GameObjectCollection m_inactiveObjects;

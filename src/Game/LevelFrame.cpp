@@ -14,11 +14,11 @@
 #include "src/Common/TileGrid.h"
 #include "src/Common/TileRenderer.h"
 #include "src/Game/Avatar.h"
-#include "src/Game/CreatureHooks.h"
-#include "src/Game/FriendsHouseHooks.h"
+#include "src/Game/Creature.h"
+#include "src/Game/Objects/FriendsHouse.h"
 #include "src/Game/GameScreenHooks.h"
 #include "src/Game/GameServices.h"
-#include "src/Game/ProgressChainElementHooks.h"
+#include "src/Game/ProgressChainElement.h"
 #include "src/Game/TileCollision.h"
 
 #include "QelEngine/Common/BlendMode.h"
@@ -236,7 +236,7 @@ void Level::UpdateHudMarkers(float dt)
         screen->HideArrow();
 
     // Completed elements are passed, several in one frame when they are.
-    while (auto* element = dynamic_cast<ProgressChainElementHooks*>(m_currentProgressElement)) {
+    while (auto* element = dynamic_cast<ProgressChainElement*>(m_currentProgressElement)) {
         if (!element->IsCompleted())
             break;
         const int order = element->GetOrder();
@@ -248,7 +248,7 @@ void Level::UpdateHudMarkers(float dt)
         m_currentProgressElement = FindProgressElement(order + 1);
     }
 
-    auto* element = dynamic_cast<ProgressChainElementHooks*>(m_currentProgressElement);
+    auto* element = dynamic_cast<ProgressChainElement*>(m_currentProgressElement);
     bool iconShown = false;
     if (element) {
         if (m_currentProgressElement == m_goalTarget && m_arrowShown) {
@@ -272,7 +272,7 @@ void Level::UpdateHudMarkers(float dt)
 
     // The icons of the friends' house the player heads for flash: the friends it waits for while
     // its door is closed, the house once it is open.
-    const auto* house = dynamic_cast<FriendsHouseHooks*>(m_currentProgressElement);
+    const auto* house = dynamic_cast<FriendsHouse*>(m_currentProgressElement);
     if (m_finished || !house) {
         m_friendsIconTimer = 0.0f;
         m_houseIconTimer = 0.0f;
@@ -282,7 +282,7 @@ void Level::UpdateHudMarkers(float dt)
         if (m_friendsIconTimer > g_vars.FriendsIconsFlashPeriod) {
             m_friendsIconTimer = 0.0f;
             for (uint32_t i = 0; i < m_objects.GetCount(); ++i)
-                if (auto* creature = dynamic_cast<CreatureHooks*>(m_objects.Get(i)))
+                if (auto* creature = dynamic_cast<Creature*>(m_objects.Get(i)))
                     creature->FlashFriend();
         }
     } else {
@@ -303,16 +303,14 @@ void Level::UpdateLineOfSight()
     if (!m_avatar)
         return;
     const Vector2 avatar = m_avatar->GetPosition();
-    auto serve = [&](Qel::DefaultCollection<GameObject>& list, int32_t& index) {
+    auto serve = [&](Qel::DefaultCollection<Creature>& list, int32_t& index) {
         if (list.IsEmpty())
             return;
         if (index < 0 || uint32_t(index) >= list.GetCount())
             index = 0;
-        GameObject* creature = list.Get(uint32_t(index));
-        if (auto* hooks = dynamic_cast<CreatureHooks*>(creature)) {
-            const Vector2 from = creature->GetPosition();
-            hooks->SetSummonable(!MovementBlockedByGrid(from.x, from.y, avatar.x, avatar.y, *this));
-        }
+        Creature* creature = list.Get(uint32_t(index));
+        const Vector2 from = creature->GetPosition();
+        creature->SetSummonable(!MovementBlockedByGrid(from.x, from.y, avatar.x, avatar.y, *this));
         ++index;
     };
     serve(m_enemies, m_enemyIndex);

@@ -6,7 +6,7 @@
 #include "src/Common/GameUtils.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Blocker.h"
-#include "src/Game/FriendsHouseHooks.h"
+#include "src/Game/Objects/FriendsHouse.h"
 #include "src/Game/Level.h"
 
 #include "QelEngine/Common/Graphic.h"
@@ -510,8 +510,8 @@ bool ResolveCircleCollision(GameObject* mover, float oldX, float oldY, Vector2& 
             contacts.Add(n, nullptr);
 
     for (const auto& entry : level.GetHouses()) {
-        auto* house = dynamic_cast<FriendsHouseHooks*>(entry.item);
-        if (!house || house->IsFilled())
+        FriendsHouse* house = entry.item;
+        if (house->IsFilled())
             continue;
         const Vector2 center = entry.item->GetPosition() - kHouseCenterOffset;
         const float reach = radius + kHouseRadius;
@@ -745,8 +745,7 @@ void DrawCollisionDebug(const Qel::IntAabb2& cells, const Level& level)
         }
     }
     for (const auto& entry : level.GetHouses()) {
-        const auto* house = dynamic_cast<const FriendsHouseHooks*>(entry.item);
-        if (house && house->IsDoorClosed())
+        if (entry.item->IsDoorClosed())
             DrawDebugCircle(entry.item->GetPosition() - kHouseCenterOffset, kHouseRadius, kHouseColour);
     }
 }

@@ -35,10 +35,8 @@
 // `vars` before Start), and the seed 1 on random stream 0 and on the C library's rand. Everything
 // is put back when it goes.
 //
-// The small test objects play the classes the level serves that the game does not have yet
-// (creatures, friends' houses, progress-chain elements) through the level's stand-in interfaces
-// for them (CreatureHooks, FriendsHouseHooks, ProgressChainElementHooks); each can write what it
-// is told into a journal. A test object goes when its real class comes.
+// The small test objects are the game's creature, progress-chain element and friends' house
+// cut down to what a test sets by hand; each can write what it is told into a journal.
 
 #include "src/Common/TileTestSupport.h"
 #include "Support/RecordingServices.h"
@@ -48,12 +46,12 @@
 #include "src/Common/LevelFileWriter.h"
 #include "src/Common/GameVariables.h"
 #include "src/Game/Avatar.h"
-#include "src/Game/CreatureHooks.h"
-#include "src/Game/FriendsHouseHooks.h"
+#include "src/Game/Creature.h"
+#include "src/Game/Objects/FriendsHouse.h"
 #include "src/Game/GameObject.h"
 #include "src/Game/GameScreenHooks.h"
 #include "src/Game/Level.h"
-#include "src/Game/ProgressChainElementHooks.h"
+#include "src/Game/ProgressChainElement.h"
 #include "src/Game/SerializableClass.h"
 #include "src/Game/StateReader.h"
 #include "src/Game/StateWriter.h"
@@ -119,6 +117,7 @@ public:
     }
     void HideArrow() override { Record("HideArrow"); }
     void HideTargetIcons() override { Record("HideTargetIcons"); }
+
     void SignalHouseIcon() override { Record("SignalHouseIcon"); }
     void AddScore(int points) override { Record(Qel::Sprintf("AddScore %d", points)); }
     bool ShowChooseHelperDialog() override
@@ -159,16 +158,13 @@ protected:
     }
 };
 
-// Plays a creature: an enemy or a friend (the level's lists by its flag), with the level's
-// line-of-sight verdict and its flash count. Its checkpoint keeps the flag.
-class TestCreature : public SerializableClass<TestCreature, GameObject>, public CreatureHooks, public JournalObject {
+// A creature that only writes down what it is told: an enemy or a friend by its flag, in the
+// level's lists from the start, without behaviour of its own.
+class TestCreature : public SerializableClass<TestCreature, Creature>, public JournalObject {
 public:
     static constexpr std::string_view ClassName = "GameTest::TestCreature";
 
     bool isFriend = false;
-    bool summonable = true;
-    int summonableUpdates = 0;
-    int flashes = 0;
 
     void SaveFields(StateWriter& writer) { writer.WriteBool(isFriend); }
     void LoadFields(StateReader& reader) { reader.ReadBool(isFriend); }
@@ -176,6 +172,7 @@ public:
     void QueueRender(RenderQueue&, LightQueue&, const Qel::Aabb2&) override { Note(*this, "QueueRender"); }
     void AddedToLevel(Level* level) override
     {
+        SetFriend(isFriend);
         GameObject::AddedToLevel(level);
         (isFriend ? level->GetFriends() : level->GetEnemies()).Add(this);
     }
@@ -185,33 +182,20 @@ public:
         GameObject::RemovedFromLevel(level);
     }
     void ForgetObject(GameObject* object) override { Note(*this, "Forget " + object->GetName() + " by"); }
-    void SetSummonable(bool value) override
-    {
-        summonable = value;
-        ++summonableUpdates;
-    }
-    void FlashFriend() override { ++flashes; }
 };
 
-// Plays an element of the progress chain (an exit): Order and a completed flag.
-class TestProgressElement : public SerializableClass<TestProgressElement, GameObject>,
-                            public ProgressChainElementHooks,
+// An element of the progress chain (an exit) that is completed when a test says so, and keeps
+// the icons the level shows for it.
+class TestProgressElement : public SerializableClass<TestProgressElement, ProgressChainElement>,
                             public JournalObject {
 public:
     static constexpr std::string_view ClassName = "GameTest::TestProgressElement";
-    static void Register()
-    {
-        Qel::AddProperty<TestProgressElement, int>("Order", &TestProgressElement::GetOrder, &TestProgressElement::SetOrder);
-    }
 
-    int order = 0;
     bool completed = false;
     std::vector<std::string> icons;
 
-    void SetOrder(int value) { order = value; }
     void SaveFields(StateWriter& writer) { writer.WriteBool(completed); }
     void LoadFields(StateReader& reader) { reader.ReadBool(completed); }
-    int GetOrder() const override { return order; }
     bool IsCompleted() const override { return completed; }
     void ShowHudIcon(float x, float y, float alpha) override
     {
@@ -219,32 +203,19 @@ public:
     }
 };
 
-// Plays a friends' house: a progress element on the level's house list, with a door.
-class TestHouse : public SerializableClass<TestHouse, TestProgressElement>, public FriendsHouseHooks {
+// A friends' house whose door and collision state a test sets by hand: it does not update.
+class TestHouse : public SerializableClass<TestHouse, FriendsHouse> {
 public:
     static constexpr std::string_view ClassName = "GameTest::TestHouse";
 
-    bool filled = false;
-    bool solid = false;
-    bool doorClosed = true;
-    float closedTimer = 0.0f;
+    bool& filled = m_filled;
+    bool& solid = m_solid;
+    bool& doorClosed = m_doorClosed;
+    float& closedTimer = m_closedTimer;
 
-    void SaveFields(StateWriter& writer) { writer.WriteBool(doorClosed); }
-    void LoadFields(StateReader& reader) { reader.ReadBool(doorClosed); }
-    void AddedToLevel(Level* level) override
-    {
-        GameObject::AddedToLevel(level);
-        level->GetHouses().Add(this);
-    }
-    void RemovedFromLevel(Level* level) override
-    {
-        level->GetHouses().Remove(this);
-        GameObject::RemovedFromLevel(level);
-    }
-    bool IsFilled() const override { return filled; }
-    bool IsSolid() const override { return solid; }
-    bool IsDoorClosed() const override { return doorClosed; }
-    void SetClosedTimer(float seconds) override { closedTimer = seconds; }
+    void SaveFields(StateWriter&) {}
+    void LoadFields(StateReader&) {}
+    void Update(float) override {}
 };
 
 QEL_REGISTER_CLASS(TestCreature);

@@ -20,6 +20,8 @@
 #include "QelEngine/Common/Image.h"
 #include "QelEngine/Common/Text.h"
 #include "QelEngine/Common/Localization.h"
+#include "QelEngine/Common/ParticleEmitter.h"
+#include "QelEngine/Common/Scene.h"
 #include "QelEngine/Common/PackedBundle.h"
 #include "QelEngine/Common/Utils.h"
 #include "QelEngine/PyraSources/Common/Font.h"
@@ -111,6 +113,8 @@ const NamedScene TheGamesScenes[] = {
     {"Data/effects.scene", "Bullet", {"Hit"}},
     {"Data/characters.scene", "Avatar", {"Idle", "Rush", "BoostStart", "BoostFailed", "Hurt", "Dead"}},
     {"Data/characters.scene", "Sled", {"Slow", "Fast"}},
+    {"Data/characters.scene", "Trail", {}},
+    {"Data/characters.scene", "DeadParticles", {}},
     {"Data/characters.scene", "AvatarGlow", {}},
     {"Data/characters.scene", "Friend", {"Idle", "Attached", "BecomeFriend"}},
     {"Data/items.scene", "Coin", {"Stand", "Jump", "Take"}},
@@ -143,6 +147,7 @@ const NamedScene TheGamesScenes[] = {
     {"Shell/GameScreen.scene", "CoinFlyEffects", {}},
     {"Shell/GameScreen.scene", "Coin", {"Go", "Die"}},
     {"Shell/GameScreen.scene", "SplinePoint1", {}},
+    {"Shell/GameScreen.scene", "SplinePoint2", {}},
     {"Shell/GameScreen.scene", "Combo", {"Start"}},
     {"Shell/GameScreen.scene", "SuperCombo", {"Start"}},
     {"Shell/GameScreen.scene", "MegaCombo", {"Start"}},
@@ -217,6 +222,76 @@ TEST(DemoDataTest, HoldsTheScenesAndMarkersTheGameFindsByName)
         ASSERT_NE(scene, nullptr) << wanted.file << ": " << wanted.name;
         for (const char* marker : wanted.markers)
             EXPECT_NE(scene->GetMarkers().Find(marker), nullptr) << wanted.file << ": " << wanted.name << " " << marker;
+    }
+}
+
+// The nodes the game casts to a class after finding them: a plain graphic where the game wants a
+// text or an emitter is a stop (required nodes) or a feature that silently never shows (the trail).
+TEST(DemoDataTest, NodesTheGameCastsAreOfTheirClasses)
+{
+    using IsA = bool (*)(const Qel::Actor*);
+    struct TypedNode {
+        const char* file;
+        const char* parent; // looked up first, the node below it
+        const char* name;
+        IsA isA;
+    };
+    const auto graphic = [](const Qel::Actor* a) { return Qel::DynamicCast<Qel::Graphic>(a) != nullptr; };
+    const auto text = [](const Qel::Actor* a) { return Qel::DynamicCast<Qel::Text>(a) != nullptr; };
+    const auto scene = [](const Qel::Actor* a) { return Qel::DynamicCast<Qel::Scene>(a) != nullptr; };
+    const auto emitter = [](const Qel::Actor* a) { return Qel::DynamicCast<Qel::ParticleEmitter>(a) != nullptr; };
+    const TypedNode nodes[] = {
+        {"Data/characters.scene", "Avatar", "Trail", emitter},
+        {"Data/characters.scene", "Avatar", "DeadParticles", emitter},
+        {"Data/characters.scene", "Avatar", "Sled", graphic},
+        {"Shell/GameScreen.scene", "GameScreen", "Screen", graphic},
+        {"Shell/GameScreen.scene", "GameScreen", "LevelName", text},
+        {"Shell/GameScreen.scene", "Coins", "Text", text},
+        {"Shell/GameScreen.scene", "Scores", "Text", text},
+        {"Shell/GameScreen.scene", "GameScreen", "Arrow", graphic},
+        {"Shell/GameScreen.scene", "GameScreen", "HouseIcon", graphic},
+        {"Shell/GameScreen.scene", "HouseIcon", "FriendsToOpenCounter", graphic},
+        {"Shell/GameScreen.scene", "FriendsToOpenCounter", "Label", text},
+        {"Shell/GameScreen.scene", "GameScreen", "ExitIcon", graphic},
+        {"Shell/GameScreen.scene", "Goal", "Type", graphic},
+        {"Shell/GameScreen.scene", "Goal", "Text", text},
+        {"Shell/GameScreen.scene", "SecretArea", "Score", text},
+        {"Shell/GameScreen.scene", "GameScreen", "SpeedBursting", scene},
+        {"Shell/GameScreen.scene", "GameScreen", "OrbitMode", scene},
+        {"Shell/GameScreen.scene", "GameScreen", "iPadMapButton", scene},
+        {"Shell/GameScreen.scene", "CoinFlyEffects", "Coin", scene},
+        {"Shell/GameScreen.scene", "Coin", "SplinePoint1", graphic},
+        {"Shell/GameScreen.scene", "Coin", "SplinePoint2", graphic},
+    };
+    const DemoData data;
+    std::map<std::string, std::unique_ptr<Qel::Actor>> files;
+    for (const TypedNode& node : nodes) {
+        std::unique_ptr<Qel::Actor>& file = files[node.file];
+        if (!file)
+            file.reset(Qel::LoadActor(data.Path(node.file)));
+        ASSERT_NE(file, nullptr) << node.file;
+        const Qel::Actor* parent = file->GetName() == node.parent ? file.get() : file->FindChild(node.parent, true);
+        ASSERT_NE(parent, nullptr) << node.file << ": " << node.parent;
+        const Qel::Actor* found = parent->FindChild(node.name, true);
+        ASSERT_NE(found, nullptr) << node.file << ": " << node.parent << "/" << node.name;
+        EXPECT_TRUE(node.isA(found)) << node.file << ": " << node.parent << "/" << node.name << " is a "
+                                     << found->GetClassInfo()->GetName();
+    }
+}
+
+// A node's own animators follow its parent's timeline, not its own: a node that plays markers and
+// carries the animation itself would never move when they play (and follows whatever its parent
+// plays instead). Its markers animate its children.
+TEST(DemoDataTest, NodesWithMarkersAnimateTheirChildren)
+{
+    const DemoData data;
+    for (const std::string& file : data.Files({".scene", ".skin"})) {
+        const std::unique_ptr<Qel::Actor> scene(Qel::LoadActor(data.Path(file)));
+        ASSERT_NE(scene, nullptr) << file;
+        ForEachActor(*scene, [&](Qel::Actor& actor) {
+            if (actor.GetMarkers().GetCount() > 0)
+                EXPECT_EQ(actor.GetAnimators().GetCount(), 0u) << file << ": " << actor.GetName();
+        });
     }
 }
 

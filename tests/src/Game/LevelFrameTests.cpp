@@ -7,6 +7,7 @@
 #include "src/Common/Layer.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Common/TileGrid.h"
+#include "src/Game/Objects/Stem.h"
 
 #include "QelEngine/Common/Scene.h"
 
@@ -290,20 +291,23 @@ TEST(LevelProgressTest, AHousesIconsFlashWhileItIsTheNextElement)
     test.FileObject("GameTest::TestHouse", ElementFields("house", {14, 10}, 1));
     Level& level = test.Start();
     auto* house = dynamic_cast<TestHouse*>(level.FindObject("house"));
-    auto* stray = test.Add<TestCreature>({12, 12}, "stray");
+    // A friend far off screen shows its distance glow, which plays "FriendFlash" (frame 20).
+    auto* stray = test.Add<Stem>({40, 10}, "stray");
+    auto flashed = [&] { return stray->GetDistanceGlow() && stray->GetDistanceGlow()->GetFrame() >= 20; };
 
     // Door closed: the friends the house waits for flash every period (1 s here).
     test.Run(99);
-    EXPECT_EQ(stray->flashes, 0);
+    EXPECT_FALSE(flashed());
     test.Run(2);
-    EXPECT_EQ(stray->flashes, 1);
+    EXPECT_TRUE(flashed());
     EXPECT_TRUE(test.screen.Calls("SignalHouseIcon").empty());
+    stray->GetDistanceGlow()->PlayMarker("Friend");
 
     // Door open: the house icon signals every half second instead.
     house->doorClosed = false;
     test.Run(60);
     EXPECT_EQ(test.screen.Calls("SignalHouseIcon").size(), 1u);
-    EXPECT_EQ(stray->flashes, 1);
+    EXPECT_FALSE(flashed());
 
     // A finished level flashes nothing.
     level.Complete();
@@ -325,25 +329,28 @@ TEST(LevelSightTest, OneEnemyAndOneFriendASeeWhetherTheWayToTheAvatarIsFree)
     lost->SetPosition({9.5f, 2.5f});
     level.AddObject(lost);
 
+    // Each creature starts with the verdict it should not get, so a change shows it was served.
+    behind->SetSummonable(true);
+    near->SetSummonable(false);
+    lost->SetSummonable(true);
     test.Frame();
-    EXPECT_FALSE(behind->summonable);
-    EXPECT_EQ(near->summonableUpdates, 0);
-    EXPECT_FALSE(lost->summonable);
+    EXPECT_FALSE(behind->IsSummonable());
+    EXPECT_FALSE(near->IsSummonable()) << "not served yet";
+    EXPECT_FALSE(lost->IsSummonable());
+    lost->SetSummonable(true);
     test.Frame();
-    EXPECT_TRUE(near->summonable);
-    EXPECT_EQ(behind->summonableUpdates, 1);
-    EXPECT_EQ(lost->summonableUpdates, 2);
+    EXPECT_TRUE(near->IsSummonable());
+    EXPECT_FALSE(lost->IsSummonable());
+    behind->SetSummonable(true);
     test.Frame();
-    EXPECT_EQ(behind->summonableUpdates, 2) << "the round wraps";
+    EXPECT_FALSE(behind->IsSummonable()) << "the round wraps";
 
     // Without enemies the friends are still served.
     behind->Remove();
     near->Remove();
-    test.Run(3);
-    EXPECT_EQ(lost->summonableUpdates, 6);
     lost->SetPosition({4.5f, 2.5f});
     test.Frame();
-    EXPECT_TRUE(lost->summonable);
+    EXPECT_TRUE(lost->IsSummonable());
 }
 
 TEST(LevelVisitTest, TheCellsAroundTheAvatarAreVisitedFromTheStart)

@@ -4,6 +4,7 @@
 
 #include "Support/TestLevel.h"
 
+#include "src/Common/LightQueue.h"
 #include "src/Common/OcclusionCircle.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +93,91 @@ TEST_F(LevelLightDeviceTest, AnIgnoredLayerCastsNoShadow)
     EXPECT_TRUE(Near(At(frame, 16, 16), kWhite, 40));
     EXPECT_TRUE(Near(At(frame, 11, 16), kWhite, 40));
     EXPECT_TRUE(Near(At(frame, 4, 4), kBlack));
+}
+
+// The whole level on the device, lit by its light queue only: a white rock of 6 x 6 units at
+// (1, 1) in the main layer, the camera on (5, 5) as above. The lighting pass starts from black
+// each frame, so the rock shows only where a light falls, whatever the light target held before.
+class LevelLightingDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test.services.windowSize = {32, 32};
+        const Qel::Testing::Bytes white = GameTest::Png(4, 4, std::vector<uint32_t>(16, kWhite));
+        TestLevel::WriteFile("Data/Light/Rock.png", std::string(white.begin(), white.end()));
+        // The effect "DefaultLight" of the libraries: two units across at scale 1.
+        TestLevel::WriteFile("Data/Light.png", std::string(white.begin(), white.end()));
+        test.layers[0].graphics = {"\t\t\t\t\"Qel::Image\" {\n\t\t\t\t\tPosition [ 256.00000 256.00000 ]\n"
+                                   "\t\t\t\t\tSize [ 6.00000 6.00000 ]\n\t\t\t\t\tTexturePath \"/Data/Light/Rock.png\"\n\t\t\t\t}\n"};
+        // Inside the camera's follow circle.
+        test.PlaceAvatar({6.5f, 6.5f});
+        test.Start();
+        test.level->SetCameraCenter({5, 5});
+    }
+
+    // One frame of the level with the given lights (world positions, scale 1, white) in place of
+    // the ones its objects queued; or with those, the avatar's among them.
+    const std::vector<uint32_t>& DrawFrame(const std::vector<Qel::Vector2>& lights, bool keepQueued = false)
+    {
+        test.Frame();
+        LightQueue& queue = *test.level->GetLightQueue();
+        if (!keepQueued)
+            queue.Clear();
+        for (const Qel::Vector2& light : lights)
+            queue.Add(light.x, light.y, Qel::Color(kWhite), 1.0f);
+        Qel::DX8Renderer& renderer = test.Device().renderer;
+        test.level->AcquireResources();
+        renderer.BeginRenderFrame();
+        renderer.ClearScreen(Qel::Color(kBlack));
+        renderer.SetProjection2d(Qel::Vector2(0, 0), Qel::Vector2(32, 32));
+        test.level->RenderStandalone();
+        renderer.EndRenderFrame();
+        test.level->ReleaseResources();
+        return test.Device().host.frames.back();
+    }
+
+    // Fills the light target as another pass of the frame may have left it.
+    void SoilLightTarget(uint32_t colour)
+    {
+        Qel::ManagedTexture* target = Qel::TextureManager::Instance().GetTexture("#a");
+        Qel::DX8Renderer& renderer = test.Device().renderer;
+        renderer.BeginRenderFrame();
+        renderer.PushRenderTarget(target);
+        renderer.ClearScreen(Qel::Color(colour));
+        renderer.PopRenderTarget();
+        renderer.EndRenderFrame();
+        Qel::ReleaseTexture(target);
+    }
+
+    static uint32_t At(const std::vector<uint32_t>& frame, int x, int y) { return frame[size_t(y * 32 + x)] | kBlack; }
+
+    TestLevel test{TestLevel::WithDevice};
+};
+
+TEST_F(LevelLightingDeviceTest, AnUnlitLevelIsBlackAndALightShowsTheRockUnderIt)
+{
+    // The rock covers pixels 3.2 .. 22.4; a light at (2.5, 2.5) covers 4.8 .. 11.2.
+    for (uint32_t soil : {0x00000000u, kWhite}) {
+        SCOPED_TRACE(Qel::Sprintf("light target held %08X", soil));
+        SoilLightTarget(soil);
+        const std::vector<uint32_t>& unlit = DrawFrame({});
+        for (const auto& [x, y] : {std::pair{8, 8}, {16, 6}, {6, 16}, {27, 27}})
+            EXPECT_TRUE(Near(At(unlit, x, y), kBlack, 8)) << x << ", " << y << ": " << std::hex << At(unlit, x, y);
+
+        SoilLightTarget(soil);
+        const std::vector<uint32_t>& lit = DrawFrame({{2.5f, 2.5f}});
+        EXPECT_TRUE(Near(At(lit, 8, 8), kWhite, 40)) << std::hex << At(lit, 8, 8);
+        EXPECT_TRUE(Near(At(lit, 6, 10), kWhite, 40)) << std::hex << At(lit, 6, 10);
+        // The rock outside the light, and the light outside the rock.
+        for (const auto& [x, y] : {std::pair{16, 6}, {6, 16}, {27, 27}})
+            EXPECT_TRUE(Near(At(lit, x, y), kBlack, 8)) << x << ", " << y << ": " << std::hex << At(lit, x, y);
+
+        // The avatar's own light (0xC0C0C0, 4 units round it) shows the rock round the avatar.
+        SoilLightTarget(soil);
+        const std::vector<uint32_t>& own = DrawFrame({}, true);
+        EXPECT_TRUE(Near(At(own, 16, 14), 0xFFC0C0C0u, 40)) << std::hex << At(own, 16, 14);
+        EXPECT_TRUE(Near(At(own, 4, 4), kBlack, 8)) << std::hex << At(own, 4, 4);
+    }
 }
 
 } // namespace LevelLightTests

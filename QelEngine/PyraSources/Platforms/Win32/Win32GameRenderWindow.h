@@ -42,7 +42,6 @@ public:
     // Outer rectangle, frame included, in desktop coordinates.
     Host::Os::Rect GetWindowRect() const { return m_windowRect; }
     int GetMonitorWidth() const { return m_monitorWidth; }
-    int GetMonitorHeight() const { return m_monitorHeight; }
 
 protected:
     void Create() override;

@@ -28,7 +28,6 @@ public:
     void RestoreDesktopMode() override;
 
     const std::string& GetName() const { return m_name; }
-    int GetDisplay() const { return m_display; }
 
 private:
     std::string m_name;

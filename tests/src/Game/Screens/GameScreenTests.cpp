@@ -654,7 +654,7 @@ TEST_F(GameScreenTest, TheHudFollowsTheAvatarFromCoinsToHouseToExit)
 
     // Delivered: points for the friends, and the exit is next.
     running->AddScore(300);
-    house->completed = true;
+    house->filled = true;
     Frame();
     EXPECT_FALSE(houseIcon.GetVisible());
     EXPECT_TRUE(exitIcon.GetVisible());

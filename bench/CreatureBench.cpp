@@ -1,0 +1,309 @@
+// The creatures at work: a generated cave level of 128 x 128 cells with 500 creatures, all
+// active (250 stems wandering as lost friends, 250 enemies wandering and, near the avatar, being
+// circled by its train), the avatar with a train of 20 friends led round the level, run headless
+// with fixed 10 ms frames. Measured on this thread's processor time: the level's frame (every
+// object's update, the lists kept, the camera, what each object queues for drawing), against
+// the same level holding only the avatar and its train, in the same run. Also counted: the
+// objects each frame updates and the scenes it queues.
+
+#include "src/Common/CommonClasses.h"
+#include "src/Common/EngineClasses.h"
+#include "src/Common/GameVariables.h"
+#include "src/Common/Layer.h"
+#include "src/Common/RenderQueue.h"
+#include "src/Common/TileGrid.h"
+#include "src/Common/Tileset.h"
+#include "src/Game/Avatar.h"
+#include "src/Game/GameClasses.h"
+#include "src/Game/Level.h"
+#include "src/Game/Objects/ObjectClasses.h"
+#include "src/Game/Objects/Stem.h"
+
+#include "QelEngine/Common/BundleSystem.h"
+#include "QelEngine/Common/MemoryHeap.h"
+#include "QelEngine/Common/MemoryManager.h"
+#include "QelEngine/Common/Random.h"
+#include "QelEngine/Common/StringUtils.h"
+#include "QelEngine/PyraSources/Common/GameRenderWindow.h"
+#include "QelEngine/PyraSources/Common/TextureManager.h"
+#include "QelEngine/PyraSources/Platforms/Win32/Win32DX8Renderer.h"
+
+#include "Host/Gpu/Device.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace Qel;
+
+namespace {
+
+constexpr int GridSide = 128;
+constexpr int StemCount = 250;
+constexpr int EnemyCount = 250;
+constexpr int TrainLength = 20;
+constexpr int Frames = 600;
+constexpr int Warmup = 50;
+
+double ThreadMilliseconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+class BenchWindow final : public GameRenderWindow {
+public:
+    int GetWidth() const override { return 1024; }
+    int GetHeight() const override { return 768; }
+    float GetPixelAspect() const override { return 1.0f; }
+    bool IsFullscreen() const override { return false; }
+    void ScreenToWindow(int x, int y, int* ox, int* oy) const override { *ox = x, *oy = y; }
+    void WindowToScreen(int x, int y, int* ox, int* oy) const override { *ox = x, *oy = y; }
+    void SetPosition(int, int) override {}
+    void Activate() override {}
+    Host::Os::Window* GetHandle() const override { return nullptr; }
+    void SetMode(int, int, bool) override {}
+    std::vector<std::string> GetResolutionNames() const override { return {}; }
+
+protected:
+    void Create() override {}
+    void HideWindow() override {}
+};
+
+class NoHost final : public Host::Gpu::SurfaceHost {
+public:
+    Host::Gpu::Size ClientSize() const override { return {1024, 768}; }
+    bool TakesFrames() const override { return true; }
+    void ShowFrame(const uint32_t*, int, int) override {}
+};
+
+} // namespace
+
+namespace Bench {
+
+// The game's avatar, carried round the middle of the level; its train follows it.
+class LedAvatar : public RTTIClass<LedAvatar, ::Avatar> {
+public:
+    static constexpr std::string_view ClassName = "Bench::LedAvatar";
+    void Update(float dt) override
+    {
+        m_time += dt;
+        SetPosition({64.0f + 30.0f * std::cos(m_time * 0.3f), 64.0f + 20.0f * std::sin(m_time * 0.3f)});
+        ::Avatar::Update(dt);
+    }
+
+private:
+    float m_time = 0.0f;
+};
+
+// An enemy that wanders as creatures do by default and shows a scene.
+class Wanderer : public SerializableClass<Wanderer, Creature> {
+public:
+    static constexpr std::string_view ClassName = "Bench::Wanderer";
+    Wanderer() { SetScene(CreateCharacter("Stem")); }
+    void SaveFields(StateWriter&) {}
+    void LoadFields(StateReader&) {}
+};
+
+} // namespace Bench
+
+QEL_REGISTER_CLASS(Bench::LedAvatar);
+QEL_REGISTER_CLASS(Bench::Wanderer);
+
+namespace {
+
+std::string MakeData()
+{
+    std::string folder = (std::filesystem::temp_directory_path() / "creaturebench-XXXXXX").string();
+    if (!::mkdtemp(folder.data()))
+        std::abort();
+    std::filesystem::create_directories(folder + "/Data/Tilesets");
+    std::filesystem::create_directories(folder + "/Levels");
+    // A tileset whose picture is missing: its pieces are drawn as nothing.
+    std::ofstream(folder + "/Data/Tilesets/Tilesets.txt") << "1 Rock 32 4 \"Rock\"\n";
+    std::string scene = "\"Qel::Scene\" {\n Actors [\n";
+    for (int shape = 1; shape < 16; ++shape)
+        scene += Sprintf("  \"Qel::Image\" { Name \"%s\" Size [ 32 32 ] TexturePath \"Rock.png\" }\n",
+                         GetTilePieceName(shape));
+    scene += " ]\n}\n";
+    std::ofstream(folder + "/Data/Tilesets/Rock.scene") << scene;
+    std::string effects = "\"Qel::Scene\" {\n Actors [\n"
+                          "  \"Qel::Scene\" { Name \"Cursor\" Markers [ \"Qel::Marker\" { Name \"Min\" } "
+                          "\"Qel::Marker\" { Name \"Max\" Frame 10 } ] }\n"
+                          "  \"Qel::Graphic\" { Name \"DefaultLight\" Size [ 64 64 ] }\n";
+    for (const char* name : {"SuperGlow", "Invincibility", "Ink", "Whirl", "Outline", "RingWeak", "RingStrong",
+                             "RingDefender", "DistanceGlow", "Bullet", "Spawn", "WallHurt"})
+        effects += Sprintf("  \"Qel::Scene\" { Name \"%s\" }\n", name);
+    std::ofstream(folder + "/Data/effects.scene") << effects << " ]\n}\n";
+    std::ofstream(folder + "/Data/characters.scene")
+        << "\"Qel::Scene\" {\n Actors [\n  \"Qel::Scene\" { Name \"Avatar\" }\n"
+           "  \"Qel::Scene\" { Name \"AvatarGlow\" }\n"
+           "  \"Qel::Scene\" { Name \"Stem\" Actors [ \"Qel::Graphic\" { Name \"Body\" Size [ 64 64 ] } ] }\n ]\n}\n";
+    BundleSystem::Instance().MountPlainBundle(folder);
+    return folder;
+}
+
+// Caves round a rim of rock, from a smooth random field; the open points are returned.
+std::string MakeLevel(bool withCreatures)
+{
+    std::mt19937 random(4321);
+    constexpr int Coarse = 9;
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::vector<float> field(Coarse * Coarse);
+    for (float& value : field)
+        value = unit(random);
+    std::vector<uint8_t> corners(size_t(GridSide * GridSide), 0);
+    for (int i = 0; i < GridSide - 1; ++i) {
+        for (int j = 0; j < GridSide - 1; ++j) {
+            const float fx = float(j) / float(GridSide) * float(Coarse - 1);
+            const float fy = float(i) / float(GridSide) * float(Coarse - 1);
+            const int x0 = int(fx), y0 = int(fy);
+            const float tx = fx - float(x0), ty = fy - float(y0);
+            auto at = [&](int x, int y) { return field[size_t(y * Coarse + x)]; };
+            const float value = (at(x0, y0) * (1 - tx) + at(x0 + 1, y0) * tx) * (1 - ty) +
+                                (at(x0, y0 + 1) * (1 - tx) + at(x0 + 1, y0 + 1) * tx) * ty;
+            const bool rim = i == 0 || j == 0 || i == GridSide - 2 || j == GridSide - 2;
+            const bool track = std::abs(std::hypot((float(j) - 63.0f) / 30.0f, (float(i) - 63.0f) / 20.0f) - 1.0f) < 0.15f;
+            if (rim || (value > 0.7f && !track))
+                corners[size_t(i * GridSide + j)] = 1;
+        }
+    }
+    auto solid = [&](int j, int i) {
+        return j >= 0 && i >= 0 && j < GridSide - 1 && i < GridSide - 1 && corners[size_t(i * GridSide + j)] != 0;
+    };
+    std::vector<Vector2> open;
+    std::string text = "\"Qel::Scene\" {\n\tName \"LayerGraphics\"\n\tActors [\n\t\t\"Qel::Scene\" {\n\t\t}\n\t]\n}\n[\n";
+    text += "\"Layer\" {\n\tName \"Main\"\n\tMain true\n\tHasTileLayer true\n}\n";
+    text += Sprintf("%d x %d x 1.000000 (ofs 0 x 0)\n", GridSide, GridSide);
+    for (int y = 0; y < GridSide; ++y) {
+        for (int x = 0; x < GridSide; ++x) {
+            const int shape = (solid(x - 1, y - 1) ? 1 : 0) | (solid(x, y - 1) ? 2 : 0) | (solid(x - 1, y) ? 4 : 0) |
+                              (solid(x, y) ? 8 : 0);
+            text += shape ? Sprintf("%X\n", 0x100 | shape) : std::string("\n");
+            if (shape == 0)
+                open.push_back({float(x) + 0.5f, float(y) + 0.5f});
+        }
+    }
+    for (int i = 0; i < GridSide * GridSide; ++i)
+        text += corners[size_t(i)] ? "1\n" : "0\n";
+    text += "][\n\t\"Bench::LedAvatar\" {\n\t\tPosition [ 94.00000 64.00000 ]\n\t}\n";
+    if (withCreatures) {
+        for (int i = 0; i < StemCount + EnemyCount; ++i) {
+            const Vector2 p = open[random() % open.size()];
+            text += Sprintf("\t\"%s\" {\n\t\tPosition [ %.5f %.5f ]\n\t}\n", i < StemCount ? "Stem" : "Bench::Wanderer",
+                            double(p.x), double(p.y));
+        }
+    }
+    text += "]";
+    return text;
+}
+
+struct Run {
+    double medianMs = 0.0;
+    double worstMs = 0.0;
+    size_t objects = 0;
+    size_t queued = 0;
+    uint32_t enemies = 0;
+    uint32_t friends = 0;
+};
+
+Run Measure(const std::string& path)
+{
+    SetRandomSeed(1, 0);
+    auto level = std::make_unique<::Level>();
+    level->Start(path, ::Level::HelperState{});
+    auto* avatar = level->GetAvatar();
+    for (int i = 0; i < TrainLength; ++i) {
+        auto* stem = new Stem;
+        stem->SetPosition(avatar->GetPosition());
+        level->AddObject(stem);
+        avatar->AttachFriend(stem);
+    }
+    std::vector<double> frameMs;
+    Run run;
+    for (int frame = -Warmup; frame < Frames; ++frame) {
+        const double start = ThreadMilliseconds();
+        level->Update(10);
+        const double end = ThreadMilliseconds();
+        if (frame >= 0)
+            frameMs.push_back(end - start);
+        run.objects = std::max<size_t>(run.objects, level->GetObjects().GetCount());
+        run.queued = std::max(run.queued, level->GetMainLayer()->GetGameObjects()->GetEntries().size());
+    }
+    run.medianMs = Median(frameMs);
+    run.worstMs = *std::max_element(frameMs.begin(), frameMs.end());
+    run.enemies = level->GetEnemies().GetCount();
+    run.friends = level->GetFriends().GetCount();
+    return run;
+}
+
+} // namespace
+
+int main()
+{
+    MemoryManager::CreateHeap(3, 0x12C00000, "Common", 4, HeapFlagMayReduce | HeapFlagBestFit | HeapFlagQuiet, 20);
+    if (EngineClasses().empty() || CommonClasses().empty() || GameClasses().empty() || ObjectClasses().empty())
+        return 1;
+    BenchWindow window;
+    GameRenderWindowSubsystem::Set(&window);
+    NoHost host;
+    DX8Renderer renderer;
+    renderer.Initialize();
+    renderer.SetRenderContext(renderer.CreateRenderContext(&host, false));
+    RendererSubsystem::Set(&renderer);
+    const std::string folder = MakeData();
+    LoadTilesets(false);
+    g_vars.DefaultCameraRadius = 6.0f;
+    g_vars.CameraFollowRadius = 1.5f;
+    g_vars.DebrisWindowWidth = 40.0f;
+    g_vars.DebrisWindowHeight = 30.0f;
+    g_vars.FriendsIconsFlashPeriod = 1.0f;
+    g_vars.HouseIconFlashPeriod = 1.0f;
+    // Every creature is active from the first frame.
+    g_vars.CreatureActivateDistance = 1000.0f;
+    g_vars.FriendRoamSpeed = 0.5f;
+    g_vars.MaxChainAttackDist = 3.0f;
+    g_vars.PelamiraSpeed = 2.0f;
+    g_vars.Inertia = 10.0f;
+    g_vars.PelamiraRushSpeedThreshold = 100.0f;
+    g_vars.LosingFriendsSpeed = 100.0f;
+
+    std::ofstream(folder + "/Levels/Creatures.vql", std::ios::binary) << MakeLevel(true);
+    std::ofstream(folder + "/Levels/Empty.vql", std::ios::binary) << MakeLevel(false);
+    const Run empty = Measure("Levels/Empty.vql");
+    const Run full = Measure("Levels/Creatures.vql");
+
+    std::printf("level of %d x %d cells, fixed 10 ms frames, median of %d frames (processor time of this thread)\n",
+                GridSide, GridSide, Frames);
+    std::printf("  %-44s %8.3f ms (worst %.3f), %zu objects updated, %zu scenes queued\n",
+                "avatar and train of 20 alone", empty.medianMs, empty.worstMs, empty.objects, empty.queued);
+    std::printf("  %-44s %8.3f ms (worst %.3f), %zu objects updated, %zu scenes queued\n",
+                "with 500 active creatures", full.medianMs, full.worstMs, full.objects, full.queued);
+    std::printf("  %-44s %u enemies, %u friends in the lists\n", "", full.enemies, full.friends);
+    std::printf("  %-44s %8.3f ms a frame, %.2f us a creature\n", "the creatures' share", full.medianMs - empty.medianMs,
+                (full.medianMs - empty.medianMs) * 1000.0 / (StemCount + EnemyCount));
+
+    RendererSubsystem::Set(nullptr);
+    UnloadTilesets();
+    while (TextureManager::Instance().UnloadUnreferenced(100)) {
+    }
+    renderer.DestroyAllRenderContexts();
+    std::filesystem::remove_all(folder);
+    return 0;
+}

@@ -1,0 +1,264 @@
+#include "src/Game/Objects/FriendsHouse.h"
+
+#include "src/Common/GameUtils.h"
+#include "src/Common/GameVariables.h"
+#include "src/Common/RenderQueue.h"
+#include "src/Game/Avatar.h"
+#include "src/Game/Creature.h"
+#include "src/Game/Level.h"
+#include "src/Game/StateReader.h"
+#include "src/Game/StateWriter.h"
+#include "src/Game/Screens/GameScreen.h"
+#include "src/Game/TileCollision.h"
+
+#include "QelEngine/Common/Aabb2.h"
+#include "QelEngine/Common/Graphic.h"
+#include "QelEngine/Common/Log.h"
+#include "QelEngine/Common/PropertyInfo.h"
+#include "QelEngine/Common/StringUtils.h"
+#include "QelEngine/Common/Text.h"
+
+#include <algorithm>
+
+using Qel::Vector2;
+
+namespace {
+
+constexpr float kDrawExtent = 1.5f;
+constexpr int kLastSound = 14;
+// Helper-state counter: friends brought into houses; its achievements.
+constexpr int kFriendsBroughtHome = 11;
+constexpr int kMrPopular = 24;
+constexpr int kCrowdControl = 18;
+// The helper levels in the helper state, -1 while locked.
+constexpr int kFirstHelperLevel = 3;
+constexpr int kLastHelperLevel = 10;
+// The helper-choice prompt opens after the avatar has stayed this long at a filled house.
+constexpr float kStationDelay = 1.5f;
+constexpr float kStationDistance = 1.0f;
+
+} // namespace
+
+void FriendsHouse::Register()
+{
+    Qel::AddProperty<FriendsHouse, int>("Count", &FriendsHouse::GetCount, &FriendsHouse::SetCount);
+    Qel::AddProperty<FriendsHouse, bool>("TakeAllFriends", &FriendsHouse::GetTakeAllFriends,
+                                         &FriendsHouse::SetTakeAllFriends);
+    Qel::AddProperty<FriendsHouse, std::string>("BubbleWallName", &FriendsHouse::GetBubbleWallName,
+                                                &FriendsHouse::SetBubbleWallName);
+}
+
+FriendsHouse::FriendsHouse() : m_scene(CreateItem("FriendsHouse"))
+{
+    SetSaveOnTrigger(true);
+    m_door = m_scene->GetChild("FriendHouse", false);
+    m_counter = Qel::DynamicCast<Qel::Graphic>(m_scene->GetChild("FriendsToOpenCounter", true));
+}
+
+FriendsHouse::~FriendsHouse() = default;
+
+int FriendsHouse::FriendsWithAvatar() const
+{
+    const Avatar* avatar = GetLevel()->GetAvatar();
+    return avatar ? avatar->GetTrain().GetFriendCount() : 0;
+}
+
+void FriendsHouse::Update(float dt)
+{
+    Level* level = GetLevel();
+    if (!m_filled && level->GetAvatar()) {
+        const bool closed = FriendsWithAvatar() < GetNeeded();
+        if (closed != m_doorClosed) {
+            m_doorClosed = closed;
+            m_door->PlayMarker(closed ? "CloseDoor" : "OpenDoor");
+        }
+    }
+    UpdateHelperStation(dt);
+    if (m_doorClosed) {
+        m_closedTimer -= dt;
+        if (m_closedTimer <= 0.0f)
+            m_solid = true;
+    } else {
+        m_solid = false;
+    }
+}
+
+void FriendsHouse::TakeFriend(Creature* arrivingFriend)
+{
+    Level* level = GetLevel();
+    // Each friend scores a little more than the one before, the popup between friend and house.
+    const Vector2 point = (arrivingFriend->GetPosition() + GetPosition()) * 0.5f +
+                          VectorFromAngle(RandomRange(0.0f, 360.0f)) * RandomRange(0.15f, 0.35f);
+    const int score = GetScore(m_scoreCounter);
+    ++m_scoreCounter;
+    const uint32_t colour = score > 250 ? 0xFFFF2B2Bu : score > 150 ? 0xFFFF49D6u : 0xFFFFFFFFu;
+    const float scale = 1.0f + std::clamp((float(score) - 100.0f) * 0.005f, 0.0f, 1.0f);
+    level->SpawnScorePopup(score, point.x, point.y, colour, scale);
+    m_soundIndex = std::min(m_soundIndex + 1, kLastSound);
+    PlaySound(Qel::Sprintf("Data\\Sound\\Indahouse\\Indahouse%d.ogg", m_soundIndex), 0.5f);
+    ++m_friendsDelivered;
+    if (!m_filled) {
+        FindBubbleWall();
+        if (m_friendsDelivered >= m_count) {
+            m_door->PlayMarker("AfterFilling");
+            m_filled = true;
+            ExecuteTriggerActions();
+        }
+    }
+    const int broughtHome = ++level->GetHelperState()[kFriendsBroughtHome];
+    if (broughtHome >= 50)
+        GameScreen::UnlockAchievementAnywhere(kMrPopular);
+    if (broughtHome >= 500)
+        GameScreen::UnlockAchievementAnywhere(kCrowdControl);
+}
+
+int FriendsHouse::GetScore(int scoreCounter)
+{
+    return g_vars.BringFriendScore + 10 * scoreCounter;
+}
+
+void FriendsHouse::UpdateHelperStation(float dt)
+{
+    Level* level = GetLevel();
+    Avatar* avatar = level->GetAvatar();
+    const Level::HelperState& helpers = level->GetHelperState();
+    const bool anyUnlocked = std::any_of(helpers.begin() + kFirstHelperLevel, helpers.begin() + kLastHelperLevel + 1,
+                                         [](int32_t helperLevel) { return helperLevel >= 0; });
+    const bool due = anyUnlocked && m_filled && avatar && IsWithinDistance(*avatar, kStationDistance);
+    if (!due) {
+        m_chooseHelperTimer = 0.0f;
+        CloseHelperStation();
+        return;
+    }
+    if (!m_stationAvatar) {
+        m_chooseHelperTimer += dt;
+        if (m_chooseHelperTimer > kStationDelay) {
+            m_stationAvatar = avatar;
+            if (Qel::Actor* prompt = m_scene->FindChild("ChooseHelper", true)) {
+                if (Qel::Actor* controller = prompt->FindChild("ControllerType", true))
+                    controller->PlayMarker(level->IsMouseSteering() ? "Mouse" : "Joystick");
+                prompt->PlayMarker("Show");
+            }
+            avatar->SetHelperStationCount(avatar->GetHelperStationCount() + 1);
+        }
+    }
+    if (m_stationAvatar)
+        if (auto* controller = Qel::DynamicCast<Qel::Graphic>(m_scene->FindChild("ControllerType", true)))
+            m_stationAvatar->SetStationPoint(GetGraphicCenter(*controller));
+}
+
+void FriendsHouse::CloseHelperStation()
+{
+    if (!m_stationAvatar)
+        return;
+    if (Qel::Actor* prompt = m_scene->FindChild("ChooseHelper", true))
+        prompt->PlayMarker("Hide");
+    m_stationAvatar->SetHelperStationCount(m_stationAvatar->GetHelperStationCount() - 1);
+    m_stationAvatar = nullptr;
+}
+
+void FriendsHouse::ForgetObject(GameObject* object)
+{
+    if (object == m_stationAvatar)
+        m_stationAvatar = nullptr;
+    ProgressChainElement::ForgetObject(object);
+}
+
+GameObject* FriendsHouse::FindBubbleWall() const
+{
+    // No object of the game is a bubble wall yet: the house fills without opening one.
+    if (m_bubbleWallName.empty()) {
+        Qel::Trace("BubbleWall not found!\n");
+        return nullptr;
+    }
+    if (GetLevel()->FindObject(m_bubbleWallName))
+        Qel::Trace(Qel::Sprintf("Object \"%s\" is not a BubbleWall!\n", m_bubbleWallName.c_str()));
+    else
+        Qel::Trace(Qel::Sprintf("BubbleWall \"%s\" not found!\n", m_bubbleWallName.c_str()));
+    return nullptr;
+}
+
+void FriendsHouse::SetCounterText(int n)
+{
+    if (!m_counter || n == m_counterShown)
+        return;
+    m_counterShown = n;
+    const std::string text = Qel::Sprintf("%d", n);
+    for (const auto& entry : m_counter->GetChildren())
+        if (auto* label = Qel::DynamicCast<Qel::Text>(entry.item))
+            label->SetText(text);
+}
+
+void FriendsHouse::QueueRender(RenderQueue& renderQueue, LightQueue& /*lightQueue*/, const Qel::Aabb2& view)
+{
+    Qel::Aabb2 box;
+    box.Set(GetPosition() - Vector2(kDrawExtent, kDrawExtent), GetPosition() + Vector2(kDrawExtent, kDrawExtent));
+    if (!box.Intersects(view))
+        return;
+    const int remaining = GetNeeded() - FriendsWithAvatar();
+    if (remaining > 0)
+        SetCounterText(remaining);
+    m_scene->SetPosition(GetPosition());
+    renderQueue.Add(m_scene.get(), 1, 1.0f);
+}
+
+void FriendsHouse::DebugDraw()
+{
+    DrawDebugCircle(GetPosition(), 1.0f, 0xFF00FF00u);
+}
+
+void FriendsHouse::AddedToLevel(Level* level)
+{
+    ProgressChainElement::AddedToLevel(level);
+    level->GetHouses().Add(this);
+}
+
+void FriendsHouse::RemovedFromLevel(Level* level)
+{
+    level->GetHouses().Remove(this);
+    ProgressChainElement::RemovedFromLevel(level);
+}
+
+void FriendsHouse::OnHelpersChanged(Avatar* avatar)
+{
+    m_avatarHasScout = avatar && avatar->HasScout();
+}
+
+void FriendsHouse::ShowHudIcon(float screenX, float screenY, float alpha)
+{
+    int count = 0;
+    if (m_avatarHasScout && GetLevel()->GetAvatar())
+        count = std::max(GetNeeded() - FriendsWithAvatar(), 1);
+    if (GameScreen* screen = GameScreen::Instance())
+        screen->ShowHouseIcon(screenX, screenY, alpha, !m_doorClosed, count);
+}
+
+void FriendsHouse::SaveFields(StateWriter& writer)
+{
+    writer.WriteInt(m_count);
+    writer.WriteInt(m_friendsSent);
+    writer.WriteInt(m_friendsDelivered);
+    for (bool value : {m_doorClosed, m_solid, m_filled, m_takeAllFriends})
+        writer.WriteBool(value);
+    writer.WriteString(m_bubbleWallName);
+    writer.WriteBool(m_avatarHasScout);
+    writer.WriteFloat(m_closedTimer);
+    writer.WriteInt(m_scoreCounter);
+}
+
+void FriendsHouse::LoadFields(StateReader& reader)
+{
+    reader.ReadInt(m_count);
+    reader.ReadInt(m_friendsSent);
+    reader.ReadInt(m_friendsDelivered);
+    for (bool* value : {&m_doorClosed, &m_solid, &m_filled, &m_takeAllFriends})
+        reader.ReadBool(*value);
+    reader.ReadString(m_bubbleWallName);
+    reader.ReadBool(m_avatarHasScout);
+    reader.ReadFloat(m_closedTimer);
+    reader.ReadInt(m_scoreCounter);
+    m_door->PlayMarker("Normal");
+    m_door->PlayMarker(m_filled ? "Filled" : m_doorClosed ? "CloseDoor" : "OpenDoor");
+}
+
+QEL_REGISTER_CLASS(FriendsHouse);

@@ -1,0 +1,172 @@
+// A small level played from start to exit with the game's own classes: the avatar, steered with
+// the arrow keys, gathers two stems, brings them to the friends' house that is the first goal of
+// the chain, and finishes at the exit, the second goal. The same run with a checkpoint saved and
+// restored half-way ends the same way.
+
+#include "Support/TestLevel.h"
+
+#include "src/Common/GameVariables.h"
+#include "src/Game/Avatar.h"
+#include "src/Game/LevelCheckpoint.h"
+#include "src/Game/Objects/Exit.h"
+#include "src/Game/Objects/FriendsHouse.h"
+#include "src/Game/Objects/Stem.h"
+
+#include "QelEngine/Common/InputEvent.h"
+#include "QelEngine/Common/MemoryStream.h"
+#include "QelEngine/Common/StringUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using GameTest::TestLevel;
+using Qel::Vector2;
+
+namespace {
+
+std::string Placed(const char* name, Vector2 at, const std::string& more = {})
+{
+    return Qel::Sprintf("\t\tPosition [ %.5f %.5f ]\n\t\tName \"%s\"\n", double(at.x), double(at.y), name) + more;
+}
+
+class PlaythroughDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_vars.CreatureActivateDistance = 6.0f;
+        g_vars.FriendRoamSpeed = 0.5f;
+        g_vars.EnemyHitForces = {1.0f};
+        g_vars.BringFriendScore = 100;
+        g_vars.PelamiraSpeed = 2.0f;
+        g_vars.Inertia = 10.0f;
+        g_vars.PelamiraRushSpeedThreshold = 100.0f;
+        g_vars.LosingFriendsSpeed = 100.0f;
+        // A closed cave of 18 x 10 units.
+        std::vector<std::string> corners(12, "#..................#");
+        corners.front() = corners.back() = std::string(20, '#');
+        test.Corners(corners);
+        test.PlaceAvatar({3, 3});
+        test.FileObject("Stem", Placed("first", {7, 3}, "\t\tGoal \"Take it home\"\n"));
+        test.FileObject("Stem", Placed("second", {7, 9}));
+        test.FileObject("FriendsHouse", Placed("house", {13, 7}, "\t\tOrder 1\n\t\tCount 2\n"));
+        test.FileObject("Exit", Placed("exit", {18, 3}, "\t\tOrder 2\n"));
+        test.Start();
+    }
+
+    Level& level() { return *test.level; }
+    template <class T>
+    T* Find(const char* name)
+    {
+        return dynamic_cast<T*>(level().FindObject(name));
+    }
+
+    // Holds the arrow keys that point from the avatar at the target, one per axis.
+    void Steer(const Vector2& target)
+    {
+        const Vector2 to = target - test.Avatar().GetPosition();
+        Hold(0, to.x > 0.2f ? "RIGHT_ARROW" : to.x < -0.2f ? "LEFT_ARROW" : nullptr);
+        Hold(1, to.y > 0.2f ? "DOWN_ARROW" : to.y < -0.2f ? "UP_ARROW" : nullptr);
+    }
+    void Hold(int axis, const char* key)
+    {
+        if (m_held[axis] == key)
+            return;
+        if (m_held[axis])
+            test.Input(Qel::InputEvent(Qel::ButtonReleased, "KEYBOARD", 0, m_held[axis]));
+        if (key)
+            test.Input(Qel::InputEvent(Qel::ButtonPressed, "KEYBOARD", 0, key));
+        m_held[axis] = key;
+    }
+    void LetGo()
+    {
+        Hold(0, nullptr);
+        Hold(1, nullptr);
+    }
+    // Frames of 10 ms, steering at what the target gives, until done; false after 60 s.
+    bool SwimUntil(const std::function<Vector2()>& target, const std::function<bool()>& done)
+    {
+        for (int frame = 0; frame < 6000; ++frame) {
+            if (done())
+                return true;
+            if (target)
+                Steer(target());
+            else
+                LetGo();
+            test.Frame(10);
+        }
+        return done();
+    }
+
+    // The checkpoint the in-game screen would save, restored into a new level that the harness
+    // then runs; the keys are taken up again by the next steering.
+    void SaveAndRestore()
+    {
+        LetGo();
+        Qel::MemoryStream out(0, Qel::MemoryStream::AutoResize);
+        WriteLevelCheckpoint(level(), out);
+        const std::string text(reinterpret_cast<const char*>(out.GetData()), size_t(out.GetSize()));
+        Qel::MemoryStream in(text.data(), int32_t(text.size()), 0);
+        std::string error;
+        std::unique_ptr<Level> restored = ReadLevelCheckpoint(in, error);
+        ASSERT_NE(restored, nullptr) << error;
+        test.level = std::move(restored);
+        // Saved again at once, it gives the same text.
+        Qel::MemoryStream again(0, Qel::MemoryStream::AutoResize);
+        WriteLevelCheckpoint(level(), again);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(again.GetData()), size_t(again.GetSize())), text);
+    }
+
+    void Play(bool checkpointHalfWay)
+    {
+        ASSERT_EQ(level().GetCurrentProgressElement(), Find<FriendsHouse>("house"));
+        for (const char* name : {"first", "second"}) {
+            ASSERT_TRUE(SwimUntil([&] { return Find<Stem>(name)->GetPosition(); },
+                                  [&] { return Find<Stem>(name)->IsInTrain(); }))
+                << name << " not caught";
+            if (checkpointHalfWay && std::string(name) == "first")
+                SaveAndRestore();
+        }
+        // The first stem's goal, once; a restored checkpoint shows the level's message again.
+        EXPECT_EQ(test.screen.Calls("ShowGoalMessage").size(), checkpointHalfWay ? 2u : 1u);
+        EXPECT_EQ(test.screen.Last("ShowGoalMessage"), "ShowGoalMessage Take it home");
+        EXPECT_TRUE(Find<Stem>("first")->IsAttached());
+        EXPECT_EQ(test.Avatar().GetTrain().GetFriendCount(), 2);
+
+        auto* house = Find<FriendsHouse>("house");
+        ASSERT_TRUE(SwimUntil([&] { return house->GetPosition(); }, [&] { return house->GetFriendsSent() == 2; }))
+            << "not delivered";
+        EXPECT_FALSE(house->IsDoorClosed());
+        ASSERT_TRUE(SwimUntil(nullptr, [&] { return house->IsFilled(); })) << "the stems did not swim in";
+        EXPECT_EQ(level().FindObject("first"), nullptr);
+        test.Frame();
+        auto* exit = Find<Exit>("exit");
+        EXPECT_EQ(level().GetCurrentProgressElement(), exit) << "the chain moved on";
+        EXPECT_TRUE(test.screen.checkpointRequested) << "a filled house asks for a checkpoint";
+
+        ASSERT_TRUE(SwimUntil([&] { return exit->GetPosition(); }, [&] { return level().IsFinished(); }))
+            << "the exit was not reached";
+        EXPECT_FALSE(level().IsFailed());
+        EXPECT_TRUE(test.Avatar().IsFinished());
+        EXPECT_TRUE(exit->IsReached());
+        EXPECT_EQ(level().GetHelperState()[11], 2);
+        LetGo();
+    }
+
+    TestLevel test{TestLevel::WithDevice};
+
+private:
+    const char* m_held[2] = {nullptr, nullptr};
+};
+
+} // namespace
+
+TEST_F(PlaythroughDeviceTest, StemsAreBroughtHomeInChainOrderAndTheExitFinishesTheLevel)
+{
+    Play(false);
+}
+
+TEST_F(PlaythroughDeviceTest, ACheckpointHalfWayPlaysToTheSameEnd)
+{
+    Play(true);
+}
