@@ -4,10 +4,11 @@
 
 #include "QelEngine/Common/MemoryHeap.h"
 #include "QelEngine/Common/MemoryManager.h"
-#include "QelEngine/PyraSources/Common/GameRenderWindow.h"
 #include "QelEngine/PyraSources/Platforms/Win32/Win32DX8Renderer.h"
 
 #include "Host/Gpu/SurfaceHost.h"
+
+#include "tests/QelEngine/PyraSources/SizedRenderWindow.h"
 
 #include <algorithm>
 #include <string>
@@ -22,29 +23,7 @@ inline void CreateDefaultHeap()
                                    Qel::HeapFlagMayReduce | Qel::HeapFlagBestFit | Qel::HeapFlagQuiet, 20);
 }
 
-class Window final : public Qel::GameRenderWindow {
-public:
-    Window(int width, int height) : width(width), height(height) {}
-
-    int GetWidth() const override { return width; }
-    int GetHeight() const override { return height; }
-    float GetPixelAspect() const override { return 1.0f; }
-    bool IsFullscreen() const override { return false; }
-    void ScreenToWindow(int x, int y, int* ox, int* oy) const override { *ox = x, *oy = y; }
-    void WindowToScreen(int x, int y, int* ox, int* oy) const override { *ox = x, *oy = y; }
-    void SetPosition(int, int) override {}
-    void Activate() override {}
-    Host::Os::Window* GetHandle() const override { return nullptr; }
-    void SetMode(int, int, bool) override {}
-    std::vector<std::string> GetResolutionNames() const override { return {}; }
-
-protected:
-    void Create() override {}
-    void HideWindow() override {}
-
-private:
-    int width, height;
-};
+using Window = Qel::Testing::SizedRenderWindow;
 
 // Makes window the game's window and renderer, drawing into host, the process's renderer.
 inline Qel::RenderContext* StartRenderer(Window& window, Qel::DX8Renderer& renderer, Host::Gpu::SurfaceHost& host)

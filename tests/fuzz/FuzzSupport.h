@@ -6,10 +6,11 @@
 #include "src/Common/Tileset.h"
 
 #include "QelEngine/Common/MemoryStream.h"
-#include "QelEngine/PyraSources/Common/GameRenderWindow.h"
 #include "QelEngine/PyraSources/Platforms/Win32/Win32DX8Renderer.h"
 
 #include "Host/Gpu/Device.h"
+
+#include "tests/QelEngine/PyraSources/SizedRenderWindow.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -29,29 +30,7 @@ struct FatalError {
     throw FatalError{};
 }
 
-class Window final : public Qel::GameRenderWindow {
-public:
-    Window(int width, int height) : width(width), height(height) {}
-
-    int GetWidth() const override { return width; }
-    int GetHeight() const override { return height; }
-    float GetPixelAspect() const override { return 1.0f; }
-    bool IsFullscreen() const override { return false; }
-    void ScreenToWindow(int x, int y, int* ox, int* oy) const override { *ox = x, *oy = y; }
-    void WindowToScreen(int x, int y, int* ox, int* oy) const override { *ox = x, *oy = y; }
-    void SetPosition(int, int) override {}
-    void Activate() override {}
-    Host::Os::Window* GetHandle() const override { return nullptr; }
-    void SetMode(int, int, bool) override {}
-    std::vector<std::string> GetResolutionNames() const override { return {}; }
-
-protected:
-    void Create() override {}
-    void HideWindow() override {}
-
-private:
-    int width, height;
-};
+using Window = Qel::Testing::SizedRenderWindow;
 
 // A surface that shows nothing.
 class NoHost final : public Host::Gpu::SurfaceHost {

@@ -7,6 +7,7 @@
 // a crash, a hang, a leak or undefined behaviour is a failure.
 
 #include "../QelEngine/PyraSources/RecordingDevice.h"
+#include "../QelEngine/PyraSources/SizedRenderWindow.h"
 
 #include "QelEngine/Common/Application.h"
 #include "QelEngine/Common/Localization.h"
@@ -63,28 +64,9 @@ public:
     ::Host::Gpu::Size ClientSize() const override { return {64, 64}; }
 };
 
-class Window final : public Qel::GameRenderWindow {
-public:
-    int GetWidth() const override { return 64; }
-    int GetHeight() const override { return 64; }
-    float GetPixelAspect() const override { return 1.0f; }
-    bool IsFullscreen() const override { return false; }
-    void ScreenToWindow(int x, int y, int* ox, int* oy) const override { *ox = x, *oy = y; }
-    void WindowToScreen(int x, int y, int* ox, int* oy) const override { *ox = x, *oy = y; }
-    void SetPosition(int, int) override {}
-    void Activate() override {}
-    ::Host::Os::Window* GetHandle() const override { return nullptr; }
-    void SetMode(int, int, bool) override {}
-    std::vector<std::string> GetResolutionNames() const override { return {}; }
-
-protected:
-    void Create() override {}
-    void HideWindow() override {}
-};
-
 Renderer& Setup()
 {
-    static Window window;
+    static Qel::Testing::SizedRenderWindow window(64, 64);
     static FrameHost host;
     static Renderer* renderer = [] {
         Qel::GameRenderWindowSubsystem::Set(&window);

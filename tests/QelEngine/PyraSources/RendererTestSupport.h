@@ -11,6 +11,8 @@
 
 #include "Host/Gpu/Device.h"
 
+#include "SizedRenderWindow.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,28 +21,6 @@
 #include <vector>
 
 namespace Qel::Testing {
-
-class SizedRenderWindow final : public GameRenderWindow {
-public:
-    SizedRenderWindow(int w, int h) : width(w), height(h) {}
-    int GetWidth() const override { return width; }
-    int GetHeight() const override { return height; }
-    float GetPixelAspect() const override { return 1.0f; }
-    bool IsFullscreen() const override { return false; }
-    void ScreenToWindow(int x, int y, int* outX, int* outY) const override { *outX = x, *outY = y; }
-    void WindowToScreen(int x, int y, int* outX, int* outY) const override { *outX = x, *outY = y; }
-    void SetPosition(int, int) override {}
-    void Activate() override {}
-    Host::Os::Window* GetHandle() const override { return handle; }
-    void SetMode(int, int, bool) override {}
-    std::vector<std::string> GetResolutionNames() const override { return {}; }
-    int width, height;
-    Host::Os::Window* handle = nullptr;
-
-protected:
-    void Create() override {}
-    void HideWindow() override {}
-};
 
 // Keeps the render window in its holder for the test's duration.
 class RenderWindowScope {
