@@ -57,9 +57,10 @@ bench: build
 
 # The game starts in its own folder, where it finds "Config.cfg" and its data. Without a display
 # (and without SDL_VIDEODRIVER set to a headless driver) it would only fail after the build, so that
-# is checked first; the README says how to run it headless. PLAY_ARGS go to the game: by default
-# it starts the first level of the story (there is no menu yet to choose one from).
-PLAY_ARGS ?= -level Data/Levels/Level01.vql
+# is checked first; the README says how to run it headless. PLAY_ARGS go to the game, e.g.
+# "-level Data/Levels/Level03.vql"; without them it goes on with the player's story level (there is
+# no menu yet to choose one from).
+PLAY_ARGS ?=
 play: deps
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ] && [ -z "$$SDL_VIDEODRIVER" ]; then \
 	  echo "make play: no display to open the game's window on (DISPLAY and WAYLAND_DISPLAY are not set)." >&2; \

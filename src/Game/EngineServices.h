@@ -60,4 +60,7 @@ public:
     Qel::Actor* CreateGameScreen() override;
     Qel::Actor* CreateMenuScreen() override;
     Qel::Actor* CreateSplashScreen() override;
+
+private:
+    Qel::Actor* CreateStoryLevelScreen();
 };
