@@ -229,7 +229,9 @@ class HeadlessDevice {
 public:
     static constexpr int Side = 32;
 
-    HeadlessDevice()
+    // A frame of width x height pixels (Side x Side unless a test needs a larger picture).
+    explicit HeadlessDevice(int width = Side, int height = Side)
+        : window(width, height), host(width, height)
     {
         Qel::VarManager::Instance().SetInt("BackBufferAlpha", 1);
         renderer.Initialize();
@@ -248,8 +250,8 @@ public:
     HeadlessDevice(const HeadlessDevice&) = delete;
     HeadlessDevice& operator=(const HeadlessDevice&) = delete;
 
-    Qel::Testing::RenderWindowScope window{Side, Side};
-    Qel::Testing::FrameHost host{Side, Side};
+    Qel::Testing::RenderWindowScope window;
+    Qel::Testing::FrameHost host;
     Qel::DX8Renderer renderer;
     Qel::RenderContext* context = nullptr;
 };
@@ -275,10 +277,11 @@ class TestLevel {
 public:
     enum Device { NoDevice, WithDevice };
 
-    explicit TestLevel(Device device = NoDevice)
+    // The device's frame is width x height pixels.
+    explicit TestLevel(Device device = NoDevice, int width = HeadlessDevice::Side, int height = HeadlessDevice::Side)
     {
         if (device == WithDevice)
-            m_device = std::make_unique<HeadlessDevice>();
+            m_device = std::make_unique<HeadlessDevice>(width, height);
         tilesets.emplace();
         MountFolder();
         ReleaseSceneLibraries();
