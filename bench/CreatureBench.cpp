@@ -24,11 +24,12 @@
 #include "QelEngine/Common/MemoryManager.h"
 #include "QelEngine/Common/Random.h"
 #include "QelEngine/Common/StringUtils.h"
-#include "QelEngine/PyraSources/Common/GameRenderWindow.h"
 #include "QelEngine/PyraSources/Common/TextureManager.h"
 #include "QelEngine/PyraSources/Platforms/Win32/Win32DX8Renderer.h"
 
 #include "Host/Gpu/Device.h"
+
+#include "BenchSupport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,31 +61,6 @@ double ThreadMilliseconds()
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
 }
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-class BenchWindow final : public GameRenderWindow {
-public:
-    int GetWidth() const override { return 1024; }
-    int GetHeight() const override { return 768; }
-    float GetPixelAspect() const override { return 1.0f; }
-    bool IsFullscreen() const override { return false; }
-    void ScreenToWindow(int x, int y, int* ox, int* oy) const override { *ox = x, *oy = y; }
-    void WindowToScreen(int x, int y, int* ox, int* oy) const override { *ox = x, *oy = y; }
-    void SetPosition(int, int) override {}
-    void Activate() override {}
-    Host::Os::Window* GetHandle() const override { return nullptr; }
-    void SetMode(int, int, bool) override {}
-    std::vector<std::string> GetResolutionNames() const override { return {}; }
-
-protected:
-    void Create() override {}
-    void HideWindow() override {}
-};
 
 class NoHost final : public Host::Gpu::SurfaceHost {
 public:
@@ -163,45 +139,17 @@ std::string MakeData()
 std::string MakeLevel(bool withCreatures)
 {
     std::mt19937 random(4321);
-    constexpr int Coarse = 9;
-    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    std::vector<float> field(Coarse * Coarse);
-    for (float& value : field)
-        value = unit(random);
-    std::vector<uint8_t> corners(size_t(GridSide * GridSide), 0);
-    for (int i = 0; i < GridSide - 1; ++i) {
-        for (int j = 0; j < GridSide - 1; ++j) {
-            const float fx = float(j) / float(GridSide) * float(Coarse - 1);
-            const float fy = float(i) / float(GridSide) * float(Coarse - 1);
-            const int x0 = int(fx), y0 = int(fy);
-            const float tx = fx - float(x0), ty = fy - float(y0);
-            auto at = [&](int x, int y) { return field[size_t(y * Coarse + x)]; };
-            const float value = (at(x0, y0) * (1 - tx) + at(x0 + 1, y0) * tx) * (1 - ty) +
-                                (at(x0, y0 + 1) * (1 - tx) + at(x0 + 1, y0 + 1) * tx) * ty;
-            const bool rim = i == 0 || j == 0 || i == GridSide - 2 || j == GridSide - 2;
-            const bool track = std::abs(std::hypot((float(j) - 63.0f) / 30.0f, (float(i) - 63.0f) / 20.0f) - 1.0f) < 0.15f;
-            if (rim || (value > 0.7f && !track))
-                corners[size_t(i * GridSide + j)] = 1;
-        }
-    }
-    auto solid = [&](int j, int i) {
-        return j >= 0 && i >= 0 && j < GridSide - 1 && i < GridSide - 1 && corners[size_t(i * GridSide + j)] != 0;
-    };
+    const std::vector<uint8_t> corners = Bench::CaveCorners(random, GridSide, 9, [](float value, int i, int j) {
+        const bool track = std::abs(std::hypot((float(j) - 63.0f) / 30.0f, (float(i) - 63.0f) / 20.0f) - 1.0f) < 0.15f;
+        return value > 0.7f && !track;
+    });
     std::vector<Vector2> open;
     std::string text = "\"Qel::Scene\" {\n\tName \"LayerGraphics\"\n\tActors [\n\t\t\"Qel::Scene\" {\n\t\t}\n\t]\n}\n[\n";
     text += "\"Layer\" {\n\tName \"Main\"\n\tMain true\n\tHasTileLayer true\n}\n";
-    text += Sprintf("%d x %d x 1.000000 (ofs 0 x 0)\n", GridSide, GridSide);
-    for (int y = 0; y < GridSide; ++y) {
-        for (int x = 0; x < GridSide; ++x) {
-            const int shape = (solid(x - 1, y - 1) ? 1 : 0) | (solid(x, y - 1) ? 2 : 0) | (solid(x - 1, y) ? 4 : 0) |
-                              (solid(x, y) ? 8 : 0);
-            text += shape ? Sprintf("%X\n", 0x100 | shape) : std::string("\n");
-            if (shape == 0)
-                open.push_back({float(x) + 0.5f, float(y) + 0.5f});
-        }
-    }
-    for (int i = 0; i < GridSide * GridSide; ++i)
-        text += corners[size_t(i)] ? "1\n" : "0\n";
+    text += Bench::TileGridBlock(corners, GridSide, [&](int x, int y, int shape) {
+        if (shape == 0)
+            open.push_back({float(x) + 0.5f, float(y) + 0.5f});
+    });
     text += "][\n\t\"Bench::LedAvatar\" {\n\t\tPosition [ 94.00000 64.00000 ]\n\t}\n";
     if (withCreatures) {
         for (int i = 0; i < StemCount + EnemyCount; ++i) {
@@ -246,7 +194,7 @@ Run Measure(const std::string& path)
         run.objects = std::max<size_t>(run.objects, level->GetObjects().GetCount());
         run.queued = std::max(run.queued, level->GetMainLayer()->GetGameObjects()->GetEntries().size());
     }
-    run.medianMs = Median(frameMs);
+    run.medianMs = Bench::Median(frameMs);
     run.worstMs = *std::max_element(frameMs.begin(), frameMs.end());
     run.enemies = level->GetEnemies().GetCount();
     run.friends = level->GetFriends().GetCount();
@@ -257,16 +205,13 @@ Run Measure(const std::string& path)
 
 int main()
 {
-    MemoryManager::CreateHeap(3, 0x12C00000, "Common", 4, HeapFlagMayReduce | HeapFlagBestFit | HeapFlagQuiet, 20);
+    Bench::CreateDefaultHeap();
     if (EngineClasses().empty() || CommonClasses().empty() || GameClasses().empty() || ObjectClasses().empty())
         return 1;
-    BenchWindow window;
-    GameRenderWindowSubsystem::Set(&window);
+    Bench::Window window(1024, 768);
     NoHost host;
     DX8Renderer renderer;
-    renderer.Initialize();
-    renderer.SetRenderContext(renderer.CreateRenderContext(&host, false));
-    RendererSubsystem::Set(&renderer);
+    Bench::StartRenderer(window, renderer, host);
     const std::string folder = MakeData();
     LoadTilesets(false);
     g_vars.DefaultCameraRadius = 6.0f;

@@ -216,39 +216,12 @@ std::string MakeData()
     return folder;
 }
 
-// Caves: a corner is solid where a smooth random field is high, and always on the rim.
-std::vector<uint8_t> MakeCorners(std::mt19937& random)
-{
-    constexpr int Coarse = 17;
-    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    std::vector<float> field(Coarse * Coarse);
-    for (float& value : field)
-        value = unit(random);
-    std::vector<uint8_t> corners(size_t(GridSide * GridSide), 0);
-    for (int i = 0; i < GridSide - 1; ++i) {
-        for (int j = 0; j < GridSide - 1; ++j) {
-            const float fx = float(j) / float(GridSide) * float(Coarse - 1);
-            const float fy = float(i) / float(GridSide) * float(Coarse - 1);
-            const int x0 = int(fx), y0 = int(fy);
-            const float tx = fx - float(x0), ty = fy - float(y0);
-            auto at = [&](int x, int y) { return field[size_t(y * Coarse + x)]; };
-            const float value = (at(x0, y0) * (1 - tx) + at(x0 + 1, y0) * tx) * (1 - ty) +
-                                (at(x0, y0 + 1) * (1 - tx) + at(x0 + 1, y0 + 1) * tx) * ty;
-            const bool rim = i == 0 || j == 0 || i == GridSide - 2 || j == GridSide - 2;
-            if (rim || value > 0.62f)
-                corners[size_t(i * GridSide + j)] = 1;
-        }
-    }
-    return corners;
-}
-
 std::string MakeLevelText(std::vector<Vector2>& waterPoints)
 {
     std::mt19937 random(1234);
-    const std::vector<uint8_t> corners = MakeCorners(random);
-    auto solid = [&](int j, int i) {
-        return j >= 0 && i >= 0 && j < GridSide - 1 && i < GridSide - 1 && corners[size_t(i * GridSide + j)] != 0;
-    };
+    // Caves: a corner is solid where a smooth random field is high, and always on the rim.
+    const std::vector<uint8_t> corners =
+        Bench::CaveCorners(random, GridSide, 17, [](float value, int, int) { return value > 0.62f; });
     std::string text = "\"Qel::Scene\" {\n\tName \"LayerGraphics\"\n\tActors [\n";
     for (int layer = 0; layer < 3; ++layer) {
         text += "\t\t\"Qel::Scene\" {\n\t\t\tName \"LevelGraphics\"\n\t\t\tActors [\n";
@@ -259,19 +232,11 @@ std::string MakeLevelText(std::vector<Vector2>& waterPoints)
     }
     text += "\t]\n}\n[\n\"Layer\" {\n\tName \"Front\"\n\tSpeedFactor 1.20000\n}\n";
     text += "\"Layer\" {\n\tName \"Main\"\n\tMain true\n\tHasTileLayer true\n}\n";
-    text += Sprintf("%d x %d x 1.000000 (ofs 0 x 0)\n", GridSide, GridSide);
-    for (int y = 0; y < GridSide; ++y) {
-        for (int x = 0; x < GridSide; ++x) {
-            const int shape = (solid(x - 1, y - 1) ? 1 : 0) | (solid(x, y - 1) ? 2 : 0) | (solid(x - 1, y) ? 4 : 0) |
-                              (solid(x, y) ? 8 : 0);
-            text += shape ? Sprintf("%X\n", 0x100 | shape) : std::string("\n");
-            // Swimming water and the water along the walls.
-            if (shape != 15 && x > 2 && y > 2)
-                waterPoints.push_back({float(x) + 0.5f, float(y) + 0.5f});
-        }
-    }
-    for (int i = 0; i < GridSide * GridSide; ++i)
-        text += corners[size_t(i)] ? "1\n" : "0\n";
+    text += Bench::TileGridBlock(corners, GridSide, [&](int x, int y, int shape) {
+        // Swimming water and the water along the walls.
+        if (shape != 15 && x > 2 && y > 2)
+            waterPoints.push_back({float(x) + 0.5f, float(y) + 0.5f});
+    });
     text += "\"Layer\" {\n\tName \"Far\"\n\tSpeedFactor 0.50000\n}\n][\n";
     text += "\t\"Bench::Avatar\" {\n\t\tPosition [ 128.00000 128.00000 ]\n\t}\n";
     std::uniform_real_distribution<float> speed(-3.0f, 3.0f);
