@@ -4,6 +4,7 @@
 #include "Host/Os/Window.h"
 
 #include "Host/Os/SdlEvents.h"
+#include "Host/Os/EventWindowTest.h"
 
 #include <gtest/gtest.h>
 
@@ -14,29 +15,7 @@ using namespace Host::Os;
 
 namespace {
 
-class WindowStateEvents : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::string error;
-        window = Window::Create({"waiting", {100, 100, 320, 200}, true, false}, &error);
-        ASSERT_TRUE(window) << error;
-        DiscardEvents();
-        id = window->Id();
-    }
-
-    std::vector<Event> Drain()
-    {
-        std::vector<Event> events;
-        Event e;
-        while (Poll(e))
-            events.push_back(e);
-        return events;
-    }
-
-    std::unique_ptr<Window> window;
-    uint32_t id = 0;
-};
+class WindowStateEvents : public EventWindowTest {};
 
 } // namespace
 
