@@ -1,6 +1,7 @@
 #pragma once
 // What the benchmarks share: the engine's default heap, a window of a fixed size for the headless
-// device, the renderer started on a host, the median of timings, and generated caves.
+// device, the renderer started on a host, the median of timings, scratch folders with pictures, and
+// generated caves.
 
 #include "QelEngine/Common/MemoryHeap.h"
 #include "QelEngine/Common/MemoryManager.h"
@@ -11,8 +12,14 @@
 
 #include "tests/QelEngine/PyraSources/SizedRenderWindow.h"
 
+#include <png.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -43,6 +50,43 @@ inline double Median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
+}
+
+// A new folder under the system's temporary folder, named after prefix.
+inline std::string MakeScratchFolder(const std::string& prefix)
+{
+    std::string folder = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (!::mkdtemp(folder.data()))
+        std::abort();
+    return folder;
+}
+
+// An RGBA PNG of width x height pixels given as 0xAARRGGBB, row by row.
+inline void WritePng(const std::string& path, int width, int height, const std::vector<uint32_t>& argb)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        std::abort();
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<uint8_t> row(size_t(width) * 4);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint32_t p = argb[size_t(y * width + x)];
+            row[size_t(x) * 4 + 0] = uint8_t(p >> 16);
+            row[size_t(x) * 4 + 1] = uint8_t(p >> 8);
+            row[size_t(x) * 4 + 2] = uint8_t(p);
+            row[size_t(x) * 4 + 3] = uint8_t(p >> 24);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
 }
 
 // The corners of a side x side tile grid for caves: solid on the rim, and where isRock(value, row,

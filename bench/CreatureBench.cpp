@@ -106,9 +106,7 @@ namespace {
 
 std::string MakeData()
 {
-    std::string folder = (std::filesystem::temp_directory_path() / "creaturebench-XXXXXX").string();
-    if (!::mkdtemp(folder.data()))
-        std::abort();
+    const std::string folder = Bench::MakeScratchFolder("creaturebench");
     std::filesystem::create_directories(folder + "/Data/Tilesets");
     std::filesystem::create_directories(folder + "/Levels");
     // A tileset whose picture is missing: its pieces are drawn as nothing.

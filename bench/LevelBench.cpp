@@ -157,40 +157,15 @@ QEL_REGISTER_CLASS(Bench::Fish);
 
 namespace {
 
-void WritePng(const std::string& path, int width, int height, uint32_t argb)
-{
-    FILE* file = std::fopen(path.c_str(), "wb");
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_init_io(png, file);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<uint8_t> row(size_t(width) * 4);
-    for (int x = 0; x < width; ++x) {
-        row[size_t(x) * 4 + 0] = uint8_t(argb >> 16);
-        row[size_t(x) * 4 + 1] = uint8_t(argb >> 8);
-        row[size_t(x) * 4 + 2] = uint8_t(argb);
-        row[size_t(x) * 4 + 3] = uint8_t(argb >> 24);
-    }
-    for (int y = 0; y < height; ++y)
-        png_write_row(png, row.data());
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-}
-
 // The tileset, the fish's picture and the effects the level makes, in a mounted folder.
 std::string MakeData()
 {
-    std::string folder = (std::filesystem::temp_directory_path() / "levelbench-XXXXXX").string();
-    if (!::mkdtemp(folder.data()))
-        std::abort();
+    const std::string folder = Bench::MakeScratchFolder("levelbench");
     std::filesystem::create_directories(folder + "/Data/Tilesets");
     std::filesystem::create_directories(folder + "/Levels");
     std::ofstream(folder + "/Data/Tilesets/Tilesets.txt") << "1 Rock 32 4 \"Rock\"\n";
-    WritePng(folder + "/Data/Tilesets/Rock.png", 32, 32, 0xFF806040u);
-    WritePng(folder + "/Data/Fish.png", 16, 16, 0xFFE0A020u);
+    Bench::WritePng(folder + "/Data/Tilesets/Rock.png", 32, 32, std::vector<uint32_t>(32 * 32, 0xFF806040u));
+    Bench::WritePng(folder + "/Data/Fish.png", 16, 16, std::vector<uint32_t>(16 * 16, 0xFFE0A020u));
     std::string scene = "\"Qel::Scene\" {\n Actors [\n";
     for (int shape = 1; shape < 16; ++shape)
         scene += Sprintf("  \"Qel::Image\" { Name \"%s\" Size [ 32 32 ] TexturePath \"Rock.png\" }\n", GetTilePieceName(shape));

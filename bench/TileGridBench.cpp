@@ -66,38 +66,11 @@ public:
     std::vector<uint32_t> last; // the last frame shown
 };
 
-void WritePng(const std::string& path, int width, int height, const std::vector<uint32_t>& argb)
-{
-    FILE* file = std::fopen(path.c_str(), "wb");
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_init_io(png, file);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<uint8_t> row(size_t(width) * 4);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const uint32_t p = argb[size_t(y * width + x)];
-            row[size_t(x) * 4 + 0] = uint8_t(p >> 16);
-            row[size_t(x) * 4 + 1] = uint8_t(p >> 8);
-            row[size_t(x) * 4 + 2] = uint8_t(p);
-            row[size_t(x) * 4 + 3] = uint8_t(p >> 24);
-        }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-}
-
 // A tileset of every shape, two variants each, in one 32-square atlas, mounted from a
 // temporary folder.
 std::string MakeTileset()
 {
-    std::string folder = (std::filesystem::temp_directory_path() / "tilebench-XXXXXX").string();
-    if (!::mkdtemp(folder.data()))
-        std::abort();
+    const std::string folder = Bench::MakeScratchFolder("tilebench");
     std::filesystem::create_directories(folder + "/Data/Tilesets");
     std::ofstream(folder + "/Data/Tilesets/Tilesets.txt") << Sprintf("1 Rock %d 0\n", PiecePixels);
     const int atlasWidth = 32 * PiecePixels;
@@ -105,7 +78,7 @@ std::string MakeTileset()
     for (int y = 0; y < PiecePixels; ++y)
         for (int x = 0; x < atlasWidth; ++x)
             atlas[size_t(y * atlasWidth + x)] = 0xE0000000u | uint32_t(x / PiecePixels * 8) << 16 | uint32_t(y * 8) << 8 | 0x40u;
-    WritePng(folder + "/Data/Tilesets/Rock.png", atlasWidth, PiecePixels, atlas);
+    Bench::WritePng(folder + "/Data/Tilesets/Rock.png", atlasWidth, PiecePixels, atlas);
     std::string scene = "\"Qel::Scene\" {\n Actors [\n";
     for (int shape = 1; shape < 16; ++shape)
         for (int variant = 0; variant < 2; ++variant) {
