@@ -108,8 +108,7 @@ class Gate : public SerializableClass<Gate, DefaultBoxBlocker> {
 public:
     static constexpr std::string_view ClassName = "GameObjectTests::Gate";
     int32_t openings = 0;
-    void SaveFields(StateWriter& writer) { writer.WriteInt(openings); }
-    void LoadFields(StateReader& reader) { reader.ReadInt(openings); }
+    void Fields(StateIo& io) { io.Field(openings); }
 };
 
 class LevelTest : public ::testing::Test {
