@@ -16,6 +16,9 @@
 // needs them all (chain order 1), then the exit (order 2). Objects of classes the game does not
 // have yet are left out. Same stage and level, same bytes.
 
+#include "Random.h"
+#include "Scenery.h"
+
 #include "src/Common/ClassTable.h"
 #include "src/Common/CommonClasses.h"
 #include "src/Common/EngineClasses.h"
@@ -52,60 +55,12 @@
 
 namespace {
 
+using LevelMaker::Noise;
+using LevelMaker::Random;
+
 // The objects are made by class name: naming the class tables keeps every class in the program
 // (the linker leaves out what nothing refers to, and a class left out never registers).
 [[maybe_unused]] const ClassTable g_classTables[] = {EngineClasses(), CommonClasses(), GameClasses(), ObjectClasses()};
-
-// A small generator of our own, so the levels do not change with the engine's random streams.
-class Random {
-public:
-    explicit Random(uint64_t seed) : m_state(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {}
-    uint32_t Next()
-    {
-        // SplitMix64.
-        uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return uint32_t((z ^ (z >> 31)) >> 32);
-    }
-    // 0 <= value < 1
-    double Unit() { return Next() / 4294967296.0; }
-    int Below(int n) { return int(Next() % uint32_t(n)); }
-
-private:
-    uint64_t m_state;
-};
-
-// Value noise on a lattice of the given spacing, smoothly interpolated.
-class Noise {
-public:
-    Noise(int width, int height, int spacing, Random& random) : m_spacing(spacing)
-    {
-        m_columns = width / spacing + 2;
-        m_rows = height / spacing + 2;
-        m_values.resize(size_t(m_columns) * size_t(m_rows));
-        for (double& value : m_values)
-            value = random.Unit();
-    }
-    double At(int x, int y) const
-    {
-        const double fx = double(x) / m_spacing, fy = double(y) / m_spacing;
-        const int x0 = int(fx), y0 = int(fy);
-        const double tx = Smooth(fx - x0), ty = Smooth(fy - y0);
-        const double a = Value(x0, y0) + (Value(x0 + 1, y0) - Value(x0, y0)) * tx;
-        const double b = Value(x0, y0 + 1) + (Value(x0 + 1, y0 + 1) - Value(x0, y0 + 1)) * tx;
-        return a + (b - a) * ty;
-    }
-
-private:
-    static double Smooth(double t) { return t * t * (3 - 2 * t); }
-    double Value(int x, int y) const { return m_values[size_t(y) * size_t(m_columns) + size_t(x)]; }
-
-    int m_spacing;
-    int m_columns = 0;
-    int m_rows = 0;
-    std::vector<double> m_values;
-};
 
 struct Point {
     int x, y;
@@ -234,6 +189,23 @@ Plan Carve(int width, int height, Random& random)
     return plan;
 }
 
+// The plan inside a frame of solid rock wide enough that the camera, even on a wide window, never
+// looks past the level's edge into the open water of the layers behind.
+Plan Framed(const Plan& plan, int padX, int padY)
+{
+    const Cave& inner = plan.cave;
+    Plan framed{Cave(inner.Width() + 2 * padX, inner.Height() + 2 * padY), {}, {}, {}};
+    for (int y = 0; y < inner.Height(); ++y)
+        for (int x = 0; x < inner.Width(); ++x)
+            framed.cave.Set(x + padX, y + padY, inner.Solid(x, y));
+    auto shift = [&](const Point& p) { return Point{p.x + padX, p.y + padY}; };
+    framed.start = shift(plan.start);
+    framed.exit = shift(plan.exit);
+    for (const Point& p : plan.path)
+        framed.path.push_back(shift(p));
+    return framed;
+}
+
 // The grid's corners and the codes of every cell, in the tileset's pieces (variants at random).
 TileGrid MakeGrid(const Cave& cave, const Tileset& tileset, int tilesetIndex, Random& random)
 {
@@ -295,7 +267,7 @@ std::string LevelText(int stage, int number)
     Random random(uint64_t(stage) * 1000 + uint64_t(number));
     const int width = 40 + 4 * number + random.Below(8);
     const int height = 22 + random.Below(8);
-    const Plan plan = Carve(width, height, random);
+    const Plan plan = Framed(Carve(width, height, random), 9, 6);
 
     // The tilesets take turns from level to level.
     std::vector<const Tileset*> tilesets;
@@ -319,11 +291,24 @@ std::string LevelText(int stage, int number)
     main.SetMain(true);
     main.ReadTileGrid(gridBlock, "generated grid");
 
+    // The layers in file order, the front ones first; one graphics scene for each.
+    LevelMaker::Scenery scenery(stage, plan.cave.Width() + 1.0, plan.cave.Height() + 1.0, random);
+    scenery.DressMain(main);
+    std::vector<const Layer*> layers;
     Qel::Scene graphics;
     graphics.SetName("LayerGraphics");
+    for (LevelMaker::SceneryLayer& front : scenery.Front()) {
+        layers.push_back(front.layer.get());
+        graphics.GetChildren().Add(front.graphics.release());
+    }
+    layers.push_back(&main);
     auto* mainGraphics = new Qel::Scene;
     mainGraphics->SetName("LevelGraphics");
     graphics.GetChildren().Add(mainGraphics);
+    for (LevelMaker::SceneryLayer& behind : scenery.Behind()) {
+        layers.push_back(behind.layer.get());
+        graphics.GetChildren().Add(behind.graphics.release());
+    }
 
     // The avatar at the start, the stems along the first stretch of the swim, their house
     // half-way, the exit at the end and coins along the way, each of a class the game has; the
@@ -357,7 +342,6 @@ std::string LevelText(int stage, int number)
         objects.push_back(std::move(object));
     }
 
-    const Layer* layers[] = {&main};
     std::vector<const Qel::Object*> list;
     for (const auto& object : objects)
         list.push_back(object.get());
