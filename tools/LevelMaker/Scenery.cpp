@@ -34,11 +34,11 @@ struct Scenery::Palette {
 const Scenery::Palette& Scenery::PaletteOf(int stage)
 {
     static const Palette palettes[] = {
-        {0xFF6AAED0, 0xFF7CA2C4, 0xFFB8E0B8, 0xB0102A34, 0xFFFFFFFF}, // sunlit reef: clear blue water
-        {0xFF5AAE96, 0xFF6E9E8C, 0xFFA8E09A, 0xB0082418, 0xFFEEFFF2}, // kelp forest: green water
-        {0xFF8080C8, 0xFF7C7CAE, 0xFFD0B0E0, 0xB01A1030, 0xFFF4F0FF}, // twilight: violet
-        {0xFFB88068, 0xFFA07C6C, 0xFFE0B088, 0xB02C1408, 0xFFFFF2EA}, // volcanic vents: warm rust
-        {0xFF5A8CB8, 0xFF5E7E9C, 0xFFA0D0E8, 0xB00A1A2C, 0xFFEAF6FF}, // the deep: cold steel
+        {0xFF3C7498, 0xFF6A90B4, 0xFFB8E0B8, 0xB0102A34, 0xFFFFFFFF}, // sunlit reef: clear blue water
+        {0xFF327A6A, 0xFF5E8E7C, 0xFFA8E09A, 0xB0082418, 0xFFEEFFF2}, // kelp forest: green water
+        {0xFF4C4C8A, 0xFF6C6C9E, 0xFFD0B0E0, 0xB01A1030, 0xFFF4F0FF}, // twilight: violet
+        {0xFF7A5040, 0xFF906C5C, 0xFFE0B088, 0xB02C1408, 0xFFFFF2EA}, // volcanic vents: warm rust
+        {0xFF345A80, 0xFF506E8C, 0xFFA0D0E8, 0xB00A1A2C, 0xFFEAF6FF}, // the deep: cold steel
     };
     return palettes[std::clamp(stage, 1, 5) - 1];
 }
