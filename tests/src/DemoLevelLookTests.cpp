@@ -14,8 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <png.h>
+
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <deque>
 #include <map>
 #include <string>
@@ -26,7 +30,7 @@ using GameTest::TestLevel;
 
 namespace {
 
-constexpr int kWidth = 320, kHeight = 240;
+constexpr int kWidth = 512, kHeight = 384;
 constexpr int kVisibleLevel = 16;          // of 255
 constexpr double kVisibleShare = 1.0 / 3.0; // of a frame's pixels
 
@@ -63,8 +67,29 @@ double OpenShare(const TileGrid& grid)
     return double(open) / (double(width) * double(height));
 }
 
+// With QEL_CONTACT_SHEET_DIR set, each level's start frame goes there as LevelNN-start.png, beside
+// the maps of the contact sheet tool (README, "Looking at the levels").
+void KeepFrame(const std::vector<uint32_t>& pixels, const std::string& level)
+{
+    const char* folder = std::getenv("QEL_CONTACT_SHEET_DIR");
+    if (!folder || !*folder)
+        return;
+    std::vector<uint32_t> opaque = pixels;
+    for (uint32_t& pixel : opaque)
+        pixel |= 0xFF000000u;
+    const std::string name = level.substr(level.rfind('/') + 1);
+    const std::string path = std::string(folder) + "/" + name.substr(0, name.rfind('.')) + "-start.png";
+    std::filesystem::create_directories(folder);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = kWidth;
+    image.height = kHeight;
+    image.format = PNG_FORMAT_BGRA;
+    EXPECT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, opaque.data(), 0, nullptr)) << path;
+}
+
 // The level drawn as the in-game screen draws it: the logical screen of 1024 x 768 on the window.
-double VisibleShare(TestLevel& test)
+double VisibleShare(TestLevel& test, const std::string& file)
 {
     Qel::DX8Renderer& renderer = test.Device().renderer;
     test.level->AcquireResources();
@@ -75,6 +100,7 @@ double VisibleShare(TestLevel& test)
     renderer.EndRenderFrame();
     test.level->ReleaseResources();
     const std::vector<uint32_t>& pixels = test.Device().host.frames.back();
+    KeepFrame(pixels, file);
     size_t visible = 0;
     for (const uint32_t pixel : pixels)
         if (int(pixel >> 16 & 0xFF) > kVisibleLevel || int(pixel >> 8 & 0xFF) > kVisibleLevel ||
@@ -134,7 +160,7 @@ TEST(DemoLevelLookTest, EveryLevelIsLegibleAtItsStartAndHasDepth)
 
         // A frame at the start, once the camera and the debris have settled.
         test.Frame(10);
-        const double visible = VisibleShare(test);
+        const double visible = VisibleShare(test, file);
         EXPECT_GE(visible, kVisibleShare) << file << ": too dark at the start";
 
         const Qel::Vector2 start = avatar->GetPosition();

@@ -1,6 +1,7 @@
 #include "ChainPlacer.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace LevelMaker {
 
@@ -50,6 +51,10 @@ std::vector<Point> ChainPlacer::Stems(int count) const
                     continue;
                 // Not against the wall: a stem sits in open water.
                 if (cave.Solid(x + 1, y) || cave.Solid(x - 1, y) || cave.Solid(x, y + 1) || cave.Solid(x, y - 1))
+                    continue;
+                // Each stem in water of its own.
+                if (std::any_of(stems.begin(), stems.end(),
+                                [&](const Point& s) { return std::abs(s.x - x) + std::abs(s.y - y) < 8; }))
                     continue;
                 bestScore = off;
                 best = {x, y};
