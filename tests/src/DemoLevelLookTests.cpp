@@ -12,6 +12,10 @@
 #include "src/Common/Debris.h"
 #include "src/Common/Layer.h"
 
+#include "QelEngine/Common/FileSystem.h"
+#include "QelEngine/Common/Image.h"
+#include "QelEngine/Common/Scene.h"
+
 #include <gtest/gtest.h>
 
 #include <png.h>
@@ -152,6 +156,17 @@ TEST(DemoLevelLookTest, EveryLevelIsLegibleAtItsStartAndHasDepth)
                 }
             }
             withDebris += layer->GetDebris()->GetCount() > 0;
+            // Every picture a layer names is in the data (paths from the data folder).
+            if (layer->GetDebris()->GetCount() > 0) {
+                EXPECT_TRUE(Qel::FileExists(layer->GetDebris()->GetTexturePath()))
+                    << file << ": " << layer->GetName() << " drifts " << layer->GetDebris()->GetTexturePath();
+            }
+            for (const auto& entry : layer->GetLevelGraphics()->GetChildren()) {
+                if (const auto* image = Qel::DynamicCast<Qel::Image>(entry.item)) {
+                    EXPECT_TRUE(Qel::FileExists(image->GetTexturePath()))
+                        << file << ": " << layer->GetName() << " shows " << image->GetTexturePath();
+                }
+            }
         }
         EXPECT_GE(behind, 2) << file;
         EXPECT_LE(behind, 3) << file;
