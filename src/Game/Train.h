@@ -130,7 +130,7 @@ public:
     // The checkpoint fields, in both directions (StateIo.h). Flights and chain blends end in the
     // live train too, so that it matches what was written.
     void Fields(StateIo& io);
-    // The after-load step: the rings' slots fill again as the read members arrive.
+    // The after-load step: the rings' slots open afresh for the members read.
     void StateLoaded();
 
 private:
