@@ -16,19 +16,14 @@
 // needs them all (chain order 1), then the exit (order 2). Objects of classes the game does not
 // have yet are left out. Same stage and level, same bytes.
 
-#include "src/Common/ClassTable.h"
-#include "src/Common/CommonClasses.h"
-#include "src/Common/EngineClasses.h"
 #include "src/Common/Layer.h"
 #include "src/Common/LevelFileWriter.h"
 #include "src/Common/TileGrid.h"
 #include "src/Common/Tileset.h"
-#include "src/Game/GameClasses.h"
 #include "src/Game/Creature.h"
+#include "src/Game/FriendsHouse.h"
 #include "src/Game/GameObject.h"
 #include "src/Game/ProgressChainElement.h"
-#include "src/Game/Objects/FriendsHouse.h"
-#include "src/Game/Objects/ObjectClasses.h"
 
 #include "QelEngine/Common/BundleSystem.h"
 #include "QelEngine/Common/ClassRegistry.h"
@@ -51,10 +46,6 @@
 #include <vector>
 
 namespace {
-
-// The objects are made by class name: naming the class tables keeps every class in the program
-// (the linker leaves out what nothing refers to, and a class left out never registers).
-[[maybe_unused]] const ClassTable g_classTables[] = {EngineClasses(), CommonClasses(), GameClasses(), ObjectClasses()};
 
 // A small generator of our own, so the levels do not change with the engine's random streams.
 class Random {
