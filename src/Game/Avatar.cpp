@@ -245,7 +245,10 @@ void Avatar::Update(float dt)
 
     UpdateLatchedEnemies(dt);
     DeliverToHouses();
+    UpdateSummonPhase(dt);
+    UpdatePowerUpEffects();
     UpdateConditionAnimations();
+    AgeKills(dt);
 
     if (crusher) {
         crusher->OnCrush(this);
@@ -536,8 +539,12 @@ void Avatar::QueueRender(RenderQueue& renderQueue, LightQueue& lightQueue, const
 
 void Avatar::DebugDraw()
 {
-    // The circle the walls see.
+    // The circle the walls see, the summon radius and its phase circles shrinking inwards.
     DrawDebugCircle(GetPosition(), GetFriendRingRadius(), 0xFFFFFF00u);
+    const float radius = GetSummonRadius();
+    DrawDebugCircle(GetPosition(), radius, 0xFF00FFFFu);
+    for (float offset : {0.0f, 0.33f, 0.66f})
+        DrawDebugCircle(GetPosition(), radius * (1.0f - std::fmod(m_summonPhase + offset, 1.0f)), 0x8000FFFFu);
 }
 
 // Level membership and checkpoints -----------------------------------------------------------------
@@ -561,8 +568,11 @@ void Avatar::RemovedFromLevel(Level* level)
 void Avatar::ForgetObject(GameObject* object)
 {
     std::erase_if(m_latchedEnemies, [object](const LatchedEnemy& latched) { return latched.creature == object; });
-    for (std::vector<GameObject*>* list : {&m_lures, &m_helpers, &m_defenders})
+    for (std::vector<GameObject*>* list : {&m_lures, &m_defenders})
         std::erase(*list, object);
+    // A helper that left play without being handed back takes its flags with it.
+    if (std::erase(m_helpers, object) > 0)
+        ComputeHelperFlags();
     m_train.ForgetObject(object);
 }
 

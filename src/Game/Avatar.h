@@ -9,10 +9,13 @@
 
 #include "src/Game/FixedStepMotion.h"
 #include "src/Game/GameObject.h"
+#include "src/Game/HelperHooks.h"
 #include "src/Game/SerializableClass.h"
 #include "src/Game/Train.h"
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -24,7 +27,7 @@ class ParticleEmitter;
 class Blocker;
 class Creature;
 
-class Avatar : public SerializableClass<Avatar, GameObject> {
+class Avatar : public SerializableClass<Avatar, GameObject>, public CompanionHooks {
 public:
     static constexpr std::string_view ClassName = "Avatar";
 
@@ -57,6 +60,8 @@ public:
     bool IsBoostRequested() const { return m_boostRequested; }
     // Development cheat: releases the far end of the chain and removes it from play.
     void DiscardFriend();
+    // Development cheat: a new stem at the avatar that joins the train at once.
+    void SpawnStem();
     // With friends in the train: flips between chain and ring.
     void ToggleOrbitMode();
 
@@ -146,6 +151,45 @@ public:
     bool IsShocked() const { return m_shockTimer > 0.0f; }
     bool IsSuperGlowActive() const { return m_superGlowTimer > 0.0f; }
 
+    // Companions, summoning and rewards (AvatarCompanions.cpp) ---------------------------------------
+
+    // A new helper joins (it must have no owner); one leaves. Both recompute the helper flags.
+    void AddHelper(GameObject* helper) override;
+    void RemoveHelper(GameObject* helper) override;
+    const std::vector<GameObject*>& GetHelpers() const { return m_helpers; }
+    // Speed level, Scout, strong Scout and Swimmer from the helpers; hiding ends without a
+    // Stealth. Then every object of the level hears that the helpers changed.
+    void RefreshHelperFlags();
+    // The Stealth helper's order each frame: hidden or not, and the seconds of hiding left, which
+    // dim the glow and make it pulse during the last two.
+    void SetStealth(float dt, bool hidden, float timeLeft);
+    bool IsHidden() const { return m_hidden; }
+    // Each Scout in turn may raise its alarm against a thief that tries to take a friend; true as
+    // soon as one does.
+    bool AlarmScouts(Creature* thief, Creature* friendCreature);
+    // Turtles are made or released until that many circle the avatar.
+    void SetDefendersCount(int count) override;
+    int GetDefendersCount() const override { return int(m_defenders.size()); }
+    const std::vector<GameObject*>& GetDefenders() const { return m_defenders; }
+    // How defenders are made, by index (the turtle kind); the game's turtles by default.
+    using DefenderMaker = std::function<Creature*(int index)>;
+    void SetDefenderMaker(DefenderMaker maker) { m_defenderMaker = std::move(maker); }
+    // Free friends within the summon radius swim towards the avatar, sped up to the force.
+    float GetSummonRadius() const;
+    float GetSummonForce() const;
+    float GetSummonPhase() const { return m_summonPhase; }
+    // An enemy was converted by touch: the combo tiers are checked and rewarded. The kills of the
+    // current boost before this one.
+    int CheckCombo();
+    // The fruits' power-ups.
+    void StartSpeedBurst();
+    void StartSuperGlow();
+    void StartInvincibility();
+    float GetSuperGlowTimer() const { return m_superGlowTimer; }
+    float GetInvincibilityTimer() const { return m_invincibilityTimer; }
+    bool IsSuperGlowShown() const { return m_superGlowShown; }
+    bool IsInvincibilityShown() const { return m_invincibilityShown; }
+
     // Game object ----------------------------------------------------------------------------------
 
     void Fields(StateIo& io);
@@ -183,6 +227,12 @@ private:
     void ReleaseInPanic(Creature* creature, float speedFactor = 1.0f);
     // In the shock or the slow state the scene shows that state; other animations wait.
     bool IsInSpecialState() const { return m_shockTimer > 0.0f || m_slowTimer > 0.0f; }
+    // The helper flags alone, without telling anyone.
+    void ComputeHelperFlags();
+    // Companions each frame: the summon phase, the power-up effects, the kill ages.
+    void UpdateSummonPhase(float dt);
+    void UpdatePowerUpEffects();
+    void AgeKills(float dt);
     // A value that is no number is traced once and becomes zero.
     float Finite(float value, const char* what);
     Qel::Vector2 Finite(const Qel::Vector2& value, const char* what);
@@ -252,5 +302,9 @@ private:
     std::vector<GameObject*> m_lures;
     std::vector<GameObject*> m_helpers;
     std::vector<GameObject*> m_defenders;
+    // Seconds since each kill not yet rewarded by a combo tier: Combo, SuperCombo, MegaCombo,
+    // FantasticCombo.
+    std::array<std::vector<float>, 4> m_killAges;
+    DefenderMaker m_defenderMaker;
     bool m_nanTraced = false;
 };

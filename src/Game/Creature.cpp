@@ -9,6 +9,7 @@
 #include "src/Game/Screens/GameScreen.h"
 #include "src/Game/Level.h"
 #include "src/Game/FriendsHouse.h"
+#include "src/Game/RoamAttractor.h"
 #include "src/Game/SpawnEffect.h"
 #include "src/Game/StateIo.h"
 #include "src/Game/TileCollision.h"
@@ -567,8 +568,11 @@ void Creature::TouchAvatar(Avatar& avatar)
         const float s = avatar.ClipVelocity(n.x, n.y, f);
         const Vector2 impulse = n * (g_vars.ConvertEnemyImpulse - s * g_vars.ConvertEnemyBounceFactor);
         avatar.AddImpulse(impulse.x, impulse.y, true);
-        // The speed-burst combo bonus comes with the avatar's combos.
-        BecomeFriendAtAngle(std::atan2(n.y, n.x) + std::numbers::pi_v<float>, 0);
+        const int kills = avatar.CheckCombo();
+        const std::vector<int32_t>& bonuses = g_vars.SpeedBurstKillAdditionalScores;
+        const int bonus =
+            kills > 0 && !bonuses.empty() ? bonuses[size_t(std::min(kills - 1, int(bonuses.size()) - 1))] : 0;
+        BecomeFriendAtAngle(std::atan2(n.y, n.x) + std::numbers::pi_v<float>, bonus);
         Level::HelperState& counters = GetLevel()->GetHelperState();
         if (counters[kTouchConversions]++ >= 100)
             GameScreen::UnlockAchievementAnywhere(kThe100Club);
@@ -665,6 +669,35 @@ void Creature::SwimAlongHeading(float dt)
     SetPosition(GetPosition() + VectorFromAngle(m_heading) * (m_moveSpeed * m_speedFactor * dt));
 }
 
+bool Creature::Summon(float dt)
+{
+    Level* level = GetLevel();
+    const Avatar* avatar = level->GetAvatar();
+    if (!m_friend || !avatar || m_panicTimer > 0.0f || IsCoolingDown() || !m_summonable ||
+        !IsWithinDistance(*avatar, avatar->GetSummonRadius()))
+        return false;
+    for (const auto& entry : level->GetRoamAttractors()) {
+        const RoamAttractor* attractor = entry.item;
+        const float radius = attractor->GetAttractRadius();
+        if ((attractor->GetPosition() - GetPosition()).GetSquaredLength() < radius * radius)
+            return false;
+    }
+    const bool superGlow = avatar->IsSuperGlowActive();
+    m_speedFactor = std::min(avatar->GetSummonForce(), m_speedFactor + (superGlow ? 5.0f : 2.0f) * dt);
+    const Vector2 d = avatar->GetPosition() - GetPosition();
+    if (d.GetSquaredLength() > 0.0f) {
+        const float towards = std::atan2(d.y, d.x) * kRadiansToDegrees;
+        if (superGlow) {
+            m_moveSpeed = std::max(m_moveSpeed, g_vars.FriendRoamSpeed);
+            RotateTowardsAngle(m_heading, towards, 4.0f, 400.0f, dt);
+        } else {
+            RotateTowardsAngle(m_heading, towards, 1.0f, 35.0f, dt);
+        }
+    }
+    SwimAlongHeading(dt);
+    return true;
+}
+
 void Creature::DoAI(float dt)
 {
     Level* level = GetLevel();
@@ -679,8 +712,10 @@ void Creature::DoAI(float dt)
             m_speedFactor = 1.0f;
             return;
         }
-        // Summoning by the avatar comes with its companions; until then a friend that was
-        // sped up coasts straight on and slows down to its wandering.
+        if (Summon(dt))
+            return;
+        // Not summoned: a friend that was sped up coasts straight on and slows down to its
+        // wandering.
         m_speedFactor -= 2.5f * dt;
         if (m_speedFactor > 1.0f) {
             SwimAlongHeading(dt);

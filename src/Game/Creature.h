@@ -211,6 +211,9 @@ private:
     void DropCoins(GameObject* cause, float coinAngle);
     // Swims straight along the heading at the speed factor.
     void SwimAlongHeading(float dt);
+    // A free friend near the avatar swims towards it, sped up to the summon force; false when
+    // this one is not summoned.
+    bool Summon(float dt);
     void Hurt(const Qel::Vector2& normal);
     void ShowEnemyLight(bool visible);
     static void RecordFields(StateIo& io, TailAttackRecord& record);

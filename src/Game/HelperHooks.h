@@ -25,3 +25,14 @@ public:
     virtual void AddHelper(GameObject* helper) = 0;
     virtual void RemoveHelper(GameObject* helper) = 0;
 };
+
+class Creature;
+
+// A helper that watches over the train: asked by the avatar when a thief reaches for a friend,
+// it raises its alarm against the thief or declines.
+class ScoutAlarmHooks {
+public:
+    virtual ~ScoutAlarmHooks() = default;
+
+    virtual bool RaiseAlarm(Creature* thief, Creature* friendCreature) = 0;
+};

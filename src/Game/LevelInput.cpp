@@ -175,9 +175,12 @@ void Level::HandleInput(const InputEvent& event)
     } else if (IsAnyPressed(event, "JOYSTICK", {"RIGHT", "LEFT"})) {
         orbitOrder();
     } else if (event.IsVirtualButtonReleased("INCREASE")) {
-        // With SHIFT the cheat would grow a stem at the avatar; the stem is not in the game yet.
-        if (!(cheats && IsShiftPressed()))
+        if (cheats && IsShiftPressed()) {
+            if (avatar)
+                avatar->SpawnStem();
+        } else {
             zoomBy(-g_vars.MouseWheelZoomStep);
+        }
     } else if (event.IsVirtualButtonReleased("DECREASE")) {
         if (cheats && IsShiftPressed()) {
             if (avatar)

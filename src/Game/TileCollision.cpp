@@ -702,6 +702,11 @@ void DrawDebugCircle(const Vector2& center, float radius, uint32_t colour)
     Renderer().DrawCircle2d(center, radius, Qel::Color(colour), kCircleSegments);
 }
 
+void DrawDebugLine(const Vector2& a, const Vector2& b, uint32_t colour)
+{
+    DrawLine(a, b, colour, kThinLine);
+}
+
 void DrawCollisionDebug(const Qel::IntAabb2& cells, const Level& level)
 {
     if (const TileGrid* grid = MainGrid(level)) {

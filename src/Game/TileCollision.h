@@ -103,3 +103,4 @@ void DrawCollisionDebug(const Qel::IntAabb2& cells, const Level& level);
 void DrawDebugCornerBox(const Qel::Aabb2& box, float radius, bool topOpen, bool bottomOpen, bool leftOpen,
                         bool rightOpen);
 void DrawDebugCircle(const Qel::Vector2& center, float radius, uint32_t colour);
+void DrawDebugLine(const Qel::Vector2& a, const Qel::Vector2& b, uint32_t colour);

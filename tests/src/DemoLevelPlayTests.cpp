@@ -6,11 +6,14 @@
 #include "Support/DemoData.h"
 #include "Support/TestLevel.h"
 
+#include "src/Game/Avatar.h"
 #include "src/Game/Exit.h"
 #include "src/Game/FriendsHouse.h"
+#include "src/Game/LevelCheckpoint.h"
 #include "src/Game/Objects/Creatures/Stem.h"
 
 #include "QelEngine/Common/InputEvent.h"
+#include "QelEngine/Common/MemoryStream.h"
 
 #include <gtest/gtest.h>
 
@@ -124,14 +127,7 @@ public:
         start = avatar->GetPosition();
         m_fromStart.emplace(*grid, grid->NearestCorner(start.x, start.y));
         goal = CornerPoint(*grid, m_fromStart->Farthest());
-        for (const auto& entry : test.level->GetObjects()) {
-            if (auto* stem = Qel::DynamicCast<Stem>(entry.item))
-                stems.push_back(stem);
-            else if (auto* found = Qel::DynamicCast<FriendsHouse>(entry.item))
-                house = found;
-            else if (auto* found = Qel::DynamicCast<Exit>(entry.item))
-                exit = found;
-        }
+        Find();
     }
     ~DemoLevelSwim()
     {
@@ -141,6 +137,29 @@ public:
     }
     DemoLevelSwim(const DemoLevelSwim&) = delete;
     DemoLevelSwim& operator=(const DemoLevelSwim&) = delete;
+
+    // The avatar, the grid, the stems, the house and the exit of the harness's level (again after
+    // the level was replaced by a restored checkpoint).
+    void Find()
+    {
+        avatar = m_test.level->GetAvatar();
+        grid = m_test.level->GetMainGrid();
+        stems.clear();
+        for (const auto& entry : m_test.level->GetObjects()) {
+            if (auto* stem = Qel::DynamicCast<Stem>(entry.item))
+                stems.push_back(stem);
+            else if (auto* found = Qel::DynamicCast<FriendsHouse>(entry.item))
+                house = found;
+            else if (auto* found = Qel::DynamicCast<Exit>(entry.item))
+                exit = found;
+        }
+    }
+    // Lets go of the keys; the next swim takes them up again.
+    void LetGo()
+    {
+        Hold(0, nullptr);
+        Hold(1, nullptr);
+    }
 
     // Swims to the target until done() says so; false after 90 s of game time. Each frame: the
     // keys that point at the corner two steps down the field towards the target; afterFrame, when
@@ -177,7 +196,7 @@ public:
                                     << ", " << avatar->GetPosition().y;
     }
 
-    GameObject* avatar = nullptr;
+    Avatar* avatar = nullptr;
     const TileGrid* grid = nullptr;
     Qel::Vector2 start;
     // The open corner point farthest from the start.
@@ -349,4 +368,90 @@ TEST(DemoLevelPlayTest, AFrameOfTheSwimMatchesTheGoldenPicture)
         ADD_FAILURE() << differing << " of " << kWidth * kHeight << " pixels differ from " << golden
                       << " by more than " << kTolerance << ", the first:" << first << " the frame is in " << actual;
     }
+}
+
+namespace {
+
+// How a summoning run ended.
+struct SummonRun {
+    bool finished = false;
+    bool filled = false;
+    int delivered = 0;
+    int32_t score = 0;
+};
+
+// Level01 played by summoning: the avatar swims until a stem is well inside its summon radius and
+// in sight, then waits for the stem to swim to it; with the first in the train it forms the ring,
+// so the second comes to the ring's wider radius. Then it delivers both and ends at the exit. With
+// checkpointHalfWay the level is saved and restored once the first stem is in.
+SummonRun PlayBySummoning(bool checkpointHalfWay)
+{
+    SummonRun run;
+    TestLevel test(TestLevel::WithDevice);
+    DemoLevelSwim swim(test);
+    if (!swim.avatar || swim.stems.size() != 2u || !swim.house || !swim.exit) {
+        ADD_FAILURE() << "Level01 is not the level this run knows";
+        return run;
+    }
+    for (size_t i = 0; i < 2; ++i) {
+        Stem* stem = swim.stems[i];
+        Avatar* avatar = swim.avatar;
+        const auto inReach = [&] {
+            const float radius = avatar->GetSummonRadius();
+            return stem->IsInTrain() ||
+                   ((stem->GetPosition() - avatar->GetPosition()).GetLength() < 0.7f * radius && stem->IsSummonable());
+        };
+        EXPECT_TRUE(swim.SwimTo(stem->GetPosition(), inReach)) << "stem " << i << " never came in reach" << swim.Where();
+        swim.LetGo();
+        const float distance = (stem->GetPosition() - avatar->GetPosition()).GetLength();
+        if (!stem->IsInTrain()) {
+            EXPECT_GT(distance, avatar->GetOrbitRadius() + stem->GetRadius()) << "summoned from afar, not touched";
+        }
+        int waited = 0;
+        for (; waited < 1000 && !stem->IsInTrain(); ++waited)
+            test.Frame(10);
+        EXPECT_TRUE(stem->IsInTrain()) << "stem " << i << " was not summoned" << swim.Where();
+        if (i == 0) {
+            avatar->ToggleOrbitMode();
+            EXPECT_TRUE(avatar->GetTrain().IsOrbitMode());
+            if (checkpointHalfWay) {
+                Qel::MemoryStream out(0, Qel::MemoryStream::AutoResize);
+                WriteLevelCheckpoint(*test.level, out);
+                const std::string text(reinterpret_cast<const char*>(out.GetData()), size_t(out.GetSize()));
+                Qel::MemoryStream in(text.data(), int32_t(text.size()), 0);
+                std::string error;
+                std::unique_ptr<Level> restored = ReadLevelCheckpoint(in, error);
+                if (!restored) {
+                    ADD_FAILURE() << error;
+                    return run;
+                }
+                test.level = std::move(restored);
+                swim.Find();
+            }
+        }
+    }
+    EXPECT_EQ(swim.avatar->GetTrain().GetFriendCount(), 2);
+    FriendsHouse* house = swim.house;
+    run.filled = swim.SwimTo(house->GetPosition(), [&] { return house->IsFilled(); });
+    run.delivered = house->GetFriendsDelivered();
+    run.finished = swim.SwimTo(swim.exit->GetPosition(), [&] { return test.level->IsFinished(); });
+    run.score = test.level->GetHelperState()[0];
+    swim.LetGo();
+    return run;
+}
+
+} // namespace
+
+TEST(DemoLevelPlayTest, StemsSummonedInOrbitModeAreDeliveredAndTheLevelEnds)
+{
+    const SummonRun run = PlayBySummoning(false);
+    EXPECT_TRUE(run.filled);
+    EXPECT_EQ(run.delivered, 2);
+    EXPECT_TRUE(run.finished);
+
+    const SummonRun restored = PlayBySummoning(true);
+    EXPECT_TRUE(restored.filled);
+    EXPECT_EQ(restored.delivered, run.delivered);
+    EXPECT_TRUE(restored.finished);
+    EXPECT_EQ(restored.score, run.score);
 }

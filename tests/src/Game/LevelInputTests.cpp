@@ -271,6 +271,15 @@ TEST_F(LevelInputTest, ShiftWithTheWheelIsACheatOnlyWithCheatKeys)
     EXPECT_FLOAT_EQ(level().GetTargetZoom(), 1.0f);
     EXPECT_EQ(avatar().GetTrain().GetFriendCount(), 0);
     EXPECT_EQ(friendly->GetState(), GameObject::Dead) << "the discarded friend leaves play";
+
+    // SHIFT with INCREASE grows a stem at the avatar that is in the train in the same frame.
+    Input(Released("VIRTUAL", "INCREASE"));
+    EXPECT_FLOAT_EQ(level().GetTargetZoom(), 1.0f) << "the cheat does not zoom";
+    ASSERT_EQ(avatar().GetTrain().GetFriendCount(), 1);
+    const Creature* stem = avatar().GetTrain().GetChain().back().creature;
+    EXPECT_EQ(stem->GetClassInfo()->GetName(), "Stem");
+    EXPECT_EQ(stem->GetPosition(), avatar().GetPosition());
+    EXPECT_NE(level().GetObjects().IndexOf(stem), -1);
 }
 
 TEST_F(LevelInputTest, AtAHelperStationTheOrbitOrdersOpenTheHelperChoice)
