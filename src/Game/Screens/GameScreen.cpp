@@ -247,14 +247,18 @@ void GameScreen::TakeCheckpoint()
     m_profile->DeleteSavedGame();
     m_profile->SetSavedGame(std::make_unique<Qel::MemoryStream>(0, Qel::MemoryStream::AutoResize));
     SaveLevelSnapshot(*m_profile->GetSavedGame());
-    m_saved->PlayMarker("Saved");
     m_restoredFromSnapshot = true;
-    SaveGameData();
+    // The notice tells what became of the save: a checkpoint that is only in memory is lost when
+    // the game ends, and the player should know it.
+    if (SaveGameData())
+        m_saved->PlayMarker("Saved");
+    else
+        ShowGoalMessage(kSaveFailedMessage, false);
 }
 
-void GameScreen::SaveGameData()
+bool GameScreen::SaveGameData()
 {
-    GetGameData().Save();
+    return GetGameData().Save();
 }
 
 // Overlays -----------------------------------------------------------------------------------------

@@ -55,10 +55,12 @@ public:
     int32_t Save(Qel::MemoryStream& /*in*/) override
     {
         ++saves;
-        return Report(StatusOk);
+        return Report(failSaves ? StatusWriteFailed : StatusOk);
     }
 
     int saves = 0;
+    // Every save fails (a read-only profile folder, a full disk).
+    bool failSaves = false;
 };
 
 // The HUD's pictures: one colour each, written once into the harness's folder.
@@ -338,6 +340,30 @@ TEST_F(GameScreenTest, ACheckpointRequestSavesAndADeathGoesBackToIt)
     EXPECT_TRUE(screen->IsRestoredFromSnapshot());
     EXPECT_EQ(Section(Node("FadeGeneric")), "Fadein");
     EXPECT_EQ(Section(Node("Saved")), "Hidden");
+}
+
+TEST_F(GameScreenTest, TheSavedNoticeComesOnlyAfterASaveThatWorked)
+{
+    Open();
+    Frame();
+    GameTest::LogRecorder log;
+    storage.failSaves = true;
+    TheLevel().RequestCheckpoint();
+    Frame();
+    EXPECT_EQ(storage.saves, 1);
+    EXPECT_EQ(Section(Node("Saved")), "Hidden") << "nothing was saved";
+    EXPECT_TRUE(screen->IsGoalShown());
+    EXPECT_EQ(TextOf(*screen, "Goal/Text"), "$HUD_SAVE_FAILED");
+    EXPECT_EQ(Section(Node("Type")), "Warning");
+    EXPECT_NE(log.Text().find("could not be saved"), std::string::npos) << log.Text();
+    EXPECT_FALSE(Snapshot().empty()) << "a death still goes back to it while the game runs";
+
+    // The folder is writable again: the next checkpoint saves and says so.
+    storage.failSaves = false;
+    TheLevel().RequestCheckpoint();
+    Frame();
+    EXPECT_EQ(storage.saves, 2);
+    EXPECT_EQ(Section(Node("Saved")), "Saved");
 }
 
 TEST_F(GameScreenTest, WithoutACheckpointADeathStartsTheLevelAfresh)
