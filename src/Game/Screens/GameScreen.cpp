@@ -23,6 +23,7 @@
 #include "QelEngine/Common/SoundSystem.h"
 #include "QelEngine/Common/StringUtils.h"
 #include "QelEngine/Common/Text.h"
+#include "QelEngine/Common/Utils.h"
 #include "QelEngine/Common/VarManager.h"
 
 namespace {
@@ -95,6 +96,12 @@ GameScreen::GameScreen()
             m_fadeGeneric->PlayMarker("Fadein");
         }
     }
+    // A profile file that could not be read was kept aside at start: the player hears of it here.
+    const std::string kept = GetGameData().TakeDamagedFileNotice();
+    if (!kept.empty())
+        ShowGoalMessage(std::string("[Warning]") + Qel::ExpandText(kDamagedProfileMessage) + " " +
+                            kept.substr(kept.find_last_of('/') + 1),
+                        false);
     PlayFromFrame(0);
 }
 

@@ -33,6 +33,9 @@ public:
     static constexpr const char* kAmbientSound = "Data\\Sound\\AmbientBubblesUnderwaterLoop.ogg";
     // Shown in the goal panel, with its warning sign, when a checkpoint could not be written.
     static constexpr const char* kSaveFailedMessage = "[Warning]$HUD_SAVE_FAILED";
+    // Shown likewise at start when the profile file could not be read, followed by the name it
+    // was kept under.
+    static constexpr const char* kDamagedProfileMessage = "$HUD_PROFILE_DAMAGED";
 
     // Needs a current profile; one screen at a time.
     GameScreen();
