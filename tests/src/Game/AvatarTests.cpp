@@ -9,7 +9,7 @@
 #include "src/Game/Avatar.h"
 #include "src/Game/Creature.h"
 #include "src/Game/LevelCheckpoint.h"
-#include "src/Game/Objects/Exit.h"
+#include "src/Game/Exit.h"
 
 #include "QelEngine/Common/InputEvent.h"
 #include "QelEngine/Common/MemoryStream.h"
