@@ -393,6 +393,10 @@ SummonRun PlayBySummoning(bool checkpointHalfWay)
         ADD_FAILURE() << "Level01 is not the level this run knows";
         return run;
     }
+    // The generator's stems wait where they are (Speed 0), and a still friend comes only to
+    // SuperGlow: they swim here at a placed stem's usual speed.
+    for (Stem* stem : swim.stems)
+        stem->SetMoveSpeed(g_vars.FriendRoamSpeed);
     for (size_t i = 0; i < 2; ++i) {
         Stem* stem = swim.stems[i];
         Avatar* avatar = swim.avatar;
