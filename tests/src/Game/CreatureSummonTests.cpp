@@ -8,6 +8,7 @@
 #include "src/Game/Avatar.h"
 #include "src/Game/Creature.h"
 #include "src/Game/Objects/Creatures/Stem.h"
+#include "src/Game/RoamAttractor.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,16 @@ namespace CreatureSummonTests {
 
 using GameTest::TestLevel;
 using Qel::Vector2;
+
+// A roam attractor with the radius a test gives it.
+class AttractorStandIn : public SerializableClass<AttractorStandIn, RoamAttractor> {
+public:
+    static constexpr std::string_view ClassName = "CreatureSummonTests::AttractorStandIn";
+    float radius = 0.0f;
+    void Fields(StateIo&) {}
+    float GetAttractRadius() const override { return radius; }
+};
+QEL_REGISTER_CLASS(AttractorStandIn);
 
 class CreatureSummonTest : public ::testing::Test {
 protected:
@@ -59,6 +70,65 @@ TEST_F(CreatureSummonTest, AFriendInsideTheSummonRadiusComesAndOneOutsideWanders
     EXPECT_FALSE(far->IsInTrain());
     EXPECT_GT(far->GetPosition().GetLength(), 1.5f) << "the far one was not drawn in";
     EXPECT_GT(farthestDrift, 0.05f) << "it wanders";
+}
+
+TEST_F(CreatureSummonTest, AFriendNearARoamAttractorIsNotSummoned)
+{
+    auto* shell = test.Add<AttractorStandIn>({1.2f, 0.0f});
+    shell->radius = 0.5f;
+    Stem* near = AddStem({1.2f, 0.2f});
+    const Vector2 start = near->GetPosition();
+    test.Run(200);
+    EXPECT_FALSE(near->IsInTrain());
+    EXPECT_GT((near->GetPosition()).GetLength(), 0.9f) << "it did not come";
+    EXPECT_LT((near->GetPosition() - start).GetLength(), 0.5f);
+}
+
+// A weaker enemy that stands still until the avatar touches it.
+class StillEnemy : public SerializableClass<StillEnemy, Creature> {
+public:
+    static constexpr std::string_view ClassName = "CreatureSummonTests::StillEnemy";
+    StillEnemy()
+    {
+        SetScene(GetCharacter("Stem"));
+        SetRadius(0.1f);
+    }
+    void Fields(StateIo&) {}
+    void DoAI(float) override {}
+};
+QEL_REGISTER_CLASS(StillEnemy);
+
+TEST_F(CreatureSummonTest, ConversionsByTouchCountTowardsCombosAndTheBurstBonus)
+{
+    g_vars.ComboKills = 3;
+    g_vars.SuperComboKills = 50;
+    g_vars.MegaComboKills = 50;
+    g_vars.FantasticComboKills = 50;
+    g_vars.ComboScore = 100;
+    g_vars.SpeedBurstPowerUpTime = 5.0f;
+    g_vars.SpeedBurstKillAdditionalScores = {25, 40};
+    g_vars.ConvertEnemyImpulse = 0.0f;
+    g_vars.ConvertEnemyBounceFactor = 0.0f;
+    Avatar& avatar = test.Avatar();
+    avatar.GetTrain().SetOrbitMode(true);
+    avatar.StartSpeedBurst();
+    test.Frame();
+    std::vector<std::string> scores;
+    for (int kill = 0; kill < 4; ++kill) {
+        test.screen.calls.clear();
+        auto* enemy = new StillEnemy;
+        enemy->SetPosition(avatar.GetPosition() + Vector2(0.2f, 0.0f));
+        test.level->AddObject(enemy);
+        test.Frame();
+        ASSERT_TRUE(enemy->IsFriend()) << kill;
+        const std::vector<std::string> added = test.screen.Calls("AddScore");
+        scores.push_back(added.empty() ? "-" : added.front() + (added.size() > 1 ? " " + added[1] : ""));
+        test.Run(10);
+    }
+    // Each conversion scores the creature's 1000; the first kill of the burst brings no bonus,
+    // the next ones the list's entries, the last repeated; the third kill within 2 s is a Combo.
+    EXPECT_EQ(scores, std::vector<std::string>(
+                          {"AddScore 1000", "AddScore 1025", "AddScore 100 AddScore 1040", "AddScore 1040"}));
 }
 
 } // namespace CreatureSummonTests

@@ -70,8 +70,8 @@ public:
     void ShowUpgradeStars() override {}
 };
 
-// The avatar with the companions the helper services hand out.
-class CompanionAvatar : public SerializableClass<CompanionAvatar, Avatar>, public CompanionHooks {
+// The avatar, writing down the companions the helper services hand out.
+class CompanionAvatar : public SerializableClass<CompanionAvatar, Avatar> {
 public:
     static constexpr std::string_view ClassName = "GameTest::CompanionAvatar";
     int defenders = 0;
