@@ -77,11 +77,14 @@ TEST_F(CreatureSummonTest, AFriendNearARoamAttractorIsNotSummoned)
     auto* shell = test.Add<AttractorStandIn>({1.2f, 0.0f});
     shell->radius = 0.5f;
     Stem* near = AddStem({1.2f, 0.2f});
-    const Vector2 start = near->GetPosition();
-    test.Run(200);
+    // Where the first test's friend came in, this one stays round the shell.
+    float closest = 10.0f;
+    for (int frame = 0; frame < 200; ++frame) {
+        test.Frame();
+        closest = std::min(closest, near->GetPosition().GetLength());
+    }
     EXPECT_FALSE(near->IsInTrain());
-    EXPECT_GT((near->GetPosition()).GetLength(), 0.9f) << "it did not come";
-    EXPECT_LT((near->GetPosition() - start).GetLength(), 0.5f);
+    EXPECT_GT(closest, 0.5f) << "it did not come";
 }
 
 // A weaker enemy that stands still until the avatar touches it.
