@@ -50,6 +50,22 @@ public:
 };
 QEL_REGISTER_CLASS(HelperWatcher);
 
+// A Scout that answers the avatar's alarm as a test says, and counts the asks.
+class AlarmedHelper : public SerializableClass<AlarmedHelper, TestHelper>, public ScoutAlarmHooks {
+public:
+    static constexpr std::string_view ClassName = "AvatarCompanionsTests::AlarmedHelper";
+
+    bool accepts = false;
+    int asked = 0;
+    void Fields(StateIo&) {}
+    bool RaiseAlarm(Creature*, Creature*) override
+    {
+        ++asked;
+        return accepts;
+    }
+};
+QEL_REGISTER_CLASS(AlarmedHelper);
+
 class AvatarCompanionsTest : public ::testing::Test {
 protected:
     AvatarCompanionsTest()
@@ -109,8 +125,11 @@ TEST_F(AvatarCompanionsTest, HelperFlagsFollowTheHelperList)
         SCOPED_TRACE(step.what);
         if (step.addKind >= 0)
             added.push_back(AddHelper(step.addKind, step.addLevel));
-        if (step.removeAt >= 0)
-            RemoveHelper(added[size_t(step.removeAt)]);
+        if (step.removeAt >= 0) {
+            TestHelper* leaving = added[size_t(step.removeAt)];
+            RemoveHelper(leaving);
+            EXPECT_EQ(leaving->GetOwner(), nullptr) << "a helper that left has no owner";
+        }
         ++changes;
         EXPECT_EQ(avatar().GetSpeedLevel(), step.speedLevel);
         EXPECT_EQ(avatar().HasSwimmer(), step.swimmer);
@@ -119,8 +138,28 @@ TEST_F(AvatarCompanionsTest, HelperFlagsFollowTheHelperList)
         EXPECT_EQ(watcher->told, changes) << "every object hears of each change";
         test.Frame();
     }
-    for (TestHelper* helper : added)
-        EXPECT_EQ(helper->GetOwner(), nullptr) << "a helper that left has no owner";
+}
+
+TEST_F(AvatarCompanionsTest, ScoutsAreAskedInTurnUntilOneRaisesTheAlarm)
+{
+    const auto add = [&](int kind, bool accepts) {
+        auto* helper = new AlarmedHelper;
+        helper->kind = kind;
+        helper->accepts = accepts;
+        avatar().AddHelper(helper);
+        test.level->AddObject(helper);
+        return helper;
+    };
+    EXPECT_FALSE(avatar().AlarmScouts(nullptr, nullptr)) << "no Scout";
+    AlarmedHelper* notAScout = add(kSwimmer, true);
+    AlarmedHelper* declines = add(kScout, false);
+    AlarmedHelper* accepts = add(kScout, true);
+    AlarmedHelper* last = add(kScout, true);
+    EXPECT_TRUE(avatar().AlarmScouts(nullptr, nullptr));
+    EXPECT_EQ(notAScout->asked, 0);
+    EXPECT_EQ(declines->asked, 1);
+    EXPECT_EQ(accepts->asked, 1);
+    EXPECT_EQ(last->asked, 0) << "one alarm is enough";
 }
 
 TEST_F(AvatarCompanionsTest, HidingEndsWithTheLastStealthAndTheGlowClimbsBack)
