@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <numeric>
+#include <regex>
 
 namespace HelperTests {
 
@@ -291,6 +292,15 @@ TEST_F(HelperTest, CheckpointStateSavesLoadsAndSavesTheSame)
     EXPECT_EQ(back->GetUpgradeLevel(), 2);
     EXPECT_NE(back->GetStar(1), nullptr) << "the stars come back";
     EXPECT_NEAR((back->GetSimulatedPosition() - helper->GetSimulatedPosition()).GetLength(), 0.0f, 1e-4f);
+
+    // The last fields: upgrade level 2, the idle countdown, then the test kind 1. A level beyond 3
+    // is refused with the checkpoint.
+    const std::regex tail("\tfld 2\n(\tfld [0-9.]+\n\tfld 1\n)");
+    ASSERT_EQ(std::distance(std::sregex_iterator(text.begin(), text.end(), tail), std::sregex_iterator()), 1);
+    const std::string bad = std::regex_replace(text, tail, "\tfld 9\n$1");
+    Qel::MemoryStream badIn(bad.data(), int32_t(bad.size()), 0);
+    EXPECT_EQ(ReadLevelCheckpoint(badIn, error), nullptr);
+    EXPECT_NE(error.find("Helper upgrade level 9 is outside 0..3"), std::string::npos) << error;
 }
 
 TEST(HelperUpgradeCostTest, PricesAreReadWithinTheirLists)
