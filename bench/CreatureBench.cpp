@@ -7,7 +7,6 @@
 // objects each frame updates and the scenes it queues.
 
 #include "src/Common/CommonClasses.h"
-#include "src/Common/EngineClasses.h"
 #include "src/Common/GameVariables.h"
 #include "src/Common/Layer.h"
 #include "src/Common/RenderQueue.h"
@@ -204,7 +203,7 @@ Run Measure(const std::string& path)
 int main()
 {
     Bench::CreateDefaultHeap();
-    if (EngineClasses().empty() || CommonClasses().empty() || GameClasses().empty() || ObjectClasses().empty())
+    if (CommonClasses().empty() || GameClasses().empty() || ObjectClasses().empty())
         return 1;
     Bench::Window window(1024, 768);
     NoHost host;

@@ -10,7 +10,6 @@
 // Times are medians over repeated runs.
 
 #include "src/Common/CommonClasses.h"
-#include "src/Common/EngineClasses.h"
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
 #include "src/Common/Layer.h"
@@ -315,7 +314,7 @@ QEL_REGISTER_CLASS(Bench::Box);
 int main()
 {
     Bench::CreateDefaultHeap();
-    if (EngineClasses().empty() || CommonClasses().empty() || GameClasses().empty())
+    if (CommonClasses().empty() || GameClasses().empty())
         return 1;
     Bench::Window window(Width, Height);
     DiscardingHost host;

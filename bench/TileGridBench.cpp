@@ -7,7 +7,6 @@
 // own, and both must give the same pixels.
 
 #include "src/Common/CommonClasses.h"
-#include "src/Common/EngineClasses.h"
 #include "src/Common/GameVariables.h"
 #include "src/Common/Layer.h"
 #include "src/Common/TileGrid.h"
@@ -212,7 +211,7 @@ int main()
 {
     Bench::CreateDefaultHeap();
     // Naming the class tables keeps the scene and layer classes in the program.
-    if (EngineClasses().empty() || CommonClasses().empty())
+    if (CommonClasses().empty())
         return 1;
     Bench::Window window(Width, Height);
     DiscardingHost host;

@@ -3,7 +3,6 @@
 
 #include "src/Common/ClassTable.h"
 #include "src/Common/CommonClasses.h"
-#include "src/Common/EngineClasses.h"
 #include "src/Game/GameClasses.h"
 #include "src/Game/GameStartup.h"
 #include "src/Game/Objects/ObjectClasses.h"
@@ -14,8 +13,7 @@ namespace {
 // Data files create objects by class name. Naming every folder's class table keeps all of their
 // classes in the program: the linker leaves out whatever nothing in a static library refers to,
 // and a class left out never registers.
-[[maybe_unused]] const ClassTable g_classTables[] = {EngineClasses(), CommonClasses(), GameClasses(), ObjectClasses(),
-                                                     ScreenClasses()};
+[[maybe_unused]] const ClassTable g_classTables[] = {CommonClasses(), GameClasses(), ObjectClasses(), ScreenClasses()};
 
 // The entry point calls GameMain by name; naming it here keeps it in the program as well.
 [[maybe_unused]] int (*const g_gameMain)(int, char**) = &GameMain;

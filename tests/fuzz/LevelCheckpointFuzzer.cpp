@@ -12,7 +12,6 @@
 // writes their checkpoint there (the seed corpus is made so), then ends.
 
 #include "src/Common/CommonClasses.h"
-#include "src/Common/EngineClasses.h"
 #include "src/Common/GameVariables.h"
 #include "src/Common/Tileset.h"
 #include "src/Game/Avatar.h"
@@ -164,7 +163,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     const char* seed = std::getenv("LEVEL_CHECKPOINT_SEED");
     if (!seed)
         return 0;
-    static const bool classes = !EngineClasses().empty() && !CommonClasses().empty() && !GameClasses().empty();
+    static const bool classes = !CommonClasses().empty() && !GameClasses().empty();
     (void)classes;
     static Fuzz::Stage stage;
     Level level;
@@ -180,7 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 20))
         return 0;
-    static const bool classes = !EngineClasses().empty() && !CommonClasses().empty() && !GameClasses().empty();
+    static const bool classes = !CommonClasses().empty() && !GameClasses().empty();
     (void)classes;
     static Fuzz::Stage stage;
     Qel::Detail::SetFatalExitHook(&Fuzz::ThrowOnFatal);

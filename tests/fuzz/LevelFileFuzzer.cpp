@@ -8,7 +8,6 @@
 // behaviour or something written that does not read back is a failure.
 
 #include "src/Common/CommonClasses.h"
-#include "src/Common/EngineClasses.h"
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
 #include "src/Common/Layer.h"
@@ -182,7 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 20))
         return 0;
-    static const bool classes = !EngineClasses().empty() && !CommonClasses().empty() && !GameClasses().empty();
+    static const bool classes = !CommonClasses().empty() && !GameClasses().empty();
     (void)classes;
     static Fuzz::Stage stage;
     Qel::Detail::SetFatalExitHook(&Fuzz::ThrowOnFatal);

@@ -7,7 +7,6 @@
 // behaviour or a record that does not read back is a failure.
 
 #include "src/Common/CommonClasses.h"
-#include "src/Common/EngineClasses.h"
 #include "src/Common/GameVariables.h"
 #include "src/Common/Layer.h"
 #include "src/Common/TileGrid.h"
@@ -122,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 20))
         return 0;
-    static const bool classes = !EngineClasses().empty() && !CommonClasses().empty();
+    static const bool classes = !CommonClasses().empty();
     (void)classes;
     static Fuzz::Stage stage;
     Qel::Detail::SetFatalExitHook(&Fuzz::ThrowOnFatal);

@@ -18,7 +18,6 @@
 
 #include "src/Common/ClassTable.h"
 #include "src/Common/CommonClasses.h"
-#include "src/Common/EngineClasses.h"
 #include "src/Common/Layer.h"
 #include "src/Common/LevelFileWriter.h"
 #include "src/Common/TileGrid.h"
@@ -54,7 +53,7 @@ namespace {
 
 // The objects are made by class name: naming the class tables keeps every class in the program
 // (the linker leaves out what nothing refers to, and a class left out never registers).
-[[maybe_unused]] const ClassTable g_classTables[] = {EngineClasses(), CommonClasses(), GameClasses(), ObjectClasses()};
+[[maybe_unused]] const ClassTable g_classTables[] = {CommonClasses(), GameClasses(), ObjectClasses()};
 
 // A small generator of our own, so the levels do not change with the engine's random streams.
 class Random {

@@ -1,10 +1,10 @@
-// Every class that data files name is registered by name and made by its factory. The class
-// tables are what keeps a class in the program; a class that exists in the sources but is missing
-// from its folder's table would never register in the game, so the sources are checked against
-// the tables too.
+// Every class that data files name is registered by name and made by its factory. The game's class
+// tables are what keeps a game class in the program; a class that exists in the sources but is
+// missing from its folder's table would never register in the game, so the sources are checked
+// against the tables too. The engine's classes need no table: every program links the whole
+// engine, so every class the engine declares is registered here as in the game.
 
 #include "src/Common/CommonClasses.h"
-#include "src/Common/EngineClasses.h"
 #include "src/Game/GameClasses.h"
 #include "src/Game/Objects/ObjectClasses.h"
 #include "src/Game/Screens/ScreenClasses.h"
@@ -12,7 +12,10 @@
 #include "Support/SceneLibraries.h"
 
 #include "QelEngine/Common/ClassRegistry.h"
+#include "QelEngine/Common/ITextArchive.h"
+#include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/Common/Object.h"
+#include "QelEngine/Common/Scene.h"
 
 #include <gtest/gtest.h>
 
@@ -181,18 +184,19 @@ const DesignedClass* FindDesigned(const std::string& name)
 std::vector<const Qel::ClassInfo*> TabledClasses()
 {
     std::vector<const Qel::ClassInfo*> all;
-    for (ClassTable table : {EngineClasses(), CommonClasses(), GameClasses(), ObjectClasses(), ScreenClasses()})
+    for (ClassTable table : {CommonClasses(), GameClasses(), ObjectClasses(), ScreenClasses()})
         all.insert(all.end(), table.begin(), table.end());
     return all;
 }
 
-// The registered names the sources declare ("static constexpr std::string_view ClassName = ..."),
-// comments left out.
-std::set<std::string> ClassNamesInSources()
+// The registered names the headers under the folders declare: "static constexpr std::string_view
+// ClassName = ..." and the animators' "QEL_ANIMATOR_TYPE_NAME(Type, ...)", comments left out.
+std::set<std::string> ClassNamesInSources(std::initializer_list<const char*> folders)
 {
     const std::regex declaration(R"re(ClassName\s*=\s*"([^"]+)")re");
+    const std::regex animator(R"re(QEL_ANIMATOR_TYPE_NAME\([^,]+,\s*"([^"]+)"\))re");
     std::set<std::string> names;
-    for (const char* folder : {"QelEngine", "src"}) {
+    for (const char* folder : folders) {
         const std::filesystem::path root = std::filesystem::path(PELAMIRA_SOURCE_DIR) / folder;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
             if (!entry.is_regular_file() || entry.path().extension() != ".h")
@@ -201,9 +205,12 @@ std::set<std::string> ClassNamesInSources()
             for (std::string line; std::getline(file, line);) {
                 std::smatch match;
                 const size_t start = line.find_first_not_of(" \t");
-                if (start != std::string::npos && line.compare(start, 2, "//") != 0 &&
-                    std::regex_search(line, match, declaration))
+                if (start == std::string::npos || line.compare(start, 2, "//") == 0)
+                    continue;
+                if (std::regex_search(line, match, declaration))
                     names.insert(match[1].str());
+                else if (std::regex_search(line, match, animator))
+                    names.insert("Qel::TypedAnimator<" + match[1].str() + ">");
             }
         }
     }
@@ -236,15 +243,54 @@ TEST(ClassRegistrationTest, EveryClassInTheSourcesIsTabled)
     std::set<std::string> tabled;
     for (const Qel::ClassInfo* info : TabledClasses())
         tabled.insert(info->GetName());
-    const std::set<std::string> declared = ClassNamesInSources();
-    ASSERT_TRUE(declared.count("Qel::Scene")) << "the sources were not found";
+    const std::set<std::string> declared = ClassNamesInSources({"src"});
+    ASSERT_TRUE(declared.count("GameObject")) << "the sources were not found";
     for (const DesignedClass& d : kDesignedClasses) {
         if (declared.count(d.name)) {
-            const bool engine = std::string(d.name).starts_with("Qel::");
-            EXPECT_TRUE(tabled.count(d.name))
-                << d.name << " exists but is missing from "
-                << (engine ? "the engine's class table (src/Common/EngineClasses.cpp)" : "its folder's class table");
+            EXPECT_TRUE(tabled.count(d.name)) << d.name << " exists but is missing from its folder's class table";
         }
+    }
+}
+
+// The engine's classes are in the program whether or not the game's code names them.
+TEST(ClassRegistrationTest, EveryClassTheEngineDeclaresIsRegistered)
+{
+    const std::set<std::string> declared = ClassNamesInSources({"QelEngine"});
+    ASSERT_TRUE(declared.count("Qel::Scene")) << "the sources were not found";
+    ASSERT_TRUE(declared.count("Qel::TypedAnimator<Qel::Color>"));
+    for (const std::string& name : declared)
+        EXPECT_NE(Qel::ClassRegistry::Instance().FindClass(name), nullptr) << name;
+    for (const DesignedClass& d : kDesignedClasses) {
+        if (std::string_view(d.name).starts_with("Qel::")) {
+            EXPECT_TRUE(declared.count(d.name)) << d.name << " is not declared by the engine";
+        }
+    }
+}
+
+// Scene files carry folder markers and stickers, and screens edits, rich texts and their styles.
+TEST(ClassRegistrationTest, ASceneHoldingEngineClassesTheGameNeverNamesLoads)
+{
+    const char* const names[] = {"Qel::Edit",         "Qel::FolderBegin", "Qel::FolderEnd", "Qel::Gear",
+                                 "Qel::MaskedEffect", "Qel::RichText",    "Qel::Sticker",   "Qel::TextStyle"};
+    // An unknown class would end the program while reading.
+    for (const char* name : names)
+        ASSERT_NE(Qel::ClassRegistry::Instance().FindClass(name), nullptr) << name;
+    std::string text = "\"Qel::Scene\" {\n\tName \"Everything\"\n\tActors [\n";
+    for (const char* name : names)
+        text += std::string("\t\t\"") + name + "\" {\n\t\t\tName \"" + name + "\"\n\t\t}\n";
+    text += "\t]\n}\n";
+
+    Qel::MemoryStream stream(text.data(), static_cast<int32_t>(text.size()), 0);
+    Qel::ITextArchive archive(stream, "Everything.scene");
+    const std::unique_ptr<Qel::Object> object(Qel::ReadObject(archive));
+    auto* scene = dynamic_cast<Qel::Scene*>(object.get());
+    ASSERT_NE(scene, nullptr);
+    ASSERT_EQ(scene->GetChildren().GetCount(), std::size(names));
+    size_t i = 0;
+    for (const auto& child : scene->GetChildren()) {
+        EXPECT_EQ(child.item->GetClassInfo()->GetName(), names[i]);
+        EXPECT_EQ(child.item->GetName(), names[i]);
+        ++i;
     }
 }
 
@@ -252,10 +298,15 @@ TEST(ClassRegistrationTest, ClassesAreCreatedByName)
 {
     // Game objects make their scenes from the libraries as they are made.
     GameTest::SceneLibraryScope libraries;
-    for (const Qel::ClassInfo* tabled : TabledClasses()) {
-        if (tabled->IsAbstract())
+    std::vector<const Qel::ClassInfo*> classes = TabledClasses();
+    for (const std::string& name : ClassNamesInSources({"QelEngine"})) {
+        if (const Qel::ClassInfo* info = Qel::ClassRegistry::Instance().FindClass(name))
+            classes.push_back(info);
+    }
+    for (const Qel::ClassInfo* listed : classes) {
+        if (listed->IsAbstract())
             continue;
-        const Qel::ClassInfo* info = Qel::ClassRegistry::Instance().GetClass(tabled->GetName());
+        const Qel::ClassInfo* info = Qel::ClassRegistry::Instance().GetClass(listed->GetName());
         std::unique_ptr<Qel::Object> object(info->CreateInstance());
         ASSERT_NE(object, nullptr) << info->GetName();
         EXPECT_EQ(object->GetClassInfo(), info) << info->GetName();
