@@ -254,7 +254,7 @@ private:
     Log& m_log;
 };
 
-// Installs the recording subsystems, which the application takes over and destroys.
+// Installs the recording subsystems, which the application uses and leaves to the test.
 class ApplicationTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -277,7 +277,7 @@ protected:
     void TearDown() override
     {
         app.reset();
-        // An application that never initialised leaves the subsystems to the test.
+        // The application leaves the subsystems it was given to the test.
         if (Qel::VideoSubsystem::GetIfExists())
             Qel::VideoSubsystem::Destroy();
         if (Qel::RendererSubsystem::GetIfExists())
