@@ -229,6 +229,11 @@ public:
     // cheat keys. Nothing while input is disabled or blocked for a cut-scene.
     void HandleInput(const Qel::InputEvent& event);
     void OnFocusedInput(const Qel::InputEvent& event) override { HandleInput(event); }
+    // The keys held when the focus leaves count as released: their release goes elsewhere.
+    void OnBlur() override;
+    // The level is the playing field under the whole view: a pointer anywhere is over it, so the
+    // focus that follows the pointer comes back to it off the heads-up display's controls.
+    bool HitTestSelf(const Qel::RenderState& state, const Qel::Vector2& point) const override;
     // At the start of every frame: the steering from the mouse, the stick or the keys, read from
     // the engine's devices.
     void ApplySteering(float dt);
@@ -243,6 +248,8 @@ public:
     // Keeps the mouse to the render window while the player steers with it.
     void SetMouseCapture(bool capture);
     bool IsMouseCaptured() const { return m_mouseCaptured; }
+    // Forgets the arrow keys held and the key direction.
+    void ReleaseKeys();
     // Where the pointer is in the world.
     Qel::Vector2 PointerWorldPosition() const;
     // 0 none, 1 the main stick, 2 the second stick.

@@ -326,6 +326,12 @@ void Level::SteerWith(float dt, const Qel::InputDevice* joystick, const Vector2&
 
 // Input state --------------------------------------------------------------------------------------
 
+void Level::ReleaseKeys()
+{
+    std::fill(std::begin(m_arrowHeld), std::end(m_arrowHeld), false);
+    m_keyX = m_keyY = 0;
+}
+
 void Level::SetInputEnabled(bool enabled)
 {
     if (!enabled) {
@@ -334,12 +340,21 @@ void Level::SetInputEnabled(bool enabled)
             m_avatar->CancelBoost();
             m_avatar->SetDesiredSpeed(0.0f);
         }
-        std::fill(std::begin(m_arrowHeld), std::end(m_arrowHeld), false);
-        m_keyX = m_keyY = 0;
+        ReleaseKeys();
         m_resetPointer = true;
         SetSystemCursorVisible(true, false);
     }
     m_inputEnabled = enabled;
+}
+
+void Level::OnBlur()
+{
+    ReleaseKeys();
+}
+
+bool Level::HitTestSelf(const Qel::RenderState& /*state*/, const Qel::Vector2& /*point*/) const
+{
+    return true;
 }
 
 void Level::SetCutsceneInput(bool blocked)
@@ -349,8 +364,7 @@ void Level::SetCutsceneInput(bool blocked)
             m_avatar->CancelBoost();
             m_avatar->SetDesiredSpeed(0.0f);
         }
-        std::fill(std::begin(m_arrowHeld), std::end(m_arrowHeld), false);
-        m_keyX = m_keyY = 0;
+        ReleaseKeys();
     }
     m_cutsceneInput = blocked;
 }

@@ -16,6 +16,7 @@
 #include "QelEngine/Common/Application.h"
 #include "QelEngine/Common/ArchiveError.h"
 #include "QelEngine/Common/FileSystem.h"
+#include "QelEngine/Common/FocusNavigator.h"
 #include "QelEngine/Common/InputEvent.h"
 #include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/MemoryStream.h"
@@ -173,6 +174,15 @@ void GameScreen::AttachLevel(Level* level)
     RefreshCoinCounter();
     RefreshScoreCounter();
     ClearCoinFlights();
+    if (Qel::FocusNavigator* navigator = Qel::Application::Instance().focusNavigator.get())
+        navigator->SetFocus(level);
+}
+
+void GameScreen::KeepLevelFocused()
+{
+    Qel::FocusNavigator* navigator = Qel::Application::Instance().focusNavigator.get();
+    if (navigator && !navigator->GetFocus() && m_level && m_level->IsInputEnabled() && !m_paused)
+        navigator->SetFocus(m_level);
 }
 
 void GameScreen::RemoveLevel()
@@ -349,6 +359,7 @@ void GameScreen::Update(int32_t timeMs)
             if (IsQueuedForDeletion())
                 return;
         }
+        KeepLevelFocused();
         ApplyMusic();
         UpdateAmbientSound();
         UpdateCoinFlights();

@@ -137,6 +137,9 @@ private:
     void BindHud();
     // The new level, as last child, with the HUD reset for it.
     void AttachLevel(Level* level);
+    // While the level is played (input enabled, nothing paused) and no control holds the focus,
+    // the level takes it: the keyboard steers it again once a dialog or a pointer let it go.
+    void KeepLevelFocused();
     // An entry of the running level's helper state (which the level copied from the profile).
     int32_t& LevelEntry(int entry) const;
     bool DispatchOverlays();

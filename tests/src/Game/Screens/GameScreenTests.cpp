@@ -22,13 +22,18 @@
 
 #include "QelEngine/Common/Application.h"
 #include "QelEngine/Common/BundleSystem.h"
+#include "QelEngine/Common/FocusNavigator.h"
+#include "QelEngine/Common/InputSystem.h"
 #include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/Common/ProfileSystem.h"
 #include "QelEngine/Common/Spline.h"
 #include "QelEngine/Common/Text.h"
 #include "QelEngine/Common/Utils.h"
 #include "QelEngine/Common/VarManager.h"
+#include "QelEngine/Platforms/Win32/Win32InputSystem.h"
 #include "QelEngine/PyraSources/Common/FontSystem.h"
+
+#include "Host/Os/Events.h"
 
 #include <gtest/gtest.h>
 
@@ -793,6 +798,115 @@ TEST_F(GameScreenTest, CheatKeysTakeAndRestoreCheckpoints)
     EXPECT_NE(Qel::Application::Instance().statisticsVisible, statistics);
     EXPECT_EQ(static_cast<Qel::Graphic&>(Node("LevelName")).GetVisible(),
               Qel::Application::Instance().statisticsVisible);
+}
+
+// The screen as the program runs it: host events offered to the engine's input system, the
+// focus navigator routing the frame's events over the root scene, then the frame. Nothing here
+// hands the level an event itself.
+class GameScreenInputTest : public GameScreenTest {
+protected:
+    static constexpr int kRightArrow = 0x27;
+    static constexpr int kDownArrow = 0x28;
+
+    GameScreenInputTest()
+    {
+        Qel::Application& app = Qel::Application::Instance();
+        m_navigator = std::move(app.focusNavigator);
+        app.focusNavigator = std::make_unique<Qel::FocusNavigator>();
+        Host::Os::DiscardEvents();
+        System().Update(true);
+        Offer({.type = Host::Os::EventType::Activated});
+        InputFrame();
+    }
+    ~GameScreenInputTest() override
+    {
+        // Nothing stays held for the next test.
+        Offer({.type = Host::Os::EventType::Deactivated});
+        for (int key : {kRightArrow, kDownArrow})
+            Offer({.type = Host::Os::EventType::KeyUp, .key = key});
+        System().Update(true);
+        Qel::Application::Instance().focusNavigator = std::move(m_navigator);
+    }
+
+    static Qel::Win32::InputSystem& System()
+    {
+        return static_cast<Qel::Win32::InputSystem&>(Qel::InputSystem::Instance());
+    }
+    static Qel::FocusNavigator& Navigator() { return *Qel::Application::Instance().focusNavigator; }
+    static void Offer(const Host::Os::Event& event) { System().HandleMessage(event); }
+    static void Key(int key, bool down)
+    {
+        Offer({.type = down ? Host::Os::EventType::KeyDown : Host::Os::EventType::KeyUp, .key = key});
+    }
+
+    // The frame in the application's order: input, routing, the navigator's update, the screens.
+    void InputFrame(int32_t ms = 10)
+    {
+        System().Update(true);
+        Navigator().SetRoot(&root);
+        Navigator().ProcessEvents();
+        Navigator().Update(ms);
+        Frame(ms);
+    }
+    void InputFrames(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            InputFrame();
+    }
+
+private:
+    std::unique_ptr<Qel::FocusNavigator> m_navigator;
+};
+
+TEST_F(GameScreenInputTest, TheKeyboardSteersTheLevelTheScreenStarted)
+{
+    g_vars.PelamiraSpeed = 2.0f;
+    g_vars.Inertia = 10.0f;
+    Open();
+    InputFrames(2);
+    ASSERT_NE(System().FindDevice("KEYBOARD", 0), nullptr);
+    EXPECT_EQ(Navigator().GetFocus(), &TheLevel()) << "the started level has the focus";
+
+    const Qel::Vector2 start = AvatarPosition();
+    Key(kRightArrow, true);
+    InputFrames(60);
+    EXPECT_GT(AvatarPosition().x, start.x + 0.3f) << "the right arrow swims right";
+    Key(kRightArrow, false);
+    InputFrames(2);
+    EXPECT_EQ(TheLevel().GetAvatar()->GetDesiredSpeed(), 0.0f) << "released, the avatar slows down";
+}
+
+TEST_F(GameScreenInputTest, TheLevelGetsTheFocusBackWhenALostOneComesFree)
+{
+    Open();
+    InputFrames(2);
+    // A dialog's control had the focus and went with the dialog.
+    Navigator().SetFocus(nullptr);
+    InputFrame();
+    EXPECT_EQ(Navigator().GetFocus(), &TheLevel());
+
+    // A key held while the focus went away is released for the level, not stuck down.
+    Key(kDownArrow, true);
+    InputFrames(3);
+    EXPECT_GT(TheLevel().GetAvatar()->GetDesiredSpeed(), 0.0f);
+    Navigator().SetFocus(nullptr);
+    Key(kDownArrow, false);
+    InputFrames(3);
+    EXPECT_EQ(TheLevel().GetAvatar()->GetDesiredSpeed(), 0.0f);
+
+    // While the level's input is off the focus stays free; the level takes it when it comes back.
+    TheLevel().SetInputEnabled(false);
+    Navigator().SetFocus(nullptr);
+    InputFrame();
+    EXPECT_EQ(Navigator().GetFocus(), nullptr);
+    TheLevel().SetInputEnabled(true);
+    InputFrame();
+    EXPECT_EQ(Navigator().GetFocus(), &TheLevel());
+
+    // A pointer that moves off every control of the HUD is over the playing field.
+    Offer({.type = Host::Os::EventType::MouseMove, .x = 3, .y = 3});
+    InputFrame();
+    EXPECT_EQ(Navigator().GetFocus(), &TheLevel());
 }
 
 // The running screen drawn on the headless device (1024 x 768 logical units on 32 x 32 pixels):
