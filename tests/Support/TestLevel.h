@@ -40,6 +40,7 @@
 
 #include "src/Common/TileTestSupport.h"
 #include "Support/RecordingServices.h"
+#include "Support/StageFolder.h"
 
 #include "src/Common/GameUtils.h"
 #include "src/Common/Layer.h"
@@ -476,26 +477,8 @@ private:
     // The block of a corner picture: each cell shows the Rock piece of its corners.
     static std::string GridBlock(const TestLayer& layer)
     {
-        const int rows = int(layer.corners.size());
-        const int columns = int(layer.corners.front().size());
-        const int width = columns + 1;
-        const int height = rows + 1;
-        auto solid = [&](int j, int i) {
-            return j >= 0 && i >= 0 && j < columns && i < rows && layer.corners[size_t(i)][size_t(j)] == '#';
-        };
-        std::string text = Qel::Sprintf("%d x %d x %f (ofs %d x %d)\n", width, height, double(layer.cellSize),
-                                        layer.offsetX, layer.offsetY);
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                const int shape = (solid(x - 1, y - 1) ? 1 : 0) | (solid(x, y - 1) ? 2 : 0) |
-                                  (solid(x - 1, y) ? 4 : 0) | (solid(x, y) ? 8 : 0);
-                text += shape ? Qel::Sprintf("%X\n", 0x100 | shape) : std::string("\n");
-            }
-        }
-        for (int i = 0; i < height; ++i)
-            for (int j = 0; j < width; ++j)
-                text += solid(j, i) ? "1\n" : "0\n";
-        return text;
+        return TileGridBlock(CornerPicture::FromLines(layer.corners),
+                             {layer.cellSize, layer.offsetX, layer.offsetY});
     }
 
     // One folder for the whole program, mounted once: the scene libraries and the level files.

@@ -12,6 +12,7 @@
 #include "QelEngine/PyraSources/ImageFiles.h"
 
 #include "Host/Os/Cursor.h"
+#include "Support/VectorNear.h"
 
 #include <gtest/gtest.h>
 
@@ -78,13 +79,13 @@ TEST_F(CursorInput, TheCursorUnderThePointerLoopsAndTheOnesItReplacedFadeOut)
     MoveTo(50, 50);
     EXPECT_EQ(Scenes(0), (Log{"Arrow looping"}));
     const Graphic& arrow = *Cursors().GetCursorScenes(0).back();
-    EXPECT_VECTOR_NEAR_TOL(arrow.GetPosition(), 50, 50, 0);
+    EXPECT_VEC(arrow.GetPosition(), 50, 50, 0);
     // It loops for as long as it is under the pointer, following it.
     RunFrames(30);
     EXPECT_TRUE(arrow.IsPlaying());
     EXPECT_LT(arrow.GetFrame(), 5);
     MoveTo(60, 70);
-    EXPECT_VECTOR_NEAR_TOL(arrow.GetPosition(), 60, 70, 0);
+    EXPECT_VEC(arrow.GetPosition(), 60, 70, 0);
 
     // Two quick changes leave two fading cursors and the new one looping on top.
     MoveTo(250, 50);
@@ -94,7 +95,7 @@ TEST_F(CursorInput, TheCursorUnderThePointerLoopsAndTheOnesItReplacedFadeOut)
     Cursors().Render();
     EXPECT_EQ(StandIn::Probe::Log(), (Log{"render Arrow", "render Hand", "render Arrow"}));
     for (const auto& cursor : Cursors().GetCursorScenes(0))
-        EXPECT_VECTOR_NEAR_TOL(cursor->GetPosition(), 50, 50, 0);
+        EXPECT_VEC(cursor->GetPosition(), 50, 50, 0);
     // The fades take 200 ms from their start.
     RunFrames(17);
     EXPECT_EQ(Scenes(0).size(), 3u);

@@ -15,6 +15,7 @@
 #include "QelEngine/Common/Spline.h"
 #include "QelEngine/Common/TextPresenter.h"
 #include "QelEngine/Common/Visual.h"
+#include "Support/VectorNear.h"
 
 #include <gtest/gtest.h>
 
@@ -186,9 +187,9 @@ TEST_F(SkinTest, ASkinFromAFileResolvesItsPathsInTheSkinsFolderAndGivesTheConten
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->ResolvePath(frame->GetTexturePath()), "Skin/edit.png");
 
-    EXPECT_VECTOR_NEAR_TOL(edit->GetContentBounds(), 120.0f, 30.0f, 0.0f);
+    EXPECT_VEC(edit->GetContentBounds(), 120.0f, 30.0f, 0.0f);
     edit->SetSuppressSkin(true);
-    EXPECT_VECTOR_NEAR_TOL(edit->GetContentBounds(), 100.0f, 100.0f, 0.0f);
+    EXPECT_VEC(edit->GetContentBounds(), 100.0f, 100.0f, 0.0f);
 }
 
 TEST_F(SkinTest, TheSkinIsPlacedOverTheControlAndDrawnBeforeItsChildren)
@@ -211,9 +212,9 @@ TEST_F(SkinTest, TheSkinIsPlacedOverTheControlAndDrawnBeforeItsChildren)
     ASSERT_NE(skin, nullptr);
     EXPECT_TRUE(skin->GetVisible());
     EXPECT_EQ(skin->GetAttributes(), 0u);
-    EXPECT_VECTOR_NEAR_TOL(skin->GetPosition(), 0, 0, 0);
-    EXPECT_VECTOR_NEAR_TOL(skin->GetScale(), 1, 1, 0);
-    EXPECT_VECTOR_NEAR_TOL(skin->GetSize(), 60, 20, 0);
+    EXPECT_VEC(skin->GetPosition(), 0, 0, 0);
+    EXPECT_VEC(skin->GetScale(), 1, 1, 0);
+    EXPECT_VEC(skin->GetSize(), 60, 20, 0);
     // The control's child and the skin's part each advance once.
     // (The skin's first marker played it at once.)
     EXPECT_EQ(StandIn::Probe::Log(), (Log{"skin part:0", "child:10", "skin part:10"}));

@@ -2,6 +2,7 @@
 // rates, boosting, the orbit ring, walls (with the headless device, for the tile pieces), numbers
 // that are no numbers, and its checkpoint state.
 
+#include "Support/FriendScene.h"
 #include "Support/LogRecorder.h"
 #include "Support/TestLevel.h"
 
@@ -23,28 +24,10 @@
 
 namespace AvatarTests {
 
+using GameTest::FriendScene;
+using GameTest::LastMarker;
 using GameTest::TestLevel;
 using Qel::Vector2;
-
-// A creature scene with the markers a friend plays.
-Qel::Scene* FriendScene()
-{
-    auto* scene = new Qel::Scene;
-    int frame = 0;
-    for (const char* marker : {"Idle", "IdleToAttached", "Attached", "BackToIdle"})
-        scene->GetMarkers().Add(QelTest::MakeMarker(marker, frame += 100));
-    return scene;
-}
-
-// The last marker the actor passed.
-std::string LastMarker(const Qel::Actor& actor)
-{
-    std::string found;
-    for (const auto& entry : actor.GetMarkers())
-        if (entry.item->frame <= actor.GetFrame())
-            found = entry.item->name;
-    return found;
-}
 
 Qel::InputEvent Key(int type, const char* key)
 {
