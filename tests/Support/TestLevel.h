@@ -26,8 +26,8 @@
 // the start (Add). The avatar is the game's own, named "avatar", the first object of the file.
 //
 // Drawing and the tile pieces' hit tests (IsPointBlocked and what uses it) need a graphics
-// device: TestLevel(WithDevice) opens a headless one, and the suite joins the GL suites of
-// tests/CMakeLists.txt.
+// device: TestLevel(WithDevice) opens a headless one, and the suite's name ends in "GlTest" (see
+// tests/CMakeLists.txt).
 //
 // For its lifetime the harness installs: RecordingServices (a 1024 x 768 window showing the
 // logical screen 0, 0 .. 1024, 768), a RecordingGameScreen as the running in-game screen, the test
@@ -224,8 +224,8 @@ QEL_REGISTER_CLASS(TestProgressElement);
 QEL_REGISTER_CLASS(TestHouse);
 
 // The headless graphics device, the process's renderer while it lives: what draws, and what reads
-// texels (the tile pieces' hit tests), needs it. A suite that uses it belongs in the GL suites of
-// tests/CMakeLists.txt.
+// texels (the tile pieces' hit tests), needs it. A suite that uses it is named "...GlTest" (see
+// tests/CMakeLists.txt).
 class HeadlessDevice {
 public:
     static constexpr int Side = 32;

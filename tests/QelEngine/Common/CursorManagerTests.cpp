@@ -29,7 +29,7 @@ using Qel::Scene;
 using Qel::Vector2;
 using Log = std::vector<std::string>;
 
-class CursorInput : public QelTest::ControlFrameTest {
+class CursorInputGlTest : public QelTest::ControlFrameTest {
 protected:
     // A cursor scene of the skin: "Loop" runs frames 0 to 4 and starts again, "FadeOut" runs
     // frames 10 to 14 (200 ms) and stops. A probe inside shows where it is drawn.
@@ -67,7 +67,7 @@ protected:
     Qel::Win32::Application& Shell() { return dynamic_cast<Qel::Win32::Application&>(app); }
 };
 
-TEST_F(CursorInput, TheCursorUnderThePointerLoopsAndTheOnesItReplacedFadeOut)
+TEST_F(CursorInputGlTest, TheCursorUnderThePointerLoopsAndTheOnesItReplacedFadeOut)
 {
     AddCursorScene("Arrow");
     AddCursorScene("Hand");
@@ -126,7 +126,7 @@ TEST_F(CursorInput, TheCursorUnderThePointerLoopsAndTheOnesItReplacedFadeOut)
     EXPECT_EQ(Scenes(1), Log{});
 }
 
-TEST_F(CursorInput, ThePointersSystemCursorIsTheImageOfItsCursorScene)
+TEST_F(CursorInputGlTest, ThePointersSystemCursorIsTheImageOfItsCursorScene)
 {
     QelTest::TempFolder folder;
     const Qel::Testing::Bytes rgba(8 * 4 * 4, 0xFF);

@@ -371,7 +371,7 @@ TEST_F(SkinTest, EnablingRefreshesTheSkinAndButtonStatesAreToldBeforeTheyPlay)
 
 // Frames through the input system --------------------------------------------------------------
 
-class SkinnedControlInput : public QelTest::ControlFrameTest {
+class SkinnedControlInputGlTest : public QelTest::ControlFrameTest {
 protected:
     // A dialog over the whole screen holding the controls.
     Dialog& MakeDialog()
@@ -400,7 +400,7 @@ protected:
     Dialog* dialog = nullptr;
 };
 
-TEST_F(SkinnedControlInput, AClickPlaysThePressSegmentHoldsInputBackAndIsReportedWhenItStops)
+TEST_F(SkinnedControlInputGlTest, AClickPlaysThePressSegmentHoldsInputBackAndIsReportedWhenItStops)
 {
     Visual* look = AddTemplate<Visual>("Qel::Button", ButtonMarkers());
     auto* label = AddChild<Qel::TextPresenter>(*look, "label");
@@ -452,7 +452,7 @@ TEST_F(SkinnedControlInput, AClickPlaysThePressSegmentHoldsInputBackAndIsReporte
     EXPECT_FALSE(ok->IsPressed());
 }
 
-TEST_F(SkinnedControlInput, PressSegmentsThatNeverStopOrAreMissing)
+TEST_F(SkinnedControlInputGlTest, PressSegmentsThatNeverStopOrAreMissing)
 {
     struct Case {
         const char* what;
@@ -505,7 +505,7 @@ TEST_F(SkinnedControlInput, PressSegmentsThatNeverStopOrAreMissing)
     }
 }
 
-TEST_F(SkinnedControlInput, AButtonDeletedByItsOwnClickIsForgotten)
+TEST_F(SkinnedControlInputGlTest, AButtonDeletedByItsOwnClickIsForgotten)
 {
     AddTemplate<Visual>("Qel::Button", ButtonMarkers());
     MakeDialog();
@@ -544,7 +544,7 @@ Markers SliderMarkers()
             {"DisableHigh", 91, Stop}};
 }
 
-TEST_F(SkinnedControlInput, DraggingAlongTheRailMapsThePointerToTheValue)
+TEST_F(SkinnedControlInputGlTest, DraggingAlongTheRailMapsThePointerToTheValue)
 {
     Visual* look = AddTemplate<Visual>("Qel::Slider", SliderMarkers());
     auto* rail = AddChild<Qel::Spline>(*look, "Rail");
@@ -617,7 +617,7 @@ TEST_F(SkinnedControlInput, DraggingAlongTheRailMapsThePointerToTheValue)
     EXPECT_EQ(TakeLog(), Log{});
 }
 
-TEST_F(SkinnedControlInput, TypingFillsTheEditUpToItsLengthLimit)
+TEST_F(SkinnedControlInputGlTest, TypingFillsTheEditUpToItsLengthLimit)
 {
     Visual* look = AddTemplate<Visual>("Qel::Edit", {{"Normal", 0, Stop}, {"Focus", 1, Stop}, {"Disable", 2, Stop}});
     AddChild<Qel::TextPresenter>(*look, "text");
@@ -680,7 +680,7 @@ TEST_F(SkinnedControlInput, TypingFillsTheEditUpToItsLengthLimit)
     EXPECT_EQ(edit->GetSkinInstance()->GetFrame(), 1); // "Focus"
 }
 
-TEST_F(SkinnedControlInput, EditsDeletedWhileTheTextIsCommittedAreNotReachedAgain)
+TEST_F(SkinnedControlInputGlTest, EditsDeletedWhileTheTextIsCommittedAreNotReachedAgain)
 {
     AddTemplate<Visual>("Qel::Edit", {});
     MakeDialog();

@@ -383,9 +383,9 @@ TEST_F(AvatarTest, CheckpointStateSavesLoadsAndSavesTheSame)
 }
 
 // Walls: the tile pieces' hit tests need the device.
-class AvatarDeviceTest : public AvatarTest {
+class AvatarGlTest : public AvatarTest {
 protected:
-    AvatarDeviceTest() : AvatarTest(TestLevel::WithDevice)
+    AvatarGlTest() : AvatarTest(TestLevel::WithDevice)
     {
         test.Corners(kWall);
         g_vars.WallBounceForceFactors = {1.5f};
@@ -401,7 +401,7 @@ protected:
     }
 };
 
-TEST_F(AvatarDeviceTest, WithoutAnOrbitingRingTheWallOnlyStopsTheAvatar)
+TEST_F(AvatarGlTest, WithoutAnOrbitingRingTheWallOnlyStopsTheAvatar)
 {
     // The friend is still on its way from the chain to the ring when the avatar meets the wall.
     Avatar& avatar = Start({5.7f, 3.0f});
@@ -415,7 +415,7 @@ TEST_F(AvatarDeviceTest, WithoutAnOrbitingRingTheWallOnlyStopsTheAvatar)
     EXPECT_FALSE(avatar.GetTrain().IsOrbitMode()) << "touching a wall with nothing on the ring ends orbit mode";
 }
 
-TEST_F(AvatarDeviceTest, TheRingBouncesOffAWallAndLosesAFriend)
+TEST_F(AvatarGlTest, TheRingBouncesOffAWallAndLosesAFriend)
 {
     Avatar& avatar = Start({2.5f, 3.0f});
     std::vector<Creature*> friends;
@@ -442,7 +442,7 @@ TEST_F(AvatarDeviceTest, TheRingBouncesOffAWallAndLosesAFriend)
     EXPECT_EQ(avatar.GetTrain().GetOrbitingFriendCount(), 1);
 }
 
-TEST(AvatarWallTest, NoFrameRateCarriesTheAvatarThroughAWall)
+TEST(AvatarWallGlTest, NoFrameRateCarriesTheAvatarThroughAWall)
 {
     // From 1000 to 10 frames a second; the application hands a long frame over in updates of at
     // most 49 ms. Fast enough to cross the wall in one 100 ms frame, were it moved by the frame.

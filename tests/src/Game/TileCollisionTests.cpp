@@ -186,7 +186,7 @@ TEST(TileCollisionTest, ACornerOnTheRimOfTheGridIsClosedOutwards)
 }
 
 // The point tests read the tile pieces' texels: these tests run on the headless device.
-class TileCollisionDeviceTest : public ::testing::Test {
+class TileCollisionGlTest : public ::testing::Test {
 protected:
     void Start(const std::vector<std::string>& corners, const Vector2& avatar)
     {
@@ -201,7 +201,7 @@ protected:
     GameTest::TestLevel test{GameTest::TestLevel::WithDevice};
 };
 
-TEST_F(TileCollisionDeviceTest, PointTestsFollowThePiecesAndTheirShapes)
+TEST_F(TileCollisionGlTest, PointTestsFollowThePiecesAndTheirShapes)
 {
     // The isolated corner (2, 1) at the point (3, 2).
     Start({".....", "..#..", ".....", "....."}, {0.5f, 4.5f});
@@ -219,7 +219,7 @@ TEST_F(TileCollisionDeviceTest, PointTestsFollowThePiecesAndTheirShapes)
 }
 
 
-TEST_F(TileCollisionDeviceTest, AProbeOverlappingTheFloorPointsStraightUp)
+TEST_F(TileCollisionGlTest, AProbeOverlappingTheFloorPointsStraightUp)
 {
     StartFloor();
     Vector2 normal;
@@ -230,7 +230,7 @@ TEST_F(TileCollisionDeviceTest, AProbeOverlappingTheFloorPointsStraightUp)
     EXPECT_VEC(normal, 0, 0, kTolerance);
 }
 
-TEST_F(TileCollisionDeviceTest, ResolvingSlidesAlongTheWallAndFallsBackFromDeepInside)
+TEST_F(TileCollisionGlTest, ResolvingSlidesAlongTheWallAndFallsBackFromDeepInside)
 {
     StartFloor();
     // Moving down and right into the floor: the downward part is taken away, the rightward kept.
@@ -255,7 +255,7 @@ TEST_F(TileCollisionDeviceTest, ResolvingSlidesAlongTheWallAndFallsBackFromDeepI
     EXPECT_VEC(position, 5.5f, 0.9f, kTolerance);
 }
 
-TEST_F(TileCollisionDeviceTest, AMovingBlockerPushingIntoTheFloorCrushes)
+TEST_F(TileCollisionGlTest, AMovingBlockerPushingIntoTheFloorCrushes)
 {
     StartFloor();
     for (const auto& [motion, crushes] : {std::pair{Vector2(0, 1), true}, std::pair{Vector2(1, 0), false}}) {
@@ -298,7 +298,7 @@ TEST_F(TileCollisionDeviceTest, AMovingBlockerPushingIntoTheFloorCrushes)
     EXPECT_VEC(position, 5.5f, 1.1f, kTolerance);
 }
 
-TEST_F(TileCollisionDeviceTest, ClosedHousesHoldOffTheAvatarAndSolidOnesEveryone)
+TEST_F(TileCollisionGlTest, ClosedHousesHoldOffTheAvatarAndSolidOnesEveryone)
 {
     StartFloor();
     auto* house = test.Add<GameTest::TestHouse>({5.1f, 0.03f}, "house");
