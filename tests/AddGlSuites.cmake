@@ -11,9 +11,9 @@ endif()
 execute_process(COMMAND "${program}" --gtest_list_tests "--gtest_filter=*GlTest.*:*GlDeathTest.*"
                 OUTPUT_VARIABLE listing RESULT_VARIABLE listed TIMEOUT 60)
 if(NOT listed EQUAL 0)
-  # A test that fails and says why, rather than a test run that silently lacks these suites.
+  # The listing again as a test, which fails and shows why, rather than a run that silently
+  # lacks these suites.
   add_test("${name}_GL_SUITES_NOT_LISTED" "${program}" --gtest_list_tests "--gtest_filter=*GlTest.*:*GlDeathTest.*")
-  set_tests_properties("${name}_GL_SUITES_NOT_LISTED" PROPERTIES WILL_FAIL TRUE)
   return()
 endif()
 string(REPLACE "\n" ";" lines "${listing}")
