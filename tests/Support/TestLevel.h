@@ -40,6 +40,7 @@
 
 #include "src/Common/TileTestSupport.h"
 #include "Support/RecordingServices.h"
+#include "Support/SceneLibraries.h"
 #include "Support/StageFolder.h"
 
 #include "src/Common/GameUtils.h"
@@ -490,12 +491,7 @@ private:
     static void MountFolder()
     {
         static const bool mounted = [] {
-            for (const char* name : {"characters.scene", "items.scene", "effects.scene"}) {
-                std::ifstream in(std::string(QEL_TEST_DATA_DIR) + "/libraries/" + name, std::ios::binary);
-                std::stringstream text;
-                text << in.rdbuf();
-                Folder().Write(std::string("Data/") + name, text.str());
-            }
+            WriteSceneLibraries(Folder());
             Qel::BundleSystem::Instance().MountPlainBundle(Folder().Path());
             return true;
         }();
