@@ -658,9 +658,9 @@ TEST(CursorTest, TheSystemCursorStateIsRemembered)
     EXPECT_TRUE(IsSystemCursorVisible());
 }
 
-class ProgressBarTest : public QelTest::LeafTest {};
+class ProgressBarGlTest : public QelTest::LeafTest {};
 
-TEST_F(ProgressBarTest, TheDonePartIsGreenTheRestRed)
+TEST_F(ProgressBarGlTest, TheDonePartIsGreenTheRestRed)
 {
     renderer.BeginRenderFrame();
     renderer.ClearScreen(Qel::Color(0xFF000000u));

@@ -121,9 +121,9 @@ TEST(SceneLibraryDeathTest, MissingNamesAreFatal)
 
 // Colours --------------------------------------------------------------------------------------
 
-class SceneColourTest : public QelTest::LeafTest {};
+class SceneColourGlTest : public QelTest::LeafTest {};
 
-TEST_F(SceneColourTest, AParentsTintDoesNotReachASceneThatIgnoresIt)
+TEST_F(SceneColourGlTest, AParentsTintDoesNotReachASceneThatIgnoresIt)
 {
     WritePng("pics/white.png", 4, 4, std::vector<uint32_t>(16, 0xFFFFFFFFu));
     Qel::Scene root;
