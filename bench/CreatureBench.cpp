@@ -189,12 +189,7 @@ int main()
     const GameTest::StageFolder stage("creaturebench");
     MakeData(stage);
     LoadTilesets(false);
-    g_vars.DefaultCameraRadius = 6.0f;
-    g_vars.CameraFollowRadius = 1.5f;
-    g_vars.DebrisWindowWidth = 40.0f;
-    g_vars.DebrisWindowHeight = 30.0f;
-    g_vars.FriendsIconsFlashPeriod = 1.0f;
-    g_vars.HouseIconFlashPeriod = 1.0f;
+    GameTest::TuneForPlay(g_vars);
     // Every creature is active from the first frame.
     g_vars.CreatureActivateDistance = 1000.0f;
     g_vars.FriendRoamSpeed = 0.5f;

@@ -298,12 +298,7 @@ int main()
     const GameTest::StageFolder stage("levelbench");
     MakeData(stage);
     LoadTilesets(false);
-    g_vars.DefaultCameraRadius = 6.0f;
-    g_vars.CameraFollowRadius = 1.5f;
-    g_vars.DebrisWindowWidth = 40.0f;
-    g_vars.DebrisWindowHeight = 30.0f;
-    g_vars.FriendsIconsFlashPeriod = 1.0f;
-    g_vars.HouseIconFlashPeriod = 1.0f;
+    GameTest::TuneForPlay(g_vars);
 
     std::vector<Vector2> waterPoints;
     const std::string text = MakeLevelText(waterPoints);

@@ -5,6 +5,7 @@
 // their graphics from, and level files; and caves, as corner pictures written as tile-grid blocks.
 // The game tests' harness writes its grids through the same block writer.
 
+#include "src/Common/GameVariables.h"
 #include "src/Common/Tileset.h"
 
 #include "QelEngine/Common/BundleSystem.h"
@@ -119,6 +120,18 @@ public:
 private:
     std::string m_path;
 };
+
+// The tuning a level needs to play that the game's defaults leave at zero: the camera's radii, the
+// debris window and the HUD icons' flashing.
+inline void TuneForPlay(GameVariables& vars)
+{
+    vars.DefaultCameraRadius = 6.0f;
+    vars.CameraFollowRadius = 1.5f;
+    vars.DebrisWindowWidth = 40.0f;
+    vars.DebrisWindowHeight = 30.0f;
+    vars.FriendsIconsFlashPeriod = 1.0f;
+    vars.HouseIconFlashPeriod = 1.0f;
+}
 
 // The solid corners of a tile grid: entry (j, i) is the tileset of the corner point at the far
 // corner of cell (j, i), 0 for open water (the block writer below knows tileset 1 only). A picture of columns x rows corners belongs to a grid

@@ -88,13 +88,8 @@ struct Stage : HeadlessDevice {
                          "\t\"RoamAttractor\" {\n\t\tPosition [ 4.50000 3.50000 ]\n\t\tName \"shell\"\n\t}\n]");
         folder.Mount();
         LoadTilesets(false);
-        g_vars.DefaultCameraRadius = 5.0f;
-        g_vars.CameraFollowRadius = 2.0f;
-        g_vars.DebrisWindowWidth = 40.0f;
-        g_vars.DebrisWindowHeight = 30.0f;
+        GameTest::TuneForPlay(g_vars);
         g_vars.TemporaryInvincibilityTime = 3.0f;
-        g_vars.FriendsIconsFlashPeriod = 1.0f;
-        g_vars.HouseIconFlashPeriod = 1.0f;
     }
 
     GameTest::StageFolder folder;

@@ -54,13 +54,8 @@ struct Stage : HeadlessDevice {
         folder.LevelScenes();
         folder.Mount();
         LoadTilesets(false);
-        g_vars.DefaultCameraRadius = 5.0f;
-        g_vars.CameraFollowRadius = 2.0f;
+        GameTest::TuneForPlay(g_vars);
         g_vars.MaxMouseRadius = 100.0f;
-        g_vars.DebrisWindowWidth = 40.0f;
-        g_vars.DebrisWindowHeight = 30.0f;
-        g_vars.FriendsIconsFlashPeriod = 1.0f;
-        g_vars.HouseIconFlashPeriod = 1.0f;
     }
 
     GameTest::StageFolder folder;
