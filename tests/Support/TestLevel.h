@@ -71,10 +71,8 @@
 #include "QelEngine/PyraSources/Common/TextureManager.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
