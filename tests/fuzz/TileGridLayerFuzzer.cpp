@@ -31,27 +31,19 @@ namespace Fuzz {
 
 // The headless device and two tilesets (1 and 2, every piece shape, some variants), made once.
 struct Stage : HeadlessDevice {
-    Stage() : HeadlessDevice(32, 24)
+    Stage() : HeadlessDevice(32, 24), folder("qeltiles")
     {
-        folder = MakeScratchFolder("qeltiles");
-        std::filesystem::create_directories(folder + "/Data/Tilesets");
-        std::ofstream(folder + "/Data/Tilesets/Tilesets.txt") << "1 Rock 8 2 \"Rock\"\n2 Sand 16 0\n";
-        std::string scene = "\"Qel::Scene\" {\n Actors [\n";
-        for (int shape = 1; shape < 16; ++shape)
-            for (int variant = 0; variant < (shape == 15 ? 3 : 1); ++variant)
-                scene += std::string("  \"Qel::Image\" { Name \"") + GetTilePieceName(shape) +
-                         "\" Size [ 8 8 ] TexturePath \"Missing.png\" }\n";
-        scene += " ]\n}\n";
-        std::ofstream(folder + "/Data/Tilesets/Rock.scene") << scene;
-        std::ofstream(folder + "/Data/Tilesets/Sand.scene")
-            << "\"Qel::Scene\" {\n Actors [\n  \"Qel::Image\" { Name \"Base\" Size [ 16 16 ] }\n ]\n}\n";
-        Qel::BundleSystem::Instance().MountPlainBundle(folder);
+        folder.Tilesets("1 Rock 8 2 \"Rock\"\n2 Sand 16 0\n");
+        folder.TilesetScene("Rock", GameTest::PieceScene(8, [](int shape) { return shape == 15 ? 3 : 1; },
+                                                         [](int, int) { return std::string("Missing.png"); }));
+        folder.TilesetScene("Sand", GameTest::FullPieceScene(16));
+        folder.Mount();
         LoadTilesets(false);
         g_vars.DebrisWindowWidth = 40.0f;
         g_vars.DebrisWindowHeight = 30.0f;
     }
 
-    std::string folder;
+    GameTest::StageFolder folder;
 };
 
 std::string WriteLayers(const std::vector<std::unique_ptr<Layer>>& layers)
