@@ -73,7 +73,8 @@ void MarkerCollection::ReadFromArchive(IArchive& archive)
         std::unique_ptr<Object> object(ReadObject(archive));
         Marker* marker = DynamicCast<Marker>(object.get());
         if (!marker)
-            QEL_FAIL_ARCHIVE_READ(archive.DescribeError("ReadCollectionFromArchive failed: invalid collection item class"));
+            QEL_FAIL_ARCHIVE_READ(
+                archive.DescribeError("ReadCollectionFromArchive failed: invalid collection item class"));
         if (marker->frame < 0 || marker->frame > Actor::MaxFrame) {
             Warning(archive.DescribeError(Sprintf("Dropped marker \"%s\" at frame %d: timeline frames run from 0 to %d",
                                                   marker->name.c_str(), marker->frame, Actor::MaxFrame)) +

@@ -103,7 +103,8 @@ void AnimatorCollection::Read(IArchive& archive)
                     "\n");
         } else if (!animator->GetProperty()->IsLegacy()) {
             if (FindByBinding(animator->GetProperty()))
-                QEL_FAIL_ARCHIVE_READ(archive.DescribeError("Two animators for property " + animator->GetPropertyPath()));
+                QEL_FAIL_ARCHIVE_READ(
+                    archive.DescribeError("Two animators for property " + animator->GetPropertyPath()));
             object.release();
             Add(animator, 0);
         }

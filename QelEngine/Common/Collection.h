@@ -194,7 +194,8 @@ public:
             std::unique_ptr<Object> object(ReadObject(archive));
             T* item = DynamicCast<T>(object.get());
             if (!item)
-                QEL_FAIL_ARCHIVE_READ(archive.DescribeError("ReadCollectionFromArchive failed: invalid collection item class"));
+                QEL_FAIL_ARCHIVE_READ(
+                    archive.DescribeError("ReadCollectionFromArchive failed: invalid collection item class"));
             object.release();
             Add(item, 0);
             archive.EndItem();

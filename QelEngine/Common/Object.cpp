@@ -63,8 +63,9 @@ void Object::ReadFields(IArchive& archive)
     while (archive.ReadFieldNameOrEnd(name)) {
         const ClassInfo::FieldTable::Field* field = fields.Find(name);
         if (!field)
-            QEL_FAIL_ARCHIVE_READ(archive.DescribeError(Sprintf("Unknown field or collection: %s in %s", std::string(name).c_str(),
-                                                    m_classInfo->GetName().c_str())));
+            QEL_FAIL_ARCHIVE_READ(archive.DescribeError(Sprintf("Unknown field or collection: %s in %s",
+                                                                std::string(name).c_str(),
+                                                                m_classInfo->GetName().c_str())));
         if (field->property)
             field->property->Read(this, archive);
         else

@@ -103,7 +103,8 @@ inline std::vector<DamagedFile> DamagedFiles(const std::string& file, const std:
         {"cut before the layer list", CutAfter(intact, "\t]\n}\n"), syntaxAtEnd},
         {"cut inside a layer record", CutAfter(intact, "Name \"Main\"\n"),
          "Unknown field or collection:  in Layer" + in + ", at the end"},
-        {"cut inside the tile-grid block", CutAfter(intact, "\n\n\n1\n0\n"), "Unexpected end of file" + in + ", at the end"},
+        {"cut inside the tile-grid block", CutAfter(intact, "\n\n\n1\n0\n"),
+         "Unexpected end of file" + in + ", at the end"},
         {"cut before the object list", CutAfter(intact, "0\n0\n0\n]"), syntaxAtEnd},
         {"cut inside an object", CutAfter(intact, "Name \"pebble\"\n"),
          "Unknown field or collection:  in " + objectClass + in + ", at the end"},
@@ -119,7 +120,8 @@ inline std::vector<DamagedFile> DamagedFiles(const std::string& file, const std:
          "Unregistered class: Qel::Picture" + in + ", line 5"},
         {"a layer among the graphics", Replaced(intact, "\t\t\"Qel::Scene\" {\n\t\t}\n", "\t\t\"Layer\" {\n\t\t}\n"),
          "A layer is read from a level's layer list only" + in + ", line 12"},
-        {"a layer record of another class", Replaced(intact, "\"Layer\" {\n\tName \"Front\"", "\"Scene\" {\n\tName \"Front\""),
+        {"a layer record of another class",
+         Replaced(intact, "\"Layer\" {\n\tName \"Front\"", "\"Scene\" {\n\tName \"Front\""),
          "Layer class name mismatch" + in + ", line 17"},
         // Fields.
         {"an unknown field of a graphic", Replaced(intact, "Name \"Kelp\"", "Texture \"Kelp\""),
@@ -137,10 +139,10 @@ inline std::vector<DamagedFile> DamagedFiles(const std::string& file, const std:
          "Read error at line 1 .*" + in + ", line 26"},
         {"a corner past the last tileset", Replaced(intact, "1\n0\n0\n0\n", "1\n100\n0\n0\n"),
          "Read error at line 7 \\(\"100\"\\)" + in + ", line 32"},
-        // How the parts fit.
+        // How the parts fit, told once the layer list is read: the line is where that list ends.
         {"fewer graphics scenes than layers", Replaced(intact, "\t\t\"Qel::Scene\" {\n\t\t}\n", ""),
-         "Index out of bounds: the level's graphics have no scene for layer 2 of 2" + in + ", line [0-9]+"},
-        {"no main layer", Replaced(intact, "\tMain true\n", ""), "Level must have a main layer!" + in + ", line [0-9]+"},
+         "Index out of bounds: the level's graphics have no scene for layer 2 of 2" + in + ", line 33"},
+        {"no main layer", Replaced(intact, "\tMain true\n", ""), "Level must have a main layer!" + in + ", line 34"},
     };
 }
 

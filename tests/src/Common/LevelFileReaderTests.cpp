@@ -117,7 +117,9 @@ TEST(LevelFileReaderTest, DamagedFilesAreErrorsNamingTheFileAndLine)
         SCOPED_TRACE(damaged.what);
         Receiver receiver;
         const std::string message = ReadLevel(damaged.text, receiver);
-        EXPECT_TRUE(LevelFiles::Matches(message, damaged.message)) << message << "\ndoes not match\n" << damaged.message;
+        EXPECT_TRUE(LevelFiles::Matches(message, damaged.message))
+            << message << "\ndoes not match\n"
+            << damaged.message;
         // The error leaves no scope open behind it.
         EXPECT_FALSE(Qel::RecoverableArchiveErrors::IsActive());
     }

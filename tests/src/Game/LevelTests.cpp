@@ -194,7 +194,8 @@ TEST(LevelFileDeathTest, BrokenLevelFilesStopWithTheFileAndLine)
 
 TEST(LevelFileDeathTest, DamagedFilesEndTheGameWithTheReadersMessage)
 {
-    for (const LevelFiles::DamagedFile& damaged : LevelFiles::DamagedFiles("Levels/Damaged.vql", "GameTest::TestCreature")) {
+    const auto files = LevelFiles::DamagedFiles("Levels/Damaged.vql", "GameTest::TestCreature");
+    for (const LevelFiles::DamagedFile& damaged : files) {
         SCOPED_TRACE(damaged.what);
         TestLevel test;
         TestLevel::WriteFile("Levels/Damaged.vql", damaged.text);
