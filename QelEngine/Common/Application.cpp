@@ -156,8 +156,10 @@ void Application::LoadSkin(const std::string& folder, const std::string& file)
 
 void Application::SetDisplayMode(int width, int height, bool fullscreen)
 {
-    screenRectangle = Aabb2(0.0f, 0.0f, float(width), float(height));
-    GameRenderWindowSubsystem::Get().SetMode(width, height, fullscreen);
+    // The window the system gave, which need not be the one asked for (full screen refused).
+    GameRenderWindow& window = GameRenderWindowSubsystem::Get();
+    window.SetMode(width, height, fullscreen);
+    screenRectangle = Aabb2(0.0f, 0.0f, float(window.GetWidth()), float(window.GetHeight()));
 }
 
 void Application::ResetFocus()

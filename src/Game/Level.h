@@ -48,6 +48,7 @@ class Layer;
 class LightQueue;
 class OcclusionCircle;
 class RoamAttractor;
+class StateIo;
 class StateReader;
 class StateWriter;
 class TailAttackedObject;
@@ -288,6 +289,9 @@ public:
     bool LoadState(StateReader& reader, std::string& error);
 
 private:
+    // The "Level" section of the state, in both directions (StateIo.h).
+    void Fields(StateIo& io);
+
     // What the level makes of its file: its layers as children, its scenes started at random
     // times, game objects by class name.
     class FileContent;

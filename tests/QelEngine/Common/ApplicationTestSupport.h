@@ -79,15 +79,21 @@ public:
     void OnMoved() override { m_log.push_back("window moved"); }
     void Activate() override {}
     Host::Os::Window* GetHandle() const override { return handle; }
+    // Takes the size asked for, unless full screen is refused: then it keeps its own.
     void SetMode(int w, int h, bool full) override
     {
         m_log.push_back(Qel::Sprintf("window mode %dx%d%s", w, h, full ? " full" : ""));
+        if (full && refusesFullscreen)
+            return;
+        width = w;
+        height = h;
     }
     std::vector<std::string> GetResolutionNames() const override { return {}; }
     void Update(int milliseconds) override { m_log.push_back(Qel::Sprintf("window update %d", milliseconds)); }
 
     int width, height;
     Host::Os::Window* handle = nullptr;
+    bool refusesFullscreen = false;
 
 protected:
     void Create() override { m_log.push_back("window create"); }

@@ -131,6 +131,16 @@ TEST_F(ApplicationTest, TheRootIsProjectedThroughTheViewRectangleOnTheBackground
     EXPECT_EQ(app->screenRectangle, Aabb2(0.0f, 0.0f, 1024.0f, 768.0f));
 }
 
+TEST_F(ApplicationTest, TheScreenRectangleIsTheWindowTheSystemGave)
+{
+    Initialize();
+    window->refusesFullscreen = true;
+    app->SetDisplayMode(1280, 1024, true);
+    EXPECT_EQ(app->screenRectangle, Aabb2(0.0f, 0.0f, 640.0f, 480.0f)) << "full screen refused: the window stays";
+    app->SetDisplayMode(800, 600, false);
+    EXPECT_EQ(app->screenRectangle, Aabb2(0.0f, 0.0f, 800.0f, 600.0f));
+}
+
 TEST_F(ApplicationTest, StatisticsTextPerMode)
 {
     Initialize();

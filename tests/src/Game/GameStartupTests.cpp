@@ -102,6 +102,7 @@ TEST_F(GameStartupTest, RunsEveryStepInOrder)
         "LoadProfiles",
         // Full screen unless switched off: the display goes to the desktop's size only now.
         "SetDisplayMode 1280x1024 full screen",
+        "GetWindowSize",
         "SetViewRectangle 0.0 -25.6 1024.0 793.6",
         "PathExists cheats\\NoSplash",
         "CreateSplashScreen",
