@@ -1,11 +1,12 @@
-// Feeds arbitrary bytes to the level reader as a ".vql" file and plays what it read: the level
-// starts (layers, graphics, grids, objects created by class name and spawned), runs frames with
-// its avatar swimming through it, answers collision queries around the avatar and its objects, is
-// drawn on the headless device, and saves a checkpoint that must read back into a level that
-// saves the same text. The level is then written back as a level file, which must read again and
-// write the same bytes. A syntax or content error is the expected outcome for bad input (the
-// fatal path throws here instead of ending the process); a crash, a hang, a leak, undefined
-// behaviour or something written that does not read back is a failure.
+// Feeds arbitrary bytes as a ".vql" file to the level, which reads it through the level-file
+// reader (LevelFileReader), and plays what it read: the level starts (layers, graphics, grids,
+// objects created by class name and spawned), runs frames with its avatar swimming through it,
+// answers collision queries around the avatar and its objects, is drawn on the headless device,
+// and saves a checkpoint that must read back into a level that saves the same text. The level is
+// then written back as a level file, which must read again and write the same bytes. A syntax or
+// content error is the expected outcome for bad input (the reader reports it, the level ends the
+// game with it, and the fatal path throws here instead of ending the process); a crash, a hang, a
+// leak, undefined behaviour or something written that does not read back is a failure.
 
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"

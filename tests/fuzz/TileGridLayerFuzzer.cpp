@@ -1,13 +1,15 @@
-// Feeds arbitrary bytes to the readers of the level file's layer records and the tile-grid blocks
-// behind them, as the level reads them: up to four records in a row from one stream. What was read
-// is written back, read again and written again, which must give the same bytes; then each layer
-// is placed at views around its grid, updated and drawn on the headless device, its region drawn
-// and every code resolved. A syntax or content error is the expected outcome for bad input (the
-// fatal path throws here instead of ending the process); a crash, a hang, a leak, undefined
-// behaviour or a record that does not read back is a failure.
+// Feeds arbitrary bytes to the level-file reader's reading of layer records and the tile-grid
+// blocks behind them, as a level reads them: up to four records in a row from one stream. What was
+// read is written back, read again and written again, which must give the same bytes; then each
+// layer is placed at views around its grid, updated and drawn on the headless device, its region
+// drawn and every code resolved. A LevelFileError is the expected outcome for bad input; the
+// fatal path (which throws here instead of ending the process) must never be reached by a record,
+// as the editor shows such errors and goes on. A crash, a hang, a leak, undefined behaviour or a
+// record that does not read back is a failure.
 
 #include "src/Common/GameVariables.h"
 #include "src/Common/Layer.h"
+#include "src/Common/LevelFileReader.h"
 #include "src/Common/TileGrid.h"
 #include "src/Common/TileRenderer.h"
 #include "src/Common/Tileset.h"
@@ -63,7 +65,7 @@ std::vector<std::unique_ptr<Layer>> ReadLayers(Qel::Stream& stream)
         if (stream.GetPosition() >= stream.GetSize())
             break;
         layers.push_back(std::make_unique<Layer>());
-        layers.back()->Read(stream, "fuzz.vql");
+        LevelFileReader::ReadLayer(*layers.back(), stream, "fuzz.vql");
     }
     return layers;
 }
@@ -118,8 +120,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         Qel::MemoryStream stream(data, static_cast<int32_t>(size), 0);
         layers = Fuzz::ReadLayers(stream);
-    } catch (const Fuzz::FatalError&) {
+    } catch (const LevelFileError&) {
         return 0;
+    } catch (const Fuzz::FatalError&) {
+        std::abort();
     }
     // What the writer writes reads back, and writes again the same.
     const std::string written = Fuzz::WriteLayers(layers);
@@ -127,6 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<std::unique_ptr<Layer>> copies;
     try {
         copies = Fuzz::ReadLayers(again);
+    } catch (const LevelFileError&) {
+        std::abort();
     } catch (const Fuzz::FatalError&) {
         std::abort();
     }
