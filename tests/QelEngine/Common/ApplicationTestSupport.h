@@ -260,7 +260,7 @@ private:
     Log& m_log;
 };
 
-// Installs the recording subsystems, which the application takes over and destroys.
+// Installs the recording subsystems, which the application uses and leaves to the test.
 class ApplicationTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -283,15 +283,24 @@ protected:
     void TearDown() override
     {
         app.reset();
-        // An application that never initialised leaves the subsystems to the test.
-        if (Qel::VideoSubsystem::GetIfExists())
-            Qel::VideoSubsystem::Destroy();
-        if (Qel::RendererSubsystem::GetIfExists())
+        // The application leaves the subsystems it was given to the test, which shuts them down as
+        // a host would.
+        if (Qel::PlatformRenderer* held = Qel::RendererSubsystem::GetIfExists()) {
+            held->DestroyAllRenderContexts();
             Qel::RendererSubsystem::Destroy();
-        if (Qel::GameRenderWindowSubsystem::GetIfExists())
+        }
+        if (Qel::GameRenderWindow* held = Qel::GameRenderWindowSubsystem::GetIfExists()) {
+            held->Hide();
             Qel::GameRenderWindowSubsystem::Destroy();
-        if (Qel::FontSubsystem::GetIfExists())
+        }
+        if (Qel::FontSystem* held = Qel::FontSubsystem::GetIfExists()) {
+            held->UnloadAll();
             Qel::FontSubsystem::Destroy();
+        }
+        if (Qel::PlatformVideoSystem* held = Qel::VideoSubsystem::GetIfExists()) {
+            held->Shutdown();
+            Qel::VideoSubsystem::Destroy();
+        }
     }
 
     // Initialises and forgets what that logged.

@@ -52,11 +52,35 @@ TEST_F(ApplicationTest, InitializeBringsUpTheSubsystemsInOrderAndSizesTheRootToT
 
     log.clear();
     app.reset();
-    // Cleared first, then the subsystems: renderer, window (hidden), fonts, video.
-    EXPECT_THAT(log, ElementsAre("renderer shutdown", "window hide", "window destroyed", "video shutdown"));
-    EXPECT_EQ(RendererSubsystem::GetIfExists(), nullptr);
+    // The subsystems were the test's: the application leaves them as they are.
+    EXPECT_TRUE(log.empty()) << log.front();
+    EXPECT_EQ(VideoSubsystem::GetIfExists(), video);
+    EXPECT_EQ(RendererSubsystem::GetIfExists(), renderer);
+    EXPECT_EQ(GameRenderWindowSubsystem::GetIfExists(), window);
+    EXPECT_EQ(FontSubsystem::GetIfExists(), fonts);
+    EXPECT_TRUE(FontSubsystem::Get().LoadFont(FontSystem::SystemFontName));
+}
+
+// What the application made itself it destroys, and only that. Here it makes the window and the
+// fonts.
+TEST_F(ApplicationTest, DestroysOnlyTheSubsystemsItCreated)
+{
+    GameRenderWindowSubsystem::Destroy();
+    FontSubsystem::Destroy();
+    window = nullptr;
+    fonts = nullptr;
+    app->Initialize();
+    GameRenderWindow* own = GameRenderWindowSubsystem::GetIfExists();
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(FontSubsystem::GetIfExists(), nullptr);
+
+    log.clear();
+    app.reset();
+    EXPECT_TRUE(log.empty()) << log.front();
     EXPECT_EQ(GameRenderWindowSubsystem::GetIfExists(), nullptr);
     EXPECT_EQ(FontSubsystem::GetIfExists(), nullptr);
+    EXPECT_EQ(VideoSubsystem::GetIfExists(), video);
+    EXPECT_EQ(RendererSubsystem::GetIfExists(), renderer);
 }
 
 // One frame: the cursor under the pointer (asked from the first child on, up to the first that has
