@@ -122,7 +122,7 @@ LevelCoinCount CountLevelCoins(const Level& level)
 LevelCoinCount CountStoryLevel(int storyIndex)
 {
     Level level;
-    level.Start(GetLevelName(StoryIndexToLevelIndex(storyIndex)), Level::HelperState{});
+    level.Start(GetLevelName(StoryIndexToLevelIndex(storyIndex)), HelperState());
     return CountLevelCoins(level);
 }
 
