@@ -117,7 +117,8 @@ void FriendsHouse::UpdateHelperStation(float dt)
 {
     Level* level = GetLevel();
     Avatar* avatar = level->GetAvatar();
-    const bool due = level->GetHelperState().AnyUnlocked() && m_filled && avatar && IsWithinDistance(*avatar, kStationDistance);
+    const bool due =
+        level->GetHelperState().AnyUnlocked() && m_filled && avatar && IsWithinDistance(*avatar, kStationDistance);
     if (!due) {
         m_chooseHelperTimer = 0.0f;
         CloseHelperStation();
