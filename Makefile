@@ -1,6 +1,7 @@
 # make play  - installs what is missing, builds, makes the demo data and starts the game
 # make test  - installs what is missing, builds and runs every test: plain, under ASan+UBSan, and the fuzzers
 # make bench - builds and runs the benchmarks
+# make contact-sheet - draws every generated level as a map and its start frame into build/contact-sheet
 # make fuzz-long - runs the fuzzers for FUZZ_LONG_SECONDS (3600) each, keeping what they find
 
 JOBS     ?= $(shell nproc)
@@ -11,7 +12,7 @@ export CCACHE_NOHASHDIR := 1
 export CCACHE_SLOPPINESS := time_macros
 CMAKE_GEN := -G Ninja
 
-.PHONY: all deps build build-asan build-fuzz test test-plain test-asan test-fuzz fuzz-long bench play clean
+.PHONY: all deps build build-asan build-fuzz test test-plain test-asan test-fuzz fuzz-long bench play contact-sheet clean
 
 all: build
 
@@ -70,6 +71,13 @@ play: deps
 	fi
 	@$(MAKE) --no-print-directory build
 	cd build/game && ./Pelamira $(PLAY_ARGS)
+
+# Every generated level as a map and as the frame of its start, in build/contact-sheet (README,
+# "Looking at the levels").
+contact-sheet: build
+	cd build && SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen ./tools/ContactSheet --data game --out contact-sheet
+	cd build && QEL_CONTACT_SHEET_DIR=$(CURDIR)/build/contact-sheet SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
+	  LP_NUM_THREADS=0 ./tests/GameTests --gtest_filter='DemoLevelLookTest.*'
 
 clean:
 	rm -rf build build-asan build-fuzz

@@ -8,13 +8,19 @@
 // which the objects' constructors read); the levels go to FOLDER/Data/Levels/LevelNN.vql, NN the
 // story number (stage 1 holds levels 01 to 10).
 //
-// Each level is a cave carved from seeded noise: a winding tunnel from the left end to the right
-// end keeps it crossable, noise widens it into chambers, pockets that the tunnel does not reach are
-// filled, and a solid border closes the walls. The avatar starts at the tunnel's left end, the
-// exit waits at the open corner farthest from it by swimming, and coins line the way between.
-// The progress chain: stems along the first stretch of the swim, a friends' house half-way that
-// needs them all (chain order 1), then the exit (order 2). Objects of classes the game does not
-// have yet are left out. Same stage and level, same bytes.
+// Each level is a cave carved in one of several styles (CaveCarver.h): a winding tunnel, chambers
+// joined by narrows, vertical shafts or a branching maze, taking turns through the stage and
+// growing with the level's number, inside a solid frame. The avatar starts at one end, the exit
+// waits at the open corner farthest from it by swimming, and coins line the way between. The
+// progress chain is placed to be found (ChainPlacer.h): stems off the main way, their friends'
+// house where the water opens past them (chain order 1), then the exit (order 2). Round the main
+// layer go the parallax layers of the stage's scenery (Scenery.h). Objects of classes the game does
+// not have yet are left out. Same stage and level, same bytes.
+
+#include "CaveCarver.h"
+#include "ChainPlacer.h"
+#include "Random.h"
+#include "Scenery.h"
 
 #include "src/Common/ClassTable.h"
 #include "src/Common/CommonClasses.h"
@@ -52,187 +58,16 @@
 
 namespace {
 
+using LevelMaker::Cave;
+using LevelMaker::CaveCarver;
+using LevelMaker::CaveStyle;
+using LevelMaker::Plan;
+using LevelMaker::Point;
+using LevelMaker::Random;
+
 // The objects are made by class name: naming the class tables keeps every class in the program
 // (the linker leaves out what nothing refers to, and a class left out never registers).
 [[maybe_unused]] const ClassTable g_classTables[] = {EngineClasses(), CommonClasses(), GameClasses(), ObjectClasses()};
-
-// A small generator of our own, so the levels do not change with the engine's random streams.
-class Random {
-public:
-    explicit Random(uint64_t seed) : m_state(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {}
-    uint32_t Next()
-    {
-        // SplitMix64.
-        uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return uint32_t((z ^ (z >> 31)) >> 32);
-    }
-    // 0 <= value < 1
-    double Unit() { return Next() / 4294967296.0; }
-    int Below(int n) { return int(Next() % uint32_t(n)); }
-
-private:
-    uint64_t m_state;
-};
-
-// Value noise on a lattice of the given spacing, smoothly interpolated.
-class Noise {
-public:
-    Noise(int width, int height, int spacing, Random& random) : m_spacing(spacing)
-    {
-        m_columns = width / spacing + 2;
-        m_rows = height / spacing + 2;
-        m_values.resize(size_t(m_columns) * size_t(m_rows));
-        for (double& value : m_values)
-            value = random.Unit();
-    }
-    double At(int x, int y) const
-    {
-        const double fx = double(x) / m_spacing, fy = double(y) / m_spacing;
-        const int x0 = int(fx), y0 = int(fy);
-        const double tx = Smooth(fx - x0), ty = Smooth(fy - y0);
-        const double a = Value(x0, y0) + (Value(x0 + 1, y0) - Value(x0, y0)) * tx;
-        const double b = Value(x0, y0 + 1) + (Value(x0 + 1, y0 + 1) - Value(x0, y0 + 1)) * tx;
-        return a + (b - a) * ty;
-    }
-
-private:
-    static double Smooth(double t) { return t * t * (3 - 2 * t); }
-    double Value(int x, int y) const { return m_values[size_t(y) * size_t(m_columns) + size_t(x)]; }
-
-    int m_spacing;
-    int m_columns = 0;
-    int m_rows = 0;
-    std::vector<double> m_values;
-};
-
-struct Point {
-    int x, y;
-};
-
-// The solid or open corners of a level: the grid's corner entries 0..Width-2 by 0..Height-2.
-class Cave {
-public:
-    Cave(int width, int height) : m_width(width), m_height(height), m_solid(size_t(width) * size_t(height), true) {}
-
-    int Width() const { return m_width; }
-    int Height() const { return m_height; }
-    bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < m_width && y < m_height; }
-    bool Solid(int x, int y) const { return !Inside(x, y) || m_solid[Index(x, y)]; }
-    void Set(int x, int y, bool solid)
-    {
-        if (Inside(x, y))
-            m_solid[Index(x, y)] = solid;
-    }
-    void Open(const Point& centre, int radius)
-    {
-        for (int y = centre.y - radius; y <= centre.y + radius; ++y)
-            for (int x = centre.x - radius; x <= centre.x + radius; ++x)
-                if ((x - centre.x) * (x - centre.x) + (y - centre.y) * (y - centre.y) <= radius * radius + 1)
-                    Set(x, y, false);
-    }
-    // Swimming distances from the point over open corners (4-neighbours); -1 where it cannot go.
-    std::vector<int> Distances(const Point& from) const
-    {
-        std::vector<int> distance(m_solid.size(), -1);
-        std::deque<Point> queue{from};
-        distance[Index(from.x, from.y)] = 0;
-        while (!queue.empty()) {
-            const Point p = queue.front();
-            queue.pop_front();
-            const Point next[] = {{p.x + 1, p.y}, {p.x - 1, p.y}, {p.x, p.y + 1}, {p.x, p.y - 1}};
-            for (const Point& n : next) {
-                if (Solid(n.x, n.y) || distance[Index(n.x, n.y)] >= 0)
-                    continue;
-                distance[Index(n.x, n.y)] = distance[Index(p.x, p.y)] + 1;
-                queue.push_back(n);
-            }
-        }
-        return distance;
-    }
-    size_t Index(int x, int y) const { return size_t(y) * size_t(m_width) + size_t(x); }
-
-private:
-    int m_width;
-    int m_height;
-    std::vector<bool> m_solid;
-};
-
-constexpr int Border = 2;   // solid corners round the edge
-constexpr int Margin = 4;   // the tunnel keeps this far from the edge
-
-struct Plan {
-    Cave cave;
-    Point start;
-    Point exit;
-    std::vector<Point> path; // the shortest swim from the start to the exit
-};
-
-Plan Carve(int width, int height, Random& random)
-{
-    Plan plan{Cave(width, height), {}, {}, {}};
-    Cave& cave = plan.cave;
-
-    // The tunnel: from the left end to the right end it follows a height that the noise picks,
-    // climbing or sinking one corner at a time, now narrow, now wide.
-    const Noise course(width, 1, 10, random);
-    const int low = Margin, high = height - 1 - Margin;
-    auto heightAt = [&](int x) { return low + int(course.At(x, 0) * (high - low) + 0.5); };
-    Point p{Margin, heightAt(Margin)};
-    plan.start = p;
-    for (; p.x < width - Margin; ++p.x) {
-        const int target = heightAt(p.x);
-        do {
-            cave.Open(p, 2 + (random.Unit() < 0.3 ? 1 : 0));
-            p.y += target > p.y ? 1 : target < p.y ? -1 : 0;
-        } while (p.y != target);
-    }
-    cave.Open(p, 2);
-
-    // Chambers where the noise runs low, joined to the tunnel or filled below.
-    const Noise coarse(width, height, 8, random);
-    const Noise fine(width, height, 3, random);
-    for (int y = Border; y < height - Border; ++y)
-        for (int x = Border; x < width - Border; ++x)
-            if (coarse.At(x, y) * 0.7 + fine.At(x, y) * 0.3 < 0.36)
-                cave.Set(x, y, false);
-
-    // The border is always wall.
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            if (x < Border || y < Border || x >= width - Border || y >= height - Border)
-                cave.Set(x, y, true);
-
-    // Pockets the avatar cannot reach are filled; the exit goes where the swim is longest.
-    const std::vector<int> distance = cave.Distances(plan.start);
-    int farthest = 0;
-    plan.exit = plan.start;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const int d = distance[cave.Index(x, y)];
-            if (d < 0)
-                cave.Set(x, y, true);
-            else if (d > farthest) {
-                farthest = d;
-                plan.exit = {x, y};
-            }
-        }
-    // Back from the exit, always to a corner one step nearer the start.
-    for (Point q = plan.exit;;) {
-        plan.path.insert(plan.path.begin(), q);
-        const int d = distance[cave.Index(q.x, q.y)];
-        if (d == 0)
-            break;
-        const Point next[] = {{q.x + 1, q.y}, {q.x - 1, q.y}, {q.x, q.y + 1}, {q.x, q.y - 1}};
-        for (const Point& n : next)
-            if (cave.Inside(n.x, n.y) && distance[cave.Index(n.x, n.y)] == d - 1) {
-                q = n;
-                break;
-            }
-    }
-    return plan;
-}
 
 // The grid's corners and the codes of every cell, in the tileset's pieces (variants at random).
 TileGrid MakeGrid(const Cave& cave, const Tileset& tileset, int tilesetIndex, Random& random)
@@ -293,9 +128,17 @@ std::unique_ptr<GameObject> MakeObject(const std::string& className, const Point
 std::string LevelText(int stage, int number)
 {
     Random random(uint64_t(stage) * 1000 + uint64_t(number));
-    const int width = 40 + 4 * number + random.Below(8);
-    const int height = 22 + random.Below(8);
-    const Plan plan = Carve(width, height, random);
+    // The styles take turns through a stage; the levels grow with their number.
+    static const CaveStyle styles[10] = {CaveStyle::Chambers, CaveStyle::Tunnel, CaveStyle::Maze, CaveStyle::Shafts,
+                                         CaveStyle::Chambers, CaveStyle::Maze, CaveStyle::Tunnel, CaveStyle::Shafts,
+                                         CaveStyle::Maze, CaveStyle::Chambers};
+    const CaveStyle style = styles[(number - 1) % 10];
+    int width = 40 + 4 * number + random.Below(8);
+    int height = 22 + number + random.Below(8);
+    if (style == CaveStyle::Shafts)
+        std::swap(width, height);
+    CaveCarver carver(style, random);
+    const Plan plan = CaveCarver::Framed(carver.Carve(width, height), 9, 6);
 
     // The tilesets take turns from level to level.
     std::vector<const Tileset*> tilesets;
@@ -319,11 +162,24 @@ std::string LevelText(int stage, int number)
     main.SetMain(true);
     main.ReadTileGrid(gridBlock, "generated grid");
 
+    // The layers in file order, the front ones first; one graphics scene for each.
+    LevelMaker::Scenery scenery(stage, plan.cave.Width() + 1.0, plan.cave.Height() + 1.0, random);
+    scenery.DressMain(main);
+    std::vector<const Layer*> layers;
     Qel::Scene graphics;
     graphics.SetName("LayerGraphics");
+    for (LevelMaker::SceneryLayer& front : scenery.Front()) {
+        layers.push_back(front.layer.get());
+        graphics.GetChildren().Add(front.graphics.release());
+    }
+    layers.push_back(&main);
     auto* mainGraphics = new Qel::Scene;
     mainGraphics->SetName("LevelGraphics");
     graphics.GetChildren().Add(mainGraphics);
+    for (LevelMaker::SceneryLayer& behind : scenery.Behind()) {
+        layers.push_back(behind.layer.get());
+        graphics.GetChildren().Add(behind.graphics.release());
+    }
 
     // The avatar at the start, the stems along the first stretch of the swim, their house
     // half-way, the exit at the end and coins along the way, each of a class the game has; the
@@ -335,10 +191,14 @@ std::string LevelText(int stage, int number)
     const size_t length = plan.path.size();
     const int stems = 2 + (number - 1) / 3;
     std::vector<Placement> placements = {{"Avatar", plan.start}};
-    for (int n = 0; n < stems; ++n)
-        placements.push_back({"Stem", plan.path[length * size_t(4 + 3 * n) / 40]});
-    placements.push_back({"FriendsHouse", plan.path[length * 11 / 20]});
+    const LevelMaker::ChainPlacer chain(plan);
+    for (const Point& stem : chain.Stems(stems))
+        placements.push_back({"Stem", stem});
+    placements.push_back({"FriendsHouse", chain.House()});
     placements.push_back({"Exit", plan.exit});
+    // Lights of their own over the house and the exit, once the game has the class.
+    placements.push_back({"Light", chain.House()});
+    placements.push_back({"Light", plan.exit});
     for (size_t step = 8; step + 4 < length; step += 6)
         placements.push_back({"Coin", plan.path[step]});
     std::vector<std::unique_ptr<GameObject>> objects;
@@ -357,7 +217,6 @@ std::string LevelText(int stage, int number)
         objects.push_back(std::move(object));
     }
 
-    const Layer* layers[] = {&main};
     std::vector<const Qel::Object*> list;
     for (const auto& object : objects)
         list.push_back(object.get());

@@ -26,6 +26,8 @@
 #include "QelEngine/Common/StringUtils.h"
 
 #include <bit>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -49,14 +51,15 @@ constexpr float MapCellSize = 25.0f;
 const char* const PieceNames[16] = {"",      "OutLT",         "OutRT", "Top",  "OutLB",  "Left", "SlashForward", "InRB",
                                     "OutRB", "SlashBackward", "Right", "InLB", "Bottom", "InRT", "InLT",         "Base"};
 
-// How many variants each shape gets: the plain wall and the straight edges repeat most.
+// How many variants each shape gets: the plain wall and the straight edges repeat most. The
+// sheet's 36 slots are all used.
 int VariantCount(int mask)
 {
     if (mask == 15)
-        return 3;
+        return 4;
     if (mask == 3 || mask == 5 || mask == 10 || mask == 12)
-        return 2;
-    return 1;
+        return 3;
+    return 2;
 }
 
 struct Piece {
@@ -64,6 +67,15 @@ struct Piece {
     int variant;
     int slot;
 };
+
+// The seed of a piece's edge: the same material, shape and variant give the same piece.
+uint32_t PieceSeed(const std::string& material, const Piece& piece)
+{
+    uint32_t hash = 2166136261u; // FNV-1a
+    for (const char c : material)
+        hash = (hash ^ uint8_t(c)) * 16777619u;
+    return hash ^ uint32_t(piece.mask * 977 + piece.variant * 7919);
+}
 
 std::vector<Piece> Pieces()
 {
@@ -86,58 +98,104 @@ std::string Format(const Point& p)
 // Geometry in cell units: the cell is (0, 0)-(1, 1), the margin reaches `g` beyond it.
 constexpr double g = double(Margin) / Cell;
 constexpr double Radius = 0.5;
+constexpr double Pi = 3.14159265358979323846;
 
 Point CornerOf(int bit)
 {
     return {bit == 2 || bit == 8 ? 1.0 : 0.0, bit == 4 || bit == 8 ? 1.0 : 0.0};
 }
 
-// The quarter disc of radius 1/2 round a corner, grown out through the margin beyond the cell.
-// Its round side meets the cell's edges at their middles, square to them, so pieces join.
-struct CornerDisc {
-    Point alongX;   // where the arc meets the horizontal edge through the corner
-    Point alongY;   // where it meets the vertical edge
-    Point outX;     // alongX carried out into the margin
-    Point outY;
-    Point outside;  // the margin's corner beyond the cell corner
-    int sweep;      // SVG sweep flag of the arc from alongY to alongX
+// The wobble of a wall's edge across one cell, in cell units across the edge: a few bumps whose
+// size and place follow the piece's seed. It is zero, and flat, where the edge crosses the cell's
+// border, so the pieces of neighbouring cells join whatever their variants.
+class Wobble {
+public:
+    explicit Wobble(uint32_t seed)
+    {
+        // A broad lump, a smaller one and a little roughness.
+        const double sizes[3][2] = {{0.05, 0.11}, {0.025, 0.05}, {0.008, 0.02}};
+        for (int k = 0; k < 3; ++k) {
+            Bump& bump = m_bumps[k];
+            seed = seed * 1664525u + 1013904223u;
+            bump.frequency = 1.0 + 1.5 * k + double(seed >> 8) / double(1u << 24);
+            seed = seed * 1664525u + 1013904223u;
+            bump.phase = double(seed >> 8) / double(1u << 24) * 2.0 * Pi;
+            seed = seed * 1664525u + 1013904223u;
+            bump.size = sizes[k][0] + (sizes[k][1] - sizes[k][0]) * double(seed >> 8) / double(1u << 24);
+        }
+    }
+    // t from 0 to 1 along the edge inside the cell.
+    double At(double t) const
+    {
+        if (t <= 0.0 || t >= 1.0)
+            return 0.0;
+        const double envelope = std::sin(Pi * t) * std::sin(Pi * t);
+        double sum = 0.0;
+        for (const Bump& bump : m_bumps)
+            sum += bump.size * std::sin(bump.frequency * Pi * t + bump.phase);
+        return envelope * sum;
+    }
+
+private:
+    struct Bump {
+        double frequency = 1.0, phase = 0.0, size = 0.0;
+    };
+    Bump m_bumps[3];
 };
 
-CornerDisc DiscAt(int bit)
+constexpr int Steps = 24; // points of an edge inside the cell
+
+// Points of a path as SVG coordinates.
+std::string Points(const std::vector<Point>& points, bool move)
+{
+    std::string text;
+    for (size_t i = 0; i < points.size(); ++i)
+        text += (i == 0 && move ? "M " : "L ") + Format(points[i]) + " ";
+    return text;
+}
+
+// The edge of a quarter disc round a corner, from the vertical edge to the horizontal one, carried
+// out into the margin at both ends; its radius wobbles.
+std::vector<Point> DiscEdgePoints(int bit, const Wobble& wobble)
 {
     const Point c = CornerOf(bit);
-    const double sx = c.x == 0 ? -1 : 1;
-    const double sy = c.y == 0 ? -1 : 1;
-    CornerDisc disc;
-    disc.alongX = {0.5, c.y};
-    disc.alongY = {c.x, 0.5};
-    disc.outX = {0.5, c.y + sy * g};
-    disc.outY = {c.x + sx * g, 0.5};
-    disc.outside = {c.x + sx * g, c.y + sy * g};
-    // The short arc turns clockwise on screen (y down) when the cross product is positive.
-    const double cross = (disc.alongY.x - c.x) * (disc.alongX.y - c.y) - (disc.alongY.y - c.y) * (disc.alongX.x - c.x);
-    disc.sweep = cross > 0 ? 1 : 0;
-    return disc;
+    const double sx = c.x == 0 ? 1 : -1; // into the cell
+    const double sy = c.y == 0 ? 1 : -1;
+    std::vector<Point> points;
+    points.push_back({c.x - sx * g, c.y + sy * Radius});
+    for (int i = 0; i <= Steps; ++i) {
+        const double t = double(i) / Steps;
+        const double angle = t * Pi / 2; // 0 on the vertical edge, 90 degrees on the horizontal one
+        const double r = Radius + wobble.At(t);
+        points.push_back({c.x + sx * r * std::sin(angle), c.y + sy * r * std::cos(angle)});
+    }
+    points.push_back({c.x + sx * Radius, c.y - sy * g});
+    return points;
 }
 
-std::string Arc(const Point& to, int sweep)
+// The closed solid area of a lone corner, or a hole cut at an empty one.
+std::vector<Point> DiscArea(int bit, const Wobble& wobble)
 {
-    return Qel::Sprintf("A %g %g 0 0 %d ", Radius * Cell, Radius * Cell, sweep) + Format(to) + " ";
+    const Point c = CornerOf(bit);
+    const double sx = c.x == 0 ? 1 : -1;
+    const double sy = c.y == 0 ? 1 : -1;
+    std::vector<Point> points = DiscEdgePoints(bit, wobble);
+    points.push_back({c.x - sx * g, c.y - sy * g});
+    return points;
 }
 
-// A closed quarter-disc area (used as the solid area of a lone corner, or as a hole).
-std::string DiscArea(int bit)
+// A straight wall across the cell, horizontal (along x at y = 0.5) or vertical, wobbling.
+std::vector<Point> StraightEdgePoints(bool horizontal, const Wobble& wobble)
 {
-    const CornerDisc d = DiscAt(bit);
-    return "M " + Format(d.outX) + " L " + Format(d.outside) + " L " + Format(d.outY) + " L " + Format(d.alongY) + " " +
-           Arc(d.alongX, d.sweep) + "Z ";
-}
-
-// The open edge line of a quarter disc, carried into the margin at both ends.
-std::string DiscEdge(int bit)
-{
-    const CornerDisc d = DiscAt(bit);
-    return "M " + Format(d.outY) + " L " + Format(d.alongY) + " " + Arc(d.alongX, d.sweep) + "L " + Format(d.outX) + " ";
+    std::vector<Point> points;
+    auto at = [&](double along, double across) { return horizontal ? Point{along, across} : Point{across, along}; };
+    points.push_back(at(-g, 0.5));
+    for (int i = 0; i <= Steps; ++i) {
+        const double t = double(i) / Steps;
+        points.push_back(at(t, 0.5 + wobble.At(t)));
+    }
+    points.push_back(at(1 + g, 0.5));
+    return points;
 }
 
 std::string Rect(double x0, double y0, double x1, double y1)
@@ -151,26 +209,43 @@ struct Shape {
     std::string edge; // the wall's edge inside the piece; empty for a full cell
 };
 
-Shape ShapeOf(int mask)
+// The piece of a shape; seed picks its variant's wobble.
+Shape ShapeOf(int mask, uint32_t seed)
 {
     const double lo = -g, hi = 1 + g;
+    const Wobble wobble(seed);
     switch (mask) {
-    case 3: return {Rect(lo, lo, hi, 0.5), "M " + Format({lo, 0.5}) + " L " + Format({hi, 0.5})};
-    case 12: return {Rect(lo, 0.5, hi, hi), "M " + Format({lo, 0.5}) + " L " + Format({hi, 0.5})};
-    case 5: return {Rect(lo, lo, 0.5, hi), "M " + Format({0.5, lo}) + " L " + Format({0.5, hi})};
-    case 10: return {Rect(0.5, lo, hi, hi), "M " + Format({0.5, lo}) + " L " + Format({0.5, hi})};
+    case 3:
+    case 12:
+    case 5:
+    case 10: {
+        const bool horizontal = mask == 3 || mask == 12;
+        const std::vector<Point> edge = StraightEdgePoints(horizontal, wobble);
+        // The solid side: top (3), bottom (12), left (5) or right (10).
+        std::vector<Point> area = edge;
+        if (mask == 3)
+            area.insert(area.end(), {{hi, lo}, {lo, lo}});
+        else if (mask == 12)
+            area.insert(area.end(), {{hi, hi}, {lo, hi}});
+        else if (mask == 5)
+            area.insert(area.end(), {{lo, hi}, {lo, lo}});
+        else
+            area.insert(area.end(), {{hi, hi}, {hi, lo}});
+        return {Points(area, true) + "Z ", Points(edge, true)};
+    }
     case 15: return {Rect(lo, lo, hi, hi), ""};
     default: break;
     }
     if (std::popcount(unsigned(mask)) == 1)
-        return {DiscArea(mask), DiscEdge(mask)};
+        return {Points(DiscArea(mask, wobble), true) + "Z ", Points(DiscEdgePoints(mask, wobble), true)};
     // Three solid corners, or two across a diagonal: the whole cell with the empty corners cut out.
     Shape shape{Rect(lo, lo, hi, hi), ""};
     for (int bit = 1; bit < 16; bit <<= 1) {
         if (mask & bit)
             continue;
-        shape.area += DiscArea(bit);
-        shape.edge += DiscEdge(bit);
+        const Wobble hole(seed * 31u + uint32_t(bit));
+        shape.area += Points(DiscArea(bit, hole), true) + "Z ";
+        shape.edge += Points(DiscEdgePoints(bit, hole), true);
     }
     return shape;
 }
@@ -213,7 +288,7 @@ std::string MaterialDefs(std::string material, const std::string& path)
     return material.substr(open + 1, end - open - 1);
 }
 
-std::string Sheet(const std::string& defs)
+std::string Sheet(const std::string& name, const std::string& defs)
 {
     std::string svg = Qel::Sprintf("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\">\n",
                                    SheetWidth, SheetHeight, SheetWidth, SheetHeight);
@@ -221,16 +296,16 @@ std::string Sheet(const std::string& defs)
     svg += Qel::Sprintf("<clipPath id=\"slot\"><rect x=\"0\" y=\"0\" width=\"%d\" height=\"%d\"/></clipPath>\n", Slot, Slot);
     for (const Piece& piece : Pieces())
         svg += Qel::Sprintf("<clipPath id=\"area%d\"><path clip-rule=\"evenodd\" d=\"%s\"/></clipPath>\n", piece.slot,
-                            ShapeOf(piece.mask).area.c_str());
+                            ShapeOf(piece.mask, PieceSeed(name, piece)).area.c_str());
     svg += "</defs>\n";
     for (const Piece& piece : Pieces()) {
-        const Shape shape = ShapeOf(piece.mask);
+        const Shape shape = ShapeOf(piece.mask, PieceSeed(name, piece));
         const int x = (piece.slot % SlotsPerRow) * Slot;
         const int y = (piece.slot / SlotsPerRow) * Slot;
         svg += Qel::Sprintf("<g transform=\"translate(%d %d)\" clip-path=\"url(#slot)\">", x, y);
         svg += Qel::Sprintf("<g transform=\"translate(%d %d)\">\n", Margin, Margin);
         svg += Qel::Sprintf(" <path class=\"body\" fill-rule=\"evenodd\" d=\"%s\"/>\n", shape.area.c_str());
-        svg += Qel::Sprintf(" <path class=\"grain%d\" fill-rule=\"evenodd\" d=\"%s\"/>\n", piece.variant,
+        svg += Qel::Sprintf(" <path class=\"grain%d\" fill-rule=\"evenodd\" d=\"%s\"/>\n", piece.variant % 3,
                             shape.area.c_str());
         if (!shape.edge.empty()) {
             svg += Qel::Sprintf(" <g clip-path=\"url(#area%d)\"><path class=\"shade\" fill=\"none\" d=\"%s\"/></g>\n",
@@ -313,12 +388,12 @@ Options ParseOptions(int argc, char** argv)
 
 int GameMain(int argc, char** argv)
 {
-    static_assert(SlotsPerRow * (SheetHeight / Slot) >= 24, "the sheet holds every piece");
+    static_assert(SlotsPerRow * (SheetHeight / Slot) >= 36, "the sheet holds every piece");
     try {
         const Options options = ParseOptions(argc, argv);
         if (Pieces().size() > size_t(SlotsPerRow * (SheetHeight / Slot)))
             throw std::runtime_error("too many pieces for the sheet");
-        WriteFile(options.sheet, Sheet(MaterialDefs(ReadFile(options.material), options.material)));
+        WriteFile(options.sheet, Sheet(options.name, MaterialDefs(ReadFile(options.material), options.material)));
         WriteFile(options.scenes + "/" + options.name + ".scene", SceneText(options.name, options.name + ".png", float(options.tileSize)));
         WriteFile(options.scenes + "/_MapTiles/" + options.name + ".scene", SceneText(options.name, "../" + options.name + ".png", MapCellSize));
         return 0;
