@@ -1,10 +1,8 @@
 #pragma once
-// A folder's list of the classes that data files create by name.
-//
-// Every registered class is listed in its folder's table (EngineClasses, CommonClasses,
-// GameClasses, ObjectClasses, ScreenClasses), and the game program names every table. Naming a
-// class's information keeps the class in the program: the linker leaves out an object file of a
-// static library that nothing refers to, and a class in it would never register.
+// A list of classes that data files create by name, for a library that its programs do not link
+// whole: naming a class's information keeps the class in the program (the linker leaves out an
+// object file of a static library that nothing refers to, and a class in it would never
+// register). The game's libraries need none: every program links them whole (src/CMakeLists.txt).
 
 #include "QelEngine/Common/ClassInfo.h"
 

@@ -8,7 +8,7 @@
 #include "src/Game/Bullet.h"
 #include "src/Game/GameScreenHooks.h"
 #include "src/Game/Level.h"
-#include "src/Game/Objects/FriendsHouse.h"
+#include "src/Game/FriendsHouse.h"
 #include "src/Game/SpawnEffect.h"
 #include "src/Game/StateReader.h"
 #include "src/Game/StateWriter.h"

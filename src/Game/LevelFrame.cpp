@@ -15,7 +15,7 @@
 #include "src/Common/TileRenderer.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Creature.h"
-#include "src/Game/Objects/FriendsHouse.h"
+#include "src/Game/FriendsHouse.h"
 #include "src/Game/GameScreenHooks.h"
 #include "src/Game/GameServices.h"
 #include "src/Game/ProgressChainElement.h"

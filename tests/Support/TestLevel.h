@@ -47,7 +47,7 @@
 #include "src/Common/GameVariables.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Creature.h"
-#include "src/Game/Objects/FriendsHouse.h"
+#include "src/Game/FriendsHouse.h"
 #include "src/Game/GameObject.h"
 #include "src/Game/GameScreenHooks.h"
 #include "src/Game/Level.h"

@@ -7,7 +7,7 @@
 #include "src/Common/Layer.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Common/TileGrid.h"
-#include "src/Game/Objects/Stem.h"
+#include "src/Game/Objects/Creatures/Stem.h"
 
 #include "QelEngine/Common/Scene.h"
 

@@ -2,7 +2,7 @@
 #include "src/Game/Creature.h"
 #include "src/Game/HelperHooks.h"
 #include "src/Game/LevelRating.h"
-#include "src/Game/Objects/Stem.h"
+#include "src/Game/Objects/Creatures/Stem.h"
 #include "src/Game/StatisticsHooks.h"
 #include "Support/TestLevel.h"
 

@@ -7,10 +7,10 @@
 
 #include "src/Common/GameVariables.h"
 #include "src/Game/Avatar.h"
+#include "src/Game/Exit.h"
+#include "src/Game/FriendsHouse.h"
 #include "src/Game/LevelCheckpoint.h"
-#include "src/Game/Objects/Exit.h"
-#include "src/Game/Objects/FriendsHouse.h"
-#include "src/Game/Objects/Stem.h"
+#include "src/Game/Objects/Creatures/Stem.h"
 
 #include "QelEngine/Common/InputEvent.h"
 #include "QelEngine/Common/MemoryStream.h"

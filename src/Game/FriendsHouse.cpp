@@ -1,4 +1,4 @@
-#include "src/Game/Objects/FriendsHouse.h"
+#include "src/Game/FriendsHouse.h"
 
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"

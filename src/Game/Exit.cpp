@@ -1,4 +1,4 @@
-#include "src/Game/Objects/Exit.h"
+#include "src/Game/Exit.h"
 
 #include "src/Common/RenderQueue.h"
 #include "src/Game/Avatar.h"
