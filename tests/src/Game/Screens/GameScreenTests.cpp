@@ -110,8 +110,7 @@ public:
     static constexpr std::string_view ClassName = "ScreenTest::CompanionAvatar";
     std::vector<int> defenders;
     std::vector<GameObject*> helpers;
-    void SaveFields(StateWriter&) {}
-    void LoadFields(StateReader&) {}
+    void Fields(StateIo&) {}
     int GetDefendersCount() const override { return defenders.empty() ? 0 : defenders.back(); }
     void SetDefendersCount(int count) override { defenders.push_back(count); }
     void AddHelper(GameObject* helper) override { helpers.push_back(helper); }
