@@ -6,18 +6,14 @@
 // the same level holding only the avatar and its train, in the same run. Also counted: the
 // objects each frame updates and the scenes it queues.
 
-#include "src/Common/CommonClasses.h"
-#include "src/Common/EngineClasses.h"
 #include "src/Common/GameVariables.h"
 #include "src/Common/Layer.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Common/TileGrid.h"
 #include "src/Common/Tileset.h"
 #include "src/Game/Avatar.h"
-#include "src/Game/GameClasses.h"
 #include "src/Game/Level.h"
-#include "src/Game/Objects/ObjectClasses.h"
-#include "src/Game/Objects/Stem.h"
+#include "src/Game/Objects/Creatures/Stem.h"
 
 #include "QelEngine/Common/BundleSystem.h"
 #include "QelEngine/Common/MemoryHeap.h"
@@ -93,8 +89,7 @@ class Wanderer : public SerializableClass<Wanderer, Creature> {
 public:
     static constexpr std::string_view ClassName = "Bench::Wanderer";
     Wanderer() { SetScene(CreateCharacter("Stem")); }
-    void SaveFields(StateWriter&) {}
-    void LoadFields(StateReader&) {}
+    void Fields(StateIo&) {}
 };
 
 } // namespace Bench
@@ -204,8 +199,6 @@ Run Measure(const std::string& path)
 int main()
 {
     Bench::CreateDefaultHeap();
-    if (EngineClasses().empty() || CommonClasses().empty() || GameClasses().empty() || ObjectClasses().empty())
-        return 1;
     Bench::Window window(1024, 768);
     NoHost host;
     DX8Renderer renderer;

@@ -9,8 +9,6 @@
 //   check of every solid corner of the grid for the same circles (the answers must agree).
 // Times are medians over repeated runs.
 
-#include "src/Common/CommonClasses.h"
-#include "src/Common/EngineClasses.h"
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
 #include "src/Common/Layer.h"
@@ -19,7 +17,6 @@
 #include "src/Common/Tileset.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Blocker.h"
-#include "src/Game/GameClasses.h"
 #include "src/Game/Level.h"
 #include "src/Game/TileCollision.h"
 
@@ -315,8 +312,6 @@ QEL_REGISTER_CLASS(Bench::Box);
 int main()
 {
     Bench::CreateDefaultHeap();
-    if (EngineClasses().empty() || CommonClasses().empty() || GameClasses().empty())
-        return 1;
     Bench::Window window(Width, Height);
     DiscardingHost host;
     DX8Renderer renderer;

@@ -6,8 +6,6 @@
 // own world matrix; the grids are drawn a second time with the device sending every draw on its
 // own, and both must give the same pixels.
 
-#include "src/Common/CommonClasses.h"
-#include "src/Common/EngineClasses.h"
 #include "src/Common/GameVariables.h"
 #include "src/Common/Layer.h"
 #include "src/Common/TileGrid.h"
@@ -211,9 +209,6 @@ Result Run(DX8Renderer& renderer, Level& level)
 int main()
 {
     Bench::CreateDefaultHeap();
-    // Naming the class tables keeps the scene and layer classes in the program.
-    if (EngineClasses().empty() || CommonClasses().empty())
-        return 1;
     Bench::Window window(Width, Height);
     DiscardingHost host;
     DX8Renderer renderer;

@@ -6,8 +6,8 @@
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
 #include "src/Game/Creature.h"
+#include "src/Game/FriendsHouse.h"
 #include "src/Game/Level.h"
-#include "src/Game/Objects/FriendsHouse.h"
 #include "src/Game/TileCollision.h"
 
 #include "QelEngine/Common/Graphic.h"

@@ -1,7 +1,6 @@
 #include "src/Game/ProgressChainElement.h"
 
-#include "src/Game/StateReader.h"
-#include "src/Game/StateWriter.h"
+#include "src/Game/StateIo.h"
 
 #include "QelEngine/Common/PropertyInfo.h"
 
@@ -10,14 +9,9 @@ void ProgressChainElement::Register()
     Qel::AddProperty<ProgressChainElement, int>("Order", &ProgressChainElement::GetOrder, &ProgressChainElement::SetOrder);
 }
 
-void ProgressChainElement::SaveFields(StateWriter& writer)
+void ProgressChainElement::Fields(StateIo& io)
 {
-    writer.WriteInt(m_order);
-}
-
-void ProgressChainElement::LoadFields(StateReader& reader)
-{
-    reader.ReadInt(m_order);
+    io.Field(m_order);
 }
 
 QEL_REGISTER_CLASS(ProgressChainElement);

@@ -6,7 +6,7 @@
 #include "src/Common/GameUtils.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Blocker.h"
-#include "src/Game/Objects/FriendsHouse.h"
+#include "src/Game/FriendsHouse.h"
 #include "src/Game/Level.h"
 
 #include "QelEngine/Common/Graphic.h"

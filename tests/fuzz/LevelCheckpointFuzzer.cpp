@@ -11,13 +11,10 @@
 // LEVEL_CHECKPOINT_SEED set to a file name, the fuzzer starts that level, plays a few frames and
 // writes their checkpoint there (the seed corpus is made so), then ends.
 
-#include "src/Common/CommonClasses.h"
-#include "src/Common/EngineClasses.h"
 #include "src/Common/GameVariables.h"
 #include "src/Common/Tileset.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Blocker.h"
-#include "src/Game/GameClasses.h"
 #include "src/Game/Level.h"
 #include "src/Game/LevelCheckpoint.h"
 #include "src/Game/TileCollision.h"
@@ -164,8 +161,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     const char* seed = std::getenv("LEVEL_CHECKPOINT_SEED");
     if (!seed)
         return 0;
-    static const bool classes = !EngineClasses().empty() && !CommonClasses().empty() && !GameClasses().empty();
-    (void)classes;
     static Fuzz::Stage stage;
     Level level;
     level.Start("Levels/Checkpoint.vql", Level::HelperState{});
@@ -180,8 +175,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 20))
         return 0;
-    static const bool classes = !EngineClasses().empty() && !CommonClasses().empty() && !GameClasses().empty();
-    (void)classes;
     static Fuzz::Stage stage;
     Qel::Detail::SetFatalExitHook(&Fuzz::ThrowOnFatal);
     std::unique_ptr<Level> level;

@@ -7,8 +7,6 @@
 // fatal path throws here instead of ending the process); a crash, a hang, a leak, undefined
 // behaviour or something written that does not read back is a failure.
 
-#include "src/Common/CommonClasses.h"
-#include "src/Common/EngineClasses.h"
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
 #include "src/Common/Layer.h"
@@ -17,7 +15,6 @@
 #include "src/Common/Tileset.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Blocker.h"
-#include "src/Game/GameClasses.h"
 #include "src/Game/Level.h"
 #include "src/Game/LevelCheckpoint.h"
 #include "src/Game/TileCollision.h"
@@ -182,8 +179,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 20))
         return 0;
-    static const bool classes = !EngineClasses().empty() && !CommonClasses().empty() && !GameClasses().empty();
-    (void)classes;
     static Fuzz::Stage stage;
     Qel::Detail::SetFatalExitHook(&Fuzz::ThrowOnFatal);
     stage.Write("Levels/Fuzz.vql", std::string(reinterpret_cast<const char*>(data), size));

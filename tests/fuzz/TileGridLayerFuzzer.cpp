@@ -6,8 +6,6 @@
 // fatal path throws here instead of ending the process); a crash, a hang, a leak, undefined
 // behaviour or a record that does not read back is a failure.
 
-#include "src/Common/CommonClasses.h"
-#include "src/Common/EngineClasses.h"
 #include "src/Common/GameVariables.h"
 #include "src/Common/Layer.h"
 #include "src/Common/TileGrid.h"
@@ -122,8 +120,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 20))
         return 0;
-    static const bool classes = !EngineClasses().empty() && !CommonClasses().empty();
-    (void)classes;
     static Fuzz::Stage stage;
     Qel::Detail::SetFatalExitHook(&Fuzz::ThrowOnFatal);
     std::vector<std::unique_ptr<Layer>> layers;

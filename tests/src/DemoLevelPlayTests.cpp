@@ -6,9 +6,9 @@
 #include "Support/DemoData.h"
 #include "Support/TestLevel.h"
 
-#include "src/Game/Objects/Exit.h"
-#include "src/Game/Objects/FriendsHouse.h"
-#include "src/Game/Objects/Stem.h"
+#include "src/Game/Exit.h"
+#include "src/Game/FriendsHouse.h"
+#include "src/Game/Objects/Creatures/Stem.h"
 
 #include "QelEngine/Common/InputEvent.h"
 

@@ -11,15 +11,10 @@
 // Marks: the avatar white, stems green, friends' houses orange, the exit cyan, coins yellow,
 // lights pale rings, any other object magenta.
 
-#include "src/Common/ClassTable.h"
-#include "src/Common/CommonClasses.h"
-#include "src/Common/EngineClasses.h"
 #include "src/Common/Layer.h"
 #include "src/Common/TileGrid.h"
 #include "src/Common/Tileset.h"
-#include "src/Game/GameClasses.h"
 #include "src/Game/GameObject.h"
-#include "src/Game/Objects/ObjectClasses.h"
 
 #include "QelEngine/Common/BundleSystem.h"
 #include "QelEngine/Common/ClassInfo.h"
@@ -40,9 +35,6 @@
 #include <vector>
 
 namespace {
-
-// Naming the class tables keeps every class in the program, so the objects can be read.
-[[maybe_unused]] const ClassTable g_classTables[] = {EngineClasses(), CommonClasses(), GameClasses(), ObjectClasses()};
 
 constexpr int Scale = 6; // pixels a corner
 

@@ -22,19 +22,14 @@
 #include "Random.h"
 #include "Scenery.h"
 
-#include "src/Common/ClassTable.h"
-#include "src/Common/CommonClasses.h"
-#include "src/Common/EngineClasses.h"
 #include "src/Common/Layer.h"
 #include "src/Common/LevelFileWriter.h"
 #include "src/Common/TileGrid.h"
 #include "src/Common/Tileset.h"
-#include "src/Game/GameClasses.h"
 #include "src/Game/Creature.h"
+#include "src/Game/FriendsHouse.h"
 #include "src/Game/GameObject.h"
 #include "src/Game/ProgressChainElement.h"
-#include "src/Game/Objects/FriendsHouse.h"
-#include "src/Game/Objects/ObjectClasses.h"
 
 #include "QelEngine/Common/BundleSystem.h"
 #include "QelEngine/Common/ClassRegistry.h"
@@ -64,10 +59,6 @@ using LevelMaker::CaveStyle;
 using LevelMaker::Plan;
 using LevelMaker::Point;
 using LevelMaker::Random;
-
-// The objects are made by class name: naming the class tables keeps every class in the program
-// (the linker leaves out what nothing refers to, and a class left out never registers).
-[[maybe_unused]] const ClassTable g_classTables[] = {EngineClasses(), CommonClasses(), GameClasses(), ObjectClasses()};
 
 // The grid's corners and the codes of every cell, in the tileset's pieces (variants at random).
 TileGrid MakeGrid(const Cave& cave, const Tileset& tileset, int tilesetIndex, Random& random)

@@ -125,3 +125,5 @@ void DebugWindow::SubmitToRenderList(const Qel::RenderState& state, Qel::RenderL
 {
     list->Add(this, state, nullptr, Qel::BlendModeToDrawMode(state.blendMode), static_cast<int>(state.blendMode));
 }
+
+QEL_REGISTER_CLASS(DebugWindow);

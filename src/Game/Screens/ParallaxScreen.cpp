@@ -116,3 +116,5 @@ void ParallaxScreen::OnInput(const Qel::InputEvent& event)
     }
     Qel::Scene::OnInput(event);
 }
+
+QEL_REGISTER_CLASS(ParallaxScreen);

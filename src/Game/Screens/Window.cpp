@@ -24,3 +24,5 @@ void Window::Update(int32_t timeMs)
     }
     Qel::Scene::Update(timeMs);
 }
+
+QEL_REGISTER_CLASS(Window);

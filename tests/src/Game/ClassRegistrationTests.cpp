@@ -1,18 +1,18 @@
-// Every class that data files name is registered by name and made by its factory. The class
-// tables are what keeps a class in the program; a class that exists in the sources but is missing
-// from its folder's table would never register in the game, so the sources are checked against
-// the tables too.
-
-#include "src/Common/CommonClasses.h"
-#include "src/Common/EngineClasses.h"
-#include "src/Game/GameClasses.h"
-#include "src/Game/Objects/ObjectClasses.h"
-#include "src/Game/Screens/ScreenClasses.h"
+// Every class that data files name is registered by name and made by its factory. The game's and
+// the engine's classes keep themselves in every program, which links their libraries whole; the
+// registry is checked against the classes the sources declare, so a class that exists but never
+// registers is caught, and each new class is checked here as soon as it exists.
 
 #include "Support/SceneLibraries.h"
 
 #include "QelEngine/Common/ClassRegistry.h"
+#include "QelEngine/Common/ITextArchive.h"
+#include "QelEngine/Common/MemoryHeap.h"
+#include "QelEngine/Common/MemoryManager.h"
+#include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/Common/Object.h"
+#include "QelEngine/Common/PropertyInfo.h"
+#include "QelEngine/Common/Scene.h"
 
 #include <gtest/gtest.h>
 
@@ -177,45 +177,82 @@ const DesignedClass* FindDesigned(const std::string& name)
     return nullptr;
 }
 
-// Every class of every table, as the game program names them.
-std::vector<const Qel::ClassInfo*> TabledClasses()
-{
-    std::vector<const Qel::ClassInfo*> all;
-    for (ClassTable table : {EngineClasses(), CommonClasses(), GameClasses(), ObjectClasses(), ScreenClasses()})
-        all.insert(all.end(), table.begin(), table.end());
-    return all;
-}
-
-// The registered names the sources declare ("static constexpr std::string_view ClassName = ..."),
+// The registered names that the sources under a folder declare ("static constexpr
+// std::string_view ClassName = ..." and the animators' "QEL_ANIMATOR_TYPE_NAME(Type, ...)"),
 // comments left out.
-std::set<std::string> ClassNamesInSources()
+std::set<std::string> ClassNamesInSources(const char* folder)
 {
     const std::regex declaration(R"re(ClassName\s*=\s*"([^"]+)")re");
+    const std::regex animator(R"re(QEL_ANIMATOR_TYPE_NAME\([^,]+,\s*"([^"]+)"\))re");
     std::set<std::string> names;
-    for (const char* folder : {"QelEngine", "src"}) {
-        const std::filesystem::path root = std::filesystem::path(PELAMIRA_SOURCE_DIR) / folder;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-            if (!entry.is_regular_file() || entry.path().extension() != ".h")
+    const std::filesystem::path root = std::filesystem::path(PELAMIRA_SOURCE_DIR) / folder;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        const std::filesystem::path extension = entry.path().extension();
+        if (!entry.is_regular_file() || (extension != ".h" && extension != ".cpp"))
+            continue;
+        std::ifstream file(entry.path());
+        for (std::string line; std::getline(file, line);) {
+            std::smatch match;
+            const size_t start = line.find_first_not_of(" \t");
+            if (start == std::string::npos || line.compare(start, 2, "//") == 0)
                 continue;
-            std::ifstream file(entry.path());
-            for (std::string line; std::getline(file, line);) {
-                std::smatch match;
-                const size_t start = line.find_first_not_of(" \t");
-                if (start != std::string::npos && line.compare(start, 2, "//") != 0 &&
-                    std::regex_search(line, match, declaration))
-                    names.insert(match[1].str());
-            }
+            if (std::regex_search(line, match, declaration))
+                names.insert(match[1].str());
+            else if (std::regex_search(line, match, animator))
+                names.insert("Qel::TypedAnimator<" + match[1].str() + ">");
         }
     }
     return names;
 }
 
+// The registered classes that the sources under a folder declare (the test program's own
+// stand-ins are left out).
+std::vector<const Qel::ClassInfo*> RegisteredClassesOf(const char* folder)
+{
+    std::vector<const Qel::ClassInfo*> classes;
+    const std::set<std::string> declared = ClassNamesInSources(folder);
+    for (const auto& [name, info] : Qel::ClassRegistry::Instance().GetClasses()) {
+        if (declared.count(name))
+            classes.push_back(info);
+    }
+    return classes;
+}
+
+std::vector<const Qel::ClassInfo*> GameClasses()
+{
+    return RegisteredClassesOf("src");
+}
+
+// Every class the engine and the game register.
+std::vector<const Qel::ClassInfo*> AllClasses()
+{
+    std::vector<const Qel::ClassInfo*> all = RegisteredClassesOf("QelEngine");
+    const std::vector<const Qel::ClassInfo*> game = GameClasses();
+    all.insert(all.end(), game.begin(), game.end());
+    return all;
+}
+
+// The engine's classes that data files name, and every class the game registers.
+std::vector<const Qel::ClassInfo*> RegisteredClasses()
+{
+    std::vector<const Qel::ClassInfo*> all;
+    for (const DesignedClass& d : kDesignedClasses) {
+        if (std::string_view(d.name).starts_with("Qel::")) {
+            if (const Qel::ClassInfo* info = Qel::ClassRegistry::Instance().FindClass(d.name))
+                all.push_back(info);
+        }
+    }
+    const std::vector<const Qel::ClassInfo*> game = GameClasses();
+    all.insert(all.end(), game.begin(), game.end());
+    return all;
+}
+
 } // namespace
 
-TEST(ClassRegistrationTest, EveryTabledClassIsRegisteredAsDesigned)
+TEST(ClassRegistrationTest, EveryClassIsRegisteredAsDesigned)
 {
     std::set<std::string> seen;
-    for (const Qel::ClassInfo* info : TabledClasses()) {
+    for (const Qel::ClassInfo* info : RegisteredClasses()) {
         ASSERT_NE(info, nullptr);
         const std::string& name = info->GetName();
         SCOPED_TRACE(name);
@@ -231,31 +268,86 @@ TEST(ClassRegistrationTest, EveryTabledClassIsRegisteredAsDesigned)
     }
 }
 
-TEST(ClassRegistrationTest, EveryClassInTheSourcesIsTabled)
+TEST(ClassRegistrationTest, EveryClassInTheSourcesIsRegistered)
 {
-    std::set<std::string> tabled;
-    for (const Qel::ClassInfo* info : TabledClasses())
-        tabled.insert(info->GetName());
-    const std::set<std::string> declared = ClassNamesInSources();
-    ASSERT_TRUE(declared.count("Qel::Scene")) << "the sources were not found";
+    const std::set<std::string> game = ClassNamesInSources("src");
+    ASSERT_TRUE(game.count("GameObject")) << "the sources were not found";
+    for (const std::string& name : game) {
+        EXPECT_NE(Qel::ClassRegistry::Instance().FindClass(name), nullptr)
+            << name << " exists but never registers: its .cpp file needs QEL_REGISTER_CLASS(" << name << ")";
+    }
+
+    // The engine's classes are in the program whether or not the game's code names them.
+    const std::set<std::string> engine = ClassNamesInSources("QelEngine");
+    ASSERT_TRUE(engine.count("Qel::Scene")) << "the sources were not found";
+    ASSERT_TRUE(engine.count("Qel::TypedAnimator<Qel::Color>"));
+    for (const std::string& name : engine)
+        EXPECT_NE(Qel::ClassRegistry::Instance().FindClass(name), nullptr) << name << " is not in the program";
     for (const DesignedClass& d : kDesignedClasses) {
-        if (declared.count(d.name)) {
-            const bool engine = std::string(d.name).starts_with("Qel::");
-            EXPECT_TRUE(tabled.count(d.name))
-                << d.name << " exists but is missing from "
-                << (engine ? "the engine's class table (src/Common/EngineClasses.cpp)" : "its folder's class table");
+        if (std::string_view(d.name).starts_with("Qel::")) {
+            EXPECT_TRUE(engine.count(d.name)) << d.name << " is not declared by the engine";
         }
     }
+}
+
+// Scene files carry folder markers and stickers, and screens edits, rich texts and their styles:
+// classes of the engine that the game's code never names.
+TEST(ClassRegistrationTest, ASceneHoldingEngineClassesTheGameNeverNamesLoads)
+{
+    const char* const names[] = {"Qel::Edit",         "Qel::FolderBegin", "Qel::FolderEnd", "Qel::Gear",
+                                 "Qel::MaskedEffect", "Qel::RichText",    "Qel::Sticker",   "Qel::TextStyle"};
+    // An unknown class would end the program while reading.
+    for (const char* name : names)
+        ASSERT_NE(Qel::ClassRegistry::Instance().FindClass(name), nullptr) << name;
+    std::string text = "\"Qel::Scene\" {\n\tName \"Everything\"\n\tActors [\n";
+    for (const char* name : names)
+        text += std::string("\t\t\"") + name + "\" {\n\t\t\tName \"" + name + "\"\n\t\t}\n";
+    text += "\t]\n}\n";
+
+    Qel::MemoryStream stream(text.data(), static_cast<int32_t>(text.size()), 0);
+    Qel::ITextArchive archive(stream, "Everything.scene");
+    const std::unique_ptr<Qel::Object> object(Qel::ReadObject(archive));
+    auto* scene = dynamic_cast<Qel::Scene*>(object.get());
+    ASSERT_NE(scene, nullptr);
+    ASSERT_EQ(scene->GetChildren().GetCount(), std::size(names));
+    size_t i = 0;
+    for (const auto& child : scene->GetChildren()) {
+        EXPECT_EQ(child.item->GetClassInfo()->GetName(), names[i]);
+        EXPECT_EQ(child.item->GetName(), names[i]);
+        ++i;
+    }
+}
+
+// The game's classes register during static initialisation, in whatever order the linker gives
+// their files; the test program's heap is made before any of them (as the engine's entry point
+// makes it before the game starts), so what they keep is the program's own.
+TEST(ClassRegistrationTest, RegistrationsAreServedByTheTestProgramsHeap)
+{
+#if QEL_SYSTEM_ALLOCATOR
+    GTEST_SKIP() << "operator new is the C library's in this build";
+#endif
+    int properties = 0;
+    for (const Qel::ClassInfo* info : GameClasses()) {
+        std::vector<Qel::PropertyInfo*> own;
+        info->GetProperties(own, false);
+        for (const Qel::PropertyInfo* property : own) {
+            ++properties;
+            const Qel::MemoryHeap* heap = Qel::MemoryManager::FindHeapOfBlock(property);
+            ASSERT_NE(heap, nullptr) << info->GetName();
+            EXPECT_STREQ(heap->Name(), "Common") << info->GetName() << "::" << property->GetName();
+        }
+    }
+    EXPECT_GT(properties, 0);
 }
 
 TEST(ClassRegistrationTest, ClassesAreCreatedByName)
 {
     // Game objects make their scenes from the libraries as they are made.
     GameTest::SceneLibraryScope libraries;
-    for (const Qel::ClassInfo* tabled : TabledClasses()) {
-        if (tabled->IsAbstract())
+    for (const Qel::ClassInfo* registered : AllClasses()) {
+        if (registered->IsAbstract())
             continue;
-        const Qel::ClassInfo* info = Qel::ClassRegistry::Instance().GetClass(tabled->GetName());
+        const Qel::ClassInfo* info = Qel::ClassRegistry::Instance().GetClass(registered->GetName());
         std::unique_ptr<Qel::Object> object(info->CreateInstance());
         ASSERT_NE(object, nullptr) << info->GetName();
         EXPECT_EQ(object->GetClassInfo(), info) << info->GetName();
@@ -265,7 +357,7 @@ TEST(ClassRegistrationTest, ClassesAreCreatedByName)
 TEST(ClassRegistrationDeathTest, AbstractClassesCannotBeCreated)
 {
     int abstract = 0;
-    for (const Qel::ClassInfo* info : TabledClasses()) {
+    for (const Qel::ClassInfo* info : AllClasses()) {
         if (!info->IsAbstract())
             continue;
         ++abstract;

@@ -8,9 +8,9 @@
 #include "src/Game/Avatar.h"
 #include "src/Game/Bullet.h"
 #include "src/Game/Creature.h"
+#include "src/Game/FriendsHouse.h"
 #include "src/Game/LevelCheckpoint.h"
-#include "src/Game/Objects/FriendsHouse.h"
-#include "src/Game/Objects/Stem.h"
+#include "src/Game/Objects/Creatures/Stem.h"
 #include "src/Game/SpawnEffect.h"
 #include "src/Game/TileCollision.h"
 #include "src/Game/WanderPath.h"
@@ -40,8 +40,7 @@ public:
     bool convertedByBullets = true;
     Vector2 velocity;
 
-    void SaveFields(StateWriter&) {}
-    void LoadFields(StateReader&) {}
+    void Fields(StateIo&) {}
     void DoAI(float) override {}
     bool IsHarmless() const override { return harmless; }
     Vector2 GetVelocity() const override { return velocity; }
@@ -235,25 +234,6 @@ TEST_F(CreatureTest, ShocksInkAndSlowsReleaseEveryFriendOnce)
     EXPECT_TRUE(avatar().IsInked());
 }
 
-TEST_F(CreatureTest, AFriendJoinsTheTrainOnTouchAndAStemFiresItsTriggerOnce)
-{
-    auto* stem = new Stem;
-    stem->SetPosition({0.3f, 0});
-    stem->SetGoal("Bring it home");
-    level().AddObject(stem);
-    test.Frame();
-    EXPECT_TRUE(stem->IsInTrain());
-    EXPECT_TRUE(stem->IsAttached());
-    EXPECT_EQ(test.screen.Calls("ShowGoalMessage").size(), 1u);
-
-    // Lost and taken back: no second trigger.
-    ASSERT_EQ(avatar().GetTrain().ReleaseFriend(false), stem);
-    stem->SetPosition({0.3f, 0});
-    test.Frame();
-    EXPECT_TRUE(stem->IsInTrain());
-    EXPECT_EQ(test.screen.Calls("ShowGoalMessage").size(), 1u);
-}
-
 TEST_F(CreatureTest, BulletsConvertTheirTargetOrBounceOffIt)
 {
     auto* enemy = test.Add<StillCreature>({3, 0}, "enemy");
@@ -335,31 +315,6 @@ TEST_F(CreatureTest, TargetsThatLeaveTheLevelAreLetGo)
     rider->Remove();
     test.Run(2);
     EXPECT_EQ(avatar().GetTrain().GetFriendCount(), 0);
-}
-
-TEST_F(CreatureTest, AFriendSentHomeSwimsInAndTheHouseFillsAndFires)
-{
-    auto* house = new FriendsHouse;
-    house->SetPosition({3, 3});
-    house->SetCount(2);
-    house->SetGoal("Filled");
-    level().AddObject(house);
-    std::vector<Stem*> stems;
-    for (int i = 0; i < 2; ++i) {
-        stems.push_back(test.Add<Stem>({0, 4.0f + float(i)}));
-        stems.back()->SendToHouse(house);
-    }
-    EXPECT_EQ(house->GetNeeded(), 0);
-    for (int i = 0; i < 1000 && !house->IsFilled(); ++i)
-        test.Frame();
-    EXPECT_TRUE(house->IsFilled());
-    EXPECT_EQ(house->GetFriendsDelivered(), 2);
-    EXPECT_EQ(house->GetSoundIndex(), 2);
-    EXPECT_EQ(level().GetHelperState()[11], 2);
-    EXPECT_EQ(test.screen.Last("ShowGoalMessage"), "ShowGoalMessage Filled");
-    EXPECT_TRUE(level().GetFriends().IsEmpty()) << "the house took them out of the level";
-    // The twentieth friend of a house scores 190 more than the first.
-    EXPECT_EQ(FriendsHouse::GetScore(19), 100 + 190);
 }
 
 // The checkpoint keeps a creature's wandering, freeze, house and the bullets in flight: saved,

@@ -3,14 +3,15 @@
 // the chain, and finishes at the exit, the second goal. The same run with a checkpoint saved and
 // restored half-way ends the same way.
 
+#include "Support/LogRecorder.h"
 #include "Support/TestLevel.h"
 
 #include "src/Common/GameVariables.h"
 #include "src/Game/Avatar.h"
+#include "src/Game/Exit.h"
+#include "src/Game/FriendsHouse.h"
 #include "src/Game/LevelCheckpoint.h"
-#include "src/Game/Objects/Exit.h"
-#include "src/Game/Objects/FriendsHouse.h"
-#include "src/Game/Objects/Stem.h"
+#include "src/Game/Objects/Creatures/Stem.h"
 
 #include "QelEngine/Common/InputEvent.h"
 #include "QelEngine/Common/MemoryStream.h"
@@ -134,10 +135,12 @@ protected:
         EXPECT_EQ(test.Avatar().GetTrain().GetFriendCount(), 2);
 
         auto* house = Find<FriendsHouse>("house");
+        GameTest::LogRecorder log;
         ASSERT_TRUE(SwimUntil([&] { return house->GetPosition(); }, [&] { return house->GetFriendsSent() == 2; }))
             << "not delivered";
         EXPECT_FALSE(house->IsDoorClosed());
         ASSERT_TRUE(SwimUntil(nullptr, [&] { return house->IsFilled(); })) << "the stems did not swim in";
+        EXPECT_EQ(log.Text().find("BubbleWall"), std::string::npos) << "a level without bubble walls misses none";
         EXPECT_EQ(level().FindObject("first"), nullptr);
         test.Frame();
         auto* exit = Find<Exit>("exit");

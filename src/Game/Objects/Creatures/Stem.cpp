@@ -1,4 +1,4 @@
-#include "src/Game/Objects/Stem.h"
+#include "src/Game/Objects/Creatures/Stem.h"
 
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
