@@ -150,7 +150,7 @@ Run Measure(const std::string& path)
 {
     SetRandomSeed(1, 0);
     auto level = std::make_unique<::Level>();
-    level->Start(path, ::Level::HelperState{});
+    level->Start(path, ::HelperState());
     auto* avatar = level->GetAvatar();
     for (int i = 0; i < TrainLength; ++i) {
         auto* stem = new Stem;

@@ -315,13 +315,13 @@ int main()
         start = ThreadMilliseconds();
         {
             auto level = std::make_unique<::Level>();
-            level->Start(path, ::Level::HelperState{});
+            level->Start(path, ::HelperState());
             loadMs.push_back(ThreadMilliseconds() - start);
         }
     }
 
     auto level = std::make_unique<::Level>();
-    level->Start(path, ::Level::HelperState{});
+    level->Start(path, ::HelperState());
     std::printf("level of %d x %d cells, %u objects, %zu bytes, %zu tokens (median of %d runs)\n", GridSide, GridSide,
                 level->GetObjects().GetCount(), text.size(), tokens, LoadRuns);
     std::printf("  %-40s %9.2f ms\n", "reading and tokenizing the file", Median(tokenizeMs));

@@ -7,6 +7,8 @@
 #include "src/Game/Creature.h"
 #include "src/Game/GameScreenHooks.h"
 #include "src/Game/HelperHooks.h"
+#include "src/Game/HelperState.h"
+#include "src/Game/HudBanner.h"
 #include "src/Game/Level.h"
 #include "src/Game/Objects/Helpers/Helper.h"
 #include "src/Game/Objects/Creatures/Stem.h"
@@ -23,9 +25,9 @@
 
 namespace {
 
-constexpr int kSwimmerKind = 1;
-constexpr int kScoutKind = 3;
-constexpr int kStealthKind = 4;
+constexpr int kSwimmerKind = HelperState::Swimmer;
+constexpr int kScoutKind = HelperState::Scout;
+constexpr int kStealthKind = HelperState::Stealth;
 // A Scout above this level is a strong one.
 constexpr int kStrongScoutLevel = 2;
 // Hiding pulses the glow during its last seconds.
@@ -67,8 +69,10 @@ const HelperHooks* HooksOf(const GameObject* helper)
 }
 
 // The HUD banner of a combo tier 0..3.
-void PlayComboBanner(int /*tier*/)
+void PlayComboBanner(int tier)
 {
+    if (GameScreenHooks* screen = GameScreenHooks::GetRunning())
+        screen->PlayBanner(HudBanner(int(HudBanner::Combo) + tier));
 }
 
 } // namespace

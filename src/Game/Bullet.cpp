@@ -2,7 +2,7 @@
 
 #include "src/Common/RenderQueue.h"
 #include "src/Game/Creature.h"
-#include "src/Game/Screens/GameScreen.h"
+#include "src/Game/GameScreenHooks.h"
 #include "src/Game/Level.h"
 #include "src/Game/StateIo.h"
 
@@ -14,9 +14,8 @@ using Qel::Vector2;
 
 namespace {
 
-// Profile counter of the helper state: enemies converted by bullets.
-constexpr int kBulletConversions = 15;
-constexpr int kBarrageOfBubbles = 8;
+// More enemies converted by bullets than this earn the achievement.
+constexpr int kBarrageOfBubblesConversions = 100;
 
 } // namespace
 
@@ -46,8 +45,8 @@ void Bullet::Update(float dt)
             }
             // OnTailHit may have converted it; a creature stays in the level meanwhile.
             if (creature && !wasFriend && creature->IsFriend() &&
-                GetLevel()->GetHelperState()[kBulletConversions]++ >= 100)
-                GameScreen::UnlockAchievementAnywhere(kBarrageOfBubbles);
+                GetLevel()->GetHelperState()[HelperState::ConvertedByBullets]++ >= kBarrageOfBubblesConversions)
+                GameScreenHooks::UnlockAchievementAnywhere(AchievementBarrageOfBubbles);
             m_target = nullptr;
         }
         SetPosition(GetPosition() + d * (dt * m_speed));

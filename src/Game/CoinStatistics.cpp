@@ -121,8 +121,10 @@ LevelCoinCount CountLevelCoins(const Level& level)
 
 LevelCoinCount CountStoryLevel(int storyIndex)
 {
+    HelperState zeros;
+    std::fill(zeros.begin(), zeros.end(), 0);
     Level level;
-    level.Start(GetLevelName(StoryIndexToLevelIndex(storyIndex)), Level::HelperState{});
+    level.Start(GetLevelName(StoryIndexToLevelIndex(storyIndex)), zeros);
     return CountLevelCoins(level);
 }
 

@@ -6,7 +6,7 @@
 #include "src/Common/SoundManager.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Bullet.h"
-#include "src/Game/Screens/GameScreen.h"
+#include "src/Game/GameScreenHooks.h"
 #include "src/Game/Level.h"
 #include "src/Game/FriendsHouse.h"
 #include "src/Game/RoamAttractor.h"
@@ -38,11 +38,8 @@ constexpr float kHouseReach = 0.1f;
 constexpr float kHouseSwimSpeed = 1.15f;
 // Sweep round a target before the first bullet.
 constexpr float kTailFireSweep = 320.0f;
-// Profile counter of the helper state: enemies converted by touch.
-constexpr int kTouchConversions = 14;
-// Achievements.
-constexpr int kThe100Club = 7;
-constexpr int kLariatRoundup = 10;
+// More enemies converted by touch than this earn the achievement.
+constexpr int kThe100ClubConversions = 100;
 
 const char* FreezeItemName(int kind)
 {
@@ -369,7 +366,7 @@ void Creature::BecomeFriend(int bonusScore, GameObject* cause, float coinAngle)
     level->SpawnScorePopup(bonusScore + GetKillScore(), GetPosition().x, GetPosition().y, 0xFFFFFFFFu, 1.0f);
     level->SetCreatureConverted();
     if (!m_caught && m_initialRadius >= 1.0f)
-        GameScreen::UnlockAchievementAnywhere(kLariatRoundup);
+        GameScreenHooks::UnlockAchievementAnywhere(AchievementLariatRoundup);
 }
 
 void Creature::BecomeFriendAtAngle(float angle, int bonusScore)
@@ -573,9 +570,8 @@ void Creature::TouchAvatar(Avatar& avatar)
         const int bonus =
             kills > 0 && !bonuses.empty() ? bonuses[size_t(std::min(kills - 1, int(bonuses.size()) - 1))] : 0;
         BecomeFriendAtAngle(std::atan2(n.y, n.x) + std::numbers::pi_v<float>, bonus);
-        Level::HelperState& counters = GetLevel()->GetHelperState();
-        if (counters[kTouchConversions]++ >= 100)
-            GameScreen::UnlockAchievementAnywhere(kThe100Club);
+        if (GetLevel()->GetHelperState()[HelperState::ConvertedByTouch]++ >= kThe100ClubConversions)
+            GameScreenHooks::UnlockAchievementAnywhere(AchievementThe100Club);
         return;
     }
     if (!IsCoolingDown()) {

@@ -8,7 +8,10 @@
 // the level's enemy or friend list and runs DoAI every frame. Subclasses give enemies their
 // behaviour through DoAI and the virtual operations below; lost friends are plain creatures and
 // wander, are summoned and swim into their house.
+//
+// The end-of-level rating and the coin statistics count creatures through ConvertibleHooks.
 
+#include "src/Game/StatisticsHooks.h"
 #include "src/Game/TailAttackedObject.h"
 #include "src/Game/WanderPath.h"
 
@@ -21,7 +24,7 @@ class Graphic;
 class Avatar;
 class FriendsHouse;
 
-class Creature : public SerializableClass<Creature, TailAttackedObject> {
+class Creature : public SerializableClass<Creature, TailAttackedObject>, public ConvertibleHooks {
 public:
     static constexpr std::string_view ClassName = "Creature";
     static void Register();
@@ -64,13 +67,13 @@ public:
     float GetInitialRadius() const { return m_initialRadius; }
     int GetScoreValue() const { return m_scoreValue; }
     void SetScoreValue(int score) { m_scoreValue = score; }
-    bool IsFriend() const { return m_friend; }
+    bool IsFriend() const override { return m_friend; }
     void SetFriend(bool isFriend) { m_friend = isFriend; }
     bool IsActivated() const { return m_activated; }
     // The avatar has taken this friend into its train once.
-    bool IsAttached() const { return m_attached; }
+    bool IsAttached() const override { return m_attached; }
     // It rides with the avatar: in its train, as a defender, or latched onto it.
-    bool IsInTrain() const { return m_inTrain; }
+    bool IsInTrain() const override { return m_inTrain; }
     void SetInTrain(bool inTrain) { m_inTrain = inTrain; }
     // A catching creature holds it.
     bool IsCaught() const { return m_caught; }
@@ -127,7 +130,7 @@ public:
     bool CheckWallHurt(Qel::Vector2& velocity, float normalX, float normalY);
     bool CheckBumpHurt(Qel::Vector2& impulse, Avatar& avatar);
     // 0 small, 1 medium, 2 large, from the radius at spawn.
-    int GetSizeClass() const;
+    int GetSizeClass() const override;
     // The score of converting it, after the size multiplier.
     int GetKillScore() const;
     // A friend with a distance glow flashes it.
@@ -163,7 +166,7 @@ public:
     virtual void Shrink(int level);
     // The avatar's ring is larger than the creature.
     virtual bool IsWeakerThanAvatar(const Avatar& avatar) const;
-    virtual bool CanBecomeFriend() const { return true; }
+    bool CanBecomeFriend() const override { return true; }
     // Whether a helper's effect (0, 1, 2) may act on it.
     virtual bool IsVulnerable(int effectKind);
     virtual bool CanBeFought() const { return true; }

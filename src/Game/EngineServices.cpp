@@ -6,7 +6,7 @@
 #include "src/Game/GameData.h"
 #include "src/Game/LevelList.h"
 #include "src/Game/PelamiraAppListener.h"
-#include "src/Game/Screens/ScreenFactory.h"
+#include "src/Game/ScreenFactory.h"
 #include "src/Common/SoundManager.h"
 #include "src/Common/Tileset.h"
 

@@ -2,9 +2,9 @@
 
 #include "src/Common/RenderQueue.h"
 #include "src/Game/Avatar.h"
+#include "src/Game/GameScreenHooks.h"
 #include "src/Game/Level.h"
 #include "src/Game/StateIo.h"
-#include "src/Game/Screens/GameScreen.h"
 
 #include "QelEngine/Common/Aabb2.h"
 #include "QelEngine/Common/Graphic.h"
@@ -66,8 +66,8 @@ void Exit::QueueRender(RenderQueue& renderQueue, LightQueue& /*lightQueue*/, con
 
 void Exit::ShowHudIcon(float screenX, float screenY, float alpha)
 {
-    if (GameScreen* screen = GameScreen::Instance())
-        screen->ShowExitIcon(screenX, screenY, alpha);
+    if (GameScreenHooks* screen = GameScreenHooks::GetRunning())
+        screen->ShowExitIcon(Vector2(screenX, screenY), alpha);
 }
 
 void Exit::Fields(StateIo& io)

@@ -5,9 +5,9 @@
 #include "src/Common/RenderQueue.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Creature.h"
+#include "src/Game/GameScreenHooks.h"
 #include "src/Game/Level.h"
 #include "src/Game/StateIo.h"
-#include "src/Game/Screens/GameScreen.h"
 #include "src/Game/TileCollision.h"
 
 #include "QelEngine/Common/Aabb2.h"
@@ -25,13 +25,9 @@ namespace {
 
 constexpr float kDrawExtent = 1.5f;
 constexpr int kLastSound = 14;
-// Helper-state counter: friends brought into houses; its achievements.
-constexpr int kFriendsBroughtHome = 11;
-constexpr int kMrPopular = 24;
-constexpr int kCrowdControl = 18;
-// The helper levels in the helper state, -1 while locked.
-constexpr int kFirstHelperLevel = 3;
-constexpr int kLastHelperLevel = 10;
+// The friends brought home in total that earn the achievements.
+constexpr int kMrPopularFriends = 50;
+constexpr int kCrowdControlFriends = 500;
 // The helper-choice prompt opens after the avatar has stayed this long at a filled house.
 constexpr float kStationDelay = 1.5f;
 constexpr float kStationDistance = 1.0f;
@@ -104,11 +100,11 @@ void FriendsHouse::TakeFriend(Creature* arrivingFriend)
             ExecuteTriggerActions();
         }
     }
-    const int broughtHome = ++level->GetHelperState()[kFriendsBroughtHome];
-    if (broughtHome >= 50)
-        GameScreen::UnlockAchievementAnywhere(kMrPopular);
-    if (broughtHome >= 500)
-        GameScreen::UnlockAchievementAnywhere(kCrowdControl);
+    const int broughtHome = ++level->GetHelperState()[HelperState::FriendsHoused];
+    if (broughtHome >= kMrPopularFriends)
+        GameScreenHooks::UnlockAchievementAnywhere(AchievementMrPopular);
+    if (broughtHome >= kCrowdControlFriends)
+        GameScreenHooks::UnlockAchievementAnywhere(AchievementCrowdControl);
 }
 
 int FriendsHouse::GetScore(int scoreCounter)
@@ -120,10 +116,8 @@ void FriendsHouse::UpdateHelperStation(float dt)
 {
     Level* level = GetLevel();
     Avatar* avatar = level->GetAvatar();
-    const Level::HelperState& helpers = level->GetHelperState();
-    const bool anyUnlocked = std::any_of(helpers.begin() + kFirstHelperLevel, helpers.begin() + kLastHelperLevel + 1,
-                                         [](int32_t helperLevel) { return helperLevel >= 0; });
-    const bool due = anyUnlocked && m_filled && avatar && IsWithinDistance(*avatar, kStationDistance);
+    const bool due =
+        level->GetHelperState().AnyUnlocked() && m_filled && avatar && IsWithinDistance(*avatar, kStationDistance);
     if (!due) {
         m_chooseHelperTimer = 0.0f;
         CloseHelperStation();
@@ -221,8 +215,8 @@ void FriendsHouse::ShowHudIcon(float screenX, float screenY, float alpha)
     int count = 0;
     if (m_avatarHasScout && GetLevel()->GetAvatar())
         count = std::max(GetNeeded() - FriendsWithAvatar(), 1);
-    if (GameScreen* screen = GameScreen::Instance())
-        screen->ShowHouseIcon(screenX, screenY, alpha, !m_doorClosed, count);
+    if (GameScreenHooks* screen = GameScreenHooks::GetRunning())
+        screen->ShowHouseIcon(Vector2(screenX, screenY), alpha, !m_doorClosed, count);
 }
 
 void FriendsHouse::Fields(StateIo& io)

@@ -15,3 +15,10 @@ void GameScreenHooks::SetRunning(GameScreenHooks* screen)
 {
     g_runningScreen = screen;
 }
+
+bool GameScreenHooks::UnlockAchievementAnywhere(Achievement id)
+{
+    if (g_runningScreen)
+        return g_runningScreen->UnlockAchievement(id);
+    return ::UnlockAchievement(id);
+}

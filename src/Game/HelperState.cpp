@@ -4,15 +4,6 @@
 
 #include <algorithm>
 
-namespace {
-
-bool IsHelperKind(int kind)
-{
-    return kind >= 0 && kind < HelperState::kHelperKindCount;
-}
-
-} // namespace
-
 HelperState::HelperState()
 {
     m_entries.fill(0);
@@ -34,19 +25,19 @@ int32_t HelperState::operator[](int entry) const
 
 int32_t HelperState::GetHelperLevel(int kind) const
 {
-    QEL_ASSERT(IsHelperKind(kind));
+    QEL_ASSERT(IsKind(kind));
     return m_entries[static_cast<size_t>(FirstHelperLevel + kind)];
 }
 
 void HelperState::SetHelperLevel(int kind, int32_t level)
 {
-    QEL_ASSERT(IsHelperKind(kind));
+    QEL_ASSERT(IsKind(kind));
     m_entries[static_cast<size_t>(FirstHelperLevel + kind)] = level;
 }
 
 int HelperState::Unlock(int kind)
 {
-    QEL_ASSERT(IsHelperKind(kind));
+    QEL_ASSERT(IsKind(kind));
     if (GetHelperLevel(kind) < 0) {
         SetHelperLevel(kind, 0);
         if (m_entries[CurrentHelper] < 0)

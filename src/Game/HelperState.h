@@ -1,8 +1,9 @@
 #pragma once
 // The sixteen counters that travel between a player's profile and the running level: score, coins,
 // the current helper and the upgrade level of each helper kind, and the totals that achievements
-// count. The in-game screen copies the profile's into the level when a level starts and back when
-// it ends; the profile and the checkpoint state store them as sixteen ints in entry order.
+// count. The profile holds one and the running level its own copy, which the in-game screen takes
+// from the profile when a level starts and hands back when it ends; the profile and the checkpoint
+// state store them as sixteen ints in entry order.
 
 #include <array>
 #include <cstdint>
@@ -16,6 +17,19 @@ public:
     static constexpr int32_t kHighestHelperLevel = 3;
     // The current helper when there is none.
     static constexpr int32_t kNoHelper = -1;
+
+    // The helper kinds: each is the index of its slot among the helper levels. The defenders are
+    // a number of turtles round the avatar rather than a helper object.
+    enum Kind : int32_t {
+        Seahorse = 0,
+        Swimmer = 1,
+        Sonar = 2,
+        Scout = 3,
+        Stealth = 4,
+        Defenders = 5,
+        Freezer = 6,
+        Fighter = 7,
+    };
 
     // The entries in their stored order.
     enum Entry : int32_t {
@@ -35,7 +49,13 @@ public:
 
     int32_t& operator[](int entry);
     int32_t operator[](int entry) const;
+    // The entries in their stored order.
+    auto begin() { return m_entries.begin(); }
+    auto end() { return m_entries.end(); }
+    auto begin() const { return m_entries.begin(); }
+    auto end() const { return m_entries.end(); }
 
+    static bool IsKind(int kind) { return kind >= 0 && kind < kHelperKindCount; }
     // The upgrade level of a helper kind 0..7, kLocked when locked.
     int32_t GetHelperLevel(int kind) const;
     void SetHelperLevel(int kind, int32_t level);

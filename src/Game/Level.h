@@ -18,13 +18,13 @@
 
 #include "src/Game/CustomGraphic.h"
 #include "src/Game/GameObjectCollection.h"
+#include "src/Game/HelperState.h"
 #include "src/Game/SlidingWindowSum.h"
 
 #include "QelEngine/Common/Aabb2.h"
 #include "QelEngine/Common/Collection.h"
 #include "QelEngine/Common/Control.h"
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -57,10 +57,6 @@ class TileRenderer;
 
 class Level : public Qel::Control {
 public:
-    // The profile's helper slots and counters the level plays with.
-    static constexpr int HelperStateSize = 16;
-    using HelperState = std::array<int32_t, HelperStateSize>;
-
     // The music the in-game screen plays.
     enum MusicMode : int32_t { InGameMusic = 1, BossMusic = 2, HelperJingle = 3, MusicStopped = 4 };
 
@@ -73,7 +69,8 @@ public:
     ~Level() override;
 
     // Reads the level file with its objects, spawns them, places the camera and marks the cells
-    // around the avatar as visited. A level without an avatar is fatal.
+    // around the avatar as visited; the level plays with a copy of the helper state. A level
+    // without an avatar is fatal.
     void Start(const std::string& levelFile, const HelperState& helperState);
     // Reads the level file (the path set by Start or a checkpoint): layers, graphics and the
     // lighting pass, and with objects also the game objects, which are then spawned. Bad content
@@ -136,6 +133,7 @@ public:
     TileGrid* GetMainGrid() const;
     TileRenderer* GetMainTileRenderer() const;
     const std::string& GetLevelFile() const { return m_levelFile; }
+    // The profile's helper slots and counters as this level plays them.
     HelperState& GetHelperState() { return m_helperState; }
     const HelperState& GetHelperState() const { return m_helperState; }
     LightQueue* GetLightQueue() const { return m_lightQueue; }
@@ -207,6 +205,8 @@ public:
     // Half the smaller side of the visible area, in world units.
     float GetCameraRadius() const { return m_cameraRadius; }
     float GetZoom() const { return m_zoom; }
+    // The zoom factor the camera has and the one it moves to.
+    void SetZoom(float zoom) { m_zoom = zoom; }
     float GetTargetZoom() const { return m_targetZoom; }
     void SetTargetZoom(float zoom) { m_targetZoom = zoom; }
     bool IsOverview() const { return m_overview; }
@@ -331,7 +331,7 @@ private:
     GameObjectCollection m_inactiveObjects;
 
     std::string m_levelFile;
-    HelperState m_helperState{};
+    HelperState m_helperState;
     std::vector<Layer*> m_layers;
     Layer* m_mainLayer = nullptr;
     CustomProjection* m_lightProjection = nullptr;

@@ -18,7 +18,6 @@
 #include "QelEngine/Common/StringUtils.h"
 
 #include <algorithm>
-#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -90,9 +89,10 @@ int Level::ComputeRating() const
 
 namespace {
 
-constexpr int kDefendersKind = 5;
 // The class of each helper kind; the defenders have none.
-constexpr const char* kHelperClasses[] = {"Seahorse", "Swimmer", "Sonar", "Scout", "Stealth", nullptr, "Freezer", "Fighter"};
+constexpr const char* kHelperClasses[HelperState::kHelperKindCount] = {
+    "Seahorse", "Swimmer", "Sonar", "Scout", "Stealth", nullptr, "Freezer", "Fighter"};
+static_assert(HelperState::Seahorse == 0 && HelperState::Defenders == 5 && HelperState::Fighter == 7);
 
 CompanionHooks* CompanionsOf(GameObject* avatar)
 {
@@ -104,7 +104,7 @@ CompanionHooks* CompanionsOf(GameObject* avatar)
 GameObject* Level::SpawnHelper(int kind, int upgradeLevel)
 {
     CompanionHooks* companions = CompanionsOf(m_avatar);
-    if (kind == kDefendersKind) {
+    if (kind == HelperState::Defenders) {
         const std::vector<int32_t>& counts = g_vars.DefendersCount;
         const int count =
             counts.empty() ? 0 : counts[size_t(std::clamp(upgradeLevel, 0, int(counts.size()) - 1))];
@@ -112,7 +112,7 @@ GameObject* Level::SpawnHelper(int kind, int upgradeLevel)
             companions->SetDefendersCount(count);
         return nullptr;
     }
-    if (kind < 0 || kind >= int(std::size(kHelperClasses)) || !m_avatar)
+    if (!HelperState::IsKind(kind) || !m_avatar)
         return nullptr;
     const Qel::ClassInfo* info = Qel::ClassRegistry::Instance().FindClass(kHelperClasses[kind]);
     if (!info) {
@@ -155,7 +155,7 @@ int Level::GetHelperKind() const
     if (const auto* helper = dynamic_cast<const HelperHooks*>(m_currentHelper))
         return helper->GetHelperKind();
     const CompanionHooks* companions = CompanionsOf(m_avatar);
-    return companions && companions->GetDefendersCount() > 0 ? kDefendersKind : -1;
+    return companions && companions->GetDefendersCount() > 0 ? HelperState::Defenders : HelperState::kNoHelper;
 }
 
 int Level::GetHelperRank() const

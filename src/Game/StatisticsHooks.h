@@ -1,8 +1,8 @@
 #pragma once
-// Stand in for the coin, the creature's conversion rules, the area trigger and the swimmer race
-// until those classes are part of the game: what the coin-statistics report and the end-of-level
-// rating ask of the objects of a level. Those classes implement these then, and the report and
-// the rating keep calling them through here.
+// What the coin-statistics report and the end-of-level rating ask of the objects of a level: the
+// coin, the creature's conversion rules (Creature implements them), the area trigger and the
+// swimmer race. The classes not in the game yet implement theirs when they come, and the report
+// and the rating keep calling them through here.
 
 class CoinHooks {
 public:

@@ -73,13 +73,16 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace GameTest {
 
 // The in-game screen, writing down every call as one line ("ShowArrow 512.0 384.0 45.0 1.00",
-// "HideArrow", "ShowGoalMessage Find the key"). Running for its lifetime.
+// "HideArrow", "ShowGoalMessage Find the key", "UnlockAchievement OohShiny", "PlayBanner
+// SonarJoined"). Running for its lifetime. An achievement is new the first time it is unlocked.
 class RecordingGameScreen : public GameScreenHooks {
 public:
     RecordingGameScreen() : m_previous(GameScreenHooks::GetRunning()) { GameScreenHooks::SetRunning(this); }
@@ -116,10 +119,39 @@ public:
         Record(Qel::Sprintf("ShowArrow %.1f %.1f %.1f %.2f", double(at.x), double(at.y), double(angle), double(alpha)));
     }
     void HideArrow() override { Record("HideArrow"); }
+    void ShowHouseIcon(const Qel::Vector2& at, float alpha, bool open, int friendsToOpen) override
+    {
+        Record(Qel::Sprintf("ShowHouseIcon %.1f %.1f %.2f %s %d", double(at.x), double(at.y), double(alpha),
+                            open ? "open" : "closed", friendsToOpen));
+    }
+    void ShowExitIcon(const Qel::Vector2& at, float alpha) override
+    {
+        Record(Qel::Sprintf("ShowExitIcon %.1f %.1f %.2f", double(at.x), double(at.y), double(alpha)));
+    }
     void HideTargetIcons() override { Record("HideTargetIcons"); }
 
     void SignalHouseIcon() override { Record("SignalHouseIcon"); }
     void AddScore(int points) override { Record(Qel::Sprintf("AddScore %d", points)); }
+    void AddCoins(int amount, bool refresh) override
+    {
+        Record(Qel::Sprintf("AddCoins %d%s", amount, refresh ? " (refresh)" : ""));
+    }
+    void SpawnCoinFlyEffect(const Qel::Vector2& world, float scale) override
+    {
+        Record(Qel::Sprintf("SpawnCoinFlyEffect %.2f %.2f %.2f", double(world.x), double(world.y), double(scale)));
+    }
+    void ShowSecretAreaFound(int points) override { Record(Qel::Sprintf("ShowSecretAreaFound %d", points)); }
+    void PlayBanner(HudBanner banner) override { Record(std::string("PlayBanner ") + GetHudBannerName(banner)); }
+    bool UnlockAchievement(Achievement id) override
+    {
+        Record(std::string("UnlockAchievement ") + GetAchievementName(id));
+        return unlocked.insert(id).second;
+    }
+    void CheckAllHelpersAchievement() override { Record("CheckAllHelpersAchievement"); }
+    void ShowInGameMenu(bool swimmerEscaped) override
+    {
+        Record(std::string("ShowInGameMenu") + (swimmerEscaped ? " (swimmer escaped)" : ""));
+    }
     bool ShowChooseHelperDialog() override
     {
         Record("ShowChooseHelperDialog");
@@ -133,6 +165,7 @@ public:
     }
 
     Qel::Scene orbitModeIndicator;
+    std::set<Achievement> unlocked;
 
 private:
     void Record(const std::string& call)
@@ -369,7 +402,7 @@ public:
     {
         WriteFile(LevelPath(), LevelText());
         level = std::make_unique<Level>();
-        level->Start(LevelPath(), Level::HelperState{});
+        level->Start(LevelPath(), HelperState());
         for (const auto& entry : level->GetObjects())
             if (auto* object = dynamic_cast<JournalObject*>(entry.item))
                 object->journal = &journal;

@@ -144,7 +144,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         return 0;
     static Fuzz::Stage stage;
     Level level;
-    level.Start("Levels/Checkpoint.vql", Level::HelperState{});
+    level.Start("Levels/Checkpoint.vql", HelperState());
     level.SetGoalTarget(level.FindObject("shell"));
     level.ShowMessage("Find the shell");
     Fuzz::Play(stage, level);

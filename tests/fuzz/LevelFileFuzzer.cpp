@@ -65,7 +65,7 @@ struct Stage : HeadlessDevice {
 std::unique_ptr<Level> StartLevel(const std::string& path)
 {
     auto level = std::make_unique<Level>();
-    level->Start(path, Level::HelperState{});
+    level->Start(path, HelperState());
     return level;
 }
 

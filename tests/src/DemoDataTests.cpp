@@ -503,7 +503,7 @@ TEST(DemoDataTest, EveryLevelStartsWithItsAvatarInOneOpenCave)
     EXPECT_EQ(levels.size(), 10u);
     for (const std::string& file : levels) {
         Level level;
-        level.Start(data.Path(file), Level::HelperState{});
+        level.Start(data.Path(file), HelperState());
         // The avatar, by its class name (the level holds one).
         const GameObject* avatar = nullptr;
         for (const auto& entry : level.GetObjects())

@@ -131,7 +131,7 @@ TEST(DemoLevelLookGlTest, EveryLevelIsLegibleAtItsStartAndHasDepth)
         ASSERT_TRUE(g_vars.Load(data.Path("Config.cfg")));
         LoadTilesets(true);
         test.level = std::make_unique<Level>();
-        test.level->Start(data.Path(file), Level::HelperState{});
+        test.level->Start(data.Path(file), HelperState());
         const GameObject* avatar = test.level->GetAvatar();
         const TileGrid* grid = test.level->GetMainGrid();
         ASSERT_NE(avatar, nullptr) << file;

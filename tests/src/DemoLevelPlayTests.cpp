@@ -119,7 +119,7 @@ public:
         EXPECT_TRUE(g_vars.Load(m_data.Path("Config.cfg")));
         LoadTilesets(true);
         test.level = std::make_unique<Level>();
-        test.level->Start(m_data.Path("Data/Levels/Level01.vql"), Level::HelperState{});
+        test.level->Start(m_data.Path("Data/Levels/Level01.vql"), HelperState());
         avatar = test.level->GetAvatar();
         if (!avatar)
             return;

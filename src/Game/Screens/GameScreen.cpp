@@ -10,7 +10,7 @@
 #include "src/Game/LevelList.h"
 #include "src/Game/PelamiraAppListener.h"
 #include "src/Game/Profile.h"
-#include "src/Game/Screens/ScreenFactory.h"
+#include "src/Game/ScreenFactory.h"
 #include "src/Game/Screens/Window.h"
 
 #include "QelEngine/Common/Application.h"
@@ -36,8 +36,8 @@ constexpr float kAmbientFade = 1.0f;
 
 GameScreen* GameScreen::s_instance = nullptr;
 
-// The level's calls on the running in-game screen, passed on to it. The level reaches the
-// screen through these hooks, which the shared test harness records in place of a screen.
+// The game's calls on the running in-game screen, passed on to it. The game reaches the screen
+// only through these hooks, which the shared test harness records in place of a screen.
 class GameScreen::RunningHooks : public GameScreenHooks {
 public:
     explicit RunningHooks(GameScreen& screen) : m_screen(screen) {}
@@ -48,10 +48,25 @@ public:
         m_screen.ShowArrow(at.x, at.y, angle, alpha);
     }
     void HideArrow() override { m_screen.HideArrow(); }
+    void ShowHouseIcon(const Qel::Vector2& at, float alpha, bool open, int friendsToOpen) override
+    {
+        m_screen.ShowHouseIcon(at.x, at.y, alpha, open, friendsToOpen);
+    }
+    void ShowExitIcon(const Qel::Vector2& at, float alpha) override { m_screen.ShowExitIcon(at.x, at.y, alpha); }
     void HideTargetIcons() override { m_screen.HideTargetIcons(); }
     void SignalHouseIcon() override { m_screen.SignalHouseIcon(); }
     void AddScore(int points) override { m_screen.AddScore(points); }
+    void AddCoins(int amount, bool refresh) override { m_screen.AddCoins(amount, refresh); }
+    void SpawnCoinFlyEffect(const Qel::Vector2& world, float scale) override
+    {
+        m_screen.SpawnCoinFlyEffect(world.x, world.y, scale);
+    }
+    void ShowSecretAreaFound(int points) override { m_screen.ShowSecretAreaFound(points); }
+    void PlayBanner(HudBanner banner) override { m_screen.PlayBanner(banner); }
+    bool UnlockAchievement(Achievement id) override { return m_screen.UnlockAchievement(id); }
+    void CheckAllHelpersAchievement() override { m_screen.CheckAllHelpersAchievement(); }
     void RequestCheckpoint() override { m_screen.RequestCheckpoint(); }
+    void ShowInGameMenu(bool swimmerEscaped) override { m_screen.ShowInGameMenu(swimmerEscaped); }
     bool ShowChooseHelperDialog() override { return m_screen.ShowChooseHelperDialog(); }
     Qel::Actor* GetOrbitModeIndicator() override { return m_screen.GetOrbitModeIndicator(); }
 
@@ -138,10 +153,10 @@ void GameScreen::GetCurrentHelper(const HelperState& state, int32_t& kind, int32
     level = state.GetHelperLevel(kind);
 }
 
-int32_t& GameScreen::LevelEntry(int entry) const
+int32_t& GameScreen::LevelEntry(HelperState::Entry entry) const
 {
-    QEL_ASSERT(m_level && entry >= 0 && entry < Level::HelperStateSize);
-    return m_level->GetHelperState()[size_t(entry)];
+    QEL_ASSERT(m_level);
+    return m_level->GetHelperState()[entry];
 }
 
 // Levels -------------------------------------------------------------------------------------------
@@ -151,13 +166,18 @@ void GameScreen::StartLevel(int32_t levelIndex)
     RemoveLevel();
     ShowGoalMessage("", true);
     m_currentLevelIndex = levelIndex;
-    Level::HelperState state{};
-    for (int i = 0; i < HelperState::kEntryCount; ++i)
-        state[size_t(i)] = m_profile->helperState[i];
     auto* level = new Level;
-    level->Start(GetLevelName(levelIndex), state);
+    level->Start(GetLevelName(levelIndex), m_profile->helperState);
     m_restoredFromSnapshot = false;
     AttachLevel(level);
+    // The helper state's current helper joins the avatar at its upgrade level.
+    int32_t kind = 0;
+    int32_t helperLevel = 0;
+    GetCurrentHelper(level->GetHelperState(), kind, helperLevel);
+    level->SetHelper(kind, helperLevel);
+    // The player's zoom goes on from the level before.
+    level->SetZoom(m_carriedZoom);
+    level->SetTargetZoom(m_carriedZoom);
 }
 
 void GameScreen::AttachLevel(Level* level)
@@ -166,14 +186,10 @@ void GameScreen::AttachLevel(Level* level)
     m_levelName->SetText(level->GetLevelFile());
     m_saved->PlayMarker("Hidden");
     GetChildren().Add(level);
-    // The level's helper comes with the avatar, which reads it from the helper state the level
-    // copied; the kind is checked here so that a bad one never indexes the levels.
+    // A damaged or hand-made profile may name any current helper: one that is no kind is none.
     int32_t kind = 0;
     int32_t helperLevel = 0;
-    HelperState copied;
-    for (int i = 0; i < HelperState::kEntryCount; ++i)
-        copied[i] = level->GetHelperState()[size_t(i)];
-    GetCurrentHelper(copied, kind, helperLevel);
+    GetCurrentHelper(level->GetHelperState(), kind, helperLevel);
     level->GetHelperState()[HelperState::CurrentHelper] = kind;
     m_paused = false;
     m_replayRequested = false;
@@ -299,10 +315,7 @@ bool GameScreen::ShowChooseHelperDialog()
 {
     if (!m_level || m_map || m_inGameMenu || m_helperDialog || m_replayRequested || m_quitRequested || m_paused)
         return false;
-    HelperState state;
-    for (int i = 0; i < HelperState::kEntryCount; ++i)
-        state[i] = LevelEntry(i);
-    m_helperDialog = ScreenFactory::CreateChooseHelperDialog(state);
+    m_helperDialog = ScreenFactory::CreateChooseHelperDialog(m_level->GetHelperState());
     if (!m_helperDialog)
         return false;
     PostScreenCommand(m_helperDialog);

@@ -2,12 +2,13 @@
 // The screen a level is played under. It owns the running level (a child, drawn under the HUD of
 // "Shell\GameScreen.scene"), starts, restarts and resumes levels, keeps the checkpoint snapshot in
 // the player's profile, plays the level's music and the ambient loop, fades between levels and
-// holds the game while a dialog lies over it. The level and its objects reach it through
-// GameScreen::Instance (and the level's running-screen hooks, which it answers).
+// holds the game while a dialog lies over it. The level and its objects reach it only through the
+// running-screen hooks (GameScreenHooks), which it answers while it runs.
 //
 // The HUD's operations are in GameScreenHud.cpp.
 
 #include "src/Game/HelperState.h"
+#include "src/Game/HudBanner.h"
 
 #include "QelEngine/Common/Scene.h"
 #include "QelEngine/Common/Vector2.h"
@@ -86,6 +87,8 @@ public:
     void AddCoins(int32_t amount, bool refresh);
     void SpawnCoinFlyEffect(float worldX, float worldY, float scale);
     void ShowSecretAreaFound(int32_t points);
+    // Plays the banner's marker on its node.
+    void PlayBanner(HudBanner banner);
     // Whether it was newly unlocked; a new one waits for its pop-up.
     bool UnlockAchievement(int32_t id);
     // On the running screen, else in the profile without a pop-up.
@@ -147,7 +150,7 @@ private:
     // the level takes it: the keyboard steers it again once a dialog or a pointer let it go.
     void KeepLevelFocused();
     // An entry of the running level's helper state (which the level copied from the profile).
-    int32_t& LevelEntry(int entry) const;
+    int32_t& LevelEntry(HelperState::Entry entry) const;
     bool DispatchOverlays();
     void RunLevelFlow();
     void ApplyMusic();

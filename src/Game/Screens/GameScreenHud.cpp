@@ -81,12 +81,10 @@ void GameScreen::BindHud()
     m_fadeWin = GetChild("FadeWin", true);
     m_secretArea = GetChild("SecretArea", true);
     m_coinFlyEffects = GetChild("CoinFlyEffects", true);
-    // The banners the avatar and the bosses play: bound here so that a scene without them stops
-    // at once rather than in the middle of a level.
-    for (const char* banner : {"WinnieJoined", "ProAmJoined", "SonarJoined", "ScoutJoined", "StealthJoined",
-                               "DefendersJoined", "FreezerJoined", "FighterJoined", "Combo", "SuperCombo",
-                               "MegaCombo", "FantasticCombo"})
-        GetChild(banner, true);
+    // The banners the avatar and the bosses play: looked up here so that a scene without them
+    // stops at once rather than in the middle of a level.
+    for (int banner = 0; banner < kHudBannerCount; ++banner)
+        GetChild(GetHudBannerName(HudBanner(banner)), true);
 
     // The indicator buttons become draggable scenes in their places, which the pointer can use.
     Qel::Scene** indicators[] = {&m_speedBursting, &m_orbitMode, &m_mapButton};
@@ -253,6 +251,11 @@ void GameScreen::ShowSecretAreaFound(int32_t points)
         UnlockAchievement(AchievementExplorerOfTheDeep);
 }
 
+void GameScreen::PlayBanner(HudBanner banner)
+{
+    GetChild(GetHudBannerName(banner), true)->PlayMarker(GetHudBannerMarker(banner));
+}
+
 // Coin flights -------------------------------------------------------------------------------------
 
 void GameScreen::SpawnCoinFlyEffect(float worldX, float worldY, float scale)
@@ -341,11 +344,7 @@ bool GameScreen::UnlockAchievementAnywhere(int32_t id)
 
 void GameScreen::CheckAllHelpersAchievement()
 {
-    HelperState state = m_profile->helperState;
-    if (m_level) {
-        for (int i = 0; i < HelperState::kEntryCount; ++i)
-            state[i] = LevelEntry(i);
-    }
+    const HelperState& state = m_level ? m_level->GetHelperState() : m_profile->helperState;
     if (state.AllUnlocked())
         UnlockAchievement(AchievementBFF);
 }

@@ -1,4 +1,4 @@
-#include "src/Game/Screens/ScreenFactory.h"
+#include "src/Game/ScreenFactory.h"
 
 #include "src/Game/Screens/DebugWindow.h"
 #include "src/Game/Screens/GameScreen.h"

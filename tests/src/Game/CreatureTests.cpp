@@ -125,7 +125,7 @@ TEST_F(CreatureTest, TouchConvertsAWeakerEnemyAndAStrongerOneHitsTheAvatar)
         one.Frame();
         const Outcome outcome = creature->IsFriend() ? Converted : one.Avatar().IsDead() ? AvatarHit : Nothing;
         EXPECT_EQ(outcome, c.outcome) << c.what;
-        EXPECT_EQ(level.GetHelperState()[14], c.outcome == Converted ? 1 : 0) << c.what;
+        EXPECT_EQ(level.GetHelperState()[HelperState::ConvertedByTouch], c.outcome == Converted ? 1 : 0) << c.what;
         if (c.outcome == Converted) {
             // Converted: in the friend list, sized as a friend, its radius at spawn kept.
             EXPECT_EQ(level.GetFriends().IndexOf(creature), 0) << c.what;
@@ -246,7 +246,7 @@ TEST_F(CreatureTest, BulletsConvertTheirTargetOrBounceOffIt)
     while (bullet->GetTarget() && frames++ < 300)
         test.Frame();
     EXPECT_TRUE(enemy->IsFriend());
-    EXPECT_EQ(level().GetHelperState()[15], 1);
+    EXPECT_EQ(level().GetHelperState()[HelperState::ConvertedByBullets], 1);
     EXPECT_FALSE(bullet->HasBounced());
 
     // A hit on a friend counts nothing more.
@@ -256,7 +256,7 @@ TEST_F(CreatureTest, BulletsConvertTheirTargetOrBounceOffIt)
     level().AddObject(again);
     for (int i = 0; i < 300 && again->GetTarget(); ++i)
         test.Frame();
-    EXPECT_EQ(level().GetHelperState()[15], 1);
+    EXPECT_EQ(level().GetHelperState()[HelperState::ConvertedByBullets], 1);
 
     // Bouncing: the speed loses the target's velocity along the flight, never below 0.1.
     struct Case {
@@ -315,6 +315,67 @@ TEST_F(CreatureTest, TargetsThatLeaveTheLevelAreLetGo)
     rider->Remove();
     test.Run(2);
     EXPECT_EQ(avatar().GetTrain().GetFriendCount(), 0);
+}
+
+// The totals behind the achievements of play are counted in the level's helper state, and an
+// achievement reaches the running screen once its total passes the mark: the 101st enemy
+// converted by touch or by bullets, a large enemy converted while free, the 50th and the 500th
+// friend brought home.
+TEST(CreatureAchievementTest, TotalsPastTheirMarkUnlockOnTheRunningScreen)
+{
+    enum How { Touch, Bullets, Home };
+    struct Case {
+        const char* what;
+        How how;
+        HelperState::Entry total;
+        int32_t before;
+        float radius;
+        std::vector<std::string> unlocked;
+    };
+    const Case cases[] = {
+        {"the 100th by touch", Touch, HelperState::ConvertedByTouch, 99, 0.15f, {}},
+        {"the 101st by touch", Touch, HelperState::ConvertedByTouch, 100, 0.15f, {"UnlockAchievement The100Club"}},
+        {"the 100th by bullets", Bullets, HelperState::ConvertedByBullets, 99, 0.3f, {}},
+        {"the 101st by bullets", Bullets, HelperState::ConvertedByBullets, 100, 0.3f,
+         {"UnlockAchievement BarrageOfBubbles"}},
+        {"a large enemy", Bullets, HelperState::ConvertedByBullets, 0, 1.0f, {"UnlockAchievement LariatRoundup"}},
+        {"the 49th friend home", Home, HelperState::FriendsHoused, 48, 0.15f, {}},
+        {"the 50th friend home", Home, HelperState::FriendsHoused, 49, 0.15f, {"UnlockAchievement MrPopular"}},
+        {"the 500th friend home", Home, HelperState::FriendsHoused, 499, 0.15f,
+         {"UnlockAchievement MrPopular", "UnlockAchievement CrowdControl"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestLevel test;
+        CreatureVariables();
+        test.PlaceAvatar({0, 0});
+        Level& level = test.Start();
+        level.GetHelperState()[c.total] = c.before;
+        if (c.how == Home) {
+            auto* house = test.Add<FriendsHouse>({3, 3}, "house");
+            house->SetCount(1);
+            test.Add<Stem>({0, 4})->SendToHouse(house);
+            for (int i = 0; i < 1000 && house->GetFriendsDelivered() == 0; ++i)
+                test.Frame();
+        } else {
+            // Its size is taken when it enters the level.
+            auto* enemy = new StillCreature;
+            enemy->SetPosition(c.how == Touch ? Vector2(0.3f, 0) : Vector2(3, 0));
+            enemy->SetRadius(c.radius);
+            level.AddObject(enemy);
+            if (c.how == Touch) {
+                test.Avatar().GetTrain().SetOrbitMode(true);
+            } else {
+                auto* bullet = test.Add<Bullet>({2, 0});
+                bullet->SetTarget(enemy);
+            }
+            for (int i = 0; i < 300 && !enemy->IsFriend(); ++i)
+                test.Frame();
+            ASSERT_TRUE(enemy->IsFriend());
+        }
+        EXPECT_EQ(level.GetHelperState()[c.total], c.before + 1);
+        EXPECT_EQ(test.screen.Calls("UnlockAchievement"), c.unlocked);
+    }
 }
 
 // The checkpoint keeps a creature's wandering, freeze, house and the bullets in flight: saved,

@@ -40,7 +40,7 @@ TEST(FriendsHouseTest, FriendsSentHomeSwimInAndTheHouseFillsAndFires)
     EXPECT_TRUE(house->IsFilled());
     EXPECT_EQ(house->GetFriendsDelivered(), 2);
     EXPECT_EQ(house->GetSoundIndex(), 2);
-    EXPECT_EQ(level.GetHelperState()[11], 2);
+    EXPECT_EQ(level.GetHelperState()[HelperState::FriendsHoused], 2);
     EXPECT_EQ(test.screen.Last("ShowGoalMessage"), "ShowGoalMessage Filled");
     EXPECT_TRUE(level.GetFriends().IsEmpty()) << "the house took them out of the level";
     // The twentieth friend of a house scores 190 more than the first.

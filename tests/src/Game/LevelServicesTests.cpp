@@ -1,8 +1,12 @@
+#include "src/Game/CoinStatistics.h"
+#include "src/Game/Creature.h"
 #include "src/Game/HelperHooks.h"
 #include "src/Game/LevelRating.h"
+#include "src/Game/Objects/Creatures/Stem.h"
 #include "src/Game/StatisticsHooks.h"
 #include "Support/TestLevel.h"
 
+#include "src/Common/GameUtils.h"
 #include "src/Common/Layer.h"
 #include "src/Common/RenderQueue.h"
 
@@ -138,6 +142,57 @@ TEST(LevelRatingTest, ALevelCountsWhatThePlayerLeftBehind)
     secret->enabled = false;
     test.Add<RatedCoin>({4, 4});
     EXPECT_EQ(level.ComputeRating(), 3);
+}
+
+// The game's own creatures, rated and counted for the coin statistics as they are: two stems (lost
+// friends), an enemy converted and one not.
+TEST(LevelRatingTest, RealCreaturesAreRatedAndCountedByWhatTheyAre)
+{
+    TestLevel test;
+    g_vars.MediumCreatureRadius = 0.3f;
+    g_vars.LargeCreatureRadius = 0.6f;
+    test.PlaceAvatar({0, 0});
+    Level& level = test.Start();
+    Stem* stems[] = {test.Add<Stem>({4, 4}, "stem 1"), test.Add<Stem>({-4, 4}, "stem 2")};
+    auto enemy = [&](float radius, const char* name) {
+        auto* creature = new Creature;
+        creature->SetScene(GetCharacter("Stem"));
+        creature->SetName(name);
+        creature->SetPosition({6, -6});
+        creature->SetRadius(radius);
+        level.AddObject(creature);
+        return creature;
+    };
+    Creature* converted = enemy(0.15f, "converted");
+    Creature* unconverted = enemy(0.4f, "unconverted");
+    converted->BecomeFriend(0, nullptr, -1.0f);
+    ASSERT_TRUE(converted->IsFriend());
+    ASSERT_FALSE(unconverted->IsFriend());
+
+    // Friends left: the two stems and the converted enemy, none riding with the avatar or ever
+    // attached to it, 3; enemies left: 1. Friends and enemies left: 1 star.
+    EXPECT_EQ(level.ComputeRating(), 1);
+    // The statistics count the enemy that can still be converted, by its size: 0.4 is medium.
+    EXPECT_EQ(CountLevelCoins(level).convertible, (std::array<int32_t, 3>{0, 1, 0}));
+
+    // The avatar touches the three friends and takes them along: friends left 0, enemies left 1.
+    // One of the two left: 2 stars.
+    for (Creature* rescued : {static_cast<Creature*>(stems[0]), static_cast<Creature*>(stems[1]), converted})
+        rescued->OnAvatarContact(test.Avatar());
+    EXPECT_EQ(level.ComputeRating(), 2);
+
+    // The last enemy converted but left behind: friends left 1, enemies 0, 2 stars; taken along
+    // as well, nothing is left (no secrets, no coins): 4 stars. A friend that was taken along
+    // once and lost again counts as brought along.
+    unconverted->BecomeFriend(0, nullptr, -1.0f);
+    EXPECT_EQ(level.ComputeRating(), 2);
+    EXPECT_EQ(CountLevelCoins(level).convertible, (std::array<int32_t, 3>{0, 0, 0}));
+    unconverted->OnAvatarContact(test.Avatar());
+    EXPECT_EQ(level.ComputeRating(), 4);
+    Creature* lost = test.Avatar().GetTrain().ReleaseFriend(false);
+    ASSERT_NE(lost, nullptr);
+    EXPECT_FALSE(lost->IsInTrain());
+    EXPECT_EQ(level.ComputeRating(), 4);
 }
 
 TEST(LevelRatingTest, ASwimmerRaceRatesTheLevelItself)

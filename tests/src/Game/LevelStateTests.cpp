@@ -63,7 +63,7 @@ protected:
         level.SetMusicMode(Level::HelperJingle);
         level.SetCreatureConverted();
         level.SetTargetZoom(1.5f);
-        level.GetHelperState()[3] = 2;
+        level.GetHelperState().SetHelperLevel(HelperState::Seahorse, 2);
         test.Run(20);
     }
     TestLevel test;
@@ -89,7 +89,7 @@ TEST_F(CheckpointTest, SavedReadAndSavedAgainIsTheSameText)
     EXPECT_EQ(restored->GetInactiveObjects().GetCount(), 1u);
     EXPECT_EQ(restored->GetMusicMode(), Level::HelperJingle);
     EXPECT_TRUE(restored->WasCreatureConverted());
-    EXPECT_EQ(restored->GetHelperState()[3], 2);
+    EXPECT_EQ(restored->GetHelperState().GetHelperLevel(HelperState::Seahorse), 2);
     EXPECT_EQ(restored->GetLayers().size(), 1u);
     ASSERT_NE(restored->GetVisitedCells(), nullptr);
     EXPECT_EQ(std::vector<uint8_t>(restored->GetVisitedCells(), restored->GetVisitedCells() + 7 * 4),

@@ -152,7 +152,7 @@ protected:
         EXPECT_FALSE(level().IsFailed());
         EXPECT_TRUE(test.Avatar().IsFinished());
         EXPECT_TRUE(exit->IsReached());
-        EXPECT_EQ(level().GetHelperState()[11], 2);
+        EXPECT_EQ(level().GetHelperState()[HelperState::FriendsHoused], 2);
         LetGo();
     }
 

@@ -16,6 +16,7 @@
 #include "src/Game/GameData.h"
 #include "src/Game/GameScreenHooks.h"
 #include "src/Game/GameStartup.h"
+#include "src/Game/HelperHooks.h"
 #include "src/Game/Level.h"
 #include "src/Game/LevelList.h"
 #include "src/Game/Profile.h"
@@ -88,21 +89,38 @@ void WriteHudFixtures()
 }
 
 // A friends' house and an exit as the real ones show themselves on the HUD: through the running
-// screen, the house with its door and the friends it still needs.
+// screen's hooks, the house with its door and the friends it still needs.
 class HudHouse : public Qel::RTTIClass<HudHouse, GameTest::TestHouse> {
 public:
     static constexpr std::string_view ClassName = "ScreenTest::HudHouse";
     int friendsNeeded = 2;
     void ShowHudIcon(float x, float y, float alpha) override
     {
-        GameScreen::Instance()->ShowHouseIcon(x, y, alpha, !doorClosed, friendsNeeded);
+        GameScreenHooks::GetRunning()->ShowHouseIcon({x, y}, alpha, !doorClosed, friendsNeeded);
     }
 };
 
 class HudExit : public Qel::RTTIClass<HudExit, GameTest::TestProgressElement> {
 public:
     static constexpr std::string_view ClassName = "ScreenTest::HudExit";
-    void ShowHudIcon(float x, float y, float alpha) override { GameScreen::Instance()->ShowExitIcon(x, y, alpha); }
+    void ShowHudIcon(float x, float y, float alpha) override
+    {
+        GameScreenHooks::GetRunning()->ShowExitIcon({x, y}, alpha);
+    }
+};
+
+// The avatar with the companions a level start hands it: the defenders it was given, in order,
+// and the helpers it has.
+class CompanionAvatar : public SerializableClass<CompanionAvatar, Avatar>, public CompanionHooks {
+public:
+    static constexpr std::string_view ClassName = "ScreenTest::CompanionAvatar";
+    std::vector<int> defenders;
+    std::vector<GameObject*> helpers;
+    void Fields(StateIo&) {}
+    int GetDefendersCount() const override { return defenders.empty() ? 0 : defenders.back(); }
+    void SetDefendersCount(int count) override { defenders.push_back(count); }
+    void AddHelper(GameObject* helper) override { helpers.push_back(helper); }
+    void RemoveHelper(GameObject* helper) override { std::erase(helpers, helper); }
 };
 
 // The marker whose section the actor's timeline is in: the last one at or before its frame.
@@ -246,6 +264,7 @@ private:
 
 QEL_REGISTER_CLASS(HudHouse);
 QEL_REGISTER_CLASS(HudExit);
+QEL_REGISTER_CLASS(CompanionAvatar);
 
 TEST_F(GameScreenTest, StartsTheProfilesLevelAndAppliesEachMusicModeOnce)
 {
@@ -615,17 +634,17 @@ TEST_F(GameScreenTest, CollectedCoinsFlyToTheCounter)
 {
     Open();
     Frame();
-    // As a coin does it.
-    GameScreen* running = GameScreen::Instance();
+    // As a coin does it: through the running screen's hooks.
+    GameScreenHooks* running = GameScreenHooks::GetRunning();
     ASSERT_NE(running, nullptr);
     Qel::Actor& flights = Node("CoinFlyEffects");
     EXPECT_EQ(flights.GetChildren().GetCount(), 0u) << "the template left the tree";
     EXPECT_EQ(TextOf(*screen, "Coins/Text"), "0");
 
     running->AddCoins(1, false);
-    running->SpawnCoinFlyEffect(4.0f, 2.0f, 0.5f);
+    running->SpawnCoinFlyEffect({4.0f, 2.0f}, 0.5f);
     running->AddCoins(1, false);
-    running->SpawnCoinFlyEffect(5.0f, 2.0f, 0.5f);
+    running->SpawnCoinFlyEffect({5.0f, 2.0f}, 0.5f);
     ASSERT_EQ(flights.GetChildren().GetCount(), 2u);
     Qel::Actor* flight = flights.GetChildren().Get(0);
     auto* start = Qel::DynamicCast<Qel::SplinePoint>(flight->GetChild("SplinePoint1", true));
@@ -684,10 +703,10 @@ TEST_F(GameScreenTest, TheHudFollowsTheAvatarFromCoinsToHouseToExit)
     EXPECT_GT(houseIcon.GetPosition().x, 512.0f) << "towards the house, to the right";
 
     // Two coins on the way, each flying to the counter.
-    GameScreen* running = GameScreen::Instance();
+    GameScreenHooks* running = GameScreenHooks::GetRunning();
     for (float x : {4.0f, 5.0f}) {
         running->AddCoins(1, false);
-        running->SpawnCoinFlyEffect(x, 3.0f, 1.0f);
+        running->SpawnCoinFlyEffect({x, 3.0f}, 1.0f);
     }
     Run(40);
     EXPECT_EQ(TextOf(*screen, "Coins/Text"), "2");
@@ -739,27 +758,29 @@ TEST_F(GameScreenTest, ScoreCoinsAndSecretAreasAwardTheirAchievements)
 {
     Open();
     Frame();
-    screen->AddScore(1500);
+    // As the game calls them: through the running screen's hooks.
+    GameScreenHooks& hud = *GameScreenHooks::GetRunning();
+    hud.AddScore(1500);
     EXPECT_EQ(TheLevel().GetHelperState()[HelperState::Score], 1500);
     EXPECT_EQ(TextOf(*screen, "Scores/Text"), Qel::ExpandText("STAGESELECT_SCORE") + " " + FormatThousands(1500));
     EXPECT_EQ(Section(Node("Scores")), "Take");
     for (int i = 0; i < 10; ++i)
         Node("Scores").Update(40);
     const int32_t scoresFrame = Node("Scores").GetFrame();
-    screen->AddScore(0);
+    hud.AddScore(0);
     EXPECT_EQ(Node("Scores").GetFrame(), scoresFrame) << "no points, no \"Take\"";
 
     // Coins: 499 collected is not yet shiny; the 500th is, once.
-    screen->AddCoins(499, true);
+    hud.AddCoins(499, true);
     EXPECT_EQ(TextOf(*screen, "Coins/Text"), "499");
     EXPECT_TRUE(screen->GetPendingAchievements().empty());
-    screen->AddCoins(1, true);
-    screen->AddCoins(10, false);
+    hud.AddCoins(1, true);
+    hud.AddCoins(10, false);
     EXPECT_EQ(screen->GetPendingAchievements(), std::vector<int32_t>{AchievementOohShiny});
     EXPECT_TRUE(IsAchievementUnlocked(AchievementOohShiny));
 
     // Secret areas: a bonus shows and scores; one without points only counts.
-    screen->ShowSecretAreaFound(250);
+    hud.ShowSecretAreaFound(250);
     EXPECT_EQ(TextOf(*screen, "SecretArea/Score"), "+" + FormatThousands(250));
     EXPECT_EQ(Section(Node("SecretArea")), "Show");
     EXPECT_EQ(TheLevel().GetHelperState()[HelperState::Score], 1750);
@@ -767,20 +788,23 @@ TEST_F(GameScreenTest, ScoreCoinsAndSecretAreasAwardTheirAchievements)
         Node("SecretArea").Update(40);
     const int32_t secretFrame = Node("SecretArea").GetFrame();
     for (int i = 0; i < 8; ++i)
-        screen->ShowSecretAreaFound(0);
+        hud.ShowSecretAreaFound(0);
     EXPECT_EQ(Node("SecretArea").GetFrame(), secretFrame);
     EXPECT_EQ(TheLevel().GetHelperState()[HelperState::SecretAreasFound], 9);
     EXPECT_EQ(screen->GetPendingAchievements().size(), 1u);
-    screen->ShowSecretAreaFound(0);
+    hud.ShowSecretAreaFound(0);
     // Newest at the front; the pop-ups take them from the back, in the order of unlocking.
     EXPECT_EQ(screen->GetPendingAchievements(), (std::vector<int32_t>{AchievementTrespasser, AchievementOohShiny}));
 
     // All eight helpers: "BFF".
-    for (int kind = 0; kind < HelperState::kHelperKindCount; ++kind)
-        TheLevel().GetHelperState()[size_t(HelperState::FirstHelperLevel + kind)] = 0;
-    screen->CheckAllHelpersAchievement();
+    for (int kind = 0; kind < HelperState::kHelperKindCount - 1; ++kind)
+        TheLevel().GetHelperState().SetHelperLevel(kind, 0);
+    hud.CheckAllHelpersAchievement();
+    EXPECT_NE(screen->GetPendingAchievements().front(), AchievementBFF) << "one helper is locked";
+    TheLevel().GetHelperState().Unlock(HelperState::Fighter);
+    hud.CheckAllHelpersAchievement();
     EXPECT_EQ(screen->GetPendingAchievements().front(), AchievementBFF);
-    EXPECT_FALSE(screen->UnlockAchievement(AchievementBFF)) << "once";
+    EXPECT_FALSE(hud.UnlockAchievement(AchievementBFF)) << "once";
 
     // The game data was marked changed: the next update saves it.
     const int savesBefore = storage.saves;
@@ -792,9 +816,123 @@ TEST_F(GameScreenTest, AchievementsWithoutTheScreenAreStoredQuietly)
 {
     EXPECT_TRUE(GameScreen::UnlockAchievementAnywhere(AchievementLoveTap));
     EXPECT_TRUE(IsAchievementUnlocked(AchievementLoveTap));
+    // The game's objects go through the hooks, which do the same without a running screen.
+    GameScreenHooks::SetRunning(nullptr);
+    EXPECT_TRUE(GameScreenHooks::UnlockAchievementAnywhere(AchievementMrPopular));
+    EXPECT_TRUE(IsAchievementUnlocked(AchievementMrPopular));
+    EXPECT_FALSE(GameScreenHooks::UnlockAchievementAnywhere(AchievementMrPopular));
     Open();
     EXPECT_TRUE(GameScreen::UnlockAchievementAnywhere(AchievementStar));
-    EXPECT_EQ(screen->GetPendingAchievements(), std::vector<int32_t>{AchievementStar});
+    EXPECT_TRUE(GameScreenHooks::UnlockAchievementAnywhere(AchievementCrowdControl));
+    EXPECT_EQ(screen->GetPendingAchievements(), (std::vector<int32_t>{AchievementCrowdControl, AchievementStar}));
+}
+
+// The bosses' joined banners and the avatar's combo banners, played by name through the hooks:
+// each node plays its own marker and no other node moves.
+TEST_F(GameScreenTest, EveryBannerPlaysItsMarkerOnItsNode)
+{
+    Open();
+    GameScreenHooks& hud = *GameScreenHooks::GetRunning();
+    struct Case {
+        HudBanner banner;
+        const char* node;
+        const char* marker;
+    };
+    const Case cases[] = {
+        {HudBanner::WinnieJoined, "WinnieJoined", "Show"},     {HudBanner::ProAmJoined, "ProAmJoined", "Show"},
+        {HudBanner::SonarJoined, "SonarJoined", "Show"},       {HudBanner::ScoutJoined, "ScoutJoined", "Show"},
+        {HudBanner::StealthJoined, "StealthJoined", "Show"},   {HudBanner::DefendersJoined, "DefendersJoined", "Show"},
+        {HudBanner::FreezerJoined, "FreezerJoined", "Show"},   {HudBanner::FighterJoined, "FighterJoined", "Show"},
+        {HudBanner::Combo, "Combo", "Start"},                  {HudBanner::SuperCombo, "SuperCombo", "Start"},
+        {HudBanner::MegaCombo, "MegaCombo", "Start"},          {HudBanner::FantasticCombo, "FantasticCombo", "Start"},
+    };
+    ASSERT_EQ(std::size(cases), size_t(kHudBannerCount));
+    for (const Case& c : cases) {
+        for (const Case& other : cases)
+            Node(other.node).Stop();
+        hud.PlayBanner(c.banner);
+        for (const Case& other : cases)
+            EXPECT_EQ(Node(other.node).IsPlaying(), &other == &c) << "after " << c.node << ": " << other.node;
+        EXPECT_EQ(Section(Node(c.node)), c.marker) << c.node;
+    }
+    // A boss finds its banner by the helper kind it hands over.
+    EXPECT_EQ(GetJoinedBanner(HelperState::Seahorse), HudBanner::WinnieJoined);
+    EXPECT_EQ(GetJoinedBanner(HelperState::Swimmer), HudBanner::ProAmJoined);
+    EXPECT_EQ(GetJoinedBanner(HelperState::Defenders), HudBanner::DefendersJoined);
+    EXPECT_EQ(GetJoinedBanner(HelperState::Fighter), HudBanner::FighterJoined);
+}
+
+// The player's zoom goes on from one level into the next: after a death, and into another level.
+TEST_F(GameScreenTest, TheZoomIsCarriedIntoTheNextLevel)
+{
+    Open();
+    Frame();
+    EXPECT_FLOAT_EQ(TheLevel().GetZoom(), 1.0f);
+    TheLevel().SetTargetZoom(1.5f);
+    TheLevel().Fail();
+    RunThroughFade();
+    EXPECT_FLOAT_EQ(TheLevel().GetTargetZoom(), 1.5f);
+    EXPECT_FLOAT_EQ(TheLevel().GetZoom(), 1.5f) << "at once, not zooming out from 1";
+
+    TheLevel().SetTargetZoom(0.75f);
+    screen->JumpLevel(1);
+    EXPECT_EQ(TheLevel().GetLevelFile(), GetLevelName(1));
+    EXPECT_FLOAT_EQ(TheLevel().GetZoom(), 0.75f);
+    EXPECT_FLOAT_EQ(TheLevel().GetTargetZoom(), 0.75f);
+}
+
+// A level starts with the profile's current helper at its upgrade level: the defenders as turtles
+// round the avatar, a helper object of its kind's class (while that class is not part of the game,
+// the level says so), none without a current helper. After a death the new level starts with it
+// again.
+TEST_F(GameScreenTest, ALevelStartsWithTheProfilesCurrentHelper)
+{
+    std::string text = test.LevelText();
+    const std::string avatarClass = "\"Avatar\" {";
+    ASSERT_NE(text.find(avatarClass), std::string::npos);
+    text.replace(text.find(avatarClass), avatarClass.size(), "\"ScreenTest::CompanionAvatar\" {");
+    TestLevel::WriteFile(TestLevel::LevelPath(), text);
+    g_vars.DefendersCount = {1, 2, 4, 6};
+
+    struct Case {
+        const char* what;
+        int32_t current;
+        int32_t upgradeLevel;
+        std::vector<int> defenders;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"defenders at level 2", HelperState::Defenders, 2, {0, 4}, nullptr},
+        {"defenders at level 0", HelperState::Defenders, 0, {0, 1}, nullptr},
+        {"a sonar", HelperState::Sonar, 1, {0}, "No helper of kind 2: the class Sonar is not part of the game"},
+        {"a fighter", HelperState::Fighter, 3, {0}, "No helper of kind 7: the class Fighter is not part of the game"},
+        {"no helper", HelperState::kNoHelper, 0, {0}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        profile->helperState = HelperState();
+        if (c.current != HelperState::kNoHelper)
+            profile->helperState.SetHelperLevel(c.current, c.upgradeLevel);
+        profile->helperState[HelperState::CurrentHelper] = c.current;
+        for (bool restarted : {false, true}) {
+            GameTest::LogRecorder log;
+            if (!restarted) {
+                Open();
+            } else {
+                TheLevel().Fail();
+                RunThroughFade();
+            }
+            auto* avatar = dynamic_cast<CompanionAvatar*>(TheLevel().GetAvatar());
+            ASSERT_NE(avatar, nullptr);
+            EXPECT_EQ(avatar->defenders, c.defenders) << "restarted " << restarted;
+            EXPECT_EQ(TheLevel().GetHelperKind(), c.defenders.back() > 0 ? HelperState::Defenders : -1);
+            EXPECT_EQ(log.Text().find(c.warning ? c.warning : "No helper of kind") != std::string::npos,
+                      c.warning != nullptr)
+                << log.Text();
+        }
+        root.GetChildren().Clear();
+        Qel::Actor::DeleteQueuedActors();
+    }
 }
 
 // The level's own HUD calls reach the screen's nodes: the goal arrow points at the target.

@@ -1,7 +1,9 @@
 #pragma once
-// Where screens make each other: the in-game screen opens dialogs, the map and the menu, which in
-// turn start the in-game screen, so each includes only this. A screen whose class the game does
-// not have yet is null here, and the caller goes on without it.
+// Where screens are made: the start-up makes the first one, and screens make each other (the
+// in-game screen opens dialogs, the map and the menu, which in turn start the in-game screen), so
+// each includes only this and no screen's own header. The screens define these beside themselves
+// (src/Game/Screens/ScreenFactory.cpp). A screen whose class the game does not have yet is null
+// here, and the caller goes on without it.
 
 #include <cstdint>
 
