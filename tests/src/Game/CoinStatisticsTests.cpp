@@ -174,6 +174,21 @@ TEST_F(CoinStatisticsTest, ALevelCountsItsCoinsAndOnlyTheEnemiesThatCanBeConvert
     EXPECT_EQ(count.convertible, (std::array<int32_t, 3>{2, 0, 0}));
 }
 
+TEST_F(CoinStatisticsTest, TheGamesCreaturesAreCountedByTheirSizeClass)
+{
+    TestLevel test;
+    SetCoinTuning();
+    g_vars.MediumCreatureRadius = 0.3f;
+    g_vars.LargeCreatureRadius = 0.6f;
+    // Enemies of each size as placed in a level, and a friend, which is no enemy to convert.
+    for (const char* radius : {"0.20000", "0.25000", "0.45000", "0.90000"})
+        test.FileObject("Creature", std::string("\t\tRadius ") + radius + "\n");
+    test.FileObject("Stem");
+    Level& level = test.Start();
+    const LevelCoinCount count = CountLevelCoins(level);
+    EXPECT_EQ(count.convertible, (std::array<int32_t, 3>{2, 1, 1}));
+}
+
 // Three level files, the story starting at the second: story level 01 is "Levels/B.vql", and the
 // fifty story levels go round the three.
 TEST_F(CoinStatisticsTest, TheReportOfAGeneratedLevelSetMatchesItsGoldenFile)

@@ -111,7 +111,7 @@ public:
 
 // The avatar with the companions a level start hands it: the defenders it was given, in order,
 // and the helpers it has.
-class CompanionAvatar : public SerializableClass<CompanionAvatar, Avatar>, public CompanionHooks {
+class CompanionAvatar : public SerializableClass<CompanionAvatar, Avatar> {
 public:
     static constexpr std::string_view ClassName = "ScreenTest::CompanionAvatar";
     std::vector<int> defenders;
