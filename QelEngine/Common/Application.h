@@ -147,4 +147,8 @@ private:
     ApplicationListener* m_listener = nullptr;
 };
 
+// A process-wide flag a program raises once, first thing at start-up; it stays raised.
+void SetStartupFlag();
+bool GetStartupFlag();
+
 } // namespace Qel

@@ -2,13 +2,14 @@
 
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
+#include "src/Common/ObjectKeys/FriendsHouseKeys.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Creature.h"
 #include "src/Game/Level.h"
+#include "src/Game/Screens/GameScreen.h"
 #include "src/Game/StateReader.h"
 #include "src/Game/StateWriter.h"
-#include "src/Game/Screens/GameScreen.h"
 #include "src/Game/TileCollision.h"
 
 #include "QelEngine/Common/Aabb2.h"
@@ -41,11 +42,7 @@ constexpr float kStationDistance = 1.0f;
 
 void FriendsHouse::Register()
 {
-    Qel::AddProperty<FriendsHouse, int>("Count", &FriendsHouse::GetCount, &FriendsHouse::SetCount);
-    Qel::AddProperty<FriendsHouse, bool>("TakeAllFriends", &FriendsHouse::GetTakeAllFriends,
-                                         &FriendsHouse::SetTakeAllFriends);
-    Qel::AddProperty<FriendsHouse, std::string>("BubbleWallName", &FriendsHouse::GetBubbleWallName,
-                                                &FriendsHouse::SetBubbleWallName);
+    FriendsHouseKeys::Declare<FriendsHouse>();
 }
 
 FriendsHouse::FriendsHouse() : m_scene(CreateItem("FriendsHouse"))

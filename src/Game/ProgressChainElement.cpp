@@ -1,5 +1,6 @@
 #include "src/Game/ProgressChainElement.h"
 
+#include "src/Common/ObjectKeys/ProgressChainElementKeys.h"
 #include "src/Game/StateReader.h"
 #include "src/Game/StateWriter.h"
 
@@ -7,7 +8,7 @@
 
 void ProgressChainElement::Register()
 {
-    Qel::AddProperty<ProgressChainElement, int>("Order", &ProgressChainElement::GetOrder, &ProgressChainElement::SetOrder);
+    ProgressChainElementKeys::Declare<ProgressChainElement>();
 }
 
 void ProgressChainElement::SaveFields(StateWriter& writer)

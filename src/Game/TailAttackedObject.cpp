@@ -1,5 +1,6 @@
 #include "src/Game/TailAttackedObject.h"
 
+#include "src/Common/ObjectKeys/TailAttackedObjectKeys.h"
 #include "src/Game/StateReader.h"
 #include "src/Game/StateWriter.h"
 
@@ -7,8 +8,7 @@
 
 void TailAttackedObject::Register()
 {
-    Qel::AddProperty<TailAttackedObject, float>("Radius", &TailAttackedObject::GetRadius,
-                                                &TailAttackedObject::SetRadius);
+    TailAttackedObjectKeys::Declare<TailAttackedObject>();
 }
 
 void TailAttackedObject::SaveFields(StateWriter& writer)
