@@ -89,8 +89,7 @@ class Wanderer : public SerializableClass<Wanderer, Creature> {
 public:
     static constexpr std::string_view ClassName = "Bench::Wanderer";
     Wanderer() { SetScene(CreateCharacter("Stem")); }
-    void SaveFields(StateWriter&) {}
-    void LoadFields(StateReader&) {}
+    void Fields(StateIo&) {}
 };
 
 } // namespace Bench

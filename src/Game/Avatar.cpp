@@ -10,8 +10,7 @@
 #include "src/Game/Creature.h"
 #include "src/Game/GameScreenHooks.h"
 #include "src/Game/Level.h"
-#include "src/Game/StateReader.h"
-#include "src/Game/StateWriter.h"
+#include "src/Game/StateIo.h"
 #include "src/Game/TileCollision.h"
 
 #include "QelEngine/Common/Aabb2.h"
@@ -567,93 +566,55 @@ void Avatar::ForgetObject(GameObject* object)
     m_train.ForgetObject(object);
 }
 
-void Avatar::SaveFields(StateWriter& writer)
+void Avatar::Fields(StateIo& io)
 {
-    m_train.Save(writer);
-    writer.WriteVector2(m_velocity);
-    for (float value : {m_desiredAngle, m_angle, m_desiredSpeed, m_hurtTimer, m_losingFriends, m_speedMultiplier,
-                        m_deathFade, m_boostEnergy, m_timeSinceEvent, m_glowAlpha, m_speedBurstTimer,
-                        m_superGlowTimer, m_invincibilityTimer, m_shockTimer, m_inkTimer, m_slowTimer})
-        writer.WriteFloat(value);
-    writer.WriteBool(m_slowIsPoison);
-    writer.WriteInt(m_speedLevel);
-    writer.WriteInt(m_boostKillCount);
-    writer.WriteBool(m_finished);
-    writer.WriteBool(m_dead);
-    writer.WriteInt(m_enemyHitCount);
-    writer.WriteFloat(m_enemyHitTimer);
-    writer.WriteInt(m_wallHitCount);
-    writer.WriteFloat(m_wallHitTimer);
-    writer.WriteFloat(m_wallNormalWindow);
-    writer.WriteVector2(m_lastWallNormal);
-    writer.WriteFloat(m_friendLossWindow);
-    writer.WriteFloat(m_friendLossPause);
-    for (bool value : {m_hasScout, m_hasSwimmer, m_hasStrongScout, m_hidden, m_invincibilityShown})
-        writer.WriteBool(value);
-    writer.WriteFloat(m_finishCountdown);
-    writer.WritePointerListSize(m_latchedEnemies.size());
-    writer.WritePointerListSize(m_lures.size());
-    writer.WritePointerListSize(m_helpers.size());
-    writer.WritePointerListSize(m_defenders.size());
-    for (const LatchedEnemy& latched : m_latchedEnemies) {
-        writer.WriteObjectRef(latched.creature);
-        writer.WriteFloat(latched.blend);
-    }
-    for (const std::vector<GameObject*>* list : {&m_lures, &m_helpers, &m_defenders})
-        for (const GameObject* object : *list)
-            writer.WriteObjectRef(object);
-}
-
-void Avatar::LoadFields(StateReader& reader)
-{
-    m_train.Load(reader);
-    reader.ReadVector2(m_velocity);
+    m_train.Fields(io);
+    io.Field(m_velocity);
     for (float* value : {&m_desiredAngle, &m_angle, &m_desiredSpeed, &m_hurtTimer, &m_losingFriends,
                          &m_speedMultiplier, &m_deathFade, &m_boostEnergy, &m_timeSinceEvent, &m_glowAlpha,
                          &m_speedBurstTimer, &m_superGlowTimer, &m_invincibilityTimer, &m_shockTimer, &m_inkTimer,
                          &m_slowTimer})
-        reader.ReadFloat(*value);
-    reader.ReadBool(m_slowIsPoison);
-    reader.ReadInt(m_speedLevel);
-    reader.ReadInt(m_boostKillCount);
-    reader.ReadBool(m_finished);
-    reader.ReadBool(m_dead);
-    reader.ReadInt(m_enemyHitCount);
-    reader.ReadFloat(m_enemyHitTimer);
-    reader.ReadInt(m_wallHitCount);
-    reader.ReadFloat(m_wallHitTimer);
-    reader.ReadFloat(m_wallNormalWindow);
-    reader.ReadVector2(m_lastWallNormal);
-    reader.ReadFloat(m_friendLossWindow);
-    reader.ReadFloat(m_friendLossPause);
+        io.Field(*value);
+    io.Field(m_slowIsPoison);
+    io.Field(m_speedLevel);
+    io.Field(m_boostKillCount);
+    io.Field(m_finished);
+    io.Field(m_dead);
+    io.Field(m_enemyHitCount);
+    io.Field(m_enemyHitTimer);
+    io.Field(m_wallHitCount);
+    io.Field(m_wallHitTimer);
+    io.Field(m_wallNormalWindow);
+    io.Field(m_lastWallNormal);
+    io.Field(m_friendLossWindow);
+    io.Field(m_friendLossPause);
     for (bool* value : {&m_hasScout, &m_hasSwimmer, &m_hasStrongScout, &m_hidden, &m_invincibilityShown})
-        reader.ReadBool(*value);
-    reader.ReadFloat(m_finishCountdown);
-    uint32_t latched = 0;
-    uint32_t counts[3] = {};
-    reader.ReadUInt(latched);
-    for (uint32_t& count : counts)
-        reader.ReadUInt(count);
-    // The counts come from the file: the lists grow only by what is really read, and a
-    // reference that did not come back is left out.
-    m_latchedEnemies.clear();
-    for (uint32_t i = 0; i < latched; ++i) {
-        LatchedEnemy record;
-        reader.ReadObjectRef(record.creature);
-        reader.ReadFloat(record.blend);
-        if (record.creature)
-            m_latchedEnemies.push_back(record);
-    }
-    std::vector<GameObject*>* lists[] = {&m_lures, &m_helpers, &m_defenders};
-    for (size_t list = 0; list < std::size(lists); ++list) {
-        lists[list]->clear();
-        for (uint32_t i = 0; i < counts[list]; ++i) {
-            GameObject* object = nullptr;
-            reader.ReadObjectRef(object);
-            if (object)
-                lists[list]->push_back(object);
-        }
-    }
+        io.Field(*value);
+    io.Field(m_finishCountdown);
+    // The four lengths come first, then the four lists; a reference that did not come back is
+    // left out.
+    const uint32_t latched = io.Count(m_latchedEnemies.size());
+    const uint32_t lures = io.Count(m_lures.size());
+    const uint32_t helpers = io.Count(m_helpers.size());
+    const uint32_t defenders = io.Count(m_defenders.size());
+    io.Elements(m_latchedEnemies, latched, [&io](LatchedEnemy& record) {
+        io.Ref(record.creature);
+        io.Field(record.blend);
+        return record.creature != nullptr;
+    });
+    const auto reference = [&io](GameObject*& object) {
+        io.Ref(object);
+        return object != nullptr;
+    };
+    io.Elements(m_lures, lures, reference);
+    io.Elements(m_helpers, helpers, reference);
+    io.Elements(m_defenders, defenders, reference);
+}
+
+void Avatar::StateLoaded()
+{
+    GameObject::StateLoaded();
+    m_train.StateLoaded();
     m_invincibility->PlayMarker(m_invincibilityShown ? "Enabled" : "Disabled");
     m_motion.Reset(GetPosition());
 }

@@ -148,8 +148,9 @@ public:
 
     // Game object ----------------------------------------------------------------------------------
 
-    void SaveFields(StateWriter& writer);
-    void LoadFields(StateReader& reader);
+    void Fields(StateIo& io);
+    // The invincibility scene, the drawn position and the train take up the state read.
+    void StateLoaded() override;
 
     void Update(float dt) override;
     void QueueRender(RenderQueue& renderQueue, LightQueue& lightQueue, const Qel::Aabb2& view) override;

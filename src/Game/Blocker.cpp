@@ -1,17 +1,11 @@
 #include "src/Game/Blocker.h"
 
 #include "src/Game/Level.h"
-#include "src/Game/StateReader.h"
-#include "src/Game/StateWriter.h"
+#include "src/Game/StateIo.h"
 
-void Blocker::SaveFields(StateWriter& writer)
+void Blocker::Fields(StateIo& io)
 {
-    writer.WriteBool(m_blocking);
-}
-
-void Blocker::LoadFields(StateReader& reader)
-{
-    reader.ReadBool(m_blocking);
+    io.Field(m_blocking);
 }
 
 void Blocker::AddedToLevel(Level* level)

@@ -17,8 +17,7 @@ public:
     // Set before the blocker enters its level: the blocker list is joined and left on that value.
     void SetBlocking(bool blocking) { m_blocking = blocking; }
 
-    void SaveFields(StateWriter& writer);
-    void LoadFields(StateReader& reader);
+    void Fields(StateIo& io);
 
     void AddedToLevel(Level* level) override;
     void RemovedFromLevel(Level* level) override;

@@ -4,8 +4,7 @@
 #include "src/Game/Creature.h"
 #include "src/Game/Screens/GameScreen.h"
 #include "src/Game/Level.h"
-#include "src/Game/StateReader.h"
-#include "src/Game/StateWriter.h"
+#include "src/Game/StateIo.h"
 
 #include "QelEngine/Common/Graphic.h"
 
@@ -80,21 +79,17 @@ void Bullet::Hit()
     m_target = nullptr;
 }
 
-void Bullet::SaveFields(StateWriter& writer)
+void Bullet::Fields(StateIo& io)
 {
-    writer.WriteObjectRef(m_target);
-    writer.WriteFloat(m_speed);
-    writer.WriteVector2(m_velocity);
-    writer.WriteBool(m_bounced);
+    io.Ref(m_target);
+    io.Field(m_speed);
+    io.Field(m_velocity);
+    io.Field(m_bounced);
 }
 
-void Bullet::LoadFields(StateReader& reader)
+void Bullet::StateLoaded()
 {
-    reader.ReadObjectRef(m_target);
-    reader.ReadFloat(m_speed);
-    reader.ReadVector2(m_velocity);
-    reader.ReadBool(m_bounced);
-    // Without its target it only plays out.
+    GameObject::StateLoaded();
     if (!m_target)
         Hit();
 }

@@ -24,8 +24,9 @@ public:
     const Qel::Vector2& GetVelocity() const { return m_velocity; }
     Qel::Graphic* GetScene() const { return m_scene.get(); }
 
-    void SaveFields(StateWriter& writer);
-    void LoadFields(StateReader& reader);
+    void Fields(StateIo& io);
+    // Without its target it only plays out.
+    void StateLoaded() override;
 
     void Update(float dt) override;
     void QueueRender(RenderQueue& renderQueue, LightQueue& lightQueue, const Qel::Aabb2& view) override;

@@ -11,8 +11,7 @@
 #include "src/Game/Level.h"
 #include "src/Game/Screens/GameScreen.h"
 #include "src/Game/SpawnEffect.h"
-#include "src/Game/StateReader.h"
-#include "src/Game/StateWriter.h"
+#include "src/Game/StateIo.h"
 #include "src/Game/TileCollision.h"
 
 #include "QelEngine/Common/Aabb2.h"
@@ -820,85 +819,47 @@ void Creature::DebugDraw()
 
 // Checkpoint state ---------------------------------------------------------------------------------
 
-void Creature::SaveRecord(StateWriter& writer, const TailAttackRecord& record) const
+void Creature::RecordFields(StateIo& io, TailAttackRecord& record)
 {
-    writer.WriteObjectRef(record.target);
-    writer.WriteFloat(record.angle);
-    writer.WriteFloat(record.sum);
-    writer.WriteBool(record.fired);
+    io.Ref(record.target);
+    io.Field(record.angle);
+    io.Field(record.sum);
+    io.Field(record.fired);
 }
 
-void Creature::LoadRecord(StateReader& reader, TailAttackRecord& record)
+void Creature::Fields(StateIo& io)
 {
-    reader.ReadObjectRef(record.target);
-    reader.ReadFloat(record.angle);
-    reader.ReadFloat(record.sum);
-    reader.ReadBool(record.fired);
-}
-
-void Creature::SaveFields(StateWriter& writer)
-{
-    m_path.Save(writer);
-    for (float value : {m_initialRadius, m_referenceRadius, m_visualExtent, m_rotationOffset, m_moveSpeed, m_speed})
-        writer.WriteFloat(value);
-    writer.WriteBool(m_friend);
-    writer.WriteBool(m_pathValid);
-    writer.WriteBool(m_restartFromHeading);
-    for (float value : {m_headingRadians, m_heading, m_panicTimer, m_panicDuration, m_panicSpeed, m_hurtCooldown,
-                        m_attackCooldown, m_turnSmoothing})
-        writer.WriteFloat(value);
-    writer.WriteBool(m_instantKill);
-    writer.WriteFloat(m_speedFactor);
-    for (bool value : {m_inTrain, m_caught, m_lightState, m_offScreen, m_activated})
-        writer.WriteBool(value);
-    SaveRecord(writer, m_negativeSide);
-    SaveRecord(writer, m_positiveSide);
-    writer.WriteObjectRef(m_targetHouse);
-    writer.WriteFloat(m_timeFactor);
-    writer.WriteFloat(m_freezeTimer);
-    writer.WriteInt(m_freezeKind);
-    writer.WriteInt(m_scoreValue);
-    for (bool value : {m_inSecretArea, m_attached, m_summonable, m_alwaysDrawn})
-        writer.WriteBool(value);
-    writer.WriteFloat(m_pushTimer);
-    writer.WriteVector2(m_push);
-    writer.WriteBool(m_showsEnemyGlow);
-}
-
-void Creature::LoadFields(StateReader& reader)
-{
-    m_path.Load(reader);
+    m_path.Fields(io);
     for (float* value : {&m_initialRadius, &m_referenceRadius, &m_visualExtent, &m_rotationOffset, &m_moveSpeed, &m_speed})
-        reader.ReadFloat(*value);
-    reader.ReadBool(m_friend);
-    reader.ReadBool(m_pathValid);
-    reader.ReadBool(m_restartFromHeading);
+        io.Field(*value);
+    io.Field(m_friend);
+    io.Field(m_pathValid);
+    io.Field(m_restartFromHeading);
     for (float* value : {&m_headingRadians, &m_heading, &m_panicTimer, &m_panicDuration, &m_panicSpeed, &m_hurtCooldown,
                          &m_attackCooldown, &m_turnSmoothing})
-        reader.ReadFloat(*value);
-    reader.ReadBool(m_instantKill);
-    reader.ReadFloat(m_speedFactor);
+        io.Field(*value);
+    io.Field(m_instantKill);
+    io.Field(m_speedFactor);
     for (bool* value : {&m_inTrain, &m_caught, &m_lightState, &m_offScreen, &m_activated})
-        reader.ReadBool(*value);
-    LoadRecord(reader, m_negativeSide);
-    LoadRecord(reader, m_positiveSide);
-    reader.ReadObjectRef(m_targetHouse);
-    reader.ReadFloat(m_timeFactor);
-    reader.ReadFloat(m_freezeTimer);
-    reader.ReadInt(m_freezeKind);
-    if (m_freezeKind < FrozenFull || m_freezeKind > FrozenSticky)
-        reader.Fail(Qel::Sprintf("bad _freezeGfx (%d)", m_freezeKind));
-    reader.ReadInt(m_scoreValue);
+        io.Field(*value);
+    RecordFields(io, m_negativeSide);
+    RecordFields(io, m_positiveSide);
+    io.Ref(m_targetHouse);
+    io.Field(m_timeFactor);
+    io.Field(m_freezeTimer);
+    io.Field(m_freezeKind);
+    io.Require(m_freezeKind >= FrozenFull && m_freezeKind <= FrozenSticky, "bad _freezeGfx (%d)", m_freezeKind);
+    io.Field(m_scoreValue);
     for (bool* value : {&m_inSecretArea, &m_attached, &m_summonable, &m_alwaysDrawn})
-        reader.ReadBool(*value);
-    reader.ReadFloat(m_pushTimer);
-    reader.ReadVector2(m_push);
-    reader.ReadBool(m_showsEnemyGlow);
-    RestoreVisuals();
+        io.Field(*value);
+    io.Field(m_pushTimer);
+    io.Field(m_push);
+    io.Field(m_showsEnemyGlow);
 }
 
-void Creature::RestoreVisuals()
+void Creature::StateLoaded()
 {
+    TailAttackedObject::StateLoaded();
     if (m_scene) {
         if (m_friend)
             m_scene->PlayMarker(m_inTrain || m_targetHouse || m_caught ? "Attached" : "Idle");

@@ -141,8 +141,9 @@ public:
     // Scout helper).
     void UpdateDistanceGlow(RenderQueue& renderQueue, const Qel::Aabb2& view);
 
-    void SaveFields(StateWriter& writer);
-    void LoadFields(StateReader& reader);
+    void Fields(StateIo& io);
+    // The scene and the freeze graphic show the state read.
+    void StateLoaded() override;
 
     void Spawn() override;
     void Update(float dt) override;
@@ -212,9 +213,7 @@ private:
     void SwimAlongHeading(float dt);
     void Hurt(const Qel::Vector2& normal);
     void ShowEnemyLight(bool visible);
-    void RestoreVisuals();
-    void SaveRecord(StateWriter& writer, const TailAttackRecord& record) const;
-    void LoadRecord(StateReader& reader, TailAttackRecord& record);
+    static void RecordFields(StateIo& io, TailAttackRecord& record);
 
     bool m_summonable = true;
     std::unique_ptr<Qel::Graphic> m_scene;

@@ -1,18 +1,11 @@
 #include "src/Game/DefaultBoxBlocker.h"
 
-#include "src/Game/StateReader.h"
-#include "src/Game/StateWriter.h"
+#include "src/Game/StateIo.h"
 
-void DefaultBoxBlocker::SaveFields(StateWriter& writer)
+void DefaultBoxBlocker::Fields(StateIo& io)
 {
-    writer.WriteVector2(m_cornerA);
-    writer.WriteVector2(m_cornerB);
-}
-
-void DefaultBoxBlocker::LoadFields(StateReader& reader)
-{
-    reader.ReadVector2(m_cornerA);
-    reader.ReadVector2(m_cornerB);
+    io.Field(m_cornerA);
+    io.Field(m_cornerB);
 }
 
 bool DefaultBoxBlocker::GetBox(Qel::Aabb2& box) const

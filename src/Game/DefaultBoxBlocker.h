@@ -18,8 +18,7 @@ public:
         m_cornerB = b;
     }
 
-    void SaveFields(StateWriter& writer);
-    void LoadFields(StateReader& reader);
+    void Fields(StateIo& io);
 
     // The box from Position + A to Position + B, whichever corner is smaller.
     bool GetBox(Qel::Aabb2& box) const override;

@@ -3,8 +3,7 @@
 #include "src/Common/RenderQueue.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Level.h"
-#include "src/Game/StateReader.h"
-#include "src/Game/StateWriter.h"
+#include "src/Game/StateIo.h"
 #include "src/Game/Screens/GameScreen.h"
 
 #include "QelEngine/Common/Aabb2.h"
@@ -71,14 +70,14 @@ void Exit::ShowHudIcon(float screenX, float screenY, float alpha)
         screen->ShowExitIcon(screenX, screenY, alpha);
 }
 
-void Exit::SaveFields(StateWriter& writer)
+void Exit::Fields(StateIo& io)
 {
-    writer.WriteBool(m_reached);
+    io.Field(m_reached);
 }
 
-void Exit::LoadFields(StateReader& reader)
+void Exit::StateLoaded()
 {
-    reader.ReadBool(m_reached);
+    ProgressChainElement::StateLoaded();
     if (m_reached)
         m_scene->PlayMarker("Touch");
 }

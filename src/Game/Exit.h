@@ -17,8 +17,8 @@ public:
     bool IsReached() const { return m_reached; }
     Qel::Graphic* GetScene() const { return m_scene.get(); }
 
-    void SaveFields(StateWriter& writer);
-    void LoadFields(StateReader& reader);
+    void Fields(StateIo& io);
+    void StateLoaded() override;
 
     void Update(float dt) override;
     void QueueRender(RenderQueue& renderQueue, LightQueue& lightQueue, const Qel::Aabb2& view) override;

@@ -7,9 +7,8 @@
 #include "src/Game/Avatar.h"
 #include "src/Game/Creature.h"
 #include "src/Game/Level.h"
+#include "src/Game/StateIo.h"
 #include "src/Game/Screens/GameScreen.h"
-#include "src/Game/StateReader.h"
-#include "src/Game/StateWriter.h"
 #include "src/Game/TileCollision.h"
 
 #include "QelEngine/Common/Aabb2.h"
@@ -230,30 +229,22 @@ void FriendsHouse::ShowHudIcon(float screenX, float screenY, float alpha)
         screen->ShowHouseIcon(screenX, screenY, alpha, !m_doorClosed, count);
 }
 
-void FriendsHouse::SaveFields(StateWriter& writer)
+void FriendsHouse::Fields(StateIo& io)
 {
-    writer.WriteInt(m_count);
-    writer.WriteInt(m_friendsSent);
-    writer.WriteInt(m_friendsDelivered);
-    for (bool value : {m_doorClosed, m_solid, m_filled, m_takeAllFriends})
-        writer.WriteBool(value);
-    writer.WriteString(m_bubbleWallName);
-    writer.WriteBool(m_avatarHasScout);
-    writer.WriteFloat(m_closedTimer);
-    writer.WriteInt(m_scoreCounter);
+    io.Field(m_count);
+    io.Field(m_friendsSent);
+    io.Field(m_friendsDelivered);
+    for (bool* value : {&m_doorClosed, &m_solid, &m_filled, &m_takeAllFriends})
+        io.Field(*value);
+    io.Field(m_bubbleWallName);
+    io.Field(m_avatarHasScout);
+    io.Field(m_closedTimer);
+    io.Field(m_scoreCounter);
 }
 
-void FriendsHouse::LoadFields(StateReader& reader)
+void FriendsHouse::StateLoaded()
 {
-    reader.ReadInt(m_count);
-    reader.ReadInt(m_friendsSent);
-    reader.ReadInt(m_friendsDelivered);
-    for (bool* value : {&m_doorClosed, &m_solid, &m_filled, &m_takeAllFriends})
-        reader.ReadBool(*value);
-    reader.ReadString(m_bubbleWallName);
-    reader.ReadBool(m_avatarHasScout);
-    reader.ReadFloat(m_closedTimer);
-    reader.ReadInt(m_scoreCounter);
+    ProgressChainElement::StateLoaded();
     m_door->PlayMarker("Normal");
     m_door->PlayMarker(m_filled ? "Filled" : m_doorClosed ? "CloseDoor" : "OpenDoor");
 }

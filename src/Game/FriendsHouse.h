@@ -62,8 +62,9 @@ public:
     // Writes n into the counter's texts when it changed.
     void SetCounterText(int n);
 
-    void SaveFields(StateWriter& writer);
-    void LoadFields(StateReader& reader);
+    void Fields(StateIo& io);
+    // The door shows the state read.
+    void StateLoaded() override;
 
     void Update(float dt) override;
     void QueueRender(RenderQueue& renderQueue, LightQueue& lightQueue, const Qel::Aabb2& view) override;

@@ -186,32 +186,27 @@ void GameObject::AttachPositionalAudio(Qel::Actor& scene)
 void GameObject::SaveState(StateWriter& writer)
 {
     QEL_ASSERT_MSG(m_state != Dead, "Dead game object saved");
-    writer.WriteVector2(m_position);
-    writer.WriteString(m_name);
-    writer.WriteString(m_goal);
-    writer.WriteString(m_goalTarget);
-    writer.WriteString(m_target);
-    writer.WriteInt(m_state);
-    writer.WriteBool(m_saveOnTrigger);
+    SerializeState(writer);
 }
 
 void GameObject::LoadState(StateReader& reader)
 {
-    reader.ReadVector2(m_position);
-    std::string text;
-    reader.ReadString(text);
-    SetName(text);
-    reader.ReadString(text);
-    SetGoal(text);
-    reader.ReadString(text);
-    SetGoalTarget(text);
-    reader.ReadString(text);
-    SetTarget(text);
-    int32_t state = Active;
-    reader.ReadInt(state);
+    SerializeState(reader);
+    StateLoaded();
+}
+
+void GameObject::SerializeState(StateIo& io)
+{
+    io.Field(m_position);
+    io.Field(m_name);
+    io.Field(m_goal);
+    io.Field(m_goalTarget);
+    io.Field(m_target);
+    int32_t state = m_state;
+    io.Field(state);
     // Anything but the three states reads as active.
     m_state = state == Dead || state == Inactive ? State(state) : Active;
-    reader.ReadBool(m_saveOnTrigger);
+    io.Field(m_saveOnTrigger);
 }
 
 void GameObject::AddedToLevel(Level* level)

@@ -26,6 +26,7 @@ class Avatar;
 class Level;
 class LightQueue;
 class RenderQueue;
+class StateIo;
 class StateReader;
 class StateWriter;
 
@@ -101,9 +102,18 @@ public:
     // Called once, after the object was added to its level and its properties were set; every
     // override calls its base. Tells the objects named in Target that this object triggers them.
     virtual void Spawn();
-    // Position, the four texts, the state and SaveOnTrigger. Not for a dead object.
-    virtual void SaveState(StateWriter& writer);
-    virtual void LoadState(StateReader& reader);
+    // The object's checkpoint section: the fields of every class layer, GameObject's first. Not
+    // for a dead object.
+    void SaveState(StateWriter& writer);
+    // Reads what SaveState wrote, then runs the after-load step.
+    void LoadState(StateReader& reader);
+    // The fields of every class layer, in both directions: GameObject keeps the position, the
+    // four texts, the state and SaveOnTrigger; SerializableClass adds each layer's own.
+    virtual void SerializeState(StateIo& io);
+    // The after-load step: runs once all of the object's fields were read, for what reading them
+    // should cause besides the values (a scene's marker played, say). Every override calls its
+    // base's first.
+    virtual void StateLoaded() {}
     // Whether the checkpoint state keeps the object.
     virtual bool IsPersistent() const { return true; }
     // One frame of dt seconds.

@@ -47,6 +47,7 @@ class Layer;
 class LightQueue;
 class OcclusionCircle;
 class RoamAttractor;
+class StateIo;
 class StateReader;
 class StateWriter;
 class TailAttackedObject;
@@ -287,6 +288,8 @@ public:
     bool LoadState(StateReader& reader, std::string& error);
 
 private:
+    // The "Level" section of the state, in both directions (StateIo.h).
+    void Fields(StateIo& io);
     void ReadLevelFile(bool withObjects);
     void BuildLightingPass();
     void SpawnLoadedObjects();

@@ -52,37 +52,52 @@ void Level::SaveState(StateWriter& writer)
     writer.EndSection();
 
     writer.BeginSection(kLevelSection);
-    writer.WriteString(m_levelFile);
-    writer.WriteBool(m_finished);
-    writer.WriteBool(m_failed);
-    writer.WriteString(m_message);
-    writer.WriteObjectRef(m_goalTarget);
-    writer.WriteObjectRef(m_currentProgressElement);
-    writer.WriteObjectRef(m_currentHelper);
-    writer.WriteVector2(m_cameraCenter);
-    writer.WriteFloat(m_cameraRadius);
-    writer.WriteFloat(m_zoom);
-    writer.WriteFloat(m_targetZoom);
-    writer.WriteVector2(m_viewRect.min);
-    writer.WriteVector2(m_viewRect.max);
-    writer.WriteInt(m_enemyIndex);
-    writer.WriteInt(m_friendIndex);
-    writer.WriteFloat(m_friendsIconTimer);
-    writer.WriteFloat(m_houseIconTimer);
-    writer.WriteInt(m_musicMode);
-    writer.WriteBool(m_creatureConverted);
-    writer.WriteBool(m_anglerBite);
-    for (int32_t value : m_helperState)
-        writer.WriteInt(value);
-    writer.WriteIntPair(m_visitedWidth, m_visitedHeight);
-    for (uint8_t cell : m_visited)
-        writer.WriteInt(cell);
+    Fields(writer);
     writer.EndSection();
 
     for (GameObject* object : writer.GetObjects()) {
         writer.BeginSection(ClassNameOf(*object));
         object->SaveState(writer);
         writer.EndSection();
+    }
+}
+
+void Level::Fields(StateIo& io)
+{
+    io.Field(m_levelFile);
+    io.Field(m_finished);
+    io.Field(m_failed);
+    io.Field(m_message);
+    io.Ref(m_goalTarget);
+    io.Ref(m_currentProgressElement);
+    io.Ref(m_currentHelper);
+    io.Field(m_cameraCenter);
+    io.Field(m_cameraRadius);
+    io.Field(m_zoom);
+    io.Field(m_targetZoom);
+    io.Field(m_viewRect.min);
+    io.Field(m_viewRect.max);
+    io.Field(m_enemyIndex);
+    io.Field(m_friendIndex);
+    io.Field(m_friendsIconTimer);
+    io.Field(m_houseIconTimer);
+    io.Field(m_musicMode);
+    io.Require(m_musicMode >= InGameMusic && m_musicMode <= MusicStopped, "music mode %d", m_musicMode);
+    io.Field(m_creatureConverted);
+    io.Field(m_anglerBite);
+    for (int32_t& value : m_helperState)
+        io.Field(value);
+    io.FieldPair(m_visitedWidth, m_visitedHeight);
+    io.Require(m_visitedWidth >= 0 && m_visitedHeight >= 0 &&
+                   int64_t(m_visitedWidth) * m_visitedHeight <= TileGrid::MaxCells,
+               "a visited grid of %d x %d cells", m_visitedWidth, m_visitedHeight);
+    m_visited.resize(size_t(m_visitedWidth) * size_t(m_visitedHeight), CellUnknown);
+    for (uint8_t& cell : m_visited) {
+        int32_t value = cell;
+        io.Field(value);
+        // The map screen draws a cell by its value: only the three it knows are taken.
+        io.Require(value >= CellUnknown && value <= CellVisited, "a visited cell of value %d", value);
+        cell = uint8_t(value);
     }
 }
 
@@ -109,48 +124,7 @@ bool Level::LoadState(StateReader& reader, std::string& error)
         reader.EndSection();
 
         reader.BeginSection(kLevelSection);
-        reader.ReadString(m_levelFile);
-        reader.ReadBool(m_finished);
-        reader.ReadBool(m_failed);
-        reader.ReadString(m_message);
-        reader.ReadObjectRef(m_goalTarget);
-        reader.ReadObjectRef(m_currentProgressElement);
-        reader.ReadObjectRef(m_currentHelper);
-        reader.ReadVector2(m_cameraCenter);
-        reader.ReadFloat(m_cameraRadius);
-        reader.ReadFloat(m_zoom);
-        reader.ReadFloat(m_targetZoom);
-        reader.ReadVector2(m_viewRect.min);
-        reader.ReadVector2(m_viewRect.max);
-        reader.ReadInt(m_enemyIndex);
-        reader.ReadInt(m_friendIndex);
-        reader.ReadFloat(m_friendsIconTimer);
-        reader.ReadFloat(m_houseIconTimer);
-        int32_t musicMode = 0;
-        reader.ReadInt(musicMode);
-        if (musicMode < InGameMusic || musicMode > MusicStopped)
-            reader.Fail(Qel::Sprintf("music mode %d", musicMode));
-        m_musicMode = musicMode;
-        reader.ReadBool(m_creatureConverted);
-        reader.ReadBool(m_anglerBite);
-        for (int32_t& value : m_helperState)
-            reader.ReadInt(value);
-        int32_t width = 0;
-        int32_t height = 0;
-        reader.ReadIntPair(width, height);
-        if (width < 0 || height < 0 || int64_t(width) * height > TileGrid::MaxCells)
-            reader.Fail(Qel::Sprintf("a visited grid of %d x %d cells", width, height));
-        m_visited.assign(size_t(width) * size_t(height), CellUnknown);
-        for (uint8_t& cell : m_visited) {
-            int32_t value = 0;
-            reader.ReadInt(value);
-            // The map screen draws a cell by its value: only the three it knows are taken.
-            if (value < CellUnknown || value > CellVisited)
-                reader.Fail(Qel::Sprintf("a visited cell of value %d", value));
-            cell = uint8_t(value);
-        }
-        m_visitedWidth = width;
-        m_visitedHeight = height;
+        Fields(reader);
         reader.EndSection();
 
         // Layers, graphics and the lighting come from the level file, never from the state.
@@ -160,9 +134,9 @@ bool Level::LoadState(StateReader& reader, std::string& error)
         const TileGrid* grid = GetMainGrid();
         const int levelWidth = grid ? grid->GetWidth() : 0;
         const int levelHeight = grid ? grid->GetHeight() : 0;
-        if (width != levelWidth || height != levelHeight)
-            reader.Fail(Qel::Sprintf("a visited grid of %d x %d cells for a level of %d x %d", width, height,
-                                     levelWidth, levelHeight));
+        if (m_visitedWidth != levelWidth || m_visitedHeight != levelHeight)
+            reader.Fail(Qel::Sprintf("a visited grid of %d x %d cells for a level of %d x %d", m_visitedWidth,
+                                     m_visitedHeight, levelWidth, levelHeight));
 
         for (const auto& object : objects) {
             reader.BeginSection(ClassNameOf(*object));
@@ -174,6 +148,9 @@ bool Level::LoadState(StateReader& reader, std::string& error)
         m_goalTarget = nullptr;
         m_currentProgressElement = nullptr;
         m_currentHelper = nullptr;
+        // The visited grid may have been refused after its size was read.
+        m_visited.clear();
+        m_visitedWidth = m_visitedHeight = 0;
         return false;
     }
 

@@ -1,8 +1,7 @@
 #include "src/Game/ProgressChainElement.h"
 
 #include "src/Common/ObjectKeys/ProgressChainElementKeys.h"
-#include "src/Game/StateReader.h"
-#include "src/Game/StateWriter.h"
+#include "src/Game/StateIo.h"
 
 #include "QelEngine/Common/PropertyInfo.h"
 
@@ -11,14 +10,9 @@ void ProgressChainElement::Register()
     ProgressChainElementKeys::Declare<ProgressChainElement>();
 }
 
-void ProgressChainElement::SaveFields(StateWriter& writer)
+void ProgressChainElement::Fields(StateIo& io)
 {
-    writer.WriteInt(m_order);
-}
-
-void ProgressChainElement::LoadFields(StateReader& reader)
-{
-    reader.ReadInt(m_order);
+    io.Field(m_order);
 }
 
 QEL_REGISTER_CLASS(ProgressChainElement);

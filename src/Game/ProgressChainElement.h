@@ -15,8 +15,7 @@ public:
     int GetOrder() const { return m_order; }
     void SetOrder(int order) { m_order = order; }
 
-    void SaveFields(StateWriter& writer);
-    void LoadFields(StateReader& reader);
+    void Fields(StateIo& io);
 
     // The player is done with it.
     virtual bool IsCompleted() const { return false; }

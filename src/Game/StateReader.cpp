@@ -105,7 +105,19 @@ void StateReader::ReadIntPair(int32_t& x, int32_t& y)
     EndElement();
 }
 
-Qel::Object* StateReader::ReadObject()
+uint32_t StateReader::Count(size_t /*size*/)
+{
+    uint32_t count = 0;
+    ReadUInt(count);
+    return count;
+}
+
+GameObject* StateReader::RefField(GameObject* /*object*/)
+{
+    return ReadObject();
+}
+
+GameObject* StateReader::ReadObject()
 {
     int32_t index = -1;
     ReadInt(index);

@@ -5,6 +5,10 @@
 // A state that does not fit what reads it (a section of another name than expected, a reference
 // past the class list, or whatever its reader refuses through Fail) throws StateError with the
 // problem; the reader of the whole state catches it and drops the state.
+//
+// Classes read their fields through their field function (StateIo.h tells how to add state).
+
+#include "src/Game/StateIo.h"
 
 #include "QelEngine/Common/Object.h"
 #include "QelEngine/Common/Vector2.h"
@@ -25,10 +29,19 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-class StateReader {
+class StateReader : public StateIo {
 public:
     // The archive is not owned.
     explicit StateReader(Qel::IArchive& archive);
+
+    bool IsReading() const override { return true; }
+    void Field(bool& value) override { ReadBool(value); }
+    void Field(int32_t& value) override { ReadInt(value); }
+    void Field(float& value) override { ReadFloat(value); }
+    void Field(std::string& value) override { ReadString(value); }
+    void Field(Qel::Vector2& value) override { ReadVector2(value); }
+    void FieldPair(int32_t& x, int32_t& y) override { ReadIntPair(x, y); }
+    uint32_t Count(size_t size) override;
 
     // Opens the next section, whatever its name.
     void BeginSection();
@@ -64,10 +77,14 @@ public:
     // What was wrong with the state, empty while nothing was.
     const std::string& GetError() const { return m_error; }
 
+protected:
+    GameObject* RefField(GameObject* object) override;
+    void Refuse(const std::string& problem) override { Fail(problem); }
+
 private:
     void BeginElement();
     void EndElement();
-    Qel::Object* ReadObject();
+    GameObject* ReadObject();
 
     Qel::IArchive& m_archive;
     std::vector<GameObject*> m_objects;

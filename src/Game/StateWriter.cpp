@@ -85,6 +85,18 @@ void StateWriter::WritePointerListSize(size_t size)
     EndElement();
 }
 
+uint32_t StateWriter::Count(size_t size)
+{
+    WritePointerListSize(size);
+    return uint32_t(size);
+}
+
+GameObject* StateWriter::RefField(GameObject* object)
+{
+    WriteObjectRef(object);
+    return object;
+}
+
 void StateWriter::WriteObjectRef(const GameObject* object)
 {
     int32_t index = -1;

@@ -1,6 +1,9 @@
 #pragma once
 // Writes a running level's checkpoint state element by element: every value is one field named
 // "fld" of the current section. Objects are referred to by their index in the saving order.
+// Classes write their fields through their field function (StateIo.h tells how to add state).
+
+#include "src/Game/StateIo.h"
 
 #include "QelEngine/Common/Vector2.h"
 
@@ -15,10 +18,19 @@ class OArchive;
 
 class GameObject;
 
-class StateWriter {
+class StateWriter : public StateIo {
 public:
     // The archive is not owned.
     explicit StateWriter(Qel::OArchive& archive);
+
+    bool IsReading() const override { return false; }
+    void Field(bool& value) override { WriteBool(value); }
+    void Field(int32_t& value) override { WriteInt(value); }
+    void Field(float& value) override { WriteFloat(value); }
+    void Field(std::string& value) override { WriteString(value); }
+    void Field(Qel::Vector2& value) override { WriteVector2(value); }
+    void FieldPair(int32_t& x, int32_t& y) override { WriteIntPair(x, y); }
+    uint32_t Count(size_t size) override;
 
     // A section is one archive object named by the section.
     void BeginSection(const std::string& name);
@@ -38,6 +50,10 @@ public:
     // Appends to the saving order.
     void AddObject(GameObject* object);
     const std::vector<GameObject*>& GetObjects() const { return m_objects; }
+
+protected:
+    GameObject* RefField(GameObject* object) override;
+    void Refuse(const std::string& /*problem*/) override {}
 
 private:
     void BeginElement();

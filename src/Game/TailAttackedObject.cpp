@@ -1,8 +1,7 @@
 #include "src/Game/TailAttackedObject.h"
 
 #include "src/Common/ObjectKeys/TailAttackedObjectKeys.h"
-#include "src/Game/StateReader.h"
-#include "src/Game/StateWriter.h"
+#include "src/Game/StateIo.h"
 
 #include "QelEngine/Common/PropertyInfo.h"
 
@@ -11,14 +10,9 @@ void TailAttackedObject::Register()
     TailAttackedObjectKeys::Declare<TailAttackedObject>();
 }
 
-void TailAttackedObject::SaveFields(StateWriter& writer)
+void TailAttackedObject::Fields(StateIo& io)
 {
-    writer.WriteFloat(m_radius);
-}
-
-void TailAttackedObject::LoadFields(StateReader& reader)
-{
-    reader.ReadFloat(m_radius);
+    io.Field(m_radius);
 }
 
 QEL_REGISTER_CLASS(TailAttackedObject);

@@ -16,8 +16,7 @@ public:
     float GetRadius() const { return m_radius; }
     void SetRadius(float radius) { m_radius = radius; }
 
-    void SaveFields(StateWriter& writer);
-    void LoadFields(StateReader& reader);
+    void Fields(StateIo& io);
 
     // The object's velocity, for a bullet that bounces off it.
     virtual Qel::Vector2 GetVelocity() const { return Qel::Vector2(0.0f, 0.0f); }

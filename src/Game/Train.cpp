@@ -5,8 +5,7 @@
 #include "src/Common/RenderQueue.h"
 #include "src/Common/SoundManager.h"
 #include "src/Game/Creature.h"
-#include "src/Game/StateReader.h"
-#include "src/Game/StateWriter.h"
+#include "src/Game/StateIo.h"
 
 #include "QelEngine/Common/Graphic.h"
 #include "QelEngine/Common/Log.h"
@@ -502,84 +501,44 @@ void Train::ResetAddBlend()
 
 // Checkpoint state --------------------------------------------------------------------------------
 
-void Train::SaveMember(StateWriter& writer, const Member& member)
+bool Train::MemberFields(StateIo& io, Member& member)
 {
-    writer.WriteObjectRef(member.creature);
-    writer.WriteVector2(member.position);
-    writer.WriteFloat(member.facing);
-    writer.WriteFloat(member.light);
-}
-
-bool Train::LoadMember(StateReader& reader, Member& member)
-{
-    reader.ReadObjectRef(member.creature);
-    reader.ReadVector2(member.position);
-    reader.ReadFloat(member.facing);
-    reader.ReadFloat(member.light);
+    member.flyTimeLeft = member.flyTimeTotal = 0.0f;
+    io.Ref(member.creature);
+    io.Field(member.position);
+    io.Field(member.facing);
+    io.Field(member.light);
     return member.creature != nullptr;
 }
 
-void Train::Save(StateWriter& writer)
+void Train::Fields(StateIo& io)
 {
-    writer.WriteVector2(m_leaderPosition);
-    writer.WriteFloat(m_leaderAngle);
-    writer.WriteFloat(m_stepValue);
-    writer.WriteFloat(m_followDistance);
-    writer.WriteFloat(m_orbitRadius);
-    writer.WriteFloat(m_whirlTimer);
-    writer.WriteFloat(m_glowAlpha);
-    writer.WriteBool(m_orbitMode);
-    writer.WriteFloat(m_whirlAlpha);
-    writer.WriteFloat(m_outlineAlpha);
-    writer.WritePointerListSize(m_chain.size());
-    for (Member& member : m_chain) {
-        member.flyTimeLeft = member.flyTimeTotal = 0.0f;
+    io.Field(m_leaderPosition);
+    io.Field(m_leaderAngle);
+    io.Field(m_stepValue);
+    io.Field(m_followDistance);
+    io.Field(m_orbitRadius);
+    io.Field(m_whirlTimer);
+    io.Field(m_glowAlpha);
+    io.Field(m_orbitMode);
+    io.Field(m_whirlAlpha);
+    io.Field(m_outlineAlpha);
+    io.List(m_chain, [&io](Member& member) {
         member.blendTimer = 0.0f;
-        SaveMember(writer, member);
-    }
+        return MemberFields(io, member);
+    });
     for (Ring* ring : {&m_friendRing, &m_defenderRing}) {
-        writer.WritePointerListSize(ring->members.size());
-        for (Member& member : ring->members) {
-            member.flyTimeLeft = member.flyTimeTotal = 0.0f;
-            SaveMember(writer, member);
-            writer.WriteFloat(member.angle);
-            writer.WriteFloat(member.visibility);
-        }
+        io.List(ring->members, [&io](Member& member) {
+            const bool kept = MemberFields(io, member);
+            io.Field(member.angle);
+            io.Field(member.visibility);
+            return kept;
+        });
     }
 }
 
-void Train::Load(StateReader& reader)
+void Train::StateLoaded()
 {
-    reader.ReadVector2(m_leaderPosition);
-    reader.ReadFloat(m_leaderAngle);
-    reader.ReadFloat(m_stepValue);
-    reader.ReadFloat(m_followDistance);
-    reader.ReadFloat(m_orbitRadius);
-    reader.ReadFloat(m_whirlTimer);
-    reader.ReadFloat(m_glowAlpha);
-    reader.ReadBool(m_orbitMode);
-    reader.ReadFloat(m_whirlAlpha);
-    reader.ReadFloat(m_outlineAlpha);
-    // A member whose creature did not come back (a damaged state) is left out.
-    uint32_t count = 0;
-    reader.ReadUInt(count);
-    m_chain.clear();
-    for (uint32_t i = 0; i < count && reader.GetError().empty(); ++i) {
-        Member member;
-        if (LoadMember(reader, member))
-            m_chain.push_back(member);
-    }
-    for (Ring* ring : {&m_friendRing, &m_defenderRing}) {
-        reader.ReadUInt(count);
-        ring->members.clear();
+    for (Ring* ring : {&m_friendRing, &m_defenderRing})
         ring->activeSlots = 0;
-        for (uint32_t i = 0; i < count && reader.GetError().empty(); ++i) {
-            Member member;
-            const bool loaded = LoadMember(reader, member);
-            reader.ReadFloat(member.angle);
-            reader.ReadFloat(member.visibility);
-            if (loaded)
-                ring->members.push_back(member);
-        }
-    }
 }

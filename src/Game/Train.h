@@ -24,8 +24,7 @@ class Creature;
 class GameObject;
 class LightQueue;
 class RenderQueue;
-class StateReader;
-class StateWriter;
+class StateIo;
 
 class Train {
 public:
@@ -128,9 +127,11 @@ public:
     // The ring visuals, outline and whirl blend by default instead of adding (dark levels).
     void ResetAddBlend();
 
-    // Flights and blends end in the live train too, so that it matches what was written.
-    void Save(StateWriter& writer);
-    void Load(StateReader& reader);
+    // The checkpoint fields, in both directions (StateIo.h). Flights and chain blends end in the
+    // live train too, so that it matches what was written.
+    void Fields(StateIo& io);
+    // The after-load step: the rings' slots open afresh for the members read.
+    void StateLoaded();
 
 private:
     void InitRing(Ring& ring, int slotCount, const char* firstEffect, const char* secondEffect);
@@ -144,8 +145,8 @@ private:
     void FlyMember(Member& member, float dt) const;
     void UpdateGlowSound(float dt, int ringMembers);
     void DrawRing(Ring& ring, RenderQueue& renderQueue, const Qel::Aabb2& view);
-    static void SaveMember(StateWriter& writer, const Member& member);
-    static bool LoadMember(StateReader& reader, Member& member);
+    // True when the member's creature is there (it did not come back from a damaged state).
+    static bool MemberFields(StateIo& io, Member& member);
 
     Qel::Vector2 m_leaderPosition{0.0f, 0.0f};
     float m_leaderAngle = 0.0f;

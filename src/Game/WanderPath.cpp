@@ -4,8 +4,7 @@
 #include "src/Common/TileGrid.h"
 #include "src/Game/Level.h"
 #include "src/Game/RoamAttractor.h"
-#include "src/Game/StateReader.h"
-#include "src/Game/StateWriter.h"
+#include "src/Game/StateIo.h"
 #include "src/Game/TileCollision.h"
 
 #include "QelEngine/PyraSources/Common/PlatformRenderer.h"
@@ -205,32 +204,17 @@ void WanderPath::DebugDraw() const
     renderer.DrawVector2d(p2, p3, white, white, 0.02f);
 }
 
-void WanderPath::Save(StateWriter& writer) const
-{
-    for (const Vector2* point : {&p0, &p1, &p2, &p3})
-        writer.WriteVector2(*point);
-    writer.WriteFloat(currentLength);
-    writer.WriteFloat(nextLength);
-    writer.WriteVector2(position);
-    writer.WriteVector2(previousPosition);
-    writer.WriteFloat(travelled);
-    writer.WriteFloat(lastDirection);
-    writer.WriteFloat(heading);
-    writer.WriteBool(goal);
-    writer.WriteBool(attractor);
-}
-
-void WanderPath::Load(StateReader& reader)
+void WanderPath::Fields(StateIo& io)
 {
     for (Vector2* point : {&p0, &p1, &p2, &p3})
-        reader.ReadVector2(*point);
-    reader.ReadFloat(currentLength);
-    reader.ReadFloat(nextLength);
-    reader.ReadVector2(position);
-    reader.ReadVector2(previousPosition);
-    reader.ReadFloat(travelled);
-    reader.ReadFloat(lastDirection);
-    reader.ReadFloat(heading);
-    reader.ReadBool(goal);
-    reader.ReadBool(attractor);
+        io.Field(*point);
+    io.Field(currentLength);
+    io.Field(nextLength);
+    io.Field(position);
+    io.Field(previousPosition);
+    io.Field(travelled);
+    io.Field(lastDirection);
+    io.Field(heading);
+    io.Field(goal);
+    io.Field(attractor);
 }

@@ -9,8 +9,7 @@
 #include "QelEngine/Common/Vector2.h"
 
 class Level;
-class StateReader;
-class StateWriter;
+class StateIo;
 
 struct WanderPath {
     Qel::Vector2 p0, p1, p2, p3;
@@ -40,8 +39,8 @@ struct WanderPath {
     // P0-P1, P1-P2, P2-P3 in white.
     void DebugDraw() const;
 
-    void Save(StateWriter& writer) const;
-    void Load(StateReader& reader);
+    // The checkpoint fields, in both directions (StateIo.h).
+    void Fields(StateIo& io);
 
     // The free grid vertex nearest to the point (a cell whose right-bottom corner is empty),
     // jittered by up to 0.3 cells; the point itself when the main grid has no free cell at all.

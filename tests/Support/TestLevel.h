@@ -166,8 +166,7 @@ public:
 
     bool isFriend = false;
 
-    void SaveFields(StateWriter& writer) { writer.WriteBool(isFriend); }
-    void LoadFields(StateReader& reader) { reader.ReadBool(isFriend); }
+    void Fields(StateIo& io) { io.Field(isFriend); }
     void Update(float) override { Note(*this, "Update"); }
     void QueueRender(RenderQueue&, LightQueue&, const Qel::Aabb2&) override { Note(*this, "QueueRender"); }
     void AddedToLevel(Level* level) override
@@ -194,8 +193,7 @@ public:
     bool completed = false;
     std::vector<std::string> icons;
 
-    void SaveFields(StateWriter& writer) { writer.WriteBool(completed); }
-    void LoadFields(StateReader& reader) { reader.ReadBool(completed); }
+    void Fields(StateIo& io) { io.Field(completed); }
     bool IsCompleted() const override { return completed; }
     void ShowHudIcon(float x, float y, float alpha) override
     {
@@ -213,8 +211,7 @@ public:
     bool& doorClosed = m_doorClosed;
     float& closedTimer = m_closedTimer;
 
-    void SaveFields(StateWriter&) {}
-    void LoadFields(StateReader&) {}
+    void Fields(StateIo&) {}
     void Update(float) override {}
 };
 

@@ -17,8 +17,7 @@ using GameTest::TestLevel;
 template <class T, int Size, bool Secret>
 class StatCoin : public SerializableClass<T, GameObject>, public CoinHooks {
 public:
-    void SaveFields(StateWriter&) {}
-    void LoadFields(StateReader&) {}
+    void Fields(StateIo&) {}
     int GetCoinSize() const override { return Size; }
     bool IsInSecretArea() const override { return Secret; }
     bool IsTaken() const override { return false; }
@@ -41,8 +40,7 @@ public:
 template <class T, int SizeClass, bool Friend, bool Convertible>
 class StatCreature : public SerializableClass<T, GameObject>, public ConvertibleHooks {
 public:
-    void SaveFields(StateWriter&) {}
-    void LoadFields(StateReader&) {}
+    void Fields(StateIo&) {}
     bool IsFriend() const override { return Friend; }
     bool CanBecomeFriend() const override { return Convertible; }
     int GetSizeClass() const override { return SizeClass; }

@@ -40,8 +40,7 @@ public:
     bool convertedByBullets = true;
     Vector2 velocity;
 
-    void SaveFields(StateWriter&) {}
-    void LoadFields(StateReader&) {}
+    void Fields(StateIo&) {}
     void DoAI(float) override {}
     bool IsHarmless() const override { return harmless; }
     Vector2 GetVelocity() const override { return velocity; }

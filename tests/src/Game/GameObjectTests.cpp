@@ -23,6 +23,7 @@
 #include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/Common/OTextArchive.h"
 #include "QelEngine/Common/Scene.h"
+#include "QelEngine/Common/StringUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -108,8 +109,28 @@ class Gate : public SerializableClass<Gate, DefaultBoxBlocker> {
 public:
     static constexpr std::string_view ClassName = "GameObjectTests::Gate";
     int32_t openings = 0;
-    void SaveFields(StateWriter& writer) { writer.WriteInt(openings); }
-    void LoadFields(StateReader& reader) { reader.ReadInt(openings); }
+    void Fields(StateIo& io) { io.Field(openings); }
+};
+
+// Two class layers with an after-load step on the base's: what the step saw, and how often it ran.
+class Lamp : public SerializableClass<Lamp, GameObject> {
+public:
+    static constexpr std::string_view ClassName = "GameObjectTests::Lamp";
+    bool lit = false;
+    int32_t brightness = 0;
+    std::vector<std::string> loaded;
+    void Fields(StateIo& io) { io.Field(lit); }
+    void StateLoaded() override
+    {
+        GameObject::StateLoaded();
+        loaded.push_back(Qel::Sprintf("%s %d", lit ? "lit" : "dark", brightness));
+    }
+};
+
+class BrightLamp : public SerializableClass<BrightLamp, Lamp> {
+public:
+    static constexpr std::string_view ClassName = "GameObjectTests::BrightLamp";
+    void Fields(StateIo& io) { io.Field(brightness); }
 };
 
 class LevelTest : public ::testing::Test {
@@ -556,6 +577,26 @@ TEST(GameObjectStateTest, SaveLoadSaveGivesTheSameText)
     EXPECT_EQ(gate2.openings, 3);
     EXPECT_EQ(shell2.GetState(), GameObject::Inactive);
     EXPECT_EQ(SaveObjects({&gate2, &shell2}, {&shell2, nullptr, &gate2}), text);
+}
+
+TEST(GameObjectStateTest, TheAfterLoadStepRunsOnceEveryLayerWasRead)
+{
+    BrightLamp lamp;
+    lamp.lit = true;
+    lamp.brightness = 7;
+    const std::string text = SaveObjects({&lamp});
+    EXPECT_TRUE(lamp.loaded.empty()) << "saving is no load";
+
+    Qel::MemoryStream stream(text.data(), int32_t(text.size()), 0);
+    Qel::ITextArchive archive(stream, "state");
+    StateReader reader(archive);
+    BrightLamp back;
+    reader.AddObject(&back);
+    reader.BeginSection();
+    back.LoadState(reader);
+    reader.EndSection();
+    EXPECT_EQ(back.loaded, std::vector<std::string>{"lit 7"});
+    EXPECT_EQ(SaveObjects({&back}), text);
 }
 
 TEST(GameObjectStateTest, ReferencesToObjectsOutsideTheStateAreRefused)

@@ -24,8 +24,7 @@ public:
     bool inTrain = false;
     bool attached = false;
 
-    void SaveFields(StateWriter&) {}
-    void LoadFields(StateReader&) {}
+    void Fields(StateIo&) {}
     bool IsFriend() const override { return isFriend; }
     bool CanBecomeFriend() const override { return convertible; }
     int GetSizeClass() const override { return 0; }
@@ -37,8 +36,7 @@ class RatedTrigger : public SerializableClass<RatedTrigger, GameObject>, public 
 public:
     static constexpr std::string_view ClassName = "GameTest::RatedTrigger";
     bool enabled = true;
-    void SaveFields(StateWriter&) {}
-    void LoadFields(StateReader&) {}
+    void Fields(StateIo&) {}
     bool IsEnabled() const override { return enabled; }
 };
 
@@ -46,8 +44,7 @@ class RatedCoin : public SerializableClass<RatedCoin, GameObject>, public CoinHo
 public:
     static constexpr std::string_view ClassName = "GameTest::RatedCoin";
     bool taken = false;
-    void SaveFields(StateWriter&) {}
-    void LoadFields(StateReader&) {}
+    void Fields(StateIo&) {}
     int GetCoinSize() const override { return 0; }
     bool IsInSecretArea() const override { return false; }
     bool IsTaken() const override { return taken; }
@@ -57,8 +54,7 @@ class RatedRace : public SerializableClass<RatedRace, GameObject>, public Swimme
 public:
     static constexpr std::string_view ClassName = "GameTest::RatedRace";
     int rating = 0;
-    void SaveFields(StateWriter&) {}
-    void LoadFields(StateReader&) {}
+    void Fields(StateIo&) {}
     int GetRating() const override { return rating; }
 };
 
@@ -67,8 +63,7 @@ class KindTwoHelper : public SerializableClass<KindTwoHelper, GameObject>, publi
 public:
     static constexpr std::string_view ClassName = "GameTest::KindTwoHelper";
     int upgradeLevel = 0;
-    void SaveFields(StateWriter&) {}
-    void LoadFields(StateReader&) {}
+    void Fields(StateIo&) {}
     int GetHelperKind() const override { return 2; }
     int GetUpgradeLevel() const override { return upgradeLevel; }
     void SetUpgradeLevel(int level) override { upgradeLevel = level; }
@@ -81,8 +76,7 @@ public:
     static constexpr std::string_view ClassName = "GameTest::CompanionAvatar";
     int defenders = 0;
     std::vector<GameObject*> helpers;
-    void SaveFields(StateWriter&) {}
-    void LoadFields(StateReader&) {}
+    void Fields(StateIo&) {}
     int GetDefendersCount() const override { return defenders; }
     void SetDefendersCount(int count) override { defenders = count; }
     void AddHelper(GameObject* helper) override { helpers.push_back(helper); }

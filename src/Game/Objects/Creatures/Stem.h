@@ -12,8 +12,7 @@ public:
     // A friend showing the character "Stem".
     Stem();
 
-    void SaveFields(StateWriter& /*writer*/) {}
-    void LoadFields(StateReader& /*reader*/) {}
+    void Fields(StateIo& /*io*/) {}
 
     void Spawn() override;
     void QueueRender(RenderQueue& renderQueue, LightQueue& lightQueue, const Qel::Aabb2& view) override;

@@ -1,0 +1,120 @@
+#pragma once
+// One field function per persistent class: the same code writes a class's checkpoint fields and
+// reads them back, so the two directions cannot drift apart. A StateWriter writes each value from
+// the variable given; a StateReader reads the next element into it.
+//
+// Adding state to a game object (SerializableClass.h puts the bases' fields first):
+//
+//     class Lamp : public SerializableClass<Lamp, GameObject> {
+//     public:
+//         void Fields(StateIo& io);      // declared by every persistent class, even when empty
+//         void StateLoaded() override;   // only when reading needs side effects
+//         ...
+//     };
+//
+//     void Lamp::Fields(StateIo& io)
+//     {
+//         io.Field(m_lit);
+//         io.Field(m_mode);
+//         io.Require(m_mode >= 0 && m_mode < ModeCount, "lamp mode %d", m_mode);
+//         io.Ref(m_switch);
+//         io.List(m_sparks, [&io](Spark& spark) {
+//             io.Field(spark.position);
+//             return true; // whether a spark read is kept
+//         });
+//     }
+//
+//     void Lamp::StateLoaded()
+//     {
+//         GameObject::StateLoaded();
+//         m_scene->PlayMarker(m_lit ? "On" : "Off");
+//     }
+//
+// Rules of a field function: it runs for both directions, so it only moves values between the
+// variables and the state; whatever else reading should cause (markers, caches, lists of the
+// level) goes into the after-load step. A value the class cannot take is refused with Require,
+// never asserted: the reader drops the whole state. Counts read from a state size nothing: lists
+// grow by what is really read. Changing the order or the kinds of the fields changes the
+// checkpoint format.
+
+#include "QelEngine/Common/Object.h"
+#include "QelEngine/Common/StringUtils.h"
+#include "QelEngine/Common/Vector2.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class GameObject;
+
+class StateIo {
+public:
+    virtual ~StateIo() = default;
+
+    virtual bool IsReading() const = 0;
+
+    // One element each.
+    virtual void Field(bool& value) = 0;
+    virtual void Field(int32_t& value) = 0;
+    virtual void Field(float& value) = 0;
+    virtual void Field(std::string& value) = 0;
+    virtual void Field(Qel::Vector2& value) = 0;
+    virtual void FieldPair(int32_t& x, int32_t& y) = 0;
+
+    // A reference to a saved object: its index in the saving order. Read, it is null for -1 and
+    // for an object that is not a T.
+    template <class T>
+    void Ref(T*& object)
+    {
+        object = Qel::DynamicCast<T>(RefField(object));
+    }
+
+    // The length of a list: written from size, or the count read.
+    virtual uint32_t Count(size_t size) = 0;
+
+    // The elements of a list whose length was written on its own (Count): written one by one
+    // through field, or count elements read into fresh ones. Field returns whether an element read
+    // is kept (a reference that did not come back, say, is left out).
+    template <class T, class ElementFields>
+    void Elements(std::vector<T>& list, uint32_t count, ElementFields&& field)
+    {
+        if (!IsReading()) {
+            for (T& element : list)
+                field(element);
+            return;
+        }
+        list.clear();
+        for (uint32_t i = 0; i < count; ++i) {
+            T element{};
+            if (field(element))
+                list.push_back(std::move(element));
+        }
+    }
+
+    // A list as its length followed by its elements.
+    template <class T, class ElementFields>
+    void List(std::vector<T>& list, ElementFields&& field)
+    {
+        Elements(list, Count(list.size()), field);
+    }
+
+    // Refuses the state being read unless the value just read is within its limits; the problem
+    // is formatted like printf. A writer takes what the object holds.
+    template <class... Args>
+    void Require(bool ok, const char* problem, Args... args)
+    {
+        if (ok)
+            return;
+        if constexpr (sizeof...(Args) == 0)
+            Refuse(problem);
+        else
+            Refuse(Qel::Sprintf(problem, args...));
+    }
+
+protected:
+    // Writes the object's reference and gives it back, or reads one.
+    virtual GameObject* RefField(GameObject* object) = 0;
+    // Reading: throws the problem as a StateError; writing: nothing.
+    virtual void Refuse(const std::string& problem) = 0;
+};
