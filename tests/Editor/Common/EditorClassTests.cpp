@@ -89,6 +89,8 @@ TEST(EditorClassTest, EveryPlaceableObjectIsFoundWhereItStands)
         ASSERT_NE(object, nullptr);
         object->SetParentScene(&objects);
         object->SetPosition({3.0f, -2.0f});
+        // A graphic shows from the frame after it joined a scene, as in the level window.
+        objects.Update(0);
         EXPECT_TRUE(object->HitTest({768.0f, -512.0f}));
         EXPECT_TRUE(object->HitTest({768.0f + 20.0f, -512.0f - 20.0f}));
         EXPECT_FALSE(object->HitTest({0.0f, 0.0f}));

@@ -79,7 +79,8 @@ TEST(EditorGameObjectCollectionDeathTest, AnObjectBelongsToOneCollectionAtATime)
 {
     EXPECT_DEATH(
         {
-            int a = 0, b = 0;
+            int a = 0;
+            int b = 0;
             GameObjectCollection first(Window(a));
             GameObjectCollection second(Window(b));
             auto* object = new Landmark();

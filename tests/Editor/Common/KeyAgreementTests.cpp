@@ -81,8 +81,9 @@ TEST(EditorKeyAgreementTest, EveryPlaceableClassHasTheGamesKeys)
         EXPECT_EQ(Listed(CompareClassKeys(expected, editor)), "");
         ++compared;
     }
-    // The classes the game has, and the five bosses through their bases.
-    EXPECT_GE(compared, 10);
+    // At least the four classes the game has today (Avatar, Stem, FriendsHouse, Exit) and the
+    // five bosses through their bases.
+    EXPECT_GE(compared, 9);
 }
 
 TEST(EditorKeyAgreementTest, TheUrchinStartsWithItsGameBasesKeys)

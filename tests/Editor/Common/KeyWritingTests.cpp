@@ -20,36 +20,36 @@ using EditorTest::WriteText;
 TEST(EditorKeyWritingTest, DefaultsAreNotWritten)
 {
     Catcher untouched;
-    EXPECT_EQ(WriteText(untouched), "CATCHER_EMPTY");
+    EXPECT_EQ(WriteText(untouched), "\"Catcher\" {\n}\n");
 
     Catcher moved;
     moved.SetPosition({2.5f, -1.0f});
     moved.SetRadius(0.5f);
     moved.SetRadius(0.33f);
-    EXPECT_EQ(WriteText(moved), "CATCHER_MOVED");
+    EXPECT_EQ(WriteText(moved), "\"Catcher\" {\n\tPosition [ 2.50000 -1.00000 ]\n}\n");
 
     // Within 0.001 of the default on both axes counts as the default.
     Catcher nearOrigin;
     nearOrigin.SetPosition({0.0009f, -0.0009f});
-    EXPECT_EQ(WriteText(nearOrigin), "CATCHER_EMPTY");
+    EXPECT_EQ(WriteText(nearOrigin), "\"Catcher\" {\n}\n");
 }
 
 TEST(EditorKeyWritingTest, AFriendsHouseWritesSaveOnTriggerOnlyWhenSwitchedOff)
 {
     FriendsHouse house;
-    EXPECT_EQ(WriteText(house), "HOUSE_EMPTY");
+    EXPECT_EQ(WriteText(house), "\"FriendsHouse\" {\n}\n");
     house.SetSaveOnTrigger(false);
     house.SetOrder(1);
-    EXPECT_EQ(WriteText(house), "HOUSE_OFF");
+    EXPECT_EQ(WriteText(house), "\"FriendsHouse\" {\n\tSaveOnTrigger false\n\tOrder 1\n}\n");
 }
 
 TEST(EditorKeyWritingTest, ANewlyPlacedCrusherIsAHammerFish)
 {
     Crusher placed;
     placed.InitNewObject();
-    EXPECT_EQ(WriteText(placed), "CRUSHER_2");
+    EXPECT_EQ(WriteText(placed), "\"Crusher\" {\n\tVisual 2\n}\n");
     placed.SetVisualKind(CrusherVisual{0});
-    EXPECT_EQ(WriteText(placed), "CRUSHER_EMPTY");
+    EXPECT_EQ(WriteText(placed), "\"Crusher\" {\n}\n");
 }
 
 TEST(EditorKeyWritingTest, EnumerationsAreWrittenAsIntegers)
@@ -57,7 +57,7 @@ TEST(EditorKeyWritingTest, EnumerationsAreWrittenAsIntegers)
     Coin coin;
     coin.SetSize(CoinSize{2});
     coin.SetIgnoredBySwimmer(true);
-    EXPECT_EQ(WriteText(coin), "COIN");
+    EXPECT_EQ(WriteText(coin), "\"Coin\" {\n\tSize 2\n\tIgnoredBySwimmer true\n}\n");
 }
 
 TEST(EditorKeyWritingTest, ASerpentsPartsCountIsWhole)
@@ -65,7 +65,7 @@ TEST(EditorKeyWritingTest, ASerpentsPartsCountIsWhole)
     SeaSerpent serpent;
     serpent.SetPartsCount(14);
     EXPECT_EQ(serpent.GetPartsCount(), 14);
-    EXPECT_EQ(WriteText(serpent), "SERPENT");
+    EXPECT_EQ(WriteText(serpent), "\"SeaSerpent\" {\n\tPartsCount 14\n}\n");
 }
 
 // The game's bosses carry their bases' keys; a level that holds them opens in the editor and
@@ -73,12 +73,12 @@ TEST(EditorKeyWritingTest, ASerpentsPartsCountIsWhole)
 TEST(EditorKeyWritingTest, BossesKeepTheirBasesKeys)
 {
     const char* levels[] = {
-        "URCHIN_RADIUS",
-        "DEFENDERS_RADIUS",
-        "FREEZER_KEYS",
-        "SEAHORSE_KEYS",
-        "SONAR_KEYS",
-        "STEALTH_KEYS",
+        "\"BossDrUrchin\" {\n\tRadius 0.60000\n\tWeakenMessage \"Hit the shell\"\n}\n",
+        "\"BossDefenders\" {\n\tPosition [ 4.00000 5.00000 ]\n\tRadius 0.40000\n}\n",
+        "\"BossFreezer\" {\n\tRadius 0.70000\n\tSpeed 2.00000\n\tInstantKill true\n}\n",
+        "\"BossSeahorse\" {\n\tRadius 0.70000\n}\n",
+        "\"BossSonar\" {\n\tSpeed 1.50000\n}\n",
+        "\"BossStealth\" {\n\tInstantKill true\n}\n",
     };
     for (const char* level : levels) {
         SCOPED_TRACE(level);
@@ -87,9 +87,9 @@ TEST(EditorKeyWritingTest, BossesKeepTheirBasesKeys)
         EXPECT_EQ(WriteText(*boss), level);
     }
     BossDrUrchin urchin;
-    EXPECT_EQ(WriteText(urchin), "URCHIN_EMPTY");
+    EXPECT_EQ(WriteText(urchin), "\"BossDrUrchin\" {\n}\n");
     BossFreezer freezer;
-    EXPECT_EQ(WriteText(freezer), "FREEZER_EMPTY");
+    EXPECT_EQ(WriteText(freezer), "\"BossFreezer\" {\n}\n");
 }
 
 } // namespace
