@@ -1,4 +1,4 @@
-# make play  - installs what is missing, builds, makes the demo data and starts the game
+# make play  - installs what is missing, builds the game, its tools and the demo data, and starts the game
 # make test  - installs what is missing, builds and runs every test: plain, under ASan+UBSan, and the fuzzers
 # make bench - builds and runs the benchmarks
 # make contact-sheet - draws every generated level as a map and its start frame into build/contact-sheet
@@ -56,7 +56,8 @@ test: test-plain test-asan test-fuzz
 bench: build
 	@bash tools/run-benchmarks.sh build
 
-# The game starts in its own folder, where it finds "Config.cfg" and its data. Without a display
+# The game starts in its own folder, where it finds "Config.cfg" and its data; only the game, the
+# tools that make the data and the data are built, no test or benchmark. Without a display
 # (and without SDL_VIDEODRIVER set to a headless driver) it would only fail after the build, so that
 # is checked first; the README says how to run it headless. PLAY_ARGS go to the game, e.g.
 # "-level Data/Levels/Level03.vql"; without them it goes on with the player's story level (there is
@@ -69,7 +70,8 @@ play: deps
 	  echo "  make build && cd build/game && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ./Pelamira" >&2; \
 	  exit 1; \
 	fi
-	@$(MAKE) --no-print-directory build
+	cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build -j $(JOBS) --target Pelamira PelamiraData
 	cd build/game && ./Pelamira $(PLAY_ARGS)
 
 # Every generated level as a map and as the frame of its start, in build/contact-sheet (README,

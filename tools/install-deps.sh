@@ -14,7 +14,7 @@ packages=(
   libsdl2-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libgles-dev
   libvorbis-dev libogg-dev libtheora-dev
   # engine libraries
-  libpng-dev zlib1g-dev liblua5.1-0-dev libfreetype-dev
+  libpng-dev zlib1g-dev liblua5.1-0-dev libfreetype-dev libharfbuzz-dev
   # editor
   libwxgtk3.2-dev xvfb xauth
   # demo data

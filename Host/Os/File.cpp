@@ -231,6 +231,18 @@ bool RenameFile(const std::string& from, const std::string& to)
     return ::rename(from.c_str(), to.c_str()) == 0 || Fail(false);
 }
 
+bool RenameFileNoReplace(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return Fail(false);
+    // A file system that cannot rename without replacing: a hard link cannot replace either.
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return Fail(false);
+    return ::unlink(from.c_str()) == 0 || Fail(false);
+}
+
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
 {
     File source;

@@ -60,6 +60,8 @@ bool IsSymbolicLink(const std::string& path);
 
 bool DeleteFile(const std::string& path);
 bool RenameFile(const std::string& from, const std::string& to);
+// Renames only when nothing is at the destination yet; false (EEXIST) when something is.
+bool RenameFileNoReplace(const std::string& from, const std::string& to);
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists);
 
 // Bytes available to the caller on the file system that holds the path.

@@ -5,6 +5,7 @@
 #include "Host/Os/SystemAllocation.h"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -17,6 +18,53 @@ namespace {
 // The SDL window's data entry that leads back to its Window: SDL keeps the link, so it holds for
 // as long as both exist, whatever the order of the exit-time destruction of statics.
 constexpr const char* OwnerKey = "Host::Os::Window";
+
+// How long a window manager may take to cover the display before full screen counts as refused.
+constexpr uint64_t FullscreenGrantMs = 500;
+
+// The size the system really gave the window, where SDL can be asked past its own records: on
+// X11 it reports the size it asked for, even when no window manager is there to grant full
+// screen. False where only SDL's records are known.
+bool SystemWindowSize(SDL_Window* window, int& width, int& height)
+{
+#if defined(HOST_WITH_X11) && defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+        XWindowAttributes attributes;
+        XSync(info.info.x11.display, False);
+        if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes)) {
+            width = attributes.width;
+            height = attributes.height;
+            return true;
+        }
+    }
+#else
+    (void)window;
+    (void)width;
+    (void)height;
+#endif
+    return false;
+}
+
+// Waits a little for the system to make the window the size of the screen rectangle; false when
+// it is known not to have.
+bool AwaitsFullscreenSize(SDL_Window* window, const Rect& screen)
+{
+    int width = 0, height = 0;
+    if (!SystemWindowSize(window, width, height))
+        return true;
+    const uint64_t until = SDL_GetTicks64() + FullscreenGrantMs;
+    while (width != screen.width || height != screen.height) {
+        if (SDL_GetTicks64() >= until)
+            return false;
+        SDL_Delay(10);
+        SDL_PumpEvents();
+        if (!SystemWindowSize(window, width, height))
+            return true;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -145,7 +193,15 @@ bool Window::SetFullscreen(bool fullscreen)
         const int index = DisplayIndex();
         if (SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
             return false;
-        m_screen = index < static_cast<int>(displays.size()) ? displays[index].bounds : m_windowed;
+        const Rect screen = index < static_cast<int>(displays.size()) ? displays[index].bounds : m_windowed;
+        // Said yes to and never done (no window manager): refused, and the window stays as it was.
+        if (!AwaitsFullscreenSize(m_window, screen)) {
+            SDL_SetWindowFullscreen(m_window, 0);
+            SDL_SetWindowSize(m_window, m_windowed.width, m_windowed.height);
+            SDL_SetWindowPosition(m_window, m_windowed.x, m_windowed.y);
+            return false;
+        }
+        m_screen = screen;
         m_fullscreen = true;
         return true;
     }

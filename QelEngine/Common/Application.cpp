@@ -35,14 +35,16 @@ using AppSingleton = SubSystemSingleton<Application, Win32::Application>;
 constexpr double Megabyte = 1048576.0;
 constexpr const char* DictionaryFile = "Dictionary.txt";
 
-// The holder's instance, made through the holder when it holds none.
+// The holder's instance, made through the holder when it holds none (created tells which).
 template <class Holder>
-auto* EnsureSubsystem()
+auto* EnsureSubsystem(bool& created)
 {
+    created = false;
     if (auto* existing = Holder::GetIfExists())
         return existing;
     Holder holder;
     Holder::Set(holder.CreateInstance());
+    created = true;
     return Holder::GetIfExists();
 }
 
@@ -86,18 +88,27 @@ Application::~Application()
 
     if (!m_initialized)
         return;
-    if (PlatformRenderer* renderer = RendererSubsystem::GetIfExists())
-        renderer->DestroyAllRenderContexts();
-    RendererSubsystem::Destroy();
-    if (GameRenderWindow* window = GameRenderWindowSubsystem::GetIfExists())
-        window->Hide();
-    GameRenderWindowSubsystem::Destroy();
-    if (FontSystem* fonts = FontSubsystem::GetIfExists())
-        fonts->UnloadAll();
-    FontSubsystem::Destroy();
-    if (PlatformVideoSystem* video = VideoSubsystem::GetIfExists())
-        video->Shutdown();
-    VideoSubsystem::Destroy();
+    // A subsystem a host or a test put into its holder is theirs to shut down.
+    if (m_created.renderer) {
+        if (PlatformRenderer* renderer = RendererSubsystem::GetIfExists())
+            renderer->DestroyAllRenderContexts();
+        RendererSubsystem::Destroy();
+    }
+    if (m_created.window) {
+        if (GameRenderWindow* window = GameRenderWindowSubsystem::GetIfExists())
+            window->Hide();
+        GameRenderWindowSubsystem::Destroy();
+    }
+    if (m_created.fonts) {
+        if (FontSystem* fonts = FontSubsystem::GetIfExists())
+            fonts->UnloadAll();
+        FontSubsystem::Destroy();
+    }
+    if (m_created.video) {
+        if (PlatformVideoSystem* video = VideoSubsystem::GetIfExists())
+            video->Shutdown();
+        VideoSubsystem::Destroy();
+    }
     localization.reset();
 }
 
@@ -115,10 +126,10 @@ void Application::Initialize()
     if (BundleSystem::Instance().Exists(DictionaryFile, KindFile))
         localization->Load(DictionaryFile);
 
-    EnsureSubsystem<VideoSubsystem>()->EnumerateDevices();
-    EnsureSubsystem<RendererSubsystem>()->Initialize();
-    EnsureSubsystem<GameRenderWindowSubsystem>()->Initialize();
-    EnsureSubsystem<FontSubsystem>()->LoadSystemFont();
+    EnsureSubsystem<VideoSubsystem>(m_created.video)->EnumerateDevices();
+    EnsureSubsystem<RendererSubsystem>(m_created.renderer)->Initialize();
+    EnsureSubsystem<GameRenderWindowSubsystem>(m_created.window)->Initialize();
+    EnsureSubsystem<FontSubsystem>(m_created.fonts)->LoadSystemFont();
 
     FileSystem::Instance().SetMediaErrorCallback(&Application::OnMediaError, this);
 
@@ -156,8 +167,10 @@ void Application::LoadSkin(const std::string& folder, const std::string& file)
 
 void Application::SetDisplayMode(int width, int height, bool fullscreen)
 {
-    screenRectangle = Aabb2(0.0f, 0.0f, float(width), float(height));
-    GameRenderWindowSubsystem::Get().SetMode(width, height, fullscreen);
+    // The window the system gave, which need not be the one asked for (full screen refused).
+    GameRenderWindow& window = GameRenderWindowSubsystem::Get();
+    window.SetMode(width, height, fullscreen);
+    screenRectangle = Aabb2(0.0f, 0.0f, float(window.GetWidth()), float(window.GetHeight()));
 }
 
 void Application::ResetFocus()

@@ -63,7 +63,8 @@ public:
     virtual void SetCursor(const std::string& texturePath, int hotX, int hotY) = 0;
 
     // Brings up the platform subsystems (video, renderer, render window, fonts) and the scenes.
-    // A subsystem whose holder already holds one (set by a hosting program or a test) is kept.
+    // A subsystem whose holder already holds one (set by a hosting program or a test) is kept, and
+    // left to whoever set it when the application is destroyed.
     void Initialize();
     bool IsInitialized() const { return m_initialized; }
     // Replaces the skin with the scene of that file; "Failed to load skin" when there is none.
@@ -126,7 +127,7 @@ protected:
     // A null clock is the host's.
     explicit Application(FrameClock* clock = nullptr);
     // Removes the media-error callback, clears cursors and scenes, then destroys the subsystems
-    // that Initialize brought up.
+    // that Initialize created (not those it found in their holders).
     virtual ~Application();
     virtual void OnBeforeInitialize() {}
     virtual void OnAfterInitialize() {}
@@ -145,6 +146,13 @@ private:
     bool m_inputDevicesChanged = false;
     bool m_initialized = false;
     ApplicationListener* m_listener = nullptr;
+    // The platform subsystems Initialize created itself, and so destroys.
+    struct CreatedSubsystems {
+        bool video = false;
+        bool renderer = false;
+        bool window = false;
+        bool fonts = false;
+    } m_created;
 };
 
 // A process-wide flag a program raises once, first thing at start-up; it stays raised.

@@ -87,12 +87,20 @@ void Movie::SubmitToRenderList(const RenderState& state, RenderList* list)
 Vector2 Movie::GetContentBounds()
 {
     const std::string path = ResolvePath(m_file);
-    if (!path.empty()) {
-        const Win32::MovieTexture probe(path, false, Win32::MovieTexture::Decoding::OnCaller);
-        if (probe.IsValid())
-            return Vector2(float(probe.GetWidth()), float(probe.GetHeight()));
+    if (path.empty())
+        return Graphic::GetContentBounds();
+    if (path != m_boundsPath) {
+        m_boundsPath = path;
+        m_bounds.reset();
+        if (m_texture && m_texture->GetFileName() == path) {
+            m_bounds = Vector2(float(m_texture->GetWidth()), float(m_texture->GetHeight()));
+        } else {
+            const Win32::MovieTexture probe(path, false, Win32::MovieTexture::Decoding::OnCaller);
+            if (probe.IsValid())
+                m_bounds = Vector2(float(probe.GetWidth()), float(probe.GetHeight()));
+        }
     }
-    return Graphic::GetContentBounds();
+    return m_bounds ? *m_bounds : Graphic::GetContentBounds();
 }
 
 Texture* Movie::GetTexture()

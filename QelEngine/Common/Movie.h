@@ -6,6 +6,7 @@
 #include "QelEngine/Common/Graphic.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace Qel {
@@ -42,7 +43,8 @@ public:
     void Update(int32_t timeMs) override;
     void Render(const RenderState& state) override;
     void SubmitToRenderList(const RenderState& state, RenderList* list) override;
-    // The movie's picture size, or the graphic's answer when it cannot be opened.
+    // The movie's picture size, or the graphic's answer when it cannot be opened. The file's headers
+    // are read once for each file the movie names, not at every call.
     Vector2 GetContentBounds() override;
     Texture* GetTexture() override;
 
@@ -51,6 +53,9 @@ private:
     std::string m_file;
     Action m_action = Action::Play;
     std::unique_ptr<Win32::MovieTexture> m_texture;
+    // The picture size of the file at m_boundsPath; none when it cannot be played.
+    std::string m_boundsPath;
+    std::optional<Vector2> m_bounds;
 };
 
 QEL_ANIMATOR_TYPE_NAME(Movie::Action, "Qel::Movie::Action");

@@ -30,6 +30,10 @@ public:
     virtual int32_t IsProfileValid() = 0;
     virtual int32_t CheckFreeSpace() = 0;
     virtual bool DeleteProfile() = 0;
+    // Moves a stored profile that cannot be loaded out of the way of the next save, to a name
+    // beside it that nothing holds yet, so that it is never written over. The new path, or empty
+    // when it could not be moved (or the storage keeps no files).
+    virtual std::string KeepDamagedProfile() { return {}; }
     virtual int32_t Load(MemoryStream& out) = 0;
     virtual int32_t Save(MemoryStream& in) = 0;
     virtual ~ProfileSystem() = default;

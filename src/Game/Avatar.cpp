@@ -221,13 +221,15 @@ void Avatar::Update(float dt)
 
     // Inertia and walls in fixed steps, so that the path is the same at any frame rate and no
     // frame is long enough to carry the avatar through a wall.
+    // What others pushed since the last update acts over this frame, whether the frame takes a
+    // step or not: the velocity it gives is the same at any frame rate, and none is kept over.
+    if (!m_dead)
+        m_velocity = Finite(m_velocity + m_externalPush * dt, "velocity");
+    m_externalPush = Vector2(0.0f, 0.0f);
     Blocker* crusher = nullptr;
     const int steps = m_motion.TakeSteps(dt);
     for (int i = 0; i < steps; ++i)
         Step(targetVelocity, crusher);
-    // The push lasts until a step has taken it.
-    if (steps > 0)
-        m_externalPush = Vector2(0.0f, 0.0f);
 
     UpdateRush();
     UpdateSled(boosting);
@@ -346,9 +348,7 @@ void Avatar::Turn(float dt)
 void Avatar::Step(const Vector2& targetVelocity, Blocker*& crusher)
 {
     constexpr float dt = FixedStepMotion::Step;
-    Vector2 acceleration = (targetVelocity - m_velocity) * g_vars.Inertia;
-    if (!m_dead)
-        acceleration += m_externalPush;
+    const Vector2 acceleration = (targetVelocity - m_velocity) * g_vars.Inertia;
     m_velocity = Finite(m_velocity + acceleration * dt, "velocity");
 
     const Vector2 from = m_motion.GetPosition();
@@ -363,6 +363,10 @@ void Avatar::Step(const Vector2& targetVelocity, Blocker*& crusher)
     if (contact)
         OnContact(Finite(normal, "wall normal"), touchedWall);
     m_motion.MoveTo(Finite(position, "position"));
+    // A push met on the way (a closing house easing the avatar out) acts over this step.
+    if (!m_dead)
+        m_velocity = Finite(m_velocity + m_externalPush * dt, "velocity");
+    m_externalPush = Vector2(0.0f, 0.0f);
 }
 
 void Avatar::OnContact(const Vector2& normal, bool touchedWall)

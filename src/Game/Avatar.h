@@ -114,7 +114,9 @@ public:
     void AddImpulse(float dx, float dy, bool loseDefender);
     // Takes the velocity's component into the surface (see RemoveNormalComponent).
     float ClipVelocity(float normalX, float normalY, float factor);
-    // An acceleration for the coming frame (a closed friends' house shoves the avatar off).
+    // An acceleration for one frame: what is added between two updates acts over the next frame
+    // (an exit's whirlpool), what is added during a step of the update over that step (a closing
+    // friends' house shoving the avatar off).
     void AddExternalPush(const Qel::Vector2& acceleration);
     const Qel::Vector2& GetExternalPush() const { return m_externalPush; }
     // Hits do no harm for that many seconds; the level grants it after restoring a checkpoint.

@@ -162,15 +162,8 @@ void FriendsHouse::ForgetObject(GameObject* object)
 
 GameObject* FriendsHouse::FindBubbleWall() const
 {
-    // No object of the game is a bubble wall yet: the house fills without opening one.
-    if (m_bubbleWallName.empty()) {
-        Qel::Trace("BubbleWall not found!\n");
-        return nullptr;
-    }
-    if (GetLevel()->FindObject(m_bubbleWallName))
-        Qel::Trace(Qel::Sprintf("Object \"%s\" is not a BubbleWall!\n", m_bubbleWallName.c_str()));
-    else
-        Qel::Trace(Qel::Sprintf("BubbleWall \"%s\" not found!\n", m_bubbleWallName.c_str()));
+    // No object of the game is a bubble wall yet: the house fills without opening one, and the
+    // lookup says nothing until there are walls to miss.
     return nullptr;
 }
 

@@ -215,9 +215,14 @@ bool GameData::Save(const GameSettings& settings)
         m_dirty = false;
         return true;
     }
+    Qel::ProfileSystem& storage = Storage();
+    if (m_damagedFileStays) {
+        Qel::Error(Qel::Sprintf("The profiles are not saved: \"%s\" is damaged and could not be moved aside\n",
+                                storage.GetProfilePath().c_str()));
+        return false;
+    }
     Qel::MemoryStream payload(0, Qel::MemoryStream::AutoResize);
     WritePayload(payload, settings);
-    Qel::ProfileSystem& storage = Storage();
     const int32_t status = storage.Save(payload);
     if (status != Qel::ProfileSystem::StatusOk) {
         Qel::Error(Qel::Sprintf("The profiles could not be saved to \"%s\" (status %d); the file keeps what it had\n",
@@ -243,6 +248,7 @@ bool GameData::Load(bool& fullscreen)
 bool GameData::Load(GameSettings& settings)
 {
     Qel::ProfileSystem& storage = Storage();
+    m_damagedFileStays = false;
     const int32_t status = storage.IsProfileValid();
     if (status == Qel::ProfileSystem::StatusNoProfile)
         return false; // nothing saved yet
@@ -251,12 +257,30 @@ bool GameData::Load(GameSettings& settings)
     if (status != Qel::ProfileSystem::StatusOk || storage.Load(payload) != Qel::ProfileSystem::StatusOk) {
         Qel::Warning(Qel::Sprintf("The profile file \"%s\" is damaged or unreadable (status %d); no profile was loaded\n",
                                   path.c_str(), storage.GetStatus()));
+        KeepDamagedFile(storage);
         return false;
     }
     std::string error;
     if (!ReadPayload(payload, path, settings, error)) {
         Qel::Warning("No profile was loaded from \"" + path + "\": " + error + "\n");
+        KeepDamagedFile(storage);
         return false;
     }
     return true;
+}
+
+void GameData::KeepDamagedFile(Qel::ProfileSystem& storage)
+{
+    // The player's progress may still be in there: it goes aside rather than under the next save.
+    m_damagedFileKept = storage.KeepDamagedProfile();
+    m_damagedFileStays = m_damagedFileKept.empty();
+    if (!m_damagedFileStays)
+        Qel::Warning("The damaged profile file was kept as \"" + m_damagedFileKept + "\"\n");
+}
+
+std::string GameData::TakeDamagedFileNotice()
+{
+    std::string notice = std::move(m_damagedFileKept);
+    m_damagedFileKept.clear();
+    return notice;
 }

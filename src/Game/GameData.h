@@ -58,13 +58,15 @@ public:
 
     // Writes the payload with the sound system's volumes and the window's full-screen state.
     // False, logged, when the storage failed: the profiles stored before stay as they were, and
-    // the game data stays marked dirty. While a level given on the command line plays, nothing is
+    // the game data stays marked dirty. Also false while a damaged file that could not be moved
+    // aside holds the place of the profiles: it is never written over. While a level given on the command line plays, nothing is
     // written (the player's own profiles are not the editor's to change) and the answer is true.
     bool Save();
     bool Save(const GameSettings& settings);
     // Reads the stored payload and, only when all of it is sound, replaces the profiles with it,
     // sets the sound system's volumes and gives the full-screen flag. False without a stored
-    // profile or with a damaged one (which is logged); nothing changes then.
+    // profile or with a damaged one (which is logged); nothing changes then, but a damaged file is
+    // moved aside under a name of its own (the storage's KeepDamagedProfile).
     bool Load(bool& fullscreen);
     bool Load(GameSettings& settings);
 
@@ -75,16 +77,23 @@ public:
     // was wrong (sourceName and the line, for a fault in a profile section).
     bool ReadPayload(Qel::Stream& stream, const std::string& sourceName, GameSettings& settings, std::string& error);
 
+    // The path a damaged profile file was kept under at the last load, once: empty afterwards,
+    // and when none was kept.
+    std::string TakeDamagedFileNotice();
+
     // The storage saves and loads go to; null is the engine's (the default).
     void SetStorage(Qel::ProfileSystem* storage) { m_storage = storage; }
 
 private:
     Qel::ProfileSystem& Storage() const;
+    void KeepDamagedFile(Qel::ProfileSystem& storage);
 
     std::vector<std::unique_ptr<Profile>> m_profiles;
     int m_current = -1;
     bool m_dirty = false;
     Qel::ProfileSystem* m_storage = nullptr;
+    std::string m_damagedFileKept;
+    bool m_damagedFileStays = false;
 };
 
 // The game's one game data, which lives for the whole run.

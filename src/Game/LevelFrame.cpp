@@ -142,7 +142,7 @@ void Level::UpdateSteeringCursor()
         return;
     }
     m_cursor->SetVisible(true);
-    m_cursor->SetPosition(m_avatar->GetPosition());
+    m_cursor->SetPosition(m_avatar->GetDrawnPosition());
     m_cursor->SetRotation(std::atan2(m_pointerDirection.y, m_pointerDirection.x) * kRadiansToDegrees);
     const float fraction = g_vars.MaxMouseRadius > 0.0f ? m_pointerDirection.GetLength() / g_vars.MaxMouseRadius : 0.0f;
     SetAnimationBetweenMarkers(*m_cursor, "Min", "Max", fraction);
@@ -153,7 +153,9 @@ void Level::UpdateSteeringCursor()
 Qel::Aabb2 Level::UpdateCamera()
 {
     if (m_avatar) {
-        const Vector2 d = m_avatar->GetPosition() - m_cameraCenter;
+        // The avatar moves in fixed steps and is drawn between the last two: the camera follows
+        // where it is drawn, so that at frames shorter or longer than a step it glides, not jerks.
+        const Vector2 d = m_avatar->GetDrawnPosition() - m_cameraCenter;
         const float distance = d.GetLength();
         const float follow = g_vars.CameraFollowRadius;
         // The avatar drags the camera at the edge of the follow circle.

@@ -41,6 +41,16 @@ void WindowModes::ApplyDisplayMode()
     const int width = m_fullscreen ? m_desktopSize.x : preset.width;
     const int height = m_fullscreen ? m_desktopSize.y : preset.height;
     services.SetDisplayMode(width, height, m_fullscreen);
+    // The system may give another window than the one asked for (full screen refused, a window
+    // manager that keeps its own size): the view fits the window there is.
+    const Qel::IntVector2 window = services.GetWindowSize();
+    if (window.x > 0 && window.y > 0 && (window.x != width || window.y != height)) {
+        Qel::Trace(Qel::Sprintf("Asked for a %dx%d %s, got a %dx%d window\n", width, height,
+                                m_fullscreen ? "full screen" : "window", window.x, window.y));
+        m_fullscreen = false;
+        ComputeLetterbox(window.x, window.y);
+        return;
+    }
     ComputeLetterbox(width, height);
 }
 
@@ -52,12 +62,25 @@ void WindowModes::ToggleFullscreen()
     ApplyDisplayMode();
 }
 
+bool WindowModes::FitsDesktop(int index) const
+{
+    if (index == 0 || m_desktopSize.x <= 0 || m_desktopSize.y <= 0)
+        return true;
+    const WindowPreset& preset = kWindowPresets[static_cast<size_t>(index)];
+    return preset.width < m_desktopSize.x && preset.height < m_desktopSize.y;
+}
+
 void WindowModes::CycleWindowResolution()
 {
-    SetPresetIndex((m_presetIndex + 1) % static_cast<int>(kWindowPresets.size()));
+    m_desktopSize = GameServices::Get().GetDesktopSize();
+    const int count = static_cast<int>(kWindowPresets.size());
+    int next = (m_presetIndex + 1) % count;
+    while (!FitsDesktop(next))
+        next = (next + 1) % count;
+    SetPresetIndex(next);
     const WindowPreset& preset = kWindowPresets[static_cast<size_t>(m_presetIndex)];
-    Qel::Trace(Qel::Sprintf("Window resolution %d of %d: %dx%d (%s aspect ratio)\n", m_presetIndex + 1,
-                            static_cast<int>(kWindowPresets.size()), preset.width, preset.height, preset.name));
+    Qel::Trace(Qel::Sprintf("Window resolution %d of %d: %dx%d (%s aspect ratio)\n", m_presetIndex + 1, count,
+                            preset.width, preset.height, preset.name));
     ApplyDisplayMode();
 }
 

@@ -31,13 +31,18 @@ std::optional<Qel::Aabb2> LetterboxView(int width, int height);
 
 class WindowModes {
 public:
-    // Full screen at the desktop's size, else the current preset's size; then the view follows.
+    // Full screen at the desktop's size, else the current preset's size; then the view follows
+    // the window the system gave. A window of another size than asked for means full screen was
+    // refused: the game is windowed from then on (logged).
     void ApplyDisplayMode();
     // Going full screen asks for the desktop's size again first.
     void ToggleFullscreen();
-    // The next preset, after the last the first; logged. In full screen only the window changes
-    // size later.
+    // The next preset that fits the desktop as it is now, after the last the first; logged. In
+    // full screen only the window changes size later.
     void CycleWindowResolution();
+    // Whether the preset's window fits the desktop with room for its frame (smaller both ways).
+    // The first, smallest preset is always offered; an unknown desktop takes every preset.
+    bool FitsDesktop(int index) const;
     // Sets the application's view rectangle for a window of that size; a window without area
     // keeps the last one.
     static void ComputeLetterbox(int width, int height);

@@ -33,6 +33,8 @@ public:
     std::map<std::string, std::string> settings;
     Qel::IntVector2 desktopSize{1280, 1024};
     Qel::IntVector2 windowSize{1024, 768};
+    // A system that says yes to full screen and leaves the window as it was (no window manager).
+    bool refusesFullscreen = false;
     Qel::Aabb2 view{0.0f, 0.0f, 1024.0f, 768.0f};
     std::vector<Qel::InputEvent> events;
     bool joystickConnected = false;
@@ -118,9 +120,12 @@ public:
 
     Qel::IntVector2 GetDesktopSize() override { return Record("GetDesktopSize"), desktopSize; }
     Qel::IntVector2 GetWindowSize() override { return Record("GetWindowSize"), windowSize; }
+    // The window takes the size asked for, unless full screen is refused: then it keeps its size.
     void SetDisplayMode(int width, int height, bool fullscreen) override
     {
         Record(Qel::Sprintf("SetDisplayMode %dx%d %s", width, height, fullscreen ? "full screen" : "windowed"));
+        if (!(fullscreen && refusesFullscreen))
+            windowSize = {width, height};
     }
     Qel::Aabb2 GetViewRectangle() override { return view; }
     void SetViewRectangle(const Qel::Aabb2& rectangle) override

@@ -299,8 +299,9 @@ TEST(DemoDataTest, NodesWithMarkersAnimateTheirChildren)
         const std::unique_ptr<Qel::Actor> scene(Qel::LoadActor(data.Path(file)));
         ASSERT_NE(scene, nullptr) << file;
         ForEachActor(*scene, [&](Qel::Actor& actor) {
-            if (actor.GetMarkers().GetCount() > 0)
+            if (actor.GetMarkers().GetCount() > 0) {
                 EXPECT_EQ(actor.GetAnimators().GetCount(), 0u) << file << ": " << actor.GetName();
+            }
         });
     }
 }

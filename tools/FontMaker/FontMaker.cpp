@@ -14,7 +14,10 @@
 //   --glow    makes a glow face: every glyph blurred over RADIUS pixels into a soft halo, its cell
 //             widened by RADIUS on both sides so that it lines up with the plain face of the same
 //             font and pixel height when both are drawn at one size and place
-//   --width   width of the glyph sheet in pixels (default 512); the height follows from the glyphs
+//   --width   width of the glyph sheet in pixels (default 512); the height follows from the glyphs.
+//             The engine loads sheets of up to 4095 pixels a side: a wider width is refused, and so
+//             is a set of glyphs that would make the sheet higher (fewer characters, a smaller
+//             --pixels or a wider sheet then fit)
 //
 // The demo data's fonts, for example:
 //   FontMaker --font .../DejaVuSans-Bold.ttf --pixels 36 --out Data/Fonts/Kabel_36
@@ -23,7 +26,10 @@
 //
 // Metrics written per glyph, in pixels: TexPosition (cell corner in the sheet), TexSize (cell width
 // B and the common height), ACWidths (A: pen to cell, C: cell end to the next pen, so A + B + C is
-// the advance). Kerning pairs come from the font's kerning table, grid-fitted to whole pixels.
+// the advance). Kerning pairs come from the font's GPOS kerning, or from its old kerning table when
+// it has none (KerningTables), grid-fitted to whole pixels.
+
+#include "KerningTables.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -37,6 +43,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -72,7 +79,8 @@ struct Pair {
 // Gaps between cells and around the sheet, so that filtered sampling never reaches a neighbour.
 constexpr int Gap = 2;
 constexpr int MaxPixels = 1024;
-constexpr int MaxSheetWidth = 4096;
+// The largest side of a texture the engine loads.
+constexpr int MaxSheetSide = 4095;
 constexpr int MaxGlow = 64;
 
 [[noreturn]] void Fail(const std::string& message)
@@ -140,8 +148,8 @@ Options ParseOptions(int argc, char** argv)
         Fail("--pixels must be 4 to 1024");
     if (options.glow > MaxGlow)
         Fail("--glow must be 0 to 64");
-    if (options.width < 16 || options.width > MaxSheetWidth)
-        Fail("--width must be 16 to 4096");
+    if (options.width < 16 || options.width > MaxSheetSide)
+        Fail("--width must be 16 to 4095 (the engine loads sheets of up to 4095 pixels a side)");
     return options;
 }
 
@@ -259,24 +267,36 @@ std::vector<Glyph> RenderGlyphs(FT_Face face, const Options& options, int& cellH
     return glyphs;
 }
 
-std::vector<Pair> ReadKerning(FT_Face face, const std::vector<Glyph>& glyphs)
+// Every pair the font kerns among the glyphs, grid-fitted as FreeType fits kerning (scaled, damped
+// below 25 pixels an em, rounded to whole pixels), in code order.
+std::vector<Pair> ReadKerning(FT_Face face, const std::string& path, const std::vector<Glyph>& glyphs)
 {
+    std::vector<uint32_t> indices;
+    std::map<uint32_t, std::vector<uint32_t>> codes; // glyph index -> the codes drawn with it
+    for (const Glyph& glyph : glyphs) {
+        if (codes[glyph.index].empty())
+            indices.push_back(glyph.index);
+        codes[glyph.index].push_back(glyph.code);
+    }
     std::vector<Pair> pairs;
-    if (!FT_HAS_KERNING(face))
-        return pairs;
-    for (const Glyph& left : glyphs)
-        for (const Glyph& right : glyphs) {
-            FT_Vector delta{};
-            if (FT_Get_Kerning(face, left.index, right.index, FT_KERNING_DEFAULT, &delta))
-                continue;
-            const int pixels = Round26Dot6(delta.x);
-            if (pixels != 0)
-                pairs.push_back({left.code, right.code, pixels});
-        }
+    for (const auto& [glyphPair, units] : KerningTables(path).Read(indices)) {
+        FT_Pos delta = FT_MulFix(units, face->size->metrics.x_scale);
+        if (face->size->metrics.x_ppem < 25)
+            delta = FT_MulDiv(delta, face->size->metrics.x_ppem, 25);
+        const int pixels = Round26Dot6(delta);
+        if (pixels == 0)
+            continue;
+        for (uint32_t left : codes[glyphPair.first])
+            for (uint32_t right : codes[glyphPair.second])
+                pairs.push_back({left, right, pixels});
+    }
+    std::sort(pairs.begin(), pairs.end(),
+              [](const Pair& a, const Pair& b) { return a.left != b.left ? a.left < b.left : a.right < b.right; });
     return pairs;
 }
 
-// Rows of cells, left to right, in code order. Returns the sheet's height.
+// Rows of cells, left to right, in code order. Returns the sheet's height, which the engine must be
+// able to load.
 int Pack(std::vector<Glyph>& glyphs, int sheetWidth, int cellHeight)
 {
     int x = Gap;
@@ -292,7 +312,13 @@ int Pack(std::vector<Glyph>& glyphs, int sheetWidth, int cellHeight)
         glyph.y = y;
         x += glyph.b + Gap;
     }
-    return y + cellHeight + Gap;
+    const int height = y + cellHeight + Gap;
+    if (height > MaxSheetSide)
+        Fail("the glyph sheet would be " + std::to_string(sheetWidth) + "x" + std::to_string(height) +
+             " pixels, and the engine loads sheets of at most " + std::to_string(MaxSheetSide) +
+             " pixels a side: ask for fewer characters or a smaller --pixels" +
+             (sheetWidth < MaxSheetSide ? std::string(", or a wider --width") : std::string()));
+    return height;
 }
 
 void WritePng(const std::string& path, const std::vector<Glyph>& glyphs, int width, int height, int cellHeight)
@@ -379,7 +405,7 @@ int main(int argc, char** argv)
         const FT_Face face = freetype.Open(options.font, options.pixels);
         int cellHeight = 0;
         std::vector<Glyph> glyphs = RenderGlyphs(face, options, cellHeight);
-        const std::vector<Pair> pairs = ReadKerning(face, glyphs);
+        const std::vector<Pair> pairs = ReadKerning(face, options.font, glyphs);
         const int height = Pack(glyphs, options.width, cellHeight);
         const std::filesystem::path base(options.out);
         if (base.has_parent_path())

@@ -60,8 +60,12 @@ void Application::RunFrame()
 void Application::Idle()
 {
     PlatformRenderer& renderer = RendererSubsystem::Get();
-    if (auto* dx8 = dynamic_cast<DX8Renderer*>(&renderer))
-        if (Win32DX8Device* device = dx8->GetCurrentDX8Device())
+    if (&renderer != m_idleRenderer) {
+        m_idleRenderer = &renderer;
+        m_idleDX8Renderer = dynamic_cast<DX8Renderer*>(&renderer);
+    }
+    if (m_idleDX8Renderer)
+        if (Win32DX8Device* device = m_idleDX8Renderer->GetCurrentDX8Device())
             device->CheckCooperativeLevel();
     // A minimised or inactive window draws nothing: wait for the event that wakes it instead of
     // spinning through the loop.
@@ -99,9 +103,9 @@ bool Application::HandleMessage(const Host::Os::Event& event)
     // After the program's main returned, late messages reach no engine code.
     if (quit)
         return false;
-    if (auto* input = dynamic_cast<Win32::InputSystem*>(&Qel::InputSystem::Instance()))
-        if (input->HandleMessage(event))
-            return true;
+    // The input system's implementation is this platform's (chosen when the program is built).
+    if (static_cast<Win32::InputSystem&>(Qel::InputSystem::Instance()).HandleMessage(event))
+        return true;
 
     GameRenderWindow* window = GameRenderWindowSubsystem::GetIfExists();
     const Host::Os::Window* handle = window ? window->GetHandle() : nullptr;

@@ -14,6 +14,11 @@ class Cursor;
 struct Event;
 } // namespace Host::Os
 
+namespace Qel {
+class DX8Renderer;
+class PlatformRenderer;
+} // namespace Qel
+
 namespace Qel::Win32 {
 
 class Application : public Qel::Application {
@@ -56,6 +61,11 @@ private:
     // Activation follows the window's keyboard focus and whether it is minimised.
     void UpdateActivation();
 
+    // The renderer Idle last found in its holder, and the same object as the DX8 renderer whose
+    // device it checks (null when it is another kind): the cast is made when the renderer changes,
+    // not at every pass.
+    const PlatformRenderer* m_idleRenderer = nullptr;
+    DX8Renderer* m_idleDX8Renderer = nullptr;
     bool m_active = true;
     bool m_focused = true;
     bool m_minimized = false;

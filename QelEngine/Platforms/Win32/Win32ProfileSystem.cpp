@@ -10,6 +10,7 @@
 #include "QelEngine/Common/StringUtils.h"
 #include "QelEngine/Common/VarManager.h"
 
+#include <cerrno>
 #include <climits>
 
 namespace Qel {
@@ -156,6 +157,24 @@ int32_t ProfileSystem::CheckFreeSpace()
     if (!Host::Os::FreeSpace(NearestExistingFolder(FileSystem::GetDirectoryPart(m_profilePath)), available))
         return Report(StatusNoSpace);
     return Report(available < static_cast<uint64_t>(m_requiredSpace) ? StatusNoSpace : StatusOk);
+}
+
+std::string ProfileSystem::KeepDamagedProfile()
+{
+    constexpr int kMaxKept = 99;
+    if (!m_usable)
+        return {};
+    GetProfilePath();
+    for (int i = 1; i <= kMaxKept; ++i) {
+        const std::string kept = m_profilePath + (i == 1 ? std::string(".damaged") : Sprintf(".damaged-%d", i));
+        if (Host::Os::RenameFileNoReplace(m_profilePath, kept))
+            return kept;
+        if (Host::Os::LastFileError() != EEXIST)
+            break;
+    }
+    Error(Sprintf("The damaged profile \"%s\" could not be moved aside: %s\n", m_profilePath.c_str(),
+                  Host::Os::FileErrorText(Host::Os::LastFileError()).c_str()));
+    return {};
 }
 
 bool ProfileSystem::DeleteProfile()

@@ -15,6 +15,8 @@ public:
     // Free space on the file system that holds the profile.
     int32_t CheckFreeSpace() override;
     bool DeleteProfile() override;
+    // "<profile>.damaged", else "<profile>.damaged-2" and so on up to -99.
+    std::string KeepDamagedProfile() override;
     int32_t Load(MemoryStream& out) override;
     int32_t Save(MemoryStream& in) override;
 

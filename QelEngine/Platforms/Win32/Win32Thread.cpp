@@ -10,6 +10,7 @@
 #include "Host/Os/Time.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace Qel::Win32 {
 
@@ -212,7 +213,11 @@ void Thread::Create(size_t stackSize, bool startSuspended, int priority)
     m_id = handle->Id();
     ThreadList::Instance().AddToList(GetId(), this);
     m_created = true;
-    Trace(Sprintf("New thread is created, Id == 0x%04x, handle == 0x%04x\n", GetId(), handle->Number()));
+    // Said for the process's first thread only: every movie and every loader starts one, and the
+    // line would fill the log.
+    static std::atomic<bool> s_creationLogged{false};
+    if (!s_creationLogged.exchange(true))
+        Trace(Sprintf("New thread is created, Id == 0x%04x, handle == 0x%04x\n", GetId(), handle->Number()));
 
     m_priority = ClampPriority(priority);
     handle->SetPriority(m_priority); // never fails: a refused change is left out

@@ -94,7 +94,7 @@ void Font::BuildTables()
         FontChar* glyph = m_characters.Get(i);
         if (!glyph || !glyph->IsUsable())
             continue;
-        glyph->m_index = static_cast<int32_t>(i);
+        // The glyph's index was stored when the list took it in (FontCharCollection::OnInsert).
         std::unique_ptr<Page>& page = m_pages[glyph->GetCharCode() >> 8];
         if (!page)
             page = std::make_unique<Page>(Page{});

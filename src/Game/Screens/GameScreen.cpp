@@ -23,6 +23,7 @@
 #include "QelEngine/Common/SoundSystem.h"
 #include "QelEngine/Common/StringUtils.h"
 #include "QelEngine/Common/Text.h"
+#include "QelEngine/Common/Utils.h"
 #include "QelEngine/Common/VarManager.h"
 
 namespace {
@@ -95,6 +96,12 @@ GameScreen::GameScreen()
             m_fadeGeneric->PlayMarker("Fadein");
         }
     }
+    // A profile file that could not be read was kept aside at start: the player hears of it here.
+    const std::string kept = GetGameData().TakeDamagedFileNotice();
+    if (!kept.empty())
+        ShowGoalMessage(std::string("[Warning]") + Qel::ExpandText(kDamagedProfileMessage) + " " +
+                            kept.substr(kept.find_last_of('/') + 1),
+                        false);
     PlayFromFrame(0);
 }
 
@@ -247,14 +254,18 @@ void GameScreen::TakeCheckpoint()
     m_profile->DeleteSavedGame();
     m_profile->SetSavedGame(std::make_unique<Qel::MemoryStream>(0, Qel::MemoryStream::AutoResize));
     SaveLevelSnapshot(*m_profile->GetSavedGame());
-    m_saved->PlayMarker("Saved");
     m_restoredFromSnapshot = true;
-    SaveGameData();
+    // The notice tells what became of the save: a checkpoint that is only in memory is lost when
+    // the game ends, and the player should know it.
+    if (SaveGameData())
+        m_saved->PlayMarker("Saved");
+    else
+        ShowGoalMessage(kSaveFailedMessage, false);
 }
 
-void GameScreen::SaveGameData()
+bool GameScreen::SaveGameData()
 {
-    GetGameData().Save();
+    return GetGameData().Save();
 }
 
 // Overlays -----------------------------------------------------------------------------------------

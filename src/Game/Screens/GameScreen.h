@@ -31,6 +31,11 @@ public:
     static constexpr const char* kSceneFolder = "Shell";
     static constexpr const char* kSceneFile = "GameScreen.scene";
     static constexpr const char* kAmbientSound = "Data\\Sound\\AmbientBubblesUnderwaterLoop.ogg";
+    // Shown in the goal panel, with its warning sign, when a checkpoint could not be written.
+    static constexpr const char* kSaveFailedMessage = "[Warning]$HUD_SAVE_FAILED";
+    // Shown likewise at start when the profile file could not be read, followed by the name it
+    // was kept under.
+    static constexpr const char* kDamagedProfileMessage = "$HUD_PROFILE_DAMAGED";
 
     // Needs a current profile; one screen at a time.
     GameScreen();
@@ -54,7 +59,8 @@ public:
     // current level starts afresh; false then.
     bool LoadLevelSnapshot(Qel::MemoryStream& stream);
     // Replaces the profile's snapshot with one of the running level and saves the game data;
-    // nothing without a level, after it has ended or while a fade is awaited.
+    // nothing without a level, after it has ended or while a fade is awaited. The "Saved" notice
+    // plays once the game data is written; a failed save shows a warning in the goal panel.
     void TakeCheckpoint();
     // The next update takes a checkpoint.
     void RequestCheckpoint() { m_checkpointRequested = true; }
@@ -150,7 +156,8 @@ private:
     void ForgetDeletedFlights();
     // The flight's coins reach the counter.
     void ArriveCoinFlight(size_t index);
-    void SaveGameData();
+    // False when the storage failed (logged by the game data).
+    bool SaveGameData();
     // Makes the node the awaited fade and plays the marker on it.
     void AwaitFade(Qel::Actor* fade, const char* marker);
     bool IsFadeFinished() const;

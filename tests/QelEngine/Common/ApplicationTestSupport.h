@@ -79,15 +79,21 @@ public:
     void OnMoved() override { m_log.push_back("window moved"); }
     void Activate() override {}
     Host::Os::Window* GetHandle() const override { return handle; }
+    // Takes the size asked for, unless full screen is refused: then it keeps its own.
     void SetMode(int w, int h, bool full) override
     {
         m_log.push_back(Qel::Sprintf("window mode %dx%d%s", w, h, full ? " full" : ""));
+        if (full && refusesFullscreen)
+            return;
+        width = w;
+        height = h;
     }
     std::vector<std::string> GetResolutionNames() const override { return {}; }
     void Update(int milliseconds) override { m_log.push_back(Qel::Sprintf("window update %d", milliseconds)); }
 
     int width, height;
     Host::Os::Window* handle = nullptr;
+    bool refusesFullscreen = false;
 
 protected:
     void Create() override { m_log.push_back("window create"); }
@@ -254,7 +260,7 @@ private:
     Log& m_log;
 };
 
-// Installs the recording subsystems, which the application takes over and destroys.
+// Installs the recording subsystems, which the application uses and leaves to the test.
 class ApplicationTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -277,15 +283,24 @@ protected:
     void TearDown() override
     {
         app.reset();
-        // An application that never initialised leaves the subsystems to the test.
-        if (Qel::VideoSubsystem::GetIfExists())
-            Qel::VideoSubsystem::Destroy();
-        if (Qel::RendererSubsystem::GetIfExists())
+        // The application leaves the subsystems it was given to the test, which shuts them down as
+        // a host would.
+        if (Qel::PlatformRenderer* held = Qel::RendererSubsystem::GetIfExists()) {
+            held->DestroyAllRenderContexts();
             Qel::RendererSubsystem::Destroy();
-        if (Qel::GameRenderWindowSubsystem::GetIfExists())
+        }
+        if (Qel::GameRenderWindow* held = Qel::GameRenderWindowSubsystem::GetIfExists()) {
+            held->Hide();
             Qel::GameRenderWindowSubsystem::Destroy();
-        if (Qel::FontSubsystem::GetIfExists())
+        }
+        if (Qel::FontSystem* held = Qel::FontSubsystem::GetIfExists()) {
+            held->UnloadAll();
             Qel::FontSubsystem::Destroy();
+        }
+        if (Qel::PlatformVideoSystem* held = Qel::VideoSubsystem::GetIfExists()) {
+            held->Shutdown();
+            Qel::VideoSubsystem::Destroy();
+        }
     }
 
     // Initialises and forgets what that logged.

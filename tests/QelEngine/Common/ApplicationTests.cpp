@@ -52,11 +52,35 @@ TEST_F(ApplicationTest, InitializeBringsUpTheSubsystemsInOrderAndSizesTheRootToT
 
     log.clear();
     app.reset();
-    // Cleared first, then the subsystems: renderer, window (hidden), fonts, video.
-    EXPECT_THAT(log, ElementsAre("renderer shutdown", "window hide", "window destroyed", "video shutdown"));
-    EXPECT_EQ(RendererSubsystem::GetIfExists(), nullptr);
+    // The subsystems were the test's: the application leaves them as they are.
+    EXPECT_TRUE(log.empty()) << log.front();
+    EXPECT_EQ(VideoSubsystem::GetIfExists(), video);
+    EXPECT_EQ(RendererSubsystem::GetIfExists(), renderer);
+    EXPECT_EQ(GameRenderWindowSubsystem::GetIfExists(), window);
+    EXPECT_EQ(FontSubsystem::GetIfExists(), fonts);
+    EXPECT_TRUE(FontSubsystem::Get().LoadFont(FontSystem::SystemFontName));
+}
+
+// What the application made itself it destroys, and only that. Here it makes the window and the
+// fonts.
+TEST_F(ApplicationTest, DestroysOnlyTheSubsystemsItCreated)
+{
+    GameRenderWindowSubsystem::Destroy();
+    FontSubsystem::Destroy();
+    window = nullptr;
+    fonts = nullptr;
+    app->Initialize();
+    GameRenderWindow* own = GameRenderWindowSubsystem::GetIfExists();
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(FontSubsystem::GetIfExists(), nullptr);
+
+    log.clear();
+    app.reset();
+    EXPECT_TRUE(log.empty()) << log.front();
     EXPECT_EQ(GameRenderWindowSubsystem::GetIfExists(), nullptr);
     EXPECT_EQ(FontSubsystem::GetIfExists(), nullptr);
+    EXPECT_EQ(VideoSubsystem::GetIfExists(), video);
+    EXPECT_EQ(RendererSubsystem::GetIfExists(), renderer);
 }
 
 // One frame: the cursor under the pointer (asked from the first child on, up to the first that has
@@ -129,6 +153,16 @@ TEST_F(ApplicationTest, TheRootIsProjectedThroughTheViewRectangleOnTheBackground
     app->SetDisplayMode(1024, 768, true);
     EXPECT_THAT(log, ElementsAre("window mode 1024x768 full"));
     EXPECT_EQ(app->screenRectangle, Aabb2(0.0f, 0.0f, 1024.0f, 768.0f));
+}
+
+TEST_F(ApplicationTest, TheScreenRectangleIsTheWindowTheSystemGave)
+{
+    Initialize();
+    window->refusesFullscreen = true;
+    app->SetDisplayMode(1280, 1024, true);
+    EXPECT_EQ(app->screenRectangle, Aabb2(0.0f, 0.0f, 640.0f, 480.0f)) << "full screen refused: the window stays";
+    app->SetDisplayMode(800, 600, false);
+    EXPECT_EQ(app->screenRectangle, Aabb2(0.0f, 0.0f, 800.0f, 600.0f));
 }
 
 TEST_F(ApplicationTest, StatisticsTextPerMode)

@@ -163,6 +163,20 @@ TEST_F(MovieActorTest, TheNaturalSizeIsThePictureSize)
     EXPECT_EQ(movie->GetContentBounds(), Vector2(100.0f, 100.0f));
 }
 
+// Layouts ask for the size often: the file's headers are read once, not at every question.
+TEST_F(MovieActorTest, TheNaturalSizeIsReadOnceForEachFile)
+{
+    EXPECT_EQ(movie->GetContentBounds(), Vector2(32.0f, 32.0f));
+    folder.Write("movies/a.ogv", "OggS and then nothing useful");
+    EXPECT_EQ(movie->GetContentBounds(), Vector2(32.0f, 32.0f));
+    // Another file is read afresh.
+    folder.Write("movies/broken.ogv", "OggS and then nothing useful");
+    movie->SetFile("movies/broken.ogv");
+    EXPECT_EQ(movie->GetContentBounds(), Vector2(100.0f, 100.0f));
+    movie->SetFile("movies/b.ogv");
+    EXPECT_EQ(movie->GetContentBounds(), Vector2(32.0f, 32.0f));
+}
+
 TEST_F(MovieActorTest, AMaskedMovieLeavesItsDrawingToTheEffect)
 {
     movie->PerformAction();

@@ -1,7 +1,7 @@
 // Fonts the font maker renders from the free fonts: read back by the engine with the metrics the
-// fonts promise (a monospaced face advances evenly, a proportional face kerns, a glow face lines
-// up with its plain face), made the same byte for byte on every run, and drawn headless glyph
-// pixel for glyph pixel.
+// fonts promise (a monospaced face advances evenly, a proportional face kerns as a text shaper
+// would, a glow face lines up with its plain face), made the same byte for byte on every run, never
+// on a sheet the engine refuses, and drawn headless glyph pixel for glyph pixel.
 
 #include "FontTestSupport.h"
 
@@ -11,9 +11,13 @@
 
 #include "QelEngine/PyraSources/Common/MemoryTexture.h"
 
+#include <hb.h>
+
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 namespace Qel::Testing {
 namespace {
@@ -83,11 +87,157 @@ TEST_F(MadeFontTest, AGlowFaceLinesUpWithItsPlainFace)
     }
 }
 
-// Runs the font maker; its exit status.
-int RunFontMaker(const std::string& arguments)
+// Runs the font maker; its exit status. What it says goes to errors when asked for.
+int RunFontMaker(const std::string& arguments, std::string* errors = nullptr)
 {
-    const std::string command = std::string("'") + QEL_FONT_MAKER + "' " + arguments + " 2>/dev/null";
-    return WEXITSTATUS(std::system(command.c_str()));
+    QelTest::TempFolder folder;
+    const std::string command = std::string("'") + QEL_FONT_MAKER + "' " + arguments + " 2>'" + folder / "errors'";
+    const int status = std::system(command.c_str());
+    if (errors)
+        *errors = folder.Read("errors");
+    return WEXITSTATUS(status);
+}
+
+// A copy of the free font whose old "kern" table is hidden (renamed in the table directory), as in
+// the many fonts that kern only through their GPOS table.
+void WriteFontWithoutKernTable(const std::string& path)
+{
+    std::string font = ReadBytes(std::string(QEL_FONT_SOURCE_DIR) + "/DejaVuSans.ttf");
+    ASSERT_GT(font.size(), 12u);
+    const size_t tables = size_t(uint8_t(font[4])) << 8 | uint8_t(font[5]);
+    bool found = false;
+    for (size_t i = 0; i < tables && 12 + 16 * i + 4 <= font.size(); ++i) {
+        if (font.compare(12 + 16 * i, 4, "kern") == 0) {
+            font.replace(12 + 16 * i, 4, "kerm"); // the directory stays sorted
+            found = true;
+        }
+    }
+    ASSERT_TRUE(found) << "the free font has no kern table to hide";
+    std::ofstream(path, std::ios::binary) << font;
+}
+
+// The kerning a text shaper applies between two characters, in font units: how much the first
+// glyph's advance changes when the second follows it.
+class Shaper {
+public:
+    explicit Shaper(const std::string& path)
+        : m_blob(hb_blob_create_from_file(path.c_str())), m_face(hb_face_create(m_blob, 0)),
+          m_font(hb_font_create(m_face))
+    {
+    }
+    ~Shaper()
+    {
+        hb_font_destroy(m_font);
+        hb_face_destroy(m_face);
+        hb_blob_destroy(m_blob);
+    }
+    Shaper(const Shaper&) = delete;
+    Shaper& operator=(const Shaper&) = delete;
+
+    unsigned UnitsPerEm() const { return hb_face_get_upem(m_face); }
+
+    // Nothing when the font lacks either character or joins them into another glyph.
+    std::optional<int> Kerning(char32_t left, char32_t right) const
+    {
+        hb_codepoint_t first = 0;
+        hb_codepoint_t second = 0;
+        if (!hb_font_get_nominal_glyph(m_font, left, &first) || !hb_font_get_nominal_glyph(m_font, right, &second))
+            return std::nullopt;
+        hb_buffer_t* buffer = hb_buffer_create();
+        const uint32_t text[] = {left, right};
+        hb_buffer_add_utf32(buffer, text, 2, 0, 2);
+        hb_buffer_guess_segment_properties(buffer);
+        const hb_feature_t noLigatures[] = {{HB_TAG('l', 'i', 'g', 'a'), 0, 0, ~0u},
+                                            {HB_TAG('c', 'l', 'i', 'g'), 0, 0, ~0u}};
+        hb_shape(m_font, buffer, noLigatures, 2);
+        unsigned count = 0;
+        const hb_glyph_info_t* glyphs = hb_buffer_get_glyph_infos(buffer, &count);
+        const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+        std::optional<int> kerning;
+        if (count == 2 && glyphs[0].codepoint == first && glyphs[1].codepoint == second)
+            kerning = positions[0].x_advance - hb_font_get_glyph_h_advance(m_font, first);
+        hb_buffer_destroy(buffer);
+        return kerning;
+    }
+
+private:
+    hb_blob_t* m_blob;
+    hb_face_t* m_face;
+    hb_font_t* m_font;
+};
+
+class MadeFontInFolderTest : public FontTest {
+protected:
+    void SetUp() override
+    {
+        FontTest::SetUp();
+        BundleSystem::Instance().MountPlainBundle(folder.Path());
+    }
+
+    QelTest::TempFolder folder;
+};
+
+// The font maker reads GPOS kerning: a font without the old table kerns as many pairs, by what a
+// shaper applies (to within the rounding to whole pixels).
+TEST_F(MadeFontInFolderTest, AFontThatKernsOnlyThroughGposKernsAsAShaperDoes)
+{
+    const int pixels = 32;
+    ASSERT_NO_FATAL_FAILURE(WriteFontWithoutKernTable(folder / "GposOnly.ttf"));
+    ASSERT_EQ(RunFontMaker("--font '" + folder / "GposOnly.ttf' --pixels " + std::to_string(pixels) +
+                           " --chars 32-126,160-255,0x410-0x44F --out '" + folder / "GposOnly'"),
+              0);
+    const Font font("GposOnly");
+    ASSERT_TRUE(font.IsLoaded());
+    EXPECT_GT(font.GetPairs().GetCount(), 600u);
+    const float cell = 1.0f / font.GetChar(u'A').GetInverseHeight();
+
+    const Shaper shaper(folder / "GposOnly.ttf");
+    std::vector<char16_t> codes;
+    for (char16_t code = 32; code < 127; ++code)
+        codes.push_back(code);
+    for (char16_t code : {u'é', u'Å', u'Ж', u'Г', u'а', u'у'})
+        codes.push_back(code);
+    int kerned = 0;
+    for (char16_t left : codes)
+        for (char16_t right : codes) {
+            const std::optional<int> units = shaper.Kerning(left, right);
+            ASSERT_TRUE(units.has_value()) << int(left) << " " << int(right);
+            const float expected = float(*units) * float(pixels) / float(shaper.UnitsPerEm());
+            const float made = font.GetKerning(left, right) * cell;
+            EXPECT_NEAR(made, expected, 1.0f) << int(left) << " " << int(right);
+            kerned += made != 0.0f;
+        }
+    EXPECT_GT(kerned, 200);
+    EXPECT_LT(font.GetKerning(u'A', u'V'), 0.0f);
+    EXPECT_LT(font.GetKerning(u'T', u'é'), 0.0f);
+}
+
+// The engine refuses a texture side of 4096 or more: the maker never writes one, and the largest
+// sheet it does write loads.
+TEST_F(MadeFontInFolderTest, TheLargestSheetItMakesLoads)
+{
+    const std::string font = std::string("--font '") + QEL_FONT_SOURCE_DIR + "/DejaVuSans.ttf' --chars 32-126,160-255 ";
+    std::string errors;
+    EXPECT_EQ(RunFontMaker(font + "--pixels 20 --width 4096 --out '" + folder / "Wide'", &errors), 1);
+    EXPECT_NE(errors.find("4095"), std::string::npos) << errors;
+    EXPECT_EQ(RunFontMaker(font + "--pixels 390 --width 4095 --out '" + folder / "High'", &errors), 1);
+    EXPECT_NE(errors.find("4095x4106"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("at most 4095 pixels a side"), std::string::npos) << errors;
+    EXPECT_FALSE(std::ifstream(folder / "High.png").good());
+    EXPECT_FALSE(std::ifstream(folder / "Wide.png").good());
+
+    ASSERT_EQ(RunFontMaker(font + "--pixels 386 --width 4095 --out '" + folder / "Largest'", &errors), 0) << errors;
+    const Font largest("Largest");
+    ASSERT_TRUE(largest.IsLoaded());
+    ASSERT_NE(largest.GetTexture(), nullptr);
+    EXPECT_EQ(largest.GetTexture()->GetWidth(), 4095);
+    EXPECT_GT(largest.GetTexture()->GetHeight(), 4000);
+    EXPECT_LE(largest.GetTexture()->GetHeight(), 4095);
+    EXPECT_EQ(largest.GetCharacters().GetCount(), 95u + 96u);
+    for (const auto& entry : largest.GetCharacters()) {
+        const FontChar& glyph = *entry.item;
+        EXPECT_LE(glyph.GetTexPosition().y + glyph.GetTexSize().y, 1.0f) << int(glyph.GetCharCode());
+    }
 }
 
 TEST(FontMakerTest, MakesTheSameBytesEveryTime)

@@ -9,6 +9,7 @@
 #include "src/Game/Avatar.h"
 #include "src/Game/Creature.h"
 #include "src/Game/LevelCheckpoint.h"
+#include "src/Game/Exit.h"
 
 #include "QelEngine/Common/InputEvent.h"
 #include "QelEngine/Common/MemoryStream.h"
@@ -20,6 +21,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 
 namespace AvatarTests {
 
@@ -156,6 +158,108 @@ TEST(AvatarFrameRateTest, ThePathIsTheSameAt7And33MillisecondFrames)
     EXPECT_NEAR(drawn10.x, at10.x - lastStep, 1e-5f);
     EXPECT_NEAR(drawn7.x, at7.x - 0.9f * lastStep, 1e-5f);
     EXPECT_NEAR(drawn33.x, at33.x - 0.9f * lastStep, 1e-5f);
+}
+
+// The frame lengths of a schedule, repeated: steady 7, 10 and 33 ms, and jittering 9 and 11 ms.
+struct FrameSchedule {
+    const char* name;
+    std::vector<int> frames;
+};
+const FrameSchedule kSchedules[] = {{"10 ms", {10}}, {"7 ms", {7}}, {"33 ms", {33}}, {"9/11 ms", {9, 11}}};
+
+// Runs the level for a second of the schedule's frames and gives the steering position after
+// each whole number of 10 ms steps that a frame ended on.
+std::map<int, Vector2> PathOver(TestLevel& level, const FrameSchedule& schedule, int milliseconds = 1000)
+{
+    std::map<int, Vector2> path;
+    int elapsed = 0;
+    for (size_t i = 0; elapsed < milliseconds; ++i) {
+        const int ms = schedule.frames[i % schedule.frames.size()];
+        level.Frame(ms);
+        elapsed += ms;
+        path[elapsed / 10] = level.Avatar().GetPosition();
+    }
+    return path;
+}
+
+TEST(AvatarPushTest, AnExitsWhirlpoolPullsAlongThePathAtAnyFrameRate)
+{
+    // The avatar drifts without input two units left of an exit, which pulls it in and swirls it
+    // round. The exit writes its push between two updates, for one frame; at 7 ms a frame takes no
+    // step now and then, at 33 ms three. At every step a schedule ends a frame on, its steering
+    // position is within 0.01 of the one at 10 ms frames, 2 % of the half unit the avatar drifts
+    // in the second (the exit works the push out once a frame from where the avatar was, so longer
+    // frames lag a little).
+    std::map<int, Vector2> reference;
+    for (const FrameSchedule& schedule : kSchedules) {
+        SCOPED_TRACE(schedule.name);
+        TestLevel level;
+        Tune();
+        level.PlaceAvatar({3.0f, 3.0f});
+        level.FileObject("Exit", "\t\tPosition [ 5.00000 3.00000 ]\n\t\tName \"exit\"\n");
+        level.Start();
+        const std::map<int, Vector2> path = PathOver(level, schedule);
+        ASSERT_FALSE(level.level->IsFinished()) << "the exit was reached";
+        if (reference.empty()) {
+            reference = path;
+            // Pulled in by about half a unit in the second, and turned aside by the swirl.
+            EXPECT_NEAR(path.at(100).x, 3.41f, 0.05f);
+            EXPECT_NEAR(path.at(100).y, 2.74f, 0.05f);
+            continue;
+        }
+        int compared = 0;
+        for (const auto& [steps, at] : path) {
+            if (!reference.contains(steps) || steps == 0)
+                continue;
+            EXPECT_LE((at - reference.at(steps)).GetLength(), 0.01f) << steps << " steps";
+            ++compared;
+        }
+        EXPECT_GE(compared, 10);
+    }
+}
+
+TEST(AvatarPushTest, APushBetweenUpdatesActsForOneFrameOnly)
+{
+    // A push of 100 for a 7 ms frame gives 0.7 of speed, whether or not that frame takes a step,
+    // and nothing more on the frames after it.
+    for (int firstFrame : {7, 10, 33}) {
+        SCOPED_TRACE(firstFrame);
+        TestLevel level;
+        Tune();
+        g_vars.Inertia = 0.0f; // the velocity keeps what it is given
+        level.Start();
+        Avatar& avatar = level.Avatar();
+        avatar.AddExternalPush({100.0f * 7.0f / float(firstFrame), 0.0f});
+        level.Frame(firstFrame);
+        EXPECT_NEAR(avatar.GetVelocity().x, 0.7f, 1e-5f);
+        for (int i = 0; i < 5; ++i)
+            level.Frame(7);
+        EXPECT_NEAR(avatar.GetVelocity().x, 0.7f, 1e-5f);
+        EXPECT_EQ(avatar.GetExternalPush(), Vector2(0.0f, 0.0f));
+    }
+}
+
+TEST(AvatarPushTest, AClosedHouseEasesTheAvatarOutAtAnyFrameRate)
+{
+    // The avatar waits 1.1 from the centre of a house whose door has closed, inside its circle of
+    // 1.27 + 0.23: the house shoves it off during each step until it is outside.
+    for (int frameMs : {7, 10, 20, 33}) {
+        SCOPED_TRACE(frameMs);
+        TestLevel level;
+        Tune();
+        level.PlaceAvatar({6.1f, 3.0f});
+        level.Start();
+        auto* house = level.Add<GameTest::TestHouse>({5.1f, 3.03f}, "house");
+        house->doorClosed = true;
+        const Vector2 centre(5.0f, 3.0f);
+        int elapsed = 0;
+        while (elapsed < 2000 && (level.Avatar().GetPosition() - centre).GetLength() < 1.5f) {
+            level.Frame(frameMs);
+            elapsed += frameMs;
+        }
+        EXPECT_GE((level.Avatar().GetPosition() - centre).GetLength(), 1.5f) << "still inside after 2 s";
+        EXPECT_GT(level.Avatar().GetPosition().x, 6.1f) << "pushed away from the centre";
+    }
 }
 
 TEST_F(AvatarTest, BoostEnergyDrainsAndRecoversOnlyWithoutFriends)

@@ -1,18 +1,18 @@
-// Every class that data files name is registered by name and made by its factory. The game's
-// classes keep themselves in every program that links the game's libraries, which are linked
-// whole; the registry is checked against the classes the sources declare, so a class that exists
-// but never registers is caught, and each new class is checked here as soon as it exists. The
-// engine's classes are kept by naming them in their table.
-
-#include "src/Common/EngineClasses.h"
+// Every class that data files name is registered by name and made by its factory. The game's and
+// the engine's classes keep themselves in every program, which links their libraries whole; the
+// registry is checked against the classes the sources declare, so a class that exists but never
+// registers is caught, and each new class is checked here as soon as it exists.
 
 #include "Support/SceneLibraries.h"
 
 #include "QelEngine/Common/ClassRegistry.h"
+#include "QelEngine/Common/ITextArchive.h"
 #include "QelEngine/Common/MemoryHeap.h"
 #include "QelEngine/Common/MemoryManager.h"
+#include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/Common/Object.h"
 #include "QelEngine/Common/PropertyInfo.h"
+#include "QelEngine/Common/Scene.h"
 
 #include <gtest/gtest.h>
 
@@ -178,10 +178,12 @@ const DesignedClass* FindDesigned(const std::string& name)
 }
 
 // The registered names that the sources under a folder declare ("static constexpr
-// std::string_view ClassName = ..."), comments left out.
+// std::string_view ClassName = ..." and the animators' "QEL_ANIMATOR_TYPE_NAME(Type, ...)"),
+// comments left out.
 std::set<std::string> ClassNamesInSources(const char* folder)
 {
     const std::regex declaration(R"re(ClassName\s*=\s*"([^"]+)")re");
+    const std::regex animator(R"re(QEL_ANIMATOR_TYPE_NAME\([^,]+,\s*"([^"]+)"\))re");
     std::set<std::string> names;
     const std::filesystem::path root = std::filesystem::path(PELAMIRA_SOURCE_DIR) / folder;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
@@ -192,32 +194,54 @@ std::set<std::string> ClassNamesInSources(const char* folder)
         for (std::string line; std::getline(file, line);) {
             std::smatch match;
             const size_t start = line.find_first_not_of(" \t");
-            if (start != std::string::npos && line.compare(start, 2, "//") != 0 &&
-                std::regex_search(line, match, declaration))
+            if (start == std::string::npos || line.compare(start, 2, "//") == 0)
+                continue;
+            if (std::regex_search(line, match, declaration))
                 names.insert(match[1].str());
+            else if (std::regex_search(line, match, animator))
+                names.insert("Qel::TypedAnimator<" + match[1].str() + ">");
         }
     }
     return names;
 }
 
-// Every class the game registers: the registered classes that the game's sources declare (the
-// test program's own stand-ins are left out).
-std::vector<const Qel::ClassInfo*> GameClasses()
+// The registered classes that the sources under a folder declare (the test program's own
+// stand-ins are left out).
+std::vector<const Qel::ClassInfo*> RegisteredClassesOf(const char* folder)
 {
-    std::vector<const Qel::ClassInfo*> game;
-    const std::set<std::string> declared = ClassNamesInSources("src");
+    std::vector<const Qel::ClassInfo*> classes;
+    const std::set<std::string> declared = ClassNamesInSources(folder);
     for (const auto& [name, info] : Qel::ClassRegistry::Instance().GetClasses()) {
         if (declared.count(name))
-            game.push_back(info);
+            classes.push_back(info);
     }
-    return game;
+    return classes;
 }
 
-// The engine's table and every class the game registers.
+std::vector<const Qel::ClassInfo*> GameClasses()
+{
+    return RegisteredClassesOf("src");
+}
+
+// Every class the engine and the game register.
+std::vector<const Qel::ClassInfo*> AllClasses()
+{
+    std::vector<const Qel::ClassInfo*> all = RegisteredClassesOf("QelEngine");
+    const std::vector<const Qel::ClassInfo*> game = GameClasses();
+    all.insert(all.end(), game.begin(), game.end());
+    return all;
+}
+
+// The engine's classes that data files name, and every class the game registers.
 std::vector<const Qel::ClassInfo*> RegisteredClasses()
 {
-    const ClassTable engine = EngineClasses();
-    std::vector<const Qel::ClassInfo*> all(engine.begin(), engine.end());
+    std::vector<const Qel::ClassInfo*> all;
+    for (const DesignedClass& d : kDesignedClasses) {
+        if (std::string_view(d.name).starts_with("Qel::")) {
+            if (const Qel::ClassInfo* info = Qel::ClassRegistry::Instance().FindClass(d.name))
+                all.push_back(info);
+        }
+    }
     const std::vector<const Qel::ClassInfo*> game = GameClasses();
     all.insert(all.end(), game.begin(), game.end());
     return all;
@@ -253,16 +277,44 @@ TEST(ClassRegistrationTest, EveryClassInTheSourcesIsRegistered)
             << name << " exists but never registers: its .cpp file needs QEL_REGISTER_CLASS(" << name << ")";
     }
 
-    std::set<std::string> tabled;
-    for (const Qel::ClassInfo* info : EngineClasses())
-        tabled.insert(info->GetName());
+    // The engine's classes are in the program whether or not the game's code names them.
     const std::set<std::string> engine = ClassNamesInSources("QelEngine");
     ASSERT_TRUE(engine.count("Qel::Scene")) << "the sources were not found";
+    ASSERT_TRUE(engine.count("Qel::TypedAnimator<Qel::Color>"));
+    for (const std::string& name : engine)
+        EXPECT_NE(Qel::ClassRegistry::Instance().FindClass(name), nullptr) << name << " is not in the program";
     for (const DesignedClass& d : kDesignedClasses) {
-        if (std::string_view(d.name).starts_with("Qel::") && engine.count(d.name)) {
-            EXPECT_TRUE(tabled.count(d.name))
-                << d.name << " exists but is missing from the engine's class table (src/Common/EngineClasses.cpp)";
+        if (std::string_view(d.name).starts_with("Qel::")) {
+            EXPECT_TRUE(engine.count(d.name)) << d.name << " is not declared by the engine";
         }
+    }
+}
+
+// Scene files carry folder markers and stickers, and screens edits, rich texts and their styles:
+// classes of the engine that the game's code never names.
+TEST(ClassRegistrationTest, ASceneHoldingEngineClassesTheGameNeverNamesLoads)
+{
+    const char* const names[] = {"Qel::Edit",         "Qel::FolderBegin", "Qel::FolderEnd", "Qel::Gear",
+                                 "Qel::MaskedEffect", "Qel::RichText",    "Qel::Sticker",   "Qel::TextStyle"};
+    // An unknown class would end the program while reading.
+    for (const char* name : names)
+        ASSERT_NE(Qel::ClassRegistry::Instance().FindClass(name), nullptr) << name;
+    std::string text = "\"Qel::Scene\" {\n\tName \"Everything\"\n\tActors [\n";
+    for (const char* name : names)
+        text += std::string("\t\t\"") + name + "\" {\n\t\t\tName \"" + name + "\"\n\t\t}\n";
+    text += "\t]\n}\n";
+
+    Qel::MemoryStream stream(text.data(), static_cast<int32_t>(text.size()), 0);
+    Qel::ITextArchive archive(stream, "Everything.scene");
+    const std::unique_ptr<Qel::Object> object(Qel::ReadObject(archive));
+    auto* scene = dynamic_cast<Qel::Scene*>(object.get());
+    ASSERT_NE(scene, nullptr);
+    ASSERT_EQ(scene->GetChildren().GetCount(), std::size(names));
+    size_t i = 0;
+    for (const auto& child : scene->GetChildren()) {
+        EXPECT_EQ(child.item->GetClassInfo()->GetName(), names[i]);
+        EXPECT_EQ(child.item->GetName(), names[i]);
+        ++i;
     }
 }
 
@@ -292,7 +344,7 @@ TEST(ClassRegistrationTest, ClassesAreCreatedByName)
 {
     // Game objects make their scenes from the libraries as they are made.
     GameTest::SceneLibraryScope libraries;
-    for (const Qel::ClassInfo* registered : RegisteredClasses()) {
+    for (const Qel::ClassInfo* registered : AllClasses()) {
         if (registered->IsAbstract())
             continue;
         const Qel::ClassInfo* info = Qel::ClassRegistry::Instance().GetClass(registered->GetName());
@@ -305,7 +357,7 @@ TEST(ClassRegistrationTest, ClassesAreCreatedByName)
 TEST(ClassRegistrationDeathTest, AbstractClassesCannotBeCreated)
 {
     int abstract = 0;
-    for (const Qel::ClassInfo* info : RegisteredClasses()) {
+    for (const Qel::ClassInfo* info : AllClasses()) {
         if (!info->IsAbstract())
             continue;
         ++abstract;

@@ -464,10 +464,15 @@ TEST_F(GameDataStorageTest, ADamagedFileIsReportedAndChangesNothing)
     };
     std::ifstream in(path, std::ios::binary);
     const std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    for (const Case& c : cases) {
+    // Each damaged file goes aside under a name of its own, the first ones staying as they were.
+    const char* const keptAs[] = {".damaged", ".damaged-2", ".damaged-3"};
+    std::vector<std::string> damaged;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
         std::string bytes = original;
         c.damage(bytes);
         std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        damaged.push_back(bytes);
         GameLogRecorder log;
         auto loaded = MakeData();
         loaded->AddProfile("before", true);
@@ -477,7 +482,45 @@ TEST_F(GameDataStorageTest, ADamagedFileIsReportedAndChangesNothing)
         EXPECT_EQ(loaded->GetCurrentProfile()->name, "before") << c.what;
         EXPECT_NE(log.Text().find(c.report), std::string::npos) << c.what << ": " << log.Text();
         EXPECT_NE(log.Text().find(path), std::string::npos) << c.what;
+
+        EXPECT_NE(log.Text().find("kept as \"" + path + keptAs[i] + "\""), std::string::npos) << log.Text();
+        EXPECT_EQ(loaded->TakeDamagedFileNotice(), path + keptAs[i]) << c.what;
+        EXPECT_EQ(loaded->TakeDamagedFileNotice(), "") << "told once";
+        EXPECT_FALSE(std::filesystem::exists(path)) << c.what;
+        // The new game saves where the old one was; the kept files stay as they are.
+        ASSERT_TRUE(loaded->Save(kSettings));
+        for (size_t k = 0; k <= i; ++k) {
+            std::ifstream kept(path + keptAs[k], std::ios::binary);
+            EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()), damaged[k])
+                << keptAs[k];
+        }
+        EXPECT_EQ(StoredPayload(), PayloadOf(*loaded, kSettings));
     }
+}
+
+TEST_F(GameDataStorageTest, ADamagedFileThatCannotBeMovedAsideIsNeverWrittenOver)
+{
+    auto data = MakeData();
+    FillSample(*data);
+    ASSERT_TRUE(data->Save(kSettings));
+    const std::string path = storage->GetProfilePath();
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "garbage";
+    // Every name a damaged file is kept under is taken already.
+    std::ofstream(path + ".damaged") << "kept";
+    for (int i = 2; i <= 99; ++i)
+        std::ofstream(path + Qel::Sprintf(".damaged-%d", i)) << "kept";
+    GameLogRecorder log;
+    auto loaded = MakeData();
+    loaded->AddProfile("Player", true);
+    GameSettings settings;
+    EXPECT_FALSE(loaded->Load(settings));
+    EXPECT_EQ(loaded->TakeDamagedFileNotice(), "");
+    EXPECT_FALSE(loaded->Save(kSettings));
+    EXPECT_NE(log.Text().find("could not be moved aside"), std::string::npos) << log.Text();
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "garbage");
+    std::ifstream first(path + ".damaged", std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(first)), std::istreambuf_iterator<char>()), "kept");
 }
 
 TEST_F(GameDataStorageTest, AFailedSaveIsReportedAndKeepsTheStoredProfiles)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 using GameTest::ChildNames;
 using GameTest::RecordingServices;
@@ -102,6 +103,7 @@ TEST_F(GameStartupTest, RunsEveryStepInOrder)
         "LoadProfiles",
         // Full screen unless switched off: the display goes to the desktop's size only now.
         "SetDisplayMode 1280x1024 full screen",
+        "GetWindowSize",
         "SetViewRectangle 0.0 -25.6 1024.0 793.6",
         "PathExists cheats\\NoSplash",
         "CreateSplashScreen",
@@ -189,6 +191,26 @@ TEST_F(GameStartupTest, SecondInstanceEndsAtOnce)
     services.lockTaken = false;
     EXPECT_EQ(Run({"-level", "x.vql"}), 0);
     EXPECT_EQ(services.calls, std::vector<std::string>{"TakeSingleInstanceLock"});
+}
+
+// A first start on the demo data (no saved profile yet) opens a window, as a newcomer expects; the
+// player's own choice is kept with the profiles from then on.
+TEST_F(GameStartupTest, AFirstStartOnTheDemoDataIsInAWindow)
+{
+    RecordingServices services;
+    services.hasScreens = true;
+    const std::filesystem::path game(PELAMIRA_GAME_DIR);
+    ASSERT_TRUE(std::filesystem::exists(game / "Config.cfg")) << game;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(game)) {
+        std::string path = std::filesystem::relative(entry.path(), game).generic_string();
+        std::replace(path.begin(), path.end(), '/', '\\');
+        services.bundlePaths.insert(path);
+    }
+    Run({});
+    EXPECT_TRUE(Called(services, "LoadProfiles"));
+    EXPECT_FALSE(GetAppListener().GetWindowModes().IsFullscreen());
+    for (const std::string& call : services.CallsStartingWith({"SetDisplayMode"}))
+        EXPECT_EQ(call.find("full"), std::string::npos) << call;
 }
 
 TEST_F(GameStartupTest, CheatSwitches)

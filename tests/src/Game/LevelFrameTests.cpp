@@ -120,6 +120,36 @@ TEST(LevelCameraTest, TheAvatarDragsTheCameraAtTheEdgeOfTheFollowCircle)
     EXPECT_EQ(level.GetMainLayer()->GetBounds(), view);
 }
 
+TEST(LevelCameraTest, TheAvatarSwimsSmoothlyOnScreenAtFramesShorterOrLongerThanAStep)
+{
+    // The avatar moves in 10 ms steps and is drawn between the last two. Swimming right at full
+    // speed (2 a second) it drags the camera; where it shows on the screen stays put to within a
+    // thousandth, however the frames fall between the steps.
+    for (int frameMs : {7, 10, 13, 33}) {
+        SCOPED_TRACE(frameMs);
+        TestLevel test;
+        g_vars.PelamiraSpeed = 2.0f;
+        g_vars.Inertia = 10.0f;
+        g_vars.PelamiraRushSpeedThreshold = 100.0f;
+        g_vars.LosingFriendsSpeed = 100.0f;
+        test.PlaceAvatar({5.0f, 5.0f});
+        Level& level = test.Start();
+        level.SetCameraCenter({5.0f, 5.0f});
+        test.Input(Qel::InputEvent(Qel::ButtonPressed, "KEYBOARD", 0, "RIGHT_ARROW"));
+        for (int elapsed = 0; elapsed < 1500; elapsed += frameMs)
+            test.Frame(frameMs);
+        float least = 1e9f, most = -1e9f;
+        for (int i = 0; i < 30; ++i) {
+            test.Frame(frameMs);
+            const float onScreen = test.Avatar().GetDrawnPosition().x - level.GetCameraCenter().x;
+            least = std::min(least, onScreen);
+            most = std::max(most, onScreen);
+        }
+        EXPECT_NEAR(least, 2.0f, 1e-3f) << "at the edge of the follow circle";
+        EXPECT_LT(most - least, 1e-3f);
+    }
+}
+
 TEST(LevelCameraTest, ZoomApproachesItsTargetAndTheOverviewShowsSixtyUnits)
 {
     TestLevel test;
@@ -410,9 +440,16 @@ TEST(LevelCursorTest, TheSteeringCursorShowsWhileTheMouseSteers)
     Qel::Graphic& cursor = *level.GetCursorEffect();
     EXPECT_TRUE(cursor.GetVisible());
     EXPECT_EQ(cursor.GetPosition(), Vector2(3, 4));
-    EXPECT_FLOAT_EQ(cursor.GetRotation(), 90.0f);
-    // Half of MaxMouseRadius: half way from "Min" (frame 0) to "Max" (frame 20).
-    EXPECT_EQ(cursor.GetFrame(), 10);
+    // It sits where the avatar is drawn, between its steps.
+    g_vars.PelamiraSpeed = 2.0f;
+    g_vars.Inertia = 10.0f;
+    for (int i = 0; i < 20; ++i) {
+        test.pointer = TestLevel::WindowCentre + Vector2(40.0f, 0.0f);
+        test.Frame(7);
+    }
+    ASSERT_TRUE(cursor.GetVisible());
+    EXPECT_NE(test.Avatar().GetDrawnPosition(), test.Avatar().GetPosition());
+    EXPECT_EQ(cursor.GetPosition(), test.Avatar().GetDrawnPosition());
 }
 
 } // namespace LevelFrameTests

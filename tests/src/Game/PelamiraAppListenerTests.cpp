@@ -82,6 +82,7 @@ TEST(WindowModesTest, ThreePresets)
 TEST(WindowModesTest, F11CyclesThePresetsAndLogsThem)
 {
     RecordingServices services;
+    services.desktopSize = {1920, 1080};
     GameTest::LogRecorder log;
     PelamiraAppListener listener;
     services.events = {Key(Qel::ButtonPressed, "F11")};
@@ -97,6 +98,74 @@ TEST(WindowModesTest, F11CyclesThePresetsAndLogsThem)
                   "SetDisplayMode 1280x1024 windowed", "SetViewRectangle 0.0 -25.6 1024.0 793.6",
                   "SetDisplayMode 1024x768 windowed", "SetViewRectangle 0.0 0.0 1024.0 768.0"}));
     EXPECT_EQ(listener.GetWindowModes().GetPresetIndex(), 0);
+}
+
+TEST(WindowModesTest, F11OffersOnlyWindowsThatFitTheDesktop)
+{
+    // A window fits a desktop larger than it both ways, leaving room for its frame; the smallest
+    // is always offered. Three presses from the first preset.
+    struct Case {
+        Qel::IntVector2 desktop;
+        std::vector<int> presets;
+    };
+    const Case cases[] = {
+        {{1920, 1080}, {1, 2, 0}},
+        {{1400, 1050}, {1, 2, 0}},
+        {{1366, 768}, {0, 0, 0}},
+        {{1280, 1024}, {0, 0, 0}},
+        {{1360, 1080}, {2, 0, 2}},
+        {{1440, 900}, {1, 0, 1}},
+        {{800, 600}, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Qel::Sprintf("%dx%d", c.desktop.x, c.desktop.y));
+        RecordingServices services;
+        services.desktopSize = c.desktop;
+        PelamiraAppListener listener;
+        std::vector<int> offered;
+        for (int i = 0; i < 3; ++i) {
+            services.events = {Key(Qel::ButtonPressed, "F11")};
+            listener.OnUpdate(10);
+            offered.push_back(listener.GetWindowModes().GetPresetIndex());
+        }
+        EXPECT_EQ(offered, c.presets);
+    }
+    // The desktop is asked at each press: a monitor changed while playing counts.
+    RecordingServices services;
+    services.desktopSize = {1280, 1024};
+    PelamiraAppListener listener;
+    services.events = {Key(Qel::ButtonPressed, "F11")};
+    listener.OnUpdate(10);
+    EXPECT_EQ(listener.GetWindowModes().GetPresetIndex(), 0);
+    services.desktopSize = {1920, 1200};
+    services.events = {Key(Qel::ButtonPressed, "F11")};
+    listener.OnUpdate(10);
+    EXPECT_EQ(listener.GetWindowModes().GetPresetIndex(), 1);
+}
+
+TEST(WindowModesTest, ARefusedFullScreenSizesTheViewForTheWindowThereIs)
+{
+    // No window manager: the system says yes to a 1280 x 1024 full screen and keeps the 1024 x 768
+    // window. The view fits that window, the game counts as windowed, and F12 asks again.
+    RecordingServices services;
+    services.desktopSize = {1280, 1024};
+    services.windowSize = {1024, 768};
+    services.refusesFullscreen = true;
+    GameTest::LogRecorder log;
+    PelamiraAppListener listener;
+    services.events = {Key(Qel::ButtonPressed, "F12")};
+    listener.OnUpdate(10);
+    EXPECT_FALSE(listener.GetWindowModes().IsFullscreen());
+    EXPECT_EQ(services.CallsStartingWith({"SetDisplayMode", "SetViewRectangle"}),
+              (std::vector<std::string>{"SetDisplayMode 1280x1024 full screen", "SetViewRectangle 0.0 0.0 1024.0 768.0"}));
+    EXPECT_EQ(log.Text(), "Asked for a 1280x1024 full screen, got a 1024x768 window\n");
+
+    services.calls.clear();
+    services.refusesFullscreen = false;
+    listener.OnUpdate(10);
+    EXPECT_TRUE(listener.GetWindowModes().IsFullscreen());
+    EXPECT_EQ(services.CallsStartingWith({"SetDisplayMode", "SetViewRectangle"}),
+              (std::vector<std::string>{"SetDisplayMode 1280x1024 full screen", "SetViewRectangle 0.0 -25.6 1024.0 793.6"}));
 }
 
 TEST(WindowModesTest, F12SwitchesFullScreenAtTheDesktopSize)
@@ -125,6 +194,7 @@ TEST(WindowModesTest, F12SwitchesFullScreenAtTheDesktopSize)
 TEST(WindowModesTest, OnlyPressedWindowKeysOfTheKeyboardCount)
 {
     RecordingServices services;
+    services.desktopSize = {1920, 1080};
     PelamiraAppListener listener;
     services.events = {Key(Qel::ButtonReleased, "F11"), Key(Qel::ButtonRepeated, "F11"),
                        Key(Qel::ButtonPressed, "F11", "JOYSTICK"), Key(Qel::ButtonReleased, "F12"),

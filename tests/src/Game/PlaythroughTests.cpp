@@ -3,6 +3,7 @@
 // the chain, and finishes at the exit, the second goal. The same run with a checkpoint saved and
 // restored half-way ends the same way.
 
+#include "Support/LogRecorder.h"
 #include "Support/TestLevel.h"
 
 #include "src/Common/GameVariables.h"
@@ -134,10 +135,12 @@ protected:
         EXPECT_EQ(test.Avatar().GetTrain().GetFriendCount(), 2);
 
         auto* house = Find<FriendsHouse>("house");
+        GameTest::LogRecorder log;
         ASSERT_TRUE(SwimUntil([&] { return house->GetPosition(); }, [&] { return house->GetFriendsSent() == 2; }))
             << "not delivered";
         EXPECT_FALSE(house->IsDoorClosed());
         ASSERT_TRUE(SwimUntil(nullptr, [&] { return house->IsFilled(); })) << "the stems did not swim in";
+        EXPECT_EQ(log.Text().find("BubbleWall"), std::string::npos) << "a level without bubble walls misses none";
         EXPECT_EQ(level().FindObject("first"), nullptr);
         test.Frame();
         auto* exit = Find<Exit>("exit");

@@ -1,3 +1,4 @@
+#include "QelEngine/Common/Application.h"
 #include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/ThreadList.h"
 #include "QelEngine/Platforms/Win32/Win32Thread.h"
@@ -72,6 +73,27 @@ TEST(Thread, RunsItsBodyAndWaitGivesTheExitCode)
 
     worker.Create(); // a finished thread object can be created again
     EXPECT_EQ(worker.Wait(), 42);
+}
+
+// Every movie and loader starts a thread: their start is logged once in the process, not for each.
+TEST(Thread, OnlyTheFirstThreadsStartIsLogged)
+{
+    struct Lines : Qel::ApplicationListener {
+        int created = 0;
+        void OnLogMessage(const char* text) override
+        {
+            created += std::string(text).starts_with("New thread is created");
+        }
+    } lines;
+    ASSERT_EQ(Qel::Application::Instance().GetListener(), nullptr);
+    Qel::Application::Instance().SetListener(&lines);
+    for (int i = 0; i < 3; ++i) {
+        Worker worker([](Worker&) { return 0; });
+        worker.Create();
+        EXPECT_EQ(worker.Wait(), 0);
+    }
+    Qel::Application::Instance().SetListener(nullptr);
+    EXPECT_LE(lines.created, 1);
 }
 
 TEST(Thread, MainThreadObjectIsTheCurrentOfTheFirstThread)

@@ -39,6 +39,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using GameTest::TestLevel;
@@ -48,17 +49,22 @@ namespace {
 // The profiles' storage, in memory; counts the saves.
 class MemoryProfiles : public Qel::ProfileSystem {
 public:
-    int32_t IsProfileValid() override { return Report(StatusNoProfile); }
+    int32_t IsProfileValid() override { return Report(damagedKeptAs.empty() ? StatusNoProfile : StatusCorrupt); }
+    std::string KeepDamagedProfile() override { return std::exchange(damagedKeptAs, std::string()); }
     int32_t CheckFreeSpace() override { return Report(StatusOk); }
     bool DeleteProfile() override { return true; }
     int32_t Load(Qel::MemoryStream& /*out*/) override { return Report(StatusNoProfile); }
     int32_t Save(Qel::MemoryStream& /*in*/) override
     {
         ++saves;
-        return Report(StatusOk);
+        return Report(failSaves ? StatusWriteFailed : StatusOk);
     }
 
     int saves = 0;
+    // Every save fails (a read-only profile folder, a full disk).
+    bool failSaves = false;
+    // A stored profile that does not read, and where it goes when it is kept aside.
+    std::string damagedKeptAs;
 };
 
 // The HUD's pictures: one colour each, written once into the harness's folder.
@@ -338,6 +344,46 @@ TEST_F(GameScreenTest, ACheckpointRequestSavesAndADeathGoesBackToIt)
     EXPECT_TRUE(screen->IsRestoredFromSnapshot());
     EXPECT_EQ(Section(Node("FadeGeneric")), "Fadein");
     EXPECT_EQ(Section(Node("Saved")), "Hidden");
+}
+
+TEST_F(GameScreenTest, TheSavedNoticeComesOnlyAfterASaveThatWorked)
+{
+    Open();
+    Frame();
+    GameTest::LogRecorder log;
+    storage.failSaves = true;
+    TheLevel().RequestCheckpoint();
+    Frame();
+    EXPECT_EQ(storage.saves, 1);
+    EXPECT_EQ(Section(Node("Saved")), "Hidden") << "nothing was saved";
+    EXPECT_TRUE(screen->IsGoalShown());
+    EXPECT_EQ(TextOf(*screen, "Goal/Text"), "$HUD_SAVE_FAILED");
+    EXPECT_EQ(Section(Node("Type")), "Warning");
+    EXPECT_NE(log.Text().find("could not be saved"), std::string::npos) << log.Text();
+    EXPECT_FALSE(Snapshot().empty()) << "a death still goes back to it while the game runs";
+
+    // The folder is writable again: the next checkpoint saves and says so.
+    storage.failSaves = false;
+    TheLevel().RequestCheckpoint();
+    Frame();
+    EXPECT_EQ(storage.saves, 2);
+    EXPECT_EQ(Section(Node("Saved")), "Saved");
+}
+
+TEST_F(GameScreenTest, AProfileFileKeptAsideAtStartIsToldOnceOnTheFirstScreen)
+{
+    storage.damagedKeptAs = "/home/p/.local/share/Vantorel/Pelamira/Profile_1.00.dat.damaged";
+    GameSettings settings;
+    ASSERT_FALSE(GetGameData().Load(settings));
+    Open();
+    EXPECT_TRUE(screen->IsGoalShown());
+    EXPECT_EQ(TextOf(*screen, "Goal/Text"), "$HUD_PROFILE_DAMAGED Profile_1.00.dat.damaged");
+    EXPECT_EQ(Section(Node("Type")), "Warning");
+
+    root.GetChildren().Clear();
+    Qel::Actor::DeleteQueuedActors();
+    Open();
+    EXPECT_FALSE(screen->IsGoalShown()) << "told once";
 }
 
 TEST_F(GameScreenTest, WithoutACheckpointADeathStartsTheLevelAfresh)
