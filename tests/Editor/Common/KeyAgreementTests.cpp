@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -19,6 +20,8 @@ namespace {
 KeyTable GameTable()
 {
     std::ifstream in(PELAMIRA_GAME_KEY_TABLE, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read the game's key table " + std::string(PELAMIRA_GAME_KEY_TABLE));
     std::stringstream text;
     text << in.rdbuf();
     return ParseKeyTable(text.str());
