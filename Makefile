@@ -79,7 +79,7 @@ play: deps
 contact-sheet: build
 	cd build && SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen ./tools/ContactSheet --data game --out contact-sheet
 	cd build && QEL_CONTACT_SHEET_DIR=$(CURDIR)/build/contact-sheet SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
-	  LP_NUM_THREADS=0 ./tests/GameTests --gtest_filter='DemoLevelLookTest.*'
+	  LP_NUM_THREADS=0 ./tests/GameTests --gtest_filter='DemoLevelLookGlTest.*'
 
 clean:
 	rm -rf build build-asan build-fuzz

@@ -26,6 +26,7 @@
 #include "Host/Gpu/Device.h"
 
 #include "BenchSupport.h"
+#include "tests/Support/StageFolder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -99,47 +100,28 @@ QEL_REGISTER_CLASS(Bench::Wanderer);
 
 namespace {
 
-std::string MakeData()
+// The tileset (its picture is missing: its pieces are drawn as nothing) and the scenes the level
+// takes its graphics from, in a mounted folder.
+void MakeData(const GameTest::StageFolder& stage)
 {
-    const std::string folder = Bench::MakeScratchFolder("creaturebench");
-    std::filesystem::create_directories(folder + "/Data/Tilesets");
-    std::filesystem::create_directories(folder + "/Levels");
-    // A tileset whose picture is missing: its pieces are drawn as nothing.
-    std::ofstream(folder + "/Data/Tilesets/Tilesets.txt") << "1 Rock 32 4 \"Rock\"\n";
-    std::string scene = "\"Qel::Scene\" {\n Actors [\n";
-    for (int shape = 1; shape < 16; ++shape)
-        scene += Sprintf("  \"Qel::Image\" { Name \"%s\" Size [ 32 32 ] TexturePath \"Rock.png\" }\n",
-                         GetTilePieceName(shape));
-    scene += " ]\n}\n";
-    std::ofstream(folder + "/Data/Tilesets/Rock.scene") << scene;
-    std::string effects = "\"Qel::Scene\" {\n Actors [\n"
-                          "  \"Qel::Scene\" { Name \"Cursor\" Markers [ \"Qel::Marker\" { Name \"Min\" } "
-                          "\"Qel::Marker\" { Name \"Max\" Frame 10 } ] }\n"
-                          "  \"Qel::Graphic\" { Name \"DefaultLight\" Size [ 64 64 ] }\n";
-    for (const char* name : {"SuperGlow", "Invincibility", "Ink", "Whirl", "Outline", "RingWeak", "RingStrong",
-                             "RingDefender", "DistanceGlow", "Bullet", "Spawn", "WallHurt"})
-        effects += Sprintf("  \"Qel::Scene\" { Name \"%s\" }\n", name);
-    std::ofstream(folder + "/Data/effects.scene") << effects << " ]\n}\n";
-    std::ofstream(folder + "/Data/characters.scene")
-        << "\"Qel::Scene\" {\n Actors [\n  \"Qel::Scene\" { Name \"Avatar\" }\n"
-           "  \"Qel::Scene\" { Name \"AvatarGlow\" }\n"
-           "  \"Qel::Scene\" { Name \"Stem\" Actors [ \"Qel::Graphic\" { Name \"Body\" Size [ 64 64 ] } ] }\n ]\n}\n";
-    BundleSystem::Instance().MountPlainBundle(folder);
-    return folder;
+    stage.Tilesets("1 Rock 32 4 \"Rock\"\n");
+    stage.TilesetScene("Rock", GameTest::PieceScene(32, "Rock.png"));
+    stage.LevelScenes();
+    stage.Mount();
 }
 
 // Caves round a rim of rock, from a smooth random field; the open points are returned.
 std::string MakeLevel(bool withCreatures)
 {
     std::mt19937 random(4321);
-    const std::vector<uint8_t> corners = Bench::CaveCorners(random, GridSide, 9, [](float value, int i, int j) {
+    const GameTest::CornerPicture corners = GameTest::Cave(random, GridSide, 9, [](float value, int i, int j) {
         const bool track = std::abs(std::hypot((float(j) - 63.0f) / 30.0f, (float(i) - 63.0f) / 20.0f) - 1.0f) < 0.15f;
         return value > 0.7f && !track;
     });
     std::vector<Vector2> open;
     std::string text = "\"Qel::Scene\" {\n\tName \"LayerGraphics\"\n\tActors [\n\t\t\"Qel::Scene\" {\n\t\t}\n\t]\n}\n[\n";
     text += "\"Layer\" {\n\tName \"Main\"\n\tMain true\n\tHasTileLayer true\n}\n";
-    text += Bench::TileGridBlock(corners, GridSide, [&](int x, int y, int shape) {
+    text += GameTest::TileGridBlock(corners, {}, [&](int x, int y, int shape) {
         if (shape == 0)
             open.push_back({float(x) + 0.5f, float(y) + 0.5f});
     });
@@ -203,14 +185,10 @@ int main()
     NoHost host;
     DX8Renderer renderer;
     Bench::StartRenderer(window, renderer, host);
-    const std::string folder = MakeData();
+    const GameTest::StageFolder stage("creaturebench");
+    MakeData(stage);
     LoadTilesets(false);
-    g_vars.DefaultCameraRadius = 6.0f;
-    g_vars.CameraFollowRadius = 1.5f;
-    g_vars.DebrisWindowWidth = 40.0f;
-    g_vars.DebrisWindowHeight = 30.0f;
-    g_vars.FriendsIconsFlashPeriod = 1.0f;
-    g_vars.HouseIconFlashPeriod = 1.0f;
+    GameTest::TuneForPlay(g_vars);
     // Every creature is active from the first frame.
     g_vars.CreatureActivateDistance = 1000.0f;
     g_vars.FriendRoamSpeed = 0.5f;
@@ -220,8 +198,8 @@ int main()
     g_vars.PelamiraRushSpeedThreshold = 100.0f;
     g_vars.LosingFriendsSpeed = 100.0f;
 
-    std::ofstream(folder + "/Levels/Creatures.vql", std::ios::binary) << MakeLevel(true);
-    std::ofstream(folder + "/Levels/Empty.vql", std::ios::binary) << MakeLevel(false);
+    stage.Write("Levels/Creatures.vql", MakeLevel(true));
+    stage.Write("Levels/Empty.vql", MakeLevel(false));
     const Run empty = Measure("Levels/Empty.vql");
     const Run full = Measure("Levels/Creatures.vql");
 
@@ -240,6 +218,5 @@ int main()
     while (TextureManager::Instance().UnloadUnreferenced(100)) {
     }
     renderer.DestroyAllRenderContexts();
-    std::filesystem::remove_all(folder);
     return 0;
 }

@@ -33,6 +33,7 @@
 #include "Host/Gpu/Device.h"
 
 #include "BenchSupport.h"
+#include "tests/Support/StageFolder.h"
 
 #include <png.h>
 
@@ -154,46 +155,24 @@ QEL_REGISTER_CLASS(Bench::Fish);
 
 namespace {
 
-// The tileset, the fish's picture and the effects the level makes, in a mounted folder.
-std::string MakeData()
+// The tileset, the fish's picture and the scenes the level takes its graphics from, in a mounted
+// folder.
+void MakeData(const GameTest::StageFolder& stage)
 {
-    const std::string folder = Bench::MakeScratchFolder("levelbench");
-    std::filesystem::create_directories(folder + "/Data/Tilesets");
-    std::filesystem::create_directories(folder + "/Levels");
-    std::ofstream(folder + "/Data/Tilesets/Tilesets.txt") << "1 Rock 32 4 \"Rock\"\n";
-    Bench::WritePng(folder + "/Data/Tilesets/Rock.png", 32, 32, std::vector<uint32_t>(32 * 32, 0xFF806040u));
-    Bench::WritePng(folder + "/Data/Fish.png", 16, 16, std::vector<uint32_t>(16 * 16, 0xFFE0A020u));
-    std::string scene = "\"Qel::Scene\" {\n Actors [\n";
-    for (int shape = 1; shape < 16; ++shape)
-        scene += Sprintf("  \"Qel::Image\" { Name \"%s\" Size [ 32 32 ] TexturePath \"Rock.png\" }\n", GetTilePieceName(shape));
-    scene += " ]\n}\n";
-    std::ofstream(folder + "/Data/Tilesets/Rock.scene") << scene;
-    std::ofstream(folder + "/Data/effects.scene")
-        << "\"Qel::Scene\" {\n Actors [\n"
-           "  \"Qel::Scene\" { Name \"Cursor\" Markers [ \"Qel::Marker\" { Name \"Min\" } "
-           "\"Qel::Marker\" { Name \"Max\" Frame 10 } ] }\n"
-           "  \"Qel::Scene\" { Name \"SuperGlow\" }\n"
-           "  \"Qel::Scene\" { Name \"Invincibility\" }\n"
-           "  \"Qel::Scene\" { Name \"Ink\" }\n"
-           "  \"Qel::Scene\" { Name \"Whirl\" }\n"
-           "  \"Qel::Scene\" { Name \"Outline\" }\n"
-           "  \"Qel::Scene\" { Name \"RingWeak\" }\n"
-           "  \"Qel::Scene\" { Name \"RingStrong\" }\n"
-           "  \"Qel::Scene\" { Name \"RingDefender\" }\n"
-           "  \"Qel::Graphic\" { Name \"DefaultLight\" Size [ 64 64 ] }\n ]\n}\n";
-    std::ofstream(folder + "/Data/characters.scene")
-        << "\"Qel::Scene\" {\n Actors [\n  \"Qel::Scene\" { Name \"Avatar\" }\n"
-           "  \"Qel::Scene\" { Name \"AvatarGlow\" }\n ]\n}\n";
-    BundleSystem::Instance().MountPlainBundle(folder);
-    return folder;
+    stage.Tilesets("1 Rock 32 4 \"Rock\"\n");
+    Bench::WritePng(stage.Path() + "/Data/Tilesets/Rock.png", 32, 32, std::vector<uint32_t>(32 * 32, 0xFF806040u));
+    Bench::WritePng(stage.Path() + "/Data/Fish.png", 16, 16, std::vector<uint32_t>(16 * 16, 0xFFE0A020u));
+    stage.TilesetScene("Rock", GameTest::PieceScene(32, "Rock.png"));
+    stage.LevelScenes();
+    stage.Mount();
 }
 
 std::string MakeLevelText(std::vector<Vector2>& waterPoints)
 {
     std::mt19937 random(1234);
     // Caves: a corner is solid where a smooth random field is high, and always on the rim.
-    const std::vector<uint8_t> corners =
-        Bench::CaveCorners(random, GridSide, 17, [](float value, int, int) { return value > 0.62f; });
+    const GameTest::CornerPicture corners =
+        GameTest::Cave(random, GridSide, 17, [](float value, int, int) { return value > 0.62f; });
     std::string text = "\"Qel::Scene\" {\n\tName \"LayerGraphics\"\n\tActors [\n";
     for (int layer = 0; layer < 3; ++layer) {
         text += "\t\t\"Qel::Scene\" {\n\t\t\tName \"LevelGraphics\"\n\t\t\tActors [\n";
@@ -204,7 +183,7 @@ std::string MakeLevelText(std::vector<Vector2>& waterPoints)
     }
     text += "\t]\n}\n[\n\"Layer\" {\n\tName \"Front\"\n\tSpeedFactor 1.20000\n}\n";
     text += "\"Layer\" {\n\tName \"Main\"\n\tMain true\n\tHasTileLayer true\n}\n";
-    text += Bench::TileGridBlock(corners, GridSide, [&](int x, int y, int shape) {
+    text += GameTest::TileGridBlock(corners, {}, [&](int x, int y, int shape) {
         // Swimming water and the water along the walls.
         if (shape != 15 && x > 2 && y > 2)
             waterPoints.push_back({float(x) + 0.5f, float(y) + 0.5f});
@@ -316,18 +295,14 @@ int main()
     DiscardingHost host;
     DX8Renderer renderer;
     Bench::StartRenderer(window, renderer, host);
-    const std::string folder = MakeData();
+    const GameTest::StageFolder stage("levelbench");
+    MakeData(stage);
     LoadTilesets(false);
-    g_vars.DefaultCameraRadius = 6.0f;
-    g_vars.CameraFollowRadius = 1.5f;
-    g_vars.DebrisWindowWidth = 40.0f;
-    g_vars.DebrisWindowHeight = 30.0f;
-    g_vars.FriendsIconsFlashPeriod = 1.0f;
-    g_vars.HouseIconFlashPeriod = 1.0f;
+    GameTest::TuneForPlay(g_vars);
 
     std::vector<Vector2> waterPoints;
     const std::string text = MakeLevelText(waterPoints);
-    std::ofstream(folder + "/Levels/Bench.vql", std::ios::binary) << text;
+    stage.Write("Levels/Bench.vql", text);
     const std::string path = "Levels/Bench.vql";
 
     // Loading, against tokenizing alone.
@@ -417,6 +392,5 @@ int main()
     while (TextureManager::Instance().UnloadUnreferenced(100)) {
     }
     renderer.DestroyAllRenderContexts();
-    std::filesystem::remove_all(folder);
     return mismatches == 0 ? 0 : 1;
 }

@@ -24,6 +24,7 @@
 #include "Host/Gpu/BatchingDevice.h"
 
 #include "BenchSupport.h"
+#include "tests/Support/StageFolder.h"
 
 #include <png.h>
 
@@ -64,30 +65,21 @@ public:
     std::vector<uint32_t> last; // the last frame shown
 };
 
-// A tileset of every shape, two variants each, in one 32-square atlas, mounted from a
-// temporary folder.
-std::string MakeTileset()
+// A tileset of every shape, two variants each, in one 32-square atlas, mounted from the folder.
+void MakeTileset(const GameTest::StageFolder& stage)
 {
-    const std::string folder = Bench::MakeScratchFolder("tilebench");
-    std::filesystem::create_directories(folder + "/Data/Tilesets");
-    std::ofstream(folder + "/Data/Tilesets/Tilesets.txt") << Sprintf("1 Rock %d 0\n", PiecePixels);
+    stage.Tilesets(Sprintf("1 Rock %d 0\n", PiecePixels));
     const int atlasWidth = 32 * PiecePixels;
     std::vector<uint32_t> atlas(size_t(atlasWidth * PiecePixels));
     for (int y = 0; y < PiecePixels; ++y)
         for (int x = 0; x < atlasWidth; ++x)
             atlas[size_t(y * atlasWidth + x)] = 0xE0000000u | uint32_t(x / PiecePixels * 8) << 16 | uint32_t(y * 8) << 8 | 0x40u;
-    Bench::WritePng(folder + "/Data/Tilesets/Rock.png", atlasWidth, PiecePixels, atlas);
-    std::string scene = "\"Qel::Scene\" {\n Actors [\n";
-    for (int shape = 1; shape < 16; ++shape)
-        for (int variant = 0; variant < 2; ++variant) {
-            const int square = (shape - 1) * 2 + variant;
-            scene += Sprintf("  \"Qel::Image\" { Name \"%s\" Size [ %d %d ] TexturePath \"Rock.png?%03x000%03x800\" }\n",
-                             GetTilePieceName(shape), PiecePixels, PiecePixels, square * 64, square * 64 + 64);
-        }
-    scene += " ]\n}\n";
-    std::ofstream(folder + "/Data/Tilesets/Rock.scene") << scene;
-    BundleSystem::Instance().MountPlainBundle(folder);
-    return folder;
+    Bench::WritePng(stage.Path() + "/Data/Tilesets/Rock.png", atlasWidth, PiecePixels, atlas);
+    stage.TilesetScene("Rock", GameTest::PieceScene(PiecePixels, [](int) { return 2; }, [](int shape, int variant) {
+                           const int square = (shape - 1) * 2 + variant;
+                           return Sprintf("Rock.png?%03x000%03x800", square * 64, square * 64 + 64);
+                       }));
+    stage.Mount();
 }
 
 // The text block of a grid with a seeded mix of cells: a third empty, most with one piece, some
@@ -213,7 +205,8 @@ int main()
     DiscardingHost host;
     DX8Renderer renderer;
     Bench::StartRenderer(window, renderer, host);
-    const std::string folder = MakeTileset();
+    const GameTest::StageFolder stage("tilebench");
+    MakeTileset(stage);
     LoadTilesets(false);
     g_vars.DebrisWindowWidth = ViewWidth;
     g_vars.DebrisWindowHeight = ViewHeight;
@@ -258,6 +251,5 @@ int main()
     while (TextureManager::Instance().UnloadUnreferenced(100)) {
     }
     renderer.DestroyAllRenderContexts();
-    std::filesystem::remove_all(folder);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "QelEngine/Common/Actor.h"
 
+#include "QelEngine/Common/ArchiveError.h"
 #include "QelEngine/Common/BundleSystem.h"
 #include "QelEngine/Common/CollectionInfo.h"
 #include "QelEngine/Common/FileSystem.h"
@@ -71,7 +72,9 @@ void MarkerCollection::ReadFromArchive(IArchive& archive)
         archive.BeginItem();
         std::unique_ptr<Object> object(ReadObject(archive));
         Marker* marker = DynamicCast<Marker>(object.get());
-        QEL_ASSERT_MSG(marker, "ReadCollectionFromArchive failed: invalid collection item class");
+        if (!marker)
+            QEL_FAIL_ARCHIVE_READ(
+                archive.DescribeError("ReadCollectionFromArchive failed: invalid collection item class"));
         if (marker->frame < 0 || marker->frame > Actor::MaxFrame) {
             Warning(archive.DescribeError(Sprintf("Dropped marker \"%s\" at frame %d: timeline frames run from 0 to %d",
                                                   marker->name.c_str(), marker->frame, Actor::MaxFrame)) +

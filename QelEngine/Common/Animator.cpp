@@ -1,6 +1,7 @@
 #include "QelEngine/Common/Animator.h"
 
 #include "QelEngine/Common/AnimableObject.h"
+#include "QelEngine/Common/ArchiveError.h"
 #include "QelEngine/Common/ClassRegistry.h"
 #include "QelEngine/Common/StringUtils.h"
 
@@ -23,7 +24,9 @@ void Animator::SetPropertyPath(const std::string& path)
 void Animator::Bind(const std::string& path, IArchive* archive)
 {
     const auto fail = [archive](const std::string& message) {
-        QEL_PANIC(archive ? archive->DescribeError(message) : message);
+        if (archive)
+            QEL_FAIL_ARCHIVE_READ(archive->DescribeError(message));
+        QEL_PANIC(message);
     };
     m_binding = nullptr;
     const std::vector<std::string> parts = Split(path, '@');
@@ -100,7 +103,8 @@ void AnimatorCollection::Read(IArchive& archive)
                     "\n");
         } else if (!animator->GetProperty()->IsLegacy()) {
             if (FindByBinding(animator->GetProperty()))
-                QEL_PANIC(archive.DescribeError("Two animators for property " + animator->GetPropertyPath()));
+                QEL_FAIL_ARCHIVE_READ(
+                    archive.DescribeError("Two animators for property " + animator->GetPropertyPath()));
             object.release();
             Add(animator, 0);
         }

@@ -6,6 +6,7 @@
 // The base destructor cannot call Derived's hooks (that part of the object is gone by then): a
 // collection whose OnRemove must see its own destruction calls Clear() in its destructor.
 
+#include "QelEngine/Common/ArchiveError.h"
 #include "QelEngine/Common/IArchive.h"
 #include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/OArchive.h"
@@ -199,7 +200,9 @@ public:
             archive.BeginItem();
             std::unique_ptr<Object> object(ReadObject(archive));
             T* item = DynamicCast<T>(object.get());
-            QEL_ASSERT_MSG(item, "ReadCollectionFromArchive failed: invalid collection item class");
+            if (!item)
+                QEL_FAIL_ARCHIVE_READ(
+                    archive.DescribeError("ReadCollectionFromArchive failed: invalid collection item class"));
             object.release();
             Add(item, 0);
             archive.EndItem();

@@ -1,5 +1,6 @@
 #include "QelEngine/Common/Object.h"
 
+#include "QelEngine/Common/ArchiveError.h"
 #include "QelEngine/Common/ClassRegistry.h"
 #include "QelEngine/Common/CollectionInfo.h"
 #include "QelEngine/Common/IArchive.h"
@@ -62,8 +63,9 @@ void Object::ReadFields(IArchive& archive)
     while (archive.ReadFieldNameOrEnd(name)) {
         const ClassInfo::FieldTable::Field* field = fields.Find(name);
         if (!field)
-            QEL_PANIC(archive.DescribeError(Sprintf("Unknown field or collection: %s in %s", std::string(name).c_str(),
-                                                    m_classInfo->GetName().c_str())));
+            QEL_FAIL_ARCHIVE_READ(archive.DescribeError(Sprintf("Unknown field or collection: %s in %s",
+                                                                std::string(name).c_str(),
+                                                                m_classInfo->GetName().c_str())));
         if (field->property)
             field->property->Read(this, archive);
         else
@@ -101,7 +103,9 @@ Object* ReadObject(IArchive& archive)
     const std::string name = archive.PeekClassName();
     const ClassInfo* info = ClassRegistry::Instance().FindClass(name);
     if (!info)
-        QEL_PANIC(archive.DescribeError("Unregistered class: " + name));
+        QEL_FAIL_ARCHIVE_READ(archive.DescribeError("Unregistered class: " + name));
+    if (info->IsAbstract())
+        QEL_FAIL_ARCHIVE_READ(archive.DescribeError("Attempt to instantiate abstract class " + name));
     // Held until read, so that a fatal error that unwinds (in tests and fuzzers) frees it.
     std::unique_ptr<Object> object(info->CreateInstance());
     QEL_ASSERT(object != nullptr);

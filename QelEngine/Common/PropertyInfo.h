@@ -4,6 +4,7 @@
 
 #include "QelEngine/Common/AnimatablePropertyMap.h"
 #include "QelEngine/Common/ClassInfo.h"
+#include "QelEngine/Common/ArchiveError.h"
 #include "QelEngine/Common/IArchive.h"
 #include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/OArchive.h"
@@ -74,7 +75,7 @@ public:
     void Read(Object* object, IArchive& archive) const override
     {
         if (IsReadOnly())
-            QEL_PANIC(archive.DescribeError("Attempt to write read-only property"));
+            QEL_FAIL_ARCHIVE_READ(archive.DescribeError("Attempt to write read-only property"));
         SetValue(object, PropertyTraits<T>::Read(archive));
     }
 

@@ -7,6 +7,7 @@
 #include "src/Common/TileGrid.h"
 #include "src/Common/TileRenderer.h"
 
+#include "QelEngine/Common/ArchiveError.h"
 #include "QelEngine/Common/ITextArchive.h"
 #include "QelEngine/Common/Image.h"
 #include "QelEngine/Common/Log.h"
@@ -63,7 +64,8 @@ void Layer::Read(Qel::Stream& stream, const std::string& archiveName)
 {
     Qel::ITextArchive archive(stream, archiveName);
     const std::string className = archive.BeginObject();
-    QEL_ASSERT_MSG(className == ClassName, archive.DescribeError("Layer class name mismatch"));
+    if (className != ClassName)
+        QEL_FAIL_ARCHIVE_READ(archive.DescribeError("Layer class name mismatch"));
     bool hasTileLayer = false;
     while (!archive.IsObjectEnd()) {
         const std::string field = archive.ReadFieldName();
@@ -107,7 +109,8 @@ void Layer::Read(Qel::Stream& stream, const std::string& archiveName)
             m_debris->SetTexturePath(archive.ReadString());
         } else {
             // Its value has a form of its own: reading on would take it for the next fields.
-            QEL_PANIC(archive.DescribeError(Qel::Sprintf("Unknown field or collection: %s in Layer", field.c_str())));
+            QEL_FAIL_ARCHIVE_READ(
+                archive.DescribeError(Qel::Sprintf("Unknown field or collection: %s in Layer", field.c_str())));
         }
         archive.EndField();
     }
@@ -122,7 +125,7 @@ void Layer::Read(Qel::Stream& stream, const std::string& archiveName)
 
 void Layer::ReadFields(Qel::IArchive& archive)
 {
-    QEL_PANIC(archive.DescribeError("A layer is read from a level's layer list only"));
+    QEL_FAIL_ARCHIVE_READ(archive.DescribeError("A layer is read from a level's layer list only"));
 }
 
 void Layer::ReadTileGrid(Qel::Stream& stream, const std::string& sourceName)

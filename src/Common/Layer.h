@@ -42,7 +42,9 @@ public:
     // Reads one layer record at the stream's position (and the tile-grid block behind it when
     // the record says so) and leaves the stream behind them; archiveName names the file in
     // errors. A lexer of the caller's on the same stream lets go of it first (ReleaseStream). A
-    // record that is not a "Layer" or holds a field of another name is fatal.
+    // record that is not a "Layer" or holds a field of another name is an archive error
+    // (ArchiveError.h), as is a bad tile-grid block; LevelFileReader::ReadLayer reports it as a
+    // LevelFileError.
     void Read(Qel::Stream& stream, const std::string& archiveName);
     // Replaces the grid by the block at the stream's position.
     void ReadTileGrid(Qel::Stream& stream, const std::string& sourceName = {});

@@ -1,5 +1,5 @@
 #pragma once
-// Writes a level file (".vql"), the form the game's level reader takes: the scene whose children
+// Writes a level file (".vql"), the form LevelFileReader reads: the scene whose children
 // hold each layer's graphics (named "LayerGraphics"), the list of layer records, each followed by
 // its tile-grid block, then the list of game objects, each by its class name with the properties
 // that differ from a fresh instance. The layer graphics are written as given: positions in

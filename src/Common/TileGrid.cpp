@@ -2,6 +2,7 @@
 
 #include "src/Common/LineScanner.h"
 
+#include "QelEngine/Common/ArchiveError.h"
 #include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/Stream.h"
 #include "QelEngine/Common/StringUtils.h"
@@ -148,11 +149,11 @@ private:
     [[noreturn]] void Fatal(const std::string& message, int blockLine)
     {
         if (m_sourceName.empty())
-            QEL_PANIC(message);
+            QEL_FAIL_ARCHIVE_READ(message);
         if (blockLine < 0)
-            QEL_PANIC(Qel::Sprintf("%s\n File: %s, at the end", message.c_str(), m_sourceName.c_str()));
+            QEL_FAIL_ARCHIVE_READ(Qel::Sprintf("%s\n File: %s, at the end", message.c_str(), m_sourceName.c_str()));
         const int fileLine = LineFeedsBefore(m_stream, m_lines.GetStart()) + blockLine;
-        QEL_PANIC(Qel::Sprintf("%s\n File: %s, line %d", message.c_str(), m_sourceName.c_str(), fileLine));
+        QEL_FAIL_ARCHIVE_READ(Qel::Sprintf("%s\n File: %s, line %d", message.c_str(), m_sourceName.c_str(), fileLine));
     }
 
     Qel::Stream& m_stream;

@@ -42,9 +42,9 @@ public:
     TileGrid(int width, int height, uint8_t tilesetIndex);
 
     // Replaces the grid by the text block at the stream's position and leaves the stream just
-    // behind it. Bad blocks are fatal: "Read error at line %d (\"%s\")" (lines counted from the
-    // block's header) or "Unexpected end of file"; sourceName, when given, is named with the
-    // line of the file.
+    // behind it. A bad block is an archive error (ArchiveError.h), fatal outside a recoverable
+    // scope: "Read error at line %d (\"%s\")" (lines counted from the block's header) or
+    // "Unexpected end of file"; sourceName, when given, is named with the line of the file.
     void Read(Qel::Stream& stream, const std::string& sourceName = {});
     // The block as the reader takes it: the header, one line per cell with the cell's codes that
     // name a tileset, one line per corner.

@@ -4,6 +4,7 @@
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
 #include "src/Common/Layer.h"
+#include "src/Common/LevelFileReader.h"
 #include "src/Common/LightQueue.h"
 #include "src/Common/TileGrid.h"
 #include "src/Game/Avatar.h"
@@ -14,9 +15,8 @@
 #include "src/Game/ProgressChainElement.h"
 #include "src/Game/RoamAttractor.h"
 
+#include "QelEngine/Common/ArchiveError.h"
 #include "QelEngine/Common/ClassInfo.h"
-#include "QelEngine/Common/ClassRegistry.h"
-#include "QelEngine/Common/ITextFileArchive.h"
 #include "QelEngine/Common/Image.h"
 #include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/Scene.h"
@@ -26,8 +26,6 @@
 
 namespace {
 
-// Level graphics are authored in pixels, 256 to a world unit.
-constexpr float kPixelsPerUnit = 256.0f;
 // Like scenes of a level do not animate in step: each starts up to 399 ms into its timeline.
 constexpr int kScenePhaseSpread = 400;
 
@@ -99,73 +97,51 @@ void Level::Load(bool withObjects)
         SpawnLoadedObjects();
 }
 
+class Level::FileContent final : public LevelFileReceiver {
+public:
+    explicit FileContent(Level& level) : m_level(level) {}
+
+    void AddLayer(std::unique_ptr<Layer> layer) override
+    {
+        m_level.GetChildren().Add(layer.get());
+        m_level.m_layers.push_back(layer.release());
+    }
+
+    void StartGraphic(Qel::Graphic& graphic) override
+    {
+        if (Qel::DynamicCast<Qel::Scene>(&graphic))
+            graphic.Advance(std::rand() % kScenePhaseSpread);
+    }
+
+    std::unique_ptr<Qel::Object> MakeObject(const Qel::ClassInfo& info) override
+    {
+        if (!info.IsKindOf(&GameObject::StaticClassInfo()))
+            return nullptr;
+        return std::unique_ptr<Qel::Object>(info.CreateInstance());
+    }
+
+    void AddObject(std::unique_ptr<Qel::Object> object) override
+    {
+        m_level.m_objects.Add(static_cast<GameObject*>(object.release()));
+    }
+
+private:
+    Level& m_level;
+};
+
 void Level::ReadLevelFile(bool withObjects)
 {
-    Qel::ITextFileArchive archive(m_levelFile);
-    Qel::Stream& stream = archive.GetStream();
-
-    // The layers' graphics: one child scene per layer, in layer order.
-    auto graphics = std::make_unique<Qel::Scene>();
-    graphics->Read(archive);
-
-    // The layer records, each read by its layer straight from the stream with its tile grid.
-    archive.BeginCollection();
-    while (!archive.IsCollectionEnd()) {
-        archive.BeginItem();
-        auto* layer = new Layer;
-        GetChildren().Add(layer);
-        m_layers.push_back(layer);
-        // The layer reads from the stream itself, where the archive stands.
-        archive.GetLexer().ReleaseStream();
-        layer->Read(stream, m_levelFile);
-        archive.EndItem();
-    }
-    archive.EndCollection();
-
-    const Qel::ActorCollection& layerGraphics = graphics->GetChildren();
-    for (size_t i = 0; i < m_layers.size(); ++i) {
-        Layer* layer = m_layers[i];
-        if (i >= layerGraphics.GetCount() || !layerGraphics.Get(uint32_t(i)))
-            QEL_PANIC(archive.DescribeError(Qel::Sprintf("Index out of bounds: the level's graphics have no scene "
-                                                         "for layer %zu of %zu",
-                                                         i + 1, m_layers.size())));
-        layer->GetLevelGraphics()->CopyChildrenFrom(*layerGraphics.Get(uint32_t(i)));
-        if (layer->IsMain())
-            m_mainLayer = layer;
-        for (const auto& entry : layer->GetLevelGraphics()->GetChildren()) {
-            auto* graphic = Qel::DynamicCast<Qel::Graphic>(entry.item);
-            if (!graphic)
-                continue;
-            graphic->SetPosition(graphic->GetPosition() * (1.0f / kPixelsPerUnit));
-            graphic->SetBasePath("");
-            graphic->LoadSources();
-            graphic->PlayFromFrame(0);
-            if (Qel::DynamicCast<Qel::Scene>(graphic))
-                graphic->Advance(std::rand() % kScenePhaseSpread);
+    try {
+        LevelFileReader reader(m_levelFile);
+        FileContent content(*this);
+        m_mainLayer = &reader.ReadLayers(content, 1.0f / LevelFileReader::PixelsPerUnit);
+        BuildLightingPass();
+        if (withObjects) {
+            m_objects.Clear();
+            reader.ReadObjects(content);
         }
-    }
-    if (!m_mainLayer)
-        QEL_PANIC(archive.DescribeError("Level must have a main layer!\n"));
-
-    BuildLightingPass();
-
-    if (withObjects) {
-        // The objects, each created by its class name; only game objects belong here.
-        archive.BeginCollection();
-        m_objects.Clear();
-        while (!archive.IsCollectionEnd()) {
-            archive.BeginItem();
-            const std::string name = archive.PeekClassName();
-            const Qel::ClassInfo* info = Qel::ClassRegistry::Instance().FindClass(name);
-            if (info && !info->IsKindOf(&GameObject::StaticClassInfo()))
-                QEL_PANIC(archive.DescribeError("ReadCollectionFromArchive failed: invalid collection item class " + name));
-            if (info && info->IsAbstract())
-                QEL_PANIC(archive.DescribeError("Attempt to instantiate abstract class " + name));
-            std::unique_ptr<Qel::Object> object(Qel::ReadObject(archive));
-            m_objects.Add(static_cast<GameObject*>(object.release()));
-            archive.EndItem();
-        }
-        archive.EndCollection();
+    } catch (const LevelFileError& error) {
+        QEL_FAIL_ARCHIVE_READ(error.what());
     }
 }
 

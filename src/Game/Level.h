@@ -4,9 +4,10 @@
 // the HUD message and the end-of-level flags.
 //
 // A level is read from a ".vql" file: a scene whose children hold each layer's graphics, the list
-// of layer records (each with its tile-grid block), then the game objects. Every frame it moves
-// the camera after the avatar, updates its objects, keeps its lists, queues what the objects show
-// and lets the layers draw. Its checkpoint state (LevelCheckpoint.h) rebuilds it exactly.
+// of layer records (each with its tile-grid block), then the game objects; LevelFileReader reads
+// it and the level keeps what it makes. Every frame it moves the camera after the avatar, updates
+// its objects, keeps its lists, queues what the objects show and lets the layers draw. Its
+// checkpoint state (LevelCheckpoint.h) rebuilds it exactly.
 //
 // An object is never deleted while it is in the level: GameObject::Remove marks it dead and the
 // lists dirty, and MaintainObjectLists (twice a frame) tells every other object to forget it
@@ -290,6 +291,13 @@ public:
 private:
     // The "Level" section of the state, in both directions (StateIo.h).
     void Fields(StateIo& io);
+
+    // What the level makes of its file: its layers as children, its scenes started at random
+    // times, game objects by class name.
+    class FileContent;
+
+    // Bad content ends the game with the reader's message (an archive error: thrown instead
+    // inside a recoverable scope, as a checkpoint's reading opens).
     void ReadLevelFile(bool withObjects);
     void BuildLightingPass();
     void SpawnLoadedObjects();

@@ -26,8 +26,8 @@
 // the start (Add). The avatar is the game's own, named "avatar", the first object of the file.
 //
 // Drawing and the tile pieces' hit tests (IsPointBlocked and what uses it) need a graphics
-// device: TestLevel(WithDevice) opens a headless one, and the suite joins the GL suites of
-// tests/CMakeLists.txt.
+// device: TestLevel(WithDevice) opens a headless one, and the suite's name ends in "GlTest" (see
+// tests/CMakeLists.txt).
 //
 // For its lifetime the harness installs: RecordingServices (a 1024 x 768 window showing the
 // logical screen 0, 0 .. 1024, 768), a RecordingGameScreen as the running in-game screen, the test
@@ -40,6 +40,8 @@
 
 #include "src/Common/TileTestSupport.h"
 #include "Support/RecordingServices.h"
+#include "Support/SceneLibraries.h"
+#include "Support/StageFolder.h"
 
 #include "src/Common/GameUtils.h"
 #include "src/Common/Layer.h"
@@ -69,10 +71,8 @@
 #include "QelEngine/PyraSources/Common/TextureManager.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -220,8 +220,8 @@ QEL_REGISTER_CLASS(TestProgressElement);
 QEL_REGISTER_CLASS(TestHouse);
 
 // The headless graphics device, the process's renderer while it lives: what draws, and what reads
-// texels (the tile pieces' hit tests), needs it. A suite that uses it belongs in the GL suites of
-// tests/CMakeLists.txt.
+// texels (the tile pieces' hit tests), needs it. A suite that uses it is named "...GlTest" (see
+// tests/CMakeLists.txt).
 class HeadlessDevice {
 public:
     static constexpr int Side = 32;
@@ -473,26 +473,8 @@ private:
     // The block of a corner picture: each cell shows the Rock piece of its corners.
     static std::string GridBlock(const TestLayer& layer)
     {
-        const int rows = int(layer.corners.size());
-        const int columns = int(layer.corners.front().size());
-        const int width = columns + 1;
-        const int height = rows + 1;
-        auto solid = [&](int j, int i) {
-            return j >= 0 && i >= 0 && j < columns && i < rows && layer.corners[size_t(i)][size_t(j)] == '#';
-        };
-        std::string text = Qel::Sprintf("%d x %d x %f (ofs %d x %d)\n", width, height, double(layer.cellSize),
-                                        layer.offsetX, layer.offsetY);
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                const int shape = (solid(x - 1, y - 1) ? 1 : 0) | (solid(x, y - 1) ? 2 : 0) |
-                                  (solid(x - 1, y) ? 4 : 0) | (solid(x, y) ? 8 : 0);
-                text += shape ? Qel::Sprintf("%X\n", 0x100 | shape) : std::string("\n");
-            }
-        }
-        for (int i = 0; i < height; ++i)
-            for (int j = 0; j < width; ++j)
-                text += solid(j, i) ? "1\n" : "0\n";
-        return text;
+        return TileGridBlock(CornerPicture::FromLines(layer.corners),
+                             {layer.cellSize, layer.offsetX, layer.offsetY});
     }
 
     // One folder for the whole program, mounted once: the scene libraries and the level files.
@@ -504,12 +486,7 @@ private:
     static void MountFolder()
     {
         static const bool mounted = [] {
-            for (const char* name : {"characters.scene", "items.scene", "effects.scene"}) {
-                std::ifstream in(std::string(QEL_TEST_DATA_DIR) + "/libraries/" + name, std::ios::binary);
-                std::stringstream text;
-                text << in.rdbuf();
-                Folder().Write(std::string("Data/") + name, text.str());
-            }
+            WriteSceneLibraries(Folder());
             Qel::BundleSystem::Instance().MountPlainBundle(Folder().Path());
             return true;
         }();

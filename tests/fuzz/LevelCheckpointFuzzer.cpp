@@ -42,8 +42,8 @@ public:
     static constexpr std::string_view ClassName = "Fuzz::Avatar";
 };
 
-// A grid of 8 x 6 cells: walls round a pool, one diagonal.
-constexpr const char* kLevel = R"("Qel::Scene" {
+// The level file up to its grid, a grid of 8 x 6 cells: walls round a pool, one diagonal.
+const std::string kLevel = R"("Qel::Scene" {
 	Name "LayerGraphics"
 	Actors [
 		"Qel::Scene" {
@@ -70,48 +70,29 @@ constexpr const char* kLevel = R"("Qel::Scene" {
 	Main true
 	HasTileLayer true
 }
-8 x 6 x 1.000000 (ofs 0 x 0)
 )";
 
 struct Stage : HeadlessDevice {
-    Stage() : HeadlessDevice(32, 24)
+    Stage() : HeadlessDevice(32, 24), folder("qelcheckpoint")
     {
-        folder = MakeScratchFolder("qelcheckpoint");
-        std::filesystem::create_directories(folder + "/Data/Tilesets");
-        std::filesystem::create_directories(folder + "/Levels");
-        std::ofstream(folder + "/Data/Tilesets/Tilesets.txt") << "1 Rock 8 2 \"Rock\"\n";
-        std::ofstream(folder + "/Data/Tilesets/Rock.scene") << PieceScene();
-        WriteLevelScenes(folder);
+        folder.Tilesets("1 Rock 8 2 \"Rock\"\n");
+        folder.TilesetScene("Rock", GameTest::PieceScene(8));
+        folder.LevelScenes();
         // Solid corners: the rim of the pool and one diagonal pair.
-        const char* corners[5] = {"#######", "#.....#", "#.#...#", "#..#..#", "#######"};
-        std::string codes;
-        std::string cornerLines;
-        auto solid = [&](int j, int i) { return j >= 0 && i >= 0 && j < 7 && i < 5 && corners[i][j] == '#'; };
-        for (int y = 0; y < 6; ++y) {
-            for (int x = 0; x < 8; ++x) {
-                const int shape = (solid(x - 1, y - 1) ? 1 : 0) | (solid(x, y - 1) ? 2 : 0) | (solid(x - 1, y) ? 4 : 0) |
-                                  (solid(x, y) ? 8 : 0);
-                codes += shape ? Qel::Sprintf("%X\n", 0x100 | shape) : std::string("\n");
-                cornerLines += solid(x, y) ? "1\n" : "0\n";
-            }
-        }
-        std::ofstream(folder + "/Levels/Checkpoint.vql")
-            << kLevel << codes << cornerLines
-            << "][\n\t\"Fuzz::Avatar\" {\n\t\tPosition [ 2.50000 1.50000 ]\n\t\tName \"avatar\"\n\t}\n"
-               "\t\"DefaultBoxBlocker\" {\n\t\tPosition [ 5.00000 2.50000 ]\n\t\tName \"gate\"\n\t}\n"
-               "\t\"RoamAttractor\" {\n\t\tPosition [ 4.50000 3.50000 ]\n\t\tName \"shell\"\n\t}\n]";
-        Qel::BundleSystem::Instance().MountPlainBundle(folder);
+        const GameTest::CornerPicture corners =
+            GameTest::CornerPicture::FromLines({"#######", "#.....#", "#.#...#", "#..#..#", "#######"});
+        folder.Write("Levels/Checkpoint.vql",
+                     kLevel + GameTest::TileGridBlock(corners) +
+                         "][\n\t\"Fuzz::Avatar\" {\n\t\tPosition [ 2.50000 1.50000 ]\n\t\tName \"avatar\"\n\t}\n"
+                         "\t\"DefaultBoxBlocker\" {\n\t\tPosition [ 5.00000 2.50000 ]\n\t\tName \"gate\"\n\t}\n"
+                         "\t\"RoamAttractor\" {\n\t\tPosition [ 4.50000 3.50000 ]\n\t\tName \"shell\"\n\t}\n]");
+        folder.Mount();
         LoadTilesets(false);
-        g_vars.DefaultCameraRadius = 5.0f;
-        g_vars.CameraFollowRadius = 2.0f;
-        g_vars.DebrisWindowWidth = 40.0f;
-        g_vars.DebrisWindowHeight = 30.0f;
+        GameTest::TuneForPlay(g_vars);
         g_vars.TemporaryInvincibilityTime = 3.0f;
-        g_vars.FriendsIconsFlashPeriod = 1.0f;
-        g_vars.HouseIconFlashPeriod = 1.0f;
     }
 
-    std::string folder;
+    GameTest::StageFolder folder;
 };
 
 std::string Save(Level& level)

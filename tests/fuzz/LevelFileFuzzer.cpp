@@ -1,11 +1,12 @@
-// Feeds arbitrary bytes to the level reader as a ".vql" file and plays what it read: the level
-// starts (layers, graphics, grids, objects created by class name and spawned), runs frames with
-// its avatar swimming through it, answers collision queries around the avatar and its objects, is
-// drawn on the headless device, and saves a checkpoint that must read back into a level that
-// saves the same text. The level is then written back as a level file, which must read again and
-// write the same bytes. A syntax or content error is the expected outcome for bad input (the
-// fatal path throws here instead of ending the process); a crash, a hang, a leak, undefined
-// behaviour or something written that does not read back is a failure.
+// Feeds arbitrary bytes as a ".vql" file to the level, which reads it through the level-file
+// reader (LevelFileReader), and plays what it read: the level starts (layers, graphics, grids,
+// objects created by class name and spawned), runs frames with its avatar swimming through it,
+// answers collision queries around the avatar and its objects, is drawn on the headless device,
+// and saves a checkpoint that must read back into a level that saves the same text. The level is
+// then written back as a level file, which must read again and write the same bytes. A syntax or
+// content error is the expected outcome for bad input (the reader reports it, the level ends the
+// game with it, and the fatal path throws here instead of ending the process); a crash, a hang, a
+// leak, undefined behaviour or something written that does not read back is a failure.
 
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
@@ -46,33 +47,19 @@ public:
 // The headless device, a tileset of every piece shape, the effects the level makes, and a folder
 // for the level files, made once.
 struct Stage : HeadlessDevice {
-    Stage() : HeadlessDevice(32, 24)
+    Stage() : HeadlessDevice(32, 24), folder("qellevel")
     {
-        folder = MakeScratchFolder("qellevel");
-        std::filesystem::create_directories(folder + "/Data/Tilesets");
-        std::filesystem::create_directories(folder + "/Levels");
-        std::ofstream(folder + "/Data/Tilesets/Tilesets.txt") << "1 Rock 8 2 \"Rock\"\n2 Sand 16 0\n";
-        std::ofstream(folder + "/Data/Tilesets/Rock.scene") << PieceScene();
-        std::ofstream(folder + "/Data/Tilesets/Sand.scene")
-            << "\"Qel::Scene\" {\n Actors [\n  \"Qel::Image\" { Name \"Base\" Size [ 16 16 ] }\n ]\n}\n";
-        WriteLevelScenes(folder, "  \"Qel::Image\" { Name \"OcclusionCircle\" Size [ 64 64 ] }\n");
-        Qel::BundleSystem::Instance().MountPlainBundle(folder);
+        folder.Tilesets("1 Rock 8 2 \"Rock\"\n2 Sand 16 0\n");
+        folder.TilesetScene("Rock", GameTest::PieceScene(8));
+        folder.TilesetScene("Sand", GameTest::FullPieceScene(16));
+        folder.LevelScenes();
+        folder.Mount();
         LoadTilesets(false);
-        g_vars.DefaultCameraRadius = 5.0f;
-        g_vars.CameraFollowRadius = 2.0f;
+        GameTest::TuneForPlay(g_vars);
         g_vars.MaxMouseRadius = 100.0f;
-        g_vars.DebrisWindowWidth = 40.0f;
-        g_vars.DebrisWindowHeight = 30.0f;
-        g_vars.FriendsIconsFlashPeriod = 1.0f;
-        g_vars.HouseIconFlashPeriod = 1.0f;
     }
 
-    void Write(const std::string& path, const std::string& text) const
-    {
-        std::ofstream(folder + "/" + path, std::ios::binary | std::ios::trunc) << text;
-    }
-
-    std::string folder;
+    GameTest::StageFolder folder;
 };
 
 std::unique_ptr<Level> StartLevel(const std::string& path)
@@ -181,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     static Fuzz::Stage stage;
     Qel::Detail::SetFatalExitHook(&Fuzz::ThrowOnFatal);
-    stage.Write("Levels/Fuzz.vql", std::string(reinterpret_cast<const char*>(data), size));
+    stage.folder.Write("Levels/Fuzz.vql", std::string(reinterpret_cast<const char*>(data), size));
     std::unique_ptr<Level> level;
     try {
         level = Fuzz::StartLevel("Levels/Fuzz.vql");
@@ -209,7 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The level written back reads again and writes the same bytes.
     const std::string written = Fuzz::WriteBack(*level);
     level.reset();
-    stage.Write("Levels/Again.vql", written);
+    stage.folder.Write("Levels/Again.vql", written);
     try {
         std::unique_ptr<Level> again = Fuzz::StartLevel("Levels/Again.vql");
         if (Fuzz::WriteBack(*again) != written)

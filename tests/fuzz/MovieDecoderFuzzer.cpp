@@ -26,19 +26,15 @@ namespace Fuzz {
 
 // The headless device and a folder of the bundle system, made once for the process.
 struct Stage : HeadlessDevice {
-    Stage() : HeadlessDevice(16, 16)
-    {
-        folder = MakeScratchFolder("qelmovie");
-        Qel::BundleSystem::Instance().MountPlainBundle(folder);
-    }
+    Stage() : HeadlessDevice(16, 16), folder("qelmovie") { folder.Mount(); }
 
     void Write(const std::string& name, const uint8_t* data, size_t size) const
     {
-        std::ofstream(folder + "/" + name, std::ios::binary).write(reinterpret_cast<const char*>(data), std::streamsize(size));
+        folder.Write(name, std::string(reinterpret_cast<const char*>(data), size));
     }
-    void Remove(const std::string& name) const { std::filesystem::remove(folder + "/" + name); }
+    void Remove(const std::string& name) const { std::filesystem::remove(folder.Path() + "/" + name); }
 
-    std::string folder;
+    GameTest::StageFolder folder;
 };
 
 // Gives every complete Ogg page of the bytes its right checksum.

@@ -1,13 +1,15 @@
-// Feeds arbitrary bytes to the readers of the level file's layer records and the tile-grid blocks
-// behind them, as the level reads them: up to four records in a row from one stream. What was read
-// is written back, read again and written again, which must give the same bytes; then each layer
-// is placed at views around its grid, updated and drawn on the headless device, its region drawn
-// and every code resolved. A syntax or content error is the expected outcome for bad input (the
-// fatal path throws here instead of ending the process); a crash, a hang, a leak, undefined
-// behaviour or a record that does not read back is a failure.
+// Feeds arbitrary bytes to the level-file reader's reading of layer records and the tile-grid
+// blocks behind them, as a level reads them: up to four records in a row from one stream. What was
+// read is written back, read again and written again, which must give the same bytes; then each
+// layer is placed at views around its grid, updated and drawn on the headless device, its region
+// drawn and every code resolved. A LevelFileError is the expected outcome for bad input; the
+// fatal path (which throws here instead of ending the process) must never be reached by a record,
+// as the editor shows such errors and goes on. A crash, a hang, a leak, undefined behaviour or a
+// record that does not read back is a failure.
 
 #include "src/Common/GameVariables.h"
 #include "src/Common/Layer.h"
+#include "src/Common/LevelFileReader.h"
 #include "src/Common/TileGrid.h"
 #include "src/Common/TileRenderer.h"
 #include "src/Common/Tileset.h"
@@ -31,27 +33,19 @@ namespace Fuzz {
 
 // The headless device and two tilesets (1 and 2, every piece shape, some variants), made once.
 struct Stage : HeadlessDevice {
-    Stage() : HeadlessDevice(32, 24)
+    Stage() : HeadlessDevice(32, 24), folder("qeltiles")
     {
-        folder = MakeScratchFolder("qeltiles");
-        std::filesystem::create_directories(folder + "/Data/Tilesets");
-        std::ofstream(folder + "/Data/Tilesets/Tilesets.txt") << "1 Rock 8 2 \"Rock\"\n2 Sand 16 0\n";
-        std::string scene = "\"Qel::Scene\" {\n Actors [\n";
-        for (int shape = 1; shape < 16; ++shape)
-            for (int variant = 0; variant < (shape == 15 ? 3 : 1); ++variant)
-                scene += std::string("  \"Qel::Image\" { Name \"") + GetTilePieceName(shape) +
-                         "\" Size [ 8 8 ] TexturePath \"Missing.png\" }\n";
-        scene += " ]\n}\n";
-        std::ofstream(folder + "/Data/Tilesets/Rock.scene") << scene;
-        std::ofstream(folder + "/Data/Tilesets/Sand.scene")
-            << "\"Qel::Scene\" {\n Actors [\n  \"Qel::Image\" { Name \"Base\" Size [ 16 16 ] }\n ]\n}\n";
-        Qel::BundleSystem::Instance().MountPlainBundle(folder);
+        folder.Tilesets("1 Rock 8 2 \"Rock\"\n2 Sand 16 0\n");
+        folder.TilesetScene("Rock", GameTest::PieceScene(8, [](int shape) { return shape == 15 ? 3 : 1; },
+                                                         [](int, int) { return std::string("Missing.png"); }));
+        folder.TilesetScene("Sand", GameTest::FullPieceScene(16));
+        folder.Mount();
         LoadTilesets(false);
         g_vars.DebrisWindowWidth = 40.0f;
         g_vars.DebrisWindowHeight = 30.0f;
     }
 
-    std::string folder;
+    GameTest::StageFolder folder;
 };
 
 std::string WriteLayers(const std::vector<std::unique_ptr<Layer>>& layers)
@@ -71,7 +65,7 @@ std::vector<std::unique_ptr<Layer>> ReadLayers(Qel::Stream& stream)
         if (stream.GetPosition() >= stream.GetSize())
             break;
         layers.push_back(std::make_unique<Layer>());
-        layers.back()->Read(stream, "fuzz.vql");
+        LevelFileReader::ReadLayer(*layers.back(), stream, "fuzz.vql");
     }
     return layers;
 }
@@ -126,8 +120,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         Qel::MemoryStream stream(data, static_cast<int32_t>(size), 0);
         layers = Fuzz::ReadLayers(stream);
-    } catch (const Fuzz::FatalError&) {
+    } catch (const LevelFileError&) {
         return 0;
+    } catch (const Fuzz::FatalError&) {
+        std::abort();
     }
     // What the writer writes reads back, and writes again the same.
     const std::string written = Fuzz::WriteLayers(layers);
@@ -135,6 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<std::unique_ptr<Layer>> copies;
     try {
         copies = Fuzz::ReadLayers(again);
+    } catch (const LevelFileError&) {
+        std::abort();
     } catch (const Fuzz::FatalError&) {
         std::abort();
     }

@@ -115,7 +115,7 @@ double VisibleShare(TestLevel& test, const std::string& file)
 
 } // namespace
 
-TEST(DemoLevelLookTest, EveryLevelIsLegibleAtItsStartAndHasDepth)
+TEST(DemoLevelLookGlTest, EveryLevelIsLegibleAtItsStartAndHasDepth)
 {
     std::vector<std::string> levels;
     {

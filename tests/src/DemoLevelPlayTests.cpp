@@ -240,7 +240,7 @@ struct Picture {
 
 } // namespace
 
-TEST(DemoLevelPlayTest, TheAvatarGathersTheStemsFillsTheHouseAndEndsAtTheExit)
+TEST(DemoLevelPlayGlTest, TheAvatarGathersTheStemsFillsTheHouseAndEndsAtTheExit)
 {
     TestLevel test(TestLevel::WithDevice);
     DemoLevelSwim swim(test);
@@ -271,7 +271,7 @@ TEST(DemoLevelPlayTest, TheAvatarGathersTheStemsFillsTheHouseAndEndsAtTheExit)
 // "golden/Level01.png" of the test data: each channel within a tolerance, all but a small share of
 // the pixels. Missing, or with QEL_UPDATE_GOLDEN=1 in the environment, the picture is written
 // instead (a new golden picture is looked at and committed).
-TEST(DemoLevelPlayTest, AFrameOfTheSwimMatchesTheGoldenPicture)
+TEST(DemoLevelPlayGlTest, AFrameOfTheSwimMatchesTheGoldenPicture)
 {
     constexpr int kWidth = 320, kHeight = 240;
     constexpr int kCaptureFrame = 300;

@@ -54,7 +54,7 @@ std::array<TexturedVertex, 4> TexturedQuad(float x0, float y0, float x1, float y
     return {{{x0, y0, 0, colour, 0, 0}, {x1, y0, 0, colour, 1, 0}, {x1, y1, 0, colour, 1, 1}, {x0, y1, 0, colour, 0, 1}}};
 }
 
-class DeviceTest : public ::testing::Test {
+class DeviceGlTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -100,7 +100,7 @@ protected:
     std::unique_ptr<Surface> surface;
 };
 
-TEST_F(DeviceTest, AUnitSquareCoversExactlyOnePixel)
+TEST_F(DeviceGlTest, AUnitSquareCoversExactlyOnePixel)
 {
     Draw(Topology::TriangleFan, Layout::Colour, ColourQuad(0, 0, 1, 1, 0xFFFF0000));
     Draw(Topology::TriangleFan, Layout::Colour, ColourQuad(5, 3, 6, 4, 0xFF00FF00));
@@ -112,7 +112,7 @@ TEST_F(DeviceTest, AUnitSquareCoversExactlyOnePixel)
         }
 }
 
-TEST_F(DeviceTest, FansStripsAndLineStripsRasteriseWhereExpected)
+TEST_F(DeviceGlTest, FansStripsAndLineStripsRasteriseWhereExpected)
 {
     // Fan and strip of the same 3x2 rectangle, in the two vertex orders.
     Draw(Topology::TriangleFan, Layout::Colour, ColourQuad(1, 1, 4, 3, 0xFFFF0000));
@@ -145,7 +145,7 @@ TEST_F(DeviceTest, FansStripsAndLineStripsRasteriseWhereExpected)
     }
 }
 
-TEST_F(DeviceTest, CombineModesMixTextureAndVertexColours)
+TEST_F(DeviceGlTest, CombineModesMixTextureAndVertexColours)
 {
     const uint32_t texel = 0x80FF8040, vertex = 0xC0408020, second = 0x80808080;
     auto texture = SolidTexture(texel);
@@ -183,7 +183,7 @@ TEST_F(DeviceTest, CombineModesMixTextureAndVertexColours)
     EXPECT_EQ(Pixel(2, 2), vertex);
 }
 
-TEST_F(DeviceTest, BlendFactorsApplyToColourAndAlphaAlike)
+TEST_F(DeviceGlTest, BlendFactorsApplyToColourAndAlphaAlike)
 {
     const uint32_t src = 0x60C04020, dst = 0xA0206090;
     auto value = [](Factor f, uint32_t s, uint32_t d, int shift) {
@@ -228,7 +228,7 @@ TEST_F(DeviceTest, BlendFactorsApplyToColourAndAlphaAlike)
     EXPECT_EQ(Pixel(0, 0), src);
 }
 
-TEST_F(DeviceTest, ARenderTargetTextureIsSampledUpright)
+TEST_F(DeviceGlTest, ARenderTargetTextureIsSampledUpright)
 {
     auto target = device->NewTexture(4, 4, 1, Format::BGRA8, true);
     ASSERT_TRUE(target);
@@ -254,7 +254,7 @@ TEST_F(DeviceTest, ARenderTargetTextureIsSampledUpright)
     EXPECT_TRUE(Near(Pixel(3, 3), 0x00000000));
 }
 
-TEST_F(DeviceTest, ChangingTheTargetResetsTheViewportToTheWholeTarget)
+TEST_F(DeviceGlTest, ChangingTheTargetResetsTheViewportToTheWholeTarget)
 {
     device->SetViewport({2, 3, 4, 5});
     EXPECT_EQ(device->Viewport(), (Rect{2, 3, 4, 5}));
@@ -274,7 +274,7 @@ TEST_F(DeviceTest, ChangingTheTargetResetsTheViewportToTheWholeTarget)
     EXPECT_EQ(device->Viewport(), (Rect{0, 0, Side, Side}));
 }
 
-TEST_F(DeviceTest, TransformsReadBackExactlyAsSet)
+TEST_F(DeviceGlTest, TransformsReadBackExactlyAsSet)
 {
     Mat4 odd = LookAtRH({1.1f, 2.2f, 3.3f}, {-0.7f, 0.1f, 9}, {0, 1, 0});
     device->SetTransform(Slot::World, odd);
@@ -284,7 +284,7 @@ TEST_F(DeviceTest, TransformsReadBackExactlyAsSet)
     EXPECT_EQ(device->GetTransform(Slot::Projection), PixelProjection(Side, Side));
 }
 
-TEST_F(DeviceTest, WorldAndViewTransformsMoveTheDrawing)
+TEST_F(DeviceGlTest, WorldAndViewTransformsMoveTheDrawing)
 {
     Mat4 world = Identity();
     world.m[0][0] = 2.0f; // twice as wide
@@ -301,7 +301,7 @@ TEST_F(DeviceTest, WorldAndViewTransformsMoveTheDrawing)
                 << x << "," << y;
 }
 
-TEST_F(DeviceTest, PresentingHandsTheFrameToItsHostAndLeavesOtherSurfacesAlone)
+TEST_F(DeviceGlTest, PresentingHandsTheFrameToItsHostAndLeavesOtherSurfacesAlone)
 {
     FrameHost other;
     auto second = device->NewWindowSurface(other, 8, 4, false);
@@ -323,7 +323,7 @@ TEST_F(DeviceTest, PresentingHandsTheFrameToItsHostAndLeavesOtherSurfacesAlone)
     EXPECT_EQ(main[2], 0xFF000000u);
 }
 
-TEST_F(DeviceTest, AHostThatTakesNoFramesIsNotShownAny)
+TEST_F(DeviceGlTest, AHostThatTakesNoFramesIsNotShownAny)
 {
     // A window the headless device cannot blit into, or a context without a window.
     class Silent final : public SurfaceHost {
@@ -343,7 +343,7 @@ TEST_F(DeviceTest, AHostThatTakesNoFramesIsNotShownAny)
     EXPECT_EQ(host.frames.size(), 1u);
 }
 
-TEST_F(DeviceTest, TexelFormatsAreUnpackedToTheSameColours)
+TEST_F(DeviceGlTest, TexelFormatsAreUnpackedToTheSameColours)
 {
     struct Case {
         Format format;
@@ -366,7 +366,7 @@ TEST_F(DeviceTest, TexelFormatsAreUnpackedToTheSameColours)
     }
 }
 
-TEST_F(DeviceTest, TexturesRefuseImpossibleShapesAndUploads)
+TEST_F(DeviceGlTest, TexturesRefuseImpossibleShapesAndUploads)
 {
     int max = device->MaxTextureSize();
     EXPECT_GE(max, 2048);
@@ -385,7 +385,7 @@ TEST_F(DeviceTest, TexturesRefuseImpossibleShapesAndUploads)
     EXPECT_FALSE(device->Upload(*texture, 0, {0, 0, 4, 1}, texels, 12)); // pitch shorter than a row
 }
 
-TEST_F(DeviceTest, MipChainsAverageTheImageForSmallDraws)
+TEST_F(DeviceGlTest, MipChainsAverageTheImageForSmallDraws)
 {
     auto texture = device->NewTexture(4, 4, 3, Format::BGRA8, false);
     uint32_t texels[16];
@@ -398,7 +398,7 @@ TEST_F(DeviceTest, MipChainsAverageTheImageForSmallDraws)
     EXPECT_TRUE(Near(Pixel(0, 0), 0xFF800080, 4));
 }
 
-TEST_F(DeviceTest, ResetNeedsEveryRenderTargetAndWindowSurfaceGone)
+TEST_F(DeviceGlTest, ResetNeedsEveryRenderTargetAndWindowSurfaceGone)
 {
     device->SetBlend(true);
     device->InjectLoss(Health::Lost);
@@ -429,7 +429,7 @@ TEST_F(DeviceTest, ResetNeedsEveryRenderTargetAndWindowSurfaceGone)
     EXPECT_EQ(host.frames.size(), 1u);
 }
 
-TEST_F(DeviceTest, AResetCanReportTheDeviceLostAgain)
+TEST_F(DeviceGlTest, AResetCanReportTheDeviceLostAgain)
 {
     surface.reset();
     device->InjectLoss(Health::NeedsReset, true);
@@ -439,14 +439,14 @@ TEST_F(DeviceTest, AResetCanReportTheDeviceLostAgain)
     EXPECT_EQ(device->Reset(), ResetResult::Ok);
 }
 
-TEST_F(DeviceTest, OnlyOneDeviceIsOpenAtATime)
+TEST_F(DeviceGlTest, OnlyOneDeviceIsOpenAtATime)
 {
     std::string error;
     EXPECT_FALSE(driver->CreateDevice(nullptr, error));
     EXPECT_FALSE(error.empty());
 }
 
-TEST_F(DeviceTest, TheNextDeviceStartsFromTheDefaultsWhateverTheLastOneLeft)
+TEST_F(DeviceGlTest, TheNextDeviceStartsFromTheDefaultsWhateverTheLastOneLeft)
 {
     // Devices one after another may share the process's context: nothing of the first one's
     // state, targets or textures reaches the second.
@@ -482,7 +482,7 @@ TEST_F(DeviceTest, TheNextDeviceStartsFromTheDefaultsWhateverTheLastOneLeft)
     texture.reset();
 }
 
-TEST_F(DeviceTest, ObjectsMayOutliveTheDevice)
+TEST_F(DeviceGlTest, ObjectsMayOutliveTheDevice)
 {
     auto texture = SolidTexture(0xFFFFFFFF);
     auto target = device->NewTexture(4, 4, 1, Format::BGRA8, true);
@@ -561,7 +561,7 @@ void DrawMixedScene(Device& device, Texture& a, Texture& b)
     }
 }
 
-TEST_F(DeviceTest, GatheredDrawsRasteriseExactlyAsDrawsMadeOneByOne)
+TEST_F(DeviceGlTest, GatheredDrawsRasteriseExactlyAsDrawsMadeOneByOne)
 {
     auto* gathering = dynamic_cast<BatchingDevice*>(device.get());
     ASSERT_TRUE(gathering);
@@ -639,7 +639,7 @@ int DrawUnderManyTransforms(Device& device, Texture& a, Texture& b, int side)
     return settings;
 }
 
-TEST_F(DeviceTest, DrawsUnderDifferentTransformsShareADrawCallAndRasteriseAsDrawnOneByOne)
+TEST_F(DeviceGlTest, DrawsUnderDifferentTransformsShareADrawCallAndRasteriseAsDrawnOneByOne)
 {
     auto* gathering = dynamic_cast<BatchingDevice*>(device.get());
     ASSERT_TRUE(gathering);
@@ -677,7 +677,7 @@ TEST_F(DeviceTest, DrawsUnderDifferentTransformsShareADrawCallAndRasteriseAsDraw
     device->SetTarget(surface.get());
 }
 
-TEST_F(DeviceTest, OtherGlUseInTheContextDoesNotRedirectTheDevice)
+TEST_F(DeviceGlTest, OtherGlUseInTheContextDoesNotRedirectTheDevice)
 {
     auto texture = SolidTexture(0xFF00FF00);
     device->Bind(0, texture.get());

@@ -32,7 +32,7 @@ public:
     uint32_t first = 0;
 };
 
-TEST(WindowPresentTests, FramesAreBlittedIntoTheWindowAndOtherHostsStillTakePixels)
+TEST(WindowPresentGlTest, FramesAreBlittedIntoTheWindowAndOtherHostsStillTakePixels)
 {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
     // The GL driver stays loaded until the process ends: unloading it with the last window would

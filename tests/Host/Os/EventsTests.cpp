@@ -12,11 +12,11 @@ using namespace Host::Os;
 
 namespace {
 
-class HostEvents : public EventWindowTest {};
+class HostEventsGlTest : public EventWindowTest {};
 
 } // namespace
 
-TEST_F(HostEvents, KeysArriveAsVirtualKeysWithRepeatAndReleaseWhileAltIsHeld)
+TEST_F(HostEventsGlTest, KeysArriveAsVirtualKeysWithRepeatAndReleaseWhileAltIsHeld)
 {
     TestSdl::Key(id, SDLK_a, true);
     TestSdl::Key(id, SDLK_a, true, true);   // auto-repeat
@@ -38,7 +38,7 @@ TEST_F(HostEvents, KeysArriveAsVirtualKeysWithRepeatAndReleaseWhileAltIsHeld)
     EXPECT_EQ(ev[4].key, 0x12);
 }
 
-TEST_F(HostEvents, TextBecomesUtf16UnitsAndControlKeysTypeTheirCharacter)
+TEST_F(HostEventsGlTest, TextBecomesUtf16UnitsAndControlKeysTypeTheirCharacter)
 {
     TestSdl::Text(id, "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"); // a, e-acute, euro, an emoji
     TestSdl::Text(id, "\xC3(");                                // malformed
@@ -55,7 +55,7 @@ TEST_F(HostEvents, TextBecomesUtf16UnitsAndControlKeysTypeTheirCharacter)
     EXPECT_EQ(typed, (std::vector<char16_t>{u'a', u'\u00E9', u'\u20AC', 0xD83D, 0xDE00, 0xFFFD, u'(', 0x08}));
 }
 
-TEST_F(HostEvents, WheelWithoutVerticalNotchIsIgnoredAndFlippedWheelsAreTurnedBack)
+TEST_F(HostEventsGlTest, WheelWithoutVerticalNotchIsIgnoredAndFlippedWheelsAreTurnedBack)
 {
     TestSdl::Wheel(id, 0, 1);
     TestSdl::Wheel(id, 3, 0); // sideways only
@@ -69,7 +69,7 @@ TEST_F(HostEvents, WheelWithoutVerticalNotchIsIgnoredAndFlippedWheelsAreTurnedBa
     EXPECT_EQ(notches, (std::vector<int>{1, -2, -1}));
 }
 
-TEST_F(HostEvents, LosingTheKeyboardReleasesEveryHeldKeyAndButtonFirst)
+TEST_F(HostEventsGlTest, LosingTheKeyboardReleasesEveryHeldKeyAndButtonFirst)
 {
     TestSdl::WindowEvent(id, SDL_WINDOWEVENT_FOCUS_GAINED);
     TestSdl::Key(id, SDLK_LEFT, true);
@@ -99,7 +99,7 @@ TEST_F(HostEvents, LosingTheKeyboardReleasesEveryHeldKeyAndButtonFirst)
     EXPECT_EQ(ev[0].type, EventType::Deactivated);
 }
 
-TEST_F(HostEvents, MouseAndWindowEvents)
+TEST_F(HostEventsGlTest, MouseAndWindowEvents)
 {
     TestSdl::Motion(id, 30, 40);
     TestSdl::Button(id, SDL_BUTTON_RIGHT, true, 31, 41);
@@ -133,7 +133,7 @@ TEST_F(HostEvents, MouseAndWindowEvents)
     EXPECT_FALSE(window->IsCursorConfined());
 }
 
-TEST_F(HostEvents, FullScreenLetterboxesTheBackBufferAndMapsThePointerIntoIt)
+TEST_F(HostEventsGlTest, FullScreenLetterboxesTheBackBufferAndMapsThePointerIntoIt)
 {
     const Rect windowed = window->ClientRect();
     window->SetBackBufferSize(640, 400);

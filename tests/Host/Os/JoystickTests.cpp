@@ -8,7 +8,7 @@
 
 using namespace Host::Os;
 
-TEST(HostJoystick, ControllerMapsOntoTheJoystickButtonsAndAxes)
+TEST(HostJoystickGlTest, ControllerMapsOntoTheJoystickButtonsAndAxes)
 {
     ControllerReading r;
     const auto press = [&](ControllerButton b) { r.buttons |= 1u << int(b); };
@@ -53,7 +53,7 @@ TEST(HostJoystick, ControllerMapsOntoTheJoystickButtonsAndAxes)
     EXPECT_EQ(MapController(r).z.raw, 1);
 }
 
-TEST(HostJoystick, AConnectedControllerIsNumberedQueriedAndReportsCapturedButtons)
+TEST(HostJoystickGlTest, AConnectedControllerIsNumberedQueriedAndReportsCapturedButtons)
 {
     std::unique_ptr<Window> window = Window::Create({"pad", {0, 0, 64, 64}, true, false});
     ASSERT_TRUE(window);

@@ -15,11 +15,11 @@ using namespace Host::Os;
 
 namespace {
 
-class WindowStateEvents : public EventWindowTest {};
+class WindowStateEventsGlTest : public EventWindowTest {};
 
 } // namespace
 
-TEST_F(WindowStateEvents, MinimisingReleasesWhatIsHeldAndRestoringIsReported)
+TEST_F(WindowStateEventsGlTest, MinimisingReleasesWhatIsHeldAndRestoringIsReported)
 {
     TestSdl::Key(id, SDLK_a, true);
     Drain();
@@ -35,7 +35,7 @@ TEST_F(WindowStateEvents, MinimisingReleasesWhatIsHeldAndRestoringIsReported)
 }
 
 // Waiting hands over a waiting event at once and leaves it queued; with none it gives up.
-TEST_F(WindowStateEvents, WaitingForAnEventLeavesItForThePump)
+TEST_F(WindowStateEventsGlTest, WaitingForAnEventLeavesItForThePump)
 {
     EXPECT_FALSE(WaitForEvent(0));
     TestSdl::WindowEvent(id, SDL_WINDOWEVENT_CLOSE);

@@ -14,6 +14,7 @@
 #include "QelEngine/PyraSources/RecordingDevice.h"
 #include "QelEngine/PyraSources/RendererTestSupport.h"
 #include "QelEngine/Common/ScopedVariable.h"
+#include "Support/VectorNear.h"
 
 #include <gtest/gtest.h>
 
@@ -41,8 +42,6 @@ constexpr float Tolerance = 0.01f;
 // Sines and cosines of other angles come from the fast approximation, which is off by about 0.1 %
 // of the length turned.
 constexpr float SinCosError = 0.0015f;
-
-#define EXPECT_VECTOR_NEAR(actual, ex, ey) EXPECT_VECTOR_NEAR_TOL(actual, ex, ey, Tolerance)
 
 std::unique_ptr<Actor> ReadScene(const std::string& text, const std::string& name = "bones.scene")
 {
@@ -148,7 +147,7 @@ TEST(BoneTableTest, DeformWeighsTheBonesThatExist)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_VECTOR_NEAR(table.Deform(p, c.weights), c.expected.x, c.expected.y);
+        EXPECT_VEC(table.Deform(p, c.weights), c.expected.x, c.expected.y, Tolerance);
     }
 }
 
@@ -189,29 +188,29 @@ TEST(BoneTest, ChainOfTwoBonesDeformsSkinnedGraphics)
 
     // The arm turns a quarter from its reference pose about its start (10, 20).
     const BoneRecord& arm = *table.Find(1);
-    EXPECT_VECTOR_NEAR(arm.position, 10, 20);
-    EXPECT_VECTOR_NEAR(arm.end, 10, 120);
+    EXPECT_VEC(arm.position, 10, 20, Tolerance);
+    EXPECT_VEC(arm.end, 10, 120, Tolerance);
     EXPECT_NEAR(arm.angle, 90, Tolerance);
     EXPECT_NEAR(arm.length, 100, Tolerance);
-    EXPECT_VECTOR_NEAR(arm.skinning.TransformPoint(Vector2(110, 20)), 10, 120);
+    EXPECT_VEC(arm.skinning.TransformPoint(Vector2(110, 20)), 10, 120, Tolerance);
 
     // The forearm starts half the arm's length beyond its end, 10 units to the side, and lies
     // along x; twice its reference length, it stretches what it carries along itself.
     const BoneRecord& forearm = *table.Find(2);
-    EXPECT_VECTOR_NEAR(forearm.position, 0, 170);
-    EXPECT_VECTOR_NEAR(forearm.end, 50, 170);
+    EXPECT_VEC(forearm.position, 0, 170, Tolerance);
+    EXPECT_VEC(forearm.end, 50, 170, Tolerance);
     EXPECT_NEAR(forearm.angle, 0, Tolerance);
-    EXPECT_VECTOR_NEAR(forearm.skinning.TransformPoint(Vector2(5, 5)), 10, 175);
+    EXPECT_VEC(forearm.skinning.TransformPoint(Vector2(5, 5)), 10, 175, Tolerance);
 
     auto* bone = Qel::DynamicCast<Bone>(scene->GetChild("forearm", false));
     ASSERT_TRUE(bone);
-    EXPECT_VECTOR_NEAR(bone->GetCurrentPosition(), 0, 170);
-    EXPECT_VECTOR_NEAR(bone->GetCurrentEnd(), 50, 170);
+    EXPECT_VEC(bone->GetCurrentPosition(), 0, 170, Tolerance);
+    EXPECT_VEC(bone->GetCurrentEnd(), 50, 170, Tolerance);
     EXPECT_NEAR(bone->GetCurrentAngle(), 0, Tolerance);
     // The bone's frame sits at its start, turned with it, inside the scene's frame.
     const Matrix32 frame = bone->GetWorldRenderState().matrix;
-    EXPECT_VECTOR_NEAR(frame.TransformPoint(Vector2(50, 0)), 150, 170);
-    EXPECT_VECTOR_NEAR(frame.TransformPoint(Vector2(0, 1)), 100, 171);
+    EXPECT_VEC(frame.TransformPoint(Vector2(50, 0)), 150, 170, Tolerance);
+    EXPECT_VEC(frame.TransformPoint(Vector2(0, 1)), 100, 171, Tolerance);
 
     // The hand follows the forearm alone: its frame is moved and stretched along x.
     auto* hand = Qel::DynamicCast<Graphic>(scene->GetChild("hand", false));
@@ -221,21 +220,21 @@ TEST(BoneTest, ChainOfTwoBonesDeformsSkinnedGraphics)
     EXPECT_NEAR(local.m01, 0, Tolerance);
     EXPECT_NEAR(local.m10, 0, Tolerance);
     EXPECT_NEAR(local.m11, 1, Tolerance);
-    EXPECT_VECTOR_NEAR(Vector2(local.tx, local.ty), 10, 175);
-    EXPECT_VECTOR_NEAR(hand->GetWorldTransform().TransformPoint(Vector2(10, 10)), 130, 185);
+    EXPECT_VEC(Vector2(local.tx, local.ty), 10, 175, Tolerance);
+    EXPECT_VEC(hand->GetWorldTransform().TransformPoint(Vector2(10, 10)), 130, 185, Tolerance);
 
     // The elbow is weighed half by each bone: the arm carries (5, 5) to (25, 15).
     auto* elbow = Qel::DynamicCast<Graphic>(scene->GetChild("elbow", false));
     ASSERT_TRUE(elbow);
-    EXPECT_VECTOR_NEAR(table.Deform(Vector2(5, 5), elbow->GetSkinningWeights()), 17.5f, 95);
+    EXPECT_VEC(table.Deform(Vector2(5, 5), elbow->GetSkinningWeights()), 17.5f, 95, Tolerance);
     const Matrix32 elbowLocal = elbow->GetLocalTransform();
-    EXPECT_VECTOR_NEAR(Vector2(elbowLocal.tx, elbowLocal.ty), 17.5f, 95);
+    EXPECT_VEC(Vector2(elbowLocal.tx, elbowLocal.ty), 17.5f, 95, Tolerance);
 
     // The skinned transform follows the bones at once, without a change of the graphic.
     bone->SetRotation(0);
     scene->Update(0);
-    EXPECT_VECTOR_NEAR(table.Find(2)->end, 0, 220);
-    EXPECT_VECTOR_NEAR(hand->GetWorldTransform().TransformPoint(Vector2(0, 0)), 100 - 5, 170 + 10);
+    EXPECT_VEC(table.Find(2)->end, 0, 220, Tolerance);
+    EXPECT_VEC(hand->GetWorldTransform().TransformPoint(Vector2(0, 0)), 100 - 5, 170 + 10, Tolerance);
 }
 
 TEST(BoneTest, RotationIsAnimatedByTheParentsTimeline)
@@ -259,7 +258,7 @@ TEST(BoneTest, RotationIsAnimatedByTheParentsTimeline)
     scene->SetTime(250); // halfway between the keys
     scene->Update(0);
     EXPECT_NEAR(scene->GetBoneTable().Find(1)->angle, 45, Tolerance);
-    EXPECT_VECTOR_NEAR_TOL(scene->GetBoneTable().Find(1)->end, 70.71f, 70.71f, 100 * SinCosError);
+    EXPECT_VEC(scene->GetBoneTable().Find(1)->end, 70.71f, 70.71f, 100 * SinCosError);
 }
 
 TEST(BoneTest, ZeroReferenceLengthLeavesTheMatrix)
@@ -270,7 +269,7 @@ TEST(BoneTest, ZeroReferenceLengthLeavesTheMatrix)
     const BoneTable& table = scene.GetBoneTable();
     // A new record holds the identity, and the pose is still written.
     EXPECT_EQ(table.Find(1)->skinning, Matrix32::Identity());
-    EXPECT_VECTOR_NEAR(table.Find(1)->position, 3, 4);
+    EXPECT_VEC(table.Find(1)->position, 3, 4, Tolerance);
 
     bone->SetRefLength(40);
     scene.Update(0);
@@ -278,7 +277,7 @@ TEST(BoneTest, ZeroReferenceLengthLeavesTheMatrix)
     EXPECT_NE(skinned, Matrix32::Identity());
     // A bone twice its reference length doubles along itself: (40, 0) from the start reaches
     // the end.
-    EXPECT_VECTOR_NEAR(skinned.TransformPoint(Vector2(40, 0)), bone->GetCurrentEnd().x, bone->GetCurrentEnd().y);
+    EXPECT_VEC(skinned.TransformPoint(Vector2(40, 0)), bone->GetCurrentEnd().x, bone->GetCurrentEnd().y, Tolerance);
 
     // Back to 0: the pose moves on, the matrix keeps its last value.
     bone->SetRefLength(0);
@@ -320,9 +319,9 @@ TEST(BoneTest, BasePlacement)
         scene.Update(0);
         const BoneTable& table = scene.GetBoneTable();
         EXPECT_EQ(table.GetSize(), c.expectedSize);
-        EXPECT_VECTOR_NEAR(table.Find(c.index)->position, c.expectedStart.x, c.expectedStart.y);
+        EXPECT_VEC(table.Find(c.index)->position, c.expectedStart.x, c.expectedStart.y, Tolerance);
         EXPECT_NEAR(table.Find(c.index)->angle, 15, Tolerance);
-        EXPECT_VECTOR_NEAR(bone->GetCurrentPosition(), c.expectedStart.x, c.expectedStart.y);
+        EXPECT_VEC(bone->GetCurrentPosition(), c.expectedStart.x, c.expectedStart.y, Tolerance);
     }
 }
 
@@ -638,8 +637,8 @@ TEST_F(BoneHandlesTest, OutlineStopperAndRadii)
             {{length, 0}, {tip, -10}}, {{tip, -10}, {0, 0}},
         };
         for (size_t i = 0; i < 5; ++i) {
-            EXPECT_VECTOR_NEAR(lines[i].from, expected[i][0].x, expected[i][0].y);
-            EXPECT_VECTOR_NEAR(lines[i].to, expected[i][1].x, expected[i][1].y);
+            EXPECT_VEC(lines[i].from, expected[i][0].x, expected[i][0].y, Tolerance);
+            EXPECT_VEC(lines[i].to, expected[i][1].x, expected[i][1].y, Tolerance);
             EXPECT_EQ(lines[i].colour, 0xFF2020FFu);
         }
         EXPECT_EQ(Dots(), std::vector<uint32_t>{0xFF2020FFu});

@@ -12,6 +12,7 @@
 #include "QelEngine/PyraSources/ImageFiles.h"
 
 #include "Host/Os/Cursor.h"
+#include "Support/VectorNear.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ using Qel::Scene;
 using Qel::Vector2;
 using Log = std::vector<std::string>;
 
-class CursorInput : public QelTest::ControlFrameTest {
+class CursorInputGlTest : public QelTest::ControlFrameTest {
 protected:
     // A cursor scene of the skin: "Loop" runs frames 0 to 4 and starts again, "FadeOut" runs
     // frames 10 to 14 (200 ms) and stops. A probe inside shows where it is drawn.
@@ -66,7 +67,7 @@ protected:
     Qel::Win32::Application& Shell() { return dynamic_cast<Qel::Win32::Application&>(app); }
 };
 
-TEST_F(CursorInput, TheCursorUnderThePointerLoopsAndTheOnesItReplacedFadeOut)
+TEST_F(CursorInputGlTest, TheCursorUnderThePointerLoopsAndTheOnesItReplacedFadeOut)
 {
     AddCursorScene("Arrow");
     AddCursorScene("Hand");
@@ -78,13 +79,13 @@ TEST_F(CursorInput, TheCursorUnderThePointerLoopsAndTheOnesItReplacedFadeOut)
     MoveTo(50, 50);
     EXPECT_EQ(Scenes(0), (Log{"Arrow looping"}));
     const Graphic& arrow = *Cursors().GetCursorScenes(0).back();
-    EXPECT_VECTOR_NEAR_TOL(arrow.GetPosition(), 50, 50, 0);
+    EXPECT_VEC(arrow.GetPosition(), 50, 50, 0);
     // It loops for as long as it is under the pointer, following it.
     RunFrames(30);
     EXPECT_TRUE(arrow.IsPlaying());
     EXPECT_LT(arrow.GetFrame(), 5);
     MoveTo(60, 70);
-    EXPECT_VECTOR_NEAR_TOL(arrow.GetPosition(), 60, 70, 0);
+    EXPECT_VEC(arrow.GetPosition(), 60, 70, 0);
 
     // Two quick changes leave two fading cursors and the new one looping on top.
     MoveTo(250, 50);
@@ -94,7 +95,7 @@ TEST_F(CursorInput, TheCursorUnderThePointerLoopsAndTheOnesItReplacedFadeOut)
     Cursors().Render();
     EXPECT_EQ(StandIn::Probe::Log(), (Log{"render Arrow", "render Hand", "render Arrow"}));
     for (const auto& cursor : Cursors().GetCursorScenes(0))
-        EXPECT_VECTOR_NEAR_TOL(cursor->GetPosition(), 50, 50, 0);
+        EXPECT_VEC(cursor->GetPosition(), 50, 50, 0);
     // The fades take 200 ms from their start.
     RunFrames(17);
     EXPECT_EQ(Scenes(0).size(), 3u);
@@ -125,7 +126,7 @@ TEST_F(CursorInput, TheCursorUnderThePointerLoopsAndTheOnesItReplacedFadeOut)
     EXPECT_EQ(Scenes(1), Log{});
 }
 
-TEST_F(CursorInput, ThePointersSystemCursorIsTheImageOfItsCursorScene)
+TEST_F(CursorInputGlTest, ThePointersSystemCursorIsTheImageOfItsCursorScene)
 {
     QelTest::TempFolder folder;
     const Qel::Testing::Bytes rgba(8 * 4 * 4, 0xFF);

@@ -95,7 +95,7 @@ T* Place(Qel::Actor& parent, const std::string& name, float x, float y)
     return control;
 }
 
-class FocusInput : public QelTest::ControlFrameTest {
+class FocusInputGlTest : public QelTest::ControlFrameTest {
 protected:
     void SetUp() override
     {
@@ -139,7 +139,7 @@ Screen BuildScreen(Scene& root)
     return s;
 }
 
-TEST_F(FocusInput, EventsReachTheFocusFirstThenTheEnabledCandidatesUpToTheFirstModalOne)
+TEST_F(FocusInputGlTest, EventsReachTheFocusFirstThenTheEnabledCandidatesUpToTheFirstModalOne)
 {
     struct Case {
         const char* what;
@@ -200,7 +200,7 @@ TEST_F(FocusInput, EventsReachTheFocusFirstThenTheEnabledCandidatesUpToTheFirstM
     }
 }
 
-TEST_F(FocusInput, AModalDialogKeepsFocusAndHoverFromTheControlsAfterIt)
+TEST_F(FocusInputGlTest, AModalDialogKeepsFocusAndHoverFromTheControlsAfterIt)
 {
     Screen s = BuildScreen(Root());
     s.dialog->SetModal(true);
@@ -229,7 +229,7 @@ TEST_F(FocusInput, AModalDialogKeepsFocusAndHoverFromTheControlsAfterIt)
     EXPECT_EQ(FocusName(), "ok");
 }
 
-TEST_F(FocusInput, NextAndPreviousWalkTheFocusableCandidatesAndWrap)
+TEST_F(FocusInputGlTest, NextAndPreviousWalkTheFocusableCandidatesAndWrap)
 {
     Screen s = BuildScreen(Root());
     s.b->SetTakesFocus(false);
@@ -265,7 +265,7 @@ TEST_F(FocusInput, NextAndPreviousWalkTheFocusableCandidatesAndWrap)
     EXPECT_EQ(FocusName(), "ok");
 }
 
-TEST_F(FocusInput, NextWithoutAFocusChoosesTheDefaultByStampAndDefaultFocus)
+TEST_F(FocusInputGlTest, NextWithoutAFocusChoosesTheDefaultByStampAndDefaultFocus)
 {
     // Stamps and DefaultFocus of the candidates x, y, z in list order: the highest score wins,
     // DefaultFocus counting one, ties going to the earlier candidate.
@@ -313,7 +313,7 @@ TEST_F(FocusInput, NextWithoutAFocusChoosesTheDefaultByStampAndDefaultFocus)
     EXPECT_EQ(FocusName(), "preferred");
 }
 
-TEST_F(FocusInput, AFocusThatLeftTheCandidatesIsClearedByNextAndDroppedByUpdate)
+TEST_F(FocusInputGlTest, AFocusThatLeftTheCandidatesIsClearedByNextAndDroppedByUpdate)
 {
     Screen s = BuildScreen(Root());
     RunFrame();
@@ -345,7 +345,7 @@ TEST_F(FocusInput, AFocusThatLeftTheCandidatesIsClearedByNextAndDroppedByUpdate)
     EXPECT_EQ(Navigator().GetFocus(), nullptr);
 }
 
-TEST_F(FocusInput, PointersHoverControlsAndTheFocusFollowsThem)
+TEST_F(FocusInputGlTest, PointersHoverControlsAndTheFocusFollowsThem)
 {
     Screen s = BuildScreen(Root());
     RunFrame();
@@ -382,7 +382,7 @@ TEST_F(FocusInput, PointersHoverControlsAndTheFocusFollowsThem)
     EXPECT_EQ(Navigator().GetPointerControl(0), nullptr);
 }
 
-TEST_F(FocusInput, NoEventIsRoutedWhileInputIsSuspended)
+TEST_F(FocusInputGlTest, NoEventIsRoutedWhileInputIsSuspended)
 {
     Screen s = BuildScreen(Root());
     RunFrame();
@@ -398,7 +398,7 @@ TEST_F(FocusInput, NoEventIsRoutedWhileInputIsSuspended)
     EXPECT_EQ(FocusName(), "b");
 }
 
-TEST_F(FocusInput, ControlsDeletedByTheRoutingCallbacksArePassedOver)
+TEST_F(FocusInputGlTest, ControlsDeletedByTheRoutingCallbacksArePassedOver)
 {
     Screen s = BuildScreen(Root());
     RunFrame();

@@ -6,6 +6,7 @@
 
 #include "QelEngine/Common/Graphic.h"
 #include "QelEngine/Common/Scene.h"
+#include "Support/VectorNear.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,6 @@ using Qel::RenderState;
 using Qel::Vector2;
 
 constexpr float Tolerance = 1e-3f;
-#define EXPECT_VECTOR_NEAR(actual, ex, ey) EXPECT_VECTOR_NEAR_TOL(actual, ex, ey, Tolerance)
 
 TEST(GraphicTransformTest, PivotLandsOnPositionAndAxesFollowRotationAndScale)
 {
@@ -77,7 +77,7 @@ TEST(GraphicTransformTest, PivotLandsOnPositionAndAxesFollowRotationAndScale)
         g.SetSize(c.size);
         g.SetPosition(c.position);
         SCOPED_TRACE(testing::Message() << "rotation " << c.rotation << " local " << c.local.x << "," << c.local.y);
-        EXPECT_VECTOR_NEAR(g.GetLocalTransform().TransformPoint(c.local), c.expected.x, c.expected.y);
+        EXPECT_VEC(g.GetLocalTransform().TransformPoint(c.local), c.expected.x, c.expected.y, Tolerance);
     }
 }
 
@@ -110,7 +110,7 @@ TEST(GraphicStateTest, RenderStatesMultiplyMatricesModulateColoursAndInheritBlen
 
     g.SetColor(Color(0xFFFFFFFFu));
     RenderState state = g.ComputeRenderState(parent);
-    EXPECT_VECTOR_NEAR(state.matrix.TransformPoint({0, 0}), 21, 1); // local first, then the parent
+    EXPECT_VEC(state.matrix.TransformPoint({0, 0}), 21, 1, Tolerance); // local first, then the parent
     EXPECT_EQ(state.color.value, 0x80FF8040u);                     // white leaves the other bit for bit
     EXPECT_EQ(state.blendMode, BlendMode::Alpha);                  // Default inherits
 
@@ -155,12 +155,12 @@ TEST(GraphicLayoutTest, AnchorsFollowChangesOfTheParentSize)
         child->SetAnchors(c.anchors);
         parent.GetChildren().Add(child);
         // Attaching records the parent's size and moves nothing.
-        EXPECT_VECTOR_NEAR(child->GetPosition(), 100, 50);
+        EXPECT_VEC(child->GetPosition(), 100, 50, Tolerance);
         child->GetLocalTransform(); // cached before the layout changes it
         parent.SetSize({1024, 700});
         parent.Update(0);
-        EXPECT_VECTOR_NEAR(child->GetPosition(), c.position.x, c.position.y);
-        EXPECT_VECTOR_NEAR(child->GetSize(), c.size.x, c.size.y);
+        EXPECT_VEC(child->GetPosition(), c.position.x, c.position.y, Tolerance);
+        EXPECT_VEC(child->GetSize(), c.size.x, c.size.y, Tolerance);
         Graphic fresh;
         fresh.SetPosition(child->GetPosition());
         fresh.SetSize(child->GetSize());
@@ -168,7 +168,7 @@ TEST(GraphicLayoutTest, AnchorsFollowChangesOfTheParentSize)
         EXPECT_EQ(child->GetLocalTransform(), fresh.GetLocalTransform()); // the cache saw the change
         // The new size is the reference from now on.
         parent.Update(0);
-        EXPECT_VECTOR_NEAR(child->GetPosition(), c.position.x, c.position.y);
+        EXPECT_VEC(child->GetPosition(), c.position.x, c.position.y, Tolerance);
     }
 }
 
@@ -211,9 +211,9 @@ TEST(GraphicLayoutTest, ASubSceneLaysItsAnchoredContentOutToThePlaceholder)
     placeholder.LoadPendingSource();
     auto* bar = static_cast<Graphic*>(placeholder.GetChild("bar", false));
     auto* corner = static_cast<Graphic*>(placeholder.GetChild("corner", false));
-    EXPECT_VECTOR_NEAR(bar->GetSize(), 280, 10);
-    EXPECT_VECTOR_NEAR(bar->GetPosition(), 10, 0);
-    EXPECT_VECTOR_NEAR(corner->GetPosition(), 290, 150);
+    EXPECT_VEC(bar->GetSize(), 280, 10, Tolerance);
+    EXPECT_VEC(bar->GetPosition(), 10, 0, Tolerance);
+    EXPECT_VEC(corner->GetPosition(), 290, 150, Tolerance);
     EXPECT_EQ(bar->GetParentSizeSeen(), Vector2(300, 160));
 
     Graphic probe;

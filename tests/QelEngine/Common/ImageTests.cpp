@@ -71,7 +71,7 @@ std::vector<uint32_t> Ring()
     return p;
 }
 
-class LeafTest : public QelTest::LeafTest {
+class LeafGlTest : public QelTest::LeafTest {
 protected:
     template <class T>
     std::unique_ptr<T> Make(const std::string& path, Vector2 size = Vector2(float(Side), float(Side)))
@@ -86,7 +86,7 @@ protected:
 
 // Images -----------------------------------------------------------------------------------------
 
-TEST_F(LeafTest, ARegionSuffixDrawsThatPartAndTexCoordsPickWithinIt)
+TEST_F(LeafGlTest, ARegionSuffixDrawsThatPartAndTexCoordsPickWithinIt)
 {
     WritePng("pics/quad.png", 8, 8, Quadrants());
     auto image = Make<Image>("pics/quad.png?400400800800");
@@ -113,7 +113,7 @@ TEST_F(LeafTest, ARegionSuffixDrawsThatPartAndTexCoordsPickWithinIt)
     EXPECT_TRUE(Near(At(flipped, 28, 4), Red));
 }
 
-TEST_F(LeafTest, TheImagesOwnColourCountsTwiceTheNineGridsOnce)
+TEST_F(LeafGlTest, TheImagesOwnColourCountsTwiceTheNineGridsOnce)
 {
     WritePng("pics/white.png", 4, 4, std::vector<uint32_t>(16, White));
     Scene parent;
@@ -134,7 +134,7 @@ TEST_F(LeafTest, TheImagesOwnColourCountsTwiceTheNineGridsOnce)
     EXPECT_TRUE(Near(At(frame, 24, 16) | 0xFF000000u, 0xFF808080u));
 }
 
-TEST_F(LeafTest, ResourcesAreHeldOnlyBetweenAcquisitionAndRelease)
+TEST_F(LeafGlTest, ResourcesAreHeldOnlyBetweenAcquisitionAndRelease)
 {
     WritePng("pics/held.png", 4, 4, std::vector<uint32_t>(16, White));
     auto image = Make<Image>("pics/held.png");
@@ -162,7 +162,7 @@ TEST_F(LeafTest, ResourcesAreHeldOnlyBetweenAcquisitionAndRelease)
     EXPECT_TRUE(image->IsResourceMissing());
 }
 
-TEST_F(LeafTest, PathsResolveAgainstTheBasePathOfTheTree)
+TEST_F(LeafGlTest, PathsResolveAgainstTheBasePathOfTheTree)
 {
     Scene scene;
     scene.SetBasePath("Levels/One");
@@ -184,7 +184,7 @@ TEST_F(LeafTest, PathsResolveAgainstTheBasePathOfTheTree)
 }
 
 // Hit tests on known alpha: columns of alpha 0, 100, 200 and 255.
-TEST_F(LeafTest, HitTestsReadTheTexelUnderThePoint)
+TEST_F(LeafGlTest, HitTestsReadTheTexelUnderThePoint)
 {
     std::vector<uint32_t> pixels(16);
     for (int y = 0; y < 4; ++y)
@@ -233,7 +233,7 @@ TEST_F(LeafTest, HitTestsReadTheTexelUnderThePoint)
     EXPECT_FALSE(image->HitTest(Vector2(135.0f, 20.0f)));
 }
 
-TEST_F(LeafTest, ATexelBeyondTheTextureIsReadAtItsEdge)
+TEST_F(LeafGlTest, ATexelBeyondTheTextureIsReadAtItsEdge)
 {
     // Opaque only in the last column; coordinates past 1 must not read outside the texture.
     std::vector<uint32_t> pixels(16, 0x00FFFFFFu);
@@ -257,7 +257,7 @@ TEST_F(LeafTest, ATexelBeyondTheTextureIsReadAtItsEdge)
 
 // Nine-grids ------------------------------------------------------------------------------------
 
-TEST_F(LeafTest, NineGridCellsWiderAndNarrowerThanTheTexture)
+TEST_F(LeafGlTest, NineGridCellsWiderAndNarrowerThanTheTexture)
 {
     NineGrid grid;
     grid.SetLeftOffset(0.25f);
@@ -303,7 +303,7 @@ TEST_F(LeafTest, NineGridCellsWiderAndNarrowerThanTheTexture)
     EXPECT_EQ(cells[1].max, Vector2(-32.0f, 1.0f));
 }
 
-TEST_F(LeafTest, ANineGridKeepsItsCornersAndStretchesTheRest)
+TEST_F(LeafGlTest, ANineGridKeepsItsCornersAndStretchesTheRest)
 {
     WritePng("pics/ring.png", 8, 8, Ring());
     auto grid = Make<NineGrid>("pics/ring.png");
@@ -331,7 +331,7 @@ TEST_F(LeafTest, ANineGridKeepsItsCornersAndStretchesTheRest)
 
 // Distortion meshes -------------------------------------------------------------------------------
 
-TEST_F(LeafTest, ANewMeshHasNinePointsInRowMajorOrder)
+TEST_F(LeafGlTest, ANewMeshHasNinePointsInRowMajorOrder)
 {
     DistortionMesh mesh;
     EXPECT_TRUE(mesh.IsContainer());
@@ -360,7 +360,7 @@ TEST_F(LeafTest, ANewMeshHasNinePointsInRowMajorOrder)
     EXPECT_EQ(mesh.GetPoint(1, 3)->GetUV(), Vector2(1.0f, 1.0f));
 }
 
-TEST_F(LeafTest, MovingTheCentrePointBendsTheFourCellsAroundIt)
+TEST_F(LeafGlTest, MovingTheCentrePointBendsTheFourCellsAroundIt)
 {
     // Left half red, right half green.
     std::vector<uint32_t> pixels(64);
@@ -389,7 +389,7 @@ TEST_F(LeafTest, MovingTheCentrePointBendsTheFourCellsAroundIt)
     EXPECT_EQ(mesh->GetVertices()[8].position, Vector2(36.0f, 34.0f));
 }
 
-TEST_F(LeafTest, SkinnedMeshPointsFollowTheParentsBones)
+TEST_F(LeafGlTest, SkinnedMeshPointsFollowTheParentsBones)
 {
     WritePng("pics/white.png", 4, 4, std::vector<uint32_t>(16, White));
     Scene parent;
@@ -414,7 +414,7 @@ TEST_F(LeafTest, SkinnedMeshPointsFollowTheParentsBones)
     EXPECT_EQ(full->GetPosition(), Vector2(26.0f, 0.0f));
 }
 
-TEST_F(LeafTest, AMeshWithoutAMatchingGridDrawsNothing)
+TEST_F(LeafGlTest, AMeshWithoutAMatchingGridDrawsNothing)
 {
     WritePng("pics/white.png", 4, 4, std::vector<uint32_t>(16, White));
     const auto drawsSomething = [this](DistortionMesh& mesh) {
@@ -453,7 +453,7 @@ TEST_F(LeafTest, AMeshWithoutAMatchingGridDrawsNothing)
     EXPECT_FALSE(drawsSomething(*mesh));
 }
 
-TEST_F(LeafTest, MeshHitTestsUseTheUndeformedRectangleAndTheRegion)
+TEST_F(LeafGlTest, MeshHitTestsUseTheUndeformedRectangleAndTheRegion)
 {
     std::vector<uint32_t> pixels(16, White);
     pixels[0] = 0x00FFFFFFu;

@@ -81,7 +81,7 @@ TEST(MaskedClipTest, DegenerateGeometryIsRefusedNotFatal)
     EXPECT_EQ(out.size(), 4u);
 }
 
-class MaskedEffectTest : public QelTest::LeafTest {
+class MaskedEffectGlTest : public QelTest::LeafTest {
 protected:
     void SetUp() override
     {
@@ -114,7 +114,7 @@ protected:
     Image* shape = nullptr;
 };
 
-TEST_F(MaskedEffectTest, TwoOverlappingImagesShowOnlyTheirOverlap)
+TEST_F(MaskedEffectGlTest, TwoOverlappingImagesShowOnlyTheirOverlap)
 {
     scene.Update(0);
     EXPECT_TRUE(picture->IsMasked());
@@ -136,7 +136,7 @@ TEST_F(MaskedEffectTest, TwoOverlappingImagesShowOnlyTheirOverlap)
     EXPECT_TRUE(Near(At(plain, 16, 16), Red)); // the first child is drawn on top
 }
 
-TEST_F(MaskedEffectTest, TheMaskTexturesAlphaCutsThePicture)
+TEST_F(MaskedEffectGlTest, TheMaskTexturesAlphaCutsThePicture)
 {
     shape->SetTexturePath("pics/mask.png");
     shape->SetPosition(Vector2(0.0f, 0.0f));
@@ -149,7 +149,7 @@ TEST_F(MaskedEffectTest, TheMaskTexturesAlphaCutsThePicture)
     EXPECT_TRUE(Near(At(frame, 26, 10) | 0xFF000000u, Black));
 }
 
-TEST_F(MaskedEffectTest, DegenerateSiblingsDrawNothing)
+TEST_F(MaskedEffectGlTest, DegenerateSiblingsDrawNothing)
 {
     const auto drawsRed = [this]() {
         scene.Update(0);
@@ -192,9 +192,9 @@ TEST(MaskedEffectClassTest, SubmitsOneItemOnlyWhenEnabled)
 
 // Stickers ----------------------------------------------------------------------------------------
 
-using StickerTest = QelTest::LeafTest;
+using StickerGlTest = QelTest::LeafTest;
 
-TEST_F(StickerTest, AStickerIsABoxWithItsTextOrItsParentsName)
+TEST_F(StickerGlTest, AStickerIsABoxWithItsTextOrItsParentsName)
 {
     // The default font has no glyphs, so the box shows unchanged under its text.
     folder.Write("Fonts/Default.fnt", "\"Qel::Font\" {\n}\n");

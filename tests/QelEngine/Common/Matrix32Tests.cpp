@@ -1,16 +1,11 @@
 #include "QelEngine/Common/Matrix32.h"
+#include "Support/VectorNear.h"
 
 #include <gtest/gtest.h>
 
 using namespace Qel;
 
 namespace {
-
-void ExpectNear(const Vector2& actual, const Vector2& expected, float tolerance, const char* what)
-{
-    EXPECT_NEAR(actual.x, expected.x, tolerance) << what;
-    EXPECT_NEAR(actual.y, expected.y, tolerance) << what;
-}
 
 Matrix32 Transform(Vector2 pivot, Vector2 scale, float angle, Vector2 translation)
 {
@@ -45,11 +40,12 @@ TEST(Matrix32Test, SetTransformMapsThePivotOntoPivotPlusTranslation)
     };
     for (const Case& c : cases) {
         const Matrix32 m = Transform(c.pivot, c.scale, c.angle, c.translation);
-        ExpectNear(m.TransformPoint(c.pivot), c.pivot + c.translation, 1e-3f, "pivot image");
+        const Vector2 image = c.pivot + c.translation;
+        EXPECT_VEC(m.TransformPoint(c.pivot), image.x, image.y, 1e-3f) << "pivot image";
         // The inverse brings the transformed pivot (and any other point) back.
         const Matrix32 inv = m.GetInverse();
-        ExpectNear(inv.TransformPoint(c.pivot + c.translation), c.pivot, 1e-3f, "inverse of pivot");
-        ExpectNear(inv.TransformPoint(m.TransformPoint({13, -17})), {13, -17}, 1e-3f, "inverse of point");
+        EXPECT_VEC(inv.TransformPoint(image), c.pivot.x, c.pivot.y, 1e-3f) << "inverse of pivot";
+        EXPECT_VEC(inv.TransformPoint(m.TransformPoint({13, -17})), 13, -17, 1e-3f) << "inverse of point";
         const Matrix32 id = m.Multiply(inv);
         EXPECT_NEAR(id.m00, 1, 1e-5f);
         EXPECT_NEAR(id.m01, 0, 1e-5f);
@@ -66,8 +62,10 @@ TEST(Matrix32Test, MultiplyAppliesThisFirstThenOther)
     const Matrix32 b = Transform({-3, 7}, {1.5f, 1.5f}, -1.2f, {0, 9});
     const Vector2 points[] = {{0, 0}, {1, 0}, {0, 1}, {-25, 40}};
     for (const Vector2& p : points) {
-        ExpectNear(a.Multiply(b).TransformPoint(p), b.TransformPoint(a.TransformPoint(p)), 1e-3f, "a then b");
-        ExpectNear((b * a).TransformPoint(p), a.TransformPoint(b.TransformPoint(p)), 1e-3f, "b then a");
+        const Vector2 aThenB = b.TransformPoint(a.TransformPoint(p));
+        const Vector2 bThenA = a.TransformPoint(b.TransformPoint(p));
+        EXPECT_VEC(a.Multiply(b).TransformPoint(p), aThenB.x, aThenB.y, 1e-3f) << "a then b";
+        EXPECT_VEC((b * a).TransformPoint(p), bThenA.x, bThenA.y, 1e-3f) << "b then a";
     }
 }
 
@@ -95,5 +93,5 @@ TEST(Matrix32Test, SetRotationTranslation)
     EXPECT_EQ(m, Matrix32(2, 0, 0, 2, 3, 4));
     m.SetRotationTranslation(1.0f, 1.57079637f, {0, 0});
     // A quarter turn takes +x to +y (y runs down, so this is clockwise on screen).
-    ExpectNear(m.TransformPoint({1, 0}), {0, 1}, 2e-3f, "quarter turn");
+    EXPECT_VEC(m.TransformPoint({1, 0}), 0, 1, 2e-3f) << "quarter turn";
 }

@@ -25,7 +25,7 @@ struct LogLines : ApplicationListener {
     void OnLogMessage(const char* piece) override { text += piece; }
 };
 
-class MovieActorTest : public QelTest::LeafTest {
+class MovieActorGlTest : public QelTest::LeafTest {
 protected:
     void SetUp() override
     {
@@ -62,7 +62,7 @@ protected:
     Movie* movie = nullptr;
 };
 
-TEST_F(MovieActorTest, ActionKeysPlayPauseResumeAndStop)
+TEST_F(MovieActorGlTest, ActionKeysPlayPauseResumeAndStop)
 {
     AddActionKeys({{1, Movie::Action::Play}, {4, Movie::Action::Pause}, {6, Movie::Action::Play},
                    {10, Movie::Action::Stop}});
@@ -98,7 +98,7 @@ TEST_F(MovieActorTest, ActionKeysPlayPauseResumeAndStop)
     EXPECT_EQ(log.text.find("Error"), std::string::npos) << log.text;
 }
 
-TEST_F(MovieActorTest, PlayResumesTheSameFileAndStartsAnotherAfresh)
+TEST_F(MovieActorGlTest, PlayResumesTheSameFileAndStartsAnotherAfresh)
 {
     movie->PerformAction();
     Win32::MovieTexture* first = movie->GetMovieTexture();
@@ -129,7 +129,7 @@ TEST_F(MovieActorTest, PlayResumesTheSameFileAndStartsAnotherAfresh)
     EXPECT_EQ(movie->GetMovieTexture()->GetFileName(), "movies/a.ogv");
 }
 
-TEST_F(MovieActorTest, AnUnplayableFileShowsNothingAndLaterKeysDoNothing)
+TEST_F(MovieActorGlTest, AnUnplayableFileShowsNothingAndLaterKeysDoNothing)
 {
     folder.Write("movies/broken.ogv", "OggS and then nothing useful");
     movie->SetFile("movies/broken.ogv");
@@ -145,7 +145,7 @@ TEST_F(MovieActorTest, AnUnplayableFileShowsNothingAndLaterKeysDoNothing)
     EXPECT_EQ(DrawFrame(scene)[size_t(16 * Side + 16)], 0xFF000000u);
 }
 
-TEST_F(MovieActorTest, TheNaturalSizeIsThePictureSize)
+TEST_F(MovieActorGlTest, TheNaturalSizeIsThePictureSize)
 {
     EXPECT_EQ(movie->GetContentBounds(), Vector2(32.0f, 32.0f));
     QelTest::ClipOptions options;
@@ -164,7 +164,7 @@ TEST_F(MovieActorTest, TheNaturalSizeIsThePictureSize)
 }
 
 // Layouts ask for the size often: the file's headers are read once, not at every question.
-TEST_F(MovieActorTest, TheNaturalSizeIsReadOnceForEachFile)
+TEST_F(MovieActorGlTest, TheNaturalSizeIsReadOnceForEachFile)
 {
     EXPECT_EQ(movie->GetContentBounds(), Vector2(32.0f, 32.0f));
     folder.Write("movies/a.ogv", "OggS and then nothing useful");
@@ -177,7 +177,7 @@ TEST_F(MovieActorTest, TheNaturalSizeIsReadOnceForEachFile)
     EXPECT_EQ(movie->GetContentBounds(), Vector2(32.0f, 32.0f));
 }
 
-TEST_F(MovieActorTest, AMaskedMovieLeavesItsDrawingToTheEffect)
+TEST_F(MovieActorGlTest, AMaskedMovieLeavesItsDrawingToTheEffect)
 {
     movie->PerformAction();
     movie->GetMovieTexture()->WaitForDecoder();

@@ -1,5 +1,6 @@
 #include "StandInClasses.h"
 
+#include "QelEngine/Common/ArchiveError.h"
 #include "QelEngine/Common/ClassRegistry.h"
 #include "QelEngine/Common/ITextArchive.h"
 #include "QelEngine/Common/MemoryStream.h"
@@ -9,7 +10,9 @@
 
 #include <limits>
 #include <memory>
+#include <regex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -175,12 +178,15 @@ TEST(ObjectTest, ReadingLooksUpPropertiesThenCollectionsThenLegacy)
     EXPECT_EQ(Write(leaf).find("OldName"), std::string::npos); // legacy values are never written
 }
 
-TEST(ObjectDeathTest, ReadingFailures)
+// Content a reader cannot take, with the message it gives.
+struct ReadingFailure {
+    std::string text;
+    std::string message;
+};
+
+std::vector<ReadingFailure> ReadingFailures()
 {
-    struct Case {
-        std::string text;
-        std::string message;
-    } cases[] = {
+    return {
         {"'StandIn::Nodes' { }", "Unregistered class: StandIn::Nodes\n File: test\\.scene, line 1"},
         {"'standin::node' { }", "Unregistered class: standin::node"},
         {"'StandIn::Node' {\n Bogus 1 }", "Unknown field or collection: Bogus in StandIn::Node\n File: test\\.scene, line 2"},
@@ -192,11 +198,31 @@ TEST(ObjectDeathTest, ReadingFailures)
         {"'StandIn::Node' { Name 'x' ", "Unknown field or collection:  in StandIn::Node\n File: test\\.scene, at the end"},
         {"'StandIn::Node' { Mode x }", "Couldn't find expected integer expression"},
     };
-    for (const Case& c : cases)
+}
+
+TEST(ObjectDeathTest, ReadingFailures)
+{
+    for (const ReadingFailure& c : ReadingFailures())
         EXPECT_DEATH(Read(c.text), c.message) << c.text;
 
     Node node;
     EXPECT_DEATH(ReadInto(node, "'StandIn::Leaf' { }"), "Class name mismatch");
+}
+
+TEST(ObjectTest, ReadingFailuresAreThrownInsideARecoverableScope)
+{
+    // The same failures come back as archive errors with the same message where the reader's
+    // owner can go on (ArchiveError.h).
+    for (const ReadingFailure& c : ReadingFailures()) {
+        SCOPED_TRACE(c.text);
+        Qel::RecoverableArchiveErrors recoverable;
+        try {
+            Read(c.text);
+            ADD_FAILURE() << "read without an error";
+        } catch (const Qel::ArchiveError& error) {
+            EXPECT_TRUE(std::regex_search(error.what(), std::regex(c.message))) << error.what();
+        }
+    }
 }
 
 } // namespace

@@ -40,7 +40,7 @@ ParticleEmitter* AddEmitter(Scene& scene, const std::string& texturePath, int pa
     return emitter;
 }
 
-class ParticlePixelTest : public QelTest::LeafTest {
+class ParticlePixelGlTest : public QelTest::LeafTest {
 protected:
     void SetUp() override
     {
@@ -75,7 +75,7 @@ protected:
     ParticleEmitter* emitter = nullptr;
 };
 
-TEST_F(ParticlePixelTest, AParticleIsItsTextureScaledAtItsPositionTintedTwiceByTheEmitter)
+TEST_F(ParticlePixelGlTest, AParticleIsItsTextureScaledAtItsPositionTintedTwiceByTheEmitter)
 {
     const std::vector<uint32_t> plain = DrawFrame(scene);
     EXPECT_TRUE(Near(At(plain, 16, 16), White));
@@ -110,7 +110,7 @@ TEST_F(ParticlePixelTest, AParticleIsItsTextureScaledAtItsPositionTintedTwiceByT
     EXPECT_TRUE(Near(At(DrawFrame(scene), 16, 16), Black));
 }
 
-TEST_F(ParticlePixelTest, ParentParticlesMoveWithTheEmitterRootParticlesStay)
+TEST_F(ParticlePixelGlTest, ParentParticlesMoveWithTheEmitterRootParticlesStay)
 {
     emitter->SetPosition({8.0f, 0.0f});
     scene.Update(0);
@@ -125,7 +125,7 @@ TEST_F(ParticlePixelTest, ParentParticlesMoveWithTheEmitterRootParticlesStay)
     EXPECT_EQ(Span(DrawFrame(scene), 16, false, 0), std::make_pair(12, 19));
 }
 
-TEST_F(ParticlePixelTest, TheAnimationFramePicksTheTexture)
+TEST_F(ParticlePixelGlTest, TheAnimationFramePicksTheTexture)
 {
     Look().SetTexturePath("fx/dot01.png");
     Look().SetFirstFrame(1);
@@ -149,7 +149,7 @@ TEST_F(ParticlePixelTest, TheAnimationFramePicksTheTexture)
 
 // What a frame costs ------------------------------------------------------------------------------
 
-class ParticleSubmissionTest : public ::testing::Test {
+class ParticleSubmissionGlTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -193,7 +193,7 @@ protected:
     int drawCalls = 0;
 };
 
-TEST_F(ParticleSubmissionTest, AnEmitterOfOneTextureCostsOneDrawCall)
+TEST_F(ParticleSubmissionGlTest, AnEmitterOfOneTextureCostsOneDrawCall)
 {
     for (BlendMode blend : {BlendMode::Default, BlendMode::Add, BlendMode::Silhouette}) {
         SCOPED_TRACE(int(blend));
@@ -215,7 +215,7 @@ TEST_F(ParticleSubmissionTest, AnEmitterOfOneTextureCostsOneDrawCall)
     }
 }
 
-TEST_F(ParticleSubmissionTest, TexturesTakingTurnsCostACallAtEachChange)
+TEST_F(ParticleSubmissionGlTest, TexturesTakingTurnsCostACallAtEachChange)
 {
     Scene scene;
     ParticleEmitter* emitter = AddEmitter(scene, "fx/a.png", 200);
@@ -232,7 +232,7 @@ TEST_F(ParticleSubmissionTest, TexturesTakingTurnsCostACallAtEachChange)
     EXPECT_EQ(device->batches.size(), changes);
 }
 
-TEST_F(ParticleSubmissionTest, RenderListsBatchEmittersByTheirOneTexture)
+TEST_F(ParticleSubmissionGlTest, RenderListsBatchEmittersByTheirOneTexture)
 {
     Scene scene;
     ParticleEmitter* first = AddEmitter(scene, "fx/a.png", 50);

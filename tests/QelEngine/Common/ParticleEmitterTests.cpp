@@ -12,6 +12,7 @@
 #include "QelEngine/Common/ParticlesMagnet.h"
 #include "QelEngine/Common/Random.h"
 #include "QelEngine/Common/Scene.h"
+#include "Support/VectorNear.h"
 
 #include <cmath>
 #include <set>
@@ -410,14 +411,14 @@ TEST_F(EmitterTest, ParticlesMoveByVelocityWindAndGravityTimesTheTemplatesMultip
     SpawnOne();
     Run(0.5f);
     // Emitted upwards at 100 units a second, blown right at 30.
-    EXPECT_VECTOR_NEAR_TOL(emitter->GetParticles()[0].position, 15.0f, -50.0f, 0.1f);
+    EXPECT_VEC(emitter->GetParticles()[0].position, 15.0f, -50.0f, 0.1f);
 
     emitter->ClearParticles();
     particleTemplate->SetVelocity(0.5f);
     particleTemplate->SetWindAmount(0.0f);
     SpawnOne();
     Run(0.5f);
-    EXPECT_VECTOR_NEAR_TOL(emitter->GetParticles()[0].position, 0.0f, -25.0f, 0.1f);
+    EXPECT_VEC(emitter->GetParticles()[0].position, 0.0f, -25.0f, 0.1f);
 
     // Gravity drives a rate that drives a speed: the fall grows with the cube of the time.
     emitter->ClearParticles();
@@ -447,7 +448,7 @@ TEST_F(EmitterTest, TurningSpinningAndOrientationAlongTheTrack)
     EXPECT_NEAR(p.orientation, 20.0f, 1e-3f);
     // A quarter circle of radius 100 / (pi / 2) from the start, ending along +x.
     const float radius = 100.0f / (3.14159265f / 2.0f);
-    EXPECT_VECTOR_NEAR_TOL(p.position, radius, -radius, 1.0f);
+    EXPECT_VEC(p.position, radius, -radius, 1.0f);
     EXPECT_NEAR(p.trackDirection, 0.0f, 1.5f);
 
     // Wandering: control points on a circle of the radius, the offset running between them.
@@ -463,7 +464,7 @@ TEST_F(EmitterTest, TurningSpinningAndOrientationAlongTheTrack)
     Run(0.5f); // a whole segment: from point 2 to point 3
     const Particle& w = emitter->GetParticles()[0];
     EXPECT_EQ(w.basePosition, Vector2(0.0f, 0.0f));
-    EXPECT_VECTOR_NEAR_TOL(w.position - w.basePosition, start.wanderingPoints[2].x, start.wanderingPoints[2].y, 0.2f);
+    EXPECT_VEC(w.position - w.basePosition, start.wanderingPoints[2].x, start.wanderingPoints[2].y, 0.2f);
     EXPECT_NEAR(start.wanderingPoints[2].GetLength(), 10.0f, 0.02f);
 }
 
@@ -572,17 +573,17 @@ TEST_F(MagnetTest, AMagnetPullsByItsStrengthButNeverPastItsOutline)
 {
     SpawnOne();
     // Strength 1000, no attenuation: 16 units in 16 ms, whatever the distance.
-    EXPECT_VECTOR_NEAR_TOL(After(1), 16.0f, 0.0f, 1e-3f);
-    EXPECT_VECTOR_NEAR_TOL(After(1), 32.0f, 0.0f, 1e-3f);
+    EXPECT_VEC(After(1), 16.0f, 0.0f, 1e-3f);
+    EXPECT_VEC(After(1), 32.0f, 0.0f, 1e-3f);
     // It stops on the magnet.
-    EXPECT_VECTOR_NEAR_TOL(After(10), 100.0f, 0.0f, 1e-3f);
-    EXPECT_VECTOR_NEAR_TOL(After(3), 100.0f, 0.0f, 1e-3f);
+    EXPECT_VEC(After(10), 100.0f, 0.0f, 1e-3f);
+    EXPECT_VEC(After(3), 100.0f, 0.0f, 1e-3f);
 
     // Attenuation 2 divides by the squared distance: 1000 / 100^2 per second.
     emitter->ClearParticles();
     magnet->SetAttenuation(2.0f);
     SpawnOne();
-    EXPECT_VECTOR_NEAR_TOL(After(1, 1000 / 20), 0.005f, 0.0f, 1e-5f);
+    EXPECT_VEC(After(1, 1000 / 20), 0.005f, 0.0f, 1e-5f);
     // On the magnet itself: no distance to divide by, nothing moves and nothing is lost.
     magnet->SetPosition({0.0f, 0.0f});
     const Vector2 on = After(2);
@@ -600,7 +601,7 @@ TEST_F(MagnetTest, AMagnetPullsByItsStrengthButNeverPastItsOutline)
     magnet->SetPosition({100.0f, 0.0f});
     particleTemplate->SetMagnetAmount(0.5f);
     SpawnOne();
-    EXPECT_VECTOR_NEAR_TOL(After(1), 8.0f, 0.0f, 1e-3f);
+    EXPECT_VEC(After(1), 8.0f, 0.0f, 1e-3f);
     emitter->ClearParticles();
     particleTemplate->SetMagnetAmount(0.0f);
     magnet->SetAttenuation(300.0f);
@@ -615,7 +616,7 @@ TEST_F(MagnetTest, ARectanglePullsToItsNearestEdgePointAndPushesInsidersOut)
     magnet->SetSize({40.0f, 20.0f});
     magnet->SetStrength(1e6f);
     SpawnOne();
-    EXPECT_VECTOR_NEAR_TOL(After(1), 100.0f, 0.0f, 1e-3f);
+    EXPECT_VEC(After(1), 100.0f, 0.0f, 1e-3f);
 
     // A particle inside goes out through the nearest edge.
     struct Case {
@@ -632,7 +633,7 @@ TEST_F(MagnetTest, ARectanglePullsToItsNearestEdgePointAndPushesInsidersOut)
         emitter->ClearParticles();
         SpawnOne();
         SCOPED_TRACE(c.position.x * 1000 + c.position.y);
-        EXPECT_VECTOR_NEAR_TOL(After(1), c.out.x, c.out.y, 1e-3f);
+        EXPECT_VEC(After(1), c.out.x, c.out.y, 1e-3f);
     }
 
     // A magnet squashed flat pulls nothing rather than making positions of infinities.
@@ -649,15 +650,15 @@ TEST_F(MagnetTest, MagnetsWorkInTheSpaceOfTheParticles)
     emitter->SetPosition({50.0f, 0.0f});
     magnet->SetStrength(1e6f);
     SpawnOne();
-    EXPECT_VECTOR_NEAR_TOL(After(1), 50.0f, 0.0f, 1e-3f);
+    EXPECT_VEC(After(1), 50.0f, 0.0f, 1e-3f);
 
     // Root linkage: particles are in the world; the scene moved by (0, 20) carries both.
     emitter->ClearParticles();
     emitter->SetParticlesLinkage(ParticlesLinkage::Root);
     scene.SetPosition({0.0f, 20.0f});
     SpawnOne();
-    EXPECT_VECTOR_NEAR_TOL(emitter->GetParticles()[0].basePosition, 50.0f, 20.0f, 1e-3f);
-    EXPECT_VECTOR_NEAR_TOL(After(1), 100.0f, 20.0f, 1e-3f);
+    EXPECT_VEC(emitter->GetParticles()[0].basePosition, 50.0f, 20.0f, 1e-3f);
+    EXPECT_VEC(After(1), 100.0f, 20.0f, 1e-3f);
 
     // Only siblings count; an emitter without a parent has none.
     ParticleEmitter alone;
@@ -682,7 +683,7 @@ TEST_F(EmitterTest, RootParticlesStayWhereEmittedParentParticlesGoWithTheEmitter
     emitter->SetParticlesLinkage(ParticlesLinkage::Root);
     const Particle first = SpawnOne();
     // The centre of the rectangle in the world, and up turned by the emitter's rotation.
-    EXPECT_VECTOR_NEAR_TOL(first.position, 95.0f, 10.0f, 1e-3f);
+    EXPECT_VEC(first.position, 95.0f, 10.0f, 1e-3f);
     EXPECT_NEAR(first.direction, 0.0f, 1e-3f);
 
     emitter->SetPosition({0.0f, 50.0f});
@@ -690,7 +691,7 @@ TEST_F(EmitterTest, RootParticlesStayWhereEmittedParentParticlesGoWithTheEmitter
     emitter->Step(0);
     ASSERT_EQ(emitter->GetParticleCount(), 2);
     EXPECT_EQ(emitter->GetParticles()[0].position, first.position);
-    EXPECT_VECTOR_NEAR_TOL(emitter->GetParticles()[1].position, 95.0f, 60.0f, 1e-3f);
+    EXPECT_VEC(emitter->GetParticles()[1].position, 95.0f, 60.0f, 1e-3f);
 
     emitter->ClearParticles();
     emitter->SetParticlesLinkage(ParticlesLinkage::Parent);

@@ -141,7 +141,7 @@ TEST(ParticleTemplateTest, InterpolationBlendsTheMultipliersAndTakesTheFrameAnim
 
 // Frames and textures ---------------------------------------------------------------------------
 
-class ParticleTemplateFrameTest : public QelTest::LeafTest {
+class ParticleTemplateFrameGlTest : public QelTest::LeafTest {
 protected:
     void Write(const std::string& name) { WritePng(name, 4, 4, std::vector<uint32_t>(16, 0xFFFFFFFFu)); }
     static std::vector<std::string> Keys(const ParticleTemplate& t)
@@ -153,7 +153,7 @@ protected:
     }
 };
 
-TEST_F(ParticleTemplateFrameTest, PathsJoinedBySemicolonsAreFramesEachWithItsRegion)
+TEST_F(ParticleTemplateFrameGlTest, PathsJoinedBySemicolonsAreFramesEachWithItsRegion)
 {
     ParticleTemplate t;
     t.SetTexturePath("Fx/Spark01.png;Fx/Smoke.png?400000800800");
@@ -165,7 +165,7 @@ TEST_F(ParticleTemplateFrameTest, PathsJoinedBySemicolonsAreFramesEachWithItsReg
     EXPECT_TRUE(t.GetFrames().empty());
 }
 
-TEST_F(ParticleTemplateFrameTest, ANumberedFileCountsOnUntilTheFirstMissingNumber)
+TEST_F(ParticleTemplateFrameGlTest, ANumberedFileCountsOnUntilTheFirstMissingNumber)
 {
     for (const char* name : {"fx/bubble01.png", "fx/bubble02.png", "fx/bubble04.png", "fx/drop09.png",
                              "fx/drop10.png", "fx/drop11.png", "fx/last99.png"})
@@ -197,7 +197,7 @@ TEST_F(ParticleTemplateFrameTest, ANumberedFileCountsOnUntilTheFirstMissingNumbe
     EXPECT_EQ(t.GetFrames().size(), 4u);
 }
 
-TEST_F(ParticleTemplateFrameTest, PathsResolveAgainstTheBasePathAndFollowItsChanges)
+TEST_F(ParticleTemplateFrameGlTest, PathsResolveAgainstTheBasePathAndFollowItsChanges)
 {
     Write("levels/one/fx/star01.png");
     Write("levels/two/fx/star01.png");
@@ -211,7 +211,7 @@ TEST_F(ParticleTemplateFrameTest, PathsResolveAgainstTheBasePathAndFollowItsChan
     EXPECT_EQ(Keys(*t), (std::vector<std::string>{"levels/two/fx/star01", "levels/two/fx/star02"}));
 }
 
-TEST_F(ParticleTemplateFrameTest, TexturesAreHeldFromAcquisitionToReleaseAndMissingOnesReported)
+TEST_F(ParticleTemplateFrameGlTest, TexturesAreHeldFromAcquisitionToReleaseAndMissingOnesReported)
 {
     Write("fx/glow01.png");
     Write("fx/glow02.png");

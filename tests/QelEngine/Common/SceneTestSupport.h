@@ -1,6 +1,6 @@
 #pragma once
 // Helpers for tests of actor trees and scene files: building trees, markers, scene text written
-// and read through the text archives, the test data folder, and vector comparisons.
+// and read through the text archives and the test data folder.
 
 #include "QelEngine/Common/Actor.h"
 #include "QelEngine/Common/BundleSystem.h"
@@ -61,10 +61,3 @@ inline void MountTestData()
 }
 
 } // namespace QelTest
-
-#define EXPECT_VECTOR_NEAR_TOL(actual, ex, ey, tolerance)                                                          \
-    do {                                                                                                           \
-        const ::Qel::Vector2 v_ = (actual);                                                                        \
-        EXPECT_NEAR(v_.x, (ex), (tolerance));                                                                      \
-        EXPECT_NEAR(v_.y, (ey), (tolerance));                                                                      \
-    } while (0)

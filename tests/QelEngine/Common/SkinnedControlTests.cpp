@@ -15,6 +15,7 @@
 #include "QelEngine/Common/Spline.h"
 #include "QelEngine/Common/TextPresenter.h"
 #include "QelEngine/Common/Visual.h"
+#include "Support/VectorNear.h"
 
 #include <gtest/gtest.h>
 
@@ -186,9 +187,9 @@ TEST_F(SkinTest, ASkinFromAFileResolvesItsPathsInTheSkinsFolderAndGivesTheConten
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->ResolvePath(frame->GetTexturePath()), "Skin/edit.png");
 
-    EXPECT_VECTOR_NEAR_TOL(edit->GetContentBounds(), 120.0f, 30.0f, 0.0f);
+    EXPECT_VEC(edit->GetContentBounds(), 120.0f, 30.0f, 0.0f);
     edit->SetSuppressSkin(true);
-    EXPECT_VECTOR_NEAR_TOL(edit->GetContentBounds(), 100.0f, 100.0f, 0.0f);
+    EXPECT_VEC(edit->GetContentBounds(), 100.0f, 100.0f, 0.0f);
 }
 
 TEST_F(SkinTest, TheSkinIsPlacedOverTheControlAndDrawnBeforeItsChildren)
@@ -211,9 +212,9 @@ TEST_F(SkinTest, TheSkinIsPlacedOverTheControlAndDrawnBeforeItsChildren)
     ASSERT_NE(skin, nullptr);
     EXPECT_TRUE(skin->GetVisible());
     EXPECT_EQ(skin->GetAttributes(), 0u);
-    EXPECT_VECTOR_NEAR_TOL(skin->GetPosition(), 0, 0, 0);
-    EXPECT_VECTOR_NEAR_TOL(skin->GetScale(), 1, 1, 0);
-    EXPECT_VECTOR_NEAR_TOL(skin->GetSize(), 60, 20, 0);
+    EXPECT_VEC(skin->GetPosition(), 0, 0, 0);
+    EXPECT_VEC(skin->GetScale(), 1, 1, 0);
+    EXPECT_VEC(skin->GetSize(), 60, 20, 0);
     // The control's child and the skin's part each advance once.
     // (The skin's first marker played it at once.)
     EXPECT_EQ(StandIn::Probe::Log(), (Log{"skin part:0", "child:10", "skin part:10"}));
@@ -370,7 +371,7 @@ TEST_F(SkinTest, EnablingRefreshesTheSkinAndButtonStatesAreToldBeforeTheyPlay)
 
 // Frames through the input system --------------------------------------------------------------
 
-class SkinnedControlInput : public QelTest::ControlFrameTest {
+class SkinnedControlInputGlTest : public QelTest::ControlFrameTest {
 protected:
     // A dialog over the whole screen holding the controls.
     Dialog& MakeDialog()
@@ -399,7 +400,7 @@ protected:
     Dialog* dialog = nullptr;
 };
 
-TEST_F(SkinnedControlInput, AClickPlaysThePressSegmentHoldsInputBackAndIsReportedWhenItStops)
+TEST_F(SkinnedControlInputGlTest, AClickPlaysThePressSegmentHoldsInputBackAndIsReportedWhenItStops)
 {
     Visual* look = AddTemplate<Visual>("Qel::Button", ButtonMarkers());
     auto* label = AddChild<Qel::TextPresenter>(*look, "label");
@@ -451,7 +452,7 @@ TEST_F(SkinnedControlInput, AClickPlaysThePressSegmentHoldsInputBackAndIsReporte
     EXPECT_FALSE(ok->IsPressed());
 }
 
-TEST_F(SkinnedControlInput, PressSegmentsThatNeverStopOrAreMissing)
+TEST_F(SkinnedControlInputGlTest, PressSegmentsThatNeverStopOrAreMissing)
 {
     struct Case {
         const char* what;
@@ -504,7 +505,7 @@ TEST_F(SkinnedControlInput, PressSegmentsThatNeverStopOrAreMissing)
     }
 }
 
-TEST_F(SkinnedControlInput, AButtonDeletedByItsOwnClickIsForgotten)
+TEST_F(SkinnedControlInputGlTest, AButtonDeletedByItsOwnClickIsForgotten)
 {
     AddTemplate<Visual>("Qel::Button", ButtonMarkers());
     MakeDialog();
@@ -543,7 +544,7 @@ Markers SliderMarkers()
             {"DisableHigh", 91, Stop}};
 }
 
-TEST_F(SkinnedControlInput, DraggingAlongTheRailMapsThePointerToTheValue)
+TEST_F(SkinnedControlInputGlTest, DraggingAlongTheRailMapsThePointerToTheValue)
 {
     Visual* look = AddTemplate<Visual>("Qel::Slider", SliderMarkers());
     auto* rail = AddChild<Qel::Spline>(*look, "Rail");
@@ -616,7 +617,7 @@ TEST_F(SkinnedControlInput, DraggingAlongTheRailMapsThePointerToTheValue)
     EXPECT_EQ(TakeLog(), Log{});
 }
 
-TEST_F(SkinnedControlInput, TypingFillsTheEditUpToItsLengthLimit)
+TEST_F(SkinnedControlInputGlTest, TypingFillsTheEditUpToItsLengthLimit)
 {
     Visual* look = AddTemplate<Visual>("Qel::Edit", {{"Normal", 0, Stop}, {"Focus", 1, Stop}, {"Disable", 2, Stop}});
     AddChild<Qel::TextPresenter>(*look, "text");
@@ -679,7 +680,7 @@ TEST_F(SkinnedControlInput, TypingFillsTheEditUpToItsLengthLimit)
     EXPECT_EQ(edit->GetSkinInstance()->GetFrame(), 1); // "Focus"
 }
 
-TEST_F(SkinnedControlInput, EditsDeletedWhileTheTextIsCommittedAreNotReachedAgain)
+TEST_F(SkinnedControlInputGlTest, EditsDeletedWhileTheTextIsCommittedAreNotReachedAgain)
 {
     AddTemplate<Visual>("Qel::Edit", {});
     MakeDialog();

@@ -7,6 +7,7 @@
 #include "QelEngine/Common/Image.h"
 #include "QelEngine/Common/Scene.h"
 #include "QelEngine/Common/Spline.h"
+#include "Support/VectorNear.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ TEST(SplineTest, LengthAndPointsAtDistances)
     };
     for (auto [distance, expected] : cases) {
         SCOPED_TRACE(distance);
-        EXPECT_VECTOR_NEAR_TOL(spline.GetPointAt(distance), expected.x, expected.y, 1e-4f);
+        EXPECT_VEC(spline.GetPointAt(distance), expected.x, expected.y, 1e-4f);
     }
 
     // One point: no length, the point everywhere from 0 on.
@@ -69,23 +70,23 @@ TEST(SplineTest, CurvedSegmentsFollowTheTangents)
     SplinePoint* a = AddPoint(spline, Vector2(0.0f, 0.0f), false);
     SplinePoint* b = AddPoint(spline, Vector2(100.0f, 0.0f), false);
     // Tangents along the segment: still a straight line.
-    EXPECT_VECTOR_NEAR_TOL(Spline::Interpolate(*a, *b, 0.5f), 50.0f, 0.0f, 1e-3f);
+    EXPECT_VEC(Spline::Interpolate(*a, *b, 0.5f), 50.0f, 0.0f, 1e-3f);
     // Down at the start and up at the end (degrees): a bulge of a quarter of the length.
     a->SetTangentAngle(90.0f);
     b->SetTangentAngle(-90.0f);
-    EXPECT_VECTOR_NEAR_TOL(Spline::Interpolate(*a, *b, 0.5f), 50.0f, 25.0f, 0.1f);
-    EXPECT_VECTOR_NEAR_TOL(Spline::Interpolate(*a, *b, 0.0f), 0.0f, 0.0f, 1e-4f);
-    EXPECT_VECTOR_NEAR_TOL(Spline::Interpolate(*a, *b, 1.0f), 100.0f, 0.0f, 1e-4f);
+    EXPECT_VEC(Spline::Interpolate(*a, *b, 0.5f), 50.0f, 25.0f, 0.1f);
+    EXPECT_VEC(Spline::Interpolate(*a, *b, 0.0f), 0.0f, 0.0f, 1e-4f);
+    EXPECT_VEC(Spline::Interpolate(*a, *b, 1.0f), 100.0f, 0.0f, 1e-4f);
     // The weight scales the tangent.
     a->SetTangentWeight(2.0f);
     b->SetTangentWeight(2.0f);
-    EXPECT_VECTOR_NEAR_TOL(Spline::Interpolate(*a, *b, 0.5f), 50.0f, 50.0f, 0.1f);
+    EXPECT_VEC(Spline::Interpolate(*a, *b, 0.5f), 50.0f, 50.0f, 0.1f);
     // Distances are measured along the straight segment, whatever the curve does.
     EXPECT_FLOAT_EQ(spline.GetLength(), 100.0f);
-    EXPECT_VECTOR_NEAR_TOL(spline.GetPointAt(50.0f), 50.0f, 50.0f, 0.1f);
+    EXPECT_VEC(spline.GetPointAt(50.0f), 50.0f, 50.0f, 0.1f);
     // Straight takes the line whatever the tangents say.
     a->SetStraight(true);
-    EXPECT_VECTOR_NEAR_TOL(spline.GetPointAt(50.0f), 50.0f, 0.0f, 1e-4f);
+    EXPECT_VEC(spline.GetPointAt(50.0f), 50.0f, 0.0f, 1e-4f);
 }
 
 TEST(SplineTest, NearestDistances)
@@ -157,7 +158,7 @@ TEST_F(GearTest, PlacesItsWidgetAlongTheSpline)
         gear->SetSplineOffset(offset);
         parent.Update(0);
         SCOPED_TRACE(offset);
-        EXPECT_VECTOR_NEAR_TOL(widget->GetPosition(), expected.x, expected.y, 1e-3f);
+        EXPECT_VEC(widget->GetPosition(), expected.x, expected.y, 1e-3f);
     }
     // The widget's transform follows at once.
     EXPECT_EQ(widget->GetLocalTransform().tx, 10.0f);
@@ -170,7 +171,7 @@ TEST_F(GearTest, PlacesItsWidgetAlongTheSpline)
     gear->SetWidgetName("dot");
     gear->SetSplineOffset(0.5f);
     parent.Update(0);
-    EXPECT_VECTOR_NEAR_TOL(point->GetPositionValue(), 110.0f, 20.0f, 1e-3f);
+    EXPECT_VEC(point->GetPositionValue(), 110.0f, 20.0f, 1e-3f);
 }
 
 TEST_F(GearTest, NamesThatDoNotFitDoNothing)
@@ -198,11 +199,11 @@ TEST_F(GearTest, TheTimelineMovesTheWidget)
     offset->GetKeys().AddKey(20, 1.0f, 0);
     gear->GetAnimators().Add(offset);
     parent.Play();
-    EXPECT_VECTOR_NEAR_TOL(widget->GetPosition(), 10.0f, 20.0f, 1e-3f);
+    EXPECT_VEC(widget->GetPosition(), 10.0f, 20.0f, 1e-3f);
     parent.Advance(500);
-    EXPECT_VECTOR_NEAR_TOL(widget->GetPosition(), 110.0f, 20.0f, 1e-3f);
+    EXPECT_VEC(widget->GetPosition(), 110.0f, 20.0f, 1e-3f);
     parent.Advance(500);
-    EXPECT_VECTOR_NEAR_TOL(widget->GetPosition(), 110.0f, 120.0f, 1e-3f);
+    EXPECT_VEC(widget->GetPosition(), 110.0f, 120.0f, 1e-3f);
 }
 
 } // namespace SplineTests

@@ -28,7 +28,7 @@ protected:
 
 // One frame of the program as the message loop runs it: every waiting host event offered to the
 // input system, then its update.
-class InputFrames : public ::testing::Test {
+class InputFramesGlTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
@@ -85,7 +85,7 @@ protected:
 
 } // namespace
 
-TEST_F(InputFrames, ClicksReachTheVirtualButtonAndThePointerItsAxes)
+TEST_F(InputFramesGlTest, ClicksReachTheVirtualButtonAndThePointerItsAxes)
 {
     TestSdl::Motion(Id(), 100, 50);
     EXPECT_EQ(Frame(true), (Events{"MOUSE/X moved 100.", "MOUSE/Y moved 50.0", "VIRTUAL/X moved 100.", "VIRTUAL/Y moved 50.0"}));
@@ -112,7 +112,7 @@ TEST_F(InputFrames, ClicksReachTheVirtualButtonAndThePointerItsAxes)
     Frame();
 }
 
-TEST_F(InputFrames, WheelNotchesPressAndReleaseIncreaseOrDecreaseInOneFrame)
+TEST_F(InputFramesGlTest, WheelNotchesPressAndReleaseIncreaseOrDecreaseInOneFrame)
 {
     TestSdl::Wheel(Id(), 0, 1);
     EXPECT_EQ(Frame(), (Events{"MOUSE/WHEEL_UP pressed", "MOUSE/WHEEL_UP released", "VIRTUAL/INCREASE pressed",
@@ -130,7 +130,7 @@ TEST_F(InputFrames, WheelNotchesPressAndReleaseIncreaseOrDecreaseInOneFrame)
     EXPECT_EQ(Frame(), Events{});
 }
 
-TEST_F(InputFrames, KeysRepeatTypeCharactersAndAreReleasedWhileAltIsHeld)
+TEST_F(InputFramesGlTest, KeysRepeatTypeCharactersAndAreReleasedWhileAltIsHeld)
 {
     TestSdl::Key(Id(), SDLK_a, true);
     TestSdl::Key(Id(), SDLK_a, true, true);
@@ -151,7 +151,7 @@ TEST_F(InputFrames, KeysRepeatTypeCharactersAndAreReleasedWhileAltIsHeld)
                                "KEYBOARD/ALT released"}));
 }
 
-TEST_F(InputFrames, LosingActivationReleasesEverythingAndSilencesKeysButNotThePointer)
+TEST_F(InputFramesGlTest, LosingActivationReleasesEverythingAndSilencesKeysButNotThePointer)
 {
     TestSdl::Key(Id(), SDLK_RIGHT, true);
     TestSdl::Key(Id(), SDLK_LCTRL, true);
@@ -181,7 +181,7 @@ TEST_F(InputFrames, LosingActivationReleasesEverythingAndSilencesKeysButNotThePo
     EXPECT_TRUE(System().IsActive());
 }
 
-TEST_F(InputFrames, AControllerDrivesTheJoystickButtonsAxesAndBindings)
+TEST_F(InputFramesGlTest, AControllerDrivesTheJoystickButtonsAxesAndBindings)
 {
     auto& joystick = static_cast<Win32::Joystick&>(System().GetDevice("JOYSTICK", 0));
     EXPECT_FALSE(joystick.IsEnabled()); // the joystick type is never enabled, yet it is updated
@@ -221,7 +221,7 @@ TEST_F(InputFrames, AControllerDrivesTheJoystickButtonsAxesAndBindings)
     EXPECT_FLOAT_EQ(joystick.GetAxis("X").value, 0.5f);
 }
 
-TEST_F(InputFrames, VirtualDevicesIgnoreOtherIndicesAndStayQuietWhileDisabled)
+TEST_F(InputFramesGlTest, VirtualDevicesIgnoreOtherIndicesAndStayQuietWhileDisabled)
 {
     // Exactly one virtual device is enabled: the one whose pointer exists.
     EXPECT_TRUE(System().GetVirtualDevice(0).IsEnabled());
@@ -296,7 +296,7 @@ TEST_F(InputFrames, VirtualDevicesIgnoreOtherIndicesAndStayQuietWhileDisabled)
     EXPECT_EQ(Frame(), Events{});
 }
 
-TEST_F(InputFrames, TheSystemStartsWithItsDevicesAndRecreatesMissingOnes)
+TEST_F(InputFramesGlTest, TheSystemStartsWithItsDevicesAndRecreatesMissingOnes)
 {
     EXPECT_TRUE(System().HasDevice("MOUSE"));
     EXPECT_TRUE(System().HasDevice("KEYBOARD"));

@@ -15,7 +15,7 @@ namespace {
 constexpr int Side = 32;
 constexpr uint32_t Black = 0xFF000000;
 
-class RendererPixelTest : public ::testing::Test {
+class RendererPixelGlTest : public ::testing::Test {
 protected:
     // Back buffers with alpha, so that the alpha written can be read back; put back after the test.
     QelTest::ScopedVariable backBufferAlpha{"BackBufferAlpha", 1};
@@ -54,7 +54,7 @@ protected:
     RenderContext* context = nullptr;
 };
 
-TEST_F(RendererPixelTest, AUnitSquareAtTheOriginCoversExactlyOnePixel)
+TEST_F(RendererPixelGlTest, AUnitSquareAtTheOriginCoversExactlyOnePixel)
 {
     Begin();
     renderer.DrawAabb2d(Vector2(0, 0), Vector2(1, 1), Color(0xFFFF0000u), true);
@@ -64,7 +64,7 @@ TEST_F(RendererPixelTest, AUnitSquareAtTheOriginCoversExactlyOnePixel)
             EXPECT_EQ(At(p, x, y), x == 0 && y == 0 ? 0xFFFF0000u : Black) << x << "," << y;
 }
 
-TEST_F(RendererPixelTest, TexturesDrawnAtWholePositionsAreSampledTexelForTexel)
+TEST_F(RendererPixelGlTest, TexturesDrawnAtWholePositionsAreSampledTexelForTexel)
 {
     // A 4x4 texture padded into 8x8: coordinates 0..1 address the image only.
     std::vector<uint32_t> texels(16);
@@ -82,7 +82,7 @@ TEST_F(RendererPixelTest, TexturesDrawnAtWholePositionsAreSampledTexelForTexel)
     EXPECT_EQ(At(p, 3, 9), Black);
 }
 
-TEST_F(RendererPixelTest, DrawModesCombineTextureAndVertexColours)
+TEST_F(RendererPixelGlTest, DrawModesCombineTextureAndVertexColours)
 {
     const uint32_t texel = 0x80FF8040, vertex = 0xC0408020, maskTexel = 0x80808080;
     PixelTexture texture(renderer, 2, 2, std::vector<uint32_t>(4, texel));
@@ -128,7 +128,7 @@ TEST_F(RendererPixelTest, DrawModesCombineTextureAndVertexColours)
     EXPECT_EQ(mask.references, 0);    // unbound after every masked draw
 }
 
-TEST_F(RendererPixelTest, BlendFactorsFollowTheEngineNumbering)
+TEST_F(RendererPixelGlTest, BlendFactorsFollowTheEngineNumbering)
 {
     const uint32_t src = 0x60C04020, dst = 0xA0206090;
     auto factor = [](int f, uint32_t s, uint32_t d, int shift) {
@@ -161,7 +161,7 @@ TEST_F(RendererPixelTest, BlendFactorsFollowTheEngineNumbering)
     EXPECT_TRUE(Near(At(End(), 0, 0), blend(BlendSrcAlpha, BlendInvSrcAlpha)));
 }
 
-TEST_F(RendererPixelTest, OutlinesLinesAndCirclesLandOnTheirPixels)
+TEST_F(RendererPixelGlTest, OutlinesLinesAndCirclesLandOnTheirPixels)
 {
     Begin();
     // Outline through pixel centres: a closed line strip.
@@ -190,7 +190,7 @@ TEST_F(RendererPixelTest, OutlinesLinesAndCirclesLandOnTheirPixels)
     EXPECT_EQ(At(p, 24, 31), Black);
 }
 
-TEST_F(RendererPixelTest, ARenderTargetTextureIsSampledUprightAndTheViewportFollowsTheTarget)
+TEST_F(RendererPixelGlTest, ARenderTargetTextureIsSampledUprightAndTheViewportFollowsTheTarget)
 {
     TargetTexture target(renderer, 8, 8);
     Begin();
@@ -216,7 +216,7 @@ TEST_F(RendererPixelTest, ARenderTargetTextureIsSampledUprightAndTheViewportFoll
     EXPECT_EQ(At(p, 14, 9), Black);
 }
 
-TEST_F(RendererPixelTest, WorldMatricesMultiplyAndPopBack)
+TEST_F(RendererPixelGlTest, WorldMatricesMultiplyAndPopBack)
 {
     Begin();
     renderer.PushMatrix(false);
@@ -238,7 +238,7 @@ TEST_F(RendererPixelTest, WorldMatricesMultiplyAndPopBack)
     EXPECT_EQ(At(p, 1, 1), 0xFF0000FFu);
 }
 
-TEST_F(RendererPixelTest, ASecondContextPresentsIntoItsHostAndLeavesTheMainOneAlone)
+TEST_F(RendererPixelGlTest, ASecondContextPresentsIntoItsHostAndLeavesTheMainOneAlone)
 {
     Begin();
     renderer.DrawAabb2d(Vector2(0, 0), Vector2(1, 1), Color(0xFFFF0000u), true);
@@ -274,7 +274,7 @@ TEST_F(RendererPixelTest, ASecondContextPresentsIntoItsHostAndLeavesTheMainOneAl
     renderer.DestroyRenderContext(panel);
 }
 
-TEST_F(RendererPixelTest, BackBuffersWithoutAlphaReadAsOpaque)
+TEST_F(RendererPixelGlTest, BackBuffersWithoutAlphaReadAsOpaque)
 {
     const QelTest::ScopedVariable noAlpha("BackBufferAlpha", 0);
     FrameHost panelHost(4, 4);
@@ -288,7 +288,7 @@ TEST_F(RendererPixelTest, BackBuffersWithoutAlphaReadAsOpaque)
     renderer.DestroyRenderContext(panel);
 }
 
-TEST_F(RendererPixelTest, CapturingTheBackBufferGivesTheTopRowFirst)
+TEST_F(RendererPixelGlTest, CapturingTheBackBufferGivesTheTopRowFirst)
 {
     Begin();
     renderer.DrawAabb2d(Vector2(0, 0), Vector2(float(Side), 1), Color(0xFF123456u), true);
@@ -302,7 +302,7 @@ TEST_F(RendererPixelTest, CapturingTheBackBufferGivesTheTopRowFirst)
     EXPECT_EQ(pixels[size_t(Side * Side - 1)], Black);
 }
 
-TEST_F(RendererPixelTest, ALostDeviceIsResetAndWhatItLostIsMadeAgain)
+TEST_F(RendererPixelGlTest, ALostDeviceIsResetAndWhatItLostIsMadeAgain)
 {
     TargetTexture target(renderer, 4, 4);
     Begin();
@@ -339,7 +339,7 @@ TEST_F(RendererPixelTest, ALostDeviceIsResetAndWhatItLostIsMadeAgain)
     EXPECT_EQ(target.creations, 2);
 }
 
-TEST_F(RendererPixelTest, GatheringDrawsChangesNoPixel)
+TEST_F(RendererPixelGlTest, GatheringDrawsChangesNoPixel)
 {
     auto* gathering = dynamic_cast<Host::Gpu::BatchingDevice*>(&renderer.GetCurrentDevice());
     ASSERT_TRUE(gathering);
@@ -397,7 +397,7 @@ TEST_F(RendererPixelTest, GatheringDrawsChangesNoPixel)
     EXPECT_EQ(frames[0], frames[1]);
 }
 
-TEST_F(RendererPixelTest, QuadsUnderMatricesOfTheirOwnShareDrawCallsAndChangeNoPixel)
+TEST_F(RendererPixelGlTest, QuadsUnderMatricesOfTheirOwnShareDrawCallsAndChangeNoPixel)
 {
     auto* gathering = dynamic_cast<Host::Gpu::BatchingDevice*>(&renderer.GetCurrentDevice());
     ASSERT_TRUE(gathering);

@@ -20,7 +20,7 @@ using Host::Gpu::Combine;
 using Host::Gpu::Layout;
 using Host::Gpu::Topology;
 
-class RecordingRendererTest : public ::testing::Test {
+class RecordingRendererGlTest : public ::testing::Test {
 protected:
     // Back buffers without alpha for these tests; put back after each.
     QelTest::ScopedVariable backBufferAlpha{"BackBufferAlpha", 0};
@@ -43,7 +43,7 @@ protected:
     RenderContext* context = nullptr;
 };
 
-TEST_F(RecordingRendererTest, CirclesPickTheirSegmentCountFromTheRadius)
+TEST_F(RecordingRendererGlTest, CirclesPickTheirSegmentCountFromTheRadius)
 {
     struct Case {
         bool gradient;
@@ -91,7 +91,7 @@ TEST_F(RecordingRendererTest, CirclesPickTheirSegmentCountFromTheRadius)
     }
 }
 
-TEST_F(RecordingRendererTest, ThickLinesAreAStripWithRoundedEnds)
+TEST_F(RecordingRendererGlTest, ThickLinesAreAStripWithRoundedEnds)
 {
     renderer.DrawVector2d(Vector2(0, 0), Vector2(10, 0), Color(0xFFFF0000u), Color(0xFF0000FFu), 4.0f);
     ASSERT_EQ(device->draws.size(), 3u);
@@ -123,7 +123,7 @@ TEST_F(RecordingRendererTest, ThickLinesAreAStripWithRoundedEnds)
     }
 }
 
-TEST_F(RecordingRendererTest, DrawLinesDrawsSeparatePairs)
+TEST_F(RecordingRendererGlTest, DrawLinesDrawsSeparatePairs)
 {
     const Vector2 points[4] = {{0, 0}, {5, 0}, {0, 9}, {0, 20}};
     renderer.DrawLines(points, 4, 2.0f, Color(0xFF00FF00u));
@@ -139,7 +139,7 @@ TEST_F(RecordingRendererTest, DrawLinesDrawsSeparatePairs)
                  "DX8Renderer::DrawLines : numPositions must be an even number");
 }
 
-TEST_F(RecordingRendererTest, RectanglesRotateAndScaleAboutTheirCentreOnlyWhenAsked)
+TEST_F(RecordingRendererGlTest, RectanglesRotateAndScaleAboutTheirCentreOnlyWhenAsked)
 {
     PixelTexture texture(renderer, 6, 3, std::vector<uint32_t>(18, 0xFFFFFFFF), 8, 4);
     struct Case {
@@ -177,7 +177,7 @@ TEST_F(RecordingRendererTest, RectanglesRotateAndScaleAboutTheirCentreOnlyWhenAs
     renderer.SetCurrentTexture(nullptr, 0);
 }
 
-TEST_F(RecordingRendererTest, DrawModesSetTheStagesOnlyWhenTheyChangeAndFallBackToNormal)
+TEST_F(RecordingRendererGlTest, DrawModesSetTheStagesOnlyWhenTheyChangeAndFallBackToNormal)
 {
     PixelTexture texture(renderer, 2, 2, std::vector<uint32_t>(4, 0xFFFFFFFF));
     PixelTexture mask(renderer, 2, 2, std::vector<uint32_t>(4, 0xFFFFFFFF));
@@ -214,7 +214,7 @@ TEST_F(RecordingRendererTest, DrawModesSetTheStagesOnlyWhenTheyChangeAndFallBack
     renderer.SetCurrentTexture(nullptr, 0);
 }
 
-TEST_F(RecordingRendererTest, ARunOfSameStateQuadsIsOneDrawCall)
+TEST_F(RecordingRendererGlTest, ARunOfSameStateQuadsIsOneDrawCall)
 {
     PixelTexture a(renderer, 2, 2, std::vector<uint32_t>(4, 0xFFFFFFFF));
     PixelTexture b(renderer, 2, 2, std::vector<uint32_t>(4, 0xFFFFFFFF));
@@ -271,7 +271,7 @@ TEST_F(RecordingRendererTest, ARunOfSameStateQuadsIsOneDrawCall)
     renderer.EndRenderFrame();
 }
 
-TEST_F(RecordingRendererTest, QuadsUnderMatricesOfTheirOwnShareADrawCall)
+TEST_F(RecordingRendererGlTest, QuadsUnderMatricesOfTheirOwnShareADrawCall)
 {
     // As actors draw: each pushes the world, multiplies its own matrix in, draws and pops.
     PixelTexture atlas(renderer, 4, 4, std::vector<uint32_t>(16, 0xFFFFFFFF));
@@ -300,7 +300,7 @@ TEST_F(RecordingRendererTest, QuadsUnderMatricesOfTheirOwnShareADrawCall)
     renderer.EndRenderFrame();
 }
 
-TEST_F(RecordingRendererTest, TheProjectionRectangleFollowsTheProjectionThroughPushesAndPops)
+TEST_F(RecordingRendererGlTest, TheProjectionRectangleFollowsTheProjectionThroughPushesAndPops)
 {
     EXPECT_EQ(renderer.GetProjectionRect2d(), Aabb2(0, 0, 0, 0)) << "before any 2D projection";
     renderer.SetProjection2d(-4.0f, 2.5f, 60.0f, 40.0f, 0.25f);
@@ -324,7 +324,7 @@ TEST_F(RecordingRendererTest, TheProjectionRectangleFollowsTheProjectionThroughP
     EXPECT_EQ(renderer.GetProjectionDepth2d(), 0.25f);
 }
 
-TEST_F(RecordingRendererTest, BoundTexturesHoldOneReferenceEach)
+TEST_F(RecordingRendererGlTest, BoundTexturesHoldOneReferenceEach)
 {
     PixelTexture a(renderer, 1, 1, {0xFFFFFFFF});
     PixelTexture b(renderer, 1, 1, {0xFFFFFFFF});
@@ -343,7 +343,7 @@ TEST_F(RecordingRendererTest, BoundTexturesHoldOneReferenceEach)
     context = nullptr;
 }
 
-TEST_F(RecordingRendererTest, BlendPresetsSwitchBlendingOnAndSetTheirFactors)
+TEST_F(RecordingRendererGlTest, BlendPresetsSwitchBlendingOnAndSetTheirFactors)
 {
     RendererSubsystem::Set(&renderer);
     const std::pair<BlendMode, const char*> cases[] = {
@@ -363,7 +363,7 @@ TEST_F(RecordingRendererTest, BlendPresetsSwitchBlendingOnAndSetTheirFactors)
     RendererSubsystem::Set(nullptr);
 }
 
-TEST_F(RecordingRendererTest, ActorRenderBracketAppliesTheStateAndRestoresTheWorld)
+TEST_F(RecordingRendererGlTest, ActorRenderBracketAppliesTheStateAndRestoresTheWorld)
 {
     RendererSubsystem::Set(&renderer);
     const Host::Gpu::Mat4 world = device->transforms[size_t(Host::Gpu::Slot::World)];
@@ -390,7 +390,7 @@ TEST_F(RecordingRendererTest, ActorRenderBracketAppliesTheStateAndRestoresTheWor
     RendererSubsystem::Set(nullptr);
 }
 
-TEST_F(RecordingRendererTest, BlendFactorsOutsideTheTableAreFatal)
+TEST_F(RecordingRendererGlTest, BlendFactorsOutsideTheTableAreFatal)
 {
     renderer.SetBlendFactors(BlendDestColor, BlendInvDestAlpha);
     EXPECT_EQ(device->log.back(), "SetBlendFactors 6 9");
@@ -398,7 +398,7 @@ TEST_F(RecordingRendererTest, BlendFactorsOutsideTheTableAreFatal)
     EXPECT_DEATH(renderer.SetBlendFactors(4, -1), "GetD3DBlendFactor: Invalid blend factor -1");
 }
 
-TEST_F(RecordingRendererTest, SelectingTheCurrentContextAgainStillClearsTwice)
+TEST_F(RecordingRendererGlTest, SelectingTheCurrentContextAgainStillClearsTwice)
 {
     renderer.SetRenderContext(context);
     EXPECT_EQ(device->Count("SetTarget"), 0u);
@@ -407,7 +407,7 @@ TEST_F(RecordingRendererTest, SelectingTheCurrentContextAgainStillClearsTwice)
     EXPECT_EQ(renderer.GetMainContext(), context);
 }
 
-TEST_F(RecordingRendererTest, TheFrameGuardRefusesNestingAndUnmatchedEnds)
+TEST_F(RecordingRendererGlTest, TheFrameGuardRefusesNestingAndUnmatchedEnds)
 {
     EXPECT_DEATH(renderer.EndRenderFrame(), "PlatformRenderer\", line 102");
     renderer.BeginRenderFrame();
@@ -417,7 +417,7 @@ TEST_F(RecordingRendererTest, TheFrameGuardRefusesNestingAndUnmatchedEnds)
     EXPECT_DEATH(renderer.DestroyRenderContext(stranger), "PlatformRenderer\", line 309");
 }
 
-TEST_F(RecordingRendererTest, ADeviceLostOnPresentSkipsFramesUntilItIsReset)
+TEST_F(RecordingRendererGlTest, ADeviceLostOnPresentSkipsFramesUntilItIsReset)
 {
     TargetTexture target(renderer, 4, 4);
     target.GetDeviceTexture();
@@ -462,7 +462,7 @@ TEST_F(RecordingRendererTest, ADeviceLostOnPresentSkipsFramesUntilItIsReset)
     EXPECT_EQ(device->Count("Present"), 1u);
 }
 
-TEST_F(RecordingRendererTest, OnlyTheDefaultContextMayGoFullScreen)
+TEST_F(RecordingRendererGlTest, OnlyTheDefaultContextMayGoFullScreen)
 {
     FrameHost otherHost(32, 32);
     RenderContext* other = renderer.CreateRenderContext(&otherHost, false);
@@ -484,7 +484,7 @@ TEST_F(RecordingRendererTest, OnlyTheDefaultContextMayGoFullScreen)
     EXPECT_EQ(device->Count("Present"), 0u);
 }
 
-TEST_F(RecordingRendererTest, ResizingTheMainContextToFullScreenMakesItTheDefault)
+TEST_F(RecordingRendererGlTest, ResizingTheMainContextToFullScreenMakesItTheDefault)
 {
     Host::Os::WindowOptions options;
     options.visible = false;
@@ -522,7 +522,7 @@ TEST_F(RecordingRendererTest, ResizingTheMainContextToFullScreenMakesItTheDefaul
     window.window.handle = nullptr;
 }
 
-TEST_F(RecordingRendererTest, TheTwoDimensionalProjectionShiftsByHalfAPixel)
+TEST_F(RecordingRendererGlTest, TheTwoDimensionalProjectionShiftsByHalfAPixel)
 {
     renderer.SetViewport({0, 0}, {200, 100});
     renderer.SetProjection2d(0, 0, 400, 100, 0.25f);
@@ -536,7 +536,7 @@ TEST_F(RecordingRendererTest, TheTwoDimensionalProjectionShiftsByHalfAPixel)
     EXPECT_EQ(device->transforms[size_t(Host::Gpu::Slot::World)], Host::Gpu::Identity());
 }
 
-TEST_F(RecordingRendererTest, TheCameraLooksAtItsTargetThroughTheFieldOfView)
+TEST_F(RecordingRendererGlTest, TheCameraLooksAtItsTargetThroughTheFieldOfView)
 {
     renderer.SetCamera3d(Vector3(0, 0, 10), Vector3(0, 0, 0), Vector3(0, 1, 0), 90, 60, 1, 100);
     const float y = std::tan(60.0f * Pi / 180.0f / 2.0f);

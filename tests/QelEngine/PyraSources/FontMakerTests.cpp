@@ -271,7 +271,7 @@ TEST(FontMakerTest, RefusesWhatItCannotMake)
 }
 
 // The real device: what the glyph sheet holds is what reaches the screen.
-class GlyphPixelTest : public ::testing::Test {
+class GlyphPixelGlTest : public ::testing::Test {
 protected:
     static constexpr int Width = 96;
     static constexpr int Height = 64;
@@ -300,7 +300,7 @@ protected:
     RenderContext* context = nullptr;
 };
 
-TEST_F(GlyphPixelTest, GlyphsDrawnAtTheirCellHeightCopyTheSheet)
+TEST_F(GlyphPixelGlTest, GlyphsDrawnAtTheirCellHeightCopyTheSheet)
 {
     std::vector<uint32_t> frame;
     {

@@ -16,7 +16,7 @@ std::unique_ptr<MemoryTexture> Decoded(const Bytes& file, ImageType type)
     return image;
 }
 
-using PlainTextureTest = TextureTest;
+using PlainTextureGlTest = TextureTest;
 
 int NextPowerOfTwoOf(int n)
 {
@@ -26,7 +26,7 @@ int NextPowerOfTwoOf(int n)
     return p;
 }
 
-TEST_F(PlainTextureTest, ImagesArePaddedToPowersOfTwoAndDrawOnlyTheImage)
+TEST_F(PlainTextureGlTest, ImagesArePaddedToPowersOfTwoAndDrawOnlyTheImage)
 {
     // 3 x 2 RGB: a row of red, green, blue over a row of white, grey, black.
     const Bytes samples = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255, 128, 128, 128, 0, 0, 0};
@@ -50,7 +50,7 @@ TEST_F(PlainTextureTest, ImagesArePaddedToPowersOfTwoAndDrawOnlyTheImage)
             EXPECT_EQ(At(frame, x, y), expected[y][x]) << x << "," << y;
 }
 
-TEST_F(PlainTextureTest, LargeImagesPadToTheNextPowers)
+TEST_F(PlainTextureGlTest, LargeImagesPadToTheNextPowers)
 {
     MemoryTexture image(300, 200, FormatRGBA8, 1, 1, 1);
     Win32::PlainTexture texture;
@@ -61,7 +61,7 @@ TEST_F(PlainTextureTest, LargeImagesPadToTheNextPowers)
     EXPECT_EQ(texture.GetDeviceTexture()->Width(), 512);
 }
 
-TEST_F(PlainTextureTest, FormatsTheDeviceLacksAreConvertedOnUpload)
+TEST_F(PlainTextureGlTest, FormatsTheDeviceLacksAreConvertedOnUpload)
 {
     // One 4 x 4 block of red (DXT1), then 16-bit and 32-bit images of a known colour.
     const Bytes dxt1 = {0x00, 0xF8, 0x00, 0x00, 0, 0, 0, 0};
@@ -96,7 +96,7 @@ TEST_F(PlainTextureTest, FormatsTheDeviceLacksAreConvertedOnUpload)
     }
 }
 
-TEST_F(PlainTextureTest, BlockImagesNarrowerThanABlockUploadTheirPicture)
+TEST_F(PlainTextureGlTest, BlockImagesNarrowerThanABlockUploadTheirPicture)
 {
     // A DXT image keeps whole 4 x 4 blocks while its texture is padded only to powers of two, so a
     // picture 1 or 2 pixels wide or high has a block larger than its texture. Block: the left
@@ -162,7 +162,7 @@ Bytes MakeDdsChain(int w, int h, const std::string& fourCC, ChainLayout layout)
     return MakeDds(w, h, fourCC, 32, levels, data);
 }
 
-TEST_F(PlainTextureTest, DdsMipChainsLoadInOurLayoutAndInTheCommonWritersLayout)
+TEST_F(PlainTextureGlTest, DdsMipChainsLoadInOurLayoutAndInTheCommonWritersLayout)
 {
     const std::pair<int, int> sizes[] = {{1, 1},   {2, 2},   {3, 3},  {5, 5},  {18, 18},
                                          {50, 50}, {91, 91}, {91, 69}, {300, 200}};
@@ -244,7 +244,7 @@ TEST(PlainTextureFormatTest, FallbacksAndRefusals)
     EXPECT_DEATH(Win32::PickSupportedFormat(FormatRGB5A3), "GetD3DFormat\\(\\): Invalid texture format");
 }
 
-TEST_F(PlainTextureTest, MipChainsAreKeptGeneratedOrLeftOut)
+TEST_F(PlainTextureGlTest, MipChainsAreKeptGeneratedOrLeftOut)
 {
     // A 4 x 4 image with 3 levels of different colours, and one with a single level.
     Bytes levels;
@@ -278,7 +278,7 @@ TEST_F(PlainTextureTest, MipChainsAreKeptGeneratedOrLeftOut)
     EXPECT_TRUE(Near(At(host.frames.back(), 0, 0), 0xFF0000FFu, 8));
 }
 
-TEST_F(PlainTextureTest, PixelAccessKeepsACopyOfTheImage)
+TEST_F(PlainTextureGlTest, PixelAccessKeepsACopyOfTheImage)
 {
     const Bytes pixels = {0x30, 0x20, 0x10, 0x80, 0, 0, 0, 0};
     const auto image = Decoded(MakePvr(2, 1, 18, 0, 0, pixels), ImagePVR);
@@ -293,7 +293,7 @@ TEST_F(PlainTextureTest, PixelAccessKeepsACopyOfTheImage)
     EXPECT_EQ(uint32_t(without.GetPixel(0, 0)), 0xFFFFFFFFu);
 }
 
-TEST_F(PlainTextureTest, FilesAreSearchedAsDdsThenPvrThenPng)
+TEST_F(PlainTextureGlTest, FilesAreSearchedAsDdsThenPvrThenPng)
 {
     const Bytes png = MakePng(1, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3});
     const Bytes dds = MakeDds(1, 1, "", 32, 0, {3, 2, 1, 0xFF});
@@ -308,7 +308,7 @@ TEST_F(PlainTextureTest, FilesAreSearchedAsDdsThenPvrThenPng)
     EXPECT_FALSE(FindImageFile("search/none", found));
 }
 
-TEST_F(PlainTextureTest, FolderAttributesChooseMipMapsAndPixelAccess)
+TEST_F(PlainTextureGlTest, FolderAttributesChooseMipMapsAndPixelAccess)
 {
     WriteFile("attr/plain.dds", MakeDds(4, 4, "", 32, 0, Bytes(64, 0x7F)));
     WriteFile("attr/special/hit.dds", MakeDds(4, 4, "", 32, 0, Bytes(64, 0x7F)));
@@ -323,14 +323,14 @@ TEST_F(PlainTextureTest, FolderAttributesChooseMipMapsAndPixelAccess)
     EXPECT_EQ(uint32_t(special.GetPixel(3, 3)), 0x7F7F7F7Fu);
 }
 
-TEST_F(PlainTextureTest, ABrokenFileIsFatalNamingIt)
+TEST_F(PlainTextureGlTest, ABrokenFileIsFatalNamingIt)
 {
     WriteFile("broken/fish.png", Bytes{0x89, 'P', 'N', 'G'});
     Win32::PlainTexture texture;
     EXPECT_DEATH(texture.LoadFromFile("broken/fish.png"), "Invalid PNG header \\(file \"broken/fish.png\"\\)");
 }
 
-TEST_F(PlainTextureTest, RenderTargetsAreMadeOnUseAndDiscarded)
+TEST_F(PlainTextureGlTest, RenderTargetsAreMadeOnUseAndDiscarded)
 {
     Win32::RenderTargetTexture target(300, 100);
     EXPECT_EQ(target.GetWidth(), 512);

@@ -36,7 +36,7 @@ std::vector<uint32_t> ClearedFrame(PlatformRenderer& renderer, RenderContext& co
 
 } // namespace
 
-TEST(RenderWindowWithRenderer, TheContextsBackBufferFollowsTheDisplayMode)
+TEST(RenderWindowWithRendererGlTest, TheContextsBackBufferFollowsTheDisplayMode)
 {
 #if defined(__SANITIZE_ADDRESS__)
     // The system's GL driver keeps a few blocks for window contexts that it never frees and that

@@ -55,7 +55,7 @@ private:
     RenderWindowSettings m_settings;
 };
 
-class RenderWindow : public ::testing::Test {
+class RenderWindowGlTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -94,7 +94,7 @@ Rect ClientOf(const GameRenderWindow& w)
 
 } // namespace
 
-TEST_F(RenderWindow, CreatedCentredFromTheSettingsWithItsContextSelected)
+TEST_F(RenderWindowGlTest, CreatedCentredFromTheSettingsWithItsContextSelected)
 {
     auto window = Make(800, 600, false);
     EXPECT_EQ(ClientOf(*window), (Rect{560, 240, 800, 600}));
@@ -115,7 +115,7 @@ TEST_F(RenderWindow, CreatedCentredFromTheSettingsWithItsContextSelected)
     EXPECT_EQ(y, 10);
 }
 
-TEST_F(RenderWindow, SwitchesToFullScreenInTheBestModeAndBack)
+TEST_F(RenderWindowGlTest, SwitchesToFullScreenInTheBestModeAndBack)
 {
     auto window = Make(800, 600, false);
     renderer.calls.clear();
@@ -157,7 +157,7 @@ TEST_F(RenderWindow, SwitchesToFullScreenInTheBestModeAndBack)
     EXPECT_EQ(renderer.calls.back(), "resize 800x600 windowed");
 }
 
-TEST_F(RenderWindow, StartsFullScreenWhenTheSettingsSaySoAndTakesTheProductName)
+TEST_F(RenderWindowGlTest, StartsFullScreenWhenTheSettingsSaySoAndTakesTheProductName)
 {
     auto window = Make(1280, 720, true, "Pelamira");
     EXPECT_TRUE(window->IsFullscreen());
@@ -167,7 +167,7 @@ TEST_F(RenderWindow, StartsFullScreenWhenTheSettingsSaySoAndTakesTheProductName)
     EXPECT_STREQ(SDL_GetWindowTitle(other->GetHandle()->Native()), "QelBox");
 }
 
-TEST_F(RenderWindow, AModeTheDisplayRefusesLeavesTheWindowWindowed)
+TEST_F(RenderWindowGlTest, AModeTheDisplayRefusesLeavesTheWindowWindowed)
 {
     // A device whose one mode is refused by the display.
     VideoSubsystem::Set(nullptr);
@@ -187,7 +187,7 @@ TEST_F(RenderWindow, AModeTheDisplayRefusesLeavesTheWindowWindowed)
     VideoSubsystem::Set(&video);
 }
 
-TEST_F(RenderWindow, AWindowLargerThanItsMonitorKeepsItsTopLeftOnIt)
+TEST_F(RenderWindowGlTest, AWindowLargerThanItsMonitorKeepsItsTopLeftOnIt)
 {
     auto window = Make(2560, 1440, false);
     EXPECT_EQ(ClientOf(*window), (Rect{0, 0, 2560, 1440}));
@@ -195,7 +195,7 @@ TEST_F(RenderWindow, AWindowLargerThanItsMonitorKeepsItsTopLeftOnIt)
     EXPECT_EQ(window->GetWindowRect().y, 0);
 }
 
-TEST_F(RenderWindow, MovesFollowTheWindowAndRebindTheDeviceWhenItChanges)
+TEST_F(RenderWindowGlTest, MovesFollowTheWindowAndRebindTheDeviceWhenItChanges)
 {
     auto window = Make(800, 600, false);
     window->SetPosition(100, 50);
@@ -209,7 +209,7 @@ TEST_F(RenderWindow, MovesFollowTheWindowAndRebindTheDeviceWhenItChanges)
     EXPECT_EQ(renderer.calls, (std::vector<std::string>{"move"}));
 }
 
-TEST_F(RenderWindow, HideHidesTheHostWindow)
+TEST_F(RenderWindowGlTest, HideHidesTheHostWindow)
 {
     auto window = Make(640, 480, false);
     window->Hide();
@@ -228,7 +228,7 @@ TEST(RenderWindowDeathTest, ConversionsWithoutOutputsAreFatal)
         ::testing::ExitedWithCode(1), "Win32GameRenderWindow\", line 323");
 }
 
-TEST_F(RenderWindow, ReadsItsSizeModeAndTitleFromTheSettingsVariables)
+TEST_F(RenderWindowGlTest, ReadsItsSizeModeAndTitleFromTheSettingsVariables)
 {
     const QelTest::ScopedVariable width("RenderWidth", 1280);
     const QelTest::ScopedVariable height("renderheight", "720"); // names are case-insensitive; text converts

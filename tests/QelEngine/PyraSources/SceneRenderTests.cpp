@@ -74,7 +74,7 @@ Swatch* AddSwatch(Actor& parent, const std::string& name, Vector2 position, Vect
 // The renderer held as the process's renderer, drawing into a 32 x 32 frame, and the texture
 // manager singleton that the scenes take their targets from. The targets are unloaded after each
 // test, while the renderer that made them still exists.
-class SceneRenderTest : public ::testing::Test {
+class SceneRenderGlTest : public ::testing::Test {
 protected:
     // Back buffers with alpha for these tests; put back after each.
     QelTest::ScopedVariable backBufferAlpha{"BackBufferAlpha", 1};
@@ -159,7 +159,7 @@ protected:
     TextureManager& manager = TextureManager::Instance();
 };
 
-TEST_F(SceneRenderTest, WithoutATargetTheChildrenDrawOnScreenInTheScenesPlace)
+TEST_F(SceneRenderGlTest, WithoutATargetTheChildrenDrawOnScreenInTheScenesPlace)
 {
     Scene scene;
     scene.SetPosition(Vector2(10, 12));
@@ -172,7 +172,7 @@ TEST_F(SceneRenderTest, WithoutATargetTheChildrenDrawOnScreenInTheScenesPlace)
     EXPECT_EQ(manager.FindTexture("#a"), nullptr);
 }
 
-TEST_F(SceneRenderTest, ATargetSceneStretchesItsSizeOverTheWholeTexture)
+TEST_F(SceneRenderGlTest, ATargetSceneStretchesItsSizeOverTheWholeTexture)
 {
     // Size (256, 128) over the 512 x 512 texture "#c": two texels per unit across, four down.
     Scene scene;
@@ -223,7 +223,7 @@ TEST_F(SceneRenderTest, ATargetSceneStretchesItsSizeOverTheWholeTexture)
     EXPECT_TRUE(Only(ShowTarget("#c"), lit));
 }
 
-TEST_F(SceneRenderTest, ANestedTargetSceneGoesBackToTheOuterTargetKeepingItsPicture)
+TEST_F(SceneRenderGlTest, ANestedTargetSceneGoesBackToTheOuterTargetKeepingItsPicture)
 {
     // The outer scene draws one unit per texel into "#c"; its children draw last to first: a red
     // square, the inner scene into "#a" (a blue square), a picture of "#a", then a green square.
@@ -264,7 +264,7 @@ TEST_F(SceneRenderTest, ANestedTargetSceneGoesBackToTheOuterTargetKeepingItsPict
     EXPECT_EQ(References("#c"), 1);
 }
 
-TEST_F(SceneRenderTest, ChangingTheTargetReleasesTheOldTextureAndTheNextRenderTakesTheNewOne)
+TEST_F(SceneRenderGlTest, ChangingTheTargetReleasesTheOldTextureAndTheNextRenderTakesTheNewOne)
 {
     auto scene = std::make_unique<Scene>();
     scene->SetRenderTarget(RenderTargetNumber::A);
@@ -311,9 +311,9 @@ TEST_F(SceneRenderTest, ChangingTheTargetReleasesTheOldTextureAndTheNextRenderTa
     EXPECT_EQ(References("#b"), 0);
 }
 
-using SceneRenderDeathTest = SceneRenderTest;
+using SceneRenderGlDeathTest = SceneRenderGlTest;
 
-TEST_F(SceneRenderDeathTest, PoppingMoreTargetsThanWerePushedIsFatal)
+TEST_F(SceneRenderGlDeathTest, PoppingMoreTargetsThanWerePushedIsFatal)
 {
     Testing::TargetTexture target(renderer, 8, 8);
     Begin();

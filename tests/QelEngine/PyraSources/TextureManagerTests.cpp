@@ -12,7 +12,7 @@
 namespace Qel::Testing {
 namespace {
 
-class TextureManagerTest : public TextureTest {
+class TextureManagerGlTest : public TextureTest {
 protected:
     // A 4 x 4 32-bit DDS of one colour: 64 bytes on the device.
     void WriteImage(const std::string& key, uint8_t value = 0x40)
@@ -52,7 +52,7 @@ TEST(TextureManagerKeyTest, KeysAndBuckets)
     EXPECT_EQ(TextureManager::BucketOf("\xE9"), (5381u * 33 - 23) & 0x7FF);
 }
 
-TEST_F(TextureManagerTest, TexturesAreSharedByKeyAndStayCachedAtZeroReferences)
+TEST_F(TextureManagerGlTest, TexturesAreSharedByKeyAndStayCachedAtZeroReferences)
 {
     WriteImage("shared/fish");
     ManagedTexture* a = manager->GetTexture(TextureManager::GetTextureKey("Shared/Fish.PNG"));
@@ -71,7 +71,7 @@ TEST_F(TextureManagerTest, TexturesAreSharedByKeyAndStayCachedAtZeroReferences)
     EXPECT_DEATH(a->Release(), "Attempt to release not referenced texture");
 }
 
-TEST_F(TextureManagerTest, RenderTargetKeysAndTheStub)
+TEST_F(TextureManagerGlTest, RenderTargetKeysAndTheStub)
 {
     ManagedTexture* a = manager->GetTexture("#a");
     ManagedTexture* b = manager->GetTexture("#b");
@@ -108,7 +108,7 @@ TEST_F(TextureManagerTest, RenderTargetKeysAndTheStub)
         t->Release();
 }
 
-TEST_F(TextureManagerTest, UnloadingUnderASmallBudgetGoesLeastRecentlyDrawnFirst)
+TEST_F(TextureManagerGlTest, UnloadingUnderASmallBudgetGoesLeastRecentlyDrawnFirst)
 {
     std::vector<ManagedTexture*> textures;
     for (int i = 0; i < 10; ++i) {
@@ -143,7 +143,7 @@ TEST_F(TextureManagerTest, UnloadingUnderASmallBudgetGoesLeastRecentlyDrawnFirst
     EXPECT_FALSE(small->UnloadUnreferenced(30));
 }
 
-TEST_F(TextureManagerTest, PreloadedTexturesAreAdoptedOnTheMainThread)
+TEST_F(TextureManagerGlTest, PreloadedTexturesAreAdoptedOnTheMainThread)
 {
     WriteImage("pre/a", 0x11);
     WriteImage("pre/b", 0x22);
@@ -161,7 +161,7 @@ TEST_F(TextureManagerTest, PreloadedTexturesAreAdoptedOnTheMainThread)
     a->Release();
 }
 
-TEST_F(TextureManagerTest, AMissingPreloadEntryIsRequestedAgainAndBlocksTheRest)
+TEST_F(TextureManagerGlTest, AMissingPreloadEntryIsRequestedAgainAndBlocksTheRest)
 {
     WriteImage("block/after");
     manager->SetPreloadList({"block/missing", "block/after"});
@@ -174,7 +174,7 @@ TEST_F(TextureManagerTest, AMissingPreloadEntryIsRequestedAgainAndBlocksTheRest)
     EXPECT_EQ(manager->GetTextureCount(), 0);
 }
 
-TEST_F(TextureManagerTest, LoadsAreRecordedIntoThePreloadList)
+TEST_F(TextureManagerGlTest, LoadsAreRecordedIntoThePreloadList)
 {
     WriteImage("rec/a");
     manager->SetRecordLoads(true);
@@ -183,7 +183,7 @@ TEST_F(TextureManagerTest, LoadsAreRecordedIntoThePreloadList)
     EXPECT_EQ(manager->GetPreloadList(), std::vector<std::string>{"rec/a"});
 }
 
-TEST_F(TextureManagerTest, ShutdownWhileThePreloaderIsBusyJoinsIt)
+TEST_F(TextureManagerGlTest, ShutdownWhileThePreloaderIsBusyJoinsIt)
 {
     // A large image keeps the preloading thread decoding while the manager goes away.
     const Bytes big = MakePng(2048, 1024, PNG_COLOR_TYPE_RGB, 8, Bytes(size_t(2048) * 1024 * 3, 0x5A));
@@ -195,7 +195,7 @@ TEST_F(TextureManagerTest, ShutdownWhileThePreloaderIsBusyJoinsIt)
     manager.reset();
 }
 
-TEST_F(TextureManagerTest, ShutdownListsTexturesStillReferenced)
+TEST_F(TextureManagerGlTest, ShutdownListsTexturesStillReferenced)
 {
     WriteImage("leak/fish");
     WriteImage("leak/free");
@@ -209,7 +209,7 @@ TEST_F(TextureManagerTest, ShutdownListsTexturesStillReferenced)
     delete held;
 }
 
-TEST_F(TextureManagerTest, LoadingDuringARenderFrameIsRefused)
+TEST_F(TextureManagerGlTest, LoadingDuringARenderFrameIsRefused)
 {
     WriteImage("frame/fish");
     renderer.BeginRenderFrame();

@@ -19,7 +19,7 @@ namespace {
 
 constexpr uint32_t kBackground = 0xFF000000u;
 
-class ClipperTest : public QelTest::LeafTest {
+class ClipperGlTest : public QelTest::LeafTest {
 protected:
     void SetUp() override
     {
@@ -61,7 +61,7 @@ protected:
 
 } // namespace
 
-TEST_F(ClipperTest, ContentShowsOnlyInsideTheRectangleAtItsOwnScaleAndPlace)
+TEST_F(ClipperGlTest, ContentShowsOnlyInsideTheRectangleAtItsOwnScaleAndPlace)
 {
     struct Case {
         const char* name;
@@ -125,7 +125,7 @@ TEST_F(ClipperTest, ContentShowsOnlyInsideTheRectangleAtItsOwnScaleAndPlace)
     }
 }
 
-TEST_F(ClipperTest, DrawingAfterTheClipperIsNotClipped)
+TEST_F(ClipperGlTest, DrawingAfterTheClipperIsNotClipped)
 {
     Qel::Scene root;
     // Children draw from the last to the first: the clipper, then the pattern over everything.
@@ -157,7 +157,7 @@ TEST_F(ClipperTest, DrawingAfterTheClipperIsNotClipped)
     renderer.SetCurrentTexture(nullptr, 0);
 }
 
-TEST_F(ClipperTest, WithoutA2dProjectionNothingIsDrawn)
+TEST_F(ClipperGlTest, WithoutA2dProjectionNothingIsDrawn)
 {
     Clipper clipper;
     clipper.SetSize({32, 32});

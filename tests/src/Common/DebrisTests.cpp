@@ -216,7 +216,7 @@ TEST(DebrisTest, PropertiesAreReadAndWrittenByName)
 
 // Drawn ------------------------------------------------------------------------------------------
 
-class DebrisDrawTest : public QelTest::LeafTest {
+class DebrisDrawGlTest : public QelTest::LeafTest {
 protected:
     // One motionless speck of the texture at the point, 4 x 4 texels at scale 256.
     std::unique_ptr<Debris> Speck(const std::string& path, Vector2 at)
@@ -232,7 +232,7 @@ protected:
     }
 };
 
-TEST_F(DebrisDrawTest, ASpeckIsDrawnAtItsPlaceInTheFieldsColour)
+TEST_F(DebrisDrawGlTest, ASpeckIsDrawnAtItsPlaceInTheFieldsColour)
 {
     WritePng("pics/speck.png", 4, 4, std::vector<uint32_t>(16, White));
     std::unique_ptr<Debris> debris = Speck("pics/speck.png", Vector2(8, 20));
@@ -252,7 +252,7 @@ TEST_F(DebrisDrawTest, ASpeckIsDrawnAtItsPlaceInTheFieldsColour)
     EXPECT_LE(lit, 20);
 }
 
-TEST_F(DebrisDrawTest, TheRegionSuffixPicksPartOfTheImageAndAlphaBlends)
+TEST_F(DebrisDrawGlTest, TheRegionSuffixPicksPartOfTheImageAndAlphaBlends)
 {
     // Left half red, right half green; the suffix takes the right half.
     std::vector<uint32_t> pixels(64);
@@ -270,7 +270,7 @@ TEST_F(DebrisDrawTest, TheRegionSuffixPicksPartOfTheImageAndAlphaBlends)
     EXPECT_TRUE(Qel::Testing::Near(At(frame, 16, 16) | 0xFF000000u, 0xFF007F00u));
 }
 
-TEST_F(DebrisDrawTest, AnEmptyFieldNeverLoadsItsImage)
+TEST_F(DebrisDrawGlTest, AnEmptyFieldNeverLoadsItsImage)
 {
     WritePng("pics/unused.png", 4, 4, std::vector<uint32_t>(16, White));
     Debris debris;

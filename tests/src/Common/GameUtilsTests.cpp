@@ -21,6 +21,7 @@
 #include "QelEngine/Common/Scene.h"
 #include "QelEngine/Common/SoundSystem.h"
 #include "QelEngine/Common/Text.h"
+#include "Support/VectorNear.h"
 
 #include <gtest/gtest.h>
 
@@ -82,12 +83,12 @@ TEST(AngleTest, SignVectorsAndClamping)
     EXPECT_EQ(Sign(-0.0f), 0.0f);
     EXPECT_EQ(Sign(kNaN), 0.0f);
 
-    EXPECT_VECTOR_NEAR_TOL(VectorFromAngle(0.0f), 1.0f, 0.0f, 1e-6f);
-    EXPECT_VECTOR_NEAR_TOL(VectorFromAngle(90.0f), 0.0f, 1.0f, 1e-6f);
-    EXPECT_VECTOR_NEAR_TOL(VectorFromAngle(-180.0f), -1.0f, 0.0f, 1e-6f);
-    EXPECT_VECTOR_NEAR_TOL(VectorFromAngleRadians(3.14159265f / 2), 0.0f, 1.0f, 1e-6f);
+    EXPECT_VEC(VectorFromAngle(0.0f), 1.0f, 0.0f, 1e-6f);
+    EXPECT_VEC(VectorFromAngle(90.0f), 0.0f, 1.0f, 1e-6f);
+    EXPECT_VEC(VectorFromAngle(-180.0f), -1.0f, 0.0f, 1e-6f);
+    EXPECT_VEC(VectorFromAngleRadians(3.14159265f / 2), 0.0f, 1.0f, 1e-6f);
 
-    EXPECT_VECTOR_NEAR_TOL(ClampLength(Vector2(3, 4), 2.5f), 1.5f, 2.0f, 1e-6f);
+    EXPECT_VEC(ClampLength(Vector2(3, 4), 2.5f), 1.5f, 2.0f, 1e-6f);
     EXPECT_EQ(ClampLength(Vector2(3, 4), 10.0f), Vector2(3, 4));
     EXPECT_EQ(ClampLength(Vector2(0, 0), 0.0f), Vector2(0, 0));
 }
@@ -126,9 +127,9 @@ TEST(ApproachTest, MovePointTowardsGoesAlongTheLine)
 {
     Vector2 p(0, 0);
     EXPECT_FALSE(MovePointTowards(p, Vector2(3, 4), 1.0f, 0.0f, 1.0f));
-    EXPECT_VECTOR_NEAR_TOL(p, 0.6f, 0.8f, 1e-6f);
+    EXPECT_VEC(p, 0.6f, 0.8f, 1e-6f);
     EXPECT_FALSE(MovePointTowards(p, Vector2(3, 4), 0.0f, 0.5f, 1.0f));
-    EXPECT_VECTOR_NEAR_TOL(p, 1.8f, 2.4f, 1e-5f);
+    EXPECT_VEC(p, 1.8f, 2.4f, 1e-5f);
     EXPECT_TRUE(MovePointTowards(p, Vector2(3, 4), 5.0f, 0.0f, 1.0f));
     EXPECT_EQ(p, Vector2(3, 4));
     EXPECT_TRUE(MovePointTowards(p, Vector2(3, 4), 0.0f, 0.0f, 0.0f)) << "already there";
@@ -225,7 +226,7 @@ TEST(GeometryTest, RayLeavesTheBoxThroughTheSideTriedFirst)
         int side = -1;
         const Vector2 exit = IntersectRayWithRect(c.point, c.direction, box, &side);
         EXPECT_EQ(side, c.side);
-        EXPECT_VECTOR_NEAR_TOL(exit, c.exit.x, c.exit.y, 1e-5f);
+        EXPECT_VEC(exit, c.exit.x, c.exit.y, 1e-5f);
     }
 }
 
@@ -252,10 +253,10 @@ TEST(GeometryTest, GraphicPointsInWorldSpace)
     Qel::Graphic* child = AddChild<Qel::Graphic>(parent, "child");
     child->SetPosition(Vector2(10, 10));
     child->SetSize(Vector2(4, 6));
-    EXPECT_VECTOR_NEAR_TOL(GetWorldPosition(*child), 120.0f, 20.0f, 1e-4f);
-    EXPECT_VECTOR_NEAR_TOL(GetGraphicCenter(*child), 124.0f, 26.0f, 1e-4f);
-    EXPECT_VECTOR_NEAR_TOL(GetGraphicCorner(*child), 128.0f, 32.0f, 1e-4f);
-    EXPECT_VECTOR_NEAR_TOL(GetWorldPosition(parent), 100.0f, 0.0f, 1e-6f);
+    EXPECT_VEC(GetWorldPosition(*child), 120.0f, 20.0f, 1e-4f);
+    EXPECT_VEC(GetGraphicCenter(*child), 124.0f, 26.0f, 1e-4f);
+    EXPECT_VEC(GetGraphicCorner(*child), 128.0f, 32.0f, 1e-4f);
+    EXPECT_VEC(GetWorldPosition(parent), 100.0f, 0.0f, 1e-6f);
 }
 
 TEST(GeometryTest, ABonesEndPointInWorldSpace)
@@ -270,7 +271,7 @@ TEST(GeometryTest, ABonesEndPointInWorldSpace)
     bone->SetLength(10);
     skeleton.Update(0);
     // Posed from (5, 5) down to (5, 15) in the skeleton, which doubles and moves it.
-    EXPECT_VECTOR_NEAR_TOL(GetGraphicPointAtAngle(*bone), 110.0f, 30.0f, 1e-3f);
+    EXPECT_VEC(GetGraphicPointAtAngle(*bone), 110.0f, 30.0f, 1e-3f);
 }
 
 TEST(GeometryTest, WorldBoundsCoverWhatTheSubtreeShows)
@@ -657,9 +658,9 @@ TEST(CursorTest, TheSystemCursorStateIsRemembered)
     EXPECT_TRUE(IsSystemCursorVisible());
 }
 
-class ProgressBarTest : public QelTest::LeafTest {};
+class ProgressBarGlTest : public QelTest::LeafTest {};
 
-TEST_F(ProgressBarTest, TheDonePartIsGreenTheRestRed)
+TEST_F(ProgressBarGlTest, TheDonePartIsGreenTheRestRed)
 {
     renderer.BeginRenderFrame();
     renderer.ClearScreen(Qel::Color(0xFF000000u));

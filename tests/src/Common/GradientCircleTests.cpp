@@ -63,14 +63,14 @@ TEST(GradientCircleTest, HitsInsideTheDiscOrItsSquare)
     EXPECT_FALSE(circle->HitTestSelf(circle->GetWorldRenderState(), Vector2(100, 50)));
 }
 
-class GradientCircleDrawTest : public QelTest::LeafTest {};
+class GradientCircleDrawGlTest : public QelTest::LeafTest {};
 
 int Green(uint32_t pixel)
 {
     return int((pixel >> 8) & 0xFF);
 }
 
-TEST_F(GradientCircleDrawTest, TheGradientRunsFromTheCentreToTheRim)
+TEST_F(GradientCircleDrawGlTest, TheGradientRunsFromTheCentreToTheRim)
 {
     GradientCircle circle;
     circle.SetRadius(12);

@@ -373,7 +373,7 @@ namespace {
 
 // A small level of two layers on the headless device: 32 x 32 pixels show the camera's view of
 // 32 x 32 units around (16, 16).
-class LayerDrawingTest : public QelTest::LeafTest {
+class LayerDrawingGlTest : public QelTest::LeafTest {
 protected:
     void SetUp() override
     {
@@ -420,7 +420,7 @@ protected:
 
 } // namespace
 
-TEST_F(LayerDrawingTest, LayersDrawTilesThenObjectsThenGraphicsThenDebris)
+TEST_F(LayerDrawingGlTest, LayersDrawTilesThenObjectsThenGraphicsThenDebris)
 {
     DebrisWindow window(0.001f, 0.001f);
     level = std::make_unique<Qel::Scene>();
@@ -465,7 +465,7 @@ TEST_F(LayerDrawingTest, LayersDrawTilesThenObjectsThenGraphicsThenDebris)
         EXPECT_TRUE(Near(At(covered, x * 8 + 4, y * 8 + 4), kSpeck)) << x << ", " << y;
 }
 
-TEST_F(LayerDrawingTest, RegionDrawingTakesTheTilesAndPlainImagesInTheBox)
+TEST_F(LayerDrawingGlTest, RegionDrawingTakesTheTilesAndPlainImagesInTheBox)
 {
     DebrisWindow window(0.0f, 0.0f);
     level = std::make_unique<Qel::Scene>();

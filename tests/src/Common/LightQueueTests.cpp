@@ -17,7 +17,7 @@ using Qel::Testing::Near;
 
 namespace {
 
-class LightQueueTest : public QelTest::LeafTest {
+class LightQueueGlTest : public QelTest::LeafTest {
 protected:
     void SetUp() override
     {
@@ -47,14 +47,14 @@ protected:
 
 } // namespace
 
-TEST_F(LightQueueTest, AnEmptyQueueDrawsNothing)
+TEST_F(LightQueueGlTest, AnEmptyQueueDrawsNothing)
 {
     const std::vector<uint32_t>& frame = Draw();
     for (uint32_t pixel : frame)
         ASSERT_EQ(pixel, 0xFF000000u);
 }
 
-TEST_F(LightQueueTest, EachLightIsTheEffectScaledTintedAndAdded)
+TEST_F(LightQueueGlTest, EachLightIsTheEffectScaledTintedAndAdded)
 {
     EXPECT_EQ(lights->GetDefaultLight()->GetPosition(), Qel::Vector2(0.0f, 0.0f));
     // Moved by the offset: red over (0, 0)-(8, 8), green over (4, 0)-(12, 8), blue over

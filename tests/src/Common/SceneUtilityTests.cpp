@@ -81,6 +81,35 @@ TEST(SceneLibraryTest, TheCoinAndTheExitKeepTheirColours)
     EXPECT_NE(score->FindChild("Text", false), nullptr);
 }
 
+TEST(SceneLibraryTest, EverySceneOfTheDemoDataIsFoundUnderTheFixture)
+{
+    // The fixture stands for the demo's scenes of its names; the rest of the demo's libraries
+    // come as they are, so a class whose scene only the demo data has finds it in the tests too.
+    GameTest::SceneLibraryScope libraries;
+    const struct {
+        const char* file;
+        Qel::Graphic* (*get)(const std::string&);
+    } libraryFiles[] = {{"characters.scene", GetCharacter}, {"items.scene", GetItem}, {"effects.scene", GetEffect}};
+    for (const auto& library : libraryFiles) {
+        const std::string path = std::string(PELAMIRA_DATA_SOURCE_DIR) + "/Data/" + library.file;
+        const std::unique_ptr<Qel::Object> demo = QelTest::ReadText(GameTest::ReadWholeFile(path), path);
+        const auto* root = Qel::DynamicCast<Qel::Actor>(demo.get());
+        ASSERT_NE(root, nullptr) << path;
+        int found = 0;
+        for (const auto& entry : root->GetChildren()) {
+            if (!Qel::DynamicCast<Qel::Graphic>(entry.item))
+                continue;
+            std::unique_ptr<Qel::Graphic> scene(library.get(entry.item->GetName()));
+            EXPECT_NE(scene, nullptr) << library.file << ": " << entry.item->GetName();
+            ++found;
+        }
+        EXPECT_GT(found, 0) << path;
+    }
+    // A fixture's scene is the one found, not the demo's of the same name.
+    std::unique_ptr<Qel::Graphic> avatar(GetCharacter("Avatar"));
+    EXPECT_NE(avatar->FindChild("Eyes", false), nullptr);
+}
+
 TEST(SceneLibraryDeathTest, MissingNamesAreFatal)
 {
     GameTest::SceneLibraryScope libraries;
@@ -92,9 +121,9 @@ TEST(SceneLibraryDeathTest, MissingNamesAreFatal)
 
 // Colours --------------------------------------------------------------------------------------
 
-class SceneColourTest : public QelTest::LeafTest {};
+class SceneColourGlTest : public QelTest::LeafTest {};
 
-TEST_F(SceneColourTest, AParentsTintDoesNotReachASceneThatIgnoresIt)
+TEST_F(SceneColourGlTest, AParentsTintDoesNotReachASceneThatIgnoresIt)
 {
     WritePng("pics/white.png", 4, 4, std::vector<uint32_t>(16, 0xFFFFFFFFu));
     Qel::Scene root;

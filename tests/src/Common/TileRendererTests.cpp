@@ -30,7 +30,7 @@ constexpr uint32_t kBlack = 0xFF000000u;
 
 // A 32 x 32 frame shows world units 0..32 one pixel each; cells are 8 units, so a frame holds
 // 4 x 4 cells and Rock's 8-unit pieces are drawn at their own size.
-class TileRendererTest : public QelTest::LeafTest {
+class TileRendererGlTest : public QelTest::LeafTest {
 protected:
     void SetUp() override
     {
@@ -63,7 +63,7 @@ protected:
 
 } // namespace
 
-TEST_F(TileRendererTest, EachShapeShowsThePieceOfItsCorners)
+TEST_F(TileRendererGlTest, EachShapeShowsThePieceOfItsCorners)
 {
     // The sixteen shapes: which corners are solid (1 left-top, 2 right-top, 4 left-bottom,
     // 8 right-bottom) names the piece.
@@ -90,7 +90,7 @@ TEST_F(TileRendererTest, EachShapeShowsThePieceOfItsCorners)
     }
 }
 
-TEST_F(TileRendererTest, VariantsAndCodesThatShowNothing)
+TEST_F(TileRendererGlTest, VariantsAndCodesThatShowNothing)
 {
     GameTest::LogRecorder log;
     struct Case {
@@ -136,7 +136,7 @@ TEST_F(TileRendererTest, VariantsAndCodesThatShowNothing)
     EXPECT_EQ(log.Text().find(warning, first + 1), std::string::npos) << log.Text();
 }
 
-TEST_F(TileRendererTest, CellsArePlacedByTheGridOffset)
+TEST_F(TileRendererGlTest, CellsArePlacedByTheGridOffset)
 {
     // A 2 x 2 grid whose first cell is cell (1, 2) of the world.
     TileGrid grid = MakeGrid(GridBlock(2, 2, 8.0f, 1, 2, {"10F", "", "", "103"}));
@@ -155,7 +155,7 @@ TEST_F(TileRendererTest, CellsArePlacedByTheGridOffset)
     EXPECT_EQ(At(frame, 8, 15), kBlack);
 }
 
-TEST_F(TileRendererTest, OnlyVisibleCellsAreVisitedAndDrawn)
+TEST_F(TileRendererGlTest, OnlyVisibleCellsAreVisitedAndDrawn)
 {
     TileGrid grid(256, 256, 1);
     grid.SetCellSize(8.0f);
@@ -181,7 +181,7 @@ TEST_F(TileRendererTest, OnlyVisibleCellsAreVisitedAndDrawn)
     EXPECT_TRUE(tiles.GetActiveTiles().empty());
 }
 
-TEST_F(TileRendererTest, APieceSharedByManyCellsAdvancesOncePerFrame)
+TEST_F(TileRendererGlTest, APieceSharedByManyCellsAdvancesOncePerFrame)
 {
     TileGrid grid = MakeGrid(GridBlock(3, 1, 8.0f, 0, 0, {"10F", "10F 103", "10F"}));
     tiles.SetGrid(&grid);
@@ -195,7 +195,7 @@ TEST_F(TileRendererTest, APieceSharedByManyCellsAdvancesOncePerFrame)
     EXPECT_EQ(tiles.GetFrameStamp(), 2);
 }
 
-TEST_F(TileRendererTest, NothingIsDrawnBeforeTheFirstUpdateOrWithoutAGrid)
+TEST_F(TileRendererGlTest, NothingIsDrawnBeforeTheFirstUpdateOrWithoutAGrid)
 {
     TileGrid grid = MakeGrid(GridBlock(1, 1, 8.0f, 0, 0, {"10F"}));
     tiles.SetGrid(&grid);
@@ -217,7 +217,7 @@ TEST_F(TileRendererTest, NothingIsDrawnBeforeTheFirstUpdateOrWithoutAGrid)
     EXPECT_EQ(CellPixel(host.frames.back(), 0, 0), kBlack);
 }
 
-TEST_F(TileRendererTest, TheMapDimsAndHidesCellsByItsMask)
+TEST_F(TileRendererGlTest, TheMapDimsAndHidesCellsByItsMask)
 {
     tilesets.emplace(true);
     TileGrid grid = MakeGrid(GridBlock(4, 1, 8.0f, 0, 0, {"10F", "10F", "10F", "20F"}));
@@ -239,7 +239,7 @@ TEST_F(TileRendererTest, TheMapDimsAndHidesCellsByItsMask)
     EXPECT_EQ(CellPixel(frame, 3, 0), kBlack);
 }
 
-TEST_F(TileRendererTest, ClippedDrawingKeepsToTheBox)
+TEST_F(TileRendererGlTest, ClippedDrawingKeepsToTheBox)
 {
     TileGrid grid(4, 4, 1);
     grid.SetCellSize(8.0f);
@@ -262,7 +262,7 @@ TEST_F(TileRendererTest, ClippedDrawingKeepsToTheBox)
     EXPECT_EQ(tiles.GetVisibleCells(), Qel::IntAabb2(-1, -1, 5, 5)) << "restored";
 }
 
-TEST_F(TileRendererTest, AfterAnUnloadNothingIsDrawnUntilTheNextLoad)
+TEST_F(TileRendererGlTest, AfterAnUnloadNothingIsDrawnUntilTheNextLoad)
 {
     TileGrid grid = MakeGrid(GridBlock(1, 1, 8.0f, 0, 0, {"10F"}));
     Draw(grid);

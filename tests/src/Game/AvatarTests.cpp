@@ -2,6 +2,7 @@
 // rates, boosting, the orbit ring, walls (with the headless device, for the tile pieces), numbers
 // that are no numbers, and its checkpoint state.
 
+#include "Support/FriendScene.h"
 #include "Support/LogRecorder.h"
 #include "Support/TestLevel.h"
 
@@ -25,28 +26,10 @@
 
 namespace AvatarTests {
 
+using GameTest::FriendScene;
+using GameTest::LastMarker;
 using GameTest::TestLevel;
 using Qel::Vector2;
-
-// A creature scene with the markers a friend plays.
-Qel::Scene* FriendScene()
-{
-    auto* scene = new Qel::Scene;
-    int frame = 0;
-    for (const char* marker : {"Idle", "IdleToAttached", "Attached", "BackToIdle"})
-        scene->GetMarkers().Add(QelTest::MakeMarker(marker, frame += 100));
-    return scene;
-}
-
-// The last marker the actor passed.
-std::string LastMarker(const Qel::Actor& actor)
-{
-    std::string found;
-    for (const auto& entry : actor.GetMarkers())
-        if (entry.item->frame <= actor.GetFrame())
-            found = entry.item->name;
-    return found;
-}
 
 Qel::InputEvent Key(int type, const char* key)
 {
@@ -504,9 +487,9 @@ TEST_F(AvatarTest, CheckpointStateSavesLoadsAndSavesTheSame)
 }
 
 // Walls: the tile pieces' hit tests need the device.
-class AvatarDeviceTest : public AvatarTest {
+class AvatarGlTest : public AvatarTest {
 protected:
-    AvatarDeviceTest() : AvatarTest(TestLevel::WithDevice)
+    AvatarGlTest() : AvatarTest(TestLevel::WithDevice)
     {
         test.Corners(kWall);
         g_vars.WallBounceForceFactors = {1.5f};
@@ -522,7 +505,7 @@ protected:
     }
 };
 
-TEST_F(AvatarDeviceTest, WithoutAnOrbitingRingTheWallOnlyStopsTheAvatar)
+TEST_F(AvatarGlTest, WithoutAnOrbitingRingTheWallOnlyStopsTheAvatar)
 {
     // The friend is still on its way from the chain to the ring when the avatar meets the wall.
     Avatar& avatar = Start({5.7f, 3.0f});
@@ -536,7 +519,7 @@ TEST_F(AvatarDeviceTest, WithoutAnOrbitingRingTheWallOnlyStopsTheAvatar)
     EXPECT_FALSE(avatar.GetTrain().IsOrbitMode()) << "touching a wall with nothing on the ring ends orbit mode";
 }
 
-TEST_F(AvatarDeviceTest, TheRingBouncesOffAWallAndLosesAFriend)
+TEST_F(AvatarGlTest, TheRingBouncesOffAWallAndLosesAFriend)
 {
     Avatar& avatar = Start({2.5f, 3.0f});
     std::vector<Creature*> friends;
@@ -563,7 +546,7 @@ TEST_F(AvatarDeviceTest, TheRingBouncesOffAWallAndLosesAFriend)
     EXPECT_EQ(avatar.GetTrain().GetOrbitingFriendCount(), 1);
 }
 
-TEST(AvatarWallTest, NoFrameRateCarriesTheAvatarThroughAWall)
+TEST(AvatarWallGlTest, NoFrameRateCarriesTheAvatarThroughAWall)
 {
     // From 1000 to 10 frames a second; the application hands a long frame over in updates of at
     // most 49 ms. Fast enough to cross the wall in one 100 ms frame, were it moved by the frame.

@@ -354,6 +354,24 @@ TEST(ClassRegistrationTest, ClassesAreCreatedByName)
     }
 }
 
+TEST(ClassRegistrationDeathTest, ClassesFindTheirScenesInTheDemoDataAlone)
+{
+    // The tests' libraries lay their fixture over the demo data's; a class whose scene only the
+    // fixture had would pass the tests and stop the game. A missing scene is fatal, so the classes
+    // are made in a child process, which names the scene it did not find.
+    const std::vector<const Qel::ClassInfo*> classes = RegisteredClasses();
+    ASSERT_FALSE(classes.empty());
+    EXPECT_EXIT(
+        {
+            GameTest::SceneLibraryScope libraries(GameTest::SceneLibraryScope::DemoDataAlone);
+            for (const Qel::ClassInfo* info : classes)
+                if (!info->IsAbstract())
+                    std::unique_ptr<Qel::Object>(info->CreateInstance());
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 TEST(ClassRegistrationDeathTest, AbstractClassesCannotBeCreated)
 {
     int abstract = 0;

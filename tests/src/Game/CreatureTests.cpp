@@ -398,7 +398,7 @@ TEST(CreatureTriggerTest, TargetsWaitOutsideTheLevelAndAppearWhenTriggered)
 }
 
 // A wander path: the level's main grid walls a cave in.
-class WanderPathDeviceTest : public ::testing::Test {
+class WanderPathGlTest : public ::testing::Test {
 protected:
     void Start(const std::vector<std::string>& corners)
     {
@@ -409,7 +409,7 @@ protected:
     TestLevel test{TestLevel::WithDevice};
 };
 
-TEST_F(WanderPathDeviceTest, APathIsTheSameForTheSameSeedAndKeepsToFreeCells)
+TEST_F(WanderPathGlTest, APathIsTheSameForTheSameSeedAndKeepsToFreeCells)
 {
     Start({"##########", "#........#", "#..###...#", "#..###...#", "#........#", "#........#", "##########"});
     const TileGrid& grid = *test.level->GetMainGrid();
@@ -438,7 +438,7 @@ TEST_F(WanderPathDeviceTest, APathIsTheSameForTheSameSeedAndKeepsToFreeCells)
     EXPECT_GT(travelled, 20.0f) << "it wanders";
 }
 
-TEST_F(WanderPathDeviceTest, AWalledInCreatureStaysAndFallsBackToTheNearestFreeCell)
+TEST_F(WanderPathGlTest, AWalledInCreatureStaysAndFallsBackToTheNearestFreeCell)
 {
     // One free corner entry, at (6, 1): the vertex (7, 2).
     Start({"########", "######.#", "########", "########"});
@@ -463,7 +463,7 @@ TEST_F(WanderPathDeviceTest, AWalledInCreatureStaysAndFallsBackToTheNearestFreeC
     EXPECT_EQ(path.position, Vector2(2.5f, 2.5f));
 }
 
-TEST_F(WanderPathDeviceTest, AGoalPathEndsAtItsGoalAndStaysThere)
+TEST_F(WanderPathGlTest, AGoalPathEndsAtItsGoalAndStaysThere)
 {
     Start({"..........", "..........", "..........", ".........."});
     WanderPath path;

@@ -10,6 +10,7 @@
 #include "src/Game/Objects/Creatures/Stem.h"
 
 #include "QelEngine/Common/Scene.h"
+#include "Support/VectorNear.h"
 
 #include <gtest/gtest.h>
 
@@ -26,13 +27,6 @@ using GameTest::TestProgressElement;
 using Qel::Vector2;
 
 constexpr float kTolerance = 1e-4f;
-
-#define EXPECT_VEC(actual, ex, ey)                      \
-    do {                                                \
-        const Vector2 v_ = (actual);                    \
-        EXPECT_NEAR(v_.x, (ex), kTolerance) << #actual; \
-        EXPECT_NEAR(v_.y, (ey), kTolerance) << #actual; \
-    } while (0)
 
 // A graphic that writes its updates into a journal.
 class JournalGraphic : public Qel::Graphic {
@@ -103,20 +97,20 @@ TEST(LevelCameraTest, TheAvatarDragsTheCameraAtTheEdgeOfTheFollowCircle)
     Level& level = test.Start();
     // Start drags the camera from the origin to 2 units short of the avatar.
     const Vector2 start = Vector2(20, 10) - Vector2(20, 10) * (2.0f / std::sqrt(500.0f));
-    EXPECT_VEC(level.GetCameraCenter(), start.x, start.y);
+    EXPECT_VEC(level.GetCameraCenter(), start.x, start.y, kTolerance);
 
     level.SetCameraCenter({15, 10});
     test.Frame();
-    EXPECT_VEC(level.GetCameraCenter(), 18, 10);
+    EXPECT_VEC(level.GetCameraCenter(), 18, 10, kTolerance);
     // Inside the circle the camera stays.
     test.Avatar().SetPosition({19, 11});
     test.Frame();
-    EXPECT_VEC(level.GetCameraCenter(), 18, 10);
+    EXPECT_VEC(level.GetCameraCenter(), 18, 10, kTolerance);
 
     // The view is 2 radii high, as wide as the window's shape makes it, and every layer sees it.
     const Qel::Aabb2& view = level.GetViewRect();
-    EXPECT_VEC(view.min, 18 - 5 * 1024.0f / 768.0f, 5);
-    EXPECT_VEC(view.max, 18 + 5 * 1024.0f / 768.0f, 15);
+    EXPECT_VEC(view.min, 18 - 5 * 1024.0f / 768.0f, 5, kTolerance);
+    EXPECT_VEC(view.max, 18 + 5 * 1024.0f / 768.0f, 15, kTolerance);
     EXPECT_EQ(level.GetMainLayer()->GetBounds(), view);
 }
 
@@ -196,7 +190,7 @@ TEST(LevelCameraTest, ParallaxLayersFollowAtTheirOwnSpeedAndScale)
     test.Frame();
     // Centre ((10 x 0.5 - 3) / 2, (4 x 0.5 + 1) / 2); the view halved by the scale.
     const Qel::Aabb2& bounds = level.GetLayers()[1]->GetBounds();
-    EXPECT_VEC(bounds.GetCenter(), 1.0f, 1.5f);
+    EXPECT_VEC(bounds.GetCenter(), 1.0f, 1.5f, kTolerance);
     EXPECT_NEAR(bounds.max.y - bounds.min.y, 5.0f, kTolerance);
 }
 
@@ -210,11 +204,11 @@ TEST(LevelCameraTest, WorldAndScreenConvertBothWays)
     level.SetCameraCenter({4, 3});
     test.Frame();
     const Qel::Aabb2& view = level.GetViewRect();
-    EXPECT_VEC(level.WorldToScreen(view.min), -171, 0);
-    EXPECT_VEC(level.WorldToScreen(view.max), 1195, 768);
-    EXPECT_VEC(level.WorldToScreen({4, 3}), 512, 384);
+    EXPECT_VEC(level.WorldToScreen(view.min), -171, 0, kTolerance);
+    EXPECT_VEC(level.WorldToScreen(view.max), 1195, 768, kTolerance);
+    EXPECT_VEC(level.WorldToScreen({4, 3}), 512, 384, kTolerance);
     for (const Vector2& p : {Vector2(4, 3), Vector2(-10.5f, 7.25f), Vector2(1e3f, -2e3f), Vector2(view.min)})
-        EXPECT_VEC(level.ScreenToWorld(level.WorldToScreen(p)), p.x, p.y);
+        EXPECT_VEC(level.ScreenToWorld(level.WorldToScreen(p)), p.x, p.y, kTolerance);
     for (const Vector2& s : {Vector2(0, 0), Vector2(1024, 768), Vector2(333.5f, 17)}) {
         const Vector2 back = level.WorldToScreen(level.ScreenToWorld(s));
         EXPECT_NEAR(back.x, s.x, 1e-2f);

@@ -20,7 +20,7 @@ constexpr uint32_t kWhite = 0xFFFFFFFFu;
 // The camera looks at (5, 5) with a radius of 5 on the 32 x 32 device: 3.2 pixels a unit. The
 // circle of radius 2 at (5, 5) lights the pixels 9.6 .. 22.4 on both axes; its occlusion radius
 // is 1, so the layers in front are seen over 5 +- 1.4.
-class LevelLightDeviceTest : public ::testing::Test {
+class LevelLightGlTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -73,7 +73,7 @@ protected:
     TestLevel test{TestLevel::WithDevice};
 };
 
-TEST_F(LevelLightDeviceTest, ACircleLightsItsSquareAndWhatIsInFrontShadowsIt)
+TEST_F(LevelLightGlTest, ACircleLightsItsSquareAndWhatIsInFrontShadowsIt)
 {
     AddCircle("");
     const std::vector<uint32_t>& frame = DrawShafts();
@@ -86,7 +86,7 @@ TEST_F(LevelLightDeviceTest, ACircleLightsItsSquareAndWhatIsInFrontShadowsIt)
     EXPECT_TRUE(Near(At(frame, 16, 16), kBlack, 40));
 }
 
-TEST_F(LevelLightDeviceTest, AnIgnoredLayerCastsNoShadow)
+TEST_F(LevelLightGlTest, AnIgnoredLayerCastsNoShadow)
 {
     AddCircle(" Elsewhere , Front ");
     const std::vector<uint32_t>& frame = DrawShafts();
@@ -98,7 +98,7 @@ TEST_F(LevelLightDeviceTest, AnIgnoredLayerCastsNoShadow)
 // The whole level on the device, lit by its light queue only: a white rock of 6 x 6 units at
 // (1, 1) in the main layer, the camera on (5, 5) as above. The lighting pass starts from black
 // each frame, so the rock shows only where a light falls, whatever the light target held before.
-class LevelLightingDeviceTest : public ::testing::Test {
+class LevelLightingGlTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -154,7 +154,7 @@ protected:
     TestLevel test{TestLevel::WithDevice};
 };
 
-TEST_F(LevelLightingDeviceTest, AnUnlitLevelIsBlackAndALightShowsTheRockUnderIt)
+TEST_F(LevelLightingGlTest, AnUnlitLevelIsBlackAndALightShowsTheRockUnderIt)
 {
     // The rock covers pixels 3.2 .. 22.4; a light at (2.5, 2.5) covers 4.8 .. 11.2.
     for (uint32_t soil : {0x00000000u, kWhite}) {

@@ -5,6 +5,8 @@
 #include "Support/LogRecorder.h"
 #include "Support/TestLevel.h"
 
+#include "src/Common/DamagedLevelFiles.h"
+
 #include "src/Common/CustomProjection.h"
 #include "src/Common/Layer.h"
 #include "src/Common/LightQueue.h"
@@ -187,6 +189,22 @@ TEST(LevelFileDeathTest, BrokenLevelFilesStopWithTheFileAndLine)
                 test.level->Start(c.file, {});
             },
             c.message);
+    }
+}
+
+TEST(LevelFileDeathTest, DamagedFilesEndTheGameWithTheReadersMessage)
+{
+    const auto files = LevelFiles::DamagedFiles("Levels/Damaged.vql", "GameTest::TestCreature");
+    for (const LevelFiles::DamagedFile& damaged : files) {
+        SCOPED_TRACE(damaged.what);
+        TestLevel test;
+        TestLevel::WriteFile("Levels/Damaged.vql", damaged.text);
+        EXPECT_DEATH(
+            {
+                test.level = std::make_unique<Level>();
+                test.level->Start("Levels/Damaged.vql", {});
+            },
+            damaged.message);
     }
 }
 

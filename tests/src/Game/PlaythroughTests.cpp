@@ -31,7 +31,7 @@ std::string Placed(const char* name, Vector2 at, const std::string& more = {})
     return Qel::Sprintf("\t\tPosition [ %.5f %.5f ]\n\t\tName \"%s\"\n", double(at.x), double(at.y), name) + more;
 }
 
-class PlaythroughDeviceTest : public ::testing::Test {
+class PlaythroughGlTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -164,12 +164,12 @@ private:
 
 } // namespace
 
-TEST_F(PlaythroughDeviceTest, StemsAreBroughtHomeInChainOrderAndTheExitFinishesTheLevel)
+TEST_F(PlaythroughGlTest, StemsAreBroughtHomeInChainOrderAndTheExitFinishesTheLevel)
 {
     Play(false);
 }
 
-TEST_F(PlaythroughDeviceTest, ACheckpointHalfWayPlaysToTheSameEnd)
+TEST_F(PlaythroughGlTest, ACheckpointHalfWayPlaysToTheSameEnd)
 {
     Play(true);
 }

@@ -9,6 +9,7 @@
 #include "src/Common/TileGrid.h"
 #include "src/Game/DefaultBoxBlocker.h"
 #include "src/Game/TileCollision.h"
+#include "Support/VectorNear.h"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +21,6 @@ namespace TileCollisionTests {
 using Qel::Vector2;
 
 constexpr float kTolerance = 1e-4f;
-
-#define EXPECT_VEC(actual, ex, ey)                      \
-    do {                                                \
-        const Vector2 v_ = (actual);                    \
-        EXPECT_NEAR(v_.x, (ex), kTolerance) << #actual; \
-        EXPECT_NEAR(v_.y, (ey), kTolerance) << #actual; \
-    } while (0)
 
 // A blocker whose box moves: the crusher's kind, which straight-line checks pass through.
 class Slab : public Qel::RTTIClass<Slab, DefaultBoxBlocker> {
@@ -86,11 +80,11 @@ TEST_F(IsolatedCorner, CirclesArePushedOffItsRoundCornersAndOutThroughItsFaces)
         Vector2 position = c.from;
         Vector2 normal(9, 9);
         EXPECT_EQ(CollideCircleWithTiles(position, c.radius, normal, *test.level), c.contact) << c.what;
-        EXPECT_VEC(position, c.to.x, c.to.y);
+        EXPECT_VEC(position, c.to.x, c.to.y, kTolerance);
         if (c.contact)
-            EXPECT_VEC(normal, c.normal.x, c.normal.y);
+            EXPECT_VEC(normal, c.normal.x, c.normal.y, kTolerance);
         else
-            EXPECT_VEC(normal, 9, 9);
+            EXPECT_VEC(normal, 9, 9, kTolerance);
     }
 }
 
@@ -127,7 +121,7 @@ TEST(TileShapeNormalTest, EachShapeHasItsNormal)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Qel::Sprintf("codes %X %X at %.2f %.2f", c.codes[0], c.codes[1], double(c.a), double(c.b)));
-        EXPECT_VEC(GetTileShapeNormal(c.codes, c.a, c.b), c.normal.x, c.normal.y);
+        EXPECT_VEC(GetTileShapeNormal(c.codes, c.a, c.b), c.normal.x, c.normal.y, kTolerance);
     }
 }
 
@@ -157,9 +151,10 @@ TEST(CornerBoxTest, ClosedSidesNeitherRoundNorPush)
         Vector2 position = c.from;
         Vector2 normal;
         EXPECT_EQ(PushCircleOutOfCornerBox(box, position, 0.2f, normal, c.top, c.bottom, c.left, c.right), c.contact) << c.what;
-        EXPECT_VEC(position, c.to.x, c.to.y);
-        if (c.contact)
-            EXPECT_VEC(normal, c.normal.x, c.normal.y);
+        EXPECT_VEC(position, c.to.x, c.to.y, kTolerance);
+        if (c.contact) {
+            EXPECT_VEC(normal, c.normal.x, c.normal.y, kTolerance);
+        }
     }
 }
 
@@ -169,8 +164,8 @@ TEST(CornerBoxTest, CirclesAreStrictlyInsideOrOut)
     Vector2 normal;
     EXPECT_FALSE(PushCircleOutOfCircle(0.0f, 0.0f, position, 5.0f, normal)); // touching is no contact
     EXPECT_TRUE(PushCircleOutOfCircle(0.0f, 0.0f, position, 10.0f, normal));
-    EXPECT_VEC(position, 6, 8);
-    EXPECT_VEC(normal, 0.6f, 0.8f);
+    EXPECT_VEC(position, 6, 8, kTolerance);
+    EXPECT_VEC(normal, 0.6f, 0.8f, kTolerance);
 }
 
 TEST(TileCollisionTest, ACornerOnTheRimOfTheGridIsClosedOutwards)
@@ -183,15 +178,15 @@ TEST(TileCollisionTest, ACornerOnTheRimOfTheGridIsClosedOutwards)
     Vector2 position(3.0f, 3.3f);
     Vector2 normal;
     EXPECT_FALSE(CollideCircleWithTiles(position, 0.1f, normal, *test.level));
-    EXPECT_VEC(position, 3.0f, 3.3f);
+    EXPECT_VEC(position, 3.0f, 3.3f, kTolerance);
     // From above it still pushes up.
     position = {3.0f, 2.6f};
     EXPECT_TRUE(CollideCircleWithTiles(position, 0.1f, normal, *test.level));
-    EXPECT_VEC(position, 3.0f, 2.49f - 0.35f);
+    EXPECT_VEC(position, 3.0f, 2.49f - 0.35f, kTolerance);
 }
 
 // The point tests read the tile pieces' texels: these tests run on the headless device.
-class TileCollisionDeviceTest : public ::testing::Test {
+class TileCollisionGlTest : public ::testing::Test {
 protected:
     void Start(const std::vector<std::string>& corners, const Vector2& avatar)
     {
@@ -206,36 +201,36 @@ protected:
     GameTest::TestLevel test{GameTest::TestLevel::WithDevice};
 };
 
-TEST_F(TileCollisionDeviceTest, PointTestsFollowThePiecesAndTheirShapes)
+TEST_F(TileCollisionGlTest, PointTestsFollowThePiecesAndTheirShapes)
 {
     // The isolated corner (2, 1) at the point (3, 2).
     Start({".....", "..#..", ".....", "....."}, {0.5f, 4.5f});
     // The four cells round the corner show a piece each; the cell's shape gives the normal.
     Vector2 normal;
     EXPECT_TRUE(IsPointBlocked(3.5f, 2.5f, *test.level, &normal)); // cell (3, 2): its left-top corner
-    EXPECT_VEC(normal, std::sqrt(0.5f), std::sqrt(0.5f));
+    EXPECT_VEC(normal, std::sqrt(0.5f), std::sqrt(0.5f), kTolerance);
     EXPECT_TRUE(IsPointBlocked(2.5f, 1.5f, *test.level, &normal)); // cell (2, 1): its right-bottom corner
-    EXPECT_VEC(normal, -std::sqrt(0.5f), -std::sqrt(0.5f));
+    EXPECT_VEC(normal, -std::sqrt(0.5f), -std::sqrt(0.5f), kTolerance);
     EXPECT_FALSE(IsPointBlocked(1.5f, 1.5f, *test.level));
     EXPECT_FALSE(IsPointBlocked(-0.5f, 1.5f, *test.level)); // outside the grid
     EXPECT_FALSE(IsPointBlocked(std::numeric_limits<float>::quiet_NaN(), 1.5f, *test.level));
-    EXPECT_VEC(GetGridNormal(3.75f, 2.5f, *test.level), 0.83205f, 0.5547f);
-    EXPECT_VEC(GetGridNormal(-3.0f, 2.5f, *test.level), 0, 0);
+    EXPECT_VEC(GetGridNormal(3.75f, 2.5f, *test.level), 0.83205f, 0.5547f, kTolerance);
+    EXPECT_VEC(GetGridNormal(-3.0f, 2.5f, *test.level), 0, 0, kTolerance);
 }
 
 
-TEST_F(TileCollisionDeviceTest, AProbeOverlappingTheFloorPointsStraightUp)
+TEST_F(TileCollisionGlTest, AProbeOverlappingTheFloorPointsStraightUp)
 {
     StartFloor();
     Vector2 normal;
     // The pieces of the cells above the floor line start at y = 2.
     EXPECT_TRUE(ProbeCircleAgainstTiles(5.5f, 1.9f, 0.3f, normal, *test.level));
-    EXPECT_VEC(normal, 0, -1);
+    EXPECT_VEC(normal, 0, -1, kTolerance);
     EXPECT_FALSE(ProbeCircleAgainstTiles(5.5f, 1.5f, 0.3f, normal, *test.level));
-    EXPECT_VEC(normal, 0, 0);
+    EXPECT_VEC(normal, 0, 0, kTolerance);
 }
 
-TEST_F(TileCollisionDeviceTest, ResolvingSlidesAlongTheWallAndFallsBackFromDeepInside)
+TEST_F(TileCollisionGlTest, ResolvingSlidesAlongTheWallAndFallsBackFromDeepInside)
 {
     StartFloor();
     // Moving down and right into the floor: the downward part is taken away, the rightward kept.
@@ -244,23 +239,23 @@ TEST_F(TileCollisionDeviceTest, ResolvingSlidesAlongTheWallAndFallsBackFromDeepI
     bool touched = false;
     EXPECT_TRUE(ResolveCircleCollision(nullptr, 5.5f, 1.65f, position, 0.3f, normal, *test.level, nullptr, &touched));
     EXPECT_TRUE(touched);
-    EXPECT_VEC(normal, 0, -1);
+    EXPECT_VEC(normal, 0, -1, kTolerance);
     EXPECT_NEAR(position.x, 5.8f, kTolerance);
     EXPECT_LT(position.y, 1.7f + kTolerance);
 
     // Deep in the rock every probe is blocked all round: twenty tries, then the old position.
     position = {5.5f, 3.0f};
     EXPECT_TRUE(ResolveCircleCollision(nullptr, 5.5f, 1.0f, position, 0.3f, normal, *test.level));
-    EXPECT_VEC(position, 5.5f, 1.0f);
+    EXPECT_VEC(position, 5.5f, 1.0f, kTolerance);
 
     // In open water nothing happens and nothing is touched.
     position = {5.5f, 0.9f};
     EXPECT_FALSE(ResolveCircleCollision(nullptr, 5.5f, 0.8f, position, 0.3f, normal, *test.level, nullptr, &touched));
     EXPECT_FALSE(touched);
-    EXPECT_VEC(position, 5.5f, 0.9f);
+    EXPECT_VEC(position, 5.5f, 0.9f, kTolerance);
 }
 
-TEST_F(TileCollisionDeviceTest, AMovingBlockerPushingIntoTheFloorCrushes)
+TEST_F(TileCollisionGlTest, AMovingBlockerPushingIntoTheFloorCrushes)
 {
     StartFloor();
     for (const auto& [motion, crushes] : {std::pair{Vector2(0, 1), true}, std::pair{Vector2(1, 0), false}}) {
@@ -274,8 +269,8 @@ TEST_F(TileCollisionDeviceTest, AMovingBlockerPushingIntoTheFloorCrushes)
         Blocker* crusher = slab;
         EXPECT_TRUE(CollideCircleWithTiles(position, 0.1f, normal, *test.level, &crusher));
         EXPECT_EQ(crusher, crushes ? slab : nullptr);
-        EXPECT_VEC(normal, 0, 1);
-        EXPECT_VEC(position, 5.5f, 2.2f);
+        EXPECT_VEC(normal, 0, 1, kTolerance);
+        EXPECT_VEC(position, 5.5f, 2.2f, kTolerance);
         slab->Remove();
         test.level->MaintainObjectLists();
 
@@ -288,8 +283,8 @@ TEST_F(TileCollisionDeviceTest, AMovingBlockerPushingIntoTheFloorCrushes)
         EXPECT_TRUE(ResolveCircleCollision(nullptr, 5.5f, 1.95f, position, 0.1f, normal, *test.level, &crusher, &touched));
         EXPECT_TRUE(touched);
         EXPECT_EQ(crusher, crushes ? slab : nullptr);
-        EXPECT_VEC(normal, 0, 1);
-        EXPECT_VEC(position, 5.5f, 2.0f);
+        EXPECT_VEC(normal, 0, 1, kTolerance);
+        EXPECT_VEC(position, 5.5f, 2.0f, kTolerance);
         slab->Remove();
         test.level->MaintainObjectLists();
     }
@@ -300,10 +295,10 @@ TEST_F(TileCollisionDeviceTest, AMovingBlockerPushingIntoTheFloorCrushes)
     EXPECT_FALSE(CollideCircleWithTiles(position, 0.1f, normal, *test.level));
     slab->moving = false;
     EXPECT_TRUE(CollideCircleWithTiles(position, 0.1f, normal, *test.level));
-    EXPECT_VEC(position, 5.5f, 1.1f);
+    EXPECT_VEC(position, 5.5f, 1.1f, kTolerance);
 }
 
-TEST_F(TileCollisionDeviceTest, ClosedHousesHoldOffTheAvatarAndSolidOnesEveryone)
+TEST_F(TileCollisionGlTest, ClosedHousesHoldOffTheAvatarAndSolidOnesEveryone)
 {
     StartFloor();
     auto* house = test.Add<GameTest::TestHouse>({5.1f, 0.03f}, "house");
@@ -312,16 +307,16 @@ TEST_F(TileCollisionDeviceTest, ClosedHousesHoldOffTheAvatarAndSolidOnesEveryone
     Vector2 normal;
     EXPECT_FALSE(ResolveCircleCollision(&test.Avatar(), 5.5f, 0.0f, position, 0.2f, normal, *test.level));
     EXPECT_FLOAT_EQ(house->closedTimer, 0.3f);
-    EXPECT_VEC(test.Avatar().GetExternalPush(), 8, 0);
+    EXPECT_VEC(test.Avatar().GetExternalPush(), 8, 0, kTolerance);
     // Only the avatar is shoved.
     GameObject stranger;
     EXPECT_FALSE(ResolveCircleCollision(&stranger, 5.5f, 0.0f, position, 0.2f, normal, *test.level));
-    EXPECT_VEC(test.Avatar().GetExternalPush(), 8, 0);
+    EXPECT_VEC(test.Avatar().GetExternalPush(), 8, 0, kTolerance);
 
     house->solid = true;
     EXPECT_TRUE(ResolveCircleCollision(&stranger, 5.5f, 0.0f, position, 0.2f, normal, *test.level));
-    EXPECT_VEC(position, 5.0f + 1.47f, 0.0f);
-    EXPECT_VEC(normal, 1, 0);
+    EXPECT_VEC(position, 5.0f + 1.47f, 0.0f, kTolerance);
+    EXPECT_VEC(normal, 1, 0, kTolerance);
 
     // A filled house no longer collides, an open door only re-arms the timer.
     house->filled = true;
@@ -334,7 +329,7 @@ TEST_F(TileCollisionDeviceTest, ClosedHousesHoldOffTheAvatarAndSolidOnesEveryone
     house->doorClosed = false;
     EXPECT_FALSE(ResolveCircleCollision(&test.Avatar(), 5.5f, 0.0f, position, 0.2f, normal, *test.level));
     EXPECT_FLOAT_EQ(house->closedTimer, 0.3f);
-    EXPECT_VEC(test.Avatar().GetExternalPush(), 8, 0);
+    EXPECT_VEC(test.Avatar().GetExternalPush(), 8, 0, kTolerance);
 }
 
 TEST(SteeringFieldTest, WallNormalsAndRepulsionPointAwayFromSolidCorners)
@@ -345,17 +340,17 @@ TEST(SteeringFieldTest, WallNormalsAndRepulsionPointAwayFromSolidCorners)
     test.Start();
     // Corner (3, 3) at the point (4, 4). In the cell right-below it, the open corners of its four
     // corners' windows sum to (0, 0), (1, 0), (0, 1) and (1, 1), blended at the cell's middle.
-    EXPECT_VEC(GetSmoothWallNormal(4.5f, 4.5f, *test.level), 0.5f, 0.5f);
-    EXPECT_VEC(GetSmoothWallNormal(4.0f, 4.0f, *test.level), 0.0f, 0.0f);
-    EXPECT_VEC(GetSmoothWallNormal(3.75f, 4.5f, *test.level), -0.25f, 0.5f);
+    EXPECT_VEC(GetSmoothWallNormal(4.5f, 4.5f, *test.level), 0.5f, 0.5f, kTolerance);
+    EXPECT_VEC(GetSmoothWallNormal(4.0f, 4.0f, *test.level), 0.0f, 0.0f, kTolerance);
+    EXPECT_VEC(GetSmoothWallNormal(3.75f, 4.5f, *test.level), -0.25f, 0.5f, kTolerance);
     // One unit below the corner: pushed down by 8 / (1 + 1).
-    EXPECT_VEC(GetWallRepulsion(4.0f, 5.0f, *test.level), 0, 4);
+    EXPECT_VEC(GetWallRepulsion(4.0f, 5.0f, *test.level), 0, 4, kTolerance);
     // Two units to the left, diagonally: 8 / (2.83^3 + 1) along the diagonal.
     const float strength = 8.0f / (std::pow(std::sqrt(8.0f), 3.0f) + 1.0f);
-    EXPECT_VEC(GetWallRepulsion(2.0f, 2.0f, *test.level), -strength * std::sqrt(0.5f), -strength * std::sqrt(0.5f));
+    EXPECT_VEC(GetWallRepulsion(2.0f, 2.0f, *test.level), -strength * std::sqrt(0.5f), -strength * std::sqrt(0.5f), kTolerance);
     // On the corner itself there is no direction; far from it nothing.
-    EXPECT_VEC(GetWallRepulsion(4.0f, 4.0f, *test.level), 0, 0);
-    EXPECT_VEC(GetWallRepulsion(7.5f, 7.5f, *test.level), 0, 0);
+    EXPECT_VEC(GetWallRepulsion(4.0f, 4.0f, *test.level), 0, 0, kTolerance);
+    EXPECT_VEC(GetWallRepulsion(7.5f, 7.5f, *test.level), 0, 0, kTolerance);
 }
 
 TEST(VelocityTest, TheNormalPartIsTakenAwayOrReflected)
@@ -375,11 +370,11 @@ TEST(VelocityTest, TheNormalPartIsTakenAwayOrReflected)
     for (const Case& c : cases) {
         Vector2 v = c.velocity;
         EXPECT_FLOAT_EQ(RemoveNormalComponent(v, {0, 1}, c.factor), c.s);
-        EXPECT_VEC(v, c.after.x, c.after.y);
+        EXPECT_VEC(v, c.after.x, c.after.y, kTolerance);
     }
     Vector2 point(2, 4);
     EXPECT_FLOAT_EQ(PushOutOfPlane(point, {0, 1}, {0, 5}, 1), -1);
-    EXPECT_VEC(point, 2, 5);
+    EXPECT_VEC(point, 2, 5, kTolerance);
 }
 
 // Corners (1, 1) and (2, 2) make cell (2, 2) a "\" wall; corners (4, 1) and (5, 1) an edge along
@@ -462,16 +457,16 @@ TEST(NoGridTest, WithoutATileGridOnlyBlockersCount)
     ASSERT_EQ(test.level->GetMainGrid(), nullptr);
     Vector2 normal(1, 1);
     EXPECT_FALSE(IsPointBlocked(1, 1, *test.level, &normal));
-    EXPECT_VEC(GetGridNormal(1, 1, *test.level), 0, 0);
+    EXPECT_VEC(GetGridNormal(1, 1, *test.level), 0, 0, kTolerance);
     EXPECT_FALSE(ProbeCircleAgainstTiles(1, 1, 0.5f, normal, *test.level));
-    EXPECT_VEC(GetSmoothWallNormal(1, 1, *test.level), 0, 0);
-    EXPECT_VEC(GetWallRepulsion(1, 1, *test.level), 0, 0);
+    EXPECT_VEC(GetSmoothWallNormal(1, 1, *test.level), 0, 0, kTolerance);
+    EXPECT_VEC(GetWallRepulsion(1, 1, *test.level), 0, 0, kTolerance);
     EXPECT_FALSE(MovementBlockedByGrid(0, 0, 10, 10, *test.level));
     Vector2 position(1, 1);
     EXPECT_FALSE(CollideCircleWithTiles(position, 0.5f, normal, *test.level));
     AddBox<DefaultBoxBlocker>(test, {1.2f, 0.0f}, {2.0f, 2.0f});
     EXPECT_TRUE(CollideCircleWithTiles(position, 0.5f, normal, *test.level));
-    EXPECT_VEC(position, 0.7f, 1.0f);
+    EXPECT_VEC(position, 0.7f, 1.0f, kTolerance);
     EXPECT_TRUE(MovementBlockedByGrid(0, 1, 10, 1, *test.level));
     EXPECT_TRUE(ResolveCircleCollision(nullptr, 0, 1, position = {1, 1}, 0.5f, normal, *test.level));
 }

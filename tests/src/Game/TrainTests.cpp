@@ -6,13 +6,13 @@
 #include "src/Game/Train.h"
 
 #include "Support/AudioFiles.h"
+#include "Support/FriendScene.h"
 #include "Support/LogRecorder.h"
 #include "Support/SceneLibraries.h"
 
 #include "QelEngine/Common/Random.h"
 #include "QelEngine/Common/Scene.h"
 #include "QelEngine/Common/SoundSystem.h"
-#include "QelEngine/Common/SceneTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -28,24 +28,8 @@ namespace {
 
 constexpr float kFrame = 0.01f;
 
-// A creature scene whose markers tell which one played last.
-Qel::Scene* FriendScene()
-{
-    auto* scene = new Qel::Scene;
-    int frame = 0;
-    for (const char* marker : {"Idle", "IdleToAttached", "Attached", "BackToIdle"})
-        scene->GetMarkers().Add(QelTest::MakeMarker(marker, frame += 100));
-    return scene;
-}
-
-const char* LastMarker(const Qel::Actor& actor)
-{
-    const char* found = "";
-    for (const auto& entry : actor.GetMarkers())
-        if (entry.item->frame <= actor.GetFrame())
-            found = entry.item->name.c_str();
-    return found;
-}
+using GameTest::FriendScene;
+using GameTest::LastMarker;
 
 class TrainTest : public ::testing::Test {
 protected:
@@ -100,7 +84,7 @@ TEST_F(TrainTest, TheChainFollowsTheLeadersPathAtItsSpacing)
     Creature* first = Friend(Vector2(-1.0f, 0.5f));
     train.AttachFriend(first);
     EXPECT_TRUE(first->IsInTrain());
-    EXPECT_STREQ(LastMarker(*first->GetScene()), "IdleToAttached");
+    EXPECT_EQ(LastMarker(*first->GetScene()), "IdleToAttached");
     Creature* second = Friend(Vector2(-2.0f, -0.5f));
     train.AttachFriend(second);
     ASSERT_EQ(train.GetChain().size(), 2u);
@@ -232,7 +216,7 @@ TEST_F(TrainTest, FriendsLeaveFromTheFarEndAndOrbitModeEndsWithTheLast)
     EXPECT_EQ(train.GetFriendCount(), 3);
     EXPECT_EQ(train.ReleaseFriend(false), chain[0]);
     EXPECT_FALSE(chain[0]->IsInTrain());
-    EXPECT_STREQ(LastMarker(*chain[0]->GetScene()), "BackToIdle");
+    EXPECT_EQ(LastMarker(*chain[0]->GetScene()), "BackToIdle");
     EXPECT_EQ(chain[0]->GetScene()->GetColor().GetAlpha(), 255);
 
     // Near a point: every chain member within the radius, tested once each.

@@ -26,7 +26,7 @@ struct LogLines : ApplicationListener {
     void OnLogMessage(const char* piece) override { text += piece; }
 };
 
-class MovieTextureTest : public QelTest::LeafTest {
+class MovieTextureGlTest : public QelTest::LeafTest {
 protected:
     void SetUp() override
     {
@@ -81,7 +81,7 @@ protected:
     LogLines log;
 };
 
-TEST_F(MovieTextureTest, FramesFollowTheMovieClock)
+TEST_F(MovieTextureGlTest, FramesFollowTheMovieClock)
 {
     WriteGreyClip("movies/grey.ogv", 10);
     auto movie = Open("movies/grey.ogv");
@@ -116,7 +116,7 @@ TEST_F(MovieTextureTest, FramesFollowTheMovieClock)
     EXPECT_EQ(log.text, "");
 }
 
-TEST_F(MovieTextureTest, ASecondOfGameTimeDecodesTheFramesAndUploadsTheLast)
+TEST_F(MovieTextureGlTest, ASecondOfGameTimeDecodesTheFramesAndUploadsTheLast)
 {
     // Frame f of luma 20 + 8 f.
     ClipOptions options;
@@ -135,7 +135,7 @@ TEST_F(MovieTextureTest, ASecondOfGameTimeDecodesTheFramesAndUploadsTheLast)
     EXPECT_EQ(std::lround((grey / 1.164 + 16.0 - 20.0) / 8.0), 24);
 }
 
-TEST_F(MovieTextureTest, ALoopedMovieStartsItsClockAgain)
+TEST_F(MovieTextureGlTest, ALoopedMovieStartsItsClockAgain)
 {
     WriteGreyClip("movies/loop.ogv", 5);
     auto movie = Open("movies/loop.ogv", true);
@@ -156,7 +156,7 @@ TEST_F(MovieTextureTest, ALoopedMovieStartsItsClockAgain)
     EXPECT_EQ(movie->GetCurrentTime(), 0);
 }
 
-TEST_F(MovieTextureTest, PauseHoldsTheClockAndStopFinishesForGood)
+TEST_F(MovieTextureGlTest, PauseHoldsTheClockAndStopFinishesForGood)
 {
     WriteGreyClip("movies/grey.ogv", 10);
     auto movie = Open("movies/grey.ogv");
@@ -177,7 +177,7 @@ TEST_F(MovieTextureTest, PauseHoldsTheClockAndStopFinishesForGood)
     EXPECT_EQ(Shown(*movie), 1);
 }
 
-TEST_F(MovieTextureTest, TheTextureIsThePictureNotTheCodedFrame)
+TEST_F(MovieTextureGlTest, TheTextureIsThePictureNotTheCodedFrame)
 {
     // A 20 x 12 picture at (6, 4) of a 32 x 16 coded frame: dark left of x = 10, bright right.
     ClipOptions options;
@@ -204,7 +204,7 @@ TEST_F(MovieTextureTest, TheTextureIsThePictureNotTheCodedFrame)
     EXPECT_LT(frame[size_t(30 * Side + 12)] & 0xFF, 40u);
 }
 
-TEST_F(MovieTextureTest, TheAlphaCompanionGivesTheAlphaChannel)
+TEST_F(MovieTextureGlTest, TheAlphaCompanionGivesTheAlphaChannel)
 {
     EXPECT_EQ(Win32::MovieTexture::GetAlphaFileName("Movies/Intro.ogv"), "Movies/Intro_alpha.ogv");
     EXPECT_EQ(Win32::MovieTexture::GetAlphaFileName("a.b/c.ogv"), "a.b/c_alpha.ogv");
@@ -237,7 +237,7 @@ TEST_F(MovieTextureTest, TheAlphaCompanionGivesTheAlphaChannel)
         << log.text;
 }
 
-TEST_F(MovieTextureTest, UnplayableFilesAreInvalidAndNamed)
+TEST_F(MovieTextureGlTest, UnplayableFilesAreInvalidAndNamed)
 {
     WriteGreyClip("movies/grey.ogv", 3);
     WriteGreyClip("movies/upper.OGV", 3);
@@ -260,7 +260,7 @@ TEST_F(MovieTextureTest, UnplayableFilesAreInvalidAndNamed)
     }
 }
 
-TEST_F(MovieTextureTest, DamagedMoviesPlayWhatTheyCanAndEnd)
+TEST_F(MovieTextureGlTest, DamagedMoviesPlayWhatTheyCanAndEnd)
 {
     ClipOptions options;
     options.frames = 12;
@@ -288,7 +288,7 @@ TEST_F(MovieTextureTest, DamagedMoviesPlayWhatTheyCanAndEnd)
     EXPECT_EQ(log.text, "Error: Movie file \"movies/damaged.ogv\" is damaged: damaged video data\n");
 }
 
-TEST_F(MovieTextureTest, ALoopedMovieWithoutAFrameToShowFinishes)
+TEST_F(MovieTextureGlTest, ALoopedMovieWithoutAFrameToShowFinishes)
 {
     // Headers, then only frames the decoder refuses: every pass would be empty.
     ClipOptions options;
@@ -309,7 +309,7 @@ TEST_F(MovieTextureTest, ALoopedMovieWithoutAFrameToShowFinishes)
     }
 }
 
-TEST_F(MovieTextureTest, DecodingAheadShowsTheSameFramesWithoutWaiting)
+TEST_F(MovieTextureGlTest, DecodingAheadShowsTheSameFramesWithoutWaiting)
 {
     WriteGreyClip("movies/grey.ogv", 10);
     auto ahead = Open("movies/grey.ogv", false, Decoding::Ahead);

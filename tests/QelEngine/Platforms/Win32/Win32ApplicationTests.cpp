@@ -27,7 +27,7 @@ using QelTest::ApplicationTest;
 using ::testing::ElementsAre;
 
 // The application on a host window of its own, so that window messages can name it.
-class PumpTest : public ApplicationTest {
+class PumpGlTest : public ApplicationTest {
 protected:
     void SetUp() override
     {
@@ -68,7 +68,7 @@ protected:
     std::unique_ptr<Host::Os::Window> hostWindow;
 };
 
-TEST_F(PumpTest, FramesRunOnlyWhileTheWindowIsActiveAndNotMinimised)
+TEST_F(PumpGlTest, FramesRunOnlyWhileTheWindowIsActiveAndNotMinimised)
 {
     QelTest::ListenerRecorder listener(log);
     app->SetListener(&listener);
@@ -112,7 +112,7 @@ TEST_F(PumpTest, FramesRunOnlyWhileTheWindowIsActiveAndNotMinimised)
     EXPECT_TRUE(app->IsActive());
 }
 
-TEST_F(PumpTest, ARealFrameRunsInputUpdateAndRender)
+TEST_F(PumpGlTest, ARealFrameRunsInputUpdateAndRender)
 {
     app->runFrames = true;
     QelTest::ListenerRecorder listener(log);
@@ -125,7 +125,7 @@ TEST_F(PumpTest, ARealFrameRunsInputUpdateAndRender)
                                  "projection 0 0 640 480", "end frame"));
 }
 
-TEST_F(PumpTest, CloseGoesToTheListenerAndQuitEndsTheLoop)
+TEST_F(PumpGlTest, CloseGoesToTheListenerAndQuitEndsTheLoop)
 {
     // Without a listener closing does nothing, but the message is still handled (the window stays).
     EXPECT_TRUE(app->HandleMessage(Message(EventType::CloseRequested)));
@@ -149,7 +149,7 @@ TEST_F(PumpTest, CloseGoesToTheListenerAndQuitEndsTheLoop)
     EXPECT_EQ(app->GetCurrentCursor()->Pixels(), std::vector<uint32_t>(16 * 16, 0u));
 }
 
-TEST_F(PumpTest, MovesAreReportedToTheRenderWindow)
+TEST_F(PumpGlTest, MovesAreReportedToTheRenderWindow)
 {
     Event moved = Message(EventType::Moved);
     moved.x = -20;
@@ -159,7 +159,7 @@ TEST_F(PumpTest, MovesAreReportedToTheRenderWindow)
     EXPECT_THAT(log, ElementsAre("window position -20,35", "window moved"));
 }
 
-TEST_F(PumpTest, SystemPointersAreMadeFromRgbaTexturesOncePerPath)
+TEST_F(PumpGlTest, SystemPointersAreMadeFromRgbaTexturesOncePerPath)
 {
     QelTest::TempFolder data;
     const Testing::Bytes rgba = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 255, 255, 255, 255};
@@ -190,7 +190,7 @@ TEST_F(PumpTest, SystemPointersAreMadeFromRgbaTexturesOncePerPath)
     EXPECT_DEATH(app->SetCursor("PointerTest/missing", 0, 0), "CreateBitmap\\(\\) failed");
 }
 
-TEST_F(PumpTest, TheDesktopIsTheMonitorThatHoldsTheWindow)
+TEST_F(PumpGlTest, TheDesktopIsTheMonitorThatHoldsTheWindow)
 {
     Host::Os::InjectDisplays({{"left", {0, 0, 1920, 1080}, 0, 0, {{1920, 1080, 32, 60}}, {1920, 1080, 32, 60}},
                               {"right", {1920, 0, 1280, 1024}, 0, 0, {{1280, 1024, 32, 60}}, {1280, 1024, 32, 60}}});

@@ -80,12 +80,12 @@ std::vector<std::u16string> Texts(const DebugWindow& window)
 using Lines = std::vector<std::u16string>;
 
 // The suite draws through the GL driver and runs as one process (tests/CMakeLists.txt).
-class DebugLogTest : public ::testing::Test {
+class DebugLogGlTest : public ::testing::Test {
 protected:
     static constexpr int Width = 256;
     static constexpr int Height = 128;
 
-    DebugLogTest() { window.SetSize(Qel::Vector2(400, 200)); }
+    DebugLogGlTest() { window.SetSize(Qel::Vector2(400, 200)); }
 
     Device device{Width, Height};
     std::optional<Fonts> fonts{std::in_place};
@@ -94,7 +94,7 @@ protected:
 
 } // namespace
 
-TEST_F(DebugLogTest, LineFeedsEndLinesAndTextWithoutOneContinuesTheLast)
+TEST_F(DebugLogGlTest, LineFeedsEndLinesAndTextWithoutOneContinuesTheLast)
 {
     struct Case {
         std::vector<const char*> writes;
@@ -121,7 +121,7 @@ TEST_F(DebugLogTest, LineFeedsEndLinesAndTextWithoutOneContinuesTheLast)
 }
 
 // The frames' steps are the clock: Advance splits a long step into frames as the application does.
-TEST_F(DebugLogTest, ALineLivesFiveSecondsFromItsLastWrite)
+TEST_F(DebugLogGlTest, ALineLivesFiveSecondsFromItsLastWrite)
 {
     window.AddDebugText("first\n");
     window.Advance(3000);
@@ -139,7 +139,7 @@ TEST_F(DebugLogTest, ALineLivesFiveSecondsFromItsLastWrite)
     EXPECT_TRUE(window.GetEntries().empty());
 }
 
-TEST_F(DebugLogTest, TheOldestLinesGoWhenTheWindowIsFull)
+TEST_F(DebugLogGlTest, TheOldestLinesGoWhenTheWindowIsFull)
 {
     const float line = Fonts::LineHeight(u"line 0", 400.0f);
     ASSERT_GT(line, 0.0f);
@@ -164,7 +164,7 @@ TEST_F(DebugLogTest, TheOldestLinesGoWhenTheWindowIsFull)
     EXPECT_GT(window.GetEntries().back().height, 2.0f * Fonts::LineHeight(u"words", 60.0f) - 1.0f);
 }
 
-TEST_F(DebugLogTest, TextFromBeforeTheFontsWaitsForThem)
+TEST_F(DebugLogGlTest, TextFromBeforeTheFontsWaitsForThem)
 {
     fonts.reset();
     ASSERT_EQ(Qel::FontSubsystem::GetIfExists(), nullptr);
@@ -178,7 +178,7 @@ TEST_F(DebugLogTest, TextFromBeforeTheFontsWaitsForThem)
     EXPECT_EQ(window.GetEntries().front().remaining, DebugWindow::kLifetimeMs) << "lives from when it shows";
 }
 
-TEST_F(DebugLogTest, TextFromOtherThreadsShowsAtTheNextUpdate)
+TEST_F(DebugLogGlTest, TextFromOtherThreadsShowsAtTheNextUpdate)
 {
     window.AddDebugText("main\n");
     std::vector<std::thread> threads;
@@ -206,7 +206,7 @@ TEST_F(DebugLogTest, TextFromOtherThreadsShowsAtTheNextUpdate)
         EXPECT_EQ(count, 50);
 }
 
-TEST_F(DebugLogTest, AFloodOfQueuedTextKeepsItsNewestLines)
+TEST_F(DebugLogGlTest, AFloodOfQueuedTextKeepsItsNewestLines)
 {
     std::thread writer([this] {
         for (int i = 0; i < 20000; ++i)
@@ -229,7 +229,7 @@ TEST_F(DebugLogTest, AFloodOfQueuedTextKeepsItsNewestLines)
 // nothing is drawn above them. The glow is drawn first, in opaque black whatever the window's
 // colour: here the glow font falls back to the text's own glyphs, so a nearly clear window shows it
 // bare (a wholly clear one is not drawn).
-TEST_F(DebugLogTest, LinesSitOnTheBottomEdgeOverADarkGlow)
+TEST_F(DebugLogGlTest, LinesSitOnTheBottomEdgeOverADarkGlow)
 {
     window.SetSize(Qel::Vector2(Width, Height));
     window.AddDebugText("WWWW\nMMMM\n\n");

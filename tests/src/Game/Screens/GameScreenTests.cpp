@@ -958,15 +958,15 @@ TEST_F(GameScreenInputTest, TheLevelGetsTheFocusBackWhenALostOneComesFree)
 // The running screen drawn on the headless device (1024 x 768 logical units on 32 x 32 pixels):
 // the level's rock behind, the HUD's coin panel and the goal arrow over it, the hidden icons not
 // at all.
-class GameScreenDrawingTest : public GameScreenTest {
+class GameScreenDrawingGlTest : public GameScreenTest {
 protected:
     // The texts draw with the built-in font.
-    GameScreenDrawingTest() : GameScreenTest(TestLevel::WithDevice)
+    GameScreenDrawingGlTest() : GameScreenTest(TestLevel::WithDevice)
     {
         Qel::FontSubsystem().Create();
         Qel::FontSubsystem::Get().LoadSystemFont();
     }
-    ~GameScreenDrawingTest() override
+    ~GameScreenDrawingGlTest() override
     {
         Qel::FontSubsystem::Get().UnloadAll();
         Qel::FontSubsystem::Destroy();
@@ -1008,7 +1008,7 @@ struct Patch {
 // patch its colour, and no HUD colour anywhere else. What the level shows around the patches is
 // the level's business (and depends on its lighting); the score text in the top right corner is
 // left out.
-TEST_F(GameScreenDrawingTest, AFrameOfTheRunningScreen)
+TEST_F(GameScreenDrawingGlTest, AFrameOfTheRunningScreen)
 {
     Open();
     Run(3);
