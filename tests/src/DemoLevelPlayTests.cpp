@@ -10,17 +10,22 @@
 #include "src/Game/GameData.h"
 #include "src/Game/GameScreenHooks.h"
 #include "src/Game/GameServices.h"
-#include "src/Game/GameStartup.h"
-#include "src/Game/LevelList.h"
+#include "src/Common/Debris.h"
+#include "src/Common/Layer.h"
 #include "src/Game/Exit.h"
 #include "src/Game/FriendsHouse.h"
+#include "src/Game/GameStartup.h"
+#include "src/Game/LevelList.h"
 #include "src/Game/Objects/Creatures/Stem.h"
 #include "src/Game/Screens/GameScreen.h"
 
 #include "QelEngine/Common/Application.h"
+#include "QelEngine/Common/BundleSystem.h"
 #include "QelEngine/Common/FocusNavigator.h"
+#include "QelEngine/Common/Image.h"
 #include "QelEngine/Common/InputEvent.h"
 #include "QelEngine/Common/InputSystem.h"
+#include "QelEngine/Common/Localization.h"
 #include "QelEngine/Common/ProfileSystem.h"
 #include "QelEngine/Common/VarManager.h"
 #include "QelEngine/Platforms/Win32/Win32InputSystem.h"
@@ -292,7 +297,7 @@ public:
 };
 
 // The in-game screen on the demo level as the program runs it: a fresh player whose story starts
-// at the demo level, the screen under a root scene, its HUD's texts in the data's fonts, and
+// at the demo level, the screen under a root scene, its HUD's texts from the data's dictionary and fonts, and
 // frames in the application's order: the host's key events offered to the engine's input system,
 // the focus navigator routing them over the root scene, then the screens. Everything
 // process-wide is put back.
@@ -306,6 +311,10 @@ public:
         app.focusNavigator->SetRoot(&m_root);
         m_screenRectangle = app.screenRectangle;
         app.screenRectangle = Qel::Aabb2(0.0f, 0.0f, 1024.0f, 768.0f);
+        // The HUD's texts from the data's dictionary, loaded as the application loads it.
+        m_localization = std::move(app.localization);
+        app.localization = std::make_unique<Qel::Localization>();
+        app.localization->Load(demo.data.Path("Dictionary.txt"));
         m_wasForced = IsLevelForced();
         SetLevelForced(false);
         m_forceLevel = Qel::VarManager::Instance().GetString("ForceLevel");
@@ -351,6 +360,7 @@ public:
         Qel::Application& app = Qel::Application::Instance();
         app.screenRectangle = m_screenRectangle;
         app.focusNavigator = std::move(m_navigator);
+        app.localization = std::move(m_localization);
     }
     DemoScreen(const DemoScreen&) = delete;
     DemoScreen& operator=(const DemoScreen&) = delete;
@@ -407,6 +417,7 @@ private:
     Qel::Scene m_root;
     std::unique_ptr<Qel::FocusNavigator> m_navigator;
     Qel::Aabb2 m_screenRectangle;
+    std::unique_ptr<Qel::Localization> m_localization;
     bool m_wasForced = false;
     std::string m_forceLevel;
     GameScreenHooks* m_previousHooks = nullptr;
@@ -467,6 +478,45 @@ TEST(DemoLevelPlayGlTest, TheAvatarGathersTheStemsFillsTheHouseAndEndsAtTheExit)
     swim.Release();
 }
 
+// The level's pictures name their files from the data's root: put under a screen whose scene
+// has a folder of its own, the level still finds them (a missing file draws a placeholder).
+TEST(DemoLevelPlayGlTest, TheLevelsPicturesKeepTheirFilesUnderAScreenWithAFolder)
+{
+    TestLevel test(TestLevel::WithDevice);
+    const DemoLevelData demo;
+    test.level = std::make_unique<Level>();
+    test.level->Start(demo.data.Path(DemoLevelData::kLevel), HelperState());
+    // Each picture and the texture path it names.
+    std::vector<std::pair<Qel::Actor*, std::string>> pictures;
+    std::function<void(Qel::Actor&)> gather = [&](Qel::Actor& actor) {
+        if (auto* image = Qel::DynamicCast<Qel::Image>(&actor))
+            pictures.emplace_back(image, image->GetTexturePath());
+        else if (auto* debris = Qel::DynamicCast<Debris>(&actor); debris && !debris->GetTexturePath().empty())
+            pictures.emplace_back(debris, debris->GetTexturePath());
+        for (const auto& entry : actor.GetChildren())
+            if (entry.item)
+                gather(*entry.item);
+    };
+    for (Layer* layer : test.level->GetLayers())
+        gather(*layer);
+    ASSERT_TRUE(std::any_of(pictures.begin(), pictures.end(),
+                            [](const auto& picture) { return Qel::DynamicCast<Debris>(picture.first); }))
+        << "the demo level has no debris";
+    ASSERT_TRUE(std::any_of(pictures.begin(), pictures.end(),
+                            [](const auto& picture) { return Qel::DynamicCast<Qel::Image>(picture.first); }))
+        << "the demo level shows no pictures";
+
+    Qel::Scene screen;
+    screen.SetBasePath("Shell");
+    screen.GetChildren().Add(test.level.get());
+    for (const auto& [picture, texture] : pictures) {
+        const std::string path = picture->ResolvePath(texture);
+        EXPECT_TRUE(Qel::BundleSystem::Instance().Exists(path, 1))
+            << picture->GetName() << " of the level names " << texture << " as the missing " << path;
+    }
+    screen.GetChildren().RemoveAt(0);
+}
+
 // The same swim on the in-game screen as the program runs it, steered by key events through the
 // engine's input system and focus navigator, drawn at a fixed frame on a 640 x 480 device with the
 // HUD over the level, and compared with the golden picture "golden/Level01.png" of the test data:
@@ -480,8 +530,8 @@ TEST(DemoLevelPlayGlTest, AFrameOfTheSwimMatchesTheGoldenPicture)
     constexpr int kCaptureFrame = 300;
     // The software rasteriser draws the same frame each run; the level is dark round the avatar's
     // light, so the tolerance stays small enough to tell its rock from the black.
-    constexpr int kTolerance = 6;             // per channel, of 255
-    constexpr double kDifferingShare = 0.002; // of the pixels
+    constexpr int kTolerance = 6;              // per channel, of 255
+    constexpr double kDifferingShare = 0.0005; // of the pixels
     const int allowed = int(kDifferingShare * kWidth * kHeight);
     const std::string golden = std::string(QEL_TEST_DATA_DIR) + "/golden/Level01.png";
 
@@ -506,7 +556,8 @@ TEST(DemoLevelPlayGlTest, AFrameOfTheSwimMatchesTheGoldenPicture)
     Avatar& avatar = *swim.avatar;
     Qel::Graphic* coins = Qel::DynamicCast<Qel::Graphic>(screen.screen->GetChild("Coins", true));
     ASSERT_NE(coins, nullptr);
-    Qel::Color avatarColour, glowColour, levelColour;
+    Qel::Color avatarColour, glowColour;
+    std::vector<Qel::Aabb2> layerBounds;
     const Mutation mutations[] = {
         {"a transparent avatar",
          [&] {
@@ -520,12 +571,21 @@ TEST(DemoLevelPlayGlTest, AFrameOfTheSwimMatchesTheGoldenPicture)
              avatar.GetGlowScene()->SetColor(glowColour);
          }},
         {"the coin panel missing", [&] { coins->SetVisible(false); }, [&] { coins->SetVisible(true); }},
+        // The level stays, with the focus: its layers look far away from everything of the world.
         {"a black level",
          [&] {
-             levelColour = level.GetColor();
-             level.SetColor(Qel::Color(0xFF000000u));
+             layerBounds.clear();
+             for (Layer* layer : level.GetLayers()) {
+                 const Qel::Aabb2 bounds = layer->GetBounds();
+                 const Qel::Vector2 away(1e5f, 1e5f);
+                 layerBounds.push_back(bounds);
+                 layer->SetBounds(Qel::Aabb2(bounds.min + away, bounds.max + away));
+             }
          },
-         [&] { level.SetColor(levelColour); }},
+         [&] {
+             for (size_t i = 0; i < layerBounds.size(); ++i)
+                 level.GetLayers()[i]->SetBounds(layerBounds[i]);
+         }},
     };
 
     Picture frame;
