@@ -297,9 +297,9 @@ public:
 };
 
 // The in-game screen on the demo level as the program runs it: a fresh player whose story starts
-// at the demo level, the screen under a root scene, its HUD's texts from the data's dictionary and fonts, and
-// frames in the application's order: the host's key events offered to the engine's input system,
-// the focus navigator routing them over the root scene, then the screens. Everything
+// at the demo level, the screen under a root scene, its HUD's texts from the data's dictionary,
+// and frames in the application's order: the host's key events offered to the engine's input
+// system, the focus navigator routing them over the root scene, then the screens. Everything
 // process-wide is put back.
 class DemoScreen {
 public:
