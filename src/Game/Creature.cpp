@@ -566,7 +566,7 @@ void Creature::TouchAvatar(Avatar& avatar)
         avatar.AddImpulse(impulse.x, impulse.y, true);
         // The speed-burst combo bonus comes with the avatar's combos.
         BecomeFriendAtAngle(std::atan2(n.y, n.x) + std::numbers::pi_v<float>, 0);
-        if (GetLevel()->GetHelperState()[HelperState::ConvertedByTouch]++ >= kThe100ClubConversions)
+        if (GetLevel()->GetHelperState().Add(HelperState::ConvertedByTouch, 1) > kThe100ClubConversions)
             GameScreenHooks::UnlockAchievementAnywhere(AchievementThe100Club);
         return;
     }

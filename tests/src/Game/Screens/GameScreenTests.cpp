@@ -769,6 +769,25 @@ TEST_F(GameScreenTest, TheHudFollowsTheAvatarFromCoinsToHouseToExit)
     EXPECT_EQ(TextOf(*screen, "Scores/Text"), Qel::ExpandText("STAGESELECT_SCORE") + " " + FormatThousands(300));
 }
 
+// Counters come from saved games: the HUD's sums stop at the int range instead of wrapping.
+TEST_F(GameScreenTest, CountersFromASavedGameStopAtTheIntRange)
+{
+    Open();
+    Frame();
+    HelperState& state = TheLevel().GetHelperState();
+    for (const HelperState::Entry entry : {HelperState::Score, HelperState::CoinsHeld, HelperState::CoinsCollected,
+                                           HelperState::SecretAreasFound})
+        state[entry] = 2147483647 - 1;
+    screen->AddScore(300);
+    screen->AddCoins(5, true);
+    screen->ShowSecretAreaFound(0);
+    screen->ShowSecretAreaFound(0);
+    for (const HelperState::Entry entry : {HelperState::Score, HelperState::CoinsHeld, HelperState::CoinsCollected,
+                                           HelperState::SecretAreasFound})
+        EXPECT_EQ(state[entry], 2147483647) << entry;
+    EXPECT_EQ(TextOf(*screen, "Coins/Text"), "2147483647");
+}
+
 // A flight whose own timeline deletes it when it arrives has arrived: the counter shows its coin and
 // the screen holds it no more.
 TEST_F(GameScreenTest, AFlightThatDeletesItselfHasArrived)
