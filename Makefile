@@ -1,5 +1,6 @@
 # make play  - installs what is missing, builds the game, its tools and the demo data, and starts the game
-# make test  - installs what is missing, builds and runs every test: plain, under ASan+UBSan, and the fuzzers
+# make test  - installs what is missing, builds and runs every test: plain, under ASan+UBSan, and the fuzzers;
+#              ends with the time each phase took
 # make bench - builds and runs the benchmarks
 # make contact-sheet - draws every generated level as a map and its start frame into build/contact-sheet
 # make fuzz-long - runs the fuzzers for FUZZ_LONG_SECONDS (3600) each, keeping what they find
@@ -19,39 +20,55 @@ all: build
 deps:
 	@bash tools/install-deps.sh
 
+# What each build and test step runs; make test runs them as its timed phases.
+BUILD_PLAIN = cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo && \
+  cmake --build build -j $(JOBS)
+BUILD_ASAN = cmake -S . -B build-asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DQEL_SANITIZE=ON -DQEL_BENCH=OFF && \
+  cmake --build build-asan -j $(JOBS)
+BUILD_FUZZ = cmake -S . -B build-fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEL_FUZZ=ON \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ && \
+  cmake --build build-fuzz -j $(JOBS)
+RUN_PLAIN = ctest --test-dir build -j $(JOBS) --output-on-failure --timeout 300
+
 build: deps
-	cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build build -j $(JOBS)
+	$(BUILD_PLAIN)
 
 build-asan: deps
-	cmake -S . -B build-asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DQEL_SANITIZE=ON -DQEL_BENCH=OFF
-	cmake --build build-asan -j $(JOBS)
+	$(BUILD_ASAN)
 
 build-fuzz: deps
-	cmake -S . -B build-fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEL_FUZZ=ON \
-	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-	cmake --build build-fuzz -j $(JOBS)
+	$(BUILD_FUZZ)
 
 test-plain: build
-	ctest --test-dir build -j $(JOBS) --output-on-failure --timeout 300
+	$(RUN_PLAIN)
 
 # GCC 12's and clang 14's sanitizer runtimes take a dynamic TLS block that happens to start 16 bytes
 # into a page for an old glibc's header and read the words before it, which crashes the leak checker
 # now and then at exit (of processes that load the GL driver, mostly). Its __tls_get_addr hook is off.
 SANITIZER_TLS_OPTIONS = intercept_tls_get_addr=0
 
+RUN_ASAN = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:$(SANITIZER_TLS_OPTIONS) LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:$(SANITIZER_TLS_OPTIONS) UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-asan -j $(JOBS) --output-on-failure --timeout 600
+# The fuzz targets run all at once, each for FUZZ_SECONDS.
+RUN_FUZZ = bash tools/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS)
+
 test-asan: build-asan
-	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:$(SANITIZER_TLS_OPTIONS) LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:$(SANITIZER_TLS_OPTIONS) UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --test-dir build-asan -j $(JOBS) --output-on-failure --timeout 600
+	$(RUN_ASAN)
 
 test-fuzz: build-fuzz
-	@bash tools/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS)
+	@$(RUN_FUZZ)
 
 # The corpus each target grows stays in build-fuzz/fuzz-corpus, so the next long run goes on from it.
 fuzz-long: build-fuzz
 	@FUZZ_CORPUS=keep bash tools/run-fuzzers.sh build-fuzz $(FUZZ_LONG_SECONDS)
 
-test: test-plain test-asan test-fuzz
+# The phases of test-plain, test-asan and test-fuzz in turn, each timed; the times are printed at
+# the end, also when a phase fails (the run stops there).
+test: deps
+	@bash tools/time-phases.sh \
+	  "plain build" '$(BUILD_PLAIN)' "plain suite" '$(RUN_PLAIN)' \
+	  "sanitizer build" '$(BUILD_ASAN)' "sanitizer suite" '$(RUN_ASAN)' \
+	  "fuzz build" '$(BUILD_FUZZ)' "fuzz run" '$(RUN_FUZZ)'
 
 bench: build
 	@bash tools/run-benchmarks.sh build

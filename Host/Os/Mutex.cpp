@@ -111,4 +111,10 @@ bool Signal::WaitMs(int ms)
                                      [this] { return m_state->set; });
 }
 
+void Signal::Wait()
+{
+    std::unique_lock lock(m_state->mutex);
+    m_state->changed.wait(lock, [this] { return m_state->set; });
+}
+
 } // namespace Host::Os

@@ -47,6 +47,8 @@ public:
     bool IsSet() const;
     // Waits at most ms milliseconds; true when the signal is set.
     bool WaitMs(int ms);
+    // Waits until the signal is set, however long that takes.
+    void Wait();
 
 private:
     struct State;

@@ -33,6 +33,15 @@ void SleepMs(int ms)
     }
 }
 
+void SleepUs(int microseconds)
+{
+    if (microseconds <= 0)
+        return;
+    timespec ts{microseconds / 1000000, static_cast<long>(microseconds % 1000000) * 1000L};
+    while (nanosleep(&ts, &ts) != 0) {
+    }
+}
+
 void YieldThread()
 {
     sched_yield();

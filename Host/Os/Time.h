@@ -15,6 +15,10 @@ uint32_t Milliseconds();
 // Sleeps the calling thread; 0 gives up the rest of its time slice.
 void SleepMs(int ms);
 
+// Sleeps the calling thread for about that many microseconds (at least that long; a busy
+// system wakes it later). 0 or less returns at once.
+void SleepUs(int microseconds);
+
 // Gives up the rest of the calling thread's time slice.
 void YieldThread();
 

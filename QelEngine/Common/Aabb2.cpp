@@ -1,5 +1,7 @@
 #include "QelEngine/Common/Aabb2.h"
 
+#include <cmath>
+
 namespace Qel {
 
 namespace {
@@ -100,6 +102,12 @@ bool Aabb2::Intersects(const Aabb2& o) const
 {
     return std::max(min.x, o.min.x) <= std::min(max.x, o.max.x) &&
            std::max(min.y, o.min.y) <= std::min(max.y, o.max.y);
+}
+
+bool Aabb2::IsEqual(const Aabb2& other, float epsilon) const
+{
+    return std::fabs(min.x - other.min.x) < epsilon && std::fabs(min.y - other.min.y) < epsilon &&
+           std::fabs(max.x - other.max.x) < epsilon && std::fabs(max.y - other.max.y) < epsilon;
 }
 
 } // namespace Qel

@@ -39,6 +39,8 @@ struct Aabb2 {
     // Boxes that only touch intersect.
     bool Intersects(const Aabb2& other) const;
     bool Contains(const Vector2& p) const { return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y; }
+    // All four coordinates differ by less than epsilon.
+    bool IsEqual(const Aabb2& other, float epsilon) const;
 };
 
 struct IntAabb2 {

@@ -390,4 +390,22 @@ void Application::NotifyLogMessage(const char* text)
         m_listener->OnLogMessage(text);
 }
 
+namespace {
+bool& StartupFlag()
+{
+    static bool flag = false;
+    return flag;
+}
+} // namespace
+
+void SetStartupFlag()
+{
+    StartupFlag() = true;
+}
+
+bool GetStartupFlag()
+{
+    return StartupFlag();
+}
+
 } // namespace Qel

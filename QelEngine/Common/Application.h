@@ -155,4 +155,8 @@ private:
     } m_created;
 };
 
+// A process-wide flag a program raises once, first thing at start-up; it stays raised.
+void SetStartupFlag();
+bool GetStartupFlag();
+
 } // namespace Qel

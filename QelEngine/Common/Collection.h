@@ -48,6 +48,13 @@ public:
         QEL_ASSERT_MSG(index < m_count, "Index out of bounds");
         return m_entries[index].tag;
     }
+    // The tag under the name the editor's tools use for it.
+    void SetItemFlag(uint32_t index, int32_t flag)
+    {
+        QEL_ASSERT_MSG(index < m_count, "Index out of bounds");
+        m_entries[index].tag = flag;
+    }
+    int32_t GetItemFlag(uint32_t index) const { return GetTag(index); }
     uint32_t GetCount() const { return m_count; }
     uint32_t GetCapacity() const { return m_capacity; }
     bool IsEmpty() const { return m_count == 0; }

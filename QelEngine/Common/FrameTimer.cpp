@@ -11,6 +11,8 @@ public:
     uint64_t Counter() override { return Host::Os::Counter(); }
     uint64_t Frequency() override { return Host::Os::CounterFrequency(); }
     void Sleep(int milliseconds) override { Host::Os::SleepMs(milliseconds); }
+    void SleepMicroseconds(int microseconds) override { Host::Os::SleepUs(microseconds); }
+    void Yield() override { Host::Os::YieldThread(); }
 };
 
 } // namespace
@@ -72,8 +74,15 @@ bool FrameTimer::WaitForNextFrame()
             m_clock->Sleep(1);
             return false;
         }
-        while (now < due)
+        const uint64_t spin = m_frequency * SpinMicroseconds / 1000000;
+        if (due - now > spin) {
+            m_clock->SleepMicroseconds(int((due - now - spin) * 1000000 / m_frequency));
             now = m_clock->Counter();
+        }
+        while (now < due) {
+            m_clock->Yield();
+            now = m_clock->Counter();
+        }
     }
     m_dueCounter = now;
     m_dueValid = true;

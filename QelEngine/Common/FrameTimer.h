@@ -14,6 +14,10 @@ public:
     // Counts per second.
     virtual uint64_t Frequency() = 0;
     virtual void Sleep(int milliseconds) = 0;
+    // A finer sleep, for the end of a frame's wait.
+    virtual void SleepMicroseconds(int microseconds) = 0;
+    // Gives the processor to other threads for a moment, between readings while waiting.
+    virtual void Yield() = 0;
 
     // The host's high-resolution counter.
     static FrameClock& Host();
@@ -32,8 +36,12 @@ public:
     // Frames of the last complete second; -1 until one second has passed.
     int GetFPS() const { return m_fps; }
     // True when a frame is due. While more than 2.2 ms of the period remain it sleeps 1 ms and
-    // answers false, so that the caller keeps pumping its messages; the rest it waits out.
+    // answers false, so that the caller keeps pumping its messages. The rest it waits out: asleep
+    // until SpinMicroseconds before the frame is due (a sleep can end late, and later on a busy
+    // machine), then reading the clock and yielding the processor in between.
     bool WaitForNextFrame();
+
+    static constexpr int SpinMicroseconds = 1000;
 
     int GetTargetFrameRate() const { return m_targetFrameRate; }
     void SetTargetFrameRate(int framesPerSecond) { m_targetFrameRate = framesPerSecond > 0 ? framesPerSecond : 1; }

@@ -277,6 +277,17 @@ std::string Right(const std::string& text, int n)
     return text.substr(text.size() - static_cast<size_t>(n));
 }
 
+std::string GetFileName(const std::string& path)
+{
+    size_t end = path.find_last_not_of("\\/:");
+    if (end == std::string::npos)
+        return {};
+    ++end;
+    const size_t mark = path.find_last_of("\\/:", end - 1);
+    const size_t start = mark == std::string::npos ? 0 : mark + 1;
+    return path.substr(start, end - start);
+}
+
 std::string Trim(const std::string& text)
 {
     const size_t first = text.find_first_not_of(' ');

@@ -74,6 +74,9 @@ std::string Substring(const char* text, int pos, int count);
 std::string Substring(const std::string& text, int pos, int count = -1);
 // The last n bytes (the whole string when n is at least its length).
 std::string Right(const std::string& text, int n);
+// The last component of a path: what follows the last backslash, slash or colon, trailing
+// separators ignored.
+std::string GetFileName(const std::string& path);
 
 // Without leading and trailing spaces (not tabs).
 std::string Trim(const std::string& text);

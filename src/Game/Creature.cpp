@@ -2,13 +2,14 @@
 
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
+#include "src/Common/ObjectKeys/CreatureKeys.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Common/SoundManager.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Bullet.h"
+#include "src/Game/FriendsHouse.h"
 #include "src/Game/GameScreenHooks.h"
 #include "src/Game/Level.h"
-#include "src/Game/FriendsHouse.h"
 #include "src/Game/SpawnEffect.h"
 #include "src/Game/StateIo.h"
 #include "src/Game/TileCollision.h"
@@ -72,8 +73,7 @@ bool HasStopped(const Qel::Graphic* graphic)
 
 void Creature::Register()
 {
-    Qel::AddProperty<Creature, float>("Speed", &Creature::GetSpeed, &Creature::SetSpeed);
-    Qel::AddProperty<Creature, bool>("InstantKill", &Creature::GetInstantKill, &Creature::SetInstantKill);
+    CreatureKeys::Declare<Creature>();
 }
 
 Creature::Creature() = default;

@@ -2,6 +2,7 @@
 
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
+#include "src/Common/ObjectKeys/FriendsHouseKeys.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Creature.h"
@@ -37,11 +38,7 @@ constexpr float kStationDistance = 1.0f;
 
 void FriendsHouse::Register()
 {
-    Qel::AddProperty<FriendsHouse, int>("Count", &FriendsHouse::GetCount, &FriendsHouse::SetCount);
-    Qel::AddProperty<FriendsHouse, bool>("TakeAllFriends", &FriendsHouse::GetTakeAllFriends,
-                                         &FriendsHouse::SetTakeAllFriends);
-    Qel::AddProperty<FriendsHouse, std::string>("BubbleWallName", &FriendsHouse::GetBubbleWallName,
-                                                &FriendsHouse::SetBubbleWallName);
+    FriendsHouseKeys::Declare<FriendsHouse>();
 }
 
 FriendsHouse::FriendsHouse() : m_scene(CreateItem("FriendsHouse"))

@@ -1,6 +1,7 @@
 #include "src/Game/GameObject.h"
 
 #include "src/Common/GameUtils.h"
+#include "src/Common/ObjectKeys/GameObjectKeys.h"
 #include "src/Common/PositionalAudio.h"
 #include "src/Game/GameObjectCollection.h"
 #include "src/Game/Level.h"
@@ -35,13 +36,7 @@ bool IsNamed(const GameObject& object, const std::vector<std::string>& names)
 
 void GameObject::Register()
 {
-    using Qel::AddProperty;
-    AddProperty<GameObject, Qel::Vector2>("Position", &GameObject::GetPosition, &GameObject::SetPosition);
-    AddProperty<GameObject, std::string>("Name", &GameObject::GetName, &GameObject::SetName);
-    AddProperty<GameObject, std::string>("Goal", &GameObject::GetGoal, &GameObject::SetGoal);
-    AddProperty<GameObject, std::string>("GoalTarget", &GameObject::GetGoalTarget, &GameObject::SetGoalTarget);
-    AddProperty<GameObject, std::string>("Target", &GameObject::GetTarget, &GameObject::SetTarget);
-    AddProperty<GameObject, bool>("SaveOnTrigger", &GameObject::GetSaveOnTrigger, &GameObject::SetSaveOnTrigger);
+    GameObjectKeys::Declare<GameObject>();
 }
 
 GameObject::~GameObject()

@@ -1,12 +1,13 @@
 #include "src/Game/ProgressChainElement.h"
 
+#include "src/Common/ObjectKeys/ProgressChainElementKeys.h"
 #include "src/Game/StateIo.h"
 
 #include "QelEngine/Common/PropertyInfo.h"
 
 void ProgressChainElement::Register()
 {
-    Qel::AddProperty<ProgressChainElement, int>("Order", &ProgressChainElement::GetOrder, &ProgressChainElement::SetOrder);
+    ProgressChainElementKeys::Declare<ProgressChainElement>();
 }
 
 void ProgressChainElement::Fields(StateIo& io)

@@ -1,13 +1,13 @@
 #include "src/Game/TailAttackedObject.h"
 
+#include "src/Common/ObjectKeys/TailAttackedObjectKeys.h"
 #include "src/Game/StateIo.h"
 
 #include "QelEngine/Common/PropertyInfo.h"
 
 void TailAttackedObject::Register()
 {
-    Qel::AddProperty<TailAttackedObject, float>("Radius", &TailAttackedObject::GetRadius,
-                                                &TailAttackedObject::SetRadius);
+    TailAttackedObjectKeys::Declare<TailAttackedObject>();
 }
 
 void TailAttackedObject::Fields(StateIo& io)

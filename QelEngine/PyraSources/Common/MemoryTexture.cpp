@@ -99,8 +99,19 @@ MemoryTexture& MemoryTexture::operator=(const MemoryTexture& other)
     allocatedWidth = other.allocatedWidth;
     allocatedHeight = other.allocatedHeight;
     m_levelCount = other.m_levelCount;
-    for (int i = 0; i < LevelSlots; ++i)
-        m_levels[i] = other.m_levels[i];
+    for (int i = 0; i < LevelSlots; ++i) {
+        // The vector's own copy goes through the allocator's construct byte by byte; size the
+        // level (left uninitialised, nothing of the old bytes moved) and copy it as one block.
+        LevelBytes& to = m_levels[i];
+        const LevelBytes& from = other.m_levels[i];
+        if (from.empty()) {
+            to = LevelBytes();
+            continue;
+        }
+        to.clear();
+        to.resize(from.size());
+        std::memcpy(to.data(), from.data(), from.size());
+    }
     return *this;
 }
 

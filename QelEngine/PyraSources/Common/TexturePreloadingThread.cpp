@@ -12,8 +12,16 @@ TexturePreloadingThread::~TexturePreloadingThread()
 void TexturePreloadingThread::Stop()
 {
     RequestStop();
+    m_wake.Set();
     if (IsCreated())
         Wait();
+}
+
+void TexturePreloadingThread::Terminate()
+{
+    RequestStop();
+    m_wake.Set();
+    Win32::Thread::Terminate();
 }
 
 void TexturePreloadingThread::RequestLoad(const std::string& key)
@@ -21,11 +29,18 @@ void TexturePreloadingThread::RequestLoad(const std::string& key)
     m_path = key;
     m_image.reset();
     m_done.store(false, std::memory_order_release);
+    m_wake.Set();
 }
 
 int TexturePreloadingThread::Run()
 {
-    while (!IsStopRequested()) {
+    m_wakeCount.store(0, std::memory_order_relaxed);
+    for (;;) {
+        // Reset before looking: a job or stop that comes after the look sets it again, so the wait
+        // below returns at once instead of missing it.
+        m_wake.Reset();
+        if (IsStopRequested())
+            break;
         if (!m_done.load(std::memory_order_acquire)) {
             std::string file;
             if (FindImageFile(m_path, file)) {
@@ -38,7 +53,8 @@ int TexturePreloadingThread::Run()
             }
             m_done.store(true, std::memory_order_release);
         }
-        WaitForStopRequest(1);
+        m_wake.Wait();
+        m_wakeCount.fetch_add(1, std::memory_order_relaxed);
     }
     m_image.reset();
     m_path.clear();

@@ -105,6 +105,18 @@ TEST(Aabb2Test, CenterSizeClampAndIntersects)
     EXPECT_FALSE(Aabb2(0, 0, 1, 1).Intersects({0, 2, 1, 3}));
 }
 
+TEST(Aabb2Test, IsEqualWithinEpsilonOnEveryCoordinate)
+{
+    const Aabb2 box(1.0f, 2.0f, 3.0f, 4.0f);
+    EXPECT_TRUE(box.IsEqual(box, 0.001f));
+    EXPECT_TRUE(box.IsEqual(Aabb2(1.0005f, 1.9995f, 3.0005f, 3.9995f), 0.001f));
+    // Strictly below the epsilon, coordinate by coordinate.
+    EXPECT_FALSE(box.IsEqual(Aabb2(1.5f, 2.0f, 3.0f, 4.0f), 0.5f));
+    EXPECT_FALSE(box.IsEqual(Aabb2(1.0f, 2.01f, 3.0f, 4.0f), 0.001f));
+    EXPECT_FALSE(box.IsEqual(Aabb2(1.0f, 2.0f, 2.99f, 4.0f), 0.001f));
+    EXPECT_FALSE(box.IsEqual(Aabb2(1.0f, 2.0f, 3.0f, 4.01f), 0.001f));
+}
+
 TEST(IntAabb2Test, IntersectionMayComeOutEmpty)
 {
     const IntAabb2 a(0, 0, 10, 10);

@@ -46,6 +46,12 @@ public:
         sleeps.push_back(milliseconds);
         now += uint64_t(milliseconds) * frequency / 1000;
     }
+    void SleepMicroseconds(int microseconds) override
+    {
+        fineSleeps.push_back(microseconds);
+        now += uint64_t(microseconds) * frequency / 1000000;
+    }
+    void Yield() override { ++yields; }
     void AdvanceMs(int milliseconds) { now += uint64_t(milliseconds) * frequency / 1000; }
 
     uint64_t now = 5'000'000'000;
@@ -53,6 +59,8 @@ public:
     uint64_t busyStep = 0;
     int reads = 0;
     std::vector<int> sleeps;
+    std::vector<int> fineSleeps; // microseconds
+    int yields = 0;
 };
 
 class RecordingVideo final : public Qel::PlatformVideoSystem {

@@ -146,6 +146,21 @@ TEST(CollectionTest, DescriptorReachesTheOwnersCollection)
     EXPECT_TRUE(info->IsEmpty(&owner));
 }
 
+TEST(CollectionTest, ItemFlagsStayWithTheirEntries)
+{
+    int deaths = 0;
+    TrackedCollection c;
+    c.Add(new Tracked(&deaths), 5);
+    c.Add(new Tracked(&deaths));
+    c.SetItemFlag(1, -7);
+    EXPECT_EQ(c.GetItemFlag(0), 5);
+    EXPECT_EQ(c.GetItemFlag(1), -7);
+    c.InsertAt(0, new Tracked(&deaths), 3);
+    EXPECT_EQ(c.GetItemFlag(0), 3);
+    EXPECT_EQ(c.GetItemFlag(2), -7);
+    EXPECT_EQ(c.GetTag(2), -7);
+}
+
 TEST(CollectionDeathTest, CheckedAccess)
 {
     int deaths = 0;
@@ -157,6 +172,8 @@ TEST(CollectionDeathTest, CheckedAccess)
     EXPECT_DEATH(c.Set(1, nullptr), "Index out of bounds");
     EXPECT_DEATH(c.RemoveAt(1), "Index out of bounds");
     EXPECT_DEATH(c.EraseAt(1), "Index out of bounds");
+    EXPECT_DEATH(c.SetItemFlag(1, 0), "Index out of bounds");
+    EXPECT_DEATH(c.GetItemFlag(1), "Index out of bounds");
     EXPECT_DEATH(c.GetIndex(&absent), "Assertion failed.*\n  Object not found");
     EXPECT_DEATH(c.Remove(&absent), "Panic error.*\n  Object not found");
     EXPECT_DEATH(c.Erase(&absent), "Panic error.*\n  Object not found");

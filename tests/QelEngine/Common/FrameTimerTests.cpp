@@ -71,7 +71,7 @@ TEST(FrameTimer, FramesPerSecondIsKnownAfterTheFirstWholeSecond)
     EXPECT_EQ(timer.GetFPS(), 49);
 }
 
-TEST(FrameTimer, WaitingSleepsWhileMoreThanTwoMillisecondsRemainThenWaitsOutTheRest)
+TEST(FrameTimer, WaitingSleepsWhileMoreThanTwoMillisecondsRemainThenSleepsToTheLastMillisecond)
 {
     ManualClock clock;
     clock.busyStep = 50'000; // each busy read moves the clock 0.05 ms
@@ -83,6 +83,13 @@ TEST(FrameTimer, WaitingSleepsWhileMoreThanTwoMillisecondsRemainThenWaitsOutTheR
         ++falses;
     EXPECT_EQ(falses, 8);
     EXPECT_EQ(clock.sleeps, std::vector<int>(8, 1));
+    // Then it sleeps once more, to 1 ms before the frame is due, and reads the clock through the
+    // last millisecond giving the processor away between readings.
+    ASSERT_EQ(clock.fineSleeps.size(), 1u);
+    EXPECT_GT(clock.fineSleeps[0], 0);
+    EXPECT_LE(clock.fineSleeps[0], 1200);
+    EXPECT_GE(clock.yields, 19);
+    EXPECT_LE(clock.yields, 20) << "1 ms of 0.05 ms readings";
     EXPECT_GE(clock.now, last + 10'000'000);
     EXPECT_LT(clock.now, last + 10'100'000);
     // The next tick takes the moment the wait ended, not a later reading.
@@ -100,6 +107,14 @@ TEST(FrameTimer, WaitingSleepsWhileMoreThanTwoMillisecondsRemainThenWaitsOutTheR
     timer.Tick();
     clock.now += 15'000'000;
     EXPECT_FALSE(timer.WaitForNextFrame()); // 5 ms of the 20 ms period remain
+
+    // With less than the last millisecond left there is nothing to sleep through.
+    clock.now += 3'200'000; // 0.7 ms remain at the next reading
+    clock.fineSleeps.clear();
+    clock.yields = 0;
+    EXPECT_TRUE(timer.WaitForNextFrame());
+    EXPECT_TRUE(clock.fineSleeps.empty());
+    EXPECT_GT(clock.yields, 0);
 }
 
 } // namespace FrameTimerTests

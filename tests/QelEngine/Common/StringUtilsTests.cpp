@@ -62,6 +62,25 @@ TEST(StringUtilsDeathTest, SnprintfOfANullFormatIsAnAssertion)
     EXPECT_DEATH(Snprintf(sizeof buffer, buffer, format), "Assertion failed");
 }
 
+TEST(StringUtilsTest, GetFileNameTakesTheLastComponent)
+{
+    const struct {
+        const char* path;
+        const char* name;
+    } cases[] = {
+        {"Data\\LandscapeElements\\Rock.png", "Rock.png"},
+        {"Data/Levels/Level01.vql", "Level01.vql"},
+        {"C:Level01.vql", "Level01.vql"},
+        {"Data\\Levels\\", "Levels"},
+        {"Data/Levels//", "Levels"},
+        {"Level01.vql", "Level01.vql"},
+        {"", ""},
+        {"/", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Qel::GetFileName(c.path), c.name) << c.path;
+}
+
 TEST(StringUtilsTest, ToString)
 {
     EXPECT_EQ(ToString(0), "0");

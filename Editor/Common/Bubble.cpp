@@ -1,0 +1,13 @@
+#include "Editor/Common/Bubble.h"
+
+void Bubble::Register()
+{
+    BubbleKeys::Declare<Bubble>();
+}
+
+Bubble::Bubble()
+    : RTTIClass(0.37f), m_maxFriends(BubbleKeys::MaxFriends)
+{
+}
+
+QEL_REGISTER_CLASS(Bubble);

@@ -1,0 +1,13 @@
+#include "Editor/Common/Catcher.h"
+
+void Catcher::Register()
+{
+    CatcherKeys::Declare<Catcher>();
+}
+
+Catcher::Catcher()
+    : RTTIClass(0.33f), m_maxFriends(CatcherKeys::MaxFriends)
+{
+}
+
+QEL_REGISTER_CLASS(Catcher);

@@ -1,0 +1,33 @@
+#include "Editor/Common/Creature.h"
+
+#include "src/Common/ObjectKeys/CreatureKeys.h"
+#include "src/Common/ObjectKeys/TailAttackedObjectKeys.h"
+
+#include "QelEngine/Common/Graphic.h"
+
+void Creature::Register()
+{
+    // The game's creatures have "Radius" from their base, whose keys come first.
+    TailAttackedObjectKeys::Declare<Creature>();
+    CreatureKeys::Declare<Creature>();
+}
+
+Creature::Creature() : m_speed(CreatureKeys::Speed), m_instantKill(CreatureKeys::InstantKill) {}
+
+Creature::Creature(float radius) : Creature()
+{
+    m_referenceRadius = radius;
+    UsePlaceholderVisual(2.0f * radius);
+    SetRadius(radius);
+}
+
+void Creature::SetRadius(float radius)
+{
+    m_radius = radius;
+    if (Qel::Graphic* visual = GetVisual()) {
+        const float scale = radius / m_referenceRadius;
+        visual->SetScale({scale, scale});
+    }
+}
+
+QEL_REGISTER_CLASS(Creature);

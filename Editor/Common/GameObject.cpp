@@ -1,0 +1,117 @@
+#include "Editor/Common/GameObject.h"
+
+#include "Editor/Common/EditorUnits.h"
+#include "Editor/Common/PlaceholderVisual.h"
+#include "src/Common/ObjectKeys/GameObjectKeys.h"
+
+#include "QelEngine/Common/Log.h"
+#include "QelEngine/Common/Scene.h"
+#include "QelEngine/Common/StringUtils.h"
+
+namespace {
+constexpr const char* kClearGoal = "[clear]";
+} // namespace
+
+void GameObject::Register()
+{
+    GameObjectKeys::Declare<GameObject>();
+}
+
+GameObject::GameObject()
+    : m_position(GameObjectKeys::Position), m_name(GameObjectKeys::Name), m_goal(GameObjectKeys::Goal),
+      m_goalTarget(GameObjectKeys::GoalTarget), m_target(GameObjectKeys::Target),
+      m_saveOnTrigger(GameObjectKeys::SaveOnTrigger)
+{
+}
+
+GameObject::~GameObject()
+{
+    QEL_ASSERT(!m_parentScene);
+    delete m_visual;
+}
+
+void GameObject::InitNewObject() {}
+
+void GameObject::SetSelected(bool selected)
+{
+    m_selected = selected;
+}
+
+Qel::Vector2 GameObject::GetWorldPosition() const
+{
+    return EditorUnits::ToWorld(m_position);
+}
+
+void GameObject::SetWorldPosition(float x, float y)
+{
+    SetPosition(EditorUnits::ToGame({x, y}));
+}
+
+void GameObject::OnMoved() {}
+
+void GameObject::SetPosition(const Qel::Vector2& position)
+{
+    m_position = position;
+    if (m_visual)
+        m_visual->SetPosition(GetWorldPosition());
+    OnMoved();
+}
+
+void GameObject::SetVisual(Qel::Graphic* visual)
+{
+    if (visual == m_visual)
+        return;
+    if (m_visual && m_parentScene)
+        m_parentScene->GetChildren().Remove(m_visual);
+    delete m_visual;
+    m_visual = visual;
+    if (!m_visual)
+        return;
+    m_visual->SetPosition(GetWorldPosition());
+    if (m_parentScene)
+        m_parentScene->GetChildren().Add(m_visual);
+}
+
+void GameObject::SetParentScene(Qel::Scene* scene)
+{
+    if (scene == m_parentScene)
+        return;
+    if (m_visual && m_parentScene)
+        m_parentScene->GetChildren().Remove(m_visual);
+    m_parentScene = scene;
+    if (m_visual && m_parentScene)
+        m_parentScene->GetChildren().Add(m_visual);
+}
+
+bool GameObject::HitTest(const Qel::Vector2& worldPoint) const
+{
+    return m_visual && m_visual->HitTest(worldPoint);
+}
+
+void GameObject::GetGoal(std::string& text, std::string& icon) const
+{
+    icon.clear();
+    text = m_goal;
+    if (m_goal == kClearGoal || m_goal.empty() || m_goal[0] != '[')
+        return;
+    const size_t close = m_goal.find(']');
+    if (close == std::string::npos)
+        return;
+    icon = m_goal.substr(1, close - 1);
+    text = m_goal.substr(close + 1);
+}
+
+void GameObject::SetGoal(const std::string& text, const std::string& icon)
+{
+    if (Qel::Trim(icon).empty())
+        m_goal = text;
+    else
+        m_goal = "[" + icon + "]" + text;
+}
+
+void GameObject::UsePlaceholderVisual(float side)
+{
+    SetVisual(new PlaceholderVisual(side * EditorUnits::PerGameUnit));
+}
+
+QEL_REGISTER_CLASS(GameObject);

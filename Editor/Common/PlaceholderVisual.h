@@ -1,0 +1,13 @@
+#pragma once
+// The stand-in look of an object whose own look the editor does not build yet: a square centred
+// on the object that the tools' hit test finds, in any display mode.
+
+#include "QelEngine/Common/Graphic.h"
+
+class PlaceholderVisual : public Qel::Graphic {
+public:
+    // The side in editor units.
+    explicit PlaceholderVisual(float side);
+
+    bool HitTestSelf(const Qel::RenderState& state, const Qel::Vector2& point) const override;
+};

@@ -1,0 +1,28 @@
+#pragma once
+// The sea hog, which charges along its rotation.
+
+#include "Editor/Common/Creature.h"
+#include "src/Common/ObjectKeys/SeaHogKeys.h"
+
+class SeaHog : public Qel::RTTIClass<SeaHog, Creature> {
+public:
+    static constexpr std::string_view ClassName = "SeaHog";
+    static void Register();
+
+    SeaHog();
+
+    float GetRotation() const { return m_rotation; }
+    void SetRotation(float value) { m_rotation = value; }
+    float GetAttackDistance() const { return m_attackDistance; }
+    void SetAttackDistance(float value) { m_attackDistance = value; }
+    float GetAttackVelocity() const { return m_attackVelocity; }
+    void SetAttackVelocity(float value) { m_attackVelocity = value; }
+    float GetReturnVelocity() const { return m_returnVelocity; }
+    void SetReturnVelocity(float value) { m_returnVelocity = value; }
+
+private:
+    float m_rotation;
+    float m_attackDistance;
+    float m_attackVelocity;
+    float m_returnVelocity;
+};

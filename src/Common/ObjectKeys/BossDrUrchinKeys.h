@@ -1,0 +1,25 @@
+#pragma once
+// The level-file keys of the urchin boss: key, type, default and accessors, in the order they are
+// written. The game's class and the editor's class of this name both declare them from here.
+
+#include "QelEngine/Common/PropertyInfo.h"
+
+#include <cstdint>
+#include <string>
+
+struct BossDrUrchinKeys {
+    static constexpr const char* WeakenMessage = "";
+    static constexpr const char* VulnerableMessage = "";
+
+    // Appends the keys to C's own list; C has Get and Set for each accessor named here.
+    template <class C>
+    static void Declare()
+    {
+        Qel::AddProperty<C, std::string>(
+            "WeakenMessage", [](const C& object) -> std::string { return object.GetWeakenMessage(); },
+            [](C& object, const std::string& value) { object.SetWeakenMessage(value); });
+        Qel::AddProperty<C, std::string>(
+            "VulnerableMessage", [](const C& object) -> std::string { return object.GetVulnerableMessage(); },
+            [](C& object, const std::string& value) { object.SetVulnerableMessage(value); });
+    }
+};

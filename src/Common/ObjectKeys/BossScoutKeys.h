@@ -1,0 +1,21 @@
+#pragma once
+// The level-file keys of the scout's boss: key, type, default and accessors, in the order they are
+// written. The game's class and the editor's class of this name both declare them from here.
+
+#include "QelEngine/Common/PropertyInfo.h"
+
+#include <cstdint>
+#include <string>
+
+struct BossScoutKeys {
+    static constexpr bool Final = false;
+
+    // Appends the keys to C's own list; C has Get and Set for each accessor named here.
+    template <class C>
+    static void Declare()
+    {
+        Qel::AddProperty<C, bool>(
+            "Final", [](const C& object) -> bool { return object.GetFinal(); },
+            [](C& object, const bool& value) { object.SetFinal(value); });
+    }
+};

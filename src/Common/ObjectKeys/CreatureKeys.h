@@ -1,0 +1,25 @@
+#pragma once
+// The level-file keys of creatures: key, type, default and accessors, in the order they are
+// written. The game's class and the editor's class of this name both declare them from here.
+
+#include "QelEngine/Common/PropertyInfo.h"
+
+#include <cstdint>
+#include <string>
+
+struct CreatureKeys {
+    static constexpr float Speed = 1.0f;
+    static constexpr bool InstantKill = false;
+
+    // Appends the keys to C's own list; C has Get and Set for each accessor named here.
+    template <class C>
+    static void Declare()
+    {
+        Qel::AddProperty<C, float>(
+            "Speed", [](const C& object) -> float { return object.GetSpeed(); },
+            [](C& object, const float& value) { object.SetSpeed(value); });
+        Qel::AddProperty<C, bool>(
+            "InstantKill", [](const C& object) -> bool { return object.GetInstantKill(); },
+            [](C& object, const bool& value) { object.SetInstantKill(value); });
+    }
+};

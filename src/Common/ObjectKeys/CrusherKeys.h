@@ -1,0 +1,64 @@
+#pragma once
+// The level-file keys of the crusher: key, type, default and accessors, in the order they are
+// written. The game's class and the editor's class of this name both declare them from here.
+
+#include "QelEngine/Common/PropertyInfo.h"
+
+#include <cstdint>
+#include <string>
+
+// The look of a crusher (0 to 13); level files hold it as an integer.
+enum class CrusherVisual : int32_t {};
+
+struct CrusherKeys {
+    static constexpr CrusherVisual Visual = CrusherVisual{0};
+    static constexpr bool Enabled = true;
+    static constexpr bool Horizontal = false;
+    static constexpr bool InitiallyClosed = false;
+    static constexpr float Distance = 1.0f;
+    static constexpr float InitialDelay = 0.0f;
+    static constexpr float ForwardDelay = 1.0f;
+    static constexpr float BackDelay = 1.0f;
+    static constexpr float ForwardSpeed = 1.0f;
+    static constexpr float BackwardSpeed = 1.0f;
+    static constexpr const char* SoundPreset = "";
+
+    // Appends the keys to C's own list; C has Get and Set for each accessor named here.
+    template <class C>
+    static void Declare()
+    {
+        Qel::AddProperty<C, CrusherVisual>(
+            "Visual", [](const C& object) -> CrusherVisual { return object.GetVisualKind(); },
+            [](C& object, const CrusherVisual& value) { object.SetVisualKind(value); });
+        Qel::AddProperty<C, bool>(
+            "Enabled", [](const C& object) -> bool { return object.GetEnabled(); },
+            [](C& object, const bool& value) { object.SetEnabled(value); });
+        Qel::AddProperty<C, bool>(
+            "Horizontal", [](const C& object) -> bool { return object.GetHorizontal(); },
+            [](C& object, const bool& value) { object.SetHorizontal(value); });
+        Qel::AddProperty<C, bool>(
+            "InitiallyClosed", [](const C& object) -> bool { return object.GetInitiallyClosed(); },
+            [](C& object, const bool& value) { object.SetInitiallyClosed(value); });
+        Qel::AddProperty<C, float>(
+            "Distance", [](const C& object) -> float { return object.GetDistance(); },
+            [](C& object, const float& value) { object.SetDistance(value); });
+        Qel::AddProperty<C, float>(
+            "InitialDelay", [](const C& object) -> float { return object.GetInitialDelay(); },
+            [](C& object, const float& value) { object.SetInitialDelay(value); });
+        Qel::AddProperty<C, float>(
+            "ForwardDelay", [](const C& object) -> float { return object.GetForwardDelay(); },
+            [](C& object, const float& value) { object.SetForwardDelay(value); });
+        Qel::AddProperty<C, float>(
+            "BackDelay", [](const C& object) -> float { return object.GetBackDelay(); },
+            [](C& object, const float& value) { object.SetBackDelay(value); });
+        Qel::AddProperty<C, float>(
+            "ForwardSpeed", [](const C& object) -> float { return object.GetForwardSpeed(); },
+            [](C& object, const float& value) { object.SetForwardSpeed(value); });
+        Qel::AddProperty<C, float>(
+            "BackwardSpeed", [](const C& object) -> float { return object.GetBackwardSpeed(); },
+            [](C& object, const float& value) { object.SetBackwardSpeed(value); });
+        Qel::AddProperty<C, std::string>(
+            "SoundPreset", [](const C& object) -> std::string { return object.GetSoundPreset(); },
+            [](C& object, const std::string& value) { object.SetSoundPreset(value); });
+    }
+};

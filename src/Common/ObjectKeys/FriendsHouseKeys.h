@@ -1,0 +1,29 @@
+#pragma once
+// The level-file keys of the friends' house: key, type, default and accessors, in the order they are
+// written. The game's class and the editor's class of this name both declare them from here.
+
+#include "QelEngine/Common/PropertyInfo.h"
+
+#include <cstdint>
+#include <string>
+
+struct FriendsHouseKeys {
+    static constexpr int Count = 1;
+    static constexpr bool TakeAllFriends = false;
+    static constexpr const char* BubbleWallName = "";
+
+    // Appends the keys to C's own list; C has Get and Set for each accessor named here.
+    template <class C>
+    static void Declare()
+    {
+        Qel::AddProperty<C, int>(
+            "Count", [](const C& object) -> int { return object.GetCount(); },
+            [](C& object, const int& value) { object.SetCount(value); });
+        Qel::AddProperty<C, bool>(
+            "TakeAllFriends", [](const C& object) -> bool { return object.GetTakeAllFriends(); },
+            [](C& object, const bool& value) { object.SetTakeAllFriends(value); });
+        Qel::AddProperty<C, std::string>(
+            "BubbleWallName", [](const C& object) -> std::string { return object.GetBubbleWallName(); },
+            [](C& object, const std::string& value) { object.SetBubbleWallName(value); });
+    }
+};

@@ -1,0 +1,42 @@
+#pragma once
+// The level-file keys of every game object: key, type, default and accessors, in the order they are
+// written. The game's class and the editor's class of this name both declare them from here.
+
+#include "QelEngine/Common/PropertyInfo.h"
+#include "QelEngine/Common/Vector2.h"
+
+#include <cstdint>
+#include <string>
+
+struct GameObjectKeys {
+    static constexpr Qel::Vector2 Position = Qel::Vector2(0.0f, 0.0f);
+    static constexpr const char* Name = "";
+    static constexpr const char* Goal = "";
+    static constexpr const char* GoalTarget = "";
+    static constexpr const char* Target = "";
+    static constexpr bool SaveOnTrigger = false;
+
+    // Appends the keys to C's own list; C has Get and Set for each accessor named here.
+    template <class C>
+    static void Declare()
+    {
+        Qel::AddProperty<C, Qel::Vector2>(
+            "Position", [](const C& object) -> Qel::Vector2 { return object.GetPosition(); },
+            [](C& object, const Qel::Vector2& value) { object.SetPosition(value); });
+        Qel::AddProperty<C, std::string>(
+            "Name", [](const C& object) -> std::string { return object.GetName(); },
+            [](C& object, const std::string& value) { object.SetName(value); });
+        Qel::AddProperty<C, std::string>(
+            "Goal", [](const C& object) -> std::string { return object.GetGoal(); },
+            [](C& object, const std::string& value) { object.SetGoal(value); });
+        Qel::AddProperty<C, std::string>(
+            "GoalTarget", [](const C& object) -> std::string { return object.GetGoalTarget(); },
+            [](C& object, const std::string& value) { object.SetGoalTarget(value); });
+        Qel::AddProperty<C, std::string>(
+            "Target", [](const C& object) -> std::string { return object.GetTarget(); },
+            [](C& object, const std::string& value) { object.SetTarget(value); });
+        Qel::AddProperty<C, bool>(
+            "SaveOnTrigger", [](const C& object) -> bool { return object.GetSaveOnTrigger(); },
+            [](C& object, const bool& value) { object.SetSaveOnTrigger(value); });
+    }
+};

@@ -1,0 +1,37 @@
+#pragma once
+// The level-file keys of the geyser: key, type, default and accessors, in the order they are
+// written. The game's class and the editor's class of this name both declare them from here.
+
+#include "QelEngine/Common/PropertyInfo.h"
+
+#include <cstdint>
+#include <string>
+
+struct GeyserKeys {
+    static constexpr bool Enabled = true;
+    static constexpr float Direction = 0.0f;
+    static constexpr float InitialDelay = 0.0f;
+    static constexpr float IdleTime = 1.0f;
+    static constexpr float EruptionTime = 1.0f;
+
+    // Appends the keys to C's own list; C has Get and Set for each accessor named here.
+    template <class C>
+    static void Declare()
+    {
+        Qel::AddProperty<C, bool>(
+            "Enabled", [](const C& object) -> bool { return object.GetEnabled(); },
+            [](C& object, const bool& value) { object.SetEnabled(value); });
+        Qel::AddProperty<C, float>(
+            "Direction", [](const C& object) -> float { return object.GetDirection(); },
+            [](C& object, const float& value) { object.SetDirection(value); });
+        Qel::AddProperty<C, float>(
+            "InitialDelay", [](const C& object) -> float { return object.GetInitialDelay(); },
+            [](C& object, const float& value) { object.SetInitialDelay(value); });
+        Qel::AddProperty<C, float>(
+            "IdleTime", [](const C& object) -> float { return object.GetIdleTime(); },
+            [](C& object, const float& value) { object.SetIdleTime(value); });
+        Qel::AddProperty<C, float>(
+            "EruptionTime", [](const C& object) -> float { return object.GetEruptionTime(); },
+            [](C& object, const float& value) { object.SetEruptionTime(value); });
+    }
+};

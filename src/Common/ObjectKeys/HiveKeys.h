@@ -1,0 +1,29 @@
+#pragma once
+// The level-file keys of the hive: key, type, default and accessors, in the order they are
+// written. The game's class and the editor's class of this name both declare them from here.
+
+#include "QelEngine/Common/PropertyInfo.h"
+
+#include <cstdint>
+#include <string>
+
+struct HiveKeys {
+    static constexpr int Health = 100;
+    static constexpr float ReloadTime = 1.0f;
+    static constexpr const char* SpawnDescription = "";
+
+    // Appends the keys to C's own list; C has Get and Set for each accessor named here.
+    template <class C>
+    static void Declare()
+    {
+        Qel::AddProperty<C, int>(
+            "Health", [](const C& object) -> int { return object.GetHealth(); },
+            [](C& object, const int& value) { object.SetHealth(value); });
+        Qel::AddProperty<C, float>(
+            "ReloadTime", [](const C& object) -> float { return object.GetReloadTime(); },
+            [](C& object, const float& value) { object.SetReloadTime(value); });
+        Qel::AddProperty<C, std::string>(
+            "SpawnDescription", [](const C& object) -> std::string { return object.GetSpawnDescription(); },
+            [](C& object, const std::string& value) { object.SetSpawnDescription(value); });
+    }
+};

@@ -1,0 +1,41 @@
+#pragma once
+// The level-file keys of the jellyfish: key, type, default and accessors, in the order they are
+// written. The game's class and the editor's class of this name both declare them from here.
+
+#include "QelEngine/Common/PropertyInfo.h"
+
+#include <cstdint>
+#include <string>
+
+struct JellyfishKeys {
+    static constexpr float Scale = 1.0f;
+    static constexpr float UpSpeed = 1.0f;
+    static constexpr float DownSpeed = 1.0f;
+    static constexpr float Distance = 3.0f;
+    static constexpr float AnimationSpeed = 1.0f;
+    static constexpr float InitialDelay = 0.0f;
+
+    // Appends the keys to C's own list; C has Get and Set for each accessor named here.
+    template <class C>
+    static void Declare()
+    {
+        Qel::AddProperty<C, float>(
+            "Scale", [](const C& object) -> float { return object.GetScale(); },
+            [](C& object, const float& value) { object.SetScale(value); });
+        Qel::AddProperty<C, float>(
+            "UpSpeed", [](const C& object) -> float { return object.GetUpSpeed(); },
+            [](C& object, const float& value) { object.SetUpSpeed(value); });
+        Qel::AddProperty<C, float>(
+            "DownSpeed", [](const C& object) -> float { return object.GetDownSpeed(); },
+            [](C& object, const float& value) { object.SetDownSpeed(value); });
+        Qel::AddProperty<C, float>(
+            "Distance", [](const C& object) -> float { return object.GetDistance(); },
+            [](C& object, const float& value) { object.SetDistance(value); });
+        Qel::AddProperty<C, float>(
+            "AnimationSpeed", [](const C& object) -> float { return object.GetAnimationSpeed(); },
+            [](C& object, const float& value) { object.SetAnimationSpeed(value); });
+        Qel::AddProperty<C, float>(
+            "InitialDelay", [](const C& object) -> float { return object.GetInitialDelay(); },
+            [](C& object, const float& value) { object.SetInitialDelay(value); });
+    }
+};

@@ -1,0 +1,21 @@
+#pragma once
+// The level-file keys of a lost lure: key, type, default and accessors, in the order they are
+// written. The game's class and the editor's class of this name both declare them from here.
+
+#include "QelEngine/Common/PropertyInfo.h"
+
+#include <cstdint>
+#include <string>
+
+struct LostLureKeys {
+    static constexpr float Scale = 1.0f;
+
+    // Appends the keys to C's own list; C has Get and Set for each accessor named here.
+    template <class C>
+    static void Declare()
+    {
+        Qel::AddProperty<C, float>(
+            "Scale", [](const C& object) -> float { return object.GetScale(); },
+            [](C& object, const float& value) { object.SetScale(value); });
+    }
+};

@@ -1,0 +1,21 @@
+#pragma once
+// The level-file keys of a vertex of a path: key, type, default and accessors, in the order they are
+// written. The game's class and the editor's class of this name both declare them from here.
+
+#include "QelEngine/Common/PropertyInfo.h"
+
+#include <cstdint>
+#include <string>
+
+struct PathVertexKeys {
+    static constexpr const char* NextVertexName = "";
+
+    // Appends the keys to C's own list; C has Get and Set for each accessor named here.
+    template <class C>
+    static void Declare()
+    {
+        Qel::AddProperty<C, std::string>(
+            "NextVertexName", [](const C& object) -> std::string { return object.GetNextVertexName(); },
+            [](C& object, const std::string& value) { object.SetNextVertexName(value); });
+    }
+};

@@ -1,0 +1,33 @@
+#pragma once
+// The level-file keys of the sea hog: key, type, default and accessors, in the order they are
+// written. The game's class and the editor's class of this name both declare them from here.
+
+#include "QelEngine/Common/PropertyInfo.h"
+
+#include <cstdint>
+#include <string>
+
+struct SeaHogKeys {
+    static constexpr float Rotation = -90.0f;
+    static constexpr float AttackDistance = 4.0f;
+    static constexpr float AttackVelocity = 3.1f;
+    static constexpr float ReturnVelocity = 1.0f;
+
+    // Appends the keys to C's own list; C has Get and Set for each accessor named here.
+    template <class C>
+    static void Declare()
+    {
+        Qel::AddProperty<C, float>(
+            "Rotation", [](const C& object) -> float { return object.GetRotation(); },
+            [](C& object, const float& value) { object.SetRotation(value); });
+        Qel::AddProperty<C, float>(
+            "AttackDistance", [](const C& object) -> float { return object.GetAttackDistance(); },
+            [](C& object, const float& value) { object.SetAttackDistance(value); });
+        Qel::AddProperty<C, float>(
+            "AttackVelocity", [](const C& object) -> float { return object.GetAttackVelocity(); },
+            [](C& object, const float& value) { object.SetAttackVelocity(value); });
+        Qel::AddProperty<C, float>(
+            "ReturnVelocity", [](const C& object) -> float { return object.GetReturnVelocity(); },
+            [](C& object, const float& value) { object.SetReturnVelocity(value); });
+    }
+};

@@ -1,0 +1,22 @@
+#pragma once
+// The level-file keys of objects the avatar's tail attack can reach: key, type, default and
+// accessors, in the order they are written. The game's class and the editor's class of this name
+// both declare them from here; the editor's creatures and bosses, which lack this base, too.
+
+#include "QelEngine/Common/PropertyInfo.h"
+
+#include <cstdint>
+#include <string>
+
+struct TailAttackedObjectKeys {
+    static constexpr float Radius = 0.15f;
+
+    // Appends the keys to C's own list; C has Get and Set for each accessor named here.
+    template <class C>
+    static void Declare()
+    {
+        Qel::AddProperty<C, float>(
+            "Radius", [](const C& object) -> float { return object.GetRadius(); },
+            [](C& object, const float& value) { object.SetRadius(value); });
+    }
+};
