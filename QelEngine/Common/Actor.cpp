@@ -571,7 +571,10 @@ std::string Actor::ResolvePath(const std::string& path) const
         return path;
     if (path[0] == '/' || path[0] == '\\')
         return FileSystem::NormalizePath(path.substr(1));
-    return FileSystem::CombinePath(GetBasePath(), path);
+    const std::string base = GetBasePath();
+    if (base == RootBasePath)
+        return FileSystem::NormalizePath(path);
+    return FileSystem::CombinePath(base, path);
 }
 
 std::string Actor::GetBasePath() const

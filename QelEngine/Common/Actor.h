@@ -198,6 +198,9 @@ public:
     // Paths and sub-scenes.
     void LoadSources();
     void LoadSource();
+    // The base path of an actor whose relative paths start at the bundle's root whatever the base
+    // paths of the actors above it (an empty base path takes the parent's).
+    static constexpr const char* RootBasePath = "/";
     std::string ResolvePath(const std::string& path) const;
     std::string GetBasePath() const;
     void SetBasePath(const std::string& path);

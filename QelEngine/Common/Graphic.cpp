@@ -245,10 +245,10 @@ Vector2 Graphic::GetContentBounds()
     const Vector2 fallback(100.0f, 100.0f);
     if (GetSource().empty())
         return fallback;
-    const std::string folder = GetBasePath();
-    if (!BundleSystem::Instance().Exists(FileSystem::CombinePath(folder, GetSource()), 1))
+    const std::string path = ResolvePath(GetSource());
+    if (!BundleSystem::Instance().Exists(path, 1))
         return fallback;
-    const std::unique_ptr<Actor> loaded(LoadActor(folder, GetSource()));
+    const std::unique_ptr<Actor> loaded(LoadActor(path));
     const Graphic* graphic = DynamicCast<Graphic>(loaded.get());
     return graphic ? graphic->m_size : fallback;
 }

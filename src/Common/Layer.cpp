@@ -47,6 +47,8 @@ Range ReadRange(Qel::IArchive& archive)
 
 Layer::Layer()
 {
+    // The level file names its pictures from the data's root, wherever the level is put.
+    SetBasePath(Qel::Actor::RootBasePath);
     // The tree draws the last child first: tiles, objects, level graphics, then the debris.
     m_debris = AddNamedChild<Debris>(*this, "Debris");
     m_levelGraphics = AddNamedChild<Qel::Scene>(*this, "LevelGraphics");

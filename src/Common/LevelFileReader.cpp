@@ -114,7 +114,7 @@ void LevelFileReader::PlaceGraphics(Layer& layer, size_t i, LevelFileReceiver& r
         if (!graphic)
             continue;
         graphic->SetPosition(graphic->GetPosition() * graphicScale);
-        graphic->SetBasePath("");
+        graphic->SetBasePath(Qel::Actor::RootBasePath);
         graphic->LoadSources();
         graphic->PlayFromFrame(0);
         receiver.StartGraphic(*graphic);

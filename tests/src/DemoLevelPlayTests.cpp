@@ -6,11 +6,32 @@
 #include "Support/DemoData.h"
 #include "Support/TestLevel.h"
 
+#include "src/Common/GameUtils.h"
+#include "src/Game/GameData.h"
+#include "src/Game/GameScreenHooks.h"
+#include "src/Game/GameServices.h"
+#include "src/Common/Debris.h"
+#include "src/Common/Layer.h"
 #include "src/Game/Exit.h"
 #include "src/Game/FriendsHouse.h"
+#include "src/Game/GameStartup.h"
+#include "src/Game/LevelList.h"
 #include "src/Game/Objects/Creatures/Stem.h"
+#include "src/Game/Screens/GameScreen.h"
 
+#include "QelEngine/Common/Application.h"
+#include "QelEngine/Common/BundleSystem.h"
+#include "QelEngine/Common/FocusNavigator.h"
+#include "QelEngine/Common/Image.h"
 #include "QelEngine/Common/InputEvent.h"
+#include "QelEngine/Common/InputSystem.h"
+#include "QelEngine/Common/Localization.h"
+#include "QelEngine/Common/ProfileSystem.h"
+#include "QelEngine/Common/VarManager.h"
+#include "QelEngine/Platforms/Win32/Win32InputSystem.h"
+#include "QelEngine/PyraSources/Common/FontSystem.h"
+
+#include "Host/Os/Events.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +44,8 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -105,26 +128,39 @@ Qel::Vector2 CornerPoint(const TileGrid& grid, const Qel::IntVector2& c)
     return Qel::Vector2(float(grid.GetOffsetX() + c.x + 1), float(grid.GetOffsetY() + c.y + 1)) * grid.GetCellSize();
 }
 
-// Level01 of the demo data started on the harness, and the steering that swims its avatar along
-// the shortest swims with the arrow keys, one fixed 10 ms frame at a time.
+// The demo data with its tuning and tilesets, for a scope.
+class DemoLevelData {
+public:
+    static constexpr const char* kLevel = "Data/Levels/Level01.vql";
+
+    DemoLevelData()
+    {
+        EXPECT_TRUE(g_vars.Load(data.Path("Config.cfg")));
+        LoadTilesets(true);
+    }
+    ~DemoLevelData() { UnloadTilesets(); }
+    DemoLevelData(const DemoLevelData&) = delete;
+    DemoLevelData& operator=(const DemoLevelData&) = delete;
+
+    const DemoData data;
+};
+
+// The steering that swims the avatar of a started demo level along the shortest swims with the
+// arrow keys, one 10 ms frame at a time. How a frame runs and how a key reaches the level is the
+// caller's: frame(ms) runs one, key(name, down) presses or lets go of one.
 class DemoLevelSwim {
 public:
-    explicit DemoLevelSwim(TestLevel& test) : m_test(test)
+    DemoLevelSwim(Level& level, std::function<void(int)> frame, std::function<void(const char*, bool)> key)
+        : m_frame(std::move(frame)), m_key(std::move(key))
     {
-        // The harness brings the device, the services and the in-game screen's stand-in; the demo
-        // data, mounted after its fixtures, wins over them.
-        EXPECT_TRUE(g_vars.Load(m_data.Path("Config.cfg")));
-        LoadTilesets(true);
-        test.level = std::make_unique<Level>();
-        test.level->Start(m_data.Path("Data/Levels/Level01.vql"), HelperState());
-        avatar = test.level->GetAvatar();
+        avatar = level.GetAvatar();
         if (!avatar)
             return;
-        grid = test.level->GetMainGrid();
+        grid = level.GetMainGrid();
         start = avatar->GetPosition();
         m_fromStart.emplace(*grid, grid->NearestCorner(start.x, start.y));
         goal = CornerPoint(*grid, m_fromStart->Farthest());
-        for (const auto& entry : test.level->GetObjects()) {
+        for (const auto& entry : level.GetObjects()) {
             if (auto* stem = Qel::DynamicCast<Stem>(entry.item))
                 stems.push_back(stem);
             else if (auto* found = Qel::DynamicCast<FriendsHouse>(entry.item))
@@ -133,11 +169,11 @@ public:
                 exit = found;
         }
     }
-    ~DemoLevelSwim()
+    // Lets go of the keys.
+    void Release()
     {
         Hold(0, nullptr);
         Hold(1, nullptr);
-        UnloadTilesets();
     }
     DemoLevelSwim(const DemoLevelSwim&) = delete;
     DemoLevelSwim& operator=(const DemoLevelSwim&) = delete;
@@ -158,7 +194,7 @@ public:
                 (field.Get(corner) <= 1 ? target : CornerPoint(*grid, field.Ahead(corner))) - at;
             Hold(0, to.x > 0.25f ? "RIGHT_ARROW" : to.x < -0.25f ? "LEFT_ARROW" : nullptr);
             Hold(1, to.y > 0.25f ? "DOWN_ARROW" : to.y < -0.25f ? "UP_ARROW" : nullptr);
-            m_test.Frame(10);
+            m_frame(10);
             if (afterFrame)
                 afterFrame(frames + 1);
             // The walls hold: the avatar never ends a frame on a corner it cannot swim to.
@@ -171,13 +207,25 @@ public:
         }
         return done();
     }
+    // Swims after the stem until it joins the train, setting out again whenever it has drifted
+    // more than a unit from where the swim was aimed.
+    bool Catch(Stem* stem)
+    {
+        auto joined = [&] { return stem->IsInTrain() || stem->IsAttached(); };
+        for (int limit = frames + 9000; frames < limit;) {
+            const Qel::Vector2 aim = stem->GetPosition();
+            if (SwimTo(aim, [&] { return joined() || (stem->GetPosition() - aim).GetLength() > 1.0f; }) && joined())
+                return true;
+        }
+        return joined();
+    }
     ::testing::Message Where() const
     {
         return ::testing::Message() << " after " << frames / 100 << " s, the avatar at " << avatar->GetPosition().x
                                     << ", " << avatar->GetPosition().y;
     }
 
-    GameObject* avatar = nullptr;
+    Avatar* avatar = nullptr;
     const TileGrid* grid = nullptr;
     Qel::Vector2 start;
     // The open corner point farthest from the start.
@@ -194,14 +242,14 @@ private:
         if (m_held[axis] == key)
             return;
         if (m_held[axis])
-            m_test.Input(Key(Qel::ButtonReleased, m_held[axis]));
+            m_key(m_held[axis], false);
         if (key)
-            m_test.Input(Key(Qel::ButtonPressed, key));
+            m_key(key, true);
         m_held[axis] = key;
     }
 
-    TestLevel& m_test;
-    const DemoData m_data;
+    std::function<void(int)> m_frame;
+    std::function<void(const char*, bool)> m_key;
     std::optional<DistanceField> m_fromStart;
     const char* m_held[2] = {nullptr, nullptr};
 };
@@ -238,14 +286,176 @@ struct Picture {
     }
 };
 
+// The profiles' storage, in memory: nothing is stored.
+class NoProfiles : public Qel::ProfileSystem {
+public:
+    int32_t IsProfileValid() override { return Report(StatusNoProfile); }
+    int32_t CheckFreeSpace() override { return Report(StatusOk); }
+    bool DeleteProfile() override { return true; }
+    int32_t Load(Qel::MemoryStream& /*out*/) override { return Report(StatusNoProfile); }
+    int32_t Save(Qel::MemoryStream& /*in*/) override { return Report(StatusOk); }
+};
+
+// The in-game screen on the demo level as the program runs it: a fresh player whose story starts
+// at the demo level, the screen under a root scene, its HUD's texts from the data's dictionary,
+// and frames in the application's order: the host's key events offered to the engine's input
+// system, the focus navigator routing them over the root scene, then the screens. Everything
+// process-wide is put back.
+class DemoScreen {
+public:
+    explicit DemoScreen(const DemoLevelData& demo)
+    {
+        Qel::Application& app = Qel::Application::Instance();
+        m_navigator = std::move(app.focusNavigator);
+        app.focusNavigator = std::make_unique<Qel::FocusNavigator>();
+        app.focusNavigator->SetRoot(&m_root);
+        m_screenRectangle = app.screenRectangle;
+        app.screenRectangle = Qel::Aabb2(0.0f, 0.0f, 1024.0f, 768.0f);
+        // The HUD's texts from the data's dictionary, loaded as the application loads it.
+        m_localization = std::move(app.localization);
+        app.localization = std::make_unique<Qel::Localization>();
+        app.localization->Load(demo.data.Path("Dictionary.txt"));
+        m_wasForced = IsLevelForced();
+        SetLevelForced(false);
+        m_forceLevel = Qel::VarManager::Instance().GetString("ForceLevel");
+        Qel::VarManager::Instance().SetString("ForceLevel", "");
+        m_previousHooks = GameScreenHooks::GetRunning();
+
+        const std::string level = demo.data.Path(DemoLevelData::kLevel);
+        g_vars.FirstStoryLevel = level;
+        BuildLevelList({level});
+        GameData& data = GetGameData();
+        data.Clear();
+        data.SetStorage(&m_storage);
+        data.AddProfile("Tester", true);
+
+        Host::Os::DiscardEvents();
+        System().Update(true);
+        System().HandleMessage({.type = Host::Os::EventType::Activated});
+        System().Update(true);
+        screen = new GameScreen;
+        m_root.GetChildren().Add(screen);
+        Qel::FontSubsystem().Create();
+        Qel::FontSubsystem::Get().LoadSystemFont();
+        // The first frames give the level under the root the focus, as the program's first do.
+        for (int i = 0; i < 3; ++i)
+            Frame(0);
+    }
+    ~DemoScreen()
+    {
+        System().HandleMessage({.type = Host::Os::EventType::Deactivated});
+        System().Update(true);
+        m_root.GetChildren().Clear();
+        Qel::Actor::DeleteQueuedActors();
+        GameScreenHooks::SetRunning(m_previousHooks);
+        StopMusic(0.0f);
+        GameData& data = GetGameData();
+        data.Clear();
+        data.SetStorage(nullptr);
+        ClearLevelList();
+        Qel::FontSubsystem::Get().UnloadAll();
+        Qel::FontSubsystem::Destroy();
+        Qel::VarManager::Instance().SetString("ForceLevel", m_forceLevel);
+        SetLevelForced(m_wasForced);
+        Qel::Application& app = Qel::Application::Instance();
+        app.screenRectangle = m_screenRectangle;
+        app.focusNavigator = std::move(m_navigator);
+        app.localization = std::move(m_localization);
+    }
+    DemoScreen(const DemoScreen&) = delete;
+    DemoScreen& operator=(const DemoScreen&) = delete;
+
+    Level& TheLevel() const { return *screen->GetLevel(); }
+
+    // A key of the level's table ("RIGHT_ARROW") pressed or let go on the host.
+    static void Key(const char* name, bool down)
+    {
+        static const std::map<std::string, int> codes = {
+            {"LEFT_ARROW", 0x25}, {"UP_ARROW", 0x26}, {"RIGHT_ARROW", 0x27}, {"DOWN_ARROW", 0x28}};
+        System().HandleMessage(
+            {.type = down ? Host::Os::EventType::KeyDown : Host::Os::EventType::KeyUp, .key = codes.at(name)});
+    }
+    // One frame: input, routing, the navigator's update, the screens. The pointer rests at the
+    // window's centre, where the level puts the system's pointer back after each frame.
+    void Frame(int32_t ms)
+    {
+        Qel::FocusNavigator& navigator = *Qel::Application::Instance().focusNavigator;
+        System().Update(true);
+        navigator.SetRoot(&m_root);
+        navigator.ProcessEvents();
+        navigator.Update(ms);
+        m_root.Update(ms);
+        Qel::Actor::DeleteQueuedActors();
+    }
+    // The screen drawn on the device as the application draws it: the logical screen of
+    // 1024 x 768 on the window.
+    Picture Draw(GameTest::HeadlessDevice& device, int width, int height) const
+    {
+        Qel::DX8Renderer& renderer = device.renderer;
+        screen->AcquireResources();
+        renderer.BeginRenderFrame();
+        renderer.ClearScreen(Qel::Color(0xFF000000u));
+        renderer.SetProjection2d(Qel::Vector2(0, 0), Qel::Vector2(1024, 768));
+        screen->RenderStandalone();
+        renderer.EndRenderFrame();
+        screen->ReleaseResources();
+        Picture frame{width, height, device.host.frames.back()};
+        for (uint32_t& pixel : frame.pixels)
+            pixel |= 0xFF000000u;
+        return frame;
+    }
+
+    GameScreen* screen = nullptr;
+
+private:
+    static Qel::Win32::InputSystem& System()
+    {
+        return static_cast<Qel::Win32::InputSystem&>(Qel::InputSystem::Instance());
+    }
+
+    NoProfiles m_storage;
+    Qel::Scene m_root;
+    std::unique_ptr<Qel::FocusNavigator> m_navigator;
+    Qel::Aabb2 m_screenRectangle;
+    std::unique_ptr<Qel::Localization> m_localization;
+    bool m_wasForced = false;
+    std::string m_forceLevel;
+    GameScreenHooks* m_previousHooks = nullptr;
+};
+
+// The pixels of two pictures of one size whose channels differ by more than the tolerance, and
+// the first few of them.
+int CountDiffering(const Picture& a, const Picture& b, int tolerance, std::string* first = nullptr)
+{
+    int differing = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const uint32_t p = a.pixels[size_t(y * a.width + x)], q = b.pixels[size_t(y * a.width + x)];
+            for (int shift = 0; shift < 24; shift += 8)
+                if (std::abs(int(p >> shift & 0xFF) - int(q >> shift & 0xFF)) > tolerance) {
+                    if (first && differing < 5)
+                        *first += Qel::Sprintf(" (%d, %d) %06X for %06X;", x, y, p & 0xFFFFFF, q & 0xFFFFFF);
+                    ++differing;
+                    break;
+                }
+        }
+    return differing;
+}
+
 } // namespace
 
 TEST(DemoLevelPlayGlTest, TheAvatarGathersTheStemsFillsTheHouseAndEndsAtTheExit)
 {
     TestLevel test(TestLevel::WithDevice);
-    DemoLevelSwim swim(test);
-    ASSERT_NE(swim.avatar, nullptr);
+    const DemoLevelData demo;
+    test.level = std::make_unique<Level>();
+    test.level->Start(demo.data.Path(DemoLevelData::kLevel), HelperState());
     Level& level = *test.level;
+    DemoLevelSwim swim(level, [&](int ms) { test.Frame(ms); },
+                       [&](const char* key, bool down) {
+                           test.Input(Key(down ? Qel::ButtonPressed : Qel::ButtonReleased, key));
+                       });
+    ASSERT_NE(swim.avatar, nullptr);
     ASSERT_GT((swim.goal - swim.start).GetLength(), 10.0f) << "the level is too small to tell a swim";
     ASSERT_EQ(swim.stems.size(), 2u);
     ASSERT_NE(swim.house, nullptr);
@@ -265,53 +475,136 @@ TEST(DemoLevelPlayGlTest, TheAvatarGathersTheStemsFillsTheHouseAndEndsAtTheExit)
     EXPECT_TRUE(swim.SwimTo(swim.exit->GetPosition(), [&] { return level.IsFinished(); }))
         << "the level did not finish at the exit" << swim.Where();
     EXPECT_LE((swim.avatar->GetPosition() - swim.exit->GetPosition()).GetLength(), 2.0f) << swim.Where();
+    swim.Release();
 }
 
-// The same swim drawn at a fixed frame on a 320 x 240 device and compared with the golden picture
-// "golden/Level01.png" of the test data: each channel within a tolerance, all but a small share of
-// the pixels. Missing, or with QEL_UPDATE_GOLDEN=1 in the environment, the picture is written
-// instead (a new golden picture is looked at and committed).
+// The level's pictures name their files from the data's root: put under a screen whose scene
+// has a folder of its own, the level still finds them (a missing file draws a placeholder).
+TEST(DemoLevelPlayGlTest, TheLevelsPicturesKeepTheirFilesUnderAScreenWithAFolder)
+{
+    TestLevel test(TestLevel::WithDevice);
+    const DemoLevelData demo;
+    test.level = std::make_unique<Level>();
+    test.level->Start(demo.data.Path(DemoLevelData::kLevel), HelperState());
+    // Each picture and the texture path it names.
+    std::vector<std::pair<Qel::Actor*, std::string>> pictures;
+    std::function<void(Qel::Actor&)> gather = [&](Qel::Actor& actor) {
+        if (auto* image = Qel::DynamicCast<Qel::Image>(&actor))
+            pictures.emplace_back(image, image->GetTexturePath());
+        else if (auto* debris = Qel::DynamicCast<Debris>(&actor); debris && !debris->GetTexturePath().empty())
+            pictures.emplace_back(debris, debris->GetTexturePath());
+        for (const auto& entry : actor.GetChildren())
+            if (entry.item)
+                gather(*entry.item);
+    };
+    for (Layer* layer : test.level->GetLayers())
+        gather(*layer);
+    ASSERT_TRUE(std::any_of(pictures.begin(), pictures.end(),
+                            [](const auto& picture) { return Qel::DynamicCast<Debris>(picture.first); }))
+        << "the demo level has no debris";
+    ASSERT_TRUE(std::any_of(pictures.begin(), pictures.end(),
+                            [](const auto& picture) { return Qel::DynamicCast<Qel::Image>(picture.first); }))
+        << "the demo level shows no pictures";
+
+    Qel::Scene screen;
+    screen.SetBasePath("Shell");
+    screen.GetChildren().Add(test.level.get());
+    for (const auto& [picture, texture] : pictures) {
+        const std::string path = picture->ResolvePath(texture);
+        EXPECT_TRUE(Qel::BundleSystem::Instance().Exists(path, 1))
+            << picture->GetName() << " of the level names " << texture << " as the missing " << path;
+    }
+    screen.GetChildren().RemoveAt(0);
+}
+
+// The same swim on the in-game screen as the program runs it, steered by key events through the
+// engine's input system and focus navigator, drawn at a fixed frame on a 640 x 480 device with the
+// HUD over the level, and compared with the golden picture "golden/Level01.png" of the test data:
+// each channel within a tolerance, all but a small share of the pixels. The comparison is shown to
+// see what matters: the same frame with the avatar transparent, a HUD panel missing or the level
+// black differs by far more than that share. Missing, or with QEL_UPDATE_GOLDEN=1 in the
+// environment, the picture is written instead (a new golden picture is looked at and committed).
 TEST(DemoLevelPlayGlTest, AFrameOfTheSwimMatchesTheGoldenPicture)
 {
-    constexpr int kWidth = 320, kHeight = 240;
+    constexpr int kWidth = 640, kHeight = 480;
     constexpr int kCaptureFrame = 300;
     // The software rasteriser draws the same frame each run; the level is dark round the avatar's
     // light, so the tolerance stays small enough to tell its rock from the black.
-    constexpr int kTolerance = 6;             // per channel, of 255
-    constexpr double kDifferingShare = 0.005; // of the pixels
+    constexpr int kTolerance = 6;              // per channel, of 255
+    constexpr double kDifferingShare = 0.0005; // of the pixels
+    const int allowed = int(kDifferingShare * kWidth * kHeight);
     const std::string golden = std::string(QEL_TEST_DATA_DIR) + "/golden/Level01.png";
 
     TestLevel test(TestLevel::WithDevice, kWidth, kHeight);
     test.services.windowSize = {kWidth, kHeight};
-    DemoLevelSwim swim(test);
+    const DemoLevelData demo;
+    DemoScreen screen(demo);
+    ASSERT_NE(screen.screen->GetLevel(), nullptr);
+    Level& level = screen.TheLevel();
+    DemoLevelSwim swim(level, [&](int ms) { screen.Frame(ms); }, &DemoScreen::Key);
     ASSERT_NE(swim.avatar, nullptr);
     ASSERT_EQ(swim.stems.size(), 2u);
     ASSERT_NE(swim.house, nullptr);
     ASSERT_NE(swim.exit, nullptr);
 
+    // What the comparison must not miss: each changes the captured frame and is undone at once.
+    struct Mutation {
+        const char* what;
+        std::function<void()> apply;
+        std::function<void()> undo;
+    };
+    Avatar& avatar = *swim.avatar;
+    Qel::Graphic* coins = Qel::DynamicCast<Qel::Graphic>(screen.screen->GetChild("Coins", true));
+    ASSERT_NE(coins, nullptr);
+    Qel::Color avatarColour, glowColour;
+    std::vector<Qel::Aabb2> layerBounds;
+    const Mutation mutations[] = {
+        {"a transparent avatar",
+         [&] {
+             avatarColour = avatar.GetScene()->GetColor();
+             glowColour = avatar.GetGlowScene()->GetColor();
+             SetActorAlpha(*avatar.GetScene(), 0.0f);
+             SetActorAlpha(*avatar.GetGlowScene(), 0.0f);
+         },
+         [&] {
+             avatar.GetScene()->SetColor(avatarColour);
+             avatar.GetGlowScene()->SetColor(glowColour);
+         }},
+        {"the coin panel missing", [&] { coins->SetVisible(false); }, [&] { coins->SetVisible(true); }},
+        // The level stays, with the focus: its layers look far away from everything of the world.
+        {"a black level",
+         [&] {
+             layerBounds.clear();
+             for (Layer* layer : level.GetLayers()) {
+                 const Qel::Aabb2 bounds = layer->GetBounds();
+                 const Qel::Vector2 away(1e5f, 1e5f);
+                 layerBounds.push_back(bounds);
+                 layer->SetBounds(Qel::Aabb2(bounds.min + away, bounds.max + away));
+             }
+         },
+         [&] {
+             for (size_t i = 0; i < layerBounds.size(); ++i)
+                 level.GetLayers()[i]->SetBounds(layerBounds[i]);
+         }},
+    };
+
     Picture frame;
+    std::vector<Picture> mutated;
     swim.afterFrame = [&](int number) {
         if (number != kCaptureFrame)
             return;
-        // As the in-game screen draws the level: the logical screen of 1024 x 768 on the window.
-        Qel::DX8Renderer& renderer = test.Device().renderer;
-        test.level->AcquireResources();
-        renderer.BeginRenderFrame();
-        renderer.ClearScreen(Qel::Color(0xFF000000u));
-        renderer.SetProjection2d(Qel::Vector2(0, 0), Qel::Vector2(1024, 768));
-        test.level->RenderStandalone();
-        renderer.EndRenderFrame();
-        test.level->ReleaseResources();
-        frame = {kWidth, kHeight, test.Device().host.frames.back()};
-        for (uint32_t& pixel : frame.pixels)
-            pixel |= 0xFF000000u;
+        frame = screen.Draw(test.Device(), kWidth, kHeight);
+        for (const Mutation& mutation : mutations) {
+            mutation.apply();
+            mutated.push_back(screen.Draw(test.Device(), kWidth, kHeight));
+            mutation.undo();
+        }
     };
-    Level& level = *test.level;
     for (Stem* stem : swim.stems)
-        ASSERT_TRUE(swim.SwimTo(stem->GetPosition(), [&] { return stem->IsInTrain() || stem->IsAttached(); }))
-            << swim.Where();
+        ASSERT_TRUE(swim.Catch(stem)) << swim.Where();
     ASSERT_TRUE(swim.SwimTo(swim.house->GetPosition(), [&] { return swim.house->IsFilled(); })) << swim.Where();
     ASSERT_TRUE(swim.SwimTo(swim.exit->GetPosition(), [&] { return level.IsFinished(); })) << swim.Where();
+    swim.Release();
     ASSERT_GE(swim.frames, kCaptureFrame) << "the swim ended before the frame to capture";
     ASSERT_EQ(frame.pixels.size(), size_t(kWidth * kHeight));
     // A blank frame is never a golden picture.
@@ -319,6 +612,13 @@ TEST(DemoLevelPlayGlTest, AFrameOfTheSwimMatchesTheGoldenPicture)
         return (pixel >> 16 & 0xFF) > 8 || (pixel >> 8 & 0xFF) > 8 || (pixel & 0xFF) > 8;
     });
     ASSERT_GT(shown, kWidth * kHeight / 100) << "the frame shows next to nothing";
+    // Each mutation differs from the frame by several times what the comparison lets pass.
+    ASSERT_EQ(mutated.size(), std::size(mutations));
+    for (size_t i = 0; i < mutated.size(); ++i) {
+        const int differing = CountDiffering(mutated[i], frame, kTolerance);
+        std::cout << mutations[i].what << ": " << differing << " pixels differ, " << allowed << " may\n";
+        EXPECT_GT(differing, 3 * allowed) << mutations[i].what << " would pass the comparison";
+    }
 
     const char* update = std::getenv("QEL_UPDATE_GOLDEN");
     if ((update && std::string(update) == "1") || !std::filesystem::exists(golden)) {
@@ -331,22 +631,15 @@ TEST(DemoLevelPlayGlTest, AFrameOfTheSwimMatchesTheGoldenPicture)
     ASSERT_TRUE(expected.Read(golden)) << "cannot read the golden picture " << golden;
     ASSERT_EQ(expected.width, kWidth);
     ASSERT_EQ(expected.height, kHeight);
-    int differing = 0;
     std::string first;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            const uint32_t a = frame.pixels[size_t(y * kWidth + x)], b = expected.pixels[size_t(y * kWidth + x)];
-            for (int shift = 0; shift < 24; shift += 8)
-                if (std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > kTolerance) {
-                    if (differing++ < 5)
-                        first += Qel::Sprintf(" (%d, %d) %06X for %06X;", x, y, a & 0xFFFFFF, b & 0xFFFFFF);
-                    break;
-                }
-        }
-    if (double(differing) > kDifferingShare * kWidth * kHeight) {
+    const int differing = CountDiffering(frame, expected, kTolerance, &first);
+    if (differing > allowed) {
         const std::string actual = ::testing::TempDir() + "Level01.actual.png";
         frame.Write(actual);
         ADD_FAILURE() << differing << " of " << kWidth * kHeight << " pixels differ from " << golden
                       << " by more than " << kTolerance << ", the first:" << first << " the frame is in " << actual;
     }
+    for (size_t i = 0; i < mutated.size(); ++i)
+        EXPECT_GT(CountDiffering(mutated[i], expected, kTolerance), allowed)
+            << mutations[i].what << " passes the comparison with the golden picture";
 }

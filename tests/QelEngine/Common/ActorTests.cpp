@@ -540,6 +540,24 @@ TEST(ActorSourceTest, SubScenesResolveAgainstTheirOwnFolders)
     EXPECT_EQ(slot->GetMarkers().GetCount(), 0u);
 }
 
+// An empty base path takes the parent's; the root's base path starts at the bundle's root
+// whatever the parents' are, also when the actor is put under a parent later.
+TEST(ActorSourceTest, TheRootBasePathIgnoresTheParentsFolder)
+{
+    Sprite screen;
+    screen.SetBasePath("Shell");
+    Sprite* inherits = AddChild<Sprite>(screen, "inherits");
+    EXPECT_EQ(inherits->ResolvePath("Data/a.png"), "Shell/Data/a.png");
+
+    auto* level = new Sprite;
+    level->SetBasePath(Actor::RootBasePath);
+    EXPECT_EQ(level->ResolvePath("Data/a.png"), "Data/a.png");
+    EXPECT_EQ(level->ResolvePath("Data\\..\\b.png"), Qel::FileSystem::NormalizePath("b.png"));
+    screen.GetChildren().Add(level);
+    EXPECT_EQ(level->ResolvePath("Data/a.png"), "Data/a.png");
+    EXPECT_EQ(level->ResolvePath("/c.png"), "c.png");
+}
+
 TEST(ActorSourceTest, LoadActorIntoFillsAnExistingActor)
 {
     MountTestData();
