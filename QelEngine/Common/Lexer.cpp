@@ -734,14 +734,20 @@ int Lexer::GetLineNumber()
 std::string Lexer::FormatSyntaxError(const std::string& message)
 {
     const int line = GetLineNumber();
-    // The text of that line (the first one for -1), without its LF.
+    if (line < 0) {
+        // Past the last character there is no line to show.
+        std::string text = Sprintf("Syntax error at the end of the file.\n Error: %s", message.c_str());
+        if (!m_sourceName.empty())
+            text += "\n File: " + m_sourceName;
+        return text;
+    }
+    // The text of that line, without its LF.
     std::string lineText;
     m_streamPosition = m_stream.Seek(0, Stream::FromStart);
     int current = 1;
     char c = 0;
     uint8_t byte = 0;
-    const int wanted = line < 0 ? 1 : line;
-    while (current < wanted && m_stream.ReadByte(byte))
+    while (current < line && m_stream.ReadByte(byte))
         current += byte == '\n';
     while (m_stream.ReadByte(byte) && (c = static_cast<char>(byte)) != '\n') {
         if (lineText.size() == MaxQuotedLine) {

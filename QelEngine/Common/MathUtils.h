@@ -49,6 +49,13 @@ constexpr int32_t TruncateToInt32(float v)
     return static_cast<int32_t>(v);
 }
 
+// a + b held to the 32-bit range. Counters that come from saved data are added to through here.
+constexpr int32_t SaturatingAdd(int32_t a, int32_t b)
+{
+    const int64_t sum = int64_t(a) + int64_t(b);
+    return sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : static_cast<int32_t>(sum);
+}
+
 // The four-point Catmull-Rom curve through p1 (t = 0) and p2 (t = 1).
 inline float CatmullRom(float t, float p0, float p1, float p2, float p3)
 {

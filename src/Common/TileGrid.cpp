@@ -16,11 +16,6 @@
 
 namespace {
 
-int HoldToInt(int64_t value)
-{
-    return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
-}
-
 int HoldToInt(double value)
 {
     if (std::isnan(value))
@@ -174,6 +169,11 @@ void AppendHex(std::string& out, uint32_t value)
         out.push_back(digits[--n]);
 }
 
+bool IsCornerInRange(int64_t cell)
+{
+    return cell >= -int64_t(TileGrid::MaxOffset) && cell <= int64_t(TileGrid::MaxOffset);
+}
+
 } // namespace
 
 int FloorToCell(float value)
@@ -221,12 +221,13 @@ void TileGrid::Read(Qel::Stream& stream, const std::string& sourceName)
     // not, more cells than the limit or than the rest of the data has lines for (every cell
     // needs a code line and a corner line, at least a byte each) are refused, as are cell
     // sizes that leave no cells to draw or that the header cannot show, and offsets that take
-    // the grid beyond the int range.
+    // a corner of the grid beyond MaxOffset.
     const int64_t cells = int64_t(width) * int64_t(height);
     const int64_t remaining = int64_t(stream.GetSize()) - reader.GetLines().GetPosition();
     if (width < 0 || height < 0 || (width == 0) != (height == 0) || cells > MaxCells || cells > remaining / 2 ||
-        !std::isfinite(cellSize) || cellSize < MinCellSize || int64_t(offsetX) + width - 1 > INT_MAX ||
-        int64_t(offsetY) + height - 1 > INT_MAX)
+        !std::isfinite(cellSize) || cellSize < MinCellSize || !IsCornerInRange(offsetX) ||
+        !IsCornerInRange(int64_t(offsetX) + width) || !IsCornerInRange(offsetY) ||
+        !IsCornerInRange(int64_t(offsetY) + height))
         reader.ReadError(header);
 
     std::vector<uint16_t> codes(size_t(cells) * LayerCount, 0);
@@ -325,20 +326,26 @@ const uint8_t* TileGrid::GetCornerRow(int i) const
     return &m_corners[size_t(i) * size_t(m_width)];
 }
 
+Qel::IntVector2 TileGrid::HoldNearGrid(int64_t x, int64_t y) const
+{
+    return {static_cast<int>(std::clamp<int64_t>(x, -CellMargin, int64_t(m_width) + CellMargin)),
+            static_cast<int>(std::clamp<int64_t>(y, -CellMargin, int64_t(m_height) + CellMargin))};
+}
+
 Qel::IntVector2 TileGrid::WorldToCell(float x, float y) const
 {
-    return {HoldToInt(int64_t(FloorToCell(x * m_invCellSize)) - m_offsetX),
-            HoldToInt(int64_t(FloorToCell(y * m_invCellSize)) - m_offsetY)};
+    return HoldNearGrid(int64_t(FloorToCell(x * m_invCellSize)) - m_offsetX,
+                        int64_t(FloorToCell(y * m_invCellSize)) - m_offsetY);
 }
 
 Qel::IntVector2 TileGrid::WorldToCorner(float x, float y) const
 {
     const Qel::IntVector2 cell = WorldToCell(x, y);
-    return {HoldToInt(int64_t(cell.x) - 1), HoldToInt(int64_t(cell.y) - 1)};
+    return {cell.x - 1, cell.y - 1};
 }
 
 Qel::IntVector2 TileGrid::NearestCorner(float x, float y) const
 {
-    return {HoldToInt(int64_t(FloorToCell(x * m_invCellSize + 0.5f)) - m_offsetX - 1),
-            HoldToInt(int64_t(FloorToCell(y * m_invCellSize + 0.5f)) - m_offsetY - 1)};
+    return HoldNearGrid(int64_t(FloorToCell(x * m_invCellSize + 0.5f)) - m_offsetX - 1,
+                        int64_t(FloorToCell(y * m_invCellSize + 0.5f)) - m_offsetY - 1);
 }

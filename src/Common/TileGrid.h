@@ -28,6 +28,12 @@ public:
     static constexpr int64_t MaxCells = int64_t{1} << 24;
     // The smallest cell size the header's six decimals show.
     static constexpr float MinCellSize = 0.000001f;
+    // Grids whose corners lie beyond this many cells from the origin are refused, so that the
+    // extent and every corner near it stay well inside the int range.
+    static constexpr int MaxOffset = 1 << 28;
+    // Cell coordinates of world points are held to the grid plus this many cells on each side:
+    // every cell out there is empty, and arithmetic on nearby cells cannot overflow.
+    static constexpr int CellMargin = 1 << 20;
 
     static constexpr int GetShape(uint16_t code) { return code & 15; }
     static constexpr int GetVariant(uint16_t code) { return (code >> 4) & 15; }
@@ -69,7 +75,8 @@ public:
     // Code of layer 0..3 of a cell inside the grid.
     uint16_t GetCode(int x, int y, int layer) const { return GetCodeRow(y)[x * LayerCount + layer]; }
 
-    // The cell under a world point, in grid coordinates (may lie outside the grid).
+    // The cell under a world point, in grid coordinates (may lie outside the grid, by at most
+    // CellMargin cells).
     Qel::IntVector2 WorldToCell(float x, float y) const;
     // The corner entry at the left-top of that cell: the cell minus (1, 1).
     Qel::IntVector2 WorldToCorner(float x, float y) const;
@@ -84,6 +91,8 @@ public:
     }
 
 private:
+    Qel::IntVector2 HoldNearGrid(int64_t x, int64_t y) const;
+
     int m_width = 0;
     int m_height = 0;
     float m_cellSize = 1.0f;

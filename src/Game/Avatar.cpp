@@ -587,21 +587,31 @@ void Avatar::Fields(StateIo& io)
     for (float* value : {&m_desiredAngle, &m_angle, &m_desiredSpeed, &m_hurtTimer, &m_losingFriends,
                          &m_speedMultiplier, &m_deathFade, &m_boostEnergy, &m_timeSinceEvent, &m_glowAlpha,
                          &m_speedBurstTimer, &m_superGlowTimer, &m_invincibilityTimer, &m_shockTimer, &m_inkTimer,
-                         &m_slowTimer})
+                         &m_slowTimer}) {
         io.Field(*value);
+        io.Require(std::isfinite(*value), "avatar value %f", double(*value));
+    }
+    io.Require(m_deathFade >= 0.0f && m_deathFade <= 1.0f, "avatar death fade %f", double(m_deathFade));
+    io.Require(m_glowAlpha >= 0.0f && m_glowAlpha <= 1.0f, "avatar glow %f", double(m_glowAlpha));
     io.Field(m_slowIsPoison);
     io.Field(m_speedLevel);
+    io.Require(m_speedLevel >= 0, "avatar speed level %d", m_speedLevel);
     io.Field(m_boostKillCount);
+    io.Require(m_boostKillCount >= 0, "avatar boost kill count %d", m_boostKillCount);
     io.Field(m_finished);
     io.Field(m_dead);
     io.Field(m_enemyHitCount);
+    io.Require(m_enemyHitCount >= 0, "avatar enemy hit count %d", m_enemyHitCount);
     io.Field(m_enemyHitTimer);
     io.Field(m_wallHitCount);
+    io.Require(m_wallHitCount >= 0, "avatar wall hit count %d", m_wallHitCount);
     io.Field(m_wallHitTimer);
     io.Field(m_wallNormalWindow);
     io.Field(m_lastWallNormal);
     io.Field(m_friendLossWindow);
     io.Field(m_friendLossPause);
+    for (const float value : {m_enemyHitTimer, m_wallHitTimer, m_wallNormalWindow, m_friendLossWindow, m_friendLossPause})
+        io.Require(std::isfinite(value), "avatar value %f", double(value));
     for (bool* value : {&m_hasScout, &m_hasSwimmer, &m_hasStrongScout, &m_hidden, &m_invincibilityShown})
         io.Field(*value);
     io.Field(m_finishCountdown);

@@ -45,7 +45,7 @@ void Bullet::Update(float dt)
             }
             // OnTailHit may have converted it; a creature stays in the level meanwhile.
             if (creature && !wasFriend && creature->IsFriend() &&
-                GetLevel()->GetHelperState()[HelperState::ConvertedByBullets]++ >= kBarrageOfBubblesConversions)
+                GetLevel()->GetHelperState().Add(HelperState::ConvertedByBullets, 1) > kBarrageOfBubblesConversions)
                 GameScreenHooks::UnlockAchievementAnywhere(AchievementBarrageOfBubbles);
             m_target = nullptr;
         }

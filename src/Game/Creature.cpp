@@ -570,7 +570,7 @@ void Creature::TouchAvatar(Avatar& avatar)
         const int bonus =
             kills > 0 && !bonuses.empty() ? bonuses[size_t(std::min(kills - 1, int(bonuses.size()) - 1))] : 0;
         BecomeFriendAtAngle(std::atan2(n.y, n.x) + std::numbers::pi_v<float>, bonus);
-        if (GetLevel()->GetHelperState()[HelperState::ConvertedByTouch]++ >= kThe100ClubConversions)
+        if (GetLevel()->GetHelperState().Add(HelperState::ConvertedByTouch, 1) > kThe100ClubConversions)
             GameScreenHooks::UnlockAchievementAnywhere(AchievementThe100Club);
         return;
     }

@@ -14,6 +14,7 @@
 #include "QelEngine/Common/Aabb2.h"
 #include "QelEngine/Common/Graphic.h"
 #include "QelEngine/Common/Log.h"
+#include "QelEngine/Common/MathUtils.h"
 #include "QelEngine/Common/PropertyInfo.h"
 #include "QelEngine/Common/StringUtils.h"
 #include "QelEngine/Common/Text.h"
@@ -82,13 +83,13 @@ void FriendsHouse::TakeFriend(Creature* arrivingFriend)
     const Vector2 point = (arrivingFriend->GetPosition() + GetPosition()) * 0.5f +
                           VectorFromAngle(RandomRange(0.0f, 360.0f)) * RandomRange(0.15f, 0.35f);
     const int score = GetScore(m_scoreCounter);
-    ++m_scoreCounter;
+    m_scoreCounter = Qel::SaturatingAdd(m_scoreCounter, 1);
     const uint32_t colour = score > 250 ? 0xFFFF2B2Bu : score > 150 ? 0xFFFF49D6u : 0xFFFFFFFFu;
     const float scale = 1.0f + std::clamp((float(score) - 100.0f) * 0.005f, 0.0f, 1.0f);
     level->SpawnScorePopup(score, point.x, point.y, colour, scale);
     m_soundIndex = std::min(m_soundIndex + 1, kLastSound);
     PlaySound(Qel::Sprintf("Data\\Sound\\Indahouse\\Indahouse%d.ogg", m_soundIndex), 0.5f);
-    ++m_friendsDelivered;
+    m_friendsDelivered = Qel::SaturatingAdd(m_friendsDelivered, 1);
     if (!m_filled) {
         FindBubbleWall();
         if (m_friendsDelivered >= m_count) {
@@ -97,7 +98,7 @@ void FriendsHouse::TakeFriend(Creature* arrivingFriend)
             ExecuteTriggerActions();
         }
     }
-    const int broughtHome = ++level->GetHelperState()[HelperState::FriendsHoused];
+    const int broughtHome = level->GetHelperState().Add(HelperState::FriendsHoused, 1);
     if (broughtHome >= kMrPopularFriends)
         GameScreenHooks::UnlockAchievementAnywhere(AchievementMrPopular);
     if (broughtHome >= kCrowdControlFriends)
@@ -106,7 +107,7 @@ void FriendsHouse::TakeFriend(Creature* arrivingFriend)
 
 int FriendsHouse::GetScore(int scoreCounter)
 {
-    return g_vars.BringFriendScore + 10 * scoreCounter;
+    return static_cast<int>(std::clamp<int64_t>(int64_t(g_vars.BringFriendScore) + 10 * int64_t(scoreCounter), INT32_MIN, INT32_MAX));
 }
 
 void FriendsHouse::UpdateHelperStation(float dt)

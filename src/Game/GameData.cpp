@@ -70,7 +70,7 @@ bool IsVolume(float volume)
 // What the settings line says that cannot be: the first fault, or "".
 std::string CheckSettingsLine(const SettingsLine& line)
 {
-    if (line.profiles < 0)
+    if (line.profiles < 0 || line.profiles > GameData::kMaxProfiles)
         return Qel::Sprintf("%d profiles", line.profiles);
     if (line.current < -1 || line.current >= line.profiles)
         return Qel::Sprintf("current profile %d of %d", line.current, line.profiles);

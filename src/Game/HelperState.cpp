@@ -1,6 +1,7 @@
 #include "src/Game/HelperState.h"
 
 #include "QelEngine/Common/Log.h"
+#include "QelEngine/Common/MathUtils.h"
 
 #include <algorithm>
 
@@ -15,6 +16,13 @@ int32_t& HelperState::operator[](int entry)
 {
     QEL_ASSERT(entry >= 0 && entry < kEntryCount);
     return m_entries[static_cast<size_t>(entry)];
+}
+
+int32_t HelperState::Add(int entry, int32_t amount)
+{
+    int32_t& value = (*this)[entry];
+    value = Qel::SaturatingAdd(value, amount);
+    return value;
 }
 
 int32_t HelperState::operator[](int entry) const

@@ -49,6 +49,8 @@ public:
 
     int32_t& operator[](int entry);
     int32_t operator[](int entry) const;
+    // Adds to an entry, held to the int range (entries come from saved games); the new value.
+    int32_t Add(int entry, int32_t amount);
     // The entries in their stored order.
     auto begin() { return m_entries.begin(); }
     auto end() { return m_entries.end(); }

@@ -22,15 +22,21 @@ LevelList& List()
     return list;
 }
 
-// The index of the normalised path, or -1.
+// The index of the normalised path, or -1. The bundles match names without regard to (ASCII)
+// case, so a name in another case is the same level; a name in its own case comes first.
 int IndexOf(const std::string& name)
 {
     const std::vector<std::string>& names = List().names;
     const std::string normalised = Qel::FileSystem::NormalizePath(name);
     const auto found = std::lower_bound(names.begin(), names.end(), normalised);
-    if (found == names.end() || *found != normalised)
-        return -1;
-    return static_cast<int>(found - names.begin());
+    if (found != names.end() && *found == normalised)
+        return static_cast<int>(found - names.begin());
+    const std::string lower = Qel::ToLower(normalised);
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (Qel::ToLower(names[i]) == lower)
+            return static_cast<int>(i);
+    }
+    return -1;
 }
 
 } // namespace
@@ -78,6 +84,11 @@ const std::string& GetLevelName(int index)
     const std::vector<std::string>& names = List().names;
     QEL_ASSERT(index >= 0 && static_cast<size_t>(index) < names.size());
     return names[static_cast<size_t>(index)];
+}
+
+int FindLevelIndexOrNone(const std::string& name)
+{
+    return IndexOf(name);
 }
 
 int FindLevelIndex(const std::string& name)

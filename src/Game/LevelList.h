@@ -23,9 +23,12 @@ void ClearLevelList();
 int GetLevelCount();
 // The normalised path of the level at the index; an index outside the list is an assertion.
 const std::string& GetLevelName(int index);
-// The index of the level of that (normalised) path; a path not in the list ends the program with
+// The index of the level of that path, normalised and matched as the bundles match names (a name
+// in another case is the same level); a path not in the list ends the program with
 // "Level not found: %s".
 int FindLevelIndex(const std::string& name);
+// The same, giving -1 for a path not in the list.
+int FindLevelIndexOrNone(const std::string& name);
 // Any index brought into 0..count-1, counting round the list.
 int WrapLevelIndex(int index);
 int GetFirstStoryLevel();

@@ -30,8 +30,9 @@ Font* FontSystem::LoadFont(const std::string& name)
     const auto found = m_fonts.find(key);
     if (found != m_fonts.end())
         return found->second.get();
-    // The folder ends in a separator already; the doubled one is read as one.
-    const std::string path = Sprintf("%s/%s", m_fontFolder.c_str(), name.c_str());
+    // One separator between folder and name, whether or not the folder ends in one.
+    const bool separated = m_fontFolder.empty() || m_fontFolder.back() == '/';
+    const std::string path = m_fontFolder + (separated ? "" : "/") + name;
     if (!FileExists(path + ".fnt"))
         return nullptr;
     std::string image;

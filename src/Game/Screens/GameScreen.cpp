@@ -247,6 +247,12 @@ bool GameScreen::LoadLevelSnapshot(Qel::MemoryStream& stream)
         level.reset();
         error = fault.what();
     }
+    // A snapshot of a level that is not in the list is as damaged as one that does not read.
+    const int levelIndex = level ? FindLevelIndexOrNone(level->GetLevelFile()) : -1;
+    if (level && levelIndex < 0) {
+        error = Qel::Sprintf("the level file %s is not in the level list", level->GetLevelFile().c_str());
+        level.reset();
+    }
     if (!level) {
         // A damaged snapshot would stop every later start: it goes, and the level starts afresh.
         Qel::Warning(Qel::Sprintf("The saved game of \"%s\" cannot be restored and is discarded: %s\n",
@@ -256,7 +262,7 @@ bool GameScreen::LoadLevelSnapshot(Qel::MemoryStream& stream)
         StartLevel(m_currentLevelIndex);
         return false;
     }
-    m_currentLevelIndex = FindLevelIndex(level->GetLevelFile());
+    m_currentLevelIndex = levelIndex;
     m_carriedZoom = level->GetTargetZoom();
     AttachLevel(level.release());
     m_restoredFromSnapshot = true;

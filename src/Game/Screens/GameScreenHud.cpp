@@ -11,6 +11,7 @@
 #include "src/Game/Profile.h"
 
 #include "QelEngine/Common/Log.h"
+#include "QelEngine/Common/MathUtils.h"
 #include "QelEngine/Common/PointObject.h"
 #include "QelEngine/Common/Spline.h"
 #include "QelEngine/Common/StringUtils.h"
@@ -197,7 +198,8 @@ void GameScreen::AddScore(int32_t points)
 {
     if (!m_level)
         return;
-    LevelEntry(HelperState::Score) += points;
+    int32_t& score = LevelEntry(HelperState::Score);
+    score = Qel::SaturatingAdd(score, points);
     RefreshScoreCounter();
     if (points != 0)
         m_scores->PlayMarker("Take");
@@ -213,14 +215,15 @@ void GameScreen::AddCoins(int32_t amount, bool refresh)
 {
     if (!m_level)
         return;
-    LevelEntry(HelperState::CoinsHeld) += amount;
+    int32_t& held = LevelEntry(HelperState::CoinsHeld);
+    held = Qel::SaturatingAdd(held, amount);
     if (refresh) {
         RefreshCoinCounter();
         if (amount != 0)
             m_coins->PlayMarker("Take");
     }
     int32_t& total = LevelEntry(HelperState::CoinsCollected);
-    total += amount;
+    total = Qel::SaturatingAdd(total, amount);
     if (total > kOohShinyCoins)
         UnlockAchievement(AchievementOohShiny);
     if (total > kWorthItsWeightCoins)
@@ -242,7 +245,8 @@ void GameScreen::ShowSecretAreaFound(int32_t points)
     }
     if (!m_level)
         return;
-    const int32_t found = ++LevelEntry(HelperState::SecretAreasFound);
+    int32_t& found = LevelEntry(HelperState::SecretAreasFound);
+    found = Qel::SaturatingAdd(found, 1);
     if (found > kTrespasserAreas)
         UnlockAchievement(AchievementTrespasser);
     if (found > kScoutingPartyAreas)

@@ -241,7 +241,8 @@ TEST(LexerTest, LineNumbers)
     EXPECT_EQ(lexer.GetLineNumber(), 4);
     lexer.ReadIdentifier();
     EXPECT_EQ(lexer.GetLineNumber(), -1);
-    EXPECT_EQ(lexer.FormatSyntaxError("x"), "Syntax error on line -1.\n Error: x\n Line was: a");
+    // At the end of the data there is no line to name.
+    EXPECT_EQ(lexer.FormatSyntaxError("x"), "Syntax error at the end of the file.\n Error: x");
 }
 
 TEST(LexerTest, NumbersIgnoreTheCLocale)
@@ -262,7 +263,7 @@ TEST_F(LexerDeathTest, SyntaxErrorsNameTheLine)
         void (*read)(Qel::Lexer&);
         std::string expected;
     } cases[] = {
-        {"\n'abc", [](Qel::Lexer& l) { l.ReadString(); }, "Syntax error on line -1\\.\n Error: Unterminated string\n Line was: \n"},
+        {"\n'abc", [](Qel::Lexer& l) { l.ReadString(); }, "Syntax error at the end of the file\\.\n Error: Unterminated string"},
         {"x\n  'ab\ncd'", [](Qel::Lexer& l) { l.ReadIdentifier(), l.ReadString(); },
          "Syntax error on line 2\\.\n Error: Illegal EOL found inside quoted string\n Line was:   'ab"},
         {"'a\\q'", [](Qel::Lexer& l) { l.ReadString(); }, "Syntax error on line 1\\.\n Error: Invalid escape sequence"},
@@ -276,7 +277,7 @@ TEST_F(LexerDeathTest, SyntaxErrorsNameTheLine)
         {"+ 3", [](Qel::Lexer& l) { l.ReadInt(); }, "Error: Couldn't find expected integer expression"},
         {"-3", [](Qel::Lexer& l) { l.ReadUnsigned(); }, "Error: Couldn't find expected integer expression"},
         {"TRUE", [](Qel::Lexer& l) { l.ReadBool(); }, "Error: Couldn't find expected boolean expression"},
-        {"\n  ]", [](Qel::Lexer& l) { l.Expect('}'); }, "Syntax error on line -1\\.\n Error: Couldn't get expected '}'"},
+        {"\n  ]", [](Qel::Lexer& l) { l.Expect('}'); }, "Syntax error at the end of the file\\.\n Error: Couldn't get expected '}'"},
         {"x ]\ny", [](Qel::Lexer& l) { l.ReadIdentifier(), l.Expect('}'); },
          "Syntax error on line 1\\.\n Error: Couldn't get expected '}'\n Line was: x ]"},
     };

@@ -258,7 +258,7 @@ TEST_F(FontSystemTest, MissingFontsFallBackToTheDefaultThenToTheBuiltInFont)
     WriteFont("Bare", GridFontText(), false);
     EXPECT_EQ(fonts.LoadFont("Bare"), nullptr);
     EXPECT_EQ(&fonts.GetFont("Bare"), &builtIn);
-    EXPECT_EQ(log.log, "Warning: Font 'Bare' has no image beside Fonts//Bare.fnt; it is not used\n");
+    EXPECT_EQ(log.log, "Warning: Font 'Bare' has no image beside Fonts/Bare.fnt; it is not used\n");
 
     // A later file is found on the next request.
     WriteFont("Late", GridFontText());

@@ -94,8 +94,8 @@ inline std::vector<DamagedFile> DamagedFiles(const std::string& file, const std:
 {
     const std::string intact = IntactFile(objectClass);
     const std::string in = "\\s+File: " + file;
-    // A syntax error names the file after the line, which is -1 at the end of the data.
-    const std::string syntaxAtEnd = "Syntax error on line -1\\..*File: " + file;
+    // A syntax error names the file after the line, or says it stands at the end of the data.
+    const std::string syntaxAtEnd = "Syntax error at the end of the file\\..*File: " + file;
     return {
         // Cut short in each section.
         {"cut inside the graphics scene", CutAfter(intact, "Name \"Kelp\"\n"),

@@ -168,13 +168,16 @@ TEST(TileGridDeathTest, BadBlocksAreFatalAndNameTheLine)
         {"65536 x 65536\n", "Read error at line 1"},
         {"2147483647 x 2147483647\n", "Read error at line 1"},
         {"100 x 100\n\n0\n", "Read error at line 1"},
-        // Cell sizes that leave nothing to draw, offsets past the int range.
+        // Cell sizes that leave nothing to draw, corners far beyond any level.
         {"1 x 1 x 0\n\n0\n", "Read error at line 1"},
         {"1 x 1 x -1\n\n0\n", "Read error at line 1"},
         {"1 x 1 x 0.0000001\n\n0\n", "Read error at line 1"},
         {"1 x 1 x nan\n\n0\n", "Read error at line 1"},
         {"1 x 1 x inf\n\n0\n", "Read error at line 1"},
         {"2 x 1 x 1 (ofs 2147483647 x 0)\n\n\n0\n0\n", "Read error at line 1"},
+        {"8 x 1 x 1 (ofs 2147483640 x 0)\n\n\n\n\n\n\n\n\n0\n0\n0\n0\n0\n0\n0\n0\n", "Read error at line 1"},
+        {"1 x 1 x 1 (ofs 0 x -2147483648)\n\n0\n", "Read error at line 1"},
+        {"1 x 1 x 1 (ofs 268435456 x 0)\n\n0\n", "Read error at line 1"},
         // Corner lines: one number, at most FF. The first corner line of 2 x 1 is line 4.
         {"2 x 1\n\n\n100\n0\n", R"(Read error at line 4 \("100"\))"},
         {"2 x 1\n\n\n0\n-1\n", R"(Read error at line 5 \("-1"\))"},
@@ -219,10 +222,14 @@ TEST(TileGridTest, WorldPointsFallInTheCellThatCoversThem)
     for (const Case& c : cases)
         EXPECT_EQ(grid.WorldToCell(c.x, c.y), Qel::IntVector2(c.cellX, c.cellY)) << c.x << ", " << c.y;
 
-    // Points far outside any grid, or not numbers at all, still give cells.
+    // Points far outside the grid, or not numbers at all, still give cells: held to the grid
+    // plus a margin, so that corners around them can be counted without overflow.
     constexpr float inf = std::numeric_limits<float>::infinity();
-    EXPECT_EQ(grid.WorldToCell(inf, -inf), Qel::IntVector2(INT32_MAX, INT32_MIN));
-    EXPECT_EQ(grid.WorldToCell(-3.0e38f, 3.0e38f), Qel::IntVector2(INT32_MIN + 3, INT32_MAX - 2));
+    constexpr int margin = TileGrid::CellMargin;
+    EXPECT_EQ(grid.WorldToCell(inf, -inf), Qel::IntVector2(2 + margin, -margin));
+    EXPECT_EQ(grid.WorldToCell(-3.0e38f, 3.0e38f), Qel::IntVector2(-margin, 2 + margin));
+    EXPECT_EQ(grid.WorldToCorner(-3.0e38f, 3.0e38f), Qel::IntVector2(-margin - 1, 1 + margin));
+    EXPECT_EQ(grid.NearestCorner(3.0e38f, -inf), Qel::IntVector2(2 + margin, -margin));
     EXPECT_EQ(grid.WorldToCell(std::nanf(""), 0.0f).x, 3);
 }
 

@@ -45,6 +45,8 @@ TEST(FriendsHouseTest, FriendsSentHomeSwimInAndTheHouseFillsAndFires)
     EXPECT_TRUE(level.GetFriends().IsEmpty()) << "the house took them out of the level";
     // The twentieth friend of a house scores 190 more than the first.
     EXPECT_EQ(FriendsHouse::GetScore(19), 100 + 190);
+    // A counter from a saved game never takes the score past the int range.
+    EXPECT_EQ(FriendsHouse::GetScore(2147483647), 2147483647);
 }
 
 } // namespace FriendsHouseTests

@@ -283,6 +283,12 @@ TEST(GameDataTest, DamagedPayloadsAreRefusedAndChangeNothing)
         return at == std::string::npos ? std::string() : text.replace(at, from.size(), to);
     };
     const auto lengthLine = [](size_t length) { return Qel::Sprintf("\tfld %zu\n}", length); };
+    const auto withoutLastProfiles = [](std::string text, int count) {
+        size_t at = text.size();
+        for (int i = 0; i < count; ++i)
+            at = text.rfind("\"Profile\" {", at - 1);
+        return text.substr(0, at);
+    };
 
     struct Case {
         const char* what;
@@ -294,11 +300,13 @@ TEST(GameDataTest, DamagedPayloadsAreRefusedAndChangeNothing)
         {"a value missing", edit(", Fullscreen: 1", ""), "Unreadable settings line"},
         {"a value unreadable", edit("Current: 1", "Current: one"), "Unreadable settings line"},
         {"negative count", edit("Profiles: 4", "Profiles: -1"), "The settings line gives -1 profiles"},
+        {"more profiles than a game holds", edit("Profiles: 4", "Profiles: 5"), "The settings line gives 5 profiles"},
         {"current beyond the profiles", edit("Current: 1", "Current: 4"), "current profile 4 of 4"},
         {"current below none", edit("Current: 1", "Current: -2"), "current profile -2 of 4"},
         {"volume above 1", edit("Music volume: 0.700000", "Music volume: 1.5"), "a volume outside 0 to 1"},
         {"volume not a number", edit("Sfx volume: 1.000000", "Sfx volume: nan"), "a volume outside 0 to 1"},
-        {"more profiles than present", edit("Profiles: 4", "Profiles: 5"), "Profile 5 of 5: Syntax error"},
+        {"more profiles than present", withoutLastProfiles(edit("Profiles: 4", "Profiles: 3"), 2),
+         "Profile 3 of 3: Syntax error"},
         {"fewer profiles than present", edit("Profiles: 4", "Profiles: 3"), "More follows the last of 3 profiles"},
         {"another field name", edit("\tfld \"Zo", "\tfield \"Zo"),
          "Profile 4 of 4: Unexpected field name: field\n File: Profile_1.00.dat, line"},

@@ -47,3 +47,21 @@ TEST(HelperStateDeathTest, KindsAndEntriesOutsideTheStateAreAssertions)
     EXPECT_DEATH(state.GetHelperLevel(-1), "Assertion failed");
     EXPECT_DEATH(state[16], "Assertion failed");
 }
+
+TEST(HelperStateTest, AddingHoldsEntriesToTheIntRange)
+{
+    struct Case {
+        int32_t before;
+        int32_t amount;
+        int32_t after;
+    } const cases[] = {
+        {5, 7, 12}, {5, -7, -2}, {2147483647, 1, 2147483647}, {2147483600, 300, 2147483647},
+        {-2147483647 - 1, -1, -2147483647 - 1}, {2147483647, -2147483647 - 1, -1},
+    };
+    for (const Case& c : cases) {
+        HelperState state;
+        state[HelperState::Score] = c.before;
+        EXPECT_EQ(state.Add(HelperState::Score, c.amount), c.after) << c.before << " + " << c.amount;
+        EXPECT_EQ(state[HelperState::Score], c.after);
+    }
+}

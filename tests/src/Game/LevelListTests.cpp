@@ -60,6 +60,11 @@ TEST_F(LevelListTest, KeepsLevelFilesNormalisedAndSortedByTheirBytes)
     // Names are found in their normalised form, with their case.
     EXPECT_EQ(FindLevelIndex("Data\\Levels\\a.VQL"), 1);
     EXPECT_EQ(FindLevelIndex("Data/./Levels/x/../B.vql"), 0);
+    // In another case they are found as the bundles find files: its own case first, else the first
+    // in the list.
+    EXPECT_EQ(FindLevelIndex("DATA/levels/A.vql"), 1);
+    EXPECT_EQ(FindLevelIndex("z.VQL"), 3);
+    EXPECT_EQ(FindLevelIndex("data/Levels/b.VQL"), 0);
 }
 
 TEST_F(LevelListTest, StoryIndicesCountFromTheFirstStoryLevelAndWrap)
@@ -92,6 +97,7 @@ TEST_F(LevelListTest, MissingLevelsEndTheProgramNamingThem)
 {
     BuildNumbered(5, 0);
     EXPECT_DEATH(FindLevelIndex("Data/Levels/L07.vql"), "Panic error in file .*\n  Level not found: Data/Levels/L07.vql");
+    EXPECT_EQ(FindLevelIndexOrNone("Data/Levels/L07.vql"), -1);
     EXPECT_DEATH(GetLevelName(5), "Assertion failed in file \"src/Game/LevelList.cpp\"");
     EXPECT_DEATH(GetLevelName(-1), "Assertion failed");
 

@@ -173,6 +173,13 @@ TEST_F(CheckpointTest, DamagedCheckpointsAreRefusedWithTheProblem)
         {"objects in another order", Replaced(good, "\"GameTest::TestHouse\" {", "\"Avatar\" {"),
          "section \"Avatar\" where \"GameTest::TestHouse\" was expected"},
         {"music mode 0", Replaced(good, "\tfld 3\n\tfld true\n", "\tfld 0\n\tfld true\n"), "music mode 0"},
+        // The avatar's velocity, six values, then its death fade.
+        {"a death fade past its end",
+         Replaced(good, "[ 1.00000 0.50000 ]\n\tfld 0.00000\n\tfld 0.00000\n\tfld 0.00000\n\tfld -1.00000\n\tfld 0.00000\n\tfld 1.00000\n\tfld 0.00000\n",
+                  "[ 1.00000 0.50000 ]\n\tfld 0.00000\n\tfld 0.00000\n\tfld 0.00000\n\tfld -1.00000\n\tfld 0.00000\n\tfld 1.00000\n\tfld 7.00000\n"),
+         "avatar death fade 7.000000"},
+        {"a negative speed level", Replaced(good, "\tfld -1.00000\n\tfld false\n\tfld 0\n", "\tfld -1.00000\n\tfld false\n\tfld -3\n"),
+         "avatar speed level -3"},
         {"a level file that is gone", Replaced(good, "Levels/Test.vql", "Levels/Gone.vql"),
          "the level file Levels/Gone.vql does not exist"},
     };

@@ -351,6 +351,11 @@ TEST(SteeringFieldTest, WallNormalsAndRepulsionPointAwayFromSolidCorners)
     // On the corner itself there is no direction; far from it nothing.
     EXPECT_VEC(GetWallRepulsion(4.0f, 4.0f, *test.level), 0, 0, kTolerance);
     EXPECT_VEC(GetWallRepulsion(7.5f, 7.5f, *test.level), 0, 0, kTolerance);
+    // Points at the ends of the float range look at empty corners far outside the grid.
+    for (const float far : {3.0e38f, -3.0e38f}) {
+        EXPECT_VEC(GetSmoothWallNormal(far, -far, *test.level), 0, 0, kTolerance);
+        EXPECT_VEC(GetWallRepulsion(far, far, *test.level), 0, 0, kTolerance);
+    }
 }
 
 TEST(VelocityTest, TheNormalPartIsTakenAwayOrReflected)

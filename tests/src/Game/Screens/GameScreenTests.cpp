@@ -481,6 +481,42 @@ TEST_F(GameScreenTest, ADamagedSnapshotIsDiscardedAndTheLevelStartsAfresh)
     EXPECT_EQ(profile->GetSavedGame(), nullptr);
 }
 
+// The bundles match names in any case, and so does the level list: a snapshot naming its level in
+// another case resumes. One naming a level file that is not in the list is dropped like a damaged one.
+TEST_F(GameScreenTest, ASnapshotsLevelIsFoundAsTheBundlesFindIt)
+{
+    Open();
+    Frame();
+    MoveAvatar({5.0f, 1.5f});
+    screen->TakeCheckpoint();
+    const std::string saved = Snapshot();
+    const size_t at = saved.find("\"Levels/Test.vql\"");
+    ASSERT_NE(at, std::string::npos);
+    root.GetChildren().Clear();
+    Qel::Actor::DeleteQueuedActors();
+
+    std::string otherCase = saved;
+    otherCase.replace(at, 17, "\"LEVELS/test.VQL\"");
+    SetSnapshot(otherCase);
+    Open();
+    EXPECT_TRUE(screen->IsRestoredFromSnapshot());
+    EXPECT_EQ(AvatarPosition(), Qel::Vector2(5.0f, 1.5f));
+    root.GetChildren().Clear();
+    Qel::Actor::DeleteQueuedActors();
+
+    TestLevel::WriteFile("Levels/Unlisted.vql", test.LevelText());
+    std::string unlisted = saved;
+    unlisted.replace(at, 17, "\"Levels/Unlisted.vql\"");
+    SetSnapshot(unlisted);
+    GameTest::LogRecorder log;
+    Open();
+    EXPECT_NE(log.Text().find("the level file Levels/Unlisted.vql is not in the level list"), std::string::npos)
+        << log.Text();
+    EXPECT_EQ(profile->GetSavedGame(), nullptr);
+    EXPECT_FALSE(screen->IsRestoredFromSnapshot());
+    EXPECT_EQ(TheLevel().GetLevelFile(), GetLevelName(0));
+}
+
 TEST_F(GameScreenTest, ABadCurrentHelperIsNoHelper)
 {
     struct Case {
@@ -731,6 +767,25 @@ TEST_F(GameScreenTest, TheHudFollowsTheAvatarFromCoinsToHouseToExit)
     EXPECT_EQ(Section(exitIcon), "Show");
     EXPECT_EQ(screen->GetIconState(), 3);
     EXPECT_EQ(TextOf(*screen, "Scores/Text"), Qel::ExpandText("STAGESELECT_SCORE") + " " + FormatThousands(300));
+}
+
+// Counters come from saved games: the HUD's sums stop at the int range instead of wrapping.
+TEST_F(GameScreenTest, CountersFromASavedGameStopAtTheIntRange)
+{
+    Open();
+    Frame();
+    HelperState& state = TheLevel().GetHelperState();
+    for (const HelperState::Entry entry : {HelperState::Score, HelperState::CoinsHeld, HelperState::CoinsCollected,
+                                           HelperState::SecretAreasFound})
+        state[entry] = 2147483647 - 1;
+    screen->AddScore(300);
+    screen->AddCoins(5, true);
+    screen->ShowSecretAreaFound(0);
+    screen->ShowSecretAreaFound(0);
+    for (const HelperState::Entry entry : {HelperState::Score, HelperState::CoinsHeld, HelperState::CoinsCollected,
+                                           HelperState::SecretAreasFound})
+        EXPECT_EQ(state[entry], 2147483647) << entry;
+    EXPECT_EQ(TextOf(*screen, "Coins/Text"), "2147483647");
 }
 
 // A flight whose own timeline deletes it when it arrives has arrived: the counter shows its coin and
