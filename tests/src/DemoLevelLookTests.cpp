@@ -4,9 +4,12 @@
 // has parallax layers behind its main layer and one in front, and only the main layer collides.
 //
 // The test prints a table of the levels: the visible share at the start, the size, the open
-// share, the swim from the start to the exit and the count of each class of object.
+// share, the swim from the start to the exit and the count of each class of object. The same start
+// through the in-game screen, with its HUD, keeps to the rule too; that frame is the contact
+// sheet's.
 
 #include "Support/DemoData.h"
+#include "Support/DemoScreen.h"
 #include "Support/TestLevel.h"
 
 #include "src/Common/Debris.h"
@@ -18,8 +21,6 @@
 
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,9 @@
 #include <vector>
 
 using GameTest::DemoData;
+using GameTest::DemoLevelData;
+using GameTest::DemoScreen;
+using GameTest::Picture;
 using GameTest::TestLevel;
 
 namespace {
@@ -37,6 +41,7 @@ namespace {
 constexpr int kWidth = 512, kHeight = 384;
 constexpr int kVisibleLevel = 16;          // of 255
 constexpr double kVisibleShare = 1.0 / 3.0; // of a frame's pixels
+constexpr int kFadeInMs = 600;             // the in-game screen's fade from black, and a little
 
 // Corner steps over open corners from one corner to another; -1 when it cannot be reached.
 int SwimLength(const TileGrid& grid, const Qel::IntVector2& from, const Qel::IntVector2& to)
@@ -73,27 +78,30 @@ double OpenShare(const TileGrid& grid)
 
 // With QEL_CONTACT_SHEET_DIR set, each level's start frame goes there as LevelNN-start.png, beside
 // the maps of the contact sheet tool (README, "Looking at the levels").
-void KeepFrame(const std::vector<uint32_t>& pixels, const std::string& level)
+void KeepFrame(const Picture& frame, const std::string& level)
 {
     const char* folder = std::getenv("QEL_CONTACT_SHEET_DIR");
     if (!folder || !*folder)
         return;
-    std::vector<uint32_t> opaque = pixels;
-    for (uint32_t& pixel : opaque)
-        pixel |= 0xFF000000u;
     const std::string name = level.substr(level.rfind('/') + 1);
     const std::string path = std::string(folder) + "/" + name.substr(0, name.rfind('.')) + "-start.png";
-    std::filesystem::create_directories(folder);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = kWidth;
-    image.height = kHeight;
-    image.format = PNG_FORMAT_BGRA;
-    EXPECT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, opaque.data(), 0, nullptr)) << path;
+    EXPECT_TRUE(frame.Write(path)) << path;
 }
 
-// The level drawn as the in-game screen draws it: the logical screen of 1024 x 768 on the window.
-double VisibleShare(TestLevel& test, const std::string& file)
+// The share of a frame's pixels brighter than kVisibleLevel in any channel.
+double Share(const std::vector<uint32_t>& pixels)
+{
+    size_t visible = 0;
+    for (const uint32_t pixel : pixels)
+        if (int(pixel >> 16 & 0xFF) > kVisibleLevel || int(pixel >> 8 & 0xFF) > kVisibleLevel ||
+            int(pixel & 0xFF) > kVisibleLevel)
+            ++visible;
+    return double(visible) / double(pixels.size());
+}
+
+// The level alone drawn as the in-game screen draws it: the logical screen of 1024 x 768 on the
+// window.
+double VisibleShare(TestLevel& test)
 {
     Qel::DX8Renderer& renderer = test.Device().renderer;
     test.level->AcquireResources();
@@ -103,14 +111,7 @@ double VisibleShare(TestLevel& test, const std::string& file)
     test.level->RenderStandalone();
     renderer.EndRenderFrame();
     test.level->ReleaseResources();
-    const std::vector<uint32_t>& pixels = test.Device().host.frames.back();
-    KeepFrame(pixels, file);
-    size_t visible = 0;
-    for (const uint32_t pixel : pixels)
-        if (int(pixel >> 16 & 0xFF) > kVisibleLevel || int(pixel >> 8 & 0xFF) > kVisibleLevel ||
-            int(pixel & 0xFF) > kVisibleLevel)
-            ++visible;
-    return double(visible) / double(pixels.size());
+    return Share(test.Device().host.frames.back());
 }
 
 } // namespace
@@ -127,9 +128,8 @@ TEST(DemoLevelLookGlTest, EveryLevelIsLegibleAtItsStartAndHasDepth)
     for (const std::string& file : levels) {
         TestLevel test(TestLevel::WithDevice, kWidth, kHeight);
         test.services.windowSize = {kWidth, kHeight};
-        const DemoData data;
-        ASSERT_TRUE(g_vars.Load(data.Path("Config.cfg")));
-        LoadTilesets(true);
+        const DemoLevelData demo;
+        const DemoData& data = demo.data;
         test.level = std::make_unique<Level>();
         test.level->Start(data.Path(file), HelperState());
         const GameObject* avatar = test.level->GetAvatar();
@@ -175,7 +175,7 @@ TEST(DemoLevelLookGlTest, EveryLevelIsLegibleAtItsStartAndHasDepth)
 
         // A frame at the start, once the camera and the debris have settled.
         test.Frame(10);
-        const double visible = VisibleShare(test, file);
+        const double visible = VisibleShare(test);
         EXPECT_GE(visible, kVisibleShare) << file << ": too dark at the start";
 
         const Qel::Vector2 start = avatar->GetPosition();
@@ -200,6 +200,15 @@ TEST(DemoLevelLookGlTest, EveryLevelIsLegibleAtItsStartAndHasDepth)
                     file.substr(file.rfind('/') + 1).c_str(), visible * 100.0, grid->GetWidth() - 1,
                     grid->GetHeight() - 1, OpenShare(*grid) * 100.0, swim, objects.c_str());
         test.level.reset();
-        UnloadTilesets();
+
+        // The start as the player sees it: the level started by the in-game screen, with its HUD,
+        // once the screen has faded in from black (half a second).
+        DemoScreen screen(demo, file);
+        ASSERT_NE(screen.screen->GetLevel(), nullptr) << file;
+        for (int ms = 0; ms < kFadeInMs; ms += 10)
+            screen.Frame(10);
+        const Picture frame = screen.Draw(test.Device(), kWidth, kHeight);
+        EXPECT_GE(Share(frame.pixels), kVisibleShare) << file << ": too dark at the start on the in-game screen";
+        KeepFrame(frame, file);
     }
 }
