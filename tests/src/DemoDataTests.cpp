@@ -178,6 +178,7 @@ const NamedScene TheGamesScenes[] = {
     {"Skin/Default.skin", "Hand", {"Loop", "FadeOut"}},
     {"Skin/Default.skin", "Qel::Button", {"Normal", "Focus", "Press", "Disable"}},
     {"Skin/Default.skin", "Qel::Edit", {"Normal", "Focus", "Disable"}},
+    {"Data/items.scene", "BubbleWall", {"LockedMin", "LockedMax", "Unlocked", "Inactive"}},
 };
 
 } // namespace
