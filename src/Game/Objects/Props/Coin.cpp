@@ -117,6 +117,9 @@ void Coin::TryCollect(const Vector2& collector, float reach)
 void Coin::Spawn()
 {
     m_inSecretArea = IsInsideEnabledAreaTrigger(*GetLevel(), GetPosition());
+    // A coin dropped while the avatar has its Swimmer shows its marker as the others do.
+    if (Avatar* avatar = GetLevel()->GetAvatar())
+        OnHelpersChanged(avatar);
     GameObject::Spawn();
 }
 

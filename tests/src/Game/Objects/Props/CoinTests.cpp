@@ -321,6 +321,9 @@ TEST_F(CoinTest, CoinsOutOfViewShowAMarkerAtTheEdgeWhileTheAvatarHasASwimmer)
         EXPECT_FALSE(coin->IsShowingMarker());
         AddSwimmer({50, 50}, 0);
         ASSERT_TRUE(coin->IsShowingMarker());
+        Coin* dropped = SpawnCoin(40, 40, 0, *test.level, false, 0.0f);
+        EXPECT_TRUE(dropped->IsShowingMarker()) << "a coin that appears later shows its marker too";
+        dropped->Remove();
         queue.Clear();
         coin->QueueRender(queue, lights, view);
         bool queued = false;
