@@ -2,9 +2,12 @@
 // power-up does to the avatar, the icons out of view, and their checkpoints.
 
 #include "Support/FriendScene.h"
+#include "Support/LogRecorder.h"
+#include "Support/SceneLibraries.h"
 #include "Support/TestHelperKind.h"
 #include "Support/TestLevel.h"
 
+#include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
 #include "src/Common/LightQueue.h"
 #include "src/Common/RenderQueue.h"
@@ -21,6 +24,7 @@
 
 #include "QelEngine/Common/Graphic.h"
 #include "QelEngine/Common/MemoryStream.h"
+#include "QelEngine/Common/StringUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +114,47 @@ TEST(PlantTest, TheAvatarMustAlsoBeNearThePlant)
     test.Avatar().SetPosition(plant->GetFruitPosition());
     test.Frame();
     EXPECT_EQ(plant->GetPlantState(), Plant::Eaten);
+}
+
+// A plant scene without the graphic "Plant" plays its markers on itself; one without
+// "FruitMarker" hangs its fruit at the plant. Each says so when it is made.
+TEST(PlantTest, APlantWithoutItsGraphicsWarnsAndStillGrowsAndIsEaten)
+{
+    TestLevel test;
+    PowerUpTuning();
+    test.PlaceAvatar({-10, -10});
+    test.Start();
+    auto marker = [](const char* name, int frame, bool stop) {
+        return Qel::Sprintf("\"Qel::Marker\" { Name \"%s\" Frame %d%s }\n", name, frame, stop ? " Command 1" : "");
+    };
+    const std::string markers = marker("Normal", 0, true) + marker("Mature", 1, true) + marker("Grow", 2, false) +
+                                marker("Grown", 12, true) + marker("Eat", 13, false) + marker("Eaten", 20, true);
+    GameTest::SceneLibraryScope libraries;
+    libraries.folder.Write("Data/items.scene",
+                           "\"Qel::Scene\" { Name \"Items\" Actors [\n"
+                           "\"Qel::Scene\" { Name \"SpeedBurst\" Markers [\n" + markers + "] }\n"
+                           "\"Qel::Scene\" { Name \"Sticky\" Actors [ \"Qel::Scene\" { Name \"Plant\" Markers [\n" +
+                               markers + "] } ] }\n] }\n");
+    ReleaseSceneLibraries();
+    GameTest::LogRecorder logged;
+    auto* bare = Place<PlantSpeedBurst>(test, {3, 3});
+    auto* fruitless = Place<PlantSticky>(test, {8, 3});
+    EXPECT_EQ(logged.Text(), "Warning: Item \"SpeedBurst\" has no graphic \"Plant\": its markers play on the item\n"
+                             "Warning: Item \"SpeedBurst\" has no graphic \"FruitMarker\": the fruit hangs at the plant\n"
+                             "Warning: Item \"Sticky\" has no graphic \"FruitMarker\": the fruit hangs at the plant\n");
+    EXPECT_EQ(bare->GetPlantGraphic(), nullptr);
+    EXPECT_NE(fruitless->GetPlantGraphic(), nullptr);
+    EXPECT_EQ(fruitless->GetFruitPosition(), Vector2(8, 3));
+    test.Run(100);
+    ASSERT_EQ(bare->GetPlantState(), Plant::Mature);
+    ASSERT_EQ(fruitless->GetPlantState(), Plant::Mature);
+    test.Avatar().SetPosition({3, 3});
+    test.Frame();
+    EXPECT_EQ(bare->GetPlantState(), Plant::Eaten);
+    EXPECT_EQ(GameTest::LastMarker(*bare->GetScene()), "Eat");
+    test.Avatar().SetPosition({8.1f, 3});
+    test.Frame();
+    EXPECT_EQ(fruitless->GetPlantState(), Plant::Eaten);
 }
 
 TEST(FruitTest, EachFruitActsOnTheAvatar)

@@ -400,6 +400,20 @@ TEST_F(CoinTest, ACoinSavedWhileTakenPlaysTakeAgainAndGoes)
         restored->Update(10);
     EXPECT_EQ(restored->FindObject("coin"), nullptr);
     EXPECT_EQ(test.screen.Calls("AddCoins").size(), 1u) << "it pays nothing again";
+
+    // A size no list has is clamped, with a warning, rather than read before the lists.
+    const std::string sized = "\tfld \"waiting\"\n\tfld \"\"\n\tfld \"\"\n\tfld \"\"\n\tfld 0\n\tfld false\n\tfld 2\n";
+    const size_t at = text.find(sized);
+    ASSERT_NE(at, std::string::npos);
+    std::string bad = text;
+    bad.replace(at + sized.size() - 2, 1, "-5");
+    GameTest::LogRecorder logged;
+    Qel::MemoryStream badIn(bad.data(), int32_t(bad.size()), 0);
+    std::unique_ptr<Level> clamped = ReadLevelCheckpoint(badIn, error);
+    ASSERT_NE(clamped, nullptr) << error;
+    EXPECT_EQ(dynamic_cast<Coin*>(clamped->FindObject("waiting"))->GetCoinSize(), 0);
+    EXPECT_NE(logged.Text().find("Warning: Coin \"waiting\": size -5 is out of range 0..2, using 0"), std::string::npos)
+        << logged.Text();
 }
 
 } // namespace CoinTests
