@@ -120,12 +120,18 @@ std::unique_ptr<GameObject> MakeObject(const std::string& className, const Point
     return object;
 }
 
+// The stems of a level: more as the stage goes on.
+int StemCount(int number)
+{
+    return 2 + (number - 1) / 3;
+}
+
 // The props that come with the power-ups, the coins, the bubble walls and the secret areas: the
 // placed coins get mixed sizes and a few are left to the avatar alone; a bubble wall closes the
 // way on past the house until the house is full; a secret pocket off the way holds a trigger
 // with its bonus, coins and a hidden fruit that finding it brings out; a plant grows on a ledge
 // near the first stretch, with a landmark the goal of the first fruit points at; the first level
-// teaches the orbit where its house stands.
+// with four stems teaches the orbit where its house stands.
 void AddProps(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& plan, const LevelMaker::ChainPlacer& chain,
               const std::vector<Point>& stems, const std::optional<LevelMaker::Spot>& doorway, int number)
 {
@@ -186,12 +192,12 @@ void AddProps(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& pla
         fruit->SetGoal("$GOAL_PLANT");
         fruit->SetGoalTarget("PlantSpot");
     }
-    if (number == 1)
+    // The orbit tutorial waits at the house for a train of four: it goes into the first level
+    // whose stems make one, since an enabled trigger that never fires counts as a secret left.
+    if (StemCount(number) > 3 && (number == 1 || StemCount(number - 1) <= 3))
         if (auto* tutorial = Qel::DynamicCast<AreaTrigger>(
-                add("AreaTrigger", world(float(housePoint.x), float(housePoint.y)), "Orbit_tutorial_special"))) {
-            tutorial->SetSize({8.0f, 8.0f});
+                add("AreaTrigger", world(float(housePoint.x), float(housePoint.y)), "Orbit_tutorial_special")))
             tutorial->SetGoal("$GOAL_ORBIT");
-        }
 }
 
 std::string LevelText(int stage, int number)
@@ -211,7 +217,7 @@ std::string LevelText(int stage, int number)
     // The doorway of the bubble wall past the house, cut into the rock before the grid is made.
     const std::optional<LevelMaker::Spot> doorway = [&] {
         const LevelMaker::ChainPlacer chain(plan);
-        return LevelMaker::CarveDoorway(plan, chain, chain.House(), chain.Stems(2 + (number - 1) / 3), 3);
+        return LevelMaker::CarveDoorway(plan, chain, chain.House(), chain.Stems(StemCount(number)), 3);
     }();
 
     // The tilesets take turns from level to level.
@@ -263,7 +269,7 @@ std::string LevelText(int stage, int number)
         Point cell;
     };
     const size_t length = plan.path.size();
-    const int stems = 2 + (number - 1) / 3;
+    const int stems = StemCount(number);
     std::vector<Placement> placements = {{"Avatar", plan.start}};
     const LevelMaker::ChainPlacer chain(plan);
     for (const Point& stem : chain.Stems(stems))
