@@ -327,9 +327,6 @@ void Exercise(const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // As the engine's entry point does: the heaps of the program's own blocks.
-    Qel::MemoryManager::CreateHeap(3, 0x12C00000, "Common", 4,
-                                   Qel::HeapFlagMayReduce | Qel::HeapFlagBestFit | Qel::HeapFlagQuiet, 20);
     Qel::Detail::SetFatalExitHook(&Fuzz::ThrowOnFatal);
     return 0;
 }
