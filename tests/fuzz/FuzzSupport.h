@@ -3,6 +3,7 @@
 // window of a fixed size and the bytes of a memory stream. Their data folders, tilesets and scene
 // libraries come from tests/Support/StageFolder.h.
 
+#include "QelEngine/Common/MemoryManager.h"
 #include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/PyraSources/Platforms/Win32/Win32DX8Renderer.h"
 
@@ -71,6 +72,15 @@ inline void SeedRefused(const char* target, const std::string& why)
 inline const char* SeedFolder()
 {
     return std::getenv("FUZZ_MAKE_SEEDS");
+}
+
+// The sanitizers do not see inside the engine's heaps: a target checks them after every input.
+inline void CheckHeaps()
+{
+    if (const char* failure = Qel::MemoryManager::CheckHeap()) {
+        std::fprintf(stderr, "heap check failed: %s\n", failure);
+        std::abort();
+    }
 }
 
 inline std::string Bytes(Qel::MemoryStream& stream)

@@ -154,7 +154,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     std::exit(out.good() ? 0 : 1);
 }
 
+namespace Fuzz {
+int CheckpointInput(const uint8_t* data, size_t size);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const int result = Fuzz::CheckpointInput(data, size);
+    Fuzz::CheckHeaps();
+    return result;
+}
+
+int Fuzz::CheckpointInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 22))
         return 0;

@@ -162,7 +162,18 @@ void Play(Stage& stage, Level& level)
 
 QEL_REGISTER_CLASS(Fuzz::Avatar);
 
+namespace Fuzz {
+int LevelInput(const uint8_t* data, size_t size);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const int result = Fuzz::LevelInput(data, size);
+    Fuzz::CheckHeaps();
+    return result;
+}
+
+int Fuzz::LevelInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 22))
         return 0;

@@ -112,7 +112,18 @@ void Use(Stage& stage, Layer& layer)
 
 } // namespace Fuzz
 
+namespace Fuzz {
+int LayersInput(const uint8_t* data, size_t size);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const int result = Fuzz::LayersInput(data, size);
+    Fuzz::CheckHeaps();
+    return result;
+}
+
+int Fuzz::LayersInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 22))
         return 0;
