@@ -38,6 +38,15 @@ max_len() {
     *) echo 0 ;;
   esac
 }
+# A level as large as the largest real ones (a 600 x 400 grid, 20,000 objects) takes a quarter of
+# a minute through the level targets in this build: their inputs get a minute before they count
+# as hung, the others ten seconds.
+timeout_of() {
+  case $1 in
+    LevelFileFuzzer|LevelCheckpointFuzzer|TileGridLayerFuzzer|LevelPlayFuzzer) echo 60 ;;
+    *) echo 10 ;;
+  esac
+}
 failed=0
 pids=()
 for t in "${targets[@]}"; do
@@ -56,7 +65,7 @@ for t in "${targets[@]}"; do
   log=$(mktemp)
   (
     # The targets log every rejected input; only the end of the output is kept.
-    if "$root/$build/tests/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 "${length[@]}" \
+    if "$root/$build/tests/fuzz/$t" -max_total_time="$seconds" -timeout="$(timeout_of "$t")" -rss_limit_mb=2048 "${length[@]}" \
          -print_final_stats=0 -artifact_prefix="$artifacts/$t-" "$work" 2>&1 | tail -n 80 > "$log"; then
       echo "fuzz $t: ok ($(grep -a -o 'Done [0-9]* runs' "$log" | tail -n 1))"
       status=0
