@@ -3,15 +3,18 @@
 #include "Support/TestLevel.h"
 
 #include "src/Common/GameVariables.h"
+#include "src/Game/LevelCheckpoint.h"
 #include "src/Game/Objects/PowerUps/PyraBlastWave.h"
 #include "src/Game/Objects/PowerUps/StickyArea.h"
 
 #include "QelEngine/Common/Graphic.h"
+#include "QelEngine/Common/MemoryStream.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <vector>
 
 namespace PyraBlastWaveTests {
@@ -123,6 +126,42 @@ TEST_F(AreaPowerUpTest, TheStickyAreaHoldsEnemiesForFiveSecondsAndGoesAfterFour)
     EXPECT_TRUE(inside.front()->IsFrozen());
     test.Run(100);
     EXPECT_FALSE(inside.front()->IsFrozen());
+}
+
+TEST_F(AreaPowerUpTest, AWaveOrGlueOutOfItsRangeRefusesTheCheckpoint)
+{
+    test.Add<PyraBlastWave>({0, 0});
+    test.Add<StickyArea>({5, 5});
+    test.Run(10);
+    Qel::MemoryStream out(0, Qel::MemoryStream::AutoResize);
+    WriteLevelCheckpoint(*test.level, out);
+    const std::string text(reinterpret_cast<const char*>(out.GetData()), size_t(out.GetSize()));
+    struct Case {
+        const char* section;
+        const char* value;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"\"PyraBlastWave\" {", "-3.00000", "blast wave radius -3"},
+        {"\"PyraBlastWave\" {", "0.00000", "blast wave radius 0"},
+        {"\"StickyArea\" {", "-1.00000", "sticky area age -1"},
+    };
+    for (const Case& c : cases) {
+        std::string bad = text;
+        const size_t section = bad.find(c.section);
+        ASSERT_NE(section, std::string::npos);
+        // The class's own value is the section's last.
+        const size_t end = bad.find("\n}", section);
+        const size_t value = bad.rfind("fld ", end) + 4;
+        bad.replace(value, end - value, c.value);
+        Qel::MemoryStream in(bad.data(), int32_t(bad.size()), 0);
+        std::string error;
+        EXPECT_EQ(ReadLevelCheckpoint(in, error), nullptr) << c.value;
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+    Qel::MemoryStream in(text.data(), int32_t(text.size()), 0);
+    std::string error;
+    EXPECT_NE(ReadLevelCheckpoint(in, error), nullptr) << error;
 }
 
 } // namespace PyraBlastWaveTests

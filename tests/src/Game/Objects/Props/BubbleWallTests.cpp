@@ -6,6 +6,8 @@
 #include "Support/TestLevel.h"
 
 #include "src/Common/GameVariables.h"
+#include "src/Common/LightQueue.h"
+#include "src/Common/RenderQueue.h"
 #include "src/Game/FriendsHouse.h"
 #include "src/Game/LevelCheckpoint.h"
 #include "src/Game/Objects/Props/BubbleWall.h"
@@ -117,6 +119,30 @@ TEST(BubbleWallTest, TheWallThinsWithItsHouseNamedOrNearestAndOpensWhenItIsFull)
         EXPECT_EQ(LastMarker(*wall.GetScene()), "Unlocked");
         EXPECT_TRUE(other.IsBlocking());
         EXPECT_FLOAT_EQ(Thickness(other), 1.0f);
+    }
+}
+
+TEST(BubbleWallTest, AWallIsDrawnWhileItsBoxGrownByOneTouchesTheView)
+{
+    TestLevel test;
+    test.PlaceAvatar({-10, -10});
+    test.Start();
+    // The box spans 3.25 .. 4.75 by 1.5 .. 2.5.
+    BubbleWall* wall = AddWall(test, {4, 2});
+    struct Case {
+        float viewLeft;
+        bool drawn;
+    };
+    const Case cases[] = {{4.0f, true}, {5.75f, true}, {5.8f, false}};
+    for (const Case& c : cases) {
+        RenderQueue queue;
+        LightQueue lights;
+        wall->QueueRender(queue, lights, Qel::Aabb2(c.viewLeft, 0, c.viewLeft + 10, 8));
+        ASSERT_EQ(queue.GetEntries().size(), c.drawn ? 1u : 0u) << c.viewLeft;
+        if (c.drawn) {
+            EXPECT_EQ(queue.GetEntries()[0].graphic, wall->GetScene());
+            EXPECT_EQ(queue.GetEntries()[0].pass, 4);
+        }
     }
 }
 
