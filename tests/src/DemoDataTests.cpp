@@ -178,6 +178,12 @@ const NamedScene TheGamesScenes[] = {
     {"Skin/Default.skin", "Hand", {"Loop", "FadeOut"}},
     {"Skin/Default.skin", "Qel::Button", {"Normal", "Focus", "Press", "Disable"}},
     {"Skin/Default.skin", "Qel::Edit", {"Normal", "Focus", "Disable"}},
+    {"Data/effects.scene", "WallHurt", {}},
+    {"Data/characters.scene", "MrGeneric", {"Normal", "BecomeFriend", "Idle", "IdleToAttached", "Attached", "BackToIdle"}},
+    {"Data/characters.scene", "EnemyLight", {"StartFear", "StartAngry", "Fear", "Angry"}},
+    {"Data/characters.scene", "EnemyLightStreak", {"Normal", "Bad"}},
+    {"Data/characters.scene", "BadScout", {"Normal", "Tease", "Dead"}},
+    {"Data/characters.scene", "Seahorse", {"Normal"}},
 };
 
 } // namespace
