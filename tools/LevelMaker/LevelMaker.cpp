@@ -192,6 +192,14 @@ std::string LevelText(int stage, int number)
     placements.push_back({"Light", plan.exit});
     for (size_t step = 8; step + 4 < length; step += 6)
         placements.push_back({"Coin", plan.path[step]});
+    // Steering enemies from the story's second level on, more with each stage and within it,
+    // spread over the swim past its first third.
+    const int story = (stage - 1) * 10 + number - 1;
+    const int enemies = story >= 1 ? stage + (number - 1) / 3 : 0;
+    for (int k = 0; k < enemies && length > 0; ++k) {
+        const size_t step = length / 3 + (length - length / 3) * size_t(k + 1) / size_t(enemies + 2);
+        placements.push_back({"MrGeneric", plan.path[std::min(step, length - 1)]});
+    }
     std::vector<std::unique_ptr<GameObject>> objects;
     for (const Placement& placement : placements) {
         std::unique_ptr<GameObject> object = MakeObject(placement.className, placement.cell);
