@@ -29,6 +29,7 @@
 #include "src/Game/Creature.h"
 #include "src/Game/FriendsHouse.h"
 #include "src/Game/GameObject.h"
+#include "src/Game/Objects/Bosses/BossScout.h"
 #include "src/Game/ProgressChainElement.h"
 
 #include "QelEngine/Common/BundleSystem.h"
@@ -200,6 +201,17 @@ std::string LevelText(int stage, int number)
         const size_t step = length / 3 + (length - length / 3) * size_t(k + 1) / size_t(enemies + 2);
         placements.push_back({"MrGeneric", plan.path[std::min(step, length - 1)]});
     }
+    // The story's two bosses that need no fight: the seahorse waits near the end of the tenth
+    // level, and the bad scout runs ahead through the third, fourth and fifth stages, started by
+    // an area trigger on the way to it, and joins in its final level.
+    bool scoutFinal = false;
+    if (story == 9 && length > 0)
+        placements.push_back({"BossSeahorse", plan.path[length - std::min<size_t>(length, 6)]});
+    if ((story == 16 || story == 26 || story == 36 || story == 44) && length > 0) {
+        scoutFinal = story == 44;
+        placements.push_back({"AreaTrigger", plan.path[length / 2]});
+        placements.push_back({"BossScout", plan.path[std::min(length - 1, length / 2 + 4)]});
+    }
     std::vector<std::unique_ptr<GameObject>> objects;
     for (const Placement& placement : placements) {
         std::unique_ptr<GameObject> object = MakeObject(placement.className, placement.cell);
@@ -213,6 +225,12 @@ std::string LevelText(int stage, int number)
         if (std::string(placement.className) == "Stem")
             if (auto* stem = Qel::DynamicCast<Creature>(object.get()))
                 stem->SetSpeed(0.0f);
+        if (std::string(placement.className) == "AreaTrigger")
+            object->SetTarget("BadScout");
+        if (auto* scout = Qel::DynamicCast<BossScout>(object.get())) {
+            scout->SetName("BadScout");
+            scout->SetFinal(scoutFinal);
+        }
         objects.push_back(std::move(object));
     }
 
