@@ -179,8 +179,16 @@ Vector2 GenericCreature::Checked(const Vector2& value, const char* format)
 {
     if (!IsNaN(value))
         return value;
-    Qel::Trace(Qel::Sprintf(format, GetClassInfo()->GetName().c_str()));
+    TraceOnce(format);
     return Vector2(0.0f, 0.0f);
+}
+
+void GenericCreature::TraceOnce(const char* format)
+{
+    if (m_nanTraced)
+        return;
+    m_nanTraced = true;
+    Qel::Trace(Qel::Sprintf(format, GetClassInfo()->GetName().c_str()));
 }
 
 void GenericCreature::Update(float dt)
@@ -257,11 +265,11 @@ bool GenericCreature::Step(const Vector2& basic, const Avatar& avatar, int attit
     if (IsNaN(position)) {
         Vector2 previous = m_motion.GetPreviousPosition();
         if (IsNaN(previous)) {
-            Qel::Trace(Qel::Sprintf("Got NaN position and prevposition in %s\n", GetClassInfo()->GetName().c_str()));
+            TraceOnce("Got NaN position and prevposition in %s\n");
             previous = Vector2(0.0f, 0.0f);
             m_motion.Restore(m_motion.GetPosition(), previous, m_motion.GetAccumulator());
         } else {
-            Qel::Trace(Qel::Sprintf("Got NaN position in %s\n", GetClassInfo()->GetName().c_str()));
+            TraceOnce("Got NaN position in %s\n");
         }
         position = previous;
     }

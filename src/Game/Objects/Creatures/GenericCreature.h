@@ -73,8 +73,10 @@ private:
     void Face(const Avatar& avatar, float dt);
     void JoinGenericList(Level* level);
     void LeaveGenericList(Level* level);
-    // Traces the first NaN of a kind and gives zero.
+    // Zero for a vector that is no number, traced the first time.
     Qel::Vector2 Checked(const Qel::Vector2& value, const char* format);
+    // The first trouble of the creature's steering, with its class name.
+    void TraceOnce(const char* format);
 
     int32_t m_state = Free;
     Qel::Vector2 m_velocity{0.0f, 0.0f};
@@ -88,4 +90,5 @@ private:
     float m_attackAcceleration;
     FixedStepMotion m_motion;
     bool m_inGenericList = false;
+    bool m_nanTraced = false;
 };

@@ -209,6 +209,22 @@ TEST_F(GenericCreatureTest, ThePathIsTheSameAtAnyFrameRate)
     EXPECT_VEC(creature->GetPosition(), 4.996f, 2, 1e-5f);
 }
 
+// A velocity that is no number is traced once with the class's name and steering goes on from
+// rest; the position stays a number.
+TEST_F(GenericCreatureTest, NaNInTheSteeringIsTracedOnceAndReplacedByZero)
+{
+    GameTest::LogRecorder log;
+    SteadyCreature* creature = Place({3, 0}, {std::nanf(""), 0}, GenericCreature::Attack);
+    creature->DoAI(0.01f);
+    EXPECT_VEC(creature->GetSteeringVelocity(), 0, 0, 0);
+    EXPECT_VEC(creature->GetSteeringPosition(), 3, 0, 0);
+    creature->SetSteeringVelocity({0, std::nanf("")});
+    for (int i = 0; i < 3; ++i)
+        creature->DoAI(0.01f);
+    EXPECT_TRUE(std::isfinite(creature->GetSteeringPosition().x));
+    EXPECT_EQ(log.Text(), "Got NaN acceleration in GenericCreatureTests::SteadyCreature\n");
+}
+
 // Two creatures closer than 0.2 calm each other for a second; apart again, they attack.
 TEST_F(GenericCreatureTest, TwoCreaturesTooCloseBothCalmDownForASecond)
 {
