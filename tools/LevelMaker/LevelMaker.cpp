@@ -193,12 +193,15 @@ std::string LevelText(int stage, int number)
     placements.push_back({"Light", plan.exit});
     for (size_t step = 8; step + 4 < length; step += 6)
         placements.push_back({"Coin", plan.path[step]});
-    // Steering enemies from the story's second level on, more with each stage and within it,
-    // spread over the swim past its first third.
+    // Steering enemies from the story's second level on, more with each stage and within it, in
+    // groups of up to three side by side along the swim past its first third: a ring of friends
+    // can take a group in one sweep.
     const int story = (stage - 1) * 10 + number - 1;
     const int enemies = story >= 1 ? stage + (number - 1) / 3 : 0;
+    const int groups = (enemies + 2) / 3;
     for (int k = 0; k < enemies && length > 0; ++k) {
-        const size_t step = length / 3 + (length - length / 3) * size_t(k + 1) / size_t(enemies + 2);
+        const int group = k / 3;
+        const size_t step = length / 3 + (length - length / 3) * size_t(group + 1) / size_t(groups + 1) + size_t(k % 3);
         placements.push_back({"MrGeneric", plan.path[std::min(step, length - 1)]});
     }
     // The story's two bosses that need no fight: the seahorse waits near the end of the tenth
