@@ -338,8 +338,9 @@ TEST_F(GenericCreatureTest, AMrGenericThatTouchesTheAvatarDoesNotAttackAgainForT
     EXPECT_LT(generic->GetSteeringPosition().x, 2.8f) << "attacking again";
 }
 
-// A level may place the bare class, which has no scene: it loads with a warning naming the class
-// and the line, then plays, converts, goes home and is saved and restored like any creature.
+// A level may place the bare classes, which have no scene: it loads with a warning for each,
+// naming the class and the line, and the steering one then plays, converts, joins the train, is
+// delivered, and is saved and restored like any creature.
 TEST(GenericCreatureSceneTest, ABareGenericCreaturePlaysWithoutAScene)
 {
     GameTest::LogRecorder log;
@@ -349,29 +350,39 @@ TEST(GenericCreatureSceneTest, ABareGenericCreaturePlaysWithoutAScene)
     g_vars.GenericAttackAcceleration = 6.0f;
     test.PlaceAvatar({0, 0});
     test.FileObject("GenericCreature", "\t\tPosition [ 4.00000 0.00000 ]\n\t\tName \"bare\"\n");
+    test.FileObject("Creature", "\t\tPosition [ 0.00000 -40.00000 ]\n\t\tName \"plain\"\n");
     test.Start();
     const std::string text = log.Text();
-    const std::string warning = "Warning: a GenericCreature has no scene";
-    ASSERT_NE(text.find(warning), std::string::npos) << text;
-    EXPECT_EQ(text.find(warning), text.rfind(warning)) << text;
     const std::string file = test.LevelText();
-    const size_t classAt = file.find("\"GenericCreature\" {");
-    const auto line = 1 + std::count(file.begin(), file.begin() + std::ptrdiff_t(classAt), '\n');
-    EXPECT_NE(text.find(Qel::Sprintf("Levels/Test.vql, line %d", int(line))), std::string::npos) << text;
+    for (const char* name : {"GenericCreature", "Creature"}) {
+        SCOPED_TRACE(name);
+        const size_t classAt = file.find(Qel::Sprintf("\"%s\" {", name));
+        const auto line = 1 + std::count(file.begin(), file.begin() + std::ptrdiff_t(classAt), '\n');
+        const std::string warning = Qel::Sprintf(
+            "Warning: a %s has no scene; it shows nothing\n File: Levels/Test.vql, line %d\n", name, int(line));
+        const size_t at = text.find(warning);
+        EXPECT_NE(at, std::string::npos) << text;
+        EXPECT_EQ(at, text.rfind(Qel::Sprintf("Warning: a %s has", name))) << text;
+    }
 
     auto* bare = dynamic_cast<GenericCreature*>(test.level->FindObject("bare"));
     ASSERT_NE(bare, nullptr);
     EXPECT_EQ(bare->GetScene(), nullptr);
     EXPECT_TRUE(bare->IsSceneStopped());
     test.Run(20);
-    EXPECT_LT(bare->GetSteeringPosition().x, 4.0f);
+    EXPECT_LT(bare->GetSteeringPosition().x, 4.0f) << "it steers";
 
     bare->BecomeFriend(0, nullptr, -1.0f);
     ASSERT_TRUE(bare->IsFriend());
-    auto* house = test.Add<FriendsHouse>({0, 3}, "house");
+    test.Run(60); // past its pause after converting
+    bare->SetPosition(test.Avatar().GetPosition());
+    bare->ResetMotion();
+    test.Frame();
+    ASSERT_TRUE(bare->IsInTrain());
+    auto* house = test.Add<FriendsHouse>(test.Avatar().GetPosition() + Vector2(0.5f, 0), "house");
     house->SetCount(1);
-    bare->SendToHouse(house);
-    test.Run(10);
+    test.Frame();
+    ASSERT_EQ(bare->GetTargetHouse(), house) << "delivered by the avatar";
 
     Qel::MemoryStream stream(0, Qel::MemoryStream::AutoResize);
     WriteLevelCheckpoint(*test.level, stream);
@@ -381,8 +392,9 @@ TEST(GenericCreatureSceneTest, ABareGenericCreaturePlaysWithoutAScene)
     std::string error;
     std::unique_ptr<Level> restored = ReadLevelCheckpoint(in, error);
     ASSERT_NE(restored, nullptr) << error;
-    EXPECT_NE(log.Text().find(warning), std::string::npos) << log.Text();
-    EXPECT_NE(log.Text().find(", line "), std::string::npos) << log.Text();
+    EXPECT_NE(log.Text().find("Warning: a GenericCreature has no scene; it shows nothing\n File: checkpoint, line "),
+              std::string::npos)
+        << log.Text();
     for (int i = 0; i < 600 && restored->FindObject("bare"); ++i)
         restored->Update(10);
     EXPECT_EQ(restored->FindObject("bare"), nullptr) << "taken in by the house";
