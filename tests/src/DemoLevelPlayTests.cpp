@@ -617,13 +617,11 @@ TEST(DemoLevelPlayGlTest, TheAvatarEatsTakesCoinsFindsTheSecretOpensTheWallAndLe
     ASSERT_TRUE(swim.SwimTo(house->GetPosition(), [&] { return house->IsFilled(); }))
         << "the house was not filled" << swim.Where();
     EXPECT_FALSE(wall->IsBlocking()) << "the filled house opened its wall";
-    ASSERT_TRUE(swim.SwimTo(swim.exit->GetPosition(), [&] { return level.IsFinished(); }))
-        << "the level did not finish at the exit" << swim.Where();
-    swim.Release();
 
     // The coins taken are the level's and the profile's, and the counter shows them once their
     // flights have arrived.
-    for (int i = 0; i < 300; ++i)
+    swim.Release();
+    for (int i = 0; i < 300 && screen.screen->GetCoinFlightCount() > 0; ++i)
         screen.Frame(10);
     const int32_t held = level.GetHelperState()[HelperState::CoinsHeld];
     EXPECT_GT(held, 0);
@@ -632,6 +630,10 @@ TEST(DemoLevelPlayGlTest, TheAvatarEatsTakesCoinsFindsTheSecretOpensTheWallAndLe
     FindTextsByName(*screen.screen->GetChild("Coins", true), "Text", texts, true, false);
     ASSERT_FALSE(texts.empty());
     EXPECT_EQ(texts.front()->GetText(), Qel::Sprintf("%d", held));
+
+    ASSERT_TRUE(swim.SwimTo(swim.exit->GetPosition(), [&] { return level.IsFinished(); }))
+        << "the level did not finish at the exit" << swim.Where();
+    swim.Release();
 }
 
 namespace {
