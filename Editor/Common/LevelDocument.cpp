@@ -313,9 +313,18 @@ void LevelDocument::Write(Qel::Stream& stream) const
         if (!layer)
             continue;
         layers.push_back(layer);
-        Qel::Actor* copy = layer->GetLevelGraphics()->Clone();
-        ClearSourcedChildren(*copy);
-        graphics.GetChildren().Add(copy);
+        // The reader takes only the children of a layer's scene: of its own values only the name
+        // is written, as the layer's colour comes with the layer record.
+        auto* scene = new Qel::Scene;
+        scene->SetName(layer->GetLevelGraphics()->GetName());
+        graphics.GetChildren().Add(scene);
+        for (const auto& entry : layer->GetLevelGraphics()->GetChildren()) {
+            if (!entry.item)
+                continue;
+            Qel::Actor* copy = entry.item->Clone();
+            ClearSourcedChildren(*copy);
+            scene->GetChildren().Add(copy);
+        }
     }
     std::vector<const Qel::Object*> objects;
     for (const auto& entry : m_objects)
