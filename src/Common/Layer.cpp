@@ -211,7 +211,10 @@ std::unique_ptr<Layer> Layer::Duplicate() const
     copy->m_offset = m_offset;
     if (!m_grid)
         copy->SetTileSize(m_tileSize);
-    copy->m_levelGraphics->CopyChildrenFrom(*m_levelGraphics);
+    // Copies of the graphics: the actors' CopyChildrenFrom would move them out of this layer.
+    for (const auto& entry : m_levelGraphics->GetChildren())
+        if (entry.item)
+            copy->m_levelGraphics->GetChildren().Add(entry.item->Clone());
     return copy;
 }
 
