@@ -1,6 +1,7 @@
 #include "Editor/Common/LevelDocument.h"
 
 #include "Editor/Common/LevelGraphics.h"
+#include "Editor/Common/PlainObjects.h"
 #include "src/Common/Layer.h"
 #include "src/Common/LevelFileReader.h"
 #include "src/Common/LevelFileWriter.h"
@@ -225,6 +226,15 @@ void LevelDocument::RemoveObject(GameObject* object)
     const uint32_t index = m_objects.GetIndex(object);
     object->SetParentScene(nullptr);
     m_objects.RemoveAt(index);
+}
+
+std::optional<Qel::Vector2> LevelDocument::FindStartViewCenter() const
+{
+    std::optional<Qel::Vector2> center;
+    for (const auto& entry : m_objects)
+        if (Qel::DynamicCast<Avatar>(entry.item))
+            center = entry.item->GetWorldPosition();
+    return center;
 }
 
 std::string LevelDocument::NewLevel(int cellsX, int cellsY, float tileSize)

@@ -12,6 +12,7 @@
 #include "QelEngine/Common/Aabb2.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,9 @@ public:
     void AddObject(GameObject* object);
     // Takes it out of the level without deleting it.
     void RemoveObject(GameObject* object);
+    // Where the view starts on a loaded level: the world position of the last avatar; none
+    // without an avatar.
+    std::optional<Qel::Vector2> FindStartViewCenter() const;
     // The scene the objects' visuals are in, which the window draws with the main layer.
     Qel::Scene& GetObjectVisuals() const { return *m_objectVisuals; }
 

@@ -4,6 +4,7 @@
 
 #include "Support/DemoData.h"
 #include "src/Common/DamagedLevelFiles.h"
+#include "src/Common/TileTestSupport.h"
 
 #include "Editor/Common/Coin.h"
 #include "Editor/Common/LevelDocument.h"
@@ -59,6 +60,10 @@ TEST(LevelDocumentTest, EveryDemoLevelOpensAndSavesBackByteForByte)
         ASSERT_NE(document.GetMainLayer(), nullptr);
         EXPECT_EQ(document.GetActiveLayer(), document.GetMainLayer());
         EXPECT_GT(document.GetObjects().GetCount(), 0u);
+        // The view starts on the avatar, in level pixels.
+        const auto* avatar = Qel::DynamicCast<Avatar>(document.GetObjects().Get(0));
+        ASSERT_NE(avatar, nullptr);
+        EXPECT_EQ(document.FindStartViewCenter(), avatar->GetPosition() * 256.0f);
         const std::string original = demo.data.Read(level);
         const std::string text = Text(document);
         const size_t at = std::mismatch(text.begin(), text.end(), original.begin(), original.end()).first - text.begin();
@@ -151,6 +156,29 @@ TEST(LevelDocumentTest, DamagedFilesAreRefusedAndTheLevelStaysAsItWas)
     ASSERT_EQ(document.GetObjects().GetCount(), 1u);
     EXPECT_EQ(document.GetObjects().Get(0)->GetName(), "pebble");
     EXPECT_EQ(document.GetObjects().Get(0)->GetParentScene(), &document.GetObjectVisuals());
+    EXPECT_FALSE(document.FindStartViewCenter().has_value());
+}
+
+TEST(LevelDocumentTest, TilesTheTilesetsLackAreMendedOrReportedOnLoad)
+{
+    // Sand (2) has one Base piece and no Top: variant 1 of its Base is drawn again, its Top stays.
+    const GameTest::TilesetScope tilesets;
+    QelTest::TempFolder project;
+    project.Write("Level.vql", LevelFiles::Replaced(LevelFiles::IntactFile("Coin"), "10F\n\n", "21F\n203\n"));
+    LevelDocument document(project.Path());
+    std::string message;
+    ASSERT_TRUE(document.LoadLevel("Level.vql", message)) << message;
+    EXPECT_EQ(message, "Missing tiles were regenerated on \"Main\"\n"
+                       "No tileset has the pieces some tiles on \"Main\" need; they were left as they are at cells "
+                       "(1, 0)");
+    const TileGrid& grid = *document.GetMainLayer()->GetGrid();
+    EXPECT_EQ(grid.GetCode(0, 0, 0), 0x020F);
+    EXPECT_EQ(grid.GetCode(1, 0, 0), 0x0203);
+
+    // A file whose tiles all exist loads without a word.
+    project.Write("Level.vql", LevelFiles::IntactFile("Coin"));
+    ASSERT_TRUE(document.LoadLevel("Level.vql", message)) << message;
+    EXPECT_EQ(message, "");
 }
 
 TEST(LevelDocumentTest, AFileThatIsNotThereIsRefused)
