@@ -51,7 +51,7 @@ const std::string& IBinaryArchive::TextAt(bool advance)
         m_position = start;
         Fail(Sprintf("A text of %u bytes runs past the end of the archive", length));
     }
-    m_text.assign(reinterpret_cast<const char*>(&m_words[m_position]), length);
+    m_text.assign(reinterpret_cast<const char*>(m_words.data() + m_position), length);
     m_position = advance ? m_position + words : start;
     return m_text;
 }

@@ -114,6 +114,8 @@ TEST(BinaryArchiveTest, EachValueTakesWholeWords)
     out.WriteUnsigned(7);
     Words words = out.GetWords();
     words.push_back(0x00010000u);
+    // An empty text as the very last word.
+    words.push_back(0u);
     const auto stream = StreamOf(words);
     Qel::IBinaryArchive in(*stream, "");
     EXPECT_EQ(std::bit_cast<uint32_t>(in.ReadFloat()), 0x7FC01234u);
@@ -121,6 +123,8 @@ TEST(BinaryArchiveTest, EachValueTakesWholeWords)
     EXPECT_EQ(in.ReadStringInPlace(), "");
     EXPECT_EQ(in.ReadUnsigned(), 7u);
     EXPECT_TRUE(in.ReadBool());
+    EXPECT_EQ(in.ReadString(), "");
+    EXPECT_EQ(in.GetPosition(), in.GetWordCount());
 }
 
 TEST(BinaryArchiveTest, ObjectsAndScenesComeBackAsTheyWere)
