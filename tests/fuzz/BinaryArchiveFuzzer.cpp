@@ -1,10 +1,13 @@
 // Feeds arbitrary bytes as a word archive to the engine's objects: every object the archive holds
 // is read until its end, inside a recoverable scope, so that a damaged archive is an error the
 // reader reports. What was read is written again as words and must read back to the same words.
+// The engine's object reader ends the program on some contents whatever the archive (children
+// given to an actor that takes none); that fatal path throws here and is an expected outcome too.
 // A crash, a hang, a leak, undefined behaviour or a read past the words is a failure.
 
 #include "QelEngine/Common/ArchiveError.h"
 #include "QelEngine/Common/IBinaryArchive.h"
+#include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/Common/OBinaryArchive.h"
 #include "QelEngine/Common/Object.h"
@@ -14,6 +17,14 @@
 #include <vector>
 
 namespace {
+
+struct FatalError {
+};
+
+[[noreturn]] void ThrowOnFatal(const char*, const char*)
+{
+    throw FatalError{};
+}
 
 // The objects of an archive up to its first end marker, then that marker; false on damage.
 bool ReadAll(Qel::Stream& stream, std::vector<std::unique_ptr<Qel::Object>>& objects)
@@ -26,6 +37,8 @@ bool ReadAll(Qel::Stream& stream, std::vector<std::unique_ptr<Qel::Object>>& obj
         archive.EndCollection();
         return true;
     } catch (const Qel::ArchiveError&) {
+        return false;
+    } catch (const FatalError&) {
         return false;
     }
 }
@@ -45,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 20))
         return 0;
+    Qel::Detail::SetFatalExitHook(&ThrowOnFatal);
     Qel::MemoryStream in(data, static_cast<int32_t>(size), 0);
     std::vector<std::unique_ptr<Qel::Object>> objects;
     if (!ReadAll(in, objects))
