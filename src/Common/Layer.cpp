@@ -222,9 +222,8 @@ std::string Layer::SetTileSize(float tileSize)
 {
     const float cellSize = tileSize / BuildFlavour::PixelsPerGameUnit;
     if (!TileGrid::IsCellSizeAllowed(cellSize))
-        return Qel::Sprintf("Invalid tile size %s: a tile size must be a finite number of at least %s",
-                            Qel::ToString(tileSize).c_str(),
-                            Qel::ToString(TileGrid::MinCellSize * BuildFlavour::PixelsPerGameUnit).c_str());
+        return Qel::Sprintf("Invalid tile size %g: a tile size must be a finite number of at least %g",
+                            double(tileSize), double(TileGrid::MinCellSize * BuildFlavour::PixelsPerGameUnit));
     m_tileSize = tileSize;
     m_tileRenderer->SetCellSize(cellSize * BuildFlavour::WorldPerGameUnit);
     m_tileRenderer->ClearTileCache();

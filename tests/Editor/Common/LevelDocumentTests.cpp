@@ -260,10 +260,17 @@ TEST(LevelDocumentTest, EditsRefuseWhatTheReaderWouldRefuse)
 {
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (const float size : {0.0f, -512.0f, inf, -inf, nan, 1e-5f}) {
+    struct Size {
+        float size;
+        const char* shown;
+    };
+    for (const Size& refused : {Size{0.0f, "0"}, Size{-512.0f, "-512"}, Size{inf, "inf"}, Size{-inf, "-inf"},
+                                Size{nan, "nan"}, Size{1e-5f, "1e-05"}}) {
+        const float size = refused.size;
         SCOPED_TRACE(size);
         LevelDocument document("");
-        EXPECT_NE(document.NewLevel(4, 4, size), "");
+        EXPECT_EQ(document.NewLevel(4, 4, size), std::string("Invalid tile size ") + refused.shown +
+                                                     ": a tile size must be a finite number of at least 0.000256");
         EXPECT_EQ(document.GetLayerCount(), 0u);
 
         Layer layer;
