@@ -110,6 +110,12 @@ int Measure(const std::string& projectFolder)
             return 1;
         }
         openMs.push_back(Since(start));
+        const Layer* main = document.GetMainLayer();
+        if (document.GetObjects().GetCount() != StemCount + 1 || !main || !main->GetGrid() ||
+            main->GetGrid()->GetWidth() != GridSide || main->GetGrid()->GetHeight() != GridSide) {
+            std::fprintf(stderr, "the level did not open whole\n");
+            return 1;
+        }
         if (run == 0)
             openKb = Bench::PeakResidentKb() - before;
 
