@@ -17,6 +17,7 @@
 // layer go the parallax layers of the stage's scenery (Scenery.h). Objects of classes the game does
 // not have yet are left out. Same stage and level, same bytes.
 
+#include "AmbushPlacer.h"
 #include "CaveCarver.h"
 #include "ChainPlacer.h"
 #include "Random.h"
@@ -46,6 +47,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -192,6 +194,19 @@ std::string LevelText(int stage, int number)
     placements.push_back({"Light", plan.exit});
     for (size_t step = 8; step + 4 < length; step += 6)
         placements.push_back({"Coin", plan.path[step]});
+    // Ambushers where the avatar leads its chain to the house: chompers on the way and puffers
+    // beside it from the story's fourth level on, and from the sixth a chaser by the first stem.
+    const int story = (stage - 1) * 10 + number;
+    const LevelMaker::AmbushPlacer ambush(plan, chain);
+    if (story >= 4) {
+        for (const Point& at : ambush.OnTheWay(1 + story / 6))
+            placements.push_back({"Chomper", at});
+        for (const Point& at : ambush.BesideTheWay(1 + story / 8))
+            placements.push_back({"Puffer", at});
+    }
+    if (story >= 6)
+        if (const std::optional<Point> post = ambush.Beside(chain.Stems(stems).front()))
+            placements.push_back({"Chaser", *post});
     std::vector<std::unique_ptr<GameObject>> objects;
     for (const Placement& placement : placements) {
         std::unique_ptr<GameObject> object = MakeObject(placement.className, placement.cell);
