@@ -1,9 +1,20 @@
 #include "AmbushPlacer.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
 namespace LevelMaker {
+
+namespace {
+
+// A puffer keeps this many corners (across and down) from the stems and the house, which the
+// avatar swims right up to.
+constexpr int kClearOfGoals = 5;
+// Only a stem this many corners off the main way, in side water of its own, gets a chaser.
+constexpr int kPostOffTheWay = 3;
+
+} // namespace
 
 AmbushPlacer::AmbushPlacer(const Plan& plan, const ChainPlacer& chain) : m_plan(plan), m_chain(chain) {}
 
@@ -50,7 +61,7 @@ std::vector<Point> AmbushPlacer::OnTheWay(int count) const
     return found;
 }
 
-std::vector<Point> AmbushPlacer::BesideTheWay(int count) const
+std::vector<Point> AmbushPlacer::BesideTheWay(int count, const std::vector<Point>& clear) const
 {
     std::vector<Point> found;
     const Cave& cave = m_plan.cave;
@@ -68,6 +79,10 @@ std::vector<Point> AmbushPlacer::BesideTheWay(int count) const
                 const int off = m_chain.OffPath(p);
                 if (off < 2 || off > 3 || !OpenAround(p))
                     continue;
+                if (std::any_of(clear.begin(), clear.end(), [&](const Point& c) {
+                        return std::abs(c.x - x) + std::abs(c.y - y) < kClearOfGoals;
+                    }))
+                    continue;
                 const int score = std::abs(m_chain.PathIndex(p) - aim);
                 if (score <= reach && score < bestScore) {
                     bestScore = score;
@@ -80,17 +95,33 @@ std::vector<Point> AmbushPlacer::BesideTheWay(int count) const
     return found;
 }
 
-std::optional<Point> AmbushPlacer::Beside(const Point& stem) const
+std::optional<Point> AmbushPlacer::Beside(const Point& stem, const std::vector<Point>& others) const
 {
+    // Swims from the other stems: the post lies behind the stem from each of them.
+    std::vector<std::vector<int>> fromOthers;
+    for (const Point& other : others)
+        if (other.x != stem.x || other.y != stem.y)
+            fromOthers.push_back(m_plan.cave.Distances(other));
+    const auto behind = [&](const Point& p) {
+        for (const std::vector<int>& distance : fromOthers)
+            if (distance[m_plan.cave.Index(p.x, p.y)] <= distance[m_plan.cave.Index(stem.x, stem.y)])
+                return false;
+        return true;
+    };
+    // Deeper in the side water than the stem, so that the avatar does not pass the post to reach
+    // it, nor on its way elsewhere.
     std::optional<Point> best;
-    int bestOff = 0;
+    if (m_chain.OffPath(stem) < kPostOffTheWay)
+        return std::nullopt;
+    int bestOff = m_chain.OffPath(stem);
     for (int y = stem.y - 3; y <= stem.y + 3; ++y)
         for (int x = stem.x - 3; x <= stem.x + 3; ++x) {
             const Point p{x, y};
-            const int apart = std::abs(x - stem.x) + std::abs(y - stem.y);
-            if (apart < 2 || apart > 3 || !m_plan.cave.Inside(x, y) || !OpenAround(p))
+            // Within a chaser's reach of the stem, but not next to it.
+            const int apart = (x - stem.x) * (x - stem.x) + (y - stem.y) * (y - stem.y);
+            // In water, however narrow.
+            if (apart < 9 || apart > 13 || m_plan.cave.Solid(x, y) || !behind(p))
                 continue;
-            // Farthest off the way, so that the avatar does not meet it first.
             const int off = m_chain.OffPath(p);
             if (off > bestOff) {
                 bestOff = off;

@@ -18,10 +18,13 @@ public:
 
     // Corners of the way, spread over the stretch, in open water where the way has some.
     std::vector<Point> OnTheWay(int count) const;
-    // Corners 2 or 3 corners off the way, spread over the stretch, in open water.
-    std::vector<Point> BesideTheWay(int count) const;
-    // An open corner 2 or 3 corners from the stem, off the way.
-    std::optional<Point> Beside(const Point& stem) const;
+    // Corners 2 or 3 corners off the way, spread over the stretch, in open water, clear of the
+    // points the avatar swims up to (stems, house).
+    std::vector<Point> BesideTheWay(int count, const std::vector<Point>& clear) const;
+    // For a stem 3 corners off the main way or more: a corner of water 3 to 3.6 units from it,
+    // farther off the way and farther from the other stems, as far off the way as there is; none
+    // when the stem has no such water.
+    std::optional<Point> Beside(const Point& stem, const std::vector<Point>& others) const;
 
 private:
     // The corner and its eight neighbours are water.

@@ -195,18 +195,23 @@ std::string LevelText(int stage, int number)
     for (size_t step = 8; step + 4 < length; step += 6)
         placements.push_back({"Coin", plan.path[step]});
     // Ambushers where the avatar leads its chain to the house: chompers on the way and puffers
-    // beside it from the story's fourth level on, and from the sixth a chaser by the first stem.
+    // beside it from the story's fourth level on, and from the sixth a chaser behind a stem.
     const int story = (stage - 1) * 10 + number;
     const LevelMaker::AmbushPlacer ambush(plan, chain);
     if (story >= 4) {
         for (const Point& at : ambush.OnTheWay(1 + story / 6))
             placements.push_back({"Chomper", at});
-        for (const Point& at : ambush.BesideTheWay(1 + story / 8))
+        std::vector<Point> goals = chain.Stems(stems);
+        goals.push_back(chain.House());
+        for (const Point& at : ambush.BesideTheWay(1 + story / 8, goals))
             placements.push_back({"Puffer", at});
     }
     if (story >= 6)
-        if (const std::optional<Point> post = ambush.Beside(chain.Stems(stems).front()))
-            placements.push_back({"Chaser", *post});
+        for (const Point& stem : chain.Stems(stems))
+            if (const std::optional<Point> post = ambush.Beside(stem, chain.Stems(stems))) {
+                placements.push_back({"Chaser", *post});
+                break;
+            }
     std::vector<std::unique_ptr<GameObject>> objects;
     for (const Placement& placement : placements) {
         std::unique_ptr<GameObject> object = MakeObject(placement.className, placement.cell);
