@@ -106,13 +106,25 @@ TEST_F(ChomperTest, TheAmbushGoesFromHidingThroughTheLungeToTheLatchOrBackToHidi
     struct Case {
         const char* what;
         // Called as each phase begins (and once at the start with Hidden).
-        std::function<void(Avatar&, Chomper::Phase)> act;
+        std::function<void(TestLevel&, Chomper&, Chomper::Phase)> act;
         std::vector<Chomper::Phase> phases;
     };
     const auto hideAt = [](Chomper::Phase when) {
-        return [when](Avatar& avatar, Chomper::Phase phase) {
+        return [when](TestLevel& level, Chomper&, Chomper::Phase phase) {
             if (phase == when)
-                avatar.SetStealth(0.01f, true, 100.0f);
+                level.Avatar().SetStealth(0.01f, true, 100.0f);
+        };
+    };
+    // The avatar circles a friend in a ring wider than the chomper once it has shrunk.
+    const auto weakerAt = [](Chomper::Phase when) {
+        return [when](TestLevel& level, Chomper& chomper, Chomper::Phase phase) {
+            if (phase == Chomper::Hidden && chomper.GetRadius() > 0.3f) {
+                auto* stem = level.Add<Stem>({0, 0}, "ring");
+                level.Avatar().AttachFriend(stem);
+                level.Avatar().GetTrain().SetOrbitMode(true);
+            }
+            if (phase == when)
+                chomper.SetRadius(0.2f);
         };
     };
     const Case cases[] = {
@@ -122,6 +134,9 @@ TEST_F(ChomperTest, TheAmbushGoesFromHidingThroughTheLungeToTheLatchOrBackToHidi
         {"hidden during the lunge: the chomper calms down and hides again", hideAt(Chomper::Attack),
          {Chomper::Hidden, Chomper::Alert, Chomper::Attack, Chomper::Calm, Chomper::Hidden}},
         {"hidden while it turns: the lunge starts and runs down", hideAt(Chomper::Alert),
+         {Chomper::Hidden, Chomper::Alert, Chomper::Attack, Chomper::Calm, Chomper::Hidden}},
+        {"weaker than the avatar: it keeps hiding", weakerAt(Chomper::Hidden), {Chomper::Hidden}},
+        {"weaker when the lunge starts: it gives up at once", weakerAt(Chomper::Attack),
          {Chomper::Hidden, Chomper::Alert, Chomper::Attack, Chomper::Calm, Chomper::Hidden}},
     };
     for (const Case& c : cases) {
@@ -133,14 +148,14 @@ TEST_F(ChomperTest, TheAmbushGoesFromHidingThroughTheLungeToTheLatchOrBackToHidi
         std::vector<Chomper::Phase> seen{chomper->GetPhase()};
         std::vector<float> began{0.0f};
         if (c.act)
-            c.act(one.Avatar(), Chomper::Hidden);
+            c.act(one, *chomper, Chomper::Hidden);
         for (int frame = 1; frame <= 500; ++frame) {
             one.Frame();
             if (chomper->GetPhase() != seen.back()) {
                 seen.push_back(chomper->GetPhase());
                 began.push_back(float(frame) * 0.01f);
                 if (c.act)
-                    c.act(one.Avatar(), seen.back());
+                    c.act(one, *chomper, seen.back());
             }
         }
         std::string names;
