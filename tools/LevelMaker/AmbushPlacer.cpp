@@ -47,7 +47,9 @@ std::vector<Point> AmbushPlacer::OnTheWay(int count) const
         // narrow part, its middle.
         const int aim = begin + (end - begin) * (2 * n + 1) / (2 * count);
         const int reach = (end - begin) / (2 * count);
-        const auto open = [&](int i) { return i >= 0 && i < int(m_plan.path.size()) && OpenAround(m_plan.path[size_t(i)]); };
+        const auto open = [&](int i) {
+            return i >= 0 && i < int(m_plan.path.size()) && OpenAround(m_plan.path[size_t(i)]);
+        };
         int chosen = aim;
         for (int step = 0; step <= reach; ++step) {
             if (open(aim + step) || open(aim - step)) {

@@ -368,8 +368,8 @@ TEST_F(ChomperTest, NoRouteRunsALatchedChomperOrDetachesAFreeOne)
     const Case cases[] = {
         {"converted while latched (a blast wave)",
          [](TestLevel&, Chomper& chomper) { chomper.BecomeFriend(0, nullptr, -1.0f); }, Chomper::Befriended},
-        {"frozen while latched", [](TestLevel&, Chomper& chomper) { chomper.Freeze(0.25f, 1.0f, Creature::FrozenFull); },
-         Chomper::Hidden},
+        {"frozen while latched",
+         [](TestLevel&, Chomper& chomper) { chomper.Freeze(0.25f, 1.0f, Creature::FrozenFull); }, Chomper::Hidden},
         {"the avatar dies with it latched", [](TestLevel& level, Chomper&) { level.Avatar().Die(); }, Chomper::Hidden},
         {"converted and shaken off in the same frame",
          [](TestLevel& level, Chomper& chomper) {
