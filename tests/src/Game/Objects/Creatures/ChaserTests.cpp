@@ -83,22 +83,25 @@ protected:
     TestLevel test;
 };
 
+// The post is where its first behaviour step finds it (the frame that wakes it up runs none).
 // The post holds it: pushed or moved while waiting, it is back at home the next frame. With no
 // free friend about it never leaves.
 TEST_F(ChaserTest, ItIsHeldAtHomeWhileWaiting)
 {
     auto* chaser = test.Add<Chaser>({0, 0}, "chaser");
     test.Frame();
+    EXPECT_FALSE(chaser->IsHomeSet());
+    chaser->SetPosition({1, 2});
     test.Frame();
     EXPECT_TRUE(chaser->IsHomeSet());
-    EXPECT_EQ(chaser->GetHome(), Vector2(0, 0));
+    EXPECT_EQ(chaser->GetHome(), Vector2(1, 2));
     for (int i = 0; i < 300; ++i) {
         if (i % 50 == 0) {
             chaser->SetPosition({0.7f, -0.4f});
             chaser->AddPush(3.0f, 1.0f);
         }
         test.Frame();
-        ASSERT_EQ(chaser->GetPosition(), Vector2(0, 0)) << "frame " << i;
+        ASSERT_EQ(chaser->GetPosition(), Vector2(1, 2)) << "frame " << i;
         ASSERT_EQ(chaser->GetPhase(), Chaser::Ambush);
     }
 }
