@@ -509,4 +509,20 @@ TEST_F(ChomperTest, CheckpointsWithAnImpossibleChomperAreRefused)
     }
 }
 
+// The two states no route of the game reaches stay fatal: a behaviour step while latched, and
+// letting go of a chomper that is not latched.
+TEST(ChomperDeathTest, ABehaviourStepWhileLatchedAndADetachOfAFreeChomperAreFatal)
+{
+    TestLevel test;
+    ChomperVariables();
+    test.PlaceAvatar({0, 0});
+    test.Start();
+    auto* free = test.Add<Chomper>({2, 0}, "free");
+    EXPECT_DEATH(free->Detach(), "Assertion failed");
+    for (int i = 0; i < 300 && free->GetPhase() != Chomper::Latched; ++i)
+        test.Frame();
+    ASSERT_EQ(free->GetPhase(), Chomper::Latched);
+    EXPECT_DEATH(free->DoAI(0.01f), "Chomper::DoAI called during attached state!");
+}
+
 } // namespace ChomperTests
