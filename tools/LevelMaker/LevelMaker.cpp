@@ -13,7 +13,8 @@
 // growing with the level's number, inside a solid frame. The avatar starts at one end, the exit
 // waits at the open corner farthest from it by swimming, and coins line the way between. The
 // progress chain is placed to be found (ChainPlacer.h): stems off the main way, their friends'
-// house where the water opens past them (chain order 1), then the exit (order 2). Round the main
+// house where the water opens past them (chain order 1), then the exit (order 2). From the story's
+// fourth level on, ambushers wait where the avatar leads its chain (AmbushPlacer.h). Round the main
 // layer go the parallax layers of the stage's scenery (Scenery.h). Objects of classes the game does
 // not have yet are left out. Same stage and level, same bytes.
 
