@@ -9,6 +9,7 @@
 #include "src/Game/FriendsHouse.h"
 #include "src/Game/Level.h"
 #include "src/Game/Objects/Creatures/Chomper.h"
+#include "src/Game/Objects/Creatures/GenericCreature.h"
 #include "src/Game/Objects/Creatures/Puffer.h"
 #include "src/Game/TileCollision.h"
 
@@ -89,6 +90,8 @@ void Avatar::HitByEnemy(GameObject* enemy, float forceScale)
     if (IsHiddenFromEnemies() && Qel::DynamicCast<Puffer>(enemy))
         return;
     m_timeSinceEvent = 0.0f;
+    if (auto* generic = Qel::DynamicCast<GenericCreature>(enemy))
+        generic->SetAttackCooldown(g_vars.GenericReloadTime);
     const Vector2 n = UnitFrom(enemy->GetPosition(), GetPosition());
     ClipVelocity(n.x, n.y, 1.0f);
     if (auto* chomper = Qel::DynamicCast<Chomper>(enemy); chomper && chomper->Attach()) {

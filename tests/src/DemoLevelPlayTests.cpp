@@ -19,6 +19,7 @@
 #include "src/Game/LevelList.h"
 #include "src/Game/Objects/Creatures/Chaser.h"
 #include "src/Game/Objects/Creatures/Chomper.h"
+#include "src/Game/Objects/Creatures/MrGeneric.h"
 #include "src/Game/Objects/Creatures/Puffer.h"
 #include "src/Game/Objects/Creatures/Stem.h"
 #include "src/Game/Screens/GameScreen.h"
@@ -573,10 +574,11 @@ TEST(DemoLevelPlayTest, StemsSummonedInOrbitModeAreDeliveredAndTheLevelEnds)
 
 // The generated level at story position 5 (Level06) played with the demo data's tuning: the avatar
 // gathers the stems and leads its chain past the chompers and puffers the generator put where it
-// goes. A chomper that latches on is shaken off with the keys; the chaser by the first stem
-// scatters it, and the avatar wins it back; a friend lost on the way is gathered again. The house
-// filled, the avatar leaves by the exit. Should no chomper have come for the avatar by the time
-// the house is filled, the avatar waits by one until it does.
+// goes. A chomper that latches on is shaken off with the keys; the chaser behind a stem scatters
+// it, and the avatar wins it back; a friend lost on the way is gathered again. With its chain
+// complete the avatar forms its ring and converts the steering enemies on the way, then fills the
+// house and leaves by the exit. Should no chomper have come for the avatar by the time the house
+// is filled, the avatar waits by one until it does.
 TEST(DemoLevelPlayGlTest, TheChainIsLedPastTheAmbushersOfTheSixthLevel)
 {
     TestLevel test(TestLevel::WithDevice);
@@ -679,6 +681,18 @@ TEST(DemoLevelPlayGlTest, TheChainIsLedPastTheAmbushersOfTheSixthLevel)
         return nearest;
     };
 
+    // The nearest steering enemy not yet converted.
+    const auto steering = [&]() -> MrGeneric* {
+        MrGeneric* found = nullptr;
+        for (const auto& entry : level.GetObjects())
+            if (auto* enemy = Qel::DynamicCast<MrGeneric>(entry.item);
+                enemy && !enemy->IsFriend() &&
+                (!found || (enemy->GetPosition() - avatar.GetPosition()).GetLength() <
+                               (found->GetPosition() - avatar.GetPosition()).GetLength()))
+                found = enemy;
+        return found;
+    };
+
     int shakes = 0;
     for (int round = 0; round < 400 && !level.IsFinished(); ++round) {
         Stem* stem = freeStem();
@@ -710,6 +724,19 @@ TEST(DemoLevelPlayGlTest, TheChainIsLedPastTheAmbushersOfTheSixthLevel)
                        (stem->GetPosition() - aim).GetLength() > 1.0f ||
                        (guarded(stem) && waitedForChaser < 1500 && (avatar.GetPosition() - post).GetLength() < 6.5f);
             });
+        } else if (MrGeneric* enemy = steering(); enemy && avatar.GetTrain().GetFriendCount() > 0) {
+            // Steering enemies on the way: the chain forms its ring, wider than they are, and the
+            // avatar converts them by touch before it gives its friends away.
+            if (!avatar.GetTrain().IsOrbitMode()) {
+                avatar.ToggleOrbitMode();
+                swim.Release();
+                for (int i = 0; i < 300 && avatar.GetOrbitRadius() < enemy->GetRadius() + 0.05f; ++i)
+                    step();
+            }
+            const Qel::Vector2 aim = enemy->GetPosition();
+            swim.SwimTo(aim, [&] {
+                return latched() || charging() || enemy->IsFriend() || (enemy->GetPosition() - aim).GetLength() > 0.3f;
+            });
         } else if (!swim.house->IsFilled()) {
             const int carried = avatar.GetTrain().GetFriendCount();
             swim.SwimTo(swim.house->GetPosition(), [&] {
@@ -717,7 +744,10 @@ TEST(DemoLevelPlayGlTest, TheChainIsLedPastTheAmbushersOfTheSixthLevel)
                        avatar.GetTrain().GetFriendCount() > carried;
             });
         } else if (latches == 0) {
-            // The house filled and no chomper came yet: the avatar waits by the nearest one.
+            // The house filled and no chomper came yet: the avatar waits by the nearest one, with
+            // no ring round it that would make the chomper the weaker.
+            if (avatar.GetTrain().IsOrbitMode())
+                avatar.ToggleOrbitMode();
             Chomper* nearest = chompers.front();
             for (Chomper* chomper : chompers)
                 if ((chomper->GetPosition() - avatar.GetPosition()).GetLength() <
@@ -744,4 +774,111 @@ TEST(DemoLevelPlayGlTest, TheChainIsLedPastTheAmbushersOfTheSixthLevel)
     EXPECT_EQ(shakes, latches) << "every latch shaken off";
     EXPECT_TRUE(wonBack) << "the chaser scattered no friend that was won back";
     std::cout << "Level06 played in " << swim.frames / 100 << " s: " << latches << " latches shaken off\n";
+}
+
+namespace {
+
+// How a run through the enemies of a level ended.
+struct EnemyRun {
+    int converted = 0;
+    int delivered = 0;
+    bool finished = false;
+    bool dead = false;
+};
+
+// Level07 played through its group of three MrGenerics: the avatar gathers the stems, forms its
+// ring (wider than the enemies with four friends in it), chases down the group, converting each
+// by touch, delivers the stems and ends at the exit. With checkpointHalfWay the level is
+// saved and restored once the ring is formed.
+EnemyRun PlayThroughEnemies(bool checkpointHalfWay)
+{
+    EnemyRun run;
+    TestLevel test(TestLevel::WithDevice);
+    const DemoLevelData demo;
+    test.level = std::make_unique<Level>();
+    test.level->Start(demo.data.Path("Data/Levels/Level07.vql"), HelperState());
+    DemoLevelSwim swim(*test.level, [&](int ms) { test.Frame(ms); },
+                       [&](const char* key, bool down) {
+                           test.Input(Key(down ? Qel::ButtonPressed : Qel::ButtonReleased, key));
+                       });
+    std::vector<std::string> enemies;
+    for (const auto& entry : test.level->GetObjects())
+        if (auto* enemy = Qel::DynamicCast<MrGeneric>(entry.item)) {
+            enemy->SetName(Qel::Sprintf("enemy%zu", enemies.size()));
+            enemies.push_back(enemy->GetName());
+        }
+    if (!swim.avatar || swim.stems.size() != 4u || !swim.house || !swim.exit || enemies.size() != 3u) {
+        ADD_FAILURE() << "Level07 is not the level this run knows";
+        return run;
+    }
+    for (Stem* stem : swim.stems)
+        EXPECT_TRUE(swim.Catch(stem)) << "a stem never joined" << swim.Where();
+    swim.avatar->ToggleOrbitMode();
+    swim.Release();
+    for (int i = 0; i < 300 && swim.avatar->GetOrbitRadius() < 0.45f; ++i)
+        test.Frame(10);
+    if (checkpointHalfWay) {
+        Qel::MemoryStream out(0, Qel::MemoryStream::AutoResize);
+        WriteLevelCheckpoint(*test.level, out);
+        const std::string text(reinterpret_cast<const char*>(out.GetData()), size_t(out.GetSize()));
+        Qel::MemoryStream in(text.data(), int32_t(text.size()), 0);
+        std::string error;
+        std::unique_ptr<Level> restored = ReadLevelCheckpoint(in, error);
+        if (!restored) {
+            ADD_FAILURE() << error;
+            return run;
+        }
+        test.level = std::move(restored);
+        swim.Find(*test.level);
+    }
+    // The nearest enemy not yet converted, then the next.
+    const auto nearest = [&]() -> MrGeneric* {
+        MrGeneric* found = nullptr;
+        for (const std::string& name : enemies) {
+            auto* enemy = Qel::DynamicCast<MrGeneric>(test.level->FindObject(name));
+            if (enemy && !enemy->IsFriend() &&
+                (!found || (enemy->GetPosition() - swim.avatar->GetPosition()).GetLength() <
+                               (found->GetPosition() - swim.avatar->GetPosition()).GetLength()))
+                found = enemy;
+        }
+        return found;
+    };
+    for (int tries = 0; tries < 300; ++tries) {
+        MrGeneric* enemy = nearest();
+        if (!enemy)
+            break;
+        const Qel::Vector2 aim = enemy->GetPosition();
+        swim.SwimTo(aim, [&] { return enemy->IsFriend() || (enemy->GetPosition() - aim).GetLength() > 0.3f; });
+    }
+    for (const std::string& name : enemies) {
+        auto* enemy = Qel::DynamicCast<MrGeneric>(test.level->FindObject(name));
+        EXPECT_TRUE(enemy && enemy->IsFriend()) << name << " was not converted" << swim.Where();
+        run.converted += enemy && enemy->IsFriend() ? 1 : 0;
+    }
+    FriendsHouse* house = swim.house;
+    swim.SwimTo(house->GetPosition(), [&] { return house->IsFilled(); });
+    run.delivered = house->GetFriendsDelivered();
+    run.finished = swim.SwimTo(swim.exit->GetPosition(), [&] { return test.level->IsFinished(); });
+    run.dead = swim.avatar->IsDead();
+    swim.Release();
+    return run;
+}
+
+} // namespace
+
+TEST(DemoLevelPlayGlTest, TheRingConvertsAGroupOfMrGenericsOnTheWayToTheExit)
+{
+    // Whether the three fall within one combo depends on the path to the last digit: the
+    // playthrough of a hand-laid cave shows the combo (PlaythroughTests.cpp).
+    const EnemyRun run = PlayThroughEnemies(false);
+    EXPECT_EQ(run.converted, 3);
+    EXPECT_EQ(run.delivered, 4);
+    EXPECT_TRUE(run.finished);
+    EXPECT_FALSE(run.dead);
+
+    const EnemyRun restored = PlayThroughEnemies(true);
+    EXPECT_EQ(restored.converted, run.converted);
+    EXPECT_EQ(restored.delivered, run.delivered);
+    EXPECT_EQ(restored.finished, run.finished);
+    EXPECT_FALSE(restored.dead);
 }

@@ -31,6 +31,7 @@
 #include "src/Game/Creature.h"
 #include "src/Game/FriendsHouse.h"
 #include "src/Game/GameObject.h"
+#include "src/Game/Objects/Bosses/BossScout.h"
 #include "src/Game/ProgressChainElement.h"
 
 #include "QelEngine/Common/BundleSystem.h"
@@ -195,19 +196,40 @@ std::string LevelText(int stage, int number)
     placements.push_back({"Light", plan.exit});
     for (size_t step = 8; step + 4 < length; step += 6)
         placements.push_back({"Coin", plan.path[step]});
+    // Steering enemies from the story's second level on, more with each stage and within it, in
+    // groups of up to three side by side along the swim past its first third: a ring of friends
+    // can take a group in one sweep.
+    const int story = (stage - 1) * 10 + number - 1;
+    const int enemies = story >= 1 ? stage + (number - 1) / 3 : 0;
+    const int groups = (enemies + 2) / 3;
+    for (int k = 0; k < enemies && length > 0; ++k) {
+        const int group = k / 3;
+        const size_t step = length / 3 + (length - length / 3) * size_t(group + 1) / size_t(groups + 1) + size_t(k % 3);
+        placements.push_back({"MrGeneric", plan.path[std::min(step, length - 1)]});
+    }
+    // The story's two bosses that need no fight: the seahorse waits near the end of the tenth
+    // level, and the bad scout runs ahead through the third, fourth and fifth stages, started by
+    // an area trigger on the way to it, and joins in its final level.
+    bool scoutFinal = false;
+    if (story == 9 && length > 0)
+        placements.push_back({"BossSeahorse", plan.path[length - std::min<size_t>(length, 6)]});
+    if ((story == 16 || story == 26 || story == 36 || story == 44) && length > 0) {
+        scoutFinal = story == 44;
+        placements.push_back({"AreaTrigger", plan.path[length / 2]});
+        placements.push_back({"BossScout", plan.path[std::min(length - 1, length / 2 + 4)]});
+    }
     // Ambushers where the avatar leads its chain to the house: chompers on the way and puffers
     // beside it from the story's fourth level on, and from the sixth a chaser behind a stem.
-    const int story = (stage - 1) * 10 + number;
     const LevelMaker::AmbushPlacer ambush(plan, chain);
-    if (story >= 4) {
-        for (const Point& at : ambush.OnTheWay(1 + story / 6))
+    if (story >= 3) {
+        for (const Point& at : ambush.OnTheWay(1 + (story + 1) / 6))
             placements.push_back({"Chomper", at});
         std::vector<Point> goals = chain.Stems(stems);
         goals.push_back(chain.House());
-        for (const Point& at : ambush.BesideTheWay(1 + story / 8, goals))
+        for (const Point& at : ambush.BesideTheWay(1 + (story + 1) / 8, goals))
             placements.push_back({"Puffer", at});
     }
-    if (story >= 6)
+    if (story >= 5)
         for (const Point& stem : chain.Stems(stems))
             if (const std::optional<Point> post = ambush.Beside(stem, chain.Stems(stems))) {
                 placements.push_back({"Chaser", *post});
@@ -226,6 +248,12 @@ std::string LevelText(int stage, int number)
         if (std::string(placement.className) == "Stem")
             if (auto* stem = Qel::DynamicCast<Creature>(object.get()))
                 stem->SetSpeed(0.0f);
+        if (std::string(placement.className) == "AreaTrigger")
+            object->SetTarget("BadScout");
+        if (auto* scout = Qel::DynamicCast<BossScout>(object.get())) {
+            scout->SetName("BadScout");
+            scout->SetFinal(scoutFinal);
+        }
         objects.push_back(std::move(object));
     }
 
