@@ -132,6 +132,12 @@ const NamedScene TheGamesScenes[] = {
     {"Data/characters.scene", "AvatarGlow", {}},
     {"Data/characters.scene", "Friend", {"Idle", "Attached", "BecomeFriend"}},
     {"Data/characters.scene", "Stem", {"Idle", "IdleToAttached", "Attached", "BackToIdle", "BecomeFriend"}},
+    {"Data/characters.scene", "Chomper",
+     {"Hidden", "Alert", "Attack", "Calm", "EnemyAttach", "EnemyAttached", "EnemyDetachCalm", "Idle", "Attached",
+      "BecomeFriend"}},
+    {"Data/characters.scene", "Chaser",
+     {"Ambush", "Charge", "CalmDown", "BackToAmbush", "Idle", "Attached", "BecomeFriend"}},
+    {"Data/characters.scene", "Puffer2", {"EnemyIdle", "Attack", "AfterAttack", "Idle", "Attached", "BecomeFriend"}},
     {"Data/items.scene", "Coin", {"Stand", "Jump", "Take"}},
     {"Data/items.scene", "Exit", {"Idle", "Touch"}},
     {"Data/items.scene", "FriendsHouse", {}},
@@ -582,4 +588,25 @@ TEST(DemoDataTest, StoryPositionsPlayTheirOwnLevels)
         EXPECT_EQ(GetLevelName(StoryIndexToLevelIndex(position)), file) << position;
     ClearLevelList();
     g_vars = savedVars;
+}
+
+// The generated levels' ambushers by the story's level: none in the first three, chompers and
+// puffers from the fourth, a chaser at most from the sixth (where a stem has side water for it).
+TEST(DemoDataTest, AmbushersWaitFromTheFourthLevelOfTheStory)
+{
+    const DemoData data;
+    int chasers = 0;
+    for (int story = 1; story <= 10; ++story) {
+        const std::string text = data.Read(Qel::Sprintf("Data/Levels/Level%02d.vql", story));
+        std::map<std::string, int> count;
+        for (const char* name : {"Chomper", "Puffer", "Chaser"})
+            for (size_t at = text.find(std::string("\"") + name + "\" {"); at != std::string::npos;
+                 at = text.find(std::string("\"") + name + "\" {", at + 1))
+                ++count[name];
+        EXPECT_EQ(count["Chomper"] > 0, story >= 4) << story;
+        EXPECT_EQ(count["Puffer"] > 0, story >= 4) << story;
+        EXPECT_LE(count["Chaser"], story >= 6 ? 1 : 0) << story;
+        chasers += count["Chaser"];
+    }
+    EXPECT_GE(chasers, 3) << "the chaser found no stem to wait behind in most levels";
 }
