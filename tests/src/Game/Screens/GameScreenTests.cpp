@@ -9,6 +9,7 @@
 #include "src/Game/Screens/GameScreen.h"
 
 #include "Support/LogRecorder.h"
+#include "Support/RecordingServices.h"
 #include "Support/TestLevel.h"
 
 #include "src/Common/TileTestSupport.h"
@@ -19,10 +20,16 @@
 #include "src/Game/HelperHooks.h"
 #include "src/Game/Level.h"
 #include "src/Game/LevelList.h"
+#include "src/Game/PelamiraAppListener.h"
 #include "src/Game/Profile.h"
+#include "src/Game/ScreenFactory.h"
+#include "src/Game/Screens/GetAchievementDialog.h"
+#include "src/Game/Screens/InGameMenuDialog.h"
+#include "src/Game/Screens/LevelCompleteDialog.h"
 
 #include "QelEngine/Common/Application.h"
 #include "QelEngine/Common/BundleSystem.h"
+#include "QelEngine/Common/Button.h"
 #include "QelEngine/Common/FocusNavigator.h"
 #include "QelEngine/Common/InputSystem.h"
 #include "QelEngine/Common/MemoryStream.h"
@@ -55,13 +62,17 @@ public:
     int32_t CheckFreeSpace() override { return Report(StatusOk); }
     bool DeleteProfile() override { return true; }
     int32_t Load(Qel::MemoryStream& /*out*/) override { return Report(StatusNoProfile); }
-    int32_t Save(Qel::MemoryStream& /*in*/) override
+    int32_t Save(Qel::MemoryStream& in) override
     {
         ++saves;
+        if (!failSaves)
+            saved.assign(reinterpret_cast<const char*>(in.GetData()), size_t(in.GetSize()));
         return Report(failSaves ? StatusWriteFailed : StatusOk);
     }
 
     int saves = 0;
+    // What the last save that worked wrote.
+    std::string saved;
     // Every save fails (a read-only profile folder, a full disk).
     bool failSaves = false;
     // A stored profile that does not read, and where it goes when it is kept aside.
@@ -184,6 +195,15 @@ protected:
     }
     ~GameScreenTest() override
     {
+        {
+            // The dialogs the screen posted and the game's listener has not put anywhere yet go
+            // under a root of their own, where the screen's end deletes them; nothing of this test
+            // waits in the listener for the next one.
+            GameTest::RecordingServices drain;
+            GetAppListener().OnUpdate(0);
+            root.GetChildren().Clear();
+            Qel::Actor::DeleteQueuedActors();
+        }
         root.GetChildren().Clear();
         Qel::Actor::DeleteQueuedActors();
         GameScreenHooks::SetRunning(m_previousHooks);
@@ -1240,4 +1260,297 @@ TEST_F(GameScreenDrawingGlTest, AFrameOfTheRunningScreen)
     screen->ShowHouseIcon(640.0f, 192.0f, 1.0f, true, 0);
     EXPECT_EQ(differences(Draw(), {coins, {{640.0f, 192.0f, 704.0f, 256.0f}, kHouseColour}}),
               std::vector<std::string>{});
+}
+
+// Completion, the level results and what follows them, the in-game menu -------------------------
+
+namespace {
+
+// A cut scene or stage select as the in-game screen polls it: it says what it was made for and
+// gives the result the test sets.
+class StandInScreen : public Qel::Scene, public PolledOverlay {
+public:
+    explicit StandInScreen(std::string made) : what(std::move(made)) {}
+    int32_t GetOverlayResult() const override { return result; }
+    std::string what;
+    int32_t result = 0;
+};
+
+// The in-game screen with the screens it posts: the game's listener puts them under the services'
+// root scene, and they run there frame by frame beside the in-game screen. The cut scenes and the
+// stage select are stand-ins.
+class GameScreenFlowTest : public GameScreenTest {
+protected:
+    ~GameScreenFlowTest() override
+    {
+        // Whatever still waits in the listener's queue goes under the root first, so the screen's
+        // destructor finds its overlays there.
+        GetAppListener().OnUpdate(0);
+        root.GetChildren().Clear();
+        Qel::Actor::DeleteQueuedActors();
+        services.rootScene->GetChildren().Clear();
+        Qel::Actor::DeleteQueuedActors();
+    }
+
+    GameScreen& OpenWithStandIns()
+    {
+        Open();
+        screen->SetStageScreenMakers(
+            {[this](const std::string& file, int32_t slides, bool toCredits) {
+                 return Made(Qel::Sprintf("%s %d%s", file.c_str(), slides, toCredits ? " then credits" : ""));
+             },
+             [this] { return Made("stage select"); }});
+        return *screen;
+    }
+    StandInScreen* Made(const std::string& what)
+    {
+        made.push_back(new StandInScreen(what));
+        return made.back();
+    }
+    void Step(int frames = 1)
+    {
+        for (int i = 0; i < frames; ++i) {
+            root.Update(10);
+            GetAppListener().OnUpdate(10);
+            services.rootScene->Update(10);
+            Qel::Actor::DeleteQueuedActors();
+        }
+    }
+    // The screens under the services' root, newest first, of one class.
+    template <class T>
+    std::vector<T*> Posted() const
+    {
+        std::vector<T*> found;
+        for (const auto& entry : services.rootScene->GetChildren())
+            if (auto* screenOfClass = dynamic_cast<T*>(entry.item))
+                found.push_back(screenOfClass);
+        return found;
+    }
+    template <class T>
+    T& Only() const
+    {
+        const std::vector<T*> found = Posted<T>();
+        EXPECT_EQ(found.size(), 1u);
+        return *found.at(0);
+    }
+    // Wins the running level and runs through its fade to the completion.
+    void WinLevel()
+    {
+        TheLevel().Complete();
+        for (int i = 0; i < 100 && screen->GetLevel(); ++i)
+            Step();
+        ASSERT_EQ(screen->GetLevel(), nullptr) << "completed";
+        Step();
+    }
+    // Clicks the button of the newest screen of that class, then runs until that screen is gone.
+    template <class T>
+    void Click(const char* button)
+    {
+        ASSERT_FALSE(Posted<T>().empty()) << button;
+        T* dialog = Posted<T>().front();
+        dialog->OnButtonClicked(Qel::DynamicCast<Qel::Button>(dialog->GetChild(button, true)));
+        for (int i = 0; i < 40 && !Posted<T>().empty() && Posted<T>().front() == dialog; ++i)
+            Step();
+    }
+    void ClosePopUps()
+    {
+        for (int i = 0; i < 30 && !Posted<GetAchievementDialog>().empty(); ++i)
+            Click<GetAchievementDialog>("Ok");
+        ASSERT_TRUE(Posted<GetAchievementDialog>().empty());
+    }
+    std::string Description(const GetAchievementDialog& popup) const
+    {
+        return Section(*popup.GetChild("Description", true));
+    }
+
+    GameTest::RecordingServices services;
+    std::vector<StandInScreen*> made;
+};
+
+// A story of 50 levels, of which those played are written.
+class StoryFlowTest : public GameScreenFlowTest {
+protected:
+    StoryFlowTest()
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < kStoryLevelCount; ++i)
+            names.push_back(Qel::Sprintf("Levels/Story%02d.vql", i));
+        g_vars.FirstStoryLevel = names[0];
+        BuildLevelList(names);
+        for (int story : {9, 10, 12, 13, 49})
+            TestLevel::WriteFile(names[size_t(story)], test.LevelText());
+    }
+};
+
+} // namespace
+
+TEST_F(GameScreenFlowTest, AWonLevelIsBookedThenItsPopUpsInOrderThenTheResultsOnce)
+{
+    // Every first-stage level but the first was played without a lure's bite.
+    for (int i = 1; i < Profile::kLureLevelCount; ++i)
+        profile->levelsWithoutLure[size_t(i)] = true;
+    profile->helperState[HelperState::CoinsHeld] = 10;
+    OpenWithStandIns();
+    Step();
+    TheLevel().RequestCheckpoint();
+    Step();
+    ASSERT_FALSE(Snapshot().empty());
+    TheLevel().GetHelperState()[HelperState::Score] += 700;
+    TheLevel().GetHelperState()[HelperState::CoinsHeld] = 30;
+    const int stars = TheLevel().ComputeRating();
+    ASSERT_EQ(stars, 4) << "an empty level leaves nothing behind";
+
+    WinLevel();
+    EXPECT_EQ(profile->storyPosition, 1);
+    EXPECT_EQ(profile->GetLevelResult(GetLevelName(0)).score, 700);
+    EXPECT_EQ(profile->GetSavedGame(), nullptr);
+    EXPECT_NE(storage.saved.find(GetLevelName(0)), std::string::npos) << "the record is saved";
+    EXPECT_EQ(storage.saved.find("Level version"), std::string::npos) << "and no snapshot";
+    EXPECT_EQ(GetCurrentMusic(), "Data\\Music\\RecapScreen.ogg");
+
+    // Two achievements, in the order they were unlocked, each with its Ok button; the results wait.
+    ASSERT_EQ(Posted<GetAchievementDialog>().size(), 1u);
+    EXPECT_EQ(Description(Only<GetAchievementDialog>()), "NotEasilyBaited");
+    EXPECT_TRUE(Only<GetAchievementDialog>().IsWithOkButton());
+    EXPECT_TRUE(Posted<LevelCompleteDialog>().empty());
+    Only<GetAchievementDialog>().OnInput(Qel::InputEvent(Qel::ButtonPressed, "KEYBOARD", 0, "SPACE"));
+    Step(20);
+    ASSERT_EQ(Posted<GetAchievementDialog>().size(), 1u) << "keys do not close it";
+    Click<GetAchievementDialog>("Ok");
+    ASSERT_EQ(Posted<GetAchievementDialog>().size(), 1u);
+    EXPECT_EQ(Description(Only<GetAchievementDialog>()), "Star");
+    EXPECT_TRUE(Posted<LevelCompleteDialog>().empty());
+    Click<GetAchievementDialog>("Ok");
+    Step(3);
+    EXPECT_TRUE(Posted<GetAchievementDialog>().empty());
+    const LevelCompleteDialog& results = Only<LevelCompleteDialog>();
+    EXPECT_EQ(screen->GetLevelResults(), &results);
+    EXPECT_EQ(TextOf(results, "NumberLevel"), "1");
+    EXPECT_EQ(TextOf(results, "Coins"), "30") << "the coins the player has after the level";
+    EXPECT_EQ(TextOf(results, "NumbersScore"), "700");
+    EXPECT_EQ(TextOf(results, "HighScoreNumbers"), "700") << "a first completion is its own best";
+    EXPECT_EQ(Section(*results.GetChild("Stars", true)), "Star4");
+    EXPECT_EQ(Section(Node("FadeWin")), "Fadeout") << "the level stays covered";
+    EXPECT_FALSE(Node("FadeWin").IsPlaying());
+    EXPECT_EQ(screen->GetCurrentFade(), &Node("FadeWin"));
+}
+
+TEST_F(GameScreenFlowTest, AnAchievementUnlockedBeforeGivesNoPopUp)
+{
+    ASSERT_TRUE(GameScreen::UnlockAchievementAnywhere(AchievementStar));
+    OpenWithStandIns();
+    Step();
+    WinLevel();
+    EXPECT_TRUE(Posted<GetAchievementDialog>().empty());
+    EXPECT_EQ(Posted<LevelCompleteDialog>().size(), 1u) << "the results at once";
+}
+
+TEST_F(GameScreenFlowTest, ContinueStartsTheNextLevelAndReplayTheSameOne)
+{
+    struct Case {
+        const char* button;
+        int levelIndex;
+        int storyPosition;
+    };
+    for (const Case& c : {Case{"BtnContinue", 1, 1}, Case{"BtnReplay", 0, 1}}) {
+        SCOPED_TRACE(c.button);
+        profile->storyPosition = 0;
+        OpenWithStandIns();
+        Step();
+        WinLevel();
+        ClosePopUps();
+        Click<LevelCompleteDialog>(c.button);
+        EXPECT_TRUE(Posted<LevelCompleteDialog>().empty());
+        EXPECT_EQ(screen->GetLevelResults(), nullptr);
+        ASSERT_NE(screen->GetLevel(), nullptr);
+        EXPECT_EQ(TheLevel().GetLevelFile(), GetLevelName(c.levelIndex));
+        EXPECT_EQ(profile->storyPosition, c.storyPosition);
+        EXPECT_EQ(Section(Node("FadeWin")), "Fadein");
+        EXPECT_EQ(screen->GetCurrentFade(), nullptr);
+        EXPECT_TRUE(made.empty()) << "no cut scene between these levels";
+        Step(30);
+        EXPECT_FALSE(screen->IsPaused());
+        EXPECT_FALSE(TheLevel().IsFinished());
+        root.GetChildren().Clear();
+        Qel::Actor::DeleteQueuedActors();
+    }
+}
+
+TEST_F(GameScreenFlowTest, SelectThenBackShowsTheSameResultsAndSelectThenALevelStartsIt)
+{
+    OpenWithStandIns();
+    Step();
+    WinLevel();
+    ClosePopUps();
+    LevelCompleteDialog* results = &Only<LevelCompleteDialog>();
+    Click<LevelCompleteDialog>("BtnSelect");
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0]->what, "stage select");
+    EXPECT_EQ(screen->GetStageSelect(), made[0]);
+    EXPECT_EQ(Posted<LevelCompleteDialog>(), std::vector<LevelCompleteDialog*>{results}) << "it stays";
+
+    made[0]->result = 2;
+    Step(2);
+    EXPECT_EQ(screen->GetStageSelect(), nullptr);
+    EXPECT_EQ(Posted<StandInScreen>().size(), 0u);
+    EXPECT_EQ(Posted<LevelCompleteDialog>(), std::vector<LevelCompleteDialog*>{results});
+    EXPECT_EQ(results->GetResult(), LevelCompleteDialog::Open);
+    EXPECT_EQ(Section(*results), "Show");
+
+    Click<LevelCompleteDialog>("BtnSelect");
+    ASSERT_EQ(made.size(), 2u);
+    // The stage select puts the chosen level into the profile.
+    profile->storyPosition = 0;
+    made[1]->result = 1;
+    Step(2);
+    EXPECT_EQ(screen->GetStageSelect(), nullptr);
+    EXPECT_EQ(screen->GetLevelResults(), nullptr);
+    EXPECT_TRUE(Posted<LevelCompleteDialog>().empty());
+    ASSERT_NE(screen->GetLevel(), nullptr);
+    EXPECT_EQ(TheLevel().GetLevelFile(), GetLevelName(0));
+    EXPECT_EQ(screen->GetCurrentFade(), nullptr);
+}
+
+TEST_F(StoryFlowTest, TheEndOfAStageShowsItsCutSceneBeforeTheNextLevel)
+{
+    profile->storyPosition = 9;
+    OpenWithStandIns();
+    Step();
+    WinLevel();
+    ClosePopUps();
+    Click<LevelCompleteDialog>("BtnContinue");
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0]->what, "EndOfStage1CutScene.scene 3");
+    EXPECT_EQ(screen->GetCutScene(), made[0]);
+    EXPECT_EQ(screen->GetLevel(), nullptr);
+    EXPECT_EQ(GetCurrentMusic(), "") << "the music stops for the cut scene";
+    Step(2);
+    EXPECT_EQ(screen->GetCurrentFade(), nullptr) << "the cut scene came in: the fade behind it is the generic one";
+    EXPECT_EQ(Section(Node("FadeGeneric")), "Fadeout");
+
+    made[0]->result = 1;
+    Step(2);
+    EXPECT_EQ(screen->GetCutScene(), nullptr);
+    ASSERT_NE(screen->GetLevel(), nullptr);
+    EXPECT_EQ(TheLevel().GetLevelFile(), GetLevelName(10));
+    EXPECT_EQ(Section(Node("FadeGeneric")), "Fadein");
+}
+
+TEST_F(StoryFlowTest, TheLastLevelLeadsToTheFinalCutSceneAndTheScreenGoes)
+{
+    profile->storyPosition = 49;
+    OpenWithStandIns();
+    Step();
+    WinLevel();
+    EXPECT_EQ(profile->storyPosition, 0);
+    EXPECT_EQ(profile->furthestStoryPosition, 49);
+    EXPECT_TRUE(profile->completed);
+    ClosePopUps();
+    Click<LevelCompleteDialog>("BtnContinue");
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0]->what, "FinalCutScene.scene 4 then credits");
+    EXPECT_EQ(GameScreen::Instance(), nullptr) << "the in-game screen is gone";
+    EXPECT_EQ(root.GetChildren().GetCount(), 0u);
+    EXPECT_EQ(Posted<StandInScreen>(), std::vector<StandInScreen*>{made[0]});
+    EXPECT_TRUE(Posted<LevelCompleteDialog>().empty());
 }
