@@ -1554,3 +1554,93 @@ TEST_F(StoryFlowTest, TheLastLevelLeadsToTheFinalCutSceneAndTheScreenGoes)
     EXPECT_EQ(Posted<StandInScreen>(), std::vector<StandInScreen*>{made[0]});
     EXPECT_TRUE(Posted<LevelCompleteDialog>().empty());
 }
+
+TEST_F(GameScreenFlowTest, EscapeTwiceInTheMenuResumesOnce)
+{
+    OpenWithStandIns();
+    Step();
+    const Qel::InputEvent escape(Qel::ButtonPressed, "KEYBOARD", 0, "ESCAPE");
+    screen->OnInput(escape);
+    Step();
+    InGameMenuDialog& menu = Only<InGameMenuDialog>();
+    EXPECT_TRUE(screen->IsPaused());
+    EXPECT_FALSE(TheLevel().IsInputEnabled());
+    EXPECT_EQ(TextOf(menu, "StageNumber"), "Stage 1:");
+    menu.OnInput(escape);
+    menu.OnInput(escape);
+    EXPECT_EQ(menu.GetResult(), InGameMenuDialog::Resume);
+    for (int i = 0; i < 30 && !Posted<InGameMenuDialog>().empty(); ++i)
+        Step();
+    EXPECT_TRUE(Posted<InGameMenuDialog>().empty());
+    EXPECT_EQ(screen->GetInGameMenu(), nullptr);
+    EXPECT_FALSE(screen->IsPaused());
+    EXPECT_TRUE(TheLevel().IsInputEnabled());
+    Step(5);
+    EXPECT_TRUE(Posted<InGameMenuDialog>().empty()) << "the second escape opened nothing";
+}
+
+TEST_F(GameScreenFlowTest, EachMenuButtonDoesItsPart)
+{
+    struct Case {
+        const char* button;
+        bool levelRestarted;
+        bool menuAgain;
+        bool screenGone;
+    };
+    const Case cases[] = {
+        {"BtnResume", false, false, false},
+        {"BtnReplay", true, false, false},
+        // The game has no options or help dialog yet: the menu comes back.
+        {"BtnOptions", false, true, false},
+        {"BtnHelp", false, true, false},
+        {"BtnClose", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        OpenWithStandIns();
+        Step();
+        Level* level = screen->GetLevel();
+        screen->ShowInGameMenu(false);
+        Step();
+        Click<InGameMenuDialog>(c.button);
+        Step(40);
+        if (c.screenGone) {
+            EXPECT_EQ(GameScreen::Instance(), nullptr);
+            continue;
+        }
+        ASSERT_NE(screen->GetLevel(), nullptr);
+        EXPECT_EQ(screen->GetLevel() != level, c.levelRestarted);
+        EXPECT_EQ(Posted<InGameMenuDialog>().size(), c.menuAgain ? 1u : 0u);
+        EXPECT_EQ(screen->IsPaused(), c.menuAgain);
+        root.GetChildren().Clear();
+        Qel::Actor::DeleteQueuedActors();
+        services.rootScene->GetChildren().Clear();
+        Qel::Actor::DeleteQueuedActors();
+    }
+}
+
+TEST_F(GameScreenFlowTest, TheEscapedSwimmerReplaysAtTheFirstKeyOnceItHasSlidIn)
+{
+    OpenWithStandIns();
+    Step();
+    Level* level = screen->GetLevel();
+    screen->ShowInGameMenu(true);
+    EXPECT_TRUE(TheLevel().IsCutsceneInput()) << "the avatar is held";
+    Step();
+    InGameMenuDialog& dialog = Only<InGameMenuDialog>();
+    EXPECT_TRUE(dialog.IsSwimmerEscaped());
+    const Qel::InputEvent key(Qel::ButtonPressed, "KEYBOARD", 0, "SPACE");
+    dialog.OnInput(key);
+    EXPECT_EQ(dialog.GetResult(), InGameMenuDialog::Open) << "still sliding in";
+    for (int i = 0; i < 30 && dialog.IsPlaying(); ++i)
+        Step();
+    dialog.OnInput(key);
+    EXPECT_EQ(dialog.GetResult(), InGameMenuDialog::Replay);
+    for (int i = 0; i < 30 && !Posted<InGameMenuDialog>().empty(); ++i)
+        Step();
+    EXPECT_EQ(screen->GetInGameMenu(), nullptr);
+    Step(40);
+    ASSERT_NE(screen->GetLevel(), nullptr);
+    EXPECT_NE(screen->GetLevel(), level) << "replayed";
+    EXPECT_FALSE(TheLevel().IsCutsceneInput());
+}
