@@ -12,6 +12,7 @@
 #include "src/Game/PelamiraAppListener.h"
 #include "src/Game/Profile.h"
 #include "src/Game/ScreenFactory.h"
+#include "src/Game/Screens/ChooseHelperDialog.h"
 #include "src/Game/Screens/GetAchievementDialog.h"
 #include "src/Game/Screens/InGameMenuDialog.h"
 #include "src/Game/Screens/LevelCompleteDialog.h"
@@ -450,6 +451,9 @@ bool GameScreen::DispatchOverlays()
         if (m_postHelperDialog) {
             PostScreenCommand(m_helperDialog);
             m_postHelperDialog = false;
+        } else if (const auto* dialog = dynamic_cast<const ChooseHelperDialog*>(m_helperDialog);
+                   dialog && dialog->IsFinished()) {
+            OnHelperDialogDone();
         }
         return true;
     }
@@ -505,6 +509,31 @@ void GameScreen::OnInGameMenuClosed()
             m_level->SetInputEnabled(true);
         break;
     }
+}
+
+void GameScreen::OnHelperDialogDone()
+{
+    // The dialog worked on its own copy: the player's choice goes into the record it was opened
+    // on, the level's in play and the profile's between levels.
+    const HelperState& chosen = dynamic_cast<const ChooseHelperDialog&>(*m_helperDialog).GetHelperState();
+    HelperState& record = m_level ? m_level->GetHelperState() : m_profile->helperState;
+    record[HelperState::CoinsHeld] = chosen[HelperState::CoinsHeld];
+    record[HelperState::CurrentHelper] = chosen[HelperState::CurrentHelper];
+    for (int kind = 0; kind < HelperState::kHelperKindCount; ++kind)
+        record.SetHelperLevel(kind, chosen.GetHelperLevel(kind));
+    DeleteOverlay(m_helperDialog);
+    if (!m_level) {
+        StartLevelAndFadeIn();
+        return;
+    }
+    int32_t kind = 0;
+    int32_t level = 0;
+    GetCurrentHelper(record, kind, level);
+    if (m_level->GetHelperKind() != kind || m_level->GetHelperRank() != level)
+        m_level->SetHelper(kind, level);
+    RefreshCoinCounter();
+    m_level->SetInputEnabled(true);
+    m_paused = false;
 }
 
 void GameScreen::OnAchievementPopupClosed()
@@ -678,9 +707,13 @@ void GameScreen::RunLevelFlow()
             SaveGameData();
         }
         if (IsFadeFinished()) {
-            StartLevel(m_currentLevelIndex);
-            m_currentFade->PlayMarker("Fadein");
-            m_currentFade = nullptr;
+            if (m_profile->helperState.AnyUnlocked()) {
+                // The helper dialog first; its end uncovers the level.
+                RemoveLevel();
+                OpenHelperDialogBeforeLevel();
+            } else {
+                StartLevelAndFadeIn();
+            }
         }
         return;
     }

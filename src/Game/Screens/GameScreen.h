@@ -171,6 +171,7 @@ private:
     bool DispatchOverlays();
     void OnInGameMenuClosed();
     void OnAchievementPopupClosed();
+    void OnHelperDialogDone();
     bool PollCutScene();
     void PollStageSelect();
     // The won level, once its fade-out has run: booked into the profile, then its results.

@@ -1,5 +1,6 @@
 #include "src/Game/ScreenFactory.h"
 
+#include "src/Game/Screens/ChooseHelperDialog.h"
 #include "src/Game/Screens/DebugWindow.h"
 #include "src/Game/Screens/GetAchievementDialog.h"
 #include "src/Game/Screens/InGameMenuDialog.h"
@@ -35,9 +36,9 @@ void AddDebugText(Qel::Graphic* debugWindow, const char* text)
         window->AddDebugText(text);
 }
 
-Qel::Scene* CreateChooseHelperDialog(const HelperState& /*helperState*/)
+Qel::Scene* CreateChooseHelperDialog(const HelperState& helperState)
 {
-    return nullptr;
+    return new ChooseHelperDialog(helperState);
 }
 
 Qel::Scene* CreateInGameMenuDialog(int32_t stage, int32_t level, bool swimmerEscaped)

@@ -38,7 +38,7 @@ public:
         if (onClick)
             onClick(button);
     }
-    void OnControlNotify(Qel::Control* control, int state, const std::string& name) override
+    void OnControlNotify(Qel::Control* control, int state, std::string& name) override
     {
         log.push_back(control->GetName() + " " + std::to_string(state) + " " + name);
     }

@@ -23,6 +23,7 @@
 #include "src/Game/PelamiraAppListener.h"
 #include "src/Game/Profile.h"
 #include "src/Game/ScreenFactory.h"
+#include "src/Game/Screens/ChooseHelperDialog.h"
 #include "src/Game/Screens/GetAchievementDialog.h"
 #include "src/Game/Screens/InGameMenuDialog.h"
 #include "src/Game/Screens/LevelCompleteDialog.h"
@@ -254,6 +255,19 @@ protected:
         auto stream = std::make_unique<Qel::MemoryStream>(0, Qel::MemoryStream::AutoResize);
         stream->Write(bytes.data(), int32_t(bytes.size()));
         profile->SetSavedGame(std::move(stream));
+    }
+    // Presses "BtnPlay" in the helper dialog the screen opened before its level and runs until the
+    // level has started.
+    void PlayFromHelperDialog()
+    {
+        auto* dialog = dynamic_cast<ChooseHelperDialog*>(screen->GetHelperDialog());
+        ASSERT_NE(dialog, nullptr);
+        Frame();
+        dialog->OnButtonClicked(Qel::DynamicCast<Qel::Button>(dialog->GetChild("BtnPlay", true)));
+        for (int i = 0; i < 40 && dialog->IsPlaying(); ++i)
+            dialog->Update(40);
+        Frame();
+        ASSERT_NE(screen->GetLevel(), nullptr);
     }
     // Runs until the awaited fade has finished and the flow acted on it (a second at most).
     void RunThroughFade()
@@ -993,6 +1007,9 @@ TEST_F(GameScreenTest, ALevelStartsWithTheProfilesCurrentHelper)
             GameTest::LogRecorder log;
             if (!restarted) {
                 Open();
+                // With a helper the player first sees the helper dialog.
+                if (c.current != HelperState::kNoHelper)
+                    PlayFromHelperDialog();
             } else {
                 TheLevel().Fail();
                 RunThroughFade();
