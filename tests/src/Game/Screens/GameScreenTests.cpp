@@ -1661,3 +1661,69 @@ TEST_F(GameScreenFlowTest, TheEscapedSwimmerReplaysAtTheFirstKeyOnceItHasSlidIn)
     EXPECT_NE(screen->GetLevel(), level) << "replayed";
     EXPECT_FALSE(TheLevel().IsCutsceneInput());
 }
+
+TEST_F(GameScreenFlowTest, TheLevelsRecordStaysAsItWasUntilThePlayerPressesPlay)
+{
+    profile->helperState.SetHelperLevel(HelperState::Scout, 1);
+    profile->helperState[HelperState::CurrentHelper] = HelperState::kNoHelper;
+    OpenWithStandIns();
+    Step();
+    ASSERT_NE(screen->GetHelperDialog(), nullptr) << "a helper is unlocked: the dialog comes first";
+    Click<ChooseHelperDialog>("BtnPlay");
+    ASSERT_NE(screen->GetLevel(), nullptr);
+    TheLevel().GetHelperState()[HelperState::CoinsHeld] = 500;
+    const HelperState before = TheLevel().GetHelperState();
+
+    ASSERT_TRUE(screen->ShowChooseHelperDialog());
+    Step();
+    ChooseHelperDialog& dialog = Only<ChooseHelperDialog>();
+    dialog.OnButtonClicked(Qel::DynamicCast<Qel::Button>(dialog.GetChild("BtnUpgrade", true)));
+    EXPECT_EQ(dialog.GetLevel(HelperState::Scout), 1) << "nothing selected to upgrade";
+    EXPECT_TRUE(TheLevel().GetHelperState() == before);
+    Step(5);
+    EXPECT_TRUE(screen->IsPaused());
+    EXPECT_TRUE(TheLevel().GetHelperState() == before) << "the level's record is not the dialog's";
+    Click<ChooseHelperDialog>("BtnPlay");
+    EXPECT_EQ(screen->GetHelperDialog(), nullptr);
+    EXPECT_FALSE(screen->IsPaused());
+    EXPECT_TRUE(TheLevel().IsInputEnabled());
+    EXPECT_EQ(TheLevel().GetHelperState()[HelperState::Score], before[HelperState::Score]);
+}
+
+// Continue opens the helper dialog before the next level; an upgrade there unlocks an achievement,
+// whose pop-up closes over the helper dialog. The results dialog, already gone, stays gone.
+TEST_F(GameScreenFlowTest, AnUpgradeAfterTheResultsBringsNoResultsBack)
+{
+    profile->helperState.SetHelperLevel(HelperState::Scout, 2);
+    profile->helperState[HelperState::CurrentHelper] = HelperState::Scout;
+    profile->helperState[HelperState::CoinsHeld] = 1000;
+    g_vars.ScoutUpgradeCost = {40, 100, 200};
+    OpenWithStandIns();
+    Step();
+    Click<ChooseHelperDialog>("BtnPlay");
+    ASSERT_NE(screen->GetLevel(), nullptr);
+    WinLevel();
+    ClosePopUps();
+    Click<LevelCompleteDialog>("BtnContinue");
+    EXPECT_EQ(screen->GetLevelResults(), nullptr);
+    Step(2);
+    EXPECT_TRUE(Posted<LevelCompleteDialog>().empty());
+    ChooseHelperDialog& dialog = Only<ChooseHelperDialog>();
+    EXPECT_EQ(screen->GetHelperDialog(), &dialog);
+    dialog.OnButtonClicked(Qel::DynamicCast<Qel::Button>(dialog.GetChild("BtnUpgrade", true)));
+    EXPECT_TRUE(IsAchievementUnlocked(AchievementScoutMaster));
+    Step();
+    ASSERT_EQ(Posted<GetAchievementDialog>().size(), 1u);
+    EXPECT_EQ(Description(Only<GetAchievementDialog>()), "ScoutMaster");
+    Click<GetAchievementDialog>("Ok");
+    Step(5);
+    EXPECT_TRUE(Posted<GetAchievementDialog>().empty());
+    EXPECT_TRUE(Posted<LevelCompleteDialog>().empty()) << "no results come back";
+    EXPECT_EQ(screen->GetLevel(), nullptr);
+    Click<ChooseHelperDialog>("BtnPlay");
+    ASSERT_NE(screen->GetLevel(), nullptr);
+    EXPECT_EQ(TheLevel().GetLevelFile(), GetLevelName(1));
+    EXPECT_EQ(profile->helperState.GetHelperLevel(HelperState::Scout), 3);
+    EXPECT_EQ(TheLevel().GetHelperState().GetHelperLevel(HelperState::Scout), 3);
+    EXPECT_EQ(TheLevel().GetHelperState()[HelperState::CoinsHeld], profile->helperState[HelperState::CoinsHeld]);
+}
