@@ -1394,8 +1394,8 @@ protected:
             names.push_back(Qel::Sprintf("Levels/Story%02d.vql", i));
         g_vars.FirstStoryLevel = names[0];
         BuildLevelList(names);
-        for (int story : {9, 10, 12, 13, 49})
-            TestLevel::WriteFile(names[size_t(story)], test.LevelText());
+        for (const std::string& name : names)
+            TestLevel::WriteFile(name, test.LevelText());
     }
 };
 
@@ -1726,4 +1726,66 @@ TEST_F(GameScreenFlowTest, AnUpgradeAfterTheResultsBringsNoResultsBack)
     EXPECT_EQ(profile->helperState.GetHelperLevel(HelperState::Scout), 3);
     EXPECT_EQ(TheLevel().GetHelperState().GetHelperLevel(HelperState::Scout), 3);
     EXPECT_EQ(TheLevel().GetHelperState()[HelperState::CoinsHeld], profile->helperState[HelperState::CoinsHeld]);
+}
+
+// What comes on screen after each choice in the results, by the story position of the won level
+// and whether the player has a helper to choose.
+TEST_F(StoryFlowTest, EachChoiceInTheResultsLeadsToItsNextScreen)
+{
+    struct Case {
+        const char* button;
+        int story;
+        bool helper;
+        // One of: the stand-in made ("stage select", a cut scene), "helper dialog", or the level
+        // started ("level N", a story position).
+        std::string next;
+    };
+    std::vector<Case> cases;
+    for (bool helper : {false, true}) {
+        cases.push_back({"BtnContinue", 9, helper, "EndOfStage1CutScene.scene 3"});
+        cases.push_back({"BtnContinue", 19, helper, "EndOfStage2CutScene.scene 3"});
+        cases.push_back({"BtnContinue", 29, helper, "EndOfStage3CutScene.scene 2"});
+        cases.push_back({"BtnContinue", 39, helper, "EndOfStage4CutScene.scene 2"});
+        cases.push_back({"BtnContinue", 49, helper, "FinalCutScene.scene 4 then credits"});
+        cases.push_back({"BtnContinue", 12, helper, helper ? "helper dialog" : "level 13"});
+        for (int story : {9, 19, 29, 39, 49, 12}) {
+            cases.push_back({"BtnReplay", story, helper, helper ? "helper dialog" : Qel::Sprintf("level %d", story)});
+            cases.push_back({"BtnSelect", story, helper, "stage select"});
+        }
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Qel::Sprintf("%s at %d %s a helper", c.button, c.story, c.helper ? "with" : "without"));
+        profile->helperState = HelperState();
+        if (c.helper)
+            profile->helperState.SetHelperLevel(HelperState::Freezer, 0);
+        profile->storyPosition = c.story;
+        made.clear();
+        OpenWithStandIns();
+        Step();
+        if (c.helper)
+            Click<ChooseHelperDialog>("BtnPlay");
+        ASSERT_NE(screen->GetLevel(), nullptr);
+        WinLevel();
+        ClosePopUps();
+        Click<LevelCompleteDialog>(c.button);
+
+        std::string next;
+        if (!made.empty())
+            next = made.back()->what;
+        else if (screen->GetHelperDialog())
+            next = "helper dialog";
+        else if (screen->GetLevel())
+            next = Qel::Sprintf("level %d", LevelIndexToStoryIndex(FindLevelIndex(TheLevel().GetLevelFile())));
+        EXPECT_EQ(next, c.next);
+        const bool final = c.next.starts_with("FinalCutScene");
+        EXPECT_EQ(GameScreen::Instance() == nullptr, final) << "only the final cut scene takes the screen's place";
+        EXPECT_EQ(Posted<LevelCompleteDialog>().empty(), c.next != "stage select")
+            << "the results stay only under the stage select";
+        if (!final) {
+            root.GetChildren().Clear();
+            Qel::Actor::DeleteQueuedActors();
+        }
+        services.rootScene->GetChildren().Clear();
+        Qel::Actor::DeleteQueuedActors();
+    }
 }
