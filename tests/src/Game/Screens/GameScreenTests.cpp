@@ -1789,3 +1789,18 @@ TEST_F(StoryFlowTest, EachChoiceInTheResultsLeadsToItsNextScreen)
         Qel::Actor::DeleteQueuedActors();
     }
 }
+
+// A level played from the editor is the editor's: winning it books nothing into the stored
+// profiles, though the results show as in the story.
+TEST_F(GameScreenFlowTest, AWonForcedLevelSavesNothing)
+{
+    SetLevelForced(true);
+    Qel::VarManager::Instance().SetString("ForceLevel", "Levels/Test2.vql");
+    OpenWithStandIns();
+    Step();
+    const int saves = storage.saves;
+    WinLevel();
+    ClosePopUps();
+    EXPECT_EQ(storage.saves, saves);
+    EXPECT_EQ(Posted<LevelCompleteDialog>().size(), 1u);
+}
