@@ -398,7 +398,10 @@ void Creature::DropCoins(GameObject* cause, float coinAngle)
                                             &g_vars.CoinLargeCreatureDropChance};
     const std::vector<int32_t>& chances = *lists[std::clamp(GetSizeClass(), 0, 2)];
     // The three chances in percent stack up: a roll below the first drops a small coin, below
-    // the first two a medium one, below all three a large one.
+    // the first two a medium one, below all three a large one. Where nothing can drop, there is
+    // nothing to roll for, and the random stream is left as it was.
+    if (std::all_of(chances.begin(), chances.end(), [](int32_t chance) { return chance <= 0; }))
+        return;
     const int roll = Qel::RandomInt(100);
     int64_t bound = 0;
     int size = -1;

@@ -16,6 +16,7 @@ public:
 
     std::vector<Point> Stems(int count) const;
     Point House() const;
+
     // The swim from the corner to the nearest corner of the main way (-1 where solid), and the
     // index of that corner in the path.
     int OffPath(const Point& p) const { return m_offPath[m_plan.cave.Index(p.x, p.y)]; }
