@@ -6,6 +6,7 @@
 // here, and the caller goes on without it.
 
 #include <cstdint>
+#include <string>
 
 namespace Qel {
 class Graphic;
@@ -32,5 +33,31 @@ Qel::Scene* CreateIngameMapScreen(Level& level);
 Qel::Scene* CreateGetAchievementDialog(int32_t id, bool withOkButton);
 Window* CreateOptionsDialog();
 Window* CreateHelpDialog();
+
+// The menus and the profile dialogs.
+Qel::Scene* CreateChoosePlayerDialog();
+Qel::Scene* CreateNewPlayerDialog();
+Qel::Scene* CreateConfirmDialog();
+// The screens the menu opens besides the in-game screen: the stage map (closing itself when the
+// player leaves it), a cut scene of that many slides that goes on by its next mode, the trophies
+// and the final credits.
+Qel::Scene* CreateMapScreen();
+Qel::Scene* CreateComixScreen(const std::string& sceneFile, int32_t slides, int32_t nextMode);
+Qel::Scene* CreateAchievementsScreen();
+Qel::Scene* CreateFinalCreditsScreen();
+
+// Makes the four screens above in place of the game while installed: tests see what the menus
+// ask for and give back scenes of their own (or null).
+class StandIn {
+public:
+    virtual ~StandIn() = default;
+    virtual Qel::Scene* CreateMapScreen() = 0;
+    virtual Qel::Scene* CreateComixScreen(const std::string& sceneFile, int32_t slides, int32_t nextMode) = 0;
+    virtual Qel::Scene* CreateAchievementsScreen() = 0;
+    virtual Qel::Scene* CreateFinalCreditsScreen() = 0;
+};
+// Null puts the game's own back. The caller keeps ownership.
+void InstallStandIn(StandIn* standIn);
+StandIn* GetStandIn();
 
 } // namespace ScreenFactory

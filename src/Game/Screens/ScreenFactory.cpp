@@ -1,7 +1,12 @@
 #include "src/Game/ScreenFactory.h"
 
+#include "src/Game/Screens/ChoosePlayerDialog.h"
+#include "src/Game/Screens/ConfirmDialog.h"
 #include "src/Game/Screens/DebugWindow.h"
 #include "src/Game/Screens/GameScreen.h"
+#include "src/Game/Screens/MenuScreen.h"
+#include "src/Game/Screens/NewPlayerDialog.h"
+#include "src/Game/Screens/SplashScreen.h"
 #include "src/Game/Screens/Window.h"
 
 namespace ScreenFactory {
@@ -13,12 +18,12 @@ Qel::Scene* CreateGameScreen()
 
 Qel::Scene* CreateMenuScreen()
 {
-    return nullptr;
+    return new MenuScreen;
 }
 
 Qel::Scene* CreateSplashScreen()
 {
-    return nullptr;
+    return new SplashScreen;
 }
 
 Qel::Graphic* CreateDebugWindow()
@@ -60,6 +65,61 @@ Window* CreateOptionsDialog()
 Window* CreateHelpDialog()
 {
     return nullptr;
+}
+
+Qel::Scene* CreateChoosePlayerDialog()
+{
+    return new ChoosePlayerDialog;
+}
+
+Qel::Scene* CreateNewPlayerDialog()
+{
+    return new NewPlayerDialog;
+}
+
+Qel::Scene* CreateConfirmDialog()
+{
+    return new ConfirmDialog;
+}
+
+namespace {
+
+StandIn*& InstalledStandIn()
+{
+    static StandIn* standIn = nullptr;
+    return standIn;
+}
+
+} // namespace
+
+void InstallStandIn(StandIn* standIn)
+{
+    InstalledStandIn() = standIn;
+}
+
+StandIn* GetStandIn()
+{
+    return InstalledStandIn();
+}
+
+Qel::Scene* CreateMapScreen()
+{
+    return GetStandIn() ? GetStandIn()->CreateMapScreen() : nullptr;
+}
+
+Qel::Scene* CreateComixScreen(const std::string& sceneFile, int32_t slides, int32_t nextMode)
+{
+    return GetStandIn() ? GetStandIn()->CreateComixScreen(sceneFile, slides, nextMode) : nullptr;
+}
+
+Qel::Scene* CreateAchievementsScreen()
+{
+    return GetStandIn() ? GetStandIn()->CreateAchievementsScreen() : nullptr;
+}
+
+Qel::Scene* CreateFinalCreditsScreen()
+{
+    return GetStandIn() ? GetStandIn()->CreateFinalCreditsScreen() : nullptr;
 }
 
 } // namespace ScreenFactory
