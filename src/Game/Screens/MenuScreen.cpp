@@ -179,7 +179,8 @@ void MenuScreen::OnButtonClicked(Qel::Button* button)
         if (GetGameData().GetCurrentProfile()) {
             StartPlaying();
         } else if (!m_newPlayerDialog) {
-            m_newPlayerDialog = static_cast<NewPlayerDialog*>(ScreenFactory::CreateNewPlayerDialog());
+            m_newPlayerDialog = Qel::DynamicCast<NewPlayerDialog>(ScreenFactory::CreateNewPlayerDialog());
+            QEL_ASSERT_MSG(m_newPlayerDialog, "Not a new-player dialog");
             m_newPlayerDialog->SetDestroyOnClose(false);
             PostScreenCommand(m_newPlayerDialog);
         }
