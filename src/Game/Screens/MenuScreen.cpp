@@ -147,13 +147,11 @@ Qel::Actor* MenuScreen::CreatePlayScreen() const
 {
     const Profile* profile = GetGameData().GetCurrentProfile();
     QEL_ASSERT_MSG(profile, "Playing needs a current profile");
-    Qel::Actor* next = nullptr;
     if (profile->GetSavedGame())
         return ScreenFactory::CreateGameScreen();
-    if (profile->storyPosition != 0)
-        next = ScreenFactory::CreateMapScreen();
-    else
-        next = ScreenFactory::CreateComixScreen("OpeningCutScene.scene", 6, kOpensStageMap);
+    Qel::Actor* next = profile->storyPosition != 0
+                           ? ScreenFactory::CreateMapScreen()
+                           : ScreenFactory::CreateComixScreen("OpeningCutScene.scene", 6, kOpensStageMap);
     // While the game has neither the stage map nor the cut scenes, the story's level itself.
     return next ? next : ScreenFactory::CreateGameScreen();
 }
