@@ -232,8 +232,9 @@ TEST_F(MenuPlayTest, PlayLeadsToTheLevelInProgressTheStageMapOrTheOpeningCutScen
         EXPECT_EQ(run.factory.requests, c.requests);
         auto* game = run.Find<GameScreen>();
         EXPECT_EQ(game != nullptr, c.gameScreen);
-        if (game && std::string(c.situation) == "a level in progress")
+        if (game && std::string(c.situation) == "a level in progress") {
             EXPECT_TRUE(game->IsRestoredFromSnapshot()) << "resumes the level";
+        }
         EXPECT_EQ(run.Root().GetChildren().GetCount(), 1u) << "only the screen Play led to";
         run.Root().GetChildren().Clear();
     }
@@ -384,4 +385,36 @@ TEST(MenuScreenDeathTest, ASecondMenuIsFatal)
             run.Open();
         },
         "One menu at a time");
+}
+
+// A layout without a node the screen needs ends the game, naming the node.
+TEST(MenuScreenDeathTest, AMissingMandatoryNodeIsFatalAndNamed)
+{
+    struct Case {
+        const char* file;
+        const char* node;
+        std::function<void(ShellRun&)> open;
+    };
+    const auto open = [](auto screen) {
+        return [screen](ShellRun& run) { run.Root().GetChildren().Add(screen()); };
+    };
+    const Case cases[] = {
+        {"Shell/Menu.scene", "Screen", open([] { return new MenuScreen; })},
+        {"Shell/Menu.scene", "Menu", open([] { return new MenuScreen; })},
+        {"Shell/ProfileSelect.scene", "Selection", open([] { return new ChoosePlayerDialog; })},
+        {"Shell/ProfileSelect.scene", "Player03", open([] { return new ChoosePlayerDialog; })},
+        {"Shell/ProfileNew.scene", "editName", open([] { return new NewPlayerDialog; })},
+        {"Shell/ProfileNew.scene", "btnCancel", open([] { return new NewPlayerDialog; })},
+        {"Shell/Confirm.scene", "BtnOk", open([] { return new ConfirmDialog; })},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.node);
+        EXPECT_DEATH(
+            {
+                MenuRun run;
+                Edit(run.data, c.file, std::string("Name \"") + c.node + "\"", "Name \"Renamed\"");
+                c.open(run);
+            },
+            std::string("Object not found: ") + c.node);
+    }
 }

@@ -306,3 +306,30 @@ TEST(ProfileDialogsGlTest, TheQuitQuestionEndsTheGameOrClosesItself)
     EXPECT_EQ(confirm->GetFrame(), frame) << "no \"Hide\" animation";
     EXPECT_FALSE(confirm->IsClosing());
 }
+
+TEST(ProfileDialogsGlTest, TheListsCloseKeysSaveAndShowTheChoiceOnTheMenu)
+{
+    const Qel::InputEvent keys[] = {Key("KEYBOARD", "RETURN"), Key("KEYBOARD", "ESCAPE"), Key("JOYSTICK", "START"),
+                                    Key("JOYSTICK", "BACK")};
+    for (const Qel::InputEvent& key : keys) {
+        SCOPED_TRACE(key.component);
+        ProfileRun run({"Ada", "Bo"}, 0);
+        auto* menu = new MenuScreen;
+        run.Root().GetChildren().Add(menu);
+        auto* list = run.Open<ChoosePlayerDialog>();
+        ShellRun::Click(*list, "Player02");
+        run.storage.stored = false;
+        list->OnInput(key);
+        EXPECT_TRUE(list->IsClosing());
+        EXPECT_EQ(list->GetResult(), ChoosePlayerDialog::Closed);
+        EXPECT_EQ(run.StoredNames(), (std::vector<std::string>{"Ada", "Bo"}));
+        EXPECT_EQ(run.storedCurrent, 1);
+        ASSERT_TRUE(run.RunUntil([&] { return run.Count<ChoosePlayerDialog>() == 0; }));
+        run.Frames(5);
+        EXPECT_EQ(run.Count<NewPlayerDialog>(), 0);
+        std::vector<Qel::Text*> texts;
+        FindTextsByName(*menu, "PlayerName", texts, true, false);
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(texts.front()->GetText(), "Bo!");
+    }
+}
