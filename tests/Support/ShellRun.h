@@ -23,6 +23,7 @@
 #include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/Common/ProfileSystem.h"
 #include "QelEngine/Common/Scene.h"
+#include "QelEngine/Common/SoundSystem.h"
 #include "QelEngine/Common/VarManager.h"
 #include "QelEngine/PyraSources/Common/FontSystem.h"
 
@@ -139,6 +140,10 @@ public:
         Root().GetChildren().Clear();
         Qel::Actor::DeleteQueuedActors();
         StopMusic(0.0f);
+        // The music Play faded out holds a channel until its fade has run; it ends here.
+        Qel::SoundSystem& sound = Qel::SoundSystem::Instance();
+        sound.Update(2.0f);
+        sound.Update(0.0f);
         GameData& game = GetGameData();
         game.Clear();
         game.SetStorage(nullptr);
