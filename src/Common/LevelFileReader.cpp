@@ -9,6 +9,7 @@
 #include "QelEngine/Common/FileSystem.h"
 #include "QelEngine/Common/Graphic.h"
 #include "QelEngine/Common/ITextArchive.h"
+#include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/Scene.h"
 #include "QelEngine/Common/StringUtils.h"
 #include "QelEngine/Common/Utils.h"
@@ -111,6 +112,9 @@ void LevelFileReader::PlaceGraphics(Layer& layer, size_t i, LevelFileReceiver& r
     layer.GetLevelGraphics()->CopyChildrenFrom(*scenes.Get(uint32_t(i)));
     for (const auto& entry : layer.GetLevelGraphics()->GetChildren()) {
         auto* graphic = Qel::DynamicCast<Qel::Graphic>(entry.item);
+        if (!graphic && entry.item && receiver.RefusesNonGraphics())
+            throw LevelFileError(Qel::Sprintf("Level graphics must be graphics: layer %zu holds a %s\n File: %s", i + 1,
+                                              entry.item->GetClassInfo()->GetName().c_str(), m_name.c_str()));
         if (!graphic)
             continue;
         graphic->SetPosition(graphic->GetPosition() * graphicScale);
@@ -138,6 +142,8 @@ void LevelFileReader::ReadObjects(LevelFileReceiver& receiver)
             std::unique_ptr<Qel::Object> object = receiver.MakeObject(*info);
             if (!object)
                 Fail("ReadCollectionFromArchive failed: invalid collection item class " + name);
+            if (const std::string warning = receiver.ObjectWarning(*object); !warning.empty())
+                Qel::Trace(archive.DescribeError(warning) + "\n");
             archive.BeginObject();
             object->ReadFields(archive);
             archive.EndObject();

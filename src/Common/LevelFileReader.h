@@ -47,10 +47,20 @@ public:
     // A graphic of a layer once it is in place: position scaled, base path "", sources loaded,
     // playing from frame 0.
     virtual void StartGraphic(Qel::Graphic& graphic) { (void)graphic; }
+    // Whether a child of a layer's graphics that is no graphic is damage; the game keeps such
+    // children as they are.
+    virtual bool RefusesNonGraphics() const { return false; }
     // A new object for an item of the object list, of the class named there (registered and
     // concrete); null when objects of that class have no place in a level, which is damage. The
     // object need not be of that very class, only one that reads its fields.
     virtual std::unique_ptr<Qel::Object> MakeObject(const Qel::ClassInfo& info) = 0;
+    // A warning about an object just made, before it reads its fields; empty for none. The
+    // reader traces it with the file and the line of the object.
+    virtual std::string ObjectWarning(const Qel::Object& object)
+    {
+        (void)object;
+        return {};
+    }
     // An object of the list once it has read its fields, in file order.
     virtual void AddObject(std::unique_ptr<Qel::Object> object) = 0;
 };
