@@ -126,12 +126,13 @@ inline void WriteSeed(const std::filesystem::path& folder, const char* name, con
 template <class Player>
 void MakeSeeds(const std::filesystem::path& folder)
 {
-    // Two stems home, then the exit; the second time with a checkpoint between the stems.
+    // Two stems home, then the exit, the goal arrow pointing at the house and then at the exit; the
+    // second time with a checkpoint between the stems.
     for (bool checkpoint : {false, true}) {
         Recorder<Player> play(Cave(12, 8,
-                                   {"Stem", Placed("first", {6, 3}, "\t\tGoal \"Take it home\"\n"), "Stem",
+                                   {"Stem", Placed("first", {6, 3}, "\t\tGoal \"Take it home\"\n\t\tGoalTarget \"house\"\n"), "Stem",
                                     Placed("second", {5, 7}), "FriendsHouse",
-                                    Placed("house", {10, 6}, "\t\tOrder 1\n\t\tCount 2\n"), "Exit",
+                                    Placed("house", {10, 6}, "\t\tOrder 1\n\t\tCount 2\n\t\tGoalTarget \"exit\"\n"), "Exit",
                                     Placed("exit", {12, 3}, "\t\tOrder 2\n")}));
         bool played = true;
         for (const char* name : {"first", "second"}) {
