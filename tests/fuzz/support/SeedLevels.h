@@ -155,6 +155,16 @@ void MakeSeeds(const std::filesystem::path& folder)
         }
         WriteSeed(folder, checkpoint ? "stems-home-checkpoint" : "stems-home", play.Seed());
     }
+    // A long cave swum through to an exit out of sight at the start, its icon at the screen's edge.
+    {
+        Recorder<Player> play(Cave(18, 4, {"Exit", Placed("exit", {17, 3}, "\t\tOrder 1\n")}));
+        auto* exit = play.template Find<Exit>("exit");
+        if (!play.SwimUntil([&] { return exit->GetPosition(); }, [&] { return play.level().IsFinished(); })) {
+            std::fprintf(stderr, "the long cave was not swum through (%d frames)\n", play.Frames());
+            std::exit(1);
+        }
+        WriteSeed(folder, "long-cave", play.Seed());
+    }
     // Creatures of the base class, a blocker and a roam attractor to swim round, without a script.
     WriteSeed(folder, "creatures",
               Cave(10, 6, {"Creature", Placed("crab", {6, 4}), "Creature", Placed("fish", {3, 5}), "DefaultBoxBlocker",
