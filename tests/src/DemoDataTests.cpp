@@ -571,7 +571,11 @@ TEST(DemoDataTest, StoryPositionsPlayTheirOwnLevels)
     const GameVariables savedVars = g_vars;
     ASSERT_TRUE(g_vars.Load(data.Path("Config.cfg")));
     ScanLevelFiles();
-    EXPECT_EQ(GetLevelCount(), kStoryLevelCount);
+    // Bundles mounted by earlier tests of the same process may add levels of their own.
+    int storyLevels = 0;
+    for (int i = 0; i < GetLevelCount(); ++i)
+        storyLevels += GetLevelName(i).starts_with("Data/Levels/Level") ? 1 : 0;
+    EXPECT_EQ(storyLevels, kStoryLevelCount);
     for (const auto& [position, file] : {std::pair{0, "Data/Levels/Level01.vql"}, std::pair{9, "Data/Levels/Level10.vql"},
                                          std::pair{10, "Data/Levels/Level11.vql"},
                                          std::pair{49, "Data/Levels/Level50.vql"}})
