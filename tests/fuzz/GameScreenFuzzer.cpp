@@ -12,7 +12,8 @@
 // undefined behaviour, a damaged engine heap or a checkpoint that does not restore is a failure.
 //
 // Run with FUZZ_MAKE_SEEDS set to a folder, the target writes seeds there and ends: the caves of
-// support/SeedLevels.h with the scripts that play them through under the screen.
+// support/SeedLevels.h with the scripts that play them through under the screen, and one that
+// presses the menu and map keys.
 
 #include "Support/TestLevel.h"
 
@@ -42,6 +43,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -283,6 +287,17 @@ private:
     const char* m_held[2] = {nullptr, nullptr};
 };
 
+// The creatures' cave of the shared seeds with the menu and map keys pressed between two swims.
+void MakeOverlayKeysSeed(const std::filesystem::path& folder)
+{
+    std::ifstream in(folder / "creatures", std::ios::binary);
+    std::string seed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (seed.empty())
+        std::exit(1);
+    seed += std::string(1, char(OverlayKeysByte)) + std::string(1, char(ScriptByte(2, 0, 8)));
+    WriteSeed(folder, "creatures-overlay-keys", seed);
+}
+
 int PlayInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 22))
@@ -311,6 +326,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     Fuzz::SetUpProcess();
     if (const char* folder = Fuzz::SeedFolder()) {
         Fuzz::MakeSeeds<Fuzz::ScreenPlayer>(folder);
+        Fuzz::MakeOverlayKeysSeed(folder);
         std::exit(0);
     }
     return 0;
