@@ -57,7 +57,7 @@ int32_t Button::GetPressDuration(const std::string& markerName) const
 
 void Button::SetSkinState(int state)
 {
-    const std::string name = GetStateName(state);
+    std::string name = GetStateName(state);
     if (Scene* parent = GetParentScene()) {
         DeletionWatch watch(*this);
         parent->OnControlNotify(this, state, name);

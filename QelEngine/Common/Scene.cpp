@@ -116,7 +116,7 @@ void Scene::OnButtonClicked(Button* button)
         parent->OnButtonClicked(button);
 }
 
-void Scene::OnControlNotify(Control* control, int state, const std::string& stateName)
+void Scene::OnControlNotify(Control* control, int state, std::string& stateName)
 {
     if (Scene* parent = GetNotificationTarget())
         parent->OnControlNotify(control, state, stateName);

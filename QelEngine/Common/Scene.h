@@ -50,8 +50,9 @@ public:
     // Notifications from the controls below, passed on to the parent scene unless this scene is
     // modal; a parent that is not a scene ends the chain.
     virtual void OnButtonClicked(Button* button);
-    // A button's skin state changed: 0 "Normal", 1 "Focus", 2 "Press", 3 "Disable".
-    virtual void OnControlNotify(Control* control, int state, const std::string& stateName);
+    // A button's skin state changed: 0 "Normal", 1 "Focus", 2 "Press", 3 "Disable". The receiver
+    // may name another marker for the skin to play in the state's place.
+    virtual void OnControlNotify(Control* control, int state, std::string& stateName);
     virtual void OnSliderChanged(Slider* slider);
     virtual void OnEditCommitted(Edit* edit);
     // Whether the edit may take the proposed text; true where the chain ends.

@@ -421,8 +421,9 @@ void AppendTextByName(Qel::Actor& actor, const std::string& name, const std::str
 {
     std::vector<Qel::Text*> texts;
     FindTextsByName(actor, name, texts, true, false);
+    // A dictionary key ("$STAGE") becomes its text first: with the suffix it would no longer be one.
     for (Qel::Text* found : texts)
-        found->SetText(found->GetText() + text);
+        found->SetText(Qel::ExpandText(found->GetText()) + text);
 }
 
 // Libraries ----------------------------------------------------------------------------------

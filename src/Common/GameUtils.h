@@ -108,7 +108,8 @@ void SetAnimationBetweenMarkers(Qel::Actor& scene, const std::string& markerA, c
 // child order, descending into every child when recursive.
 void FindTextsByName(Qel::Actor& actor, const std::string& name, std::vector<Qel::Text*>& texts, bool recursive,
                      bool partial);
-// Sets, or appends to, the text of every text anywhere below the actor named exactly so.
+// Sets, or appends to, the text of every text anywhere below the actor named exactly so. Appending
+// first puts a dictionary key in the text through the dictionary.
 void SetTextByName(Qel::Actor& actor, const std::string& name, const std::string& text);
 void AppendTextByName(Qel::Actor& actor, const std::string& name, const std::string& text);
 

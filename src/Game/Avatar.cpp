@@ -10,6 +10,7 @@
 #include "src/Game/Creature.h"
 #include "src/Game/GameScreenHooks.h"
 #include "src/Game/Level.h"
+#include "src/Game/Objects/Creatures/Chomper.h"
 #include "src/Game/StateIo.h"
 #include "src/Game/TileCollision.h"
 
@@ -210,6 +211,7 @@ void Avatar::Update(float dt)
     // Moved by someone else (placed, restored): the steps go on from there.
     if (GetPosition() != m_motion.GetPosition())
         m_motion.Reset(GetPosition());
+    PlaceRestoredLatches();
 
     UpdateTimers(dt);
     const bool friendsPresent = m_train.GetFriendCount() > 0;
@@ -464,8 +466,12 @@ Creature* Avatar::LoseDefender()
 void Avatar::ShakeOffEnemies()
 {
     if (!m_latchedEnemies.empty()) {
-        m_latchedEnemies.back().creature->SetInTrain(false);
+        Chomper* chomper = m_latchedEnemies.back().creature;
         m_latchedEnemies.pop_back();
+        // One that already let go by itself (converted the same frame) no longer rides either.
+        chomper->SetInTrain(false);
+        if (chomper->GetPhase() == Chomper::Latched)
+            chomper->Detach();
     }
     m_lures.clear();
 }
@@ -624,6 +630,8 @@ void Avatar::Fields(StateIo& io)
     io.Elements(m_latchedEnemies, latched, [&io](LatchedEnemy& record) {
         io.Ref(record.creature);
         io.Field(record.blend);
+        io.Require(record.blend >= 0.0f && record.blend <= 1.0f, "latched enemy blend %f", double(record.blend));
+        record.restored = io.IsReading();
         return record.creature != nullptr;
     });
     const auto reference = [&io](GameObject*& object) {

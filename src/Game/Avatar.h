@@ -25,6 +25,7 @@ class ParticleEmitter;
 } // namespace Qel
 
 class Blocker;
+class Chomper;
 class Creature;
 
 class Avatar : public SerializableClass<Avatar, GameObject>, public CompanionHooks {
@@ -34,12 +35,16 @@ public:
     // The contact radius while nothing orbits it.
     static constexpr float BodyRadius = 0.23f;
 
-    // An enemy holding on to the avatar.
+    // An enemy holding on to the avatar: it slides from where it bit onto its place round the
+    // avatar as the blend goes from 0 to 1, and keeps its bearing to the avatar's facing.
     struct LatchedEnemy {
-        Creature* creature = nullptr;
+        Chomper* creature = nullptr;
         Qel::Vector2 startPosition{0.0f, 0.0f};
         float blend = 1.0f;
         float angleOffset = 0.0f;
+        // Read from a checkpoint, which keeps only the creature and the blend: the place is taken
+        // from where the creature was saved, at the first frame.
+        bool restored = false;
     };
 
     Avatar();
@@ -127,7 +132,8 @@ public:
     // Hits do no harm for that many seconds; the level grants it after restoring a checkpoint.
     void SetTemporaryInvincibility(float seconds) { m_temporaryInvincibilityTimer = seconds; }
     // An enemy touched the avatar: knock-back, then the hit costs a defender, else the far end
-    // of the train, else the avatar's life (AvatarHits.cpp).
+    // of the train, else the avatar's life (AvatarHits.cpp). A lunging chomper latches on
+    // instead, and costs nothing.
     void HitByEnemy(GameObject* enemy, float forceScale);
     // An electric shock from the point: every friend flees and the avatar cannot steer a while.
     void ShockFrom(float x, float y);
@@ -221,6 +227,12 @@ private:
     // released in panic, the latched enemies carried along, the condition animations.
     void Knockback(const Qel::Vector2& away, float forceScale);
     void ReleaseAllInPanic(float speedFactor);
+    // The chomper holds on where it bit, pushed away by the bite.
+    void Latch(Chomper& chomper, const Qel::Vector2& away);
+    // The angle in degrees of the line from the avatar to the point.
+    float BearingOf(const Qel::Vector2& point) const;
+    // The records read from a checkpoint take their places from where their creatures stand.
+    void PlaceRestoredLatches();
     void UpdateLatchedEnemies(float dt);
     void UpdateConditionAnimations();
     // Sends the train's friends into a friends' house the avatar is at that needs them.

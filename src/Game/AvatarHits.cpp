@@ -8,12 +8,16 @@
 #include "src/Game/Creature.h"
 #include "src/Game/FriendsHouse.h"
 #include "src/Game/Level.h"
+#include "src/Game/Objects/Creatures/Chomper.h"
 #include "src/Game/Objects/Creatures/GenericCreature.h"
+#include "src/Game/Objects/Creatures/Puffer.h"
 #include "src/Game/TileCollision.h"
 
 #include "QelEngine/Common/Graphic.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 using Qel::Vector2;
 
@@ -50,6 +54,28 @@ void Avatar::Knockback(const Vector2& away, float forceScale)
     m_enemyHitTimer = g_vars.TimeBetweenConsequentEnemyHits;
 }
 
+void Avatar::Latch(Chomper& chomper, const Vector2& away)
+{
+    // The bite shoves and hurts, but costs no friend and is not counted as a hit.
+    m_velocity = Finite(m_velocity + away * g_vars.ChomperHitForce, "knock-back");
+    m_scene->PlayMarker("Hurt");
+    m_rushing = false;
+    m_hurtTimer = std::max(m_hurtTimer, 0.05f * g_vars.ChomperHitForce);
+    chomper.SetInTrain(true);
+    LatchedEnemy record;
+    record.creature = &chomper;
+    record.startPosition = chomper.GetPosition();
+    record.blend = 0.0f;
+    record.angleOffset = BearingOf(chomper.GetPosition()) - m_angle;
+    m_latchedEnemies.push_back(record);
+}
+
+float Avatar::BearingOf(const Vector2& point) const
+{
+    const Vector2 d = point - GetPosition();
+    return std::atan2(d.y, d.x) * (180.0f / std::numbers::pi_v<float>);
+}
+
 void Avatar::ReleaseAllInPanic(float speedFactor)
 {
     while (Creature* creature = m_train.ReleaseFriend(false))
@@ -60,12 +86,18 @@ void Avatar::HitByEnemy(GameObject* enemy, float forceScale)
 {
     if (m_temporaryInvincibilityTimer > 0.0f || m_finished || m_dead || !enemy)
         return;
+    // A puffer cannot find an avatar hidden from enemies.
+    if (IsHiddenFromEnemies() && Qel::DynamicCast<Puffer>(enemy))
+        return;
     m_timeSinceEvent = 0.0f;
     if (auto* generic = Qel::DynamicCast<GenericCreature>(enemy))
         generic->SetAttackCooldown(g_vars.GenericReloadTime);
     const Vector2 n = UnitFrom(enemy->GetPosition(), GetPosition());
     ClipVelocity(n.x, n.y, 1.0f);
-    // Latching enemies hold on instead of hurting; they come with their class.
+    if (auto* chomper = Qel::DynamicCast<Chomper>(enemy); chomper && chomper->Attach()) {
+        Latch(*chomper, n);
+        return;
+    }
     Knockback(n, forceScale);
     if (m_invincibilityTimer > 0.0f)
         return;
@@ -125,11 +157,28 @@ void Avatar::AttachFriend(Creature* creature)
     m_train.AttachFriend(creature);
 }
 
+void Avatar::PlaceRestoredLatches()
+{
+    // Before the avatar moves or turns: the creatures stand where they were saved.
+    for (LatchedEnemy& latched : m_latchedEnemies) {
+        if (!latched.restored)
+            continue;
+        latched.restored = false;
+        latched.startPosition = latched.creature->GetPosition();
+        latched.angleOffset = BearingOf(latched.startPosition) - m_angle;
+    }
+}
+
 void Avatar::UpdateLatchedEnemies(float dt)
 {
-    // Only a latching enemy stays latched; until that class exists every record holds on.
     for (size_t i = m_latchedEnemies.size(); i-- > 0;) {
         LatchedEnemy& latched = m_latchedEnemies[i];
+        // Converted or otherwise let go: it swims on its own again.
+        if (latched.creature->GetPhase() != Chomper::Latched) {
+            latched.creature->SetInTrain(false);
+            m_latchedEnemies.erase(m_latchedEnemies.begin() + std::ptrdiff_t(i));
+            continue;
+        }
         latched.blend = std::min(1.0f, latched.blend + kLatchBlendRate * dt);
         const Vector2 anchor = GetPosition() + VectorFromAngle(latched.angleOffset + m_angle) * kLatchDistance;
         latched.creature->SetPosition(anchor + (latched.startPosition - anchor) * (1.0f - latched.blend));

@@ -198,6 +198,9 @@ public:
     virtual bool IsHarmless() const { return false; }
 
 protected:
+    // The next wandering step sets out on a new route from wherever the creature is.
+    void InvalidatePath() { m_pathValid = false; }
+
     float m_rotationOffset = 90.0f;
     float m_speedFactor = 1.0f;
 

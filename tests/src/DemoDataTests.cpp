@@ -132,6 +132,12 @@ const NamedScene TheGamesScenes[] = {
     {"Data/characters.scene", "AvatarGlow", {}},
     {"Data/characters.scene", "Friend", {"Idle", "Attached", "BecomeFriend"}},
     {"Data/characters.scene", "Stem", {"Idle", "IdleToAttached", "Attached", "BackToIdle", "BecomeFriend"}},
+    {"Data/characters.scene", "Chomper",
+     {"Hidden", "Alert", "Attack", "Calm", "EnemyAttach", "EnemyAttached", "EnemyDetachCalm", "Idle", "Attached",
+      "BecomeFriend"}},
+    {"Data/characters.scene", "Chaser",
+     {"Ambush", "Charge", "CalmDown", "BackToAmbush", "Idle", "Attached", "BecomeFriend"}},
+    {"Data/characters.scene", "Puffer2", {"EnemyIdle", "Attack", "AfterAttack", "Idle", "Attached", "BecomeFriend"}},
     {"Data/items.scene", "Coin", {"Stand", "Jump", "Take"}},
     {"Data/items.scene", "Exit", {"Idle", "Touch"}},
     {"Data/items.scene", "FriendsHouse", {}},
@@ -179,6 +185,44 @@ const NamedScene TheGamesScenes[] = {
     {"Skin/Default.skin", "Hand", {"Loop", "FadeOut"}},
     {"Skin/Default.skin", "Qel::Button", {"Normal", "Focus", "Press", "Disable"}},
     {"Skin/Default.skin", "Qel::Edit", {"Normal", "Focus", "Disable"}},
+    // The in-game dialogs (their own "Show" and "Hide" are played by DialogSceneTests).
+    {"Shell/InGameMenu.scene", "StageNumber", {}},
+    {"Shell/InGameMenu.scene", "LevelNumber", {}},
+    {"Shell/InGameMenu.scene", "StageName", {"Stage1", "Stage2", "Stage3", "Stage4", "Stage5"}},
+    {"Shell/InGameMenu.scene", "BtnResume", {}},
+    {"Shell/InGameMenu.scene", "BtnReplay", {}},
+    {"Shell/InGameMenu.scene", "BtnOptions", {}},
+    {"Shell/InGameMenu.scene", "BtnHelp", {}},
+    {"Shell/InGameMenu.scene", "BtnClose", {}},
+    {"Shell/LevelComplete.scene", "NumberLevel", {}},
+    {"Shell/LevelComplete.scene", "NumbersScore", {}},
+    {"Shell/LevelComplete.scene", "HighScoreNumbers", {}},
+    {"Shell/LevelComplete.scene", "Coins", {}},
+    {"Shell/LevelComplete.scene", "Stars", {"Star0", "Star1", "Star2", "Star3", "Star4"}},
+    {"Shell/LevelComplete.scene", "HighScoreStars", {"Star0", "Star1", "Star2", "Star3", "Star4"}},
+    {"Shell/LevelComplete.scene", "BtnContinue", {}},
+    {"Shell/LevelComplete.scene", "BtnReplay", {}},
+    {"Shell/LevelComplete.scene", "BtnSelect", {}},
+    {"Shell/AchievementGetDialog.scene", "Ok", {}},
+    {"Shell/AchievementGetDialog.scene", "AnyKey", {}},
+    {"Shell/AchievementGetDialog.scene", "Description",
+     {"GlowPower", "UniverseMaster", "Incandescent", "WorthItsWeight", "PersonalTrainer", "SuperStar", "Star",
+      "The100Club", "BarrageOfBubbles", "ExplorerOfTheDeep", "LariatRoundup", "OohShiny", "BFF", "LoveTap",
+      "ScoutingParty", "Pacifist", "UnderTheHood", "NotEasilyBaited", "CrowdControl", "ScoutMaster", "Trespasser",
+      "MrInvincible", "Puzzling", "WallsOfJericho", "MrPopular"}},
+    {"Shell/ChooseHelper.scene", "Description", {"Show", "Hide"}},
+    {"Shell/ChooseHelper.scene", "Position",
+     {"Position1", "Position2", "Position3", "Position4", "Position5", "Position6", "Position7", "Position8"}},
+    {"Shell/ChooseHelper.scene", "Helper",
+     {"Mustang", "Darter", "Sounder", "Scout", "Shade", "Leatherbacks", "Frosty", "TapOut"}},
+    {"Shell/ChooseHelper.scene", "CostGroup", {}},
+    {"Shell/ChooseHelper.scene", "Coins", {}},
+    {"Shell/ChooseHelper.scene", "NotEnoughCoins", {"Show1", "Show2"}},
+    {"Shell/ChooseHelper.scene", "BtnPlay", {}},
+    {"Shell/ChooseHelper.scene", "BtnUpgrade", {}},
+    {"Shell/ChooseHelper.scene", "Friend1", {"Locked", "Select", "Unlocked", "Take", "Direct", "Click"}},
+    {"Shell/ChooseHelper.scene", "Friend8", {"Locked", "Select", "Unlocked", "Take", "Direct", "Click"}},
+    {"Shell/ChooseHelper.scene", "Stars", {"Zero", "One", "Two", "Three"}},
     {"Data/effects.scene", "WallHurt", {}},
     {"Data/characters.scene", "MrGeneric", {"Normal", "BecomeFriend", "Idle", "IdleToAttached", "Attached", "BackToIdle"}},
     {"Data/characters.scene", "EnemyLight", {"StartFear", "StartAngry", "Fear", "Angry"}},
@@ -582,4 +626,25 @@ TEST(DemoDataTest, StoryPositionsPlayTheirOwnLevels)
         EXPECT_EQ(GetLevelName(StoryIndexToLevelIndex(position)), file) << position;
     ClearLevelList();
     g_vars = savedVars;
+}
+
+// The generated levels' ambushers by the story's level: none in the first three, chompers and
+// puffers from the fourth, a chaser at most from the sixth (where a stem has side water for it).
+TEST(DemoDataTest, AmbushersWaitFromTheFourthLevelOfTheStory)
+{
+    const DemoData data;
+    int chasers = 0;
+    for (int story = 1; story <= 10; ++story) {
+        const std::string text = data.Read(Qel::Sprintf("Data/Levels/Level%02d.vql", story));
+        std::map<std::string, int> count;
+        for (const char* name : {"Chomper", "Puffer", "Chaser"})
+            for (size_t at = text.find(std::string("\"") + name + "\" {"); at != std::string::npos;
+                 at = text.find(std::string("\"") + name + "\" {", at + 1))
+                ++count[name];
+        EXPECT_EQ(count["Chomper"] > 0, story >= 4) << story;
+        EXPECT_EQ(count["Puffer"] > 0, story >= 4) << story;
+        EXPECT_LE(count["Chaser"], story >= 6 ? 1 : 0) << story;
+        chasers += count["Chaser"];
+    }
+    EXPECT_GE(chasers, 3) << "the chaser found no stem to wait behind in most levels";
 }

@@ -17,7 +17,10 @@
 #include "src/Game/GameStartup.h"
 #include "src/Game/LevelCheckpoint.h"
 #include "src/Game/LevelList.h"
+#include "src/Game/Objects/Creatures/Chaser.h"
+#include "src/Game/Objects/Creatures/Chomper.h"
 #include "src/Game/Objects/Creatures/MrGeneric.h"
+#include "src/Game/Objects/Creatures/Puffer.h"
 #include "src/Game/Objects/Creatures/Stem.h"
 #include "src/Game/Screens/GameScreen.h"
 
@@ -42,6 +45,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -566,6 +570,210 @@ TEST(DemoLevelPlayTest, StemsSummonedInOrbitModeAreDeliveredAndTheLevelEnds)
     EXPECT_EQ(restored.delivered, run.delivered);
     EXPECT_TRUE(restored.finished);
     EXPECT_EQ(restored.score, run.score);
+}
+
+// The generated level at story position 5 (Level06) played with the demo data's tuning: the avatar
+// gathers the stems and leads its chain past the chompers and puffers the generator put where it
+// goes. A chomper that latches on is shaken off with the keys; the chaser behind a stem scatters
+// it, and the avatar wins it back; a friend lost on the way is gathered again. With its chain
+// complete the avatar forms its ring and converts the steering enemies on the way, then fills the
+// house and leaves by the exit. Should no chomper have come for the avatar by the time the house
+// is filled, the avatar waits by one until it does.
+TEST(DemoLevelPlayGlTest, TheChainIsLedPastTheAmbushersOfTheSixthLevel)
+{
+    TestLevel test(TestLevel::WithDevice);
+    const DemoLevelData demo;
+    test.level = std::make_unique<Level>();
+    test.level->Start(demo.data.Path("Data/Levels/Level06.vql"), HelperState());
+    Level& level = *test.level;
+    const auto key = [&](const char* name, bool down) {
+        test.Input(Key(down ? Qel::ButtonPressed : Qel::ButtonReleased, name));
+    };
+    DemoLevelSwim swim(level, [&](int ms) { test.Frame(ms); }, key);
+    ASSERT_NE(swim.avatar, nullptr);
+    ASSERT_NE(swim.house, nullptr);
+    ASSERT_NE(swim.exit, nullptr);
+    std::vector<Chomper*> chompers;
+    std::vector<Puffer*> puffers;
+    Chaser* chaser = nullptr;
+    for (const auto& entry : level.GetObjects()) {
+        if (auto* chomper = Qel::DynamicCast<Chomper>(entry.item))
+            chompers.push_back(chomper);
+        else if (auto* puffer = Qel::DynamicCast<Puffer>(entry.item))
+            puffers.push_back(puffer);
+        else if (auto* found = Qel::DynamicCast<Chaser>(entry.item))
+            chaser = found;
+    }
+    ASSERT_FALSE(chompers.empty());
+    ASSERT_FALSE(puffers.empty());
+    ASSERT_NE(chaser, nullptr);
+    Avatar& avatar = *swim.avatar;
+
+    // What happened on the way, watched every frame.
+    bool puffed = false;
+    int latches = 0;
+    Creature* scattered = nullptr;
+    bool wonBack = false;
+    size_t latchedBefore = 0;
+    swim.afterFrame = [&](int) {
+        for (Puffer* puffer : puffers)
+            puffed = puffed || puffer->GetPhase() == Puffer::Puffed;
+        if (avatar.GetLatchedEnemies().size() > latchedBefore)
+            ++latches;
+        latchedBefore = avatar.GetLatchedEnemies().size();
+        if (!scattered && chaser->GetPhase() == Chaser::Charge && chaser->GetTarget())
+            scattered = chaser->GetTarget();
+        // A stem is deleted only after the train has taken it to its house.
+        if (scattered && scattered->IsInTrain()) {
+            wonBack = true;
+            scattered = nullptr;
+        }
+        ASSERT_TRUE(std::isfinite(avatar.GetPosition().x) && std::isfinite(avatar.GetPosition().y));
+    };
+    const auto latched = [&] { return !avatar.GetLatchedEnemies().empty(); };
+    // A frame outside the swim, watched as the swim's are.
+    const auto step = [&] {
+        test.Frame(10);
+        swim.afterFrame(++swim.frames);
+    };
+    // The keys from side to side, as a player shakes a chomper off.
+    const auto shake = [&] {
+        swim.Release();
+        for (int i = 0; i < 40 && latched(); ++i) {
+            const char* side = i % 2 ? "LEFT_ARROW" : "RIGHT_ARROW";
+            key(side, true);
+            step();
+            key(side, false);
+            step();
+        }
+        return !latched();
+    };
+
+    // The chaser hits like any enemy, and charges at every friend that a hit frees beside the
+    // avatar: the avatar keeps clear of it while it charges, and of its post while a free stem is
+    // within its reach, until the stem has fled far enough.
+    const Qel::Vector2 post = chaser->GetPosition();
+    const float reach = g_vars.ChaserAttackRadius;
+    const auto charging = [&] {
+        return !chaser->IsFriend() && chaser->GetPhase() != Chaser::Ambush &&
+               (chaser->GetPosition() - avatar.GetPosition()).GetLength() < 3.0f;
+    };
+    const auto guarded = [&](const Stem* stem) {
+        return chaser->IsActivated() && !chaser->IsFriend() &&
+               (stem->GetPosition() - post).GetLength() < reach + 0.5f;
+    };
+    int waitedForChaser = 0;
+    // The nearest free stem, one out of the chaser's reach first.
+    const auto freeStem = [&]() -> Stem* {
+        Stem* nearest = nullptr;
+        const auto better = [&](const Stem* stem) {
+            if (!nearest)
+                return true;
+            if (guarded(nearest) != guarded(stem))
+                return guarded(nearest);
+            return (stem->GetPosition() - avatar.GetPosition()).GetLength() <
+                   (nearest->GetPosition() - avatar.GetPosition()).GetLength();
+        };
+        for (const auto& entry : level.GetObjects())
+            if (auto* stem = Qel::DynamicCast<Stem>(entry.item);
+                stem && !stem->IsInTrain() && !stem->GetTargetHouse() && better(stem))
+                nearest = stem;
+        return nearest;
+    };
+
+    // The nearest steering enemy not yet converted.
+    const auto steering = [&]() -> MrGeneric* {
+        MrGeneric* found = nullptr;
+        for (const auto& entry : level.GetObjects())
+            if (auto* enemy = Qel::DynamicCast<MrGeneric>(entry.item);
+                enemy && !enemy->IsFriend() &&
+                (!found || (enemy->GetPosition() - avatar.GetPosition()).GetLength() <
+                               (found->GetPosition() - avatar.GetPosition()).GetLength()))
+                found = enemy;
+        return found;
+    };
+
+    int shakes = 0;
+    for (int round = 0; round < 400 && !level.IsFinished(); ++round) {
+        Stem* stem = freeStem();
+        if (latched()) {
+            ASSERT_TRUE(shake()) << "the chomper would not let go" << swim.Where();
+            ++shakes;
+        } else if (charging()) {
+            Qel::Vector2 away = avatar.GetPosition() - chaser->GetPosition();
+            away.Normalize();
+            const int until = swim.frames + 40;
+            swim.SwimTo(avatar.GetPosition() + away * 3.0f, [&] { return latched() || swim.frames >= until; });
+        } else if (stem && guarded(stem) && waitedForChaser < 1500 &&
+                   (avatar.GetPosition() - post).GetLength() < 6.5f) {
+            // Back off to wait out of the way.
+            Qel::Vector2 away = avatar.GetPosition() - post;
+            away.Normalize();
+            const int until = swim.frames + 30;
+            swim.SwimTo(post + away * 7.0f, [&] { return latched() || swim.frames >= until; });
+            waitedForChaser += 30;
+        } else if (stem && guarded(stem) && waitedForChaser < 1500) {
+            swim.Release();
+            for (int i = 0; i < 50; ++i)
+                step();
+            waitedForChaser += 50;
+        } else if (stem) {
+            const Qel::Vector2 aim = stem->GetPosition();
+            swim.SwimTo(aim, [&] {
+                return latched() || charging() || stem->IsInTrain() ||
+                       (stem->GetPosition() - aim).GetLength() > 1.0f ||
+                       (guarded(stem) && waitedForChaser < 1500 && (avatar.GetPosition() - post).GetLength() < 6.5f);
+            });
+        } else if (MrGeneric* enemy = steering(); enemy && avatar.GetTrain().GetFriendCount() > 0) {
+            // Steering enemies on the way: the chain forms its ring, wider than they are, and the
+            // avatar converts them by touch before it gives its friends away.
+            if (!avatar.GetTrain().IsOrbitMode()) {
+                avatar.ToggleOrbitMode();
+                swim.Release();
+                for (int i = 0; i < 300 && avatar.GetOrbitRadius() < enemy->GetRadius() + 0.05f; ++i)
+                    step();
+            }
+            const Qel::Vector2 aim = enemy->GetPosition();
+            swim.SwimTo(aim, [&] {
+                return latched() || charging() || enemy->IsFriend() || (enemy->GetPosition() - aim).GetLength() > 0.3f;
+            });
+        } else if (!swim.house->IsFilled()) {
+            const int carried = avatar.GetTrain().GetFriendCount();
+            swim.SwimTo(swim.house->GetPosition(), [&] {
+                return latched() || charging() || swim.house->IsFilled() || freeStem() ||
+                       avatar.GetTrain().GetFriendCount() > carried;
+            });
+        } else if (latches == 0) {
+            // The house filled and no chomper came yet: the avatar waits by the nearest one, with
+            // no ring round it that would make the chomper the weaker.
+            if (avatar.GetTrain().IsOrbitMode())
+                avatar.ToggleOrbitMode();
+            Chomper* nearest = chompers.front();
+            for (Chomper* chomper : chompers)
+                if ((chomper->GetPosition() - avatar.GetPosition()).GetLength() <
+                    (nearest->GetPosition() - avatar.GetPosition()).GetLength())
+                    nearest = chomper;
+            const Qel::Vector2 aim = nearest->GetPosition();
+            swim.SwimTo(aim, [&] { return latched() || (nearest->GetPosition() - aim).GetLength() > 2.0f ||
+                                          (avatar.GetPosition() - aim).GetLength() < 1.5f; });
+            swim.Release();
+            for (int i = 0; i < 500 && !latched(); ++i)
+                step();
+            ASSERT_TRUE(latched()) << "no chomper latched on" << swim.Where();
+        } else {
+            swim.SwimTo(swim.exit->GetPosition(), [&] { return latched() || charging() || level.IsFinished(); });
+        }
+        ASSERT_LT(swim.frames, 100 * 600) << "ten minutes of play did not end the level" << swim.Where();
+    }
+    swim.Release();
+    EXPECT_TRUE(level.IsFinished()) << swim.Where();
+    EXPECT_FALSE(avatar.IsDead());
+    EXPECT_TRUE(swim.house->IsFilled());
+    EXPECT_TRUE(puffed) << "no puffer puffed up at the avatar";
+    EXPECT_GE(latches, 1);
+    EXPECT_EQ(shakes, latches) << "every latch shaken off";
+    EXPECT_TRUE(wonBack) << "the chaser scattered no friend that was won back";
+    std::cout << "Level06 played in " << swim.frames / 100 << " s: " << latches << " latches shaken off\n";
 }
 
 namespace {

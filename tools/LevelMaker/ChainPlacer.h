@@ -17,6 +17,11 @@ public:
     std::vector<Point> Stems(int count) const;
     Point House() const;
 
+    // The swim from the corner to the nearest corner of the main way (-1 where solid), and the
+    // index of that corner in the path.
+    int OffPath(const Point& p) const { return m_offPath[m_plan.cave.Index(p.x, p.y)]; }
+    int PathIndex(const Point& p) const { return m_pathIndex[m_plan.cave.Index(p.x, p.y)]; }
+
 private:
     // Open corners within 3 corners of the point: how open the water is there.
     int Openness(const Point& p) const;

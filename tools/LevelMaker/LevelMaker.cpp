@@ -13,10 +13,12 @@
 // growing with the level's number, inside a solid frame. The avatar starts at one end, the exit
 // waits at the open corner farthest from it by swimming, and coins line the way between. The
 // progress chain is placed to be found (ChainPlacer.h): stems off the main way, their friends'
-// house where the water opens past them (chain order 1), then the exit (order 2). Round the main
+// house where the water opens past them (chain order 1), then the exit (order 2). From the story's
+// fourth level on, ambushers wait where the avatar leads its chain (AmbushPlacer.h). Round the main
 // layer go the parallax layers of the stage's scenery (Scenery.h). Objects of classes the game does
 // not have yet are left out. Same stage and level, same bytes.
 
+#include "AmbushPlacer.h"
 #include "CaveCarver.h"
 #include "ChainPlacer.h"
 #include "Random.h"
@@ -47,6 +49,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -215,6 +218,23 @@ std::string LevelText(int stage, int number)
         placements.push_back({"AreaTrigger", plan.path[length / 2]});
         placements.push_back({"BossScout", plan.path[std::min(length - 1, length / 2 + 4)]});
     }
+    // Ambushers where the avatar leads its chain to the house: chompers on the way and puffers
+    // beside it from the story's fourth level on, and from the sixth a chaser behind a stem.
+    const LevelMaker::AmbushPlacer ambush(plan, chain);
+    if (story >= 3) {
+        for (const Point& at : ambush.OnTheWay(1 + (story + 1) / 6))
+            placements.push_back({"Chomper", at});
+        std::vector<Point> goals = chain.Stems(stems);
+        goals.push_back(chain.House());
+        for (const Point& at : ambush.BesideTheWay(1 + (story + 1) / 8, goals))
+            placements.push_back({"Puffer", at});
+    }
+    if (story >= 5)
+        for (const Point& stem : chain.Stems(stems))
+            if (const std::optional<Point> post = ambush.Beside(stem, chain.Stems(stems))) {
+                placements.push_back({"Chaser", *post});
+                break;
+            }
     std::vector<std::unique_ptr<GameObject>> objects;
     for (const Placement& placement : placements) {
         std::unique_ptr<GameObject> object = MakeObject(placement.className, placement.cell);

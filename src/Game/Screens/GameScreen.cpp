@@ -8,9 +8,14 @@
 #include "src/Game/Level.h"
 #include "src/Game/LevelCheckpoint.h"
 #include "src/Game/LevelList.h"
+#include "src/Game/LevelProgress.h"
 #include "src/Game/PelamiraAppListener.h"
 #include "src/Game/Profile.h"
 #include "src/Game/ScreenFactory.h"
+#include "src/Game/Screens/ChooseHelperDialog.h"
+#include "src/Game/Screens/GetAchievementDialog.h"
+#include "src/Game/Screens/InGameMenuDialog.h"
+#include "src/Game/Screens/LevelCompleteDialog.h"
 #include "src/Game/Screens/Window.h"
 
 #include "QelEngine/Common/Application.h"
@@ -31,6 +36,14 @@ namespace {
 constexpr const char* kForceLevelSetting = "ForceLevel";
 constexpr float kWinMusicFade = 2.0f;
 constexpr float kAmbientFade = 1.0f;
+constexpr const char* kResultsMusic = "Data\\Music\\RecapScreen.ogg";
+
+// The result a cut scene or stage select gives, 0 while it runs (or when it cannot tell).
+int32_t OverlayResult(const Qel::Scene* overlay)
+{
+    const auto* polled = dynamic_cast<const PolledOverlay*>(overlay);
+    return polled ? polled->GetOverlayResult() : 0;
+}
 
 } // namespace
 
@@ -82,6 +95,8 @@ GameScreen::GameScreen()
     s_instance = this;
     m_hooks = std::make_unique<RunningHooks>(*this);
     GameScreenHooks::SetRunning(m_hooks.get());
+    m_stageScreens.cutScene = ScreenFactory::CreateComixScreen;
+    m_stageScreens.stageSelect = [] { return ScreenFactory::CreateMapScreen(false); };
 
     Qel::LoadActorInto(*this, kSceneFolder, kSceneFile);
     SetModal(true);
@@ -132,6 +147,10 @@ GameScreen::~GameScreen()
     if (m_postHelperDialog) {
         delete m_helperDialog;
         m_helperDialog = nullptr;
+    }
+    if (m_levelResults && !m_levelResultsPosted) {
+        delete m_levelResults;
+        m_levelResults = nullptr;
     }
     for (Qel::Actor* overlay : std::initializer_list<Qel::Actor*>{
              m_helperDialog, m_levelResults, m_cutScene, m_stageSelect, m_map, m_inGameMenu, m_achievementPopup,
@@ -383,12 +402,11 @@ void GameScreen::Update(int32_t timeMs)
             TakeCheckpoint();
             m_checkpointRequested = false;
         }
-        if (!DispatchOverlays()) {
+        if (!DispatchOverlays())
             RunLevelFlow();
-            // Leaving for the menu: this screen goes at the end of the update.
-            if (IsQueuedForDeletion())
-                return;
-        }
+        // Leaving for the menu or the final cut scene: this screen goes at the end of the update.
+        if (IsQueuedForDeletion())
+            return;
         KeepLevelFocused();
         ApplyMusic();
         UpdateAmbientSound();
@@ -414,18 +432,259 @@ bool GameScreen::DispatchOverlays()
         }
         return true;
     }
-    if (m_helperDialog && m_postHelperDialog) {
-        PostScreenCommand(m_helperDialog);
-        m_postHelperDialog = false;
+    // The map is polled through its own class, which answers when it asks to close.
+    if (m_map)
+        return true;
+    if (m_inGameMenu) {
+        const auto* menu = dynamic_cast<const InGameMenuDialog*>(m_inGameMenu);
+        if (menu && menu->IsClosed())
+            OnInGameMenuClosed();
         return true;
     }
-    // The other overlays are polled through their own classes, which answer when they are done.
-    for (Qel::Scene* overlay : {m_map, m_inGameMenu, m_achievementPopup, m_helperDialog, m_cutScene, m_stageSelect,
-                                m_levelResults}) {
-        if (overlay)
-            return true;
+    if (m_achievementPopup) {
+        const auto* popup = dynamic_cast<const GetAchievementDialog*>(m_achievementPopup);
+        if (popup && popup->IsClosed())
+            OnAchievementPopupClosed();
+        return true;
+    }
+    if (m_helperDialog) {
+        if (m_postHelperDialog) {
+            PostScreenCommand(m_helperDialog);
+            m_postHelperDialog = false;
+        } else if (const auto* dialog = dynamic_cast<const ChooseHelperDialog*>(m_helperDialog);
+                   dialog && dialog->IsFinished()) {
+            OnHelperDialogDone();
+        }
+        return true;
+    }
+    if (m_cutScene)
+        return PollCutScene();
+    if (m_stageSelect) {
+        PollStageSelect();
+        return true;
+    }
+    if (m_levelResults) {
+        const auto* results = dynamic_cast<const LevelCompleteDialog*>(m_levelResults);
+        if (results && m_levelResultsPosted && results->IsClosed())
+            ContinueAfterResults(results->GetResult());
+        return true;
     }
     return false;
+}
+
+void GameScreen::OnInGameMenuClosed()
+{
+    const auto& menu = dynamic_cast<const InGameMenuDialog&>(*m_inGameMenu);
+    const int32_t result = menu.GetResult();
+    const bool swimmerEscaped = menu.IsSwimmerEscaped();
+    DeleteOverlay(m_inGameMenu);
+    if (result == InGameMenuDialog::Options || result == InGameMenuDialog::Help) {
+        Window*& dialog = result == InGameMenuDialog::Options ? m_options : m_help;
+        dialog = result == InGameMenuDialog::Options ? ScreenFactory::CreateOptionsDialog()
+                                                     : ScreenFactory::CreateHelpDialog();
+        if (dialog) {
+            // It closes, and this screen deletes it and brings the menu back.
+            dialog->SetDestroyOnClose(false);
+            PostScreenCommand(dialog);
+        } else {
+            // Without such a dialog the player stays in the menu.
+            ShowInGameMenu(false);
+        }
+        return;
+    }
+    m_paused = false;
+    switch (result) {
+    case InGameMenuDialog::Replay:
+        m_replayRequested = true;
+        if (swimmerEscaped && m_level) {
+            m_level->SetCutsceneInput(false);
+            m_level->SetInputEnabled(false);
+        }
+        break;
+    case InGameMenuDialog::Quit:
+        m_quitRequested = true;
+        break;
+    default:
+        if (m_level)
+            m_level->SetInputEnabled(true);
+        break;
+    }
+}
+
+void GameScreen::OnHelperDialogDone()
+{
+    // The dialog worked on its own copy: the player's choice goes into the record it was opened
+    // on, the level's in play and the profile's between levels.
+    const HelperState& chosen = dynamic_cast<const ChooseHelperDialog&>(*m_helperDialog).GetHelperState();
+    HelperState& record = m_level ? m_level->GetHelperState() : m_profile->helperState;
+    record[HelperState::CoinsHeld] = chosen[HelperState::CoinsHeld];
+    record[HelperState::CurrentHelper] = chosen[HelperState::CurrentHelper];
+    for (int kind = 0; kind < HelperState::kHelperKindCount; ++kind)
+        record.SetHelperLevel(kind, chosen.GetHelperLevel(kind));
+    DeleteOverlay(m_helperDialog);
+    if (!m_level) {
+        StartLevelAndFadeIn();
+        return;
+    }
+    int32_t kind = 0;
+    int32_t level = 0;
+    GetCurrentHelper(record, kind, level);
+    if (m_level->GetHelperKind() != kind || m_level->GetHelperRank() != level)
+        m_level->SetHelper(kind, level);
+    RefreshCoinCounter();
+    m_level->SetInputEnabled(true);
+    m_paused = false;
+}
+
+void GameScreen::OnAchievementPopupClosed()
+{
+    const bool withOkButton = dynamic_cast<const GetAchievementDialog&>(*m_achievementPopup).IsWithOkButton();
+    DeleteOverlay(m_achievementPopup);
+    if (!m_pendingAchievements.empty()) {
+        ShowNextAchievementDialog(withOkButton);
+        return;
+    }
+    if (!m_level || m_helperDialog) {
+        PostLevelResults();
+        return;
+    }
+    m_paused = false;
+    if (withOkButton)
+        m_level->SetInputEnabled(true);
+    else
+        m_level->SetCutsceneInput(false);
+}
+
+bool GameScreen::PollCutScene()
+{
+    const bool finished = OverlayResult(m_cutScene) != 0;
+    const bool helperUnlocked = m_profile->helperState.AnyUnlocked();
+    if (finished && !m_cutScene->IsPlaying()) {
+        DeleteOverlay(m_cutScene);
+        if (helperUnlocked) {
+            OpenHelperDialogBeforeLevel();
+        } else {
+            if (!m_currentFade)
+                m_currentFade = m_fadeGeneric;
+            StartLevelAndFadeIn();
+        }
+    } else if (!finished && m_currentFade && !helperUnlocked && !m_cutScene->IsPlaying()) {
+        // The cut scene has come in: the fade that covered the results goes, and the level area
+        // stays covered behind the cut scene.
+        m_currentFade->PlayMarker("Fadein");
+        m_currentFade = nullptr;
+        m_fadeGeneric->PlayMarker("Fadeout");
+    }
+    return true;
+}
+
+void GameScreen::PollStageSelect()
+{
+    const int32_t result = OverlayResult(m_stageSelect);
+    if (result == 0 || m_stageSelect->IsPlaying())
+        return;
+    DeleteOverlay(m_stageSelect);
+    if (result == 1) {
+        // The stage select put the chosen level into the profile.
+        m_currentLevelIndex = StoryIndexToLevelIndex(m_profile->storyPosition);
+        StartLevelAndFadeIn();
+        DeleteOverlay(m_levelResults);
+    } else if (auto* results = dynamic_cast<LevelCompleteDialog*>(m_levelResults)) {
+        results->Reshow();
+    }
+}
+
+void GameScreen::StartLevelAndFadeIn()
+{
+    QEL_ASSERT_MSG(m_currentFade, "The level starts under a fade");
+    StartLevel(m_currentLevelIndex);
+    m_currentFade->PlayMarker("Fadein");
+    m_currentFade = nullptr;
+}
+
+void GameScreen::OpenHelperDialogBeforeLevel()
+{
+    m_helperDialog = ScreenFactory::CreateChooseHelperDialog(m_profile->helperState);
+    if (m_helperDialog)
+        PostScreenCommand(m_helperDialog);
+    else
+        StartLevelAndFadeIn();
+}
+
+void GameScreen::PostLevelResults()
+{
+    if (!m_levelResults || m_levelResultsPosted)
+        return;
+    PostScreenCommand(m_levelResults);
+    m_levelResultsPosted = true;
+}
+
+void GameScreen::CompleteWonLevel()
+{
+    Level& level = *m_level;
+    LevelOutcome outcome;
+    outcome.levelFile = level.GetLevelFile();
+    outcome.storyPosition = LevelIndexToStoryIndex(m_currentLevelIndex);
+    outcome.helperState = level.GetHelperState();
+    outcome.stars = level.ComputeRating();
+    outcome.notRestored = level.IsFirstStart();
+    outcome.enemyBefriended = level.WasCreatureConverted();
+    outcome.hitByAngler = level.WasAnglerBite();
+    const LevelResults results = CompleteLevel(*m_profile, outcome, [this](int32_t id) { UnlockAchievement(id); });
+
+    m_profile->DeleteSavedGame();
+    SaveGameData();
+    level.SetInputEnabled(false);
+    RemoveLevel();
+    ShowNextAchievementDialog(true);
+    // A results dialog of an earlier level is gone by now: it was forgotten when it was deleted.
+    QEL_ASSERT_MSG(!m_levelResults, "One level results dialog at a time");
+    m_levelResults = ScreenFactory::CreateLevelCompleteDialog(results);
+    m_levelResultsPosted = false;
+    // Over the pop-ups it comes when the last of them has closed.
+    if (!m_achievementPopup)
+        PostLevelResults();
+    PlayMusic(kResultsMusic, true, true);
+}
+
+void GameScreen::ContinueAfterResults(int32_t result)
+{
+    const int32_t completedStory = LevelIndexToStoryIndex(m_currentLevelIndex);
+    const int32_t nextIndex = WrapLevelIndex(m_currentLevelIndex + 1);
+    const Continuation plan = PlanContinuation(static_cast<ResultsChoice>(result), completedStory,
+                                               LevelIndexToStoryIndex(nextIndex), m_profile->helperState.AnyUnlocked());
+    if (plan.next == Continuation::StageSelect) {
+        m_stageSelect = m_stageScreens.stageSelect ? m_stageScreens.stageSelect() : nullptr;
+        if (m_stageSelect)
+            PostScreenCommand(m_stageSelect);
+        else if (auto* results = dynamic_cast<LevelCompleteDialog*>(m_levelResults))
+            results->Reshow();
+        return;
+    }
+    if (plan.next == Continuation::FinalCutScene) {
+        StopMusic(0.0f);
+        Qel::Scene* finale =
+            m_stageScreens.cutScene ? m_stageScreens.cutScene(plan.cutScene, plan.slides, true) : nullptr;
+        // Without the final cut scene the game goes back to the main menu.
+        PostScreenCommand(finale ? static_cast<Qel::Actor*>(finale) : ScreenFactory::CreateMenuScreen());
+        DeleteOverlay(m_levelResults);
+        QueueForDeletion();
+        return;
+    }
+    if (plan.advance)
+        m_currentLevelIndex = nextIndex;
+    QEL_ASSERT_MSG(!m_cutScene, "A cut scene is open already");
+    if (plan.next == Continuation::StageCutScene && m_stageScreens.cutScene)
+        m_cutScene = m_stageScreens.cutScene(plan.cutScene, plan.slides, false);
+    if (m_cutScene) {
+        StopMusic(0.0f);
+        PostScreenCommand(m_cutScene);
+    } else if (m_profile->helperState.AnyUnlocked()) {
+        OpenHelperDialogBeforeLevel();
+    } else {
+        StartLevelAndFadeIn();
+    }
+    DeleteOverlay(m_levelResults);
 }
 
 bool GameScreen::IsFadeFinished() const
@@ -448,9 +707,13 @@ void GameScreen::RunLevelFlow()
             SaveGameData();
         }
         if (IsFadeFinished()) {
-            StartLevel(m_currentLevelIndex);
-            m_currentFade->PlayMarker("Fadein");
-            m_currentFade = nullptr;
+            if (m_profile->helperState.AnyUnlocked()) {
+                // The helper dialog first; its end uncovers the level.
+                RemoveLevel();
+                OpenHelperDialogBeforeLevel();
+            } else {
+                StartLevelAndFadeIn();
+            }
         }
         return;
     }
@@ -461,8 +724,9 @@ void GameScreen::RunLevelFlow()
             if (!failed)
                 StopMusic(kWinMusicFade);
         }
-        // A won level waits, covered, for the level's completion to take it over.
-        if (failed && IsFadeFinished()) {
+        if (!failed && IsFadeFinished()) {
+            CompleteWonLevel();
+        } else if (failed && IsFadeFinished()) {
             Qel::MemoryStream* snapshot = m_profile->GetSavedGame();
             if (m_restoredFromSnapshot && snapshot)
                 LoadLevelSnapshot(*snapshot);

@@ -13,6 +13,7 @@
 #include "QelEngine/Common/Scene.h"
 #include "QelEngine/Common/Vector2.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ class Text;
 class Level;
 class Profile;
 class Window;
+struct LevelResults;
 
 class GameScreen : public Qel::Scene {
 public:
@@ -73,6 +75,21 @@ public:
     void ShowMap();
     void CloseMap();
     void ShowNextAchievementDialog(bool withOkButton);
+
+    // Where the cut scenes and the stage select come from: the screen factory's, unless replaced.
+    struct StageScreenMakers {
+        std::function<Qel::Scene*(const std::string& sceneFile, int32_t slides, bool toFinalCredits)> cutScene;
+        std::function<Qel::Scene*()> stageSelect;
+    };
+    void SetStageScreenMakers(StageScreenMakers makers) { m_stageScreens = std::move(makers); }
+
+    // The open overlays, null when closed.
+    Qel::Scene* GetHelperDialog() const { return m_helperDialog; }
+    Qel::Scene* GetLevelResults() const { return m_levelResults; }
+    Qel::Scene* GetCutScene() const { return m_cutScene; }
+    Qel::Scene* GetStageSelect() const { return m_stageSelect; }
+    Qel::Scene* GetInGameMenu() const { return m_inGameMenu; }
+    Qel::Scene* GetAchievementPopup() const { return m_achievementPopup; }
 
     // HUD ------------------------------------------------------------------------------------------
 
@@ -152,6 +169,22 @@ private:
     // An entry of the running level's helper state (which the level copied from the profile).
     int32_t& LevelEntry(HelperState::Entry entry) const;
     bool DispatchOverlays();
+    void OnInGameMenuClosed();
+    void OnAchievementPopupClosed();
+    void OnHelperDialogDone();
+    bool PollCutScene();
+    void PollStageSelect();
+    // The won level, once its fade-out has run: booked into the profile, then its results.
+    void CompleteWonLevel();
+    // What the player chose in the results.
+    void ContinueAfterResults(int32_t result);
+    // Posts the results dialog, once.
+    void PostLevelResults();
+    // The helper dialog on the profile's helper state before a level; the level at once when the
+    // game has no such dialog.
+    void OpenHelperDialogBeforeLevel();
+    // Starts the current level and uncovers it.
+    void StartLevelAndFadeIn();
     void RunLevelFlow();
     void ApplyMusic();
     void UpdateAmbientSound();
@@ -193,6 +226,9 @@ private:
     Qel::Scene* m_map = nullptr;
     Qel::Scene* m_inGameMenu = nullptr;
     Qel::Scene* m_achievementPopup = nullptr;
+    // The results dialog has been handed to the root scene (it is posted once).
+    bool m_levelResultsPosted = false;
+    StageScreenMakers m_stageScreens;
     Window* m_options = nullptr;
     Window* m_help = nullptr;
 

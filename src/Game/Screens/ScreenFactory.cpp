@@ -1,6 +1,10 @@
 #include "src/Game/ScreenFactory.h"
 
+#include "src/Game/Screens/ChooseHelperDialog.h"
 #include "src/Game/Screens/DebugWindow.h"
+#include "src/Game/Screens/GetAchievementDialog.h"
+#include "src/Game/Screens/InGameMenuDialog.h"
+#include "src/Game/Screens/LevelCompleteDialog.h"
 #include "src/Game/Screens/GameScreen.h"
 #include "src/Game/Screens/Window.h"
 
@@ -32,14 +36,14 @@ void AddDebugText(Qel::Graphic* debugWindow, const char* text)
         window->AddDebugText(text);
 }
 
-Qel::Scene* CreateChooseHelperDialog(HelperState& /*helperState*/)
+Qel::Scene* CreateChooseHelperDialog(const HelperState& helperState)
 {
-    return nullptr;
+    return new ChooseHelperDialog(helperState);
 }
 
-Qel::Scene* CreateInGameMenuDialog(int32_t /*stage*/, int32_t /*level*/, bool /*swimmerEscaped*/)
+Qel::Scene* CreateInGameMenuDialog(int32_t stage, int32_t level, bool swimmerEscaped)
 {
-    return nullptr;
+    return new InGameMenuDialog(stage, level, swimmerEscaped);
 }
 
 Qel::Scene* CreateIngameMapScreen(Level& /*level*/)
@@ -47,9 +51,9 @@ Qel::Scene* CreateIngameMapScreen(Level& /*level*/)
     return nullptr;
 }
 
-Qel::Scene* CreateGetAchievementDialog(int32_t /*id*/, bool /*withOkButton*/)
+Qel::Scene* CreateGetAchievementDialog(int32_t id, bool withOkButton)
 {
-    return nullptr;
+    return new GetAchievementDialog(id, withOkButton);
 }
 
 Window* CreateOptionsDialog()
@@ -58,6 +62,21 @@ Window* CreateOptionsDialog()
 }
 
 Window* CreateHelpDialog()
+{
+    return nullptr;
+}
+
+Qel::Scene* CreateLevelCompleteDialog(const LevelResults& results)
+{
+    return new LevelCompleteDialog(results);
+}
+
+Qel::Scene* CreateComixScreen(const std::string& /*sceneFile*/, int32_t /*slides*/, bool /*toFinalCredits*/)
+{
+    return nullptr;
+}
+
+Qel::Scene* CreateMapScreen(bool /*standalone*/)
 {
     return nullptr;
 }

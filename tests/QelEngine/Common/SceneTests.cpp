@@ -44,7 +44,7 @@ public:
         else if (Scene* parent = ParentScene())
             parent->OnButtonClicked(button);
     }
-    void OnControlNotify(Qel::Control* control, int state, const std::string& stateName) override
+    void OnControlNotify(Qel::Control* control, int state, std::string& stateName) override
     {
         Record("notify " + (control ? control->GetName() : std::string("-")) + " " + std::to_string(state) + " " +
                stateName);
@@ -116,7 +116,8 @@ std::vector<std::string> SendAll(Scene& scene, Qel::Control* control)
 {
     RecordingScene::Log().clear();
     scene.OnButtonClicked(nullptr);
-    scene.OnControlNotify(control, 2, "Press");
+    std::string press = "Press";
+    scene.OnControlNotify(control, 2, press);
     scene.OnSliderChanged(nullptr);
     scene.OnEditCommitted(nullptr);
     const bool accepted = scene.OnEditCharTyped(nullptr, u"fish");

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -38,9 +39,11 @@ public:
         if (onClick)
             onClick(button);
     }
-    void OnControlNotify(Qel::Control* control, int state, const std::string& name) override
+    void OnControlNotify(Qel::Control* control, int state, std::string& name) override
     {
         log.push_back(control->GetName() + " " + std::to_string(state) + " " + name);
+        if (const auto renamed = renames.find(name); renamed != renames.end())
+            name = renamed->second;
     }
     void OnSliderChanged(Qel::Slider* slider) override
     {
@@ -61,6 +64,8 @@ public:
     std::function<void(Qel::Button*)> onClick;
     std::function<void(Qel::Edit*)> onCommit;
     char16_t refusedCharacter = 0;
+    // The markers the dialog has its buttons play in place of a state's own.
+    std::map<std::string, std::string> renames;
 };
 
 // A button that holds children of its own.
@@ -367,6 +372,24 @@ TEST_F(SkinTest, EnablingRefreshesTheSkinAndButtonStatesAreToldBeforeTheyPlay)
     button->SetSkinState(9);
     EXPECT_EQ(dialog.log.back(), "ok 9 ");
     EXPECT_EQ(button->GetSkinInstance()->GetFrame(), 10);
+}
+
+TEST_F(SkinTest, TheDialogMayNameTheMarkerAStatePlays)
+{
+    Markers markers = ButtonMarkers();
+    markers.push_back({"PressFailed", 12, None});
+    markers.push_back({"PressFailedEnd", 14, Stop});
+    AddTemplate("Qel::Button", markers);
+    Dialog dialog;
+    dialog.renames = {{"Press", "PressFailed"}};
+    auto* button = AddChild<Button>(dialog, "ok");
+    ASSERT_NE(button->GetSkin(), nullptr);
+    button->SetSkinState(Button::StatePress);
+    EXPECT_EQ(dialog.log.back(), "ok 2 Press") << "told the state's own name";
+    EXPECT_EQ(button->GetSkinInstance()->GetFrame(), 12);
+    dialog.renames.clear();
+    button->SetSkinState(Button::StatePress);
+    EXPECT_EQ(button->GetSkinInstance()->GetFrame(), 4);
 }
 
 // Frames through the input system --------------------------------------------------------------

@@ -48,6 +48,29 @@ inline void Tune()
     g_vars.Inertia = 10.0f;
     g_vars.PelamiraRushSpeedThreshold = 100.0f;
     g_vars.LosingFriendsSpeed = 100.0f;
+    // The ambushers: chompers, chasers and puffers.
+    g_vars.ChomperHitForce = 2.0f;
+    g_vars.ChomperRoamSpeed = 1.0f;
+    g_vars.ChomperAttackRadius = 3.0f;
+    g_vars.ChomperRoamDeceleration = 2.0f;
+    g_vars.ChomperRoamAcceleration = 0.5f;
+    g_vars.ChomperAttackAcceleration = 8.0f;
+    g_vars.ChomperAttackSpeed = 5.0f;
+    g_vars.ChomperLoseTargetRadius = 6.0f;
+    g_vars.ChaserAttackRadius = 4.0f;
+    g_vars.ChaserAttackTime = 1.0f;
+    g_vars.ChaserAttackAcceleration = 10.0f;
+    g_vars.ChaserAttackSpeed = 3.5f;
+    g_vars.ChaserAttackDeceleration = 6.0f;
+    g_vars.ChaserWaitBeforeReturnTime = 1.0f;
+    g_vars.ChaserReturnAcceleration = 2.0f;
+    g_vars.ChaserReturnSpeed = 1.5f;
+    g_vars.FriendChasedPanicRadius = 1.5f;
+    g_vars.FriendChasedPanicTime = 2.0f;
+    g_vars.FriendChasedPanicSpeed = 4.0f;
+    g_vars.PufferAlertRadius = 2.5f;
+    g_vars.PufferIdleRadius = 3.5f;
+    g_vars.PufferMinAlertTime = 1.5f;
 }
 
 // The headless device and the system font (score popups are text), the process's while it

@@ -171,6 +171,19 @@ void MakeSeeds(const std::filesystem::path& folder)
                            Placed("gate", {8, 3}), "RoamAttractor", Placed("shell", {5, 5})}) +
                   std::string(ScriptMarker) + std::string(1, char(ScriptByte(2, 2, 16))) +
                   std::string(1, char(ScriptByte(2, 0, 16))) + std::string(1, char(ScriptByte(1, 1, 16))));
+    // Ambushers: the avatar waits for the chomper to latch on, is saved with it latched, shakes it
+    // off with the keys from side to side, and swims past the puffer to the stem the chaser
+    // guards.
+    std::string ambush = std::string(1, char(ScriptByte(0, 0, 16))) + std::string(1, char(ScriptByte(0, 0, 16)));
+    ambush += char(CheckpointByte);
+    for (int i = 0; i < 10; ++i)
+        ambush += std::string(1, char(ScriptByte(2, 0, 1))) + std::string(1, char(ScriptByte(1, 0, 1)));
+    for (int i = 0; i < 4; ++i)
+        ambush += char(ScriptByte(2, 2, 16));
+    WriteSeed(folder, "ambushers",
+              Cave(12, 8, {"Chomper", Placed("chomper", {5, 3}), "Puffer", Placed("puffer", {7, 6}), "Chaser",
+                           Placed("chaser", {11, 7}), "Stem", Placed("stem", {9, 6})}) +
+                  std::string(ScriptMarker) + ambush);
 }
 
 } // namespace Fuzz

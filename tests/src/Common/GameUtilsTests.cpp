@@ -525,6 +525,19 @@ TEST(NumberTest, ThousandsAreSeparatedByTheDictionarysSeparator)
     EXPECT_EQ(FormatThousands(1234567), "1234567");
 }
 
+TEST(TextByNameTest, AppendingToADictionaryKeyAppendsToItsText)
+{
+    DictionaryScope dictionary("[STAGE]Stage\n");
+    Qel::Scene root;
+    Qel::Text* key = AddChild<Qel::Text>(root, "Number");
+    Qel::Text* unknown = AddChild<Qel::Text>(*AddChild<Qel::Scene>(root, "panel"), "Number");
+    key->SetText("$STAGE");
+    unknown->SetText("$NO_SUCH_KEY");
+    AppendTextByName(root, "Number", " 3:");
+    EXPECT_EQ(key->GetText(), "Stage 3:");
+    EXPECT_EQ(unknown->GetText(), "$NO_SUCH_KEY 3:") << "a key the dictionary lacks stays as it is";
+}
+
 TEST(TokenTest, SkipBlanksAndCommentsStopsAtTheNextCharacter)
 {
     const std::string text = "  \t# a comment\r\n  # another\n\n  x = 1";

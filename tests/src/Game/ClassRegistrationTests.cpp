@@ -143,6 +143,7 @@ const DesignedClass kDesignedClasses[] = {
     {"FinalCreditsScreen", "Window", false},
     {"ParallaxScreen", "Qel::Scene", false},
     {"DebugWindow", "Qel::Graphic", false},
+    {"HelperSlot", "Qel::SkinnedControl", false},
     {"Qel::Object", nullptr, false},
     {"Qel::AnimableObject", nullptr, false},
     {"Qel::Actor", nullptr, false},

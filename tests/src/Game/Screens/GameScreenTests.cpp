@@ -9,6 +9,7 @@
 #include "src/Game/Screens/GameScreen.h"
 
 #include "Support/LogRecorder.h"
+#include "Support/RecordingServices.h"
 #include "Support/TestLevel.h"
 
 #include "src/Common/TileTestSupport.h"
@@ -19,10 +20,17 @@
 #include "src/Game/HelperHooks.h"
 #include "src/Game/Level.h"
 #include "src/Game/LevelList.h"
+#include "src/Game/PelamiraAppListener.h"
 #include "src/Game/Profile.h"
+#include "src/Game/ScreenFactory.h"
+#include "src/Game/Screens/ChooseHelperDialog.h"
+#include "src/Game/Screens/GetAchievementDialog.h"
+#include "src/Game/Screens/InGameMenuDialog.h"
+#include "src/Game/Screens/LevelCompleteDialog.h"
 
 #include "QelEngine/Common/Application.h"
 #include "QelEngine/Common/BundleSystem.h"
+#include "QelEngine/Common/Button.h"
 #include "QelEngine/Common/FocusNavigator.h"
 #include "QelEngine/Common/InputSystem.h"
 #include "QelEngine/Common/MemoryStream.h"
@@ -55,13 +63,17 @@ public:
     int32_t CheckFreeSpace() override { return Report(StatusOk); }
     bool DeleteProfile() override { return true; }
     int32_t Load(Qel::MemoryStream& /*out*/) override { return Report(StatusNoProfile); }
-    int32_t Save(Qel::MemoryStream& /*in*/) override
+    int32_t Save(Qel::MemoryStream& in) override
     {
         ++saves;
+        if (!failSaves)
+            saved.assign(reinterpret_cast<const char*>(in.GetData()), size_t(in.GetSize()));
         return Report(failSaves ? StatusWriteFailed : StatusOk);
     }
 
     int saves = 0;
+    // What the last save that worked wrote.
+    std::string saved;
     // Every save fails (a read-only profile folder, a full disk).
     bool failSaves = false;
     // A stored profile that does not read, and where it goes when it is kept aside.
@@ -184,6 +196,15 @@ protected:
     }
     ~GameScreenTest() override
     {
+        {
+            // The dialogs the screen posted and the game's listener has not put anywhere yet go
+            // under a root of their own, where the screen's end deletes them; nothing of this test
+            // waits in the listener for the next one.
+            GameTest::RecordingServices drain;
+            GetAppListener().OnUpdate(0);
+            root.GetChildren().Clear();
+            Qel::Actor::DeleteQueuedActors();
+        }
         root.GetChildren().Clear();
         Qel::Actor::DeleteQueuedActors();
         GameScreenHooks::SetRunning(m_previousHooks);
@@ -234,6 +255,19 @@ protected:
         auto stream = std::make_unique<Qel::MemoryStream>(0, Qel::MemoryStream::AutoResize);
         stream->Write(bytes.data(), int32_t(bytes.size()));
         profile->SetSavedGame(std::move(stream));
+    }
+    // Presses "BtnPlay" in the helper dialog the screen opened before its level and runs until the
+    // level has started.
+    void PlayFromHelperDialog()
+    {
+        auto* dialog = dynamic_cast<ChooseHelperDialog*>(screen->GetHelperDialog());
+        ASSERT_NE(dialog, nullptr);
+        Frame();
+        dialog->OnButtonClicked(Qel::DynamicCast<Qel::Button>(dialog->GetChild("BtnPlay", true)));
+        for (int i = 0; i < 40 && dialog->IsPlaying(); ++i)
+            dialog->Update(40);
+        Frame();
+        ASSERT_NE(screen->GetLevel(), nullptr);
     }
     // Runs until the awaited fade has finished and the flow acted on it (a second at most).
     void RunThroughFade()
@@ -973,6 +1007,9 @@ TEST_F(GameScreenTest, ALevelStartsWithTheProfilesCurrentHelper)
             GameTest::LogRecorder log;
             if (!restarted) {
                 Open();
+                // With a helper the player first sees the helper dialog.
+                if (c.current != HelperState::kNoHelper)
+                    PlayFromHelperDialog();
             } else {
                 TheLevel().Fail();
                 RunThroughFade();
@@ -1240,4 +1277,530 @@ TEST_F(GameScreenDrawingGlTest, AFrameOfTheRunningScreen)
     screen->ShowHouseIcon(640.0f, 192.0f, 1.0f, true, 0);
     EXPECT_EQ(differences(Draw(), {coins, {{640.0f, 192.0f, 704.0f, 256.0f}, kHouseColour}}),
               std::vector<std::string>{});
+}
+
+// Completion, the level results and what follows them, the in-game menu -------------------------
+
+namespace {
+
+// A cut scene or stage select as the in-game screen polls it: it says what it was made for and
+// gives the result the test sets.
+class StandInScreen : public Qel::Scene, public PolledOverlay {
+public:
+    explicit StandInScreen(std::string made) : what(std::move(made)) {}
+    int32_t GetOverlayResult() const override { return result; }
+    std::string what;
+    int32_t result = 0;
+};
+
+// The in-game screen with the screens it posts: the game's listener puts them under the services'
+// root scene, and they run there frame by frame beside the in-game screen. The cut scenes and the
+// stage select are stand-ins.
+class GameScreenFlowTest : public GameScreenTest {
+protected:
+    ~GameScreenFlowTest() override
+    {
+        // Whatever still waits in the listener's queue goes under the root first, so the screen's
+        // destructor finds its overlays there.
+        GetAppListener().OnUpdate(0);
+        root.GetChildren().Clear();
+        Qel::Actor::DeleteQueuedActors();
+        services.rootScene->GetChildren().Clear();
+        Qel::Actor::DeleteQueuedActors();
+    }
+
+    GameScreen& OpenWithStandIns()
+    {
+        Open();
+        screen->SetStageScreenMakers(
+            {[this](const std::string& file, int32_t slides, bool toCredits) {
+                 return Made(Qel::Sprintf("%s %d%s", file.c_str(), slides, toCredits ? " then credits" : ""));
+             },
+             [this] { return Made("stage select"); }});
+        return *screen;
+    }
+    StandInScreen* Made(const std::string& what)
+    {
+        made.push_back(new StandInScreen(what));
+        return made.back();
+    }
+    void Step(int frames = 1)
+    {
+        for (int i = 0; i < frames; ++i) {
+            root.Update(10);
+            GetAppListener().OnUpdate(10);
+            services.rootScene->Update(10);
+            Qel::Actor::DeleteQueuedActors();
+        }
+    }
+    // The screens under the services' root, newest first, of one class.
+    template <class T>
+    std::vector<T*> Posted() const
+    {
+        std::vector<T*> found;
+        for (const auto& entry : services.rootScene->GetChildren())
+            if (auto* screenOfClass = dynamic_cast<T*>(entry.item))
+                found.push_back(screenOfClass);
+        return found;
+    }
+    template <class T>
+    T& Only() const
+    {
+        const std::vector<T*> found = Posted<T>();
+        EXPECT_EQ(found.size(), 1u);
+        return *found.at(0);
+    }
+    // Wins the running level and runs through its fade to the completion.
+    void WinLevel()
+    {
+        TheLevel().Complete();
+        for (int i = 0; i < 100 && screen->GetLevel(); ++i)
+            Step();
+        ASSERT_EQ(screen->GetLevel(), nullptr) << "completed";
+        Step();
+    }
+    // Clicks the button of the newest screen of that class, then runs until that screen is gone.
+    template <class T>
+    void Click(const char* button)
+    {
+        ASSERT_FALSE(Posted<T>().empty()) << button;
+        T* dialog = Posted<T>().front();
+        dialog->OnButtonClicked(Qel::DynamicCast<Qel::Button>(dialog->GetChild(button, true)));
+        for (int i = 0; i < 40 && !Posted<T>().empty() && Posted<T>().front() == dialog; ++i)
+            Step();
+    }
+    void ClosePopUps()
+    {
+        for (int i = 0; i < 30 && !Posted<GetAchievementDialog>().empty(); ++i)
+            Click<GetAchievementDialog>("Ok");
+        ASSERT_TRUE(Posted<GetAchievementDialog>().empty());
+    }
+    std::string Description(const GetAchievementDialog& popup) const
+    {
+        return Section(*popup.GetChild("Description", true));
+    }
+
+    GameTest::RecordingServices services;
+    std::vector<StandInScreen*> made;
+};
+
+// A story of 50 levels, of which those played are written.
+class StoryFlowTest : public GameScreenFlowTest {
+protected:
+    StoryFlowTest()
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < kStoryLevelCount; ++i)
+            names.push_back(Qel::Sprintf("Levels/Story%02d.vql", i));
+        g_vars.FirstStoryLevel = names[0];
+        BuildLevelList(names);
+        for (const std::string& name : names)
+            TestLevel::WriteFile(name, test.LevelText());
+    }
+};
+
+} // namespace
+
+TEST_F(GameScreenFlowTest, AWonLevelIsBookedThenItsPopUpsInOrderThenTheResultsOnce)
+{
+    // Every first-stage level but the first was played without a lure's bite.
+    for (int i = 1; i < Profile::kLureLevelCount; ++i)
+        profile->levelsWithoutLure[size_t(i)] = true;
+    profile->helperState[HelperState::CoinsHeld] = 10;
+    OpenWithStandIns();
+    Step();
+    TheLevel().RequestCheckpoint();
+    Step();
+    ASSERT_FALSE(Snapshot().empty());
+    TheLevel().GetHelperState()[HelperState::Score] += 700;
+    TheLevel().GetHelperState()[HelperState::CoinsHeld] = 30;
+    const int stars = TheLevel().ComputeRating();
+    ASSERT_EQ(stars, 4) << "an empty level leaves nothing behind";
+
+    WinLevel();
+    EXPECT_EQ(profile->storyPosition, 1);
+    EXPECT_EQ(profile->GetLevelResult(GetLevelName(0)).score, 700);
+    EXPECT_EQ(profile->GetSavedGame(), nullptr);
+    EXPECT_NE(storage.saved.find(GetLevelName(0)), std::string::npos) << "the record is saved";
+    EXPECT_EQ(storage.saved.find("Level version"), std::string::npos) << "and no snapshot";
+    EXPECT_EQ(GetCurrentMusic(), "Data\\Music\\RecapScreen.ogg");
+
+    // Two achievements, in the order they were unlocked, each with its Ok button; the results wait.
+    ASSERT_EQ(Posted<GetAchievementDialog>().size(), 1u);
+    EXPECT_EQ(Description(Only<GetAchievementDialog>()), "NotEasilyBaited");
+    EXPECT_TRUE(Only<GetAchievementDialog>().IsWithOkButton());
+    EXPECT_TRUE(Posted<LevelCompleteDialog>().empty());
+    Only<GetAchievementDialog>().OnInput(Qel::InputEvent(Qel::ButtonPressed, "KEYBOARD", 0, "SPACE"));
+    Step(20);
+    ASSERT_EQ(Posted<GetAchievementDialog>().size(), 1u) << "keys do not close it";
+    Click<GetAchievementDialog>("Ok");
+    ASSERT_EQ(Posted<GetAchievementDialog>().size(), 1u);
+    EXPECT_EQ(Description(Only<GetAchievementDialog>()), "Star");
+    EXPECT_TRUE(Posted<LevelCompleteDialog>().empty());
+    Click<GetAchievementDialog>("Ok");
+    Step(3);
+    EXPECT_TRUE(Posted<GetAchievementDialog>().empty());
+    const LevelCompleteDialog& results = Only<LevelCompleteDialog>();
+    EXPECT_EQ(screen->GetLevelResults(), &results);
+    EXPECT_EQ(TextOf(results, "NumberLevel"), "1");
+    EXPECT_EQ(TextOf(results, "Coins"), "30") << "the coins the player has after the level";
+    EXPECT_EQ(TextOf(results, "NumbersScore"), "700");
+    EXPECT_EQ(TextOf(results, "HighScoreNumbers"), "700") << "a first completion is its own best";
+    EXPECT_EQ(Section(*results.GetChild("Stars", true)), "Star4");
+    EXPECT_EQ(Section(Node("FadeWin")), "Fadeout") << "the level stays covered";
+    EXPECT_FALSE(Node("FadeWin").IsPlaying());
+    EXPECT_EQ(screen->GetCurrentFade(), &Node("FadeWin"));
+}
+
+TEST_F(GameScreenFlowTest, AnAchievementUnlockedBeforeGivesNoPopUp)
+{
+    ASSERT_TRUE(GameScreen::UnlockAchievementAnywhere(AchievementStar));
+    OpenWithStandIns();
+    Step();
+    WinLevel();
+    EXPECT_TRUE(Posted<GetAchievementDialog>().empty());
+    EXPECT_EQ(Posted<LevelCompleteDialog>().size(), 1u) << "the results at once";
+}
+
+TEST_F(GameScreenFlowTest, ContinueStartsTheNextLevelAndReplayTheSameOne)
+{
+    struct Case {
+        const char* button;
+        int levelIndex;
+        int storyPosition;
+    };
+    for (const Case& c : {Case{"BtnContinue", 1, 1}, Case{"BtnReplay", 0, 1}}) {
+        SCOPED_TRACE(c.button);
+        profile->storyPosition = 0;
+        OpenWithStandIns();
+        Step();
+        WinLevel();
+        ClosePopUps();
+        Click<LevelCompleteDialog>(c.button);
+        EXPECT_TRUE(Posted<LevelCompleteDialog>().empty());
+        EXPECT_EQ(screen->GetLevelResults(), nullptr);
+        ASSERT_NE(screen->GetLevel(), nullptr);
+        EXPECT_EQ(TheLevel().GetLevelFile(), GetLevelName(c.levelIndex));
+        EXPECT_EQ(profile->storyPosition, c.storyPosition);
+        EXPECT_EQ(Section(Node("FadeWin")), "Fadein");
+        EXPECT_EQ(screen->GetCurrentFade(), nullptr);
+        EXPECT_TRUE(made.empty()) << "no cut scene between these levels";
+        Step(30);
+        EXPECT_FALSE(screen->IsPaused());
+        EXPECT_FALSE(TheLevel().IsFinished());
+        root.GetChildren().Clear();
+        Qel::Actor::DeleteQueuedActors();
+    }
+}
+
+TEST_F(GameScreenFlowTest, SelectThenBackShowsTheSameResultsAndSelectThenALevelStartsIt)
+{
+    OpenWithStandIns();
+    Step();
+    WinLevel();
+    ClosePopUps();
+    LevelCompleteDialog* results = &Only<LevelCompleteDialog>();
+    Click<LevelCompleteDialog>("BtnSelect");
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0]->what, "stage select");
+    EXPECT_EQ(screen->GetStageSelect(), made[0]);
+    EXPECT_EQ(Posted<LevelCompleteDialog>(), std::vector<LevelCompleteDialog*>{results}) << "it stays";
+
+    made[0]->result = 2;
+    Step(2);
+    EXPECT_EQ(screen->GetStageSelect(), nullptr);
+    EXPECT_EQ(Posted<StandInScreen>().size(), 0u);
+    EXPECT_EQ(Posted<LevelCompleteDialog>(), std::vector<LevelCompleteDialog*>{results});
+    EXPECT_EQ(results->GetResult(), LevelCompleteDialog::Open);
+    EXPECT_EQ(Section(*results), "Show");
+
+    Click<LevelCompleteDialog>("BtnSelect");
+    ASSERT_EQ(made.size(), 2u);
+    // The stage select puts the chosen level into the profile.
+    profile->storyPosition = 0;
+    made[1]->result = 1;
+    Step(2);
+    EXPECT_EQ(screen->GetStageSelect(), nullptr);
+    EXPECT_EQ(screen->GetLevelResults(), nullptr);
+    EXPECT_TRUE(Posted<LevelCompleteDialog>().empty());
+    ASSERT_NE(screen->GetLevel(), nullptr);
+    EXPECT_EQ(TheLevel().GetLevelFile(), GetLevelName(0));
+    EXPECT_EQ(screen->GetCurrentFade(), nullptr);
+}
+
+TEST_F(StoryFlowTest, TheEndOfAStageShowsItsCutSceneBeforeTheNextLevel)
+{
+    profile->storyPosition = 9;
+    OpenWithStandIns();
+    Step();
+    WinLevel();
+    ClosePopUps();
+    Click<LevelCompleteDialog>("BtnContinue");
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0]->what, "EndOfStage1CutScene.scene 3");
+    EXPECT_EQ(screen->GetCutScene(), made[0]);
+    EXPECT_EQ(screen->GetLevel(), nullptr);
+    EXPECT_EQ(GetCurrentMusic(), "") << "the music stops for the cut scene";
+    Step(2);
+    EXPECT_EQ(screen->GetCurrentFade(), nullptr) << "the cut scene came in: the fade behind it is the generic one";
+    EXPECT_EQ(Section(Node("FadeGeneric")), "Fadeout");
+
+    made[0]->result = 1;
+    Step(2);
+    EXPECT_EQ(screen->GetCutScene(), nullptr);
+    ASSERT_NE(screen->GetLevel(), nullptr);
+    EXPECT_EQ(TheLevel().GetLevelFile(), GetLevelName(10));
+    EXPECT_EQ(Section(Node("FadeGeneric")), "Fadein");
+}
+
+TEST_F(StoryFlowTest, TheLastLevelLeadsToTheFinalCutSceneAndTheScreenGoes)
+{
+    profile->storyPosition = 49;
+    OpenWithStandIns();
+    Step();
+    WinLevel();
+    EXPECT_EQ(profile->storyPosition, 0);
+    EXPECT_EQ(profile->furthestStoryPosition, 49);
+    EXPECT_TRUE(profile->completed);
+    ClosePopUps();
+    Click<LevelCompleteDialog>("BtnContinue");
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0]->what, "FinalCutScene.scene 4 then credits");
+    EXPECT_EQ(GameScreen::Instance(), nullptr) << "the in-game screen is gone";
+    EXPECT_EQ(root.GetChildren().GetCount(), 0u);
+    EXPECT_EQ(Posted<StandInScreen>(), std::vector<StandInScreen*>{made[0]});
+    EXPECT_TRUE(Posted<LevelCompleteDialog>().empty());
+}
+
+TEST_F(GameScreenFlowTest, EscapeTwiceInTheMenuResumesOnce)
+{
+    OpenWithStandIns();
+    Step();
+    const Qel::InputEvent escape(Qel::ButtonPressed, "KEYBOARD", 0, "ESCAPE");
+    screen->OnInput(escape);
+    Step();
+    InGameMenuDialog& menu = Only<InGameMenuDialog>();
+    EXPECT_TRUE(screen->IsPaused());
+    EXPECT_FALSE(TheLevel().IsInputEnabled());
+    EXPECT_EQ(TextOf(menu, "StageNumber"), "Stage 1:");
+    menu.OnInput(escape);
+    menu.OnInput(escape);
+    EXPECT_EQ(menu.GetResult(), InGameMenuDialog::Resume);
+    for (int i = 0; i < 30 && !Posted<InGameMenuDialog>().empty(); ++i)
+        Step();
+    EXPECT_TRUE(Posted<InGameMenuDialog>().empty());
+    EXPECT_EQ(screen->GetInGameMenu(), nullptr);
+    EXPECT_FALSE(screen->IsPaused());
+    EXPECT_TRUE(TheLevel().IsInputEnabled());
+    Step(5);
+    EXPECT_TRUE(Posted<InGameMenuDialog>().empty()) << "the second escape opened nothing";
+}
+
+TEST_F(GameScreenFlowTest, EachMenuButtonDoesItsPart)
+{
+    struct Case {
+        const char* button;
+        bool levelRestarted;
+        bool menuAgain;
+        bool screenGone;
+    };
+    const Case cases[] = {
+        {"BtnResume", false, false, false},
+        {"BtnReplay", true, false, false},
+        // The game has no options or help dialog yet: the menu comes back.
+        {"BtnOptions", false, true, false},
+        {"BtnHelp", false, true, false},
+        {"BtnClose", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        OpenWithStandIns();
+        Step();
+        Level* level = screen->GetLevel();
+        screen->ShowInGameMenu(false);
+        Step();
+        Click<InGameMenuDialog>(c.button);
+        Step(40);
+        if (c.screenGone) {
+            EXPECT_EQ(GameScreen::Instance(), nullptr);
+            continue;
+        }
+        ASSERT_NE(screen->GetLevel(), nullptr);
+        EXPECT_EQ(screen->GetLevel() != level, c.levelRestarted);
+        EXPECT_EQ(Posted<InGameMenuDialog>().size(), c.menuAgain ? 1u : 0u);
+        EXPECT_EQ(screen->IsPaused(), c.menuAgain);
+        root.GetChildren().Clear();
+        Qel::Actor::DeleteQueuedActors();
+        services.rootScene->GetChildren().Clear();
+        Qel::Actor::DeleteQueuedActors();
+    }
+}
+
+TEST_F(GameScreenFlowTest, TheEscapedSwimmerReplaysAtTheFirstKeyOnceItHasSlidIn)
+{
+    OpenWithStandIns();
+    Step();
+    Level* level = screen->GetLevel();
+    screen->ShowInGameMenu(true);
+    EXPECT_TRUE(TheLevel().IsCutsceneInput()) << "the avatar is held";
+    Step();
+    InGameMenuDialog& dialog = Only<InGameMenuDialog>();
+    EXPECT_TRUE(dialog.IsSwimmerEscaped());
+    const Qel::InputEvent key(Qel::ButtonPressed, "KEYBOARD", 0, "SPACE");
+    dialog.OnInput(key);
+    EXPECT_EQ(dialog.GetResult(), InGameMenuDialog::Open) << "still sliding in";
+    for (int i = 0; i < 30 && dialog.IsPlaying(); ++i)
+        Step();
+    dialog.OnInput(key);
+    EXPECT_EQ(dialog.GetResult(), InGameMenuDialog::Replay);
+    for (int i = 0; i < 30 && !Posted<InGameMenuDialog>().empty(); ++i)
+        Step();
+    EXPECT_EQ(screen->GetInGameMenu(), nullptr);
+    Step(40);
+    ASSERT_NE(screen->GetLevel(), nullptr);
+    EXPECT_NE(screen->GetLevel(), level) << "replayed";
+    EXPECT_FALSE(TheLevel().IsCutsceneInput());
+}
+
+TEST_F(GameScreenFlowTest, TheLevelsRecordStaysAsItWasUntilThePlayerPressesPlay)
+{
+    profile->helperState.SetHelperLevel(HelperState::Scout, 1);
+    profile->helperState[HelperState::CurrentHelper] = HelperState::kNoHelper;
+    OpenWithStandIns();
+    Step();
+    ASSERT_NE(screen->GetHelperDialog(), nullptr) << "a helper is unlocked: the dialog comes first";
+    Click<ChooseHelperDialog>("BtnPlay");
+    ASSERT_NE(screen->GetLevel(), nullptr);
+    TheLevel().GetHelperState()[HelperState::CoinsHeld] = 500;
+    const HelperState before = TheLevel().GetHelperState();
+
+    ASSERT_TRUE(screen->ShowChooseHelperDialog());
+    Step();
+    ChooseHelperDialog& dialog = Only<ChooseHelperDialog>();
+    dialog.OnButtonClicked(Qel::DynamicCast<Qel::Button>(dialog.GetChild("BtnUpgrade", true)));
+    EXPECT_EQ(dialog.GetLevel(HelperState::Scout), 1) << "nothing selected to upgrade";
+    EXPECT_TRUE(TheLevel().GetHelperState() == before);
+    Step(5);
+    EXPECT_TRUE(screen->IsPaused());
+    EXPECT_TRUE(TheLevel().GetHelperState() == before) << "the level's record is not the dialog's";
+    Click<ChooseHelperDialog>("BtnPlay");
+    EXPECT_EQ(screen->GetHelperDialog(), nullptr);
+    EXPECT_FALSE(screen->IsPaused());
+    EXPECT_TRUE(TheLevel().IsInputEnabled());
+    EXPECT_EQ(TheLevel().GetHelperState()[HelperState::Score], before[HelperState::Score]);
+}
+
+// Continue opens the helper dialog before the next level; an upgrade there unlocks an achievement,
+// whose pop-up closes over the helper dialog. The results dialog, already gone, stays gone.
+TEST_F(GameScreenFlowTest, AnUpgradeAfterTheResultsBringsNoResultsBack)
+{
+    profile->helperState.SetHelperLevel(HelperState::Scout, 2);
+    profile->helperState[HelperState::CurrentHelper] = HelperState::Scout;
+    profile->helperState[HelperState::CoinsHeld] = 1000;
+    g_vars.ScoutUpgradeCost = {40, 100, 200};
+    OpenWithStandIns();
+    Step();
+    Click<ChooseHelperDialog>("BtnPlay");
+    ASSERT_NE(screen->GetLevel(), nullptr);
+    WinLevel();
+    ClosePopUps();
+    Click<LevelCompleteDialog>("BtnContinue");
+    EXPECT_EQ(screen->GetLevelResults(), nullptr);
+    Step(2);
+    EXPECT_TRUE(Posted<LevelCompleteDialog>().empty());
+    ChooseHelperDialog& dialog = Only<ChooseHelperDialog>();
+    EXPECT_EQ(screen->GetHelperDialog(), &dialog);
+    dialog.OnButtonClicked(Qel::DynamicCast<Qel::Button>(dialog.GetChild("BtnUpgrade", true)));
+    EXPECT_TRUE(IsAchievementUnlocked(AchievementScoutMaster));
+    Step();
+    ASSERT_EQ(Posted<GetAchievementDialog>().size(), 1u);
+    EXPECT_EQ(Description(Only<GetAchievementDialog>()), "ScoutMaster");
+    Click<GetAchievementDialog>("Ok");
+    Step(5);
+    EXPECT_TRUE(Posted<GetAchievementDialog>().empty());
+    EXPECT_TRUE(Posted<LevelCompleteDialog>().empty()) << "no results come back";
+    EXPECT_EQ(screen->GetLevel(), nullptr);
+    Click<ChooseHelperDialog>("BtnPlay");
+    ASSERT_NE(screen->GetLevel(), nullptr);
+    EXPECT_EQ(TheLevel().GetLevelFile(), GetLevelName(1));
+    EXPECT_EQ(profile->helperState.GetHelperLevel(HelperState::Scout), 3);
+    EXPECT_EQ(TheLevel().GetHelperState().GetHelperLevel(HelperState::Scout), 3);
+    EXPECT_EQ(TheLevel().GetHelperState()[HelperState::CoinsHeld], profile->helperState[HelperState::CoinsHeld]);
+}
+
+// What comes on screen after each choice in the results, by the story position of the won level
+// and whether the player has a helper to choose.
+TEST_F(StoryFlowTest, EachChoiceInTheResultsLeadsToItsNextScreen)
+{
+    struct Case {
+        const char* button;
+        int story;
+        bool helper;
+        // One of: the stand-in made ("stage select", a cut scene), "helper dialog", or the level
+        // started ("level N", a story position).
+        std::string next;
+    };
+    std::vector<Case> cases;
+    for (bool helper : {false, true}) {
+        cases.push_back({"BtnContinue", 9, helper, "EndOfStage1CutScene.scene 3"});
+        cases.push_back({"BtnContinue", 19, helper, "EndOfStage2CutScene.scene 3"});
+        cases.push_back({"BtnContinue", 29, helper, "EndOfStage3CutScene.scene 2"});
+        cases.push_back({"BtnContinue", 39, helper, "EndOfStage4CutScene.scene 2"});
+        cases.push_back({"BtnContinue", 49, helper, "FinalCutScene.scene 4 then credits"});
+        cases.push_back({"BtnContinue", 12, helper, helper ? "helper dialog" : "level 13"});
+        for (int story : {9, 19, 29, 39, 49, 12}) {
+            cases.push_back({"BtnReplay", story, helper, helper ? "helper dialog" : Qel::Sprintf("level %d", story)});
+            cases.push_back({"BtnSelect", story, helper, "stage select"});
+        }
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Qel::Sprintf("%s at %d %s a helper", c.button, c.story, c.helper ? "with" : "without"));
+        profile->helperState = HelperState();
+        if (c.helper)
+            profile->helperState.SetHelperLevel(HelperState::Freezer, 0);
+        profile->storyPosition = c.story;
+        made.clear();
+        OpenWithStandIns();
+        Step();
+        if (c.helper)
+            Click<ChooseHelperDialog>("BtnPlay");
+        ASSERT_NE(screen->GetLevel(), nullptr);
+        WinLevel();
+        ClosePopUps();
+        Click<LevelCompleteDialog>(c.button);
+
+        std::string next;
+        if (!made.empty())
+            next = made.back()->what;
+        else if (screen->GetHelperDialog())
+            next = "helper dialog";
+        else if (screen->GetLevel())
+            next = Qel::Sprintf("level %d", LevelIndexToStoryIndex(FindLevelIndex(TheLevel().GetLevelFile())));
+        EXPECT_EQ(next, c.next);
+        const bool final = c.next.starts_with("FinalCutScene");
+        EXPECT_EQ(GameScreen::Instance() == nullptr, final) << "only the final cut scene takes the screen's place";
+        EXPECT_EQ(Posted<LevelCompleteDialog>().empty(), c.next != "stage select")
+            << "the results stay only under the stage select";
+        if (!final) {
+            root.GetChildren().Clear();
+            Qel::Actor::DeleteQueuedActors();
+        }
+        services.rootScene->GetChildren().Clear();
+        Qel::Actor::DeleteQueuedActors();
+    }
+}
+
+// A level played from the editor is the editor's: winning it books nothing into the stored
+// profiles, though the results show as in the story.
+TEST_F(GameScreenFlowTest, AWonForcedLevelSavesNothing)
+{
+    SetLevelForced(true);
+    Qel::VarManager::Instance().SetString("ForceLevel", "Levels/Test2.vql");
+    OpenWithStandIns();
+    Step();
+    const int saves = storage.saves;
+    WinLevel();
+    ClosePopUps();
+    EXPECT_EQ(storage.saves, saves);
+    EXPECT_EQ(Posted<LevelCompleteDialog>().size(), 1u);
 }
