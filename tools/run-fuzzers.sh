@@ -33,7 +33,7 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-intercept_tls_get_addr=0}
 # run tries them and not only what the small seeds grow to. The others take libFuzzer's default.
 max_len() {
   case $1 in
-    LevelFileFuzzer|LevelCheckpointFuzzer|TileGridLayerFuzzer|LevelPlayFuzzer) echo 4194304 ;;
+    LevelFileFuzzer|LevelCheckpointFuzzer|TileGridLayerFuzzer|LevelPlayFuzzer|GameScreenFuzzer) echo 4194304 ;;
     ProfilePayloadFuzzer|ProfileContainerFuzzer) echo 2097152 ;;
     *) echo 0 ;;
   esac
@@ -43,7 +43,7 @@ max_len() {
 # as hung, the others ten seconds.
 timeout_of() {
   case $1 in
-    LevelFileFuzzer|LevelCheckpointFuzzer|TileGridLayerFuzzer|LevelPlayFuzzer) echo 60 ;;
+    LevelFileFuzzer|LevelCheckpointFuzzer|TileGridLayerFuzzer|LevelPlayFuzzer|GameScreenFuzzer) echo 60 ;;
     *) echo 10 ;;
   esac
 }

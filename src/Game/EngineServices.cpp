@@ -293,24 +293,10 @@ Qel::Actor* EngineServices::CreateGameScreen()
 
 Qel::Actor* EngineServices::CreateMenuScreen()
 {
-    if (Qel::Actor* menu = ScreenFactory::CreateMenuScreen())
-        return menu;
-    return CreateStoryLevelScreen();
+    return ScreenFactory::CreateMenuScreen();
 }
 
 Qel::Actor* EngineServices::CreateSplashScreen()
 {
-    if (Qel::Actor* splash = ScreenFactory::CreateSplashScreen())
-        return splash;
-    return CreateStoryLevelScreen();
-}
-
-// Until the splash screen and the menus exist, a start goes straight into the current player's
-// story level; a first start makes the player.
-Qel::Actor* EngineServices::CreateStoryLevelScreen()
-{
-    if (!GetGameData().GetCurrentProfile())
-        StartFreshProfile("Player");
-    SetRootCursor("Default");
-    return ScreenFactory::CreateGameScreen();
+    return ScreenFactory::CreateSplashScreen();
 }

@@ -60,7 +60,4 @@ public:
     Qel::Actor* CreateGameScreen() override;
     Qel::Actor* CreateMenuScreen() override;
     Qel::Actor* CreateSplashScreen() override;
-
-private:
-    Qel::Actor* CreateStoryLevelScreen();
 };

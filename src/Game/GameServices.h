@@ -97,7 +97,7 @@ public:
     // The on-screen log; null until the game has one.
     virtual Qel::Graphic* CreateDebugWindow() = 0;
     virtual void AddDebugText(Qel::Graphic* debugWindow, const char* text) = 0;
-    // The first screens, owned by the caller; null until the game has them.
+    // The first screens, owned by the caller.
     virtual Qel::Actor* CreateGameScreen() = 0;
     virtual Qel::Actor* CreateMenuScreen() = 0;
     virtual Qel::Actor* CreateSplashScreen() = 0;

@@ -36,12 +36,37 @@ Qel::Scene* CreateGetAchievementDialog(int32_t id, bool withOkButton);
 Window* CreateOptionsDialog();
 Window* CreateHelpDialog();
 
-// The results of a won level, and what may follow them: a cut scene (the slides of a scene file,
-// then the final credits when asked) and the stage select, which the in-game screen polls when it
-// is not standalone.
+// The results of a won level, shown by the in-game screen.
 Qel::Scene* CreateLevelCompleteDialog(const LevelResults& results);
-Qel::Scene* CreateComixScreen(const std::string& sceneFile, int32_t slides, bool toFinalCredits);
+// The menus and the profile dialogs.
+Qel::Scene* CreateChoosePlayerDialog();
+Qel::Scene* CreateNewPlayerDialog();
+Qel::Scene* CreateConfirmDialog();
+// The screens that come between levels: the stage map (standalone: it posts its successor itself;
+// otherwise the in-game screen polls it and acts), a cut scene of that many slides with its "next"
+// code (0: its creator polls it; 1: the stage map follows; 2: the final credits follow), the
+// trophies and the final credits.
 Qel::Scene* CreateMapScreen(bool standalone);
+constexpr int32_t kCutScenePolled = 0;
+constexpr int32_t kCutSceneThenStageMap = 1;
+constexpr int32_t kCutSceneThenFinalCredits = 2;
+Qel::Scene* CreateComixScreen(const std::string& sceneFile, int32_t slides, int32_t next);
+Qel::Scene* CreateAchievementsScreen();
+Qel::Scene* CreateFinalCreditsScreen();
+
+// Makes the four screens above in place of the game while installed: tests see what the menus
+// ask for and give back scenes of their own (or null).
+class StandIn {
+public:
+    virtual ~StandIn() = default;
+    virtual Qel::Scene* CreateMapScreen(bool standalone) = 0;
+    virtual Qel::Scene* CreateComixScreen(const std::string& sceneFile, int32_t slides, int32_t next) = 0;
+    virtual Qel::Scene* CreateAchievementsScreen() = 0;
+    virtual Qel::Scene* CreateFinalCreditsScreen() = 0;
+};
+// Null puts the game's own back. The caller keeps ownership.
+void InstallStandIn(StandIn* standIn);
+StandIn* GetStandIn();
 
 } // namespace ScreenFactory
 

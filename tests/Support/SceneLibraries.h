@@ -22,6 +22,8 @@
 namespace GameTest {
 
 constexpr const char* kSceneLibraryNames[] = {"characters.scene", "items.scene", "effects.scene"};
+// The demo data's layouts of the screens and dialogs that register as classes, in "Shell".
+constexpr const char* kRegisteredScreenScenes[] = {"Splash.scene", "ProfileSelect.scene", "ProfileNew.scene"};
 
 inline std::string ReadWholeFile(const std::string& path)
 {
@@ -74,6 +76,10 @@ public:
             for (const char* name : kSceneLibraryNames)
                 folder.Write(std::string("Data/") + name,
                              ReadWholeFile(std::string(PELAMIRA_DATA_SOURCE_DIR) + "/Data/" + name));
+        // The dialogs that are registered classes read their layouts as they are made.
+        for (const char* screen : kRegisteredScreenScenes)
+            folder.Write(std::string("Shell/") + screen,
+                         ReadWholeFile(std::string(PELAMIRA_DATA_SOURCE_DIR) + "/Shell/" + screen));
         Qel::BundleSystem::Instance().MountPlainBundle(folder.Path());
     }
     ~SceneLibraryScope() { ReleaseSceneLibraries(); }

@@ -250,6 +250,34 @@ const NamedScene TheGamesScenes[] = {
     {"Data/characters.scene", "EnemyLightStreak", {"Normal", "Bad"}},
     {"Data/characters.scene", "BadScout", {"Normal", "Tease", "Dead"}},
     {"Data/characters.scene", "Seahorse", {"Normal"}},
+    // The splash, the menu and the profile dialogs.
+    {"Shell/Splash.scene", "portal_large", {}},
+    {"Shell/Menu.scene", "Screen", {}},
+    {"Shell/Menu.scene", "Menu", {"Left", "Right"}},
+    {"Shell/Menu.scene", "Wallpapers", {"Wall_1", "Wall_2", "Wall_3"}},
+    {"Shell/Menu.scene", "PlayerName", {}},
+    {"Shell/Menu.scene", "btnPlay", {}},
+    {"Shell/Menu.scene", "btnProfiles", {}},
+    {"Shell/Menu.scene", "btnOptions", {}},
+    {"Shell/Menu.scene", "btnTrophy", {}},
+    {"Shell/Menu.scene", "btnHelp", {}},
+    {"Shell/Menu.scene", "btnClose", {}},
+    {"Shell/Menu.scene", "BtnMoreGames", {}},
+    {"Shell/ProfileSelect.scene", "Selection", {"01", "02", "03", "04", "Hidden"}},
+    {"Shell/ProfileSelect.scene", "Player01", {}},
+    {"Shell/ProfileSelect.scene", "Player02", {}},
+    {"Shell/ProfileSelect.scene", "Player03", {}},
+    {"Shell/ProfileSelect.scene", "Player04", {}},
+    {"Shell/ProfileSelect.scene", "btnOk", {}},
+    {"Shell/ProfileSelect.scene", "btnNew", {}},
+    {"Shell/ProfileSelect.scene", "btnDelete", {}},
+    {"Shell/ProfileNew.scene", "editName", {}},
+    {"Shell/ProfileNew.scene", "btnOk", {}},
+    {"Shell/ProfileNew.scene", "btnCancel", {}},
+    {"Shell/Confirm.scene", "BtnOk", {}},
+    {"Shell/Confirm.scene", "btnCancel", {}},
+    {"Skin/Default.skin", "LabelButton", {"Normal", "Focus", "Press", "Disable"}},
+    {"Skin/Default.skin", "NameEdit", {"Normal", "Focus", "Disable"}},
 };
 
 } // namespace
@@ -277,6 +305,8 @@ TEST(DemoDataTest, HoldsTheFilesTheGameAsksFor)
     // The five stages of the story, from the level the tuning variables start it at.
     for (int n = 1; n <= 50; ++n)
         expected.push_back(Qel::Sprintf("Data/Levels/Level%02d.vql", n));
+    // The splash's logo.
+    expected.push_back("Logos/logo.png");
     // The game asks with its own spelling of the paths; the bundle finds them whatever the case.
     for (const std::string& file : expected)
         EXPECT_TRUE(Qel::FileExists(data.Path(file))) << file;

@@ -664,7 +664,7 @@ void GameScreen::ContinueAfterResults(int32_t result)
     if (plan.next == Continuation::FinalCutScene) {
         StopMusic(0.0f);
         Qel::Scene* finale =
-            m_stageScreens.cutScene ? m_stageScreens.cutScene(plan.cutScene, plan.slides, true) : nullptr;
+            m_stageScreens.cutScene ? m_stageScreens.cutScene(plan.cutScene, plan.slides, ScreenFactory::kCutSceneThenFinalCredits) : nullptr;
         // Without the final cut scene the game goes back to the main menu.
         PostScreenCommand(finale ? static_cast<Qel::Actor*>(finale) : ScreenFactory::CreateMenuScreen());
         DeleteOverlay(m_levelResults);
@@ -675,7 +675,7 @@ void GameScreen::ContinueAfterResults(int32_t result)
         m_currentLevelIndex = nextIndex;
     QEL_ASSERT_MSG(!m_cutScene, "A cut scene is open already");
     if (plan.next == Continuation::StageCutScene && m_stageScreens.cutScene)
-        m_cutScene = m_stageScreens.cutScene(plan.cutScene, plan.slides, false);
+        m_cutScene = m_stageScreens.cutScene(plan.cutScene, plan.slides, ScreenFactory::kCutScenePolled);
     if (m_cutScene) {
         StopMusic(0.0f);
         PostScreenCommand(m_cutScene);

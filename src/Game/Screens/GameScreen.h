@@ -78,7 +78,7 @@ public:
 
     // Where the cut scenes and the stage select come from: the screen factory's, unless replaced.
     struct StageScreenMakers {
-        std::function<Qel::Scene*(const std::string& sceneFile, int32_t slides, bool toFinalCredits)> cutScene;
+        std::function<Qel::Scene*(const std::string& sceneFile, int32_t slides, int32_t next)> cutScene;
         std::function<Qel::Scene*()> stageSelect;
     };
     void SetStageScreenMakers(StageScreenMakers makers) { m_stageScreens = std::move(makers); }

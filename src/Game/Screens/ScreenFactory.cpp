@@ -1,11 +1,16 @@
 #include "src/Game/ScreenFactory.h"
 
 #include "src/Game/Screens/ChooseHelperDialog.h"
+#include "src/Game/Screens/ChoosePlayerDialog.h"
+#include "src/Game/Screens/ConfirmDialog.h"
 #include "src/Game/Screens/DebugWindow.h"
 #include "src/Game/Screens/GetAchievementDialog.h"
 #include "src/Game/Screens/InGameMenuDialog.h"
 #include "src/Game/Screens/LevelCompleteDialog.h"
 #include "src/Game/Screens/GameScreen.h"
+#include "src/Game/Screens/MenuScreen.h"
+#include "src/Game/Screens/NewPlayerDialog.h"
+#include "src/Game/Screens/SplashScreen.h"
 #include "src/Game/Screens/Window.h"
 
 namespace ScreenFactory {
@@ -17,12 +22,12 @@ Qel::Scene* CreateGameScreen()
 
 Qel::Scene* CreateMenuScreen()
 {
-    return nullptr;
+    return new MenuScreen;
 }
 
 Qel::Scene* CreateSplashScreen()
 {
-    return nullptr;
+    return new SplashScreen;
 }
 
 Qel::Graphic* CreateDebugWindow()
@@ -71,14 +76,59 @@ Qel::Scene* CreateLevelCompleteDialog(const LevelResults& results)
     return new LevelCompleteDialog(results);
 }
 
-Qel::Scene* CreateComixScreen(const std::string& /*sceneFile*/, int32_t /*slides*/, bool /*toFinalCredits*/)
+Qel::Scene* CreateChoosePlayerDialog()
 {
-    return nullptr;
+    return new ChoosePlayerDialog;
 }
 
-Qel::Scene* CreateMapScreen(bool /*standalone*/)
+Qel::Scene* CreateNewPlayerDialog()
 {
-    return nullptr;
+    return new NewPlayerDialog;
+}
+
+Qel::Scene* CreateConfirmDialog()
+{
+    return new ConfirmDialog;
+}
+
+namespace {
+
+StandIn*& InstalledStandIn()
+{
+    static StandIn* standIn = nullptr;
+    return standIn;
+}
+
+} // namespace
+
+void InstallStandIn(StandIn* standIn)
+{
+    InstalledStandIn() = standIn;
+}
+
+StandIn* GetStandIn()
+{
+    return InstalledStandIn();
+}
+
+Qel::Scene* CreateMapScreen(bool standalone)
+{
+    return GetStandIn() ? GetStandIn()->CreateMapScreen(standalone) : nullptr;
+}
+
+Qel::Scene* CreateComixScreen(const std::string& sceneFile, int32_t slides, int32_t next)
+{
+    return GetStandIn() ? GetStandIn()->CreateComixScreen(sceneFile, slides, next) : nullptr;
+}
+
+Qel::Scene* CreateAchievementsScreen()
+{
+    return GetStandIn() ? GetStandIn()->CreateAchievementsScreen() : nullptr;
+}
+
+Qel::Scene* CreateFinalCreditsScreen()
+{
+    return GetStandIn() ? GetStandIn()->CreateFinalCreditsScreen() : nullptr;
 }
 
 } // namespace ScreenFactory

@@ -118,6 +118,9 @@ public:
         m_held[axis] = key;
     }
 
+    void Step() { test.Frame(10); }
+    Level& TheLevel() { return *test.level; }
+
     // Saves a checkpoint and goes on in the level restored from it; the restored level saves the
     // same text.
     void SaveAndRestore()

@@ -1313,8 +1313,8 @@ protected:
     {
         Open();
         screen->SetStageScreenMakers(
-            {[this](const std::string& file, int32_t slides, bool toCredits) {
-                 return Made(Qel::Sprintf("%s %d%s", file.c_str(), slides, toCredits ? " then credits" : ""));
+            {[this](const std::string& file, int32_t slides, int32_t next) {
+                 return Made(Qel::Sprintf("%s %d%s", file.c_str(), slides, next == 2 ? " then credits" : ""));
              },
              [this] { return Made("stage select"); }});
         return *screen;
