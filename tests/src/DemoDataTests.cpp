@@ -184,6 +184,14 @@ const NamedScene TheGamesScenes[] = {
     {"Data/characters.scene", "EnemyLight", {"StartFear", "StartAngry", "Fear", "Angry"}},
     {"Data/characters.scene", "EnemyLightStreak", {"Normal", "Bad"}},
     {"Data/characters.scene", "BadScout", {"Normal", "Tease", "Dead"}},
+    {"Data/characters.scene", "Catcher", {"EnemyIdle", "BecomeFriend", "Idle", "Attached", "BackToIdle"}},
+    {"Data/characters.scene", "CatcherArm", {}},
+    {"Data/characters.scene", "Thief", {"EnemyIdle", "BecomeFriend", "Idle", "Attached", "BackToIdle"}},
+    {"Data/characters.scene", "Turtle1", {"Normal", "FlyAway", "Idle", "Attached", "BackToIdle"}},
+    {"Data/characters.scene", "Turtle2", {"Normal", "FlyAway", "Idle", "Attached", "BackToIdle"}},
+    {"Data/characters.scene", "Turtle3", {"Normal", "FlyAway", "Idle", "Attached", "BackToIdle"}},
+    {"Data/characters.scene", "Turtle4", {"Normal", "FlyAway", "Idle", "Attached", "BackToIdle"}},
+    {"Data/characters.scene", "Turtle5", {"Normal", "FlyAway", "Idle", "Attached", "BackToIdle"}},
     {"Data/characters.scene", "Seahorse", {"Normal"}},
 };
 
