@@ -9,6 +9,7 @@
 #include "src/Game/FriendsHouse.h"
 #include "src/Game/Level.h"
 #include "src/Game/Objects/Creatures/GenericCreature.h"
+#include "src/Game/Objects/Creatures/Thief.h"
 #include "src/Game/TileCollision.h"
 
 #include "QelEngine/Common/Graphic.h"
@@ -59,6 +60,9 @@ void Avatar::ReleaseAllInPanic(float speedFactor)
 void Avatar::HitByEnemy(GameObject* enemy, float forceScale)
 {
     if (m_temporaryInvincibilityTimer > 0.0f || m_finished || m_dead || !enemy)
+        return;
+    // A thief bites the train, never the avatar.
+    if (Qel::DynamicCast<Thief>(enemy))
         return;
     m_timeSinceEvent = 0.0f;
     if (auto* generic = Qel::DynamicCast<GenericCreature>(enemy))
