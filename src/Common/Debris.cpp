@@ -1,5 +1,6 @@
 #include "src/Common/Debris.h"
 
+#include "src/Common/BuildFlavour.h"
 #include "src/Common/GameUtils.h"
 
 #include "QelEngine/Common/Log.h"
@@ -62,7 +63,7 @@ void Debris::SetSpeed(const Range& speed)
         if (particle.velocity.GetSquaredLength() == 0.0f)
             particle.velocity = VectorFromAngle(RandomRange(0.0f, 360.0f));
         particle.velocity.Normalize();
-        particle.velocity *= RandomRange(m_speed);
+        particle.velocity *= RandomRange(m_speed) * BuildFlavour::WorldPerGameUnit;
     }
 }
 
@@ -70,7 +71,7 @@ void Debris::SetScale(const Range& scale)
 {
     m_scale = scale;
     for (Particle& particle : m_particles)
-        particle.scale = RandomRange(m_scale) / 256.0f;
+        particle.scale = RandomRange(m_scale) / 256.0f * BuildFlavour::WorldPerGameUnit;
 }
 
 void Debris::SetSpin(const Range& spin)
@@ -90,10 +91,10 @@ void Debris::SetAlpha(const Range& alpha)
 void Debris::NewProperties(Particle& particle) const
 {
     particle.velocity = VectorFromAngle(RandomRange(0.0f, 360.0f));
-    particle.velocity *= RandomRange(m_speed);
+    particle.velocity *= RandomRange(m_speed) * BuildFlavour::WorldPerGameUnit;
     particle.rotation = RandomRange(0.0f, 360.0f);
     particle.spin = RandomRange(m_spin);
-    particle.scale = RandomRange(m_scale) / 256.0f;
+    particle.scale = RandomRange(m_scale) / 256.0f * BuildFlavour::WorldPerGameUnit;
     particle.color = WhiteWithAlpha(RandomRange(m_alpha));
 }
 

@@ -11,9 +11,13 @@ public:
     // A disc of radius 2560 centred on the Position, added onto what lies under it.
     GradientCircle();
 
+    // The radius as stored (the file's "Radius"), in level pixels.
     float GetRadius() const { return m_radius; }
     // The Size follows: 2r x 2r.
     void SetRadius(float radius);
+    // The radius in world units of the game, 256 level pixels each, as the editor shows it.
+    float GetRadiusInWorldUnits() const { return m_radius / 256.0f; }
+    void SetRadiusInWorldUnits(float radius) { SetRadius(radius * 256.0f); }
     Qel::Color GetInnerColor() const { return m_innerColor; }
     void SetInnerColor(Qel::Color color) { m_innerColor = color; }
     Qel::Color GetOuterColor() const { return m_outerColor; }

@@ -1,5 +1,6 @@
 #include "src/Common/Layer.h"
 
+#include "src/Common/BuildFlavour.h"
 #include "src/Common/Debris.h"
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
@@ -11,6 +12,7 @@
 #include "QelEngine/Common/ITextArchive.h"
 #include "QelEngine/Common/Image.h"
 #include "QelEngine/Common/Log.h"
+#include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/Common/OTextArchive.h"
 #include "QelEngine/Common/Scene.h"
 #include "QelEngine/Common/StringUtils.h"
@@ -135,7 +137,8 @@ void Layer::ReadTileGrid(Qel::Stream& stream, const std::string& sourceName)
     auto grid = std::make_unique<TileGrid>();
     grid->Read(stream, sourceName);
     m_tileRenderer->SetGrid(grid.get());
-    m_tileRenderer->SetCellSize(grid->GetCellSize());
+    m_tileRenderer->SetCellSize(grid->GetCellSize() * BuildFlavour::WorldPerGameUnit);
+    m_tileSize = grid->GetCellSize() * BuildFlavour::PixelsPerGameUnit;
     m_gridExtent = {grid->GetOffsetX(), grid->GetOffsetY(), grid->GetOffsetX() + grid->GetWidth() - 1,
                     grid->GetOffsetY() + grid->GetHeight() - 1};
     m_grid = std::move(grid);
@@ -191,6 +194,88 @@ void Layer::Write(Qel::Stream& stream) const
     out.EndObject();
     if (m_grid)
         m_grid->Write(stream);
+}
+
+std::unique_ptr<Layer> Layer::Duplicate() const
+{
+    Qel::MemoryStream stream(0, Qel::MemoryStream::AutoResize);
+    Write(stream);
+    stream.Seek(0, Qel::Stream::FromStart);
+    auto copy = std::make_unique<Layer>();
+    copy->Read(stream, "");
+    copy->m_main = false;
+    copy->m_locked = false;
+    // A main layer does not write its parallax values: the copy takes them here.
+    copy->m_speedFactor = m_speedFactor;
+    copy->m_globalScale = m_globalScale;
+    copy->m_offset = m_offset;
+    if (!m_grid)
+        copy->SetTileSize(m_tileSize);
+    // Copies of the graphics: the actors' CopyChildrenFrom would move them out of this layer.
+    for (const auto& entry : m_levelGraphics->GetChildren())
+        if (entry.item)
+            copy->m_levelGraphics->GetChildren().Add(entry.item->Clone());
+    return copy;
+}
+
+std::string Layer::SetTileSize(float tileSize)
+{
+    const float cellSize = tileSize / BuildFlavour::PixelsPerGameUnit;
+    if (!TileGrid::IsCellSizeAllowed(cellSize))
+        return Qel::Sprintf("Invalid tile size %g: a tile size must be a finite number of at least %g",
+                            double(tileSize), double(TileGrid::MinCellSize * BuildFlavour::PixelsPerGameUnit));
+    m_tileSize = tileSize;
+    m_tileRenderer->SetCellSize(cellSize * BuildFlavour::WorldPerGameUnit);
+    m_tileRenderer->ClearTileCache();
+    if (m_grid)
+        m_grid->SetCellSize(cellSize);
+    return {};
+}
+
+std::string Layer::SetTileLayerRect(const Qel::IntAabb2& cells)
+{
+    const int64_t width = int64_t(cells.max.x) - cells.min.x + 1;
+    const int64_t height = int64_t(cells.max.y) - cells.min.y + 1;
+    if (cells.IsEmpty() || width < 2 || height < 2) {
+        m_tileRenderer->SetGrid(nullptr);
+        m_grid.reset();
+        m_gridExtent = cells;
+        return {};
+    }
+    if (!TileGrid::IsSizeAllowed(width, height))
+        return Qel::Sprintf("A tile layer of %lld x %lld cells is too large: at most %lld cells", (long long)width,
+                            (long long)height, (long long)TileGrid::MaxCells);
+    const auto far = [](int64_t cell) { return cell < -TileGrid::MaxOffset || cell > TileGrid::MaxOffset; };
+    if (far(cells.min.x) || far(cells.min.y) || far(int64_t(cells.max.x) + 1) || far(int64_t(cells.max.y) + 1))
+        return Qel::Sprintf("A tile layer may reach no further than %d cells from the origin", TileGrid::MaxOffset);
+    if (m_grid && cells == m_gridExtent)
+        return {};
+    auto grid = std::make_unique<TileGrid>(int(width), int(height), uint8_t(0));
+    if (m_grid) {
+        const Qel::IntAabb2 kept = m_gridExtent.Intersection(cells);
+        if (!kept.IsEmpty())
+            grid->CopyRect(*m_grid, kept.min.x - m_gridExtent.min.x, kept.min.y - m_gridExtent.min.y,
+                           kept.max.x - kept.min.x + 1, kept.max.y - kept.min.y + 1, kept.min.x - cells.min.x,
+                           kept.min.y - cells.min.y);
+    }
+    grid->SetCellSize(m_tileSize / BuildFlavour::PixelsPerGameUnit);
+    grid->SetOffset(cells.min.x, cells.min.y);
+    m_tileRenderer->SetGrid(grid.get());
+    m_tileRenderer->SetCellSize(grid->GetCellSize() * BuildFlavour::WorldPerGameUnit);
+    m_tileRenderer->ClearTileCache();
+    m_grid = std::move(grid);
+    m_gridExtent = cells;
+    return {};
+}
+
+Qel::Vector2 Layer::ViewToLayer(float x, float y) const
+{
+    return {(x * m_speedFactor - m_offset.x) / m_globalScale, (y * m_speedFactor - m_offset.y) / m_globalScale};
+}
+
+Qel::Vector2 Layer::LayerToView(float x, float y) const
+{
+    return {(x * m_globalScale + m_offset.x) / m_speedFactor, (y * m_globalScale + m_offset.y) / m_speedFactor};
 }
 
 void Layer::SetColor(Qel::Color color)

@@ -51,6 +51,21 @@ public:
     // The record as the reader takes it, each value only when it differs from the default, and
     // the grid's block behind it.
     void Write(Qel::Stream& stream) const;
+    // A copy through the writer and the reader, with the level graphics copied too; the copy is
+    // neither main nor locked.
+    std::unique_ptr<Layer> Duplicate() const;
+
+    // The editor's tile size: a cell's side in level pixels, 256 to a world unit.
+    float GetTileSize() const { return m_tileSize; }
+    // Refuses (with the reason) a size whose cell the reader would refuse: zero, negative, not
+    // finite or too small to write; an empty text when done. The grid, when there is one, takes
+    // the new cell size.
+    std::string SetTileSize(float tileSize);
+    // Gives the layer a grid over the cells of the rectangle (inclusive), keeping the cells of the
+    // old grid that the new one covers at their places; a rectangle less than 2 cells wide or
+    // high removes the grid. A rectangle the reader would refuse (too many cells, or too far from
+    // the origin) changes nothing; the reason is returned, an empty text when done.
+    std::string SetTileLayerRect(const Qel::IntAabb2& cells);
 
     bool IsMain() const { return m_main; }
     void SetMain(bool main) { m_main = main; }
@@ -68,6 +83,11 @@ public:
     Qel::Color GetObjectsColor() const { return m_objectsColor; }
     // Tints the game objects.
     void SetObjectsColor(Qel::Color color);
+
+    // A point of the world (the main layer's coordinates) in the layer's own coordinates, and
+    // back: world = (layer x global scale + offset) / speed factor.
+    Qel::Vector2 ViewToLayer(float x, float y) const;
+    Qel::Vector2 LayerToView(float x, float y) const;
 
     Debris* GetDebris() const { return m_debris; }
     Qel::Scene* GetLevelGraphics() const { return m_levelGraphics; }
@@ -106,6 +126,7 @@ private:
     Qel::Vector2 m_offset{0.0f, 0.0f};
     Qel::Color m_color{0xFFFFFFFFu};
     Qel::Color m_objectsColor{0xFFFFFFFFu};
+    float m_tileSize = 512.0f;
     std::unique_ptr<TileGrid> m_grid;
     Qel::IntAabb2 m_gridExtent{0, 0, 0, 0};
     Debris* m_debris = nullptr;

@@ -112,6 +112,9 @@ void LevelFileReader::PlaceGraphics(Layer& layer, size_t i, LevelFileReceiver& r
     layer.GetLevelGraphics()->CopyChildrenFrom(*scenes.Get(uint32_t(i)));
     for (const auto& entry : layer.GetLevelGraphics()->GetChildren()) {
         auto* graphic = Qel::DynamicCast<Qel::Graphic>(entry.item);
+        if (!graphic && entry.item && receiver.RefusesNonGraphics())
+            throw LevelFileError(Qel::Sprintf("Level graphics must be graphics: layer %zu holds a %s\n File: %s", i + 1,
+                                              entry.item->GetClassInfo()->GetName().c_str(), m_name.c_str()));
         if (!graphic)
             continue;
         graphic->SetPosition(graphic->GetPosition() * graphicScale);

@@ -47,6 +47,9 @@ public:
     // A graphic of a layer once it is in place: position scaled, base path "", sources loaded,
     // playing from frame 0.
     virtual void StartGraphic(Qel::Graphic& graphic) { (void)graphic; }
+    // Whether a child of a layer's graphics that is no graphic is damage; the game keeps such
+    // children as they are.
+    virtual bool RefusesNonGraphics() const { return false; }
     // A new object for an item of the object list, of the class named there (registered and
     // concrete); null when objects of that class have no place in a level, which is damage. The
     // object need not be of that very class, only one that reads its fields.

@@ -1,5 +1,6 @@
 #include "src/Common/OcclusionCircle.h"
 
+#include "src/Common/BuildFlavour.h"
 #include "src/Common/GameUtils.h"
 #include "src/Common/Layer.h"
 
@@ -53,8 +54,13 @@ void OcclusionCircle::Update(int32_t timeMs)
     Qel::Image::Update(timeMs);
 }
 
-void OcclusionCircle::Render(const Qel::RenderState&)
+void OcclusionCircle::Render(const Qel::RenderState& state)
 {
+    // The game draws the circles into its occlusion pass only; the editor shows them.
+    if constexpr (BuildFlavour::IsEditor)
+        Qel::Image::Render(state);
+    else
+        (void)state;
 }
 
 QEL_REGISTER_CLASS(OcclusionCircle);

@@ -1,6 +1,7 @@
 #include "src/Common/TileGrid.h"
 
 #include "src/Common/LineScanner.h"
+#include "src/Common/Tileset.h"
 
 #include "QelEngine/Common/ArchiveError.h"
 #include "QelEngine/Common/Log.h"
@@ -12,6 +13,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <string_view>
 
 namespace {
@@ -287,6 +289,139 @@ void TileGrid::Write(Qel::Stream& stream) const
         out.push_back('\n');
     }
     stream.Write(out.data(), static_cast<int32_t>(out.size()));
+}
+
+bool TileGrid::IsSizeAllowed(int64_t width, int64_t height)
+{
+    return width >= 2 && height >= 2 && width <= MaxCells && height <= MaxCells && width * height <= MaxCells;
+}
+
+bool TileGrid::IsCellSizeAllowed(float cellSize)
+{
+    return std::isfinite(cellSize) && cellSize >= MinCellSize;
+}
+
+void TileGrid::CopyRect(const TileGrid& source, int sourceX, int sourceY, int width, int height, int targetX,
+                        int targetY)
+{
+    QEL_ASSERT(sourceX >= 0 && sourceY >= 0 && targetX >= 0 && targetY >= 0);
+    QEL_ASSERT(width >= 0 && height >= 0);
+    QEL_ASSERT(int64_t(sourceX) + width <= source.m_width && int64_t(sourceY) + height <= source.m_height);
+    QEL_ASSERT(int64_t(targetX) + width <= m_width && int64_t(targetY) + height <= m_height);
+    for (int row = 0; row < height; ++row) {
+        const size_t from = size_t(sourceY + row) * size_t(source.m_width) + size_t(sourceX);
+        const size_t to = size_t(targetY + row) * size_t(m_width) + size_t(targetX);
+        std::copy_n(&source.m_corners[from], size_t(width), &m_corners[to]);
+        std::copy_n(&source.m_codes[from * LayerCount], size_t(width) * LayerCount, &m_codes[to * LayerCount]);
+    }
+}
+
+void TileGrid::FillRect(int x0, int y0, int x1, int y1, uint8_t tilesetIndex, bool rebuild)
+{
+    QEL_ASSERT(x0 <= x1 && y0 <= y1 && IsInCornerRange(x0, y0) && IsInCornerRange(x1, y1));
+    for (int i = y0; i <= y1; ++i)
+        std::fill(&m_corners[size_t(i) * size_t(m_width) + size_t(x0)],
+                  &m_corners[size_t(i) * size_t(m_width) + size_t(x1)] + 1, tilesetIndex);
+    if (rebuild)
+        RebuildCodes(x0, y0, x1 + 1, y1 + 1);
+}
+
+void TileGrid::RebuildCodes(int x0, int y0, int x1, int y1)
+{
+    if (m_width < 2 || m_height < 2)
+        return;
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, m_width - 1);
+    y1 = std::min(y1, m_height - 1);
+    auto corner = [&](int j, int i) { return m_corners[size_t(i) * size_t(m_width) + size_t(j)]; };
+    for (int y = y0; y <= y1; ++y) {
+        const int top = std::max(y - 1, 0), bottom = std::min(y, m_height - 2);
+        for (int x = x0; x <= x1; ++x) {
+            const int left = std::max(x - 1, 0), right = std::min(x, m_width - 2);
+            const auto codes =
+                ComputeCellCodes({corner(left, top), corner(right, top), corner(left, bottom), corner(right, bottom)});
+            std::copy(codes.begin(), codes.end(), &m_codes[(size_t(y) * size_t(m_width) + size_t(x)) * LayerCount]);
+        }
+    }
+}
+
+std::array<uint16_t, TileGrid::LayerCount> TileGrid::ComputeCellCodes(const std::array<uint8_t, 4>& corners)
+{
+    std::array<uint16_t, LayerCount> codes{};
+    size_t used = 0;
+    auto add = [&](uint8_t index, int shape) {
+        if (used < codes.size())
+            codes[used++] = MakeTileCode(index, shape);
+    };
+    // A diagonal without a piece of its own: its two corners, in a random order.
+    auto addPair = [&](uint8_t index, int first, int second) {
+        if (std::rand() % 2 != 0)
+            std::swap(first, second);
+        add(index, first);
+        add(index, second);
+    };
+    const int count = GetTilesetCount();
+    for (int position = 0; position < count && used < codes.size(); ++position) {
+        const Tileset& tileset = GetTileset(position);
+        if (tileset.index == 0)
+            continue;
+        int mask = 0;
+        for (int c = 0; c < 4; ++c)
+            if (corners[size_t(c)] == tileset.index)
+                mask |= 1 << c;
+        if (mask == 0)
+            continue;
+        if (mask == 6 && tileset.pieceCounts[6] == 0)
+            addPair(tileset.index, 4, 2);
+        else if (mask == 9 && tileset.pieceCounts[9] == 0)
+            addPair(tileset.index, 1, 8);
+        else
+            add(tileset.index, mask);
+    }
+    return codes;
+}
+
+uint16_t TileGrid::MakeTileCode(uint8_t tilesetIndex, int shape)
+{
+    const Tileset* tileset = GetTilesetByIndex(tilesetIndex);
+    const int variants = tileset ? tileset->pieceCounts[size_t(shape & 15)] : 0;
+    int variant = 0;
+    if (variants >= 2)
+        variant = std::rand() % variants;
+    return static_cast<uint16_t>(tilesetIndex * 256 + variant * 16 + (shape & 15));
+}
+
+bool TileGrid::RegenerateMissingTiles(std::vector<Qel::IntVector2>* unmendable)
+{
+    bool changed = false;
+    for (int y = 0; y < m_height; ++y) {
+        for (int x = 0; x < m_width; ++x) {
+            uint16_t* cell = &m_codes[(size_t(y) * size_t(m_width) + size_t(x)) * LayerCount];
+            bool reported = false;
+            for (int layer = 0; layer < LayerCount; ++layer) {
+                const uint16_t code = cell[layer];
+                const int shape = GetShape(code);
+                const Tileset* tileset = GetTilesetByIndex(GetTilesetIndex(code));
+                if (GetTilesetIndex(code) == 0 || shape == 0 || !tileset)
+                    continue;
+                const int variants = tileset->pieceCounts[size_t(shape)];
+                if (GetVariant(code) < variants)
+                    continue;
+                if (variants == 0) {
+                    // Nothing to choose from: the cell stays for the designer to repaint.
+                    if (unmendable && !reported)
+                        unmendable->push_back({x, y});
+                    reported = true;
+                    continue;
+                }
+                const int variant = variants >= 2 ? std::rand() % variants : 0;
+                cell[layer] = static_cast<uint16_t>((code & 0xFF0F) | (variant << 4));
+                changed = true;
+            }
+        }
+    }
+    return changed;
 }
 
 void TileGrid::SetCellSize(float cellSize)

@@ -13,6 +13,7 @@
 
 #include "QelEngine/Common/Vector2.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -55,6 +56,34 @@ public:
     // The block as the reader takes it: the header, one line per cell with the cell's codes that
     // name a tileset, one line per corner.
     void Write(Qel::Stream& stream) const;
+
+    // Whether a grid of width x height cells is one the reader takes: both at least 2 and no more
+    // than MaxCells cells. Edits ask before they make a grid.
+    static bool IsSizeAllowed(int64_t width, int64_t height);
+    // Whether a cell size is one the reader takes: finite and at least MinCellSize.
+    static bool IsCellSizeAllowed(float cellSize);
+
+    // Copies a width x height block of cells, codes and corner entries alike, from the source
+    // grid at (sourceX, sourceY) into this one at (targetX, targetY). The block must lie inside
+    // both grids.
+    void CopyRect(const TileGrid& source, int sourceX, int sourceY, int width, int height, int targetX, int targetY);
+    // Paints the corner entries x0..x1, y0..y1 (inside the corner range) with a tileset; with
+    // rebuild, the codes of the cells that touch them (x0..x1 + 1, y0..y1 + 1) follow.
+    void FillRect(int x0, int y0, int x1, int y1, uint8_t tilesetIndex, bool rebuild);
+    // Recomputes the codes of the cells x0..x1, y0..y1 (held to the grid) from their corners.
+    // The cells of the first and last column and row take the nearest corners of the range.
+    void RebuildCodes(int x0, int y0, int x1, int y1);
+    // The codes of a cell whose corners (left-top, right-top, left-bottom, right-bottom) hold
+    // these tilesets: per tileset, in the order of the tileset list, the piece of the corners it
+    // holds; a diagonal pair without a piece of its own becomes its two single corners, in a
+    // random order. Unused codes are 0.
+    static std::array<uint16_t, LayerCount> ComputeCellCodes(const std::array<uint8_t, 4>& corners);
+    // The code of a piece of a tileset, of a random variant among those the tileset has.
+    static uint16_t MakeTileCode(uint8_t tilesetIndex, int shape);
+    // Gives every drawn code whose variant its tileset lacks a variant it has. A code whose
+    // tileset has no piece of that shape at all cannot be mended: it is left as it is and its cell
+    // is added to unmendable (when given). True when any code changed.
+    bool RegenerateMissingTiles(std::vector<Qel::IntVector2>* unmendable = nullptr);
 
     int GetWidth() const { return m_width; }
     int GetHeight() const { return m_height; }

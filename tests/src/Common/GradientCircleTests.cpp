@@ -26,6 +26,11 @@ TEST(GradientCircleTest, TheRadiusSetsTheSize)
     EXPECT_EQ(circle.GetOuterColor().value, 0xFF00598Fu);
     circle.SetRadius(10);
     EXPECT_EQ(circle.GetSize(), Vector2(20, 20));
+    // The editor shows and edits the radius in world units, 256 stored pixels each.
+    circle.SetRadiusInWorldUnits(10);
+    EXPECT_EQ(circle.GetRadius(), 2560.0f);
+    EXPECT_EQ(circle.GetSize(), Vector2(5120, 5120));
+    EXPECT_EQ(circle.GetRadiusInWorldUnits(), 10.0f);
 
     std::unique_ptr<Qel::Object> read =
         QelTest::ReadText("\"GradientCircle\" {\n Radius 7\n InnerColor 0xFFFFFFFF\n OuterColor 0x00000000\n}\n");

@@ -1,0 +1,370 @@
+// The editor's level document: the demo levels open and save back byte for byte, damaged files are
+// refused with the document as it was, saving replaces the old file only once the new one is
+// whole, and the layer edits refuse what the reader would refuse.
+
+#include "Support/DemoData.h"
+#include "src/Common/DamagedLevelFiles.h"
+#include "src/Common/TileTestSupport.h"
+
+#include "Editor/Common/Coin.h"
+#include "Editor/Common/LevelDocument.h"
+#include "Editor/Common/PlainObjects.h"
+#include "src/Common/Layer.h"
+#include "src/Common/TileGrid.h"
+#include "src/Common/Tileset.h"
+
+#include "QelEngine/Common/Image.h"
+#include "QelEngine/Common/MemoryStream.h"
+#include "QelEngine/Common/Scene.h"
+#include "QelEngine/Common/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <string>
+
+namespace {
+
+std::string Text(const LevelDocument& document)
+{
+    Qel::MemoryStream stream(0, Qel::MemoryStream::AutoResize);
+    document.Write(stream);
+    return std::string(reinterpret_cast<const char*>(stream.GetData()), size_t(stream.GetSize()));
+}
+
+// The demo data mounted and its tilesets loaded for one test.
+class DemoLevels {
+public:
+    DemoLevels() { LoadTilesets(false); }
+    ~DemoLevels() { UnloadTilesets(); }
+    DemoLevels(const DemoLevels&) = delete;
+    DemoLevels& operator=(const DemoLevels&) = delete;
+
+    GameTest::DemoData data;
+    std::vector<std::string> levels = data.Files({".vql"});
+};
+
+TEST(LevelDocumentTest, EveryDemoLevelOpensAndSavesBackByteForByte)
+{
+    DemoLevels demo;
+    ASSERT_GE(demo.levels.size(), 1u);
+    for (const std::string& level : demo.levels) {
+        SCOPED_TRACE(level);
+        LevelDocument document(demo.data.HostPath(""));
+        std::string message;
+        ASSERT_TRUE(document.LoadLevel(level, message)) << message;
+        EXPECT_EQ(message, "");
+        ASSERT_NE(document.GetMainLayer(), nullptr);
+        EXPECT_EQ(document.GetActiveLayer(), document.GetMainLayer());
+        EXPECT_GT(document.GetObjects().GetCount(), 0u);
+        // The view starts on the avatar, in level pixels.
+        const auto* avatar = Qel::DynamicCast<Avatar>(document.GetObjects().Get(0));
+        ASSERT_NE(avatar, nullptr);
+        EXPECT_EQ(document.FindStartViewCenter(), avatar->GetPosition() * 256.0f);
+        const std::string original = demo.data.Read(level);
+        const std::string text = Text(document);
+        const size_t at = std::mismatch(text.begin(), text.end(), original.begin(), original.end()).first - text.begin();
+        EXPECT_TRUE(text == original) << "the text differs from the file at byte " << at << ": \""
+                                      << text.substr(at > 80 ? at - 80 : 0, 160) << "\" instead of \""
+                                      << original.substr(at > 80 ? at - 80 : 0, 160) << "\"";
+
+        // Through the disk too: the saved file is the same, and no temporary file stays.
+        std::string error;
+        ASSERT_TRUE(document.SaveLevel(error)) << error;
+        EXPECT_TRUE(demo.data.Read(level) == original);
+        size_t files = 0;
+        for ([[maybe_unused]] const auto& entry :
+             std::filesystem::directory_iterator(std::filesystem::path(demo.data.HostPath(level)).parent_path()))
+            ++files;
+        EXPECT_EQ(files, demo.levels.size());
+    }
+}
+
+TEST(LevelDocumentTest, RebuildingTheCodesOfEveryDemoLevelGivesTheGeneratorsCodes)
+{
+    DemoLevels demo;
+    for (const std::string& level : demo.levels) {
+        SCOPED_TRACE(level);
+        LevelDocument document(demo.data.HostPath(""));
+        std::string message;
+        ASSERT_TRUE(document.LoadLevel(level, message)) << message;
+        TileGrid& grid = *document.GetMainLayer()->GetGrid();
+        const TileGrid before = grid;
+        grid.RebuildCodes(0, 0, grid.GetWidth() - 1, grid.GetHeight() - 1);
+        int differing = 0;
+        for (int y = 0; y < grid.GetHeight(); ++y)
+            for (int x = 0; x < grid.GetWidth(); ++x)
+                for (int k = 0; k < TileGrid::LayerCount; ++k) {
+                    // The variants are drawn at random on both sides; tileset and shape must agree,
+                    // and the variant must be one the tileset has.
+                    const uint16_t made = before.GetCode(x, y, k), rebuilt = grid.GetCode(x, y, k);
+                    differing += (made & 0xFF0F) != (rebuilt & 0xFF0F);
+                    if (TileGrid::IsDrawn(rebuilt)) {
+                        EXPECT_LT(TileGrid::GetVariant(rebuilt),
+                                  GetTilesetByIndex(TileGrid::GetTilesetIndex(rebuilt))
+                                      ->pieceCounts[size_t(TileGrid::GetShape(rebuilt))]);
+                    }
+                }
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+TEST(LevelDocumentTest, DamagedFilesAreRefusedAndTheLevelStaysAsItWas)
+{
+    QelTest::TempFolder project;
+    const std::string file = "Levels/Damaged.vql";
+    auto damagedFiles = LevelFiles::DamagedFiles(file, "Coin");
+    // The editor, unlike the game, refuses level graphics that are not graphics.
+    damagedFiles.push_back({"a level graphic that is no graphic",
+                            LevelFiles::Replaced(LevelFiles::IntactFile("Coin"), "\"Qel::Image\" {\n\t\t\t\t\tName \"Kelp\"\n\t\t\t\t\tPosition [ 512 -256 ]\n",
+                                                 "\"Qel::FolderBegin\" {\n"),
+                            "Level graphics must be graphics: layer 1 holds a Qel::FolderBegin\\s+File: " + file});
+    for (const LevelFiles::DamagedFile& damaged : damagedFiles) {
+        SCOPED_TRACE(damaged.what);
+        project.Write(file, damaged.text);
+        LevelDocument document(project.Path());
+        ASSERT_EQ(document.NewLevel(4, 4, 512.0f), "");
+        document.SetLevelPath("Levels/Old.vql");
+        Layer* layer = document.GetMainLayer();
+        const std::string before = Text(document);
+
+        std::string message;
+        EXPECT_FALSE(document.LoadLevel(file, message));
+        EXPECT_TRUE(LevelFiles::Matches(message, damaged.message)) << message;
+        EXPECT_EQ(document.GetLayerCount(), 1u);
+        EXPECT_EQ(document.GetMainLayer(), layer);
+        EXPECT_EQ(document.GetActiveLayer(), layer);
+        EXPECT_EQ(document.GetLevelPath(), "Levels/Old.vql");
+        EXPECT_EQ(Text(document), before);
+    }
+
+    // The intact file opens, keeping its graphic in level pixels as the file has it.
+    project.Write(file, LevelFiles::IntactFile("Coin"));
+    LevelDocument document(project.Path());
+    std::string message;
+    ASSERT_TRUE(document.LoadLevel(file, message)) << message;
+    EXPECT_EQ(document.GetLevelPath(), file);
+    ASSERT_EQ(document.GetLayerCount(), 2u);
+    EXPECT_EQ(document.GetMainLayer(), document.GetLayer(1));
+    EXPECT_EQ(document.GetActiveLayerIndex(), 1);
+    const auto* kelp = Qel::DynamicCast<Qel::Graphic>(document.GetLayer(0)->GetLevelGraphics()->GetChildren().Get(0));
+    ASSERT_NE(kelp, nullptr);
+    EXPECT_EQ(kelp->GetPosition(), Qel::Vector2(512.0f, -256.0f));
+    ASSERT_EQ(document.GetObjects().GetCount(), 1u);
+    EXPECT_EQ(document.GetObjects().Get(0)->GetName(), "pebble");
+    EXPECT_EQ(document.GetObjects().Get(0)->GetParentScene(), &document.GetObjectVisuals());
+    EXPECT_FALSE(document.FindStartViewCenter().has_value());
+}
+
+TEST(LevelDocumentTest, TilesTheTilesetsLackAreMendedOrReportedOnLoad)
+{
+    // Sand (2) has one Base piece and no Top: variant 1 of its Base is drawn again, its Top stays.
+    const GameTest::TilesetScope tilesets;
+    QelTest::TempFolder project;
+    project.Write("Level.vql", LevelFiles::Replaced(LevelFiles::IntactFile("Coin"), "10F\n\n", "21F\n203\n"));
+    LevelDocument document(project.Path());
+    std::string message;
+    ASSERT_TRUE(document.LoadLevel("Level.vql", message)) << message;
+    EXPECT_EQ(message, "Missing tiles were regenerated on \"Main\"\n"
+                       "No tileset has the pieces some tiles on \"Main\" need; they were left as they are at cells "
+                       "(1, 0)");
+    const TileGrid& grid = *document.GetMainLayer()->GetGrid();
+    EXPECT_EQ(grid.GetCode(0, 0, 0), 0x020F);
+    EXPECT_EQ(grid.GetCode(1, 0, 0), 0x0203);
+
+    // A file whose tiles all exist loads without a word.
+    project.Write("Level.vql", LevelFiles::IntactFile("Coin"));
+    ASSERT_TRUE(document.LoadLevel("Level.vql", message)) << message;
+    EXPECT_EQ(message, "");
+}
+
+TEST(LevelDocumentTest, AFileThatIsNotThereIsRefused)
+{
+    QelTest::TempFolder project;
+    LevelDocument document(project.Path());
+    std::string message;
+    EXPECT_FALSE(document.LoadLevel("Levels/Nowhere.vql", message));
+    EXPECT_EQ(message, "Failed to open level file: Levels/Nowhere.vql");
+    EXPECT_EQ(document.GetLayerCount(), 0u);
+}
+
+TEST(LevelDocumentTest, SavingReplacesTheOldFileOnlyWhenTheNewOneIsWritten)
+{
+    QelTest::TempFolder project;
+    LevelDocument document(project.Path());
+    ASSERT_EQ(document.NewLevel(4, 4, 512.0f), "");
+    std::string error;
+
+    // No file name yet.
+    EXPECT_FALSE(document.SaveLevel(error));
+    EXPECT_EQ(error, "The level has no file name yet");
+
+    // A folder that does not exist: the system's reason.
+    document.SetLevelPath("Missing/Level.vql");
+    EXPECT_FALSE(document.SaveLevel(error));
+    EXPECT_EQ(error, "Failed to save level \"Missing/Level.vql\": No such file or directory");
+
+    // A folder where the file should be stays as it is.
+    project.Write("Levels/Taken.vql/inside.txt", "kept");
+    document.SetLevelPath("Levels/Taken.vql");
+    EXPECT_FALSE(document.SaveLevel(error));
+    EXPECT_NE(error, "");
+    EXPECT_EQ(project.Read("Levels/Taken.vql/inside.txt"), "kept");
+
+    // Over an old file: the new text, and nothing else in the folder.
+    project.Write("Levels/Level.vql", "old");
+    document.SetLevelPath("Levels\\Level.vql");
+    ASSERT_TRUE(document.SaveLevel(error)) << error;
+    EXPECT_EQ(project.Read("Levels/Level.vql"), Text(document));
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(project / "Levels"))
+        ++files;
+    EXPECT_EQ(files, 2u);
+}
+
+TEST(LevelDocumentTest, ANewLevelIsOneMainLayerWithAGrid)
+{
+    LevelDocument document("");
+    EXPECT_EQ(document.GetSceneBounds(), Qel::Aabb2(0.0f, 0.0f, 4096.0f, 4096.0f));
+    ASSERT_EQ(document.NewLevel(32, 32, 512.0f), "");
+    ASSERT_EQ(document.GetLayerCount(), 1u);
+    Layer* main = document.GetMainLayer();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->GetName(), "Main layer");
+    EXPECT_TRUE(main->IsMain());
+    EXPECT_EQ(document.GetActiveLayer(), main);
+    ASSERT_NE(main->GetGrid(), nullptr);
+    EXPECT_EQ(main->GetGrid()->GetWidth(), 32);
+    EXPECT_EQ(main->GetGrid()->GetCellSize(), 2.0f);
+    EXPECT_EQ(document.GetSceneBounds(), Qel::Aabb2(0.0f, 0.0f, 32 * 512.0f, 32 * 512.0f));
+    EXPECT_EQ(document.GetLevelPath(), "");
+
+    // A slow layer's grid does not widen the bounds; a layer at another speed and scale does,
+    // through its view of the world.
+    auto far = LevelDocument::MakeLayer("Far");
+    far->SetSpeedFactor(0.05f);
+    ASSERT_EQ(far->SetTileLayerRect({-100, -100, 100, 100}), "");
+    document.InsertLayer(std::move(far), 0);
+    auto near = LevelDocument::MakeLayer("Near");
+    near->SetSpeedFactor(2.0f);
+    near->SetOffset({512.0f, 0.0f});
+    ASSERT_EQ(near->SetTileLayerRect({0, 0, 63, 1}), "");
+    document.InsertLayer(std::move(near), 2);
+    EXPECT_EQ(document.UpdateSceneBounds(), Qel::Aabb2(0.0f, 0.0f, (64 * 512.0f + 512.0f) / 2.0f, 32 * 512.0f));
+}
+
+TEST(LevelDocumentTest, EditsRefuseWhatTheReaderWouldRefuse)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Size {
+        float size;
+        const char* shown;
+    };
+    for (const Size& refused : {Size{0.0f, "0"}, Size{-512.0f, "-512"}, Size{inf, "inf"}, Size{-inf, "-inf"},
+                                Size{nan, "nan"}, Size{1e-5f, "1e-05"}}) {
+        const float size = refused.size;
+        SCOPED_TRACE(size);
+        LevelDocument document("");
+        EXPECT_EQ(document.NewLevel(4, 4, size), std::string("Invalid tile size ") + refused.shown +
+                                                     ": a tile size must be a finite number of at least 0.000256");
+        EXPECT_EQ(document.GetLayerCount(), 0u);
+
+        Layer layer;
+        ASSERT_EQ(layer.SetTileLayerRect({0, 0, 3, 3}), "");
+        EXPECT_NE(layer.SetTileSize(size), "");
+        EXPECT_EQ(layer.GetTileSize(), 512.0f);
+        EXPECT_EQ(layer.GetGrid()->GetCellSize(), 2.0f);
+    }
+    struct Rect {
+        Qel::IntAabb2 cells;
+        bool taken;
+    };
+    for (const Rect& rect : {Rect{{0, 0, 4095, 4095}, true}, Rect{{0, 0, 4096, 4095}, false},
+                             Rect{{0, 0, 1 << 24, 1}, false}, Rect{{INT32_MIN, 0, INT32_MAX, 3}, false},
+                             Rect{{TileGrid::MaxOffset - 2, 0, TileGrid::MaxOffset - 1, 1}, true},
+                             Rect{{TileGrid::MaxOffset - 1, 0, TileGrid::MaxOffset, 1}, false}}) {
+        SCOPED_TRACE(testing::Message() << rect.cells.min.x << ".." << rect.cells.max.x);
+        Layer layer;
+        ASSERT_EQ(layer.SetTileLayerRect({0, 0, 3, 3}), "");
+        EXPECT_EQ(layer.SetTileLayerRect(rect.cells).empty(), rect.taken);
+        EXPECT_EQ(layer.GetGridExtent(), rect.taken ? rect.cells : Qel::IntAabb2(0, 0, 3, 3));
+    }
+    LevelDocument document("");
+    EXPECT_EQ(document.NewLevel(5000, 5000, 512.0f), "A tile layer of 5000 x 5000 cells is too large: at most 16777216 cells");
+    EXPECT_EQ(document.GetLayerCount(), 0u);
+}
+
+TEST(LevelDocumentTest, TheMainLayerAndTheOnlyLayerStay)
+{
+    LevelDocument document("");
+    ASSERT_EQ(document.NewLevel(4, 4, 512.0f), "");
+    EXPECT_EQ(document.WhyActiveLayerStays(), "Can't delete main layer");
+    EXPECT_EQ(document.GetNewLayerName(), "Layer 2");
+    EXPECT_EQ(LevelDocument::MakeLayer(""), nullptr);
+    document.InsertLayer(LevelDocument::MakeLayer("Layer 2"), 1);
+    document.SetActiveLayerIndex(1);
+    EXPECT_EQ(document.WhyActiveLayerStays(), "");
+
+    auto copy = document.DuplicateActiveLayer();
+    EXPECT_EQ(copy->GetName(), "Layer 2 copy");
+    document.SwapLayers(0, 1);
+    EXPECT_EQ(document.GetLayer(0)->GetName(), "Layer 2");
+    EXPECT_EQ(document.GetLayer(1), document.GetMainLayer());
+    std::unique_ptr<Layer> taken = document.TakeLayer(0);
+    EXPECT_EQ(taken->GetName(), "Layer 2");
+    EXPECT_EQ(document.GetLayerCount(), 1u);
+    EXPECT_EQ(document.GetActiveLayerIndex(), 0);
+}
+
+TEST(LevelDocumentTest, ShrinkingKeepsThePaintedCellsInBlocksOfFour)
+{
+    // Painted cells at grid (5, 6) to (9, 9) of a grid at offset (off, off).
+    struct Case {
+        int offset;
+        Qel::IntAabb2 expected;
+    };
+    for (const Case& c : {Case{0, {4, 4, 11, 11}}, Case{-20, {-16, -16, -9, -9}}, Case{-7, {-4, -4, 3, 3}}}) {
+        SCOPED_TRACE(c.offset);
+        LevelDocument document("");
+        ASSERT_EQ(document.NewLevel(2, 2, 512.0f), "");
+        Layer& main = *document.GetMainLayer();
+        ASSERT_EQ(main.SetTileLayerRect({c.offset, c.offset, c.offset + 19, c.offset + 19}), "");
+        for (int y = 6; y <= 9; ++y)
+            for (int x = 5; x <= 9; ++x)
+                main.GetGrid()->GetCodeRow(y)[x * TileGrid::LayerCount + 1] = 0x010F;
+        // A layer with nothing painted loses its grid; the main layer never does.
+        document.InsertLayer(LevelDocument::MakeLayer("Empty"), 1);
+        ASSERT_EQ(document.GetLayer(1)->SetTileLayerRect({0, 0, 9, 9}), "");
+
+        document.ShrinkUnusedSpace();
+        EXPECT_EQ(main.GetGridExtent(), c.expected);
+        EXPECT_EQ(main.GetGrid()->GetCode(5 + c.offset - c.expected.min.x, 6 + c.offset - c.expected.min.y, 1), 0x010F);
+        EXPECT_EQ(document.GetLayer(1)->GetGrid(), nullptr);
+    }
+    // A main layer with nothing painted keeps its grid.
+    LevelDocument document("");
+    ASSERT_EQ(document.NewLevel(8, 8, 512.0f), "");
+    document.GetMainLayer()->GetGrid()->GetCodeRow(0)[0] = 0;
+    document.ShrinkUnusedSpace();
+    EXPECT_EQ(document.GetMainLayer()->GetGridExtent(), Qel::IntAabb2(0, 0, 7, 7));
+}
+
+TEST(LevelDocumentTest, ObjectsShowTheirVisualsWhileInTheLevel)
+{
+    LevelDocument document("");
+    ASSERT_EQ(document.NewLevel(4, 4, 512.0f), "");
+    auto* coin = new Coin;
+    document.AddObject(coin);
+    EXPECT_EQ(coin->GetParentScene(), &document.GetObjectVisuals());
+    EXPECT_EQ(document.GetObjectVisuals().GetChildren().GetCount(), 1u);
+    document.RemoveObject(coin);
+    EXPECT_EQ(coin->GetParentScene(), nullptr);
+    EXPECT_EQ(document.GetObjects().GetCount(), 0u);
+    delete coin;
+}
+
+} // namespace
