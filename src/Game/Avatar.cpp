@@ -11,6 +11,7 @@
 #include "src/Game/GameScreenHooks.h"
 #include "src/Game/Level.h"
 #include "src/Game/Objects/Creatures/Chomper.h"
+#include "src/Game/Objects/Creatures/Defender.h"
 #include "src/Game/StateIo.h"
 #include "src/Game/TileCollision.h"
 
@@ -458,8 +459,13 @@ Creature* Avatar::LoseDefender()
 {
     float speed = 0.0f;
     Creature* defender = m_train.ReleaseDefender(&speed);
-    if (defender)
-        defender->SetAttackCooldown(kDefenderPause);
+    if (!defender)
+        return nullptr;
+    defender->SetAttackCooldown(kDefenderPause);
+    // One of the avatar's own turtles flies off and finds its way back; it stays in the list.
+    if (auto* turtle = Qel::DynamicCast<Defender>(defender);
+        turtle && std::find(m_defenders.begin(), m_defenders.end(), defender) != m_defenders.end())
+        turtle->FlyAway(speed);
     return defender;
 }
 

@@ -11,6 +11,7 @@
 #include "src/Game/Objects/Creatures/Chomper.h"
 #include "src/Game/Objects/Creatures/GenericCreature.h"
 #include "src/Game/Objects/Creatures/Puffer.h"
+#include "src/Game/Objects/Creatures/Thief.h"
 #include "src/Game/TileCollision.h"
 
 #include "QelEngine/Common/Graphic.h"
@@ -85,6 +86,9 @@ void Avatar::ReleaseAllInPanic(float speedFactor)
 void Avatar::HitByEnemy(GameObject* enemy, float forceScale)
 {
     if (m_temporaryInvincibilityTimer > 0.0f || m_finished || m_dead || !enemy)
+        return;
+    // A thief bites the train, never the avatar.
+    if (Qel::DynamicCast<Thief>(enemy))
         return;
     // A puffer cannot find an avatar hidden from enemies.
     if (IsHiddenFromEnemies() && Qel::DynamicCast<Puffer>(enemy))

@@ -17,11 +17,13 @@
 #include "src/Game/GameStartup.h"
 #include "src/Game/LevelCheckpoint.h"
 #include "src/Game/LevelList.h"
+#include "src/Game/Objects/Creatures/Catcher.h"
 #include "src/Game/Objects/Creatures/Chaser.h"
 #include "src/Game/Objects/Creatures/Chomper.h"
 #include "src/Game/Objects/Creatures/MrGeneric.h"
 #include "src/Game/Objects/Creatures/Puffer.h"
 #include "src/Game/Objects/Creatures/Stem.h"
+#include "src/Game/Objects/Creatures/Thief.h"
 #include "src/Game/Objects/PowerUps/Fruit.h"
 #include "src/Game/Objects/Props/BubbleWall.h"
 #include "src/Game/Screens/GameScreen.h"
@@ -949,4 +951,118 @@ TEST(DemoLevelPlayGlTest, TheRingConvertsAGroupOfMrGenericsOnTheWayToTheExit)
     EXPECT_EQ(restored.delivered, run.delivered);
     EXPECT_EQ(restored.finished, run.finished);
     EXPECT_FALSE(restored.dead);
+}
+
+namespace {
+
+// How a run past the friend thieves ended.
+struct ThiefRun {
+    bool foundThieves = false;
+    bool lostFriends = false;
+    bool catcherConverted = false;
+    bool thiefConverted = false;
+    // Stems in the train once every one was taken back.
+    int wonBack = 0;
+    int delivered = 0;
+    bool finished = false;
+    bool dead = false;
+};
+
+// Level11 played past its catcher and thief: the avatar gathers its stems and four more friends
+// left at its start, leads the six on the way to the house and loses some to the catcher (or
+// the thief); it forms its ring, wider than both, converts them by touch, which frees what the
+// catcher holds, takes every friend back by touch, delivers them and ends at the exit.
+ThiefRun PlayPastTheThieves()
+{
+    ThiefRun run;
+    TestLevel test(TestLevel::WithDevice);
+    const DemoLevelData demo;
+    test.level = std::make_unique<Level>();
+    test.level->Start(demo.data.Path("Data/Levels/Level11.vql"), HelperState());
+    DemoLevelSwim swim(*test.level, [&](int ms) { test.Frame(ms); },
+                       [&](const char* key, bool down) {
+                           test.Input(Key(down ? Qel::ButtonPressed : Qel::ButtonReleased, key));
+                       });
+    Catcher* catcher = nullptr;
+    Thief* thief = nullptr;
+    for (const auto& entry : test.level->GetObjects()) {
+        if (auto* found = Qel::DynamicCast<Catcher>(entry.item))
+            catcher = found;
+        else if (auto* found = Qel::DynamicCast<Thief>(entry.item))
+            thief = found;
+    }
+    run.foundThieves = catcher && thief;
+    if (!swim.avatar || swim.stems.empty() || !swim.house || !swim.exit || !run.foundThieves) {
+        ADD_FAILURE() << "Level11 is not the level this run knows";
+        return run;
+    }
+    for (int i = int(swim.stems.size()); i < 6; ++i) {
+        auto* extra = new Stem;
+        extra->SetPosition(swim.avatar->GetPosition());
+        test.level->AddObject(extra);
+        swim.stems.push_back(extra);
+    }
+    test.Frame(10);
+    for (Stem* stem : swim.stems)
+        EXPECT_TRUE(swim.Catch(stem)) << "a stem never joined" << swim.Where();
+    // Lead the chain towards the house, past the catcher and the thief, until one of them has a
+    // friend (or the avatar is at the house).
+    const auto robbed = [&] {
+        for (Stem* stem : swim.stems)
+            if (stem->IsCaught())
+                return true;
+        return false;
+    };
+    swim.SwimTo(catcher->GetPosition(), [&] { return robbed(); });
+    if (!robbed())
+        swim.SwimTo(thief->GetPosition(), [&] { return robbed(); });
+    run.lostFriends = robbed();
+
+    // The ring, then both converted by touch.
+    if (!swim.avatar->GetTrain().IsOrbitMode())
+        swim.avatar->ToggleOrbitMode();
+    swim.Release();
+    for (int i = 0; i < 300 && swim.avatar->GetOrbitRadius() < 0.45f; ++i)
+        test.Frame(10);
+    for (Creature* enemy : {static_cast<Creature*>(catcher), static_cast<Creature*>(thief)}) {
+        for (int tries = 0; tries < 300 && !enemy->IsFriend(); ++tries) {
+            const Qel::Vector2 aim = enemy->GetPosition();
+            swim.SwimTo(aim, [&] { return enemy->IsFriend() || (enemy->GetPosition() - aim).GetLength() > 0.3f; });
+        }
+    }
+    run.catcherConverted = catcher->IsFriend();
+    run.thiefConverted = thief->IsFriend();
+    // Every friend back by touch.
+    for (int round = 0; round < 3; ++round) {
+        for (Stem* stem : swim.stems) {
+            for (int tries = 0; tries < 300 && !stem->IsInTrain(); ++tries) {
+                const Qel::Vector2 aim = stem->GetPosition();
+                swim.SwimTo(aim, [&] { return stem->IsInTrain() || (stem->GetPosition() - aim).GetLength() > 1.0f; });
+            }
+        }
+    }
+    for (Stem* stem : swim.stems)
+        run.wonBack += stem->IsInTrain() ? 1 : 0;
+    FriendsHouse* house = swim.house;
+    swim.SwimTo(house->GetPosition(), [&] { return house->IsFilled(); });
+    run.delivered = house->GetFriendsDelivered();
+    run.finished = swim.SwimTo(swim.exit->GetPosition(), [&] { return test.level->IsFinished(); });
+    run.dead = swim.avatar->IsDead();
+    swim.Release();
+    return run;
+}
+
+} // namespace
+
+TEST(DemoLevelPlayGlTest, TheAvatarWinsBackWhatTheCatcherAndTheThiefTook)
+{
+    const ThiefRun run = PlayPastTheThieves();
+    EXPECT_TRUE(run.foundThieves);
+    EXPECT_TRUE(run.lostFriends);
+    EXPECT_TRUE(run.catcherConverted);
+    EXPECT_TRUE(run.thiefConverted);
+    EXPECT_EQ(run.wonBack, 6);
+    EXPECT_EQ(run.delivered, 2) << "the house takes its count";
+    EXPECT_TRUE(run.finished);
+    EXPECT_FALSE(run.dead);
 }

@@ -296,6 +296,12 @@ std::string LevelText(int stage, int number)
         const size_t step = length / 3 + (length - length / 3) * size_t(group + 1) / size_t(groups + 1) + size_t(k % 3);
         placements.push_back({"MrGeneric", plan.path[std::min(step, length - 1)]});
     }
+    // From the second stage on, a catcher and then a thief wait on the main way where the avatar
+    // leads its chain of stems towards the house.
+    if (story >= 10 && length > 0) {
+        placements.push_back({"Catcher", plan.path[length * 3 / 10]});
+        placements.push_back({"Thief", plan.path[length * 9 / 20]});
+    }
     // The story's two bosses that need no fight: the seahorse waits near the end of the tenth
     // level, and the bad scout runs ahead through the third, fourth and fifth stages, started by
     // an area trigger on the way to it, and joins in its final level.
