@@ -672,12 +672,8 @@ bool Creature::Summon(float dt)
     if (!m_friend || !avatar || m_panicTimer > 0.0f || IsCoolingDown() || !m_summonable ||
         !IsWithinDistance(*avatar, avatar->GetSummonRadius()))
         return false;
-    for (const auto& entry : level->GetRoamAttractors()) {
-        const RoamAttractor* attractor = entry.item;
-        const float radius = attractor->GetAttractRadius();
-        if ((attractor->GetPosition() - GetPosition()).GetSquaredLength() < radius * radius)
-            return false;
-    }
+    if (FindRoamAttractorAround(*level, GetPosition()))
+        return false;
     const bool superGlow = avatar->IsSuperGlowActive();
     m_speedFactor = std::min(avatar->GetSummonForce(), m_speedFactor + (superGlow ? 5.0f : 2.0f) * dt);
     const Vector2 d = avatar->GetPosition() - GetPosition();

@@ -98,6 +98,7 @@ public:
     const Qel::DefaultCollection<Blocker>& GetBlockers() const { return m_blockers; }
     Qel::DefaultCollection<GameObject>& GetGenericCreatures() { return m_genericCreatures; }
     Qel::DefaultCollection<RoamAttractor>& GetRoamAttractors() { return m_roamAttractors; }
+    const Qel::DefaultCollection<RoamAttractor>& GetRoamAttractors() const { return m_roamAttractors; }
     Qel::DefaultCollection<GameObject>& GetSwarms() { return m_swarms; }
     Qel::DefaultCollection<TailAttackedObject>& GetTailAttackTargets() { return m_tailAttackTargets; }
     Qel::DefaultCollection<GameObject>& GetSwimmers() { return m_swimmers; }

@@ -14,4 +14,14 @@ void RoamAttractor::RemovedFromLevel(Level* level)
     GameObject::RemovedFromLevel(level);
 }
 
+const RoamAttractor* FindRoamAttractorAround(const Level& level, const Qel::Vector2& point)
+{
+    for (const auto& entry : level.GetRoamAttractors()) {
+        const float radius = entry.item->GetAttractRadius();
+        if ((entry.item->GetPosition() - point).GetSquaredLength() < radius * radius)
+            return entry.item;
+    }
+    return nullptr;
+}
+
 QEL_REGISTER_CLASS(RoamAttractor);
