@@ -21,6 +21,7 @@
 #include "src/Game/Avatar.h"
 #include "src/Game/Blocker.h"
 #include "src/Game/Level.h"
+#include "src/Game/LevelSpatialIndex.h"
 #include "src/Game/RoamAttractor.h"
 #include "src/Game/TileCollision.h"
 
@@ -431,6 +432,8 @@ int main()
     std::uniform_real_distribution<float> jitter(-0.5f, 0.5f);
     for (Vector2& p : points)
         p = waterPoints[random() % waterPoints.size()] + Vector2(jitter(random), jitter(random));
+    // Nothing moves between the queries: the spatial index is kept as the level's update keeps it.
+    level->GetSpatialIndex().SetTracking(true);
     int contacts = 0;
     double start = ThreadMilliseconds();
     for (const Vector2& p : points) {
@@ -449,6 +452,7 @@ int main()
             ++mismatches;
     }
     const double bruteSeconds = (ThreadMilliseconds() - start) * 1e-3;
+    level->GetSpatialIndex().SetTracking(false);
     const double toolkitRate = Queries / toolkitSeconds;
     // The brute-force loop also ran the toolkit once per query; that part is taken out.
     const double bruteRate = BruteQueries / std::max(bruteSeconds - BruteQueries / toolkitRate, 1e-9);

@@ -45,6 +45,7 @@ class Creature;
 class FriendsHouse;
 class CustomProjection;
 class Layer;
+class LevelSpatialIndex;
 class LightQueue;
 class OcclusionCircle;
 class RoamAttractor;
@@ -102,6 +103,10 @@ public:
     Qel::DefaultCollection<GameObject>& GetSwarms() { return m_swarms; }
     Qel::DefaultCollection<TailAttackedObject>& GetTailAttackTargets() { return m_tailAttackTargets; }
     Qel::DefaultCollection<GameObject>& GetSwimmers() { return m_swimmers; }
+
+    // Where the blockers and roam attractors are, for the collision toolkit and the neighbour
+    // lookups (LevelSpatialIndex.h). The classes that join those lists tell it when they do.
+    LevelSpatialIndex& GetSpatialIndex() const { return *m_spatialIndex; }
 
     // Appends the object and spawns it; warns when its Spawn did not reach GameObject's. Objects
     // added during an update take part in the rest of it.
@@ -318,6 +323,8 @@ private:
     // of it, kept inside the view shrunk by 0.2.
     Qel::Vector2 MarkerPoint(const Qel::Vector2& target, const Qel::Vector2& direction) const;
 
+    // Before the lists: objects leaving them tell the index.
+    std::unique_ptr<LevelSpatialIndex> m_spatialIndex;
     // The lists first: objects leave them while the collections are emptied.
     Qel::DefaultCollection<Creature> m_enemies;
     Qel::DefaultCollection<Creature> m_friends;

@@ -1,27 +1,25 @@
 #include "src/Game/RoamAttractor.h"
 
 #include "src/Game/Level.h"
+#include "src/Game/LevelSpatialIndex.h"
 
 void RoamAttractor::AddedToLevel(Level* level)
 {
     GameObject::AddedToLevel(level);
     level->GetRoamAttractors().Add(this);
+    level->GetSpatialIndex().Invalidate();
 }
 
 void RoamAttractor::RemovedFromLevel(Level* level)
 {
     level->GetRoamAttractors().Remove(this);
+    level->GetSpatialIndex().Invalidate();
     GameObject::RemovedFromLevel(level);
 }
 
 const RoamAttractor* FindRoamAttractorAround(const Level& level, const Qel::Vector2& point)
 {
-    for (const auto& entry : level.GetRoamAttractors()) {
-        const float radius = entry.item->GetAttractRadius();
-        if ((entry.item->GetPosition() - point).GetSquaredLength() < radius * radius)
-            return entry.item;
-    }
-    return nullptr;
+    return level.GetSpatialIndex().FindAttractorAround(point);
 }
 
 QEL_REGISTER_CLASS(RoamAttractor);
