@@ -1,7 +1,6 @@
 #include "src/Game/Blocker.h"
 
 #include "src/Game/Level.h"
-#include "src/Game/LevelSpatialIndex.h"
 #include "src/Game/StateIo.h"
 
 void Blocker::Fields(StateIo& io)
@@ -14,14 +13,12 @@ void Blocker::AddedToLevel(Level* level)
     GameObject::AddedToLevel(level);
     if (m_blocking)
         level->GetBlockers().Add(this);
-    level->GetSpatialIndex().Invalidate();
 }
 
 void Blocker::RemovedFromLevel(Level* level)
 {
     if (m_blocking)
         level->GetBlockers().Remove(this);
-    level->GetSpatialIndex().Invalidate();
     GameObject::RemovedFromLevel(level);
 }
 

@@ -10,6 +10,7 @@
 #include "src/Game/FriendsHouse.h"
 #include "src/Game/GameScreenHooks.h"
 #include "src/Game/Level.h"
+#include "src/Game/LevelSpatialIndex.h"
 #include "src/Game/RoamAttractor.h"
 #include "src/Game/SpawnEffect.h"
 #include "src/Game/StateIo.h"
@@ -610,11 +611,12 @@ void Creature::UpdateTailAttack()
             winners[which] = candidate;
         }
     };
-    for (const auto& entry : level->GetEnemies()) {
-        Creature* enemy = entry.item;
-        if (!enemy->m_inTrain && enemy->CanBeTailAttacked())
-            consider(enemy);
-    }
+    // Only enemies within reach can win.
+    level->GetSpatialIndex().VisitCreaturesNear(false, GetPosition(), std::fabs(reach), [&](Creature& enemy) {
+        if (!enemy.m_inTrain && enemy.CanBeTailAttacked())
+            consider(&enemy);
+        return true;
+    });
     for (const auto& entry : level->GetTailAttackTargets())
         consider(entry.item);
     UpdateTailRecord(m_negativeSide, winners[0], false);

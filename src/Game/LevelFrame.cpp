@@ -101,8 +101,8 @@ void Level::Update(int32_t timeMs)
 
     MaintainObjectLists();
 
-    // The spatial index follows the objects through the frame: each blocker or attractor is read
-    // again after its own update.
+    // The spatial index follows the objects through the frame: besides their moves, which they
+    // tell it of, the items it holds are read again after their own updates.
     LevelSpatialIndex& index = *m_spatialIndex;
     struct Tracking {
         LevelSpatialIndex& index;

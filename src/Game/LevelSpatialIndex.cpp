@@ -2,6 +2,7 @@
 
 #include "src/Common/TileGrid.h"
 #include "src/Game/Blocker.h"
+#include "src/Game/Creature.h"
 #include "src/Game/Level.h"
 #include "src/Game/RoamAttractor.h"
 
@@ -17,7 +18,7 @@ using Qel::Vector2;
 // A bucket spans four by four cells; a grid wider or taller than 256 buckets gets larger ones.
 constexpr int kBucketCells = 4;
 constexpr int kMostBucketsPerAxis = 256;
-constexpr uint32_t kKindShift = 31;
+constexpr uint32_t kKindShift = 30;
 constexpr uint32_t kIndexMask = (1u << kKindShift) - 1u;
 
 // Areas are widened by this much (plus a little for large coordinates) so that the rounding of
@@ -77,7 +78,8 @@ LevelSpatialIndex::LevelSpatialIndex(const Level& level) : m_level(level)
 void LevelSpatialIndex::SetTracking(bool tracking)
 {
     m_tracking = tracking;
-    Invalidate();
+    for (Layer& layer : m_layers)
+        layer.stale = true;
 }
 
 void LevelSpatialIndex::Refresh(const GameObject* object)
@@ -88,7 +90,8 @@ void LevelSpatialIndex::Refresh(const GameObject* object)
     if (found == m_slots.end())
         return;
     const auto kind = Kind(found->second >> kKindShift);
-    if (!m_stale[kind])
+    const Layer& layer = m_layers[kind];
+    if (!layer.stale && layer.version == ListVersion(kind))
         Reread(kind, found->second & kIndexMask);
 }
 
@@ -116,19 +119,21 @@ const RoamAttractor* LevelSpatialIndex::FindAttractorAround(const Vector2& point
 
 void LevelSpatialIndex::Prepare(Kind kind)
 {
-    if (!m_stale[kind] && m_tracking)
+    Layer& layer = m_layers[kind];
+    const bool sameList = layer.version == ListVersion(kind);
+    if (m_tracking && !layer.stale && sameList)
         return;
     if (!SameLayout()) {
         ReadLayout();
-        Rebuild(BlockerKind);
-        Rebuild(AttractorKind);
-    } else if (!SameMembers(kind)) {
+        for (uint32_t k = 0; k < KindCount; ++k)
+            Rebuild(Kind(k));
+    } else if (!sameList) {
         Rebuild(kind);
     } else {
-        for (uint32_t i = 0; i < m_layers[kind].items.size(); ++i)
+        for (uint32_t i = 0; i < layer.items.size(); ++i)
             Reread(kind, i);
     }
-    m_stale[kind] = false;
+    layer.stale = false;
 }
 
 bool LevelSpatialIndex::SameLayout() const
@@ -141,19 +146,15 @@ bool LevelSpatialIndex::SameLayout() const
                      grid->GetCellSize() == m_gridCellSize);
 }
 
-bool LevelSpatialIndex::SameMembers(Kind kind) const
+uint64_t LevelSpatialIndex::ListVersion(Kind kind) const
 {
-    const std::vector<Item>& items = m_layers[kind].items;
-    auto same = [&](const auto& list) {
-        if (list.GetCount() != items.size())
-            return false;
-        size_t i = 0;
-        for (const auto& entry : list)
-            if (entry.item != items[i++].object)
-                return false;
-        return true;
-    };
-    return kind == BlockerKind ? same(m_level.GetBlockers()) : same(m_level.GetRoamAttractors());
+    const Level& level = m_level;
+    switch (kind) {
+    case BlockerKind: return level.GetBlockers().GetVersion();
+    case AttractorKind: return level.GetRoamAttractors().GetVersion();
+    case EnemyKind: return level.GetEnemies().GetVersion();
+    default: return level.GetFriends().GetVersion();
+    }
 }
 
 void LevelSpatialIndex::ReadLayout()
@@ -185,27 +186,51 @@ void LevelSpatialIndex::ReadLayout()
 void LevelSpatialIndex::Rebuild(Kind kind)
 {
     Layer& layer = m_layers[kind];
-    for (const Item& item : layer.items)
-        m_slots.erase(item.object);
+    // The items of the old list may be gone: their pointers are only keys here.
+    for (const Item& item : layer.items) {
+        const auto found = m_slots.find(item.object);
+        if (found != m_slots.end() && (found->second >> kKindShift) == kind)
+            m_slots.erase(found);
+    }
     layer.items.clear();
     layer.buckets.assign(size_t(m_columns) * size_t(m_rows), {});
+    layer.version = ListVersion(kind);
     auto add = [&](GameObject* object) {
         const auto index = uint32_t(layer.items.size());
-        layer.items.push_back(Item{object, {}, {}, false});
-        if (object)
+        layer.items.push_back(Item{object, {}, {}});
+        if (object) {
             m_slots[object] = (uint32_t(kind) << kKindShift) | index;
+            object->m_inSpatialIndex = true;
+        }
         Reread(kind, index);
     };
-    if (kind == BlockerKind)
-        for (const auto& entry : m_level.GetBlockers())
+    const Level& level = m_level;
+    switch (kind) {
+    case BlockerKind:
+        for (const auto& entry : level.GetBlockers())
             add(entry.item);
-    else
-        for (const auto& entry : m_level.GetRoamAttractors())
+        break;
+    case AttractorKind:
+        for (const auto& entry : level.GetRoamAttractors())
             add(entry.item);
+        break;
+    case EnemyKind:
+        for (const auto& entry : level.GetEnemies())
+            add(entry.item);
+        break;
+    default:
+        for (const auto& entry : level.GetFriends())
+            add(entry.item);
+        break;
+    }
 }
 
 bool LevelSpatialIndex::ReadArea(Kind kind, const GameObject& object, Aabb2& area) const
 {
+    if (kind == EnemyKind || kind == FriendKind) {
+        area = Widened(Aabb2(object.GetPosition(), object.GetPosition()));
+        return true;
+    }
     if (kind == AttractorKind) {
         const float radius = std::fabs(static_cast<const RoamAttractor&>(object).GetAttractRadius());
         const Vector2 reach(radius, radius);
@@ -250,7 +275,6 @@ void LevelSpatialIndex::Reread(Kind kind, uint32_t index)
         item.buckets = range;
     }
     item.area = area;
-    item.hasArea = hasArea;
 }
 
 void LevelSpatialIndex::File(Layer& layer, uint32_t index, const BucketRange& range)
@@ -274,9 +298,9 @@ void LevelSpatialIndex::Unfile(Layer& layer, uint32_t index, const BucketRange& 
     }
 }
 
-int32_t LevelSpatialIndex::NextBlocker(const Aabb2& box, int32_t after) const
+int32_t LevelSpatialIndex::NextItem(Kind kind, const Aabb2& box, int32_t after) const
 {
-    const Layer& layer = m_layers[BlockerKind];
+    const Layer& layer = m_layers[kind];
     const Aabb2 area = Widened(box);
     const BucketRange range = RangeOf(area);
     auto best = uint32_t(std::numeric_limits<int32_t>::max());
@@ -294,4 +318,9 @@ int32_t LevelSpatialIndex::NextBlocker(const Aabb2& box, int32_t after) const
 Blocker* LevelSpatialIndex::BlockerAt(int32_t index) const
 {
     return static_cast<Blocker*>(m_layers[BlockerKind].items[size_t(index)].object);
+}
+
+Creature* LevelSpatialIndex::CreatureAt(Kind kind, int32_t index) const
+{
+    return static_cast<Creature*>(m_layers[kind].items[size_t(index)].object);
 }

@@ -7,13 +7,11 @@ void RoamAttractor::AddedToLevel(Level* level)
 {
     GameObject::AddedToLevel(level);
     level->GetRoamAttractors().Add(this);
-    level->GetSpatialIndex().Invalidate();
 }
 
 void RoamAttractor::RemovedFromLevel(Level* level)
 {
     level->GetRoamAttractors().Remove(this);
-    level->GetSpatialIndex().Invalidate();
     GameObject::RemovedFromLevel(level);
 }
 

@@ -1,14 +1,16 @@
-// The level's spatial index against walks over the whole blocker and attractor lists, on random
-// scenes: boxes, circles and blockers without either, moving and static, some inverted or far off
-// the grid; attractors of every radius, none, negative, endless or not a number. The answers of
-// the collision toolkit and the attractor lookup must be the walks' to the bit, whether the scene
+// The level's spatial index against walks over the whole blocker, attractor, enemy and friend
+// lists, on random scenes: boxes, circles and blockers without either, moving and static, some
+// inverted or far off the grid; attractors of every radius, none, negative, endless or not a
+// number; creatures swimming about and changing sides. The answers of the collision toolkit, the
+// attractor lookup and the creatures near a point must be the walks' to the bit, whether the scene
 // was changed by hand between queries or changes while the level updates (the items moving
-// themselves, one object moving another, blockers joining and leaving in the middle of a frame).
-// The tile grids are empty, so that the tiles add nothing to either side.
+// themselves, one object moving or changing another, items joining and leaving lists in the middle
+// of a frame). The tile grids are empty, so that the tiles add nothing to either side.
 
 #include "Support/TestLevel.h"
 
 #include "src/Game/Blocker.h"
+#include "src/Game/Creature.h"
 #include "src/Game/LevelSpatialIndex.h"
 #include "src/Game/RoamAttractor.h"
 #include "src/Game/TileCollision.h"
@@ -152,6 +154,35 @@ public:
     }
 };
 
+// A creature that swims a step or jumps when it updates.
+class Fish : public Qel::RTTIClass<Fish, GameTest::TestCreature> {
+public:
+    static constexpr std::string_view ClassName = "LevelSpatialIndexTests::Fish";
+    bool wanders = false;
+    std::mt19937* random = nullptr;
+    const Extent* extent = nullptr;
+
+    void Update(float) override
+    {
+        if (wanders)
+            Swim();
+    }
+    void Swim()
+    {
+        std::mt19937& r = *random;
+        SetPosition(Chance(r, 10) ? extent->Point(r)
+                                  : GetPosition() + Vector2(Uniform(r, -0.6f, 0.6f), Uniform(r, -0.6f, 0.6f)));
+    }
+    // Leaves its list for the other one.
+    void ChangeSides(Level& level)
+    {
+        (isFriend ? level.GetFriends() : level.GetEnemies()).Remove(this);
+        isFriend = !isFriend;
+        SetFriend(isFriend);
+        (isFriend ? level.GetFriends() : level.GetEnemies()).Add(this);
+    }
+};
+
 // The walks the index must agree with: the collision toolkit's blocker steps and the attractor
 // lookup over the whole lists. The scenes' grids are empty, so the toolkit's tile steps find
 // nothing and these are its whole answers.
@@ -206,6 +237,27 @@ const RoamAttractor* WalkAttractors(const Vector2& point, Level& level)
     return nullptr;
 }
 
+// The creatures of a side within the distance of the point, in list order.
+std::vector<const Creature*> WalkCreatures(bool friends, const Vector2& point, float reach, Level& level)
+{
+    std::vector<const Creature*> near;
+    for (const auto& entry : friends ? level.GetFriends() : level.GetEnemies())
+        if ((entry.item->GetPosition() - point).GetSquaredLength() < reach * reach)
+            near.push_back(entry.item);
+    return near;
+}
+
+std::vector<const Creature*> IndexCreatures(bool friends, const Vector2& point, float reach, Level& level)
+{
+    std::vector<const Creature*> near;
+    level.GetSpatialIndex().VisitCreaturesNear(friends, point, reach, [&](Creature& creature) {
+        if ((creature.GetPosition() - point).GetSquaredLength() < reach * reach)
+            near.push_back(&creature);
+        return true;
+    });
+    return near;
+}
+
 // Bit for bit, so that two NaNs agree and a rounding does not.
 bool Same(float a, float b)
 {
@@ -235,7 +287,7 @@ public:
         if (Chance(r, 3))
             point = Chance(r, 50) ? Vector2(kNaN, point.y) : Vector2(point.x, -kInfinity);
         const float radius = Uniform(r, 0.05f, 1.5f);
-        switch (r() % 4) {
+        switch (r() % 5) {
         case 0:
         case 1: {
             const bool withCrusher = Chance(r, 50);
@@ -255,6 +307,15 @@ public:
             contacts += a ? 1 : 0;
             if (a != WalkLine(point, to, m_level))
                 Fail("line to " + std::to_string(to.x) + "," + std::to_string(to.y), point, 0);
+            break;
+        }
+        case 3: {
+            const bool friends = Chance(r, 50);
+            const float reach = Uniform(r, 0.5f, 6.0f);
+            const std::vector<const Creature*> near = IndexCreatures(friends, point, reach, m_level);
+            found += near.empty() ? 0 : 1;
+            if (near != WalkCreatures(friends, point, reach, m_level))
+                Fail(friends ? "friends" : "enemies", point, reach);
             break;
         }
         default: {
@@ -300,6 +361,7 @@ public:
     static constexpr std::string_view ClassName = "LevelSpatialIndexTests::Meddler";
     std::vector<Piece*>* pieces = nullptr;
     std::vector<Lure*>* lures = nullptr;
+    std::vector<Fish*>* fish = nullptr;
     std::mt19937* random = nullptr;
     const Extent* extent = nullptr;
     void Update(float) override
@@ -312,6 +374,11 @@ public:
         Lure* lure = (*lures)[r() % lures->size()];
         lure->Scramble();
         level.GetSpatialIndex().Refresh(lure);
+        // Moves need no word: the index hears of them.
+        for (int i = 0; i < 15; ++i)
+            (*fish)[r() % fish->size()]->Swim();
+        if (Chance(r, 10))
+            (*fish)[r() % fish->size()]->ChangeSides(level);
         if (Chance(r, 30)) {
             auto* newcomer = new Piece;
             newcomer->SetPosition(extent->Point(r));
@@ -385,6 +452,17 @@ protected:
         pieces.push_back(piece);
         return piece;
     }
+    Fish* AddFish()
+    {
+        auto* one = new Fish;
+        one->random = &random;
+        one->extent = &extent;
+        one->isFriend = Chance(random, 40);
+        one->SetPosition(extent.Point(random));
+        test.level->AddObject(one);
+        fish.push_back(one);
+        return one;
+    }
     Lure* AddLure()
     {
         auto* lure = new Lure;
@@ -402,6 +480,7 @@ protected:
     std::mt19937 random{20261214};
     std::vector<Piece*> pieces;
     std::vector<Lure*> lures;
+    std::vector<Fish*> fish;
 };
 
 std::string Describe(const std::vector<std::string>& failures)
@@ -418,6 +497,8 @@ TEST_P(SpatialIndexTest, ScenesChangedBetweenQueriesGetTheAnswersOfTheWholeLists
         AddPiece();
     for (int i = 0; i < 80; ++i)
         AddLure();
+    for (int i = 0; i < 150; ++i)
+        AddFish();
     Examiner examiner(*test.level, extent, random);
     for (int round = 0; round < 40; ++round) {
         for (int i = 0; i < 50; ++i)
@@ -426,7 +507,9 @@ TEST_P(SpatialIndexTest, ScenesChangedBetweenQueriesGetTheAnswersOfTheWholeLists
         for (int i = 0; i < 10; ++i) {
             pieces[random() % pieces.size()]->Scramble();
             lures[random() % lures.size()]->Scramble();
+            fish[random() % fish.size()]->Swim();
         }
+        fish[random() % fish.size()]->ChangeSides(*test.level);
     }
     EXPECT_TRUE(examiner.failures.empty()) << Describe(examiner.failures);
     // The scenes are dense enough for the comparison to mean something.
@@ -444,6 +527,8 @@ TEST_P(SpatialIndexTest, ScenesChangingWhileTheLevelUpdatesGetTheAnswersOfTheWho
     for (int i = 0; i < 30; ++i) {
         AddPiece()->wanders = Chance(random, 50);
         AddLure()->wanders = Chance(random, 50);
+        for (int k = 0; k < 4; ++k)
+            AddFish()->wanders = Chance(random, 70);
         if (i == 15) {
             auto* middle = new Prober;
             middle->examiner = &examiner;
@@ -454,6 +539,7 @@ TEST_P(SpatialIndexTest, ScenesChangingWhileTheLevelUpdatesGetTheAnswersOfTheWho
     auto* meddler = new Meddler;
     meddler->pieces = &pieces;
     meddler->lures = &lures;
+    meddler->fish = &fish;
     meddler->random = &random;
     meddler->extent = &extent;
     test.level->AddObject(meddler);
@@ -495,5 +581,6 @@ TEST(SpatialIndexLayoutTest, BucketsCoverTheGridInFourCellsOrAtMost256PerSide)
 
 QEL_REGISTER_CLASS(LevelSpatialIndexTests::Piece);
 QEL_REGISTER_CLASS(LevelSpatialIndexTests::Lure);
+QEL_REGISTER_CLASS(LevelSpatialIndexTests::Fish);
 QEL_REGISTER_CLASS(LevelSpatialIndexTests::Prober);
 QEL_REGISTER_CLASS(LevelSpatialIndexTests::Meddler);
