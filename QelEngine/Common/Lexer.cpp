@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cfloat>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -509,6 +510,8 @@ float Lexer::ReadFloat()
     }
     if (p < end && digits > 0 && digits <= 15) {
         m_cursor = p;
+        if (Is(*p, IdentifierChar))
+            InvalidNumber();
         // The quotient of two exact values is correctly rounded: the very double the full
         // conversion gives. A product with the reciprocal is within two units of its last place,
         // and narrows to the same float unless it lies next to a halfway point between floats.
@@ -559,19 +562,25 @@ float Lexer::ReadFloatSlowly()
     }
     if (!anyDigit)
         Fail("Couldn't find expected floating-point expression");
-    if (text[text[0] == '-'] == '.')
-        text.insert(text.begin() + (text[0] == '-'), '0');
+    EndOfNumber();
+    const bool negative = text[0] == '-';
+    if (text[negative] == '.')
+        text.insert(text.begin() + negative, '0');
 
     double value = 0.0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error == std::errc::result_out_of_range)
-        value = text[0] == '-' ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
     (void)end;
-    // Narrowing a double beyond the float range is undefined; such texts read as infinity.
-    if (value > FLT_MAX)
-        return std::numeric_limits<float>::infinity();
-    if (value < -FLT_MAX)
-        return -std::numeric_limits<float>::infinity();
+    if (error == std::errc::result_out_of_range) {
+        // Without an exponent a double overflows only with hundreds of digits before the point,
+        // and underflows only with hundreds of zeros after it; the latter is a zero.
+        const size_t point = std::min(text.find('.'), text.size());
+        if (text.find_first_not_of('0', negative) < point)
+            Fail("Number out of range");
+        value = negative ? -0.0 : 0.0;
+    }
+    // A value beyond the float range has no float to stand for it (narrowing it is undefined).
+    if (std::fabs(value) > FLT_MAX)
+        Fail("Number out of range");
     return static_cast<float>(value);
 }
 
@@ -595,6 +604,7 @@ int32_t Lexer::ReadInt()
         Advance();
         c = Peek();
     }
+    EndOfNumber();
     const int64_t value = negative ? -magnitude : magnitude;
     return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
@@ -614,6 +624,7 @@ uint32_t Lexer::ReadUnsigned()
         Advance();
         c = Peek();
     }
+    EndOfNumber();
     return static_cast<uint32_t>(static_cast<uint64_t>(value));
 }
 
@@ -658,7 +669,7 @@ uint32_t Lexer::ReadHex()
     SkipBlanks();
     const char* const c = m_cursor;
     // What the writer writes, 0x and eight digits, read without a look at each byte's class.
-    if (m_end - c > 10 && c[0] == '0' && (c[1] | 0x20) == 'x' && !Is(c[10], HexRunChar)) {
+    if (m_end - c > 10 && c[0] == '0' && (c[1] | 0x20) == 'x' && !Is(c[10], IdentifierChar)) {
         uint32_t value = 0;
         uint32_t any = 0;
         for (int i = 2; i < 10; ++i) {
@@ -683,6 +694,7 @@ uint32_t Lexer::ReadHex()
     m_cursor = p;
     if (!run.IsValid())
         Fail("Invalid number");
+    EndOfNumber();
     return run.Value();
 }
 
@@ -695,6 +707,7 @@ uint32_t Lexer::ReadHexSlowly()
     }
     if (!run.IsValid())
         Fail("Invalid number");
+    EndOfNumber();
     return run.Value();
 }
 
@@ -779,6 +792,17 @@ void Lexer::SyntaxError(const std::string& message)
 void Lexer::Fail(const char* message)
 {
     SyntaxError(message);
+}
+
+void Lexer::EndOfNumber()
+{
+    if (Is(Peek(), IdentifierChar))
+        InvalidNumber();
+}
+
+void Lexer::InvalidNumber()
+{
+    Fail("Invalid number");
 }
 
 } // namespace Qel

@@ -162,6 +162,10 @@ private:
     // The error paths, kept out of the token readers.
     [[noreturn, gnu::cold, gnu::noinline]] void ExpectFailed(char expected);
     [[noreturn, gnu::cold, gnu::noinline]] void Fail(const char* message);
+    // A number ends where a letter, digit or point cannot continue it: "1e5", "1.5.2" and an int
+    // read from "2.5" are refused rather than split into two tokens.
+    void EndOfNumber();
+    [[noreturn, gnu::cold, gnu::noinline]] void InvalidNumber();
     float ReadFloatSlowly();
     uint32_t ReadHexSlowly();
 

@@ -39,6 +39,7 @@ int ApplicationFrameRate()
 }
 
 ParticleEmitter::FrameRateSource g_frameRateSource = &ApplicationFrameRate;
+float g_timeShiftLimit = ParticleEmitter::MaxTimeShift;
 
 float Sine(float degrees, float& cosine)
 {
@@ -207,6 +208,16 @@ ParticleEmitter::FrameRateSource ParticleEmitter::GetFrameRateSource()
     return g_frameRateSource;
 }
 
+void ParticleEmitter::SetTimeShiftLimit(float seconds)
+{
+    g_timeShiftLimit = seconds > 0.0f ? std::min(seconds, MaxTimeShift) : MaxTimeShift;
+}
+
+float ParticleEmitter::GetTimeShiftLimit()
+{
+    return g_timeShiftLimit;
+}
+
 void ParticleEmitter::ClearParticles()
 {
     m_particles.clear();
@@ -238,10 +249,10 @@ void ParticleEmitter::Update(int32_t timeMs)
     }
     m_firstUpdate = false;
     float shift = m_timeShift;
-    if (shift > MaxTimeShift) {
+    if (shift > g_timeShiftLimit) {
         WarnOnce(WarnedTimeShift, "Update",
-                 Sprintf("asks for a TimeShift of %g s; %g s are simulated", double(shift), double(MaxTimeShift)));
-        shift = MaxTimeShift;
+                 Sprintf("asks for a TimeShift of %g s; %g s are simulated", double(shift), double(g_timeShiftLimit)));
+        shift = g_timeShiftLimit;
     }
     const int32_t total = std::max(timeMs, shift > 0.0f ? TruncateToInt32(shift * 1000.0f) : 0);
     for (int32_t i = 0; i < total / TimeShiftStep; ++i)

@@ -154,6 +154,12 @@ public:
     static void SetFrameRateSource(FrameRateSource source);
     static FrameRateSource GetFrameRateSource();
 
+    // The seconds a first update simulates at most, MaxTimeShift unless lowered (programs that
+    // run emitters from untrusted data by the thousand, such as the fuzz targets, lower it; 0
+    // restores MaxTimeShift).
+    static void SetTimeShiftLimit(float seconds);
+    static float GetTimeShiftLimit();
+
     // The graphic's update, then the simulation: on the first call TimeShift seconds at least (in
     // steps of 40 ms), later the time given.
     void Update(int32_t timeMs) override;

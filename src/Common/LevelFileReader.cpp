@@ -9,6 +9,7 @@
 #include "QelEngine/Common/FileSystem.h"
 #include "QelEngine/Common/Graphic.h"
 #include "QelEngine/Common/ITextArchive.h"
+#include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/Scene.h"
 #include "QelEngine/Common/StringUtils.h"
 #include "QelEngine/Common/Utils.h"
@@ -138,6 +139,8 @@ void LevelFileReader::ReadObjects(LevelFileReceiver& receiver)
             std::unique_ptr<Qel::Object> object = receiver.MakeObject(*info);
             if (!object)
                 Fail("ReadCollectionFromArchive failed: invalid collection item class " + name);
+            if (const std::string warning = receiver.ObjectWarning(*object); !warning.empty())
+                Qel::Trace(archive.DescribeError(warning) + "\n");
             archive.BeginObject();
             object->ReadFields(archive);
             archive.EndObject();

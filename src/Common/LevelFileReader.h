@@ -51,6 +51,13 @@ public:
     // concrete); null when objects of that class have no place in a level, which is damage. The
     // object need not be of that very class, only one that reads its fields.
     virtual std::unique_ptr<Qel::Object> MakeObject(const Qel::ClassInfo& info) = 0;
+    // A warning about an object just made, before it reads its fields; empty for none. The
+    // reader traces it with the file and the line of the object.
+    virtual std::string ObjectWarning(const Qel::Object& object)
+    {
+        (void)object;
+        return {};
+    }
     // An object of the list once it has read its fields, in file order.
     virtual void AddObject(std::unique_ptr<Qel::Object> object) = 0;
 };

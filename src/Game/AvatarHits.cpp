@@ -8,6 +8,7 @@
 #include "src/Game/Creature.h"
 #include "src/Game/FriendsHouse.h"
 #include "src/Game/Level.h"
+#include "src/Game/Objects/Creatures/GenericCreature.h"
 #include "src/Game/TileCollision.h"
 
 #include "QelEngine/Common/Graphic.h"
@@ -60,6 +61,8 @@ void Avatar::HitByEnemy(GameObject* enemy, float forceScale)
     if (m_temporaryInvincibilityTimer > 0.0f || m_finished || m_dead || !enemy)
         return;
     m_timeSinceEvent = 0.0f;
+    if (auto* generic = Qel::DynamicCast<GenericCreature>(enemy))
+        generic->SetAttackCooldown(g_vars.GenericReloadTime);
     const Vector2 n = UnitFrom(enemy->GetPosition(), GetPosition());
     ClipVelocity(n.x, n.y, 1.0f);
     // Latching enemies hold on instead of hurting; they come with their class.

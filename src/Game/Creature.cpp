@@ -93,20 +93,20 @@ void Creature::SetScene(Qel::Graphic* scene)
 
 void Creature::PlayAnimation(const std::string& marker)
 {
-    QEL_ASSERT_MSG(m_scene, "Creature without a scene");
-    m_scene->PlayMarker(marker);
+    // A creature without a scene plays nothing.
+    if (m_scene)
+        m_scene->PlayMarker(marker);
 }
 
 void Creature::SetAlpha(float alpha)
 {
-    QEL_ASSERT_MSG(m_scene, "Creature without a scene");
-    SetActorAlpha(*m_scene, alpha);
+    if (m_scene)
+        SetActorAlpha(*m_scene, alpha);
 }
 
 bool Creature::IsSceneStopped()
 {
-    QEL_ASSERT_MSG(m_scene, "Creature without a scene");
-    if (!m_scene->IsPlaying())
+    if (!m_scene || !m_scene->IsPlaying())
         return true;
     if (!m_offScreen)
         return false;
@@ -119,6 +119,14 @@ bool Creature::IsSceneStopped()
     Qel::Audio::sSoundsEnabled = sounds;
     Qel::ParticleSpawningEnabled = particles;
     return !m_scene->IsPlaying();
+}
+
+std::string Creature::SceneWarning(const GameObject& object)
+{
+    const auto* creature = Qel::DynamicCast<Creature>(&object);
+    if (!creature || creature->m_scene)
+        return {};
+    return "Warning: a " + object.GetClassInfo()->GetName() + " has no scene; it shows nothing";
 }
 
 // Small operations ---------------------------------------------------------------------------------
@@ -313,6 +321,7 @@ void Creature::Hurt(const Vector2& normal)
     }
     m_wallHurtEffect.reset(CreateEffect("WallHurt"));
     m_wallHurtEffect->SetPosition(GetPosition() - normal * GetRadius());
+    m_wallHurtEffect->SetScale(Vector2(1.0f / 256.0f, 1.0f / 256.0f));
 }
 
 bool Creature::CheckWallHurt(Vector2& velocity, float normalX, float normalY)

@@ -43,16 +43,21 @@ public:
     bool GetInstantKill() const { return m_instantKill; }
     void SetInstantKill(bool instantKill) { m_instantKill = instantKill; }
 
-    // The scene the creature shows; the creature owns it. Null leaves it without one.
+    // The scene the creature shows; the creature owns it. Null leaves it without one: such a
+    // creature plays nothing, counts as stopped and draws only its debug shapes.
     void SetScene(Qel::Graphic* scene);
     Qel::Graphic* GetScene() const { return m_scene.get(); }
-    // Plays the named marker of the scene; the creature must have one.
+    // Plays the named marker of the scene, if it has one.
     void PlayAnimation(const std::string& marker);
-    // The alpha of the scene's colour, 0..1; the creature must have a scene.
+    // The alpha of the scene's colour, 0..1.
     void SetAlpha(float alpha);
-    // Whether the scene has stopped playing. Off screen a playing scene is first advanced by
-    // 49 ms without sound or particles, so that waiting for an animation costs no drawing.
+    // Whether the scene has stopped playing (true without a scene). Off screen a playing scene is
+    // first advanced by 49 ms without sound or particles, so that waiting for an animation costs
+    // no drawing.
     bool IsSceneStopped();
+    // The warning a level or checkpoint gives for an object it places: a creature of a class
+    // without a scene. Empty for anything else.
+    static std::string SceneWarning(const GameObject& object);
 
     // The direction of travel in degrees.
     float GetHeading() const { return m_heading; }

@@ -10,6 +10,7 @@
 #include "src/Game/Avatar.h"
 #include "src/Game/Blocker.h"
 #include "src/Game/Creature.h"
+#include "src/Game/Objects/Creatures/GenericCreature.h"
 #include "src/Game/FriendsHouse.h"
 #include "src/Game/GameScreenHooks.h"
 #include "src/Game/LevelSpatialIndex.h"
@@ -119,6 +120,11 @@ public:
         if (!info.IsKindOf(&GameObject::StaticClassInfo()))
             return nullptr;
         return std::unique_ptr<Qel::Object>(info.CreateInstance());
+    }
+
+    std::string ObjectWarning(const Qel::Object& object) override
+    {
+        return Creature::SceneWarning(static_cast<const GameObject&>(object));
     }
 
     void AddObject(std::unique_ptr<Qel::Object> object) override

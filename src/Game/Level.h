@@ -43,6 +43,7 @@ class Avatar;
 class Blocker;
 class Creature;
 class FriendsHouse;
+class GenericCreature;
 class CustomProjection;
 class Layer;
 class LevelSpatialIndex;
@@ -99,7 +100,7 @@ public:
     const Qel::DefaultCollection<FriendsHouse>& GetHouses() const { return m_houses; }
     Qel::DefaultCollection<Blocker>& GetBlockers() { return m_blockers; }
     const Qel::DefaultCollection<Blocker>& GetBlockers() const { return m_blockers; }
-    Qel::DefaultCollection<GameObject>& GetGenericCreatures() { return m_genericCreatures; }
+    Qel::DefaultCollection<GenericCreature>& GetGenericCreatures() { return m_genericCreatures; }
     Qel::DefaultCollection<RoamAttractor>& GetRoamAttractors() { return m_roamAttractors; }
     const Qel::DefaultCollection<RoamAttractor>& GetRoamAttractors() const { return m_roamAttractors; }
     Qel::DefaultCollection<GameObject>& GetSwarms() { return m_swarms; }
@@ -332,7 +333,7 @@ private:
     Qel::DefaultCollection<Creature> m_friends;
     Qel::DefaultCollection<FriendsHouse> m_houses;
     Qel::DefaultCollection<Blocker> m_blockers;
-    Qel::DefaultCollection<GameObject> m_genericCreatures;
+    Qel::DefaultCollection<GenericCreature> m_genericCreatures;
     Qel::DefaultCollection<RoamAttractor> m_roamAttractors;
     Qel::DefaultCollection<GameObject> m_swarms;
     Qel::DefaultCollection<TailAttackedObject> m_tailAttackTargets;

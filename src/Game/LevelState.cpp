@@ -6,12 +6,14 @@
 #include "src/Common/GameVariables.h"
 #include "src/Common/TileGrid.h"
 #include "src/Game/Avatar.h"
+#include "src/Game/Creature.h"
 #include "src/Game/GameScreenHooks.h"
 #include "src/Game/StateReader.h"
 #include "src/Game/StateWriter.h"
 
 #include "QelEngine/Common/ClassInfo.h"
 #include "QelEngine/Common/ClassRegistry.h"
+#include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/StringUtils.h"
 #include "QelEngine/Common/Utils.h"
 
@@ -119,6 +121,8 @@ bool Level::LoadState(StateReader& reader, std::string& error)
             if (info->IsAbstract())
                 reader.Fail("the class list names the abstract class " + Shown(name));
             objects.emplace_back(static_cast<GameObject*>(info->CreateInstance()));
+            if (const std::string warning = Creature::SceneWarning(*objects.back()); !warning.empty())
+                Qel::Trace(reader.Describe(warning) + "\n");
             reader.AddObject(objects.back().get());
         }
         reader.EndSection();

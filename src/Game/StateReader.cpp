@@ -132,3 +132,8 @@ void StateReader::AddObject(GameObject* object)
 {
     m_objects.push_back(object);
 }
+
+std::string StateReader::Describe(const std::string& text)
+{
+    return m_archive.DescribeError(text);
+}

@@ -72,6 +72,8 @@ public:
     void AddObject(GameObject* object);
     const std::vector<GameObject*>& GetObjects() const { return m_objects; }
 
+    // The text followed by where the reader stands (the state's name and line).
+    std::string Describe(const std::string& text);
     // Refuses the state: keeps the problem (the first one) and throws it as a StateError.
     [[noreturn]] void Fail(const std::string& problem);
     // What was wrong with the state, empty while nothing was.

@@ -3,6 +3,7 @@
 // window of a fixed size and the bytes of a memory stream. Their data folders, tilesets and scene
 // libraries come from tests/Support/StageFolder.h.
 
+#include "QelEngine/Common/MemoryManager.h"
 #include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/PyraSources/Platforms/Win32/Win32DX8Renderer.h"
 
@@ -11,6 +12,8 @@
 #include "tests/QelEngine/PyraSources/SizedRenderWindow.h"
 #include "tests/Support/StageFolder.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace Fuzz {
@@ -52,6 +55,33 @@ struct HeadlessDevice {
     NoHost host;
     Qel::DX8Renderer renderer;
 };
+
+// Under the build's seed check (FUZZ_SEED_CHECK set) a target whose seeds must be taken ends
+// with a message when one is refused: a committed seed that the current reader refuses no longer
+// leads anywhere and is to be made again.
+inline void SeedRefused(const char* target, const std::string& why)
+{
+    if (!std::getenv("FUZZ_SEED_CHECK"))
+        return;
+    std::fprintf(stderr, "%s: a seed no longer loads: %s\n", target, why.c_str());
+    std::abort();
+}
+
+// The folder a target writes the seeds it makes from the current writer to, when the build asks
+// for them (FUZZ_MAKE_SEEDS set); null otherwise.
+inline const char* SeedFolder()
+{
+    return std::getenv("FUZZ_MAKE_SEEDS");
+}
+
+// The sanitizers do not see inside the engine's heaps: a target checks them after every input.
+inline void CheckHeaps()
+{
+    if (const char* failure = Qel::MemoryManager::CheckHeap()) {
+        std::fprintf(stderr, "heap check failed: %s\n", failure);
+        std::abort();
+    }
+}
 
 inline std::string Bytes(Qel::MemoryStream& stream)
 {

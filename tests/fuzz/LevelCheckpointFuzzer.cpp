@@ -8,8 +8,9 @@
 //
 // The checkpoints name the level file "Levels/Checkpoint.vql", which the fuzzer writes once: two
 // layers, a grid with walls, the avatar, a blocker and a roam attractor. Run with the variable
-// LEVEL_CHECKPOINT_SEED set to a file name, the fuzzer starts that level, plays a few frames and
-// writes their checkpoint there (the seed corpus is made so), then ends.
+// FUZZ_MAKE_SEEDS set to a folder, the fuzzer starts that level, plays a few frames and writes
+// their checkpoint there as "played", then ends: the build makes the seed so, from the current
+// writer, and checks that it loads.
 
 #include "src/Common/GameVariables.h"
 #include "src/Common/Tileset.h"
@@ -139,8 +140,8 @@ QEL_REGISTER_CLASS(Fuzz::Avatar);
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    const char* seed = std::getenv("LEVEL_CHECKPOINT_SEED");
-    if (!seed)
+    const char* folder = Fuzz::SeedFolder();
+    if (!folder)
         return 0;
     static Fuzz::Stage stage;
     Level level;
@@ -148,13 +149,25 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     level.SetGoalTarget(level.FindObject("shell"));
     level.ShowMessage("Find the shell");
     Fuzz::Play(stage, level);
-    std::ofstream(seed, std::ios::binary) << Fuzz::Save(level);
-    std::exit(0);
+    std::ofstream out(std::filesystem::path(folder) / "played", std::ios::binary);
+    out << Fuzz::Save(level);
+    std::exit(out.good() ? 0 : 1);
+}
+
+namespace Fuzz {
+int CheckpointInput(const uint8_t* data, size_t size);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > (1u << 20))
+    const int result = Fuzz::CheckpointInput(data, size);
+    Fuzz::CheckHeaps();
+    return result;
+}
+
+int Fuzz::CheckpointInput(const uint8_t* data, size_t size)
+{
+    if (size > (1u << 22))
         return 0;
     static Fuzz::Stage stage;
     Qel::Detail::SetFatalExitHook(&Fuzz::ThrowOnFatal);
@@ -162,7 +175,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         std::string error;
         level = Fuzz::Read(std::string(reinterpret_cast<const char*>(data), size), error);
+        if (!level)
+            Fuzz::SeedRefused("LevelCheckpointFuzzer", error);
     } catch (const Fuzz::FatalError&) {
+        Fuzz::SeedRefused("LevelCheckpointFuzzer", "a syntax error");
         Qel::Actor::DeleteQueuedActors();
         return 0;
     }

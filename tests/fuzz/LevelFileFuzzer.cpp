@@ -162,9 +162,20 @@ void Play(Stage& stage, Level& level)
 
 QEL_REGISTER_CLASS(Fuzz::Avatar);
 
+namespace Fuzz {
+int LevelInput(const uint8_t* data, size_t size);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > (1u << 20))
+    const int result = Fuzz::LevelInput(data, size);
+    Fuzz::CheckHeaps();
+    return result;
+}
+
+int Fuzz::LevelInput(const uint8_t* data, size_t size)
+{
+    if (size > (1u << 22))
         return 0;
     static Fuzz::Stage stage;
     Qel::Detail::SetFatalExitHook(&Fuzz::ThrowOnFatal);
@@ -174,6 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         level = Fuzz::StartLevel("Levels/Fuzz.vql");
         Fuzz::Play(stage, *level);
     } catch (const Fuzz::FatalError&) {
+        Fuzz::SeedRefused("LevelFileFuzzer", "the level ended with an error");
         Qel::Actor::DeleteQueuedActors();
         return 0;
     }

@@ -16,6 +16,8 @@
 #include "QelEngine/Common/Lexer.h"
 #include "QelEngine/Common/MemoryStream.h"
 
+#include "FuzzSupport.h"
+
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -168,7 +170,18 @@ void WriteProfiles(const uint8_t* data, size_t size)
 
 } // namespace
 
+namespace Fuzz {
+int PayloadInput(const uint8_t* data, size_t size);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const int result = Fuzz::PayloadInput(data, size);
+    Fuzz::CheckHeaps();
+    return result;
+}
+
+int Fuzz::PayloadInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;

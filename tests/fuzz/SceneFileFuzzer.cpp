@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the reader as a scene file of the engine's own classes (scenes,
 // controls, graphics, bones, particles, markers, animators), then does with whatever was read
 // what the game does with a scene: plays the timeline of every actor and advances the tree over
-// many frames (markers, animators, key callbacks, deferred deletion), runs the per-frame walks
+// many frames (markers, animators, key callbacks, deferred deletion), draws it (on a device that
+// records the drawing), runs the per-frame walks
 // (render states, hit tests, cursor queries), clones the tree and plays the clone, and writes
 // both trees back: what is written must read back, and once in its text form write the same
 // text again. A scene read is also the application's skin while its tree plays: its visuals are
@@ -11,6 +12,8 @@
 // undefined behaviour, a damaged engine heap or a written scene that does not read back is a
 // failure.
 
+#include "../QelEngine/PyraSources/RecordingDevice.h"
+#include "../QelEngine/PyraSources/SizedRenderWindow.h"
 #include "QelEngine/Common/Actor.h"
 #include "QelEngine/Common/Application.h"
 #include "QelEngine/Common/Audio.h"
@@ -43,6 +46,9 @@
 #include "QelEngine/Common/Stream.h"
 #include "QelEngine/Common/TextPresenter.h"
 #include "QelEngine/Common/Visual.h"
+#include "QelEngine/PyraSources/Common/FontSystem.h"
+#include "QelEngine/PyraSources/Common/GameRenderWindow.h"
+#include "QelEngine/PyraSources/Platforms/Win32/Win32DX8Renderer.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -292,6 +298,49 @@ private:
     Qel::Application& m_application;
 };
 
+// The engine's renderer on a device that records what it is asked to draw instead of drawing, and
+// the system font for the texts.
+class Renderer final : public Qel::DX8Renderer {
+public:
+    Renderer() : DX8Renderer([this] { return std::make_unique<Qel::Testing::RecordingDriver>(&device); }) {}
+    Qel::Testing::RecordingDevice* device = nullptr;
+};
+
+class FrameHost final : public ::Host::Gpu::SurfaceHost {
+public:
+    ::Host::Gpu::Size ClientSize() const override { return {64, 64}; }
+};
+
+Renderer& Device()
+{
+    static Qel::Testing::SizedRenderWindow window(64, 64);
+    static FrameHost host;
+    static Renderer* renderer = [] {
+        Qel::GameRenderWindowSubsystem::Set(&window);
+        auto* made = new Renderer;
+        made->Initialize();
+        made->SetRenderContext(made->CreateRenderContext(&host, false));
+        Qel::RendererSubsystem::Set(made);
+        Qel::FontSubsystem().Create();
+        Qel::FontSubsystem::Get().LoadSystemFont();
+        return made;
+    }();
+    return *renderer;
+}
+
+// One frame of the tree drawn: images, nine-grids, meshes, texts, particles, masks.
+void Draw(Qel::Actor& root)
+{
+    Renderer& renderer = Device();
+    root.AcquireResources();
+    renderer.BeginRenderFrame();
+    renderer.SetProjection2d(Qel::Vector2(0, 0), Qel::Vector2(64, 64));
+    root.RenderStandalone();
+    renderer.EndRenderFrame();
+    root.ReleaseResources();
+    renderer.device->ClearLog();
+}
+
 void Exercise(const uint8_t* data, size_t size)
 {
     std::unique_ptr<Qel::Object> object = ReadText(std::string(reinterpret_cast<const char*>(data), size), "fuzz.scene");
@@ -302,10 +351,12 @@ void Exercise(const uint8_t* data, size_t size)
     }
     SkinScope skin(*actor);
     Play(*actor);
+    Draw(*actor);
     Walk(*actor);
     Operate(*actor, skin.Navigator());
     std::unique_ptr<Qel::Actor> copy(actor->Clone());
     Play(*copy);
+    Draw(*copy);
     WriteBack(*actor);
     WriteBack(*copy);
 }
@@ -327,9 +378,6 @@ void Exercise(const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // As the engine's entry point does: the heaps of the program's own blocks.
-    Qel::MemoryManager::CreateHeap(3, 0x12C00000, "Common", 4,
-                                   Qel::HeapFlagMayReduce | Qel::HeapFlagBestFit | Qel::HeapFlagQuiet, 20);
     Qel::Detail::SetFatalExitHook(&Fuzz::ThrowOnFatal);
     return 0;
 }

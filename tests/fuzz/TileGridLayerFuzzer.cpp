@@ -21,6 +21,7 @@
 
 #include "FuzzSupport.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -94,8 +95,9 @@ void Use(Stage& stage, Layer& layer)
     }
     const float size = grid->GetCellSize();
     const Qel::IntAabb2& extent = layer.GetGridExtent();
-    for (auto [cx, cy] : {std::pair{extent.min.x, extent.min.y}, {extent.max.x, extent.max.y},
-                          {(extent.min.x + extent.max.x) / 2, extent.max.y}})
+    // The middle in 64 bits: an extent may reach from below zero to near the int limit.
+    const int middle = static_cast<int>((int64_t{extent.min.x} + extent.max.x) / 2);
+    for (auto [cx, cy] : {std::pair{extent.min.x, extent.min.y}, {extent.max.x, extent.max.y}, {middle, extent.max.y}})
         Draw(stage, layer, float(cx) * size, float(cy) * size);
     TileRenderer& tiles = *layer.GetTileRenderer();
     for (int y = 0; y < grid->GetHeight(); ++y) {
@@ -110,9 +112,20 @@ void Use(Stage& stage, Layer& layer)
 
 } // namespace Fuzz
 
+namespace Fuzz {
+int LayersInput(const uint8_t* data, size_t size);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > (1u << 20))
+    const int result = Fuzz::LayersInput(data, size);
+    Fuzz::CheckHeaps();
+    return result;
+}
+
+int Fuzz::LayersInput(const uint8_t* data, size_t size)
+{
+    if (size > (1u << 22))
         return 0;
     static Fuzz::Stage stage;
     Qel::Detail::SetFatalExitHook(&Fuzz::ThrowOnFatal);

@@ -12,6 +12,7 @@
 #include "src/Common/TileGrid.h"
 #include "src/Common/Tileset.h"
 #include "src/Game/Level.h"
+#include "src/Game/LevelList.h"
 
 #include "QelEngine/Common/Actor.h"
 #include "QelEngine/Common/Application.h"
@@ -178,6 +179,12 @@ const NamedScene TheGamesScenes[] = {
     {"Skin/Default.skin", "Hand", {"Loop", "FadeOut"}},
     {"Skin/Default.skin", "Qel::Button", {"Normal", "Focus", "Press", "Disable"}},
     {"Skin/Default.skin", "Qel::Edit", {"Normal", "Focus", "Disable"}},
+    {"Data/effects.scene", "WallHurt", {}},
+    {"Data/characters.scene", "MrGeneric", {"Normal", "BecomeFriend", "Idle", "IdleToAttached", "Attached", "BackToIdle"}},
+    {"Data/characters.scene", "EnemyLight", {"StartFear", "StartAngry", "Fear", "Angry"}},
+    {"Data/characters.scene", "EnemyLightStreak", {"Normal", "Bad"}},
+    {"Data/characters.scene", "BadScout", {"Normal", "Tease", "Dead"}},
+    {"Data/characters.scene", "Seahorse", {"Normal"}},
 };
 
 } // namespace
@@ -202,8 +209,8 @@ TEST(DemoDataTest, HoldsTheFilesTheGameAsksFor)
         expected.push_back("Data/Sound/Indahouse/Indahouse" + std::to_string(n) + ".ogg");
     for (int n = 1; n <= 3; ++n)
         expected.push_back("Data/Sound/Upgrade" + std::to_string(n) + ".ogg");
-    // The first stage of the story, from the level the tuning variables start it at.
-    for (int n = 1; n <= 10; ++n)
+    // The five stages of the story, from the level the tuning variables start it at.
+    for (int n = 1; n <= 50; ++n)
         expected.push_back(Qel::Sprintf("Data/Levels/Level%02d.vql", n));
     // The game asks with its own spelling of the paths; the bundle finds them whatever the case.
     for (const std::string& file : expected)
@@ -500,16 +507,21 @@ TEST(DemoDataTest, EveryLevelStartsWithItsAvatarInOneOpenCave)
     ASSERT_TRUE(g_vars.Load(data.Path("Config.cfg")));
     LoadTilesets(true);
     const std::vector<std::string> levels = data.Files({".vql"});
-    EXPECT_EQ(levels.size(), 10u);
+    EXPECT_EQ(levels.size(), 50u);
     for (const std::string& file : levels) {
         Level level;
         level.Start(data.Path(file), HelperState());
-        // The avatar, by its class name (the level holds one).
+        // The avatar and the exit, by their class names (the level holds one of each).
         const GameObject* avatar = nullptr;
-        for (const auto& entry : level.GetObjects())
+        const GameObject* exit = nullptr;
+        for (const auto& entry : level.GetObjects()) {
             if (entry.item && entry.item->GetClassInfo()->GetName() == "Avatar")
                 avatar = entry.item;
+            if (entry.item && entry.item->GetClassInfo()->GetName() == "Exit")
+                exit = entry.item;
+        }
         ASSERT_NE(avatar, nullptr) << file;
+        EXPECT_NE(exit, nullptr) << file;
         const TileGrid* grid = level.GetMainGrid();
         ASSERT_NE(grid, nullptr) << file;
 
@@ -549,4 +561,25 @@ TEST(DemoDataTest, EveryLevelStartsWithItsAvatarInOneOpenCave)
     ReleaseSceneLibraries();
     g_vars = savedVars;
     EXPECT_EQ(WithoutLoaderStart(log.Text()), "");
+}
+
+// Every story position has a level of its own: the story starts at the first level and runs
+// through the five stages without wrapping.
+TEST(DemoDataTest, StoryPositionsPlayTheirOwnLevels)
+{
+    const DemoData data;
+    const GameVariables savedVars = g_vars;
+    ASSERT_TRUE(g_vars.Load(data.Path("Config.cfg")));
+    ScanLevelFiles();
+    // Bundles mounted by earlier tests of the same process may add levels of their own.
+    int storyLevels = 0;
+    for (int i = 0; i < GetLevelCount(); ++i)
+        storyLevels += GetLevelName(i).starts_with("Data/Levels/Level") ? 1 : 0;
+    EXPECT_EQ(storyLevels, kStoryLevelCount);
+    for (const auto& [position, file] : {std::pair{0, "Data/Levels/Level01.vql"}, std::pair{9, "Data/Levels/Level10.vql"},
+                                         std::pair{10, "Data/Levels/Level11.vql"},
+                                         std::pair{49, "Data/Levels/Level50.vql"}})
+        EXPECT_EQ(GetLevelName(StoryIndexToLevelIndex(position)), file) << position;
+    ClearLevelList();
+    g_vars = savedVars;
 }

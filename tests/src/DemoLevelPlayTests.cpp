@@ -17,6 +17,7 @@
 #include "src/Game/GameStartup.h"
 #include "src/Game/LevelCheckpoint.h"
 #include "src/Game/LevelList.h"
+#include "src/Game/Objects/Creatures/MrGeneric.h"
 #include "src/Game/Objects/Creatures/Stem.h"
 #include "src/Game/Screens/GameScreen.h"
 
@@ -565,4 +566,111 @@ TEST(DemoLevelPlayTest, StemsSummonedInOrbitModeAreDeliveredAndTheLevelEnds)
     EXPECT_EQ(restored.delivered, run.delivered);
     EXPECT_TRUE(restored.finished);
     EXPECT_EQ(restored.score, run.score);
+}
+
+namespace {
+
+// How a run through the enemies of a level ended.
+struct EnemyRun {
+    int converted = 0;
+    int delivered = 0;
+    bool finished = false;
+    bool dead = false;
+};
+
+// Level07 played through its group of three MrGenerics: the avatar gathers the stems, forms its
+// ring (wider than the enemies with four friends in it), chases down the group, converting each
+// by touch, delivers the stems and ends at the exit. With checkpointHalfWay the level is
+// saved and restored once the ring is formed.
+EnemyRun PlayThroughEnemies(bool checkpointHalfWay)
+{
+    EnemyRun run;
+    TestLevel test(TestLevel::WithDevice);
+    const DemoLevelData demo;
+    test.level = std::make_unique<Level>();
+    test.level->Start(demo.data.Path("Data/Levels/Level07.vql"), HelperState());
+    DemoLevelSwim swim(*test.level, [&](int ms) { test.Frame(ms); },
+                       [&](const char* key, bool down) {
+                           test.Input(Key(down ? Qel::ButtonPressed : Qel::ButtonReleased, key));
+                       });
+    std::vector<std::string> enemies;
+    for (const auto& entry : test.level->GetObjects())
+        if (auto* enemy = Qel::DynamicCast<MrGeneric>(entry.item)) {
+            enemy->SetName(Qel::Sprintf("enemy%zu", enemies.size()));
+            enemies.push_back(enemy->GetName());
+        }
+    if (!swim.avatar || swim.stems.size() != 4u || !swim.house || !swim.exit || enemies.size() != 3u) {
+        ADD_FAILURE() << "Level07 is not the level this run knows";
+        return run;
+    }
+    for (Stem* stem : swim.stems)
+        EXPECT_TRUE(swim.Catch(stem)) << "a stem never joined" << swim.Where();
+    swim.avatar->ToggleOrbitMode();
+    swim.Release();
+    for (int i = 0; i < 300 && swim.avatar->GetOrbitRadius() < 0.45f; ++i)
+        test.Frame(10);
+    if (checkpointHalfWay) {
+        Qel::MemoryStream out(0, Qel::MemoryStream::AutoResize);
+        WriteLevelCheckpoint(*test.level, out);
+        const std::string text(reinterpret_cast<const char*>(out.GetData()), size_t(out.GetSize()));
+        Qel::MemoryStream in(text.data(), int32_t(text.size()), 0);
+        std::string error;
+        std::unique_ptr<Level> restored = ReadLevelCheckpoint(in, error);
+        if (!restored) {
+            ADD_FAILURE() << error;
+            return run;
+        }
+        test.level = std::move(restored);
+        swim.Find(*test.level);
+    }
+    // The nearest enemy not yet converted, then the next.
+    const auto nearest = [&]() -> MrGeneric* {
+        MrGeneric* found = nullptr;
+        for (const std::string& name : enemies) {
+            auto* enemy = Qel::DynamicCast<MrGeneric>(test.level->FindObject(name));
+            if (enemy && !enemy->IsFriend() &&
+                (!found || (enemy->GetPosition() - swim.avatar->GetPosition()).GetLength() <
+                               (found->GetPosition() - swim.avatar->GetPosition()).GetLength()))
+                found = enemy;
+        }
+        return found;
+    };
+    for (int tries = 0; tries < 300; ++tries) {
+        MrGeneric* enemy = nearest();
+        if (!enemy)
+            break;
+        const Qel::Vector2 aim = enemy->GetPosition();
+        swim.SwimTo(aim, [&] { return enemy->IsFriend() || (enemy->GetPosition() - aim).GetLength() > 0.3f; });
+    }
+    for (const std::string& name : enemies) {
+        auto* enemy = Qel::DynamicCast<MrGeneric>(test.level->FindObject(name));
+        EXPECT_TRUE(enemy && enemy->IsFriend()) << name << " was not converted" << swim.Where();
+        run.converted += enemy && enemy->IsFriend() ? 1 : 0;
+    }
+    FriendsHouse* house = swim.house;
+    swim.SwimTo(house->GetPosition(), [&] { return house->IsFilled(); });
+    run.delivered = house->GetFriendsDelivered();
+    run.finished = swim.SwimTo(swim.exit->GetPosition(), [&] { return test.level->IsFinished(); });
+    run.dead = swim.avatar->IsDead();
+    swim.Release();
+    return run;
+}
+
+} // namespace
+
+TEST(DemoLevelPlayGlTest, TheRingConvertsAGroupOfMrGenericsOnTheWayToTheExit)
+{
+    // Whether the three fall within one combo depends on the path to the last digit: the
+    // playthrough of a hand-laid cave shows the combo (PlaythroughTests.cpp).
+    const EnemyRun run = PlayThroughEnemies(false);
+    EXPECT_EQ(run.converted, 3);
+    EXPECT_EQ(run.delivered, 4);
+    EXPECT_TRUE(run.finished);
+    EXPECT_FALSE(run.dead);
+
+    const EnemyRun restored = PlayThroughEnemies(true);
+    EXPECT_EQ(restored.converted, run.converted);
+    EXPECT_EQ(restored.delivered, run.delivered);
+    EXPECT_EQ(restored.finished, run.finished);
+    EXPECT_FALSE(restored.dead);
 }

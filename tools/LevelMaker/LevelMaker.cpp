@@ -29,6 +29,7 @@
 #include "src/Game/Creature.h"
 #include "src/Game/FriendsHouse.h"
 #include "src/Game/GameObject.h"
+#include "src/Game/Objects/Bosses/BossScout.h"
 #include "src/Game/ProgressChainElement.h"
 
 #include "QelEngine/Common/BundleSystem.h"
@@ -192,6 +193,28 @@ std::string LevelText(int stage, int number)
     placements.push_back({"Light", plan.exit});
     for (size_t step = 8; step + 4 < length; step += 6)
         placements.push_back({"Coin", plan.path[step]});
+    // Steering enemies from the story's second level on, more with each stage and within it, in
+    // groups of up to three side by side along the swim past its first third: a ring of friends
+    // can take a group in one sweep.
+    const int story = (stage - 1) * 10 + number - 1;
+    const int enemies = story >= 1 ? stage + (number - 1) / 3 : 0;
+    const int groups = (enemies + 2) / 3;
+    for (int k = 0; k < enemies && length > 0; ++k) {
+        const int group = k / 3;
+        const size_t step = length / 3 + (length - length / 3) * size_t(group + 1) / size_t(groups + 1) + size_t(k % 3);
+        placements.push_back({"MrGeneric", plan.path[std::min(step, length - 1)]});
+    }
+    // The story's two bosses that need no fight: the seahorse waits near the end of the tenth
+    // level, and the bad scout runs ahead through the third, fourth and fifth stages, started by
+    // an area trigger on the way to it, and joins in its final level.
+    bool scoutFinal = false;
+    if (story == 9 && length > 0)
+        placements.push_back({"BossSeahorse", plan.path[length - std::min<size_t>(length, 6)]});
+    if ((story == 16 || story == 26 || story == 36 || story == 44) && length > 0) {
+        scoutFinal = story == 44;
+        placements.push_back({"AreaTrigger", plan.path[length / 2]});
+        placements.push_back({"BossScout", plan.path[std::min(length - 1, length / 2 + 4)]});
+    }
     std::vector<std::unique_ptr<GameObject>> objects;
     for (const Placement& placement : placements) {
         std::unique_ptr<GameObject> object = MakeObject(placement.className, placement.cell);
@@ -205,6 +228,12 @@ std::string LevelText(int stage, int number)
         if (std::string(placement.className) == "Stem")
             if (auto* stem = Qel::DynamicCast<Creature>(object.get()))
                 stem->SetSpeed(0.0f);
+        if (std::string(placement.className) == "AreaTrigger")
+            object->SetTarget("BadScout");
+        if (auto* scout = Qel::DynamicCast<BossScout>(object.get())) {
+            scout->SetName("BadScout");
+            scout->SetFinal(scoutFinal);
+        }
         objects.push_back(std::move(object));
     }
 

@@ -8,6 +8,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 #include <string>
@@ -57,18 +58,22 @@ TEST(LexerTest, ReadsFloats)
         std::string rest;
     } cases[] = {
         {".5", 0.5f, ""},   {"5.", 5.0f, ""},        {"-.25", -0.25f, ""}, {"+2.5", 2.5f, ""},
-        {"1e5", 1.0f, "e5"}, {"007.125", 7.125f, ""}, {"3 4", 3.0f, "4"},   {"-0", -0.0f, ""},
+        {"3]", 3.0f, ""},    {"007.125", 7.125f, ""}, {"3 4", 3.0f, "4"},   {"-0", -0.0f, ""},
+        // The largest float, as the writer writes it, and a fraction too small for any float.
+        {"340282346638528859811704183484516925440.00000", std::numeric_limits<float>::max(), ""},
+        {"-0." + std::string(400, '0') + "1 x", -0.0f, "x"},
     };
     for (const Case& c : cases) {
-        auto stream = StreamOf(c.text);
-        Qel::Lexer lexer(stream);
-        EXPECT_EQ(lexer.ReadFloat(), c.value) << c.text;
-        EXPECT_EQ(lexer.ReadIdentifier(), c.rest) << c.text;
+        for (int32_t window : {0, 1}) {
+            SmallWindow small(window);
+            auto stream = StreamOf(c.text);
+            Qel::Lexer lexer(stream);
+            const float value = lexer.ReadFloat();
+            EXPECT_EQ(value, c.value) << c.text;
+            EXPECT_EQ(std::signbit(value), std::signbit(c.value)) << c.text;
+            EXPECT_EQ(lexer.ReadIdentifier(), c.rest) << c.text;
+        }
     }
-    // Beyond the float range reads as infinity (no undefined narrowing).
-    auto huge = StreamOf(std::string(60, '9'));
-    Qel::Lexer lexer(huge);
-    EXPECT_TRUE(std::isinf(lexer.ReadFloat()));
 }
 
 // The reader's fast ways to a float must give exactly what the full conversion of the text to a
@@ -277,6 +282,20 @@ TEST_F(LexerDeathTest, SyntaxErrorsNameTheLine)
         {"+ 3", [](Qel::Lexer& l) { l.ReadInt(); }, "Error: Couldn't find expected integer expression"},
         {"-3", [](Qel::Lexer& l) { l.ReadUnsigned(); }, "Error: Couldn't find expected integer expression"},
         {"TRUE", [](Qel::Lexer& l) { l.ReadBool(); }, "Error: Couldn't find expected boolean expression"},
+        // A number runs up to a blank, a bracket or the end: no exponent, no second point, no
+        // letters, and no fraction where an integer stands.
+        {"\n1e999 ]", [](Qel::Lexer& l) { l.ReadFloat(); }, "Syntax error on line 2\\.\n Error: Invalid number\n Line was: 1e999 \\]"},
+        {"1.5e3", [](Qel::Lexer& l) { l.ReadFloat(); }, "Error: Invalid number"},
+        {"123456789012345678901234567890E1", [](Qel::Lexer& l) { l.ReadFloat(); }, "Error: Invalid number"},
+        {"1.5.2", [](Qel::Lexer& l) { l.ReadFloat(); }, "Error: Invalid number"},
+        {"2.5", [](Qel::Lexer& l) { l.ReadInt(); }, "Error: Invalid number"},
+        {"12px", [](Qel::Lexer& l) { l.ReadUnsigned(); }, "Error: Invalid number"},
+        {"0x12345678g", [](Qel::Lexer& l) { l.ReadHex(); }, "Error: Invalid number"},
+        {"0xABg", [](Qel::Lexer& l) { l.ReadHex(); }, "Error: Invalid number"},
+        // Beyond the float range: refused, not turned into infinity.
+        {"340282356779733661637539395458142568448", [](Qel::Lexer& l) { l.ReadFloat(); }, "Error: Number out of range"},
+        {"-" + std::string(60, '9') + ".5", [](Qel::Lexer& l) { l.ReadFloat(); }, "Error: Number out of range"},
+        {std::string(400, '9'), [](Qel::Lexer& l) { l.ReadFloat(); }, "Error: Number out of range"},
         {"\n  ]", [](Qel::Lexer& l) { l.Expect('}'); }, "Syntax error at the end of the file\\.\n Error: Couldn't get expected '}'"},
         {"x ]\ny", [](Qel::Lexer& l) { l.ReadIdentifier(), l.Expect('}'); },
          "Syntax error on line 1\\.\n Error: Couldn't get expected '}'\n Line was: x ]"},

@@ -194,7 +194,7 @@ std::vector<ReadingFailure> ReadingFailures()
         {"'StandIn::Abstract' { }", "Attempt to instantiate abstract class"},
         {"'StandIn::Node' { Children [ 'StandIn::Other' { } ] }",
          "ReadCollectionFromArchive failed: invalid collection item class"},
-        {"'StandIn::Node' { Count 1.5 }", "Unknown field or collection: \\.5 in StandIn::Node"},
+        {"'StandIn::Node' { Count 1.5 }", "Invalid number\n Line was: 'StandIn::Node' \\{ Count 1\\.5 \\}"},
         {"'StandIn::Node' { Name 'x' ", "Unknown field or collection:  in StandIn::Node\n File: test\\.scene, at the end"},
         {"'StandIn::Node' { Mode x }", "Couldn't find expected integer expression"},
     };

@@ -253,6 +253,27 @@ TEST_F(EmitterTest, WhatDataAsksBeyondTheLimitsIsCutWithAWarningNamingTheEmitter
     }
 }
 
+TEST_F(EmitterTest, ALoweredTimeShiftLimitCutsTheFirstUpdateAndIsRestored)
+{
+    ASSERT_EQ(ParticleEmitter::GetTimeShiftLimit(), ParticleEmitter::MaxTimeShift);
+    struct Restore {
+        ~Restore() { ParticleEmitter::SetTimeShiftLimit(0.0f); }
+    } restore;
+    GameTest::LogRecorder log;
+    emitter->SetLife({1000.0f, 0.0f});
+    emitter->SetNumber(25.0f);
+    emitter->SetTimeShift(30.0f);
+    ParticleEmitter::SetTimeShiftLimit(2.0f);
+    emitter->Update(0);
+    EXPECT_EQ(emitter->GetParticleCount(), 50); // 2 s of 25 a second, not 30 s
+    EXPECT_NE(log.Text().find("asks for a TimeShift of 30 s; 2 s are simulated"), std::string::npos) << log.Text();
+    // A limit above the data's own is the data's; 0 sets it back.
+    ParticleEmitter::SetTimeShiftLimit(1000.0f);
+    EXPECT_EQ(ParticleEmitter::GetTimeShiftLimit(), ParticleEmitter::MaxTimeShift);
+    ParticleEmitter::SetTimeShiftLimit(0.0f);
+    EXPECT_EQ(ParticleEmitter::GetTimeShiftLimit(), ParticleEmitter::MaxTimeShift);
+}
+
 TEST_F(EmitterTest, ImmortalParticlesKeepNumberAliveAndLosingSomeDropsTheOldest)
 {
     emitter->SetImmortalParticles(true);

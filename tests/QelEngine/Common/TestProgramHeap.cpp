@@ -1,5 +1,6 @@
-// Test programs have no engine entry point. Like it, they make "Common" the default heap, and
-// they do so before any other static constructor, so that test registration is served from it.
+// Test programs and fuzz targets have no engine entry point. Like it, they make "Common" the
+// default heap, and they do so before any other static constructor, so that test registration
+// (and any other static state) is served from it.
 
 #include "QelEngine/Common/MemoryHeap.h"
 #include "QelEngine/Common/MemoryManager.h"

@@ -11,6 +11,7 @@
 #include "src/Game/Exit.h"
 #include "src/Game/FriendsHouse.h"
 #include "src/Game/LevelCheckpoint.h"
+#include "src/Game/Objects/Creatures/MrGeneric.h"
 #include "src/Game/Objects/Creatures/Stem.h"
 
 #include "QelEngine/Common/InputEvent.h"
@@ -52,8 +53,11 @@ protected:
         test.FileObject("Stem", Placed("second", {7, 9}));
         test.FileObject("FriendsHouse", Placed("house", {13, 7}, "\t\tOrder 1\n\t\tCount 2\n"));
         test.FileObject("Exit", Placed("exit", {18, 3}, "\t\tOrder 2\n"));
+        PlaceMore();
         test.Start();
     }
+    // What a run adds to the level.
+    virtual void PlaceMore() {}
 
     Level& level() { return *test.level; }
     template <class T>
@@ -162,6 +166,74 @@ private:
     const char* m_held[2] = {nullptr, nullptr};
 };
 
+// The same cave with three steering enemies waiting together beyond the stems, out of reach
+// from the start: with the stems in orbit the avatar's ring is wider than they are, so it
+// converts them by touch, quickly enough for a combo.
+class MrGenericPlaythroughGlTest : public PlaythroughGlTest {
+protected:
+    void PlaceMore() override
+    {
+        g_vars.GenericMaxSpeed = 0.3f;
+        g_vars.GenericAttackAcceleration = 2.0f;
+        g_vars.GenericRunAwayAcceleration = 1.0f;
+        g_vars.GenericRepeatAttackRadius = 2.0f;
+        g_vars.ComboKills = 3;
+        g_vars.SuperComboKills = 5;
+        g_vars.MegaComboKills = 7;
+        g_vars.FantasticComboKills = 10;
+        g_vars.FriendConvertedFromEnemyPanicTime = 1.0f;
+        g_vars.FriendConvertedFromEnemyPanicSpeed = 1.0f;
+        test.FileObject("MrGeneric", Placed("mr1", {15, 4}));
+        test.FileObject("MrGeneric", Placed("mr2", {15.8f, 4.4f}));
+        test.FileObject("MrGeneric", Placed("mr3", {15, 5}));
+    }
+
+    // How the run ended.
+    struct Outcome {
+        int converted = 0;
+        size_t combos = 0;
+        int housed = 0;
+        bool finished = false;
+        bool dead = false;
+    };
+
+    Outcome PlayConverting(bool checkpointHalfWay)
+    {
+        Outcome outcome;
+        for (const char* name : {"first", "second"}) {
+            EXPECT_TRUE(SwimUntil([&] { return Find<Stem>(name)->GetPosition(); },
+                                  [&] { return Find<Stem>(name)->IsInTrain(); }))
+                << name << " not caught";
+            if (checkpointHalfWay && std::string(name) == "first")
+                SaveAndRestore();
+        }
+        EXPECT_TRUE(level().GetGenericCreatures().IsEmpty()) << "the enemies waited out of reach";
+        test.Avatar().ToggleOrbitMode();
+        // The ring widens to its size for two friends.
+        SwimUntil(nullptr, [&] { return test.Avatar().GetOrbitRadius() > 0.4f; });
+
+        const char* names[] = {"mr1", "mr2", "mr3"};
+        for (const char* name : names) {
+            auto* enemy = Find<MrGeneric>(name);
+            EXPECT_TRUE(SwimUntil([&] { return enemy->GetPosition(); }, [&] { return enemy->IsFriend(); }))
+                << name << " not converted";
+        }
+        for (const char* name : names)
+            outcome.converted += Find<MrGeneric>(name)->IsFriend() ? 1 : 0;
+        outcome.combos = test.screen.Calls("PlayBanner Combo").size();
+
+        auto* house = Find<FriendsHouse>("house");
+        EXPECT_TRUE(SwimUntil([&] { return house->GetPosition(); }, [&] { return house->IsFilled(); }))
+            << "not delivered";
+        auto* exit = Find<Exit>("exit");
+        outcome.finished = SwimUntil([&] { return exit->GetPosition(); }, [&] { return level().IsFinished(); });
+        outcome.housed = level().GetHelperState()[HelperState::FriendsHoused];
+        outcome.dead = test.Avatar().IsDead();
+        LetGo();
+        return outcome;
+    }
+};
+
 } // namespace
 
 TEST_F(PlaythroughGlTest, StemsAreBroughtHomeInChainOrderAndTheExitFinishesTheLevel)
@@ -172,4 +244,24 @@ TEST_F(PlaythroughGlTest, StemsAreBroughtHomeInChainOrderAndTheExitFinishesTheLe
 TEST_F(PlaythroughGlTest, ACheckpointHalfWayPlaysToTheSameEnd)
 {
     Play(true);
+}
+
+TEST_F(MrGenericPlaythroughGlTest, TheRingConvertsTheEnemiesByTouchInACombo)
+{
+    const Outcome outcome = PlayConverting(false);
+    EXPECT_EQ(outcome.converted, 3);
+    EXPECT_EQ(outcome.combos, 1u);
+    EXPECT_EQ(outcome.housed, 2);
+    EXPECT_TRUE(outcome.finished);
+    EXPECT_FALSE(outcome.dead);
+}
+
+TEST_F(MrGenericPlaythroughGlTest, ACheckpointHalfWayPlaysToTheSameEnd)
+{
+    const Outcome outcome = PlayConverting(true);
+    EXPECT_EQ(outcome.converted, 3);
+    EXPECT_EQ(outcome.combos, 1u);
+    EXPECT_EQ(outcome.housed, 2);
+    EXPECT_TRUE(outcome.finished);
+    EXPECT_FALSE(outcome.dead);
 }
