@@ -1,10 +1,13 @@
 // A generated level of 256 x 256 cells (caves of solid corners on the main layer, two parallax
-// layers in front and behind) with 2,000 objects: 1,779 fish that swim, collide with the walls and
-// show an image, 200 roam attractors, 20 box blockers and the avatar. Measured:
+// layers in front and behind) with fish that swim, collide with the walls and blockers, look for a
+// roam attractor around them and show an image; roam attractors, box blockers (half of them
+// swaying to and fro) and the avatar. Measured:
 // - loading it (Level::Start: the file read, layers and grids built, objects created and spawned),
 //   against reading and tokenizing the same file alone with the engine's lexer;
 // - a frame headless at 1024 x 768: the level's update (objects, camera, queues, layers) and the
 //   drawing submitted to the device, until the frame is read back;
+// - the level's update alone for 500, 2,000 and 8,000 fish with 20 and 80 blockers and 200 and
+//   800 attractors, on this thread's processor time;
 // - circle collision queries against the walls and blockers per second, against a brute-force
 //   check of every solid corner of the grid for the same circles (the answers must agree).
 // Times are medians over repeated runs.
@@ -18,6 +21,8 @@
 #include "src/Game/Avatar.h"
 #include "src/Game/Blocker.h"
 #include "src/Game/Level.h"
+#include "src/Game/LevelSpatialIndex.h"
+#include "src/Game/RoamAttractor.h"
 #include "src/Game/TileCollision.h"
 
 #include "QelEngine/Common/BundleSystem.h"
@@ -62,6 +67,10 @@ constexpr int FishCount = 1779;
 constexpr int AttractorCount = 200;
 constexpr int BlockerCount = 20;
 constexpr int Frames = 300;
+constexpr int TableFrames = 100;
+constexpr int TableFish[] = {500, 2000, 8000};
+constexpr int TableBlockers[] = {20, 80};
+constexpr int TableAttractors[] = {200, 800};
 constexpr int LoadRuns = 7;
 constexpr int Queries = 200000;
 constexpr int BruteQueries = 2000;
@@ -132,6 +141,11 @@ public:
         Vector2 normal;
         if (CollideCircleWithTiles(position, 0.2f, normal, *GetLevel()))
             RemoveNormalComponent(m_velocity, normal, 2.0f);
+        // Near an attractor the fish turns a little towards its centre.
+        if (const RoamAttractor* attractor = FindRoamAttractorAround(*GetLevel(), position)) {
+            const Vector2 towards = attractor->GetPosition() - position;
+            m_velocity += towards * (0.2f * dt);
+        }
         SetPosition(position);
     }
     void QueueRender(RenderQueue& queue, LightQueue&, const Aabb2& view) override
@@ -167,8 +181,9 @@ void MakeData(const GameTest::StageFolder& stage)
     stage.Mount();
 }
 
-std::string MakeLevelText(std::vector<Vector2>& waterPoints)
+std::string MakeLevelText(std::vector<Vector2>& waterPoints, int fishCount, int attractorCount, int blockerCount)
 {
+    waterPoints.clear();
     std::mt19937 random(1234);
     // Caves: a corner is solid where a smooth random field is high, and always on the rim.
     const GameTest::CornerPicture corners =
@@ -192,18 +207,19 @@ std::string MakeLevelText(std::vector<Vector2>& waterPoints)
     text += "\t\"Bench::Avatar\" {\n\t\tPosition [ 128.00000 128.00000 ]\n\t}\n";
     std::uniform_real_distribution<float> speed(-3.0f, 3.0f);
     auto open = [&] { return waterPoints[random() % waterPoints.size()]; };
-    for (int i = 0; i < FishCount; ++i) {
+    for (int i = 0; i < fishCount; ++i) {
         const Vector2 p = open();
         text += Sprintf("\t\"Bench::Fish\" {\n\t\tPosition [ %.5f %.5f ]\n\t\tVelocity [ %.5f %.5f ]\n\t}\n", double(p.x),
                         double(p.y), double(speed(random)), double(speed(random)));
     }
-    for (int i = 0; i < AttractorCount; ++i) {
+    for (int i = 0; i < attractorCount; ++i) {
         const Vector2 p = open();
-        text += Sprintf("\t\"RoamAttractor\" {\n\t\tPosition [ %.5f %.5f ]\n\t}\n", double(p.x), double(p.y));
+        text += Sprintf("\t\"Bench::Attractor\" {\n\t\tPosition [ %.5f %.5f ]\n\t}\n", double(p.x), double(p.y));
     }
-    for (int i = 0; i < BlockerCount; ++i) {
+    for (int i = 0; i < blockerCount; ++i) {
         const Vector2 p = open();
-        text += Sprintf("\t\"Bench::Box\" {\n\t\tPosition [ %.5f %.5f ]\n\t}\n", double(p.x), double(p.y));
+        text += Sprintf("\t\"Bench::Box\" {\n\t\tPosition [ %.5f %.5f ]\n\t\tSways %s\n\t}\n", double(p.x),
+                        double(p.y), i % 2 ? "true" : "false");
     }
     text += "]";
     return text;
@@ -273,20 +289,49 @@ bool CollideBruteForce(Vector2& position, float radius, Vector2& normal, const :
 
 namespace Bench {
 
-// A blocker with a box of one by two units.
+// A blocker with a box of one by two units; a swaying one slides a unit to either side and back.
 class Box : public RTTIClass<Box, Blocker> {
 public:
     static constexpr std::string_view ClassName = "Bench::Box";
+    static void Register()
+    {
+        AddProperty<Box, bool>("Sways", [](const Box& b) { return b.m_sways; }, [](Box& b, bool v) { b.m_sways = v; });
+    }
+    void Spawn() override
+    {
+        Blocker::Spawn();
+        m_home = GetPosition();
+    }
+    void Update(float dt) override
+    {
+        if (!m_sways)
+            return;
+        m_time += dt;
+        SetPosition(m_home + Vector2(std::sin(m_time), 0.0f));
+    }
     bool GetBox(Aabb2& box) const override
     {
         box = Aabb2(GetPosition() - Vector2(0.5f, 1.0f), GetPosition() + Vector2(0.5f, 1.0f));
         return true;
     }
+
+private:
+    bool m_sways = false;
+    Vector2 m_home;
+    float m_time = 0.0f;
+};
+
+// A roam attractor that draws fish from three units round.
+class Attractor : public RTTIClass<Attractor, RoamAttractor> {
+public:
+    static constexpr std::string_view ClassName = "Bench::Attractor";
+    float GetAttractRadius() const override { return 3.0f; }
 };
 
 } // namespace Bench
 
 QEL_REGISTER_CLASS(Bench::Box);
+QEL_REGISTER_CLASS(Bench::Attractor);
 
 int main()
 {
@@ -301,7 +346,7 @@ int main()
     GameTest::TuneForPlay(g_vars);
 
     std::vector<Vector2> waterPoints;
-    const std::string text = MakeLevelText(waterPoints);
+    const std::string text = MakeLevelText(waterPoints, FishCount, AttractorCount, BlockerCount);
     stage.Write("Levels/Bench.vql", text);
     const std::string path = "Levels/Bench.vql";
 
@@ -354,12 +399,41 @@ int main()
     std::printf("  %-40s %9.3f ms, %d draw calls, %zu objects queued\n", "update and drawing, frame read back",
                 Median(frameMs), drawCalls, level->GetMainLayer()->GetGameObjects()->GetEntries().size());
 
+    // The update alone as the level grows.
+    std::printf("update (objects with their collisions) by fish, blockers and attractors (median of %d frames)\n",
+                TableFrames);
+    {
+        std::vector<Vector2> tableWater;
+        for (const int fish : TableFish) {
+            for (const int blockers : TableBlockers) {
+                for (const int attractors : TableAttractors) {
+                    const std::string tablePath = "Levels/Table.vql";
+                    stage.Write(tablePath, MakeLevelText(tableWater, fish, attractors, blockers));
+                    auto grown = std::make_unique<::Level>();
+                    grown->Start(tablePath, ::HelperState());
+                    std::vector<double> ms;
+                    for (int frame = -10; frame < TableFrames; ++frame) {
+                        const double before = ThreadMilliseconds();
+                        grown->Update(16);
+                        if (frame >= 0)
+                            ms.push_back(ThreadMilliseconds() - before);
+                    }
+                    const double median = Median(ms);
+                    std::printf("  %5d fish %3d blockers %4d attractors %9.3f ms, %6.1f ns a fish\n", fish, blockers,
+                                attractors, median, median * 1e6 / fish);
+                }
+            }
+        }
+    }
+
     // Collision queries, against checking every solid corner.
     std::mt19937 random(99);
     std::vector<Vector2> points(Queries);
     std::uniform_real_distribution<float> jitter(-0.5f, 0.5f);
     for (Vector2& p : points)
         p = waterPoints[random() % waterPoints.size()] + Vector2(jitter(random), jitter(random));
+    // Nothing moves between the queries: the spatial index is kept as the level's update keeps it.
+    level->GetSpatialIndex().SetTracking(true);
     int contacts = 0;
     double start = ThreadMilliseconds();
     for (const Vector2& p : points) {
@@ -378,6 +452,7 @@ int main()
             ++mismatches;
     }
     const double bruteSeconds = (ThreadMilliseconds() - start) * 1e-3;
+    level->GetSpatialIndex().SetTracking(false);
     const double toolkitRate = Queries / toolkitSeconds;
     // The brute-force loop also ran the toolkit once per query; that part is taken out.
     const double bruteRate = BruteQueries / std::max(bruteSeconds - BruteQueries / toolkitRate, 1e-9);

@@ -57,6 +57,9 @@ public:
     int32_t GetItemFlag(uint32_t index) const { return GetTag(index); }
     uint32_t GetCount() const { return m_count; }
     uint32_t GetCapacity() const { return m_capacity; }
+    // Changes whenever an item enters, leaves or is replaced (tags aside): what keeps a copy of
+    // the list compares it to tell whether the copy still holds.
+    uint64_t GetVersion() const { return m_version; }
     bool IsEmpty() const { return m_count == 0; }
 
     // Entries in order, for iteration.
@@ -67,6 +70,7 @@ public:
     {
         Resize(m_count + 1);
         m_entries[m_count - 1] = {item, tag};
+        ++m_version;
         Self().OnInsert(m_count - 1);
     }
 
@@ -77,6 +81,7 @@ public:
         Resize(m_count + 1);
         std::memmove(m_entries + index + 1, m_entries + index, (m_count - 1 - index) * sizeof(Entry));
         m_entries[index] = {item, tag};
+        ++m_version;
         Self().OnInsert(index);
     }
 
@@ -95,6 +100,7 @@ public:
             DropItem(index);
         }
         m_entries[index] = {item, tag};
+        ++m_version;
         Self().OnInsert(index);
     }
 
@@ -156,6 +162,7 @@ public:
     {
         if (n == m_count)
             return;
+        ++m_version;
         if (n < m_count) {
             for (uint32_t i = n; i < m_count; ++i) {
                 if (m_entries[i].item) {
@@ -243,6 +250,7 @@ private:
     // Shifts the entries after index down by one and shrinks by one.
     void CloseGap(uint32_t index)
     {
+        ++m_version;
         std::memmove(m_entries + index, m_entries + index + 1, (m_count - 1 - index) * sizeof(Entry));
         m_entries[m_count - 1] = {};
         --m_count;
@@ -252,6 +260,7 @@ private:
     uint32_t m_count = 0;
     uint32_t m_capacity = 0;
     bool m_ownsItems = true;
+    uint64_t m_version = 0;
 };
 
 // The plain collection whose hooks do nothing.

@@ -11,6 +11,7 @@
 #include "src/Game/FriendsHouse.h"
 #include "src/Game/GameScreenHooks.h"
 #include "src/Game/Level.h"
+#include "src/Game/LevelSpatialIndex.h"
 #include "src/Game/Objects/Props/AreaTrigger.h"
 #include "src/Game/Objects/Props/Coin.h"
 #include "src/Game/RoamAttractor.h"
@@ -664,11 +665,12 @@ void Creature::UpdateTailAttack()
             winners[which] = candidate;
         }
     };
-    for (const auto& entry : level->GetEnemies()) {
-        Creature* enemy = entry.item;
-        if (!enemy->m_inTrain && enemy->CanBeTailAttacked())
-            consider(enemy);
-    }
+    // Only enemies within reach can win.
+    level->GetSpatialIndex().VisitCreaturesNear(false, GetPosition(), std::fabs(reach), [&](Creature& enemy) {
+        if (!enemy.m_inTrain && enemy.CanBeTailAttacked())
+            consider(&enemy);
+        return true;
+    });
     for (const auto& entry : level->GetTailAttackTargets())
         consider(entry.item);
     UpdateTailRecord(m_negativeSide, winners[0], false);
@@ -726,12 +728,8 @@ bool Creature::Summon(float dt)
     if (!m_friend || !avatar || m_panicTimer > 0.0f || IsCoolingDown() || !m_summonable ||
         !IsWithinDistance(*avatar, avatar->GetSummonRadius()))
         return false;
-    for (const auto& entry : level->GetRoamAttractors()) {
-        const RoamAttractor* attractor = entry.item;
-        const float radius = attractor->GetAttractRadius();
-        if ((attractor->GetPosition() - GetPosition()).GetSquaredLength() < radius * radius)
-            return false;
-    }
+    if (FindRoamAttractorAround(*level, GetPosition()))
+        return false;
     const bool superGlow = avatar->IsSuperGlowActive();
     m_speedFactor = std::min(avatar->GetSummonForce(), m_speedFactor + (superGlow ? 5.0f : 2.0f) * dt);
     const Vector2 d = avatar->GetPosition() - GetPosition();

@@ -5,6 +5,7 @@
 #include "src/Common/PositionalAudio.h"
 #include "src/Game/GameObjectCollection.h"
 #include "src/Game/Level.h"
+#include "src/Game/LevelSpatialIndex.h"
 #include "src/Game/StateReader.h"
 #include "src/Game/StateWriter.h"
 
@@ -219,6 +220,12 @@ void GameObject::RemovedFromLevel(Level* level)
 {
     QEL_ASSERT_MSG(m_level == level, "Game object is in another level");
     m_level = nullptr;
+}
+
+void GameObject::TellSpatialIndex()
+{
+    if (m_level)
+        m_level->GetSpatialIndex().Refresh(this);
 }
 
 QEL_REGISTER_CLASS(GameObject);

@@ -47,7 +47,13 @@ public:
 
     // Level-file properties.
     const Qel::Vector2& GetPosition() const { return m_position; }
-    void SetPosition(const Qel::Vector2& position) { m_position = position; }
+    // An object the level's spatial index holds tells it of its moves.
+    void SetPosition(const Qel::Vector2& position)
+    {
+        m_position = position;
+        if (m_inSpatialIndex)
+            TellSpatialIndex();
+    }
     const std::string& GetName() const { return m_name; }
     void SetName(const std::string& name) { m_name = name; }
     // The HUD message shown when the trigger actions run; "[clear]" clears the message.
@@ -134,6 +140,9 @@ public:
     virtual void OnHelpersChanged(Avatar* /*avatar*/) {}
 
 private:
+    friend class LevelSpatialIndex;
+    void TellSpatialIndex();
+
     Level* m_level = nullptr;
     State m_state = Active;
     Qel::Vector2 m_position;
@@ -142,6 +151,8 @@ private:
     std::string m_goalTarget;
     std::string m_target;
     bool m_saveOnTrigger = false;
+    // Set once the level's spatial index has held the object.
+    bool m_inSpatialIndex = false;
 
     static bool s_spawnCalled;
 };

@@ -13,6 +13,7 @@
 #include "src/Game/Objects/Creatures/GenericCreature.h"
 #include "src/Game/FriendsHouse.h"
 #include "src/Game/GameScreenHooks.h"
+#include "src/Game/LevelSpatialIndex.h"
 #include "src/Game/ProgressChainElement.h"
 #include "src/Game/RoamAttractor.h"
 
@@ -38,7 +39,7 @@ void DontOwn(Qel::DefaultCollection<T>& list)
 
 } // namespace
 
-Level::Level() : m_cameraRadius(g_vars.DefaultCameraRadius)
+Level::Level() : m_spatialIndex(std::make_unique<LevelSpatialIndex>(*this)), m_cameraRadius(g_vars.DefaultCameraRadius)
 {
     // The typed lists only point at objects the collections own.
     DontOwn(m_enemies);

@@ -46,6 +46,7 @@ class FriendsHouse;
 class GenericCreature;
 class CustomProjection;
 class Layer;
+class LevelSpatialIndex;
 class LightQueue;
 class OcclusionCircle;
 class RoamAttractor;
@@ -92,16 +93,23 @@ public:
     // them as game objects. The tail-attack targets are the objects other than creatures that
     // the train's tail attack may pick (some bosses).
     Qel::DefaultCollection<Creature>& GetEnemies() { return m_enemies; }
+    const Qel::DefaultCollection<Creature>& GetEnemies() const { return m_enemies; }
     Qel::DefaultCollection<Creature>& GetFriends() { return m_friends; }
+    const Qel::DefaultCollection<Creature>& GetFriends() const { return m_friends; }
     Qel::DefaultCollection<FriendsHouse>& GetHouses() { return m_houses; }
     const Qel::DefaultCollection<FriendsHouse>& GetHouses() const { return m_houses; }
     Qel::DefaultCollection<Blocker>& GetBlockers() { return m_blockers; }
     const Qel::DefaultCollection<Blocker>& GetBlockers() const { return m_blockers; }
     Qel::DefaultCollection<GenericCreature>& GetGenericCreatures() { return m_genericCreatures; }
     Qel::DefaultCollection<RoamAttractor>& GetRoamAttractors() { return m_roamAttractors; }
+    const Qel::DefaultCollection<RoamAttractor>& GetRoamAttractors() const { return m_roamAttractors; }
     Qel::DefaultCollection<GameObject>& GetSwarms() { return m_swarms; }
     Qel::DefaultCollection<TailAttackedObject>& GetTailAttackTargets() { return m_tailAttackTargets; }
     Qel::DefaultCollection<GameObject>& GetSwimmers() { return m_swimmers; }
+
+    // Where the blockers, roam attractors, enemies and friends are, for the collision toolkit and
+    // the neighbour lookups (LevelSpatialIndex.h).
+    LevelSpatialIndex& GetSpatialIndex() const { return *m_spatialIndex; }
 
     // Appends the object and spawns it; warns when its Spawn did not reach GameObject's. Objects
     // added during an update take part in the rest of it.
@@ -318,6 +326,8 @@ private:
     // of it, kept inside the view shrunk by 0.2.
     Qel::Vector2 MarkerPoint(const Qel::Vector2& target, const Qel::Vector2& direction) const;
 
+    // Before the lists and the objects, which tell it of their moves until they go.
+    std::unique_ptr<LevelSpatialIndex> m_spatialIndex;
     // The lists first: objects leave them while the collections are emptied.
     Qel::DefaultCollection<Creature> m_enemies;
     Qel::DefaultCollection<Creature> m_friends;

@@ -18,6 +18,7 @@
 #include "src/Game/FriendsHouse.h"
 #include "src/Game/GameScreenHooks.h"
 #include "src/Game/GameServices.h"
+#include "src/Game/LevelSpatialIndex.h"
 #include "src/Game/ProgressChainElement.h"
 #include "src/Game/TileCollision.h"
 
@@ -100,12 +101,23 @@ void Level::Update(int32_t timeMs)
 
     MaintainObjectLists();
 
+    // The spatial index follows the objects through the frame: besides their moves, which they
+    // tell it of, the items it holds are read again after their own updates.
+    LevelSpatialIndex& index = *m_spatialIndex;
+    struct Tracking {
+        LevelSpatialIndex& index;
+        explicit Tracking(LevelSpatialIndex& i) : index(i) { index.SetTracking(true); }
+        ~Tracking() { index.SetTracking(false); }
+    } tracking(index);
+
     // By index, reading the count again: objects added on the way take part in this frame. An
     // object removed or deactivated on the way sits out the rest of the frame.
     for (uint32_t i = 0; i < m_objects.GetCount(); ++i) {
         GameObject* object = m_objects.Get(i);
-        if (object->GetState() == GameObject::Active)
+        if (object->GetState() == GameObject::Active) {
             object->Update(dt);
+            index.Refresh(object);
+        }
     }
 
     MaintainObjectLists();

@@ -4,6 +4,8 @@
 
 #include "src/Game/GameObject.h"
 
+#include "QelEngine/Common/Vector2.h"
+
 class RoamAttractor : public Qel::RTTIClass<RoamAttractor, GameObject> {
 public:
     static constexpr std::string_view ClassName = "RoamAttractor";
@@ -16,3 +18,7 @@ public:
     // How near a creature must be to be drawn; 0 here.
     virtual float GetAttractRadius() const { return 0.0f; }
 };
+
+// The first of the level's roam attractors, in list order, whose attract radius holds the point
+// (strictly inside), or null.
+const RoamAttractor* FindRoamAttractorAround(const Level& level, const Qel::Vector2& point);

@@ -8,6 +8,7 @@
 #include "src/Game/Blocker.h"
 #include "src/Game/FriendsHouse.h"
 #include "src/Game/Level.h"
+#include "src/Game/LevelSpatialIndex.h"
 
 #include "QelEngine/Common/Graphic.h"
 #include "QelEngine/Common/Log.h"
@@ -250,6 +251,24 @@ Qel::PlatformRenderer& Renderer()
     return Qel::RendererSubsystem::Get();
 }
 
+// The box a circle at the position covers.
+Qel::Aabb2 CircleBox(const Vector2& position, float radius)
+{
+    return {position - Vector2(radius, radius), position + Vector2(radius, radius)};
+}
+
+// Visits, in the blocker list's order, the blockers that may touch the circle as it is pushed
+// about; visit(Blocker&) runs for each.
+template <class Visit>
+void VisitBlockersNear(const Level& level, const Vector2& position, float radius, Visit visit)
+{
+    level.GetSpatialIndex().VisitBlockers([&] { return CircleBox(position, radius); },
+                                          [&](Blocker& blocker) {
+                                              visit(blocker);
+                                              return true;
+                                          });
+}
+
 } // namespace
 
 // Point tests --------------------------------------------------------------------------------------
@@ -425,29 +444,26 @@ bool CollideCircleWithTiles(Vector2& position, float radius, Vector2& normal, co
         }
     }
 
-    const Qel::DefaultCollection<Blocker>& blockers = level.GetBlockers();
-    for (const auto& entry : blockers)
-        if (entry.item && !entry.item->IsPassThrough() && CollideCircleWithBlocker(*entry.item, position, radius, normal))
+    VisitBlockersNear(level, position, radius, [&](Blocker& blocker) {
+        if (!blocker.IsPassThrough() && CollideCircleWithBlocker(blocker, position, radius, normal))
             touched = true;
+    });
 
     if (crusher) {
         bool previousPushed = false;
-        for (const auto& entry : blockers) {
-            Blocker* blocker = entry.item;
-            if (!blocker || !blocker->IsPassThrough())
-                continue;
+        VisitBlockersNear(level, position, radius, [&](Blocker& blocker) {
             Vector2 n;
-            if (!CollideCircleWithBlocker(*blocker, position, radius, n))
-                continue;
+            if (!blocker.IsPassThrough() || !CollideCircleWithBlocker(blocker, position, radius, n))
+                return;
             Vector2 motion;
-            blocker->GetMotion(motion);
+            blocker.GetMotion(motion);
             const bool pushes = motion.Dot(n) > kPushingMotion;
             if (touched && (pushes || previousPushed) && normal.Dot(n) < kOpposedNormals)
-                *crusher = blocker;
+                *crusher = &blocker;
             normal = n;
             touched = true;
             previousPushed = pushes;
-        }
+        });
     }
     return touched;
 }
@@ -504,10 +520,10 @@ bool ResolveCircleCollision(GameObject* mover, float oldX, float oldY, Vector2& 
             *touchedWall = true;
     }
 
-    const Qel::DefaultCollection<Blocker>& blockers = level.GetBlockers();
-    for (const auto& entry : blockers)
-        if (entry.item && !entry.item->IsPassThrough() && CollideCircleWithBlocker(*entry.item, position, radius, n))
+    VisitBlockersNear(level, position, radius, [&](Blocker& blocker) {
+        if (!blocker.IsPassThrough() && CollideCircleWithBlocker(blocker, position, radius, n))
             contacts.Add(n, nullptr);
+    });
 
     for (const auto& entry : level.GetHouses()) {
         FriendsHouse* house = entry.item;
@@ -529,16 +545,15 @@ bool ResolveCircleCollision(GameObject* mover, float oldX, float oldY, Vector2& 
     }
 
     if (crusher) {
-        for (const auto& entry : blockers) {
-            Blocker* blocker = entry.item;
-            if (!blocker || !blocker->IsPassThrough() || !CollideCircleWithBlocker(*blocker, position, radius, n))
-                continue;
+        VisitBlockersNear(level, position, radius, [&](Blocker& blocker) {
+            if (!blocker.IsPassThrough() || !CollideCircleWithBlocker(blocker, position, radius, n))
+                return;
             Vector2 motion;
-            blocker->GetMotion(motion);
-            contacts.Add(n, motion.Dot(n) > kPushingMotion ? blocker : nullptr);
+            blocker.GetMotion(motion);
+            contacts.Add(n, motion.Dot(n) > kPushingMotion ? &blocker : nullptr);
             if (touchedWall)
                 *touchedWall = true;
-        }
+        });
         *crusher = contacts.FindCrusher();
     }
 
@@ -642,14 +657,20 @@ bool MovementBlockedByGrid(float fromX, float fromY, float toX, float toY, const
 {
     const Vector2 a(fromX, fromY);
     const Vector2 b(toX, toY);
-    for (const auto& entry : level.GetBlockers()) {
+    // A blocker's box grown by the sight margin: the search box is the segment's grown as much.
+    const Qel::Aabb2 reach(std::min(a.x, b.x) - kBlockerSightMargin.x, std::min(a.y, b.y) - kBlockerSightMargin.y,
+                           std::max(a.x, b.x) + kBlockerSightMargin.x, std::max(a.y, b.y) + kBlockerSightMargin.y);
+    bool blocked = false;
+    level.GetSpatialIndex().VisitBlockers([&] { return reach; }, [&](Blocker& blocker) {
         Qel::Aabb2 box;
-        if (!entry.item || entry.item->IsPassThrough() || !entry.item->GetBox(box))
-            continue;
-        box.Inflate(kBlockerSightMargin);
-        if (SegmentIntersectsBox(box, a, b))
+        if (blocker.IsPassThrough() || !blocker.GetBox(box))
             return true;
-    }
+        box.Inflate(kBlockerSightMargin);
+        blocked = SegmentIntersectsBox(box, a, b);
+        return !blocked;
+    });
+    if (blocked)
+        return true;
     const TileGrid* grid = MainGrid(level);
     return grid && IsCellBlockedWalk(*grid, a, b);
 }

@@ -44,16 +44,7 @@ bool IsFreeCell(const TileGrid& grid, int i, int j)
 bool WanderPath::PickPoint(const Vector2& from, float centre, float spread, Level& level, Vector2& point,
                            float& length, float& direction) const
 {
-    const RoamAttractor* nearAttractor = nullptr;
-    if (attractor) {
-        for (const auto& entry : level.GetRoamAttractors()) {
-            const float radius = entry.item->GetAttractRadius();
-            if ((entry.item->GetPosition() - from).GetSquaredLength() < radius * radius) {
-                nearAttractor = entry.item;
-                break;
-            }
-        }
-    }
+    const RoamAttractor* nearAttractor = attractor ? FindRoamAttractorAround(level, from) : nullptr;
     bool free = false;
     for (int attempt = 0; attempt < kPickTries; ++attempt) {
         if (nearAttractor) {

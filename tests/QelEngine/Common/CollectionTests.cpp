@@ -161,6 +161,40 @@ TEST(CollectionTest, ItemFlagsStayWithTheirEntries)
     EXPECT_EQ(c.GetTag(2), -7);
 }
 
+TEST(CollectionTest, TheVersionMovesWhenItemsComeGoOrAreReplacedOnly)
+{
+    int deaths = 0;
+    TrackedCollection list;
+    list.SetOwnsItems(false);
+    Tracked a(&deaths), b(&deaths), c(&deaths);
+    list.Add(&a);
+    list.Add(&b);
+    struct Step {
+        const char* what;
+        void (*apply)(TrackedCollection&, Tracked&);
+        bool moves;
+    };
+    const Step steps[] = {
+        {"Add", [](TrackedCollection& l, Tracked& t) { l.Add(&t); }, true},
+        {"InsertAt", [](TrackedCollection& l, Tracked& t) { l.InsertAt(0, &t); }, true},
+        {"Set to another item", [](TrackedCollection& l, Tracked&) { l.Set(0, nullptr); }, true},
+        {"Set to the same item, another tag", [](TrackedCollection& l, Tracked&) { l.Set(1, l.Get(1), 5); }, false},
+        {"SetItemFlag", [](TrackedCollection& l, Tracked&) { l.SetItemFlag(1, 7); }, false},
+        {"RemoveAt", [](TrackedCollection& l, Tracked&) { l.RemoveAt(0); }, true},
+        {"Remove", [](TrackedCollection& l, Tracked&) { l.Remove(l.Get(0)); }, true},
+        {"EraseAt", [](TrackedCollection& l, Tracked&) { l.EraseAt(0); }, true},
+        {"Resize to the same count", [](TrackedCollection& l, Tracked&) { l.Resize(l.GetCount()); }, false},
+        {"Resize larger", [](TrackedCollection& l, Tracked&) { l.Resize(l.GetCount() + 2); }, true},
+        {"Clear", [](TrackedCollection& l, Tracked&) { l.Clear(); }, true},
+    };
+    for (const Step& step : steps) {
+        const uint64_t before = list.GetVersion();
+        step.apply(list, c);
+        EXPECT_EQ(list.GetVersion() != before, step.moves) << step.what;
+    }
+    EXPECT_EQ(deaths, 0);
+}
+
 TEST(CollectionDeathTest, CheckedAccess)
 {
     int deaths = 0;

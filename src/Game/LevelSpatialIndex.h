@@ -1,0 +1,141 @@
+#pragma once
+// Where the level's blockers, roam attractors, enemies and friends are: a uniform grid of buckets
+// over the main tile grid's cells (four by four cells a bucket), each bucket listing the items
+// whose area reaches into it, so that a collision test or a neighbour lookup visits what lies
+// near a point instead of every item of the level's lists. A blocker's area is its box or the box
+// round its circle, an attractor's the box round its attract circle, a creature's its position.
+// Without a main tile grid there is one bucket. Points and areas off the grid fall into the
+// buckets on its rim.
+//
+// The index only narrows the search: every answer is decided on the items' live values, in the
+// order of the level's lists, so it is the answer a walk over the whole list gives. For that the
+// areas it keeps must be current:
+// - a list that changed (its version moved on) is read anew at its next query;
+// - an item it holds tells it of every SetPosition;
+// - while the level updates its objects it is tracking: it reads everything at the start of the
+//   update, and each item again after that item's own Update. An object that changes another
+//   item's box, circle or attract radius (not its position) during the update calls Refresh with
+//   that item;
+// - outside the update every query first reads the items of its list again (anyone may have
+//   changed them since), re-filing only those whose area changed.
+// World units, y pointing down.
+
+#include "QelEngine/Common/Aabb2.h"
+#include "QelEngine/Common/Vector2.h"
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+class Blocker;
+class Creature;
+class GameObject;
+class Level;
+class RoamAttractor;
+class TileGrid;
+
+class LevelSpatialIndex {
+public:
+    explicit LevelSpatialIndex(const Level& level);
+    LevelSpatialIndex(const LevelSpatialIndex&) = delete;
+    LevelSpatialIndex& operator=(const LevelSpatialIndex&) = delete;
+
+    // Tracking starts with everything read anew at the next query; see above.
+    void SetTracking(bool tracking);
+    bool IsTracking() const { return m_tracking; }
+    // Reads the object's area again when the index holds it.
+    void Refresh(const GameObject* object);
+
+    // Visits, in the blocker list's order, the blockers whose area meets the box that area()
+    // returns at the time: a visit that moves what the box is made from makes the rest be looked
+    // for in the new box. visit(Blocker&) returns false to stop.
+    template <class AreaFunction, class VisitFunction>
+    void VisitBlockers(AreaFunction area, VisitFunction visit)
+    {
+        Prepare(BlockerKind);
+        for (int32_t k = NextItem(BlockerKind, area(), -1); k >= 0; k = NextItem(BlockerKind, area(), k))
+            if (!visit(*BlockerAt(k)))
+                return;
+    }
+
+    // Visits, in the list's order, the enemies (or friends) whose position lies within reach of
+    // the point along both axes; the caller measures the distance. visit(Creature&) returns false
+    // to stop.
+    template <class VisitFunction>
+    void VisitCreaturesNear(bool friends, const Qel::Vector2& point, float reach, VisitFunction visit)
+    {
+        const Kind kind = friends ? FriendKind : EnemyKind;
+        Prepare(kind);
+        const Qel::Aabb2 box(point - Qel::Vector2(reach, reach), point + Qel::Vector2(reach, reach));
+        for (int32_t k = NextItem(kind, box, -1); k >= 0; k = NextItem(kind, box, k))
+            if (!visit(*CreatureAt(kind, k)))
+                return;
+    }
+
+    // The first roam attractor in list order whose attract radius holds the point (strictly
+    // inside), or null.
+    const RoamAttractor* FindAttractorAround(const Qel::Vector2& point);
+
+    // The layout, for tests: the bucket count along each axis.
+    int GetColumns() const { return m_columns; }
+    int GetRows() const { return m_rows; }
+
+private:
+    // The lists the index follows.
+    enum Kind : uint32_t { BlockerKind, AttractorKind, EnemyKind, FriendKind, KindCount };
+
+    // A rectangle of buckets, inclusive; empty when last < first.
+    struct BucketRange {
+        int firstX = 0, firstY = 0, lastX = -1, lastY = -1;
+        bool operator==(const BucketRange&) const = default;
+    };
+    struct Item {
+        GameObject* object = nullptr;
+        BucketRange buckets;
+        Qel::Aabb2 area;
+    };
+    struct Layer {
+        std::vector<Item> items;
+        // Per bucket, the indices of the items filed there, in no particular order.
+        std::vector<std::vector<uint32_t>> buckets;
+        // The list's version the items were read from.
+        uint64_t version = 0;
+        bool stale = true;
+    };
+
+    // Reads the layer anew when its list changed, when stale or when not tracking.
+    void Prepare(Kind kind);
+    // Files the list's items anew.
+    void Rebuild(Kind kind);
+    // Whether the main grid is still the one the buckets were laid over.
+    bool SameLayout() const;
+    // Lays the buckets over the main grid; the layers are to be rebuilt.
+    void ReadLayout();
+    uint64_t ListVersion(Kind kind) const;
+    // Reads the item's area and moves it between buckets when that changed.
+    void Reread(Kind kind, uint32_t index);
+    // False for an item that can meet nothing.
+    bool ReadArea(Kind kind, const GameObject& object, Qel::Aabb2& area) const;
+    BucketRange RangeOf(const Qel::Aabb2& area) const;
+    void File(Layer& layer, uint32_t index, const BucketRange& range);
+    void Unfile(Layer& layer, uint32_t index, const BucketRange& range);
+
+    // The smallest index after the one given of an item whose area meets the box, else -1.
+    int32_t NextItem(Kind kind, const Qel::Aabb2& box, int32_t after) const;
+    Blocker* BlockerAt(int32_t index) const;
+    Creature* CreatureAt(Kind kind, int32_t index) const;
+
+    const Level& m_level;
+    // The layout: the grid it was made for and its size.
+    const TileGrid* m_grid = nullptr;
+    int m_gridWidth = 0, m_gridHeight = 0, m_gridOffsetX = 0, m_gridOffsetY = 0;
+    float m_gridCellSize = 0.0f;
+    Qel::Vector2 m_origin{0.0f, 0.0f};
+    float m_inverseBucketSize = 0.0f;
+    int m_columns = 1, m_rows = 1;
+
+    Layer m_layers[KindCount];
+    // Object to kind (top bits) and index in its layer.
+    std::unordered_map<const GameObject*, uint32_t> m_slots;
+    bool m_tracking = false;
+};
