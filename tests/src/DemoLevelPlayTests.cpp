@@ -24,6 +24,8 @@
 #include "src/Game/Objects/Creatures/Puffer.h"
 #include "src/Game/Objects/Creatures/Stem.h"
 #include "src/Game/Objects/Creatures/Thief.h"
+#include "src/Game/Objects/PowerUps/Fruit.h"
+#include "src/Game/Objects/Props/BubbleWall.h"
 #include "src/Game/Screens/GameScreen.h"
 
 #include "QelEngine/Common/Application.h"
@@ -34,6 +36,7 @@
 #include "QelEngine/Common/InputSystem.h"
 #include "QelEngine/Common/Localization.h"
 #include "QelEngine/Common/MemoryStream.h"
+#include "QelEngine/Common/Text.h"
 #include "QelEngine/Common/ProfileSystem.h"
 #include "QelEngine/Common/VarManager.h"
 #include "QelEngine/Platforms/Win32/Win32InputSystem.h"
@@ -572,6 +575,71 @@ TEST(DemoLevelPlayTest, StemsSummonedInOrbitModeAreDeliveredAndTheLevelEnds)
     EXPECT_EQ(restored.delivered, run.delivered);
     EXPECT_TRUE(restored.finished);
     EXPECT_EQ(restored.score, run.score);
+}
+
+// A generated level of the first stage played through the in-game screen with its props: the
+// avatar eats the fruit on its way, takes coins, finds the secret pocket, is held by the bubble
+// wall until it has filled the friends' house, and leaves by the exit behind the wall.
+TEST(DemoLevelPlayGlTest, TheAvatarEatsTakesCoinsFindsTheSecretOpensTheWallAndLeaves)
+{
+    TestLevel test(TestLevel::WithDevice);
+    const DemoLevelData demo;
+    DemoScreen screen(demo, "Data/Levels/Level02.vql");
+    Level& level = screen.TheLevel();
+    DemoLevelSwim swim(level, [&](int ms) { screen.Frame(ms); }, &DemoScreen::Key);
+    ASSERT_NE(swim.avatar, nullptr);
+    ASSERT_NE(swim.house, nullptr);
+    ASSERT_NE(swim.exit, nullptr);
+    auto* wall = Qel::DynamicCast<BubbleWall>(level.FindObject("BubbleWall1"));
+    ASSERT_NE(wall, nullptr) << "the level has its bubble wall";
+    ASSERT_TRUE(wall->IsBlocking());
+    EXPECT_EQ(swim.house->GetBubbleWallName(), "BubbleWall1");
+    ASSERT_NE(level.FindObject("Secret1"), nullptr);
+    Fruit* fruit = nullptr;
+    for (const auto& entry : level.GetObjects())
+        if (auto* found = Qel::DynamicCast<Fruit>(entry.item); found && found->GetName().empty())
+            fruit = found;
+    ASSERT_NE(fruit, nullptr);
+
+    const Qel::Vector2 fruitAt = fruit->GetPosition();
+    auto fruitGone = [&] { return level.GetObjects().IndexOf(fruit) < 0 || fruit->IsEaten(); };
+    ASSERT_TRUE(swim.SwimTo(fruitAt, fruitGone)) << "the fruit was not eaten" << swim.Where();
+    for (Stem* stem : swim.stems)
+        ASSERT_TRUE(swim.Catch(stem)) << "a stem never joined" << swim.Where();
+    const Qel::Vector2 secretAt = level.FindObject("Secret1")->GetPosition();
+    ASSERT_TRUE(swim.SwimTo(secretAt, [&] { return level.FindObject("Secret1") == nullptr; }))
+        << "the secret pocket was not found" << swim.Where();
+    EXPECT_EQ(level.GetHelperState()[HelperState::SecretAreasFound], 1);
+    ASSERT_NE(level.FindObject("SecretFruit"), nullptr);
+    EXPECT_EQ(level.FindObject("SecretFruit")->GetState(), GameObject::Active) << "finding it brought out its fruit";
+
+    // The wall holds the avatar back from the exit while the house waits.
+    const int tried = swim.frames;
+    swim.SwimTo(swim.exit->GetPosition(), [&] { return level.IsFinished() || swim.frames > tried + 1500; });
+    EXPECT_FALSE(level.IsFinished()) << "through the wall" << swim.Where();
+    EXPECT_LT((swim.avatar->GetPosition() - wall->GetPosition()).GetLength(), 2.5f)
+        << "held at the wall" << swim.Where();
+    FriendsHouse* house = swim.house;
+    ASSERT_TRUE(swim.SwimTo(house->GetPosition(), [&] { return house->IsFilled(); }))
+        << "the house was not filled" << swim.Where();
+    EXPECT_FALSE(wall->IsBlocking()) << "the filled house opened its wall";
+
+    // The coins taken are the level's and the profile's, and the counter shows them once their
+    // flights have arrived.
+    swim.Release();
+    for (int i = 0; i < 300 && screen.screen->GetCoinFlightCount() > 0; ++i)
+        screen.Frame(10);
+    const int32_t held = level.GetHelperState()[HelperState::CoinsHeld];
+    EXPECT_GT(held, 0);
+    EXPECT_EQ(level.GetHelperState()[HelperState::CoinsCollected], held);
+    std::vector<Qel::Text*> texts;
+    FindTextsByName(*screen.screen->GetChild("Coins", true), "Text", texts, true, false);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.front()->GetText(), Qel::Sprintf("%d", held));
+
+    ASSERT_TRUE(swim.SwimTo(swim.exit->GetPosition(), [&] { return level.IsFinished(); }))
+        << "the level did not finish at the exit" << swim.Where();
+    swim.Release();
 }
 
 // The generated level at story position 5 (Level06) played with the demo data's tuning: the avatar
