@@ -153,7 +153,7 @@ TEST_F(DefenderTest, FliesStraightOffWaitsAwayAndSwimsBackIntoTheRing)
     test.Run(50);
 }
 
-TEST_F(DefenderTest, ACheckpointInEachStateReadsBack)
+TEST_F(DefenderTest, ACheckpointInEachStateReadsBackAndAStateOutOfRangeIsRefused)
 {
     Defender* turtle = KnockOne(1);
     ASSERT_NE(turtle, nullptr);
@@ -176,6 +176,19 @@ TEST_F(DefenderTest, ACheckpointInEachStateReadsBack)
         EXPECT_NEAR(back->GetTimer(), turtle->GetTimer(), 1e-4f);
         for (int i = 0; i < 30; ++i)
             restored->Update(10);
+
+        // The turtle's state and timer end its block; a state out of range is refused.
+        const std::string stored = Qel::Sprintf("\tfld %d\n", state);
+        const size_t at =
+            text.find(stored + Qel::Sprintf("\tfld %.5f\n}", double(turtle->GetTimer())), text.find("\"Defender1\" {"));
+        ASSERT_NE(at, std::string::npos) << text;
+        for (const char* bad : {"4", "-1", "2147483647", "-2147483648"}) {
+            std::string broken = text;
+            broken.replace(at, stored.size(), std::string("\tfld ") + bad + "\n");
+            std::string refused;
+            EXPECT_EQ(Load(broken, refused), nullptr) << bad;
+            EXPECT_NE(refused.find(std::string("a defender in state ") + bad), std::string::npos) << refused;
+        }
     }
 }
 
