@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -151,6 +152,26 @@ TEST_F(DefenderTest, FliesStraightOffWaitsAwayAndSwimsBackIntoTheRing)
     EXPECT_EQ(avatar().GetTrain().GetDefenderCount(), 2);
     EXPECT_GT(lastDistance, avatar().GetOrbitRadius() + 0.15f - 0.08f);
     test.Run(50);
+}
+
+TEST_F(DefenderTest, ATurtleTheAvatarFollowsAtItsOwnSpeedKeepsFlying)
+{
+    Defender* turtle = KnockOne(2);
+    ASSERT_NE(turtle, nullptr);
+    const float heading = turtle->GetHeading() * 3.14159265f / 180.0f;
+    const Vector2 step = Vector2(std::cos(heading), std::sin(heading)) * (Defender::FlySpeed * 0.01f);
+    const float start = (turtle->GetPosition() - avatar().GetPosition()).GetLength();
+    for (int i = 0; i < 300; ++i) {
+        avatar().SetPosition(avatar().GetPosition() + step);
+        test.Frame();
+        ASSERT_EQ(turtle->GetDefenderState(), Defender::FlyingAway) << "after " << i + 1 << " frames";
+    }
+    EXPECT_NEAR((turtle->GetPosition() - avatar().GetPosition()).GetLength(), start, 0.2f);
+    EXPECT_TRUE(turtle->GetScene()->IsVisible());
+
+    // Left behind, it hides once 8 units off.
+    ASSERT_TRUE(RunUntil([&] { return turtle->GetDefenderState() == Defender::Away; }, 100));
+    EXPECT_GE((turtle->GetPosition() - avatar().GetPosition()).GetLength(), 7.9f);
 }
 
 TEST_F(DefenderTest, ACheckpointInEachStateReadsBackAndAStateOutOfRangeIsRefused)
