@@ -10,6 +10,7 @@
 #include "src/Game/GameData.h"
 #include "src/Game/GameScreenHooks.h"
 #include "src/Game/GameServices.h"
+#include "src/Game/HelperState.h"
 #include "src/Common/Debris.h"
 #include "src/Common/Layer.h"
 #include "src/Game/Exit.h"
@@ -58,6 +59,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -961,8 +963,13 @@ struct ThiefRun {
     bool lostFriends = false;
     bool catcherConverted = false;
     bool thiefConverted = false;
+    // Conversions by the chain's bullets, and the friends such a conversion let go.
+    int convertedByBullets = 0;
+    int freedByBullets = 0;
     // Stems in the train once every one was taken back.
     int wonBack = 0;
+    // Of those, the ones a bullet conversion let go.
+    int wonBackFromBullets = 0;
     int delivered = 0;
     bool finished = false;
     bool dead = false;
@@ -970,8 +977,10 @@ struct ThiefRun {
 
 // Level11 played past its catcher and thief: the avatar gathers its stems and four more friends
 // left at its start, leads the six on the way to the house and loses some to the catcher (or
-// the thief); it forms its ring, wider than both, converts them by touch, which frees what the
-// catcher holds, takes every friend back by touch, delivers them and ends at the exit.
+// the thief). It swims round the one holding a friend with its chain in tow until the chain's
+// bullets convert it, which lets the friend go; then it forms its ring, wider than both,
+// converts what is left by touch, takes every friend back by touch, delivers them and ends at
+// the exit.
 ThiefRun PlayPastTheThieves()
 {
     ThiefRun run;
@@ -1018,6 +1027,32 @@ ThiefRun PlayPastTheThieves()
         swim.SwimTo(thief->GetPosition(), [&] { return robbed(); });
     run.lostFriends = robbed();
 
+    // The friends the catcher or the thief holds, and which of the two holds them.
+    std::vector<Stem*> held;
+    Creature* holder = nullptr;
+    for (Stem* stem : swim.stems)
+        if (stem->IsCaught() || thief->GetStolenFriend() == stem) {
+            held.push_back(stem);
+            holder = thief->GetStolenFriend() == stem ? static_cast<Creature*>(thief) : catcher;
+        }
+    // Out of the ring, the avatar circles the holder 1.8 units off, aiming 60 degrees ahead of
+    // where it is round it, so that the friends behind it sweep round the holder and fire.
+    if (holder) {
+        if (swim.avatar->GetTrain().IsOrbitMode())
+            swim.avatar->ToggleOrbitMode();
+        const int32_t before = test.level->GetHelperState()[HelperState::ConvertedByBullets];
+        for (int limit = swim.frames + 6000; swim.frames < limit && !holder->IsFriend();) {
+            const Qel::Vector2 d = swim.avatar->GetPosition() - holder->GetPosition();
+            const float angle = std::atan2(d.y, d.x) + std::numbers::pi_v<float> / 3.0f;
+            const Qel::Vector2 aim = holder->GetPosition() + Qel::Vector2(std::cos(angle), std::sin(angle)) * 1.8f;
+            const int until = swim.frames + 5;
+            swim.SwimTo(aim, [&] { return holder->IsFriend() || swim.frames >= until; });
+        }
+        run.convertedByBullets = test.level->GetHelperState()[HelperState::ConvertedByBullets] - before;
+        for (Stem* stem : held)
+            run.freedByBullets += holder->IsFriend() && !stem->IsCaught() && thief->GetStolenFriend() != stem;
+    }
+
     // The ring, then both converted by touch.
     if (!swim.avatar->GetTrain().IsOrbitMode())
         swim.avatar->ToggleOrbitMode();
@@ -1043,6 +1078,8 @@ ThiefRun PlayPastTheThieves()
     }
     for (Stem* stem : swim.stems)
         run.wonBack += stem->IsInTrain() ? 1 : 0;
+    for (Stem* stem : held)
+        run.wonBackFromBullets += stem->IsInTrain() ? 1 : 0;
     FriendsHouse* house = swim.house;
     swim.SwimTo(house->GetPosition(), [&] { return house->IsFilled(); });
     run.delivered = house->GetFriendsDelivered();
@@ -1061,6 +1098,9 @@ TEST(DemoLevelPlayGlTest, TheAvatarWinsBackWhatTheCatcherAndTheThiefTook)
     EXPECT_TRUE(run.lostFriends);
     EXPECT_TRUE(run.catcherConverted);
     EXPECT_TRUE(run.thiefConverted);
+    EXPECT_EQ(run.convertedByBullets, 1) << "the chain's bullets converted the one holding a friend";
+    EXPECT_GE(run.freedByBullets, 1);
+    EXPECT_EQ(run.wonBackFromBullets, run.freedByBullets) << "what the bullets freed came back";
     EXPECT_EQ(run.wonBack, 6);
     EXPECT_EQ(run.delivered, 2) << "the house takes its count";
     EXPECT_TRUE(run.finished);
