@@ -6,11 +6,14 @@
 #include "src/Common/RenderQueue.h"
 #include "src/Common/SoundManager.h"
 #include "src/Game/Avatar.h"
+#include "src/Game/Blocker.h"
 #include "src/Game/Bullet.h"
 #include "src/Game/FriendsHouse.h"
 #include "src/Game/GameScreenHooks.h"
 #include "src/Game/Level.h"
 #include "src/Game/LevelSpatialIndex.h"
+#include "src/Game/Objects/Props/AreaTrigger.h"
+#include "src/Game/Objects/Props/Coin.h"
 #include "src/Game/RoamAttractor.h"
 #include "src/Game/SpawnEffect.h"
 #include "src/Game/StateIo.h"
@@ -390,9 +393,50 @@ void Creature::BecomeFriendAtAngle(float angle, int bonusScore)
     m_headingRadians = angle;
 }
 
-void Creature::DropCoins(GameObject* /*cause*/, float /*coinAngle*/)
+void Creature::DropCoins(GameObject* cause, float coinAngle)
 {
-    // Coins come with the coin class; the drop chances by size class are read there.
+    const std::vector<int32_t>* lists[3] = {&g_vars.CoinSmallCreatureDropChance, &g_vars.CoinMediumCreatureDropChance,
+                                            &g_vars.CoinLargeCreatureDropChance};
+    const std::vector<int32_t>& chances = *lists[std::clamp(GetSizeClass(), 0, 2)];
+    // The three chances in percent stack up: a roll below the first drops a small coin, below
+    // the first two a medium one, below all three a large one. Where nothing can drop, there is
+    // nothing to roll for, and the random stream is left as it was.
+    if (std::all_of(chances.begin(), chances.end(), [](int32_t chance) { return chance <= 0; }))
+        return;
+    const int roll = Qel::RandomInt(100);
+    int64_t bound = 0;
+    int size = -1;
+    for (int i = 0; i < Coin::SizeCount && size < 0; ++i) {
+        bound += ListEntry(chances, i);
+        if (roll < bound)
+            size = i;
+    }
+    if (size < 0)
+        return;
+    Level* level = GetLevel();
+    Vector2 point = GetPosition();
+    const auto* blocker = Qel::DynamicCast<Blocker>(cause);
+    if (!blocker) {
+        SpawnCoin(point.x, point.y, size, *level, true, coinAngle);
+        return;
+    }
+    // Crushed: the coin lies where the creature was, stepped back along the crusher's motion out
+    // of the wall it was pressed into, and none drops when that is not enough.
+    Vector2 motion;
+    blocker->GetMotion(motion);
+    constexpr int kMaxSteps = 10;
+    for (int step = 0; IsPointBlocked(point.x, point.y, *level); ++step) {
+        if (step == kMaxSteps)
+            return;
+        point -= motion * 0.1f;
+    }
+    Vector2 direction = motion;
+    direction.Normalize();
+    const float radius = ListEntry(g_vars.CoinScale, size) * 0.2f;
+    const Vector2 ahead = point + direction * radius;
+    if (IsPointBlocked(ahead.x, ahead.y, *level))
+        point -= direction * (radius * 0.5f);
+    SpawnCoin(point.x, point.y, size, *level, false, 0.0f);
 }
 
 // Level membership ---------------------------------------------------------------------------------
@@ -401,6 +445,7 @@ void Creature::Spawn()
 {
     QEL_ASSERT_MSG(IsInLevel(), "Creature spawned out of a level");
     m_initialRadius = GetRadius();
+    m_inSecretArea = IsInsideEnabledAreaTrigger(*GetLevel(), GetPosition());
     TailAttackedObject::Spawn();
 }
 

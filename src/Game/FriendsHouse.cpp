@@ -8,6 +8,7 @@
 #include "src/Game/Creature.h"
 #include "src/Game/GameScreenHooks.h"
 #include "src/Game/Level.h"
+#include "src/Game/Objects/Props/BubbleWall.h"
 #include "src/Game/StateIo.h"
 #include "src/Game/TileCollision.h"
 
@@ -33,6 +34,8 @@ constexpr int kCrowdControlFriends = 500;
 // The helper-choice prompt opens after the avatar has stayed this long at a filled house.
 constexpr float kStationDelay = 1.5f;
 constexpr float kStationDistance = 1.0f;
+// A house looks for its nearest bubble wall no farther away than this, squared.
+constexpr float kFarthestWallSquared = 250000.0f;
 
 } // namespace
 
@@ -91,10 +94,18 @@ void FriendsHouse::TakeFriend(Creature* arrivingFriend)
     PlaySound(Qel::Sprintf("Data\\Sound\\Indahouse\\Indahouse%d.ogg", m_soundIndex), 0.5f);
     m_friendsDelivered = Qel::SaturatingAdd(m_friendsDelivered, 1);
     if (!m_filled) {
-        FindBubbleWall();
+        BubbleWall* wall = FindBubbleWall();
+        if (wall) {
+            // The wall thins as the house fills.
+            const float filled =
+                m_count < 1 ? 1.0f : std::clamp(float(m_friendsDelivered) / float(m_count), 0.0f, 1.0f);
+            wall->ShowFilling(filled);
+        }
         if (m_friendsDelivered >= m_count) {
             m_door->PlayMarker("AfterFilling");
             m_filled = true;
+            if (wall)
+                wall->Unlock();
             ExecuteTriggerActions();
         }
     }
@@ -155,11 +166,36 @@ void FriendsHouse::ForgetObject(GameObject* object)
     ProgressChainElement::ForgetObject(object);
 }
 
-GameObject* FriendsHouse::FindBubbleWall() const
+BubbleWall* FriendsHouse::FindBubbleWall() const
 {
-    // No object of the game is a bubble wall yet: the house fills without opening one, and the
-    // lookup says nothing until there are walls to miss.
-    return nullptr;
+    Level* level = GetLevel();
+    if (m_bubbleWallName.empty()) {
+        // The nearest wall of the level, within 500 units.
+        BubbleWall* nearest = nullptr;
+        float best = kFarthestWallSquared;
+        for (const auto& entry : level->GetObjects()) {
+            auto* wall = Qel::DynamicCast<BubbleWall>(entry.item);
+            if (!wall)
+                continue;
+            const float q = (wall->GetPosition() - GetPosition()).GetSquaredLength();
+            if (q < best) {
+                best = q;
+                nearest = wall;
+            }
+        }
+        if (!nearest)
+            Qel::Warning("BubbleWall not found!\n");
+        return nearest;
+    }
+    GameObject* object = level->FindObject(m_bubbleWallName);
+    if (!object) {
+        Qel::Warning(Qel::Sprintf("BubbleWall \"%s\" not found!\n", m_bubbleWallName.c_str()));
+        return nullptr;
+    }
+    auto* wall = Qel::DynamicCast<BubbleWall>(object);
+    if (!wall)
+        Qel::Warning(Qel::Sprintf("Object \"%s\" is not a BubbleWall!\n", m_bubbleWallName.c_str()));
+    return wall;
 }
 
 void FriendsHouse::SetCounterText(int n)

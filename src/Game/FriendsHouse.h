@@ -13,6 +13,7 @@ namespace Qel {
 class Graphic;
 }
 
+class BubbleWall;
 class Creature;
 
 class FriendsHouse : public SerializableClass<FriendsHouse, ProgressChainElement> {
@@ -58,7 +59,7 @@ public:
     // A friend sent here arrived; it removes itself right after.
     void TakeFriend(Creature* arrivingFriend);
     // The bubble wall this house opens, or null (with a warning).
-    GameObject* FindBubbleWall() const;
+    BubbleWall* FindBubbleWall() const;
     // Writes n into the counter's texts when it changed.
     void SetCounterText(int n);
 

@@ -10,6 +10,7 @@
 #include "src/Game/GameData.h"
 #include "src/Game/GameScreenHooks.h"
 #include "src/Game/GameServices.h"
+#include "src/Game/HelperState.h"
 #include "src/Common/Debris.h"
 #include "src/Common/Layer.h"
 #include "src/Game/Exit.h"
@@ -24,6 +25,8 @@
 #include "src/Game/Objects/Creatures/Puffer.h"
 #include "src/Game/Objects/Creatures/Stem.h"
 #include "src/Game/Objects/Creatures/Thief.h"
+#include "src/Game/Objects/PowerUps/Fruit.h"
+#include "src/Game/Objects/Props/BubbleWall.h"
 #include "src/Game/Screens/GameScreen.h"
 
 #include "QelEngine/Common/Application.h"
@@ -34,6 +37,7 @@
 #include "QelEngine/Common/InputSystem.h"
 #include "QelEngine/Common/Localization.h"
 #include "QelEngine/Common/MemoryStream.h"
+#include "QelEngine/Common/Text.h"
 #include "QelEngine/Common/ProfileSystem.h"
 #include "QelEngine/Common/VarManager.h"
 #include "QelEngine/Platforms/Win32/Win32InputSystem.h"
@@ -55,6 +59,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -574,6 +579,71 @@ TEST(DemoLevelPlayTest, StemsSummonedInOrbitModeAreDeliveredAndTheLevelEnds)
     EXPECT_EQ(restored.score, run.score);
 }
 
+// A generated level of the first stage played through the in-game screen with its props: the
+// avatar eats the fruit on its way, takes coins, finds the secret pocket, is held by the bubble
+// wall until it has filled the friends' house, and leaves by the exit behind the wall.
+TEST(DemoLevelPlayGlTest, TheAvatarEatsTakesCoinsFindsTheSecretOpensTheWallAndLeaves)
+{
+    TestLevel test(TestLevel::WithDevice);
+    const DemoLevelData demo;
+    DemoScreen screen(demo, "Data/Levels/Level02.vql");
+    Level& level = screen.TheLevel();
+    DemoLevelSwim swim(level, [&](int ms) { screen.Frame(ms); }, &DemoScreen::Key);
+    ASSERT_NE(swim.avatar, nullptr);
+    ASSERT_NE(swim.house, nullptr);
+    ASSERT_NE(swim.exit, nullptr);
+    auto* wall = Qel::DynamicCast<BubbleWall>(level.FindObject("BubbleWall1"));
+    ASSERT_NE(wall, nullptr) << "the level has its bubble wall";
+    ASSERT_TRUE(wall->IsBlocking());
+    EXPECT_EQ(swim.house->GetBubbleWallName(), "BubbleWall1");
+    ASSERT_NE(level.FindObject("Secret1"), nullptr);
+    Fruit* fruit = nullptr;
+    for (const auto& entry : level.GetObjects())
+        if (auto* found = Qel::DynamicCast<Fruit>(entry.item); found && found->GetName().empty())
+            fruit = found;
+    ASSERT_NE(fruit, nullptr);
+
+    const Qel::Vector2 fruitAt = fruit->GetPosition();
+    auto fruitGone = [&] { return level.GetObjects().IndexOf(fruit) < 0 || fruit->IsEaten(); };
+    ASSERT_TRUE(swim.SwimTo(fruitAt, fruitGone)) << "the fruit was not eaten" << swim.Where();
+    for (Stem* stem : swim.stems)
+        ASSERT_TRUE(swim.Catch(stem)) << "a stem never joined" << swim.Where();
+    const Qel::Vector2 secretAt = level.FindObject("Secret1")->GetPosition();
+    ASSERT_TRUE(swim.SwimTo(secretAt, [&] { return level.FindObject("Secret1") == nullptr; }))
+        << "the secret pocket was not found" << swim.Where();
+    EXPECT_EQ(level.GetHelperState()[HelperState::SecretAreasFound], 1);
+    ASSERT_NE(level.FindObject("SecretFruit"), nullptr);
+    EXPECT_EQ(level.FindObject("SecretFruit")->GetState(), GameObject::Active) << "finding it brought out its fruit";
+
+    // The wall holds the avatar back from the exit while the house waits.
+    const int tried = swim.frames;
+    swim.SwimTo(swim.exit->GetPosition(), [&] { return level.IsFinished() || swim.frames > tried + 1500; });
+    EXPECT_FALSE(level.IsFinished()) << "through the wall" << swim.Where();
+    EXPECT_LT((swim.avatar->GetPosition() - wall->GetPosition()).GetLength(), 2.5f)
+        << "held at the wall" << swim.Where();
+    FriendsHouse* house = swim.house;
+    ASSERT_TRUE(swim.SwimTo(house->GetPosition(), [&] { return house->IsFilled(); }))
+        << "the house was not filled" << swim.Where();
+    EXPECT_FALSE(wall->IsBlocking()) << "the filled house opened its wall";
+
+    // The coins taken are the level's and the profile's, and the counter shows them once their
+    // flights have arrived.
+    swim.Release();
+    for (int i = 0; i < 300 && screen.screen->GetCoinFlightCount() > 0; ++i)
+        screen.Frame(10);
+    const int32_t held = level.GetHelperState()[HelperState::CoinsHeld];
+    EXPECT_GT(held, 0);
+    EXPECT_EQ(level.GetHelperState()[HelperState::CoinsCollected], held);
+    std::vector<Qel::Text*> texts;
+    FindTextsByName(*screen.screen->GetChild("Coins", true), "Text", texts, true, false);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.front()->GetText(), Qel::Sprintf("%d", held));
+
+    ASSERT_TRUE(swim.SwimTo(swim.exit->GetPosition(), [&] { return level.IsFinished(); }))
+        << "the level did not finish at the exit" << swim.Where();
+    swim.Release();
+}
+
 // The generated level at story position 5 (Level06) played with the demo data's tuning: the avatar
 // gathers the stems and leads its chain past the chompers and puffers the generator put where it
 // goes. A chomper that latches on is shaken off with the keys; the chaser behind a stem scatters
@@ -893,8 +963,13 @@ struct ThiefRun {
     bool lostFriends = false;
     bool catcherConverted = false;
     bool thiefConverted = false;
+    // Conversions by the chain's bullets, and the friends such a conversion let go.
+    int convertedByBullets = 0;
+    int freedByBullets = 0;
     // Stems in the train once every one was taken back.
     int wonBack = 0;
+    // Of those, the ones a bullet conversion let go.
+    int wonBackFromBullets = 0;
     int delivered = 0;
     bool finished = false;
     bool dead = false;
@@ -902,8 +977,10 @@ struct ThiefRun {
 
 // Level11 played past its catcher and thief: the avatar gathers its stems and four more friends
 // left at its start, leads the six on the way to the house and loses some to the catcher (or
-// the thief); it forms its ring, wider than both, converts them by touch, which frees what the
-// catcher holds, takes every friend back by touch, delivers them and ends at the exit.
+// the thief). It swims round the one holding a friend with its chain in tow until the chain's
+// bullets convert it, which lets the friend go; then it forms its ring, wider than both,
+// converts what is left by touch, takes every friend back by touch, delivers them and ends at
+// the exit.
 ThiefRun PlayPastTheThieves()
 {
     ThiefRun run;
@@ -950,6 +1027,32 @@ ThiefRun PlayPastTheThieves()
         swim.SwimTo(thief->GetPosition(), [&] { return robbed(); });
     run.lostFriends = robbed();
 
+    // The friends the catcher or the thief holds, and which of the two holds them.
+    std::vector<Stem*> held;
+    Creature* holder = nullptr;
+    for (Stem* stem : swim.stems)
+        if (stem->IsCaught() || thief->GetStolenFriend() == stem) {
+            held.push_back(stem);
+            holder = thief->GetStolenFriend() == stem ? static_cast<Creature*>(thief) : catcher;
+        }
+    // Out of the ring, the avatar circles the holder 1.8 units off, aiming 60 degrees ahead of
+    // where it is round it, so that the friends behind it sweep round the holder and fire.
+    if (holder) {
+        if (swim.avatar->GetTrain().IsOrbitMode())
+            swim.avatar->ToggleOrbitMode();
+        const int32_t before = test.level->GetHelperState()[HelperState::ConvertedByBullets];
+        for (int limit = swim.frames + 6000; swim.frames < limit && !holder->IsFriend();) {
+            const Qel::Vector2 d = swim.avatar->GetPosition() - holder->GetPosition();
+            const float angle = std::atan2(d.y, d.x) + std::numbers::pi_v<float> / 3.0f;
+            const Qel::Vector2 aim = holder->GetPosition() + Qel::Vector2(std::cos(angle), std::sin(angle)) * 1.8f;
+            const int until = swim.frames + 5;
+            swim.SwimTo(aim, [&] { return holder->IsFriend() || swim.frames >= until; });
+        }
+        run.convertedByBullets = test.level->GetHelperState()[HelperState::ConvertedByBullets] - before;
+        for (Stem* stem : held)
+            run.freedByBullets += holder->IsFriend() && !stem->IsCaught() && thief->GetStolenFriend() != stem;
+    }
+
     // The ring, then both converted by touch.
     if (!swim.avatar->GetTrain().IsOrbitMode())
         swim.avatar->ToggleOrbitMode();
@@ -975,6 +1078,8 @@ ThiefRun PlayPastTheThieves()
     }
     for (Stem* stem : swim.stems)
         run.wonBack += stem->IsInTrain() ? 1 : 0;
+    for (Stem* stem : held)
+        run.wonBackFromBullets += stem->IsInTrain() ? 1 : 0;
     FriendsHouse* house = swim.house;
     swim.SwimTo(house->GetPosition(), [&] { return house->IsFilled(); });
     run.delivered = house->GetFriendsDelivered();
@@ -993,6 +1098,9 @@ TEST(DemoLevelPlayGlTest, TheAvatarWinsBackWhatTheCatcherAndTheThiefTook)
     EXPECT_TRUE(run.lostFriends);
     EXPECT_TRUE(run.catcherConverted);
     EXPECT_TRUE(run.thiefConverted);
+    EXPECT_EQ(run.convertedByBullets, 1) << "the chain's bullets converted the one holding a friend";
+    EXPECT_GE(run.freedByBullets, 1);
+    EXPECT_EQ(run.wonBackFromBullets, run.freedByBullets) << "what the bullets freed came back";
     EXPECT_EQ(run.wonBack, 6);
     EXPECT_EQ(run.delivered, 2) << "the house takes its count";
     EXPECT_TRUE(run.finished);

@@ -21,6 +21,7 @@
 #include "AmbushPlacer.h"
 #include "CaveCarver.h"
 #include "ChainPlacer.h"
+#include "PropPlacer.h"
 #include "Random.h"
 #include "Scenery.h"
 
@@ -31,6 +32,8 @@
 #include "src/Game/Creature.h"
 #include "src/Game/FriendsHouse.h"
 #include "src/Game/GameObject.h"
+#include "src/Game/Objects/Props/AreaTrigger.h"
+#include "src/Game/Objects/Props/Coin.h"
 #include "src/Game/Objects/Bosses/BossScout.h"
 #include "src/Game/ProgressChainElement.h"
 
@@ -120,6 +123,87 @@ std::unique_ptr<GameObject> MakeObject(const std::string& className, const Point
     return object;
 }
 
+// The stems of a level: more as the stage goes on.
+int StemCount(int number)
+{
+    return 2 + (number - 1) / 3;
+}
+
+// The props that come with the power-ups, the coins, the bubble walls and the secret areas: the
+// placed coins get mixed sizes and a few are left to the avatar alone; a bubble wall closes the
+// way on past the house until the house is full; a secret pocket off the way holds a trigger
+// with its bonus, coins and a hidden fruit that finding it brings out; a plant grows on a ledge
+// near the first stretch, with a landmark the goal of the first fruit points at; the first level
+// of the first stage with four stems teaches the orbit where its house stands.
+void AddProps(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& plan, const LevelMaker::ChainPlacer& chain,
+              const std::vector<Point>& stems, const std::optional<LevelMaker::Spot>& doorway, int stage,
+              int number)
+{
+    static const char* const kKinds[] = {"SpeedBurst", "SuperGlow", "PyraBlast", "Fortune", "Sticky"};
+    auto world = [](float x, float y) { return Qel::Vector2(x + 1.0f, y + 1.0f); };
+    auto add = [&](const char* className, const Qel::Vector2& at, const std::string& name) -> GameObject* {
+        std::unique_ptr<GameObject> object = MakeObject(className, {0, 0});
+        if (!object)
+            return nullptr;
+        object->SetPosition(at);
+        object->SetName(name);
+        objects.push_back(std::move(object));
+        return objects.back().get();
+    };
+    int coinCount = 0;
+    FriendsHouse* house = nullptr;
+    for (const auto& object : objects) {
+        if (auto* coin = Qel::DynamicCast<Coin>(object.get())) {
+            const int k = coinCount++;
+            coin->SetSize(CoinSize{k % 7 == 3 ? 2 : k % 3 == 1 ? 1 : 0});
+            coin->SetIgnoredBySwimmer(k % 5 == 4);
+        } else if (auto* found = Qel::DynamicCast<FriendsHouse>(object.get())) {
+            house = found;
+        }
+    }
+    const Point housePoint = chain.House();
+    const LevelMaker::PropPlacer props(plan, chain, housePoint, stems);
+    std::vector<Point> used;
+    if (doorway) {
+        if (add("BubbleWall", world(doorway->x, doorway->y), "BubbleWall1") && house)
+            house->SetBubbleWallName("BubbleWall1");
+        used.push_back({int(doorway->x), int(doorway->y)});
+    }
+    const char* fruitKind = kKinds[size_t(number) % 5];
+    if (const std::optional<Point> pocket = props.Pocket(used)) {
+        const Qel::Vector2 at = world(float(pocket->x), float(pocket->y));
+        if (auto* trigger = Qel::DynamicCast<AreaTrigger>(add("AreaTrigger", at, "Secret1"))) {
+            trigger->SetSize({4.0f, 4.0f});
+            trigger->SetSecretAreaScore(250);
+            trigger->SetTarget("SecretFruit");
+        }
+        add((std::string("Fruit") + kKinds[size_t(number + 2) % 5]).c_str(), at + Qel::Vector2(0.0f, -1.0f),
+            "SecretFruit");
+        if (auto* coin = Qel::DynamicCast<Coin>(add("Coin", at, "")))
+            coin->SetSize(CoinSize{2});
+        for (float dx : {-1.0f, 1.0f})
+            if (auto* coin = Qel::DynamicCast<Coin>(add("Coin", at + Qel::Vector2(dx, 0.5f), "")))
+                coin->SetSize(CoinSize{1});
+        used.push_back(*pocket);
+    }
+    const Point ledge = props.Ledge(0.4f);
+    const Qel::Vector2 plantAt = world(float(ledge.x), float(ledge.y));
+    add((std::string("Plant") + kKinds[size_t(number + 1) % 5]).c_str(), plantAt, "");
+    add("Landmark", plantAt, "PlantSpot");
+    const Point fruitPoint = plan.path[plan.path.size() / 4];
+    if (GameObject* fruit = add((std::string("Fruit") + fruitKind).c_str(),
+                                world(float(fruitPoint.x), float(fruitPoint.y)), "")) {
+        fruit->SetGoal("$GOAL_PLANT");
+        fruit->SetGoalTarget("PlantSpot");
+    }
+    // The orbit tutorial waits at the house for a train of four: it goes into the first level
+    // whose stems make one, since an enabled trigger that never fires counts as a secret left.
+    if (stage == 1 && StemCount(number) > 3 && (number == 1 || StemCount(number - 1) <= 3))
+        if (auto* tutorial = Qel::DynamicCast<AreaTrigger>(
+                add("AreaTrigger", world(float(housePoint.x), float(housePoint.y)), "Orbit_tutorial_special")))
+            tutorial->SetGoal("$GOAL_ORBIT");
+}
+
 std::string LevelText(int stage, int number)
 {
     Random random(uint64_t(stage) * 1000 + uint64_t(number));
@@ -133,7 +217,12 @@ std::string LevelText(int stage, int number)
     if (style == CaveStyle::Shafts)
         std::swap(width, height);
     CaveCarver carver(style, random);
-    const Plan plan = CaveCarver::Framed(carver.Carve(width, height), 9, 6);
+    Plan plan = CaveCarver::Framed(carver.Carve(width, height), 9, 6);
+    // The doorway of the bubble wall past the house, cut into the rock before the grid is made.
+    const std::optional<LevelMaker::Spot> doorway = [&] {
+        const LevelMaker::ChainPlacer chain(plan);
+        return LevelMaker::CarveDoorway(plan, chain, chain.House(), chain.Stems(StemCount(number)), 3);
+    }();
 
     // The tilesets take turns from level to level.
     std::vector<const Tileset*> tilesets;
@@ -184,7 +273,7 @@ std::string LevelText(int stage, int number)
         Point cell;
     };
     const size_t length = plan.path.size();
-    const int stems = 2 + (number - 1) / 3;
+    const int stems = StemCount(number);
     std::vector<Placement> placements = {{"Avatar", plan.start}};
     const LevelMaker::ChainPlacer chain(plan);
     for (const Point& stem : chain.Stems(stems))
@@ -262,6 +351,7 @@ std::string LevelText(int stage, int number)
         }
         objects.push_back(std::move(object));
     }
+    AddProps(objects, plan, chain, chain.Stems(stems), doorway, stage, number);
 
     std::vector<const Qel::Object*> list;
     for (const auto& object : objects)

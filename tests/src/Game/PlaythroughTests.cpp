@@ -13,6 +13,7 @@
 #include "src/Game/LevelCheckpoint.h"
 #include "src/Game/Objects/Creatures/MrGeneric.h"
 #include "src/Game/Objects/Creatures/Stem.h"
+#include "src/Game/Objects/Props/BubbleWall.h"
 
 #include "QelEngine/Common/InputEvent.h"
 #include "QelEngine/Common/MemoryStream.h"
@@ -53,6 +54,7 @@ protected:
         test.FileObject("Stem", Placed("second", {7, 9}));
         test.FileObject("FriendsHouse", Placed("house", {13, 7}, "\t\tOrder 1\n\t\tCount 2\n"));
         test.FileObject("Exit", Placed("exit", {18, 3}, "\t\tOrder 2\n"));
+        test.FileObject("BubbleWall", Placed("wall", {16, 10}));
         PlaceMore();
         test.Start();
     }
@@ -144,7 +146,8 @@ protected:
             << "not delivered";
         EXPECT_FALSE(house->IsDoorClosed());
         ASSERT_TRUE(SwimUntil(nullptr, [&] { return house->IsFilled(); })) << "the stems did not swim in";
-        EXPECT_EQ(log.Text().find("BubbleWall"), std::string::npos) << "a level without bubble walls misses none";
+        EXPECT_EQ(log.Text().find("BubbleWall"), std::string::npos) << "the house finds its wall";
+        EXPECT_FALSE(Find<BubbleWall>("wall")->IsBlocking()) << "and opens it";
         EXPECT_EQ(level().FindObject("first"), nullptr);
         test.Frame();
         auto* exit = Find<Exit>("exit");

@@ -158,6 +158,33 @@ TEST_F(CatcherTest, AFullCatcherBrakesBackToRoamingAndCatchesNoMore)
     EXPECT_EQ(test.Avatar().GetTrain().GetFriendCount(), 2);
 }
 
+TEST_F(CatcherTest, ACatcherOfSpeedZeroStaysPutYetCatchesWhatComesWithinReach)
+{
+    Avatar& avatar = Start();
+    const std::vector<Stem*> friends = Chain(3);
+    auto* catcher = test.Add<Catcher>({-3.5f, 0.0f}, "catcher");
+    catcher->SetSpeed(0.0f);
+    const Vector2 post = catcher->GetPosition();
+    // Alerted, it slows to a hunt that never moves it.
+    ASSERT_TRUE(RunUntil([&] { return catcher->GetCatcherState() == Catcher::Hunting; }, 80));
+    test.Run(300);
+    EXPECT_EQ(catcher->GetCatcherState(), Catcher::Hunting);
+    EXPECT_LT((catcher->GetPosition() - post).GetLength(), 1e-4f);
+    EXPECT_TRUE(catcher->GetEntries().empty()) << "the far end stayed out of reach";
+
+    // The avatar brings its chain over: the far end within reach is caught.
+    for (int i = 0; i < 100 && catcher->GetEntries().empty(); ++i) {
+        avatar.SetPosition(avatar.GetPosition() + Vector2(-0.02f, 0.0f));
+        test.Frame();
+    }
+    ASSERT_EQ(catcher->GetEntries().size(), 1u);
+    EXPECT_EQ(catcher->GetEntries().back().creature, friends.front());
+    EXPECT_LT((catcher->GetPosition() - post).GetLength(), 1e-4f);
+    ASSERT_TRUE(RunUntil([&] { return friends.front()->IsCaught(); }, 40));
+    EXPECT_EQ(avatar.GetTrain().GetFriendCount(), 2);
+    EXPECT_LT((catcher->GetPosition() - post).GetLength(), 1e-4f);
+}
+
 TEST_F(CatcherTest, AFriendLostMidPullTakesTheArmAwayAtOnce)
 {
     Avatar& avatar = Start();

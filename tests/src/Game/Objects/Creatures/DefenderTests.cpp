@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -153,7 +154,27 @@ TEST_F(DefenderTest, FliesStraightOffWaitsAwayAndSwimsBackIntoTheRing)
     test.Run(50);
 }
 
-TEST_F(DefenderTest, ACheckpointInEachStateReadsBack)
+TEST_F(DefenderTest, ATurtleTheAvatarFollowsAtItsOwnSpeedKeepsFlying)
+{
+    Defender* turtle = KnockOne(2);
+    ASSERT_NE(turtle, nullptr);
+    const float heading = turtle->GetHeading() * 3.14159265f / 180.0f;
+    const Vector2 step = Vector2(std::cos(heading), std::sin(heading)) * (Defender::FlySpeed * 0.01f);
+    const float start = (turtle->GetPosition() - avatar().GetPosition()).GetLength();
+    for (int i = 0; i < 300; ++i) {
+        avatar().SetPosition(avatar().GetPosition() + step);
+        test.Frame();
+        ASSERT_EQ(turtle->GetDefenderState(), Defender::FlyingAway) << "after " << i + 1 << " frames";
+    }
+    EXPECT_NEAR((turtle->GetPosition() - avatar().GetPosition()).GetLength(), start, 0.2f);
+    EXPECT_TRUE(turtle->GetScene()->IsVisible());
+
+    // Left behind, it hides once 8 units off.
+    ASSERT_TRUE(RunUntil([&] { return turtle->GetDefenderState() == Defender::Away; }, 100));
+    EXPECT_GE((turtle->GetPosition() - avatar().GetPosition()).GetLength(), 7.9f);
+}
+
+TEST_F(DefenderTest, ACheckpointInEachStateReadsBackAndAStateOutOfRangeIsRefused)
 {
     Defender* turtle = KnockOne(1);
     ASSERT_NE(turtle, nullptr);
@@ -176,6 +197,19 @@ TEST_F(DefenderTest, ACheckpointInEachStateReadsBack)
         EXPECT_NEAR(back->GetTimer(), turtle->GetTimer(), 1e-4f);
         for (int i = 0; i < 30; ++i)
             restored->Update(10);
+
+        // The turtle's state and timer end its block; a state out of range is refused.
+        const std::string stored = Qel::Sprintf("\tfld %d\n", state);
+        const size_t at =
+            text.find(stored + Qel::Sprintf("\tfld %.5f\n}", double(turtle->GetTimer())), text.find("\"Defender1\" {"));
+        ASSERT_NE(at, std::string::npos) << text;
+        for (const char* bad : {"4", "-1", "2147483647", "-2147483648"}) {
+            std::string broken = text;
+            broken.replace(at, stored.size(), std::string("\tfld ") + bad + "\n");
+            std::string refused;
+            EXPECT_EQ(Load(broken, refused), nullptr) << bad;
+            EXPECT_NE(refused.find(std::string("a defender in state ") + bad), std::string::npos) << refused;
+        }
     }
 }
 

@@ -1,0 +1,3 @@
+#include "src/Game/Objects/PowerUps/FruitFortune.h"
+
+QEL_REGISTER_CLASS(FruitFortune);

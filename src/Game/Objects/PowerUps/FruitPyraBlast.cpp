@@ -1,0 +1,3 @@
+#include "src/Game/Objects/PowerUps/FruitPyraBlast.h"
+
+QEL_REGISTER_CLASS(FruitPyraBlast);

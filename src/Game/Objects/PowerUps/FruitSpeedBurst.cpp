@@ -1,0 +1,3 @@
+#include "src/Game/Objects/PowerUps/FruitSpeedBurst.h"
+
+QEL_REGISTER_CLASS(FruitSpeedBurst);

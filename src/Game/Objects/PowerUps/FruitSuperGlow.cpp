@@ -1,0 +1,3 @@
+#include "src/Game/Objects/PowerUps/FruitSuperGlow.h"
+
+QEL_REGISTER_CLASS(FruitSuperGlow);

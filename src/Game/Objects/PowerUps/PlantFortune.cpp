@@ -1,0 +1,3 @@
+#include "src/Game/Objects/PowerUps/PlantFortune.h"
+
+QEL_REGISTER_CLASS(PlantFortune);

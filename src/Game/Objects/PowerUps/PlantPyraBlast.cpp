@@ -1,0 +1,3 @@
+#include "src/Game/Objects/PowerUps/PlantPyraBlast.h"
+
+QEL_REGISTER_CLASS(PlantPyraBlast);

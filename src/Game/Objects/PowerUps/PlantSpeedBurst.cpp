@@ -1,0 +1,3 @@
+#include "src/Game/Objects/PowerUps/PlantSpeedBurst.h"
+
+QEL_REGISTER_CLASS(PlantSpeedBurst);

@@ -1,0 +1,3 @@
+#include "src/Game/Objects/PowerUps/PlantSticky.h"
+
+QEL_REGISTER_CLASS(PlantSticky);

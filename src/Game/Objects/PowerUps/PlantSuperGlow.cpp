@@ -1,0 +1,3 @@
+#include "src/Game/Objects/PowerUps/PlantSuperGlow.h"
+
+QEL_REGISTER_CLASS(PlantSuperGlow);

@@ -1,0 +1,3 @@
+#include "src/Game/Objects/Props/Landmark.h"
+
+QEL_REGISTER_CLASS(Landmark);

@@ -1,0 +1,164 @@
+// Area triggers: the avatar swimming in fires them once; enabled ones mark secret areas; the
+// orbit tutorial's and the level end's triggers.
+
+#include "Support/FriendScene.h"
+#include "Support/TestLevel.h"
+
+#include "src/Game/Objects/Props/AreaTrigger.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace AreaTriggerTests {
+
+using GameTest::TestLevel;
+using Qel::Vector2;
+
+AreaTrigger* AddTrigger(TestLevel& test, const Vector2& at, const std::string& name = {}, int score = 0)
+{
+    auto* trigger = new AreaTrigger;
+    trigger->SetPosition(at);
+    trigger->SetName(name);
+    trigger->SetSize({2, 2});
+    trigger->SetSecretAreaScore(score);
+    test.level->AddObject(trigger);
+    return trigger;
+}
+
+Creature* Friend(TestLevel& test, const Vector2& at)
+{
+    auto* creature = new Creature;
+    creature->SetScene(GameTest::FriendScene());
+    creature->SetFriend(true);
+    creature->SetPosition(at);
+    test.level->AddObject(creature);
+    test.Avatar().GetTrain().AttachFriend(creature);
+    return creature;
+}
+
+TEST(AreaTriggerTest, TheRectangleHoldsItsEdges)
+{
+    AreaTrigger trigger;
+    trigger.SetPosition({4, 2});
+    trigger.SetSize({2, 1});
+    struct Case {
+        Vector2 point;
+        bool inside;
+    };
+    const Case cases[] = {
+        {{4, 2}, true},       {{3, 1.5f}, true},     {{5, 2.5f}, true},      {{3, 2.5f}, true},
+        {{2.99f, 2}, false},  {{5.01f, 2}, false},   {{4, 1.49f}, false},    {{4, 2.51f}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(trigger.Contains(c.point), c.inside) << c.point.x << " " << c.point.y;
+}
+
+TEST(AreaTriggerTest, TheAvatarOnTheEdgeFiresItOnceWithItsBonus)
+{
+    TestLevel test;
+    test.PlaceAvatar({3, 3});
+    Level& level = test.Start();
+    AreaTrigger* trigger = AddTrigger(test, {4, 4}, "pocket", 250);
+    trigger->SetGoal("A secret!");
+    test.Frame();
+    EXPECT_EQ(test.screen.Calls("ShowSecretAreaFound"), std::vector<std::string>{"ShowSecretAreaFound 250"});
+    EXPECT_EQ(test.screen.Last("ShowGoalMessage"), "ShowGoalMessage A secret!");
+    EXPECT_EQ(level.FindObject("pocket"), nullptr) << "gone";
+    test.Run(10);
+    EXPECT_EQ(test.screen.Calls("ShowSecretAreaFound").size(), 1u);
+
+    // Without a score it fires without a banner.
+    AddTrigger(test, test.Avatar().GetPosition(), "plain")->SetGoal("Plain");
+    test.Frame();
+    EXPECT_EQ(test.screen.Calls("ShowSecretAreaFound").size(), 1u);
+    EXPECT_EQ(test.screen.Last("ShowGoalMessage"), "ShowGoalMessage Plain");
+}
+
+TEST(AreaTriggerTest, TheOrbitTutorialWaitsForTheFourthFriend)
+{
+    TestLevel test;
+    test.PlaceAvatar({3, 3});
+    Level& level = test.Start();
+    for (int i = 0; i < 3; ++i)
+        Friend(test, {2.0f, 2.0f + float(i)});
+    AreaTrigger* trigger = AddTrigger(test, {3, 3}, "Orbit_tutorial_special");
+    trigger->SetGoal("Circle them!");
+    test.Run(20);
+    EXPECT_NE(level.FindObject("Orbit_tutorial_special"), nullptr) << "three friends are not enough";
+    EXPECT_EQ(test.screen.Last("ShowGoalMessage"), "");
+    Friend(test, {2.0f, 5.0f});
+    test.Frame();
+    EXPECT_EQ(level.FindObject("Orbit_tutorial_special"), nullptr);
+    EXPECT_EQ(test.screen.Last("ShowGoalMessage"), "ShowGoalMessage Circle them!");
+}
+
+TEST(AreaTriggerTest, TheLevelEndPaysItsBonusAndEndsTheLevelThreeSecondsLater)
+{
+    TestLevel test;
+    test.PlaceAvatar({3, 3});
+    Level& level = test.Start();
+    AddTrigger(test, {3, 3}, "Level_end_special", 1000);
+    test.Frame();
+    EXPECT_EQ(test.screen.Last("ShowSecretAreaFound"), "ShowSecretAreaFound 1000");
+    test.Run(290);
+    EXPECT_FALSE(level.IsFinished());
+    test.Run(20);
+    EXPECT_TRUE(level.IsFinished());
+    EXPECT_TRUE(test.Avatar().IsFinished());
+}
+
+TEST(AreaTriggerTest, TriggeringTogglesItAndADisabledOneMarksNoSecrets)
+{
+    TestLevel test;
+    test.PlaceAvatar({-10, -10});
+    test.FileObject("AreaTrigger", "\t\tPosition [ 4.00000 4.00000 ]\n\t\tName \"pocket\"\n\t\tEnabled false\n"
+                                   "\t\tSecretAreaScore 100\n");
+    // A creature named in a Target list fires that list when it is converted.
+    test.FileObject("GameTest::TestCreature", "\t\tPosition [ 20.00000 20.00000 ]\n\t\tName \"switch\"\n"
+                                              "\t\tTarget \"pocket\"\n");
+    Level& level = test.Start();
+    auto* trigger = dynamic_cast<AreaTrigger*>(level.FindObject("pocket"));
+    ASSERT_NE(trigger, nullptr);
+    auto* toggler = level.FindObject("switch");
+    EXPECT_EQ(trigger->GetState(), GameObject::Inactive);
+    EXPECT_FALSE(IsInsideEnabledAreaTrigger(level, {4, 4}));
+    EXPECT_FALSE(IsEnabledAreaTrigger(trigger));
+
+    trigger->Trigger(toggler);
+    level.MaintainObjectLists();
+    EXPECT_TRUE(trigger->GetEnabled());
+    EXPECT_EQ(trigger->GetState(), GameObject::Active);
+    EXPECT_TRUE(IsInsideEnabledAreaTrigger(level, {4, 4}));
+    EXPECT_TRUE(IsEnabledAreaTrigger(trigger));
+
+    trigger->Trigger(toggler);
+    level.MaintainObjectLists();
+    EXPECT_FALSE(trigger->GetEnabled());
+    EXPECT_EQ(trigger->GetState(), GameObject::Inactive);
+    // The avatar swims through the disabled trigger: nothing.
+    test.Avatar().SetPosition({4, 4});
+    test.Run(5);
+    EXPECT_TRUE(test.screen.Calls("ShowSecretAreaFound").empty());
+}
+
+TEST(AreaTriggerTest, ACreatureAppearingInsideAnEnabledTriggerIsSecret)
+{
+    TestLevel test;
+    test.PlaceAvatar({-10, -10});
+    test.FileObject("AreaTrigger", "\t\tPosition [ 4.00000 4.00000 ]\n\t\tSecretAreaScore 100\n");
+    test.FileObject("AreaTrigger", "\t\tPosition [ 14.00000 4.00000 ]\n\t\tEnabled false\n");
+    test.FileObject("GameTest::TestCreature", "\t\tPosition [ 5.50000 2.50000 ]\n\t\tName \"hidden\"\n");
+    test.FileObject("GameTest::TestCreature", "\t\tPosition [ 14.00000 4.00000 ]\n\t\tName \"disabled\"\n");
+    test.FileObject("GameTest::TestCreature", "\t\tPosition [ 8.00000 4.00000 ]\n\t\tName \"open\"\n");
+    Level& level = test.Start();
+    auto secret = [&level](const char* name) { return dynamic_cast<Creature*>(level.FindObject(name))->IsInSecretArea(); };
+    EXPECT_TRUE(secret("hidden")) << "the trigger's corner is inside";
+    EXPECT_FALSE(secret("disabled"));
+    EXPECT_FALSE(secret("open"));
+    test.Avatar().SetPosition({4, 4});
+    test.Frame();
+    EXPECT_EQ(test.screen.Calls("ShowSecretAreaFound"), std::vector<std::string>{"ShowSecretAreaFound 100"});
+}
+
+} // namespace AreaTriggerTests
