@@ -129,6 +129,9 @@ void Profile::Load(Qel::Stream& stream, int32_t /*version*/, const std::string& 
         reader.ReadString(loaded.name);
         reader.ReadInt(loaded.storyPosition);
         reader.ReadInt(loaded.furthestStoryPosition);
+        // Both index the story's levels: a damaged or edited file cannot point outside them.
+        loaded.storyPosition = std::clamp(loaded.storyPosition, 0, kStoryLevelCount - 1);
+        loaded.furthestStoryPosition = std::clamp(loaded.furthestStoryPosition, 0, kStoryLevelCount - 1);
         reader.ReadBool(loaded.completed);
         for (int entry = 0; entry < HelperState::kEntryCount; ++entry)
             reader.ReadInt(loaded.helperState[entry]);

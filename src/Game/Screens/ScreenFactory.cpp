@@ -2,6 +2,7 @@
 
 #include "src/Game/Screens/ChooseHelperDialog.h"
 #include "src/Game/Screens/ChoosePlayerDialog.h"
+#include "src/Game/Screens/ComixScreen.h"
 #include "src/Game/Screens/ConfirmDialog.h"
 #include "src/Game/Screens/DebugWindow.h"
 #include "src/Game/Screens/GetAchievementDialog.h"
@@ -118,7 +119,9 @@ Qel::Scene* CreateMapScreen(bool standalone)
 
 Qel::Scene* CreateComixScreen(const std::string& sceneFile, int32_t slides, int32_t next)
 {
-    return GetStandIn() ? GetStandIn()->CreateComixScreen(sceneFile, slides, next) : nullptr;
+    if (GetStandIn())
+        return GetStandIn()->CreateComixScreen(sceneFile, slides, next);
+    return new ComixScreen(sceneFile, slides, next);
 }
 
 Qel::Scene* CreateAchievementsScreen()

@@ -580,3 +580,25 @@ TEST_F(GameDataStorageTest, AForcedLevelNeverWritesOverThePlayersProfiles)
     SetLevelForced(false);
     EXPECT_EQ(StoredPayload(), stored);
 }
+
+// Story positions index the story's 50 levels; a file holding values outside them is read with
+// the values clamped to the first or last level rather than let them index past either end.
+TEST(GameDataTest, StoryPositionsOutsideTheStoryAreClampedWhenRead)
+{
+    const struct {
+        int32_t stored;
+        int32_t read;
+    } cases[] = {{0, 0}, {9, 9}, {49, 49}, {50, 49}, {1000, 49}, {-1, 0}, {INT32_MIN, 0}, {INT32_MAX, 49}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        GameData data;
+        Profile* profile = data.AddProfile("Ada", true);
+        profile->storyPosition = c.stored;
+        profile->furthestStoryPosition = c.stored;
+        GameData read;
+        ASSERT_EQ(Read(read, PayloadOf(data)), "");
+        ASSERT_EQ(read.GetProfileCount(), 1);
+        EXPECT_EQ(read.GetProfile(0).storyPosition, c.read);
+        EXPECT_EQ(read.GetProfile(0).furthestStoryPosition, c.read);
+    }
+}

@@ -24,6 +24,7 @@
 #include "src/Game/Profile.h"
 #include "src/Game/ScreenFactory.h"
 #include "src/Game/Screens/ChooseHelperDialog.h"
+#include "src/Game/Screens/ComixScreen.h"
 #include "src/Game/Screens/GetAchievementDialog.h"
 #include "src/Game/Screens/InGameMenuDialog.h"
 #include "src/Game/Screens/LevelCompleteDialog.h"
@@ -46,7 +47,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -1600,6 +1603,42 @@ TEST_F(StoryFlowTest, TheEndOfAStageShowsItsCutSceneBeforeTheNextLevel)
     made[0]->result = 1;
     Step(2);
     EXPECT_EQ(screen->GetCutScene(), nullptr);
+    ASSERT_NE(screen->GetLevel(), nullptr);
+    EXPECT_EQ(TheLevel().GetLevelFile(), GetLevelName(10));
+    EXPECT_EQ(Section(Node("FadeGeneric")), "Fadein");
+}
+
+// The game's own cut scene between stages: paged to its end, it hides, the screen deletes it and
+// the first level of the next stage fades in.
+TEST_F(StoryFlowTest, TheGamesStageCutScenePagedThroughLeadsToTheNextLevel)
+{
+    {
+        std::ifstream file(std::string(PELAMIRA_GAME_DIR) + "/Shell/EndOfStage1CutScene.scene", std::ios::binary);
+        ASSERT_TRUE(file) << "the game's cut scene";
+        TestLevel::WriteFile("Shell/EndOfStage1CutScene.scene",
+                             std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()));
+    }
+    profile->storyPosition = 9;
+    Open();
+    Step();
+    WinLevel();
+    ClosePopUps();
+    Click<LevelCompleteDialog>("BtnContinue");
+    auto* comix = dynamic_cast<ComixScreen*>(screen->GetCutScene());
+    ASSERT_NE(comix, nullptr);
+    EXPECT_EQ(comix->GetSlideCount(), 3);
+    EXPECT_EQ(comix->GetNext(), ScreenFactory::kCutScenePolled);
+    Step(2);
+    ASSERT_EQ(Posted<ComixScreen>().size(), 1u);
+    for (int page = 0; page < 3; ++page) {
+        EXPECT_EQ(screen->GetLevel(), nullptr) << page;
+        comix->OnButtonClicked(Qel::DynamicCast<Qel::Button>(comix->GetChild("Next", true)));
+        Step(2);
+    }
+    for (int i = 0; i < 200 && !screen->GetLevel(); ++i)
+        Step();
+    EXPECT_EQ(screen->GetCutScene(), nullptr);
+    EXPECT_TRUE(Posted<ComixScreen>().empty());
     ASSERT_NE(screen->GetLevel(), nullptr);
     EXPECT_EQ(TheLevel().GetLevelFile(), GetLevelName(10));
     EXPECT_EQ(Section(Node("FadeGeneric")), "Fadein");
