@@ -10,6 +10,7 @@
 #include "src/Game/Avatar.h"
 #include "src/Game/Blocker.h"
 #include "src/Game/Creature.h"
+#include "src/Game/Objects/Creatures/BasicSwarm.h"
 #include "src/Game/Objects/Creatures/GenericCreature.h"
 #include "src/Game/FriendsHouse.h"
 #include "src/Game/GameScreenHooks.h"

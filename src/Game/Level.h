@@ -40,6 +40,7 @@ class TextureManager;
 } // namespace Qel
 
 class Avatar;
+class BasicSwarm;
 class Blocker;
 class Creature;
 class FriendsHouse;
@@ -90,7 +91,7 @@ public:
 
     // The typed lists, kept by the AddedToLevel and RemovedFromLevel of the classes that enter
     // them; the level never rebuilds them. The lists of classes the game does not have yet hold
-    // them as game objects. The tail-attack targets are the objects other than creatures that
+    // them as game objects; the swarms are the objects whose parts helpers hit. The tail-attack targets are the objects other than creatures that
     // the train's tail attack may pick (some bosses).
     Qel::DefaultCollection<Creature>& GetEnemies() { return m_enemies; }
     const Qel::DefaultCollection<Creature>& GetEnemies() const { return m_enemies; }
@@ -103,7 +104,8 @@ public:
     Qel::DefaultCollection<GenericCreature>& GetGenericCreatures() { return m_genericCreatures; }
     Qel::DefaultCollection<RoamAttractor>& GetRoamAttractors() { return m_roamAttractors; }
     const Qel::DefaultCollection<RoamAttractor>& GetRoamAttractors() const { return m_roamAttractors; }
-    Qel::DefaultCollection<GameObject>& GetSwarms() { return m_swarms; }
+    Qel::DefaultCollection<BasicSwarm>& GetSwarms() { return m_swarms; }
+    const Qel::DefaultCollection<BasicSwarm>& GetSwarms() const { return m_swarms; }
     Qel::DefaultCollection<TailAttackedObject>& GetTailAttackTargets() { return m_tailAttackTargets; }
     Qel::DefaultCollection<GameObject>& GetSwimmers() { return m_swimmers; }
 
@@ -338,7 +340,7 @@ private:
     Qel::DefaultCollection<Blocker> m_blockers;
     Qel::DefaultCollection<GenericCreature> m_genericCreatures;
     Qel::DefaultCollection<RoamAttractor> m_roamAttractors;
-    Qel::DefaultCollection<GameObject> m_swarms;
+    Qel::DefaultCollection<BasicSwarm> m_swarms;
     Qel::DefaultCollection<TailAttackedObject> m_tailAttackTargets;
     Qel::DefaultCollection<GameObject> m_swimmers;
     GameObjectCollection m_objects{this};
