@@ -286,6 +286,8 @@ const NamedScene TheGamesScenes[] = {
     {"Shell/Confirm.scene", "btnCancel", {}},
     {"Skin/Default.skin", "LabelButton", {"Normal", "Focus", "Press", "Disable"}},
     {"Skin/Default.skin", "NameEdit", {"Normal", "Focus", "Disable"}},
+    // The helpers.
+    {"Data/characters.scene", "StealthHelper", {"Normal", "Stealth", "Unstealth", "AboutToUnstealth", "InStealth", "Emo1"}},
 };
 
 } // namespace
