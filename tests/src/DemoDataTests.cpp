@@ -288,6 +288,7 @@ const NamedScene TheGamesScenes[] = {
     {"Skin/Default.skin", "NameEdit", {"Normal", "Focus", "Disable"}},
     // The helpers.
     {"Data/characters.scene", "StealthHelper", {"Normal", "Stealth", "Unstealth", "AboutToUnstealth", "InStealth", "Emo1"}},
+    {"Data/characters.scene", "Scout", {"Idle", "Alarm", "Idle02", "Idle03", "Idle04"}},
 };
 
 } // namespace
