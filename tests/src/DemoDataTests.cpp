@@ -289,6 +289,7 @@ const NamedScene TheGamesScenes[] = {
     // The helpers.
     {"Data/characters.scene", "StealthHelper", {"Normal", "Stealth", "Unstealth", "AboutToUnstealth", "InStealth", "Emo1"}},
     {"Data/characters.scene", "Scout", {"Idle", "Alarm", "Idle02", "Idle03", "Idle04"}},
+    {"Data/characters.scene", "Pilot", {"Idle1", "Idle2", "Idle3"}},
 };
 
 } // namespace
