@@ -257,7 +257,8 @@ const NamedScene TheGamesScenes[] = {
     {"Data/characters.scene", "Turtle3", {"Normal", "FlyAway", "Idle", "Attached", "BackToIdle"}},
     {"Data/characters.scene", "Turtle4", {"Normal", "FlyAway", "Idle", "Attached", "BackToIdle"}},
     {"Data/characters.scene", "Turtle5", {"Normal", "FlyAway", "Idle", "Attached", "BackToIdle"}},
-    {"Data/characters.scene", "Seahorse", {"Normal"}},
+    {"Data/characters.scene", "Seahorse",
+     {"Normal", "Attack", "RescuingFriend", "Emo1", "Emo2", "Emo3", "Emo4", "FriendBack"}},
     // The splash, the menu and the profile dialogs.
     {"Shell/Splash.scene", "portal_large", {}},
     {"Shell/Menu.scene", "Screen", {}},
