@@ -47,6 +47,17 @@ bool RunUntil(TestLevel& test, const std::function<bool()>& done, int limit = 10
     return done();
 }
 
+// A creature that holds a friend and will not let it go.
+class Holder : public SerializableClass<Holder, Stem> {
+public:
+    static constexpr std::string_view ClassName = "SeahorseTests::Holder";
+    Creature* held = nullptr;
+    void Fields(StateIo&) {}
+    Creature* GetCaughtFriend(float, float) override { return held; }
+    bool ReleaseCaughtFriend(Creature*) override { return false; }
+};
+QEL_REGISTER_CLASS(Holder);
+
 void Tune()
 {
     g_vars.CreatureActivateDistance = 50.0f;
@@ -169,6 +180,39 @@ TEST(SeahorseTables, ItRescuesTheFriendACatcherHoldsAndBringsItBack)
     EXPECT_FALSE(held->IsInTrain()) << "set free for the avatar";
     EXPECT_EQ(seahorse->GetTrain().GetFriendCount(), 0);
     EXPECT_LT((held->GetPosition() - test.Avatar().GetPosition()).GetLength(), 1.0f);
+}
+
+// A holder that refuses to let its friend go ends the rescue at once with a 1 s wait whatever
+// the reload list says; after an attack, an empty reload list means no wait at all.
+TEST(SeahorseTables, ARefusedRescueWaitsOneSecondAndAnEmptyReloadListNoneAfterAnAttack)
+{
+    TestLevel test;
+    Tune();
+    g_vars.SeahorseReloadTime.clear();
+    test.PlaceAvatar({0, 0});
+    test.Start();
+    auto* holder = new Holder;
+    holder->SetPosition({2.5f, 0.0f});
+    holder->SetName("holder");
+    holder->SetFriend(false);
+    test.level->AddObject(holder);
+    auto* stem = test.Add<Stem>({2.5f, 0.6f}, "held");
+    holder->held = stem;
+    test.level->SetHelper(Seahorse::Kind, 0);
+    auto* seahorse = dynamic_cast<Seahorse*>(test.level->GetCurrentHelper());
+    ASSERT_NE(seahorse, nullptr);
+    ASSERT_TRUE(RunUntil(test, [&] { return seahorse->GetSeahorseState() == Seahorse::Rescuing; }, 300));
+    ASSERT_TRUE(RunUntil(test, [&] { return seahorse->GetSeahorseState() == Seahorse::Waiting; }, 1000));
+    EXPECT_NEAR(seahorse->GetReloadTimer(), 1.0f, 0.011f);
+    EXPECT_EQ(seahorse->GetTarget(), nullptr);
+    EXPECT_EQ(seahorse->GetTrain().GetFriendCount(), 0);
+
+    holder->held = nullptr;
+    holder->SetRadius(1.0f);
+    holder->SetSpeed(1.0f);
+    ASSERT_TRUE(RunUntil(test, [&] { return seahorse->GetLastHit() == holder; }, 1500));
+    ASSERT_TRUE(RunUntil(test, [&] { return seahorse->GetSeahorseState() == Seahorse::Waiting; }, 300));
+    EXPECT_LE(seahorse->GetReloadTimer(), 0.0f);
 }
 
 } // namespace SeahorseTests
