@@ -52,9 +52,15 @@ class Holder : public SerializableClass<Holder, Stem> {
 public:
     static constexpr std::string_view ClassName = "SeahorseTests::Holder";
     Creature* held = nullptr;
+    bool letsGo = false;
     void Fields(StateIo&) {}
     Creature* GetCaughtFriend(float, float) override { return held; }
-    bool ReleaseCaughtFriend(Creature*) override { return false; }
+    bool ReleaseCaughtFriend(Creature*) override
+    {
+        if (letsGo)
+            held = nullptr;
+        return letsGo;
+    }
 };
 QEL_REGISTER_CLASS(Holder);
 
@@ -213,6 +219,33 @@ TEST(SeahorseTables, ARefusedRescueWaitsOneSecondAndAnEmptyReloadListNoneAfterAn
     ASSERT_TRUE(RunUntil(test, [&] { return seahorse->GetLastHit() == holder; }, 1500));
     ASSERT_TRUE(RunUntil(test, [&] { return seahorse->GetSeahorseState() == Seahorse::Waiting; }, 300));
     EXPECT_LE(seahorse->GetReloadTimer(), 0.0f);
+}
+
+// The friend it carries back leaves the level: it leaves the train too, and the Seahorse waits.
+TEST(SeahorseTables, AFriendLeavingOnTheWayBackLeavesTheTrain)
+{
+    TestLevel test;
+    Tune();
+    test.PlaceAvatar({0, 0});
+    test.Start();
+    auto* holder = new Holder;
+    holder->SetPosition({3.0f, 0.0f});
+    holder->SetFriend(false);
+    holder->letsGo = true;
+    test.level->AddObject(holder);
+    auto* stem = test.Add<Stem>({3.0f, 0.6f}, "held");
+    holder->held = stem;
+    test.level->SetHelper(Seahorse::Kind, 0);
+    auto* seahorse = dynamic_cast<Seahorse*>(test.level->GetCurrentHelper());
+    ASSERT_NE(seahorse, nullptr);
+    ASSERT_TRUE(RunUntil(test, [&] { return seahorse->GetSeahorseState() == Seahorse::Returning; }, 1000));
+    EXPECT_EQ(seahorse->GetTrain().GetFriendCount(), 1);
+    stem->Remove(test.level.get());
+    test.Run(2);
+    EXPECT_EQ(seahorse->GetTrain().GetFriendCount(), 0);
+    EXPECT_EQ(seahorse->GetSeahorseState(), Seahorse::Waiting);
+    EXPECT_NEAR(seahorse->GetReloadTimer(), 0.5f, 0.011f);
+    test.Run(100);
 }
 
 } // namespace SeahorseTests
