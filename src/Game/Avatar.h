@@ -94,6 +94,8 @@ public:
     float GetSpeedMultiplier() const { return m_speedMultiplier; }
     float GetDeathFade() const { return m_deathFade; }
     float GetTimeSinceEvent() const { return m_timeSinceEvent; }
+    // The quiet time starts again (the Stealth helper after its hiding ends).
+    void ResetTimeSinceEvent() { m_timeSinceEvent = 0.0f; }
     float GetGlowAlpha() const { return m_glowAlpha; }
     void SetGlowAlpha(float alpha) { m_glowAlpha = alpha; }
     int GetSpeedLevel() const { return m_speedLevel; }

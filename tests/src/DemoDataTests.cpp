@@ -257,7 +257,8 @@ const NamedScene TheGamesScenes[] = {
     {"Data/characters.scene", "Turtle3", {"Normal", "FlyAway", "Idle", "Attached", "BackToIdle"}},
     {"Data/characters.scene", "Turtle4", {"Normal", "FlyAway", "Idle", "Attached", "BackToIdle"}},
     {"Data/characters.scene", "Turtle5", {"Normal", "FlyAway", "Idle", "Attached", "BackToIdle"}},
-    {"Data/characters.scene", "Seahorse", {"Normal"}},
+    {"Data/characters.scene", "Seahorse",
+     {"Normal", "Attack", "RescuingFriend", "Emo1", "Emo2", "Emo3", "Emo4", "FriendBack"}},
     // The splash, the menu and the profile dialogs.
     {"Shell/Splash.scene", "portal_large", {}},
     {"Shell/Menu.scene", "Screen", {}},
@@ -286,6 +287,10 @@ const NamedScene TheGamesScenes[] = {
     {"Shell/Confirm.scene", "btnCancel", {}},
     {"Skin/Default.skin", "LabelButton", {"Normal", "Focus", "Press", "Disable"}},
     {"Skin/Default.skin", "NameEdit", {"Normal", "Focus", "Disable"}},
+    // The helpers.
+    {"Data/characters.scene", "StealthHelper", {"Normal", "Stealth", "Unstealth", "AboutToUnstealth", "InStealth", "Emo1"}},
+    {"Data/characters.scene", "Scout", {"Idle", "Alarm", "Idle02", "Idle03", "Idle04"}},
+    {"Data/characters.scene", "Pilot", {"Idle1", "Idle2", "Idle3"}},
 };
 
 } // namespace

@@ -12,6 +12,8 @@
 
 #include "QelEngine/Common/Text.h"
 
+#include "QelEngine/Common/ClassRegistry.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -273,14 +275,23 @@ TEST(LevelHelperTest, DefendersFollowTheirCountsAndTheHelperAnswersForItsKindAnd
     avatar->defenders = 4; // an entry of DefendersCount comes first
     EXPECT_EQ(level.GetHelperRank(), 2);
 
-    // The classes of the helper kinds are not part of the game yet: nothing is spawned.
-    level.SetHelper(0, 2);
-    EXPECT_EQ(level.GetCurrentHelper(), nullptr);
-    EXPECT_TRUE(avatar->helpers.empty());
-    EXPECT_EQ(avatar->defenders, 0);
-    EXPECT_EQ(level.GetHelperKind(), -1);
-    level.MaintainObjectLists();
-    EXPECT_EQ(level.FindObject("helper"), nullptr);
+    // A kind whose class is not part of the game: nothing is spawned.
+    const std::pair<int, const char*> kindClasses[] = {{0, "Seahorse"}, {1, "Swimmer"}, {2, "Sonar"}, {3, "Scout"},
+                                                       {4, "Stealth"},  {6, "Freezer"}, {7, "Fighter"}};
+    int missing = -1;
+    for (const auto& [kind, className] : kindClasses)
+        if (missing < 0 && !Qel::ClassRegistry::Instance().FindClass(className))
+            missing = kind;
+    // (Once every kind has its class there is none left to try.)
+    if (missing >= 0) {
+        level.SetHelper(missing, 2);
+        EXPECT_EQ(level.GetCurrentHelper(), nullptr);
+        EXPECT_TRUE(avatar->helpers.empty());
+        EXPECT_EQ(avatar->defenders, 0);
+        EXPECT_EQ(level.GetHelperKind(), -1);
+        level.MaintainObjectLists();
+        EXPECT_EQ(level.FindObject("helper"), nullptr);
+    }
 
     // Kinds outside the table create nothing.
     EXPECT_EQ(level.SpawnHelper(8, 0), nullptr);

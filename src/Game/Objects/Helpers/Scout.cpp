@@ -1,0 +1,234 @@
+#include "src/Game/Objects/Helpers/Scout.h"
+
+#include "src/Common/GameUtils.h"
+#include "src/Common/GameVariables.h"
+#include "src/Game/Avatar.h"
+#include "src/Game/Creature.h"
+#include "src/Game/Level.h"
+#include "src/Game/StateIo.h"
+#include "src/Game/TailAttackedObject.h"
+#include "src/Game/TileCollision.h"
+
+#include "QelEngine/Common/Graphic.h"
+
+#include <cmath>
+#include <numbers>
+
+QEL_REGISTER_CLASS(Scout);
+
+namespace {
+
+using Qel::Vector2;
+
+constexpr float kTrainFollowDistance = 0.3f;
+constexpr float kAlarmDelay = 1.5f;
+// A friend this near the avatar needs no fetching; the Scout lets its friend go this near.
+constexpr float kHomeRadius = 1.5f;
+constexpr float kPickUpRadius = 0.3f;
+constexpr float kApproachStrength = 1.5f;
+constexpr float kApproachSideFactor = 1.5f;
+constexpr float kBrake = -4.0f;
+constexpr float kTurnSpeed = 0.05f;
+constexpr uint32_t kDebugColour = 0xFF00FFFFu;
+
+// The emotions, shared by every Scout when cycling.
+int g_nextEmotion = 0;
+
+float Degrees(const Vector2& v)
+{
+    return std::atan2(v.y, v.x) * 180.0f / std::numbers::pi_v<float>;
+}
+
+} // namespace
+
+Scout::Scout() : SerializableClass("Scout"), m_train(kTrainFollowDistance)
+{
+    if (m_scene)
+        m_scene->PlayMarker("Idle");
+    m_maxSpeed = 4.0f;
+    m_scale = 0.8f;
+    m_starSpacings[0] = 0.4f;
+}
+
+Scout::~Scout() = default;
+
+float Scout::DelayBetweenReturns() const
+{
+    return GetListValue(g_vars.ScoutDelayBetweenFriendReturns, GetUpgradeLevel());
+}
+
+bool Scout::RaiseAlarm(Creature* thief, Creature* friendCreature)
+{
+    if (m_state != Waiting || m_delayTimer > 0.0f || !thief || !friendCreature)
+        return false;
+    m_thief = thief;
+    m_friend = friendCreature;
+    m_state = Alarm;
+    m_delayTimer = kAlarmDelay;
+    if (m_scene)
+        m_scene->PlayMarker("Alarm");
+    return true;
+}
+
+void Scout::Done()
+{
+    m_friend = nullptr;
+    m_thief = nullptr;
+    m_state = Waiting;
+    m_delayTimer = DelayBetweenReturns();
+}
+
+void Scout::PlayEmotion(bool cycle)
+{
+    int emotion = 0;
+    if (cycle) {
+        emotion = g_nextEmotion;
+        g_nextEmotion = (g_nextEmotion + 1) % 3;
+    } else {
+        emotion = RandomRange(0.0f, 1.0f) < 0.5f ? 0 : 1;
+    }
+    static constexpr const char* kMarkers[] = {"Idle02", "Idle03", "Idle04"};
+    static constexpr float kDurations[] = {3.5f, 3.5f, 0.0f};
+    PlayEmotionMarker(kMarkers[emotion], kDurations[emotion]);
+}
+
+void Scout::GetFollowTarget(Vector2& target, Vector2& targetVelocity, bool& wander)
+{
+    if (m_state == Chasing && m_thief) {
+        target = m_thief->GetPosition();
+        auto* tailed = dynamic_cast<TailAttackedObject*>(m_thief);
+        targetVelocity = tailed ? tailed->GetVelocity() : Vector2(0.0f, 0.0f);
+        wander = false;
+        return;
+    }
+    Helper::GetFollowTarget(target, targetVelocity, wander);
+}
+
+void Scout::AdjustFollowPoint(Vector2& acceleration)
+{
+    if (m_state == Fetching && m_friend) {
+        acceleration += Approach(m_friend->GetPosition(), kApproachStrength, kApproachSideFactor);
+        return;
+    }
+    if (m_state == Alarm || (m_state == Waiting && IsPlayingEmotion())) {
+        acceleration += GetVelocity() * kBrake;
+        return;
+    }
+    Helper::AdjustFollowPoint(acceleration);
+}
+
+void Scout::Update(float dt)
+{
+    const Avatar* owner = GetOwner();
+    const auto nearOwner = [owner](const Vector2& at) {
+        return owner && (at - owner->GetPosition()).GetSquaredLength() < kHomeRadius * kHomeRadius;
+    };
+    switch (m_state) {
+    case Waiting:
+        if (m_delayTimer > 0.0f)
+            m_delayTimer -= dt;
+        break;
+    case Alarm:
+        m_delayTimer -= dt;
+        if (m_delayTimer <= 0.0f)
+            m_state = Chasing;
+        break;
+    case Chasing:
+        // A friend or thief that did not come back with a checkpoint ends the job.
+        if (!m_friend || !m_thief) {
+            Done();
+            break;
+        }
+        if (m_friend->IsCaught())
+            break;
+        m_thief = nullptr;
+        if (nearOwner(m_friend->GetPosition()))
+            Done();
+        else
+            m_state = Fetching;
+        break;
+    case Fetching:
+        if (!m_friend || nearOwner(m_friend->GetPosition())) {
+            Done();
+            break;
+        }
+        if ((GetPosition() - m_friend->GetPosition()).GetSquaredLength() < kPickUpRadius * kPickUpRadius) {
+            // Only a friend that is still free: the avatar may have taken it back meanwhile, or
+            // it may be dying.
+            if (m_friend->IsInTrain() || m_friend->IsCaught() || !m_friend->IsFriend() ||
+                m_friend->GetState() != GameObject::Active) {
+                Done();
+                break;
+            }
+            m_state = Returning;
+            m_train.AttachFriend(m_friend);
+        }
+        break;
+    case Returning: {
+        if (!m_friend) {
+            Done();
+            break;
+        }
+        const Level* level = GetLevel();
+        const Vector2 at = m_friend->GetPosition();
+        if (nearOwner(GetPosition()) && !(level && IsPointBlocked(at.x, at.y, *level))) {
+            m_friend = nullptr;
+            m_train.ReleaseFriend(false);
+            Done();
+            PlayEmotionMarker("Idle04", 0.0f);
+        }
+        break;
+    }
+    default: break;
+    }
+
+    Helper::Update(dt);
+
+    if (m_state == Alarm || (m_state == Waiting && IsPlayingEmotion())) {
+        RotateTowardsAngle(m_facing, -90.0f, 30.0f, 2.0f, dt);
+    } else if (GetVelocity().GetLength() > kTurnSpeed) {
+        RotateTowardsAngle(m_facing, Degrees(GetVelocity()), 30.0f, 3.0f, dt);
+    }
+    m_train.SetLeader(GetPosition(), m_facing);
+    m_train.Update(dt);
+}
+
+void Scout::QueueRender(RenderQueue& renderQueue, LightQueue& lightQueue, const Qel::Aabb2& view)
+{
+    Helper::QueueRender(renderQueue, lightQueue, view);
+    m_train.Draw(renderQueue, lightQueue, view);
+}
+
+void Scout::DebugDraw()
+{
+    if (m_state == Fetching && m_friend)
+        DrawDebugLine(GetSimulatedPosition(), m_friend->GetPosition(), kDebugColour);
+    else
+        Helper::DebugDraw();
+}
+
+void Scout::ForgetObject(GameObject* object)
+{
+    Helper::ForgetObject(object);
+    m_train.ForgetObject(object);
+    if (object && (object == m_thief || object == m_friend)) {
+        Done();
+    }
+}
+
+void Scout::Fields(StateIo& io)
+{
+    io.Field(m_state);
+    io.Require(m_state >= Waiting && m_state <= Returning, "Scout state %d is outside 0..4", int(m_state));
+    io.Ref(m_thief);
+    io.Ref(m_friend);
+    io.Field(m_delayTimer);
+    io.Require(std::isfinite(m_delayTimer), "Scout delay timer %g is not a number", double(m_delayTimer));
+    m_train.Fields(io);
+}
+
+void Scout::StateLoaded()
+{
+    Helper::StateLoaded();
+    m_train.StateLoaded();
+}

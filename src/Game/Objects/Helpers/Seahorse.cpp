@@ -1,0 +1,306 @@
+#include "src/Game/Objects/Helpers/Seahorse.h"
+
+#include "src/Common/GameUtils.h"
+#include "src/Common/GameVariables.h"
+#include "src/Game/Avatar.h"
+#include "src/Game/Creature.h"
+#include "src/Game/Level.h"
+#include "src/Game/StateIo.h"
+#include "src/Game/TileCollision.h"
+
+#include "QelEngine/Common/Graphic.h"
+
+#include <cmath>
+#include <numbers>
+
+QEL_REGISTER_CLASS(Seahorse);
+
+namespace {
+
+using Qel::Vector2;
+
+constexpr float kTrainFollowDistance = 0.3f;
+constexpr float kKeepOff = 0.2f;
+constexpr float kAttackReach = 0.4f;
+constexpr float kHitReach = 0.6f;
+constexpr float kHitTime = 0.6f;
+constexpr float kRefusedReload = 1.0f;
+constexpr float kHomeRadius = 0.3f;
+constexpr float kBrake = -3.0f;
+constexpr float kTurnSpeed = 0.05f;
+constexpr uint32_t kDebugColour = 0xFFFF8000u;
+
+int g_nextEmotion = 0;
+
+float Degrees(const Vector2& v)
+{
+    return std::atan2(v.y, v.x) * 180.0f / std::numbers::pi_v<float>;
+}
+
+Vector2 UnitOf(const Vector2& v)
+{
+    const float length = v.GetLength();
+    return length > 0.0f ? v * (1.0f / length) : Vector2(0.0f, 0.0f);
+}
+
+bool Within(const Vector2& a, const Vector2& b, float distance)
+{
+    return (a - b).GetSquaredLength() < distance * distance;
+}
+
+} // namespace
+
+Seahorse::Seahorse() : SerializableClass("Seahorse"), m_train(kTrainFollowDistance)
+{
+    if (m_scene)
+        m_scene->PlayMarker("Normal");
+    m_maxSpeed = 4.0f;
+    m_scale = 1.0f;
+    m_starSpacings[0] = 0.4f;
+    m_reloadTimer = ReloadTime();
+}
+
+Seahorse::~Seahorse() = default;
+
+float Seahorse::ReloadTime() const
+{
+    return GetListValue(g_vars.SeahorseReloadTime, GetUpgradeLevel());
+}
+
+void Seahorse::Wait(float reload)
+{
+    m_state = Waiting;
+    m_reloadTimer = reload;
+    m_target = nullptr;
+}
+
+bool Seahorse::IsAttackable(Creature& enemy)
+{
+    return !enemy.IsInTrain() && !(enemy.GetAttackCooldown() > 0.0f) && enemy.CanShrink() && enemy.GetSpeed() > 0.0f;
+}
+
+void Seahorse::PlayEmotion(bool cycle)
+{
+    int emotion = 0;
+    if (cycle) {
+        emotion = g_nextEmotion;
+        g_nextEmotion = (g_nextEmotion + 1) % 5;
+    } else {
+        emotion = std::min(int(RandomRange(0.0f, 3.0f)), 2);
+    }
+    static constexpr const char* kMarkers[] = {"Emo2", "Emo3", "Emo4", "Emo1", "FriendBack"};
+    static constexpr float kDurations[] = {1.7f, 1.7f, 0.0f, 0.0f, 2.3f};
+    PlayEmotionMarker(kMarkers[emotion], kDurations[emotion]);
+    m_lastHit = nullptr;
+}
+
+void Seahorse::Search()
+{
+    Level* level = GetLevel();
+    if (!level)
+        return;
+    const Vector2 at = GetPosition();
+    const float radius = g_vars.SeahorseSearchEnemyRadius;
+    float best = radius * radius;
+    Creature* chosen = nullptr;
+    Creature* held = nullptr;
+    for (const auto& entry : level->GetEnemies()) {
+        Creature* enemy = entry.item;
+        const float squared = (enemy->GetPosition() - at).GetSquaredLength();
+        if (!(squared < best))
+            continue;
+        Creature* friendHeld = enemy->GetCaughtFriend(at.x, at.y);
+        const float keepOff = enemy->GetRadius() + kKeepOff;
+        if (friendHeld || (IsAttackable(*enemy) && squared > keepOff * keepOff)) {
+            best = squared;
+            chosen = enemy;
+            held = friendHeld;
+        }
+    }
+    if (!chosen)
+        return;
+    m_target = chosen;
+    if (held) {
+        m_state = Rescuing;
+        m_rescuePoint = held->GetPosition();
+    } else {
+        m_state = Approaching;
+    }
+}
+
+void Seahorse::GetFollowTarget(Vector2& target, Vector2& targetVelocity, bool& wander)
+{
+    Helper::GetFollowTarget(target, targetVelocity, wander);
+    if (m_state == Returning)
+        wander = false;
+}
+
+void Seahorse::AdjustFollowPoint(Vector2& acceleration)
+{
+    if (m_state == Waiting && IsPlayingEmotion()) {
+        acceleration = GetVelocity() * kBrake;
+        if (m_lastHit && Within(GetSimulatedPosition(), m_lastHit->GetPosition(), m_lastHit->GetRadius() + 1.0f))
+            acceleration += UnitOf(GetSimulatedPosition() - m_lastHit->GetPosition()) * 3.0f;
+        return;
+    }
+    if (m_state != Waiting) {
+        if (!m_target) {
+            acceleration = GetVelocity() * kBrake;
+            return;
+        }
+        Vector2 point = m_target->GetPosition();
+        if (m_state == Rescuing)
+            point = m_rescuePoint;
+        else if (m_state == Returning && GetOwner())
+            point = GetOwner()->GetPosition();
+        acceleration += Approach(point, m_state == Rescuing ? 1.5f : 2.0f, 1.5f);
+        return;
+    }
+    Helper::AdjustFollowPoint(acceleration);
+}
+
+void Seahorse::Update(float dt)
+{
+    const int level = GetUpgradeLevel();
+    switch (m_state) {
+    case Waiting:
+        if (m_reloadTimer > 0.0f)
+            m_reloadTimer -= dt;
+        else
+            Search();
+        break;
+    case Approaching:
+        if (!m_target || m_target->IsFriend()) {
+            Wait(ReloadTime());
+        } else if (Within(GetPosition(), m_target->GetPosition(), m_target->GetRadius() + kAttackReach)) {
+            if (m_scene)
+                m_scene->PlayMarker("Attack");
+            m_attackTimer = 0.1f;
+            m_state = Attacking;
+            m_visibleHalfSize = 500.0f;
+        }
+        break;
+    case Attacking:
+        if (!m_target || m_target->IsFriend()) {
+            if (!m_scene || !m_scene->IsPlaying()) {
+                Wait(ReloadTime());
+                m_visibleHalfSize = 2.0f;
+                PlayEmotionMarker("Emo1", 1.2f);
+            }
+        } else {
+            m_attackTimer += dt;
+            if (m_attackTimer > kHitTime) {
+                if (Within(GetPosition(), m_target->GetPosition(), m_target->GetRadius() + kHitReach)) {
+                    m_target->Shrink(level);
+                    if (m_scene)
+                        if (Qel::Actor* hit = m_scene->FindChild("Hit", false))
+                            hit->PlayFromFrame(0);
+                }
+                m_lastHit = m_target;
+                m_target = nullptr;
+            }
+        }
+        break;
+    case Rescuing: {
+        Creature* held = m_target ? m_target->GetCaughtFriend(GetPosition().x, GetPosition().y) : nullptr;
+        if (!held) {
+            Wait(kRefusedReload);
+            break;
+        }
+        m_rescuePoint = held->GetPosition();
+        if (Within(GetPosition(), held->GetPosition(), held->GetRadius() + kKeepOff)) {
+            if (m_target->ReleaseCaughtFriend(held)) {
+                m_state = Returning;
+                m_train.AttachFriend(held);
+                m_target = held;
+                if (held->GetScene())
+                    held->GetScene()->PlayMarker("Attached");
+                if (m_scene)
+                    m_scene->PlayMarker("RescuingFriend");
+            } else {
+                Wait(kRefusedReload);
+            }
+        }
+        break;
+    }
+    case Returning: {
+        // Without its friend it goes back to waiting; without an owner it keeps the friend.
+        if (!m_target) {
+            Wait(ReloadTime());
+            break;
+        }
+        const Avatar* owner = GetOwner();
+        const Level* levelOf = GetLevel();
+        const Vector2 at = m_target->GetPosition();
+        if (owner && (GetPosition() - owner->GetPosition()).GetSquaredLength() < kHomeRadius * kHomeRadius &&
+            !(levelOf && IsPointBlocked(at.x, at.y, *levelOf))) {
+            m_target = nullptr;
+            m_train.ReleaseFriend(false);
+            Wait(ReloadTime());
+            PlayEmotionMarker("FriendBack", 2.3f);
+            m_lastHit = nullptr;
+        }
+        break;
+    }
+    default: break;
+    }
+
+    Helper::Update(dt);
+
+    if (m_state == Waiting && IsPlayingEmotion()) {
+        if (m_lastHit)
+            RotateTowardsAngle(m_facing, Degrees(m_lastHit->GetPosition() - GetPosition()) - 90.0f, 40.0f, 2.0f, dt);
+        else
+            RotateTowardsAngle(m_facing, -90.0f, 30.0f, 2.0f, dt);
+    } else if ((m_state == Approaching || m_state == Attacking) && m_target) {
+        RotateTowardsAngle(m_facing, Degrees(m_target->GetPosition() - GetPosition()) - 90.0f, 30.0f, 3.0f, dt);
+    } else if (GetVelocity().GetLength() > kTurnSpeed) {
+        RotateTowardsAngle(m_facing, Degrees(GetVelocity()), 30.0f, 3.0f, dt);
+    }
+    m_train.SetLeader(GetPosition(), m_facing);
+    m_train.Update(dt);
+}
+
+void Seahorse::QueueRender(RenderQueue& renderQueue, LightQueue& lightQueue, const Qel::Aabb2& view)
+{
+    Helper::QueueRender(renderQueue, lightQueue, view);
+    m_train.Draw(renderQueue, lightQueue, view);
+}
+
+void Seahorse::DebugDraw()
+{
+    Helper::DebugDraw();
+    DrawDebugCircle(GetPosition(), 0.2f, kDebugColour);
+}
+
+void Seahorse::ForgetObject(GameObject* object)
+{
+    Helper::ForgetObject(object);
+    // A friend riding in the train leaves it with the level.
+    m_train.ForgetObject(object);
+    if (object && object == m_target)
+        m_target = nullptr;
+    if (object && object == m_lastHit)
+        m_lastHit = nullptr;
+}
+
+void Seahorse::Fields(StateIo& io)
+{
+    io.Field(m_state);
+    io.Require(m_state >= Waiting && m_state <= Returning, "Seahorse state %d is outside 0..4", int(m_state));
+    io.Ref(m_target);
+    io.Field(m_reloadTimer);
+    io.Require(std::isfinite(m_reloadTimer), "Seahorse reload timer %g is not a number", double(m_reloadTimer));
+    m_train.Fields(io);
+}
+
+void Seahorse::StateLoaded()
+{
+    Helper::StateLoaded();
+    m_train.StateLoaded();
+    // A target that did not come back: waiting again.
+    if (m_state != Waiting && !m_target)
+        Wait(0.0f);
+    if (m_state == Attacking && m_scene)
+        m_scene->PlayMarker("Attack");
+}
