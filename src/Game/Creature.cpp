@@ -798,7 +798,9 @@ void Creature::DoAI(float dt)
         m_pathValid = false;
     }
     SetPosition(position);
-    if (dt > m_turnSmoothing) {
+    // With no smoothing left the heading is the path's: a frame that takes no time after one
+    // that used the smoothing up would otherwise divide nothing by nothing.
+    if (dt > m_turnSmoothing || !(m_turnSmoothing > 0.0f)) {
         m_heading = m_path.heading;
     } else {
         m_heading += AngleDifference(m_heading, m_path.heading) * dt / m_turnSmoothing;

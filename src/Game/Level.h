@@ -242,6 +242,9 @@ public:
     void OnFocusedInput(const Qel::InputEvent& event) override { HandleInput(event); }
     // The keys held when the focus leaves count as released: their release goes elsewhere.
     void OnBlur() override;
+    // The arrow keys already held when the focus comes count as pressed: their press went
+    // elsewhere (to the level this one replaced, or to nothing).
+    void OnFocus() override;
     // The level is the playing field under the whole view: a pointer anywhere is over it, so the
     // focus that follows the pointer comes back to it off the heads-up display's controls.
     bool HitTestSelf(const Qel::RenderState& state, const Qel::Vector2& point) const override;

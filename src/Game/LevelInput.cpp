@@ -355,6 +355,29 @@ void Level::OnBlur()
     ReleaseKeys();
 }
 
+void Level::OnFocus()
+{
+    const Qel::InputDevice* keyboard = Qel::InputSystem::Instance().FindDevice("KEYBOARD", 0);
+    if (!keyboard || !m_inputEnabled || m_cutsceneInput)
+        return;
+    auto held = [keyboard](std::initializer_list<const char*> keys) {
+        return std::any_of(keys.begin(), keys.end(), [keyboard](const char* key) {
+            const Qel::InputButton* button = keyboard->FindButton(key);
+            return button && button->down;
+        });
+    };
+    m_arrowHeld[ArrowUp] = held({"W", "UP_ARROW"});
+    m_arrowHeld[ArrowLeft] = held({"A", "LEFT_ARROW"});
+    m_arrowHeld[ArrowDown] = held({"S", "DOWN_ARROW"});
+    m_arrowHeld[ArrowRight] = held({"D", "RIGHT_ARROW"});
+    m_keyX = m_arrowHeld[ArrowRight] ? 1 : m_arrowHeld[ArrowLeft] ? -1 : 0;
+    m_keyY = m_arrowHeld[ArrowDown] ? 1 : m_arrowHeld[ArrowUp] ? -1 : 0;
+    if (m_keyX != 0 || m_keyY != 0) {
+        m_mouseSteering = false;
+        m_joystickMode = 0;
+    }
+}
+
 bool Level::HitTestSelf(const Qel::RenderState& /*state*/, const Qel::Vector2& /*point*/) const
 {
     return true;

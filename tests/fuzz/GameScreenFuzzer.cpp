@@ -179,8 +179,7 @@ public:
             std::fprintf(stderr, "the level restored from the in-game screen's checkpoint saves another snapshot\n");
             std::abort();
         }
-        // The restored level takes the focus once it has settled, in the frame after; keys pressed
-        // before reach the level it replaced. The script presses them again after these frames.
+        // The restored level takes the focus, with the keys held then, once it has settled.
         SettleFrames();
     }
 

@@ -231,6 +231,11 @@ void GameScreen::RemoveLevel()
 {
     if (m_level) {
         m_carriedZoom = m_level->GetTargetZoom();
+        // The level that goes lets the focus go at once, so that the next level takes it (and the
+        // keys held) as soon as it can rather than when this one is deleted.
+        Qel::FocusNavigator* navigator = Qel::Application::Instance().focusNavigator.get();
+        if (navigator && navigator->GetFocus() == m_level)
+            navigator->SetFocus(nullptr);
         m_level->QueueForDeletion();
         m_level = nullptr;
     }

@@ -543,6 +543,36 @@ TEST_F(WanderPathGlTest, AGoalPathEndsAtItsGoalAndStaysThere)
     EXPECT_EQ(path.position, Vector2(4, 4));
 }
 
+// A wandering friend's heading blends into its path's direction over the turn smoothing. Frames
+// that use the smoothing up exactly, followed by frames that take no time (a restored level's
+// first frames), leave it a number.
+TEST_F(WanderPathGlTest, AWanderingFriendsHeadingStaysANumberWhenFramesTakeNoTime)
+{
+    CreatureVariables();
+    Start({"..........", "..........", "..........", "..........", "..........", ".........."});
+    // 21 frames of 37 ms and one of 23 ms take the 0.8 s of smoothing down to exactly nothing.
+    std::vector<int> usedUp(21, 37);
+    usedUp.insert(usedUp.end(), {23, 0, 0, 10, 0});
+    const struct {
+        const char* name;
+        std::vector<int> frames;
+    } cases[] = {
+        {"frames that use the smoothing up exactly", usedUp},
+        {"no time while it blends", {0, 30, 0, 40, 0, 10, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* stem = test.Add<Stem>({5.5f, 4.5f}, c.name);
+        stem->SetSummonable(false);
+        test.Frame(0);
+        ASSERT_TRUE(stem->IsActivated());
+        for (size_t i = 0; i < c.frames.size(); ++i) {
+            test.Frame(c.frames[i]);
+            ASSERT_TRUE(std::isfinite(stem->GetHeading())) << "after frame " << i << " of " << c.frames[i] << " ms";
+        }
+    }
+}
+
 } // namespace CreatureTests
 
 QEL_REGISTER_CLASS(CreatureTests::StillCreature);

@@ -46,6 +46,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -1183,6 +1184,57 @@ TEST_F(GameScreenInputTest, TheLevelGetsTheFocusBackWhenALostOneComesFree)
     Offer({.type = Host::Os::EventType::MouseMove, .x = 3, .y = 3});
     InputFrame();
     EXPECT_EQ(Navigator().GetFocus(), &TheLevel());
+}
+
+// A level that replaces the running one (restored from the checkpoint, or started again) takes the
+// arrow key held, whether it was pressed before the change or in the frame of it, while the level
+// it replaced still had the focus.
+TEST_F(GameScreenInputTest, ARestoredOrRestartedLevelTakesTheKeyHeld)
+{
+    g_vars.PelamiraSpeed = 2.0f;
+    g_vars.Inertia = 10.0f;
+    Open();
+    InputFrames(2);
+    ASSERT_EQ(Navigator().GetFocus(), &TheLevel());
+    screen->TakeCheckpoint();
+    const std::string saved = Snapshot();
+    ASSERT_FALSE(saved.empty());
+    auto restore = [&] {
+        Qel::MemoryStream in(saved.data(), int32_t(saved.size()), 0);
+        ASSERT_TRUE(screen->LoadLevelSnapshot(in));
+    };
+    auto restart = [&] { screen->StartLevel(0); };
+    const struct {
+        const char* name;
+        bool pressedBefore;
+        std::function<void()> replace;
+    } cases[] = {
+        {"restored, held from before", true, restore},
+        {"restored, pressed as it comes", false, restore},
+        {"restarted, held from before", true, restart},
+        {"restarted, pressed as it comes", false, restart},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.pressedBefore) {
+            Key(kRightArrow, true);
+            InputFrames(2);
+            ASSERT_EQ(TheLevel().GetKeyDirectionX(), 1);
+        }
+        const Level* before = &TheLevel();
+        c.replace();
+        ASSERT_NE(&TheLevel(), before);
+        if (!c.pressedBefore)
+            Key(kRightArrow, true);
+        InputFrames(3);
+        EXPECT_EQ(Navigator().GetFocus(), &TheLevel());
+        EXPECT_EQ(TheLevel().GetKeyDirectionX(), 1);
+        InputFrames(20);
+        EXPECT_GT(TheLevel().GetAvatar()->GetDesiredSpeed(), 0.0f) << "the key held steers the new level";
+        Key(kRightArrow, false);
+        InputFrames(2);
+        EXPECT_EQ(TheLevel().GetKeyDirectionX(), 0) << "and its release reaches it";
+    }
 }
 
 // The running screen drawn on the headless device (1024 x 768 logical units on 32 x 32 pixels):
