@@ -8,18 +8,18 @@ if(NOT EXISTS "${program}")
   add_test("${name}_GL_SUITES_NOT_BUILT" "${name}_GL_SUITES_NOT_BUILT")
   return()
 endif()
-execute_process(COMMAND "${program}" --gtest_list_tests "--gtest_filter=*GlTest.*:*GlDeathTest.*"
+execute_process(COMMAND ${launcher} "${program}" --gtest_list_tests "--gtest_filter=*GlTest.*:*GlDeathTest.*"
                 OUTPUT_VARIABLE listing RESULT_VARIABLE listed TIMEOUT 60)
 if(NOT listed EQUAL 0)
   # The listing again as a test, which fails and shows why, rather than a run that silently
   # lacks these suites.
-  add_test("${name}_GL_SUITES_NOT_LISTED" "${program}" --gtest_list_tests "--gtest_filter=*GlTest.*:*GlDeathTest.*")
+  add_test("${name}_GL_SUITES_NOT_LISTED" ${launcher} "${program}" --gtest_list_tests "--gtest_filter=*GlTest.*:*GlDeathTest.*")
   return()
 endif()
 string(REPLACE "\n" ";" lines "${listing}")
 foreach(line IN LISTS lines)
   if(line MATCHES "^([A-Za-z_][A-Za-z0-9_]*)\\.")
-    add_test("${CMAKE_MATCH_1}.*" "${program}" "--gtest_filter=${CMAKE_MATCH_1}.*")
+    add_test("${CMAKE_MATCH_1}.*" ${launcher} "${program}" "--gtest_filter=${CMAKE_MATCH_1}.*")
     set_tests_properties("${CMAKE_MATCH_1}.*" PROPERTIES ENVIRONMENT "${environment}")
   endif()
 endforeach()

@@ -102,6 +102,13 @@ void PlatformRenderer::SetRenderContext(RenderContext* context)
     }
 }
 
+void PlatformRenderer::MakeContextCurrent(RenderContext* context)
+{
+    m_currentContext = context;
+    if (context)
+        context->MakeCurrent();
+}
+
 RenderContext* PlatformRenderer::CreateRenderContext(WindowHandle window, bool fullscreen)
 {
     RenderContext* context = CreatePlatformContext(window, fullscreen);

@@ -126,6 +126,8 @@ public:
     // Makes the context the main and current one, then runs two frames that only clear to black.
     void SetRenderContext(RenderContext* context);
     RenderContext* CreateRenderContext(WindowHandle window, bool fullscreen);
+    // Draws into the context from now on; the main context stays the main one.
+    void MakeContextCurrent(RenderContext* context);
     void DestroyRenderContext(RenderContext* context);
     // Destroys every context, then shuts down.
     void DestroyAllRenderContexts();

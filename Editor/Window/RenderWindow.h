@@ -1,0 +1,87 @@
+#pragma once
+// The editor's zoomable, scrollable view of a world. It draws through the engine's renderer into a
+// render context that hands it the finished pixels, and its paint handler shows them; the editor
+// has one GL context, and no window of its own is ever handed to GL. Subclasses draw their content
+// in Render, between the renderer's frame begin and end.
+
+#include "Editor/Common/RenderView.h"
+#include "Editor/Common/SpacePan.h"
+
+#include "Host/Gpu/SurfaceHost.h"
+
+#include <wx/bitmap.h>
+#include <wx/window.h>
+
+namespace Qel {
+struct Matrix32;
+class RenderContext;
+struct Color;
+} // namespace Qel
+
+namespace QelStudio {
+
+class RenderWindow : public wxWindow, public Host::Gpu::SurfaceHost {
+public:
+    // Needs the engine's renderer.
+    RenderWindow(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size, long style,
+                 bool navigable);
+    ~RenderWindow() override;
+    RenderWindow(const RenderWindow&) = delete;
+    RenderWindow& operator=(const RenderWindow&) = delete;
+
+    // Clears, fills the scene bounds and outlines them, and presents.
+    virtual void Render();
+    // Zooms one step when navigable; otherwise passes the wheel on.
+    virtual void OnMouseWheel(wxMouseEvent& event);
+
+    RenderView& GetView() { return view; }
+    const RenderView& GetView() const { return view; }
+    float GetInverseZoom() const { return view.GetInverseZoom(); }
+    bool IsPanning() const { return pan.IsPanning(); }
+
+    void ScrollTo(const Qel::Vector2& origin);
+    // About the mouse cursor.
+    void SetZoom(int32_t index);
+    void ResetView();
+    void UpdateScrollbars();
+    // Renders one frame into the render context and keeps the presented pixels.
+    void Paint();
+
+    // The last presented frame, as shown in the window.
+    const wxBitmap& GetFrame() const { return frame; }
+
+    Host::Gpu::Size ClientSize() const override;
+    bool TakesFrames() const override { return true; }
+    void ShowFrame(const uint32_t* pixels, int width, int height) override;
+
+protected:
+    Qel::RenderContext* GetRenderContext() const { return context; }
+
+private:
+    void OnScroll(wxScrollWinEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnWheelEvent(wxMouseEvent& event) { OnMouseWheel(event); }
+    void OnMotion(wxMouseEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
+    void OnKeyUp(wxKeyEvent& event);
+    void OnCaptureLost(wxMouseCaptureLostEvent& event);
+    void OnPaint(wxPaintEvent& event);
+    void SyncClientSize();
+    Qel::Vector2 PointerInClient() const;
+
+    RenderView view;
+    SpacePan pan;
+    Qel::RenderContext* context = nullptr;
+    wxBitmap frame;
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+// Overlay drawing for tool states; each sets source-alpha blending first.
+void DrawRect(const Qel::Vector2& min, const Qel::Vector2& max, const Qel::Color& color, bool filled);
+void DrawCircle(const Qel::Vector2& center, float radius, const Qel::Color& color);
+void PushMatrix();
+void PopMatrix();
+void MultiplyMatrix(const Qel::Matrix32& matrix);
+
+} // namespace QelStudio
