@@ -12,6 +12,7 @@
 
 #include "src/Game/Achievements.h"
 #include "src/Game/GameData.h"
+#include "src/Game/LevelList.h"
 
 #include "QelEngine/Common/Lexer.h"
 #include "QelEngine/Common/MemoryStream.h"
@@ -119,8 +120,9 @@ void WriteProfiles(const uint8_t* data, size_t size)
     const int count = input.ConsumeIntegralInRange<int>(0, GameData::kMaxProfiles);
     for (int i = 0; i < count; ++i) {
         Profile& profile = *game.AddProfile(input.ConsumeRandomLengthString(100), input.ConsumeBool());
-        profile.storyPosition = input.ConsumeIntegral<int32_t>();
-        profile.furthestStoryPosition = input.ConsumeIntegral<int32_t>();
+        // The game holds story positions on the story's levels only (the reader clamps others).
+        profile.storyPosition = input.ConsumeIntegralInRange<int32_t>(0, kStoryLevelCount - 1);
+        profile.furthestStoryPosition = input.ConsumeIntegralInRange<int32_t>(0, kStoryLevelCount - 1);
         profile.completed = input.ConsumeBool();
         for (int entry = 0; entry < HelperState::kEntryCount; ++entry)
             profile.helperState[entry] = input.ConsumeIntegral<int32_t>();
