@@ -352,6 +352,13 @@ bool Creature::CheckBumpHurt(Vector2& impulse, Avatar& avatar)
 
 // Conversion ---------------------------------------------------------------------------------------
 
+void Creature::ShrinkFromBullet(float shrink, float friendRadius)
+{
+    SetRadius(GetRadius() - shrink);
+    if (GetRadius() < friendRadius)
+        BecomeFriend(0, nullptr, -1.0f);
+}
+
 void Creature::BecomeFriend(int bonusScore, GameObject* cause, float coinAngle)
 {
     if (!CanBecomeFriend())

@@ -200,6 +200,10 @@ public:
 protected:
     // The next wandering step sets out on a new route from wherever the creature is.
     void InvalidatePath() { m_pathValid = false; }
+    // A bullet shrinks the creature by that much; once its radius is below friendRadius it is
+    // converted. Single precision, as the radius is kept: the hit that converts is the one the
+    // float arithmetic gives.
+    void ShrinkFromBullet(float shrink, float friendRadius);
 
     float m_rotationOffset = 90.0f;
     float m_speedFactor = 1.0f;

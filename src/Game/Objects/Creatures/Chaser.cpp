@@ -152,9 +152,7 @@ bool Chaser::OnTailHit()
     if (IsFriend())
         return true;
     // In single precision, as the radius is kept: the fifteenth hit of a default chaser converts it.
-    SetRadius(GetRadius() - kBulletDamage);
-    if (GetRadius() < kFriendRadius)
-        BecomeFriend(0, nullptr, -1.0f);
+    ShrinkFromBullet(kBulletDamage, kFriendRadius);
     return true;
 }
 

@@ -77,9 +77,7 @@ bool Chomper::OnTailHit()
     if (IsFriend() || m_phase == Latched)
         return true;
     // In single precision, as the radius is kept: the fifth hit of a default chomper converts it.
-    SetRadius(GetRadius() - kBulletDamage);
-    if (GetRadius() < kFriendRadius)
-        BecomeFriend(0, nullptr, -1.0f);
+    ShrinkFromBullet(kBulletDamage, kFriendRadius);
     return true;
 }
 

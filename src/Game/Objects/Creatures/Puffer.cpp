@@ -48,9 +48,7 @@ bool Puffer::OnTailHit()
     if (m_phase == Idle)
         PuffUp();
     // In single precision, as the radius is kept: the fourteenth hit of a default puffer converts it.
-    SetRadius(GetRadius() - kBulletDamage);
-    if (GetRadius() < kFriendRadius)
-        BecomeFriend(0, nullptr, -1.0f);
+    ShrinkFromBullet(kBulletDamage, kFriendRadius);
     return true;
 }
 

@@ -66,9 +66,7 @@ bool Thief::OnTailHit()
 {
     if (IsFriend())
         return true;
-    SetRadius(GetRadius() - kTailHitShrink);
-    if (GetRadius() < kConvertRadius)
-        BecomeFriend(0, nullptr, -1.0f);
+    ShrinkFromBullet(kTailHitShrink, kConvertRadius);
     return true;
 }
 
