@@ -291,6 +291,14 @@ const NamedScene TheGamesScenes[] = {
     {"Data/characters.scene", "StealthHelper", {"Normal", "Stealth", "Unstealth", "AboutToUnstealth", "InStealth", "Emo1"}},
     {"Data/characters.scene", "Scout", {"Idle", "Alarm", "Idle02", "Idle03", "Idle04"}},
     {"Data/characters.scene", "Pilot", {"Idle1", "Idle2", "Idle3"}},
+    // The crab, the sea hog and its cannon, the tank fish.
+    {"Data/characters.scene", "Crab", {"EnemyIdle", "EnemyMove", "Attack", "BecomeFriend", "Idle", "Attached", "BackToIdle"}},
+    {"Data/characters.scene", "ClawLeft", {}},
+    {"Data/characters.scene", "ClawRight", {}},
+    {"Data/characters.scene", "SeaHog", {"Normal", "Attack", "Hide", "BadAgain", "BecomeFriend", "Idle", "Attached", "BackToIdle"}},
+    {"Data/characters.scene", "SeaHogCannonTop", {"Normal", "Attack"}},
+    {"Data/characters.scene", "SeaHogCannonBottom", {"Normal", "Attack"}},
+    {"Data/characters.scene", "Tank", {"Normal", "FindUs", "Attack1", "Attack2", "Smack", "BecomeFriend", "Idle", "Attached", "BackToIdle"}},
 };
 
 } // namespace
