@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 using Qel::Vector2;
@@ -73,7 +74,7 @@ float SeaHog::EstimateReach(float attackDistance, float attackVelocity)
         const double perStep = double(attackVelocity) * double(kEstimateStep);
         const double steps = std::floor(double(attackDistance) / perStep) + 1.0;
         if (steps > kMaxEstimateSteps)
-            travel = float(steps * perStep);
+            travel = float(std::min(steps * perStep, double(std::numeric_limits<float>::max())));
         else
             while (!(travel > attackDistance))
                 travel += speed * kEstimateStep;
