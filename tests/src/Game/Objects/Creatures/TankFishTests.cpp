@@ -7,6 +7,7 @@
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
 #include "src/Game/Avatar.h"
+#include "src/Game/DefaultBoxBlocker.h"
 #include "src/Game/LevelCheckpoint.h"
 #include "src/Game/Objects/Creatures/Stem.h"
 #include "src/Game/Objects/Creatures/TankFish.h"
@@ -355,6 +356,37 @@ TEST_F(TankFishGlTest, CheckpointKeepsEveryStateAndRefusesBadOnes)
         EXPECT_EQ(Load(broken, error), nullptr) << bad;
         EXPECT_NE(error.find(std::string("a tank fish in state ") + bad), std::string::npos) << error;
     }
+}
+
+// A box blocker that moves: what crushes.
+class Slab : public Qel::RTTIClass<Slab, DefaultBoxBlocker> {
+public:
+    static constexpr std::string_view ClassName = "TankFishTests::Slab";
+    bool IsPassThrough() const override { return true; }
+    void GetMotion(Vector2& out) const override { out = Vector2(0.0f, 1.0f); }
+};
+
+// A blocker moving into a tank fish that lies on a floor crushes it into a friend, where it was
+// at the frame's start, with the achievement.
+TEST(TankFishCrushTest, ACrushingBlockerMakesAFriend)
+{
+    TestLevel test;
+    test.Corners({"..........", "..........", "#########.", "..........", ".........."});
+    test.PlaceAvatar({0.5f, 0.5f});
+    test.Start();
+    // The floor's boxes start at y = 2.49 and Rock rounds them by 0.25: they lift the tank fish
+    // (0.5) from 1.8 to 1.74, and the slab reaching down to 1.5 pushes it back into the floor.
+    auto* slab = new Slab;
+    slab->SetCorners({4, 0.5f}, {6, 1.5f});
+    test.level->AddObject(slab);
+    auto* tank = test.Add<TankFish>({5, 1.8f}, "tank");
+    test.screen.calls.clear();
+    tank->DoAI(0.01f);
+    EXPECT_TRUE(tank->IsFriend());
+    EXPECT_EQ(tank->GetTankState(), TankFish::FriendState);
+    EXPECT_NEAR(tank->GetPosition().x, 5.0f, 1e-5f);
+    EXPECT_NEAR(tank->GetPosition().y, 1.8f, 1e-5f);
+    EXPECT_EQ(test.screen.Calls("UnlockAchievement WallsOfJericho").size(), 1u);
 }
 
 } // namespace TankFishTests
