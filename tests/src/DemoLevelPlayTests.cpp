@@ -1283,3 +1283,41 @@ TEST(DemoLevelPlayGlTest, TheAvatarPassesTheCrabTheSeaHogAndTheTankFishOfAFourth
     EXPECT_TRUE(run.finished);
     EXPECT_FALSE(run.dead);
 }
+
+// Every crab the generator places stands on a straight wall (it would never move otherwise), and
+// every sea hog's line runs out through open water.
+TEST(DemoLevelPlayTest, TheGeneratedWallCreaturesStandWhereTheyCanAct)
+{
+    TestLevel test;
+    const DemoLevelData demo;
+    int crabs = 0, hogs = 0, tanks = 0;
+    for (int number = 21; number <= 50; ++number) {
+        SCOPED_TRACE(number);
+        test.level = std::make_unique<Level>();
+        test.level->Start(demo.data.Path(Qel::Sprintf("Data/Levels/Level%02d.vql", number)), HelperState());
+        const TileGrid& grid = *test.level->GetMainGrid();
+        for (const auto& entry : test.level->GetObjects()) {
+            if (auto* crab = Qel::DynamicCast<Crab>(entry.item)) {
+                ++crabs;
+                EXPECT_EQ(crab->GetCrabState(), Crab::Waiting) << "a crab at " << crab->GetPosition().x << ", "
+                                                               << crab->GetPosition().y;
+                EXPECT_GE(crab->GetLength(), 3.0f);
+            } else if (auto* hog = Qel::DynamicCast<SeaHog>(entry.item)) {
+                ++hogs;
+                EXPECT_GE(number, 31);
+                for (float s = 1.0f; s <= 4.0f; s += 0.5f) {
+                    const Qel::Vector2 p = hog->GetHome() + VectorFromAngle(hog->GetAxisAngle()) * s;
+                    const Qel::IntVector2 c = grid.NearestCorner(p.x, p.y);
+                    EXPECT_EQ(grid.GetCornerOrEmpty(c.x, c.y), 0) << "rock on a sea hog's line at " << p.x << ", " << p.y;
+                }
+                EXPECT_NE(hog->GetCannon(), nullptr);
+            } else if (Qel::DynamicCast<TankFish>(entry.item)) {
+                ++tanks;
+                EXPECT_GE(number, 31);
+            }
+        }
+    }
+    EXPECT_GE(crabs, 30);
+    EXPECT_GE(hogs, 8);
+    EXPECT_GE(tanks, 8);
+}

@@ -354,8 +354,6 @@ void TankFish::StateLoaded()
         PlayAnimation("Attack1");
     else if (m_state == Stunned)
         PlayAnimation("Smack");
-    if (m_state == Charging)
-        SetVisualExtent(kChargeExtent);
 }
 
 QEL_REGISTER_CLASS(TankFish);
