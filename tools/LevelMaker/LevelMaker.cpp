@@ -342,7 +342,12 @@ std::string LevelText(int stage, int number)
             if (std::string(placed.className) != "Coin")
                 clear.push_back(placed.cell);
         const bool thirdStage = story >= 20;
-        placements.push_back({"Squid", plan.path[length * 11 / 20]});
+        // The squid half-way along, on past the house when that is where the house stands.
+        size_t squid = length * 11 / 20;
+        while (squid + 1 < length && std::abs(plan.path[squid].x - chain.House().x) +
+                                             std::abs(plan.path[squid].y - chain.House().y) < 5)
+            ++squid;
+        placements.push_back({"Squid", plan.path[squid]});
         // The hive first, where there is room for fewer.
         const std::vector<const char*> besideTheWay =
             thirdStage ? std::vector<const char*>{"Hive", "Bubble", "BubbleMaker"} : std::vector<const char*>{"Bubble"};
