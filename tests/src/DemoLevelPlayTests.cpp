@@ -1129,8 +1129,8 @@ struct HiveRun {
     bool dead = false;
 };
 
-// Level22, the third stage's second level: the avatar gathers its stems and four more friends
-// left at its start. Two friends lost beside the bubble are caught by it; the avatar's ring
+// Level22, the third stage's second level: the avatar gathers its stems and twelve more friends
+// left at its start, a chain long enough to outlast the bites of what the hive spawns. Two friends lost beside the bubble are caught by it; the avatar's ring
 // converts the bubble, which lets them go, and takes them in. A friend lost beside the hive is
 // pulled in and replaced by a MrGeneric; the avatar swims round the hive with its chain in tow
 // until the chain's bullets destroy it, forms its ring again and converts the MrGeneric by touch.
@@ -1164,7 +1164,7 @@ HiveRun PlayRoundTheHive()
     }
     hive->SetName("hive");
     bubble->SetName("bubble");
-    for (int i = int(swim.stems.size()); i < 6; ++i) {
+    for (int i = int(swim.stems.size()); i < 14; ++i) {
         auto* extra = new Stem;
         extra->SetPosition(swim.avatar->GetPosition());
         test.level->AddObject(extra);
@@ -1182,7 +1182,8 @@ HiveRun PlayRoundTheHive()
         test.Frame(10);
     // Two friends lost beside the bubble, which takes them in while the avatar keeps 5 units off
     // (near enough to wake them).
-    swim.SwimTo(bubble->GetPosition(), [&] { return (swim.avatar->GetPosition() - bubble->GetPosition()).GetLength() < 5.0f; });
+    const Qel::Vector2 bubblePoint = bubble->GetPosition();
+    swim.SwimTo(bubblePoint, [&] { return (swim.avatar->GetPosition() - bubblePoint).GetLength() < 5.0f; });
     swim.Release();
     std::vector<Stem*> drifting;
     for (const float dx : {0.45f, -0.45f}) {
@@ -1270,7 +1271,8 @@ HiveRun PlayRoundTheHive()
     for (int tries = 0; tries < 300 && test.level->FindObject("spawn") && !spawn->IsFriend(); ++tries) {
         const Qel::Vector2 aim = spawn->GetPosition();
         swim.SwimTo(aim, [&] {
-            return !test.level->FindObject("spawn") || spawn->IsFriend() || (spawn->GetPosition() - aim).GetLength() > 0.3f;
+            return !test.level->FindObject("spawn") || spawn->IsFriend() ||
+                   (spawn->GetPosition() - aim).GetLength() > 0.3f;
         });
     }
     swim.afterFrame = nullptr;

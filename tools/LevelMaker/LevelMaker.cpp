@@ -380,7 +380,8 @@ std::string LevelText(int stage, int number)
         if (thirdStage) {
             const char* const sharks[] = {"CrystalShark", "CrystalShark2", "CrystalShark3"};
             for (size_t k = 0; k < 2; ++k)
-                placements.push_back({sharks[(size_t(number) + k) % 3], plan.path[std::min(length - 1, length * 3 / 4 + k)]});
+                placements.push_back(
+                    {sharks[(size_t(number) + k) % 3], plan.path[std::min(length - 1, length * 3 / 4 + k)]});
         }
     }
     std::vector<std::unique_ptr<GameObject>> objects;
