@@ -8,6 +8,7 @@
 #include "src/Game/Screens/GetAchievementDialog.h"
 #include "src/Game/Screens/InGameMenuDialog.h"
 #include "src/Game/Screens/LevelCompleteDialog.h"
+#include "src/Game/Screens/MapScreen.h"
 #include "src/Game/Screens/GameScreen.h"
 #include "src/Game/Screens/MenuScreen.h"
 #include "src/Game/Screens/NewPlayerDialog.h"
@@ -114,7 +115,9 @@ StandIn* GetStandIn()
 
 Qel::Scene* CreateMapScreen(bool standalone)
 {
-    return GetStandIn() ? GetStandIn()->CreateMapScreen(standalone) : nullptr;
+    if (GetStandIn())
+        return GetStandIn()->CreateMapScreen(standalone);
+    return new MapScreen(standalone);
 }
 
 Qel::Scene* CreateComixScreen(const std::string& sceneFile, int32_t slides, int32_t next)
