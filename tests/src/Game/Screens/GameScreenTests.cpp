@@ -1355,6 +1355,7 @@ class GameScreenFlowTest : public GameScreenTest {
 protected:
     ~GameScreenFlowTest() override
     {
+        ScreenFactory::InstallStandIn(nullptr);
         // Whatever still waits in the listener's queue goes under the root first, so the screen's
         // destructor finds its overlays there.
         GetAppListener().OnUpdate(0);
@@ -1364,14 +1365,26 @@ protected:
         Qel::Actor::DeleteQueuedActors();
     }
 
+    // The cut scenes and the stage select the screen asks the factory for are stand-ins.
+    class StageScreens : public ScreenFactory::StandIn {
+    public:
+        explicit StageScreens(GameScreenFlowTest& test) : m_test(test) {}
+        Qel::Scene* CreateMapScreen(bool /*standalone*/) override { return m_test.Made("stage select"); }
+        Qel::Scene* CreateComixScreen(const std::string& file, int32_t slides, int32_t next) override
+        {
+            return m_test.Made(Qel::Sprintf("%s %d%s", file.c_str(), slides, next == 2 ? " then credits" : ""));
+        }
+        Qel::Scene* CreateAchievementsScreen() override { return nullptr; }
+        Qel::Scene* CreateFinalCreditsScreen() override { return nullptr; }
+
+    private:
+        GameScreenFlowTest& m_test;
+    };
+
     GameScreen& OpenWithStandIns()
     {
         Open();
-        screen->SetStageScreenMakers(
-            {[this](const std::string& file, int32_t slides, int32_t next) {
-                 return Made(Qel::Sprintf("%s %d%s", file.c_str(), slides, next == 2 ? " then credits" : ""));
-             },
-             [this] { return Made("stage select"); }});
+        ScreenFactory::InstallStandIn(&m_stageScreens);
         return *screen;
     }
     StandInScreen* Made(const std::string& what)
@@ -1437,6 +1450,7 @@ protected:
 
     GameTest::RecordingServices services;
     std::vector<StandInScreen*> made;
+    StageScreens m_stageScreens{*this};
 };
 
 // A story of 50 levels, of which those played are written.
