@@ -69,7 +69,8 @@ public:
 };
 
 // Stands in for the stage map, the cut scenes, the trophies and the credits: each request is
-// written down ("Map", "Comix OpeningCutScene.scene 6 1", "Achievements", "FinalCredits") and
+// written down ("Map", "Comix OpeningCutScene.scene 6 1", "Achievements", "FinalCredits",
+// "Credits") and
 // answered with an empty scene of that name.
 class RecordingScreenFactory : public ScreenFactory::StandIn {
 public:
@@ -85,6 +86,7 @@ public:
     }
     Qel::Scene* CreateAchievementsScreen() override { return Made("Achievements"); }
     Qel::Scene* CreateFinalCreditsScreen() override { return Made("FinalCredits"); }
+    Qel::Scene* CreateCreditsScreen() override { return Made("Credits"); }
 
     std::vector<std::string> requests;
     // Answer every request with null, as a game without these screens does.

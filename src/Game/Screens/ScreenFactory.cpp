@@ -6,12 +6,14 @@
 #include "src/Game/Screens/ConfirmDialog.h"
 #include "src/Game/Screens/DebugWindow.h"
 #include "src/Game/Screens/GetAchievementDialog.h"
+#include "src/Game/Screens/HelpDialog.h"
 #include "src/Game/Screens/InGameMenuDialog.h"
 #include "src/Game/Screens/LevelCompleteDialog.h"
 #include "src/Game/Screens/MapScreen.h"
 #include "src/Game/Screens/GameScreen.h"
 #include "src/Game/Screens/MenuScreen.h"
 #include "src/Game/Screens/NewPlayerDialog.h"
+#include "src/Game/Screens/OptionsDialog.h"
 #include "src/Game/Screens/SplashScreen.h"
 #include "src/Game/Screens/Window.h"
 
@@ -65,12 +67,12 @@ Qel::Scene* CreateGetAchievementDialog(int32_t id, bool withOkButton)
 
 Window* CreateOptionsDialog()
 {
-    return nullptr;
+    return new OptionsDialog;
 }
 
 Window* CreateHelpDialog()
 {
-    return nullptr;
+    return new HelpDialog;
 }
 
 Qel::Scene* CreateLevelCompleteDialog(const LevelResults& results)
@@ -135,6 +137,11 @@ Qel::Scene* CreateAchievementsScreen()
 Qel::Scene* CreateFinalCreditsScreen()
 {
     return GetStandIn() ? GetStandIn()->CreateFinalCreditsScreen() : nullptr;
+}
+
+Qel::Scene* CreateCreditsScreen()
+{
+    return GetStandIn() ? GetStandIn()->CreateCreditsScreen() : nullptr;
 }
 
 } // namespace ScreenFactory

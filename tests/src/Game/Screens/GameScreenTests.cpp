@@ -26,8 +26,10 @@
 #include "src/Game/Screens/ChooseHelperDialog.h"
 #include "src/Game/Screens/ComixScreen.h"
 #include "src/Game/Screens/GetAchievementDialog.h"
+#include "src/Game/Screens/HelpDialog.h"
 #include "src/Game/Screens/InGameMenuDialog.h"
 #include "src/Game/Screens/LevelCompleteDialog.h"
+#include "src/Game/Screens/OptionsDialog.h"
 
 #include "QelEngine/Common/Application.h"
 #include "QelEngine/Common/BundleSystem.h"
@@ -1712,7 +1714,7 @@ TEST_F(GameScreenFlowTest, EachMenuButtonDoesItsPart)
     const Case cases[] = {
         {"BtnResume", false, false, false},
         {"BtnReplay", true, false, false},
-        // The game has no options or help dialog yet: the menu comes back.
+        // The options or the help open in its place; once they have closed, a new menu.
         {"BtnOptions", false, true, false},
         {"BtnHelp", false, true, false},
         {"BtnClose", false, false, true},
@@ -1726,6 +1728,23 @@ TEST_F(GameScreenFlowTest, EachMenuButtonDoesItsPart)
         Step();
         Click<InGameMenuDialog>(c.button);
         Step(40);
+        if (c.menuAgain) {
+            std::vector<Window*> dialogs = Posted<Window>();
+            std::erase_if(dialogs, [](Window* dialog) {
+                return !dynamic_cast<OptionsDialog*>(dialog) && !dynamic_cast<HelpDialog*>(dialog);
+            });
+            ASSERT_EQ(dialogs.size(), 1u);
+            EXPECT_TRUE(Posted<InGameMenuDialog>().empty()) << "the dialog stands in for the menu";
+            EXPECT_TRUE(screen->IsPaused());
+            EXPECT_FALSE(dialogs[0]->GetDestroyOnClose()) << "the screen deletes it";
+            dialogs[0]->OnInput(Qel::InputEvent(Qel::ButtonPressed, "KEYBOARD", 0, "ESCAPE"));
+            EXPECT_TRUE(dialogs[0]->IsClosing());
+            Step(60);
+            EXPECT_TRUE(Posted<OptionsDialog>().empty());
+            EXPECT_TRUE(Posted<HelpDialog>().empty());
+            ASSERT_EQ(Posted<InGameMenuDialog>().size(), 1u);
+            EXPECT_EQ(Posted<InGameMenuDialog>()[0]->GetResult(), InGameMenuDialog::Open) << "a fresh menu";
+        }
         if (c.screenGone) {
             EXPECT_EQ(GameScreen::Instance(), nullptr);
             continue;
