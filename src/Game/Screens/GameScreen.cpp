@@ -435,9 +435,12 @@ bool GameScreen::DispatchOverlays()
         }
         return true;
     }
-    // The map is polled through its own class, which answers when it asks to close.
-    if (m_map)
+    // The map answers once it asks to be closed.
+    if (m_map) {
+        if (OverlayResult(m_map) != 0)
+            CloseMap();
         return true;
+    }
     if (m_inGameMenu) {
         const auto* menu = dynamic_cast<const InGameMenuDialog*>(m_inGameMenu);
         if (menu && menu->IsClosed())

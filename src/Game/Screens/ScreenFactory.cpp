@@ -8,6 +8,7 @@
 #include "src/Game/Screens/GetAchievementDialog.h"
 #include "src/Game/Screens/HelpDialog.h"
 #include "src/Game/Screens/InGameMenuDialog.h"
+#include "src/Game/Screens/IngameMapScreen.h"
 #include "src/Game/Screens/LevelCompleteDialog.h"
 #include "src/Game/Screens/MapScreen.h"
 #include "src/Game/Screens/GameScreen.h"
@@ -55,9 +56,9 @@ Qel::Scene* CreateInGameMenuDialog(int32_t stage, int32_t level, bool swimmerEsc
     return new InGameMenuDialog(stage, level, swimmerEscaped);
 }
 
-Qel::Scene* CreateIngameMapScreen(Level& /*level*/)
+Qel::Scene* CreateIngameMapScreen(Level& level)
 {
-    return nullptr;
+    return new IngameMapScreen(level);
 }
 
 Qel::Scene* CreateGetAchievementDialog(int32_t id, bool withOkButton)

@@ -28,6 +28,7 @@
 #include "src/Game/Screens/GetAchievementDialog.h"
 #include "src/Game/Screens/HelpDialog.h"
 #include "src/Game/Screens/InGameMenuDialog.h"
+#include "src/Game/Screens/IngameMapScreen.h"
 #include "src/Game/Screens/LevelCompleteDialog.h"
 #include "src/Game/Screens/OptionsDialog.h"
 
@@ -1758,6 +1759,36 @@ TEST_F(GameScreenFlowTest, EachMenuButtonDoesItsPart)
         services.rootScene->GetChildren().Clear();
         Qel::Actor::DeleteQueuedActors();
     }
+}
+
+// TAB opens the map over the paused level and, pressed on the map, has the screen close it; the
+// map's "BtnMenu" replaces it by the in-game menu at once.
+TEST_F(GameScreenFlowTest, TheMapClosesOnTabAndGivesWayToTheMenu)
+{
+    OpenWithStandIns();
+    Step();
+    const Qel::InputEvent tab(Qel::ButtonPressed, "KEYBOARD", 0, "TAB");
+    screen->OnInput(tab);
+    Step();
+    IngameMapScreen& map = Only<IngameMapScreen>();
+    EXPECT_TRUE(screen->IsPaused());
+    EXPECT_FALSE(TheLevel().IsInputEnabled());
+    map.OnInput(tab);
+    Step();
+    EXPECT_TRUE(Posted<IngameMapScreen>().empty());
+    EXPECT_FALSE(screen->IsPaused());
+    EXPECT_TRUE(TheLevel().IsInputEnabled());
+
+    screen->OnInput(tab);
+    Step();
+    IngameMapScreen& again = Only<IngameMapScreen>();
+    again.OnButtonClicked(Qel::DynamicCast<Qel::Button>(again.GetChild("BtnMenu", true)));
+    EXPECT_NE(screen->GetInGameMenu(), nullptr) << "at once";
+    EXPECT_TRUE(again.IsQueuedForDeletion());
+    EXPECT_TRUE(screen->IsPaused());
+    Step();
+    EXPECT_TRUE(Posted<IngameMapScreen>().empty());
+    EXPECT_EQ(Posted<InGameMenuDialog>().size(), 1u);
 }
 
 TEST_F(GameScreenFlowTest, TheEscapedSwimmerReplaysAtTheFirstKeyOnceItHasSlidIn)
