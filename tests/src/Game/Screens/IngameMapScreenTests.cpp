@@ -4,10 +4,12 @@
 
 #include "src/Game/Screens/IngameMapScreen.h"
 
+#include "Support/DemoScreen.h"
 #include "Support/SceneLibraries.h"
 #include "Support/TestLevel.h"
 
 #include "src/Common/Clipper.h"
+#include "src/Common/TileGrid.h"
 #include "src/Common/TileRenderer.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Exit.h"
@@ -297,4 +299,64 @@ TEST_F(IngameMapWithoutGridGlTest, OpensAnEmptyMap)
     EXPECT_EQ(screen.GetShownCentre(), Qel::Vector2(0.5f, 0.5f));
     screen.OnInput(Qel::InputEvent(Qel::ButtonPressed, "KEYBOARD", 0, "TAB"));
     EXPECT_TRUE(screen.IsCloseRequested());
+}
+
+// On the demo's first level at its start, the map draws tiles in the cells the avatar has seen or
+// visited and nothing elsewhere: drawn without its tile renderer, the frame differs only there.
+TEST(IngameMapDrawingGlTest, TilesShowOnlyInTheCellsTheAvatarHasSeen)
+{
+    constexpr int kWidth = 1024;
+    constexpr int kHeight = 768;
+    TestLevel test(TestLevel::WithDevice, kWidth, kHeight);
+    test.services.windowSize = {kWidth, kHeight};
+    const GameTest::DemoLevelData demo;
+    GameTest::DemoScreen run(demo);
+    run.Frame(40);
+    Level& level = run.TheLevel();
+    IngameMapScreen map(level);
+    map.Update(0);
+    Qel::DX8Renderer& renderer = test.Device().renderer;
+    auto draw = [&] {
+        map.AcquireResources();
+        renderer.BeginRenderFrame();
+        renderer.ClearScreen(Qel::Color(0xFF000000u));
+        renderer.SetProjection2d(Qel::Vector2(0, 0), Qel::Vector2(kWidth, kHeight));
+        map.RenderStandalone();
+        renderer.EndRenderFrame();
+        map.ReleaseResources();
+        return test.Device().host.frames.back();
+    };
+    const std::vector<uint32_t> withTiles = draw();
+    map.GetTileRenderer()->SetVisible(false);
+    const std::vector<uint32_t> without = draw();
+
+    const TileGrid& grid = *level.GetMainGrid();
+    const uint8_t* visited = level.GetVisitedCells();
+    ASSERT_NE(visited, nullptr);
+    const Qel::Vector2 origin = map.GetClipper()->GetPosition() + map.GetTileRenderer()->GetPosition();
+    const Qel::Vector2 clipEnd = map.GetClipper()->GetPosition() + map.GetClipper()->GetSize();
+    int seenDrawn = 0;
+    int unseenInView = 0;
+    for (int y = 0; y < grid.GetHeight(); ++y) {
+        for (int x = 0; x < grid.GetWidth(); ++x) {
+            // The cell's pixels, two in from its edges, when the clipper shows all of them.
+            const int left = int(origin.x + float(x + grid.GetOffsetX()) * 25.0f) + 2;
+            const int top = int(origin.y + float(y + grid.GetOffsetY()) * 25.0f) + 2;
+            if (left < int(map.GetClipper()->GetPosition().x) || top < int(map.GetClipper()->GetPosition().y) ||
+                left + 21 > int(clipEnd.x) || top + 21 > int(clipEnd.y))
+                continue;
+            bool differs = false;
+            for (int py = top; py < top + 21 && !differs; ++py)
+                for (int px = left; px < left + 21 && !differs; ++px)
+                    differs = withTiles[size_t(py) * kWidth + size_t(px)] != without[size_t(py) * kWidth + size_t(px)];
+            if (visited[size_t(y) * size_t(grid.GetWidth()) + size_t(x)] == Level::CellUnknown) {
+                ++unseenInView;
+                EXPECT_FALSE(differs) << "cell " << x << ", " << y << " was never seen";
+            } else {
+                seenDrawn += differs ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(unseenInView, 100);
+    EXPECT_GT(seenDrawn, 10);
 }
