@@ -208,7 +208,11 @@ TEST(HelpDialogTest, PagesTurnAndTheHelpCloses)
         Qel::Actor& second = *help.GetChild("Page02", true);
         EXPECT_TRUE(DialogRun::Visible(help, "btnNext"));
         EXPECT_FALSE(DialogRun::Visible(help, "btnPrev"));
-        EXPECT_EQ(second.GetFrame(), 0) << "the second page waits hidden";
+        auto shows = [](Qel::Actor& page) {
+            return Qel::DynamicCast<Qel::Graphic>(page.GetChild("Line1", false))->IsVisible();
+        };
+        EXPECT_TRUE(shows(first));
+        EXPECT_FALSE(shows(second)) << "the second page waits hidden";
         for (int turn = 0; turn < 2; ++turn) {
             ShellRun::Click(help, "btnNext");
             EXPECT_FALSE(DialogRun::Visible(help, "btnNext"));
@@ -216,12 +220,16 @@ TEST(HelpDialogTest, PagesTurnAndTheHelpCloses)
             EXPECT_EQ(first.GetFrame(), first.GetMarkers().Find("Hide")->frame);
             EXPECT_EQ(second.GetFrame(), second.GetMarkers().Find("Show")->frame);
             run.Frames(10);
+            EXPECT_FALSE(shows(first));
+            EXPECT_TRUE(shows(second));
             ShellRun::Click(help, "btnPrev");
             EXPECT_TRUE(DialogRun::Visible(help, "btnNext"));
             EXPECT_FALSE(DialogRun::Visible(help, "btnPrev"));
             EXPECT_EQ(first.GetFrame(), first.GetMarkers().Find("Show")->frame);
             EXPECT_EQ(second.GetFrame(), second.GetMarkers().Find("Hide")->frame);
             run.Frames(10);
+            EXPECT_TRUE(shows(first));
+            EXPECT_FALSE(shows(second));
         }
         if (std::string(close) == "btnClose")
             ShellRun::Click(help, close);
