@@ -1,6 +1,7 @@
 // Two levels of the demo story run headless as the program runs them: the first is won, its
 // pop-ups closed, its results drawn over the covered level and compared with the golden picture
-// "golden/LevelComplete.png" of the test data, then Continue starts the second level.
+// "golden/LevelComplete.png" of the test data, then Continue starts the second level; or Select
+// opens the stage map over the results, which goes back to them or plays the level chosen.
 //
 // Missing, or with QEL_UPDATE_GOLDEN=1 in the environment, the golden picture is written instead
 // (a new golden picture is looked at and committed).
