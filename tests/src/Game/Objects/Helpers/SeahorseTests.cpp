@@ -2,6 +2,7 @@
 // never below the minimum, keeps off enemies too close to attack, rescues the friend a catcher
 // holds and brings it back next to the avatar, and its checkpoint state in each state.
 
+#include "Support/HelperTargets.h"
 #include "Support/TestLevel.h"
 
 #include "src/Common/GameVariables.h"
@@ -246,6 +247,41 @@ TEST(SeahorseTables, AFriendLeavingOnTheWayBackLeavesTheTrain)
     EXPECT_EQ(seahorse->GetSeahorseState(), Seahorse::Waiting);
     EXPECT_NEAR(seahorse->GetReloadTimer(), 0.5f, 0.011f);
     test.Run(100);
+}
+
+// While it approaches and attacks, the Seahorse never ends a frame inside the circle of its
+// target's radius + 0.2: it is pushed out onto it, and keeps no speed into the target.
+TEST(SeahorseTables, ItIsPushedOutOntoTheCircleRoundItsTarget)
+{
+    TestLevel test;
+    Tune();
+    test.PlaceAvatar({0, 0});
+    test.Start();
+    auto* enemy = test.Add<GameTest::StillEnemy>({2.5f, -1.0f}, "enemy");
+    enemy->SetRadius(0.8f);
+    test.level->SetHelper(Seahorse::Kind, 0);
+    auto* seahorse = dynamic_cast<Seahorse*>(test.level->GetCurrentHelper());
+    ASSERT_NE(seahorse, nullptr);
+    const float circle = 0.8f + 0.2f;
+    float closest = 100.0f;
+    int touching = 0;
+    ASSERT_TRUE(RunUntil(
+        test,
+        [&] {
+            const Seahorse::State state = seahorse->GetSeahorseState();
+            if (state == Seahorse::Approaching || state == Seahorse::Attacking) {
+                const Vector2 away = seahorse->GetSimulatedPosition() - enemy->GetPosition();
+                closest = std::min(closest, away.GetLength());
+                if (away.GetLength() < circle + 1e-3f) {
+                    ++touching;
+                    EXPECT_GE(seahorse->GetVelocity().Dot(away), -1e-4f) << "no speed into the target";
+                }
+            }
+            return seahorse->GetLastHit() == enemy;
+        },
+        1500));
+    EXPECT_GE(closest, circle - 1e-4f);
+    EXPECT_GT(touching, 0) << "it came up against the circle";
 }
 
 } // namespace SeahorseTests
