@@ -259,4 +259,63 @@ TEST(FighterDeathTest, TheEnemyPositionWithoutAnEnemyIsFatal)
     EXPECT_EXIT(fighter.GetEnemyPosition(), testing::ExitedWithCode(1), "Fighter::GetEnemyPosition\\(\\) - no enemy");
 }
 
+// Its target leaves the level mid-charge: the Fighter lets go of it, creature or swarm, and
+// waits the full delay for the next charge.
+TEST(FighterTables, ATargetLeavingTheLevelIsLetGo)
+{
+    for (const bool swarmTarget : {false, true}) {
+        SCOPED_TRACE(swarmTarget ? "swarm" : "creature");
+        TestLevel test;
+        Fighter* fighter = StartWithFighter(test);
+        ASSERT_NE(fighter, nullptr);
+        GameObject* target = nullptr;
+        if (swarmTarget) {
+            auto* swarm = test.Add<TestSwarm>({0.0f, 0.0f}, "swarm");
+            swarm->AddPart({2.0f, -1.5f});
+            target = swarm;
+        } else {
+            target = test.Add<StillEnemy>({2.0f, -1.5f}, "enemy");
+        }
+        ASSERT_TRUE(RunUntil(test, [&] { return fighter->HasTarget(); }, 300));
+        target->Remove();
+        test.Frame();
+        EXPECT_FALSE(fighter->HasTarget());
+        EXPECT_EQ(fighter->GetTargetPart(), -1);
+        EXPECT_FALSE(fighter->IsCharging());
+        EXPECT_NEAR(fighter->GetAttackTimer(), 0.3f, 0.011f);
+        test.Run(50);
+    }
+}
+
+// A swarm that is not kept in checkpoints.
+class FleetingSwarm : public TestSwarm {
+public:
+    bool IsPersistent() const override { return false; }
+};
+
+// A checkpoint whose target does not come back: the restored Fighter waits for its next charge
+// instead of going for nothing.
+TEST(FighterTables, ATargetThatDoesNotComeBackFromACheckpointLeavesItWaiting)
+{
+    TestLevel test;
+    Fighter* fighter = StartWithFighter(test);
+    ASSERT_NE(fighter, nullptr);
+    auto* swarm = test.Add<FleetingSwarm>({0.0f, 0.0f}, "swarm");
+    swarm->AddPart({2.0f, -1.5f});
+    ASSERT_TRUE(RunUntil(test, [&] { return fighter->GetTargetSwarm() != nullptr; }, 300));
+    const std::string text = Save(*test.level);
+    std::string error;
+    std::unique_ptr<Level> restored = Restore(text, error);
+    ASSERT_NE(restored, nullptr) << error;
+    Fighter* back = nullptr;
+    for (const auto& entry : restored->GetObjects())
+        if (auto* found = Qel::DynamicCast<Fighter>(entry.item))
+            back = found;
+    ASSERT_NE(back, nullptr);
+    EXPECT_FALSE(back->HasTarget());
+    EXPECT_EQ(back->GetTargetPart(), -1);
+    EXPECT_FALSE(back->IsCharging());
+    EXPECT_FLOAT_EQ(back->GetAttackTimer(), 0.3f);
+}
+
 } // namespace FighterTests
