@@ -3,6 +3,7 @@
 // 1.5 s with the full delay, goes for a swarm part only when no creature is a candidate, and
 // keeps its numbers when it sits right on its enemy; its checkpoint state in each state.
 
+#include "Support/DemoData.h"
 #include "Support/HelperTargets.h"
 #include "Support/LogRecorder.h"
 #include "Support/TestLevel.h"
@@ -316,6 +317,60 @@ TEST(FighterTables, ATargetThatDoesNotComeBackFromACheckpointLeavesItWaiting)
     EXPECT_EQ(back->GetTargetPart(), -1);
     EXPECT_FALSE(back->IsCharging());
     EXPECT_FLOAT_EQ(back->GetAttackTimer(), 0.3f);
+}
+
+// A scripted run with the game's own tuning: the avatar swims right through a line of small
+// enemies in spurts (the right arrow held for 0.6 s, then let go for 2.4 s), in fixed 10 ms
+// frames. Alone it runs into them; with a Fighter they are all friends before it gets there.
+struct FieldRun {
+    int converted = 0;
+    int hits = 0;
+    bool through = false;
+};
+
+FieldRun SwimThroughTheField(bool withFighter)
+{
+    TestLevel test;
+    const GameTest::DemoData demo;
+    EXPECT_TRUE(g_vars.Load(demo.Path("Config.cfg")));
+    test.PlaceAvatar({0, 0});
+    test.Start();
+    if (withFighter)
+        test.level->SetHelper(Fighter::Kind, 0);
+    std::vector<StillEnemy*> enemies;
+    for (int i = 0; i < 4; ++i) {
+        auto* enemy = test.Add<StillEnemy>({8.0f + 5.0f * float(i), 0.0f}, "enemy" + std::to_string(i));
+        enemy->SetRadius(0.25f);
+        enemies.push_back(enemy);
+    }
+    FieldRun run;
+    float quiet = 0.0f;
+    for (int frame = 0; frame < 8000 && !run.through && !test.Avatar().IsDead(); ++frame) {
+        if (frame % 300 == 0)
+            test.Input(Qel::InputEvent(Qel::ButtonPressed, "KEYBOARD", 0, "RIGHT_ARROW"));
+        else if (frame % 300 == 60)
+            test.Input(Qel::InputEvent(Qel::ButtonReleased, "KEYBOARD", 0, "RIGHT_ARROW"));
+        test.Frame();
+        const float now = test.Avatar().GetTimeSinceEvent();
+        run.hits += now < quiet ? 1 : 0;
+        quiet = now;
+        run.through = test.Avatar().GetPosition().x > 25.0f;
+    }
+    for (StillEnemy* enemy : enemies)
+        run.converted += enemy->IsFriend() ? 1 : 0;
+    return run;
+}
+
+TEST(FighterTables, AScriptedRunThroughAFieldOfSmallEnemies)
+{
+    const FieldRun alone = SwimThroughTheField(false);
+    EXPECT_EQ(alone.converted, 0);
+    EXPECT_GE(alone.hits, 1) << "without help the avatar runs into them";
+    EXPECT_FALSE(alone.through);
+    const FieldRun helped = SwimThroughTheField(true);
+    EXPECT_EQ(helped.converted, 4);
+    EXPECT_EQ(helped.hits, 0);
+    EXPECT_TRUE(helped.through);
 }
 
 } // namespace FighterTests
