@@ -8,6 +8,7 @@
 
 #include "src/Common/GameVariables.h"
 #include "src/Game/LevelCheckpoint.h"
+#include "src/Game/Objects/Helpers/Freezer.h"
 #include "src/Game/Objects/Helpers/Sonar.h"
 
 #include "QelEngine/Common/MemoryStream.h"
@@ -215,6 +216,53 @@ TEST(SonarTables, AnEnemyLeavingWhileItStopsLeavesItReadyToStopAgain)
     test.Add<StillEnemy>({0.0f, -2.5f}, "another")->pushable = true;
     test.Run(2);
     EXPECT_EQ(sonar->GetPulseState(), Sonar::Stopping);
+}
+
+// The checkpoint with one field of a class's section replaced: the field that many lines before
+// the section's end.
+std::string WithField(const std::string& text, const std::string& className, int fromEnd, const std::string& value)
+{
+    const size_t start = text.find("\n\"" + className + "\" {\n");
+    if (start == std::string::npos)
+        return text;
+    size_t end = text.find("\n}\n", start);
+    size_t line = end;
+    for (int i = 0; i < fromEnd; ++i)
+        line = text.rfind('\n', line - 1);
+    const size_t lineEnd = text.find('\n', line + 1);
+    return text.substr(0, line + 1) + "\tfld " + value + text.substr(lineEnd);
+}
+
+// A state or radius that the area helpers cannot be in is refused with the checkpoint.
+TEST(SonarTables, ACheckpointWithAStateOutOfRangeIsRefused)
+{
+    struct Case {
+        int kind;
+        const char* className;
+        int fromEnd;
+        const char* value;
+        const char* error;
+    };
+    const Case cases[] = {
+        {Sonar::Kind, "Sonar", 2, "7", "Sonar state 7 is outside 0..2"},
+        {Freezer::Kind, "Freezer", 3, "-1", "Freezer state -1 is outside 0..2"},
+        {Freezer::Kind, "Freezer", 1, "-2", "Freezer freeze radius -2 is not a radius"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        TestLevel test;
+        Tune();
+        test.PlaceAvatar({0, 0});
+        test.Start();
+        test.level->SetHelper(c.kind, 0);
+        test.Run(3);
+        const std::string text = Save(*test.level);
+        const std::string bad = WithField(text, c.className, c.fromEnd, c.value);
+        ASSERT_NE(bad, text);
+        std::string error;
+        EXPECT_EQ(Restore(bad, error), nullptr);
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
 }
 
 } // namespace SonarTests
