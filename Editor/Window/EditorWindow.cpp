@@ -92,6 +92,8 @@ void EditorWindow::Update()
     if (!tick || !idle)
         return;
     const int32_t elapsed = std::clamp<int32_t>(frameClock.Tick(), 0, MaxStepMs);
+    // The layers pick the tiles and graphics they show while they step.
+    PlaceLayers();
     document->GetLayerScene().Advance(elapsed);
     document->GetObjectVisuals().Advance(elapsed);
     Qel::Actor::DeleteQueuedActors();
@@ -104,11 +106,8 @@ void EditorWindow::RenderScene()
 {
     Qel::PlatformRenderer& renderer = Qel::RendererSubsystem::Get();
     const Qel::Aabb2 visible = GetView().GetVisibleRect();
-    const Qel::Vector2 centre = visible.GetCenter();
     Qel::Scene& layers = document->GetLayerScene();
-    for (int i = 0; i < int(document->GetLayerCount()); ++i)
-        if (Layer* layer = GetLayer(i))
-            layer->SetView(centre.x, centre.y, visible.GetWidth(), visible.GetHeight(), false);
+    PlaceLayers();
     Layer* main = document->GetMainLayer();
     const bool objectsShown = main && IsLayerVisible(int(layers.GetChildren().GetIndex(main)));
     Qel::Scene& objects = document->GetObjectVisuals();
@@ -137,6 +136,15 @@ void EditorWindow::RenderScene()
         objects.ReleaseResources();
     if (layersShown)
         layers.ReleaseResources();
+}
+
+void EditorWindow::PlaceLayers()
+{
+    const Qel::Aabb2 visible = GetView().GetVisibleRect();
+    const Qel::Vector2 centre = visible.GetCenter();
+    for (int i = 0; i < int(document->GetLayerCount()); ++i)
+        if (Layer* layer = GetLayer(i))
+            layer->SetView(centre.x, centre.y, visible.GetWidth(), visible.GetHeight(), false);
 }
 
 // Layers -----------------------------------------------------------------------------------------

@@ -113,6 +113,8 @@ private:
     // Whether the view keeps the event from the tool: while Space pans it.
     bool ViewTakes(wxEvent& event) const;
     void ShowLevel();
+    // Each layer's view of the visible rectangle.
+    void PlaceLayers();
 
     std::unique_ptr<LevelDocument> document;
     Qel::FrameClock* clock;

@@ -8,7 +8,13 @@
 
 #include "tests/Editor/Window/WindowTestSupport.h"
 
+#include "Support/ChildProcess.h"
+#include "Support/DemoData.h"
+
+#include "src/Common/Debris.h"
 #include "src/Common/Layer.h"
+#include "src/Common/TileGrid.h"
+#include "src/Common/Tileset.h"
 
 #include "QelEngine/Common/Image.h"
 #include "QelEngine/Common/Scene.h"
@@ -16,7 +22,10 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include <wx/filename.h>
+
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <thread>
 
@@ -113,11 +122,12 @@ protected:
         window->OnTimer(event);
     }
 
-    // A graphic that plays on, in the main layer.
+    // A graphic that plays on, in the main layer, in view (graphics out of view do not step).
     static Qel::Scene* AddPlayingGraphic(EditorWindow* window)
     {
         auto* graphic = new Qel::Scene;
         graphic->GetMarkers().Add(MakeMarker("end", 10000, Qel::MarkerCommand::Stop));
+        graphic->SetPosition(window->GetView().GetVisibleRect().GetCenter());
         window->GetDocument().GetMainLayer()->GetLevelGraphics()->GetChildren().Add(graphic);
         graphic->PlayFromFrame(0);
         return graphic;
@@ -163,6 +173,7 @@ TEST_F(EditorLevelWindowGlTest, GraphicThatEndsWithStopAndDeleteStaysInToolMode)
     EditorWindow* window = MakeLevelWindow(wxSize(400, 300));
     auto* graphic = new Qel::Scene;
     graphic->GetMarkers().Add(MakeMarker("gone", 1, Qel::MarkerCommand::StopAndDelete));
+    graphic->SetPosition(window->GetView().GetVisibleRect().GetCenter());
     Qel::Scene* graphics = window->GetDocument().GetMainLayer()->GetLevelGraphics();
     graphics->GetChildren().Add(graphic);
     graphic->PlayFromFrame(0);
@@ -334,6 +345,94 @@ TEST_F(EditorLevelWindowGlTest, MenuCommandsReachTheToolEvenWhilePanning)
     Key(window, wxEVT_KEY_UP, WXK_SPACE);
     EXPECT_EQ(log, std::vector<std::string>{"menu 7"});
     EXPECT_FALSE(window->IsPanning());
+}
+
+// The demo level's start as the level window shows it at zoom 1, a level pixel a pixel, and as the
+// game draws the same world rectangle: the same tiles and graphics in the same places, so the
+// graphics' positions are kept as the file holds them. Objects and the drifting debris, which the
+// editor shows otherwise than the game, are left out of both.
+TEST_F(EditorLevelWindowGlTest, DemoLevelLooksAsTheGameDrawsTheSameRectangle)
+{
+    constexpr int kWidth = 640, kHeight = 400;
+    constexpr int kTolerance = 8;             // per channel, of 255
+    constexpr double kDifferingShare = 0.002; // of the pixels
+    const std::string level = "Data/Levels/Level01.vql";
+    GameTest::DemoData demo;
+    LoadTilesets(false);
+    struct Unload {
+        ~Unload() { UnloadTilesets(); }
+    } unload;
+
+    auto* window = new EditorWindow(frame, wxID_ANY, demo.HostPath(""), &clock);
+    window->SetTimerActive(false);
+    window->SetClientSize(kWidth, kHeight);
+    std::string message;
+    ASSERT_TRUE(window->LoadLevel(level, message)) << message;
+    ASSERT_EQ(window->GetView().GetZoomIndex(), 7);
+    LevelDocument& document = window->GetDocument();
+    // From the avatar's start to the left, to the first rock: water, rock and the graphics on it.
+    const Layer& main = *document.GetMainLayer();
+    const TileGrid& grid = *main.GetGrid();
+    const float cell = main.GetTileSize();
+    const Qel::Vector2 start = window->GetView().GetVisibleRect().GetCenter();
+    const int row = int(std::floor(start.y / cell)) - grid.GetOffsetY();
+    int column = int(std::floor(start.x / cell)) - grid.GetOffsetX();
+    const auto rock = [&](int x) {
+        for (int k = 0; k < TileGrid::LayerCount; ++k)
+            if (TileGrid::GetTilesetIndex(grid.GetCode(x, row, k)) != 0)
+                return true;
+        return false;
+    };
+    while (column > 0 && !rock(column))
+        --column;
+    ASSERT_GT(column, 0) << "no rock left of the start";
+    window->SetViewCenter({float(column + 1 + grid.GetOffsetX()) * cell, start.y});
+    window->ScrollTo(window->GetView().GetViewOrigin());
+    document.GetObjectVisuals().SetVisible(false);
+    for (size_t i = 0; i < document.GetLayerCount(); ++i)
+        document.GetLayer(i)->GetDebris()->SetCount(0);
+    Tick(window);
+    window->NotifyIdle();
+    window->Paint();
+    const wxImage editor = window->GetFrame().ConvertToImage();
+    ASSERT_EQ(editor.GetWidth(), kWidth);
+    ASSERT_EQ(editor.GetHeight(), kHeight);
+
+    const Qel::Vector2 centre = window->GetView().GetVisibleRect().GetCenter();
+    const std::string picture = demo.HostPath("GameLayers.png");
+    const QelTest::ChildResult game = QelTest::RunChild(
+        {QEL_GAME_LAYER_PICTURE, demo.HostPath(""), level, std::to_string(centre.x), std::to_string(centre.y),
+         std::to_string(kWidth), std::to_string(kHeight), picture});
+    ASSERT_TRUE(game.exited && game.code == 0) << game.code << " " << game.err;
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    wxImage expected;
+    ASSERT_TRUE(expected.LoadFile(picture, wxBITMAP_TYPE_PNG));
+    ASSERT_EQ(expected.GetWidth(), kWidth);
+    ASSERT_EQ(expected.GetHeight(), kHeight);
+
+    int differing = 0, shown = 0;
+    std::string first;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const int d = std::max({std::abs(editor.GetRed(x, y) - expected.GetRed(x, y)),
+                                    std::abs(editor.GetGreen(x, y) - expected.GetGreen(x, y)),
+                                    std::abs(editor.GetBlue(x, y) - expected.GetBlue(x, y))});
+            if (editor.GetRed(x, y) != 0x40 || editor.GetGreen(x, y) != 0x40 || editor.GetBlue(x, y) != 0x40)
+                ++shown;
+            if (d > kTolerance && differing++ == 0)
+                first = std::to_string(x) + ", " + std::to_string(y);
+        }
+    // The level shows something there, not only the background.
+    EXPECT_GT(shown, kWidth * kHeight / 4);
+    EXPECT_LE(differing, int(kDifferingShare * kWidth * kHeight))
+        << "pixels differ by more than " << kTolerance << ", the first at " << first;
+    if (HasFailure()) {
+        const std::string actual = ::testing::TempDir() + "EditorLevel01.png";
+        editor.SaveFile(actual, wxBITMAP_TYPE_PNG);
+        expected.SaveFile(::testing::TempDir() + "GameLevel01.png", wxBITMAP_TYPE_PNG);
+        ADD_FAILURE() << "the pictures are in " << ::testing::TempDir();
+    }
 }
 
 } // namespace
