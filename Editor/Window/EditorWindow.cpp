@@ -4,12 +4,16 @@
 #include "Editor/Common/SpacePan.h"
 #include "Editor/Window/EditorState.h"
 #include "Editor/Window/LayerListView.h"
+#include "Editor/Window/ProjectPaths.h"
 #include "src/Common/Layer.h"
 
 #include "QelEngine/PyraSources/Common/PlatformRenderer.h"
 
 #include "QelEngine/Common/Graphic.h"
 #include "QelEngine/Common/Scene.h"
+
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
 
 #include <algorithm>
 
@@ -302,6 +306,33 @@ bool EditorWindow::LoadLevel(const std::string& path, std::string& message)
     if (const auto start = document->FindStartViewCenter())
         SetViewCenter(*start);
     ScrollTo(GetView().GetViewOrigin());
+    return true;
+}
+
+bool EditorWindow::SaveLevel(bool saveAs)
+{
+    if ((document->GetLevelPath().empty() || saveAs) && !SaveLevelAs())
+        return false;
+    std::string error;
+    if (!document->SaveLevel(error)) {
+        wxMessageBox(wxString::FromUTF8(error), "Pelamira Editor", wxOK | wxICON_ERROR);
+        return false;
+    }
+    return true;
+}
+
+bool EditorWindow::SaveLevelAs()
+{
+    wxFileDialog dialog(this, "Save level as", "", "pelamira_level.vql", "Pelamira level|*.vql",
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    std::string relative;
+    if (!MakeProjectRelativePath(relative, dialog.GetPath().utf8_string(), document->GetProjectFolder())) {
+        wxMessageBox("Can't save level outside the project directory", "Pelamira Editor", wxOK | wxICON_ERROR);
+        return false;
+    }
+    document->SetLevelPath(relative);
     return true;
 }
 

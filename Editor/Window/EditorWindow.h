@@ -100,6 +100,12 @@ public:
     // last avatar. On failure the level stays as it was and message tells why; on success it
     // holds what the user should hear of the load, or nothing.
     bool LoadLevel(const std::string& path, std::string& message);
+    // Writes the level to its file; asks for a name first when it has none or when saveAs is set.
+    // False when the question was cancelled or the name refused, and after a box telling why the
+    // file was not written.
+    bool SaveLevel(bool saveAs);
+    // Asks for the file name ("Save level as"); a file outside the project is refused with a box.
+    bool SaveLevelAs();
 
 private:
     void OnMouseDown(wxMouseEvent& event);
