@@ -19,6 +19,8 @@
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
+#include <fstream>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -224,6 +226,38 @@ Qel::MemoryStream* MainFrame::GetClipboardStream(bool reset)
 void MainFrame::ShowLayersOf(EditorWindow* window)
 {
     layersList->Attach(window);
+}
+
+std::vector<std::string> MainFrame::WriteRecoveryFiles() const
+{
+    std::vector<std::string> written;
+    int untitled = 0;
+    std::function<void(wxWindow*)> walk = [&](wxWindow* parent) {
+        for (wxWindow* child : parent->GetChildren()) {
+            auto* document = dynamic_cast<ChildFrame*>(child);
+            if (!document) {
+                walk(child);
+                continue;
+            }
+            const LevelDocument& level = document->GetEditorWindow().GetDocument();
+            std::string path = level.GetLevelPath();
+            if (path.empty())
+                path = "Untitled-" + std::to_string(++untitled) + ".vql";
+            const size_t dot = path.rfind('.');
+            const size_t slash = path.rfind('/');
+            if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+                path.erase(dot);
+            path += ".recovered.vql";
+            Qel::MemoryStream text(0, Qel::MemoryStream::AutoResize);
+            level.Write(text);
+            std::ofstream file(projectFolder + "/" + path, std::ios::binary | std::ios::trunc);
+            file.write(reinterpret_cast<const char*>(text.GetData()), std::streamsize(text.GetSize()));
+            if (file.good())
+                written.push_back(path);
+        }
+    };
+    walk(const_cast<MainFrame*>(this));
+    return written;
 }
 
 void MainFrame::OnDocumentGone(ChildFrame& document)

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Qel {
 class MemoryStream;
@@ -44,6 +45,10 @@ public:
 
     // The Layers pane shows this level window's layers (null: none).
     void ShowLayersOf(EditorWindow* window);
+    // Writes every open level to a recovery file beside its own ("NAME.recovered.vql"; a level
+    // without a file goes into the project folder as "Untitled-N.recovered.vql"), never over a
+    // level file. The paths written, relative to the project folder.
+    std::vector<std::string> WriteRecoveryFiles() const;
     // Called by a document as it goes.
     void OnDocumentGone(ChildFrame& document);
 
