@@ -1,5 +1,6 @@
 #include "Editor/Shell/Application.h"
 
+#include "Editor/Shell/FatalError.h"
 #include "Editor/Shell/HiddenEngineWindow.h"
 #include "Editor/Shell/MainFrame.h"
 #include "Editor/Window/EditorWindow.h"
@@ -102,15 +103,5 @@ void Application::OnUnhandledException()
 
 void Application::EndWithBox(const std::string& text)
 {
-    std::string shown = text;
-    if (mainFrame) {
-        const std::vector<std::string> saved = mainFrame->WriteRecoveryFiles();
-        if (!saved.empty()) {
-            shown += "\n\nThe open levels were written to:";
-            for (const std::string& file : saved)
-                shown += "\n" + file;
-        }
-    }
-    wxMessageBox(wxString::FromUTF8(shown), "PelamiraEditor", wxOK | wxICON_ERROR);
-    Host::Os::ExitNow(1);
+    ReportFatalError(mainFrame, text);
 }
