@@ -3,6 +3,7 @@
 #include "Editor/Shell/ChildFrame.h"
 #include "Editor/Shell/GameLauncher.h"
 #include "Editor/Shell/LayersList.h"
+#include "Editor/Shell/ToolsPane.h"
 #include "Editor/Window/EditorWindow.h"
 #include "Editor/Window/ProjectPaths.h"
 
@@ -164,12 +165,10 @@ void MainFrame::BuildToolBar()
 
 void MainFrame::CreatePanes()
 {
-    toolsPanel = new wxPanel(this, wxID_ANY);
-    auto* toolsSizer = new wxBoxSizer(wxVERTICAL);
-    toolsSizer->Add(new wxNotebook(toolsPanel, wxID_ANY), 1, wxEXPAND);
-    toolsPanel->SetSizer(toolsSizer);
+    toolsPane = new ToolsPane(this);
+    toolsPanel = toolsPane;
     panes.AddPane(toolsPanel, wxAuiPaneInfo().Name("Tools").Caption("Tools").Left().Layer(1).Position(0)
-                                  .BestSize(250, 300).CloseButton(true));
+                                  .BestSize(264, 400).CloseButton(true));
 
     layersPanel = new wxPanel(this, wxID_ANY);
     layersList = new LayersList(layersPanel, wxID_ANY);

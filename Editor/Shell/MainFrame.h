@@ -18,6 +18,7 @@ class MemoryStream;
 class ChildFrame;
 class EditorWindow;
 class LayersList;
+class ToolsPane;
 class wxPanel;
 class wxToolBar;
 
@@ -42,6 +43,7 @@ public:
     // was copied yet.
     Qel::MemoryStream* GetClipboardStream(bool reset);
     LayersList& GetLayersList() const { return *layersList; }
+    ToolsPane& GetToolsPane() const { return *toolsPane; }
 
     // The Layers pane shows this level window's layers (null: none).
     void ShowLayersOf(EditorWindow* window);
@@ -87,6 +89,7 @@ private:
     wxPanel* layersPanel = nullptr;
     wxPanel* propertiesPanel = nullptr;
     LayersList* layersList = nullptr;
+    ToolsPane* toolsPane = nullptr;
     wxToolBar* toolBar = nullptr;
     std::unique_ptr<Qel::MemoryStream> clipboard;
     int playId = wxID_ANY;
