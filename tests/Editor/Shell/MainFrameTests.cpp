@@ -186,8 +186,8 @@ TEST_F(MainFrameGlTest, CommandsAndPanesAreEnabledByWhatTheyCanActOn)
     ASSERT_NE(main->GetActiveEditorWindow(), nullptr);
     Idle();
     EXPECT_TRUE(main->GetLayersList().GetParent()->IsEnabled()) << "a document with an active layer";
-    EXPECT_EQ(main->GetLayersList().GetCount(), 1u);
-    EXPECT_EQ(main->GetLayersList().GetString(0), "Main layer");
+    ASSERT_EQ(main->GetLayersList().GetRows().size(), 1u);
+    EXPECT_EQ(main->GetLayersList().GetRows()[0].name, "Main layer");
 
     main->GetActiveEditorWindow()->GetDocument().SetActiveLayerIndex(-1);
     Idle();
