@@ -165,7 +165,7 @@ void MainFrame::BuildToolBar()
 
 void MainFrame::CreatePanes()
 {
-    toolsPane = new ToolsPane(this);
+    toolsPane = new ToolsPane(this, projectFolder);
     toolsPanel = toolsPane;
     panes.AddPane(toolsPanel, wxAuiPaneInfo().Name("Tools").Caption("Tools").Left().Layer(1).Position(0)
                                   .BestSize(264, 400).CloseButton(true));

@@ -1,13 +1,23 @@
 #include "Editor/Shell/ToolsPane.h"
 
+#include "Editor/Shell/BitmapToggle.h"
 #include "Editor/Shell/LevelGraphicsList.h"
 #include "Editor/Shell/wxTileSizer.h"
 #include "Editor/Window/PreviewWindow.h"
+#include "src/Common/Tileset.h"
 
+#include "QelEngine/Common/Log.h"
+
+#include <wx/filefn.h>
 #include <wx/listbox.h>
+#include <wx/log.h>
 #include <wx/notebook.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+
+#include <map>
 
 const std::vector<std::string>& ToolsPane::PlaceableClasses()
 {
@@ -25,8 +35,22 @@ const std::vector<std::string>& ToolsPane::PlaceableClasses()
     return classes;
 }
 
-ToolsPane::ToolsPane(wxWindow* parent)
+std::vector<ToolsPane::TileGroup> ToolsPane::GroupTilesets()
+{
+    // std::string orders by bytes.
+    std::map<std::string, std::vector<int>> groups;
+    groups[""].push_back(0);
+    for (int k = 1; k <= GetTilesetCount(); ++k)
+        groups[GetTileset(k - 1).title].push_back(k);
+    std::vector<TileGroup> ordered;
+    for (auto& [title, buttons] : groups)
+        ordered.push_back({title, buttons});
+    return ordered;
+}
+
+ToolsPane::ToolsPane(wxWindow* parent, const std::string& projectFolder)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxSize(264, 400), wxTAB_TRAVERSAL, "panel"),
+      projectFolder(projectFolder),
       notebook(new wxNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "Tools"))
 {
     CreateTilesetsPage();
@@ -42,6 +66,57 @@ void ToolsPane::CreateTilesetsPage()
     auto* page = new wxScrolledWindow(notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
     page->SetScrollRate(0, 5);
     notebook->AddPage(page, "Tilesets", true);
+
+    const int count = GetTilesetCount();
+    tileButtons.resize(size_t(count) + 1);
+    for (int k = 0; k <= count; ++k) {
+        const std::string name = k == 0 ? "Empty" : GetTileset(k - 1).name;
+        const std::string picture = projectFolder + "/Editor/Tile_" + name + ".png";
+        wxBitmap bitmap;
+        if (wxFileExists(wxString::FromUTF8(picture))) {
+            wxLogNull quiet;
+            bitmap.LoadFile(wxString::FromUTF8(picture), wxBITMAP_TYPE_PNG);
+        }
+        if (!bitmap.IsOk())
+            Qel::Trace("The tile palette has no picture " + picture + "\n");
+        auto* button = new BitmapToggle(page, FirstTileButtonId + k, bitmap, wxDefaultPosition,
+                                        wxSize(TileButtonSide, TileButtonSide), 0, "check");
+        if (k >= 1)
+            button->SetToolTip(wxString::FromUTF8(name));
+        button->Bind(EVT_BITMAP_TOGGLE, &ToolsPane::OnTileBrush, this);
+        tileButtons[size_t(k)] = button;
+    }
+
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    const std::vector<TileGroup> groups = GroupTilesets();
+    for (size_t g = 0; g < groups.size(); ++g) {
+        if (g > 0) {
+            sizer->Add(3, 3);
+            sizer->Add(new wxStaticLine(page, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL, "staticLine"),
+                       0, wxEXPAND | wxALL, 5);
+        }
+        if (!groups[g].title.empty())
+            sizer->Add(new wxStaticText(page, wxID_ANY, wxString::FromUTF8(groups[g].title), wxDefaultPosition,
+                                        wxDefaultSize, 0, "staticText"),
+                       0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
+        auto* tiles = new wxTileSizer(TileButtonSide, 0);
+        for (const int k : groups[g].buttons)
+            tiles->Add(tileButtons[size_t(k)]);
+        sizer->Add(tiles, 0, wxEXPAND);
+    }
+    page->SetSizer(sizer);
+    page->Layout();
+}
+
+void ToolsPane::OnTileBrush(wxCommandEvent& event)
+{
+    const int pressed = event.GetId() - FirstTileButtonId;
+    if (pressed < 0 || size_t(pressed) >= tileButtons.size())
+        return;
+    chosenTile = pressed == 0 ? 0 : GetTileset(pressed - 1).index;
+    // The clicked button ends pressed even when the click released it.
+    for (size_t i = 0; i < tileButtons.size(); ++i)
+        tileButtons[i]->SetValue(int(i) == pressed);
 }
 
 void ToolsPane::CreateObjectsPage()
@@ -94,6 +169,9 @@ void ToolsPane::ChooseGraphic(int index)
 
 void ToolsPane::ClearPaletteSelection()
 {
+    for (BitmapToggle* button : tileButtons)
+        button->SetValue(false);
+    chosenTile = -1;
     if (objectsList->GetSelection() != wxNOT_FOUND)
         objectsList->Deselect(objectsList->GetSelection());
     for (PreviewWindow* preview : previews)

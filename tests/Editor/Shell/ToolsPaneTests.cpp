@@ -7,10 +7,13 @@
 #include "Editor/Shell/wxTileSizer.h"
 #include "Editor/Window/PreviewWindow.h"
 
+#include "Editor/Shell/BitmapToggle.h"
+#include "Support/StageFolder.h"
 #include "tests/Editor/Window/WindowTestSupport.h"
 #include "QelEngine/Common/TempFolder.h"
 
 #include "QelEngine/Common/BundleSystem.h"
+#include "src/Common/Tileset.h"
 
 #include <wx/listbox.h>
 
@@ -63,7 +66,61 @@ TEST(LevelGraphicsListTest, PicturesAndScenesOfTheFolderThenTheCircles)
     EXPECT_EQ(ListLevelGraphics(), expected);
 }
 
+// Four tilesets with titles out of order, one without a title, loaded for a test.
+class TitledTilesets {
+public:
+    TitledTilesets()
+    {
+        stage.Tilesets("1 A 8 0 \"beta\"\n2 B 8 0 \"Alpha\"\n7 C 8 0 \"beta\"\n4 D 8 0\n");
+        for (const char* name : {"A", "B", "C", "D"})
+            stage.TilesetScene(name, GameTest::PieceScene(8));
+        stage.Mount();
+        LoadTilesets(false);
+    }
+    ~TitledTilesets() { UnloadTilesets(); }
+    TitledTilesets(const TitledTilesets&) = delete;
+    TitledTilesets& operator=(const TitledTilesets&) = delete;
+
+    GameTest::StageFolder stage{"EditorTilesets"};
+};
+
+TEST(ToolsPaneTest, TilesetGroupsFollowTheByteOrderOfTheirTitles)
+{
+    EXPECT_EQ(ToolsPane::GroupTilesets(), (std::vector<ToolsPane::TileGroup>{{"", {0}}}));
+    TitledTilesets tilesets;
+    const std::vector<ToolsPane::TileGroup> expected{{"", {0, 4}}, {"Alpha", {2}}, {"beta", {1, 3}}};
+    EXPECT_EQ(ToolsPane::GroupTilesets(), expected);
+}
+
 class ToolsPaneGlTest : public EditorWindowTest::WindowFixture {};
+
+TEST_F(ToolsPaneGlTest, ATileButtonClickedIsTheOnePressedEvenWhenTheClickReleasedIt)
+{
+    TitledTilesets tilesets;
+    QelTest::TempFolder project;
+    auto* main = new MainFrame("Pelamira Editor", project.Path());
+    ToolsPane& tools = main->GetToolsPane();
+    const auto& buttons = tools.GetTileButtons();
+    ASSERT_EQ(buttons.size(), 5u);
+    const auto click = [&](size_t k, bool value) {
+        buttons[k]->SetValue(value);
+        wxCommandEvent toggled(EVT_BITMAP_TOGGLE, buttons[k]->GetId());
+        toggled.SetEventObject(buttons[k]);
+        toggled.SetInt(value);
+        buttons[k]->ProcessWindowEvent(toggled);
+    };
+    click(3, true); // tileset C, index 7
+    EXPECT_EQ(tools.GetChosenTile(), 7);
+    click(0, true);
+    EXPECT_EQ(tools.GetChosenTile(), 0);
+    click(0, false); // the pressed button clicked again stays pressed
+    for (size_t k = 0; k < buttons.size(); ++k)
+        EXPECT_EQ(buttons[k]->GetValue(), k == 0) << k;
+    tools.ClearPaletteSelection();
+    EXPECT_FALSE(buttons[0]->GetValue());
+    EXPECT_EQ(tools.GetChosenTile(), -1);
+    main->Destroy();
+}
 
 TEST_F(ToolsPaneGlTest, ObjectsListTheClassesAndAPreviewClickedIsTheOneChosen)
 {
