@@ -10,6 +10,7 @@
 #include "QelEngine/Common/MemoryStream.h"
 
 #include <wx/artprov.h>
+#include <wx/bmpbuttn.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/menu.h>
@@ -170,10 +171,32 @@ void MainFrame::CreatePanes()
     panes.AddPane(toolsPanel, wxAuiPaneInfo().Name("Tools").Caption("Tools").Left().Layer(1).Position(0)
                                   .BestSize(264, 400).CloseButton(true));
 
-    layersPanel = new wxPanel(this, wxID_ANY);
+    layersPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxSize(250, 300), wxTAB_TRAVERSAL, "panel");
     layersList = new LayersList(layersPanel, wxID_ANY);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    const struct {
+        const char* art;
+        void (EditorWindow::*command)();
+    } layerButtons[] = {{wxART_NEW, &EditorWindow::NewLayer},
+                        {wxART_DELETE, &EditorWindow::DeleteLayer},
+                        {wxART_COPY, &EditorWindow::DuplicateLayer},
+                        {wxART_GO_UP, &EditorWindow::MoveLayerUp},
+                        {wxART_GO_DOWN, &EditorWindow::MoveLayerDown}};
+    for (const auto& item : layerButtons) {
+        auto* button = new wxBitmapButton(layersPanel, wxID_ANY, wxArtProvider::GetBitmap(item.art, wxART_OTHER),
+                                          wxDefaultPosition, wxSize(24, 24), wxBU_AUTODRAW, wxDefaultValidator,
+                                          "button");
+        const auto command = item.command;
+        button->Bind(wxEVT_BUTTON, [this, command](wxCommandEvent&) {
+            if (EditorWindow* window = GetActiveEditorWindow())
+                (window->*command)();
+        });
+        buttons->Add(button);
+        layerCommandButtons.push_back(button);
+    }
     auto* layersSizer = new wxBoxSizer(wxVERTICAL);
-    layersSizer->Add(layersList, 1, wxEXPAND);
+    layersSizer->Add(buttons, 0, wxALL, 2);
+    layersSizer->Add(layersList, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 2);
     layersPanel->SetSizer(layersSizer);
     panes.AddPane(layersPanel, wxAuiPaneInfo().Name("Layers").Caption("Layers").Left().Layer(1).Position(1)
                                    .BestSize(250, 200).CloseButton(true));

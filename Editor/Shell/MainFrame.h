@@ -19,6 +19,7 @@ class ChildFrame;
 class EditorWindow;
 class LayersList;
 class ToolsPane;
+class wxButton;
 class wxPanel;
 class wxToolBar;
 
@@ -44,6 +45,8 @@ public:
     Qel::MemoryStream* GetClipboardStream(bool reset);
     LayersList& GetLayersList() const { return *layersList; }
     ToolsPane& GetToolsPane() const { return *toolsPane; }
+    // New, delete, duplicate, up and down, in that order.
+    const std::vector<wxButton*>& GetLayerCommandButtons() const { return layerCommandButtons; }
 
     // The Layers pane shows this level window's layers (null: none).
     void ShowLayersOf(EditorWindow* window);
@@ -90,6 +93,7 @@ private:
     wxPanel* propertiesPanel = nullptr;
     LayersList* layersList = nullptr;
     ToolsPane* toolsPane = nullptr;
+    std::vector<wxButton*> layerCommandButtons;
     wxToolBar* toolBar = nullptr;
     std::unique_ptr<Qel::MemoryStream> clipboard;
     int playId = wxID_ANY;

@@ -14,6 +14,7 @@
 
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
+#include <wx/textdlg.h>
 
 #include <algorithm>
 
@@ -270,6 +271,70 @@ Qel::Graphic* EditorWindow::PickGraphic(const Qel::Vector2& pixel) const
         }
     }
     return nullptr;
+}
+
+void EditorWindow::LayersChanged()
+{
+    RefreshLayerList();
+    if (layerList)
+        layerList->SelectRow(GetActiveLayerIndex());
+    state->OnActiveLayerChanged();
+    UpdateSceneBounds();
+    ScrollTo(GetView().GetViewOrigin());
+}
+
+void EditorWindow::NewLayer()
+{
+    const wxString name = wxGetTextFromUser("Layer name:", "New layer", wxString::FromUTF8(document->GetNewLayerName()),
+                                            nullptr, wxDefaultCoord, wxDefaultCoord, true);
+    std::unique_ptr<Layer> layer = LevelDocument::MakeLayer(name.utf8_string());
+    if (!layer)
+        return;
+    document->InsertLayer(std::move(layer), document->GetLayerCount());
+    LayersChanged();
+}
+
+void EditorWindow::DeleteLayer()
+{
+    const int active = GetActiveLayerIndex();
+    if (!GetActiveLayer())
+        return;
+    const std::string refusal = document->WhyActiveLayerStays();
+    if (!refusal.empty()) {
+        wxMessageBox(wxString::FromUTF8(refusal), "Pelamira Editor", wxOK | wxICON_ERROR);
+        return;
+    }
+    document->TakeLayer(size_t(active));
+    LayersChanged();
+}
+
+void EditorWindow::DuplicateLayer()
+{
+    std::unique_ptr<Layer> copy = document->DuplicateActiveLayer();
+    if (!copy)
+        return;
+    document->InsertLayer(std::move(copy), document->GetLayerCount());
+    LayersChanged();
+}
+
+void EditorWindow::MoveLayerUp()
+{
+    const int active = GetActiveLayerIndex();
+    if (!GetActiveLayer() || active < 1)
+        return;
+    SwapLayers(active, active - 1);
+    document->SetActiveLayerIndex(active - 1);
+    LayersChanged();
+}
+
+void EditorWindow::MoveLayerDown()
+{
+    const int active = GetActiveLayerIndex();
+    if (!GetActiveLayer() || active + 1 >= int(document->GetLayerCount()))
+        return;
+    SwapLayers(active, active + 1);
+    document->SetActiveLayerIndex(active + 1);
+    LayersChanged();
 }
 
 // Objects ----------------------------------------------------------------------------------------

@@ -87,6 +87,15 @@ public:
     // the first to the last, each layer's graphics from the first; null for none.
     Qel::Graphic* PickGraphic(const Qel::Vector2& pixel) const;
 
+    // The layer commands of the Layers pane. A new layer asks for its name ("Layer name:") and
+    // goes at the end; the main layer and the only layer stay ("Can't delete main layer"); a
+    // duplicate goes at the end; a layer moved keeps being the active one.
+    void NewLayer();
+    void DeleteLayer();
+    void DuplicateLayer();
+    void MoveLayerUp();
+    void MoveLayerDown();
+
     // Objects ------------------------------------------------------------------------------------
     void AddObject(GameObject* object);
     // Takes it out of the level without deleting it.
@@ -119,6 +128,8 @@ private:
     // Whether the view keeps the event from the tool: while Space pans it.
     bool ViewTakes(wxEvent& event) const;
     void ShowLevel();
+    // After a change of the layer list: the rows, the active layer's row, the bounds, a redraw.
+    void LayersChanged();
     // Each layer's view of the visible rectangle.
     void PlaceLayers();
 

@@ -15,6 +15,8 @@
 
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/button.h>
+#include <wx/textdlg.h>
 #include <wx/testing.h>
 #include <wx/toolbar.h>
 
@@ -67,6 +69,22 @@ protected:
 private:
     std::string path;
     int id;
+};
+
+// The text entry answered with a text.
+class ExpectText : public wxExpectModalBase<wxTextEntryDialog, ExpectText> {
+public:
+    explicit ExpectText(std::string text) : text(std::move(text)) {}
+
+protected:
+    int OnInvoked(wxTextEntryDialog* dialog) const override
+    {
+        dialog->SetValue(wxString::FromUTF8(text));
+        return wxID_OK;
+    }
+
+private:
+    std::string text;
 };
 
 class MainFrameGlTest : public EditorWindowTest::WindowFixture {
@@ -303,6 +321,53 @@ TEST_F(MainFrameGlTest, StatisticsGoToTheChosenFileAndAMissingGameIsReported)
     std::filesystem::remove(project / MainFrame::GameProgram);
     wxTEST_DIALOG(Command(main->GetStatisticsId()), ExpectFile(report),
                   ExpectMessage("Failed to create process: No such file or directory", wxID_OK));
+}
+
+TEST_F(MainFrameGlTest, LayerButtonsAddDeleteCopyAndMoveLayers)
+{
+    Command(wxID_NEW);
+    EditorWindow* window = main->GetActiveEditorWindow();
+    ASSERT_NE(window, nullptr);
+    const auto& buttons = main->GetLayerCommandButtons();
+    ASSERT_EQ(buttons.size(), 5u);
+    const auto press = [&](size_t which) {
+        wxCommandEvent clicked(wxEVT_BUTTON, buttons[which]->GetId());
+        clicked.SetEventObject(buttons[which]);
+        buttons[which]->ProcessWindowEvent(clicked);
+    };
+    const auto names = [&] {
+        std::vector<std::string> found;
+        for (const LayerListView::Row& row : main->GetLayersList().GetRows())
+            found.push_back(row.name);
+        return found;
+    };
+    enum { New, Delete, Copy, Up, Down };
+
+    wxTEST_DIALOG(press(New), ExpectText("Front"));
+    EXPECT_EQ(names(), (std::vector<std::string>{"Main layer", "Front"}));
+    wxTEST_DIALOG(press(New), ExpectText("")); // an empty name makes nothing
+    EXPECT_EQ(names().size(), 2u);
+    wxTEST_DIALOG(press(Delete), ExpectMessage("Can't delete main layer", wxID_OK));
+    EXPECT_EQ(names().size(), 2u);
+
+    window->SetActiveLayer(window->GetLayer(1));
+    press(Up);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Front", "Main layer"}));
+    EXPECT_EQ(window->GetActiveLayerIndex(), 0);
+    EXPECT_EQ(main->GetLayersList().GetSelectedRow(), 0);
+    press(Up); // the first stays first
+    EXPECT_EQ(names(), (std::vector<std::string>{"Front", "Main layer"}));
+    press(Down);
+    press(Down); // the last stays last
+    EXPECT_EQ(names(), (std::vector<std::string>{"Main layer", "Front"}));
+    EXPECT_EQ(window->GetActiveLayerIndex(), 1);
+
+    press(Copy);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Main layer", "Front", "Front copy"}));
+    window->SetActiveLayer(window->GetLayer(2));
+    press(Delete);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Main layer", "Front"}));
+    EXPECT_EQ(window->GetActiveLayerIndex(), 1);
 }
 
 } // namespace
