@@ -78,8 +78,7 @@ int Application::OnExit()
 void Application::OnActivateApp(wxActivateEvent& event)
 {
     if (mainFrame)
-        if (EditorWindow* window = mainFrame->GetActiveEditorWindow())
-            window->SetTimerActive(event.GetActive());
+        mainFrame->OnApplicationActivated(event.GetActive());
     event.Skip();
 }
 

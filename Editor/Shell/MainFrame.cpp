@@ -245,6 +245,12 @@ Qel::MemoryStream* MainFrame::GetClipboardStream(bool reset)
     return clipboard.get();
 }
 
+void MainFrame::OnApplicationActivated(bool active)
+{
+    if (EditorWindow* window = GetActiveEditorWindow())
+        window->SetTimerActive(active);
+}
+
 void MainFrame::ShowLayersOf(EditorWindow* window)
 {
     layersList->Attach(window);

@@ -48,6 +48,9 @@ public:
     // New, delete, duplicate, up and down, in that order.
     const std::vector<wxButton*>& GetLayerCommandButtons() const { return layerCommandButtons; }
 
+    // The program came to the front or went to the back: only the active level runs its timer,
+    // and only while the program is in front.
+    void OnApplicationActivated(bool active);
     // The Layers pane shows this level window's layers (null: none).
     void ShowLayersOf(EditorWindow* window);
     // Writes every open level to a recovery file beside its own ("NAME.recovered.vql"; a level

@@ -370,4 +370,17 @@ TEST_F(MainFrameGlTest, LayerButtonsAddDeleteCopyAndMoveLayers)
     EXPECT_EQ(window->GetActiveLayerIndex(), 1);
 }
 
+TEST_F(MainFrameGlTest, TheActiveLevelRunsItsTimerOnlyWhileTheProgramIsInFront)
+{
+    main->OnApplicationActivated(false); // no level: nothing to do
+    Command(wxID_NEW);
+    EditorWindow* window = main->GetActiveEditorWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->GetTimer().IsRunning());
+    main->OnApplicationActivated(false);
+    EXPECT_FALSE(window->GetTimer().IsRunning());
+    main->OnApplicationActivated(true);
+    EXPECT_TRUE(window->GetTimer().IsRunning());
+}
+
 } // namespace
