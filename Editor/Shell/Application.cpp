@@ -1,5 +1,6 @@
 #include "Editor/Shell/Application.h"
 
+#include "Editor/Shell/EmbeddedResources.h"
 #include "Editor/Shell/FatalError.h"
 #include "Editor/Shell/HiddenEngineWindow.h"
 #include "Editor/Shell/MainFrame.h"
@@ -62,6 +63,7 @@ Application::~Application()
 bool Application::OnInit()
 {
     wxInitAllImageHandlers();
+    InitEmbeddedResources();
     Qel::Actor::SetToolMode(EditorToolMode);
     mainFrame = new MainFrame(Title, projectFolder);
     mainFrame->Centre(wxBOTH);

@@ -1,6 +1,7 @@
 #include "Editor/Shell/MainFrame.h"
 
 #include "Editor/Shell/ChildFrame.h"
+#include "Editor/Shell/EmbeddedResources.h"
 #include "Editor/Shell/GameLauncher.h"
 #include "Editor/Shell/LayersList.h"
 #include "Editor/Shell/ToolsPane.h"
@@ -20,6 +21,7 @@
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
+#include <wx/xrc/xmlres.h>
 
 #include <fstream>
 #include <functional>
@@ -33,15 +35,16 @@ wxString FileNameOf(const std::string& path)
     return wxFileName(wxString::FromUTF8(path)).GetFullName();
 }
 
-// A plain picture for the brush tools until their own pictures are built in: a square of the
-// brush's size.
-wxBitmap BrushBitmap(int side)
+// A brush picture of the program's resources, by name; an empty picture of the tool size when the
+// resources are missing.
+wxBitmap BrushBitmap(const char* name)
 {
-    wxImage image(18, 18);
-    image.SetRGB(wxRect(0, 0, 18, 18), 0xF0, 0xF0, 0xF0);
-    const int from = (18 - side) / 2;
-    image.SetRGB(wxRect(from, from, side, side), 0x30, 0x30, 0x30);
-    return wxBitmap(image);
+    if (InitEmbeddedResources()) {
+        const wxBitmap bitmap = wxXmlResource::Get()->LoadBitmap(name);
+        if (bitmap.IsOk())
+            return bitmap;
+    }
+    return wxBitmap(18, 18);
 }
 
 } // namespace
@@ -157,9 +160,9 @@ void MainFrame::BuildToolBar()
     toolBar->AddTool(wxID_UNDO, "Undo", stock(wxART_UNDO), "Undo");
     toolBar->AddTool(wxID_REDO, "Redo", stock(wxART_REDO), "Redo");
     toolBar->AddSeparator();
-    toolBar->AddRadioTool(IdBrushSmall, "Small brush", BrushBitmap(4), wxNullBitmap, "Small brush");
-    toolBar->AddRadioTool(IdBrushMedium, "Medium brush", BrushBitmap(9), wxNullBitmap, "Medium brush");
-    toolBar->AddRadioTool(IdBrushLarge, "Large brush", BrushBitmap(14), wxNullBitmap, "Large brush");
+    toolBar->AddRadioTool(IdBrushSmall, "Small brush", BrushBitmap("IconBrushSmall"), wxNullBitmap, "Small brush");
+    toolBar->AddRadioTool(IdBrushMedium, "Medium brush", BrushBitmap("IconBrushMedium"), wxNullBitmap, "Medium brush");
+    toolBar->AddRadioTool(IdBrushLarge, "Large brush", BrushBitmap("IconBrushLarge"), wxNullBitmap, "Large brush");
     toolBar->ToggleTool(IdBrushSmall, true);
     toolBar->Realize();
 }

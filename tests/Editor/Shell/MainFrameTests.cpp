@@ -4,6 +4,7 @@
 // was started.
 
 #include "Editor/Shell/ChildFrame.h"
+#include "Editor/Shell/EmbeddedResources.h"
 #include "Editor/Shell/LayersList.h"
 #include "Editor/Shell/MainFrame.h"
 #include "Editor/Window/EditorWindow.h"
@@ -19,6 +20,7 @@
 #include <wx/textdlg.h>
 #include <wx/testing.h>
 #include <wx/toolbar.h>
+#include <wx/xrc/xmlres.h>
 
 #include <sys/stat.h>
 
@@ -381,6 +383,38 @@ TEST_F(MainFrameGlTest, TheActiveLevelRunsItsTimerOnlyWhileTheProgramIsInFront)
     EXPECT_FALSE(window->GetTimer().IsRunning());
     main->OnApplicationActivated(true);
     EXPECT_TRUE(window->GetTimer().IsRunning());
+}
+
+TEST_F(MainFrameGlTest, BrushPicturesComeFromTheProgramsResources)
+{
+    ASSERT_TRUE(InitEmbeddedResources());
+    struct Case {
+        const char* name;
+        int darkPixels;
+        wxPoint dark;
+        wxPoint clear;
+    };
+    const Case cases[] = {
+        {"IconBrushSmall", 64, {8, 8}, {2, 2}},   // one 8 x 8 square in the middle
+        {"IconBrushMedium", 144, {0, 0}, {5, 5}}, // 3 x 3 squares of 4
+        {"IconBrushLarge", 100, {0, 0}, {2, 2}},  // 5 x 5 squares of 2
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxBitmap bitmap = wxXmlResource::Get()->LoadBitmap(c.name);
+        ASSERT_TRUE(bitmap.IsOk());
+        const wxImage image = bitmap.ConvertToImage();
+        ASSERT_EQ(image.GetSize(), wxSize(16, 16));
+        ASSERT_TRUE(image.HasAlpha());
+        int dark = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                dark += image.GetAlpha(x, y) == 255 && image.GetRed(x, y) == 0x30;
+        EXPECT_EQ(dark, c.darkPixels);
+        EXPECT_EQ(image.GetAlpha(c.dark.x, c.dark.y), 255);
+        EXPECT_EQ(image.GetAlpha(c.clear.x, c.clear.y), 0);
+    }
+    EXPECT_EQ(main->GetToolBar()->FindById(MainFrame::IdBrushMedium)->GetNormalBitmap().GetSize(), wxSize(16, 16));
 }
 
 } // namespace
