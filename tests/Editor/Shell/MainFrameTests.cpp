@@ -417,4 +417,23 @@ TEST_F(MainFrameGlTest, BrushPicturesComeFromTheProgramsResources)
     EXPECT_EQ(main->GetToolBar()->FindById(MainFrame::IdBrushMedium)->GetNormalBitmap().GetSize(), wxSize(16, 16));
 }
 
+TEST_F(MainFrameGlTest, ViewBringsBackAClosedPaneAndAboutNamesTheToolkit)
+{
+    wxAuiManager* panes = wxAuiManager::GetManager(main);
+    ASSERT_NE(panes, nullptr);
+    panes->GetPane("Layers").Hide();
+    panes->Update();
+    ASSERT_FALSE(panes->GetPane("Layers").IsShown());
+    wxMenuBar* bar = main->GetMenuBar();
+    const int layers = bar->FindMenuItem("&View", "Layers");
+    ASSERT_NE(layers, wxNOT_FOUND);
+    Command(layers);
+    EXPECT_TRUE(panes->GetPane("Layers").IsShown());
+    Command(layers); // shown stays shown
+    EXPECT_TRUE(panes->GetPane("Layers").IsShown());
+
+    const std::string about = "Pelamira Editor.\nUsing " + wxGetLibraryVersionInfo().GetVersionString().utf8_string();
+    wxTEST_DIALOG(Command(wxID_ABOUT), ExpectMessage(about, wxID_OK));
+}
+
 } // namespace
