@@ -8,6 +8,7 @@
 #include "Editor/Window/PreviewWindow.h"
 
 #include "Editor/Shell/BitmapToggle.h"
+#include "Support/DemoData.h"
 #include "Support/StageFolder.h"
 #include "tests/Editor/Window/WindowTestSupport.h"
 #include "QelEngine/Common/TempFolder.h"
@@ -16,6 +17,8 @@
 #include "src/Common/Tileset.h"
 
 #include <wx/listbox.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -151,6 +154,18 @@ TEST_F(ToolsPaneGlTest, ObjectsListTheClassesAndAPreviewClickedIsTheOneChosen)
     EXPECT_EQ(tools.GetChosenGraphic(), -1);
     EXPECT_FALSE(previews[0]->IsSelected());
     main->Destroy();
+}
+
+TEST(LevelGraphicsListTest, TheDemoDataOffersItsLandscapeElements)
+{
+    GameTest::DemoData demo;
+    const std::vector<std::string> names = ListLevelGraphics();
+    for (const std::string& file : demo.Files({".png", ".scene"}))
+        if (file.rfind("Data/LandscapeElements/", 0) == 0 && file.find('/', 23) == std::string::npos) {
+            const std::string name = file.substr(23);
+            EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+        }
+    EXPECT_GE(names.size(), 3u);
 }
 
 } // namespace
