@@ -22,10 +22,7 @@ ChildFrame::ChildFrame(MainFrame& parent, wxWindowID id, const wxString& title)
     Layout();
 }
 
-ChildFrame::~ChildFrame()
-{
-    mainFrame.OnDocumentGone(*this);
-}
+ChildFrame::~ChildFrame() = default;
 
 void ChildFrame::OnActivate(wxActivateEvent& /*event*/)
 {

@@ -93,6 +93,12 @@ void LayersList::RedrawRows()
     RefreshAll();
 }
 
+void LayersList::OnViewDestroyed()
+{
+    attached = nullptr;
+    SetRows({});
+}
+
 void LayersList::ToggleRow(int row)
 {
     if (row < 0 || size_t(row) >= rows.size())

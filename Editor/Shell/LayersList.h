@@ -31,6 +31,7 @@ public:
     int GetSelectedRow() const override;
     bool IsRowChecked(int row) const override;
     void RedrawRows() override;
+    void OnViewDestroyed() override;
 
     const std::vector<Row>& GetRows() const { return rows; }
     // As a click on the row's check box does.

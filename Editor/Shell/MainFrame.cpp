@@ -291,12 +291,6 @@ std::vector<std::string> MainFrame::WriteRecoveryFiles() const
     return written;
 }
 
-void MainFrame::OnDocumentGone(ChildFrame& document)
-{
-    if (layersList && layersList->GetAttached() == &document.GetEditorWindow())
-        layersList->Attach(nullptr);
-}
-
 void MainFrame::Retitle(ChildFrame& document)
 {
     document.SetTitle(FileNameOf(document.GetEditorWindow().GetDocument().GetLevelPath()));

@@ -57,8 +57,6 @@ public:
     // without a file goes into the project folder as "Untitled-N.recovered.vql"), never over a
     // level file. The paths written, relative to the project folder.
     std::vector<std::string> WriteRecoveryFiles() const;
-    // Called by a document as it goes.
-    void OnDocumentGone(ChildFrame& document);
 
     // The menu ids the toolkit made for these commands.
     int GetPlayId() const { return playId; }

@@ -56,6 +56,8 @@ EditorWindow::EditorWindow(wxWindow* parent, wxWindowID id, const std::string& p
 
 EditorWindow::~EditorWindow()
 {
+    if (layerList)
+        layerList->OnViewDestroyed();
     timer.Stop();
     state.reset();
     document.reset();

@@ -25,4 +25,6 @@ public:
     virtual bool IsRowChecked(int row) const = 0;
     // Draws the rows again (a layer's lock changed).
     virtual void RedrawRows() = 0;
+    // The level window that fills the list goes away.
+    virtual void OnViewDestroyed() {}
 };

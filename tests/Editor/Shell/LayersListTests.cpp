@@ -76,4 +76,17 @@ TEST_F(LayersListGlTest, RowsDriveTheLevelWindowAndALockedRowShowsThePadlock)
     EXPECT_TRUE(list->GetRows().empty());
 }
 
+TEST_F(LayersListGlTest, ALevelWindowThatGoesEmptiesTheListItFilled)
+{
+    auto* window = new EditorWindow(frame, wxID_ANY, "");
+    ASSERT_EQ(window->NewLevel(8, 8, 512), "");
+    auto* list = new DrawnList(frame, wxID_ANY);
+    list->Attach(window);
+    ASSERT_EQ(list->GetRows().size(), 1u);
+    delete window;
+    EXPECT_EQ(list->GetAttached(), nullptr);
+    EXPECT_TRUE(list->GetRows().empty());
+    list->ToggleRow(0); // nothing to toggle, nothing to tell
+}
+
 } // namespace
