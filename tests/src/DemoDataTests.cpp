@@ -303,6 +303,12 @@ const NamedScene TheGamesScenes[] = {
     {"Data/characters.scene", "StealthHelper", {"Normal", "Stealth", "Unstealth", "AboutToUnstealth", "InStealth", "Emo1"}},
     {"Data/characters.scene", "Scout", {"Idle", "Alarm", "Idle02", "Idle03", "Idle04"}},
     {"Data/characters.scene", "Pilot", {"Idle1", "Idle2", "Idle3"}},
+    // Level hazards.
+    {"Data/items.scene", "Geyser", {"Min", "Max"}},
+    {"Data/items.scene", "Barrel1", {}},
+    {"Data/items.scene", "Barrel2", {}},
+    {"Data/items.scene", "Wheel1", {}},
+    {"Data/items.scene", "Wheel2", {}},
 };
 
 } // namespace
