@@ -309,6 +309,7 @@ const NamedScene TheGamesScenes[] = {
     {"Data/items.scene", "Barrel2", {}},
     {"Data/items.scene", "Wheel1", {}},
     {"Data/items.scene", "Wheel2", {}},
+    {"Data/characters.scene", "Jellyfish", {"Start", "Normal", "Relax"}},
 };
 
 } // namespace
