@@ -310,6 +310,7 @@ const NamedScene TheGamesScenes[] = {
     {"Data/items.scene", "Wheel1", {}},
     {"Data/items.scene", "Wheel2", {}},
     {"Data/characters.scene", "Jellyfish", {"Start", "Normal", "Relax"}},
+    {"Data/characters.scene", "TentaclePlant", {"Normal", "LoopStart", "LoopEnd", "SwingLeft", "SwingRight"}},
 };
 
 } // namespace
