@@ -183,6 +183,7 @@ const NamedScene TheGamesScenes[] = {
     {"Shell/GameScreen.scene", "FighterJoined", {"Show"}},
     {"Skin/Default.skin", "Default", {"Loop", "FadeOut"}},
     {"Skin/Default.skin", "Hand", {"Loop", "FadeOut"}},
+    {"Skin/Default.skin", "HandCursor", {"Loop", "FadeOut"}},
     {"Skin/Default.skin", "Qel::Button", {"Normal", "Focus", "Press", "Disable"}},
     {"Skin/Default.skin", "Qel::Edit", {"Normal", "Focus", "Disable"}},
     {"Data/items.scene", "BubbleWall", {"LockedMin", "LockedMax", "Unlocked", "Inactive"}},
