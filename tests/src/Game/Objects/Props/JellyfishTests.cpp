@@ -275,3 +275,42 @@ TEST_F(JellyfishTest, CheckpointKeepsTheSwim)
 }
 
 } // namespace JellyfishTests
+
+namespace JellyfishTests {
+
+// The bell against the avatar, with the tile pieces' hit tests (a graphics device): the avatar
+// waits above a jellyfish that swims 3 units up, under a ceiling of rock spanning y = 0 .. 2 or in
+// open water.
+TEST(JellyfishGlTest, TheBellPushesTheAvatarAndCrushesItAgainstRock)
+{
+    for (const bool ceiling : {false, true}) {
+        SCOPED_TRACE(ceiling ? "under a ceiling" : "in open water");
+        TestLevel test(TestLevel::WithDevice);
+        if (ceiling)
+            test.Corners({"##########", "..........", "..........", "..........", "..........", ".........."});
+        else
+            test.Corners({"..........", "..........", "..........", "..........", "..........", "#........."});
+        test.PlaceAvatar({5.5f, 3.2f});
+        test.Start();
+        auto* jelly = new Jellyfish;
+        jelly->SetPosition({5.5f, 4.6f});
+        jelly->SetUpSpeed(2.0f);
+        jelly->SetDistance(3.0f);
+        test.level->AddObject(jelly);
+        Avatar& avatar = test.Avatar();
+        float highest = avatar.GetPosition().y;
+        for (int i = 0; i < 400 && !avatar.IsDead(); ++i) {
+            test.Frame();
+            highest = std::min(highest, avatar.GetPosition().y);
+            // Never deep inside the bell.
+            Vector2 centre;
+            float radius = 0.0f;
+            jelly->GetCircle(centre, radius);
+            EXPECT_GE((avatar.GetPosition() - centre).GetLength(), radius + Avatar::BodyRadius - 0.05f) << i;
+        }
+        EXPECT_LT(highest, 2.6f) << "pushed up by the bell";
+        EXPECT_EQ(avatar.IsDead(), ceiling);
+    }
+}
+
+} // namespace JellyfishTests
