@@ -248,8 +248,17 @@ void AddHazards(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& p
         objects.push_back(std::move(object));
         return objects.back().get();
     };
-    // Geysers blow upwards (-y) from the rock, on cycles that differ from vent to vent.
+    // Tentacle plants first from the second stage on: they need the most room.
     int k = 0;
+    if (story >= 10) {
+        for (const Point& at : hazards.Floors(1 + number / 5, 3, 5, clear)) {
+            if (auto* plant = Qel::DynamicCast<Tentacle>(place("Tentacle", at, 0.5f)))
+                plant->SetAmplitude(k % 2 ? -1.0f : 1.0f);
+            ++k;
+        }
+    }
+    // Geysers blow upwards (-y) from the rock, on cycles that differ from vent to vent.
+    k = 0;
     for (const Point& at : hazards.Floors(1 + number / 4, 3, 5, clear)) {
         if (auto* geyser = Qel::DynamicCast<Geyser>(place("Geyser", at, 0.5f))) {
             geyser->SetDirection(270.0f);
@@ -274,12 +283,6 @@ void AddHazards(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& p
                 jelly->SetDistance(3.0f);
                 jelly->SetInitialDelay(0.7f * float(k));
             }
-            ++k;
-        }
-        k = 0;
-        for (const Point& at : hazards.Floors(1 + number / 5, 3, 6, clear)) {
-            if (auto* plant = Qel::DynamicCast<Tentacle>(place("Tentacle", at, 0.5f)))
-                plant->SetAmplitude(k % 2 ? -1.0f : 1.0f);
             ++k;
         }
     }
