@@ -198,6 +198,24 @@ TEST_F(TentacleTest, AnAvatarWithFriendsIsPushedBackAndThePlantSwings)
     EXPECT_TRUE(p.AreNeedlesShown());
 }
 
+TEST_F(TentacleTest, WithoutItsSwingMarkersThePlantDoesNotSwing)
+{
+    Tentacle& p = Start();
+    for (const char* name : {"SwingLeft", "SwingRight"})
+        p.GetScene()->GetMarkers().Erase(p.GetScene()->GetMarkers().Find(name));
+    GiveFriends();
+    Hold(kRoot + Vector2(3.0f, 0.0f), 2);
+    const int frame = p.GetScene()->GetFrame();
+    const Vector2 at = p.GetBoneTip(0) + Vector2(0.5f, 0.4f);
+    avatar().SetPosition(at);
+    avatar().AddImpulse(-3.0f, 0.0f, false);
+    test.Run(1);
+    EXPECT_TRUE(p.GetLastSwing().empty());
+    EXPECT_NEAR(p.GetScene()->GetFrame(), frame, 2) << "the sway plays on";
+    EXPECT_FALSE(p.AreNeedlesShown()) << "the touch counts all the same";
+    EXPECT_FLOAT_EQ(p.GetNeedleTimer(), Tentacle::NeedlePause);
+}
+
 TEST_F(TentacleTest, IdleLashAtALingeringLoneAvatar)
 {
     for (float amplitude : {1.0f, -1.0f}) {
