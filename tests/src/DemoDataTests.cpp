@@ -309,6 +309,14 @@ const NamedScene TheGamesScenes[] = {
     {"Data/characters.scene", "HelperFighter", {"Idle", "Charge", "Attack", "Emo1", "Emo2", "Emo3"}},
     {"Data/items.scene", "FrozenFull", {"Start", "Started", "Stop", "Crash"}},
     {"Data/items.scene", "FrozenHalf", {"Start", "Started", "Stop", "Crash"}},
+    // Level hazards.
+    {"Data/items.scene", "Geyser", {"Min", "Max"}},
+    {"Data/items.scene", "Barrel1", {}},
+    {"Data/items.scene", "Barrel2", {}},
+    {"Data/items.scene", "Wheel1", {}},
+    {"Data/items.scene", "Wheel2", {}},
+    {"Data/characters.scene", "Jellyfish", {"Start", "Normal", "Relax"}},
+    {"Data/characters.scene", "TentaclePlant", {"Normal", "LoopStart", "LoopEnd", "SwingLeft", "SwingRight"}},
     // The crab, the sea hog and its cannon, the tank fish.
     {"Data/characters.scene", "Crab", {"EnemyIdle", "EnemyMove", "Attack", "BecomeFriend", "Idle", "Attached", "BackToIdle"}},
     {"Data/characters.scene", "ClawLeft", {}},
@@ -694,7 +702,13 @@ TEST(DemoDataTest, EveryLevelStartsWithItsAvatarInOneOpenCave)
     UnloadTilesets();
     ReleaseSceneLibraries();
     g_vars = savedVars;
-    EXPECT_EQ(WithoutLoaderStart(log.Text()), "");
+    // The levels run without the sound presets loaded: an erupting geyser in view says so once.
+    std::string said = log.Text();
+    for (const char* line : {"Warning: sound preset Geyser is not defined in Data\\Sound\\Presets.txt\n",
+                             "Warning: sound cue eruption of preset Geyser is not defined in Data\\Sound\\Presets.txt\n"})
+        if (const size_t at = said.find(line); at != std::string::npos)
+            said.erase(at, std::string(line).size());
+    EXPECT_EQ(WithoutLoaderStart(said), "");
 }
 
 // Every story position has a level of its own: the story starts at the first level and runs

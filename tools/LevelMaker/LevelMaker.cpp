@@ -22,6 +22,7 @@
 #include "CaveCarver.h"
 #include "ChainPlacer.h"
 #include "PropPlacer.h"
+#include "HazardPlacer.h"
 #include "Random.h"
 #include "Scenery.h"
 #include "WallPlacer.h"
@@ -35,6 +36,11 @@
 #include "src/Game/GameObject.h"
 #include "src/Game/Objects/Props/AreaTrigger.h"
 #include "src/Game/Objects/Props/Coin.h"
+#include "src/Game/Objects/Props/Geyser.h"
+#include "src/Game/Objects/Props/Jellyfish.h"
+#include "src/Game/Objects/Props/Light.h"
+#include "src/Game/Objects/Props/Tentacle.h"
+#include "src/Game/Objects/Props/ToxicJunk.h"
 #include "src/Game/Objects/Bosses/BossScout.h"
 #include "src/Game/Objects/Creatures/Hive.h"
 #include "src/Game/Objects/Creatures/SeaHog.h"
@@ -205,6 +211,108 @@ void AddProps(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& pla
         if (auto* tutorial = Qel::DynamicCast<AreaTrigger>(
                 add("AreaTrigger", world(float(housePoint.x), float(housePoint.y)), "Orbit_tutorial_special")))
             tutorial->SetGoal("$GOAL_ORBIT");
+}
+
+// The hazards, well off the main way: from the story's third level on, geysers on the rock's tops
+// and toxic junk beside them; from the second stage on, jellyfish in columns of open water and
+// tentacle plants on the rock. In the third stage every third level is dark, lit by lights along
+// the way, of which the second half is switched on by an area trigger half-way.
+void AddHazards(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& plan,
+                const LevelMaker::ChainPlacer& chain, Layer& main, int stage, int number)
+{
+    const int story = (stage - 1) * 10 + number - 1;
+    const size_t length = plan.path.size();
+    if (story < 2 || length == 0)
+        return;
+    const LevelMaker::HazardPlacer hazards(plan, chain);
+    // Clear of everything placed so far and of the ways from the main way to it.
+    std::vector<Point> clear;
+    std::vector<Point> goals;
+    for (const auto& object : objects) {
+        const Point at{int(std::lround(object->GetPosition().x)) - 1, int(std::lround(object->GetPosition().y)) - 1};
+        clear.push_back(at);
+        for (const Point& step : hazards.RouteToWay(at))
+            clear.push_back(step);
+        if (!plan.cave.Solid(at.x, at.y))
+            goals.push_back(at);
+    }
+    // The avatar swims from anything placed to anything else.
+    for (size_t a = 0; a < goals.size(); ++a)
+        for (size_t b = a + 1; b < goals.size(); ++b)
+            for (const Point& step : hazards.Route(goals[a], goals[b]))
+                clear.push_back(step);
+    auto place = [&](const char* className, const Point& cell, float lift) -> GameObject* {
+        std::unique_ptr<GameObject> object = MakeObject(className, cell);
+        if (!object)
+            return nullptr;
+        object->SetPosition(object->GetPosition() + Qel::Vector2(0.0f, lift));
+        clear.push_back(cell);
+        objects.push_back(std::move(object));
+        return objects.back().get();
+    };
+    // Tentacle plants first from the second stage on: they need the most room.
+    int k = 0;
+    if (story >= 10) {
+        for (const Point& at : hazards.Floors(1 + number / 5, 3, 5, clear)) {
+            if (auto* plant = Qel::DynamicCast<Tentacle>(place("Tentacle", at, 0.5f)))
+                plant->SetAmplitude(k % 2 ? -1.0f : 1.0f);
+            ++k;
+        }
+    }
+    // Geysers blow upwards (-y) from the rock, on cycles that differ from vent to vent.
+    k = 0;
+    for (const Point& at : hazards.Floors(1 + number / 4, 3, 5, clear)) {
+        if (auto* geyser = Qel::DynamicCast<Geyser>(place("Geyser", at, 0.5f))) {
+            geyser->SetDirection(270.0f);
+            geyser->SetInitialDelay(0.5f * float(k % 3));
+            geyser->SetIdleTime(1.5f + 0.5f * float(k % 2));
+            geyser->SetEruptionTime(1.0f);
+        }
+        ++k;
+    }
+    k = 0;
+    for (const Point& at : hazards.Floors(1 + number / 3, 1, 5, clear)) {
+        if (auto* junk = Qel::DynamicCast<ToxicJunk>(place("ToxicJunk", at, 0.3f))) {
+            junk->SetVisualKind(ToxicJunkVisual{(number + k) % ToxicJunk::VisualCount});
+            junk->SetRotation(float((number * 37 + k * 53) % 40) - 20.0f);
+        }
+        ++k;
+    }
+    if (story >= 10) {
+        k = 0;
+        for (const Point& at : hazards.Columns(1 + number / 4, 4, 6, clear)) {
+            if (auto* jelly = Qel::DynamicCast<Jellyfish>(place("Jellyfish", at, 0.0f))) {
+                jelly->SetDistance(3.0f);
+                jelly->SetInitialDelay(0.7f * float(k));
+            }
+            ++k;
+        }
+    }
+    if (stage == 3 && number % 3 == 0) {
+        main.SetObjectsColor(Qel::Color(0xFF000000u));
+        int index = 0;
+        for (size_t step = 4; step < length; step += 10) {
+            GameObject* light = place("Light", plan.path[step], 0.0f);
+            if (!light)
+                break;
+            auto* lamp = Qel::DynamicCast<Light>(light);
+            lamp->SetRadius(6.0f);
+            lamp->SetEnableTime(1.5f);
+            if (step > length / 2) {
+                lamp->SetName(Qel::Sprintf("DarkLight%d", ++index));
+                lamp->SetEnabled(false);
+            }
+        }
+        std::string names;
+        for (int i = 1; i <= index; ++i)
+            names += (i > 1 ? "," : "") + Qel::Sprintf("DarkLight%d", i);
+        if (!names.empty())
+            if (auto* trigger = Qel::DynamicCast<AreaTrigger>(place("AreaTrigger", plan.path[length / 2], 0.0f))) {
+                trigger->SetTarget(names);
+                trigger->SetSize({3.0f, 3.0f});
+                trigger->SetSecretAreaScore(0);
+            }
+    }
 }
 
 std::string LevelText(int stage, int number)
@@ -446,6 +554,7 @@ std::string LevelText(int stage, int number)
         }
     }
     AddProps(objects, plan, chain, chain.Stems(stems), doorway, stage, number);
+    AddHazards(objects, plan, chain, main, stage, number);
 
     std::vector<const Qel::Object*> list;
     for (const auto& object : objects)
