@@ -291,6 +291,16 @@ const NamedScene TheGamesScenes[] = {
     {"Data/characters.scene", "StealthHelper", {"Normal", "Stealth", "Unstealth", "AboutToUnstealth", "InStealth", "Emo1"}},
     {"Data/characters.scene", "Scout", {"Idle", "Alarm", "Idle02", "Idle03", "Idle04"}},
     {"Data/characters.scene", "Pilot", {"Idle1", "Idle2", "Idle3"}},
+    // The bosses of the race, the fighter, the freezer, the sonar and the stealth.
+    {"Data/characters.scene", "BadSwimer", {"Hey", "Speed", "Normal", "Dead"}},
+    {"Data/characters.scene", "FighterEnemy", {"Normal", "Angry", "Attack", "Boom", "Abashed", "Dead", "Died"}},
+    {"Data/characters.scene", "BodyDamageGroup", {"One", "Two", "Three", "Four", "Five"}},
+    {"Data/characters.scene", "HeadDamageGroup", {"One", "Two", "Three", "Four", "Five"}},
+    {"Data/characters.scene", "BadFreezer", {"Normal", "Before", "Attack", "Crash1", "Crash2", "Crash3", "Crash4", "Crash5"}},
+    {"Data/characters.scene", "BadSonar", {"Normal", "Attack", "Dead"}},
+    {"Data/characters.scene", "_Part1", {"Dead"}},
+    {"Data/characters.scene", "_Part8", {"Dead"}},
+    {"Data/characters.scene", "BadStealthHelper", {"Normal", "Show", "Hide", "Transform"}},
 };
 
 } // namespace
