@@ -295,3 +295,56 @@ TEST(BossSonarTest, ACheckpointWithAStateItDoesNotHaveIsRefused)
 }
 
 } // namespace BossSonarTests
+
+namespace BossSonarTests {
+
+// The whole fight with the train's own bullets, at the game's tuning: the avatar leads a chain of
+// three friends round the sonar by the mouse and swims out beyond the attack radius as each ping
+// starts to spread. The train fires at it, no ping hits the avatar, and the sonar joins.
+TEST(BossSonarTest, ATrainThatCirclesBetweenThePingsBeatsIt)
+{
+    TestLevel test;
+    BossSonar* sonar = StartSonar(test, {0, -3});
+    g_vars.BossSonarHitPoints = 18;
+    g_vars.BossSonarTimeBetweenAttacks = 4.0f;
+    g_vars.BossSonarMaxAttackRadius = 3.0f;
+    g_vars.MaxChainAttackDist = 3.0f;
+    g_vars.PelamiraSpeed = 4.0f;
+    g_vars.Inertia = 10.0f;
+    g_vars.PelamiraRushSpeedThreshold = 4.6f;
+    g_vars.LosingFriendsSpeed = 9.0f;
+    g_vars.FriendRoamSpeed = 0.8f;
+    Avatar& avatar = test.Avatar();
+    for (int i = 0; i < 3; ++i) {
+        auto* creature = new Creature;
+        creature->SetScene(GameTest::FriendScene());
+        creature->SetFriend(true);
+        creature->SetPosition({-0.3f * float(i + 1), -3});
+        test.level->AddObject(creature);
+        avatar.GetTrain().AttachFriend(creature);
+    }
+    int lowestFriends = 3;
+    int frame = 0;
+    for (; frame < 30000 && !test.level->IsFinished(); ++frame) {
+        const Vector2 centre = sonar->GetPosition();
+        const Vector2 from = avatar.GetPosition() - centre;
+        const float distance = from.GetLength();
+        const float angle = distance > 0.01f ? std::atan2(from.y, from.x) : 0.0f;
+        // The ping spreads a second after it starts: then out beyond the attack radius, where
+        // it only pushes, until it has died out.
+        const bool flee = sonar->GetSonarState() == BossSonar::Pinging && sonar->GetTimer() > 0.8f;
+        const Vector2 aim = flee ? centre + from * (5.0f / std::max(distance, 1e-3f))
+                                 : centre + Vector2(std::cos(angle + 0.8f), std::sin(angle + 0.8f)) * 1.3f;
+        const Vector2 d = aim - avatar.GetPosition();
+        test.pointer = TestLevel::WindowCentre + d * (400.0f / std::max(d.GetLength(), 1e-3f));
+        test.Frame();
+        lowestFriends = std::min(lowestFriends, avatar.GetTrain().GetFriendCount());
+    }
+    EXPECT_TRUE(test.level->IsFinished()) << "hit points left " << sonar->GetHitPoints();
+    EXPECT_EQ(lowestFriends, 3) << "a ping reached the avatar";
+    EXPECT_EQ(sonar->GetPartsLeft(), 0);
+    EXPECT_EQ(test.level->GetHelperState().GetHelperLevel(HelperState::Sonar), 0);
+    EXPECT_LT(frame, 9000) << "a fight of a minute and a half at most";
+}
+
+} // namespace BossSonarTests
