@@ -382,7 +382,7 @@ TEST_F(BossFighterGlTest, RestoredStatesAreCheckedAndAFighterWithoutHitPointsFal
 namespace BossFighterTests {
 
 // The whole fight by the mouse and the orbit key, at the game's speeds: the avatar leads three
-// friends, waits in the arena for the fighter to charge, swims aside as the charge starts, forms
+// friends, waits in a corner of the arena for the fighter to charge, swims aside as the charge starts, forms
 // its ring over the stunned fighter and swims into it, and opens the ring again to wait for the
 // next charge.
 TEST_F(BossFighterGlTest, APlayerWhoDodgesTheChargesBeatsIt)
@@ -413,6 +413,7 @@ TEST_F(BossFighterGlTest, APlayerWhoDodgesTheChargesBeatsIt)
     };
     fighter->Trigger(nullptr);
     const Vector2 middle(13, 13);
+    const Vector2 corner(4.5f, 4.5f);
     Vector2 dodge;
     int charges = 0;
     int crashes = 0;
@@ -439,8 +440,9 @@ TEST_F(BossFighterGlTest, APlayerWhoDodgesTheChargesBeatsIt)
             orbit(true);
             aim = fighter->GetPosition();
         } else {
+            // It waits in a corner: a charge that misses it ends in the walls close by.
             orbit(false);
-            aim = middle;
+            aim = corner;
         }
         const Vector2 d = aim - avatar.GetPosition();
         test->pointer = d.GetLength() > 0.3f ? TestLevel::WindowCentre + d * (400.0f / d.GetLength())
