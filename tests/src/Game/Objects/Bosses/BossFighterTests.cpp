@@ -382,79 +382,92 @@ TEST_F(BossFighterGlTest, RestoredStatesAreCheckedAndAFighterWithoutHitPointsFal
 namespace BossFighterTests {
 
 // The whole fight by the mouse and the orbit key, at the game's speeds: the avatar leads three
-// friends, waits in a corner of the arena for the fighter to charge, swims aside as the charge starts, forms
-// its ring over the stunned fighter and swims into it, and opens the ring again to wait for the
-// next charge.
+// friends, waits in a corner of the arena for the fighter to charge, swims aside as the charge
+// starts, forms its ring over the stunned fighter and swims into it, and opens the ring again to
+// wait for the next charge. Played through, and saved and restored mid-fight: the outcome is the
+// same.
 TEST_F(BossFighterGlTest, APlayerWhoDodgesTheChargesBeatsIt)
 {
-    BossFighter* fighter = Start(true);
-    g_vars.PelamiraSpeed = 4.0f;
-    g_vars.Inertia = 10.0f;
-    g_vars.PelamiraRushSpeedThreshold = 4.6f;
-    g_vars.LosingFriendsSpeed = 9.0f;
-    g_vars.FriendRoamSpeed = 0.8f;
-    g_vars.FriendLostPanicSpeed = 2.5f;
-    g_vars.FriendLostPanicTimeMin = 1.0f;
-    g_vars.FriendLostPanicTimeMax = 2.0f;
-    Avatar& avatar = test->Avatar();
-    for (int i = 0; i < 3; ++i) {
-        auto* creature = new Creature;
-        creature->SetScene(GameTest::FriendScene());
-        creature->SetFriend(true);
-        creature->SetPosition(avatar.GetPosition() - Vector2(0.3f * float(i + 1), 0));
-        test->level->AddObject(creature);
-        avatar.GetTrain().AttachFriend(creature);
+    for (int saveAt : {-1, 2500}) {
+        SCOPED_TRACE(saveAt);
+        Start(true);
+        g_vars.PelamiraSpeed = 4.0f;
+        g_vars.Inertia = 10.0f;
+        g_vars.PelamiraRushSpeedThreshold = 4.6f;
+        g_vars.LosingFriendsSpeed = 9.0f;
+        g_vars.FriendRoamSpeed = 0.8f;
+        g_vars.FriendLostPanicSpeed = 2.5f;
+        g_vars.FriendLostPanicTimeMin = 1.0f;
+        g_vars.FriendLostPanicTimeMax = 2.0f;
+        for (int i = 0; i < 3; ++i) {
+            auto* creature = new Creature;
+            creature->SetScene(GameTest::FriendScene());
+            creature->SetFriend(true);
+            creature->SetPosition(test->Avatar().GetPosition() - Vector2(0.3f * float(i + 1), 0));
+            test->level->AddObject(creature);
+            test->Avatar().GetTrain().AttachFriend(creature);
+        }
+        auto orbit = [&](bool on) {
+            if (test->Avatar().GetTrain().IsOrbitMode() != on) {
+                test->Input(Qel::InputEvent(Qel::ButtonPressed, "KEYBOARD", 0, "SPACE"));
+                test->Input(Qel::InputEvent(Qel::ButtonReleased, "KEYBOARD", 0, "SPACE"));
+            }
+        };
+        dynamic_cast<BossFighter*>(test->level->FindObject("fighter"))->Trigger(nullptr);
+        const Vector2 middle(13, 13);
+        const Vector2 corner(4.5f, 4.5f);
+        Vector2 dodge;
+        int crashes = 0;
+        int previous = BossFighter::Circling;
+        int frame = 0;
+        for (; frame < 20000 && !test->level->IsFinished(); ++frame) {
+            if (frame == saveAt) {
+                std::string error;
+                std::unique_ptr<Level> restored = Restore(Save(*test->level), &error);
+                ASSERT_NE(restored, nullptr) << error;
+                test->level = std::move(restored);
+            }
+            auto* fighter = dynamic_cast<BossFighter*>(test->level->FindObject("fighter"));
+            Avatar& avatar = test->Avatar();
+            const int state = fighter->GetFighterState();
+            if (state == BossFighter::Charging && previous != BossFighter::Charging) {
+                // Aside, across the charge, towards the middle.
+                const Vector2 v = fighter->GetVelocity();
+                dodge = Vector2(-v.y, v.x) * (1.0f / std::max(v.GetLength(), 1e-3f));
+                if (dodge.Dot(middle - avatar.GetPosition()) < 0.0f)
+                    dodge = dodge * -1.0f;
+            }
+            if (state == BossFighter::Crashed && previous != BossFighter::Crashed)
+                ++crashes;
+            previous = state;
+            Vector2 aim;
+            if (state == BossFighter::Charging) {
+                orbit(false);
+                aim = avatar.GetPosition() + dodge;
+            } else if (state == BossFighter::Stunned) {
+                orbit(true);
+                aim = fighter->GetPosition();
+            } else {
+                // It waits in a corner: a charge that misses it ends in the walls close by.
+                orbit(false);
+                aim = corner;
+            }
+            const Vector2 d = aim - avatar.GetPosition();
+            test->pointer = d.GetLength() > 0.3f ? TestLevel::WindowCentre + d * (400.0f / d.GetLength())
+                                                 : TestLevel::WindowCentre;
+            test->Frame();
+        }
+        auto* fighter = dynamic_cast<BossFighter*>(test->level->FindObject("fighter"));
+        EXPECT_TRUE(test->level->IsFinished()) << "hit points left " << fighter->GetHitPoints();
+        EXPECT_EQ(fighter->GetFighterState(), BossFighter::Beaten);
+        EXPECT_GE(crashes, 6);
+        EXPECT_EQ(test->level->GetHelperState().GetHelperLevel(HelperState::Fighter), 0);
+        EXPECT_LT(frame, 12000) << "a fight of two minutes at most";
+        if (saveAt > 0) {
+            EXPECT_GT(frame, saveAt + 500) << "saved mid-fight";
+        }
+        m_level.reset();
     }
-    auto orbit = [&](bool on) {
-        if (avatar.GetTrain().IsOrbitMode() != on) {
-            test->Input(Qel::InputEvent(Qel::ButtonPressed, "KEYBOARD", 0, "SPACE"));
-            test->Input(Qel::InputEvent(Qel::ButtonReleased, "KEYBOARD", 0, "SPACE"));
-        }
-    };
-    fighter->Trigger(nullptr);
-    const Vector2 middle(13, 13);
-    const Vector2 corner(4.5f, 4.5f);
-    Vector2 dodge;
-    int charges = 0;
-    int crashes = 0;
-    int previous = fighter->GetFighterState();
-    int frame = 0;
-    for (; frame < 20000 && !test->level->IsFinished(); ++frame) {
-        const int state = fighter->GetFighterState();
-        if (state == BossFighter::Charging && previous != BossFighter::Charging) {
-            ++charges;
-            // Aside, across the charge.
-            const Vector2 v = fighter->GetVelocity();
-            dodge = Vector2(-v.y, v.x) * (1.0f / std::max(v.GetLength(), 1e-3f));
-            if (dodge.Dot(middle - avatar.GetPosition()) < 0.0f)
-                dodge = dodge * -1.0f;
-        }
-        if (state == BossFighter::Crashed && previous != BossFighter::Crashed)
-            ++crashes;
-        previous = state;
-        Vector2 aim;
-        if (state == BossFighter::Charging) {
-            orbit(false);
-            aim = avatar.GetPosition() + dodge;
-        } else if (state == BossFighter::Stunned) {
-            orbit(true);
-            aim = fighter->GetPosition();
-        } else {
-            // It waits in a corner: a charge that misses it ends in the walls close by.
-            orbit(false);
-            aim = corner;
-        }
-        const Vector2 d = aim - avatar.GetPosition();
-        test->pointer = d.GetLength() > 0.3f ? TestLevel::WindowCentre + d * (400.0f / d.GetLength())
-                                             : TestLevel::WindowCentre;
-        test->Frame();
-    }
-    EXPECT_TRUE(test->level->IsFinished()) << "hit points left " << fighter->GetHitPoints() << " after " << charges
-                                           << " charges";
-    EXPECT_EQ(fighter->GetFighterState(), BossFighter::Beaten);
-    EXPECT_GE(crashes, 6);
-    EXPECT_EQ(test->level->GetHelperState().GetHelperLevel(HelperState::Fighter), 0);
-    EXPECT_LT(frame, 12000) << "a fight of two minutes at most";
 }
 
 } // namespace BossFighterTests

@@ -269,55 +269,81 @@ namespace BossFreezerTests {
 
 // The whole fight with the train's own bullets, at the game's tuning: the avatar leads a chain of
 // three friends round the freezer by the mouse, out of its freezing reach. Five break-downs, and
-// the freezer joins.
+// the freezer joins. Played through, and saved and restored mid-fight: the outcome is the same.
 TEST(BossFreezerTest, ATrainThatCirclesOutOfItsReachBeatsIt)
 {
-    TestLevel test;
-    BossFreezer* freezer = nullptr;
-    {
+    struct Outcome {
+        bool finished = false;
+        int frames = 0;
+        int lowestFriends = 3;
+        int breakDowns = -1;
+        int helperLevel = HelperState::kLocked;
+    };
+    auto play = [](int saveAt) {
+        TestLevel test;
         Tune();
         g_vars.BossFreezerHitPoints = {4, 5, 6};
         test.PlaceAvatar({0, 0});
         test.FileObject("BossFreezer", "\t\tPosition [ 3.00000 0.00000 ]\n\t\tName \"freezer\"\n");
         test.Start();
         test.level->SetMusicMode(1);
-        freezer = dynamic_cast<BossFreezer*>(test.level->FindObject("freezer"));
+        g_vars.MaxChainAttackDist = 3.0f;
+        g_vars.PelamiraSpeed = 4.0f;
+        g_vars.Inertia = 10.0f;
+        g_vars.PelamiraRushSpeedThreshold = 4.6f;
+        g_vars.LosingFriendsSpeed = 9.0f;
+        g_vars.FriendRoamSpeed = 0.8f;
+        g_vars.FriendLostPanicSpeed = 2.5f;
+        g_vars.FriendLostPanicTimeMin = 1.0f;
+        g_vars.FriendLostPanicTimeMax = 2.0f;
+        for (int i = 0; i < 3; ++i) {
+            auto* creature = new Creature;
+            creature->SetScene(GameTest::FriendScene());
+            creature->SetFriend(true);
+            creature->SetPosition({-0.3f * float(i + 1), 0});
+            test.level->AddObject(creature);
+            test.Avatar().GetTrain().AttachFriend(creature);
+        }
+        Outcome outcome;
+        int frame = 0;
+        for (; frame < 30000 && !test.level->IsFinished(); ++frame) {
+            if (frame == saveAt) {
+                std::string error;
+                std::unique_ptr<Level> restored = Restore(Save(*test.level), &error);
+                EXPECT_NE(restored, nullptr) << error;
+                if (!restored)
+                    return outcome;
+                test.level = std::move(restored);
+            }
+            auto* freezer = dynamic_cast<BossFreezer*>(test.level->FindObject("freezer"));
+            Avatar& avatar = test.Avatar();
+            const Vector2 centre = freezer->GetPosition();
+            const Vector2 from = avatar.GetPosition() - centre;
+            const float angle = from.GetLength() > 0.01f ? std::atan2(from.y, from.x) : 0.0f;
+            const Vector2 aim = centre + Vector2(std::cos(angle + 0.6f), std::sin(angle + 0.6f)) * 2.9f;
+            const Vector2 d = aim - avatar.GetPosition();
+            test.pointer = TestLevel::WindowCentre + d * (400.0f / std::max(d.GetLength(), 1e-3f));
+            test.Frame();
+            outcome.lowestFriends = std::min(outcome.lowestFriends, test.Avatar().GetTrain().GetFriendCount());
+            outcome.breakDowns = dynamic_cast<BossFreezer*>(test.level->FindObject("freezer"))->GetBreakDowns();
+        }
+        outcome.finished = test.level->IsFinished();
+        outcome.frames = frame;
+        outcome.helperLevel = test.level->GetHelperState().GetHelperLevel(HelperState::Freezer);
+        return outcome;
+    };
+    for (int saveAt : {-1, 400}) {
+        SCOPED_TRACE(saveAt);
+        const Outcome outcome = play(saveAt);
+        EXPECT_TRUE(outcome.finished);
+        EXPECT_EQ(outcome.breakDowns, 5);
+        EXPECT_EQ(outcome.lowestFriends, 3) << "it froze the avatar";
+        EXPECT_EQ(outcome.helperLevel, 0);
+        EXPECT_LT(outcome.frames, 12000) << "a fight of two minutes at most";
+        if (saveAt > 0) {
+            EXPECT_GT(outcome.frames, saveAt + 800) << "saved mid-fight";
+        }
     }
-    g_vars.MaxChainAttackDist = 3.0f;
-    g_vars.PelamiraSpeed = 4.0f;
-    g_vars.Inertia = 10.0f;
-    g_vars.PelamiraRushSpeedThreshold = 4.6f;
-    g_vars.LosingFriendsSpeed = 9.0f;
-    g_vars.FriendRoamSpeed = 0.8f;
-    g_vars.FriendLostPanicSpeed = 2.5f;
-    g_vars.FriendLostPanicTimeMin = 1.0f;
-    g_vars.FriendLostPanicTimeMax = 2.0f;
-    Avatar& avatar = test.Avatar();
-    for (int i = 0; i < 3; ++i) {
-        auto* creature = new Creature;
-        creature->SetScene(GameTest::FriendScene());
-        creature->SetFriend(true);
-        creature->SetPosition({-0.3f * float(i + 1), 0});
-        test.level->AddObject(creature);
-        avatar.GetTrain().AttachFriend(creature);
-    }
-    int lowestFriends = 3;
-    int frame = 0;
-    for (; frame < 30000 && !test.level->IsFinished(); ++frame) {
-        const Vector2 centre = freezer->GetPosition();
-        const Vector2 from = avatar.GetPosition() - centre;
-        const float angle = from.GetLength() > 0.01f ? std::atan2(from.y, from.x) : 0.0f;
-        const Vector2 aim = centre + Vector2(std::cos(angle + 0.6f), std::sin(angle + 0.6f)) * 2.9f;
-        const Vector2 d = aim - avatar.GetPosition();
-        test.pointer = TestLevel::WindowCentre + d * (400.0f / std::max(d.GetLength(), 1e-3f));
-        test.Frame();
-        lowestFriends = std::min(lowestFriends, avatar.GetTrain().GetFriendCount());
-    }
-    EXPECT_TRUE(test.level->IsFinished()) << "break-downs " << freezer->GetBreakDowns();
-    EXPECT_EQ(freezer->GetBreakDowns(), 5);
-    EXPECT_EQ(lowestFriends, 3) << "it froze the avatar";
-    EXPECT_EQ(test.level->GetHelperState().GetHelperLevel(HelperState::Freezer), 0);
-    EXPECT_LT(frame, 12000) << "a fight of two minutes at most";
 }
 
 } // namespace BossFreezerTests

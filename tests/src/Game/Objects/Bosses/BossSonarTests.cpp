@@ -300,51 +300,82 @@ namespace BossSonarTests {
 
 // The whole fight with the train's own bullets, at the game's tuning: the avatar leads a chain of
 // three friends round the sonar by the mouse and swims out beyond the attack radius as each ping
-// starts to spread. The train fires at it, no ping hits the avatar, and the sonar joins.
+// starts to spread. The train fires at it, no ping hits the avatar, and the sonar joins. Played
+// through, and saved and restored at a frame of the fight: the outcome is the same.
 TEST(BossSonarTest, ATrainThatCirclesBetweenThePingsBeatsIt)
 {
-    TestLevel test;
-    BossSonar* sonar = StartSonar(test, {0, -3});
-    g_vars.BossSonarHitPoints = 18;
-    g_vars.BossSonarTimeBetweenAttacks = 4.0f;
-    g_vars.BossSonarMaxAttackRadius = 3.0f;
-    g_vars.MaxChainAttackDist = 3.0f;
-    g_vars.PelamiraSpeed = 4.0f;
-    g_vars.Inertia = 10.0f;
-    g_vars.PelamiraRushSpeedThreshold = 4.6f;
-    g_vars.LosingFriendsSpeed = 9.0f;
-    g_vars.FriendRoamSpeed = 0.8f;
-    Avatar& avatar = test.Avatar();
-    for (int i = 0; i < 3; ++i) {
-        auto* creature = new Creature;
-        creature->SetScene(GameTest::FriendScene());
-        creature->SetFriend(true);
-        creature->SetPosition({-0.3f * float(i + 1), -3});
-        test.level->AddObject(creature);
-        avatar.GetTrain().AttachFriend(creature);
+    struct Outcome {
+        bool finished = false;
+        int frames = 0;
+        int lowestFriends = 3;
+        int partsLeft = -1;
+        int helperLevel = HelperState::kLocked;
+    };
+    auto play = [](int saveAt) {
+        TestLevel test;
+        StartSonar(test, {0, -3});
+        g_vars.BossSonarHitPoints = 18;
+        g_vars.BossSonarTimeBetweenAttacks = 4.0f;
+        g_vars.BossSonarMaxAttackRadius = 3.0f;
+        g_vars.MaxChainAttackDist = 3.0f;
+        g_vars.PelamiraSpeed = 4.0f;
+        g_vars.Inertia = 10.0f;
+        g_vars.PelamiraRushSpeedThreshold = 4.6f;
+        g_vars.LosingFriendsSpeed = 9.0f;
+        g_vars.FriendRoamSpeed = 0.8f;
+        for (int i = 0; i < 3; ++i) {
+            auto* creature = new Creature;
+            creature->SetScene(GameTest::FriendScene());
+            creature->SetFriend(true);
+            creature->SetPosition({-0.3f * float(i + 1), -3});
+            test.level->AddObject(creature);
+            test.Avatar().GetTrain().AttachFriend(creature);
+        }
+        Outcome outcome;
+        int frame = 0;
+        for (; frame < 30000 && !test.level->IsFinished(); ++frame) {
+            if (frame == saveAt) {
+                std::string error;
+                std::unique_ptr<Level> restored = Restore(Save(*test.level), &error);
+                EXPECT_NE(restored, nullptr) << error;
+                if (!restored)
+                    return outcome;
+                test.level = std::move(restored);
+            }
+            auto* sonar = dynamic_cast<BossSonar*>(test.level->FindObject("sonar"));
+            Avatar& avatar = test.Avatar();
+            const Vector2 centre = sonar->GetPosition();
+            const Vector2 from = avatar.GetPosition() - centre;
+            const float distance = from.GetLength();
+            const float angle = distance > 0.01f ? std::atan2(from.y, from.x) : 0.0f;
+            // The ping spreads a second after it starts: then out beyond the attack radius, where
+            // it only pushes, until it has died out.
+            const bool flee = sonar->GetSonarState() == BossSonar::Pinging && sonar->GetTimer() > 0.8f;
+            const Vector2 aim = flee ? centre + from * (5.0f / std::max(distance, 1e-3f))
+                                     : centre + Vector2(std::cos(angle + 0.8f), std::sin(angle + 0.8f)) * 1.3f;
+            const Vector2 d = aim - avatar.GetPosition();
+            test.pointer = TestLevel::WindowCentre + d * (400.0f / std::max(d.GetLength(), 1e-3f));
+            test.Frame();
+            outcome.lowestFriends = std::min(outcome.lowestFriends, test.Avatar().GetTrain().GetFriendCount());
+            outcome.partsLeft = dynamic_cast<BossSonar*>(test.level->FindObject("sonar"))->GetPartsLeft();
+        }
+        outcome.finished = test.level->IsFinished();
+        outcome.frames = frame;
+        outcome.helperLevel = test.level->GetHelperState().GetHelperLevel(HelperState::Sonar);
+        return outcome;
+    };
+    for (int saveAt : {-1, 700}) {
+        SCOPED_TRACE(saveAt);
+        const Outcome outcome = play(saveAt);
+        EXPECT_TRUE(outcome.finished);
+        EXPECT_EQ(outcome.lowestFriends, 3) << "a ping reached the avatar";
+        EXPECT_EQ(outcome.partsLeft, 0);
+        EXPECT_EQ(outcome.helperLevel, 0);
+        EXPECT_LT(outcome.frames, 9000) << "a fight of a minute and a half at most";
+        if (saveAt > 0) {
+            EXPECT_GT(outcome.frames, saveAt + 800) << "saved mid-fight";
+        }
     }
-    int lowestFriends = 3;
-    int frame = 0;
-    for (; frame < 30000 && !test.level->IsFinished(); ++frame) {
-        const Vector2 centre = sonar->GetPosition();
-        const Vector2 from = avatar.GetPosition() - centre;
-        const float distance = from.GetLength();
-        const float angle = distance > 0.01f ? std::atan2(from.y, from.x) : 0.0f;
-        // The ping spreads a second after it starts: then out beyond the attack radius, where
-        // it only pushes, until it has died out.
-        const bool flee = sonar->GetSonarState() == BossSonar::Pinging && sonar->GetTimer() > 0.8f;
-        const Vector2 aim = flee ? centre + from * (5.0f / std::max(distance, 1e-3f))
-                                 : centre + Vector2(std::cos(angle + 0.8f), std::sin(angle + 0.8f)) * 1.3f;
-        const Vector2 d = aim - avatar.GetPosition();
-        test.pointer = TestLevel::WindowCentre + d * (400.0f / std::max(d.GetLength(), 1e-3f));
-        test.Frame();
-        lowestFriends = std::min(lowestFriends, avatar.GetTrain().GetFriendCount());
-    }
-    EXPECT_TRUE(test.level->IsFinished()) << "hit points left " << sonar->GetHitPoints();
-    EXPECT_EQ(lowestFriends, 3) << "a ping reached the avatar";
-    EXPECT_EQ(sonar->GetPartsLeft(), 0);
-    EXPECT_EQ(test.level->GetHelperState().GetHelperLevel(HelperState::Sonar), 0);
-    EXPECT_LT(frame, 9000) << "a fight of a minute and a half at most";
 }
 
 } // namespace BossSonarTests

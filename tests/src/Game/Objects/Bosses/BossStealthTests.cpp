@@ -211,48 +211,75 @@ TEST(BossStealthDeathTest, ALevelWithoutItsPlacesFailsAsItLoads)
 namespace BossStealthTests {
 
 // The whole fight with the train's own bullets: the avatar leads a chain of three friends round
-// the stealth's place by the mouse until it shows itself, then on to the next place.
+// the stealth's place by the mouse until it shows itself, then on to the next place. Played
+// through, and saved and restored mid-fight: the outcome is the same.
 TEST(BossStealthTest, TheTrainCirclingItBringsItOutSixTimes)
 {
-    TestLevel test;
-    g_vars.MaxChainAttackDist = 3.0f;
-    g_vars.PelamiraSpeed = 2.0f;
-    g_vars.Inertia = 10.0f;
-    g_vars.PelamiraRushSpeedThreshold = 100.0f;
-    g_vars.LosingFriendsSpeed = 100.0f;
-    g_vars.FriendRoamSpeed = 0.5f;
-    BossStealth* stealth = StartStealth(test);
-    Avatar& avatar = test.Avatar();
-    for (int i = 0; i < 3; ++i) {
-        auto* creature = new Creature;
-        creature->SetScene(GameTest::FriendScene());
-        creature->SetFriend(true);
-        creature->SetPosition({-0.3f * float(i + 1), 0});
-        test.level->AddObject(creature);
-        avatar.GetTrain().AttachFriend(creature);
+    struct Outcome {
+        int shown = 0;
+        int frames = 0;
+        bool gone = false;
+        int friends = 0;
+        int helperLevel = HelperState::kLocked;
+    };
+    auto play = [](int saveAt) {
+        TestLevel test;
+        g_vars.MaxChainAttackDist = 3.0f;
+        g_vars.PelamiraSpeed = 2.0f;
+        g_vars.Inertia = 10.0f;
+        g_vars.PelamiraRushSpeedThreshold = 100.0f;
+        g_vars.LosingFriendsSpeed = 100.0f;
+        g_vars.FriendRoamSpeed = 0.5f;
+        StartStealth(test);
+        for (int i = 0; i < 3; ++i) {
+            auto* creature = new Creature;
+            creature->SetScene(GameTest::FriendScene());
+            creature->SetFriend(true);
+            creature->SetPosition({-0.3f * float(i + 1), 0});
+            test.level->AddObject(creature);
+            test.Avatar().GetTrain().AttachFriend(creature);
+        }
+        Outcome outcome;
+        int frame = 0;
+        for (; frame < 30000 && test.level->FindObject("stealth"); ++frame) {
+            if (frame == saveAt) {
+                std::string error;
+                std::unique_ptr<Level> restored = Restore(Save(*test.level), &error);
+                EXPECT_NE(restored, nullptr) << error;
+                if (!restored)
+                    return outcome;
+                test.level = std::move(restored);
+            }
+            auto* stealth = dynamic_cast<BossStealth*>(test.level->FindObject("stealth"));
+            Avatar& avatar = test.Avatar();
+            // Aim ahead on a circle of 1.2 round it, turning anticlockwise.
+            const Vector2 centre = stealth->GetPosition();
+            const Vector2 from = avatar.GetPosition() - centre;
+            const float angle = from.GetLength() > 0.01f ? std::atan2(from.y, from.x) : 0.0f;
+            const Vector2 aim = centre + Vector2(std::cos(angle + 0.8f), std::sin(angle + 0.8f)) * 1.2f;
+            const Vector2 d = aim - avatar.GetPosition();
+            test.pointer = TestLevel::WindowCentre + d * (400.0f / std::max(d.GetLength(), 1e-3f));
+            test.Frame();
+            outcome.shown = stealth->GetTimesShown();
+        }
+        outcome.frames = frame;
+        outcome.gone = !test.level->FindObject("stealth");
+        outcome.friends = test.Avatar().GetTrain().GetFriendCount();
+        outcome.helperLevel = test.level->GetHelperState().GetHelperLevel(HelperState::Stealth);
+        EXPECT_FALSE(test.level->IsFinished()) << "play goes on";
+        return outcome;
+    };
+    for (int saveAt : {-1, 600}) {
+        SCOPED_TRACE(saveAt);
+        const Outcome outcome = play(saveAt);
+        EXPECT_EQ(outcome.shown, 6);
+        EXPECT_TRUE(outcome.gone) << "after " << outcome.frames << " frames";
+        EXPECT_EQ(outcome.helperLevel, 0);
+        EXPECT_EQ(outcome.friends, 3) << "the stealth never hurts";
+        if (saveAt > 0) {
+            EXPECT_GT(outcome.frames, saveAt + 300) << "saved mid-fight";
+        }
     }
-    ASSERT_EQ(avatar.GetTrain().GetFriendCount(), 3);
-    ASSERT_FALSE(avatar.GetTrain().IsOrbitMode());
-
-    std::vector<int> shown;
-    int frame = 0;
-    for (; frame < 30000 && test.level->FindObject("stealth"); ++frame) {
-        // Aim ahead on a circle of 1.2 round it, turning anticlockwise.
-        const Vector2 centre = stealth->GetPosition();
-        const Vector2 from = avatar.GetPosition() - centre;
-        const float angle = from.GetLength() > 0.01f ? std::atan2(from.y, from.x) : 0.0f;
-        const Vector2 aim = centre + Vector2(std::cos(angle + 0.8f), std::sin(angle + 0.8f)) * 1.2f;
-        const Vector2 d = aim - avatar.GetPosition();
-        test.pointer = TestLevel::WindowCentre + d * (400.0f / std::max(d.GetLength(), 1e-3f));
-        const int before = stealth->GetTimesShown();
-        test.Frame();
-        if (test.level->FindObject("stealth") && stealth->GetTimesShown() != before)
-            shown.push_back(frame);
-    }
-    EXPECT_EQ(shown.size(), 6u);
-    EXPECT_EQ(test.level->FindObject("stealth"), nullptr) << "after " << frame << " frames";
-    EXPECT_EQ(test.level->GetHelperState().GetHelperLevel(HelperState::Stealth), 0);
-    EXPECT_EQ(avatar.GetTrain().GetFriendCount(), 3) << "the stealth never hurts";
 }
 
 } // namespace BossStealthTests
