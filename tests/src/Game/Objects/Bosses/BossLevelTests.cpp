@@ -14,11 +14,13 @@
 #include "src/Game/Avatar.h"
 #include "src/Game/HelperState.h"
 #include "src/Game/Level.h"
+#include "src/Game/LevelCheckpoint.h"
 #include "src/Game/Objects/Bosses/BossSwimmer.h"
 #include "src/Game/Objects/Props/AreaTrigger.h"
 #include "src/Game/Objects/Props/PathVertex.h"
 
 #include "QelEngine/Common/InputSystem.h"
+#include "QelEngine/Common/MemoryStream.h"
 
 #include <gtest/gtest.h>
 
@@ -160,31 +162,47 @@ std::vector<Vector2> RaceWay(Level& level, const BossSwimmer& swimmer)
     return way;
 }
 
+// Played through, and saved and restored half-way through the race: the same win.
 TEST_F(BossLevelGlTest, APlayerWhoSwimsTheWayWinsTheRace)
 {
-    std::unique_ptr<Level> level = Start(13);
-    level->SetMusicMode(1);
-    auto* swimmer = dynamic_cast<BossSwimmer*>(level->FindObject("BadSwimmer"));
-    ASSERT_NE(swimmer, nullptr);
-    level->GetAvatar()->SetTemporaryInvincibility(1000.0f); // the way's creatures only knock it about
-    const std::vector<Vector2> way = RaceWay(*level, *swimmer);
-    size_t next = 0;
-    std::vector<int> music;
-    int frame = 0;
-    for (; frame < 6000 && !level->IsFinished(); ++frame) {
-        const int mode = level->GetMusicMode();
-        SwimTowards(*level, way, next);
-        if (level->GetMusicMode() != mode)
-            music.push_back(level->GetMusicMode());
+    for (int saveAt : {-1, 700}) {
+        SCOPED_TRACE(saveAt);
+        screen.calls.clear();
+        std::unique_ptr<Level> level = Start(13);
+        level->SetMusicMode(1);
+        level->GetAvatar()->SetTemporaryInvincibility(1000.0f); // the way's creatures only knock it about
+        const std::vector<Vector2> way = RaceWay(*level, *dynamic_cast<BossSwimmer*>(level->FindObject("BadSwimmer")));
+        size_t next = 0;
+        std::vector<int> music;
+        for (int frame = 0; frame < 6000 && !level->IsFinished(); ++frame) {
+            if (frame == saveAt) {
+                auto* swimmer = dynamic_cast<BossSwimmer*>(level->FindObject("BadSwimmer"));
+                ASSERT_EQ(swimmer->GetSwimmerState(), BossSwimmer::Racing) << "saved mid-race";
+                Qel::MemoryStream stream(0, Qel::MemoryStream::AutoResize);
+                WriteLevelCheckpoint(*level, stream);
+                stream.Seek(0, Qel::Stream::FromStart);
+                std::string error;
+                std::unique_ptr<Level> restored = ReadLevelCheckpoint(stream, error);
+                ASSERT_NE(restored, nullptr) << error;
+                level = std::move(restored);
+                level->GetAvatar()->SetTemporaryInvincibility(1000.0f);
+            }
+            const int mode = level->GetMusicMode();
+            SwimTowards(*level, way, next);
+            if (level->GetMusicMode() != mode)
+                music.push_back(level->GetMusicMode());
+        }
+        auto* swimmer = dynamic_cast<BossSwimmer*>(level->FindObject("BadSwimmer"));
+        ASSERT_NE(swimmer, nullptr);
+        ASSERT_TRUE(swimmer->IsPlayerFinished()) << "reached waypoint " << next << " of " << way.size();
+        EXPECT_TRUE(swimmer->HasPlayerWon()) << swimmer->GetPlayerTime();
+        EXPECT_TRUE(level->IsFinished());
+        EXPECT_GE(level->ComputeRating(), 3);
+        EXPECT_EQ(music, (std::vector<int>{2, 4, 3}));
+        EXPECT_EQ(screen.Calls("PlayBanner"), std::vector<std::string>{"PlayBanner ProAmJoined"});
+        EXPECT_TRUE(screen.Calls("ShowInGameMenu").empty());
+        EXPECT_EQ(level->GetHelperState().GetHelperLevel(HelperState::Swimmer), 0);
     }
-    ASSERT_TRUE(swimmer->IsPlayerFinished()) << "reached waypoint " << next << " of " << way.size();
-    EXPECT_TRUE(swimmer->HasPlayerWon()) << swimmer->GetPlayerTime();
-    EXPECT_TRUE(level->IsFinished());
-    EXPECT_GE(level->ComputeRating(), 3);
-    EXPECT_EQ(music, (std::vector<int>{2, 4, 3}));
-    EXPECT_EQ(screen.Calls("PlayBanner"), std::vector<std::string>{"PlayBanner ProAmJoined"});
-    EXPECT_TRUE(screen.Calls("ShowInGameMenu").empty());
-    EXPECT_EQ(level->GetHelperState().GetHelperLevel(HelperState::Swimmer), 0);
 }
 
 TEST_F(BossLevelGlTest, APlayerWhoDawdlesLosesTheRace)
