@@ -125,8 +125,14 @@ std::unique_ptr<GameObject> MakeObject(const std::string& className, const Point
     return object;
 }
 
-// The story position of the swimmer's race.
+// The story positions of the bosses that fight.
 constexpr int kRaceStory = 13;
+constexpr int kFighterStory = 24;
+constexpr int kFreezerStory = 29;
+constexpr int kSonarStory = 34;
+constexpr int kStealthStory = 39;
+// A swim shorter than this has no room for a boss.
+constexpr size_t kShortestBossPath = 20;
 
 // The stems of a level: more as the stage goes on.
 int StemCount(int number)
@@ -211,6 +217,19 @@ void AddProps(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& pla
             tutorial->SetGoal("$GOAL_ORBIT");
 }
 
+// Where a boss that fights waits: half-way along the swim; the stealth's six places spread over
+// the middle of it.
+Point BossCell(const Plan& plan)
+{
+    return plan.path[plan.path.size() / 2];
+}
+
+Point StealthPlace(const Plan& plan, int n)
+{
+    const size_t length = plan.path.size();
+    return plan.path[std::min(length / 3 + size_t(n - 1) * (length / 2) / 5, length - 1)];
+}
+
 // The bosses that fight and what comes with them, in placement order: a boss, its triggers, its
 // path vertices or hiding places. Names and links are given once the objects exist.
 struct BossPlacement {
@@ -237,7 +256,7 @@ BossPlan PlanBosses(int story, const Plan& plan)
 {
     BossPlan bosses;
     const size_t length = plan.path.size();
-    if (length < 20)
+    if (length < kShortestBossPath)
         return bosses;
     auto at = [&](size_t step) { return plan.path[std::min(step, length - 1)]; };
     auto& list = bosses.placements;
@@ -254,20 +273,33 @@ BossPlan PlanBosses(int story, const Plan& plan)
             list.push_back({"PathVertex", at(steps[i]), Qel::Sprintf("Race%zu", i + 1), "",
                             i + 1 < steps.size() ? Qel::Sprintf("Race%zu", i + 2) : std::string()});
         list.push_back({"AreaTrigger", at(last), "RaceFinish", "BadSwimmer", ""});
-    } else if (story == 24) {
+    } else if (story == kFighterStory) {
         list.push_back({"AreaTrigger", at(length / 2 - 6), "FighterStart", "BadFighter", ""});
-        list.push_back({"BossFighter", at(length / 2), "BadFighter", "", ""});
-    } else if (story == 29) {
-        list.push_back({"BossFreezer", at(length / 2), "BadFreezer", "", ""});
-    } else if (story == 34) {
-        list.push_back({"BossSonar", at(length / 2), "BadSonar", "", ""});
-    } else if (story == 39) {
-        list.push_back({"BossStealth", at(length / 3), "BadStealth", "", ""});
+        list.push_back({"BossFighter", BossCell(plan), "BadFighter", "", ""});
+    } else if (story == kFreezerStory) {
+        list.push_back({"BossFreezer", BossCell(plan), "BadFreezer", "", ""});
+    } else if (story == kSonarStory) {
+        list.push_back({"BossSonar", BossCell(plan), "BadSonar", "", ""});
+    } else if (story == kStealthStory) {
+        list.push_back({"BossStealth", StealthPlace(plan, 1), "BadStealth", "", ""});
         for (int n = 1; n <= 6; ++n)
-            list.push_back({"Landmark", at(length / 3 + size_t(n - 1) * (length / 2) / 5),
-                            Qel::Sprintf("StealthPosition%d", n), "", ""});
+            list.push_back({"Landmark", StealthPlace(plan, n), Qel::Sprintf("StealthPosition%d", n), "", ""});
     }
     return bosses;
+}
+
+// A round room of four units round the fighter, the freezer and the sonar, where a ring can form,
+// a train can circle and a missed charge ends in a wall close by; one of two round each of the
+// stealth's places, for the train to circle.
+void CarveBossRooms(int story, Plan& plan)
+{
+    if (plan.path.size() < kShortestBossPath)
+        return;
+    if (story == kFighterStory || story == kFreezerStory || story == kSonarStory)
+        plan.cave.Open(BossCell(plan), 4);
+    if (story == kStealthStory)
+        for (int n = 1; n <= 6; ++n)
+            plan.cave.Open(StealthPlace(plan, n), 2);
 }
 
 // Names the bosses' objects and links them: triggers to their boss, the swimmer to its first
@@ -309,6 +341,8 @@ std::string LevelText(int stage, int number)
         std::swap(width, height);
     CaveCarver carver(style, random);
     Plan plan = CaveCarver::Framed(carver.Carve(width, height), 9, 6);
+    // Room for the boss fights, cut into the rock before anything is placed.
+    CarveBossRooms((stage - 1) * 10 + number - 1, plan);
     // The doorway of the bubble wall past the house, cut into the rock before the grid is made.
     const std::optional<LevelMaker::Spot> doorway = [&] {
         const LevelMaker::ChainPlacer chain(plan);

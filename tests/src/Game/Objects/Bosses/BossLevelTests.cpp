@@ -10,6 +10,7 @@
 
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
+#include "src/Common/TileGrid.h"
 #include "src/Common/Tileset.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/HelperState.h"
@@ -38,6 +39,17 @@ std::map<std::string, std::vector<GameObject*>> ByClass(const Level& level)
     for (const auto& entry : level.GetObjects())
         found[entry.item->GetClassInfo()->GetName()].push_back(entry.item);
     return found;
+}
+
+// Whether every corner of the main grid within the radius of the point is open water.
+bool OpenAround(const Level& level, const Vector2& at, float radius)
+{
+    const TileGrid* grid = level.GetMainGrid();
+    for (int i = int(at.y - radius) - 2; i <= int(at.y + radius) + 1; ++i)
+        for (int j = int(at.x - radius) - 2; j <= int(at.x + radius) + 1; ++j)
+            if ((Vector2(float(j + 1), float(i + 1)) - at).GetLength() <= radius && grid->GetCornerOrEmpty(j, i) != 0)
+                return false;
+    return true;
 }
 
 // The demo data mounted with its tuning, tilesets and scene libraries, a graphics device for the
@@ -77,14 +89,16 @@ private:
 
 TEST_F(BossLevelGlTest, EachBossLevelHoldsItsBossAndWhatItsFightNeeds)
 {
+    // The room round the boss (or round each hiding place) where the fight goes on.
     struct Case {
         int story;
         const char* boss;
         int triggers;
         int landmarks;
+        float room;
     } const cases[] = {
-        {13, "BossSwimmer", 2, 0}, {24, "BossFighter", 1, 0}, {29, "BossFreezer", 0, 0},
-        {34, "BossSonar", 0, 0},   {39, "BossStealth", 0, 6},
+        {13, "BossSwimmer", 2, 0, 0.0f}, {24, "BossFighter", 1, 0, 3.5f}, {29, "BossFreezer", 0, 0, 3.5f},
+        {34, "BossSonar", 0, 0, 3.5f},   {39, "BossStealth", 0, 6, 1.5f},
     };
     GameTest::LogRecorder log;
     for (const Case& c : cases) {
@@ -99,8 +113,14 @@ TEST_F(BossLevelGlTest, EachBossLevelHoldsItsBossAndWhatItsFightNeeds)
         EXPECT_EQ(triggers, c.triggers);
         int landmarks = 0;
         for (GameObject* landmark : objects["Landmark"])
-            landmarks += landmark->GetName().starts_with("StealthPosition") ? 1 : 0;
+            if (landmark->GetName().starts_with("StealthPosition")) {
+                ++landmarks;
+                EXPECT_TRUE(OpenAround(*level, landmark->GetPosition(), c.room)) << landmark->GetName();
+            }
         EXPECT_EQ(landmarks, c.landmarks);
+        if (c.landmarks == 0) {
+            EXPECT_TRUE(OpenAround(*level, objects[c.boss][0]->GetPosition(), c.room));
+        }
         EXPECT_GE(objects["Stem"].size(), 3u) << "friends for a ring and for the train's bullets";
         // No other level holds this boss.
         for (int other : {c.story - 1, c.story + 1})
