@@ -12,8 +12,10 @@
 #include "src/Game/StateIo.h"
 #include "src/Game/TileCollision.h"
 
+#include "QelEngine/Common/Aabb2.h"
 #include "QelEngine/Common/Graphic.h"
 #include "QelEngine/Common/Log.h"
+#include "QelEngine/Common/StringUtils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,6 +34,7 @@ constexpr float kCoastSample = 0.25f;
 constexpr float kUpright = 90.0f;
 constexpr uint32_t kLightColour = 0xFFC0C0C0u;
 constexpr float kLightScale = 2.0f;
+constexpr float kDebugTextSize = 0.2734375f;
 
 float AngleOf(const Vector2& v)
 {
@@ -188,6 +191,9 @@ void BossSwimmer::DebugDraw()
         if (vertices[i - 1] && vertices[i])
             DrawDebugLine(vertices[i - 1]->GetPosition(), vertices[i]->GetPosition(), 0xFF00FFFFu);
     DrawDebugCircle(GetPosition(), 0.3f, 0xFFFFFFFFu);
+    const Vector2& position = GetPosition();
+    DrawDebugText(Qel::Aabb2(position - Vector2(1.0f, 1.0f), position + Vector2(1.0f, 1.0f)),
+                  Qel::Sprintf("Your time: %.2f", double(m_playerTime)), kDebugTextSize);
 }
 
 void BossSwimmer::ForgetObject(GameObject* object)
