@@ -153,6 +153,7 @@ void BossFreezer::Fields(StateIo& io)
     io.Field(m_state);
     io.Require(m_state >= Idle && m_state <= Joined, "a freezer boss in state %d", m_state);
     io.Field(m_hitPoints);
+    io.Require(m_hitPoints >= 0, "a freezer boss with %d hit points", m_hitPoints);
     io.Field(m_breakDowns);
     io.Require(m_breakDowns >= 0 && m_breakDowns <= kBreakDowns, "a freezer boss after %d break-downs", m_breakDowns);
     io.Field(m_timer);

@@ -172,6 +172,7 @@ void BossSonar::Fields(StateIo& io)
     io.Field(m_state);
     io.Require(m_state >= Recharging && m_state <= Joined, "a sonar boss in state %d", m_state);
     io.Field(m_hitPoints);
+    io.Require(m_hitPoints >= 0, "a sonar boss with %d hit points", m_hitPoints);
     io.Field(m_timer);
 }
 

@@ -154,6 +154,7 @@ void BossStealth::Fields(StateIo& io)
     io.Field(m_state);
     io.Require(m_state >= Hidden && m_state <= Transformed, "a stealth boss in state %d", m_state);
     io.Field(m_hitPoints);
+    io.Require(m_hitPoints >= 0, "a stealth boss with %d hit points", m_hitPoints);
     io.Field(m_timesShown);
     io.Require(m_timesShown >= 0 && m_timesShown <= kPlaces, "a stealth boss shown %d times", m_timesShown);
 }

@@ -248,6 +248,7 @@ TEST(BossFreezerTest, ACheckpointWithAStateItDoesNotHaveIsRefused)
         {"\tfld 6\n\tfld 2\n\tfld 0\n\tfld 0.00000\n\tfld 0.00000\n}", "a freezer boss in state 6"},
         {"\tfld 1\n\tfld 2\n\tfld 6\n\tfld 0.00000\n\tfld 0.00000\n}", "a freezer boss after 6 break-downs"},
         {"\tfld 1\n\tfld 2\n\tfld -1\n\tfld 0.00000\n\tfld 0.00000\n}", "a freezer boss after -1 break-downs"},
+        {"\tfld 1\n\tfld -2\n\tfld 0\n\tfld 0.00000\n\tfld 0.00000\n}", "a freezer boss with -2 hit points"},
     };
     for (const Case& c : cases) {
         std::string bad = text;

@@ -287,11 +287,20 @@ TEST(BossSonarTest, ACheckpointWithAStateItDoesNotHaveIsRefused)
     const std::string text = Save(*test.level);
     const std::string fields = "\tfld 0\n\tfld 18\n\tfld 2.00000\n}";
     ASSERT_NE(text.find(fields), std::string::npos) << text;
-    std::string bad = text;
-    bad.replace(bad.find(fields), fields.size(), "\tfld 4\n\tfld 18\n\tfld 2.00000\n}");
-    std::string error;
-    EXPECT_EQ(Restore(bad, &error), nullptr);
-    EXPECT_NE(error.find("a sonar boss in state 4"), std::string::npos) << error;
+    struct Case {
+        const char* fields;
+        const char* problem;
+    } const cases[] = {
+        {"\tfld 4\n\tfld 18\n\tfld 2.00000\n}", "a sonar boss in state 4"},
+        {"\tfld 0\n\tfld -3\n\tfld 2.00000\n}", "a sonar boss with -3 hit points"},
+    };
+    for (const Case& c : cases) {
+        std::string bad = text;
+        bad.replace(bad.find(fields), fields.size(), c.fields);
+        std::string error;
+        EXPECT_EQ(Restore(bad, &error), nullptr);
+        EXPECT_NE(error.find(c.problem), std::string::npos) << error;
+    }
 }
 
 } // namespace BossSonarTests

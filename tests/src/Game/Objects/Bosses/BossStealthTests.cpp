@@ -178,6 +178,7 @@ TEST(BossStealthTest, ACheckpointShownMoreThanSixTimesIsRefused)
         {"\tfld 0\n\tfld 2\n\tfld 7\n}", "a stealth boss shown 7 times"},
         {"\tfld 0\n\tfld 2\n\tfld -1\n}", "a stealth boss shown -1 times"},
         {"\tfld 4\n\tfld 2\n\tfld 0\n}", "a stealth boss in state 4"},
+        {"\tfld 0\n\tfld -1\n\tfld 0\n}", "a stealth boss with -1 hit points"},
     };
     for (const Case& c : cases) {
         std::string bad = text;
