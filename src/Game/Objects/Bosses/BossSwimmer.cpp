@@ -208,6 +208,8 @@ void BossSwimmer::Fields(StateIo& io)
     io.Field(m_heading);
     io.Field(m_raceClock);
     io.Field(m_playerTime);
+    io.Require(std::isfinite(m_heading) && std::isfinite(m_raceClock) && std::isfinite(m_playerTime),
+               "a swimmer boss with times that are no numbers");
     io.Field(m_pathVertex);
     io.Field(m_coastVelocity);
     io.Field(m_playerFinished);

@@ -52,7 +52,8 @@ Vector2 VertexPath::PointAt(float distance) const
     if (m_vertices.size() == 1 || !(m_totalLength > 0.0f))
         return m_vertices.front()->GetPosition();
     const int c = int(m_vertices.size()) - 1;
-    const float d = std::clamp(distance, 0.0f, m_totalLength);
+    // A distance that is no number counts from the start.
+    const float d = std::isnan(distance) ? 0.0f : std::clamp(distance, 0.0f, m_totalLength);
     const float u = d * float(c) / m_totalLength;
     const int k = std::clamp(int(std::floor(u)), 0, c);
     const float t = u - float(k);

@@ -115,6 +115,7 @@ TEST_F(PathVertexTest, ThePathSpreadsADistanceEvenlyOverItsSegments)
     EXPECT_EQ(path.GetLengths()[1], path.GetTotalLength());
     EXPECT_NEAR(path.PointAt(path.GetTotalLength() * 0.5f).x, 1.0f, 1e-4f);
     EXPECT_EQ(path.PointAt(-5.0f), Vector2(0, 0));
+    EXPECT_EQ(path.PointAt(std::nanf("")), Vector2(0, 0));
     EXPECT_NEAR(path.PointAt(1e9f).x, 10.0f, 1e-4f);
 
     // A vertex that leaves the level leaves the path.
