@@ -58,7 +58,8 @@ BossStealth* StartStealth(TestLevel& test)
 
 // The scripted fight: the bullets hit whenever they can, four times a second. Records the places
 // it showed itself at. The frame it left the level at, or -1.
-int Fight(Level& level, std::vector<Vector2>* shownAt, std::vector<int>* music, int from = 0, int to = 20000)
+int Fight(Level& level, std::vector<Vector2>* shownAt, std::vector<int>* music, int from = 0, int to = 20000,
+          bool* transformed = nullptr)
 {
     int mode = level.GetMusicMode();
     for (int frame = from; frame < to; ++frame) {
@@ -78,6 +79,10 @@ int Fight(Level& level, std::vector<Vector2>* shownAt, std::vector<int>* music, 
         level.Update(10);
         if (music && level.GetMusicMode() != mode)
             music->push_back(mode = level.GetMusicMode());
+        if (transformed && level.FindObject("stealth") && stealth->GetStealthState() == BossStealth::Transformed) {
+            const Qel::Marker* marker = stealth->GetScene()->GetMarkers().Find("Transform");
+            *transformed = marker && stealth->GetScene()->GetFrame() >= marker->frame;
+        }
     }
     return -1;
 }
@@ -105,8 +110,10 @@ TEST(BossStealthTest, ShownSixTimesAtTheSixPlacesItTransformsJoinsAndLeaves)
     StartStealth(test);
     std::vector<Vector2> shownAt;
     std::vector<int> music;
-    const int left = Fight(*test.level, &shownAt, &music);
+    bool transformed = false;
+    const int left = Fight(*test.level, &shownAt, &music, 0, 20000, &transformed);
     ASSERT_GE(left, 0);
+    EXPECT_TRUE(transformed) << "it plays \"Transform\" before it goes";
     EXPECT_EQ(shownAt, (std::vector<Vector2>{Place(1), Place(2), Place(3), Place(4), Place(5), Place(6)}));
     EXPECT_TRUE(music.empty()) << "the stealth never changes the music";
     EXPECT_EQ(test.screen.Calls("PlayBanner"), std::vector<std::string>{"PlayBanner StealthJoined"});
