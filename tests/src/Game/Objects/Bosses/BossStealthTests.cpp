@@ -268,7 +268,9 @@ TEST(BossStealthTest, TheTrainCirclingItBringsItOutSixTimes)
             const Vector2 d = aim - avatar.GetPosition();
             test.pointer = TestLevel::WindowCentre + d * (400.0f / std::max(d.GetLength(), 1e-3f));
             test.Frame();
-            outcome.shown = stealth->GetTimesShown();
+            // It may have left the level in that frame.
+            if (auto* still = dynamic_cast<BossStealth*>(test.level->FindObject("stealth")))
+                outcome.shown = still->GetTimesShown();
         }
         outcome.frames = frame;
         outcome.gone = !test.level->FindObject("stealth");
