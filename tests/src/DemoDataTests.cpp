@@ -317,6 +317,16 @@ const NamedScene TheGamesScenes[] = {
     {"Data/items.scene", "Wheel2", {}},
     {"Data/characters.scene", "Jellyfish", {"Start", "Normal", "Relax"}},
     {"Data/characters.scene", "TentaclePlant", {"Normal", "LoopStart", "LoopEnd", "SwingLeft", "SwingRight"}},
+    // The bosses of the race, the fighter, the freezer, the sonar and the stealth.
+    {"Data/characters.scene", "BadSwimer", {"Hey", "Speed", "Normal", "Dead"}},
+    {"Data/characters.scene", "FighterEnemy", {"Normal", "Angry", "Attack", "Boom", "Abashed", "Dead", "Died"}},
+    {"Data/characters.scene", "BodyDamageGroup", {"One", "Two", "Three", "Four", "Five"}},
+    {"Data/characters.scene", "HeadDamageGroup", {"One", "Two", "Three", "Four", "Five"}},
+    {"Data/characters.scene", "BadFreezer", {"Normal", "Before", "Attack", "Crash1", "Crash2", "Crash3", "Crash4", "Crash5"}},
+    {"Data/characters.scene", "BadSonar", {"Normal", "Attack", "Dead"}},
+    {"Data/characters.scene", "_Part1", {"Dead"}},
+    {"Data/characters.scene", "_Part8", {"Dead"}},
+    {"Data/characters.scene", "BadStealthHelper", {"Normal", "Show", "Hide", "Transform"}},
     // The crab, the sea hog and its cannon, the tank fish.
     {"Data/characters.scene", "Crab", {"EnemyIdle", "EnemyMove", "Attack", "BecomeFriend", "Idle", "Attached", "BackToIdle"}},
     {"Data/characters.scene", "ClawLeft", {}},

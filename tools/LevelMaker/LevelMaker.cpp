@@ -42,6 +42,8 @@
 #include "src/Game/Objects/Props/Tentacle.h"
 #include "src/Game/Objects/Props/ToxicJunk.h"
 #include "src/Game/Objects/Bosses/BossScout.h"
+#include "src/Game/Objects/Bosses/BossSwimmer.h"
+#include "src/Game/Objects/Props/PathVertex.h"
 #include "src/Game/Objects/Creatures/Hive.h"
 #include "src/Game/Objects/Creatures/SeaHog.h"
 #include "src/Game/ProgressChainElement.h"
@@ -132,6 +134,15 @@ std::unique_ptr<GameObject> MakeObject(const std::string& className, const Point
     return object;
 }
 
+// The story positions of the bosses that fight.
+constexpr int kRaceStory = 13;
+constexpr int kFighterStory = 24;
+constexpr int kFreezerStory = 29;
+constexpr int kSonarStory = 34;
+constexpr int kStealthStory = 39;
+// A swim shorter than this has no room for a boss.
+constexpr size_t kShortestBossPath = 20;
+
 // The stems of a level: more as the stage goes on.
 int StemCount(int number)
 {
@@ -173,8 +184,10 @@ void AddProps(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& pla
     const Point housePoint = chain.House();
     const LevelMaker::PropPlacer props(plan, chain, housePoint, stems);
     std::vector<Point> used;
+    // The swimmer's race runs on through the doorway: its level leaves it open.
+    const bool raceLevel = (stage - 1) * 10 + number - 1 == kRaceStory;
     if (doorway) {
-        if (add("BubbleWall", world(doorway->x, doorway->y), "BubbleWall1") && house)
+        if (!raceLevel && add("BubbleWall", world(doorway->x, doorway->y), "BubbleWall1") && house)
             house->SetBubbleWallName("BubbleWall1");
         used.push_back({int(doorway->x), int(doorway->y)});
     }
@@ -315,6 +328,116 @@ void AddHazards(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& p
     }
 }
 
+// Where a boss that fights waits: half-way along the swim; the stealth's six places spread over
+// the middle of it.
+Point BossCell(const Plan& plan)
+{
+    return plan.path[plan.path.size() / 2];
+}
+
+Point StealthPlace(const Plan& plan, int n)
+{
+    const size_t length = plan.path.size();
+    return plan.path[std::min(length / 3 + size_t(n - 1) * (length / 2) / 5, length - 1)];
+}
+
+// The bosses that fight and what comes with them, in placement order: a boss, its triggers, its
+// path vertices or hiding places. Names and links are given once the objects exist.
+struct BossPlacement {
+    const char* className;
+    Point cell;
+    std::string name;
+    std::string target;
+    std::string next;
+};
+
+struct BossPlan {
+    std::vector<BossPlacement> placements;
+    bool HasTriggers() const
+    {
+        return std::any_of(placements.begin(), placements.end(),
+                           [](const BossPlacement& p) { return std::string(p.className) == "AreaTrigger"; });
+    }
+};
+
+// The race's path takes a vertex every this many cells of the swim.
+constexpr size_t kRaceVertexStep = 6;
+
+BossPlan PlanBosses(int story, const Plan& plan)
+{
+    BossPlan bosses;
+    const size_t length = plan.path.size();
+    if (length < kShortestBossPath)
+        return bosses;
+    auto at = [&](size_t step) { return plan.path[std::min(step, length - 1)]; };
+    auto& list = bosses.placements;
+    if (story == kRaceStory) {
+        // The race runs along the swim from a little way out to a little before the exit.
+        const size_t first = 6, last = length - 4;
+        list.push_back({"AreaTrigger", at(first - 2), "RaceStart", "BadSwimmer", ""});
+        list.push_back({"BossSwimmer", at(first), "BadSwimmer", "", "Race1"});
+        std::vector<size_t> steps;
+        for (size_t step = first; step < last; step += kRaceVertexStep)
+            steps.push_back(step);
+        steps.push_back(last);
+        for (size_t i = 0; i < steps.size(); ++i)
+            list.push_back({"PathVertex", at(steps[i]), Qel::Sprintf("Race%zu", i + 1), "",
+                            i + 1 < steps.size() ? Qel::Sprintf("Race%zu", i + 2) : std::string()});
+        list.push_back({"AreaTrigger", at(last), "RaceFinish", "BadSwimmer", ""});
+    } else if (story == kFighterStory) {
+        list.push_back({"AreaTrigger", at(length / 2 - 6), "FighterStart", "BadFighter", ""});
+        list.push_back({"BossFighter", BossCell(plan), "BadFighter", "", ""});
+    } else if (story == kFreezerStory) {
+        list.push_back({"BossFreezer", BossCell(plan), "BadFreezer", "", ""});
+    } else if (story == kSonarStory) {
+        list.push_back({"BossSonar", BossCell(plan), "BadSonar", "", ""});
+    } else if (story == kStealthStory) {
+        list.push_back({"BossStealth", StealthPlace(plan, 1), "BadStealth", "", ""});
+        for (int n = 1; n <= 6; ++n)
+            list.push_back({"Landmark", StealthPlace(plan, n), Qel::Sprintf("StealthPosition%d", n), "", ""});
+    }
+    return bosses;
+}
+
+// A round room of four units round the fighter, the freezer and the sonar, where a ring can form,
+// a train can circle and a missed charge ends in a wall close by; one of two round each of the
+// stealth's places, for the train to circle.
+void CarveBossRooms(int story, Plan& plan)
+{
+    if (plan.path.size() < kShortestBossPath)
+        return;
+    if (story == kFighterStory || story == kFreezerStory || story == kSonarStory)
+        plan.cave.Open(BossCell(plan), 4);
+    if (story == kStealthStory)
+        for (int n = 1; n <= 6; ++n)
+            plan.cave.Open(StealthPlace(plan, n), 2);
+}
+
+// Names the bosses' objects and links them: triggers to their boss, the swimmer to its first
+// vertex, each vertex to the next.
+void NameBossObjects(std::vector<std::unique_ptr<GameObject>>& objects, const BossPlan& bosses)
+{
+    size_t next = 0;
+    for (const auto& object : objects) {
+        if (next >= bosses.placements.size())
+            break;
+        const BossPlacement& boss = bosses.placements[next];
+        if (object->GetClassInfo()->GetName() != boss.className ||
+            object->GetPosition() != Qel::Vector2(float(boss.cell.x + 1), float(boss.cell.y + 1)))
+            continue;
+        ++next;
+        object->SetName(boss.name);
+        if (!boss.target.empty())
+            object->SetTarget(boss.target);
+        if (auto* trigger = Qel::DynamicCast<AreaTrigger>(object.get()))
+            trigger->SetSize({3.0f, 3.0f});
+        if (auto* swimmer = Qel::DynamicCast<BossSwimmer>(object.get()))
+            swimmer->SetPathVertex(boss.next);
+        if (auto* vertex = Qel::DynamicCast<PathVertex>(object.get()))
+            vertex->SetNextVertexName(boss.next);
+    }
+}
+
 std::string LevelText(int stage, int number)
 {
     Random random(uint64_t(stage) * 1000 + uint64_t(number));
@@ -329,6 +452,8 @@ std::string LevelText(int stage, int number)
         std::swap(width, height);
     CaveCarver carver(style, random);
     Plan plan = CaveCarver::Framed(carver.Carve(width, height), 9, 6);
+    // Room for the boss fights, cut into the rock before anything is placed.
+    CarveBossRooms((stage - 1) * 10 + number - 1, plan);
     // The doorway of the bubble wall past the house, cut into the rock before the grid is made.
     const std::optional<LevelMaker::Spot> doorway = [&] {
         const LevelMaker::ChainPlacer chain(plan);
@@ -424,6 +549,13 @@ std::string LevelText(int stage, int number)
         placements.push_back({"AreaTrigger", plan.path[length / 2]});
         placements.push_back({"BossScout", plan.path[std::min(length - 1, length / 2 + 4)]});
     }
+    // The bosses that fight, each in its own level of the story: the swimmer's race (its start
+    // trigger on the way out, its path of vertices along the way, its finish trigger at the
+    // path's end), the fighter started by a trigger on the way to it, the freezer and the sonar
+    // on the way, and the stealth with its six hiding places along the swim.
+    const BossPlan bosses = PlanBosses(story, plan);
+    for (const BossPlacement& boss : bosses.placements)
+        placements.push_back({boss.className, boss.cell});
     // Ambushers where the avatar leads its chain to the house: chompers on the way and puffers
     // beside it from the story's fourth level on, and from the sixth a chaser behind a stem.
     const LevelMaker::AmbushPlacer ambush(plan, chain);
@@ -507,7 +639,7 @@ std::string LevelText(int stage, int number)
         if (std::string(placement.className) == "Stem")
             if (auto* stem = Qel::DynamicCast<Creature>(object.get()))
                 stem->SetSpeed(0.0f);
-        if (std::string(placement.className) == "AreaTrigger")
+        if (std::string(placement.className) == "AreaTrigger" && !bosses.HasTriggers())
             object->SetTarget("BadScout");
         // A hive spawns two or three of the stage's creatures in turn.
         if (auto* hive = Qel::DynamicCast<Hive>(object.get())) {
@@ -522,6 +654,7 @@ std::string LevelText(int stage, int number)
         }
         objects.push_back(std::move(object));
     }
+    NameBossObjects(objects, bosses);
     // Creatures of the walls and of open water, clear of everything placed so far: crabs on
     // straight walls beside the way from the third stage on, and from the fourth sea hogs in flat
     // walls whose line the way crosses, their barrels pointing out into the water, and tank fish
