@@ -327,6 +327,14 @@ const NamedScene TheGamesScenes[] = {
     {"Data/characters.scene", "_Part1", {"Dead"}},
     {"Data/characters.scene", "_Part8", {"Dead"}},
     {"Data/characters.scene", "BadStealthHelper", {"Normal", "Show", "Hide", "Transform"}},
+    // The crab, the sea hog and its cannon, the tank fish.
+    {"Data/characters.scene", "Crab", {"EnemyIdle", "EnemyMove", "Attack", "BecomeFriend", "Idle", "Attached", "BackToIdle"}},
+    {"Data/characters.scene", "ClawLeft", {}},
+    {"Data/characters.scene", "ClawRight", {}},
+    {"Data/characters.scene", "SeaHog", {"Normal", "Attack", "Hide", "BadAgain", "BecomeFriend", "Idle", "Attached", "BackToIdle"}},
+    {"Data/characters.scene", "SeaHogCannonTop", {"Normal", "Attack"}},
+    {"Data/characters.scene", "SeaHogCannonBottom", {"Normal", "Attack"}},
+    {"Data/characters.scene", "Tank", {"Normal", "FindUs", "Attack1", "Attack2", "Smack", "BecomeFriend", "Idle", "Attached", "BackToIdle"}},
 };
 
 } // namespace
