@@ -215,3 +215,51 @@ TEST(AchievementsScreenGlTest, TheDescriptionFollowsThePointer)
     run.Frames(5);
     EXPECT_EQ(description.GetFrame(), hidden) << "hidden once, not again";
 }
+
+// With the game's own factory: the menu's trophies and the options' credits open above them and
+// close back, leaving the same screens as before; F8 leaves the final credits alone, and after
+// them exactly one menu.
+TEST(AchievementsScreenTest, TheMenuOpensTheRealScreensAndGetsBackToItself)
+{
+    ShellRun run;
+    ScreenFactory::InstallStandIn(nullptr);
+    run.Root().GetChildren().Add(ScreenFactory::CreateMenuScreen());
+    run.Frames(20);
+    auto* menu = run.Find<MenuScreen>();
+    ASSERT_NE(menu, nullptr);
+    const std::vector<std::string> start = run.ScreenNames();
+
+    ShellRun::Click(*menu, "btnTrophy");
+    ASSERT_TRUE(run.RunUntil([&] { return run.Find<AchievementsScreen>() != nullptr; }));
+    ASSERT_TRUE(run.RunUntil([&] { return !run.Find<AchievementsScreen>()->IsPlaying(); }));
+    ShellRun::Click(*run.Find<AchievementsScreen>(), "btnClose");
+    ASSERT_TRUE(run.RunUntil([&] { return run.Find<AchievementsScreen>() == nullptr; }));
+    EXPECT_EQ(run.ScreenNames(), start);
+
+    ShellRun::Click(*menu, "btnOptions");
+    ASSERT_TRUE(run.RunUntil([&] { return run.Root().GetChildren().GetCount() == start.size() + 1; }));
+    Qel::Actor* options = run.Root().GetChildren().Get(0);
+    ShellRun::Click(*options, "BtnCredits");
+    ASSERT_TRUE(run.RunUntil([&] { return run.Find<CreditsScreen>() != nullptr; }));
+    EXPECT_EQ(run.Root().GetChildren().GetCount(), start.size() + 2);
+    ASSERT_TRUE(run.RunUntil([&] { return !run.Find<CreditsScreen>()->IsPlaying(); }));
+    ShellRun::Click(*run.Find<CreditsScreen>(), "btnClose");
+    ASSERT_TRUE(run.RunUntil([&] { return run.Find<CreditsScreen>() == nullptr; }));
+    EXPECT_EQ(run.Root().GetChildren().Get(0), options) << "the options again";
+    ShellRun::Click(*options, "BtnOk");
+    ASSERT_TRUE(run.RunUntil([&] { return run.ScreenNames() == start; }));
+
+    SetCheatKeysEnabled(true);
+    menu->OnInput(Qel::InputEvent(Qel::ButtonPressed, "KEYBOARD", 0, "F8"));
+    run.Frames(2);
+    EXPECT_EQ(MenuScreen::Instance(), nullptr);
+    ASSERT_EQ(run.Count<FinalCreditsScreen>(), 1);
+    EXPECT_EQ(run.Root().GetChildren().GetCount(), 1u);
+    auto* credits = run.Find<FinalCreditsScreen>();
+    ASSERT_TRUE(run.RunUntil([&] { return !credits->IsPlaying(); }));
+    credits->OnInput(Qel::InputEvent(Qel::ButtonPressed, "KEYBOARD", 0, "ESCAPE"));
+    ASSERT_TRUE(run.RunUntil([&] { return run.Find<FinalCreditsScreen>() == nullptr; }));
+    run.Frames(2);
+    EXPECT_EQ(run.Count<MenuScreen>(), 1);
+    EXPECT_EQ(run.Root().GetChildren().GetCount(), 1u);
+}
