@@ -24,7 +24,7 @@ namespace GameTest {
 constexpr const char* kSceneLibraryNames[] = {"characters.scene", "items.scene", "effects.scene"};
 // The demo data's layouts of the screens and dialogs that register as classes, in "Shell".
 constexpr const char* kRegisteredScreenScenes[] = {"Splash.scene", "ProfileSelect.scene", "ProfileNew.scene",
-                                                   "Options.scene", "Help.scene"};
+                                                   "Options.scene", "Help.scene", "FinalCredits.scene"};
 
 inline std::string ReadWholeFile(const std::string& path)
 {
