@@ -1,0 +1,428 @@
+// The urchin boss: its triggers and messages, the ring that rams it and the touch that hurts the
+// avatar, the whirlpool that swallows free friends and kills the avatar at its centre, the spit,
+// its death and the trigger actions three seconds later, and its checkpoint state.
+
+#include "Support/LogRecorder.h"
+#include "Support/TestLevel.h"
+
+#include "src/Common/GameVariables.h"
+#include "src/Game/LevelCheckpoint.h"
+#include "src/Game/Objects/Bosses/BossDrUrchin.h"
+#include "src/Game/Objects/Creatures/Stem.h"
+#include "src/Game/Train.h"
+
+#include "QelEngine/Common/MemoryStream.h"
+#include "QelEngine/Common/Scene.h"
+#include "QelEngine/Common/StringUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace BossDrUrchinTests {
+
+using GameTest::TestLevel;
+using Qel::Vector2;
+
+// Writes down what the urchin does to the objects it names.
+class UrchinProbe : public SerializableClass<UrchinProbe, GameObject> {
+public:
+    static constexpr std::string_view ClassName = "BossDrUrchinTests::UrchinProbe";
+    int targeted = 0;
+    int triggered = 0;
+    void Fields(StateIo& io) { io.Field(triggered); }
+    void BecomeTriggerTarget(GameObject*) override { ++targeted; }
+    void Trigger(GameObject*) override { ++triggered; }
+};
+QEL_REGISTER_CLASS(UrchinProbe);
+
+std::string Save(Level& level)
+{
+    Qel::MemoryStream stream(0, Qel::MemoryStream::AutoResize);
+    WriteLevelCheckpoint(level, stream);
+    return std::string(reinterpret_cast<const char*>(stream.GetData()), size_t(stream.GetSize()));
+}
+
+std::unique_ptr<Level> Restore(const std::string& text, std::string& error)
+{
+    Qel::MemoryStream in(text.data(), int32_t(text.size()), 0);
+    return ReadLevelCheckpoint(in, error);
+}
+
+std::string Placed(const char* name, Vector2 at, const std::string& more = {})
+{
+    return Qel::Sprintf("\t\tPosition [ %.5f %.5f ]\n\t\tName \"%s\"\n", double(at.x), double(at.y), name) + more;
+}
+
+class BossDrUrchinTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_vars.BossUrchinActiveAreaMinX = 0.0f;
+        g_vars.BossUrchinActiveAreaMinY = 0.0f;
+        g_vars.BossUrchinActiveAreaMaxX = 20.0f;
+        g_vars.BossUrchinActiveAreaMaxY = 20.0f;
+        g_vars.BossUrchinNormalMoveSpeed = 1.0f;
+        g_vars.BossUrchinNormalTurnSpeed = 60.0f;
+        g_vars.BossUrchinChaseMoveSpeed = 1.5f;
+        g_vars.BossUrchinChaseTurnSpeed = 90.0f;
+        g_vars.BossUrchinBodyRadius = 0.47f;
+        g_vars.BossUrchinStartWhirlpoolRadius = 4.0f;
+        g_vars.BossUrchinMinChaseTime = 1000.0f;
+        g_vars.BossUrchinWhirlTakeFriendsFromPlayerInterval = 1.0f;
+        g_vars.BossUrchinReleaseFriendsLimit = 5;
+        g_vars.BossUrchinMinDistanceBetweenSuckAndReleasePoints = 5.0f;
+        g_vars.BossUrchinFuriousMoveSpeed = 3.0f;
+        g_vars.BossUrchinFuriousTurnSpeed = 180.0f;
+        g_vars.BossUrchinFuriousTime = 2.0f;
+        g_vars.BossUrchinFuriousTimeBetweenChangingDirections = 1.0f;
+        g_vars.EnemyHitForces = {1.0f};
+        // Creatures in the friend and enemy lists from the start.
+        g_vars.CreatureActivateDistance = 50.0f;
+    }
+
+    // The urchin at (10, 10) and the avatar at the point, with what else the file holds.
+    BossDrUrchin* Start(Vector2 avatarAt, const std::string& urchinFields = {})
+    {
+        test.PlaceAvatar(avatarAt);
+        test.FileObject("BossDrUrchin", Placed("urchin", {10, 10}, urchinFields));
+        test.Start();
+        test.level->SetMusicMode(1);
+        return dynamic_cast<BossDrUrchin*>(test.level->FindObject("urchin"));
+    }
+
+    // Stems attached to the avatar, orbiting it when asked.
+    void Ring(int count, bool orbit = true)
+    {
+        for (int i = 0; i < count; ++i) {
+            auto* stem = test.Add<Stem>(test.Avatar().GetPosition() + Vector2(-0.3f * float(i + 1), 0.0f),
+                                        Qel::Sprintf("stem%d", i));
+            test.Avatar().AttachFriend(stem);
+        }
+        if (orbit)
+            test.Avatar().ToggleOrbitMode();
+        // The ring widens to its size.
+        test.Run(200);
+    }
+
+    // Runs until the urchin is in the state; false after the frames.
+    bool RunUntil(BossDrUrchin* urchin, int state, int frames = 3000)
+    {
+        for (int i = 0; i < frames && urchin->GetUrchinState() != state; ++i)
+            test.Frame();
+        return urchin->GetUrchinState() == state;
+    }
+
+    // A friend of the level, out of the train.
+    GameTest::TestCreature* FreeFriend(const Vector2& at, const std::string& name)
+    {
+        auto* creature = new GameTest::TestCreature;
+        creature->isFriend = true;
+        creature->SetPosition(at);
+        creature->SetName(name);
+        test.level->AddObject(creature);
+        return creature;
+    }
+
+    // Puts the avatar on the point, at rest.
+    void MoveAvatar(const Vector2& to)
+    {
+        test.Avatar().SetPosition(to);
+        test.Avatar().ClipVelocity(1.0f, 0.0f, 1.0f);
+        test.Avatar().ClipVelocity(0.0f, 1.0f, 1.0f);
+        test.Avatar().ClipVelocity(-1.0f, 0.0f, 1.0f);
+        test.Avatar().ClipVelocity(0.0f, -1.0f, 1.0f);
+    }
+
+    TestLevel test;
+};
+
+TEST_F(BossDrUrchinTest, TheFirstTriggerStartsTheFightAndTheOthersShowTheirMessages)
+{
+    for (const char* name : {"t1", "t2", "t3"})
+        test.FileObject("BossDrUrchinTests::UrchinProbe", Placed(name, {1, 1}, "\t\tTarget \"urchin\"\n"));
+    BossDrUrchin* urchin = Start({2, 2}, "\t\tWeakenMessage \"Weaker\"\n\t\tVulnerableMessage \"Now\"\n");
+    ASSERT_NE(urchin, nullptr);
+    EXPECT_EQ(urchin->GetPendingTriggers(), 3);
+    EXPECT_EQ(urchin->GetUrchinState(), BossDrUrchin::Waiting);
+    EXPECT_FALSE(urchin->IsInTailAttackList());
+    EXPECT_EQ(urchin->GetRadius(), 0.47f);
+    EXPECT_TRUE(urchin->GetScene()->IsPlaying());
+
+    urchin->Trigger(test.level->FindObject("t1"));
+    EXPECT_EQ(urchin->GetUrchinState(), BossDrUrchin::Roam);
+    EXPECT_EQ(test.level->GetMusicMode(), 2);
+    EXPECT_TRUE(urchin->IsInTailAttackList());
+    EXPECT_TRUE(test.screen.Calls("ShowGoalMessage").empty()) << "the start shows nothing";
+
+    Ring(4);
+    EXPECT_FALSE(urchin->IsVulnerable()) << "two triggers still pending";
+    urchin->Trigger(test.level->FindObject("t2"));
+    EXPECT_EQ(test.screen.Last("ShowGoalMessage"), "ShowGoalMessage Weaker");
+    EXPECT_FALSE(urchin->IsVulnerable());
+    urchin->Trigger(test.level->FindObject("t3"));
+    EXPECT_EQ(test.screen.Last("ShowGoalMessage"), "ShowGoalMessage Now");
+    EXPECT_EQ(test.screen.Calls("ShowGoalMessage").size(), 2u);
+    EXPECT_GT(test.Avatar().GetOrbitRadius(), 0.47f);
+    EXPECT_TRUE(urchin->IsVulnerable());
+}
+
+TEST_F(BossDrUrchinTest, TestModeIgnoresThePendingTriggers)
+{
+    g_vars.BossUrchinTestMode = true;
+    test.FileObject("BossDrUrchinTests::UrchinProbe", Placed("t1", {1, 1}, "\t\tTarget \"urchin\"\n"));
+    test.FileObject("BossDrUrchinTests::UrchinProbe", Placed("t2", {1, 1}, "\t\tTarget \"urchin\"\n"));
+    BossDrUrchin* urchin = Start({2, 2});
+    urchin->Trigger(nullptr);
+    Ring(4);
+    EXPECT_EQ(urchin->GetPendingTriggers(), 1);
+    EXPECT_TRUE(urchin->IsVulnerable());
+}
+
+// A touch by the avatar with its friends: {friends, in orbit, whether the touch rams the urchin}.
+struct Touch {
+    int friends;
+    bool orbit;
+    bool rams;
+};
+
+class BossDrUrchinTouchTest : public BossDrUrchinTest, public ::testing::WithParamInterface<Touch> {};
+
+TEST_P(BossDrUrchinTouchTest, OnlyARingWiderThanTheUrchinRamsIt)
+{
+    const Touch touch = GetParam();
+    test.FileObject("BossDrUrchinTests::UrchinProbe", Placed("boss_hit_special_spawn_1", {1, 1}));
+    test.FileObject("BossDrUrchinTests::UrchinProbe", Placed("boss_hit_special_spawn_1", {1, 2}));
+    test.FileObject("BossDrUrchinTests::UrchinProbe", Placed("boss_hit_special_spawn_2", {1, 3}));
+    BossDrUrchin* urchin = Start({2, 10});
+    auto* first = dynamic_cast<UrchinProbe*>(test.level->FindObject("boss_hit_special_spawn_1"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->targeted, 1) << "the urchin's spawn makes it a trigger target";
+    urchin->Trigger(nullptr);
+    Ring(touch.friends, touch.orbit);
+    ASSERT_EQ(urchin->GetUrchinState(), BossDrUrchin::Roam);
+    const float hurtBefore = test.Avatar().GetHurtTimer();
+    ASSERT_LE(hurtBefore, 0.0f);
+
+    // The urchin chases the avatar into a touch.
+    for (int i = 0; i < 1000 && urchin->GetHits() == 0 && test.Avatar().GetHurtTimer() <= 0.0f; ++i)
+        test.Frame();
+    if (touch.rams) {
+        EXPECT_EQ(urchin->GetHits(), 1);
+        EXPECT_EQ(urchin->GetUrchinState(), BossDrUrchin::Hidden);
+        EXPECT_EQ(first->triggered, 1);
+        EXPECT_EQ(dynamic_cast<UrchinProbe*>(test.level->GetObjects().Get(2))->triggered, 1) << "every one of the name";
+        int visible = 0;
+        for (const auto& entry : urchin->GetScene()->GetChildren())
+            if (auto* part = Qel::DynamicCast<Qel::Graphic>(entry.item); part && part->GetVisible()) {
+                EXPECT_NE(part->GetName().find("Damage1"), std::string::npos) << part->GetName();
+                ++visible;
+            }
+        EXPECT_EQ(visible, 2) << "Damage1 and Damage1Spikes, not their grandchild";
+        EXPECT_LE(test.Avatar().GetHurtTimer(), 0.0f);
+    } else {
+        EXPECT_EQ(urchin->GetHits(), 0);
+        EXPECT_GT(test.Avatar().GetHurtTimer(), 0.0f) << "the avatar is hit";
+        EXPECT_EQ(first->triggered, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rings, BossDrUrchinTouchTest,
+                         ::testing::Values(Touch{0, false, false}, Touch{4, false, false}, Touch{3, true, false},
+                                           Touch{4, true, true}));
+
+TEST_F(BossDrUrchinTest, TheWhirlSwallowsFreeFriendsAndKillsTheAvatarAtItsCentre)
+{
+    g_vars.BossUrchinMinChaseTime = 0.5f;
+    g_vars.BossUrchinChaseMoveSpeed = 0.3f;
+    BossDrUrchin* urchin = Start({10, 13});
+    GameTest::TestCreature* loose = FreeFriend({10, 13}, "loose");
+    GameTest::TestCreature* gone = FreeFriend({10.2f, 12.9f}, "gone");
+    urchin->Trigger(nullptr);
+    ASSERT_TRUE(RunUntil(urchin, BossDrUrchin::Suck, 500));
+    EXPECT_FALSE(test.Avatar().IsDead());
+    // Out of the whirl's pull while it starts.
+    MoveAvatar({10, 30});
+    ASSERT_TRUE(RunUntil(urchin, BossDrUrchin::Whirl, 500));
+    // The two friends waiting at its centre are taken in.
+    loose->SetPosition(urchin->GetWhirlCentre() + Vector2(0.1f, 0.0f));
+    gone->SetPosition(urchin->GetWhirlCentre() + Vector2(0.0f, -0.2f));
+    for (int i = 0; i < 100 && urchin->GetSwallowed().size() < 2; ++i)
+        test.Frame();
+    ASSERT_EQ(urchin->GetSwallowed().size(), 2u);
+    test.Frame();
+    EXPECT_EQ(loose->GetState(), GameObject::Inactive);
+    EXPECT_FALSE(loose->IsInLevel());
+    // One that leaves the game while swallowed is dropped.
+    gone->Remove(test.level.get());
+    test.Frame();
+    EXPECT_EQ(urchin->GetSwallowed(), std::vector<Creature*>{loose});
+
+    // The avatar put beside the centre is pulled in and dies there.
+    const Vector2 centre = urchin->GetWhirlCentre();
+    MoveAvatar(centre + Vector2(1.5f, 0.0f));
+    float closest = 100.0f;
+    for (int i = 0; i < 300 && !test.Avatar().IsDead(); ++i) {
+        test.Frame();
+        closest = std::min(closest, (test.Avatar().GetPosition() - urchin->GetWhirlCentre()).GetLength());
+    }
+    EXPECT_TRUE(test.Avatar().IsDead());
+    EXPECT_LT(closest, 0.6f);
+    EXPECT_EQ(urchin->GetUrchinState(), BossDrUrchin::Whirl);
+}
+
+TEST_F(BossDrUrchinTest, TheWhirlTakesTheTrainsFarEndAndTheSpitBringsFriendsBack)
+{
+    g_vars.BossUrchinMinChaseTime = 0.5f;
+    g_vars.BossUrchinChaseMoveSpeed = 0.3f;
+    g_vars.BossUrchinReleaseFriendsLimit = 1;
+    BossDrUrchin* urchin = Start({10, 13});
+    Ring(2, false);
+    urchin->Trigger(nullptr);
+    ASSERT_TRUE(RunUntil(urchin, BossDrUrchin::Whirl, 800));
+    // Held well inside the whirl but off its deadly centre.
+    const int before = test.Avatar().GetTrain().GetFriendCount();
+    ASSERT_EQ(before, 2);
+    for (int i = 0; i < 150; ++i) {
+        MoveAvatar(urchin->GetWhirlCentre() + Vector2(2.5f, 0.0f));
+        test.Frame();
+    }
+    EXPECT_LT(test.Avatar().GetTrain().GetFriendCount(), before) << "the far end was taken";
+    EXPECT_FALSE(test.Avatar().IsDead());
+    MoveAvatar({10, 40});
+    // The friends it took swim into its mouth.
+    for (const char* name : {"stem0", "stem1"})
+        if (auto* stem = dynamic_cast<Stem*>(test.level->FindObject(name)); stem && !stem->IsInTrain())
+            stem->SetPosition(urchin->GetWhirlCentre());
+    test.Frame();
+    ASSERT_FALSE(urchin->GetSwallowed().empty());
+
+    // Holding enough after the whirl, it swims to its release point and spits them out.
+    for (int i = 0; i < 6000 && (urchin->GetSwallowed().empty() || urchin->GetUrchinState() != BossDrUrchin::Spit);
+         ++i) {
+        MoveAvatar({10, 40});
+        test.Frame();
+    }
+    ASSERT_EQ(urchin->GetUrchinState(), BossDrUrchin::Spit);
+    const std::vector<Creature*> swallowed = urchin->GetSwallowed();
+    ASSERT_FALSE(swallowed.empty());
+    ASSERT_TRUE(RunUntil(urchin, BossDrUrchin::Roam, 1000));
+    test.Frame();
+    for (Creature* friendly : swallowed) {
+        EXPECT_EQ(friendly->GetState(), GameObject::Active);
+        EXPECT_EQ(friendly->GetLevel(), test.level.get()) << "back in the urchin's level";
+        EXPECT_TRUE(test.level->GetFriends().IndexOf(friendly) >= 0);
+    }
+}
+
+TEST_F(BossDrUrchinTest, TheFifthRamKillsItAndItsTriggerActionsRunOnceThreeSecondsLater)
+{
+    test.FileObject("BossDrUrchinTests::UrchinProbe", Placed("after", {1, 1}));
+    BossDrUrchin* urchin = Start({2, 10}, "\t\tTarget \"after\"\n\t\tSaveOnTrigger true\n");
+    auto* after = dynamic_cast<UrchinProbe*>(test.level->FindObject("after"));
+    urchin->Trigger(nullptr);
+    Ring(4);
+    for (int hit = 1; hit <= 5; ++hit) {
+        ASSERT_TRUE(RunUntil(urchin, BossDrUrchin::Roam, 3000)) << hit;
+        // Rammed, it hides, shows up elsewhere and rages before it roams again.
+        MoveAvatar(urchin->GetPosition() + Vector2(0.7f, 0.0f));
+        test.Frame();
+        ASSERT_EQ(urchin->GetHits(), hit);
+        MoveAvatar({2, 40});
+    }
+    EXPECT_EQ(urchin->GetUrchinState(), BossDrUrchin::Dead);
+    EXPECT_EQ(test.level->GetMusicMode(), 4);
+    EXPECT_EQ(urchin->GetSpeed(), 0.0f);
+    EXPECT_TRUE(urchin->IsInTailAttackList()) << "the dead urchin stays";
+    int frames = 0;
+    while (frames < 1000 && after->triggered == 0) {
+        test.Frame();
+        ++frames;
+    }
+    EXPECT_NEAR(frames, 299, 2);
+    test.Run(300);
+    EXPECT_EQ(after->triggered, 1) << "once";
+    EXPECT_EQ(test.screen.Calls("RequestCheckpoint").size(), 1u);
+    EXPECT_TRUE(test.screen.Calls("PlayBanner").empty()) << "no helper";
+}
+
+TEST_F(BossDrUrchinTest, BulletsBounceOffItAndItIsAimedAtOnlyWhileRoaming)
+{
+    BossDrUrchin* urchin = Start({2, 10});
+    EXPECT_FALSE(urchin->OnTailHit());
+    urchin->Trigger(nullptr);
+    EXPECT_TRUE(urchin->CanBeTailAttacked());
+    EXPECT_FALSE(urchin->OnTailHit());
+    EXPECT_TRUE(test.level->GetTailAttackTargets().IndexOf(urchin) >= 0);
+}
+
+TEST_F(BossDrUrchinTest, ItsWhirlIsFiniteEverywhereAndAZeroBodyRadiusIsWarnedAbout)
+{
+    g_vars.BossUrchinBodyRadius = 0.0f;
+    BossDrUrchin* urchin = Start({2, 10});
+    GameTest::LogRecorder log;
+    EXPECT_EQ(urchin->GetSizeFactor(), 1.0f);
+    EXPECT_NE(log.Text().find("BossUrchinBodyRadius"), std::string::npos) << log.Text();
+    const Vector2 atCentre = urchin->GetWhirlForce(urchin->GetWhirlCentre());
+    EXPECT_EQ(atCentre.x, 0.0f);
+    EXPECT_EQ(atCentre.y, 0.0f);
+    // Near the centre it pulls straight in; farther out it swirls round.
+    const Vector2 near = urchin->GetWhirlForce(urchin->GetWhirlCentre() + Vector2(0.2f, 0.0f));
+    EXPECT_LT(near.x, 0.0f);
+    EXPECT_NEAR(near.y, 0.0f, 1e-5f);
+    const Vector2 far = urchin->GetWhirlForce(urchin->GetWhirlCentre() + Vector2(3.0f, 0.0f));
+    EXPECT_GT(std::fabs(far.y), 0.5f);
+}
+
+TEST_F(BossDrUrchinTest, ACheckpointKeepsTheFightAndRefusesWhatItCannotHold)
+{
+    BossDrUrchin* urchin = Start({2, 10}, "\t\tWeakenMessage \"Weaker\"\n");
+    urchin->Trigger(nullptr);
+    Ring(4);
+    ASSERT_TRUE(RunUntil(urchin, BossDrUrchin::Roam));
+    MoveAvatar(urchin->GetPosition() + Vector2(0.7f, 0.0f));
+    test.Frame();
+    ASSERT_EQ(urchin->GetHits(), 1);
+    const std::string text = Save(*test.level);
+    std::string error;
+    std::unique_ptr<Level> restored = Restore(text, error);
+    ASSERT_NE(restored, nullptr) << error;
+    auto* back = dynamic_cast<BossDrUrchin*>(restored->FindObject("urchin"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetUrchinState(), BossDrUrchin::Hidden);
+    EXPECT_EQ(back->GetHits(), 1);
+    EXPECT_EQ(back->GetWeakenMessage(), "Weaker");
+    EXPECT_TRUE(back->IsInTailAttackList());
+    EXPECT_TRUE(restored->GetTailAttackTargets().IndexOf(back) >= 0);
+    EXPECT_EQ(Save(*restored), text);
+    restored.reset();
+
+    // The urchin's own fields start with its state, then seven timers, the pending triggers and
+    // the hits: {state, hits} pairs it cannot hold.
+    const std::string fields = Qel::Sprintf("\tfld %d\n", int(BossDrUrchin::Hidden));
+    const size_t at = text.find(fields + "\tfld ");
+    ASSERT_NE(at, std::string::npos);
+    struct Bad {
+        const char* state;
+        int hitsValue;
+        const char* message;
+    };
+    for (const Bad bad : {Bad{"10", 1, "an urchin boss in state 10"}, Bad{"6", 6, "an urchin boss with 6 hits"},
+                          Bad{"6", -1, "an urchin boss with -1 hits"},
+                          Bad{"1", 5, "an urchin boss with 5 hits in state 1"}}) {
+        std::string edited = text;
+        // Past the state and the seven floats, the pending triggers, then the hits.
+        size_t line = at;
+        edited.replace(line, fields.size(), std::string("\tfld ") + bad.state + "\n");
+        line = edited.find('\n', line) + 1;
+        for (int i = 0; i < 8; ++i)
+            line = edited.find('\n', line) + 1;
+        const size_t end = edited.find('\n', line);
+        edited.replace(line, end - line, Qel::Sprintf("\tfld %d", bad.hitsValue));
+        std::string problem;
+        EXPECT_EQ(Restore(edited, problem), nullptr) << bad.message;
+        EXPECT_NE(problem.find(bad.message), std::string::npos) << problem;
+    }
+}
+
+} // namespace BossDrUrchinTests
