@@ -291,6 +291,20 @@ const NamedScene TheGamesScenes[] = {
     {"Data/characters.scene", "StealthHelper", {"Normal", "Stealth", "Unstealth", "AboutToUnstealth", "InStealth", "Emo1"}},
     {"Data/characters.scene", "Scout", {"Idle", "Alarm", "Idle02", "Idle03", "Idle04"}},
     {"Data/characters.scene", "Pilot", {"Idle1", "Idle2", "Idle3"}},
+    // The urchin boss's own scene file and the turtle squad.
+    {"Data/Boss.scene", "BossDrUrchin",
+     {"normal", "normal_loop", "suck", "spitOut", "afterAttack", "KickAss", "Hide", "Show", "Furious", "Dead"}},
+    {"Data/Boss.scene", "Damage1", {}},
+    {"Data/Boss.scene", "Damage2", {}},
+    {"Data/Boss.scene", "Damage3", {}},
+    {"Data/Boss.scene", "Damage4", {}},
+    {"Data/characters.scene", "BadTurtle1", {"Normal", "Attack", "Knockdown", "Surrender", "Dead"}},
+    {"Data/characters.scene", "BadTurtle2", {"Normal", "Attack", "Knockdown", "Surrender", "Dead"}},
+    {"Data/characters.scene", "BadTurtle3", {"Normal", "Attack", "Knockdown", "Surrender", "Dead"}},
+    {"Data/characters.scene", "BadTurtle4", {"Normal", "Attack", "Knockdown", "Surrender", "Dead"}},
+    {"Data/characters.scene", "BadTurtle5", {"Normal", "Attack", "Knockdown", "Surrender", "Dead"}},
+    {"Data/characters.scene", "BadTurtlesLight", {"Start", "StartFear", "StartAngry", "Fear", "Angry", "Damage", "Dead"}},
+    {"Data/effects.scene", "BadDefendersPushWaves", {"On", "Off"}},
 };
 
 } // namespace
