@@ -305,6 +305,9 @@ const NamedScene TheGamesScenes[] = {
     {"Data/characters.scene", "BadTurtle5", {"Normal", "Attack", "Knockdown", "Surrender", "Dead"}},
     {"Data/characters.scene", "BadTurtlesLight", {"Start", "StartFear", "StartAngry", "Fear", "Angry", "Damage", "Dead"}},
     {"Data/effects.scene", "BadDefendersPushWaves", {"On", "Off"}},
+    // What the level editor shows for the two bosses.
+    {"Data/dr_urchin_demo.scene", "Demo", {}},
+    {"Data/bad_turtles_demo.scene", "Demo", {}},
 };
 
 } // namespace
