@@ -6,18 +6,24 @@
 #include "Support/TestLevel.h"
 
 #include "src/Common/GameVariables.h"
+#include "src/Game/Bullet.h"
 #include "src/Game/LevelCheckpoint.h"
+#include "src/Game/Objects/Props/AreaTrigger.h"
 #include "src/Game/Objects/Bosses/BossDrUrchin.h"
 #include "src/Game/Objects/Creatures/Stem.h"
 #include "src/Game/Train.h"
 
+#include "QelEngine/Common/InputEvent.h"
 #include "QelEngine/Common/MemoryStream.h"
+#include "QelEngine/Common/PlainBundle.h"
 #include "QelEngine/Common/Scene.h"
 #include "QelEngine/Common/StringUtils.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <set>
 
 namespace BossDrUrchinTests {
 
@@ -423,6 +429,248 @@ TEST_F(BossDrUrchinTest, ACheckpointKeepsTheFightAndRefusesWhatItCannotHold)
         EXPECT_EQ(Restore(edited, problem), nullptr) << bad.message;
         EXPECT_NE(problem.find(bad.message), std::string::npos) << problem;
     }
+}
+
+
+// The whole fight, steered with the arrow keys on the demo data's tuning, in the urchin's arena
+// of open water: three area triggers start it, weaken it and make it vulnerable; a ring of five
+// orbiting stems rams it five times, keeping clear of its whirls and its fury; its death opens
+// the level's end.
+class BossDrUrchinFightTest : public BossDrUrchinTest {
+protected:
+    void SetUp() override
+    {
+        Qel::PlainBundle bundle(PELAMIRA_DATA_SOURCE_DIR);
+        ASSERT_TRUE(g_vars.Load("Config.cfg", bundle));
+        g_vars.CreatureActivateDistance = 50.0f;
+        area = Qel::Aabb2(g_vars.BossUrchinActiveAreaMinX, g_vars.BossUrchinActiveAreaMinY,
+                          g_vars.BossUrchinActiveAreaMaxX, g_vars.BossUrchinActiveAreaMaxY);
+        const Vector2 centre = area.GetCenter();
+        const float height = area.max.y - area.min.y;
+        test.FileObject("AreaTrigger", Placed("start", {area.min.x - 1.0f, centre.y},
+                                              Qel::Sprintf("\t\tSize [ 2.00000 %.5f ]\n", double(height + 4.0f)) +
+                                                  "\t\tTarget \"urchin\"\n"));
+        test.FileObject("AreaTrigger", Placed("weaken", {area.min.x + 2.0f, area.min.y + 1.5f},
+                                              "\t\tSize [ 2.00000 2.00000 ]\n\t\tTarget \"urchin\"\n"));
+        test.FileObject("AreaTrigger", Placed("vulnerable", {area.min.x + 2.0f, area.max.y - 1.5f},
+                                              "\t\tSize [ 2.00000 2.00000 ]\n\t\tTarget \"urchin\"\n"));
+        for (int hit = 1; hit <= 4; ++hit)
+            test.FileObject("Stem", Placed(Qel::Sprintf("boss_hit_special_spawn_%d", hit).c_str(),
+                                           {area.min.x + 3.0f, centre.y + float(hit) - 2.5f}));
+        test.FileObject("AreaTrigger", Placed("Level_end_special", {area.max.x + 3.0f, centre.y},
+                                              "\t\tSize [ 2.00000 2.00000 ]\n\t\tEnabled false\n"));
+        urchinAt = centre;
+    }
+
+    void Hold(int axis, const char* key)
+    {
+        if (m_held[axis] == key)
+            return;
+        if (m_held[axis])
+            test.Input(Qel::InputEvent(Qel::ButtonReleased, "KEYBOARD", 0, m_held[axis]));
+        if (key)
+            test.Input(Qel::InputEvent(Qel::ButtonPressed, "KEYBOARD", 0, key));
+        m_held[axis] = key;
+    }
+    void Steer(const Vector2* target)
+    {
+        const Vector2 to = target ? *target - test.Avatar().GetPosition() : Vector2(0.0f, 0.0f);
+        Hold(0, to.x > 0.2f ? "RIGHT_ARROW" : to.x < -0.2f ? "LEFT_ARROW" : nullptr);
+        Hold(1, to.y > 0.2f ? "DOWN_ARROW" : to.y < -0.2f ? "UP_ARROW" : nullptr);
+    }
+    // A point five units on from the avatar, straight away from the one given.
+    Vector2 AwayFrom(const Vector2& from) const
+    {
+        Vector2 away = test.Avatar().GetPosition() - from;
+        away.Normalize();
+        return test.Avatar().GetPosition() + away * 5.0f;
+    }
+    BossDrUrchin* Urchin() { return dynamic_cast<BossDrUrchin*>(test.level->FindObject("urchin")); }
+
+    struct Outcome {
+        int hits = 0;
+        int whirls = 0;
+        bool spawnsAppearedInTurn = true;
+        std::vector<std::string> messages;
+        std::vector<int> musicModes;
+        int endTriggeredAfterDeath = -1;
+        bool finished = false;
+        bool avatarDied = false;
+        std::set<int> statesAimedAt;
+        bool everyBulletBounced = true;
+    };
+
+    Outcome Fight(bool checkpointHalfWay)
+    {
+        Outcome outcome;
+        test.PlaceAvatar({area.min.x - 4.0f, area.GetCenter().y});
+        test.FileObject("BossDrUrchin", Placed("urchin", urchinAt,
+                                               "\t\tTarget \"Level_end_special\"\n\t\tGoal \"Swim out\"\n"
+                                               "\t\tWeakenMessage \"Weaker\"\n\t\tVulnerableMessage \"Now\"\n"));
+        test.Start();
+        test.level->SetMusicMode(1);
+        Ring(5);
+        const char* const route[] = {"weaken", "vulnerable"};
+        size_t leg = 0;
+        int deathFrame = -1;
+        int lastState = -1;
+        // The player rams it only after it has whirled once since its last hit.
+        bool waitForWhirl = true;
+        int bullets = 0;
+        std::map<std::string, bool> flying;
+        for (int frame = 0; frame < 30000 && !test.level->IsFinished() && !test.Avatar().IsDead(); ++frame) {
+            while (leg < std::size(route) && (!test.level->FindObject(route[leg]) ||
+                                              test.level->FindObject(route[leg])->GetState() != GameObject::Active))
+                ++leg;
+            BossDrUrchin* urchin = Urchin();
+            const int state = urchin->GetUrchinState();
+            const Vector2 avatar = test.Avatar().GetPosition();
+            const float gap = (urchin->GetPosition() - avatar).GetLength();
+            Vector2 target = avatar;
+            if (state == BossDrUrchin::Suck || state == BossDrUrchin::Whirl) {
+                target = AwayFrom(urchin->GetWhirlCentre());
+            } else if (state == BossDrUrchin::Dead) {
+                target = Vector2(area.max.x + 3.0f, area.GetCenter().y);
+            } else if (state != BossDrUrchin::Roam || !urchin->IsVulnerable()) {
+                // Clear of it until it can be rammed, taking the triggers on the way.
+                if (gap < 4.0f)
+                    target = AwayFrom(urchin->GetPosition());
+                else if (leg < std::size(route) && state == BossDrUrchin::Roam)
+                    target = test.level->FindObject(route[leg])->GetPosition();
+                else if (state == BossDrUrchin::Waiting)
+                    target = area.GetCenter();
+                // Back into the arena when fleeing took the avatar out of it.
+                if (!area.Contains(target))
+                    target = area.GetCenter();
+            } else if (waitForWhirl) {
+                // Near enough for it to start its whirl, out of its reach.
+                Vector2 off = avatar - urchin->GetPosition();
+                off.Normalize();
+                target = urchin->GetPosition() + off * 3.0f;
+                if (!area.Contains(target))
+                    target = urchin->GetPosition() - off * 3.0f;
+            } else {
+                target = urchin->GetPosition();
+            }
+            Steer(&target);
+
+            // A bullet at the urchin in every state it is aimed at.
+            if (state != lastState && urchin->IsInTailAttackList() && test.level->GetTailAttackTargets().IndexOf(urchin) >= 0) {
+                outcome.statesAimedAt.insert(state);
+                const std::string name = Qel::Sprintf("bullet%d", bullets++);
+                auto* bullet = test.Add<Bullet>(urchin->GetPosition() + Vector2(0.0f, -1.5f), name);
+                bullet->SetTarget(urchin);
+                flying[name] = true;
+            }
+            lastState = state;
+
+            const int hitsBefore = urchin->GetHits();
+            const size_t swallowedBefore = urchin->GetSwallowed().size();
+            if (state == BossDrUrchin::Whirl && lastWhirlStarted != frame - 1) {
+                ++outcome.whirls;
+                waitForWhirl = false;
+            }
+            if (state == BossDrUrchin::Whirl)
+                lastWhirlStarted = frame;
+            test.Frame();
+            for (auto& [name, open] : flying)
+                if (open)
+                    if (auto* bullet = dynamic_cast<Bullet*>(test.level->FindObject(name)); bullet && !bullet->GetTarget()) {
+                        outcome.everyBulletBounced = outcome.everyBulletBounced && bullet->HasBounced();
+                        open = false;
+                    }
+            urchin = Urchin();
+            if (urchin->GetHits() != hitsBefore) {
+                const int hit = urchin->GetHits();
+                waitForWhirl = true;
+                if (hit <= 4) {
+                    auto* spawn = test.level->FindObject(Qel::Sprintf("boss_hit_special_spawn_%d", hit));
+                    outcome.spawnsAppearedInTurn = outcome.spawnsAppearedInTurn && spawn &&
+                                                   spawn->GetState() == GameObject::Active;
+                    if (hit < 4) {
+                        auto* next = test.level->FindObject(Qel::Sprintf("boss_hit_special_spawn_%d", hit + 1));
+                        outcome.spawnsAppearedInTurn = outcome.spawnsAppearedInTurn && next &&
+                                                       next->GetState() == GameObject::Inactive;
+                    }
+                } else {
+                    deathFrame = frame;
+                    outcome.musicModes.push_back(test.level->GetMusicMode());
+                    EXPECT_TRUE(urchin->GetSwallowed().empty());
+                    for (Creature* freed : freedCheck)
+                        EXPECT_EQ(freed->GetState(), GameObject::Active);
+                    (void)swallowedBefore;
+                }
+                if (checkpointHalfWay && hit == 2)
+                    SaveAndRestore();
+            }
+            if (state == BossDrUrchin::Waiting && Urchin()->GetUrchinState() == BossDrUrchin::Roam)
+                outcome.musicModes.push_back(test.level->GetMusicMode());
+            if (deathFrame >= 0 && outcome.endTriggeredAfterDeath < 0 &&
+                (!test.level->FindObject("Level_end_special") ||
+                 IsEnabledAreaTrigger(test.level->FindObject("Level_end_special"))))
+                outcome.endTriggeredAfterDeath = frame - deathFrame;
+        }
+        Steer(nullptr);
+        for (const std::string& call : test.screen.Calls("ShowGoalMessage"))
+            outcome.messages.push_back(call);
+        outcome.hits = Urchin()->GetHits();
+        outcome.finished = test.level->IsFinished() && !test.level->IsFailed();
+        outcome.avatarDied = test.Avatar().IsDead();
+        return outcome;
+    }
+
+    void SaveAndRestore()
+    {
+        Steer(nullptr);
+        const std::string text = Save(*test.level);
+        std::string error;
+        std::unique_ptr<Level> restored = Restore(text, error);
+        ASSERT_NE(restored, nullptr) << error;
+        test.level = std::move(restored);
+        EXPECT_TRUE(Urchin()->IsInTailAttackList());
+        EXPECT_GE(test.level->GetTailAttackTargets().IndexOf(Urchin()), 0);
+        EXPECT_EQ(test.level->GetMusicMode(), 2);
+        EXPECT_EQ(Save(*test.level), text);
+    }
+
+    Qel::Aabb2 area;
+    Vector2 urchinAt;
+    int lastWhirlStarted = -10;
+    std::vector<Creature*> freedCheck;
+
+private:
+    const char* m_held[2] = {nullptr, nullptr};
+};
+
+TEST_F(BossDrUrchinFightTest, FiveRamsBeatItAndItsDeathOpensTheWayOut)
+{
+    const Outcome outcome = Fight(false);
+    EXPECT_EQ(outcome.hits, 5);
+    EXPECT_TRUE(outcome.spawnsAppearedInTurn);
+    // The end of the level clears the message after these.
+    ASSERT_GE(outcome.messages.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(outcome.messages.begin(), outcome.messages.begin() + 3),
+              (std::vector<std::string>{"ShowGoalMessage Weaker", "ShowGoalMessage Now", "ShowGoalMessage Swim out"}));
+    EXPECT_GE(outcome.whirls, 5) << "one before each ram";
+    EXPECT_EQ(outcome.musicModes, (std::vector<int>{2, 4}));
+    EXPECT_NEAR(outcome.endTriggeredAfterDeath, 300, 2);
+    EXPECT_TRUE(outcome.finished);
+    EXPECT_FALSE(outcome.avatarDied);
+    EXPECT_TRUE(outcome.everyBulletBounced);
+    EXPECT_GE(outcome.statesAimedAt.size(), 5u);
+    EXPECT_TRUE(test.screen.Calls("PlayBanner").empty());
+}
+
+TEST_F(BossDrUrchinFightTest, ACheckpointHalfWayEndsTheSameWay)
+{
+    const Outcome outcome = Fight(true);
+    EXPECT_EQ(outcome.hits, 5);
+    EXPECT_TRUE(outcome.spawnsAppearedInTurn);
+    EXPECT_EQ(outcome.musicModes, (std::vector<int>{2, 4}));
+    EXPECT_NEAR(outcome.endTriggeredAfterDeath, 300, 2);
+    EXPECT_TRUE(outcome.finished);
+    EXPECT_FALSE(outcome.avatarDied);
+    EXPECT_GE(outcome.whirls, 5);
 }
 
 } // namespace BossDrUrchinTests
