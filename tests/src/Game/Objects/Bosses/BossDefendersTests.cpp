@@ -5,6 +5,7 @@
 #include "Support/TestLevel.h"
 
 #include "src/Common/GameVariables.h"
+#include "src/Game/Bullet.h"
 #include "src/Game/HelperState.h"
 #include "src/Game/LevelCheckpoint.h"
 #include "src/Game/Objects/Bosses/BossDefenders.h"
@@ -20,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <set>
 
 namespace BossDefendersTests {
 
@@ -39,7 +42,8 @@ std::unique_ptr<Level> Restore(const std::string& text, std::string& error)
     return ReadLevelCheckpoint(in, error);
 }
 
-class BossDefendersTest : public ::testing::Test {
+template <bool UsesDevice>
+class SquadFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -74,8 +78,10 @@ protected:
             test.Avatar().ToggleOrbitMode();
     }
 
-    TestLevel test;
+    TestLevel test{UsesDevice ? TestLevel::WithDevice : TestLevel::NoDevice};
 };
+
+using BossDefendersTest = SquadFixture<false>;
 
 TEST_F(BossDefendersTest, TheTurtlesTakeTheirLooksInTurnAndStandInTheFormation)
 {
@@ -182,14 +188,18 @@ TEST_F(BossDefendersTest, ACheckpointRefusesAPhaseOrATurtleCountItCannotHold)
     }
 }
 
-// The whole fight, steered with the arrow keys on the demo data's tuning.
-class BossDefendersFightTest : public BossDefendersTest {
+// The whole fight, steered with the arrow keys on the demo data's tuning, in a closed cave of
+// 24 x 14 units whose walls the squad bounces off (the tiles' hit tests need the device).
+class BossDefendersFightGlTest : public SquadFixture<true> {
 protected:
     void SetUp() override
     {
         Qel::PlainBundle bundle(PELAMIRA_DATA_SOURCE_DIR);
         ASSERT_TRUE(g_vars.Load("Config.cfg", bundle));
         g_vars.CreatureActivateDistance = 50.0f;
+        std::vector<std::string> corners(16, "#........................#");
+        corners.front() = corners.back() = std::string(26, '#');
+        test.Corners(corners);
     }
 
     void Hold(int axis, const char* key)
@@ -215,18 +225,24 @@ protected:
         bool completed = false;
         int framesFromJoiningToEnd = 0;
         std::vector<int> musicModes;
+        bool stayedInTheCave = true;
+        std::set<int> statesAimedAt;
+        bool everyBulletBounced = true;
     };
 
     Outcome Fight(bool checkpointHalfWay)
     {
         Outcome outcome;
         static constexpr int kRings[BossDefenders::PhaseCount] = {4, 6, 9, 10};
-        Start({4, 10}, {14, 10});
+        Start({3, 3}, {20, 12});
         Ring(kRings[0]);
         test.Run(200);
         Squad()->Trigger(nullptr);
         outcome.musicModes.push_back(test.level->GetMusicMode());
         int joinedAt = -1;
+        int lastState = -1;
+        int bullets = 0;
+        std::map<std::string, bool> flying;
         int frame = 0;
         for (; frame < 60000 && !test.level->IsFinished(); ++frame) {
             BossDefenders* squad = Squad();
@@ -241,8 +257,28 @@ protected:
             if (state == BossDefenders::Regrouping)
                 Ring(kRings[squad->GetPhase()]);
             const int phase = squad->GetPhase();
+            // A bullet at the squad in every state it is aimed at.
+            if (state != lastState && test.level->GetTailAttackTargets().IndexOf(squad) >= 0) {
+                outcome.statesAimedAt.insert(state);
+                const std::string name = Qel::Sprintf("bullet%d", bullets++);
+                auto* bullet = test.Add<Bullet>(squad->GetPosition() + Vector2(0.0f, -1.5f), name);
+                bullet->SetTarget(squad);
+                flying[name] = true;
+            }
+            lastState = state;
             test.Frame();
+            for (auto& [name, open] : flying)
+                if (open)
+                    if (auto* bullet = dynamic_cast<Bullet*>(test.level->FindObject(name)); bullet && !bullet->GetTarget()) {
+                        outcome.everyBulletBounced = outcome.everyBulletBounced && bullet->HasBounced();
+                        open = false;
+                    }
             squad = Squad();
+            // The cave's water lies between 1 and 25 across and 1 and 15 down.
+            const Vector2 centre = squad->GetCentre();
+            if (!(centre.x > 1.0f + squad->GetRadius() - 0.05f && centre.x < 25.0f - squad->GetRadius() + 0.05f &&
+                  centre.y > 1.0f + squad->GetRadius() - 0.05f && centre.y < 15.0f - squad->GetRadius() + 0.05f))
+                outcome.stayedInTheCave = false;
             if (squad->GetSquadState() == BossDefenders::KnockedDown && state == BossDefenders::Hunting) {
                 ++outcome.knockDowns;
                 if (checkpointHalfWay && phase == 1)
@@ -284,7 +320,7 @@ private:
     const char* m_held[2] = {nullptr, nullptr};
 };
 
-TEST_F(BossDefendersFightTest, FourKnockDownsMakeTheSquadSurrenderAndJoin)
+TEST_F(BossDefendersFightGlTest, FourKnockDownsMakeTheSquadSurrenderAndJoin)
 {
     const Outcome outcome = Fight(false);
     EXPECT_EQ(outcome.knockDowns, 4);
@@ -294,9 +330,12 @@ TEST_F(BossDefendersFightTest, FourKnockDownsMakeTheSquadSurrenderAndJoin)
     EXPECT_EQ(test.screen.Calls("PlayBanner"), std::vector<std::string>{"PlayBanner DefendersJoined"});
     EXPECT_EQ(test.level->GetHelperState().GetHelperLevel(HelperState::Defenders), 0);
     EXPECT_NEAR(outcome.framesFromJoiningToEnd, 600, 2);
+    EXPECT_TRUE(outcome.stayedInTheCave);
+    EXPECT_TRUE(outcome.everyBulletBounced);
+    EXPECT_EQ(outcome.statesAimedAt, (std::set<int>{1, 2, 3, 4, 5}));
 }
 
-TEST_F(BossDefendersFightTest, ACheckpointHalfWayEndsTheSameWay)
+TEST_F(BossDefendersFightGlTest, ACheckpointHalfWayEndsTheSameWay)
 {
     const Outcome outcome = Fight(true);
     EXPECT_EQ(outcome.knockDowns, 4);
@@ -304,6 +343,27 @@ TEST_F(BossDefendersFightTest, ACheckpointHalfWayEndsTheSameWay)
     EXPECT_TRUE(outcome.completed);
     EXPECT_EQ(outcome.musicModes, (std::vector<int>{2, 4, 3}));
     EXPECT_EQ(test.screen.Calls("PlayBanner"), std::vector<std::string>{"PlayBanner DefendersJoined"});
+}
+
+using BossDefendersWallGlTest = SquadFixture<true>;
+
+TEST_F(BossDefendersWallGlTest, AWallBetweenItAndTheAvatarHoldsTheSquadBack)
+{
+    // A closed cave cut in two by a wall at x = 13; the avatar waits on the far side.
+    std::vector<std::string> corners(16, "#...........#............#");
+    corners.front() = corners.back() = std::string(26, '#');
+    test.Corners(corners);
+    BossDefenders* squad = Start({8, 8}, {18, 8});
+    squad->Trigger(nullptr);
+    float nearest = 100.0f;
+    for (int i = 0; i < 500; ++i) {
+        test.Frame();
+        nearest = std::min(nearest, squad->GetCentre().x);
+    }
+    EXPECT_LT(nearest, 14.0f + 0.48f + 0.2f) << "it came up to the wall";
+    EXPECT_GE(nearest, 14.0f + 0.48f - 0.05f) << "and stayed out of it";
+    EXPECT_LT(squad->GetVelocity().x, 0.01f);
+    EXPECT_GT(squad->GetVelocity().x, -0.5f) << "its speed into the wall is taken off";
 }
 
 } // namespace BossDefendersTests
