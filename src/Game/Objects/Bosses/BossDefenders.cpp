@@ -72,6 +72,9 @@ BossDefenders::BossDefenders()
 {
     m_pushWaves->PlayMarker("Off");
     SetRadius(FormationRadii[0]);
+    // Every look the later phases bring in is found now, not in the middle of the fight.
+    for (int index = 1; index <= 4; ++index)
+        CreateTurtleScene(index, "Normal");
 }
 
 BossDefenders::~BossDefenders() = default;

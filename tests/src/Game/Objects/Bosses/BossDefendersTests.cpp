@@ -2,6 +2,7 @@
 // and the touch that hurts the avatar, and the whole fight in four phases to the surrender, the
 // defenders joining and the end of the level, with a checkpoint taken half-way.
 
+#include "Support/LogRecorder.h"
 #include "Support/TestLevel.h"
 
 #include "src/Common/GameVariables.h"
@@ -136,9 +137,35 @@ TEST_F(BossDefendersTest, ARingNoWiderThanTheFormationIsHitAndTheChasePauses)
     for (int i = 0; i < 1000 && test.Avatar().GetHurtTimer() <= 0.0f; ++i)
         test.Frame();
     EXPECT_GT(test.Avatar().GetHurtTimer(), 0.0f);
+    Vector2 away = test.Avatar().GetPosition() - squad->GetPosition();
+    away.Normalize();
+    EXPECT_NEAR(test.Avatar().GetVelocity().Dot(away), 1.4f, 0.05f) << "knocked off with the force 1.4";
     EXPECT_EQ(squad->GetSquadState(), BossDefenders::Hunting);
     EXPECT_NEAR(squad->GetAttackPause(), 2.0f, 0.011f);
     EXPECT_FALSE(squad->IsAfraid());
+}
+
+TEST_F(BossDefendersTest, AnAvatarRightOnTheSquadIsKnockedOffAndPushedWithoutNaN)
+{
+    BossDefenders* squad = Start({10, 10});
+    Ring(4);
+    test.Run(200);
+    ASSERT_GT(test.Avatar().GetOrbitRadius(), 0.48f);
+    test.Avatar().SetPosition(squad->GetPosition());
+    test.Avatar().ClipVelocity(1.0f, 0.0f, 1.0f);
+    test.Avatar().ClipVelocity(-1.0f, 0.0f, 1.0f);
+    test.Avatar().ClipVelocity(0.0f, 1.0f, 1.0f);
+    test.Avatar().ClipVelocity(0.0f, -1.0f, 1.0f);
+    GameTest::LogRecorder log;
+    squad->Trigger(nullptr);
+    test.Run(3);
+    EXPECT_EQ(squad->GetSquadState(), BossDefenders::KnockedDown);
+    test.Run(100);
+    EXPECT_TRUE(std::isfinite(test.Avatar().GetVelocity().x) && std::isfinite(test.Avatar().GetVelocity().y));
+    for (const BossDefenders::Turtle& turtle : squad->GetTurtles())
+        EXPECT_TRUE(std::isfinite(turtle.knockOffset.x) && std::isfinite(turtle.knockOffset.y));
+    EXPECT_TRUE(std::isfinite(squad->GetPosition().x) && std::isfinite(squad->GetPosition().y));
+    EXPECT_EQ(log.Text().find("NaN"), std::string::npos) << log.Text();
 }
 
 TEST_F(BossDefendersTest, ACheckpointRefusesAPhaseOrATurtleCountItCannotHold)

@@ -229,6 +229,10 @@ TEST_P(BossDrUrchinTouchTest, OnlyARingWiderThanTheUrchinRamsIt)
     } else {
         EXPECT_EQ(urchin->GetHits(), 0);
         EXPECT_GT(test.Avatar().GetHurtTimer(), 0.0f) << "the avatar is hit";
+        // Knocked straight off with the force 1.4 (times the first of EnemyHitForces, 1).
+        Vector2 away = test.Avatar().GetPosition() - urchin->GetPosition();
+        away.Normalize();
+        EXPECT_NEAR(test.Avatar().GetVelocity().Dot(away), 1.4f, 0.02f);
         EXPECT_EQ(first->triggered, 0);
     }
 }
