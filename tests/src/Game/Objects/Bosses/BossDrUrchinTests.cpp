@@ -267,6 +267,20 @@ TEST_F(BossDrUrchinTest, TheWhirlSwallowsFreeFriendsAndKillsTheAvatarAtItsCentre
     gone->Remove(test.level.get());
     test.Frame();
     EXPECT_EQ(urchin->GetSwallowed(), std::vector<Creature*>{loose});
+    {
+        // A checkpoint keeps the friend inside, out of the level.
+        const std::string text = Save(*test.level);
+        std::string error;
+        std::unique_ptr<Level> restored = Restore(text, error);
+        ASSERT_NE(restored, nullptr) << error;
+        auto* back = dynamic_cast<BossDrUrchin*>(restored->FindObject("urchin"));
+        ASSERT_NE(back, nullptr);
+        ASSERT_EQ(back->GetSwallowed().size(), 1u);
+        EXPECT_EQ(back->GetSwallowed()[0], restored->FindObject("loose"));
+        EXPECT_EQ(back->GetSwallowed()[0]->GetState(), GameObject::Inactive);
+        EXPECT_EQ(back->GetUrchinState(), BossDrUrchin::Whirl);
+        EXPECT_EQ(Save(*restored), text);
+    }
 
     // The avatar put beside the centre is pulled in and dies there.
     const Vector2 centre = urchin->GetWhirlCentre();
