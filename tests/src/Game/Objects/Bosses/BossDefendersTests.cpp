@@ -216,7 +216,8 @@ TEST_F(BossDefendersTest, ACheckpointRefusesAPhaseOrATurtleCountItCannotHold)
 }
 
 // The whole fight, steered with the arrow keys on the demo data's tuning, in a closed cave of
-// 24 x 14 units whose walls the squad bounces off (the tiles' hit tests need the device).
+// 40 x 24 units (the tiles' hit tests need the device), wide enough that the push waves do not
+// throw the avatar's ring against the walls.
 class BossDefendersFightGlTest : public SquadFixture<true> {
 protected:
     void SetUp() override
@@ -224,8 +225,8 @@ protected:
         Qel::PlainBundle bundle(PELAMIRA_DATA_SOURCE_DIR);
         ASSERT_TRUE(g_vars.Load("Config.cfg", bundle));
         g_vars.CreatureActivateDistance = 50.0f;
-        std::vector<std::string> corners(16, "#........................#");
-        corners.front() = corners.back() = std::string(26, '#');
+        std::vector<std::string> corners(26, "#" + std::string(40, '.') + "#");
+        corners.front() = corners.back() = std::string(42, '#');
         test.Corners(corners);
     }
 
@@ -255,13 +256,15 @@ protected:
         bool stayedInTheCave = true;
         std::set<int> statesAimedAt;
         bool everyBulletBounced = true;
+        // The friends orbiting at each knock-down.
+        std::vector<int> rings;
     };
 
     Outcome Fight(bool checkpointHalfWay)
     {
         Outcome outcome;
         static constexpr int kRings[BossDefenders::PhaseCount] = {4, 6, 9, 10};
-        Start({3, 3}, {20, 12});
+        Start({6, 6}, {30, 18});
         Ring(kRings[0]);
         test.Run(200);
         Squad()->Trigger(nullptr);
@@ -280,8 +283,8 @@ protected:
             } else {
                 Steer(nullptr);
             }
-            // Between knock-downs the ring grows to what the next formation needs.
-            if (state == BossDefenders::Regrouping)
+            // As the squad regroups the ring grows to what the next formation needs.
+            if (state == BossDefenders::Regrouping && lastState == BossDefenders::KnockedDown)
                 Ring(kRings[squad->GetPhase()]);
             const int phase = squad->GetPhase();
             // A bullet at the squad in every state it is aimed at.
@@ -301,13 +304,14 @@ protected:
                         open = false;
                     }
             squad = Squad();
-            // The cave's water lies between 1 and 25 across and 1 and 15 down.
+            // The cave's water lies between 1 and 41 across and 1 and 25 down.
             const Vector2 centre = squad->GetCentre();
-            if (!(centre.x > 1.0f + squad->GetRadius() - 0.05f && centre.x < 25.0f - squad->GetRadius() + 0.05f &&
-                  centre.y > 1.0f + squad->GetRadius() - 0.05f && centre.y < 15.0f - squad->GetRadius() + 0.05f))
+            if (!(centre.x > 1.0f + squad->GetRadius() - 0.05f && centre.x < 41.0f - squad->GetRadius() + 0.05f &&
+                  centre.y > 1.0f + squad->GetRadius() - 0.05f && centre.y < 25.0f - squad->GetRadius() + 0.05f))
                 outcome.stayedInTheCave = false;
             if (squad->GetSquadState() == BossDefenders::KnockedDown && state == BossDefenders::Hunting) {
                 ++outcome.knockDowns;
+                outcome.rings.push_back(test.Avatar().GetTrain().GetOrbitingFriendCount());
                 if (checkpointHalfWay && phase == 1)
                     SaveAndRestore();
             }
@@ -351,6 +355,9 @@ TEST_F(BossDefendersFightGlTest, FourKnockDownsMakeTheSquadSurrenderAndJoin)
 {
     const Outcome outcome = Fight(false);
     EXPECT_EQ(outcome.knockDowns, 4);
+    // Rings of 4, 6, 9 and 10 (0.4895, 0.5592, 0.6495, 0.6766) against formations of 0.48, 0.55,
+    // 0.62 and 0.67.
+    EXPECT_EQ(outcome.rings, (std::vector<int>{4, 6, 9, 10}));
     EXPECT_TRUE(outcome.joined);
     EXPECT_TRUE(outcome.completed);
     EXPECT_EQ(outcome.musicModes, (std::vector<int>{2, 4, 3}));
@@ -366,6 +373,7 @@ TEST_F(BossDefendersFightGlTest, ACheckpointHalfWayEndsTheSameWay)
 {
     const Outcome outcome = Fight(true);
     EXPECT_EQ(outcome.knockDowns, 4);
+    EXPECT_EQ(outcome.rings, (std::vector<int>{4, 6, 9, 10}));
     EXPECT_TRUE(outcome.joined);
     EXPECT_TRUE(outcome.completed);
     EXPECT_EQ(outcome.musicModes, (std::vector<int>{2, 4, 3}));

@@ -516,6 +516,7 @@ protected:
         bool avatarDied = false;
         std::set<int> statesAimedAt;
         bool everyBulletBounced = true;
+        int smallestRing = 100;
     };
 
     Outcome Fight(bool checkpointHalfWay)
@@ -601,6 +602,7 @@ protected:
             if (urchin->GetHits() != hitsBefore) {
                 const int hit = urchin->GetHits();
                 waitForWhirl = true;
+                outcome.smallestRing = std::min(outcome.smallestRing, test.Avatar().GetTrain().GetOrbitingFriendCount());
                 if (hit <= 4) {
                     auto* spawn = test.level->FindObject(Qel::Sprintf("boss_hit_special_spawn_%d", hit));
                     outcome.spawnsAppearedInTurn = outcome.spawnsAppearedInTurn && spawn &&
@@ -670,6 +672,8 @@ TEST_F(BossDrUrchinFightTest, FiveRamsBeatItAndItsDeathOpensTheWayOut)
     EXPECT_EQ(std::vector<std::string>(outcome.messages.begin(), outcome.messages.begin() + 3),
               (std::vector<std::string>{"ShowGoalMessage Weaker", "ShowGoalMessage Now", "ShowGoalMessage Swim out"}));
     EXPECT_GE(outcome.whirls, 5) << "one before each ram";
+    // Rammed by rings of four friends or more: 0.1 x 4^0.63 + 0.25 = 0.4895 is wider than 0.47.
+    EXPECT_GE(outcome.smallestRing, 4);
     EXPECT_EQ(outcome.musicModes, (std::vector<int>{2, 4}));
     EXPECT_NEAR(outcome.endTriggeredAfterDeath, 300, 2);
     EXPECT_TRUE(outcome.finished);
