@@ -517,6 +517,7 @@ protected:
         std::set<int> statesAimedAt;
         bool everyBulletBounced = true;
         int smallestRing = 100;
+        int freedAtDeath = 0;
     };
 
     Outcome Fight(bool checkpointHalfWay)
@@ -584,7 +585,7 @@ protected:
             lastState = state;
 
             const int hitsBefore = urchin->GetHits();
-            const size_t swallowedBefore = urchin->GetSwallowed().size();
+            const std::vector<Creature*> inside = urchin->GetSwallowed();
             if (state == BossDrUrchin::Whirl && lastWhirlStarted != frame - 1) {
                 ++outcome.whirls;
                 waitForWhirl = false;
@@ -615,10 +616,11 @@ protected:
                 } else {
                     deathFrame = frame;
                     outcome.musicModes.push_back(test.level->GetMusicMode());
+                    // The friends inside come out at once, back in the level.
                     EXPECT_TRUE(urchin->GetSwallowed().empty());
-                    for (Creature* freed : freedCheck)
+                    outcome.freedAtDeath = int(inside.size());
+                    for (Creature* freed : inside)
                         EXPECT_EQ(freed->GetState(), GameObject::Active);
-                    (void)swallowedBefore;
                 }
                 if (checkpointHalfWay && hit == 2)
                     SaveAndRestore();
@@ -656,7 +658,6 @@ protected:
     Qel::Aabb2 area;
     Vector2 urchinAt;
     int lastWhirlStarted = -10;
-    std::vector<Creature*> freedCheck;
 
 private:
     const char* m_held[2] = {nullptr, nullptr};
@@ -674,6 +675,7 @@ TEST_F(BossDrUrchinFightTest, FiveRamsBeatItAndItsDeathOpensTheWayOut)
     EXPECT_GE(outcome.whirls, 5) << "one before each ram";
     // Rammed by rings of four friends or more: 0.1 x 4^0.63 + 0.25 = 0.4895 is wider than 0.47.
     EXPECT_GE(outcome.smallestRing, 4);
+    EXPECT_GE(outcome.freedAtDeath, 1) << "a hit spawn swallowed on the way comes out at its death";
     EXPECT_EQ(outcome.musicModes, (std::vector<int>{2, 4}));
     EXPECT_NEAR(outcome.endTriggeredAfterDeath, 300, 2);
     EXPECT_TRUE(outcome.finished);
