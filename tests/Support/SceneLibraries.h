@@ -25,7 +25,8 @@ constexpr const char* kSceneLibraryNames[] = {"characters.scene", "items.scene",
                                              // the urchin boss's own scene file
                                              "Boss.scene"};
 // The demo data's layouts of the screens and dialogs that register as classes, in "Shell".
-constexpr const char* kRegisteredScreenScenes[] = {"Splash.scene", "ProfileSelect.scene", "ProfileNew.scene"};
+constexpr const char* kRegisteredScreenScenes[] = {"Splash.scene", "ProfileSelect.scene", "ProfileNew.scene",
+                                                   "Options.scene", "Help.scene"};
 
 inline std::string ReadWholeFile(const std::string& path)
 {
