@@ -370,12 +370,20 @@ TEST_F(BossDrUrchinTest, TheFifthRamKillsItAndItsTriggerActionsRunOnceThreeSecon
     EXPECT_TRUE(test.screen.Calls("PlayBanner").empty()) << "no helper";
 }
 
-TEST_F(BossDrUrchinTest, BulletsBounceOffItAndItIsAimedAtOnlyWhileRoaming)
+TEST_F(BossDrUrchinTest, ItStaysInTheTailAttackListWhenItHidesAndBulletsBounceOffIt)
 {
     BossDrUrchin* urchin = Start({2, 10});
     EXPECT_FALSE(urchin->OnTailHit());
     urchin->Trigger(nullptr);
     EXPECT_TRUE(urchin->CanBeTailAttacked());
+    EXPECT_FALSE(urchin->OnTailHit());
+    EXPECT_TRUE(test.level->GetTailAttackTargets().IndexOf(urchin) >= 0);
+    // Rammed, it hides: no longer picked by the enemies' rule, still in the list.
+    Ring(4);
+    MoveAvatar(urchin->GetPosition() + Vector2(0.7f, 0.0f));
+    test.Frame();
+    ASSERT_EQ(urchin->GetUrchinState(), BossDrUrchin::Hidden);
+    EXPECT_FALSE(urchin->CanBeTailAttacked());
     EXPECT_FALSE(urchin->OnTailHit());
     EXPECT_TRUE(test.level->GetTailAttackTargets().IndexOf(urchin) >= 0);
 }
