@@ -304,6 +304,11 @@ const NamedScene TheGamesScenes[] = {
     {"Data/characters.scene", "StealthHelper", {"Normal", "Stealth", "Unstealth", "AboutToUnstealth", "InStealth", "Emo1"}},
     {"Data/characters.scene", "Scout", {"Idle", "Alarm", "Idle02", "Idle03", "Idle04"}},
     {"Data/characters.scene", "Pilot", {"Idle1", "Idle2", "Idle3"}},
+    {"Data/characters.scene", "Sonar", {"Normal", "Attack", "Emo1", "Emo2"}},
+    {"Data/characters.scene", "Freezer", {"Move", "Attack", "Emo1", "Emo2", "Emo3"}},
+    {"Data/characters.scene", "HelperFighter", {"Idle", "Charge", "Attack", "Emo1", "Emo2", "Emo3"}},
+    {"Data/items.scene", "FrozenFull", {"Start", "Started", "Stop", "Crash"}},
+    {"Data/items.scene", "FrozenHalf", {"Start", "Started", "Stop", "Crash"}},
     // The urchin boss's own scene file and the turtle squad.
     {"Data/Boss.scene", "BossDrUrchin",
      {"normal", "normal_loop", "suck", "spitOut", "afterAttack", "KickAss", "Hide", "Show", "Furious", "Dead"}},

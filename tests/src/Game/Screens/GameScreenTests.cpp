@@ -996,13 +996,14 @@ TEST_F(GameScreenTest, ALevelStartsWithTheProfilesCurrentHelper)
         int32_t upgradeLevel;
         std::vector<int> defenders;
         const char* warning;
+        int helperKind;
     };
     const Case cases[] = {
-        {"defenders at level 2", HelperState::Defenders, 2, {0, 4}, nullptr},
-        {"defenders at level 0", HelperState::Defenders, 0, {0, 1}, nullptr},
-        {"a sonar", HelperState::Sonar, 1, {0}, "No helper of kind 2: the class Sonar is not part of the game"},
-        {"a fighter", HelperState::Fighter, 3, {0}, "No helper of kind 7: the class Fighter is not part of the game"},
-        {"no helper", HelperState::kNoHelper, 0, {0}, nullptr},
+        {"defenders at level 2", HelperState::Defenders, 2, {0, 4}, nullptr, HelperState::Defenders},
+        {"defenders at level 0", HelperState::Defenders, 0, {0, 1}, nullptr, HelperState::Defenders},
+        {"a sonar", HelperState::Sonar, 1, {0}, nullptr, HelperState::Sonar},
+        {"a fighter", HelperState::Fighter, 3, {0}, nullptr, HelperState::Fighter},
+        {"no helper", HelperState::kNoHelper, 0, {0}, nullptr, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1024,7 +1025,7 @@ TEST_F(GameScreenTest, ALevelStartsWithTheProfilesCurrentHelper)
             auto* avatar = dynamic_cast<CompanionAvatar*>(TheLevel().GetAvatar());
             ASSERT_NE(avatar, nullptr);
             EXPECT_EQ(avatar->defenders, c.defenders) << "restarted " << restarted;
-            EXPECT_EQ(TheLevel().GetHelperKind(), c.defenders.back() > 0 ? HelperState::Defenders : -1);
+            EXPECT_EQ(TheLevel().GetHelperKind(), c.helperKind);
             EXPECT_EQ(log.Text().find(c.warning ? c.warning : "No helper of kind") != std::string::npos,
                       c.warning != nullptr)
                 << log.Text();
