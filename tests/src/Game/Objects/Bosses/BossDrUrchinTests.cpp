@@ -239,7 +239,10 @@ TEST_P(BossDrUrchinTouchTest, OnlyARingWiderThanTheUrchinRamsIt)
 
 INSTANTIATE_TEST_SUITE_P(Rings, BossDrUrchinTouchTest,
                          ::testing::Values(Touch{0, false, false}, Touch{4, false, false}, Touch{3, true, false},
-                                           Touch{4, true, true}));
+                                           Touch{4, true, true}),
+                         [](const ::testing::TestParamInfo<Touch>& info) {
+                             return Qel::Sprintf("%dFriends%s", info.param.friends, info.param.orbit ? "InOrbit" : "InChain");
+                         });
 
 TEST_F(BossDrUrchinTest, TheWhirlSwallowsFreeFriendsAndKillsTheAvatarAtItsCentre)
 {
