@@ -25,6 +25,7 @@
 #include "HazardPlacer.h"
 #include "Random.h"
 #include "Scenery.h"
+#include "WallPlacer.h"
 
 #include "src/Common/Layer.h"
 #include "src/Common/LevelFileWriter.h"
@@ -44,6 +45,7 @@
 #include "src/Game/Objects/Bosses/BossSwimmer.h"
 #include "src/Game/Objects/Props/PathVertex.h"
 #include "src/Game/Objects/Creatures/Hive.h"
+#include "src/Game/Objects/Creatures/SeaHog.h"
 #include "src/Game/ProgressChainElement.h"
 
 #include "QelEngine/Common/BundleSystem.h"
@@ -653,6 +655,37 @@ std::string LevelText(int stage, int number)
         objects.push_back(std::move(object));
     }
     NameBossObjects(objects, bosses);
+    // Creatures of the walls and of open water, clear of everything placed so far: crabs on
+    // straight walls beside the way from the third stage on, and from the fourth sea hogs in flat
+    // walls whose line the way crosses, their barrels pointing out into the water, and tank fish
+    // where the way runs through open water.
+    if (story >= 20) {
+        std::vector<Point> taken;
+        for (const Placement& placement : placements)
+            if (std::string(placement.className) != "Coin" && std::string(placement.className) != "Light")
+                taken.push_back(placement.cell);
+        const LevelMaker::WallPlacer walls(plan, chain);
+        const auto wallObject = [&](const char* className, const LevelMaker::WallSpot& spot, float out) {
+            std::unique_ptr<GameObject> object = MakeObject(className, {0, 0});
+            if (!object)
+                return;
+            const Point n = LevelMaker::WallPlacer::Normal(spot.mask);
+            object->SetPosition(Qel::Vector2(float(spot.cell.x) + 0.5f + float(n.x) * out,
+                                             float(spot.cell.y) + 0.5f + float(n.y) * out));
+            if (auto* hog = Qel::DynamicCast<SeaHog>(object.get()))
+                hog->SetRotation(std::atan2(float(n.y), float(n.x)) * 180.0f / 3.14159265f);
+            objects.push_back(std::move(object));
+        };
+        for (const LevelMaker::WallSpot& spot : walls.Crabs(1 + (number - 1) / 3, taken))
+            wallObject("Crab", spot, 0.2f);
+        if (story >= 30) {
+            for (const LevelMaker::WallSpot& spot : walls.SeaHogs(1 + (number - 1) / 4, taken))
+                wallObject("SeaHog", spot, 0.0f);
+            for (const Point& at : walls.TankFish(1 + (number - 1) / 5, taken))
+                if (std::unique_ptr<GameObject> tank = MakeObject("TankFish", at))
+                    objects.push_back(std::move(tank));
+        }
+    }
     AddProps(objects, plan, chain, chain.Stems(stems), doorway, stage, number);
     AddHazards(objects, plan, chain, main, stage, number);
 
