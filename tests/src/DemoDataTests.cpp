@@ -352,6 +352,24 @@ const NamedScene TheGamesScenes[] = {
     // What the level editor shows for the two bosses.
     {"Data/dr_urchin_demo.scene", "Demo", {}},
     {"Data/bad_turtles_demo.scene", "Demo", {}},
+    {"Data/characters.scene", "LostLurePuffer", {"Normal", "Show", "Attack"}},
+    {"Data/characters.scene", "FireFly", {}},
+    {"Data/characters.scene", "SchoolOfFish", {}},
+    {"Data/characters.scene", "AnglerFish", {"StaticF", "Static", "Show"}},
+    {"Data/characters.scene", "Shell", {"Idle", "Attack"}},
+    {"Data/items.scene", "Crusher", {}},
+    {"Data/items.scene", "HammerFish", {"Min", "Max"}},
+    {"Data/items.scene", "CoralBarb", {"Min", "Max"}},
+    {"Data/items.scene", "Crystal01", {}},
+    {"Data/items.scene", "Crystal02", {}},
+    {"Data/items.scene", "Crystal03", {}},
+    {"Data/items.scene", "Crystal04", {}},
+    {"Data/items.scene", "Crystal05", {}},
+    {"Data/items.scene", "Crystal06", {}},
+    {"Data/items.scene", "Crystal07", {}},
+    {"Data/items.scene", "Crystal08", {}},
+    {"Data/items.scene", "CoralBarb04", {"Min", "Max"}},
+    {"Data/items.scene", "CoralBarb03", {"Min", "Max"}},
 };
 
 } // namespace
