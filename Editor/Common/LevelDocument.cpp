@@ -1,5 +1,6 @@
 #include "Editor/Common/LevelDocument.h"
 
+#include "Editor/Common/EditorUnits.h"
 #include "Editor/Common/LevelGraphics.h"
 #include "Editor/Common/PlainObjects.h"
 #include "src/Common/Layer.h"
@@ -55,6 +56,12 @@ public:
     void AddLayer(std::unique_ptr<Layer> layer) override { layers->GetChildren().Add(layer.release()); }
 
     bool RefusesNonGraphics() const override { return true; }
+
+    // The file sizes its graphics in the game's units: the editor's are level pixels.
+    void StartGraphic(Qel::Graphic& graphic) override
+    {
+        graphic.SetScale(graphic.GetScale() * EditorUnits::PerGameUnit);
+    }
 
     std::unique_ptr<Qel::Object> MakeObject(const Qel::ClassInfo& info) override
     {
@@ -333,6 +340,9 @@ void LevelDocument::Write(Qel::Stream& stream) const
                 continue;
             Qel::Actor* copy = entry.item->Clone();
             ClearSourcedChildren(*copy);
+            // Back to the game's units; a power of two scales without rounding.
+            if (auto* graphic = Qel::DynamicCast<Qel::Graphic>(copy))
+                graphic->SetScale(graphic->GetScale() * (1.0f / EditorUnits::PerGameUnit));
             scene->GetChildren().Add(copy);
         }
     }

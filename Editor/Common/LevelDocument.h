@@ -4,7 +4,9 @@
 // game's own reader and writer, so what it saves is what the game loads.
 //
 // Level graphics keep the positions the file holds (level pixels, 256 to a world unit), which are
-// the editor's world units; object positions stay in world units, as the objects keep them.
+// the editor's world units; the file sizes them in world units, so their scale is held 256 times
+// the file's and written back divided. Object positions stay in world units, as the objects keep
+// them.
 // Files are read and written under the project folder; the level path is relative to it.
 
 #include "Editor/Common/GameObjectCollection.h"
