@@ -43,7 +43,7 @@ CreateDeleteLayerAction::CreateDeleteLayerAction(LevelDocument& document, Action
 void CreateDeleteLayerAction::Insert()
 {
     QEL_ASSERT(m_owned);
-    m_document.InsertLayer(std::move(m_owned), m_index);
+    m_document.InsertLayer(std::move(m_owned), m_index, m_tag);
     m_document.UpdateSceneBounds();
     m_document.SetActiveLayerIndex(int(m_index));
     m_listener.OnLayersChanged();
@@ -55,6 +55,8 @@ void CreateDeleteLayerAction::Remove()
     QEL_ASSERT_MSG(index >= 0, "Layer is not in the level");
     m_index = size_t(index);
     const int active = m_document.GetActiveLayerIndex();
+    // A layer the window hid comes back hidden.
+    m_tag = m_document.GetLayerScene().GetChildren().GetTag(uint32_t(m_index));
     m_owned = m_document.TakeLayer(m_index);
     m_document.UpdateSceneBounds();
     const int count = int(m_document.GetLayerCount());

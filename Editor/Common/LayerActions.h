@@ -6,6 +6,7 @@
 
 #include "QelEngine/Common/Aabb2.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -46,6 +47,7 @@ private:
     Layer* m_layer;
     std::unique_ptr<Layer> m_owned;
     size_t m_index;
+    int32_t m_tag = 0;
     bool m_create;
 };
 

@@ -20,6 +20,8 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
+
+#include <utility>
 #include <wx/toolbar.h>
 #include <wx/xrc/xmlres.h>
 
@@ -372,10 +374,20 @@ void MainFrame::OnShrinkUnusedSpace(wxCommandEvent& /*event*/)
     }
 }
 
-// The undo history and the object tool come with their own parts; until then these have nothing
-// to act on and stay disabled.
-void MainFrame::OnUndo(wxCommandEvent& /*event*/) {}
-void MainFrame::OnRedo(wxCommandEvent& /*event*/) {}
+void MainFrame::OnUndo(wxCommandEvent& /*event*/)
+{
+    if (EditorWindow* window = GetActiveEditorWindow())
+        window->Undo();
+}
+
+void MainFrame::OnRedo(wxCommandEvent& /*event*/)
+{
+    if (EditorWindow* window = GetActiveEditorWindow())
+        window->Redo();
+}
+
+// The object tool comes with its own part; until then these have nothing to act on and stay
+// disabled.
 void MainFrame::OnCut(wxCommandEvent& /*event*/) {}
 void MainFrame::OnCopy(wxCommandEvent& /*event*/) {}
 void MainFrame::OnPaste(wxCommandEvent& /*event*/) {}
@@ -430,8 +442,12 @@ void MainFrame::OnIdle(wxIdleEvent& event)
     layersPanel->Enable(layer);
     if (layer)
         window->NotifyIdle();
-    for (const int id : {int(wxID_UNDO), int(wxID_REDO), int(wxID_CUT), int(wxID_COPY), int(wxID_PASTE)}) {
-        GetMenuBar()->Enable(id, false);
-        toolBar->EnableTool(id, false);
+    const bool canUndo = window && window->CanUndo();
+    const bool canRedo = window && window->CanRedo();
+    for (const auto& [id, enabled] : {std::pair{int(wxID_UNDO), canUndo}, std::pair{int(wxID_REDO), canRedo},
+                                      std::pair{int(wxID_CUT), false}, std::pair{int(wxID_COPY), false},
+                                      std::pair{int(wxID_PASTE), false}}) {
+        GetMenuBar()->Enable(id, enabled);
+        toolBar->EnableTool(id, enabled);
     }
 }

@@ -436,3 +436,78 @@ TEST_F(EditorLevelWindowGlTest, DemoLevelLooksAsTheGameDrawsTheSameRectangle)
 }
 
 } // namespace
+
+namespace {
+
+// A tool that hands over to a recording tool from its own click handler, then still writes down
+// that it was alive.
+class HandingOverState : public EditorState {
+public:
+    HandingOverState(EditorWindow& window, std::vector<std::string>& log) : EditorState(window), log(log) {}
+    ~HandingOverState() override { log.push_back("handing-over tool deleted"); }
+    void OnMouseDown(wxMouseEvent&) override
+    {
+        GetWindow().SetState(std::make_unique<RecordingState>(GetWindow(), log));
+        log.push_back("handed over");
+    }
+
+private:
+    std::vector<std::string>& log;
+};
+
+TEST_F(EditorLevelWindowGlTest, AToolReplacedFromItsOwnHandlerGoesOnceTheHandlerReturned)
+{
+    EditorWindow* window = MakeLevelWindow(wxSize(400, 300));
+    window->SetState(std::make_unique<HandingOverState>(*window, log));
+    log.clear();
+    wxMouseEvent down(wxEVT_LEFT_DOWN);
+    down.SetEventObject(window);
+    window->ProcessWindowEvent(down);
+    EXPECT_EQ(log, (std::vector<std::string>{"activate", "handed over", "handing-over tool deleted"}));
+    log.clear();
+    window->ProcessWindowEvent(down);
+    EXPECT_EQ(log, (std::vector<std::string>{"down"}));
+}
+
+TEST_F(EditorLevelWindowGlTest, LayerCommandsAreUndoneAndRedone)
+{
+    EditorWindow* window = MakeLevelWindow(wxSize(400, 300));
+    EXPECT_FALSE(window->CanUndo());
+    window->GetDocument().InsertLayer(LevelDocument::MakeLayer("Back"), 1);
+    window->SetLayerVisible(1, false);
+    window->SetActiveLayer(window->GetLayer(1));
+    const auto names = [&] {
+        std::string text;
+        for (const auto& row : list.rows)
+            text += row.name + (row.shown ? " " : "(hidden) ");
+        return text;
+    };
+
+    window->MoveLayerUp();
+    EXPECT_EQ(names(), "Back(hidden) Main layer ");
+    EXPECT_EQ(list.selected, 0);
+    window->DuplicateLayer();
+    EXPECT_EQ(names(), "Back(hidden) Main layer Back copy ");
+    EXPECT_EQ(window->GetActiveLayerIndex(), 2);
+    window->SetActiveLayer(window->GetLayer(0));
+    window->DeleteLayer();
+    EXPECT_EQ(names(), "Main layer Back copy ");
+
+    window->Undo();
+    EXPECT_EQ(window->GetLayer(0)->GetName(), "Back");
+    EXPECT_EQ(window->GetActiveLayerIndex(), 0);
+    window->Undo();
+    window->Undo();
+    EXPECT_EQ(names(), "Main layer Back(hidden) ");
+    EXPECT_EQ(window->GetActiveLayerIndex(), 1);
+    EXPECT_EQ(list.selected, 1);
+    EXPECT_FALSE(window->CanUndo());
+    window->Redo();
+    window->Redo();
+    window->Redo();
+    EXPECT_EQ(list.rows.size(), 2u);
+    EXPECT_EQ(window->GetLayer(1)->GetName(), "Back copy");
+    EXPECT_FALSE(window->CanRedo());
+}
+
+} // namespace
