@@ -1,10 +1,12 @@
 #include "Editor/Shell/MainFrame.h"
 
+#include "Editor/Shell/BitmapToggle.h"
 #include "Editor/Shell/ChildFrame.h"
 #include "Editor/Shell/EmbeddedResources.h"
 #include "Editor/Shell/GameLauncher.h"
 #include "Editor/Shell/LayersList.h"
 #include "Editor/Shell/ToolsPane.h"
+#include "Editor/Window/EditTilesetState.h"
 #include "Editor/Window/EditorWindow.h"
 #include "Editor/Window/ProjectPaths.h"
 
@@ -172,6 +174,9 @@ void MainFrame::BuildToolBar()
 void MainFrame::CreatePanes()
 {
     toolsPane = new ToolsPane(this, projectFolder);
+    if (!toolsPane->GetTileButtons().empty())
+        toolsPane->Bind(EVT_BITMAP_TOGGLE, &MainFrame::OnTileChosen, this, ToolsPane::FirstTileButtonId,
+                        ToolsPane::FirstTileButtonId + int(toolsPane->GetTileButtons().size()) - 1);
     toolsPanel = toolsPane;
     panes.AddPane(toolsPanel, wxAuiPaneInfo().Name("Tools").Caption("Tools").Left().Layer(1).Position(0)
                                   .BestSize(264, 400).CloseButton(true));
@@ -372,6 +377,19 @@ void MainFrame::OnShrinkUnusedSpace(wxCommandEvent& /*event*/)
         window->UpdateSceneBounds();
         window->ScrollTo(window->GetView().GetViewOrigin());
     }
+}
+
+void MainFrame::OnTileChosen(wxCommandEvent& event)
+{
+    event.Skip();
+    EditorWindow* window = GetActiveEditorWindow();
+    const int tile = toolsPane->GetChosenTile();
+    if (!window || tile < 0)
+        return;
+    EditTilesetState::Hooks hooks{[this] { return GetBrushSize(); },
+                                  [this](const std::string& text) { SetStatusText(wxString::FromUTF8(text), 1); },
+                                  [this] { toolsPane->ClearPaletteSelection(); }};
+    window->SetState(std::make_unique<EditTilesetState>(*window, uint8_t(tile), std::move(hooks)));
 }
 
 void MainFrame::OnUndo(wxCommandEvent& /*event*/)

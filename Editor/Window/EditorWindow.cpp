@@ -81,7 +81,11 @@ void EditorWindow::Redo()
 
 void EditorWindow::ActionHooks::OnLayersChanged() { window.LayersChanged(); }
 void EditorWindow::ActionHooks::OnItemsRemoved() { window.Refresh(false); }
-void EditorWindow::ActionHooks::OnValuesChanged() { window.Refresh(false); }
+void EditorWindow::ActionHooks::OnValuesChanged()
+{
+    window.UpdateSceneBounds();
+    window.Refresh(false);
+}
 
 // State and update -------------------------------------------------------------------------------
 

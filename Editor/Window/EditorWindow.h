@@ -45,6 +45,8 @@ public:
     // History --------------------------------------------------------------------------------------
     // Every change the window makes to the level; a new or opened level starts it anew.
     UndoStack& GetUndoStack() { return undoStack; }
+    // What the window's actions tell the window of their changes.
+    ActionListener& GetActionListener() { return actionHooks; }
     void Undo();
     void Redo();
     bool CanUndo() const { return undoStack.CanUndo(); }
