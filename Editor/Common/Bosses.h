@@ -49,6 +49,9 @@ private:
 class BossFreezer : public CreatureBoss<BossFreezer> {
 public:
     static constexpr std::string_view ClassName = "BossFreezer";
+
+    // The game's boss sets its own radius.
+    BossFreezer() { SetRadius(0.7f); }
 };
 
 class BossSeahorse : public CreatureBoss<BossSeahorse> {
@@ -59,9 +62,15 @@ public:
 class BossSonar : public CreatureBoss<BossSonar> {
 public:
     static constexpr std::string_view ClassName = "BossSonar";
+
+    // The game's boss sets its own radius.
+    BossSonar() { SetRadius(0.35f); }
 };
 
 class BossStealth : public CreatureBoss<BossStealth> {
 public:
     static constexpr std::string_view ClassName = "BossStealth";
+
+    // The game's boss sets its own radius.
+    BossStealth() { SetRadius(0.2f); }
 };

@@ -309,6 +309,24 @@ const NamedScene TheGamesScenes[] = {
     {"Data/characters.scene", "HelperFighter", {"Idle", "Charge", "Attack", "Emo1", "Emo2", "Emo3"}},
     {"Data/items.scene", "FrozenFull", {"Start", "Started", "Stop", "Crash"}},
     {"Data/items.scene", "FrozenHalf", {"Start", "Started", "Stop", "Crash"}},
+    // Level hazards.
+    {"Data/items.scene", "Geyser", {"Min", "Max"}},
+    {"Data/items.scene", "Barrel1", {}},
+    {"Data/items.scene", "Barrel2", {}},
+    {"Data/items.scene", "Wheel1", {}},
+    {"Data/items.scene", "Wheel2", {}},
+    {"Data/characters.scene", "Jellyfish", {"Start", "Normal", "Relax"}},
+    {"Data/characters.scene", "TentaclePlant", {"Normal", "LoopStart", "LoopEnd", "SwingLeft", "SwingRight"}},
+    // The bosses of the race, the fighter, the freezer, the sonar and the stealth.
+    {"Data/characters.scene", "BadSwimer", {"Hey", "Speed", "Normal", "Dead"}},
+    {"Data/characters.scene", "FighterEnemy", {"Normal", "Angry", "Attack", "Boom", "Abashed", "Dead", "Died"}},
+    {"Data/characters.scene", "BodyDamageGroup", {"One", "Two", "Three", "Four", "Five"}},
+    {"Data/characters.scene", "HeadDamageGroup", {"One", "Two", "Three", "Four", "Five"}},
+    {"Data/characters.scene", "BadFreezer", {"Normal", "Before", "Attack", "Crash1", "Crash2", "Crash3", "Crash4", "Crash5"}},
+    {"Data/characters.scene", "BadSonar", {"Normal", "Attack", "Dead"}},
+    {"Data/characters.scene", "_Part1", {"Dead"}},
+    {"Data/characters.scene", "_Part8", {"Dead"}},
+    {"Data/characters.scene", "BadStealthHelper", {"Normal", "Show", "Hide", "Transform"}},
 };
 
 } // namespace
@@ -686,7 +704,13 @@ TEST(DemoDataTest, EveryLevelStartsWithItsAvatarInOneOpenCave)
     UnloadTilesets();
     ReleaseSceneLibraries();
     g_vars = savedVars;
-    EXPECT_EQ(WithoutLoaderStart(log.Text()), "");
+    // The levels run without the sound presets loaded: an erupting geyser in view says so once.
+    std::string said = log.Text();
+    for (const char* line : {"Warning: sound preset Geyser is not defined in Data\\Sound\\Presets.txt\n",
+                             "Warning: sound cue eruption of preset Geyser is not defined in Data\\Sound\\Presets.txt\n"})
+        if (const size_t at = said.find(line); at != std::string::npos)
+            said.erase(at, std::string(line).size());
+    EXPECT_EQ(WithoutLoaderStart(said), "");
 }
 
 // Every story position has a level of its own: the story starts at the first level and runs

@@ -22,6 +22,7 @@
 #include "CaveCarver.h"
 #include "ChainPlacer.h"
 #include "PropPlacer.h"
+#include "HazardPlacer.h"
 #include "Random.h"
 #include "Scenery.h"
 
@@ -34,7 +35,14 @@
 #include "src/Game/GameObject.h"
 #include "src/Game/Objects/Props/AreaTrigger.h"
 #include "src/Game/Objects/Props/Coin.h"
+#include "src/Game/Objects/Props/Geyser.h"
+#include "src/Game/Objects/Props/Jellyfish.h"
+#include "src/Game/Objects/Props/Light.h"
+#include "src/Game/Objects/Props/Tentacle.h"
+#include "src/Game/Objects/Props/ToxicJunk.h"
 #include "src/Game/Objects/Bosses/BossScout.h"
+#include "src/Game/Objects/Bosses/BossSwimmer.h"
+#include "src/Game/Objects/Props/PathVertex.h"
 #include "src/Game/Objects/Creatures/Hive.h"
 #include "src/Game/ProgressChainElement.h"
 
@@ -124,6 +132,15 @@ std::unique_ptr<GameObject> MakeObject(const std::string& className, const Point
     return object;
 }
 
+// The story positions of the bosses that fight.
+constexpr int kRaceStory = 13;
+constexpr int kFighterStory = 24;
+constexpr int kFreezerStory = 29;
+constexpr int kSonarStory = 34;
+constexpr int kStealthStory = 39;
+// A swim shorter than this has no room for a boss.
+constexpr size_t kShortestBossPath = 20;
+
 // The stems of a level: more as the stage goes on.
 int StemCount(int number)
 {
@@ -165,8 +182,10 @@ void AddProps(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& pla
     const Point housePoint = chain.House();
     const LevelMaker::PropPlacer props(plan, chain, housePoint, stems);
     std::vector<Point> used;
+    // The swimmer's race runs on through the doorway: its level leaves it open.
+    const bool raceLevel = (stage - 1) * 10 + number - 1 == kRaceStory;
     if (doorway) {
-        if (add("BubbleWall", world(doorway->x, doorway->y), "BubbleWall1") && house)
+        if (!raceLevel && add("BubbleWall", world(doorway->x, doorway->y), "BubbleWall1") && house)
             house->SetBubbleWallName("BubbleWall1");
         used.push_back({int(doorway->x), int(doorway->y)});
     }
@@ -205,6 +224,218 @@ void AddProps(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& pla
             tutorial->SetGoal("$GOAL_ORBIT");
 }
 
+// The hazards, well off the main way: from the story's third level on, geysers on the rock's tops
+// and toxic junk beside them; from the second stage on, jellyfish in columns of open water and
+// tentacle plants on the rock. In the third stage every third level is dark, lit by lights along
+// the way, of which the second half is switched on by an area trigger half-way.
+void AddHazards(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& plan,
+                const LevelMaker::ChainPlacer& chain, Layer& main, int stage, int number)
+{
+    const int story = (stage - 1) * 10 + number - 1;
+    const size_t length = plan.path.size();
+    if (story < 2 || length == 0)
+        return;
+    const LevelMaker::HazardPlacer hazards(plan, chain);
+    // Clear of everything placed so far and of the ways from the main way to it.
+    std::vector<Point> clear;
+    std::vector<Point> goals;
+    for (const auto& object : objects) {
+        const Point at{int(std::lround(object->GetPosition().x)) - 1, int(std::lround(object->GetPosition().y)) - 1};
+        clear.push_back(at);
+        for (const Point& step : hazards.RouteToWay(at))
+            clear.push_back(step);
+        if (!plan.cave.Solid(at.x, at.y))
+            goals.push_back(at);
+    }
+    // The avatar swims from anything placed to anything else.
+    for (size_t a = 0; a < goals.size(); ++a)
+        for (size_t b = a + 1; b < goals.size(); ++b)
+            for (const Point& step : hazards.Route(goals[a], goals[b]))
+                clear.push_back(step);
+    auto place = [&](const char* className, const Point& cell, float lift) -> GameObject* {
+        std::unique_ptr<GameObject> object = MakeObject(className, cell);
+        if (!object)
+            return nullptr;
+        object->SetPosition(object->GetPosition() + Qel::Vector2(0.0f, lift));
+        clear.push_back(cell);
+        objects.push_back(std::move(object));
+        return objects.back().get();
+    };
+    // Tentacle plants first from the second stage on: they need the most room.
+    int k = 0;
+    if (story >= 10) {
+        for (const Point& at : hazards.Floors(1 + number / 5, 3, 5, clear)) {
+            if (auto* plant = Qel::DynamicCast<Tentacle>(place("Tentacle", at, 0.5f)))
+                plant->SetAmplitude(k % 2 ? -1.0f : 1.0f);
+            ++k;
+        }
+    }
+    // Geysers blow upwards (-y) from the rock, on cycles that differ from vent to vent.
+    k = 0;
+    for (const Point& at : hazards.Floors(1 + number / 4, 3, 5, clear)) {
+        if (auto* geyser = Qel::DynamicCast<Geyser>(place("Geyser", at, 0.5f))) {
+            geyser->SetDirection(270.0f);
+            geyser->SetInitialDelay(0.5f * float(k % 3));
+            geyser->SetIdleTime(1.5f + 0.5f * float(k % 2));
+            geyser->SetEruptionTime(1.0f);
+        }
+        ++k;
+    }
+    k = 0;
+    for (const Point& at : hazards.Floors(1 + number / 3, 1, 5, clear)) {
+        if (auto* junk = Qel::DynamicCast<ToxicJunk>(place("ToxicJunk", at, 0.3f))) {
+            junk->SetVisualKind(ToxicJunkVisual{(number + k) % ToxicJunk::VisualCount});
+            junk->SetRotation(float((number * 37 + k * 53) % 40) - 20.0f);
+        }
+        ++k;
+    }
+    if (story >= 10) {
+        k = 0;
+        for (const Point& at : hazards.Columns(1 + number / 4, 4, 6, clear)) {
+            if (auto* jelly = Qel::DynamicCast<Jellyfish>(place("Jellyfish", at, 0.0f))) {
+                jelly->SetDistance(3.0f);
+                jelly->SetInitialDelay(0.7f * float(k));
+            }
+            ++k;
+        }
+    }
+    if (stage == 3 && number % 3 == 0) {
+        main.SetObjectsColor(Qel::Color(0xFF000000u));
+        int index = 0;
+        for (size_t step = 4; step < length; step += 10) {
+            GameObject* light = place("Light", plan.path[step], 0.0f);
+            if (!light)
+                break;
+            auto* lamp = Qel::DynamicCast<Light>(light);
+            lamp->SetRadius(6.0f);
+            lamp->SetEnableTime(1.5f);
+            if (step > length / 2) {
+                lamp->SetName(Qel::Sprintf("DarkLight%d", ++index));
+                lamp->SetEnabled(false);
+            }
+        }
+        std::string names;
+        for (int i = 1; i <= index; ++i)
+            names += (i > 1 ? "," : "") + Qel::Sprintf("DarkLight%d", i);
+        if (!names.empty())
+            if (auto* trigger = Qel::DynamicCast<AreaTrigger>(place("AreaTrigger", plan.path[length / 2], 0.0f))) {
+                trigger->SetTarget(names);
+                trigger->SetSize({3.0f, 3.0f});
+                trigger->SetSecretAreaScore(0);
+            }
+    }
+}
+
+// Where a boss that fights waits: half-way along the swim; the stealth's six places spread over
+// the middle of it.
+Point BossCell(const Plan& plan)
+{
+    return plan.path[plan.path.size() / 2];
+}
+
+Point StealthPlace(const Plan& plan, int n)
+{
+    const size_t length = plan.path.size();
+    return plan.path[std::min(length / 3 + size_t(n - 1) * (length / 2) / 5, length - 1)];
+}
+
+// The bosses that fight and what comes with them, in placement order: a boss, its triggers, its
+// path vertices or hiding places. Names and links are given once the objects exist.
+struct BossPlacement {
+    const char* className;
+    Point cell;
+    std::string name;
+    std::string target;
+    std::string next;
+};
+
+struct BossPlan {
+    std::vector<BossPlacement> placements;
+    bool HasTriggers() const
+    {
+        return std::any_of(placements.begin(), placements.end(),
+                           [](const BossPlacement& p) { return std::string(p.className) == "AreaTrigger"; });
+    }
+};
+
+// The race's path takes a vertex every this many cells of the swim.
+constexpr size_t kRaceVertexStep = 6;
+
+BossPlan PlanBosses(int story, const Plan& plan)
+{
+    BossPlan bosses;
+    const size_t length = plan.path.size();
+    if (length < kShortestBossPath)
+        return bosses;
+    auto at = [&](size_t step) { return plan.path[std::min(step, length - 1)]; };
+    auto& list = bosses.placements;
+    if (story == kRaceStory) {
+        // The race runs along the swim from a little way out to a little before the exit.
+        const size_t first = 6, last = length - 4;
+        list.push_back({"AreaTrigger", at(first - 2), "RaceStart", "BadSwimmer", ""});
+        list.push_back({"BossSwimmer", at(first), "BadSwimmer", "", "Race1"});
+        std::vector<size_t> steps;
+        for (size_t step = first; step < last; step += kRaceVertexStep)
+            steps.push_back(step);
+        steps.push_back(last);
+        for (size_t i = 0; i < steps.size(); ++i)
+            list.push_back({"PathVertex", at(steps[i]), Qel::Sprintf("Race%zu", i + 1), "",
+                            i + 1 < steps.size() ? Qel::Sprintf("Race%zu", i + 2) : std::string()});
+        list.push_back({"AreaTrigger", at(last), "RaceFinish", "BadSwimmer", ""});
+    } else if (story == kFighterStory) {
+        list.push_back({"AreaTrigger", at(length / 2 - 6), "FighterStart", "BadFighter", ""});
+        list.push_back({"BossFighter", BossCell(plan), "BadFighter", "", ""});
+    } else if (story == kFreezerStory) {
+        list.push_back({"BossFreezer", BossCell(plan), "BadFreezer", "", ""});
+    } else if (story == kSonarStory) {
+        list.push_back({"BossSonar", BossCell(plan), "BadSonar", "", ""});
+    } else if (story == kStealthStory) {
+        list.push_back({"BossStealth", StealthPlace(plan, 1), "BadStealth", "", ""});
+        for (int n = 1; n <= 6; ++n)
+            list.push_back({"Landmark", StealthPlace(plan, n), Qel::Sprintf("StealthPosition%d", n), "", ""});
+    }
+    return bosses;
+}
+
+// A round room of four units round the fighter, the freezer and the sonar, where a ring can form,
+// a train can circle and a missed charge ends in a wall close by; one of two round each of the
+// stealth's places, for the train to circle.
+void CarveBossRooms(int story, Plan& plan)
+{
+    if (plan.path.size() < kShortestBossPath)
+        return;
+    if (story == kFighterStory || story == kFreezerStory || story == kSonarStory)
+        plan.cave.Open(BossCell(plan), 4);
+    if (story == kStealthStory)
+        for (int n = 1; n <= 6; ++n)
+            plan.cave.Open(StealthPlace(plan, n), 2);
+}
+
+// Names the bosses' objects and links them: triggers to their boss, the swimmer to its first
+// vertex, each vertex to the next.
+void NameBossObjects(std::vector<std::unique_ptr<GameObject>>& objects, const BossPlan& bosses)
+{
+    size_t next = 0;
+    for (const auto& object : objects) {
+        if (next >= bosses.placements.size())
+            break;
+        const BossPlacement& boss = bosses.placements[next];
+        if (object->GetClassInfo()->GetName() != boss.className ||
+            object->GetPosition() != Qel::Vector2(float(boss.cell.x + 1), float(boss.cell.y + 1)))
+            continue;
+        ++next;
+        object->SetName(boss.name);
+        if (!boss.target.empty())
+            object->SetTarget(boss.target);
+        if (auto* trigger = Qel::DynamicCast<AreaTrigger>(object.get()))
+            trigger->SetSize({3.0f, 3.0f});
+        if (auto* swimmer = Qel::DynamicCast<BossSwimmer>(object.get()))
+            swimmer->SetPathVertex(boss.next);
+        if (auto* vertex = Qel::DynamicCast<PathVertex>(object.get()))
+            vertex->SetNextVertexName(boss.next);
+    }
+}
+
 std::string LevelText(int stage, int number)
 {
     Random random(uint64_t(stage) * 1000 + uint64_t(number));
@@ -219,6 +450,8 @@ std::string LevelText(int stage, int number)
         std::swap(width, height);
     CaveCarver carver(style, random);
     Plan plan = CaveCarver::Framed(carver.Carve(width, height), 9, 6);
+    // Room for the boss fights, cut into the rock before anything is placed.
+    CarveBossRooms((stage - 1) * 10 + number - 1, plan);
     // The doorway of the bubble wall past the house, cut into the rock before the grid is made.
     const std::optional<LevelMaker::Spot> doorway = [&] {
         const LevelMaker::ChainPlacer chain(plan);
@@ -314,6 +547,13 @@ std::string LevelText(int stage, int number)
         placements.push_back({"AreaTrigger", plan.path[length / 2]});
         placements.push_back({"BossScout", plan.path[std::min(length - 1, length / 2 + 4)]});
     }
+    // The bosses that fight, each in its own level of the story: the swimmer's race (its start
+    // trigger on the way out, its path of vertices along the way, its finish trigger at the
+    // path's end), the fighter started by a trigger on the way to it, the freezer and the sonar
+    // on the way, and the stealth with its six hiding places along the swim.
+    const BossPlan bosses = PlanBosses(story, plan);
+    for (const BossPlacement& boss : bosses.placements)
+        placements.push_back({boss.className, boss.cell});
     // Ambushers where the avatar leads its chain to the house: chompers on the way and puffers
     // beside it from the story's fourth level on, and from the sixth a chaser behind a stem.
     const LevelMaker::AmbushPlacer ambush(plan, chain);
@@ -397,7 +637,7 @@ std::string LevelText(int stage, int number)
         if (std::string(placement.className) == "Stem")
             if (auto* stem = Qel::DynamicCast<Creature>(object.get()))
                 stem->SetSpeed(0.0f);
-        if (std::string(placement.className) == "AreaTrigger")
+        if (std::string(placement.className) == "AreaTrigger" && !bosses.HasTriggers())
             object->SetTarget("BadScout");
         // A hive spawns two or three of the stage's creatures in turn.
         if (auto* hive = Qel::DynamicCast<Hive>(object.get())) {
@@ -412,7 +652,9 @@ std::string LevelText(int stage, int number)
         }
         objects.push_back(std::move(object));
     }
+    NameBossObjects(objects, bosses);
     AddProps(objects, plan, chain, chain.Stems(stems), doorway, stage, number);
+    AddHazards(objects, plan, chain, main, stage, number);
 
     std::vector<const Qel::Object*> list;
     for (const auto& object : objects)
