@@ -18,7 +18,8 @@ public:
     void SetRadius(float radius) { m_radius = radius; }
 
 private:
-    float m_radius = TailAttackedObjectKeys::Radius;
+    // The game's squad starts at its first formation's radius.
+    float m_radius = 0.48f;
 };
 
 // The layer under a boss that is a creature in the game.

@@ -25,7 +25,9 @@
 #include "HazardPlacer.h"
 #include "Random.h"
 #include "Scenery.h"
+#include "WallPlacer.h"
 
+#include "src/Common/GameVariables.h"
 #include "src/Common/Layer.h"
 #include "src/Common/LevelFileWriter.h"
 #include "src/Common/TileGrid.h"
@@ -35,6 +37,7 @@
 #include "src/Game/GameObject.h"
 #include "src/Game/Objects/Props/AreaTrigger.h"
 #include "src/Game/Objects/Props/Coin.h"
+#include "src/Game/Objects/Bosses/BossDrUrchin.h"
 #include "src/Game/Objects/Props/Geyser.h"
 #include "src/Game/Objects/Props/Jellyfish.h"
 #include "src/Game/Objects/Props/Light.h"
@@ -44,6 +47,7 @@
 #include "src/Game/Objects/Bosses/BossSwimmer.h"
 #include "src/Game/Objects/Props/PathVertex.h"
 #include "src/Game/Objects/Creatures/Hive.h"
+#include "src/Game/Objects/Creatures/SeaHog.h"
 #include "src/Game/ProgressChainElement.h"
 
 #include "QelEngine/Common/BundleSystem.h"
@@ -222,6 +226,86 @@ void AddProps(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& pla
         if (auto* tutorial = Qel::DynamicCast<AreaTrigger>(
                 add("AreaTrigger", world(float(housePoint.x), float(housePoint.y)), "Orbit_tutorial_special")))
             tutorial->SetGoal("$GOAL_ORBIT");
+}
+
+// The story's boss levels that need a ring of friends: the turtle squad's and the urchin's.
+constexpr int kDefendersStory = 19;
+constexpr int kUrchinStory = 49;
+// The turtle squad is beaten by rings of up to ten friends.
+constexpr int kDefendersRing = 10;
+
+// The urchin's arena, in world units: its active area of "Config.cfg", which the generator opens
+// into the cave so that the fight and the tuning agree.
+Qel::Aabb2 UrchinArena()
+{
+    return Qel::Aabb2(g_vars.BossUrchinActiveAreaMinX, g_vars.BossUrchinActiveAreaMinY,
+                      g_vars.BossUrchinActiveAreaMaxX, g_vars.BossUrchinActiveAreaMaxY);
+}
+
+// Opens the corners of the box (world units), kept within the cave's own solid border inside
+// the frame.
+void OpenBox(Cave& cave, const Qel::Aabb2& box, int padX, int padY)
+{
+    // Corner (j, i) is the point (j + 1, i + 1).
+    const int left = std::max(int(std::ceil(box.min.x)) - 1, padX + 1);
+    const int right = std::min(int(std::floor(box.max.x)) - 1, cave.Width() - padX - 2);
+    const int top = std::max(int(std::ceil(box.min.y)) - 1, padY + 1);
+    const int bottom = std::min(int(std::floor(box.max.y)) - 1, cave.Height() - padY - 2);
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x)
+            cave.Set(x, y, false);
+}
+
+// The urchin in the middle of its arena, an area trigger where the way enters the arena that
+// starts the fight, two more in the arena's far corners that weaken it and make it vulnerable,
+// the four stems its first four hits bring out, and the level's end, closed until three seconds
+// after the urchin's death.
+void AddUrchinArena(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& plan)
+{
+    const Qel::Aabb2 arena = UrchinArena();
+    const Qel::Vector2 centre = arena.GetCenter();
+    auto world = [](const Point& p) { return Qel::Vector2(float(p.x + 1), float(p.y + 1)); };
+    auto add = [&](const char* className, const Qel::Vector2& at, const std::string& name) -> GameObject* {
+        std::unique_ptr<GameObject> object = MakeObject(className, {0, 0});
+        if (!object)
+            return nullptr;
+        object->SetPosition(at);
+        object->SetName(name);
+        objects.push_back(std::move(object));
+        return objects.back().get();
+    };
+    auto trigger = [&](const Qel::Vector2& at, const std::string& name) {
+        if (auto* area = Qel::DynamicCast<AreaTrigger>(add("AreaTrigger", at, name))) {
+            area->SetSize({3.0f, 3.0f});
+            area->SetTarget("DrUrchin");
+        }
+    };
+    // Where the way first enters the arena, a few steps before.
+    size_t entry = 0;
+    while (entry < plan.path.size() && !arena.Contains(world(plan.path[entry])))
+        ++entry;
+    const Qel::Vector2 entrance =
+        entry < plan.path.size() ? world(plan.path[entry > 3 ? entry - 3 : 0]) : Qel::Vector2(arena.min.x, centre.y);
+    trigger(entrance, "UrchinArena");
+    trigger(arena.min + Qel::Vector2(3.0f, 3.0f), "UrchinWeaken");
+    trigger(arena.max - Qel::Vector2(3.0f, 3.0f), "UrchinVulnerable");
+    if (auto* urchin = Qel::DynamicCast<BossDrUrchin>(add("BossDrUrchin", centre, "DrUrchin"))) {
+        urchin->SetWeakenMessage("$GOAL_URCHIN_WEAKER");
+        urchin->SetVulnerableMessage("$GOAL_URCHIN_VULNERABLE");
+        urchin->SetTarget("Level_end_special");
+        urchin->SetGoal("$GOAL_URCHIN_BEATEN");
+        urchin->SetGoalTarget("Level_end_special");
+    }
+    const Qel::Vector2 spawns[4] = {{arena.min.x + 2.0f, centre.y}, {arena.max.x - 2.0f, centre.y},
+                                    {centre.x, arena.min.y + 2.0f}, {centre.x, arena.max.y - 2.0f}};
+    for (int hit = 1; hit <= 4; ++hit)
+        if (auto* stem = Qel::DynamicCast<Creature>(
+                add("Stem", spawns[hit - 1], Qel::Sprintf(BossDrUrchin::HitSpawnFormat, hit))))
+            stem->SetSpeed(0.0f);
+    if (auto* end = Qel::DynamicCast<AreaTrigger>(add("AreaTrigger", world(plan.exit), "Level_end_special"))) {
+        end->SetSize({4.0f, 4.0f});
+        end->SetEnabled(false);
+    }
 }
 
 // The hazards, well off the main way: from the story's third level on, geysers on the rock's tops
@@ -450,8 +534,11 @@ std::string LevelText(int stage, int number)
         std::swap(width, height);
     CaveCarver carver(style, random);
     Plan plan = CaveCarver::Framed(carver.Carve(width, height), 9, 6);
+    const int story = (stage - 1) * 10 + number - 1;
+    if (story == kUrchinStory)
+        OpenBox(plan.cave, UrchinArena(), 9, 6);
     // Room for the boss fights, cut into the rock before anything is placed.
-    CarveBossRooms((stage - 1) * 10 + number - 1, plan);
+    CarveBossRooms(story, plan);
     // The doorway of the bubble wall past the house, cut into the rock before the grid is made.
     const std::optional<LevelMaker::Spot> doorway = [&] {
         const LevelMaker::ChainPlacer chain(plan);
@@ -507,13 +594,15 @@ std::string LevelText(int stage, int number)
         Point cell;
     };
     const size_t length = plan.path.size();
-    const int stems = StemCount(number);
+    const int stems = story == kDefendersStory ? std::max(StemCount(number), kDefendersRing) : StemCount(number);
     std::vector<Placement> placements = {{"Avatar", plan.start}};
     const LevelMaker::ChainPlacer chain(plan);
     for (const Point& stem : chain.Stems(stems))
         placements.push_back({"Stem", stem});
     placements.push_back({"FriendsHouse", chain.House()});
-    placements.push_back({"Exit", plan.exit});
+    // The urchin's level ends where its death opens the way, not at an exit.
+    if (story != kUrchinStory)
+        placements.push_back({"Exit", plan.exit});
     // Lights of their own over the house and the exit, once the game has the class.
     placements.push_back({"Light", chain.House()});
     placements.push_back({"Light", plan.exit});
@@ -522,7 +611,6 @@ std::string LevelText(int stage, int number)
     // Steering enemies from the story's second level on, more with each stage and within it, in
     // groups of up to three side by side along the swim past its first third: a ring of friends
     // can take a group in one sweep.
-    const int story = (stage - 1) * 10 + number - 1;
     const int enemies = story >= 1 ? stage + (number - 1) / 3 : 0;
     const int groups = (enemies + 2) / 3;
     for (int k = 0; k < enemies && length > 0; ++k) {
@@ -546,6 +634,22 @@ std::string LevelText(int stage, int number)
         scoutFinal = story == 44;
         placements.push_back({"AreaTrigger", plan.path[length / 2]});
         placements.push_back({"BossScout", plan.path[std::min(length - 1, length / 2 + 4)]});
+    }
+    // The turtle squad waits on the way half-way from the house to the exit, clear of the house,
+    // started by an area trigger on the way to it.
+    if (story == kDefendersStory && length > 0) {
+        const Point house = chain.House();
+        size_t nearest = 0;
+        for (size_t i = 0; i < length; ++i) {
+            const Point& p = plan.path[i];
+            const Point& q = plan.path[nearest];
+            if ((p.x - house.x) * (p.x - house.x) + (p.y - house.y) * (p.y - house.y) <
+                (q.x - house.x) * (q.x - house.x) + (q.y - house.y) * (q.y - house.y))
+                nearest = i;
+        }
+        const size_t at = nearest + (length - 1 - nearest) / 2;
+        placements.push_back({"AreaTrigger", plan.path[std::max(nearest, at - std::min<size_t>(at, 6))]});
+        placements.push_back({"BossDefenders", plan.path[at]});
     }
     // The bosses that fight, each in its own level of the story: the swimmer's race (its start
     // trigger on the way out, its path of vertices along the way, its finish trigger at the
@@ -637,8 +741,13 @@ std::string LevelText(int stage, int number)
         if (std::string(placement.className) == "Stem")
             if (auto* stem = Qel::DynamicCast<Creature>(object.get()))
                 stem->SetSpeed(0.0f);
-        if (std::string(placement.className) == "AreaTrigger" && !bosses.HasTriggers())
-            object->SetTarget("BadScout");
+        if (std::string(placement.className) == "AreaTrigger" && !bosses.HasTriggers()) {
+            object->SetTarget(story == kDefendersStory ? "BossDefenders" : "BadScout");
+            if (story == kDefendersStory)
+                Qel::DynamicCast<AreaTrigger>(object.get())->SetSize({4.0f, 4.0f});
+        }
+        if (std::string(placement.className) == "BossDefenders")
+            object->SetName("BossDefenders");
         // A hive spawns two or three of the stage's creatures in turn.
         if (auto* hive = Qel::DynamicCast<Hive>(object.get())) {
             const char* const spawns[] = {"MrGeneric(0.37;1)\nChomper(0.34; 1)",
@@ -653,7 +762,40 @@ std::string LevelText(int stage, int number)
         objects.push_back(std::move(object));
     }
     NameBossObjects(objects, bosses);
+    // Creatures of the walls and of open water, clear of everything placed so far: crabs on
+    // straight walls beside the way from the third stage on, and from the fourth sea hogs in flat
+    // walls whose line the way crosses, their barrels pointing out into the water, and tank fish
+    // where the way runs through open water.
+    if (story >= 20) {
+        std::vector<Point> taken;
+        for (const Placement& placement : placements)
+            if (std::string(placement.className) != "Coin" && std::string(placement.className) != "Light")
+                taken.push_back(placement.cell);
+        const LevelMaker::WallPlacer walls(plan, chain);
+        const auto wallObject = [&](const char* className, const LevelMaker::WallSpot& spot, float out) {
+            std::unique_ptr<GameObject> object = MakeObject(className, {0, 0});
+            if (!object)
+                return;
+            const Point n = LevelMaker::WallPlacer::Normal(spot.mask);
+            object->SetPosition(Qel::Vector2(float(spot.cell.x) + 0.5f + float(n.x) * out,
+                                             float(spot.cell.y) + 0.5f + float(n.y) * out));
+            if (auto* hog = Qel::DynamicCast<SeaHog>(object.get()))
+                hog->SetRotation(std::atan2(float(n.y), float(n.x)) * 180.0f / 3.14159265f);
+            objects.push_back(std::move(object));
+        };
+        for (const LevelMaker::WallSpot& spot : walls.Crabs(1 + (number - 1) / 3, taken))
+            wallObject("Crab", spot, 0.2f);
+        if (story >= 30) {
+            for (const LevelMaker::WallSpot& spot : walls.SeaHogs(1 + (number - 1) / 4, taken))
+                wallObject("SeaHog", spot, 0.0f);
+            for (const Point& at : walls.TankFish(1 + (number - 1) / 5, taken))
+                if (std::unique_ptr<GameObject> tank = MakeObject("TankFish", at))
+                    objects.push_back(std::move(tank));
+        }
+    }
     AddProps(objects, plan, chain, chain.Stems(stems), doorway, stage, number);
+    if (story == kUrchinStory)
+        AddUrchinArena(objects, plan);
     AddHazards(objects, plan, chain, main, stage, number);
 
     std::vector<const Qel::Object*> list;
@@ -706,6 +848,9 @@ int MakeLevels(int argc, char** argv)
     try {
         const Options options = ParseOptions(argc, argv);
         Qel::BundleSystem::Instance().MountPlainBundle(options.data);
+        // The tuning the levels must agree with (the urchin's arena).
+        if (!g_vars.Load("Config.cfg"))
+            throw std::runtime_error("Config.cfg has bad lines");
         LoadTilesets(true);
         for (int number = 1; number <= options.count; ++number) {
             const int story = (options.stage - 1) * 10 + number;
