@@ -112,12 +112,12 @@ Layer* LevelDocument::GetActiveLayer() const
     return GetLayer(size_t(m_activeLayer));
 }
 
-void LevelDocument::InsertLayer(std::unique_ptr<Layer> layer, size_t index)
+void LevelDocument::InsertLayer(std::unique_ptr<Layer> layer, size_t index, int32_t tag)
 {
     QEL_ASSERT(layer && index <= GetLayerCount());
     if (layer->IsMain())
         m_mainLayer = layer.get();
-    m_layerScene->GetChildren().InsertAt(uint32_t(index), layer.release());
+    m_layerScene->GetChildren().InsertAt(uint32_t(index), layer.release(), tag);
 }
 
 std::unique_ptr<Layer> LevelDocument::TakeLayer(size_t index)
@@ -138,11 +138,14 @@ void LevelDocument::SwapLayers(size_t a, size_t b)
         return;
     if (a > b)
         std::swap(a, b);
-    // Out and back in, the later one first, so neither is deleted.
+    // Out and back in, the later one first, so neither is deleted; each keeps its tag (the
+    // window's hidden flag).
+    const int32_t laterTag = children.GetTag(uint32_t(b));
+    const int32_t earlierTag = children.GetTag(uint32_t(a));
     Qel::Actor* later = children.RemoveAt(uint32_t(b));
     Qel::Actor* earlier = children.RemoveAt(uint32_t(a));
-    children.InsertAt(uint32_t(a), later);
-    children.InsertAt(uint32_t(b), earlier);
+    children.InsertAt(uint32_t(a), later, laterTag);
+    children.InsertAt(uint32_t(b), earlier, earlierTag);
 }
 
 std::unique_ptr<Layer> LevelDocument::MakeLayer(const std::string& name)

@@ -53,7 +53,8 @@ public:
     Qel::Scene& GetLayerScene() const { return *m_layerScene; }
 
     // The layer commands' changes, which the window's undoable actions make and take back.
-    void InsertLayer(std::unique_ptr<Layer> layer, size_t index);
+    // The tag is the layer's entry tag in the layer scene (the window's hidden flag).
+    void InsertLayer(std::unique_ptr<Layer> layer, size_t index, int32_t tag = 0);
     std::unique_ptr<Layer> TakeLayer(size_t index);
     void SwapLayers(size_t a, size_t b);
     // A new layer of that name without a grid; null for an empty name.

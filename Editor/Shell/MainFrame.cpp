@@ -1,10 +1,12 @@
 #include "Editor/Shell/MainFrame.h"
 
+#include "Editor/Shell/BitmapToggle.h"
 #include "Editor/Shell/ChildFrame.h"
 #include "Editor/Shell/EmbeddedResources.h"
 #include "Editor/Shell/GameLauncher.h"
 #include "Editor/Shell/LayersList.h"
 #include "Editor/Shell/ToolsPane.h"
+#include "Editor/Window/EditTilesetState.h"
 #include "Editor/Window/EditorWindow.h"
 #include "Editor/Window/ProjectPaths.h"
 
@@ -20,6 +22,8 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
+
+#include <utility>
 #include <wx/toolbar.h>
 #include <wx/xrc/xmlres.h>
 
@@ -170,6 +174,9 @@ void MainFrame::BuildToolBar()
 void MainFrame::CreatePanes()
 {
     toolsPane = new ToolsPane(this, projectFolder);
+    if (!toolsPane->GetTileButtons().empty())
+        toolsPane->Bind(EVT_BITMAP_TOGGLE, &MainFrame::OnTileChosen, this, ToolsPane::FirstTileButtonId,
+                        ToolsPane::FirstTileButtonId + int(toolsPane->GetTileButtons().size()) - 1);
     toolsPanel = toolsPane;
     panes.AddPane(toolsPanel, wxAuiPaneInfo().Name("Tools").Caption("Tools").Left().Layer(1).Position(0)
                                   .BestSize(264, 400).CloseButton(true));
@@ -372,10 +379,33 @@ void MainFrame::OnShrinkUnusedSpace(wxCommandEvent& /*event*/)
     }
 }
 
-// The undo history and the object tool come with their own parts; until then these have nothing
-// to act on and stay disabled.
-void MainFrame::OnUndo(wxCommandEvent& /*event*/) {}
-void MainFrame::OnRedo(wxCommandEvent& /*event*/) {}
+void MainFrame::OnTileChosen(wxCommandEvent& event)
+{
+    event.Skip();
+    EditorWindow* window = GetActiveEditorWindow();
+    const int tile = toolsPane->GetChosenTile();
+    if (!window || tile < 0)
+        return;
+    EditTilesetState::Hooks hooks{[this] { return GetBrushSize(); },
+                                  [this](const std::string& text) { SetStatusText(wxString::FromUTF8(text), 1); },
+                                  [this] { toolsPane->ClearPaletteSelection(); }};
+    window->SetState(std::make_unique<EditTilesetState>(*window, uint8_t(tile), std::move(hooks)));
+}
+
+void MainFrame::OnUndo(wxCommandEvent& /*event*/)
+{
+    if (EditorWindow* window = GetActiveEditorWindow())
+        window->Undo();
+}
+
+void MainFrame::OnRedo(wxCommandEvent& /*event*/)
+{
+    if (EditorWindow* window = GetActiveEditorWindow())
+        window->Redo();
+}
+
+// The object tool comes with its own part; until then these have nothing to act on and stay
+// disabled.
 void MainFrame::OnCut(wxCommandEvent& /*event*/) {}
 void MainFrame::OnCopy(wxCommandEvent& /*event*/) {}
 void MainFrame::OnPaste(wxCommandEvent& /*event*/) {}
@@ -430,8 +460,12 @@ void MainFrame::OnIdle(wxIdleEvent& event)
     layersPanel->Enable(layer);
     if (layer)
         window->NotifyIdle();
-    for (const int id : {int(wxID_UNDO), int(wxID_REDO), int(wxID_CUT), int(wxID_COPY), int(wxID_PASTE)}) {
-        GetMenuBar()->Enable(id, false);
-        toolBar->EnableTool(id, false);
+    const bool canUndo = window && window->CanUndo();
+    const bool canRedo = window && window->CanRedo();
+    for (const auto& [id, enabled] : {std::pair{int(wxID_UNDO), canUndo}, std::pair{int(wxID_REDO), canRedo},
+                                      std::pair{int(wxID_CUT), false}, std::pair{int(wxID_COPY), false},
+                                      std::pair{int(wxID_PASTE), false}}) {
+        GetMenuBar()->Enable(id, enabled);
+        toolBar->EnableTool(id, enabled);
     }
 }

@@ -76,6 +76,8 @@ private:
     void OnPlay(wxCommandEvent& event);
     void OnGenerateStatistics(wxCommandEvent& event);
     void OnShrinkUnusedSpace(wxCommandEvent& event);
+    // A tile button pressed: the active level window gets the tile brush with its tileset.
+    void OnTileChosen(wxCommandEvent& event);
     void OnUndo(wxCommandEvent& event);
     void OnRedo(wxCommandEvent& event);
     void OnCut(wxCommandEvent& event);

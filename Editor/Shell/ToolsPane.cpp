@@ -117,6 +117,8 @@ void ToolsPane::OnTileBrush(wxCommandEvent& event)
     // The clicked button ends pressed even when the click released it.
     for (size_t i = 0; i < tileButtons.size(); ++i)
         tileButtons[i]->SetValue(int(i) == pressed);
+    // On to the main frame, which hands the level window the brush.
+    event.Skip();
 }
 
 void ToolsPane::CreateObjectsPage()

@@ -1,5 +1,6 @@
 #include "Editor/Window/EditorWindow.h"
 
+#include "Editor/Common/LayerActions.h"
 #include "Editor/Common/LayerViewport.h"
 #include "Editor/Common/SpacePan.h"
 #include "Editor/Window/EditorState.h"
@@ -60,17 +61,42 @@ EditorWindow::~EditorWindow()
         layerList->OnViewDestroyed();
     timer.Stop();
     state.reset();
+    retiredStates.clear();
+    // The actions hold items of the level and items out of it: they go before the level.
+    undoStack.Clear();
     document.reset();
+}
+
+void EditorWindow::Undo()
+{
+    undoStack.Undo();
+    Refresh(false);
+}
+
+void EditorWindow::Redo()
+{
+    undoStack.Redo();
+    Refresh(false);
+}
+
+void EditorWindow::ActionHooks::OnLayersChanged() { window.LayersChanged(); }
+void EditorWindow::ActionHooks::OnItemsRemoved() { window.Refresh(false); }
+void EditorWindow::ActionHooks::OnValuesChanged()
+{
+    window.UpdateSceneBounds();
+    window.Refresh(false);
 }
 
 // State and update -------------------------------------------------------------------------------
 
 void EditorWindow::SetState(std::unique_ptr<EditorState> newState)
 {
+    // The old tool may be the one whose handler asked for the change: it goes once that returns.
+    retiredStates.push_back(std::move(state));
     state = std::move(newState);
     if (!state)
         state = std::make_unique<EditorState>(*this);
-    state->Activate();
+    CallState([](EditorState& tool) { tool.Activate(); });
 }
 
 void EditorWindow::OnTimer(wxTimerEvent& /*event*/)
@@ -137,7 +163,7 @@ void EditorWindow::RenderScene()
         renderer.PopMatrix(false);
         renderer.PopMatrix(true);
     }
-    state->Draw();
+    CallState([&](EditorState& tool) { tool.Draw(); });
     renderer.EndRenderFrame();
     if (objectsShown)
         objects.ReleaseResources();
@@ -173,7 +199,7 @@ void EditorWindow::SetActiveLayer(Layer* layer)
     document->SetActiveLayerIndex(index);
     if (layerList)
         layerList->SelectRow(index);
-    state->OnActiveLayerChanged();
+    CallState([&](EditorState& tool) { tool.OnActiveLayerChanged(); });
 }
 
 bool EditorWindow::IsLayerVisible(int index) const
@@ -225,7 +251,7 @@ void EditorWindow::OnLayerSelected()
 {
     const int row = layerList ? layerList->GetSelectedRow() : -1;
     document->SetActiveLayerIndex(row >= 0 && size_t(row) < document->GetLayerCount() ? row : -1);
-    state->OnActiveLayerChanged();
+    CallState([&](EditorState& tool) { tool.OnActiveLayerChanged(); });
 }
 
 void EditorWindow::ToggleActiveLayerLocked()
@@ -280,7 +306,7 @@ void EditorWindow::LayersChanged()
     RefreshLayerList();
     if (layerList)
         layerList->SelectRow(GetActiveLayerIndex());
-    state->OnActiveLayerChanged();
+    CallState([&](EditorState& tool) { tool.OnActiveLayerChanged(); });
     UpdateSceneBounds();
     ScrollTo(GetView().GetViewOrigin());
 }
@@ -292,8 +318,7 @@ void EditorWindow::NewLayer()
     std::unique_ptr<Layer> layer = LevelDocument::MakeLayer(name.utf8_string());
     if (!layer)
         return;
-    document->InsertLayer(std::move(layer), document->GetLayerCount());
-    LayersChanged();
+    undoStack.Push(std::make_unique<CreateDeleteLayerAction>(*document, actionHooks, std::move(layer)));
 }
 
 void EditorWindow::DeleteLayer()
@@ -306,8 +331,7 @@ void EditorWindow::DeleteLayer()
         wxMessageBox(wxString::FromUTF8(refusal), "Pelamira Editor", wxOK | wxICON_ERROR);
         return;
     }
-    document->TakeLayer(size_t(active));
-    LayersChanged();
+    undoStack.Push(std::make_unique<CreateDeleteLayerAction>(*document, actionHooks, document->GetLayer(size_t(active))));
 }
 
 void EditorWindow::DuplicateLayer()
@@ -315,8 +339,7 @@ void EditorWindow::DuplicateLayer()
     std::unique_ptr<Layer> copy = document->DuplicateActiveLayer();
     if (!copy)
         return;
-    document->InsertLayer(std::move(copy), document->GetLayerCount());
-    LayersChanged();
+    undoStack.Push(std::make_unique<CreateDeleteLayerAction>(*document, actionHooks, std::move(copy)));
 }
 
 void EditorWindow::MoveLayerUp()
@@ -324,9 +347,7 @@ void EditorWindow::MoveLayerUp()
     const int active = GetActiveLayerIndex();
     if (!GetActiveLayer() || active < 1)
         return;
-    SwapLayers(active, active - 1);
-    document->SetActiveLayerIndex(active - 1);
-    LayersChanged();
+    undoStack.Push(std::make_unique<SwapLayersAction>(*document, actionHooks, size_t(active), size_t(active - 1)));
 }
 
 void EditorWindow::MoveLayerDown()
@@ -334,9 +355,7 @@ void EditorWindow::MoveLayerDown()
     const int active = GetActiveLayerIndex();
     if (!GetActiveLayer() || active + 1 >= int(document->GetLayerCount()))
         return;
-    SwapLayers(active, active + 1);
-    document->SetActiveLayerIndex(active + 1);
-    LayersChanged();
+    undoStack.Push(std::make_unique<SwapLayersAction>(*document, actionHooks, size_t(active), size_t(active + 1)));
 }
 
 // Objects ----------------------------------------------------------------------------------------
@@ -358,6 +377,7 @@ std::string EditorWindow::NewLevel(int cellsX, int cellsY, float tileSize)
     std::string refusal = document->NewLevel(cellsX, cellsY, tileSize);
     if (!refusal.empty())
         return refusal;
+    undoStack.Clear();
     ShowLevel();
     CenterOnScene();
     ScrollTo(GetView().GetViewOrigin());
@@ -366,8 +386,11 @@ std::string EditorWindow::NewLevel(int cellsX, int cellsY, float tileSize)
 
 bool EditorWindow::LoadLevel(const std::string& path, std::string& message)
 {
+    // The history holds items of the level it replaces: it goes first. A refused file leaves the
+    // level, and so its history, as they were.
     if (!document->LoadLevel(path, message))
         return false;
+    undoStack.Clear();
     ShowLevel();
     CenterOnScene();
     if (const auto start = document->FindStartViewCenter())
@@ -409,7 +432,7 @@ void EditorWindow::ShowLevel()
     if (Layer* active = GetActiveLayer())
         SetActiveLayer(active);
     else
-        state->OnActiveLayerChanged();
+        CallState([&](EditorState& tool) { tool.OnActiveLayerChanged(); });
     UpdateSceneBounds();
 }
 
@@ -430,47 +453,47 @@ bool EditorWindow::ViewTakes(wxEvent& event) const
 void EditorWindow::OnMouseDown(wxMouseEvent& event)
 {
     if (!ViewTakes(event))
-        state->OnMouseDown(event);
+        CallState([&](EditorState& tool) { tool.OnMouseDown(event); });
 }
 
 void EditorWindow::OnLeftUp(wxMouseEvent& event)
 {
     if (!ViewTakes(event))
-        state->OnLeftUp(event);
+        CallState([&](EditorState& tool) { tool.OnLeftUp(event); });
 }
 
 void EditorWindow::OnMouseMotion(wxMouseEvent& event)
 {
     if (!ViewTakes(event))
-        state->OnMotion(event);
+        CallState([&](EditorState& tool) { tool.OnMotion(event); });
 }
 
 void EditorWindow::OnEnterWindow(wxMouseEvent& event)
 {
     if (!ViewTakes(event))
-        state->OnEnterWindow(event);
+        CallState([&](EditorState& tool) { tool.OnEnterWindow(event); });
 }
 
 void EditorWindow::OnLeaveWindow(wxMouseEvent& event)
 {
     if (!ViewTakes(event))
-        state->OnLeaveWindow(event);
+        CallState([&](EditorState& tool) { tool.OnLeaveWindow(event); });
 }
 
 void EditorWindow::OnMenuCommand(wxCommandEvent& event)
 {
     event.Skip();
-    state->OnMenuCommand(event);
+    CallState([&](EditorState& tool) { tool.OnMenuCommand(event); });
 }
 
 void EditorWindow::OnStateKeyDown(wxKeyEvent& event)
 {
     if (!ViewTakes(event))
-        state->OnKeyDown(event);
+        CallState([&](EditorState& tool) { tool.OnKeyDown(event); });
 }
 
 void EditorWindow::OnStateKeyUp(wxKeyEvent& event)
 {
     if (!ViewTakes(event))
-        state->OnKeyUp(event);
+        CallState([&](EditorState& tool) { tool.OnKeyUp(event); });
 }

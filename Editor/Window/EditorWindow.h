@@ -9,6 +9,7 @@
 // so that a stalled editor does not make it jump.
 
 #include "Editor/Common/LevelDocument.h"
+#include "Editor/Common/UndoStack.h"
 #include "Editor/Window/RenderWindow.h"
 
 #include "QelEngine/Common/FrameTimer.h"
@@ -18,6 +19,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Qel {
 class Graphic;
@@ -40,9 +42,19 @@ public:
     LevelDocument& GetDocument() { return *document; }
     const LevelDocument& GetDocument() const { return *document; }
 
+    // History --------------------------------------------------------------------------------------
+    // Every change the window makes to the level; a new or opened level starts it anew.
+    UndoStack& GetUndoStack() { return undoStack; }
+    // What the window's actions tell the window of their changes.
+    ActionListener& GetActionListener() { return actionHooks; }
+    void Undo();
+    void Redo();
+    bool CanUndo() const { return undoStack.CanUndo(); }
+    bool CanRedo() const { return undoStack.CanRedo(); }
+
     // State and update -------------------------------------------------------------------------
-    // Deletes the current tool at once (it must not touch itself after the call) and activates
-    // the new one.
+    // Activates the new tool. The old one is deleted once the tool call that is running returns
+    // (at once when none is), so a tool may replace itself from its own handler.
     void SetState(std::unique_ptr<EditorState> state);
     EditorState& GetState() const { return *state; }
     void OnTimer(wxTimerEvent& event);
@@ -117,6 +129,27 @@ public:
     bool SaveLevelAs();
 
 private:
+    // What the actions tell the window of their changes.
+    class ActionHooks : public ActionListener {
+    public:
+        explicit ActionHooks(EditorWindow& window) : window(window) {}
+        void OnLayersChanged() override;
+        void OnItemsRemoved() override;
+        void OnValuesChanged() override;
+
+    private:
+        EditorWindow& window;
+    };
+
+    // Runs a call of the current tool; the tools it replaced go when the outermost call returns.
+    template <class Call> void CallState(Call&& call)
+    {
+        ++stateCalls;
+        call(*state);
+        if (--stateCalls == 0)
+            retiredStates.clear();
+    }
+
     void OnMouseDown(wxMouseEvent& event);
     void OnLeftUp(wxMouseEvent& event);
     void OnMouseMotion(wxMouseEvent& event);
@@ -140,6 +173,10 @@ private:
     bool tick = false;
     bool idle = false;
     std::unique_ptr<EditorState> state;
+    std::vector<std::unique_ptr<EditorState>> retiredStates;
+    int stateCalls = 0;
+    ActionHooks actionHooks{*this};
+    UndoStack undoStack;
     LayerListView* layerList = nullptr;
 
     wxDECLARE_EVENT_TABLE();

@@ -349,6 +349,9 @@ TEST_F(MainFrameGlTest, LayerButtonsAddDeleteCopyAndMoveLayers)
     EXPECT_EQ(names(), (std::vector<std::string>{"Main layer", "Front"}));
     wxTEST_DIALOG(press(New), ExpectText("")); // an empty name makes nothing
     EXPECT_EQ(names().size(), 2u);
+    // The new layer became the active one.
+    EXPECT_EQ(window->GetActiveLayerIndex(), 1);
+    window->SetActiveLayer(window->GetLayer(0));
     wxTEST_DIALOG(press(Delete), ExpectMessage("Can't delete main layer", wxID_OK));
     EXPECT_EQ(names().size(), 2u);
 
@@ -370,6 +373,23 @@ TEST_F(MainFrameGlTest, LayerButtonsAddDeleteCopyAndMoveLayers)
     press(Delete);
     EXPECT_EQ(names(), (std::vector<std::string>{"Main layer", "Front"}));
     EXPECT_EQ(window->GetActiveLayerIndex(), 1);
+
+    // Edit > Undo and Redo take the layer commands back and make them again.
+    Idle();
+    EXPECT_TRUE(Enabled(wxID_UNDO));
+    EXPECT_FALSE(Enabled(wxID_REDO));
+    Command(wxID_UNDO);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Main layer", "Front", "Front copy"}));
+    EXPECT_EQ(main->GetLayersList().GetSelectedRow(), 2);
+    Command(wxID_UNDO);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Main layer", "Front"}));
+    Idle();
+    EXPECT_TRUE(Enabled(wxID_REDO));
+    Command(wxID_REDO);
+    Command(wxID_REDO);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Main layer", "Front"}));
+    Idle();
+    EXPECT_FALSE(Enabled(wxID_REDO));
 }
 
 TEST_F(MainFrameGlTest, TheActiveLevelRunsItsTimerOnlyWhileTheProgramIsInFront)

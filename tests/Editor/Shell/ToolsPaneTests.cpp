@@ -1,10 +1,13 @@
 // The Tools pane: the tile sizer's layout, the level graphics it offers, the Objects list, and the
 // chosen graphic's highlight.
 
+#include "Editor/Shell/ChildFrame.h"
 #include "Editor/Shell/LevelGraphicsList.h"
 #include "Editor/Shell/MainFrame.h"
 #include "Editor/Shell/ToolsPane.h"
 #include "Editor/Shell/wxTileSizer.h"
+#include "Editor/Window/EditTilesetState.h"
+#include "Editor/Window/EditorWindow.h"
 #include "Editor/Window/PreviewWindow.h"
 
 #include "Editor/Shell/BitmapToggle.h"
@@ -16,6 +19,7 @@
 #include "QelEngine/Common/BundleSystem.h"
 #include "src/Common/Tileset.h"
 
+#include <wx/statusbr.h>
 #include <wx/listbox.h>
 
 #include <algorithm>
@@ -122,6 +126,41 @@ TEST_F(ToolsPaneGlTest, ATileButtonClickedIsTheOnePressedEvenWhenTheClickRelease
     tools.ClearPaletteSelection();
     EXPECT_FALSE(buttons[0]->GetValue());
     EXPECT_EQ(tools.GetChosenTile(), -1);
+    main->Destroy();
+}
+
+TEST_F(ToolsPaneGlTest, ATileButtonGivesTheActiveLevelTheTileBrush)
+{
+    TitledTilesets tilesets;
+    QelTest::TempFolder project;
+    auto* main = new MainFrame("Pelamira Editor", project.Path());
+    const auto& buttons = main->GetToolsPane().GetTileButtons();
+    ASSERT_EQ(buttons.size(), 5u);
+    const auto click = [&](size_t k) {
+        wxCommandEvent toggled(EVT_BITMAP_TOGGLE, buttons[k]->GetId());
+        toggled.SetEventObject(buttons[k]);
+        toggled.SetInt(1);
+        buttons[k]->ProcessWindowEvent(toggled);
+    };
+    click(1); // no level: nothing to hand the brush to
+    wxCommandEvent newLevel(wxEVT_MENU, wxID_NEW);
+    main->GetEventHandler()->ProcessEvent(newLevel);
+    EditorWindow* window = main->GetActiveEditorWindow();
+    ASSERT_NE(window, nullptr);
+    click(3);
+    EXPECT_NE(dynamic_cast<EditTilesetState*>(&window->GetState()), nullptr);
+    // The vertex under the mouse shows in the status bar's second field.
+    wxMouseEvent motion(wxEVT_MOTION);
+    motion.SetEventObject(window);
+    motion.SetPosition(wxPoint(5, 5));
+    window->ProcessWindowEvent(motion);
+    EXPECT_EQ(main->GetStatusBar()->GetStatusText(1).rfind("vertex: ", 0), 0u);
+    // The document goes before the frame, as when the user closes it.
+    for (wxWindow* w = window; w; w = w->GetParent())
+        if (auto* document = dynamic_cast<ChildFrame*>(w)) {
+            document->Destroy();
+            break;
+        }
     main->Destroy();
 }
 

@@ -3,6 +3,7 @@
 // list, hidden layers, and level graphics in the editor's tool mode.
 
 #include "Editor/Window/EditorWindow.h"
+#include "Editor/Window/EditTilesetState.h"
 #include "Editor/Window/EditorState.h"
 #include "Editor/Window/LayerListView.h"
 
@@ -11,6 +12,7 @@
 #include "Support/ChildProcess.h"
 #include "Support/DemoData.h"
 
+#include "Editor/Common/TileBrush.h"
 #include "src/Common/Debris.h"
 #include "src/Common/Layer.h"
 #include "src/Common/TileGrid.h"
@@ -18,6 +20,7 @@
 
 #include "QelEngine/Common/Image.h"
 #include "QelEngine/Common/Scene.h"
+#include "QelEngine/Common/StringUtils.h"
 
 #include <wx/uiaction.h>
 #include <wx/utils.h>
@@ -433,6 +436,151 @@ TEST_F(EditorLevelWindowGlTest, DemoLevelLooksAsTheGameDrawsTheSameRectangle)
         expected.SaveFile(::testing::TempDir() + "GameLevel01.png", wxBITMAP_TYPE_PNG);
         ADD_FAILURE() << "the pictures are in " << ::testing::TempDir();
     }
+}
+
+} // namespace
+
+namespace {
+
+// A tool that hands over to a recording tool from its own click handler, then still writes down
+// that it was alive.
+class HandingOverState : public EditorState {
+public:
+    HandingOverState(EditorWindow& window, std::vector<std::string>& log) : EditorState(window), log(log) {}
+    ~HandingOverState() override { log.push_back("handing-over tool deleted"); }
+    void OnMouseDown(wxMouseEvent&) override
+    {
+        GetWindow().SetState(std::make_unique<RecordingState>(GetWindow(), log));
+        log.push_back("handed over");
+    }
+
+private:
+    std::vector<std::string>& log;
+};
+
+TEST_F(EditorLevelWindowGlTest, AToolReplacedFromItsOwnHandlerGoesOnceTheHandlerReturned)
+{
+    EditorWindow* window = MakeLevelWindow(wxSize(400, 300));
+    window->SetState(std::make_unique<HandingOverState>(*window, log));
+    log.clear();
+    wxMouseEvent down(wxEVT_LEFT_DOWN);
+    down.SetEventObject(window);
+    window->ProcessWindowEvent(down);
+    EXPECT_EQ(log, (std::vector<std::string>{"activate", "handed over", "handing-over tool deleted"}));
+    log.clear();
+    window->ProcessWindowEvent(down);
+    EXPECT_EQ(log, (std::vector<std::string>{"down"}));
+}
+
+TEST_F(EditorLevelWindowGlTest, LayerCommandsAreUndoneAndRedone)
+{
+    EditorWindow* window = MakeLevelWindow(wxSize(400, 300));
+    EXPECT_FALSE(window->CanUndo());
+    window->GetDocument().InsertLayer(LevelDocument::MakeLayer("Back"), 1);
+    window->SetLayerVisible(1, false);
+    window->SetActiveLayer(window->GetLayer(1));
+    const auto names = [&] {
+        std::string text;
+        for (const auto& row : list.rows)
+            text += row.name + (row.shown ? " " : "(hidden) ");
+        return text;
+    };
+
+    window->MoveLayerUp();
+    EXPECT_EQ(names(), "Back(hidden) Main layer ");
+    EXPECT_EQ(list.selected, 0);
+    window->DuplicateLayer();
+    EXPECT_EQ(names(), "Back(hidden) Main layer Back copy ");
+    EXPECT_EQ(window->GetActiveLayerIndex(), 2);
+    window->SetActiveLayer(window->GetLayer(0));
+    window->DeleteLayer();
+    EXPECT_EQ(names(), "Main layer Back copy ");
+
+    window->Undo();
+    EXPECT_EQ(window->GetLayer(0)->GetName(), "Back");
+    EXPECT_EQ(window->GetActiveLayerIndex(), 0);
+    window->Undo();
+    window->Undo();
+    EXPECT_EQ(names(), "Main layer Back(hidden) ");
+    EXPECT_EQ(window->GetActiveLayerIndex(), 1);
+    EXPECT_EQ(list.selected, 1);
+    EXPECT_FALSE(window->CanUndo());
+    window->Redo();
+    window->Redo();
+    window->Redo();
+    EXPECT_EQ(list.rows.size(), 2u);
+    EXPECT_EQ(window->GetLayer(1)->GetName(), "Back copy");
+    EXPECT_FALSE(window->CanRedo());
+}
+
+} // namespace
+
+namespace {
+
+// A mouse event at a pixel of the window, with the left button held or not.
+wxMouseEvent MouseAt(EditorWindow* window, wxEventType type, int x, int y, bool leftHeld)
+{
+    wxMouseEvent event(type);
+    event.SetEventObject(window);
+    event.SetPosition(wxPoint(x, y));
+    event.SetLeftDown(leftHeld);
+    return event;
+}
+
+TEST_F(EditorLevelWindowGlTest, TheTileBrushPaintsOncePerVertexEnteredAndShowsTheVertex)
+{
+    auto* window = new EditorWindow(frame, wxID_ANY, "", &clock);
+    window->SetTimerActive(false);
+    window->SetClientSize(wxSize(400, 300));
+    ASSERT_EQ(window->NewLevel(64, 64, 32.0f), "");
+    std::string status;
+    int brush = 0;
+    int released = 0;
+    window->SetState(std::make_unique<EditTilesetState>(
+        *window, uint8_t(1),
+        EditTilesetState::Hooks{[&] { return brush; }, [&](const std::string& text) { status = text; },
+                                [&] { ++released; }}));
+    const Layer& main = *window->GetDocument().GetMainLayer();
+    const auto vertexAt = [&](int x, int y) {
+        return TileBrush::VertexAt(window->ScreenToLayer({float(x), float(y)}, main), 32.0f).value();
+    };
+    const auto send = [&](wxMouseEvent event) { window->ProcessWindowEvent(event); };
+
+    send(MouseAt(window, wxEVT_MOTION, 200, 150, false));
+    const Qel::IntVector2 first = vertexAt(200, 150);
+    EXPECT_EQ(status, Qel::Sprintf("vertex: %d, %d", first.x, first.y));
+    EXPECT_FALSE(window->CanUndo());
+
+    send(MouseAt(window, wxEVT_LEFT_DOWN, 200, 150, true));
+    EXPECT_EQ(window->GetUndoStack().GetSize(), 1u);
+    // Within the same vertex nothing more; into the next one, a dab each.
+    const int inSame = vertexAt(201, 151) == first ? 201 : 199;
+    send(MouseAt(window, wxEVT_MOTION, inSame, 150, true));
+    EXPECT_EQ(window->GetUndoStack().GetSize(), 1u);
+    for (int x = 200; x <= 200 + 3 * 32; x += 8)
+        send(MouseAt(window, wxEVT_MOTION, x, 150, true));
+    const int entered = vertexAt(200 + 3 * 32, 150).x - first.x;
+    EXPECT_EQ(window->GetUndoStack().GetSize(), size_t(1 + entered));
+    const TileGrid& grid = *main.GetGrid();
+    EXPECT_EQ(grid.GetCornerRow(first.y)[first.x], 1);
+
+    // The large brush paints 5 x 5 vertices in one step; undo takes it back.
+    brush = 2;
+    send(MouseAt(window, wxEVT_MOTION, 200, 150 + 5 * 32, false));
+    send(MouseAt(window, wxEVT_LEFT_DOWN, 200, 150 + 5 * 32, true));
+    const Qel::IntVector2 big = vertexAt(200, 150 + 5 * 32);
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx)
+            EXPECT_EQ(grid.GetCornerRow(big.y + dy)[big.x + dx], 1) << dx << " " << dy;
+    window->Undo();
+    EXPECT_EQ(grid.GetCornerRow(big.y - 2)[big.x - 2], 0);
+
+    // The right button hands back to the plain tool.
+    wxMouseEvent right = MouseAt(window, wxEVT_RIGHT_DOWN, 10, 10, false);
+    right.SetRightDown(true);
+    send(right);
+    EXPECT_EQ(released, 1);
+    EXPECT_EQ(dynamic_cast<EditTilesetState*>(&window->GetState()), nullptr);
 }
 
 } // namespace
