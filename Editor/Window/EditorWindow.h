@@ -107,6 +107,8 @@ public:
     void DuplicateLayer();
     void MoveLayerUp();
     void MoveLayerDown();
+    // Shrinks every layer's grid to the cells in use, as one step of the history.
+    void ShrinkUnusedSpace();
 
     // Objects ------------------------------------------------------------------------------------
     void AddObject(GameObject* object);
