@@ -3,10 +3,13 @@
 // questions on closing, and Play and the statistics against a stub game that writes down how it
 // was started.
 
+#include "Editor/Common/Coin.h"
 #include "Editor/Shell/ChildFrame.h"
 #include "Editor/Shell/EmbeddedResources.h"
 #include "Editor/Shell/LayersList.h"
 #include "Editor/Shell/MainFrame.h"
+#include "Editor/Window/EditObjectState.h"
+#include "Editor/Window/EditTilesetState.h"
 #include "Editor/Window/EditorWindow.h"
 
 #include "tests/Editor/Window/WindowTestSupport.h"
@@ -212,10 +215,57 @@ TEST_F(MainFrameGlTest, CommandsAndPanesAreEnabledByWhatTheyCanActOn)
     main->GetActiveEditorWindow()->GetDocument().SetActiveLayerIndex(-1);
     Idle();
     EXPECT_FALSE(main->GetLayersList().GetParent()->IsEnabled()) << "a document without an active layer";
-    // A clipboard alone enables nothing while there is no object tool.
+    // A clipboard alone enables nothing while there is no layer to paste into.
     main->GetClipboardStream(true);
     Idle();
     EXPECT_FALSE(Enabled(wxID_PASTE));
+}
+
+// Cut and Copy follow the plain tool's selection, Paste the clipboard; neither while another tool
+// is active. Copying nothing keeps the clipboard, and what was copied pastes again and again.
+TEST_F(MainFrameGlTest, CutCopyAndPasteFollowTheSelectionTheClipboardAndTheTool)
+{
+    Command(wxID_NEW);
+    EditorWindow* window = main->GetActiveEditorWindow();
+    ASSERT_NE(window, nullptr);
+    auto* coin = new Coin;
+    coin->SetName("first");
+    window->AddObject(coin);
+    const GameObjectCollection& objects = window->GetDocument().GetObjects();
+    struct Row {
+        const char* what;
+        std::function<void()> step;
+        bool cutCopy, paste;
+        uint32_t objects;
+    };
+    const Row rows[] = {
+        {"nothing selected, nothing copied", [] {}, false, false, 1},
+        {"an object selected", [&] { coin->SetSelected(true); }, true, false, 1},
+        {"copied", [&] { Command(wxID_COPY); }, true, true, 1},
+        {"pasted: the copy is the selection", [&] { Command(wxID_PASTE); }, true, true, 2},
+        {"nothing selected: the clipboard stays", [&] {
+             window->GetEditObjectState()->GetTool().ClearSelection();
+             Command(wxID_COPY);
+         }, false, true, 2},
+        {"pasted again", [&] { Command(wxID_PASTE); }, true, true, 3},
+        {"cut", [&] { Command(wxID_CUT); }, false, true, 2},
+        {"painting tiles", [&] {
+             coin->SetSelected(true);
+             window->SetState(std::make_unique<EditTilesetState>(*window, uint8_t(0), EditTilesetState::Hooks{}));
+             Command(wxID_PASTE);
+         }, false, false, 2},
+        {"the plain tool again", [&] { window->SetState(nullptr); }, true, true, 2},
+    };
+    for (const Row& row : rows) {
+        row.step();
+        Idle();
+        EXPECT_EQ(Enabled(wxID_CUT), row.cutCopy) << row.what;
+        EXPECT_EQ(Enabled(wxID_COPY), row.cutCopy) << row.what;
+        EXPECT_EQ(Enabled(wxID_PASTE), row.paste) << row.what;
+        EXPECT_EQ(objects.GetCount(), row.objects) << row.what;
+    }
+    EXPECT_EQ(objects.Get(0), coin);
+    EXPECT_EQ(objects.Get(1)->GetName(), "first");
 }
 
 TEST_F(MainFrameGlTest, SaveAsRetitlesAndOpenReadsTheLevelBack)
