@@ -1,0 +1,339 @@
+// The level window's tools with the window's own event routing: the plain tool's drag with its
+// threshold, Delete and the popup menu; the tools placing objects and graphics, their previews
+// that are never part of the level, and a placed picture that the level file names as the game
+// reads it.
+
+#include "Editor/Common/Coin.h"
+#include "Editor/Common/GameObject.h"
+#include "Editor/Common/NewLevelItems.h"
+#include "Editor/Window/DragObjectState.h"
+#include "Editor/Window/EditObjectState.h"
+#include "Editor/Window/EditorWindow.h"
+#include "Editor/Window/NewGraphicState.h"
+#include "Editor/Window/NewObjectState.h"
+
+#include "tests/Editor/Window/WindowTestSupport.h"
+
+#include "Support/DemoData.h"
+
+#include "src/Common/GradientCircle.h"
+#include "src/Common/Layer.h"
+
+#include "QelEngine/Common/Image.h"
+#include "QelEngine/Common/MemoryStream.h"
+#include "QelEngine/Common/Scene.h"
+
+#include <wx/menu.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class StillClock : public Qel::FrameClock {
+public:
+    uint64_t Counter() override { return 1000; }
+    uint64_t Frequency() override { return 1000000; }
+    void Sleep(int) override {}
+    void SleepMicroseconds(int) override {}
+    void Yield() override {}
+};
+
+std::string DocumentText(const LevelDocument& document)
+{
+    Qel::MemoryStream stream(0, Qel::MemoryStream::AutoResize);
+    document.Write(stream);
+    return std::string(reinterpret_cast<const char*>(stream.GetData()), size_t(stream.GetSize()));
+}
+
+class ToolStateGlTest : public EditorWindowTest::WindowFixture {
+protected:
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(Qel::Actor::GetToolMode(), 0);
+        Qel::Actor::SetToolMode(1);
+    }
+    void TearDown() override
+    {
+        Qel::Actor::SetToolMode(0);
+        WindowFixture::TearDown();
+    }
+
+    // A 16 x 16 level of 512-pixel cells, shown at zoom 1 with the world's point (0, 0) at the
+    // window's top left, so a pixel is a world unit.
+    EditorWindow* MakeLevelWindow(const std::string& project = "")
+    {
+        window = new EditorWindow(frame, wxID_ANY, project, &clock);
+        window->SetTimerActive(false);
+        window->SetClientSize(wxSize(800, 600));
+        EXPECT_EQ(window->NewLevel(16, 16, 512.0f), "");
+        window->SetViewCenter({400, 300});
+        window->SetPopupMenuHook([this](wxMenu& menu) {
+            menuItems.clear();
+            for (const wxMenuItem* item : menu.GetMenuItems())
+                menuItems.push_back(item->GetItemLabel().utf8_string());
+        });
+        return window;
+    }
+
+    // One step of the level, as the timer and the idle time give it: new items become hittable.
+    void Step()
+    {
+        wxTimerEvent tick(window->GetTimer());
+        window->OnTimer(tick);
+        window->NotifyIdle();
+    }
+
+    void Send(wxEventType type, int x, int y, bool left, bool ctrl = false, bool right = false)
+    {
+        wxMouseEvent event(type);
+        event.SetEventObject(window);
+        event.SetPosition(wxPoint(x, y));
+        event.SetLeftDown(left);
+        event.SetRightDown(right);
+        event.SetControlDown(ctrl);
+        window->ProcessWindowEvent(event);
+    }
+    void LeftDown(int x, int y, bool ctrl = false) { Send(wxEVT_LEFT_DOWN, x, y, true, ctrl); }
+    void LeftUp(int x, int y, bool ctrl = false) { Send(wxEVT_LEFT_UP, x, y, false, ctrl); }
+    void Move(int x, int y, bool left = false) { Send(wxEVT_MOTION, x, y, left); }
+    void RightDown(int x, int y) { Send(wxEVT_RIGHT_DOWN, x, y, false, false, true); }
+
+    Coin* AddCoin(const std::string& name, float x, float y)
+    {
+        auto* coin = new Coin;
+        coin->SetName(name);
+        coin->SetWorldPosition(x, y);
+        window->AddObject(coin);
+        return coin;
+    }
+
+    template <class T> T* StateAs() const { return dynamic_cast<T*>(&window->GetState()); }
+
+    StillClock clock;
+    EditorWindow* window = nullptr;
+    std::vector<std::string> menuItems;
+};
+
+TEST_F(ToolStateGlTest, APressedObjectIsDraggedPastThreePixelsAsOneStep)
+{
+    MakeLevelWindow();
+    Coin* coin = AddCoin("coin", 200, 200);
+    Step();
+    ASSERT_NE(StateAs<EditObjectState>(), nullptr);
+
+    LeftDown(200, 200);
+    EXPECT_TRUE(coin->IsSelected());
+    Move(203, 197, true);
+    EXPECT_NE(StateAs<EditObjectState>(), nullptr) << "3 pixels: no drag yet";
+    Move(204, 200, true);
+    ASSERT_NE(StateAs<DragObjectState>(), nullptr) << "4 pixels: a drag";
+    EXPECT_TRUE(window->HasCapture());
+    Move(250, 260, true);
+    EXPECT_EQ(coin->GetWorldPosition(), Qel::Vector2(250, 260));
+    LeftUp(250, 260);
+    EXPECT_NE(StateAs<EditObjectState>(), nullptr);
+    EXPECT_FALSE(window->HasCapture());
+    EXPECT_EQ(window->GetUndoStack().GetSize(), 1u);
+    EXPECT_TRUE(coin->IsSelected()) << "the selection outlives the tools";
+
+    // A click without a move leaves no step.
+    Step();
+    LeftDown(250, 260);
+    LeftUp(250, 260);
+    EXPECT_EQ(window->GetUndoStack().GetSize(), 1u);
+    window->Undo();
+    EXPECT_EQ(coin->GetWorldPosition(), Qel::Vector2(200, 200));
+}
+
+TEST_F(ToolStateGlTest, DeleteKeyAndPopupMenuRemoveTheSelectionAndRestoreSizeIsNoStep)
+{
+    MakeLevelWindow();
+    AddCoin("a", 100, 100);
+    Coin* b = AddCoin("b", 400, 100);
+    auto* glow = new GradientCircle;
+    glow->SetRadius(50);
+    glow->SetPosition({600, 400});
+    window->GetDocument().GetMainLayer()->GetLevelGraphics()->GetChildren().Add(glow);
+    Step();
+
+    LeftDown(100, 100);
+    LeftUp(100, 100);
+    wxKeyEvent key(wxEVT_KEY_DOWN);
+    key.m_keyCode = WXK_DELETE;
+    key.SetEventObject(window);
+    window->ProcessWindowEvent(key);
+    EXPECT_EQ(window->GetDocument().GetObjects().GetCount(), 1u);
+
+    RightDown(400, 100);
+    EXPECT_EQ(menuItems, std::vector<std::string>{"Delete"});
+    EXPECT_TRUE(b->IsSelected());
+    RightDown(600, 400);
+    EXPECT_EQ(menuItems, (std::vector<std::string>{"Delete", "Restore size"}));
+    EXPECT_FALSE(b->IsSelected()) << "a graphic clicked clears the objects";
+    glow->SetScale({3, 2});
+    wxCommandEvent restore(wxEVT_MENU, EditObjectState::CommandRestoreSize);
+    window->ProcessWindowEvent(restore);
+    EXPECT_EQ(glow->GetScale(), Qel::Vector2(1, 1));
+    EXPECT_EQ(window->GetUndoStack().GetSize(), 1u);
+    wxCommandEvent erase(wxEVT_MENU, EditObjectState::CommandDelete);
+    window->ProcessWindowEvent(erase);
+    EXPECT_EQ(window->GetDocument().GetMainLayer()->GetLevelGraphics()->GetChildren().GetCount(), 0u);
+    EXPECT_TRUE(window->GetSelection().GetGraphics().empty());
+
+    window->Undo();
+    window->Undo();
+    EXPECT_EQ(window->GetDocument().GetObjects().GetCount(), 2u);
+    EXPECT_EQ(window->GetDocument().GetObjects().Get(0)->GetName(), "a");
+    EXPECT_EQ(window->GetDocument().GetMainLayer()->GetLevelGraphics()->GetChildren().Get(0), glow);
+}
+
+TEST_F(ToolStateGlTest, ThreeClicksPlaceThreeObjectsWithThePreviewsValuesEachAStep)
+{
+    MakeLevelWindow();
+    const std::string empty = DocumentText(window->GetDocument());
+    std::string error;
+    std::unique_ptr<GameObject> preview = CreateGameObject("Coin", error);
+    ASSERT_NE(preview, nullptr) << error;
+    int released = 0;
+    window->SetState(std::make_unique<NewObjectState>(*window, std::move(preview), [&] { ++released; }));
+    auto* tool = StateAs<NewObjectState>();
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(window->GetShownObject(), &tool->GetPreview()) << "the pane shows the preview";
+    tool->GetPreview().SetName("gold");
+
+    // The preview shows while the mouse is over the window, and is never part of the level.
+    EXPECT_FALSE(tool->IsPreviewShown());
+    Move(300, 200);
+    EXPECT_TRUE(tool->IsPreviewShown());
+    EXPECT_EQ(tool->GetPreview().GetWorldPosition(), Qel::Vector2(300, 200));
+    EXPECT_EQ(tool->GetPreview().GetParentScene(), &window->GetDocument().GetObjectVisuals());
+    EXPECT_EQ(DocumentText(window->GetDocument()), empty);
+    Send(wxEVT_LEAVE_WINDOW, 900, 200, false);
+    EXPECT_FALSE(tool->IsPreviewShown());
+    EXPECT_EQ(tool->GetPreview().GetParentScene(), nullptr);
+    Move(300, 200);
+    EXPECT_TRUE(tool->IsPreviewShown());
+
+    const int clicks[3][2] = {{100, 100}, {200, 300}, {700, 500}};
+    for (const auto& click : clicks) {
+        Move(click[0], click[1]);
+        LeftDown(click[0], click[1]);
+    }
+    const GameObjectCollection& objects = window->GetDocument().GetObjects();
+    ASSERT_EQ(objects.GetCount(), 3u);
+    for (uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(objects.Get(i)->GetName(), "gold") << i;
+        EXPECT_EQ(objects.Get(i)->GetWorldPosition(), Qel::Vector2(float(clicks[i][0]), float(clicks[i][1]))) << i;
+        EXPECT_NE(objects.Get(i), &tool->GetPreview());
+    }
+    EXPECT_EQ(window->GetUndoStack().GetSize(), 3u);
+    // The preview stays drawn above what it placed.
+    const Qel::ActorCollection& visuals = window->GetDocument().GetObjectVisuals().GetChildren();
+    EXPECT_EQ(visuals.Get(visuals.GetCount() - 1), tool->GetPreview().GetVisual());
+
+    window->Undo();
+    EXPECT_EQ(objects.GetCount(), 2u);
+    window->Redo();
+    EXPECT_EQ(objects.GetCount(), 3u);
+    for (int i = 0; i < 3; ++i)
+        window->Undo();
+    EXPECT_EQ(DocumentText(window->GetDocument()), empty) << "undo gives the level as it was, preview shown";
+
+    RightDown(10, 10);
+    EXPECT_EQ(released, 1);
+    EXPECT_NE(StateAs<EditObjectState>(), nullptr);
+    EXPECT_EQ(window->GetShownObject(), nullptr);
+    EXPECT_EQ(visuals.GetCount(), 0u) << "the preview went with its tool";
+}
+
+TEST_F(ToolStateGlTest, TheGraphicPreviewFollowsTheActiveLayerAndStaysOutOfTheLevel)
+{
+    MakeLevelWindow();
+    window->GetDocument().InsertLayer(LevelDocument::MakeLayer("Back"), 1);
+    Layer* back = window->GetLayer(1);
+    back->SetSpeedFactor(0.5f);
+    Layer* main = window->GetLayer(0);
+    window->SetState(std::make_unique<NewGraphicState>(*window, CreateLevelGraphic("GradientCircle"), nullptr));
+    auto* tool = StateAs<NewGraphicState>();
+    ASSERT_NE(tool, nullptr);
+    const std::string empty = DocumentText(window->GetDocument());
+
+    Move(300, 200);
+    EXPECT_EQ(window->GetPreview(), &tool->GetPreview());
+    // The middle of the glow is under the mouse.
+    EXPECT_EQ(tool->GetPreview().GetPosition(), window->ScreenToLayer({300, 200}, *main));
+    EXPECT_EQ(main->GetLevelGraphics()->GetChildren().GetCount(), 0u);
+    EXPECT_EQ(DocumentText(window->GetDocument()), empty);
+    Send(wxEVT_LEAVE_WINDOW, 900, 200, false);
+    EXPECT_EQ(window->GetPreview(), nullptr);
+    Move(300, 200);
+
+    window->SetActiveLayer(back);
+    EXPECT_EQ(window->GetPreview(), &tool->GetPreview());
+    EXPECT_EQ(tool->GetPreview().GetPosition(), window->ScreenToLayer({300, 200}, *back));
+    LeftDown(300, 200);
+    LeftDown(350, 250);
+    ASSERT_EQ(back->GetLevelGraphics()->GetChildren().GetCount(), 2u);
+    auto* second = static_cast<Qel::Graphic*>(back->GetLevelGraphics()->GetChildren().Get(0));
+    EXPECT_EQ(second->GetPosition(), window->ScreenToLayer({350, 250}, *back)) << "each placed graphic goes first";
+    EXPECT_EQ(main->GetLevelGraphics()->GetChildren().GetCount(), 0u);
+
+    // Undo takes it out and lets go of its selection; redo puts it back first.
+    window->GetSelection().Add(second, back);
+    window->Undo();
+    EXPECT_EQ(back->GetLevelGraphics()->GetChildren().GetCount(), 1u);
+    EXPECT_TRUE(window->GetSelection().GetGraphics().empty());
+    EXPECT_EQ(window->GetSelection().GetLayer(), nullptr);
+    window->Redo();
+    EXPECT_EQ(back->GetLevelGraphics()->GetChildren().Get(0), second);
+
+    // Without an active layer there is nowhere to place, and no preview.
+    window->GetDocument().SetActiveLayerIndex(-1);
+    window->OnLayerSelected();
+    EXPECT_EQ(window->GetPreview(), nullptr);
+    LeftDown(300, 200);
+    EXPECT_EQ(window->GetUndoStack().GetSize(), 2u);
+    window->SetState(nullptr);
+    EXPECT_EQ(window->GetPreview(), nullptr);
+}
+
+TEST_F(ToolStateGlTest, APlacedPictureIsSavedAsTheGameReadsItAndOpensWhereItWasPlaced)
+{
+    GameTest::DemoData demo;
+    MakeLevelWindow(demo.HostPath(""));
+    window->SetState(std::make_unique<NewGraphicState>(*window, CreateLevelGraphic("Kelp.png"), nullptr));
+    auto* tool = StateAs<NewGraphicState>();
+    ASSERT_NE(tool, nullptr);
+    const Qel::Vector2 size = tool->GetPreview().GetSize();
+    ASSERT_GT(size.x, 1.0f) << "the picture was found: it has its texture's size";
+    Move(300, 200);
+    LeftDown(300, 200);
+    Layer* main = window->GetDocument().GetMainLayer();
+    ASSERT_EQ(main->GetLevelGraphics()->GetChildren().GetCount(), 1u);
+    auto* placed = static_cast<Qel::Image*>(main->GetLevelGraphics()->GetChildren().Get(0));
+    const Qel::Vector2 at = placed->GetPosition();
+    EXPECT_EQ(at + size * 0.5f, Qel::Vector2(300, 200)) << "the picture's middle is where it was placed";
+
+    window->GetDocument().SetLevelPath("Data/Levels/Placed.vql");
+    std::string error;
+    ASSERT_TRUE(window->GetDocument().SaveLevel(error)) << error;
+    const std::string text = demo.Read("Data/Levels/Placed.vql");
+    EXPECT_NE(text.find("TexturePath \"Data\\\\LandscapeElements\\\\Kelp.png\""), std::string::npos) << text;
+
+    LevelDocument opened(demo.HostPath(""));
+    std::string message;
+    ASSERT_TRUE(opened.LoadLevel("Data/Levels/Placed.vql", message)) << message;
+    const Qel::ActorCollection& graphics = opened.GetMainLayer()->GetLevelGraphics()->GetChildren();
+    ASSERT_EQ(graphics.GetCount(), 1u);
+    auto* read = Qel::DynamicCast<Qel::Image>(graphics.Get(0));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->GetTexturePath(), "Data\\LandscapeElements\\Kelp.png");
+    EXPECT_EQ(read->GetPosition(), at);
+    EXPECT_EQ(read->GetContentBounds(), size);
+}
+
+} // namespace
