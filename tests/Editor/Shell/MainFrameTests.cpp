@@ -23,6 +23,7 @@
 #include <wx/textdlg.h>
 #include <wx/testing.h>
 #include <wx/toolbar.h>
+#include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
 
 #include <sys/stat.h>
@@ -440,6 +441,42 @@ TEST_F(MainFrameGlTest, LayerButtonsAddDeleteCopyAndMoveLayers)
     EXPECT_EQ(names(), (std::vector<std::string>{"Main layer", "Front"}));
     Idle();
     EXPECT_FALSE(Enabled(wxID_REDO));
+}
+
+// Ctrl-Z and Ctrl-Y typed on the keyboard, through the X server, reach Edit > Undo and Redo.
+TEST_F(MainFrameGlTest, CtrlZAndCtrlYFromTheKeyboardUndoAndRedo)
+{
+    Command(wxID_NEW);
+    EditorWindow* window = main->GetActiveEditorWindow();
+    ASSERT_NE(window, nullptr);
+    auto* coin = new Coin;
+    window->AddObject(coin);
+    coin->SetSelected(true);
+    window->GetEditObjectState()->GetTool().DeleteSelection();
+    ASSERT_EQ(window->GetUndoStack().GetPosition(), 1u);
+    const auto pump = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 200 && !done(); ++i) {
+            wxYield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        wxYield();
+    };
+    main->Raise();
+    window->SetFocus();
+    pump([&] { return window->HasFocus(); });
+    ASSERT_TRUE(window->HasFocus());
+    // The menu items are enabled by the idle handler, as they are before the user types.
+    Idle();
+    wxUIActionSimulator input;
+    input.Char('z', wxMOD_CONTROL);
+    pump([&] { return window->GetUndoStack().GetPosition() == 0; });
+    EXPECT_EQ(window->GetUndoStack().GetPosition(), 0u);
+    EXPECT_EQ(window->GetDocument().GetObjects().GetCount(), 1u);
+    Idle();
+    input.Char('y', wxMOD_CONTROL);
+    pump([&] { return window->GetUndoStack().GetPosition() == 1; });
+    EXPECT_EQ(window->GetUndoStack().GetPosition(), 1u);
+    EXPECT_EQ(window->GetDocument().GetObjects().GetCount(), 0u);
 }
 
 TEST_F(MainFrameGlTest, TheActiveLevelRunsItsTimerOnlyWhileTheProgramIsInFront)

@@ -8,6 +8,7 @@
 #include "Editor/Common/NewLevelItems.h"
 #include "Editor/Window/DragObjectState.h"
 #include "Editor/Window/EditObjectState.h"
+#include "Editor/Window/EditTilesetState.h"
 #include "Editor/Window/EditorWindow.h"
 #include "Editor/Window/NewGraphicState.h"
 #include "Editor/Window/NewObjectState.h"
@@ -18,12 +19,19 @@
 
 #include "src/Common/GradientCircle.h"
 #include "src/Common/Layer.h"
+#include "src/Common/TileGrid.h"
 
 #include "QelEngine/Common/Image.h"
 #include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/Common/Scene.h"
 
 #include <wx/menu.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
 
 #include <string>
 #include <vector>
@@ -334,6 +342,57 @@ TEST_F(ToolStateGlTest, APlacedPictureIsSavedAsTheGameReadsItAndOpensWhereItWasP
     EXPECT_EQ(read->GetTexturePath(), "Data\\LandscapeElements\\Kelp.png");
     EXPECT_EQ(read->GetPosition(), at);
     EXPECT_EQ(read->GetContentBounds(), size);
+}
+
+} // namespace
+
+namespace {
+
+// Runs the toolkit's events until done, at most about a second.
+void Pump(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 200 && !done(); ++i) {
+        wxYield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    wxYield();
+}
+
+// The real mouse, through the X server: a selected object dragged, and a dab of the tile brush.
+TEST_F(ToolStateGlTest, TheRealMouseDragsAnObjectAndPaintsADab)
+{
+    MakeLevelWindow();
+    Coin* coin = AddCoin("coin", 200, 200);
+    Step();
+    frame->Raise();
+    window->SetFocus();
+    Pump([&] { return window->HasFocus(); });
+    const wxPoint origin = window->ClientToScreen(wxPoint(0, 0));
+    wxUIActionSimulator input;
+
+    input.MouseMove(origin + wxPoint(200, 200));
+    input.MouseDown();
+    Pump([&] { return coin->IsSelected(); });
+    ASSERT_TRUE(coin->IsSelected());
+    for (int step = 1; step <= 6; ++step)
+        input.MouseMove(origin + wxPoint(200 + 10 * step, 200 + 8 * step));
+    Pump([&] { return coin->GetWorldPosition() == Qel::Vector2(260, 248); });
+    input.MouseUp();
+    Pump([&] { return window->GetUndoStack().GetSize() == 1; });
+    EXPECT_EQ(coin->GetWorldPosition(), Qel::Vector2(260, 248));
+    EXPECT_EQ(window->GetUndoStack().GetSize(), 1u);
+    EXPECT_NE(StateAs<EditObjectState>(), nullptr);
+
+    window->SetState(std::make_unique<EditTilesetState>(*window, uint8_t(1), EditTilesetState::Hooks{}));
+    input.MouseMove(origin + wxPoint(600, 450));
+    Pump([&] { return StateAs<EditTilesetState>()->GetVertex().has_value(); });
+    input.MouseClick();
+    Pump([&] { return window->GetUndoStack().GetSize() == 2; });
+    ASSERT_EQ(window->GetUndoStack().GetSize(), 2u);
+    // The vertex under (600, 450) with 512-pixel cells is (0, 0): floor(x / 512 - 0.5). On the
+    // grid's edge, it grew the grid.
+    const TileGrid& grid = *window->GetDocument().GetMainLayer()->GetGrid();
+    EXPECT_EQ(grid.GetCornerRow(-grid.GetOffsetY())[-grid.GetOffsetX()], 1);
 }
 
 } // namespace
