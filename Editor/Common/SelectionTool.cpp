@@ -126,8 +126,9 @@ void SelectionTool::LeftUp(bool ctrl)
     if (m_boxSelecting) {
         SelectByBox();
     } else if (m_pressed && !ctrl) {
+        // The pressed object alone; the pane keeps showing it.
         GameObject* pressed = m_pressed;
-        ClearSelection();
+        ClearSelection(pressed);
         SelectObject(pressed);
     }
     m_pressed = nullptr;
@@ -193,10 +194,10 @@ bool SelectionTool::HasSelection() const
     return false;
 }
 
-void SelectionTool::ClearSelection()
+void SelectionTool::ClearSelection(const GameObject* kept)
 {
     Qel::Object* shown = m_view.GetShownObject();
-    if (Qel::DynamicCast<GameObject>(shown) || Qel::DynamicCast<Qel::Graphic>(shown))
+    if (shown != kept && (Qel::DynamicCast<GameObject>(shown) || Qel::DynamicCast<Qel::Graphic>(shown)))
         m_view.ShowProperties(nullptr);
     for (const auto& entry : m_document.GetObjects())
         entry.item->SetSelected(false);

@@ -62,7 +62,8 @@ public:
     const Qel::Vector2& GetMousePixel() const { return m_mousePixel; }
 
     bool HasSelection() const;
-    void ClearSelection();
+    // The pane lets go of what it shows, unless that is kept.
+    void ClearSelection(const GameObject* kept = nullptr);
     // The selected objects in the level's order.
     std::vector<GameObject*> GetSelectedObjects() const;
     // The topmost object at the world point (the last added first); null for none.

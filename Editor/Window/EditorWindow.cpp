@@ -102,16 +102,14 @@ void EditorWindow::ActionHooks::OnValuesChanged()
 
 void EditorWindow::ShowProperties(Qel::Object* object)
 {
+    if (object == shownObject)
+        return;
     shownObject = object;
+    propertiesStale = false;
     if (propertyPane)
         propertyPane(object, false);
 }
 
-void EditorWindow::RefreshProperties()
-{
-    if (propertyPane)
-        propertyPane(shownObject, true);
-}
 
 void EditorWindow::ForgetRemovedItems()
 {
@@ -182,6 +180,11 @@ void EditorWindow::OnTimer(wxTimerEvent& /*event*/)
 
 void EditorWindow::NotifyIdle()
 {
+    if (propertiesStale) {
+        propertiesStale = false;
+        if (propertyPane)
+            propertyPane(shownObject, true);
+    }
     idle = true;
     Update();
 }

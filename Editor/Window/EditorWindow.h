@@ -60,10 +60,11 @@ public:
     // Selection and properties ------------------------------------------------------------------
     // The selected level graphics; the selected objects carry their own flag.
     LevelSelection& GetSelection() { return selection; }
-    // What the tools show in the property pane (null: nothing). The pane hears of every change.
+    // What the tools show in the property pane (null: nothing).
     void ShowProperties(Qel::Object* object) override;
     Qel::Object* GetShownObject() const override { return shownObject; }
-    void RefreshProperties() override;
+    // The pane shows its values again at the next idle time, once however many changes came.
+    void RefreshProperties() override { propertiesStale = true; }
     // The property pane: shows the object (null: nothing), or again with refresh set.
     void SetPropertyPane(std::function<void(Qel::Object* object, bool refresh)> pane) { propertyPane = std::move(pane); }
     // The tools' view of the window.
@@ -208,6 +209,7 @@ private:
     bool idle = false;
     LevelSelection selection;
     Qel::Object* shownObject = nullptr;
+    bool propertiesStale = false;
     Qel::Graphic* preview = nullptr;
     std::function<void(Qel::Object*, bool)> propertyPane;
     std::function<void(wxMenu&)> popupMenuHook;

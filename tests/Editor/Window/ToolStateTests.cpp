@@ -344,6 +344,35 @@ TEST_F(ToolStateGlTest, APlacedPictureIsSavedAsTheGameReadsItAndOpensWhereItWasP
     EXPECT_EQ(read->GetContentBounds(), size);
 }
 
+// Undo and redo tell the property pane to show its values again, but it does so once an idle
+// time, not once a step: a long undo does not rebuild the pane over and over.
+TEST_F(ToolStateGlTest, ThePropertyPaneShowsItsValuesAgainOnceAnIdleTime)
+{
+    MakeLevelWindow();
+    std::vector<std::pair<Qel::Object*, bool>> pane;
+    window->SetPropertyPane([&](Qel::Object* object, bool refresh) { pane.emplace_back(object, refresh); });
+    Coin* coin = AddCoin("coin", 200, 200);
+    Step();
+    LeftDown(200, 200);
+    LeftUp(200, 200);
+    ASSERT_EQ(pane, (std::vector<std::pair<Qel::Object*, bool>>{{coin, false}}));
+    window->SetState(std::make_unique<EditTilesetState>(*window, uint8_t(1), EditTilesetState::Hooks{}));
+    for (int i = 0; i < 20; ++i) {
+        Move(20 + 40 * (i % 10), 60 + 520 * (i / 10), false);
+        LeftDown(20 + 40 * (i % 10), 60 + 520 * (i / 10));
+    }
+    ASSERT_EQ(window->GetUndoStack().GetSize(), 20u);
+    pane.clear();
+    for (int i = 0; i < 20; ++i)
+        window->Undo();
+    for (int i = 0; i < 20; ++i)
+        window->Redo();
+    EXPECT_TRUE(pane.empty());
+    window->NotifyIdle();
+    window->NotifyIdle();
+    EXPECT_EQ(pane, (std::vector<std::pair<Qel::Object*, bool>>{{coin, true}}));
+}
+
 } // namespace
 
 namespace {
