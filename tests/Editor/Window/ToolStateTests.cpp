@@ -18,14 +18,20 @@
 #include "Support/DemoData.h"
 
 #include "src/Common/GradientCircle.h"
+#include "src/Common/OcclusionCircle.h"
 #include "src/Common/Layer.h"
 #include "src/Common/TileGrid.h"
 
+#include "QelEngine/Common/BundleSystem.h"
 #include "QelEngine/Common/Image.h"
 #include "QelEngine/Common/MemoryStream.h"
+#include "QelEngine/Common/OTextArchive.h"
+#include "QelEngine/Common/TempFolder.h"
 #include "QelEngine/Common/Scene.h"
 
+#include <wx/image.h>
 #include <wx/menu.h>
+#include <wx/mstream.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
@@ -371,6 +377,56 @@ TEST_F(ToolStateGlTest, ThePropertyPaneShowsItsValuesAgainOnceAnIdleTime)
     window->NotifyIdle();
     window->NotifyIdle();
     EXPECT_EQ(pane, (std::vector<std::pair<Qel::Object*, bool>>{{coin, true}}));
+}
+
+// The graphics by the names of the Additional graphic page: the two circles, scene files (their
+// extension in any case) and pictures, their files named from the data folder and found there.
+TEST_F(ToolStateGlTest, GraphicsAreMadeByKindAndTheirFilesAreFound)
+{
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    QelTest::TempFolder data;
+    wxImage picture(300, 100);
+    picture.SetRGB(wxRect(0, 0, 300, 100), 255, 0, 0);
+    wxMemoryOutputStream png;
+    picture.SaveFile(png, wxBITMAP_TYPE_PNG);
+    std::string bytes(png.GetSize(), '\0');
+    png.CopyTo(bytes.data(), bytes.size());
+    data.Write("Data/LandscapeElements/Wide.png", bytes);
+    Qel::Scene scene;
+    scene.SetSize({300, 100});
+    auto* image = new Qel::Image;
+    image->SetTexturePath("Data\\LandscapeElements\\Wide.png");
+    image->SetSize({300, 100});
+    scene.GetChildren().Add(image);
+    Qel::MemoryStream text(0, Qel::MemoryStream::AutoResize);
+    {
+        Qel::OTextArchive archive(text, 0);
+        scene.Write(archive);
+    }
+    const std::string sceneText(reinterpret_cast<const char*>(text.GetData()), size_t(text.GetSize()));
+    data.Write("Data/LandscapeElements/Reef.scene", sceneText);
+    data.Write("Data/LandscapeElements/Upper.SCENE", sceneText);
+    // Mounts are never undone: the folder mounted stays behind empty, after the test.
+    Qel::BundleSystem::Instance().MountPlainBundle(data.Path());
+
+    EXPECT_NE(Qel::DynamicCast<GradientCircle>(CreateLevelGraphic("GradientCircle").get()), nullptr);
+    EXPECT_NE(Qel::DynamicCast<OcclusionCircle>(CreateLevelGraphic("OcclusionCircle").get()), nullptr);
+    for (const char* name : {"Reef.scene", "Upper.SCENE"}) {
+        const std::unique_ptr<Qel::Graphic> graphic = CreateLevelGraphic(name);
+        const auto* made = Qel::DynamicCast<Qel::Scene>(graphic.get());
+        ASSERT_NE(made, nullptr) << name;
+        EXPECT_EQ(made->GetSource(), std::string("Data\\LandscapeElements\\") + name);
+        EXPECT_EQ(made->GetChildren().GetCount(), 1u) << name << ": the file was read";
+        EXPECT_EQ(made->GetPivot(), Qel::Vector2(0, 0));
+        EXPECT_EQ(made->GetHitTestMethod(), Qel::HitTestMethod::Contents);
+    }
+    const std::unique_ptr<Qel::Graphic> graphic = CreateLevelGraphic("Wide.png");
+    const auto* made = Qel::DynamicCast<Qel::Image>(graphic.get());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetTexturePath(), "Data\\LandscapeElements\\Wide.png");
+    EXPECT_EQ(made->GetSize(), Qel::Vector2(300, 100)) << "sized to its picture";
+    EXPECT_EQ(made->GetPivot(), Qel::Vector2(0, 0));
 }
 
 } // namespace
