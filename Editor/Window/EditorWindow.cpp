@@ -33,6 +33,9 @@ constexpr int32_t HiddenTag = 1;
 
 } // namespace
 
+// Known to the toolkit by name; made only with the project folder its level lives in.
+wxIMPLEMENT_ABSTRACT_CLASS(EditorWindow, wxWindow);
+
 wxBEGIN_EVENT_TABLE(EditorWindow, QelStudio::RenderWindow)
     EVT_TIMER(wxID_ANY, EditorWindow::OnTimer)
     EVT_LEFT_DOWN(EditorWindow::OnMouseDown)

@@ -221,4 +221,5 @@ private:
     LayerListView* layerList = nullptr;
 
     wxDECLARE_EVENT_TABLE();
+    wxDECLARE_ABSTRACT_CLASS(EditorWindow);
 };

@@ -8,15 +8,21 @@
 #include "Editor/Shell/EmbeddedResources.h"
 #include "Editor/Shell/LayersList.h"
 #include "Editor/Shell/MainFrame.h"
+#include "Editor/Shell/ToolsPane.h"
 #include "Editor/Window/EditObjectState.h"
 #include "Editor/Window/EditTilesetState.h"
 #include "Editor/Window/EditorWindow.h"
+#include "Editor/Window/NewGraphicState.h"
+#include "Editor/Window/NewObjectState.h"
+#include "Editor/Window/PreviewWindow.h"
 
 #include "tests/Editor/Window/WindowTestSupport.h"
+#include "QelEngine/Common/Graphic.h"
 #include "QelEngine/Common/TempFolder.h"
 
 #include "src/Common/Layer.h"
 
+#include <wx/listbox.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/button.h>
@@ -441,6 +447,52 @@ TEST_F(MainFrameGlTest, LayerButtonsAddDeleteCopyAndMoveLayers)
     EXPECT_EQ(names(), (std::vector<std::string>{"Main layer", "Front"}));
     Idle();
     EXPECT_FALSE(Enabled(wxID_REDO));
+}
+
+// A class chosen in the Objects list and a graphic's preview clicked give the active level the tool
+// placing them; a right press in the level gives back the plain tool and releases the palettes.
+TEST_F(MainFrameGlTest, PalettesGiveTheActiveLevelTheToolsPlacingWhatTheyOffer)
+{
+    ToolsPane& tools = main->GetToolsPane();
+    wxListBox& classes = tools.GetObjectsList();
+    const auto chooseClass = [&](int row) {
+        classes.SetSelection(row);
+        wxCommandEvent chosen(wxEVT_LISTBOX, classes.GetId());
+        chosen.SetEventObject(&classes);
+        chosen.SetInt(row);
+        classes.ProcessWindowEvent(chosen);
+    };
+    const auto clickPreview = [&](size_t index) {
+        PreviewWindow* preview = tools.GetPreviews().at(index);
+        wxMouseEvent click(wxEVT_LEFT_DOWN);
+        click.SetId(preview->GetId());
+        click.SetEventObject(preview);
+        preview->GetEventHandler()->ProcessEvent(click);
+    };
+    chooseClass(35); // no level: nothing to give the tool to
+    Command(wxID_NEW);
+    EditorWindow* window = main->GetActiveEditorWindow();
+    ASSERT_NE(window, nullptr);
+
+    chooseClass(35);
+    auto* objects = dynamic_cast<NewObjectState*>(&window->GetState());
+    ASSERT_NE(objects, nullptr);
+    EXPECT_EQ(objects->GetPreview().GetClassInfo()->GetName(), "Coin");
+    ASSERT_GE(tools.GetPreviews().size(), 2u);
+    clickPreview(tools.GetPreviews().size() - 2);
+    auto* graphics = dynamic_cast<NewGraphicState*>(&window->GetState());
+    ASSERT_NE(graphics, nullptr);
+    EXPECT_EQ(graphics->GetPreview().GetClassInfo()->GetName(), "GradientCircle");
+    EXPECT_EQ(tools.GetChosenGraphic(), int(tools.GetPreviews().size() - 2));
+    EXPECT_EQ(classes.GetSelection(), 35) << "choosing a graphic leaves the class list alone";
+
+    wxMouseEvent right(wxEVT_RIGHT_DOWN);
+    right.SetEventObject(window);
+    right.SetRightDown(true);
+    window->ProcessWindowEvent(right);
+    EXPECT_NE(window->GetEditObjectState(), nullptr);
+    EXPECT_EQ(tools.GetChosenGraphic(), -1);
+    EXPECT_EQ(classes.GetSelection(), wxNOT_FOUND);
 }
 
 // Ctrl-Z and Ctrl-Y typed on the keyboard, through the X server, reach Edit > Undo and Redo.
