@@ -6,6 +6,7 @@
 #include "Editor/Common/Coin.h"
 #include "Editor/Common/GameObject.h"
 #include "Editor/Common/NewLevelItems.h"
+#include "Editor/Common/PathVertex.h"
 #include "Editor/Window/DragObjectState.h"
 #include "Editor/Window/EditObjectState.h"
 #include "Editor/Window/EditTilesetState.h"
@@ -377,6 +378,84 @@ TEST_F(ToolStateGlTest, ThePropertyPaneShowsItsValuesAgainOnceAnIdleTime)
     window->NotifyIdle();
     window->NotifyIdle();
     EXPECT_EQ(pane, (std::vector<std::pair<Qel::Object*, bool>>{{coin, true}}));
+}
+
+// The tools' overlays in green, probed in the drawn frame: a selected object's ring, a selected
+// graphic's ring drawn in its own layer's frame (a layer at half speed and twice the scale moves
+// and sizes it), the path from a
+// selected path vertex to the next, the box being dragged and the brush's square.
+TEST_F(ToolStateGlTest, OverlaysAreDrawnInGreenWhereTheirItemsAre)
+{
+    MakeLevelWindow();
+    window->GetDocument().InsertLayer(LevelDocument::MakeLayer("Back"), 1);
+    Layer* back = window->GetLayer(1);
+    back->SetSpeedFactor(0.5f);
+    back->SetGlobalScale(2.0f);
+    AddCoin("coin", 200, 200)->SetSelected(true);
+    auto* from = new PathVertex;
+    from->SetName("from");
+    from->SetNextVertexName("to");
+    from->SetWorldPosition(100, 500);
+    from->SetSelected(true);
+    window->AddObject(from);
+    auto* to = new PathVertex;
+    to->SetName("to");
+    to->SetWorldPosition(300, 500);
+    window->AddObject(to);
+    auto* glow = new GradientCircle;
+    glow->SetRadius(25);
+    glow->SetPosition({250, 100});
+    back->GetLevelGraphics()->GetChildren().Add(glow);
+    Step();
+    window->GetSelection().Add(glow, back);
+    // The view's centre is the world's (400, 300): the layer shows its point (400 x 0.5 / 2,
+    // 300 x 0.5 / 2) = (100, 75) there, a layer unit two pixels. Ctrl keeps the selection while the
+    // box is dragged.
+    window->SetViewCenter({400, 300});
+    LeftDown(700, 100, true);
+    Send(wxEVT_MOTION, 780, 180, true, true);
+
+    window->Paint();
+    const wxImage frameImage = window->GetFrame().ConvertToImage();
+    const auto greenNear = [&](int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (frameImage.GetRed(x + dx, y + dy) == 0 && frameImage.GetGreen(x + dx, y + dy) == 255 &&
+                    frameImage.GetBlue(x + dx, y + dy) == 0)
+                    return true;
+        return false;
+    };
+    struct Probe {
+        const char* what;
+        int x, y;
+        bool green;
+    };
+    const Probe probes[] = {
+        {"the coin's ring", 250, 200, true},
+        {"inside the coin's ring", 225, 200, false},
+        {"the glow's ring", 400 + 300 + 50, 300 + 50, true},
+        {"inside the glow's ring", 400 + 300 + 25, 300 + 50, false},
+        {"the path half way", 200, 500, true},
+        {"the box's left side", 700, 140, true},
+        {"the box's inside", 740, 140, false},
+    };
+    // The glow's layer point (250, 100) is (150, 25) layer units from the one in the middle, its
+    // radius 25 layer units.
+    for (const Probe& probe : probes)
+        EXPECT_EQ(greenNear(probe.x, probe.y), probe.green) << probe.what;
+    LeftUp(780, 180, true);
+
+    // The brush's square round the vertex (0, 0) of 512-pixel cells: from (256, 256) to (768, 768).
+    window->SetState(std::make_unique<EditTilesetState>(*window, uint8_t(1), EditTilesetState::Hooks{}));
+    Move(600, 450);
+    window->Paint();
+    const wxImage brushImage = window->GetFrame().ConvertToImage();
+    const auto brushGreen = [&](int x, int y) {
+        return brushImage.GetRed(x, y) == 0 && brushImage.GetGreen(x, y) == 255 && brushImage.GetBlue(x, y) == 0;
+    };
+    EXPECT_TRUE(brushGreen(256, 400) || brushGreen(255, 400) || brushGreen(257, 400));
+    EXPECT_TRUE(brushGreen(500, 256) || brushGreen(500, 255) || brushGreen(500, 257));
+    EXPECT_FALSE(brushGreen(500, 400));
 }
 
 // The graphics by the names of the Additional graphic page: the two circles, scene files (their
