@@ -73,6 +73,8 @@ void EditObjectState::OnMotion(wxMouseEvent& event)
 {
     if (tool.Motion(PixelOf(event))) {
         StartDrag();
+        // The move that started the drag is its first: the object follows the mouse at once.
+        GetWindow().GetState().OnMotion(event);
         return;
     }
     if (tool.IsBoxSelecting())

@@ -3,6 +3,7 @@
 #include "Editor/Common/LayerActions.h"
 #include "Editor/Common/LayerViewport.h"
 #include "Editor/Common/SpacePan.h"
+#include "Editor/Window/DragObjectState.h"
 #include "Editor/Window/EditObjectState.h"
 #include "Editor/Window/EditorState.h"
 #include "Editor/Window/LayerListView.h"
@@ -72,14 +73,23 @@ EditorWindow::~EditorWindow()
     document.reset();
 }
 
+bool EditorWindow::IsDragging() const
+{
+    return dynamic_cast<const DragObjectState*>(state.get()) != nullptr;
+}
+
 void EditorWindow::Undo()
 {
+    if (IsDragging())
+        return;
     undoStack.Undo();
     Refresh(false);
 }
 
 void EditorWindow::Redo()
 {
+    if (IsDragging())
+        return;
     undoStack.Redo();
     Refresh(false);
 }

@@ -52,10 +52,13 @@ public:
     UndoStack& GetUndoStack() { return undoStack; }
     // What the window's actions tell the window of their changes.
     ActionListener& GetActionListener() { return actionHooks; }
+    // Neither while a drag is under way: the drag holds the items it moves, which an undo could
+    // take out of the level and a later step delete.
     void Undo();
     void Redo();
-    bool CanUndo() const { return undoStack.CanUndo(); }
-    bool CanRedo() const { return undoStack.CanRedo(); }
+    bool CanUndo() const { return !IsDragging() && undoStack.CanUndo(); }
+    bool CanRedo() const { return !IsDragging() && undoStack.CanRedo(); }
+    bool IsDragging() const;
 
     // Selection and properties ------------------------------------------------------------------
     // The selected level graphics; the selected objects carry their own flag.

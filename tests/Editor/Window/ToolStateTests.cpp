@@ -149,17 +149,43 @@ TEST_F(ToolStateGlTest, APressedObjectIsDraggedPastThreePixelsAsOneStep)
     EXPECT_TRUE(window->HasCapture());
     Move(250, 260, true);
     EXPECT_EQ(coin->GetWorldPosition(), Qel::Vector2(250, 260));
+    // The history stays as it is while the drag holds the items it moves.
+    EXPECT_FALSE(window->CanUndo());
     LeftUp(250, 260);
     EXPECT_NE(StateAs<EditObjectState>(), nullptr);
     EXPECT_FALSE(window->HasCapture());
     EXPECT_EQ(window->GetUndoStack().GetSize(), 1u);
     EXPECT_TRUE(coin->IsSelected()) << "the selection outlives the tools";
 
+    // An undo asked for during a drag waits: here it would take the pasted coin out of the level
+    // while the drag moves it, and the drag's step would then drop the paste that owns it.
+    auto* state = StateAs<EditObjectState>();
+    std::unique_ptr<Qel::MemoryStream> words = state->CopySelection();
+    words->Seek(0, Qel::Stream::FromStart);
+    std::string error;
+    Move(500, 500);
+    ASSERT_TRUE(state->Paste(*words, error)) << error;
+    Step();
+    LeftDown(500, 500);
+    Move(520, 500, true);
+    ASSERT_NE(StateAs<DragObjectState>(), nullptr);
+    window->Undo();
+    EXPECT_EQ(window->GetDocument().GetObjects().GetCount(), 2u);
+    LeftUp(520, 500);
+    EXPECT_EQ(window->GetUndoStack().GetSize(), 3u);
+    window->Undo();
+    window->Undo();
+    EXPECT_EQ(window->GetDocument().GetObjects().GetCount(), 1u);
+    window->Redo();
+    window->Redo();
+
     // A click without a move leaves no step.
     Step();
     LeftDown(250, 260);
     LeftUp(250, 260);
-    EXPECT_EQ(window->GetUndoStack().GetSize(), 1u);
+    EXPECT_EQ(window->GetUndoStack().GetSize(), 3u);
+    window->Undo();
+    window->Undo();
     window->Undo();
     EXPECT_EQ(coin->GetWorldPosition(), Qel::Vector2(200, 200));
 }
