@@ -273,6 +273,13 @@ TEST_F(MainFrameGlTest, CutCopyAndPasteFollowTheSelectionTheClipboardAndTheTool)
     }
     EXPECT_EQ(objects.Get(0), coin);
     EXPECT_EQ(objects.Get(1)->GetName(), "first");
+
+    // A clipboard that does not read pastes nothing and says why in the status line.
+    main->GetClipboardStream(true)->Write("\x05\0\0", 3);
+    Command(wxID_PASTE);
+    EXPECT_EQ(objects.GetCount(), 2u);
+    EXPECT_EQ(main->GetStatusBar()->GetStatusText(0).utf8_string().rfind("The clipboard does not read: ", 0), 0u)
+        << main->GetStatusBar()->GetStatusText(0);
 }
 
 TEST_F(MainFrameGlTest, SaveAsRetitlesAndOpenReadsTheLevelBack)
