@@ -59,16 +59,15 @@ int EditTilesetState::BrushSize() const
 
 void EditTilesetState::Draw()
 {
-    const Layer* layer = GetWindow().GetActiveLayer();
-    if (!layer || !vertex)
+    if (!GetActiveLayer() || !vertex)
         return;
     // For the smallest brush, the square of mouse positions that pick the vertex.
-    const float tile = layer->GetTileSize();
+    const float tile = GetActiveTileSize();
     const float brush = float(BrushSize());
-    const Qel::Vector2 min = GetWindow().LayerToWorld(
-        {(float(vertex->x) + 0.5f - brush) * tile, (float(vertex->y) + 0.5f - brush) * tile}, *layer);
-    const Qel::Vector2 max = GetWindow().LayerToWorld(
-        {(float(vertex->x) + 1.5f + brush) * tile, (float(vertex->y) + 1.5f + brush) * tile}, *layer);
+    const Qel::Vector2 min =
+        LayerToWorld({(float(vertex->x) + 0.5f - brush) * tile, (float(vertex->y) + 0.5f - brush) * tile});
+    const Qel::Vector2 max =
+        LayerToWorld({(float(vertex->x) + 1.5f + brush) * tile, (float(vertex->y) + 1.5f + brush) * tile});
     QelStudio::DrawRect(min, max, Qel::Color(0xFF00FF00u), false);
 }
 

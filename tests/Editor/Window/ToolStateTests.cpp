@@ -484,6 +484,50 @@ TEST_F(ToolStateGlTest, OverlaysAreDrawnInGreenWhereTheirItemsAre)
     EXPECT_FALSE(brushGreen(500, 400));
 }
 
+// A tool's view of the window: pixels into the world and into the active layer and back, and the
+// active layer's grid and tile size; without an active layer, the plain values.
+class HelperProbe : public EditorState {
+public:
+    using EditorState::EditorState;
+    using EditorState::GetActiveLayer;
+    using EditorState::GetActiveTileGrid;
+    using EditorState::GetActiveTileSize;
+    using EditorState::LayerToWorld;
+    using EditorState::ScreenToLayer;
+    using EditorState::ScreenToWorld;
+};
+
+TEST_F(ToolStateGlTest, AToolsHelpersMapThroughTheActiveLayer)
+{
+    MakeLevelWindow();
+    window->GetDocument().InsertLayer(LevelDocument::MakeLayer("Back"), 1);
+    Layer* back = window->GetLayer(1);
+    back->SetSpeedFactor(0.5f);
+    back->SetGlobalScale(2.0f);
+    HelperProbe probe(*window);
+    const Qel::Vector2 pixels[] = {{0, 0}, {400, 300}, {799, 17}, {-50, 620}};
+    for (Layer* layer : {window->GetLayer(0), back}) {
+        window->SetActiveLayer(layer);
+        EXPECT_EQ(probe.GetActiveLayer(), layer);
+        EXPECT_EQ(probe.GetActiveTileGrid(), layer->GetGrid());
+        EXPECT_EQ(probe.GetActiveTileSize(), layer->GetTileSize());
+        for (const Qel::Vector2& pixel : pixels) {
+            const Qel::Vector2 point = probe.ScreenToLayer(pixel);
+            EXPECT_EQ(point, window->ScreenToLayer(pixel, *layer));
+            const Qel::Vector2 world = probe.LayerToWorld(point);
+            const Qel::Vector2 direct = probe.ScreenToWorld(pixel);
+            EXPECT_NEAR(world.x, direct.x, 0.01f) << layer->GetName();
+            EXPECT_NEAR(world.y, direct.y, 0.01f) << layer->GetName();
+        }
+    }
+    EXPECT_EQ(probe.ScreenToLayer({10, 20}, window->GetLayer(0)), Qel::Vector2(10, 20));
+    window->GetDocument().SetActiveLayerIndex(-1);
+    EXPECT_EQ(probe.GetActiveLayer(), nullptr);
+    EXPECT_EQ(probe.GetActiveTileGrid(), nullptr);
+    EXPECT_EQ(probe.GetActiveTileSize(), 0.0f);
+    EXPECT_EQ(probe.ScreenToLayer({10, 20}), Qel::Vector2(10, 20));
+}
+
 // The graphics by the names of the Additional graphic page: the two circles, scene files (their
 // extension in any case) and pictures, their files named from the data folder and found there.
 TEST_F(ToolStateGlTest, GraphicsAreMadeByKindAndTheirFilesAreFound)
