@@ -16,8 +16,10 @@
 
 #include "tests/Editor/Window/WindowTestSupport.h"
 
+#include "Support/ChildProcess.h"
 #include "Support/DemoData.h"
 
+#include "src/Common/Debris.h"
 #include "src/Common/GradientCircle.h"
 #include "src/Common/OcclusionCircle.h"
 #include "src/Common/Layer.h"
@@ -36,7 +38,9 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <thread>
 
@@ -482,6 +486,70 @@ TEST_F(ToolStateGlTest, OverlaysAreDrawnInGreenWhereTheirItemsAre)
     EXPECT_TRUE(brushGreen(256, 400) || brushGreen(255, 400) || brushGreen(257, 400));
     EXPECT_TRUE(brushGreen(500, 256) || brushGreen(500, 255) || brushGreen(500, 257));
     EXPECT_FALSE(brushGreen(500, 400));
+}
+
+// A picture placed with the tool and saved is where the game draws it: the game's own reading of
+// the level file and its own layers give the same pixels round it as the level window.
+TEST_F(ToolStateGlTest, APlacedPictureIsWhereTheGameDrawsIt)
+{
+    constexpr int kWidth = 400, kHeight = 300;
+    constexpr int kTolerance = 8;            // per channel, of 255
+    constexpr double kDifferingShare = 0.01; // of the pixels: the picture may lie half a pixel off
+    GameTest::DemoData demo;
+    MakeLevelWindow(demo.HostPath(""));
+    window->SetClientSize(kWidth, kHeight);
+    window->SetViewCenter({4096, 4096});
+    window->ScrollTo(window->GetView().GetViewOrigin());
+    window->GetDocument().GetMainLayer()->GetDebris()->SetCount(0);
+    window->SetState(std::make_unique<NewGraphicState>(*window, CreateLevelGraphic("Kelp.png"), nullptr));
+    Move(150, 120);
+    LeftDown(150, 120);
+    window->SetState(nullptr);
+    ASSERT_EQ(window->GetDocument().GetMainLayer()->GetLevelGraphics()->GetChildren().GetCount(), 1u);
+    window->GetDocument().SetLevelPath("Data/Levels/Placed.vql");
+    std::string error;
+    ASSERT_TRUE(window->GetDocument().SaveLevel(error)) << error;
+    Step();
+    window->Paint();
+    const wxImage editor = window->GetFrame().ConvertToImage();
+    ASSERT_EQ(editor.GetWidth(), kWidth);
+
+    const Qel::Vector2 centre = window->GetView().GetVisibleRect().GetCenter();
+    const std::string picture = demo.HostPath("GamePlaced.png");
+    const QelTest::ChildResult game = QelTest::RunChild(
+        {QEL_GAME_LAYER_PICTURE, demo.HostPath(""), "Data/Levels/Placed.vql", std::to_string(centre.x),
+         std::to_string(centre.y), std::to_string(kWidth), std::to_string(kHeight), picture});
+    ASSERT_TRUE(game.exited && game.code == 0) << game.code << " " << game.err;
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    wxImage expected;
+    ASSERT_TRUE(expected.LoadFile(picture, wxBITMAP_TYPE_PNG));
+    ASSERT_EQ(expected.GetWidth(), kWidth);
+    ASSERT_EQ(expected.GetHeight(), kHeight);
+    // The middle of what each draws over the background, and the pixels that differ.
+    const auto off = [](const wxImage& image, int x, int y) {
+        return std::max({std::abs(image.GetRed(x, y) - 0x40), std::abs(image.GetGreen(x, y) - 0x40),
+                         std::abs(image.GetBlue(x, y) - 0x40)}) > kTolerance;
+    };
+    int differing = 0;
+    double sums[2][3] = {};
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const int d = std::max({std::abs(editor.GetRed(x, y) - expected.GetRed(x, y)),
+                                    std::abs(editor.GetGreen(x, y) - expected.GetGreen(x, y)),
+                                    std::abs(editor.GetBlue(x, y) - expected.GetBlue(x, y))});
+            differing += d > kTolerance;
+            for (int k = 0; k < 2; ++k)
+                if (off(k == 0 ? editor : expected, x, y)) {
+                    sums[k][0] += x;
+                    sums[k][1] += y;
+                    sums[k][2] += 1;
+                }
+        }
+    ASSERT_GT(sums[1][2], kWidth * kHeight / 50.0) << "the game draws the picture";
+    EXPECT_NEAR(sums[0][0] / sums[0][2], sums[1][0] / sums[1][2], 0.5);
+    EXPECT_NEAR(sums[0][1] / sums[0][2], sums[1][1] / sums[1][2], 0.5);
+    EXPECT_LE(differing, int(kDifferingShare * kWidth * kHeight));
 }
 
 // A tool's view of the window: pixels into the world and into the active layer and back, and the
