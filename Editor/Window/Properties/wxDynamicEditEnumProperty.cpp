@@ -41,4 +41,8 @@ void wxDynamicEditEnumProperty::OnSetValue()
             m_value = m_choices.GetLabel(unsigned(index));
     }
     wxEditEnumProperty::OnSetValue();
+    // The grid's choice row turns the text of an entry back into the entry's number.
+    const int entry = GetIndex();
+    if (m_value.IsType(wxPG_VARIANT_TYPE_LONG) && m_choices.IsOk() && entry >= 0 && size_t(entry) < m_choices.GetCount())
+        m_value = m_choices.GetLabel(unsigned(entry));
 }

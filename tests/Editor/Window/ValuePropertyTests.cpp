@@ -20,7 +20,7 @@
 
 namespace {
 
-class ValuePropertyTest : public testing::Test {
+class ValuePropertyGlTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(EditorWindowTest::Toolkit::Start()) << "no X display"; }
 
@@ -69,7 +69,7 @@ protected:
     }
 };
 
-TEST_F(ValuePropertyTest, VariantsAreEqualOnlyWhenTheyShareTheirData)
+TEST_F(ValuePropertyGlTest, VariantsAreEqualOnlyWhenTheyShareTheirData)
 {
     const wxVariant a = Vector2ToVariant({1.0f, 2.0f});
     const wxVariant b = Vector2ToVariant({1.0f, 2.0f});
@@ -100,7 +100,7 @@ TEST_F(ValuePropertyTest, VariantsAreEqualOnlyWhenTheyShareTheirData)
     }
 }
 
-TEST_F(ValuePropertyTest, EachRowHasItsChildRowsInOrderWithTheirSteps)
+TEST_F(ValuePropertyGlTest, EachRowHasItsChildRowsInOrderWithTheirSteps)
 {
     struct Case {
         std::unique_ptr<wxPGProperty> row;
@@ -153,7 +153,7 @@ TEST_F(ValuePropertyTest, EachRowHasItsChildRowsInOrderWithTheirSteps)
     }
 }
 
-TEST_F(ValuePropertyTest, TheRegistryMakesEveryRowWithItsChildren)
+TEST_F(ValuePropertyGlTest, TheRegistryMakesEveryRowWithItsChildren)
 {
     const std::pair<const char*, unsigned> rows[] = {
         {"wxVector2Property", 2},    {"wxIntVector2Property", 2}, {"wxAabb2Property", 4},
@@ -168,7 +168,7 @@ TEST_F(ValuePropertyTest, TheRegistryMakesEveryRowWithItsChildren)
     }
 }
 
-TEST_F(ValuePropertyTest, SetStepWritesTheRowsAndTheChildrensStep)
+TEST_F(ValuePropertyGlTest, SetStepWritesTheRowsAndTheChildrensStep)
 {
     wxVector2Property vector("v", "v", {});
     vector.SetStep({0.5f, 2.0f});
@@ -203,7 +203,7 @@ TEST_F(ValuePropertyTest, SetStepWritesTheRowsAndTheChildrensStep)
     EXPECT_EQ(ChildSteps(pair), (std::vector<std::string>{"double 2", "double 3"}));
 }
 
-TEST_F(ValuePropertyTest, AChildChangeReplacesOnlyItsComponent)
+TEST_F(ValuePropertyGlTest, AChildChangeReplacesOnlyItsComponent)
 {
     wxColorProperty red("c", "c", Qel::Color(0xFFFF0000u));
     EXPECT_EQ(AfterChild<Qel::Color>(red, 3, wxVariant(128L)).value, 0x80FF0000u);
@@ -232,7 +232,7 @@ TEST_F(ValuePropertyTest, AChildChangeReplacesOnlyItsComponent)
     EXPECT_EQ(AfterChild<Range>(range, 0, wxVariant(-1.5)), Range(-1.5f, 2.0f));
 }
 
-TEST_F(ValuePropertyTest, AValueSetFromOutsideRefreshesTheChildren)
+TEST_F(ValuePropertyGlTest, AValueSetFromOutsideRefreshesTheChildren)
 {
     wxAabb2Property box("b", "b", {});
     box.SetValue(Aabb2ToVariant({0, 0, 10, 20}));
@@ -243,7 +243,7 @@ TEST_F(ValuePropertyTest, AValueSetFromOutsideRefreshesTheChildren)
     EXPECT_EQ(ChildTexts(colour), (std::vector<std::string>{"32", "48", "64", "16"}));
 }
 
-TEST_F(ValuePropertyTest, TheRowsTextIsItsChildrensTexts)
+TEST_F(ValuePropertyGlTest, TheRowsTextIsItsChildrensTexts)
 {
     wxRangeProperty range("r", "r", {0.5f, 8.0f});
     wxVariant rangeValue = range.GetValue();
@@ -258,7 +258,7 @@ TEST_F(ValuePropertyTest, TheRowsTextIsItsChildrensTexts)
     EXPECT_FALSE(vector.GetValue() == before);
 }
 
-TEST_F(ValuePropertyTest, ColourText)
+TEST_F(ValuePropertyGlTest, ColourText)
 {
     struct Case {
         const char* text;
