@@ -4,10 +4,10 @@ namespace {
 
 using Component = wxQelComponent<Qel::Aabb2>;
 constexpr Component components[] = {
-    {"Left", Component::Float, [](const Qel::Aabb2& b) { return double(b.min.x); }, [](Qel::Aabb2& b, double c) { b.min.x = float(c); }},
-    {"Top", Component::Float, [](const Qel::Aabb2& b) { return double(b.min.y); }, [](Qel::Aabb2& b, double c) { b.min.y = float(c); }},
-    {"Right", Component::Float, [](const Qel::Aabb2& b) { return double(b.max.x); }, [](Qel::Aabb2& b, double c) { b.max.x = float(c); }},
-    {"Bottom", Component::Float, [](const Qel::Aabb2& b) { return double(b.max.y); }, [](Qel::Aabb2& b, double c) { b.max.y = float(c); }},
+    FloatComponent<Qel::Aabb2, &Qel::Aabb2::min, &Qel::Vector2::x>("Left"),
+    FloatComponent<Qel::Aabb2, &Qel::Aabb2::min, &Qel::Vector2::y>("Top"),
+    FloatComponent<Qel::Aabb2, &Qel::Aabb2::max, &Qel::Vector2::x>("Right"),
+    FloatComponent<Qel::Aabb2, &Qel::Aabb2::max, &Qel::Vector2::y>("Bottom"),
 };
 
 } // namespace

@@ -58,7 +58,8 @@ bool wxColorProperty::StringToValue(wxVariant& variant, const wxString& text, in
     const std::string chars = trimmed.utf8_string();
     int red = -1, green = -1, blue = -1, alpha = -1;
     std::sscanf(chars.c_str(), "%i;%i;%i;%i", &red, &green, &blue, &alpha);
-    const bool inRange = unsigned(red) <= 255 && unsigned(green) <= 255 && unsigned(blue) <= 255 && unsigned(alpha) <= 255;
+    const bool inRange =
+        unsigned(red) <= 255 && unsigned(green) <= 255 && unsigned(blue) <= 255 && unsigned(alpha) <= 255;
     variant = ColorToVariant(inRange ? Qel::Color(uint8_t(alpha), uint8_t(red), uint8_t(green), uint8_t(blue))
                                      : Qel::Color(0u));
     return true;

@@ -43,6 +43,7 @@ void wxDynamicEditEnumProperty::OnSetValue()
     wxEditEnumProperty::OnSetValue();
     // The grid's choice row turns the text of an entry back into the entry's number.
     const int entry = GetIndex();
-    if (m_value.IsType(wxPG_VARIANT_TYPE_LONG) && m_choices.IsOk() && entry >= 0 && size_t(entry) < m_choices.GetCount())
+    if (m_value.IsType(wxPG_VARIANT_TYPE_LONG) && m_choices.IsOk() && entry >= 0 &&
+        size_t(entry) < m_choices.GetCount())
         m_value = m_choices.GetLabel(unsigned(entry));
 }

@@ -4,10 +4,10 @@ namespace {
 
 using Component = wxQelComponent<Qel::IntAabb2>;
 constexpr Component components[] = {
-    {"Left", Component::Integer, [](const Qel::IntAabb2& b) { return double(b.min.x); }, [](Qel::IntAabb2& b, double c) { b.min.x = int32_t(c); }},
-    {"Top", Component::Integer, [](const Qel::IntAabb2& b) { return double(b.min.y); }, [](Qel::IntAabb2& b, double c) { b.min.y = int32_t(c); }},
-    {"Right", Component::Integer, [](const Qel::IntAabb2& b) { return double(b.max.x); }, [](Qel::IntAabb2& b, double c) { b.max.x = int32_t(c); }},
-    {"Bottom", Component::Integer, [](const Qel::IntAabb2& b) { return double(b.max.y); }, [](Qel::IntAabb2& b, double c) { b.max.y = int32_t(c); }},
+    IntegerComponent<Qel::IntAabb2, &Qel::IntAabb2::min, &Qel::IntVector2::x>("Left"),
+    IntegerComponent<Qel::IntAabb2, &Qel::IntAabb2::min, &Qel::IntVector2::y>("Top"),
+    IntegerComponent<Qel::IntAabb2, &Qel::IntAabb2::max, &Qel::IntVector2::x>("Right"),
+    IntegerComponent<Qel::IntAabb2, &Qel::IntAabb2::max, &Qel::IntVector2::y>("Bottom"),
 };
 
 } // namespace

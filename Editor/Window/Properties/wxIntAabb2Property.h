@@ -6,7 +6,8 @@
 class wxIntAabb2Property : public wxQelValueProperty<Qel::IntAabb2> {
     WX_PG_DECLARE_PROPERTY_CLASS(wxIntAabb2Property)
 public:
-    wxIntAabb2Property(const wxString& label = wxPG_LABEL, const wxString& name = wxPG_LABEL, const Qel::IntAabb2& value = Qel::IntAabb2());
+    wxIntAabb2Property(const wxString& label = wxPG_LABEL, const wxString& name = wxPG_LABEL,
+                       const Qel::IntAabb2& value = Qel::IntAabb2());
 
     // The spin step of all four children.
     void SetStep(int32_t step);

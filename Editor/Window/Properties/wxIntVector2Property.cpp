@@ -4,8 +4,8 @@ namespace {
 
 using Component = wxQelComponent<Qel::IntVector2>;
 constexpr Component components[] = {
-    {"X", Component::Integer, [](const Qel::IntVector2& v) { return double(v.x); }, [](Qel::IntVector2& v, double c) { v.x = int32_t(c); }},
-    {"Y", Component::Integer, [](const Qel::IntVector2& v) { return double(v.y); }, [](Qel::IntVector2& v, double c) { v.y = int32_t(c); }},
+    IntegerComponent<Qel::IntVector2, &Qel::IntVector2::x>("X"),
+    IntegerComponent<Qel::IntVector2, &Qel::IntVector2::y>("Y"),
 };
 
 } // namespace

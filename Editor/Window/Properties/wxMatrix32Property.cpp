@@ -4,12 +4,12 @@ namespace {
 
 using Component = wxQelComponent<Qel::Matrix32>;
 constexpr Component components[] = {
-    {"XBasis.X", Component::Float, [](const Qel::Matrix32& m) { return double(m.m00); }, [](Qel::Matrix32& m, double c) { m.m00 = float(c); }},
-    {"XBasis.Y", Component::Float, [](const Qel::Matrix32& m) { return double(m.m01); }, [](Qel::Matrix32& m, double c) { m.m01 = float(c); }},
-    {"YBasis.X", Component::Float, [](const Qel::Matrix32& m) { return double(m.m10); }, [](Qel::Matrix32& m, double c) { m.m10 = float(c); }},
-    {"YBasis.Y", Component::Float, [](const Qel::Matrix32& m) { return double(m.m11); }, [](Qel::Matrix32& m, double c) { m.m11 = float(c); }},
-    {"Translation.X", Component::Float, [](const Qel::Matrix32& m) { return double(m.tx); }, [](Qel::Matrix32& m, double c) { m.tx = float(c); }},
-    {"Translation.Y", Component::Float, [](const Qel::Matrix32& m) { return double(m.ty); }, [](Qel::Matrix32& m, double c) { m.ty = float(c); }},
+    FloatComponent<Qel::Matrix32, &Qel::Matrix32::m00>("XBasis.X"),
+    FloatComponent<Qel::Matrix32, &Qel::Matrix32::m01>("XBasis.Y"),
+    FloatComponent<Qel::Matrix32, &Qel::Matrix32::m10>("YBasis.X"),
+    FloatComponent<Qel::Matrix32, &Qel::Matrix32::m11>("YBasis.Y"),
+    FloatComponent<Qel::Matrix32, &Qel::Matrix32::tx>("Translation.X"),
+    FloatComponent<Qel::Matrix32, &Qel::Matrix32::ty>("Translation.Y"),
 };
 
 } // namespace

@@ -6,5 +6,6 @@
 class wxMatrix32Property : public wxQelValueProperty<Qel::Matrix32> {
     WX_PG_DECLARE_PROPERTY_CLASS(wxMatrix32Property)
 public:
-    wxMatrix32Property(const wxString& label = wxPG_LABEL, const wxString& name = wxPG_LABEL, const Qel::Matrix32& value = Qel::Matrix32());
+    wxMatrix32Property(const wxString& label = wxPG_LABEL, const wxString& name = wxPG_LABEL,
+                       const Qel::Matrix32& value = Qel::Matrix32());
 };

@@ -27,6 +27,21 @@ struct wxQelComponent {
     void (*set)(T& value, double component);
 };
 
+// A float or integer component reached from the value through the member pointers of Path, as
+// FloatComponent<Qel::Aabb2, &Qel::Aabb2::min, &Qel::Vector2::x>("Left").
+template <class T, auto... Path>
+constexpr wxQelComponent<T> FloatComponent(const char* label)
+{
+    return {label, wxQelComponent<T>::Float, [](const T& value) { return double((value .* ... .* Path)); },
+            [](T& value, double component) { (value .* ... .* Path) = float(component); }};
+}
+template <class T, auto... Path>
+constexpr wxQelComponent<T> IntegerComponent(const char* label)
+{
+    return {label, wxQelComponent<T>::Integer, [](const T& value) { return double((value .* ... .* Path)); },
+            [](T& value, double component) { (value .* ... .* Path) = int32_t(component); }};
+}
+
 template <class T>
 class wxQelValueProperty : public wxPGProperty {
 public:
@@ -70,7 +85,8 @@ public:
     }
 
 protected:
-    wxQelValueProperty(const wxString& label, const wxString& name, const T& value, std::span<const Component> components_)
+    wxQelValueProperty(const wxString& label, const wxString& name, const T& value,
+                       std::span<const Component> components_)
         : wxPGProperty(label, name), componentList(components_)
     {
         SetFlag(wxPG_PROP_AGGREGATE);

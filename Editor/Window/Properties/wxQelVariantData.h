@@ -31,7 +31,9 @@ template <> struct wxQelVariantTypeName<Qel::IntAabb2> { static constexpr const 
 template <> struct wxQelVariantTypeName<Qel::Color> { static constexpr const char* value = "Color"; };
 template <> struct wxQelVariantTypeName<Qel::RandomPair> { static constexpr const char* value = "RandomPair"; };
 template <> struct wxQelVariantTypeName<Range> { static constexpr const char* value = "Range"; };
-template <> struct wxQelVariantTypeName<Qel::SkinningWeights> { static constexpr const char* value = "SkinningWeights"; };
+template <> struct wxQelVariantTypeName<Qel::SkinningWeights> {
+    static constexpr const char* value = "SkinningWeights";
+};
 
 // Variant data holding one value of type T. Values never pass through the text and stream forms.
 template <class T>

@@ -4,8 +4,8 @@ namespace {
 
 using Component = wxQelComponent<Qel::RandomPair>;
 constexpr Component components[] = {
-    {"median", Component::Float, [](const Qel::RandomPair& p) { return double(p.base); }, [](Qel::RandomPair& p, double c) { p.base = float(c); }},
-    {"variation", Component::Float, [](const Qel::RandomPair& p) { return double(p.spread); }, [](Qel::RandomPair& p, double c) { p.spread = float(c); }},
+    FloatComponent<Qel::RandomPair, &Qel::RandomPair::base>("median"),
+    FloatComponent<Qel::RandomPair, &Qel::RandomPair::spread>("variation"),
 };
 
 } // namespace

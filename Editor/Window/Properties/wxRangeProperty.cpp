@@ -4,8 +4,8 @@ namespace {
 
 using Component = wxQelComponent<Range>;
 constexpr Component components[] = {
-    {"min", Component::Float, [](const Range& r) { return double(r.min); }, [](Range& r, double c) { r.min = float(c); }},
-    {"max", Component::Float, [](const Range& r) { return double(r.max); }, [](Range& r, double c) { r.max = float(c); }},
+    FloatComponent<Range, &Range::min>("min"),
+    FloatComponent<Range, &Range::max>("max"),
 };
 
 } // namespace

@@ -7,5 +7,6 @@
 class wxSkinningWeightsProperty : public wxQelValueProperty<Qel::SkinningWeights> {
     WX_PG_DECLARE_PROPERTY_CLASS(wxSkinningWeightsProperty)
 public:
-    wxSkinningWeightsProperty(const wxString& label = wxPG_LABEL, const wxString& name = wxPG_LABEL, const Qel::SkinningWeights& value = Qel::SkinningWeights());
+    wxSkinningWeightsProperty(const wxString& label = wxPG_LABEL, const wxString& name = wxPG_LABEL,
+                              const Qel::SkinningWeights& value = Qel::SkinningWeights());
 };

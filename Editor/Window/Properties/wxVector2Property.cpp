@@ -4,8 +4,8 @@ namespace {
 
 using Component = wxQelComponent<Qel::Vector2>;
 constexpr Component components[] = {
-    {"X", Component::Float, [](const Qel::Vector2& v) { return double(v.x); }, [](Qel::Vector2& v, double c) { v.x = float(c); }},
-    {"Y", Component::Float, [](const Qel::Vector2& v) { return double(v.y); }, [](Qel::Vector2& v, double c) { v.y = float(c); }},
+    FloatComponent<Qel::Vector2, &Qel::Vector2::x>("X"),
+    FloatComponent<Qel::Vector2, &Qel::Vector2::y>("Y"),
 };
 
 } // namespace

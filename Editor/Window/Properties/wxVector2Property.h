@@ -6,7 +6,8 @@
 class wxVector2Property : public wxQelValueProperty<Qel::Vector2> {
     WX_PG_DECLARE_PROPERTY_CLASS(wxVector2Property)
 public:
-    wxVector2Property(const wxString& label = wxPG_LABEL, const wxString& name = wxPG_LABEL, const Qel::Vector2& value = Qel::Vector2());
+    wxVector2Property(const wxString& label = wxPG_LABEL, const wxString& name = wxPG_LABEL,
+                      const Qel::Vector2& value = Qel::Vector2());
 
     // The spin step of the two children, kept in the row and given to it as its own "Step".
     void SetStep(const Qel::Vector2& step);

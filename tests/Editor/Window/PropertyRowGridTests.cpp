@@ -150,7 +150,8 @@ TEST_F(PropertyRowGridGlTest, AFileRowStoresPathsInsideTheProjectAndRefusesOther
         } else {
             EXPECT_EQ(row->GetValue().GetString(), "Data/Old.png");
             EXPECT_TRUE(changed.empty());
-            EXPECT_EQ(grid->errors, std::vector<std::string>{"Can't use a file outside the project directory: " + c.typed});
+            EXPECT_EQ(grid->errors,
+                      std::vector<std::string>{"Can't use a file outside the project directory: " + c.typed});
         }
     }
 }
@@ -169,7 +170,8 @@ TEST_F(PropertyRowGridGlTest, AFilePickedInTheDialogIsStoredRelativeToTheProject
     ClickButton();
     EXPECT_EQ(row->GetValue().GetString(), "Data/Picked.png");
     EXPECT_EQ(changed.size(), 1u);
-    EXPECT_EQ(grid->errors, std::vector<std::string>{"Can't use a file outside the project directory: /elsewhere/Picked.png"});
+    EXPECT_EQ(grid->errors,
+              std::vector<std::string>{"Can't use a file outside the project directory: /elsewhere/Picked.png"});
 }
 
 // Adds the entries of the list it is given, counting its calls.

@@ -52,7 +52,8 @@ protected:
         std::vector<std::string> steps;
         for (unsigned i = 0; i < row.GetChildCount(); ++i) {
             const wxVariant step = row.Item(i)->GetAttribute(wxPG_ATTR_SPINCTRL_STEP);
-            steps.push_back(step.IsNull() ? "none" : step.GetType().utf8_string() + " " + step.MakeString().utf8_string());
+            steps.push_back(step.IsNull() ? "none"
+                                          : step.GetType().utf8_string() + " " + step.MakeString().utf8_string());
         }
         return steps;
     }
