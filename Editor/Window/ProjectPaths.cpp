@@ -54,7 +54,7 @@ bool MakeProjectRelativePath(std::string& out, const std::string& path, const st
     if (!MakeRelativePath(relative, path, projectFolder))
         return false;
     // What climbs out of the project folder is outside it.
-    if (relative.empty() || relative == ".." || relative.rfind("../", 0) == 0)
+    if (relative.empty() || ClimbsOut(relative))
         return false;
     out = relative;
     return true;
@@ -66,7 +66,7 @@ bool MakeDataRelativePath(std::string& out, std::string& message, const std::str
     std::string relative = path;
     bool inside = false;
     if (IsAbsolute(path))
-        inside = MakeProjectRelativePath(relative, path, projectFolder) && !ClimbsOut(relative);
+        inside = MakeProjectRelativePath(relative, path, projectFolder);
     else
         inside = !ClimbsOut(path);
     if (!inside) {

@@ -4,6 +4,7 @@
 // opens the colour dialog once; and the colour swatch's picture.
 
 #include "Editor/Window/Properties/wxColorProperty.h"
+#include "Editor/Window/Properties/wxDynamicComboBoxEditor.h"
 #include "Editor/Window/Properties/wxDynamicEditEnumProperty.h"
 #include "Editor/Window/Properties/wxQelFileProperty.h"
 #include "Editor/Window/Properties/wxVector2Property.h"
@@ -204,6 +205,7 @@ TEST_F(PropertyRowGridGlTest, AChoiceRowRefillsItsListEachTimeItsEditorOpens)
     grid->Append(row);
     auto* other = grid->Append(new wxStringProperty("Other", "Other"));
     EXPECT_EQ(row->GetEditorClass()->GetName(), "DynamicComboBox");
+    EXPECT_EQ(RegisterDynamicComboBoxEditor(), row->GetEditorClass()) << "registered once";
 
     Open(row);
     EXPECT_EQ(ComboEntries(grid->GetEditorControl()), (std::vector<std::string>{"Coin", "Shell"}));
