@@ -34,7 +34,7 @@ wxPG_IMPLEMENT_PROPERTY_CLASS(wxColorProperty, wxPGProperty, TextCtrlAndButton)
 wxColorProperty::wxColorProperty(const wxString& label, const wxString& name, const Qel::Color& value)
     : wxQelValueProperty(label, name, value, components)
 {
-    AddComponentRows(value);
+    AddComponentRows(value, ChildEditor::Text);
     for (unsigned i = 0; i < GetChildCount(); ++i) {
         Item(i)->SetAttribute(wxPG_ATTR_MIN, wxVariant(0L));
         Item(i)->SetAttribute(wxPG_ATTR_MAX, wxVariant(255L));

@@ -12,9 +12,6 @@ public:
     wxQelFileProperty(const wxString& label = wxPG_LABEL, const wxString& name = wxPG_LABEL,
                       const wxString& value = wxString());
 
-    // The folder that paths are stored relative to.
-    const wxString& GetProjectFolder() const { return m_basePath; }
-
     void OnSetValue() override;
     bool ValidateValue(wxVariant& value, wxPGValidationInfo& validationInfo) const override;
     bool StringToValue(wxVariant& variant, const wxString& text, int argFlags = 0) const override;

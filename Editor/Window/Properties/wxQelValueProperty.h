@@ -93,15 +93,21 @@ protected:
         SetValue(wxQelToVariant(value));
     }
 
-    // The child row of each component in order, with the component's current value. Their editor
-    // is the grid's spin control, whose value also follows a drag on its buttons.
-    void AddComponentRows(const T& value)
+    enum class ChildEditor {
+        Spin, // the grid's spin control, whose value also follows a drag on its buttons
+        Text, // the grid's text box
+    };
+
+    // The child row of each component in order, with the component's current value.
+    void AddComponentRows(const T& value, ChildEditor editor = ChildEditor::Spin)
     {
         wxPropertyGridInterface::RegisterAdditionalEditors();
         for (const Component& component : componentList) {
             wxPGProperty* child = MakeChild(component, value);
-            child->SetAttribute(wxPG_ATTR_SPINCTRL_MOTION, wxVariant(1L));
-            child->SetEditor(wxPGEditor_SpinCtrl);
+            if (editor == ChildEditor::Spin) {
+                child->SetAttribute(wxPG_ATTR_SPINCTRL_MOTION, wxVariant(1L));
+                child->SetEditor(wxPGEditor_SpinCtrl);
+            }
             AddPrivateChild(child);
         }
     }

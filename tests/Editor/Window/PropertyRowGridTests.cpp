@@ -293,6 +293,24 @@ TEST_F(PropertyRowGridGlTest, TheColourButtonOpensTheDialogOnce)
     EXPECT_EQ(row->GetValueAsString(), "0; 255; 0; 128");
 }
 
+TEST_F(PropertyRowGridGlTest, AColourComponentTakesOnly0To255)
+{
+    auto* row = new wxColorProperty("Color", "Color", Qel::Color(0xFFFF0000u));
+    grid->Append(row);
+    grid->Expand(row);
+    Open(row->Item(3));
+    Type("128");
+    ASSERT_EQ(changed, std::vector<wxPGProperty*>{row});
+    EXPECT_EQ(ColorFromVariant(row->GetValue())->value, 0x80FF0000u);
+
+    changed.clear();
+    Open(row->Item(3));
+    Type("300");
+    EXPECT_TRUE(changed.empty());
+    EXPECT_EQ(grid->errors.size(), 1u);
+    EXPECT_EQ(ColorFromVariant(row->GetValue())->value, 0x80FF0000u);
+}
+
 uint32_t Pixel(const wxImage& image, int x, int y)
 {
     return uint32_t(image.GetRed(x, y)) << 16 | uint32_t(image.GetGreen(x, y)) << 8 | uint32_t(image.GetBlue(x, y));

@@ -146,10 +146,19 @@ TEST_F(ValuePropertyGlTest, EachRowHasItsChildRowsInOrderWithTheirSteps)
         EXPECT_EQ(ChildClasses(*c.row), c.classes);
         EXPECT_EQ(ChildTexts(*c.row), c.texts);
         EXPECT_EQ(ChildSteps(*c.row), c.steps);
+        const bool colour = dynamic_cast<wxColorProperty*>(c.row.get()) != nullptr;
         for (unsigned k = 0; k < c.row->GetChildCount(); ++k) {
-            EXPECT_EQ(c.row->Item(k)->GetName(), c.row->Item(k)->GetLabel());
-            EXPECT_EQ(c.row->Item(k)->GetAttribute(wxPG_ATTR_SPINCTRL_MOTION).GetLong(), 1);
-            EXPECT_EQ(c.row->Item(k)->GetEditorClass()->GetName(), "SpinCtrl");
+            const wxPGProperty& child = *c.row->Item(k);
+            EXPECT_EQ(child.GetName(), child.GetLabel());
+            if (colour) {
+                // Components 0..255 typed in the grid's text box.
+                EXPECT_EQ(child.GetEditorClass()->GetName(), "TextCtrl");
+                EXPECT_EQ(child.GetAttribute(wxPG_ATTR_MIN).GetLong(), 0);
+                EXPECT_EQ(child.GetAttribute(wxPG_ATTR_MAX).GetLong(), 255);
+            } else {
+                EXPECT_EQ(child.GetEditorClass()->GetName(), "SpinCtrl");
+                EXPECT_EQ(child.GetAttribute(wxPG_ATTR_SPINCTRL_MOTION).GetLong(), 1);
+            }
         }
     }
 }
