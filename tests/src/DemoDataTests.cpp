@@ -291,6 +291,14 @@ const NamedScene TheGamesScenes[] = {
     {"Data/characters.scene", "StealthHelper", {"Normal", "Stealth", "Unstealth", "AboutToUnstealth", "InStealth", "Emo1"}},
     {"Data/characters.scene", "Scout", {"Idle", "Alarm", "Idle02", "Idle03", "Idle04"}},
     {"Data/characters.scene", "Pilot", {"Idle1", "Idle2", "Idle3"}},
+    {"Data/characters.scene", "AquaticBeholder",
+     {"Normal", "Go1", "Go2", "Go3", "Go4", "Go5", "Go6", "Go7", "Go8", "Go9", "Go10", "Go11", "Go12", "Go13", "Go14", "Go15",
+      "End", "BecomeFriend", "Idle", "IdleToAttached", "Attached", "BackToIdle"}},
+    {"Data/characters.scene", "Mouth", {"Emo1"}},
+    {"Data/characters.scene", "AquaticBeholderKid", {"Normal", "Show", "Dead"}},
+    {"Data/characters.scene", "Morpher",
+     {"Normal", "Morph1", "Morph2", "Morph3", "Morph4", "Morph5", "Morph6", "BecomeFriend", "Idle", "IdleToAttached", "Attached", "BackToIdle"}},
+    {"Data/characters.scene", "Eel", {"Normal", "Attack", "Sticky"}},
 };
 
 } // namespace
