@@ -65,6 +65,8 @@ public:
     // The beholder lets the swarm go.
     void Release() { m_owned = false; }
     float GetDashTimer() const { return m_dashTimer; }
+    // How many kids the swarm was given.
+    int GetKidsAdded() const { return m_nextId; }
 
     // A new kid leaving the beholder's mouth.
     void AddKid(const Qel::Vector2& position, const Qel::Vector2& velocity);
