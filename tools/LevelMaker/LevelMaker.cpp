@@ -24,6 +24,7 @@
 #include "PropPlacer.h"
 #include "Random.h"
 #include "Scenery.h"
+#include "SwarmPlacer.h"
 
 #include "src/Common/Layer.h"
 #include "src/Common/LevelFileWriter.h"
@@ -35,6 +36,7 @@
 #include "src/Game/Objects/Props/AreaTrigger.h"
 #include "src/Game/Objects/Props/Coin.h"
 #include "src/Game/Objects/Bosses/BossScout.h"
+#include "src/Game/Objects/Creatures/ElectricEel.h"
 #include "src/Game/ProgressChainElement.h"
 
 #include "QelEngine/Common/BundleSystem.h"
@@ -349,6 +351,17 @@ std::string LevelText(int stage, int number)
             scout->SetName("BadScout");
             scout->SetFinal(scoutFinal);
         }
+        objects.push_back(std::move(object));
+    }
+    // The swarming creatures of the later stages; an eel waiting for a trigger is named by it.
+    for (const LevelMaker::SwarmSpot& spot : LevelMaker::PlaceSwarms(plan, story)) {
+        std::unique_ptr<GameObject> object = MakeObject(spot.className, spot.cell);
+        if (!object)
+            continue;
+        object->SetName(spot.name);
+        object->SetTarget(spot.target);
+        if (auto* eel = Qel::DynamicCast<ElectricEel>(object.get()))
+            eel->SetRotation(spot.rotation);
         objects.push_back(std::move(object));
     }
     AddProps(objects, plan, chain, chain.Stems(stems), doorway, stage, number);
