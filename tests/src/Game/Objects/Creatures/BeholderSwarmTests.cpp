@@ -376,3 +376,36 @@ TEST_F(BeholderSwarmTest, PowerUpsReachTheSwarms)
 }
 
 } // namespace BeholderSwarmTests
+
+namespace BeholderSwarmTests {
+
+// The walls, which need the tile pieces' hit tests: a pushed kid thrown into a wall dies with no
+// extra score; any other kid bounces off it and stays in the water.
+TEST(BeholderSwarmGlTest, KidsBounceOffWallsAndPushedOnesDie)
+{
+    TestLevel test(TestLevel::WithDevice);
+    SwarmVariables();
+    std::vector<std::string> corners(10, "........#...");
+    test.Corners(corners);
+    test.PlaceAvatar({2, 5});
+    test.Start();
+    auto* swarm = test.Add<BeholderSwarm>({7, 3}, "swarm");
+    swarm->AddKid({7.5f, 3}, {2, 0}); // still launching: it only drifts
+    swarm->AddKid({7, 7}, {0, 0});
+    swarm->GetKid(1).launchTimer = 5.0f;
+    swarm->PushPartsFrom(6.0f, 7.0f, 1.5f, 0);
+    ASSERT_EQ(swarm->GetKids()[1].state, BeholderSwarm::Pushed);
+    float furthest = 0.0f;
+    for (int i = 0; i < 60; ++i) {
+        test.Frame();
+        furthest = std::max(furthest, swarm->GetKids()[0].position.x);
+    }
+    ASSERT_EQ(swarm->GetKids().size(), 1u) << "the pushed kid died on the wall";
+    EXPECT_EQ(test.screen.Calls("AddScore"), std::vector<std::string>{"AddScore 10"});
+    const BeholderSwarm::Kid& bouncer = swarm->GetKids()[0];
+    EXPECT_LT(bouncer.velocity.x, 0.0f) << "it bounced";
+    EXPECT_LT(furthest, 9.0f);
+    EXPECT_LT(bouncer.position.x, furthest);
+}
+
+} // namespace BeholderSwarmTests

@@ -91,8 +91,9 @@ TEST_F(ElectricEelTest, ItSleepsUntilSeenOrNear)
         avatar().SetStealth(0.01f, true, 100.0f); // no chase
         test.Run(3);
         EXPECT_EQ(eel->GetMode(), c.wakes ? ElectricEel::Wandering : ElectricEel::Asleep) << c.what;
-        if (!c.wakes)
+        if (!c.wakes) {
             EXPECT_EQ(eel->GetPosition(), c.at) << c.what;
+        }
         eel->Remove();
         test.Frame();
     }
@@ -143,6 +144,29 @@ TEST_F(ElectricEelTest, ItChasesAndGivesUp)
         test.Frame();
         ASSERT_EQ(third->GetMode(), ElectricEel::Wandering) << "during the attack cool-down, frame " << i;
     }
+}
+
+// A wall between the eel and the avatar keeps it from chasing.
+TEST(ElectricEelGlTest, AWallBetweenKeepsItFromChasing)
+{
+    TestLevel test(TestLevel::WithDevice);
+    SwarmVariables();
+    test.Corners({"............", "....#.......", "....#.......", "....#.......", "............"});
+    test.PlaceAvatar({3, 3});
+    test.Start();
+    auto add = [&](const Vector2& at, float rotation) {
+        auto* eel = new ElectricEel;
+        eel->SetPosition(at);
+        eel->SetRotation(rotation);
+        test.level->AddObject(eel);
+        return eel;
+    };
+    // Both face the avatar, their bodies trailing away from it.
+    ElectricEel* behind = add({5.8f, 3}, 180.0f);
+    ElectricEel* open = add({1.0f, 3}, 0.0f);
+    test.Run(3);
+    EXPECT_EQ(behind->GetMode(), ElectricEel::Wandering);
+    EXPECT_EQ(open->GetMode(), ElectricEel::Chasing);
 }
 
 // The flash cycle: ElectricEelFlashTime on, ElectricEelTimeBetweenFlashes off; while it flashes the
