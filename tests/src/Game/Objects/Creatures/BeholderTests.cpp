@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,46 @@ TEST_F(BeholderTest, ACheckpointKeepsAHalfEmptyBeholder)
         changed.replace(kids, 7, bad);
         EXPECT_EQ(Load(changed, error), nullptr) << bad;
         EXPECT_NE(error.find("a beholder with"), std::string::npos) << error;
+    }
+}
+
+} // namespace BeholderTests
+
+namespace BeholderTests {
+
+// While more than seven kids are inside and nothing else goes on, the mouth pulls a face ("Emo1")
+// now and then, and no burst starts while it does.
+TEST_F(BeholderTest, TheMouthPullsFacesAndHoldsOffTheBursts)
+{
+    auto* beholder = test.Add<Beholder>({0, -2.4f}, "beholder");
+    avatar().SetStealth(0.01f, true, 100.0f);
+    test.Run(25);
+    const Qel::Actor* mouth = beholder->GetScene()->GetChild("Mouth", true);
+    EXPECT_EQ(MarkerAt(*mouth), "Emo1");
+    avatar().SetStealth(0.01f, false, 0.0f);
+    test.Run(100);
+    EXPECT_EQ(beholder->GetKidCount(), 15) << "1.4 s of face before the burst";
+    test.Run(60);
+    EXPECT_LT(beholder->GetKidCount(), 15);
+}
+
+// Two kids on one point, and a kid right on the avatar, have no direction apart: they feel no force
+// from each other or from the avatar rather than one that is no number.
+TEST_F(BeholderTest, KidsOnOnePointStayNumbers)
+{
+    auto* swarm = test.Add<BeholderSwarm>({0, 0}, "swarm");
+    avatar().SetDefendersCount(1);
+    for (int i = 0; i < 2; ++i)
+        swarm->AddKid({3, 3}, {0, 0});
+    swarm->AddKid(avatar().GetPosition(), {0, 0});
+    for (size_t i = 0; i < 3; ++i)
+        swarm->GetKid(i).launchTimer = 0.0f;
+    avatar().SetTemporaryInvincibility(-1.0f);
+    swarm->GetKid(2).biteCooldown = 10.0f;
+    test.Frame();
+    for (const BeholderSwarm::Kid& kid : swarm->GetKids()) {
+        EXPECT_TRUE(std::isfinite(kid.position.x) && std::isfinite(kid.position.y));
+        EXPECT_TRUE(std::isfinite(kid.velocity.x) && std::isfinite(kid.velocity.y));
     }
 }
 
