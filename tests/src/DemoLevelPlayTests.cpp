@@ -1123,6 +1123,7 @@ struct SwarmRun {
     int rammed = 0;
     bool beholderEmptied = false;
     bool beholderConverted = false;
+    bool shrunkByBullets = false;
     bool swarmGone = false;
     bool eelWoken = false;
     // Stretches of 0.2 s the avatar backed off from a flashing eel.
@@ -1135,8 +1136,8 @@ struct SwarmRun {
 
 // Level21 played with its beholder: the other enemies are taken out so that the run meets the
 // swarms alone. The avatar gathers its stems, forms its ring and waits by the beholder, ramming the
-// kids of its bursts as they come, until it is empty; the ring then converts it by touch. It
-// delivers the stems, wakes the eel through its trigger, backs off while the eel flashes near and
+// kids of its bursts as they come, until it is empty; its chain's bullets then shrink it into a
+// friend. It delivers the stems, wakes the eel through its trigger, backs off while the eel flashes near and
 // ends at the exit.
 SwarmRun PlayPastTheBeholder()
 {
@@ -1214,10 +1215,19 @@ SwarmRun PlayPastTheBeholder()
         });
     }
     run.rammed = run.released - int(kidsLeft);
-    for (int tries = 0; tries < 300 && !beholder->IsFriend(); ++tries) {
-        const Qel::Vector2 aim = beholder->GetPosition();
-        swim.SwimTo(aim, [&] { return beholder->IsFriend() || (beholder->GetPosition() - aim).GetLength() > 0.3f; });
+    // Out of the ring, the avatar circles the emptied beholder 1.8 units off, aiming 60 degrees
+    // ahead of where it is round it, so that the friends behind it sweep round it and fire.
+    if (swim.avatar->GetTrain().IsOrbitMode())
+        swim.avatar->ToggleOrbitMode();
+    const int32_t bulletsBefore = test.level->GetHelperState()[HelperState::ConvertedByBullets];
+    for (int limit = swim.frames + 6000; swim.frames < limit && !beholder->IsFriend();) {
+        const Qel::Vector2 d = swim.avatar->GetPosition() - beholder->GetPosition();
+        const float angle = std::atan2(d.y, d.x) + std::numbers::pi_v<float> / 3.0f;
+        const Qel::Vector2 aim = beholder->GetPosition() + Qel::Vector2(std::cos(angle), std::sin(angle)) * 1.8f;
+        const int until = swim.frames + 5;
+        swim.SwimTo(aim, [&] { return beholder->IsFriend() || swim.frames >= until; });
     }
+    run.shrunkByBullets = test.level->GetHelperState()[HelperState::ConvertedByBullets] - bulletsBefore == 1;
     run.beholderConverted = beholder->IsFriend();
     swim.SwimTo(swim.house->GetPosition(), [&] { return swim.house->IsFilled(); });
     run.delivered = swim.house->GetFriendsDelivered();
@@ -1248,7 +1258,7 @@ SwarmRun PlayPastTheBeholder()
 
 } // namespace
 
-TEST(DemoLevelPlayGlTest, TheRingEmptiesTheBeholderOfTheThirdStageAndLeavesPastTheEel)
+TEST(DemoLevelPlayGlTest, TheRingRamsTheKidsBulletsShrinkTheEmptiedBeholderAndTheAvatarLeavesPastTheEel)
 {
     const SwarmRun run = PlayPastTheBeholder();
     ASSERT_TRUE(run.foundSwarms);
@@ -1257,6 +1267,7 @@ TEST(DemoLevelPlayGlTest, TheRingEmptiesTheBeholderOfTheThirdStageAndLeavesPastT
     EXPECT_EQ(run.rammed, 15);
     EXPECT_TRUE(run.swarmGone) << "the orphaned swarm went once its last kid had played out";
     EXPECT_TRUE(run.beholderConverted);
+    EXPECT_TRUE(run.shrunkByBullets);
     EXPECT_GE(run.delivered, 2) << "the house takes the level's two stems";
     EXPECT_TRUE(run.eelWoken);
     EXPECT_GE(run.backedOff, 1) << "the eel flashed near the avatar on its way";
