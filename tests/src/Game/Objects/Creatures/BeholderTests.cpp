@@ -7,6 +7,7 @@
 #include "src/Game/Objects/Creatures/Beholder.h"
 #include "src/Game/Objects/Creatures/BeholderSwarm.h"
 
+#include "QelEngine/Common/BundleSystem.h"
 #include "QelEngine/Common/Graphic.h"
 
 #include <gtest/gtest.h>
@@ -273,6 +274,27 @@ TEST_F(BeholderTest, KidsOnOnePointStayNumbers)
         EXPECT_TRUE(std::isfinite(kid.position.x) && std::isfinite(kid.position.y));
         EXPECT_TRUE(std::isfinite(kid.velocity.x) && std::isfinite(kid.velocity.y));
     }
+}
+
+} // namespace BeholderTests
+
+namespace BeholderTests {
+
+// A beholder scene without its "Mouth" fails as the beholder is made, when its level loads, rather
+// than in the middle of play.
+TEST(BeholderDeathTest, ASceneWithoutAMouthFailsWhenTheBeholderIsMade)
+{
+    TestLevel test;
+    QelTest::TempFolder folder;
+    folder.Write("Data/characters.scene",
+                 "\"Qel::Scene\" {\n Actors [\n  \"Qel::Scene\" { Name \"AquaticBeholder\" }\n ]\n}\n");
+    EXPECT_DEATH(
+        {
+            Qel::BundleSystem::Instance().MountPlainBundle(folder.Path());
+            ReleaseSceneLibraries();
+            Beholder beholder;
+        },
+        "Object not found: Mouth");
 }
 
 } // namespace BeholderTests

@@ -8,6 +8,7 @@
 #include "src/Game/Avatar.h"
 #include "src/Game/Objects/Creatures/ElectricEel.h"
 
+#include "QelEngine/Common/BundleSystem.h"
 #include "QelEngine/Common/Graphic.h"
 
 #include <gtest/gtest.h>
@@ -283,6 +284,28 @@ TEST_F(ElectricEelTest, ACheckpointKeepsAnEelMidChase)
     fewer.replace(count, 7, "\tfld 7\n");
     EXPECT_EQ(Load(fewer, error), nullptr);
     EXPECT_NE(error.find("an eel of 7 segments for a scene of 8"), std::string::npos) << error;
+}
+
+} // namespace ElectricEelTests
+
+namespace ElectricEelTests {
+
+// A segment child that is not a graphic fails as the eel is made, naming the scene, rather than
+// when it is first moved or saved.
+TEST(ElectricEelDeathTest, ASegmentThatIsNoGraphicFailsWhenTheEelIsMade)
+{
+    TestLevel test;
+    QelTest::TempFolder folder;
+    folder.Write("Data/characters.scene",
+                 "\"Qel::Scene\" {\n Actors [\n  \"Qel::Scene\" { Name \"Eel\" Actors [ \"Qel::Graphic\" { Name "
+                 "\"Head\" }\n   \"Qel::Audio\" { Name \"Part\" } \"Qel::Graphic\" { Name \"Tail\" } ] }\n ]\n}\n");
+    EXPECT_DEATH(
+        {
+            Qel::BundleSystem::Instance().MountPlainBundle(folder.Path());
+            ReleaseSceneLibraries();
+            ElectricEel eel;
+        },
+        "segment \"Part\" of the scene \"Eel\" is not a graphic");
 }
 
 } // namespace ElectricEelTests
