@@ -269,6 +269,8 @@ void Beholder::Fields(StateIo& io)
     io.Ref(m_swarm);
     io.Field(m_spawnSpeed);
     io.Field(m_spawnRadius);
+    io.Require(std::isfinite(m_spawnSpeed) && std::isfinite(m_spawnRadius) && m_spawnRadius > 0.0f,
+               "a beholder of spawn radius %g", double(m_spawnRadius));
     io.Field(m_kids);
     io.Require(m_kids >= 0 && m_kids <= FullKidCount, "a beholder with %d kids", m_kids);
     io.Field(m_full);

@@ -340,16 +340,22 @@ void ElectricEel::Fields(StateIo& io)
     io.Field(m_mode);
     io.Require(m_mode >= Asleep && m_mode <= Chasing, "eel state %d", m_mode);
     for (float* value : {&m_rotation, &m_wigglePhase, &m_scale, &m_speed, &m_currentSpeed, &m_flashTimer,
-                         &m_shockCooldown, &m_attackCooldown})
+                         &m_shockCooldown, &m_attackCooldown}) {
         io.Field(*value);
+        io.Require(std::isfinite(*value), "an eel value of %g", double(*value));
+    }
     io.Field(m_flashing);
     io.Field(m_stickyTimer);
+    io.Require(std::isfinite(m_stickyTimer), "an eel sticky for %g s", double(m_stickyTimer));
     const uint32_t count = io.Count(m_segments.size());
     io.Require(count == m_segments.size(), "an eel of %u segments for a scene of %u", count,
                unsigned(m_segments.size()));
     for (Segment& segment : m_segments) {
         io.Field(segment.position);
         io.Field(segment.angle);
+        io.Require(std::isfinite(segment.position.x) && std::isfinite(segment.position.y) &&
+                       std::isfinite(segment.angle),
+                   "an eel segment at %g, %g", double(segment.position.x), double(segment.position.y));
     }
 }
 
