@@ -3,6 +3,7 @@
 
 #include "Support/SwarmTesting.h"
 
+#include "src/Common/GameUtils.h"
 #include "src/Common/Layer.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Game/Avatar.h"
@@ -71,6 +72,15 @@ TEST_F(ElectricEelTest, ItsSegmentsFollowTheHeadLikeARope)
         EXPECT_EQ(segment.position, Vector2(20, 5));
         EXPECT_TRUE(std::isfinite(segment.angle));
     }
+    // Without length it turns at the uncapped rate while it chases.
+    flat->Remove();
+    ElectricEel* chaser = AddEel({2, 0}, 0.0f, 1.0f, 0.0f);
+    test.Run(30);
+    ASSERT_EQ(chaser->GetMode(), ElectricEel::Chasing);
+    EXPECT_TRUE(std::isfinite(chaser->GetRotation()));
+    // 0.3 s at 35 + 1.5 x the difference degrees a second; a full eel's cap, 97 degrees a second at
+    // its speed of 1, would have held it under 30.
+    EXPECT_GT(std::fabs(AngleDifference(0.0f, chaser->GetRotation())), 60.0f) << chaser->GetRotation();
 }
 
 // It sleeps until the avatar comes within CreatureActivateDistance or it comes into view.
