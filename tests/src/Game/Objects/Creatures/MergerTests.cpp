@@ -7,6 +7,7 @@
 #include "src/Game/Bullet.h"
 #include "src/Game/Objects/Creatures/Merger.h"
 #include "src/Game/Objects/Creatures/MrGeneric.h"
+#include "src/Game/Objects/Helpers/Seahorse.h"
 
 #include "QelEngine/Common/Graphic.h"
 
@@ -188,6 +189,32 @@ TEST_F(MergerTest, ABulletAimedAtAMergedPartnerForgetsIt)
     ASSERT_EQ(other->GetState(), GameObject::Dead);
     test.Run(5);
     EXPECT_EQ(bullet->GetTarget(), nullptr);
+}
+
+// A Seahorse on its way to a merger that fuses into another drops it: its target goes with the
+// merger.
+TEST_F(MergerTest, AHelperAimedAtAMergedPartnerForgetsIt)
+{
+    g_vars.SeahorseSearchEnemyRadius = 8.0f;
+    g_vars.SeahorseReloadTime = {0.5f};
+    g_vars.SeahorseHitDamagePercent = {20.0f};
+    g_vars.SeahorseMinHitRadius = 0.1f;
+    Merger* own = AddMerger({4, 0}, 0.5f, 1, "own");
+    test.level->SetHelper(Seahorse::Kind, 0);
+    auto* seahorse = dynamic_cast<Seahorse*>(test.level->GetCurrentHelper());
+    ASSERT_NE(seahorse, nullptr);
+    for (int i = 0; i < 300 && !seahorse->GetTarget(); ++i)
+        test.Frame();
+    ASSERT_EQ(seahorse->GetTarget(), own);
+    Merger* larger = AddMerger(own->GetSteeringPosition() + Vector2(0.2f, 0), 0.8f, 1, "larger");
+    test.Frame();
+    Vector2 acceleration(0, 0);
+    own->AddNeighbourForce(acceleration, avatar(), GenericCreature::Flee);
+    ASSERT_EQ(own->GetState(), GameObject::Dead);
+    ASSERT_EQ(larger->GetState(), GameObject::Active);
+    test.Run(5);
+    EXPECT_NE(seahorse->GetTarget(), static_cast<Creature*>(own));
+    EXPECT_NE(seahorse->GetLastHit(), static_cast<Creature*>(own));
 }
 
 } // namespace MergerTests
