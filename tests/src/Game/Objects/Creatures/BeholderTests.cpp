@@ -298,3 +298,27 @@ TEST(BeholderDeathTest, ASceneWithoutAMouthFailsWhenTheBeholderIsMade)
 }
 
 } // namespace BeholderTests
+
+namespace BeholderTests {
+
+// A wall between the beholder and the avatar, which needs the tile pieces: out of sight, the avatar
+// within 2.5 starts no burst.
+TEST(BeholderGlTest, AnAvatarOutOfSightStartsNoBurst)
+{
+    for (const bool wall : {true, false}) {
+        SCOPED_TRACE(wall ? "a wall between" : "open water");
+        TestLevel test(TestLevel::WithDevice);
+        SwarmVariables();
+        g_vars.BeholderSpeedFull = 0.0f;
+        g_vars.BeholderSpeedEmpty = 0.0f;
+        test.Corners(std::vector<std::string>(9, wall ? "...#......" : ".........."));
+        test.PlaceAvatar({2.9f, 5});
+        test.Start();
+        auto* beholder = test.Add<Beholder>({5.1f, 5}, "beholder");
+        test.Run(300);
+        EXPECT_EQ(beholder->IsSummonable(), !wall);
+        EXPECT_EQ(beholder->GetKidCount() == 15, wall);
+    }
+}
+
+} // namespace BeholderTests
