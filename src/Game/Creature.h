@@ -113,6 +113,8 @@ public:
     float GetAttackCooldown() const { return m_attackCooldown; }
     bool IsCoolingDown() const { return m_attackCooldown > 0.0f; }
     bool IsFrozen() const { return m_freezeTimer > 0.0f; }
+    // Frozen through and through: a full freeze, not a half one or a sticky one.
+    bool IsFrozenSolid() const { return m_freezeTimer > 0.0f && m_freezeKind == FrozenFull; }
     // A push from outside that fades over a second.
     void AddPush(float dx, float dy);
     // Forgets the route; the next one sets off along the heading.

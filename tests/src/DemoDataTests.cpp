@@ -259,6 +259,18 @@ const NamedScene TheGamesScenes[] = {
     {"Data/characters.scene", "Turtle5", {"Normal", "FlyAway", "Idle", "Attached", "BackToIdle"}},
     {"Data/characters.scene", "Seahorse",
      {"Normal", "Attack", "RescuingFriend", "Emo1", "Emo2", "Emo3", "Emo4", "FriendBack"}},
+    // The squid, the bubble, the bubble maker and its shot, the crystal sharks and the hive.
+    {"Data/characters.scene", "InkFish",
+     {"Normal", "Attack", "BecomeFriend", "Idle", "IdleToAttached", "Attached", "BackToIdle"}},
+    {"Data/characters.scene", "_Ink", {"Normal", "Drain", "Empty", "Full"}},
+    {"Data/characters.scene", "Bubble", {"StartFear", "StartAngry", "Fear", "Angry", "BecomeFriend"}},
+    {"Data/characters.scene", "BubbleMaker",
+     {"EnemyIdle", "Inflate", "Go", "BecomeFriend", "Idle", "IdleToAttached", "Attached", "BackToIdle"}},
+    {"Data/characters.scene", "CrystalShark", {"EnemyIdle", "Attack", "BecomeFriend"}},
+    {"Data/characters.scene", "CrystalShark2", {"EnemyIdle", "Attack", "BecomeFriend"}},
+    {"Data/characters.scene", "CrystalShark3", {"EnemyIdle", "Attack", "BecomeFriend"}},
+    {"Data/effects.scene", "BubbleProjectile", {"Life", "DeadOld", "Kill"}},
+    {"Data/items.scene", "Hive", {"Stop", "Work", "EndWork", "Dead1", "Dead2", "Dead3", "Dead4", "Dead5", "Dead6"}},
     // The splash, the menu and the profile dialogs.
     {"Shell/Splash.scene", "portal_large", {}},
     {"Shell/Menu.scene", "Screen", {}},

@@ -25,6 +25,8 @@
 #include "src/Game/Objects/Creatures/Puffer.h"
 #include "src/Game/Objects/Creatures/Stem.h"
 #include "src/Game/Objects/Creatures/Thief.h"
+#include "src/Game/Objects/Creatures/Bubble.h"
+#include "src/Game/Objects/Creatures/Hive.h"
 #include "src/Game/Objects/PowerUps/Fruit.h"
 #include "src/Game/Objects/Props/BubbleWall.h"
 #include "src/Game/Screens/GameScreen.h"
@@ -61,6 +63,7 @@
 #include <memory>
 #include <numbers>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -1103,6 +1106,199 @@ TEST(DemoLevelPlayGlTest, TheAvatarWinsBackWhatTheCatcherAndTheThiefTook)
     EXPECT_EQ(run.wonBackFromBullets, run.freedByBullets) << "what the bullets freed came back";
     EXPECT_EQ(run.wonBack, 6);
     EXPECT_EQ(run.delivered, 2) << "the house takes its count";
+    EXPECT_TRUE(run.finished);
+    EXPECT_FALSE(run.dead);
+}
+
+namespace {
+
+// How the run round the hive and the bubble of Level22 ended.
+struct HiveRun {
+    bool found = false;
+    // The hive took in a lost friend and spawned a creature in its place.
+    bool spawned = false;
+    // Bullets of the train that hit the hive until it was destroyed.
+    int hits = 0;
+    bool hiveDestroyed = false;
+    bool spawnConverted = false;
+    // Friends the bubble held, and those it let go when the avatar converted it.
+    int heldByBubble = 0;
+    int freedByBubble = 0;
+    bool bubbleGone = false;
+    bool finished = false;
+    bool dead = false;
+};
+
+// Level22, the third stage's second level: the avatar gathers its stems and twelve more friends
+// left at its start, a chain long enough to outlast the bites of what the hive spawns. Two friends lost beside the bubble are caught by it; the avatar's ring
+// converts the bubble, which lets them go, and takes them in. A friend lost beside the hive is
+// pulled in and replaced by a MrGeneric; the avatar swims round the hive with its chain in tow
+// until the chain's bullets destroy it, forms its ring again and converts the MrGeneric by touch.
+// It delivers its friends and leaves by the exit. The level's other enemies are taken out first,
+// so that the run shows these two.
+HiveRun PlayRoundTheHive()
+{
+    HiveRun run;
+    TestLevel test(TestLevel::WithDevice);
+    const DemoLevelData demo;
+    test.level = std::make_unique<Level>();
+    test.level->Start(demo.data.Path("Data/Levels/Level22.vql"), HelperState());
+    DemoLevelSwim swim(*test.level, [&](int ms) { test.Frame(ms); },
+                       [&](const char* key, bool down) {
+                           test.Input(Key(down ? Qel::ButtonPressed : Qel::ButtonReleased, key));
+                       });
+    Hive* hive = nullptr;
+    Bubble* bubble = nullptr;
+    for (const auto& entry : test.level->GetObjects()) {
+        if (auto* found = Qel::DynamicCast<Hive>(entry.item))
+            hive = found;
+        else if (auto* found = Qel::DynamicCast<Bubble>(entry.item))
+            bubble = found;
+        else if (auto* enemy = Qel::DynamicCast<Creature>(entry.item); enemy && !enemy->IsFriend())
+            enemy->Remove();
+    }
+    run.found = hive && bubble;
+    if (!swim.avatar || swim.stems.empty() || !swim.house || !swim.exit || !run.found) {
+        ADD_FAILURE() << "Level22 is not the level this run knows";
+        return run;
+    }
+    hive->SetName("hive");
+    bubble->SetName("bubble");
+    for (int i = int(swim.stems.size()); i < 14; ++i) {
+        auto* extra = new Stem;
+        extra->SetPosition(swim.avatar->GetPosition());
+        test.level->AddObject(extra);
+        swim.stems.push_back(extra);
+    }
+    test.Frame(10);
+    for (Stem* stem : swim.stems)
+        EXPECT_TRUE(swim.Catch(stem)) << "a stem never joined" << swim.Where();
+
+    // The ring, wider than the bubble.
+    if (!swim.avatar->GetTrain().IsOrbitMode())
+        swim.avatar->ToggleOrbitMode();
+    swim.Release();
+    for (int i = 0; i < 300 && swim.avatar->GetOrbitRadius() < 0.45f; ++i)
+        test.Frame(10);
+    // Two friends lost beside the bubble, which takes them in while the avatar keeps 5 units off
+    // (near enough to wake them).
+    const Qel::Vector2 bubblePoint = bubble->GetPosition();
+    swim.SwimTo(bubblePoint, [&] { return (swim.avatar->GetPosition() - bubblePoint).GetLength() < 5.0f; });
+    swim.Release();
+    std::vector<Stem*> drifting;
+    for (const float dx : {0.45f, -0.45f}) {
+        auto* stem = new Stem;
+        stem->SetPosition(bubble->GetPosition() + Qel::Vector2(dx, 0.0f));
+        test.level->AddObject(stem);
+        drifting.push_back(stem);
+    }
+    for (int i = 0; i < 100 && bubble->GetHeld().size() < 2; ++i)
+        test.Frame(10);
+    run.heldByBubble = int(bubble->GetHeld().size());
+    for (int tries = 0; tries < 300 && !bubble->IsFriend(); ++tries) {
+        const Qel::Vector2 aim = bubble->GetPosition();
+        swim.SwimTo(aim, [&] { return bubble->IsFriend() || (bubble->GetPosition() - aim).GetLength() > 0.3f; });
+    }
+    for (Stem* stem : drifting)
+        run.freedByBubble += bubble->IsFriend() && !stem->IsCaught() ? 1 : 0;
+    for (int i = 0; i < 200 && test.level->FindObject("bubble"); ++i)
+        test.Frame(10);
+    run.bubbleGone = test.level->FindObject("bubble") == nullptr;
+
+    for (Stem* stem : drifting)
+        for (int tries = 0; tries < 300 && !stem->IsInTrain(); ++tries) {
+            const Qel::Vector2 aim = stem->GetPosition();
+            swim.SwimTo(aim, [&] { return stem->IsInTrain() || (stem->GetPosition() - aim).GetLength() > 1.0f; });
+        }
+
+    // A friend lost beside the hive: the avatar waits 4 units off until the hive has made
+    // something of it.
+    const Qel::Vector2 hivePoint = hive->GetPosition();
+    auto* lost = new Stem;
+    lost->SetPosition(hivePoint + Qel::Vector2(0.8f, 0.0f));
+    test.level->AddObject(lost);
+    std::set<GameObject*> before;
+    for (const auto& entry : test.level->GetObjects())
+        before.insert(entry.item);
+    swim.SwimTo(hivePoint, [&] { return (swim.avatar->GetPosition() - hivePoint).GetLength() < 4.0f; });
+    swim.Release();
+    Creature* spawn = nullptr;
+    for (int i = 0; i < 1000 && !spawn; ++i) {
+        test.Frame(10);
+        ++swim.frames;
+        for (const auto& entry : test.level->GetObjects())
+            if (!before.count(entry.item))
+                spawn = Qel::DynamicCast<MrGeneric>(entry.item);
+    }
+    run.spawned = spawn != nullptr && test.level->FindObject("hive") == hive;
+    if (!run.spawned) {
+        ADD_FAILURE() << "the hive spawned nothing" << swim.Where();
+        return run;
+    }
+    spawn->SetName("spawn");
+    // Converted by the bullets or by touch: a converted one may yet be taken in by the hive.
+    swim.afterFrame = [&](int) {
+        if (test.level->FindObject("spawn") && spawn->IsFriend())
+            run.spawnConverted = true;
+    };
+
+    // Round the hive with the chain in tow, 1.8 units off, aiming 60 degrees ahead of where the
+    // avatar is round it, until the bullets destroy it.
+    if (swim.avatar->GetTrain().IsOrbitMode())
+        swim.avatar->ToggleOrbitMode();
+    const auto hiveHere = [&] {
+        auto* found = Qel::DynamicCast<Hive>(test.level->FindObject("hive"));
+        return found && found->GetHiveState() != Hive::Destroyed ? found : nullptr;
+    };
+    for (int limit = swim.frames + 12000; swim.frames < limit && hiveHere();) {
+        const Qel::Vector2 d = swim.avatar->GetPosition() - hivePoint;
+        const float angle = std::atan2(d.y, d.x) + std::numbers::pi_v<float> / 3.0f;
+        const Qel::Vector2 aim = hivePoint + Qel::Vector2(std::cos(angle), std::sin(angle)) * 1.8f;
+        const int until = swim.frames + 5;
+        swim.SwimTo(aim, [&] { return !hiveHere() || swim.frames >= until; });
+    }
+    run.hiveDestroyed = !hiveHere();
+    // Destroyed, it stays until its last animation is over.
+    if (Hive* left = Qel::DynamicCast<Hive>(test.level->FindObject("hive")))
+        run.hits = left->GetFullHealth() - left->GetHealth();
+
+    // The ring, then the spawned MrGeneric converted by touch.
+    if (!swim.avatar->GetTrain().IsOrbitMode())
+        swim.avatar->ToggleOrbitMode();
+    swim.Release();
+    for (int i = 0; i < 300 && swim.avatar->GetOrbitRadius() < 0.45f; ++i)
+        test.Frame(10);
+    for (int tries = 0; tries < 300 && test.level->FindObject("spawn") && !spawn->IsFriend(); ++tries) {
+        const Qel::Vector2 aim = spawn->GetPosition();
+        swim.SwimTo(aim, [&] {
+            return !test.level->FindObject("spawn") || spawn->IsFriend() ||
+                   (spawn->GetPosition() - aim).GetLength() > 0.3f;
+        });
+    }
+    swim.afterFrame = nullptr;
+
+    // All the friends to the house, and out.
+    FriendsHouse* house = swim.house;
+    swim.SwimTo(house->GetPosition(), [&] { return house->IsFilled(); });
+    run.finished = swim.SwimTo(swim.exit->GetPosition(), [&] { return test.level->IsFinished(); });
+    run.dead = swim.avatar->IsDead();
+    swim.Release();
+    return run;
+}
+
+} // namespace
+
+TEST(DemoLevelPlayGlTest, TheChainDestroysAHiveFedByLostFriendsAndConvertsABubbleThatHeldFriends)
+{
+    const HiveRun run = PlayRoundTheHive();
+    EXPECT_TRUE(run.found);
+    EXPECT_TRUE(run.spawned);
+    EXPECT_TRUE(run.hiveDestroyed);
+    EXPECT_EQ(run.hits, 100);
+    EXPECT_TRUE(run.spawnConverted);
+    EXPECT_EQ(run.heldByBubble, 2);
+    EXPECT_EQ(run.freedByBubble, 2);
+    EXPECT_TRUE(run.bubbleGone);
     EXPECT_TRUE(run.finished);
     EXPECT_FALSE(run.dead);
 }

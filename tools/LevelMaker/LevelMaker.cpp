@@ -37,6 +37,7 @@
 #include "src/Game/Objects/Props/Coin.h"
 #include "src/Game/Objects/Bosses/BossScout.h"
 #include "src/Game/Objects/Creatures/ElectricEel.h"
+#include "src/Game/Objects/Creatures/Hive.h"
 #include "src/Game/ProgressChainElement.h"
 
 #include "QelEngine/Common/BundleSystem.h"
@@ -332,6 +333,59 @@ std::string LevelText(int stage, int number)
                 placements.push_back({"Chaser", *post});
                 break;
             }
+    // From the story's twelfth level on, a squid swims half-way along and a bubble floats beside
+    // the way where lost friends drift; from the third stage on, a hive waits beside the way to
+    // feed on them and a bubble maker keeps watch, and crystal sharks wait in pairs on the last
+    // quarter of the swim.
+    if (story >= 11 && length > 0) {
+        std::vector<Point> clear = chain.Stems(stems);
+        clear.push_back(chain.House());
+        for (const Placement& placed : placements)
+            if (std::string(placed.className) != "Coin")
+                clear.push_back(placed.cell);
+        const bool thirdStage = story >= 20;
+        // The squid half-way along, on past the house when that is where the house stands.
+        size_t squid = length * 11 / 20;
+        while (squid + 1 < length && std::abs(plan.path[squid].x - chain.House().x) +
+                                             std::abs(plan.path[squid].y - chain.House().y) < 5)
+            ++squid;
+        placements.push_back({"Squid", plan.path[squid]});
+        // The hive first, where there is room for fewer.
+        const std::vector<const char*> besideTheWay =
+            thirdStage ? std::vector<const char*>{"Hive", "Bubble", "BubbleMaker"} : std::vector<const char*>{"Bubble"};
+        // Off the way where there is such water, else on it, apart from each other and from the
+        // ambushers.
+        std::vector<Point> spots;
+        for (const int parts : {int(besideTheWay.size()) * 2, int(besideTheWay.size()), 1}) {
+            const std::vector<Point> found = ambush.BesideTheWay(parts, clear);
+            spots.insert(spots.end(), found.begin(), found.end());
+        }
+        std::vector<Point> onTheWay = ambush.OnTheWay(6);
+        for (size_t k = 3; k <= 8; ++k)
+            onTheWay.push_back(plan.path[length * k / 10]);
+        for (const Point& spot : onTheWay)
+            if (std::none_of(clear.begin(), clear.end(), [&](const Point& c) {
+                    return std::abs(c.x - spot.x) + std::abs(c.y - spot.y) < 4;
+                }))
+                spots.push_back(spot);
+        std::vector<Point> taken;
+        for (const Point& spot : spots) {
+            if (taken.size() == besideTheWay.size())
+                break;
+            if (std::none_of(taken.begin(), taken.end(), [&](const Point& t) {
+                    return std::abs(t.x - spot.x) + std::abs(t.y - spot.y) < 4;
+                })) {
+                placements.push_back({besideTheWay[taken.size()], spot});
+                taken.push_back(spot);
+            }
+        }
+        if (thirdStage) {
+            const char* const sharks[] = {"CrystalShark", "CrystalShark2", "CrystalShark3"};
+            for (size_t k = 0; k < 2; ++k)
+                placements.push_back(
+                    {sharks[(size_t(number) + k) % 3], plan.path[std::min(length - 1, length * 3 / 4 + k)]});
+        }
+    }
     std::vector<std::unique_ptr<GameObject>> objects;
     for (const Placement& placement : placements) {
         std::unique_ptr<GameObject> object = MakeObject(placement.className, placement.cell);
@@ -347,6 +401,13 @@ std::string LevelText(int stage, int number)
                 stem->SetSpeed(0.0f);
         if (std::string(placement.className) == "AreaTrigger")
             object->SetTarget("BadScout");
+        // A hive spawns two or three of the stage's creatures in turn.
+        if (auto* hive = Qel::DynamicCast<Hive>(object.get())) {
+            const char* const spawns[] = {"MrGeneric(0.37;1)\nChomper(0.34; 1)",
+                                          "Chomper(0.34; 1)\nMrGeneric(0.37;1)\nCrystalShark(0.5;1)",
+                                          "MrGeneric(0.37;1)\nCrystalShark2(0.5;1)"};
+            hive->SetSpawnDescription(spawns[size_t(number) % 3]);
+        }
         if (auto* scout = Qel::DynamicCast<BossScout>(object.get())) {
             scout->SetName("BadScout");
             scout->SetFinal(scoutFinal);

@@ -34,7 +34,9 @@ public:
     float GetExcitementTimer() const { return m_excitementTimer; }
     void SetContactMargin(float margin) { m_contactMargin = margin; }
     void SetFreeDamping(float damping) { m_freeDamping = damping; }
+    float GetAccelerationScale() const { return m_accelerationScale; }
     void SetAccelerationScale(float scale) { m_accelerationScale = scale; }
+    float GetAttackThrust() const { return m_attackThrust; }
     void SetAttackThrust(float thrust) { m_attackThrust = thrust; }
     void SetAttackAcceleration(float acceleration) { m_attackAcceleration = acceleration; }
     // Where the physics steps have it; the drawn position lies between the last two.

@@ -1,0 +1,3 @@
+#include "src/Game/Objects/Creatures/CrystalShark2.h"
+
+QEL_REGISTER_CLASS(CrystalShark2);
