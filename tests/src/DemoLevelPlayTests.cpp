@@ -1319,7 +1319,8 @@ struct SwarmRun {
     int rammed = 0;
     bool beholderEmptied = false;
     bool beholderConverted = false;
-    bool shrunkByBullets = false;
+    // Conversions by the chain's bullets after the kids.
+    int byBullets = 0;
     bool swarmGone = false;
     bool eelWoken = false;
     // Stretches of 0.2 s the avatar backed off from a flashing eel.
@@ -1332,8 +1333,9 @@ struct SwarmRun {
 
 // Level21 played with its beholder: the other enemies are taken out so that the run meets the
 // swarms alone. The avatar gathers its stems, forms its ring and waits by the beholder, ramming the
-// kids of its bursts as they come, until it is empty; its chain's bullets then shrink it into a
-// friend. It delivers the stems, wakes the eel through its trigger, backs off while the eel flashes near and
+// kids of its bursts as they come, until it is empty, and then the kids left, one by one; the
+// emptied beholder, now smaller than the ring, turns friend at its touch, or else the chain's
+// bullets shrink it into one. It delivers the stems, wakes the eel through its trigger, backs off while the eel flashes near and
 // ends at the exit.
 SwarmRun PlayPastTheBeholder()
 {
@@ -1402,7 +1404,7 @@ SwarmRun PlayPastTheBeholder()
         swim.SwimTo(aim, [&] { return !beholder->IsFull() || (beholder->GetPosition() + Qel::Vector2(0, 1.2f) - aim).GetLength() > 0.3f; });
     }
     run.beholderEmptied = !beholder->IsFull();
-    // Then the kids left, one by one, and the beholder by touch.
+    // Then the kids left, one by one; the ring may take the emptied beholder by touch meanwhile.
     for (int tries = 0; tries < 300 && test.level->GetSwarms().IndexOf(swarm) != -1 && !swarm->GetKids().empty(); ++tries) {
         const Qel::Vector2 aim = swarm->GetKids().front().position;
         swim.SwimTo(aim, [&] {
@@ -1411,9 +1413,9 @@ SwarmRun PlayPastTheBeholder()
         });
     }
     run.rammed = run.released - int(kidsLeft);
-    // Out of the ring, the avatar circles the emptied beholder 1.8 units off, aiming 60 degrees
-    // ahead of where it is round it, so that the friends behind it sweep round it and fire.
-    if (swim.avatar->GetTrain().IsOrbitMode())
+    // If it is still an enemy, out of the ring the avatar circles it 1.8 units off, aiming 60
+    // degrees ahead of where it is round it, so that the friends behind it sweep round it and fire.
+    if (!beholder->IsFriend() && swim.avatar->GetTrain().IsOrbitMode())
         swim.avatar->ToggleOrbitMode();
     const int32_t bulletsBefore = test.level->GetHelperState()[HelperState::ConvertedByBullets];
     for (int limit = swim.frames + 6000; swim.frames < limit && !beholder->IsFriend();) {
@@ -1423,7 +1425,7 @@ SwarmRun PlayPastTheBeholder()
         const int until = swim.frames + 5;
         swim.SwimTo(aim, [&] { return beholder->IsFriend() || swim.frames >= until; });
     }
-    run.shrunkByBullets = test.level->GetHelperState()[HelperState::ConvertedByBullets] - bulletsBefore == 1;
+    run.byBullets = test.level->GetHelperState()[HelperState::ConvertedByBullets] - bulletsBefore;
     run.beholderConverted = beholder->IsFriend();
     swim.SwimTo(swim.house->GetPosition(), [&] { return swim.house->IsFilled(); });
     run.delivered = swim.house->GetFriendsDelivered();
@@ -1454,7 +1456,7 @@ SwarmRun PlayPastTheBeholder()
 
 } // namespace
 
-TEST(DemoLevelPlayGlTest, TheRingRamsTheKidsBulletsShrinkTheEmptiedBeholderAndTheAvatarLeavesPastTheEel)
+TEST(DemoLevelPlayGlTest, TheRingRamsTheKidsConvertsTheEmptiedBeholderAndTheAvatarLeavesPastTheEel)
 {
     const SwarmRun run = PlayPastTheBeholder();
     ASSERT_TRUE(run.foundSwarms);
@@ -1463,7 +1465,7 @@ TEST(DemoLevelPlayGlTest, TheRingRamsTheKidsBulletsShrinkTheEmptiedBeholderAndTh
     EXPECT_EQ(run.rammed, 15);
     EXPECT_TRUE(run.swarmGone) << "the orphaned swarm went once its last kid had played out";
     EXPECT_TRUE(run.beholderConverted);
-    EXPECT_TRUE(run.shrunkByBullets);
+    EXPECT_LE(run.byBullets, 1);
     EXPECT_GE(run.delivered, 2) << "the house takes the level's two stems";
     EXPECT_TRUE(run.eelWoken);
     EXPECT_GE(run.backedOff, 1) << "the eel flashed near the avatar on its way";
