@@ -18,6 +18,7 @@
 #include "src/Game/GameStartup.h"
 #include "src/Game/LevelCheckpoint.h"
 #include "src/Game/LevelList.h"
+#include "src/Game/Objects/Creatures/BasicSwarm.h"
 #include "src/Game/Objects/Creatures/Catcher.h"
 #include "src/Game/Objects/Creatures/Chaser.h"
 #include "src/Game/Objects/Creatures/Chomper.h"
@@ -1156,7 +1157,13 @@ HiveRun PlayRoundTheHive()
             bubble = found;
         else if (auto* enemy = Qel::DynamicCast<Creature>(entry.item); enemy && !enemy->IsFriend())
             enemy->Remove();
+        else if (auto* swarm = Qel::DynamicCast<BasicSwarm>(entry.item))
+            swarm->Remove();
     }
+    // Eels waiting for their trigger too.
+    for (const auto& entry : test.level->GetInactiveObjects())
+        if (auto* swarm = Qel::DynamicCast<BasicSwarm>(entry.item))
+            swarm->Remove(test.level.get());
     run.found = hive && bubble;
     if (!swim.avatar || swim.stems.empty() || !swim.house || !swim.exit || !run.found) {
         ADD_FAILURE() << "Level22 is not the level this run knows";
