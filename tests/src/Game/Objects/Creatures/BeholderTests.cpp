@@ -180,10 +180,8 @@ TEST_F(BeholderTest, AFriendOrAGoneBeholderLetsItsSwarmGo)
     BeholderSwarm* first = crushed->GetSwarm();
     crushed->BecomeFriend(0, nullptr, -1.0f);
     test.Frame();
-    EXPECT_FALSE(first->IsOwned());
     EXPECT_EQ(crushed->GetSwarm(), nullptr);
-    test.Frame();
-    EXPECT_EQ(test.level->GetSwarms().IndexOf(first), -1) << "an empty orphan goes";
+    EXPECT_EQ(test.level->GetSwarms().IndexOf(first), -1) << "let go without kids, it goes in the same frame";
 
     auto* waiting = test.Add<Beholder>({5, -5}, "waiting");
     BeholderSwarm* second = waiting->GetSwarm();
@@ -195,7 +193,7 @@ TEST_F(BeholderTest, AFriendOrAGoneBeholderLetsItsSwarmGo)
     ASSERT_EQ(waiting->GetSwarm(), second);
     waiting->Remove();
     test.Frame();
-    EXPECT_FALSE(second->IsOwned());
+    EXPECT_EQ(test.level->GetSwarms().IndexOf(second), -1) << "let go without kids, it goes";
 }
 
 // A half-empty beholder comes back from a checkpoint with its swarm and the "Go" markers of the

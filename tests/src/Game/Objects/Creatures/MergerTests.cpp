@@ -181,14 +181,17 @@ TEST_F(MergerTest, ABulletAimedAtAMergedPartnerForgetsIt)
 {
     Merger* own = AddMerger({3, 3}, 0.5f, 1, "own");
     Merger* other = AddMerger({3.2f, 3}, 0.3f, 1, "other");
+    test.Frame();
     auto* bullet = test.Add<Bullet>({0, 0}, "bullet");
     bullet->SetTarget(other);
-    test.Frame();
     Vector2 acceleration(0, 0);
     own->AddNeighbourForce(acceleration, avatar(), GenericCreature::Flee);
     ASSERT_EQ(other->GetState(), GameObject::Dead);
-    test.Run(5);
+    // The level deletes the merged partner and tells every object to forget it.
+    test.level->MaintainObjectLists();
+    ASSERT_EQ(test.level->FindObject("other"), nullptr);
     EXPECT_EQ(bullet->GetTarget(), nullptr);
+    test.Run(5);
 }
 
 // A Seahorse on its way to a merger that fuses into another drops it: its target goes with the
