@@ -28,6 +28,9 @@ public:
     bool IsDefaultFocus() const { return m_defaultFocus; }
     void SetDefaultFocus(bool defaultFocus) { m_defaultFocus = defaultFocus; }
     bool IsFocusable() const { return m_focusable; }
+    // Buttons, sliders and edits take the focus by themselves; a screen makes another control
+    // focusable so that the pointer can hover and choose it.
+    void SetFocusable(bool focusable) { m_focusable = focusable; }
     // The navigator's stamp of the last time the control got the focus; 0 when never.
     int32_t GetFocusStamp() const { return m_focusStamp; }
     void SetFocusStamp(int32_t stamp) { m_focusStamp = stamp; }
@@ -56,8 +59,6 @@ public:
     virtual void OnBlur() {}
 
 protected:
-    // Buttons, sliders and edits take the focus.
-    void SetFocusable(bool focusable) { m_focusable = focusable; }
     // The application's focus navigator, or null when there is none.
     static FocusNavigator* GetNavigator();
 

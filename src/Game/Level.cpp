@@ -12,6 +12,7 @@
 #include "src/Game/Creature.h"
 #include "src/Game/Objects/Creatures/BasicSwarm.h"
 #include "src/Game/Objects/Creatures/GenericCreature.h"
+#include "src/Game/Objects/Helpers/Swimmer.h"
 #include "src/Game/FriendsHouse.h"
 #include "src/Game/GameScreenHooks.h"
 #include "src/Game/LevelSpatialIndex.h"

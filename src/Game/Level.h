@@ -54,6 +54,7 @@ class RoamAttractor;
 class StateIo;
 class StateReader;
 class StateWriter;
+class Swimmer;
 class TailAttackedObject;
 class TileGrid;
 class TileRenderer;
@@ -107,7 +108,7 @@ public:
     Qel::DefaultCollection<BasicSwarm>& GetSwarms() { return m_swarms; }
     const Qel::DefaultCollection<BasicSwarm>& GetSwarms() const { return m_swarms; }
     Qel::DefaultCollection<TailAttackedObject>& GetTailAttackTargets() { return m_tailAttackTargets; }
-    Qel::DefaultCollection<GameObject>& GetSwimmers() { return m_swimmers; }
+    Qel::DefaultCollection<Swimmer>& GetSwimmers() { return m_swimmers; }
 
     // Where the blockers, roam attractors, enemies and friends are, for the collision toolkit and
     // the neighbour lookups (LevelSpatialIndex.h).
@@ -342,7 +343,7 @@ private:
     Qel::DefaultCollection<RoamAttractor> m_roamAttractors;
     Qel::DefaultCollection<BasicSwarm> m_swarms;
     Qel::DefaultCollection<TailAttackedObject> m_tailAttackTargets;
-    Qel::DefaultCollection<GameObject> m_swimmers;
+    Qel::DefaultCollection<Swimmer> m_swimmers;
     GameObjectCollection m_objects{this};
     GameObjectCollection m_inactiveObjects;
 

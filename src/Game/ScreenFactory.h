@@ -53,8 +53,10 @@ constexpr int32_t kCutSceneThenFinalCredits = 2;
 Qel::Scene* CreateComixScreen(const std::string& sceneFile, int32_t slides, int32_t next);
 Qel::Scene* CreateAchievementsScreen();
 Qel::Scene* CreateFinalCreditsScreen();
+// The credits the options open above themselves, which close back to them.
+Qel::Scene* CreateCreditsScreen();
 
-// Makes the four screens above in place of the game while installed: tests see what the menus
+// Makes the five screens above in place of the game while installed: tests see what the menus
 // ask for and give back scenes of their own (or null).
 class StandIn {
 public:
@@ -63,6 +65,7 @@ public:
     virtual Qel::Scene* CreateComixScreen(const std::string& sceneFile, int32_t slides, int32_t next) = 0;
     virtual Qel::Scene* CreateAchievementsScreen() = 0;
     virtual Qel::Scene* CreateFinalCreditsScreen() = 0;
+    virtual Qel::Scene* CreateCreditsScreen() { return nullptr; }
 };
 // Null puts the game's own back. The caller keeps ownership.
 void InstallStandIn(StandIn* standIn);

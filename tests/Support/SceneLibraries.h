@@ -23,7 +23,8 @@ namespace GameTest {
 
 constexpr const char* kSceneLibraryNames[] = {"characters.scene", "items.scene", "effects.scene"};
 // The demo data's layouts of the screens and dialogs that register as classes, in "Shell".
-constexpr const char* kRegisteredScreenScenes[] = {"Splash.scene", "ProfileSelect.scene", "ProfileNew.scene"};
+constexpr const char* kRegisteredScreenScenes[] = {"Splash.scene", "ProfileSelect.scene", "ProfileNew.scene",
+                                                   "Options.scene", "Help.scene"};
 
 inline std::string ReadWholeFile(const std::string& path)
 {

@@ -2,8 +2,9 @@
 // The game's menus run headless on the demo data as the program runs them: the demo's scenes,
 // dictionary, fonts and skin, screens posted through the game's listener into a root scene of
 // recording services, and the profiles kept in a storage that holds the last payload written, so
-// a test reads the profile file after each step. The screens the game does not have yet come
-// from a stand-in factory that writes every request down. Everything process-wide is put back.
+// a test reads the profile file after each step. The stage map, the cut scenes, the trophies and
+// the credits come from a stand-in factory that writes every request down (a test that wants the
+// game's own uninstalls it). Everything process-wide is put back.
 
 #include "Support/DemoData.h"
 #include "Support/RecordingServices.h"
@@ -69,7 +70,8 @@ public:
 };
 
 // Stands in for the stage map, the cut scenes, the trophies and the credits: each request is
-// written down ("Map", "Comix OpeningCutScene.scene 6 1", "Achievements", "FinalCredits") and
+// written down ("Map", "Comix OpeningCutScene.scene 6 1", "Achievements", "FinalCredits",
+// "Credits") and
 // answered with an empty scene of that name.
 class RecordingScreenFactory : public ScreenFactory::StandIn {
 public:
@@ -85,6 +87,7 @@ public:
     }
     Qel::Scene* CreateAchievementsScreen() override { return Made("Achievements"); }
     Qel::Scene* CreateFinalCreditsScreen() override { return Made("FinalCredits"); }
+    Qel::Scene* CreateCreditsScreen() override { return Made("Credits"); }
 
     std::vector<std::string> requests;
     // Answer every request with null, as a game without these screens does.

@@ -72,12 +72,8 @@ void ComixScreen::OnButtonClicked(Qel::Button* button)
 
 Qel::Actor* ComixScreen::CreateFollowUp() const
 {
-    if (m_next == ScreenFactory::kCutSceneThenStageMap) {
-        if (Qel::Scene* map = ScreenFactory::CreateMapScreen(true))
-            return map;
-        // While the game has no stage map, the story's level itself.
-        return ScreenFactory::CreateGameScreen();
-    }
+    if (m_next == ScreenFactory::kCutSceneThenStageMap)
+        return ScreenFactory::CreateMapScreen(true);
     if (m_next == ScreenFactory::kCutSceneThenFinalCredits) {
         if (Qel::Scene* credits = ScreenFactory::CreateFinalCreditsScreen())
             return credits;

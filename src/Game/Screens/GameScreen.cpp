@@ -95,8 +95,6 @@ GameScreen::GameScreen()
     s_instance = this;
     m_hooks = std::make_unique<RunningHooks>(*this);
     GameScreenHooks::SetRunning(m_hooks.get());
-    m_stageScreens.cutScene = ScreenFactory::CreateComixScreen;
-    m_stageScreens.stageSelect = [] { return ScreenFactory::CreateMapScreen(false); };
 
     Qel::LoadActorInto(*this, kSceneFolder, kSceneFile);
     SetModal(true);
@@ -437,9 +435,12 @@ bool GameScreen::DispatchOverlays()
         }
         return true;
     }
-    // The map is polled through its own class, which answers when it asks to close.
-    if (m_map)
+    // The map answers once it asks to be closed.
+    if (m_map) {
+        if (OverlayResult(m_map) != 0)
+            CloseMap();
         return true;
+    }
     if (m_inGameMenu) {
         const auto* menu = dynamic_cast<const InGameMenuDialog*>(m_inGameMenu);
         if (menu && menu->IsClosed())
@@ -659,7 +660,7 @@ void GameScreen::ContinueAfterResults(int32_t result)
     const Continuation plan = PlanContinuation(static_cast<ResultsChoice>(result), completedStory,
                                                LevelIndexToStoryIndex(nextIndex), m_profile->helperState.AnyUnlocked());
     if (plan.next == Continuation::StageSelect) {
-        m_stageSelect = m_stageScreens.stageSelect ? m_stageScreens.stageSelect() : nullptr;
+        m_stageSelect = ScreenFactory::CreateMapScreen(false);
         if (m_stageSelect)
             PostScreenCommand(m_stageSelect);
         else if (auto* results = dynamic_cast<LevelCompleteDialog*>(m_levelResults))
@@ -669,7 +670,7 @@ void GameScreen::ContinueAfterResults(int32_t result)
     if (plan.next == Continuation::FinalCutScene) {
         StopMusic(0.0f);
         Qel::Scene* finale =
-            m_stageScreens.cutScene ? m_stageScreens.cutScene(plan.cutScene, plan.slides, ScreenFactory::kCutSceneThenFinalCredits) : nullptr;
+            ScreenFactory::CreateComixScreen(plan.cutScene, plan.slides, ScreenFactory::kCutSceneThenFinalCredits);
         // Without the final cut scene the game goes back to the main menu.
         PostScreenCommand(finale ? static_cast<Qel::Actor*>(finale) : ScreenFactory::CreateMenuScreen());
         DeleteOverlay(m_levelResults);
@@ -679,8 +680,8 @@ void GameScreen::ContinueAfterResults(int32_t result)
     if (plan.advance)
         m_currentLevelIndex = nextIndex;
     QEL_ASSERT_MSG(!m_cutScene, "A cut scene is open already");
-    if (plan.next == Continuation::StageCutScene && m_stageScreens.cutScene)
-        m_cutScene = m_stageScreens.cutScene(plan.cutScene, plan.slides, ScreenFactory::kCutScenePolled);
+    if (plan.next == Continuation::StageCutScene)
+        m_cutScene = ScreenFactory::CreateComixScreen(plan.cutScene, plan.slides, ScreenFactory::kCutScenePolled);
     if (m_cutScene) {
         StopMusic(0.0f);
         PostScreenCommand(m_cutScene);

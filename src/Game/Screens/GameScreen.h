@@ -13,7 +13,6 @@
 #include "QelEngine/Common/Scene.h"
 #include "QelEngine/Common/Vector2.h"
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,13 +74,6 @@ public:
     void ShowMap();
     void CloseMap();
     void ShowNextAchievementDialog(bool withOkButton);
-
-    // Where the cut scenes and the stage select come from: the screen factory's, unless replaced.
-    struct StageScreenMakers {
-        std::function<Qel::Scene*(const std::string& sceneFile, int32_t slides, int32_t next)> cutScene;
-        std::function<Qel::Scene*()> stageSelect;
-    };
-    void SetStageScreenMakers(StageScreenMakers makers) { m_stageScreens = std::move(makers); }
 
     // The open overlays, null when closed.
     Qel::Scene* GetHelperDialog() const { return m_helperDialog; }
@@ -228,7 +220,6 @@ private:
     Qel::Scene* m_achievementPopup = nullptr;
     // The results dialog has been handed to the root scene (it is posted once).
     bool m_levelResultsPosted = false;
-    StageScreenMakers m_stageScreens;
     Window* m_options = nullptr;
     Window* m_help = nullptr;
 

@@ -149,11 +149,9 @@ Qel::Actor* MenuScreen::CreatePlayScreen() const
     QEL_ASSERT_MSG(profile, "Playing needs a current profile");
     if (profile->GetSavedGame())
         return ScreenFactory::CreateGameScreen();
-    Qel::Actor* next = profile->storyPosition != 0
-                           ? ScreenFactory::CreateMapScreen(true)
-                           : ScreenFactory::CreateComixScreen("OpeningCutScene.scene", 6, kOpensStageMap);
-    // While the game has neither the stage map nor the cut scenes, the story's level itself.
-    return next ? next : ScreenFactory::CreateGameScreen();
+    if (profile->storyPosition != 0)
+        return ScreenFactory::CreateMapScreen(true);
+    return ScreenFactory::CreateComixScreen("OpeningCutScene.scene", 6, kOpensStageMap);
 }
 
 void MenuScreen::Update(int32_t timeMs)

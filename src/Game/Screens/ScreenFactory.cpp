@@ -6,11 +6,15 @@
 #include "src/Game/Screens/ConfirmDialog.h"
 #include "src/Game/Screens/DebugWindow.h"
 #include "src/Game/Screens/GetAchievementDialog.h"
+#include "src/Game/Screens/HelpDialog.h"
 #include "src/Game/Screens/InGameMenuDialog.h"
+#include "src/Game/Screens/IngameMapScreen.h"
 #include "src/Game/Screens/LevelCompleteDialog.h"
+#include "src/Game/Screens/MapScreen.h"
 #include "src/Game/Screens/GameScreen.h"
 #include "src/Game/Screens/MenuScreen.h"
 #include "src/Game/Screens/NewPlayerDialog.h"
+#include "src/Game/Screens/OptionsDialog.h"
 #include "src/Game/Screens/SplashScreen.h"
 #include "src/Game/Screens/Window.h"
 
@@ -52,9 +56,9 @@ Qel::Scene* CreateInGameMenuDialog(int32_t stage, int32_t level, bool swimmerEsc
     return new InGameMenuDialog(stage, level, swimmerEscaped);
 }
 
-Qel::Scene* CreateIngameMapScreen(Level& /*level*/)
+Qel::Scene* CreateIngameMapScreen(Level& level)
 {
-    return nullptr;
+    return new IngameMapScreen(level);
 }
 
 Qel::Scene* CreateGetAchievementDialog(int32_t id, bool withOkButton)
@@ -64,12 +68,12 @@ Qel::Scene* CreateGetAchievementDialog(int32_t id, bool withOkButton)
 
 Window* CreateOptionsDialog()
 {
-    return nullptr;
+    return new OptionsDialog;
 }
 
 Window* CreateHelpDialog()
 {
-    return nullptr;
+    return new HelpDialog;
 }
 
 Qel::Scene* CreateLevelCompleteDialog(const LevelResults& results)
@@ -114,7 +118,9 @@ StandIn* GetStandIn()
 
 Qel::Scene* CreateMapScreen(bool standalone)
 {
-    return GetStandIn() ? GetStandIn()->CreateMapScreen(standalone) : nullptr;
+    if (GetStandIn())
+        return GetStandIn()->CreateMapScreen(standalone);
+    return new MapScreen(standalone);
 }
 
 Qel::Scene* CreateComixScreen(const std::string& sceneFile, int32_t slides, int32_t next)
@@ -132,6 +138,11 @@ Qel::Scene* CreateAchievementsScreen()
 Qel::Scene* CreateFinalCreditsScreen()
 {
     return GetStandIn() ? GetStandIn()->CreateFinalCreditsScreen() : nullptr;
+}
+
+Qel::Scene* CreateCreditsScreen()
+{
+    return GetStandIn() ? GetStandIn()->CreateCreditsScreen() : nullptr;
 }
 
 } // namespace ScreenFactory

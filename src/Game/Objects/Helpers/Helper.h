@@ -94,6 +94,10 @@ protected:
     // Steering patterns the kinds use in some states: drive towards a point at a strength,
     // cancelling sideways drift with the factor.
     Qel::Vector2 Approach(const Qel::Vector2& point, float strength, float sideFactor) const;
+    // A kind's own change of speed outside the steering (a bounce, a lunge).
+    void SetVelocity(const Qel::Vector2& velocity) { m_velocity = Finite(velocity); }
+    // A kind's own correction of where the last step left it (pushed out of a creature).
+    void SetSimulatedPosition(const Qel::Vector2& position) { m_simulated = Finite(position); }
 
     std::unique_ptr<Qel::Graphic> m_scene;
     float m_facing = 0.0f;

@@ -254,11 +254,28 @@ void Seahorse::Update(float dt)
             RotateTowardsAngle(m_facing, -90.0f, 30.0f, 2.0f, dt);
     } else if ((m_state == Approaching || m_state == Attacking) && m_target) {
         RotateTowardsAngle(m_facing, Degrees(m_target->GetPosition() - GetPosition()) - 90.0f, 30.0f, 3.0f, dt);
+        KeepOutOf(*m_target);
     } else if (GetVelocity().GetLength() > kTurnSpeed) {
         RotateTowardsAngle(m_facing, Degrees(GetVelocity()), 30.0f, 3.0f, dt);
     }
     m_train.SetLeader(GetPosition(), m_facing);
     m_train.Update(dt);
+}
+
+void Seahorse::KeepOutOf(Creature& target)
+{
+    // Onto the circle of the target's radius + 0.2, without the part of the velocity (relative to
+    // the target's) that goes into it. Right on its centre there is no way out to take.
+    const Vector2 away = GetSimulatedPosition() - target.GetPosition();
+    const float reach = target.GetRadius() + kKeepOff;
+    const float distance = away.GetLength();
+    if (!(distance < reach) || !(distance > 0.0f))
+        return;
+    const Vector2 normal = away * (1.0f / distance);
+    SetSimulatedPosition(target.GetPosition() + normal * reach);
+    Vector2 relative = GetVelocity() - target.GetVelocity();
+    RemoveNormalComponent(relative, normal, 1.0f);
+    SetVelocity(relative + target.GetVelocity());
 }
 
 void Seahorse::QueueRender(RenderQueue& renderQueue, LightQueue& lightQueue, const Qel::Aabb2& view)

@@ -41,6 +41,8 @@ private:
     void Wait(float reload);
     void Search();
     static bool IsAttackable(Creature& enemy);
+    // Pushed out of the target onto the circle round it that it may come no closer than.
+    void KeepOutOf(Creature& target);
 
     Train m_train;
     Creature* m_target = nullptr;

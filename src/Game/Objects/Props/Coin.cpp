@@ -5,8 +5,8 @@
 #include "src/Common/RenderQueue.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/GameScreenHooks.h"
-#include "src/Game/HelperHooks.h"
 #include "src/Game/Level.h"
+#include "src/Game/Objects/Helpers/Swimmer.h"
 #include "src/Game/Objects/Props/AreaTrigger.h"
 #include "src/Game/StateIo.h"
 #include "src/Game/TileCollision.h"
@@ -130,11 +130,9 @@ void Coin::Update(float dt)
         if (Avatar* avatar = level->GetAvatar()) {
             TryCollect(avatar->GetPosition(), avatar->GetOrbitRadius());
             if (!m_ignoredBySwimmer) {
-                for (const auto& entry : level->GetSwimmers()) {
-                    const auto* swimmer = dynamic_cast<const HelperHooks*>(entry.item);
-                    if (swimmer && AcceptsSwimmer(swimmer->GetUpgradeLevel()))
+                for (const auto& entry : level->GetSwimmers())
+                    if (AcceptsSwimmer(entry.item->GetUpgradeLevel()))
                         TryCollect(entry.item->GetPosition(), SwimmerReach);
-                }
             }
         }
     }

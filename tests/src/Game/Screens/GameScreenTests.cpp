@@ -26,8 +26,11 @@
 #include "src/Game/Screens/ChooseHelperDialog.h"
 #include "src/Game/Screens/ComixScreen.h"
 #include "src/Game/Screens/GetAchievementDialog.h"
+#include "src/Game/Screens/HelpDialog.h"
 #include "src/Game/Screens/InGameMenuDialog.h"
+#include "src/Game/Screens/IngameMapScreen.h"
 #include "src/Game/Screens/LevelCompleteDialog.h"
+#include "src/Game/Screens/OptionsDialog.h"
 
 #include "QelEngine/Common/Application.h"
 #include "QelEngine/Common/BundleSystem.h"
@@ -993,13 +996,14 @@ TEST_F(GameScreenTest, ALevelStartsWithTheProfilesCurrentHelper)
         int32_t upgradeLevel;
         std::vector<int> defenders;
         const char* warning;
+        int helperKind;
     };
     const Case cases[] = {
-        {"defenders at level 2", HelperState::Defenders, 2, {0, 4}, nullptr},
-        {"defenders at level 0", HelperState::Defenders, 0, {0, 1}, nullptr},
-        {"a sonar", HelperState::Sonar, 1, {0}, "No helper of kind 2: the class Sonar is not part of the game"},
-        {"a fighter", HelperState::Fighter, 3, {0}, "No helper of kind 7: the class Fighter is not part of the game"},
-        {"no helper", HelperState::kNoHelper, 0, {0}, nullptr},
+        {"defenders at level 2", HelperState::Defenders, 2, {0, 4}, nullptr, HelperState::Defenders},
+        {"defenders at level 0", HelperState::Defenders, 0, {0, 1}, nullptr, HelperState::Defenders},
+        {"a sonar", HelperState::Sonar, 1, {0}, nullptr, HelperState::Sonar},
+        {"a fighter", HelperState::Fighter, 3, {0}, nullptr, HelperState::Fighter},
+        {"no helper", HelperState::kNoHelper, 0, {0}, nullptr, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1021,7 +1025,7 @@ TEST_F(GameScreenTest, ALevelStartsWithTheProfilesCurrentHelper)
             auto* avatar = dynamic_cast<CompanionAvatar*>(TheLevel().GetAvatar());
             ASSERT_NE(avatar, nullptr);
             EXPECT_EQ(avatar->defenders, c.defenders) << "restarted " << restarted;
-            EXPECT_EQ(TheLevel().GetHelperKind(), c.defenders.back() > 0 ? HelperState::Defenders : -1);
+            EXPECT_EQ(TheLevel().GetHelperKind(), c.helperKind);
             EXPECT_EQ(log.Text().find(c.warning ? c.warning : "No helper of kind") != std::string::npos,
                       c.warning != nullptr)
                 << log.Text();
@@ -1355,6 +1359,7 @@ class GameScreenFlowTest : public GameScreenTest {
 protected:
     ~GameScreenFlowTest() override
     {
+        ScreenFactory::InstallStandIn(nullptr);
         // Whatever still waits in the listener's queue goes under the root first, so the screen's
         // destructor finds its overlays there.
         GetAppListener().OnUpdate(0);
@@ -1364,14 +1369,26 @@ protected:
         Qel::Actor::DeleteQueuedActors();
     }
 
+    // The cut scenes and the stage select the screen asks the factory for are stand-ins.
+    class StageScreens : public ScreenFactory::StandIn {
+    public:
+        explicit StageScreens(GameScreenFlowTest& test) : m_test(test) {}
+        Qel::Scene* CreateMapScreen(bool /*standalone*/) override { return m_test.Made("stage select"); }
+        Qel::Scene* CreateComixScreen(const std::string& file, int32_t slides, int32_t next) override
+        {
+            return m_test.Made(Qel::Sprintf("%s %d%s", file.c_str(), slides, next == 2 ? " then credits" : ""));
+        }
+        Qel::Scene* CreateAchievementsScreen() override { return nullptr; }
+        Qel::Scene* CreateFinalCreditsScreen() override { return nullptr; }
+
+    private:
+        GameScreenFlowTest& m_test;
+    };
+
     GameScreen& OpenWithStandIns()
     {
         Open();
-        screen->SetStageScreenMakers(
-            {[this](const std::string& file, int32_t slides, int32_t next) {
-                 return Made(Qel::Sprintf("%s %d%s", file.c_str(), slides, next == 2 ? " then credits" : ""));
-             },
-             [this] { return Made("stage select"); }});
+        ScreenFactory::InstallStandIn(&m_stageScreens);
         return *screen;
     }
     StandInScreen* Made(const std::string& what)
@@ -1437,6 +1454,7 @@ protected:
 
     GameTest::RecordingServices services;
     std::vector<StandInScreen*> made;
+    StageScreens m_stageScreens{*this};
 };
 
 // A story of 50 levels, of which those played are written.
@@ -1698,7 +1716,7 @@ TEST_F(GameScreenFlowTest, EachMenuButtonDoesItsPart)
     const Case cases[] = {
         {"BtnResume", false, false, false},
         {"BtnReplay", true, false, false},
-        // The game has no options or help dialog yet: the menu comes back.
+        // The options or the help open in its place; once they have closed, a new menu.
         {"BtnOptions", false, true, false},
         {"BtnHelp", false, true, false},
         {"BtnClose", false, false, true},
@@ -1712,6 +1730,23 @@ TEST_F(GameScreenFlowTest, EachMenuButtonDoesItsPart)
         Step();
         Click<InGameMenuDialog>(c.button);
         Step(40);
+        if (c.menuAgain) {
+            std::vector<Window*> dialogs = Posted<Window>();
+            std::erase_if(dialogs, [](Window* dialog) {
+                return !dynamic_cast<OptionsDialog*>(dialog) && !dynamic_cast<HelpDialog*>(dialog);
+            });
+            ASSERT_EQ(dialogs.size(), 1u);
+            EXPECT_TRUE(Posted<InGameMenuDialog>().empty()) << "the dialog stands in for the menu";
+            EXPECT_TRUE(screen->IsPaused());
+            EXPECT_FALSE(dialogs[0]->GetDestroyOnClose()) << "the screen deletes it";
+            dialogs[0]->OnInput(Qel::InputEvent(Qel::ButtonPressed, "KEYBOARD", 0, "ESCAPE"));
+            EXPECT_TRUE(dialogs[0]->IsClosing());
+            Step(60);
+            EXPECT_TRUE(Posted<OptionsDialog>().empty());
+            EXPECT_TRUE(Posted<HelpDialog>().empty());
+            ASSERT_EQ(Posted<InGameMenuDialog>().size(), 1u);
+            EXPECT_EQ(Posted<InGameMenuDialog>()[0]->GetResult(), InGameMenuDialog::Open) << "a fresh menu";
+        }
         if (c.screenGone) {
             EXPECT_EQ(GameScreen::Instance(), nullptr);
             continue;
@@ -1725,6 +1760,36 @@ TEST_F(GameScreenFlowTest, EachMenuButtonDoesItsPart)
         services.rootScene->GetChildren().Clear();
         Qel::Actor::DeleteQueuedActors();
     }
+}
+
+// TAB opens the map over the paused level and, pressed on the map, has the screen close it; the
+// map's "BtnMenu" replaces it by the in-game menu at once.
+TEST_F(GameScreenFlowTest, TheMapClosesOnTabAndGivesWayToTheMenu)
+{
+    OpenWithStandIns();
+    Step();
+    const Qel::InputEvent tab(Qel::ButtonPressed, "KEYBOARD", 0, "TAB");
+    screen->OnInput(tab);
+    Step();
+    IngameMapScreen& map = Only<IngameMapScreen>();
+    EXPECT_TRUE(screen->IsPaused());
+    EXPECT_FALSE(TheLevel().IsInputEnabled());
+    map.OnInput(tab);
+    Step();
+    EXPECT_TRUE(Posted<IngameMapScreen>().empty());
+    EXPECT_FALSE(screen->IsPaused());
+    EXPECT_TRUE(TheLevel().IsInputEnabled());
+
+    screen->OnInput(tab);
+    Step();
+    IngameMapScreen& again = Only<IngameMapScreen>();
+    again.OnButtonClicked(Qel::DynamicCast<Qel::Button>(again.GetChild("BtnMenu", true)));
+    EXPECT_NE(screen->GetInGameMenu(), nullptr) << "at once";
+    EXPECT_TRUE(again.IsQueuedForDeletion());
+    EXPECT_TRUE(screen->IsPaused());
+    Step();
+    EXPECT_TRUE(Posted<IngameMapScreen>().empty());
+    EXPECT_EQ(Posted<InGameMenuDialog>().size(), 1u);
 }
 
 TEST_F(GameScreenFlowTest, TheEscapedSwimmerReplaysAtTheFirstKeyOnceItHasSlidIn)

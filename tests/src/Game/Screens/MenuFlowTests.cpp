@@ -14,6 +14,7 @@
 #include "src/Game/Profile.h"
 #include "src/Game/Screens/ChoosePlayerDialog.h"
 #include "src/Game/Screens/GameScreen.h"
+#include "src/Game/Screens/MapScreen.h"
 #include "src/Game/Screens/MenuScreen.h"
 #include "src/Game/Screens/NewPlayerDialog.h"
 #include "src/Game/Screens/SplashScreen.h"
@@ -279,4 +280,47 @@ TEST(MenuFlowGlTest, AfterARestartAStoryUnderWayOpensTheStageMap)
     flow.Frames(2);
     EXPECT_EQ(flow.factory.requests, std::vector<std::string>{"Map"});
     EXPECT_EQ(flow.ScreenNames(), std::vector<std::string>{"Map"});
+}
+
+// The game's own stage map after Play, on the story's fifty levels: with the story at its second
+// level the map opens on it, its frame matches "golden/StageSelect.png", and its Play starts that
+// level in the in-game screen.
+TEST(MenuFlowGlTest, AStoryUnderWayPlaysItsLevelFromTheStageMap)
+{
+    MenuFlow flow;
+    std::vector<std::string> levels;
+    for (int i = 1; i <= 50; ++i)
+        levels.push_back(flow.data.Path(Qel::Sprintf("Data/Levels/Level%02d.vql", i)));
+    g_vars.FirstStoryLevel = levels.front();
+    BuildLevelList(levels);
+    ScreenFactory::InstallStandIn(nullptr);
+    Profile* player = GetGameData().AddProfile("Ada", true);
+    player->storyPosition = 1;
+    player->furthestStoryPosition = 1;
+    GetGameData().Save();
+    MenuScreen* menu = flow.StartToMenu();
+    ASSERT_NE(menu, nullptr);
+    ShellRun::Click(*menu, "btnPlay");
+    auto* map = flow.Front<MapScreen>();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(flow.Count<MenuScreen>(), 0);
+    EXPECT_EQ(map->GetSelectedLevel(), 1);
+    EXPECT_TRUE(map->IsStandalone());
+
+    Qel::Graphic* panel = map->GetLevelPanel(0);
+    Qel::Actor& chosenLook = MapScreen::GetLook(*map->GetLevelButton(0, 1));
+    CompareWithGolden(flow.Draw(),
+                      {{"without the level panel", DrawWith(flow, [&] { panel->SetVisible(false); },
+                                                            [&] { panel->SetVisible(true); })},
+                       {"with the first level chosen", DrawWith(flow, [&] { chosenLook.PlayMarker("Def"); },
+                                                                [&] { chosenLook.PlayMarker("Select"); })}},
+                      "StageSelect");
+
+    ShellRun::Click(*map, "BtnPlay");
+    auto* game = flow.Front<GameScreen>();
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(flow.Count<MapScreen>(), 0);
+    EXPECT_EQ(game->GetCurrentLevelIndex(), FindLevelIndex(levels[1]));
+    ASSERT_NE(game->GetLevel(), nullptr);
+    EXPECT_TRUE(flow.factory.requests.empty());
 }

@@ -193,12 +193,6 @@ TEST_F(MenuPlayTest, PlayLeadsToTheLevelInProgressTheStageMapOrTheOpeningCutScen
         {"a new player", [](MenuPlayTest&) { GetGameData().AddProfile("Ada", true); }, nullptr, false,
          {"Comix OpeningCutScene.scene 6 1"}},
         {"nobody, then a name", [](MenuPlayTest&) {}, "  Mara ", false, {"Comix OpeningCutScene.scene 6 1"}},
-        {"a game without the stage map",
-         [](MenuPlayTest& t) {
-             GetGameData().AddProfile("Ada", true)->storyPosition = 3;
-             t.run.factory.answerNull = true;
-         },
-         nullptr, true, {"Map"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.situation);

@@ -1,6 +1,7 @@
 // Two levels of the demo story run headless as the program runs them: the first is won, its
 // pop-ups closed, its results drawn over the covered level and compared with the golden picture
-// "golden/LevelComplete.png" of the test data, then Continue starts the second level.
+// "golden/LevelComplete.png" of the test data, then Continue starts the second level; or Select
+// opens the stage map over the results, which goes back to them or plays the level chosen.
 //
 // Missing, or with QEL_UPDATE_GOLDEN=1 in the environment, the golden picture is written instead
 // (a new golden picture is looked at and committed).
@@ -14,6 +15,7 @@
 #include "src/Game/Profile.h"
 #include "src/Game/Screens/GetAchievementDialog.h"
 #include "src/Game/Screens/LevelCompleteDialog.h"
+#include "src/Game/Screens/MapScreen.h"
 
 #include "QelEngine/Common/Button.h"
 #include "QelEngine/Common/Text.h"
@@ -165,4 +167,91 @@ TEST(StoryRunGlTest, TheFirstLevelWonItsResultsShownAndContinueRunsTheSecond)
     EXPECT_FALSE(run.TheLevel().IsFinished());
     EXPECT_FALSE(run.screen->IsPaused());
     EXPECT_EQ(posted.GetChildren().GetCount(), 0u);
+}
+
+// After the first level, "BtnSelect" opens the game's stage map over the results; its "BtnBack"
+// leaves it to the in-game screen, which deletes it and shows the results again; chosen again,
+// the map's "BtnPlay" starts the level chosen on it.
+TEST(StoryRunGlTest, TheStageMapOverTheResultsGoesBackToThemOrPlaysTheLevelChosen)
+{
+    TestLevel test(TestLevel::WithDevice, kWidth, kHeight);
+    test.services.windowSize = {kWidth, kHeight};
+    const DemoLevelData demo;
+    DemoScreen run(demo);
+    // The map's buttons take their looks from the skin, as in the program; put back at the end.
+    struct SkinKept {
+        SkinKept() : saved(std::move(Qel::Application::Instance().skinScene))
+        {
+            auto* loaded = static_cast<Qel::Scene*>(Qel::LoadActor("Skin", "Default.skin"));
+            Qel::Application::Instance().skinScene.reset(loaded);
+        }
+        ~SkinKept() { Qel::Application::Instance().skinScene = std::move(saved); }
+        std::unique_ptr<Qel::Scene> saved;
+    } skin;
+    const std::string first = demo.data.Path("Data/Levels/Level01.vql");
+    const std::string second = demo.data.Path("Data/Levels/Level02.vql");
+    BuildLevelList({first, second});
+    Qel::Actor& posted = *test.services.rootScene;
+    auto frame = [&] {
+        run.Frame(10);
+        GetAppListener().OnUpdate(10);
+        posted.Update(10);
+        Qel::Actor::DeleteQueuedActors();
+    };
+    auto newest = [&]() -> Qel::Scene* {
+        return posted.GetChildren().GetCount() ? dynamic_cast<Qel::Scene*>(posted.GetChildren().Get(0)) : nullptr;
+    };
+    auto settle = [&](Qel::Scene& scene) {
+        for (int i = 0; i < 100 && scene.IsPlaying(); ++i)
+            frame();
+    };
+    auto click = [&](Qel::Scene& dialog, const char* button) {
+        dialog.OnButtonClicked(Qel::DynamicCast<Qel::Button>(dialog.GetChild(button, true)));
+        for (int i = 0; i < 100 && newest() == &dialog; ++i)
+            frame();
+    };
+
+    ASSERT_NE(run.screen->GetLevel(), nullptr);
+    for (int i = 0; i < 20; ++i)
+        frame();
+    run.TheLevel().Complete();
+    for (int i = 0; i < 200 && run.screen->GetLevel(); ++i)
+        frame();
+    frame();
+    for (int i = 0; i < 30 && dynamic_cast<GetAchievementDialog*>(newest()); ++i)
+        click(*newest(), "BtnOk");
+    auto* results = dynamic_cast<LevelCompleteDialog*>(newest());
+    ASSERT_NE(results, nullptr);
+    settle(*results);
+
+    results->OnButtonClicked(Qel::DynamicCast<Qel::Button>(results->GetChild("BtnSelect", true)));
+    for (int i = 0; i < 100 && !dynamic_cast<MapScreen*>(newest()); ++i)
+        frame();
+    auto* map = dynamic_cast<MapScreen*>(newest());
+    ASSERT_NE(map, nullptr);
+    EXPECT_FALSE(map->IsStandalone());
+    EXPECT_EQ(run.screen->GetStageSelect(), map);
+    EXPECT_EQ(map->GetUnlockedLevel(), 1) << "the won level opened the second";
+    settle(*map);
+    click(*map, "BtnBack");
+    EXPECT_EQ(run.screen->GetStageSelect(), nullptr);
+    EXPECT_EQ(newest(), results) << "the results are shown again";
+    EXPECT_TRUE(results->IsPlaying() || results->IsVisible());
+    EXPECT_EQ(run.screen->GetLevel(), nullptr);
+
+    settle(*results);
+    results->OnButtonClicked(Qel::DynamicCast<Qel::Button>(results->GetChild("BtnSelect", true)));
+    for (int i = 0; i < 100 && !dynamic_cast<MapScreen*>(newest()); ++i)
+        frame();
+    map = dynamic_cast<MapScreen*>(newest());
+    ASSERT_NE(map, nullptr);
+    settle(*map);
+    click(*map, "BtnPlay");
+    for (int i = 0; i < 100 && !run.screen->GetLevel(); ++i)
+        frame();
+    ASSERT_NE(run.screen->GetLevel(), nullptr);
+    EXPECT_EQ(run.TheLevel().GetLevelFile(), GetLevelName(1)) << "the map chose the next level";
+    for (int i = 0; i < 50; ++i)
+        frame();
+    EXPECT_EQ(posted.GetChildren().GetCount(), 0u) << "the map and the results are gone";
 }

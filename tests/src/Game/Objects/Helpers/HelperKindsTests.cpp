@@ -13,7 +13,7 @@ namespace HelperKindsTests {
 using GameTest::TestLevel;
 
 // The kinds the game has classes for.
-constexpr int kKinds[] = {0, 1, 3, 4};
+constexpr int kKinds[] = {0, 1, 2, 3, 4, 6, 7};
 
 int ActiveHelpers(Level& level)
 {

@@ -2,6 +2,7 @@
 // thief until it drops its friend, fetching the friend and bringing it back, the ways the job
 // ends early, and its checkpoint state in each state it goes through.
 
+#include "Support/DemoData.h"
 #include "Support/TestLevel.h"
 
 #include "src/Common/GameVariables.h"
@@ -182,6 +183,50 @@ TEST_F(ScoutTest, AFriendNearTheAvatarOrRetakenIsNotFetched)
         test.Run(300);
         EXPECT_EQ(scout->GetTrain().GetFriendCount(), 0) << "never attached later";
     }
+}
+
+// A scripted run with the game's own tuning, in fixed 10 ms frames: the avatar leads three
+// friends and keeps still while a thief comes for them again and again. Alone it soon has none
+// left; a Scout chases the thief until it drops its friend and brings it back, so the train keeps
+// its friends far longer (counted in friend-frames).
+struct ThiefRun {
+    int stolen = 0;
+    int kept = 0;
+};
+
+ThiefRun WaitForTheThief(bool withScout)
+{
+    TestLevel test;
+    const GameTest::DemoData demo;
+    EXPECT_TRUE(g_vars.Load(demo.Path("Config.cfg")));
+    test.PlaceAvatar({0, 0});
+    test.Start();
+    for (int i = 0; i < 3; ++i) {
+        auto* stem = test.Add<Stem>(Vector2(-0.3f * float(i + 1), 0), "friend" + std::to_string(i));
+        test.Avatar().AttachFriend(stem);
+    }
+    test.Add<Thief>({-3.0f, 0.0f}, "thief");
+    if (withScout)
+        test.level->SetHelper(Scout::Kind, 1);
+    ThiefRun run;
+    int before = test.Avatar().GetTrain().GetFriendCount();
+    for (int frame = 0; frame < 3000; ++frame) {
+        test.Frame();
+        const int count = test.Avatar().GetTrain().GetFriendCount();
+        run.stolen += count < before ? before - count : 0;
+        run.kept += count;
+        before = count;
+    }
+    return run;
+}
+
+TEST(ScoutTables, AScriptedRunAgainstAThief)
+{
+    const ThiefRun alone = WaitForTheThief(false);
+    const ThiefRun helped = WaitForTheThief(true);
+    EXPECT_GE(alone.stolen, 3);
+    EXPECT_GE(helped.stolen, 1);
+    EXPECT_GT(helped.kept, alone.kept * 3 / 2) << "the Scout won friends back";
 }
 
 } // namespace ScoutTests

@@ -2,6 +2,8 @@
 // never below the minimum, keeps off enemies too close to attack, rescues the friend a catcher
 // holds and brings it back next to the avatar, and its checkpoint state in each state.
 
+#include "Support/DemoData.h"
+#include "Support/HelperTargets.h"
 #include "Support/TestLevel.h"
 
 #include "src/Common/GameVariables.h"
@@ -246,6 +248,87 @@ TEST(SeahorseTables, AFriendLeavingOnTheWayBackLeavesTheTrain)
     EXPECT_EQ(seahorse->GetSeahorseState(), Seahorse::Waiting);
     EXPECT_NEAR(seahorse->GetReloadTimer(), 0.5f, 0.011f);
     test.Run(100);
+}
+
+// While it approaches and attacks, the Seahorse never ends a frame inside the circle of its
+// target's radius + 0.2: it is pushed out onto it, and keeps no speed into the target.
+TEST(SeahorseTables, ItIsPushedOutOntoTheCircleRoundItsTarget)
+{
+    TestLevel test;
+    Tune();
+    test.PlaceAvatar({0, 0});
+    test.Start();
+    auto* enemy = test.Add<GameTest::StillEnemy>({2.5f, -1.0f}, "enemy");
+    enemy->SetRadius(0.8f);
+    test.level->SetHelper(Seahorse::Kind, 0);
+    auto* seahorse = dynamic_cast<Seahorse*>(test.level->GetCurrentHelper());
+    ASSERT_NE(seahorse, nullptr);
+    const float circle = 0.8f + 0.2f;
+    float closest = 100.0f;
+    int touching = 0;
+    ASSERT_TRUE(RunUntil(
+        test,
+        [&] {
+            const Seahorse::State state = seahorse->GetSeahorseState();
+            if (state == Seahorse::Approaching || state == Seahorse::Attacking) {
+                const Vector2 away = seahorse->GetSimulatedPosition() - enemy->GetPosition();
+                closest = std::min(closest, away.GetLength());
+                if (away.GetLength() < circle + 1e-3f) {
+                    ++touching;
+                    EXPECT_GE(seahorse->GetVelocity().Dot(away), -1e-4f) << "no speed into the target";
+                }
+            }
+            return seahorse->GetLastHit() == enemy;
+        },
+        1500));
+    EXPECT_GE(closest, circle - 1e-4f);
+    EXPECT_GT(touching, 0) << "it came up against the circle";
+}
+
+// A scripted run with the game's own tuning, in fixed 10 ms frames: the avatar leads three
+// friends and stays put while a catcher comes for them. Alone it loses one to the catcher for good;
+// a Seahorse takes it back and brings it home, and the train is whole again (the catcher may well
+// come back for more).
+struct CatcherRun {
+    bool caught = false;
+    // After the first catch, the train whole again.
+    bool wholeAgain = false;
+};
+
+CatcherRun WaitForTheCatcher(bool withSeahorse)
+{
+    TestLevel test;
+    const GameTest::DemoData demo;
+    EXPECT_TRUE(g_vars.Load(demo.Path("Config.cfg")));
+    test.PlaceAvatar({0, 0});
+    test.Start();
+    for (int i = 0; i < 3; ++i) {
+        auto* stem = test.Add<Stem>(Vector2(-0.3f * float(i + 1), 0), "friend" + std::to_string(i));
+        test.Avatar().AttachFriend(stem);
+    }
+    auto* catcher = test.Add<Catcher>({-2.5f, 0.0f}, "catcher");
+    catcher->SetMaxFriends(1);
+    if (withSeahorse)
+        test.level->SetHelper(Seahorse::Kind, 1);
+    CatcherRun run;
+    for (int frame = 0; frame < 2000; ++frame) {
+        test.Frame();
+        const bool held = catcher->GetCaughtFriend(0.0f, 0.0f) != nullptr;
+        run.caught = run.caught || held;
+        if (run.caught && test.Avatar().GetTrain().GetFriendCount() == 3)
+            run.wholeAgain = true;
+    }
+    return run;
+}
+
+TEST(SeahorseTables, AScriptedRunAgainstACatcher)
+{
+    const CatcherRun alone = WaitForTheCatcher(false);
+    EXPECT_TRUE(alone.caught);
+    EXPECT_FALSE(alone.wholeAgain);
+    const CatcherRun helped = WaitForTheCatcher(true);
+    EXPECT_TRUE(helped.caught);
+    EXPECT_TRUE(helped.wholeAgain) << "the Seahorse brought the friend home";
 }
 
 } // namespace SeahorseTests

@@ -2,6 +2,7 @@
 // near and never without one, the events that end the hiding and restart the quiet time, the
 // warning before the hiding runs out, empty tuning lists and its checkpoint state.
 
+#include "Support/DemoData.h"
 #include "Support/FriendScene.h"
 #include "Support/TestLevel.h"
 
@@ -274,6 +275,54 @@ TEST_F(StealthTest, CheckpointStateSavesLoadsAndSavesTheSameWaitingAndHiding)
         EXPECT_EQ(LastMarker(*back->GetScene()), active ? "InStealth" : "Normal");
     }
     EXPECT_TRUE(stealth->IsActive()) << "both states were saved";
+}
+
+// A scripted run with the game's own tuning: the avatar waits at the edge of a field of chompers
+// for 2 s, then swims right through it with the arrow key held, in fixed 10 ms frames. Alone it
+// is bitten; with a Stealth helper at its last upgrade it is hidden before it sets off and passes.
+struct FieldRun {
+    int hits = 0;
+    bool through = false;
+    bool hidden = false;
+};
+
+FieldRun SwimThroughTheChompers(bool withStealth)
+{
+    TestLevel test;
+    const GameTest::DemoData demo;
+    EXPECT_TRUE(g_vars.Load(demo.Path("Config.cfg")));
+    test.PlaceAvatar({0, 0});
+    test.Start();
+    if (withStealth)
+        test.level->SetHelper(Stealth::Kind, 3);
+    for (const Vector2& at : {Vector2(4.0f, -1.8f), Vector2(7.0f, 1.8f), Vector2(10.0f, -1.8f)})
+        test.Add<Chomper>(at, "chomper");
+    FieldRun run;
+    float quiet = 0.0f;
+    for (int frame = 0; frame < 1000 && !run.through; ++frame) {
+        if (frame == 200)
+            test.Input(Qel::InputEvent(Qel::ButtonPressed, "KEYBOARD", 0, "RIGHT_ARROW"));
+        test.Frame();
+        const float now = test.Avatar().GetTimeSinceEvent();
+        run.hits += now < quiet ? 1 : 0;
+        quiet = now;
+        run.hidden = run.hidden || test.Avatar().IsHiddenFromEnemies();
+        run.through = test.Avatar().GetPosition().x > 13.0f;
+    }
+    test.Input(Qel::InputEvent(Qel::ButtonReleased, "KEYBOARD", 0, "RIGHT_ARROW"));
+    return run;
+}
+
+TEST(StealthTables, AScriptedRunPastAFieldOfChompers)
+{
+    const FieldRun alone = SwimThroughTheChompers(false);
+    EXPECT_GE(alone.hits, 1) << "without help the chompers bite";
+    EXPECT_FALSE(alone.hidden);
+    EXPECT_FALSE(alone.through);
+    const FieldRun helped = SwimThroughTheChompers(true);
+    EXPECT_TRUE(helped.hidden);
+    EXPECT_EQ(helped.hits, 0);
+    EXPECT_TRUE(helped.through);
 }
 
 } // namespace StealthTests

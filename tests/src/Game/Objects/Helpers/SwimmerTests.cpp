@@ -2,6 +2,7 @@
 // and view, the nearby coin it falls back to, the avatar's speed level, objects leaving while it
 // scans, and its checkpoint state.
 
+#include "Support/DemoData.h"
 #include "Support/TestLevel.h"
 
 #include "src/Common/GameVariables.h"
@@ -207,6 +208,73 @@ TEST_F(SwimmerTest, CheckpointStateSavesLoadsAndSavesTheSameRoamingAndFetching)
         back->Update(0.01f);
         EXPECT_EQ(restored->GetSwimmers().GetCount(), 1u);
     }
+}
+
+// A scripted run with the game's own tuning, in fixed 10 ms frames, in a chamber with a pocket
+// behind a gap narrower than the avatar: the avatar swims at the gap with the right arrow held
+// and stays outside; the coins in the pocket are only taken when a Swimmer fetches them.
+struct PocketRun {
+    int taken = 0;
+    float farthest = 0.0f;
+};
+
+PocketRun SwimAtThePocket(bool withSwimmer)
+{
+    TestLevel test(TestLevel::WithDevice);
+    const GameTest::DemoData demo;
+    EXPECT_TRUE(g_vars.Load(demo.Path("Config.cfg")));
+    // Half-unit cells: the wall at x = 7 is open only round (7, 3.5), half a unit wide.
+    test.Corners({"########################",
+                  "#...........#..........#",
+                  "#...........#..........#",
+                  "#...........#..........#",
+                  "#...........#..........#",
+                  "#...........#..........#",
+                  "#......................#",
+                  "#...........#..........#",
+                  "#...........#..........#",
+                  "#...........#..........#",
+                  "#...........#..........#",
+                  "#...........#..........#",
+                  "########################"},
+                 0.5f);
+    test.PlaceAvatar({3.0f, 3.5f});
+    test.Start();
+    if (withSwimmer)
+        test.level->SetHelper(Swimmer::Kind, 3);
+    // A taken coin leaves the level: they are looked up by name.
+    const std::vector<std::string> names = {"coin0", "coin1", "coin2"};
+    for (size_t i = 0; i < names.size(); ++i) {
+        auto* coin = new Coin;
+        coin->SetPosition({8.5f + float(i), 3.5f});
+        coin->SetSize(CoinSize{1});
+        coin->SetName(names[i]);
+        test.level->AddObject(coin);
+    }
+    auto taken = [&](const std::string& name) {
+        auto* coin = Qel::DynamicCast<Coin>(test.level->FindObject(name));
+        return !coin || coin->IsTaken();
+    };
+    PocketRun run;
+    test.Input(Qel::InputEvent(Qel::ButtonPressed, "KEYBOARD", 0, "RIGHT_ARROW"));
+    for (int frame = 0; frame < 1500; ++frame) {
+        test.Frame();
+        run.farthest = std::max(run.farthest, test.Avatar().GetPosition().x);
+    }
+    test.Input(Qel::InputEvent(Qel::ButtonReleased, "KEYBOARD", 0, "RIGHT_ARROW"));
+    for (const std::string& name : names)
+        run.taken += taken(name) ? 1 : 0;
+    return run;
+}
+
+TEST(SwimmerPocketGlTest, AScriptedRunAtAPocketTheAvatarCannotEnter)
+{
+    const PocketRun alone = SwimAtThePocket(false);
+    EXPECT_EQ(alone.taken, 0);
+    EXPECT_LT(alone.farthest, 7.0f) << "the gap is too narrow for the avatar";
+    const PocketRun helped = SwimAtThePocket(true);
+    EXPECT_EQ(helped.taken, 3);
+    EXPECT_LT(helped.farthest, 7.0f);
 }
 
 } // namespace SwimmerTests

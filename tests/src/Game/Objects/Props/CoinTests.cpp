@@ -3,7 +3,6 @@
 
 #include "Support/FriendScene.h"
 #include "Support/LogRecorder.h"
-#include "Support/TestHelperKind.h"
 #include "Support/TestLevel.h"
 
 #include "src/Common/GameVariables.h"
@@ -11,6 +10,7 @@
 #include "src/Common/RenderQueue.h"
 #include "src/Game/LevelCheckpoint.h"
 #include "src/Game/Objects/Props/AreaTrigger.h"
+#include "src/Game/Objects/Helpers/Swimmer.h"
 #include "src/Game/Objects/Props/Coin.h"
 
 #include "QelEngine/Common/Graphic.h"
@@ -55,21 +55,19 @@ protected:
         return test.Start();
     }
     // A Swimmer helper of the level at the point, with its upgrade level; the avatar leads it.
-    GameTest::TestHelper* AddSwimmer(const Vector2& at, int upgradeLevel)
+    Swimmer* AddSwimmer(const Vector2& at, int upgradeLevel)
     {
-        auto* swimmer = test.Add<GameTest::TestHelper>(at);
-        swimmer->kind = 1;
+        auto* swimmer = new Swimmer;
+        swimmer->SetPosition(at);
         swimmer->SetUpgradeLevel(upgradeLevel);
-        test.level->GetSwimmers().Add(swimmer);
         test.Avatar().AddHelper(swimmer);
+        test.level->AddObject(swimmer);
         m_swimmers.push_back(swimmer);
         return swimmer;
     }
-    // The level's Swimmer list does not own them.
     void RemoveSwimmers()
     {
-        for (GameTest::TestHelper* swimmer : m_swimmers) {
-            test.level->GetSwimmers().Remove(swimmer);
+        for (Swimmer* swimmer : m_swimmers) {
             test.Avatar().RemoveHelper(swimmer);
             swimmer->Remove();
         }
@@ -80,7 +78,7 @@ protected:
     TestLevel test;
 
 private:
-    std::vector<GameTest::TestHelper*> m_swimmers;
+    std::vector<Swimmer*> m_swimmers;
 };
 
 TEST_F(CoinTest, TheAvatarReachesAsFarAsItsRing)

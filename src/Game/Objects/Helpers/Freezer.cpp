@@ -1,0 +1,110 @@
+#include "src/Game/Objects/Helpers/Freezer.h"
+
+#include "src/Common/GameUtils.h"
+
+#include <algorithm>
+
+QEL_REGISTER_CLASS(Freezer);
+
+namespace {
+
+using Qel::Vector2;
+
+// The time factor of a frozen enemy: solid, or slowed to half.
+constexpr float kFullFreeze = 0.0f;
+constexpr float kHalfFreeze = 0.5f;
+
+int g_nextEmotion = 0;
+
+} // namespace
+
+Freezer::Freezer() : PulseHelper("Freezer", "Move", 2.5f)
+{
+    ApplySize();
+}
+
+float Freezer::SizeForLevel() const
+{
+    return GetListValue(g_vars.FreezerScale, GetUpgradeLevel());
+}
+
+float Freezer::ReloadTime() const
+{
+    return GetListValue(g_vars.FreezerReloadTime, GetUpgradeLevel());
+}
+
+float Freezer::AlertRadius() const
+{
+    return g_vars.FreezerDefaultAlertRadius;
+}
+
+float Freezer::ActionRadius() const
+{
+    return g_vars.FreezerDefaultFreezeRadius;
+}
+
+bool Freezer::IsCounted(Creature& enemy) const
+{
+    return !enemy.IsFrozen() && enemy.IsVulnerable(0);
+}
+
+void Freezer::PlayEmotion(bool cycle)
+{
+    int emotion = 0;
+    if (cycle) {
+        emotion = g_nextEmotion;
+        g_nextEmotion = (g_nextEmotion + 1) % 3;
+    } else {
+        emotion = std::min(int(RandomRange(0.0f, 3.0f)), 2);
+    }
+    static constexpr const char* kMarkers[] = {"Emo1", "Emo2", "Emo3"};
+    static constexpr float kDurations[] = {1.0f, 1.0f, 2.1f};
+    PlayEmotionMarker(kMarkers[emotion], kDurations[emotion]);
+}
+
+void Freezer::BeginPulse()
+{
+    m_timer = RingTime;
+    m_freezeRadius = 0.0f;
+    ShowIndicator(false, 0.0f);
+}
+
+bool Freezer::Pulse(float dt)
+{
+    m_freezeRadius = std::min(g_vars.FreezerDefaultFreezeRadius, m_freezeRadius + RingGrowth * dt);
+    const float radius = m_freezeRadius * GetScale();
+    const int upgrade = GetUpgradeLevel();
+    const float time = GetListValue(g_vars.FreezerFreezeTime, upgrade);
+    const float solidUpTo = GetListValue(g_vars.FreezerCompletelyFreezeRadius, upgrade);
+    const Vector2 at = GetPosition();
+    if (Level* level = GetLevel()) {
+        for (const auto& entry : level->GetEnemies()) {
+            Creature* enemy = entry.item;
+            if (enemy->IsFrozen())
+                continue;
+            const float reach = radius + enemy->GetRadius();
+            if (!((enemy->GetPosition() - at).GetSquaredLength() < reach * reach))
+                continue;
+            if (solidUpTo >= enemy->GetRadius())
+                enemy->Freeze(kFullFreeze, time, Creature::FrozenFull);
+            else
+                enemy->Freeze(kHalfFreeze, time, Creature::FrozenHalf);
+        }
+        for (const auto& entry : level->GetSwarms())
+            entry.item->FreezePartsNear(at.x, at.y, radius, time);
+    }
+    m_timer -= dt;
+    if (m_timer < 0.0f) {
+        m_freezeRadius = 0.0f;
+        return false;
+    }
+    return true;
+}
+
+void Freezer::Fields(StateIo& io)
+{
+    PulseFields(io);
+    io.Field(m_freezeRadius);
+    io.Require(std::isfinite(m_freezeRadius) && m_freezeRadius >= 0.0f, "Freezer freeze radius %g is not a radius",
+               double(m_freezeRadius));
+}
