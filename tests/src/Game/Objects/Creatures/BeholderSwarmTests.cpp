@@ -409,3 +409,29 @@ TEST(BeholderSwarmGlTest, KidsBounceOffWallsAndPushedOnesDie)
 }
 
 } // namespace BeholderSwarmTests
+
+#include "src/Game/Objects/Helpers/Sonar.h"
+
+namespace BeholderSwarmTests {
+
+// A Sonar's blast throws the real kids round it: the free ones near it are pushed away from it,
+// those beyond its reach are not.
+TEST_F(BeholderSwarmTest, ASonarsBlastPushesTheKids)
+{
+    g_vars.SonarScale = {1.0f};
+    g_vars.SonarReloadTime = {0.5f};
+    g_vars.SonarDefaultAlertRadius = 3.0f;
+    g_vars.SonarDefaultPushRadius = 2.0f;
+    test.level->SetHelper(Sonar::Kind, 0);
+    auto* sonar = dynamic_cast<Sonar*>(test.level->GetCurrentHelper());
+    ASSERT_NE(sonar, nullptr);
+    const Vector2 at = sonar->GetPosition();
+    BeholderSwarm* swarm = MakeSwarm({at + Vector2(1, 0), at + Vector2(0, 6)}, at);
+    sonar->Blast();
+    EXPECT_EQ(swarm->GetKids()[0].state, BeholderSwarm::Pushed);
+    EXPECT_GT(swarm->GetKids()[0].velocity.x, 1.0f);
+    EXPECT_EQ(swarm->GetKids()[1].state, BeholderSwarm::Free);
+    EXPECT_EQ(swarm->GetKids()[1].velocity, Vector2(0, 0));
+}
+
+} // namespace BeholderSwarmTests
