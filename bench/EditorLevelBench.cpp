@@ -18,6 +18,7 @@
 #include "tests/QelEngine/Common/TempFolder.h"
 
 #include "BenchMemory.h"
+#include "EditorBenchLevel.h"
 #include "BenchSupport.h"
 
 #include <algorithm>
@@ -33,65 +34,13 @@
 
 namespace {
 
-constexpr int GridSide = 256;
-constexpr int StemCount = 1999;
+constexpr int GridSide = Bench::EditorLevelSide;
+constexpr int StemCount = Bench::EditorLevelStems;
 constexpr int Runs = 5;
 
 double Since(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The level, saved as "Levels/Bench.vql" of the project.
-void MakeLevel(const std::string& project)
-{
-    std::mt19937 random(1234);
-    LevelDocument document(project);
-    if (!document.NewLevel(GridSide, GridSide, 256.0f).empty())
-        std::abort();
-    TileGrid& grid = *document.GetMainLayer()->GetGrid();
-    // Solid corners in lumps, a solid rim, and each cell's piece of them.
-    std::vector<uint8_t> solid(size_t(GridSide) * GridSide);
-    for (int i = 0; i < GridSide - 1; ++i)
-        for (int j = 0; j < GridSide - 1; ++j) {
-            const bool rim = i < 2 || j < 2 || i > GridSide - 4 || j > GridSide - 4;
-            const bool lump = (std::sin(float(i) * 0.21f) + std::cos(float(j) * 0.17f) + float(random() % 100) / 150.0f) > 1.2f;
-            solid[size_t(i) * GridSide + size_t(j)] = rim || lump;
-            grid.GetCornerRow(i)[j] = rim || lump ? 1 : 0;
-        }
-    auto at = [&](int j, int i) { return solid[size_t(i) * GridSide + size_t(j)] != 0; };
-    for (int y = 0; y < GridSide; ++y)
-        for (int x = 0; x < GridSide; ++x) {
-            const int left = std::max(x - 1, 0), right = std::min(x, GridSide - 2);
-            const int top = std::max(y - 1, 0), bottom = std::min(y, GridSide - 2);
-            const int shape = at(left, top) | at(right, top) << 1 | at(left, bottom) << 2 | at(right, bottom) << 3;
-            grid.GetCodeRow(y)[x * TileGrid::LayerCount] = shape ? uint16_t(0x0100 | shape) : 0;
-        }
-    for (const char* name : {"Front", "Far"}) {
-        auto layer = LevelDocument::MakeLayer(name);
-        layer->SetSpeedFactor(name[0] == 'F' && name[1] == 'r' ? 1.2f : 0.5f);
-        document.InsertLayer(std::move(layer), document.GetLayerCount());
-    }
-    for (size_t l = 0; l < document.GetLayerCount(); ++l)
-        for (int k = 0; k < 40; ++k) {
-            auto* image = new Qel::Image;
-            image->SetPosition({float(random() % (GridSide * 256)), float(random() % (GridSide * 256))});
-            document.GetLayer(l)->GetLevelGraphics()->GetChildren().Add(image);
-        }
-    auto* avatar = new Avatar;
-    avatar->SetPosition({128.0f, 128.0f});
-    document.AddObject(avatar);
-    for (int i = 0; i < StemCount; ++i) {
-        auto* stem = new Stem;
-        stem->SetPosition({float(random() % 25000) / 100.0f + 3.0f, float(random() % 25000) / 100.0f + 3.0f});
-        document.AddObject(stem);
-    }
-    document.SetLevelPath("Levels/Bench.vql");
-    std::string error;
-    if (!document.SaveLevel(error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        std::abort();
-    }
 }
 
 // The measurements, in a process of their own so that the first open's peak is its own.
@@ -158,7 +107,7 @@ int main(int argc, char** argv)
 
     QelTest::TempFolder project;
     std::filesystem::create_directories(project / "Levels");
-    MakeLevel(project.Path());
+    Bench::MakeEditorLevel(project.Path());
     const std::string file = project / "Levels/Bench.vql";
 
     double openMs = 0, saveMs = 0, gameMs = 0;

@@ -17,6 +17,8 @@ packages=(
   libpng-dev zlib1g-dev liblua5.1-0-dev libfreetype-dev libharfbuzz-dev
   # editor
   libwxgtk3.2-dev xvfb xauth
+  # the editor program's test looks at its windows and types into them
+  x11-utils xdotool
   # demo data
   librsvg2-bin fonts-dejavu-core
 )

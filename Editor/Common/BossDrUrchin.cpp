@@ -10,7 +10,7 @@ void BossDrUrchin::Register()
 }
 
 BossDrUrchin::BossDrUrchin()
-    : m_radius(TailAttackedObjectKeys::Radius), m_weakenMessage(BossDrUrchinKeys::WeakenMessage),
+    : m_radius(BossDrUrchinKeys::Radius), m_weakenMessage(BossDrUrchinKeys::WeakenMessage),
       m_vulnerableMessage(BossDrUrchinKeys::VulnerableMessage)
 {
     UsePlaceholderVisual();

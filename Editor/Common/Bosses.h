@@ -18,7 +18,8 @@ public:
     void SetRadius(float radius) { m_radius = radius; }
 
 private:
-    float m_radius = TailAttackedObjectKeys::Radius;
+    // The game's squad starts at its first formation's radius.
+    float m_radius = 0.48f;
 };
 
 // The layer under a boss that is a creature in the game.
@@ -49,6 +50,9 @@ private:
 class BossFreezer : public CreatureBoss<BossFreezer> {
 public:
     static constexpr std::string_view ClassName = "BossFreezer";
+
+    // The game's boss sets its own radius.
+    BossFreezer() { SetRadius(0.7f); }
 };
 
 class BossSeahorse : public CreatureBoss<BossSeahorse> {
@@ -59,9 +63,15 @@ public:
 class BossSonar : public CreatureBoss<BossSonar> {
 public:
     static constexpr std::string_view ClassName = "BossSonar";
+
+    // The game's boss sets its own radius.
+    BossSonar() { SetRadius(0.35f); }
 };
 
 class BossStealth : public CreatureBoss<BossStealth> {
 public:
     static constexpr std::string_view ClassName = "BossStealth";
+
+    // The game's boss sets its own radius.
+    BossStealth() { SetRadius(0.2f); }
 };

@@ -1,5 +1,6 @@
 #include "Editor/Common/LevelDocument.h"
 
+#include "Editor/Common/EditorUnits.h"
 #include "Editor/Common/LevelGraphics.h"
 #include "Editor/Common/PlainObjects.h"
 #include "src/Common/Layer.h"
@@ -56,6 +57,12 @@ public:
 
     bool RefusesNonGraphics() const override { return true; }
 
+    // The file sizes its graphics in the game's units: the editor's are level pixels.
+    void StartGraphic(Qel::Graphic& graphic) override
+    {
+        graphic.SetScale(graphic.GetScale() * EditorUnits::PerGameUnit);
+    }
+
     std::unique_ptr<Qel::Object> MakeObject(const Qel::ClassInfo& info) override
     {
         if (!info.IsKindOf(&GameObject::StaticClassInfo()))
@@ -105,12 +112,12 @@ Layer* LevelDocument::GetActiveLayer() const
     return GetLayer(size_t(m_activeLayer));
 }
 
-void LevelDocument::InsertLayer(std::unique_ptr<Layer> layer, size_t index)
+void LevelDocument::InsertLayer(std::unique_ptr<Layer> layer, size_t index, int32_t tag)
 {
     QEL_ASSERT(layer && index <= GetLayerCount());
     if (layer->IsMain())
         m_mainLayer = layer.get();
-    m_layerScene->GetChildren().InsertAt(uint32_t(index), layer.release());
+    m_layerScene->GetChildren().InsertAt(uint32_t(index), layer.release(), tag);
 }
 
 std::unique_ptr<Layer> LevelDocument::TakeLayer(size_t index)
@@ -131,11 +138,14 @@ void LevelDocument::SwapLayers(size_t a, size_t b)
         return;
     if (a > b)
         std::swap(a, b);
-    // Out and back in, the later one first, so neither is deleted.
+    // Out and back in, the later one first, so neither is deleted; each keeps its tag (the
+    // window's hidden flag).
+    const int32_t laterTag = children.GetTag(uint32_t(b));
+    const int32_t earlierTag = children.GetTag(uint32_t(a));
     Qel::Actor* later = children.RemoveAt(uint32_t(b));
     Qel::Actor* earlier = children.RemoveAt(uint32_t(a));
-    children.InsertAt(uint32_t(a), later);
-    children.InsertAt(uint32_t(b), earlier);
+    children.InsertAt(uint32_t(a), later, laterTag);
+    children.InsertAt(uint32_t(b), earlier, earlierTag);
 }
 
 std::unique_ptr<Layer> LevelDocument::MakeLayer(const std::string& name)
@@ -333,6 +343,9 @@ void LevelDocument::Write(Qel::Stream& stream) const
                 continue;
             Qel::Actor* copy = entry.item->Clone();
             ClearSourcedChildren(*copy);
+            // Back to the game's units; a power of two scales without rounding.
+            if (auto* graphic = Qel::DynamicCast<Qel::Graphic>(copy))
+                graphic->SetScale(graphic->GetScale() * (1.0f / EditorUnits::PerGameUnit));
             scene->GetChildren().Add(copy);
         }
     }

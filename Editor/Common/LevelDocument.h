@@ -4,7 +4,9 @@
 // game's own reader and writer, so what it saves is what the game loads.
 //
 // Level graphics keep the positions the file holds (level pixels, 256 to a world unit), which are
-// the editor's world units; object positions stay in world units, as the objects keep them.
+// the editor's world units; the file sizes them in world units, so their scale is held 256 times
+// the file's and written back divided. Object positions stay in world units, as the objects keep
+// them.
 // Files are read and written under the project folder; the level path is relative to it.
 
 #include "Editor/Common/GameObjectCollection.h"
@@ -51,7 +53,8 @@ public:
     Qel::Scene& GetLayerScene() const { return *m_layerScene; }
 
     // The layer commands' changes, which the window's undoable actions make and take back.
-    void InsertLayer(std::unique_ptr<Layer> layer, size_t index);
+    // The tag is the layer's entry tag in the layer scene (the window's hidden flag).
+    void InsertLayer(std::unique_ptr<Layer> layer, size_t index, int32_t tag = 0);
     std::unique_ptr<Layer> TakeLayer(size_t index);
     void SwapLayers(size_t a, size_t b);
     // A new layer of that name without a grid; null for an empty name.

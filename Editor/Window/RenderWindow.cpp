@@ -103,6 +103,17 @@ void RenderWindow::ScrollTo(const Qel::Vector2& origin)
     Refresh(false);
 }
 
+void RenderWindow::SetViewCenter(const Qel::Vector2& center)
+{
+    SyncClientSize();
+    view.SetViewCenter(center);
+}
+
+void RenderWindow::CenterOnScene()
+{
+    SetViewCenter(view.GetSceneBounds().GetCenter());
+}
+
 void RenderWindow::SetZoom(int32_t index)
 {
     SyncClientSize();
@@ -132,11 +143,16 @@ void RenderWindow::Render()
 {
     Qel::PlatformRenderer& renderer = Renderer();
     renderer.BeginRenderFrame();
-    renderer.ClearScreen(Qel::Color(0xFF808080u));
+    DrawBackground();
+    renderer.EndRenderFrame();
+}
+
+void RenderWindow::DrawBackground()
+{
+    Renderer().ClearScreen(Qel::Color(0xFF808080u));
     const Qel::Aabb2& bounds = view.GetSceneBounds();
     DrawRect(bounds.min, bounds.max, Qel::Color(0xFF404040u), true);
     DrawRect(bounds.min, bounds.max, Qel::Color(0xFF000000u), false);
-    renderer.EndRenderFrame();
 }
 
 void RenderWindow::Paint()

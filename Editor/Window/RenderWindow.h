@@ -40,6 +40,9 @@ public:
     bool IsPanning() const { return pan.IsPanning(); }
 
     void ScrollTo(const Qel::Vector2& origin);
+    // Neither clamps nor redraws.
+    void SetViewCenter(const Qel::Vector2& center);
+    void CenterOnScene();
     // About the mouse cursor.
     void SetZoom(int32_t index);
     void ResetView();
@@ -56,6 +59,8 @@ public:
 
 protected:
     Qel::RenderContext* GetRenderContext() const { return context; }
+    // Inside a frame: clears to the background and fills and outlines the scene bounds.
+    void DrawBackground();
 
 private:
     void OnScroll(wxScrollWinEvent& event);

@@ -11,6 +11,7 @@
 #include "src/Game/GameScreenHooks.h"
 #include "src/Game/Level.h"
 #include "src/Game/Objects/Creatures/Chomper.h"
+#include "src/Game/Objects/Props/LostLure.h"
 #include "src/Game/Objects/Creatures/Defender.h"
 #include "src/Game/StateIo.h"
 #include "src/Game/TileCollision.h"
@@ -479,7 +480,16 @@ void Avatar::ShakeOffEnemies()
         if (chomper->GetPhase() == Chomper::Latched)
             chomper->Detach();
     }
+    for (GameObject* lure : m_lures)
+        if (auto* lost = Qel::DynamicCast<LostLure>(lure))
+            lost->Release();
     m_lures.clear();
+}
+
+void Avatar::AttachLure(GameObject* lure)
+{
+    if (std::find(m_lures.begin(), m_lures.end(), lure) == m_lures.end())
+        m_lures.push_back(lure);
 }
 
 void Avatar::Die()

@@ -167,6 +167,9 @@ public:
     void AddHelper(GameObject* helper) override;
     void RemoveHelper(GameObject* helper) override;
     const std::vector<GameObject*>& GetHelpers() const { return m_helpers; }
+    // A lost lure snapped onto the avatar; the shake-off releases it.
+    void AttachLure(GameObject* lure);
+    const std::vector<GameObject*>& GetLures() const { return m_lures; }
     // Speed level, Scout, strong Scout and Swimmer from the helpers; hiding ends without a
     // Stealth. Then every object of the level hears that the helpers changed.
     void RefreshHelperFlags();

@@ -8,6 +8,7 @@
 #include "src/Game/Creature.h"
 #include "src/Game/FriendsHouse.h"
 #include "src/Game/Level.h"
+#include "src/Game/Objects/Bosses/BossSonar.h"
 #include "src/Game/Objects/Creatures/Chomper.h"
 #include "src/Game/Objects/Creatures/GenericCreature.h"
 #include "src/Game/Objects/Creatures/Puffer.h"
@@ -27,6 +28,7 @@ namespace {
 constexpr float kPoisonTime = 5.0f;
 constexpr float kPoisonPanicFactor = 0.8f;
 constexpr float kFreezePanicFactor = 1.3f;
+constexpr float kSonarPanicFactor = 1.6f;
 constexpr float kLatchBlendRate = 4.0f;
 constexpr float kLatchDistance = 0.3f;
 // A house takes the train's friends within this distance.
@@ -112,12 +114,17 @@ void Avatar::HitByEnemy(GameObject* enemy, float forceScale)
         Die();
         return;
     }
-    if (LoseDefender())
-        return;
-    if (Creature* lost = m_train.ReleaseFriend(false))
-        ReleaseInPanic(lost);
-    else
-        Die();
+    if (!LoseDefender()) {
+        if (Creature* lost = m_train.ReleaseFriend(false)) {
+            ReleaseInPanic(lost);
+        } else {
+            Die();
+            return;
+        }
+    }
+    // The sonar's ping scatters the whole train.
+    if (Qel::DynamicCast<BossSonar>(enemy))
+        ReleaseAllInPanic(kSonarPanicFactor);
 }
 
 void Avatar::ShockFrom(float x, float y)

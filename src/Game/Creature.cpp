@@ -359,6 +359,14 @@ void Creature::ShrinkFromBullet(float shrink, float friendRadius)
         BecomeFriend(0, nullptr, -1.0f);
 }
 
+void Creature::ActivateNow()
+{
+    if (m_activated || !IsInLevel())
+        return;
+    m_activated = true;
+    AddToHelperTargets(nullptr);
+}
+
 void Creature::BecomeFriend(int bonusScore, GameObject* cause, float coinAngle)
 {
     if (!CanBecomeFriend())

@@ -206,6 +206,9 @@ protected:
     // converted. Single precision, as the radius is kept: the hit that converts is the one the
     // float arithmetic gives.
     void ShrinkFromBullet(float shrink, float friendRadius);
+    // Activated now rather than when the avatar first comes near: from here on it runs its
+    // behaviour and stands in the level's enemy (or friend) list. Nothing when already active.
+    void ActivateNow();
 
     float m_rotationOffset = 90.0f;
     float m_speedFactor = 1.0f;

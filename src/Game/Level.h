@@ -167,7 +167,7 @@ public:
     bool IsFinished() const { return m_finished; }
     bool IsFailed() const { return m_failed; }
     bool IsFirstStart() const { return m_firstStart; }
-    // A creature became a friend in this level; an angler fish's lure caught the avatar.
+    // A creature became a friend in this level; an angler fish bit the avatar.
     bool WasCreatureConverted() const { return m_creatureConverted; }
     void SetCreatureConverted() { m_creatureConverted = true; }
     bool WasAnglerBite() const { return m_anglerBite; }

@@ -37,7 +37,7 @@ class Profile {
 public:
     // Stars of a level run from 0 to 4; a record with 4 is top ranked.
     static constexpr int32_t kTopStars = 4;
-    // The first story levels that have an angler fish's lure to avoid.
+    // The first story levels that have an angler fish to avoid.
     static constexpr int kLureLevelCount = 10;
 
     Profile();
@@ -76,7 +76,7 @@ public:
     std::array<bool, AchievementCount> achievements{};
     // Per story index: finished without restoring a checkpoint.
     std::array<bool, kStoryLevelCount> levelsWithoutReload{};
-    // Per story index 0..9: finished without being caught by an angler fish's lure.
+    // Per story index 0..9: finished without being bitten by an angler fish.
     std::array<bool, kLureLevelCount> levelsWithoutLure{};
     std::vector<LevelRecord> levelResults;
 };

@@ -2,8 +2,8 @@
 // Where screens are made: the start-up makes the first one, and screens make each other (the
 // in-game screen opens dialogs, the map and the menu, which in turn start the in-game screen), so
 // each includes only this and no screen's own header. The screens define these beside themselves
-// (src/Game/Screens/ScreenFactory.cpp). A screen whose class the game does not have yet is null
-// here, and the caller goes on without it.
+// (src/Game/Screens/ScreenFactory.cpp). A stand-in may answer null, and the caller goes on
+// without the screen.
 
 #include <cstdint>
 #include <string>

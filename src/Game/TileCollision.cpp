@@ -12,6 +12,8 @@
 
 #include "QelEngine/Common/Graphic.h"
 #include "QelEngine/Common/Log.h"
+#include "QelEngine/Common/StringUtils.h"
+#include "QelEngine/PyraSources/Common/FontSystem.h"
 #include "QelEngine/PyraSources/Common/PlatformRenderer.h"
 
 #include <algorithm>
@@ -726,6 +728,14 @@ void DrawDebugCircle(const Vector2& center, float radius, uint32_t colour)
 void DrawDebugLine(const Vector2& a, const Vector2& b, uint32_t colour)
 {
     DrawLine(a, b, colour, kThinLine);
+}
+
+void DrawDebugText(const Qel::Aabb2& box, const std::string& text, float size)
+{
+    // Without the font system (a tool, a test) there is no text to draw.
+    if (!Qel::FontSubsystem::GetIfExists())
+        return;
+    Renderer().DrawTextDefaultFont(box, Qel::Utf8ToUtf16(text), Qel::Color(0xFFFFFFFFu), size, 1, 1, 0.0f);
 }
 
 void DrawCollisionDebug(const Qel::IntAabb2& cells, const Level& level)

@@ -17,6 +17,7 @@
 #include "QelEngine/Common/Vector2.h"
 
 #include <cstdint>
+#include <string>
 
 class Blocker;
 class GameObject;
@@ -104,3 +105,6 @@ void DrawDebugCornerBox(const Qel::Aabb2& box, float radius, bool topOpen, bool 
                         bool rightOpen);
 void DrawDebugCircle(const Qel::Vector2& center, float radius, uint32_t colour);
 void DrawDebugLine(const Qel::Vector2& a, const Qel::Vector2& b, uint32_t colour);
+// White text in the default font at the size, centred in the box; nothing without the font
+// system.
+void DrawDebugText(const Qel::Aabb2& box, const std::string& text, float size);

@@ -21,10 +21,12 @@
 
 namespace GameTest {
 
-constexpr const char* kSceneLibraryNames[] = {"characters.scene", "items.scene", "effects.scene"};
+constexpr const char* kSceneLibraryNames[] = {"characters.scene", "items.scene", "effects.scene",
+                                             // the urchin boss's own scene file
+                                             "Boss.scene"};
 // The demo data's layouts of the screens and dialogs that register as classes, in "Shell".
 constexpr const char* kRegisteredScreenScenes[] = {"Splash.scene", "ProfileSelect.scene", "ProfileNew.scene",
-                                                   "Options.scene", "Help.scene"};
+                                                   "Options.scene", "Help.scene", "FinalCredits.scene"};
 
 inline std::string ReadWholeFile(const std::string& path)
 {

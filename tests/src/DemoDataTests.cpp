@@ -317,6 +317,67 @@ const NamedScene TheGamesScenes[] = {
     {"Data/characters.scene", "Morpher",
      {"Normal", "Morph1", "Morph2", "Morph3", "Morph4", "Morph5", "Morph6", "BecomeFriend", "Idle", "IdleToAttached", "Attached", "BackToIdle"}},
     {"Data/characters.scene", "Eel", {"Normal", "Attack", "Sticky"}},
+    // Level hazards.
+    {"Data/items.scene", "Geyser", {"Min", "Max"}},
+    {"Data/items.scene", "Barrel1", {}},
+    {"Data/items.scene", "Barrel2", {}},
+    {"Data/items.scene", "Wheel1", {}},
+    {"Data/items.scene", "Wheel2", {}},
+    {"Data/characters.scene", "Jellyfish", {"Start", "Normal", "Relax"}},
+    {"Data/characters.scene", "TentaclePlant", {"Normal", "LoopStart", "LoopEnd", "SwingLeft", "SwingRight"}},
+    // The bosses of the race, the fighter, the freezer, the sonar and the stealth.
+    {"Data/characters.scene", "BadSwimer", {"Hey", "Speed", "Normal", "Dead"}},
+    {"Data/characters.scene", "FighterEnemy", {"Normal", "Angry", "Attack", "Boom", "Abashed", "Dead", "Died"}},
+    {"Data/characters.scene", "BodyDamageGroup", {"One", "Two", "Three", "Four", "Five"}},
+    {"Data/characters.scene", "HeadDamageGroup", {"One", "Two", "Three", "Four", "Five"}},
+    {"Data/characters.scene", "BadFreezer", {"Normal", "Before", "Attack", "Crash1", "Crash2", "Crash3", "Crash4", "Crash5"}},
+    {"Data/characters.scene", "BadSonar", {"Normal", "Attack", "Dead"}},
+    {"Data/characters.scene", "_Part1", {"Dead"}},
+    {"Data/characters.scene", "_Part8", {"Dead"}},
+    {"Data/characters.scene", "BadStealthHelper", {"Normal", "Show", "Hide", "Transform"}},
+    // The crab, the sea hog and its cannon, the tank fish.
+    {"Data/characters.scene", "Crab", {"EnemyIdle", "EnemyMove", "Attack", "BecomeFriend", "Idle", "Attached", "BackToIdle"}},
+    {"Data/characters.scene", "ClawLeft", {}},
+    {"Data/characters.scene", "ClawRight", {}},
+    {"Data/characters.scene", "SeaHog", {"Normal", "Attack", "Hide", "BadAgain", "BecomeFriend", "Idle", "Attached", "BackToIdle"}},
+    {"Data/characters.scene", "SeaHogCannonTop", {"Normal", "Attack"}},
+    {"Data/characters.scene", "SeaHogCannonBottom", {"Normal", "Attack"}},
+    {"Data/characters.scene", "Tank", {"Normal", "FindUs", "Attack1", "Attack2", "Smack", "BecomeFriend", "Idle", "Attached", "BackToIdle"}},
+    // The urchin boss's own scene file and the turtle squad.
+    {"Data/Boss.scene", "BossDrUrchin",
+     {"normal", "normal_loop", "suck", "spitOut", "afterAttack", "KickAss", "Hide", "Show", "Furious", "Dead"}},
+    {"Data/Boss.scene", "Damage1", {}},
+    {"Data/Boss.scene", "Damage2", {}},
+    {"Data/Boss.scene", "Damage3", {}},
+    {"Data/Boss.scene", "Damage4", {}},
+    {"Data/characters.scene", "BadTurtle1", {"Normal", "Attack", "Knockdown", "Surrender", "Dead"}},
+    {"Data/characters.scene", "BadTurtle2", {"Normal", "Attack", "Knockdown", "Surrender", "Dead"}},
+    {"Data/characters.scene", "BadTurtle3", {"Normal", "Attack", "Knockdown", "Surrender", "Dead"}},
+    {"Data/characters.scene", "BadTurtle4", {"Normal", "Attack", "Knockdown", "Surrender", "Dead"}},
+    {"Data/characters.scene", "BadTurtle5", {"Normal", "Attack", "Knockdown", "Surrender", "Dead"}},
+    {"Data/characters.scene", "BadTurtlesLight", {"Start", "StartFear", "StartAngry", "Fear", "Angry", "Damage", "Dead"}},
+    {"Data/effects.scene", "BadDefendersPushWaves", {"On", "Off"}},
+    // What the level editor shows for the two bosses.
+    {"Data/dr_urchin_demo.scene", "Demo", {}},
+    {"Data/bad_turtles_demo.scene", "Demo", {}},
+    {"Data/characters.scene", "LostLurePuffer", {"Normal", "Show", "Attack"}},
+    {"Data/characters.scene", "FireFly", {}},
+    {"Data/characters.scene", "SchoolOfFish", {}},
+    {"Data/characters.scene", "AnglerFish", {"StaticF", "Static", "Show"}},
+    {"Data/characters.scene", "Shell", {"Idle", "Attack"}},
+    {"Data/items.scene", "Crusher", {}},
+    {"Data/items.scene", "HammerFish", {"Min", "Max"}},
+    {"Data/items.scene", "CoralBarb", {"Min", "Max"}},
+    {"Data/items.scene", "Crystal01", {}},
+    {"Data/items.scene", "Crystal02", {}},
+    {"Data/items.scene", "Crystal03", {}},
+    {"Data/items.scene", "Crystal04", {}},
+    {"Data/items.scene", "Crystal05", {}},
+    {"Data/items.scene", "Crystal06", {}},
+    {"Data/items.scene", "Crystal07", {}},
+    {"Data/items.scene", "Crystal08", {}},
+    {"Data/items.scene", "CoralBarb04", {"Min", "Max"}},
+    {"Data/items.scene", "CoralBarb03", {"Min", "Max"}},
 };
 
 } // namespace
@@ -645,7 +706,8 @@ TEST(DemoDataTest, EveryLevelStartsWithItsAvatarInOneOpenCave)
     for (const std::string& file : levels) {
         Level level;
         level.Start(data.Path(file), HelperState());
-        // The avatar and the exit, by their class names (the level holds one of each).
+        // The avatar and the exit, by their class names (the level holds one of each), or the
+        // level's end trigger.
         const GameObject* avatar = nullptr;
         const GameObject* exit = nullptr;
         for (const auto& entry : level.GetObjects()) {
@@ -654,6 +716,11 @@ TEST(DemoDataTest, EveryLevelStartsWithItsAvatarInOneOpenCave)
             if (entry.item && entry.item->GetClassInfo()->GetName() == "Exit")
                 exit = entry.item;
         }
+        // The urchin's level ends where the urchin's death opens the way, a trigger that waits
+        // disabled.
+        for (const auto& entry : level.GetInactiveObjects())
+            if (entry.item && entry.item->GetName() == "Level_end_special")
+                exit = entry.item;
         ASSERT_NE(avatar, nullptr) << file;
         EXPECT_NE(exit, nullptr) << file;
         const TileGrid* grid = level.GetMainGrid();
@@ -694,7 +761,13 @@ TEST(DemoDataTest, EveryLevelStartsWithItsAvatarInOneOpenCave)
     UnloadTilesets();
     ReleaseSceneLibraries();
     g_vars = savedVars;
-    EXPECT_EQ(WithoutLoaderStart(log.Text()), "");
+    // The levels run without the sound presets loaded: an erupting geyser in view says so once.
+    std::string said = log.Text();
+    for (const char* line : {"Warning: sound preset Geyser is not defined in Data\\Sound\\Presets.txt\n",
+                             "Warning: sound cue eruption of preset Geyser is not defined in Data\\Sound\\Presets.txt\n"})
+        if (const size_t at = said.find(line); at != std::string::npos)
+            said.erase(at, std::string(line).size());
+    EXPECT_EQ(WithoutLoaderStart(said), "");
 }
 
 // Every story position has a level of its own: the story starts at the first level and runs
@@ -737,4 +810,66 @@ TEST(DemoDataTest, AmbushersWaitFromTheFourthLevelOfTheStory)
         chasers += count["Chaser"];
     }
     EXPECT_GE(chasers, 3) << "the chaser found no stem to wait behind in most levels";
+}
+
+// The boss levels that need a ring: the turtle squad in the twentieth level, started by an area
+// trigger, with stems for a ring of ten; the urchin in the fiftieth, in the arena of its tuning
+// opened into the cave, with its three triggers, the four stems its hits bring out and the level's
+// end that its death opens.
+TEST(DemoDataTest, TheRingBossesWaitInTheirLevelsWithTheirTriggersAndStems)
+{
+    const DemoData data;
+    auto count = [](const std::string& text, const std::string& needle) {
+        int found = 0;
+        for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+            ++found;
+        return found;
+    };
+    const std::string squadLevel = data.Read("Data/Levels/Level20.vql");
+    EXPECT_EQ(count(squadLevel, "\"BossDefenders\" {"), 1);
+    EXPECT_EQ(count(squadLevel, "Target \"BossDefenders\""), 1);
+    EXPECT_GE(count(squadLevel, "\"Stem\" {"), 10);
+    const std::string urchinLevel = data.Read("Data/Levels/Level50.vql");
+    EXPECT_EQ(count(urchinLevel, "\"BossDrUrchin\" {"), 1);
+    EXPECT_EQ(count(urchinLevel, "Target \"DrUrchin\""), 3);
+    for (int hit = 1; hit <= 4; ++hit)
+        EXPECT_EQ(count(urchinLevel, Qel::Sprintf("Name \"boss_hit_special_spawn_%d\"", hit)), 1) << hit;
+    EXPECT_GE(count(urchinLevel, "\"Stem\" {") - 4, 4) << "stems for a ring wider than the urchin";
+    EXPECT_EQ(count(urchinLevel, "Name \"Level_end_special\""), 1);
+    EXPECT_EQ(count(urchinLevel, "\tTarget \"Level_end_special\""), 1);
+    for (int story = 1; story <= 50; ++story) {
+        const std::string text = data.Read(Qel::Sprintf("Data/Levels/Level%02d.vql", story));
+        EXPECT_EQ(count(text, "\"BossDrUrchin\" {") + count(text, "\"BossDefenders\" {"),
+                  story == 20 || story == 50 ? 1 : 0)
+            << story;
+    }
+
+    // The urchin's arena is open water and holds the urchin.
+    const GameTest::RecordingServices services;
+    const RecordingRendererScope renderer;
+    const GameVariables savedVars = g_vars;
+    ReleaseSceneLibraries();
+    ASSERT_TRUE(g_vars.Load(data.Path("Config.cfg")));
+    LoadTilesets(true);
+    {
+        Level level;
+        level.Start(data.Path("Data/Levels/Level50.vql"), HelperState());
+        const Qel::Aabb2 arena(g_vars.BossUrchinActiveAreaMinX, g_vars.BossUrchinActiveAreaMinY,
+                               g_vars.BossUrchinActiveAreaMaxX, g_vars.BossUrchinActiveAreaMaxY);
+        const GameObject* urchin = level.FindObject("DrUrchin");
+        ASSERT_NE(urchin, nullptr);
+        EXPECT_TRUE(arena.Contains(urchin->GetPosition()));
+        const TileGrid* grid = level.GetMainGrid();
+        ASSERT_NE(grid, nullptr);
+        int solid = 0;
+        for (float y = arena.min.y; y <= arena.max.y; y += 1.0f)
+            for (float x = arena.min.x; x <= arena.max.x; x += 1.0f) {
+                const Qel::IntVector2 corner = grid->NearestCorner(x, y);
+                solid += grid->GetCornerOrEmpty(corner.x, corner.y) != 0 ? 1 : 0;
+            }
+        EXPECT_EQ(solid, 0) << "rock in the urchin's arena";
+    }
+    UnloadTilesets();
+    ReleaseSceneLibraries();
+    g_vars = savedVars;
 }

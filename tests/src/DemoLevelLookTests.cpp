@@ -189,6 +189,11 @@ TEST(DemoLevelLookGlTest, EveryLevelIsLegibleAtItsStartAndHasDepth)
             if (name == "Exit")
                 exit = entry.item;
         }
+        // The urchin's level ends where the urchin's death opens the way, a trigger that waits
+        // disabled.
+        for (const auto& entry : test.level->GetInactiveObjects())
+            if (entry.item && entry.item->GetName() == "Level_end_special")
+                exit = entry.item;
         ASSERT_NE(exit, nullptr) << file;
         const int swim = SwimLength(*grid, grid->NearestCorner(start.x, start.y),
                                     grid->NearestCorner(exit->GetPosition().x, exit->GetPosition().y));

@@ -1480,3 +1480,218 @@ TEST(DemoLevelPlayGlTest, TheRingRamsTheKidsConvertsTheEmptiedBeholderAndTheAvat
     EXPECT_TRUE(run.finished);
     EXPECT_FALSE(run.dead);
 }
+
+// A level of the fourth stage played past its wall and open-water creatures ----------------------
+
+#include "src/Game/Objects/Creatures/Crab.h"
+#include "src/Game/Objects/Creatures/SeaHog.h"
+#include "src/Game/Objects/Creatures/TankFish.h"
+#include "src/Game/TileCollision.h"
+
+namespace {
+
+// How the run past the crab, the sea hog and the tank fish went.
+struct WallCreatureRun {
+    bool found = false;
+    bool crabPassed = false;
+    bool hogBaited = false;
+    bool hogCrossedSafely = false;
+    bool patrolFound = false;
+    bool tankStunned = false;
+    bool tankConverted = false;
+    int delivered = 0;
+    bool finished = false;
+    bool dead = false;
+};
+
+// Level34 with its other enemies taken out: the avatar gathers the stems into its ring, swims
+// past a crab's wall, draws the sea hog's shot from beside its line and crosses the line while
+// the hog swims back, lures the tank fish into a charge, dodges it so that it hits a wall, takes
+// it while it is stunned, fills the house and leaves by the exit.
+WallCreatureRun PlayPastTheWallCreatures()
+{
+    WallCreatureRun run;
+    TestLevel test(TestLevel::WithDevice);
+    const DemoLevelData demo;
+    test.level = std::make_unique<Level>();
+    test.level->Start(demo.data.Path("Data/Levels/Level34.vql"), HelperState());
+    Level& level = *test.level;
+    DemoLevelSwim swim(level, [&](int ms) { test.Frame(ms); },
+                       [&](const char* key, bool down) {
+                           test.Input(Key(down ? Qel::ButtonPressed : Qel::ButtonReleased, key));
+                       });
+    Crab* crab = nullptr;
+    SeaHog* hog = nullptr;
+    TankFish* tank = nullptr;
+    std::vector<GameObject*> others;
+    for (const auto& entry : level.GetObjects()) {
+        GameObject* object = entry.item;
+        if (auto* found = Qel::DynamicCast<Crab>(object))
+            crab = crab ? crab : found;
+        else if (auto* found = Qel::DynamicCast<SeaHog>(object))
+            hog = hog ? hog : found;
+        else if (auto* found = Qel::DynamicCast<TankFish>(object))
+            tank = tank ? tank : found;
+        else if (Qel::DynamicCast<Creature>(object) && !Qel::DynamicCast<Stem>(object))
+            others.push_back(object);
+    }
+    run.found = swim.avatar && swim.house && swim.exit && !swim.stems.empty() && crab && hog && tank;
+    if (!run.found)
+        return run;
+    for (GameObject* other : others)
+        other->Remove();
+    test.Frame(10);
+    const auto alive = [&] { return !swim.avatar->IsDead(); };
+    const auto near = [&](const Qel::Vector2& p, float d) { return (swim.avatar->GetPosition() - p).GetLength() < d; };
+
+    for (Stem* stem : swim.stems)
+        if (!swim.Catch(stem))
+            return run;
+    swim.avatar->ToggleOrbitMode();
+    swim.Release();
+    for (int i = 0; i < 300 && swim.avatar->GetOrbitRadius() < 0.45f; ++i)
+        test.Frame(10);
+
+    // Past the crab's wall, a little out in the water.
+    {
+        const Qel::Vector2 front = crab->GetPosition() + VectorFromAngle(crab->GetHeading()) * 1.2f;
+        const bool placed = crab->GetCrabState() != Crab::NotPlaced;
+        swim.SwimTo(front, [&] { return near(front, 0.6f) || !alive(); });
+        run.crabPassed = placed && near(front, 1.0f) && alive();
+    }
+
+    // The sea hog: wait beside its line, draw its shot and cross while it swims back.
+    {
+        const Qel::Vector2 axis = VectorFromAngle(hog->GetAxisAngle());
+        const Qel::Vector2 side(-axis.y, axis.x);
+        const Qel::Vector2 crossing = hog->GetHome() + axis * 2.5f;
+        const auto off = [&] { return (swim.avatar->GetPosition() - crossing).Dot(side); };
+        const Qel::Vector2 here = crossing + side * 2.5f;
+        const Qel::Vector2 there = crossing - side * 2.5f;
+        swim.SwimTo(here, [&] { return near(here, 0.6f) || !alive(); });
+        swim.SwimTo(crossing, [&] { return hog->GetHogState() != SeaHog::InBarrel || std::fabs(off()) < 1.0f; });
+        run.hogBaited = hog->GetHogState() != SeaHog::InBarrel;
+        if (run.hogBaited)
+            swim.SwimTo(here, [&] {
+                return hog->GetHogState() == SeaHog::TurningRound || hog->GetHogState() == SeaHog::SwimmingBack;
+            });
+        bool safe = true;
+        swim.afterFrame = [&](int) {
+            const int32_t state = hog->GetHogState();
+            if (std::fabs(off()) < 0.6f && (state == SeaHog::Launching || state == SeaHog::ShotOut))
+                safe = false;
+        };
+        const int friends = swim.avatar->GetTrain().GetFriendCount();
+        swim.SwimTo(there, [&] { return near(there, 0.6f) || !alive(); });
+        swim.afterFrame = nullptr;
+        run.hogCrossedSafely = run.hogBaited && safe && off() < 0.0f && alive() &&
+                               swim.avatar->GetTrain().GetFriendCount() >= friends;
+    }
+
+    // The tank fish: swim back and forth along a straight wall 2 units off it, so that a charge
+    // at the avatar misses and hits the wall; then take the stunned tank fish with the ring.
+    {
+        const TileGrid& grid = *swim.grid;
+        const auto open = [&](int j, int i) { return grid.IsInCornerRange(j, i) && grid.GetCornerOrEmpty(j, i) == 0; };
+        const auto solid = [&](int j, int i) { return grid.IsInCornerRange(j, i) && grid.GetCornerOrEmpty(j, i) != 0; };
+        // The corner 2 off a straight wall nearest the tank fish, with water 3 corners along it both
+        // ways and 4 corners out from it.
+        const Qel::IntVector2 from = grid.NearestCorner(tank->GetPosition().x, tank->GetPosition().y);
+        std::optional<std::pair<Qel::IntVector2, Qel::IntVector2>> patrol;
+        int best = INT_MAX;
+        const Qel::IntVector2 normals[] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+        for (int i = from.y - 10; i <= from.y + 10; ++i)
+            for (int j = from.x - 10; j <= from.x + 10; ++j)
+                for (const Qel::IntVector2& n : normals) {
+                    const Qel::IntVector2 t(-n.y, n.x);
+                    bool fits = true;
+                    for (int s = -3; s <= 3 && fits; ++s) {
+                        const int x = j + t.x * s, y = i + t.y * s;
+                        fits = open(x, y) && open(x + n.x, y + n.y) && solid(x + 2 * n.x, y + 2 * n.y);
+                        for (int o = 1; o <= 4 && fits; ++o)
+                            fits = open(x - n.x * o, y - n.y * o);
+                    }
+                    const int distance = (j - from.x) * (j - from.x) + (i - from.y) * (i - from.y);
+                    if (fits && distance < best) {
+                        best = distance;
+                        patrol.emplace(Qel::IntVector2(j - t.x * 3, i - t.y * 3), Qel::IntVector2(j + t.x * 3, i + t.y * 3));
+                    }
+                }
+        run.patrolFound = patrol.has_value();
+        for (int leg = 0; patrol && leg < 60 && !tank->IsFriend() && alive(); ++leg) {
+            if (!swim.avatar->GetTrain().IsOrbitMode() && swim.avatar->GetTrain().GetFriendCount() > 0)
+                swim.avatar->ToggleOrbitMode();
+            const Qel::Vector2 end = CornerPoint(grid, leg % 2 == 0 ? patrol->first : patrol->second);
+            swim.SwimTo(end, [&] { return near(end, 0.5f) || tank->GetTankState() == TankFish::Stunned || !alive(); });
+            if (tank->GetTankState() != TankFish::Stunned)
+                continue;
+            run.tankStunned = true;
+            swim.SwimTo(tank->GetPosition(),
+                        [&] { return tank->IsFriend() || tank->GetTankState() != TankFish::Stunned || !alive(); });
+        }
+    }
+    run.tankConverted = tank->IsFriend();
+
+    FriendsHouse* house = swim.house;
+    swim.SwimTo(house->GetPosition(), [&] { return house->IsFilled(); });
+    run.delivered = house->GetFriendsDelivered();
+    run.finished = swim.SwimTo(swim.exit->GetPosition(), [&] { return level.IsFinished(); });
+    run.dead = swim.avatar->IsDead();
+    swim.Release();
+    return run;
+}
+
+} // namespace
+
+TEST(DemoLevelPlayGlTest, TheAvatarPassesTheCrabTheSeaHogAndTheTankFishOfAFourthStageLevel)
+{
+    const WallCreatureRun run = PlayPastTheWallCreatures();
+    ASSERT_TRUE(run.found) << "Level34 is not the level this run knows";
+    EXPECT_TRUE(run.crabPassed);
+    EXPECT_TRUE(run.hogBaited);
+    EXPECT_TRUE(run.hogCrossedSafely);
+    EXPECT_TRUE(run.patrolFound);
+    EXPECT_TRUE(run.tankStunned);
+    EXPECT_TRUE(run.tankConverted);
+    EXPECT_GE(run.delivered, 3);
+    EXPECT_TRUE(run.finished);
+    EXPECT_FALSE(run.dead);
+}
+
+// Every crab the generator places stands on a straight wall (it would never move otherwise), and
+// every sea hog's line runs out through open water.
+TEST(DemoLevelPlayGlTest, TheGeneratedWallCreaturesStandWhereTheyCanAct)
+{
+    TestLevel test;
+    const DemoLevelData demo;
+    int crabs = 0, hogs = 0, tanks = 0;
+    for (int number = 21; number <= 50; ++number) {
+        SCOPED_TRACE(number);
+        test.level = std::make_unique<Level>();
+        test.level->Start(demo.data.Path(Qel::Sprintf("Data/Levels/Level%02d.vql", number)), HelperState());
+        const TileGrid& grid = *test.level->GetMainGrid();
+        for (const auto& entry : test.level->GetObjects()) {
+            if (auto* crab = Qel::DynamicCast<Crab>(entry.item)) {
+                ++crabs;
+                EXPECT_EQ(crab->GetCrabState(), Crab::Waiting) << "a crab at " << crab->GetPosition().x << ", "
+                                                               << crab->GetPosition().y;
+                EXPECT_GE(crab->GetLength(), 3.0f);
+            } else if (auto* hog = Qel::DynamicCast<SeaHog>(entry.item)) {
+                ++hogs;
+                EXPECT_GE(number, 31);
+                for (float s = 1.0f; s <= 4.0f; s += 0.5f) {
+                    const Qel::Vector2 p = hog->GetHome() + VectorFromAngle(hog->GetAxisAngle()) * s;
+                    const Qel::IntVector2 c = grid.NearestCorner(p.x, p.y);
+                    EXPECT_EQ(grid.GetCornerOrEmpty(c.x, c.y), 0) << "rock on a sea hog's line at " << p.x << ", " << p.y;
+                }
+                EXPECT_NE(hog->GetCannon(), nullptr);
+            } else if (Qel::DynamicCast<TankFish>(entry.item)) {
+                ++tanks;
+                EXPECT_GE(number, 31);
+            }
+        }
+    }
+    EXPECT_GE(crabs, 30);
+    EXPECT_GE(hogs, 8);
+    EXPECT_GE(tanks, 8);
+}

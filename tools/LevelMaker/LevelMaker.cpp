@@ -22,10 +22,13 @@
 #include "CaveCarver.h"
 #include "ChainPlacer.h"
 #include "PropPlacer.h"
+#include "HazardPlacer.h"
 #include "Random.h"
 #include "Scenery.h"
 #include "SwarmPlacer.h"
+#include "WallPlacer.h"
 
+#include "src/Common/GameVariables.h"
 #include "src/Common/Layer.h"
 #include "src/Common/LevelFileWriter.h"
 #include "src/Common/TileGrid.h"
@@ -35,9 +38,18 @@
 #include "src/Game/GameObject.h"
 #include "src/Game/Objects/Props/AreaTrigger.h"
 #include "src/Game/Objects/Props/Coin.h"
+#include "src/Game/Objects/Bosses/BossDrUrchin.h"
+#include "src/Game/Objects/Props/Geyser.h"
+#include "src/Game/Objects/Props/Jellyfish.h"
+#include "src/Game/Objects/Props/Light.h"
+#include "src/Game/Objects/Props/Tentacle.h"
+#include "src/Game/Objects/Props/ToxicJunk.h"
 #include "src/Game/Objects/Bosses/BossScout.h"
 #include "src/Game/Objects/Creatures/ElectricEel.h"
+#include "src/Game/Objects/Bosses/BossSwimmer.h"
+#include "src/Game/Objects/Props/PathVertex.h"
 #include "src/Game/Objects/Creatures/Hive.h"
+#include "src/Game/Objects/Creatures/SeaHog.h"
 #include "src/Game/ProgressChainElement.h"
 
 #include "QelEngine/Common/BundleSystem.h"
@@ -126,6 +138,15 @@ std::unique_ptr<GameObject> MakeObject(const std::string& className, const Point
     return object;
 }
 
+// The story positions of the bosses that fight.
+constexpr int kRaceStory = 13;
+constexpr int kFighterStory = 24;
+constexpr int kFreezerStory = 29;
+constexpr int kSonarStory = 34;
+constexpr int kStealthStory = 39;
+// A swim shorter than this has no room for a boss.
+constexpr size_t kShortestBossPath = 20;
+
 // The stems of a level: more as the stage goes on.
 int StemCount(int number)
 {
@@ -167,8 +188,10 @@ void AddProps(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& pla
     const Point housePoint = chain.House();
     const LevelMaker::PropPlacer props(plan, chain, housePoint, stems);
     std::vector<Point> used;
+    // The swimmer's race runs on through the doorway: its level leaves it open.
+    const bool raceLevel = (stage - 1) * 10 + number - 1 == kRaceStory;
     if (doorway) {
-        if (add("BubbleWall", world(doorway->x, doorway->y), "BubbleWall1") && house)
+        if (!raceLevel && add("BubbleWall", world(doorway->x, doorway->y), "BubbleWall1") && house)
             house->SetBubbleWallName("BubbleWall1");
         used.push_back({int(doorway->x), int(doorway->y)});
     }
@@ -207,6 +230,298 @@ void AddProps(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& pla
             tutorial->SetGoal("$GOAL_ORBIT");
 }
 
+// The story's boss levels that need a ring of friends: the turtle squad's and the urchin's.
+constexpr int kDefendersStory = 19;
+constexpr int kUrchinStory = 49;
+// The turtle squad is beaten by rings of up to ten friends.
+constexpr int kDefendersRing = 10;
+
+// The urchin's arena, in world units: its active area of "Config.cfg", which the generator opens
+// into the cave so that the fight and the tuning agree.
+Qel::Aabb2 UrchinArena()
+{
+    return Qel::Aabb2(g_vars.BossUrchinActiveAreaMinX, g_vars.BossUrchinActiveAreaMinY,
+                      g_vars.BossUrchinActiveAreaMaxX, g_vars.BossUrchinActiveAreaMaxY);
+}
+
+// Opens the corners of the box (world units), kept within the cave's own solid border inside
+// the frame.
+void OpenBox(Cave& cave, const Qel::Aabb2& box, int padX, int padY)
+{
+    // Corner (j, i) is the point (j + 1, i + 1).
+    const int left = std::max(int(std::ceil(box.min.x)) - 1, padX + 1);
+    const int right = std::min(int(std::floor(box.max.x)) - 1, cave.Width() - padX - 2);
+    const int top = std::max(int(std::ceil(box.min.y)) - 1, padY + 1);
+    const int bottom = std::min(int(std::floor(box.max.y)) - 1, cave.Height() - padY - 2);
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x)
+            cave.Set(x, y, false);
+}
+
+// The urchin in the middle of its arena, an area trigger where the way enters the arena that
+// starts the fight, two more in the arena's far corners that weaken it and make it vulnerable,
+// the four stems its first four hits bring out, and the level's end, closed until three seconds
+// after the urchin's death.
+void AddUrchinArena(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& plan)
+{
+    const Qel::Aabb2 arena = UrchinArena();
+    const Qel::Vector2 centre = arena.GetCenter();
+    auto world = [](const Point& p) { return Qel::Vector2(float(p.x + 1), float(p.y + 1)); };
+    auto add = [&](const char* className, const Qel::Vector2& at, const std::string& name) -> GameObject* {
+        std::unique_ptr<GameObject> object = MakeObject(className, {0, 0});
+        if (!object)
+            return nullptr;
+        object->SetPosition(at);
+        object->SetName(name);
+        objects.push_back(std::move(object));
+        return objects.back().get();
+    };
+    auto trigger = [&](const Qel::Vector2& at, const std::string& name) {
+        if (auto* area = Qel::DynamicCast<AreaTrigger>(add("AreaTrigger", at, name))) {
+            area->SetSize({3.0f, 3.0f});
+            area->SetTarget("DrUrchin");
+        }
+    };
+    // Where the way first enters the arena, a few steps before.
+    size_t entry = 0;
+    while (entry < plan.path.size() && !arena.Contains(world(plan.path[entry])))
+        ++entry;
+    const Qel::Vector2 entrance =
+        entry < plan.path.size() ? world(plan.path[entry > 3 ? entry - 3 : 0]) : Qel::Vector2(arena.min.x, centre.y);
+    trigger(entrance, "UrchinArena");
+    trigger(arena.min + Qel::Vector2(3.0f, 3.0f), "UrchinWeaken");
+    trigger(arena.max - Qel::Vector2(3.0f, 3.0f), "UrchinVulnerable");
+    if (auto* urchin = Qel::DynamicCast<BossDrUrchin>(add("BossDrUrchin", centre, "DrUrchin"))) {
+        urchin->SetWeakenMessage("$GOAL_URCHIN_WEAKER");
+        urchin->SetVulnerableMessage("$GOAL_URCHIN_VULNERABLE");
+        urchin->SetTarget("Level_end_special");
+        urchin->SetGoal("$GOAL_URCHIN_BEATEN");
+        urchin->SetGoalTarget("Level_end_special");
+    }
+    const Qel::Vector2 spawns[4] = {{arena.min.x + 2.0f, centre.y}, {arena.max.x - 2.0f, centre.y},
+                                    {centre.x, arena.min.y + 2.0f}, {centre.x, arena.max.y - 2.0f}};
+    for (int hit = 1; hit <= 4; ++hit)
+        if (auto* stem = Qel::DynamicCast<Creature>(
+                add("Stem", spawns[hit - 1], Qel::Sprintf(BossDrUrchin::HitSpawnFormat, hit))))
+            stem->SetSpeed(0.0f);
+    if (auto* end = Qel::DynamicCast<AreaTrigger>(add("AreaTrigger", world(plan.exit), "Level_end_special"))) {
+        end->SetSize({4.0f, 4.0f});
+        end->SetEnabled(false);
+    }
+}
+
+// The hazards, well off the main way: from the story's third level on, geysers on the rock's tops
+// and toxic junk beside them; from the second stage on, jellyfish in columns of open water and
+// tentacle plants on the rock. In the third stage every third level is dark, lit by lights along
+// the way, of which the second half is switched on by an area trigger half-way.
+void AddHazards(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& plan,
+                const LevelMaker::ChainPlacer& chain, Layer& main, int stage, int number)
+{
+    const int story = (stage - 1) * 10 + number - 1;
+    const size_t length = plan.path.size();
+    if (story < 2 || length == 0)
+        return;
+    const LevelMaker::HazardPlacer hazards(plan, chain);
+    // Clear of everything placed so far and of the ways from the main way to it.
+    std::vector<Point> clear;
+    std::vector<Point> goals;
+    for (const auto& object : objects) {
+        const Point at{int(std::lround(object->GetPosition().x)) - 1, int(std::lround(object->GetPosition().y)) - 1};
+        clear.push_back(at);
+        for (const Point& step : hazards.RouteToWay(at))
+            clear.push_back(step);
+        if (!plan.cave.Solid(at.x, at.y))
+            goals.push_back(at);
+    }
+    // The avatar swims from anything placed to anything else.
+    for (size_t a = 0; a < goals.size(); ++a)
+        for (size_t b = a + 1; b < goals.size(); ++b)
+            for (const Point& step : hazards.Route(goals[a], goals[b]))
+                clear.push_back(step);
+    auto place = [&](const char* className, const Point& cell, float lift) -> GameObject* {
+        std::unique_ptr<GameObject> object = MakeObject(className, cell);
+        if (!object)
+            return nullptr;
+        object->SetPosition(object->GetPosition() + Qel::Vector2(0.0f, lift));
+        clear.push_back(cell);
+        objects.push_back(std::move(object));
+        return objects.back().get();
+    };
+    // Tentacle plants first from the second stage on: they need the most room.
+    int k = 0;
+    if (story >= 10) {
+        for (const Point& at : hazards.Floors(1 + number / 5, 3, 5, clear)) {
+            if (auto* plant = Qel::DynamicCast<Tentacle>(place("Tentacle", at, 0.5f)))
+                plant->SetAmplitude(k % 2 ? -1.0f : 1.0f);
+            ++k;
+        }
+    }
+    // Geysers blow upwards (-y) from the rock, on cycles that differ from vent to vent.
+    k = 0;
+    for (const Point& at : hazards.Floors(1 + number / 4, 3, 5, clear)) {
+        if (auto* geyser = Qel::DynamicCast<Geyser>(place("Geyser", at, 0.5f))) {
+            geyser->SetDirection(270.0f);
+            geyser->SetInitialDelay(0.5f * float(k % 3));
+            geyser->SetIdleTime(1.5f + 0.5f * float(k % 2));
+            geyser->SetEruptionTime(1.0f);
+        }
+        ++k;
+    }
+    k = 0;
+    for (const Point& at : hazards.Floors(1 + number / 3, 1, 5, clear)) {
+        if (auto* junk = Qel::DynamicCast<ToxicJunk>(place("ToxicJunk", at, 0.3f))) {
+            junk->SetVisualKind(ToxicJunkVisual{(number + k) % ToxicJunk::VisualCount});
+            junk->SetRotation(float((number * 37 + k * 53) % 40) - 20.0f);
+        }
+        ++k;
+    }
+    if (story >= 10) {
+        k = 0;
+        for (const Point& at : hazards.Columns(1 + number / 4, 4, 6, clear)) {
+            if (auto* jelly = Qel::DynamicCast<Jellyfish>(place("Jellyfish", at, 0.0f))) {
+                jelly->SetDistance(3.0f);
+                jelly->SetInitialDelay(0.7f * float(k));
+            }
+            ++k;
+        }
+    }
+    if (stage == 3 && number % 3 == 0) {
+        main.SetObjectsColor(Qel::Color(0xFF000000u));
+        int index = 0;
+        for (size_t step = 4; step < length; step += 10) {
+            GameObject* light = place("Light", plan.path[step], 0.0f);
+            if (!light)
+                break;
+            auto* lamp = Qel::DynamicCast<Light>(light);
+            lamp->SetRadius(6.0f);
+            lamp->SetEnableTime(1.5f);
+            if (step > length / 2) {
+                lamp->SetName(Qel::Sprintf("DarkLight%d", ++index));
+                lamp->SetEnabled(false);
+            }
+        }
+        std::string names;
+        for (int i = 1; i <= index; ++i)
+            names += (i > 1 ? "," : "") + Qel::Sprintf("DarkLight%d", i);
+        if (!names.empty())
+            if (auto* trigger = Qel::DynamicCast<AreaTrigger>(place("AreaTrigger", plan.path[length / 2], 0.0f))) {
+                trigger->SetTarget(names);
+                trigger->SetSize({3.0f, 3.0f});
+                trigger->SetSecretAreaScore(0);
+            }
+    }
+}
+
+// Where a boss that fights waits: half-way along the swim; the stealth's six places spread over
+// the middle of it.
+Point BossCell(const Plan& plan)
+{
+    return plan.path[plan.path.size() / 2];
+}
+
+Point StealthPlace(const Plan& plan, int n)
+{
+    const size_t length = plan.path.size();
+    return plan.path[std::min(length / 3 + size_t(n - 1) * (length / 2) / 5, length - 1)];
+}
+
+// The bosses that fight and what comes with them, in placement order: a boss, its triggers, its
+// path vertices or hiding places. Names and links are given once the objects exist.
+struct BossPlacement {
+    const char* className;
+    Point cell;
+    std::string name;
+    std::string target;
+    std::string next;
+};
+
+struct BossPlan {
+    std::vector<BossPlacement> placements;
+    bool HasTriggers() const
+    {
+        return std::any_of(placements.begin(), placements.end(),
+                           [](const BossPlacement& p) { return std::string(p.className) == "AreaTrigger"; });
+    }
+};
+
+// The race's path takes a vertex every this many cells of the swim.
+constexpr size_t kRaceVertexStep = 6;
+
+BossPlan PlanBosses(int story, const Plan& plan)
+{
+    BossPlan bosses;
+    const size_t length = plan.path.size();
+    if (length < kShortestBossPath)
+        return bosses;
+    auto at = [&](size_t step) { return plan.path[std::min(step, length - 1)]; };
+    auto& list = bosses.placements;
+    if (story == kRaceStory) {
+        // The race runs along the swim from a little way out to a little before the exit.
+        const size_t first = 6, last = length - 4;
+        list.push_back({"AreaTrigger", at(first - 2), "RaceStart", "BadSwimmer", ""});
+        list.push_back({"BossSwimmer", at(first), "BadSwimmer", "", "Race1"});
+        std::vector<size_t> steps;
+        for (size_t step = first; step < last; step += kRaceVertexStep)
+            steps.push_back(step);
+        steps.push_back(last);
+        for (size_t i = 0; i < steps.size(); ++i)
+            list.push_back({"PathVertex", at(steps[i]), Qel::Sprintf("Race%zu", i + 1), "",
+                            i + 1 < steps.size() ? Qel::Sprintf("Race%zu", i + 2) : std::string()});
+        list.push_back({"AreaTrigger", at(last), "RaceFinish", "BadSwimmer", ""});
+    } else if (story == kFighterStory) {
+        list.push_back({"AreaTrigger", at(length / 2 - 6), "FighterStart", "BadFighter", ""});
+        list.push_back({"BossFighter", BossCell(plan), "BadFighter", "", ""});
+    } else if (story == kFreezerStory) {
+        list.push_back({"BossFreezer", BossCell(plan), "BadFreezer", "", ""});
+    } else if (story == kSonarStory) {
+        list.push_back({"BossSonar", BossCell(plan), "BadSonar", "", ""});
+    } else if (story == kStealthStory) {
+        list.push_back({"BossStealth", StealthPlace(plan, 1), "BadStealth", "", ""});
+        for (int n = 1; n <= 6; ++n)
+            list.push_back({"Landmark", StealthPlace(plan, n), Qel::Sprintf("StealthPosition%d", n), "", ""});
+    }
+    return bosses;
+}
+
+// A round room of four units round the fighter, the freezer and the sonar, where a ring can form,
+// a train can circle and a missed charge ends in a wall close by; one of two round each of the
+// stealth's places, for the train to circle.
+void CarveBossRooms(int story, Plan& plan)
+{
+    if (plan.path.size() < kShortestBossPath)
+        return;
+    if (story == kFighterStory || story == kFreezerStory || story == kSonarStory)
+        plan.cave.Open(BossCell(plan), 4);
+    if (story == kStealthStory)
+        for (int n = 1; n <= 6; ++n)
+            plan.cave.Open(StealthPlace(plan, n), 2);
+}
+
+// Names the bosses' objects and links them: triggers to their boss, the swimmer to its first
+// vertex, each vertex to the next.
+void NameBossObjects(std::vector<std::unique_ptr<GameObject>>& objects, const BossPlan& bosses)
+{
+    size_t next = 0;
+    for (const auto& object : objects) {
+        if (next >= bosses.placements.size())
+            break;
+        const BossPlacement& boss = bosses.placements[next];
+        if (object->GetClassInfo()->GetName() != boss.className ||
+            object->GetPosition() != Qel::Vector2(float(boss.cell.x + 1), float(boss.cell.y + 1)))
+            continue;
+        ++next;
+        object->SetName(boss.name);
+        if (!boss.target.empty())
+            object->SetTarget(boss.target);
+        if (auto* trigger = Qel::DynamicCast<AreaTrigger>(object.get()))
+            trigger->SetSize({3.0f, 3.0f});
+        if (auto* swimmer = Qel::DynamicCast<BossSwimmer>(object.get()))
+            swimmer->SetPathVertex(boss.next);
+        if (auto* vertex = Qel::DynamicCast<PathVertex>(object.get()))
+            vertex->SetNextVertexName(boss.next);
+    }
+}
+
 std::string LevelText(int stage, int number)
 {
     Random random(uint64_t(stage) * 1000 + uint64_t(number));
@@ -221,6 +536,11 @@ std::string LevelText(int stage, int number)
         std::swap(width, height);
     CaveCarver carver(style, random);
     Plan plan = CaveCarver::Framed(carver.Carve(width, height), 9, 6);
+    const int story = (stage - 1) * 10 + number - 1;
+    if (story == kUrchinStory)
+        OpenBox(plan.cave, UrchinArena(), 9, 6);
+    // Room for the boss fights, cut into the rock before anything is placed.
+    CarveBossRooms(story, plan);
     // The doorway of the bubble wall past the house, cut into the rock before the grid is made.
     const std::optional<LevelMaker::Spot> doorway = [&] {
         const LevelMaker::ChainPlacer chain(plan);
@@ -276,13 +596,15 @@ std::string LevelText(int stage, int number)
         Point cell;
     };
     const size_t length = plan.path.size();
-    const int stems = StemCount(number);
+    const int stems = story == kDefendersStory ? std::max(StemCount(number), kDefendersRing) : StemCount(number);
     std::vector<Placement> placements = {{"Avatar", plan.start}};
     const LevelMaker::ChainPlacer chain(plan);
     for (const Point& stem : chain.Stems(stems))
         placements.push_back({"Stem", stem});
     placements.push_back({"FriendsHouse", chain.House()});
-    placements.push_back({"Exit", plan.exit});
+    // The urchin's level ends where its death opens the way, not at an exit.
+    if (story != kUrchinStory)
+        placements.push_back({"Exit", plan.exit});
     // Lights of their own over the house and the exit, once the game has the class.
     placements.push_back({"Light", chain.House()});
     placements.push_back({"Light", plan.exit});
@@ -291,7 +613,6 @@ std::string LevelText(int stage, int number)
     // Steering enemies from the story's second level on, more with each stage and within it, in
     // groups of up to three side by side along the swim past its first third: a ring of friends
     // can take a group in one sweep.
-    const int story = (stage - 1) * 10 + number - 1;
     const int enemies = story >= 1 ? stage + (number - 1) / 3 : 0;
     const int groups = (enemies + 2) / 3;
     for (int k = 0; k < enemies && length > 0; ++k) {
@@ -316,6 +637,29 @@ std::string LevelText(int stage, int number)
         placements.push_back({"AreaTrigger", plan.path[length / 2]});
         placements.push_back({"BossScout", plan.path[std::min(length - 1, length / 2 + 4)]});
     }
+    // The turtle squad waits on the way half-way from the house to the exit, clear of the house,
+    // started by an area trigger on the way to it.
+    if (story == kDefendersStory && length > 0) {
+        const Point house = chain.House();
+        size_t nearest = 0;
+        for (size_t i = 0; i < length; ++i) {
+            const Point& p = plan.path[i];
+            const Point& q = plan.path[nearest];
+            if ((p.x - house.x) * (p.x - house.x) + (p.y - house.y) * (p.y - house.y) <
+                (q.x - house.x) * (q.x - house.x) + (q.y - house.y) * (q.y - house.y))
+                nearest = i;
+        }
+        const size_t at = nearest + (length - 1 - nearest) / 2;
+        placements.push_back({"AreaTrigger", plan.path[std::max(nearest, at - std::min<size_t>(at, 6))]});
+        placements.push_back({"BossDefenders", plan.path[at]});
+    }
+    // The bosses that fight, each in its own level of the story: the swimmer's race (its start
+    // trigger on the way out, its path of vertices along the way, its finish trigger at the
+    // path's end), the fighter started by a trigger on the way to it, the freezer and the sonar
+    // on the way, and the stealth with its six hiding places along the swim.
+    const BossPlan bosses = PlanBosses(story, plan);
+    for (const BossPlacement& boss : bosses.placements)
+        placements.push_back({boss.className, boss.cell});
     // Ambushers where the avatar leads its chain to the house: chompers on the way and puffers
     // beside it from the story's fourth level on, and from the sixth a chaser behind a stem.
     const LevelMaker::AmbushPlacer ambush(plan, chain);
@@ -399,8 +743,13 @@ std::string LevelText(int stage, int number)
         if (std::string(placement.className) == "Stem")
             if (auto* stem = Qel::DynamicCast<Creature>(object.get()))
                 stem->SetSpeed(0.0f);
-        if (std::string(placement.className) == "AreaTrigger")
-            object->SetTarget("BadScout");
+        if (std::string(placement.className) == "AreaTrigger" && !bosses.HasTriggers()) {
+            object->SetTarget(story == kDefendersStory ? "BossDefenders" : "BadScout");
+            if (story == kDefendersStory)
+                Qel::DynamicCast<AreaTrigger>(object.get())->SetSize({4.0f, 4.0f});
+        }
+        if (std::string(placement.className) == "BossDefenders")
+            object->SetName("BossDefenders");
         // A hive spawns two or three of the stage's creatures in turn.
         if (auto* hive = Qel::DynamicCast<Hive>(object.get())) {
             const char* const spawns[] = {"MrGeneric(0.37;1)\nChomper(0.34; 1)",
@@ -414,7 +763,44 @@ std::string LevelText(int stage, int number)
         }
         objects.push_back(std::move(object));
     }
-    // The swarming creatures of the later stages; an eel waiting for a trigger is named by it.
+    NameBossObjects(objects, bosses);
+    // Creatures of the walls and of open water, clear of everything placed so far: crabs on
+    // straight walls beside the way from the third stage on, and from the fourth sea hogs in flat
+    // walls whose line the way crosses, their barrels pointing out into the water, and tank fish
+    // where the way runs through open water.
+    if (story >= 20) {
+        std::vector<Point> taken;
+        for (const Placement& placement : placements)
+            if (std::string(placement.className) != "Coin" && std::string(placement.className) != "Light")
+                taken.push_back(placement.cell);
+        const LevelMaker::WallPlacer walls(plan, chain);
+        const auto wallObject = [&](const char* className, const LevelMaker::WallSpot& spot, float out) {
+            std::unique_ptr<GameObject> object = MakeObject(className, {0, 0});
+            if (!object)
+                return;
+            const Point n = LevelMaker::WallPlacer::Normal(spot.mask);
+            object->SetPosition(Qel::Vector2(float(spot.cell.x) + 0.5f + float(n.x) * out,
+                                             float(spot.cell.y) + 0.5f + float(n.y) * out));
+            if (auto* hog = Qel::DynamicCast<SeaHog>(object.get()))
+                hog->SetRotation(std::atan2(float(n.y), float(n.x)) * 180.0f / 3.14159265f);
+            objects.push_back(std::move(object));
+        };
+        for (const LevelMaker::WallSpot& spot : walls.Crabs(1 + (number - 1) / 3, taken))
+            wallObject("Crab", spot, 0.2f);
+        if (story >= 30) {
+            for (const LevelMaker::WallSpot& spot : walls.SeaHogs(1 + (number - 1) / 4, taken))
+                wallObject("SeaHog", spot, 0.0f);
+            for (const Point& at : walls.TankFish(1 + (number - 1) / 5, taken))
+                if (std::unique_ptr<GameObject> tank = MakeObject("TankFish", at))
+                    objects.push_back(std::move(tank));
+        }
+    }
+    AddProps(objects, plan, chain, chain.Stems(stems), doorway, stage, number);
+    if (story == kUrchinStory)
+        AddUrchinArena(objects, plan);
+    AddHazards(objects, plan, chain, main, stage, number);
+    // The swarming creatures of the later stages, last, so that nothing placed before them moves
+    // for them; an eel waiting for a trigger is named by it.
     for (const LevelMaker::SwarmSpot& spot : LevelMaker::PlaceSwarms(plan, story)) {
         std::unique_ptr<GameObject> object = MakeObject(spot.className, spot.cell);
         if (!object)
@@ -425,7 +811,6 @@ std::string LevelText(int stage, int number)
             eel->SetRotation(spot.rotation);
         objects.push_back(std::move(object));
     }
-    AddProps(objects, plan, chain, chain.Stems(stems), doorway, stage, number);
 
     std::vector<const Qel::Object*> list;
     for (const auto& object : objects)
@@ -477,6 +862,9 @@ int MakeLevels(int argc, char** argv)
     try {
         const Options options = ParseOptions(argc, argv);
         Qel::BundleSystem::Instance().MountPlainBundle(options.data);
+        // The tuning the levels must agree with (the urchin's arena).
+        if (!g_vars.Load("Config.cfg"))
+            throw std::runtime_error("Config.cfg has bad lines");
         LoadTilesets(true);
         for (int number = 1; number <= options.count; ++number) {
             const int story = (options.stage - 1) * 10 + number;

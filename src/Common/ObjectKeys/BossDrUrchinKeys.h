@@ -8,6 +8,8 @@
 #include <string>
 
 struct BossDrUrchinKeys {
+    // The urchin's size in place of its base's default.
+    static constexpr float Radius = 0.47f;
     static constexpr const char* WeakenMessage = "";
     static constexpr const char* VulnerableMessage = "";
 

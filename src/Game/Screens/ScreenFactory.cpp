@@ -1,10 +1,13 @@
 #include "src/Game/ScreenFactory.h"
 
+#include "src/Game/Screens/AchievementsScreen.h"
 #include "src/Game/Screens/ChooseHelperDialog.h"
 #include "src/Game/Screens/ChoosePlayerDialog.h"
 #include "src/Game/Screens/ComixScreen.h"
 #include "src/Game/Screens/ConfirmDialog.h"
+#include "src/Game/Screens/CreditsScreen.h"
 #include "src/Game/Screens/DebugWindow.h"
+#include "src/Game/Screens/FinalCreditsScreen.h"
 #include "src/Game/Screens/GetAchievementDialog.h"
 #include "src/Game/Screens/HelpDialog.h"
 #include "src/Game/Screens/InGameMenuDialog.h"
@@ -132,17 +135,17 @@ Qel::Scene* CreateComixScreen(const std::string& sceneFile, int32_t slides, int3
 
 Qel::Scene* CreateAchievementsScreen()
 {
-    return GetStandIn() ? GetStandIn()->CreateAchievementsScreen() : nullptr;
+    return GetStandIn() ? GetStandIn()->CreateAchievementsScreen() : new AchievementsScreen;
 }
 
 Qel::Scene* CreateFinalCreditsScreen()
 {
-    return GetStandIn() ? GetStandIn()->CreateFinalCreditsScreen() : nullptr;
+    return GetStandIn() ? GetStandIn()->CreateFinalCreditsScreen() : new FinalCreditsScreen;
 }
 
 Qel::Scene* CreateCreditsScreen()
 {
-    return GetStandIn() ? GetStandIn()->CreateCreditsScreen() : nullptr;
+    return GetStandIn() ? GetStandIn()->CreateCreditsScreen() : new CreditsScreen;
 }
 
 } // namespace ScreenFactory

@@ -91,8 +91,12 @@ TEST(EditorKeyAgreementTest, EveryPlaceableClassHasTheGamesKeys)
 
 TEST(EditorKeyAgreementTest, TheUrchinStartsWithItsGameBasesKeys)
 {
-    const KeyTable base = Renamed(RowsOfClass(GameTable(), "TailAttackedObject"), "BossDrUrchin");
+    KeyTable base = Renamed(RowsOfClass(GameTable(), "TailAttackedObject"), "BossDrUrchin");
     ASSERT_FALSE(base.empty());
+    // Its own size in place of the base's default.
+    for (auto& row : base)
+        if (row.key == "Radius")
+            row.defaultValue = "0.47000";
     KeyTable urchin = EditorRows("BossDrUrchin");
     ASSERT_EQ(urchin.size(), base.size() + 2);
     EXPECT_EQ(urchin[base.size()].key, "WeakenMessage");

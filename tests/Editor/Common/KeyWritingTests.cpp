@@ -75,7 +75,7 @@ TEST(EditorKeyWritingTest, BossesKeepTheirBasesKeys)
     const char* levels[] = {
         "\"BossDrUrchin\" {\n\tRadius 0.60000\n\tWeakenMessage \"Hit the shell\"\n}\n",
         "\"BossDefenders\" {\n\tPosition [ 4.00000 5.00000 ]\n\tRadius 0.40000\n}\n",
-        "\"BossFreezer\" {\n\tRadius 0.70000\n\tSpeed 2.00000\n\tInstantKill true\n}\n",
+        "\"BossFreezer\" {\n\tRadius 0.90000\n\tSpeed 2.00000\n\tInstantKill true\n}\n",
         "\"BossSeahorse\" {\n\tRadius 0.70000\n}\n",
         "\"BossSonar\" {\n\tSpeed 1.50000\n}\n",
         "\"BossStealth\" {\n\tInstantKill true\n}\n",

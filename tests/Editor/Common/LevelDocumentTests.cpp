@@ -13,7 +13,10 @@
 #include "src/Common/TileGrid.h"
 #include "src/Common/Tileset.h"
 
+#include "QelEngine/Common/FileStream.h"
+#include "QelEngine/Common/ITextArchive.h"
 #include "QelEngine/Common/Image.h"
+#include "QelEngine/Common/PlainBundle.h"
 #include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/Common/Scene.h"
 #include "QelEngine/Common/TempFolder.h"
@@ -365,6 +368,45 @@ TEST(LevelDocumentTest, ObjectsShowTheirVisualsWhileInTheLevel)
     EXPECT_EQ(coin->GetParentScene(), nullptr);
     EXPECT_EQ(document.GetObjects().GetCount(), 0u);
     delete coin;
+}
+
+// The file places its graphics in level pixels but sizes them in world units: the editor holds
+// them at its own units, as large next to the tiles as the game draws them, and writes back the
+// file's values.
+TEST(LevelDocumentTest, GraphicsAreSizedInLevelPixelsAndWrittenBackInWorldUnits)
+{
+    DemoLevels demo;
+    const std::string level = "Data/Levels/Level01.vql";
+    LevelDocument document(demo.data.HostPath(""));
+    std::string message;
+    ASSERT_TRUE(document.LoadLevel(level, message)) << message;
+    // The same graphic as the game reads it.
+    Qel::PlainBundle data(demo.data.HostPath(""));
+    Qel::FileStream stream(level, Qel::ModeRead | Qel::ModeShareRead, data);
+    Qel::ITextArchive archive(stream, level);
+    std::unique_ptr<Qel::Object> file(Qel::ReadObject(archive));
+    const auto* fileGraphics = Qel::DynamicCast<Qel::Scene>(file.get());
+    ASSERT_NE(fileGraphics, nullptr);
+    size_t compared = 0;
+    for (size_t i = 0; i < document.GetLayerCount(); ++i) {
+        const Qel::ActorCollection& held = document.GetLayer(i)->GetLevelGraphics()->GetChildren();
+        const Qel::ActorCollection& read =
+            static_cast<const Qel::Actor*>(fileGraphics->GetChildren().Get(uint32_t(i)))->GetChildren();
+        ASSERT_EQ(held.GetCount(), read.GetCount());
+        for (uint32_t k = 0; k < held.GetCount(); ++k) {
+            const auto* graphic = Qel::DynamicCast<Qel::Graphic>(held.Get(k));
+            const auto* original = Qel::DynamicCast<Qel::Graphic>(read.Get(k));
+            ASSERT_NE(graphic, nullptr);
+            ASSERT_NE(original, nullptr);
+            EXPECT_EQ(graphic->GetPosition(), original->GetPosition());
+            EXPECT_EQ(graphic->GetScale(), original->GetScale() * 256.0f);
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 10u);
+    // Written back, the text is the file's (the round trip of every demo level checks each byte).
+    const std::string text = Text(document);
+    EXPECT_TRUE(text == demo.data.Read(level));
 }
 
 } // namespace

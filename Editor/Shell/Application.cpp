@@ -1,0 +1,108 @@
+#include "Editor/Shell/Application.h"
+
+#include "Editor/Shell/EmbeddedResources.h"
+#include "Editor/Shell/FatalError.h"
+#include "Editor/Shell/HiddenEngineWindow.h"
+#include "Editor/Shell/MainFrame.h"
+#include "Editor/Window/EditorWindow.h"
+#include "src/Common/GameVariables.h"
+#include "src/Common/SoundManager.h"
+#include "src/Common/Tileset.h"
+
+#include "Host/Os/Process.h"
+
+#include "QelEngine/Common/Actor.h"
+#include "QelEngine/Common/Application.h"
+#include "QelEngine/Common/BundleSystem.h"
+#include "QelEngine/Common/DirectoryAttributes.h"
+#include "QelEngine/PyraSources/Common/TextureManager.h"
+
+#include <wx/image.h>
+#include <wx/msgdlg.h>
+
+#include <exception>
+#include <filesystem>
+
+namespace {
+
+// The editor's display mode: the engine honours the actors' editor flags.
+constexpr int EditorToolMode = 2;
+constexpr unsigned EditorTextureBudget = 0x20000000u;
+
+} // namespace
+
+wxBEGIN_EVENT_TABLE(Application, wxApp)
+    EVT_ACTIVATE_APP(Application::OnActivateApp)
+wxEND_EVENT_TABLE()
+
+Application::Application()
+{
+    Qel::SetStartupFlag();
+    // The engine's window is the editor's own hidden one, made before the engine asks for it.
+    engineWindow = std::make_unique<HiddenEngineWindow>();
+    Qel::GameRenderWindowSubsystem::Set(engineWindow.get());
+    Qel::Application::Instance().Initialize();
+    Qel::TextureManager::Instance().SetMemoryBudget(EditorTextureBudget);
+
+    // Everything is read from the folder of the program, wherever the editor was started from.
+    const std::filesystem::path folder = std::filesystem::path(Host::Os::ProgramPath()).parent_path();
+    std::filesystem::current_path(folder);
+    Qel::BundleSystem::Instance().MountPlainBundle(folder.string());
+    g_vars.Load("Config.cfg");
+    Qel::DirectoryAttributes::Instance().LoadAll();
+    LoadTilesets(true);
+    g_soundManager.Init();
+    projectFolder = folder.string();
+}
+
+Application::~Application()
+{
+    Qel::GameRenderWindowSubsystem::Set(nullptr);
+}
+
+bool Application::OnInit()
+{
+    wxInitAllImageHandlers();
+    InitEmbeddedResources();
+    Qel::Actor::SetToolMode(EditorToolMode);
+    mainFrame = new MainFrame(Title, projectFolder);
+    mainFrame->Centre(wxBOTH);
+    mainFrame->Show();
+    return true;
+}
+
+int Application::OnExit()
+{
+    UnloadTilesets();
+    return 0;
+}
+
+void Application::OnActivateApp(wxActivateEvent& event)
+{
+    if (mainFrame)
+        mainFrame->OnApplicationActivated(event.GetActive());
+    event.Skip();
+}
+
+bool Application::OnExceptionInMainLoop()
+{
+    OnUnhandledException();
+    return false;
+}
+
+void Application::OnUnhandledException()
+{
+    std::string text = "Unhandled exception caught, program will terminate.";
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        text = error.what();
+    } catch (...) {
+    }
+    EndWithBox(text);
+}
+
+void Application::EndWithBox(const std::string& text)
+{
+    ReportFatalError(mainFrame, text);
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The editor program's application: it brings up the engine and the game data the editor shares
+// with the game (tuning variables, attributes, tilesets, sounds) from the folder of the program,
+// which is the project folder, opens the main frame, runs the active level only while the
+// program is in front, and turns an exception that reaches the toolkit into a box and exit code 1,
+// after writing every open level to a recovery file beside it.
+
+#include <wx/app.h>
+
+#include <memory>
+#include <string>
+
+class HiddenEngineWindow;
+class MainFrame;
+
+class Application : public wxApp {
+public:
+    static constexpr const char* Title = "Pelamira Editor";
+
+    Application();
+    ~Application() override;
+
+    bool OnInit() override;
+    int OnExit() override;
+    void OnUnhandledException() override;
+    // Exceptions of event handlers come here too, so that they end the program the same way.
+    bool OnExceptionInMainLoop() override;
+
+    // The folder of the program: the levels, the data and the game are in it.
+    const std::string& GetProjectDirectory() const { return projectFolder; }
+    MainFrame* GetMainFrame() const { return mainFrame; }
+
+private:
+    void OnActivateApp(wxActivateEvent& event);
+    [[noreturn]] void EndWithBox(const std::string& text);
+
+    std::string projectFolder;
+    std::unique_ptr<HiddenEngineWindow> engineWindow;
+    MainFrame* mainFrame = nullptr;
+
+    wxDECLARE_EVENT_TABLE();
+};

@@ -1,0 +1,50 @@
+#include "Editor/Shell/ChildFrame.h"
+
+#include "Editor/Shell/MainFrame.h"
+#include "Editor/Window/EditorWindow.h"
+
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+
+wxBEGIN_EVENT_TABLE(ChildFrame, wxAuiMDIChildFrame)
+    EVT_ACTIVATE(ChildFrame::OnActivate)
+    EVT_CLOSE(ChildFrame::OnClose)
+wxEND_EVENT_TABLE()
+
+ChildFrame::ChildFrame(MainFrame& parent, wxWindowID id, const wxString& title)
+    : wxAuiMDIChildFrame(&parent, id, title, wxDefaultPosition, wxDefaultSize,
+                         wxMINIMIZE_BOX | wxMAXIMIZE_BOX | wxCLOSE_BOX | wxSYSTEM_MENU | wxRESIZE_BORDER, "frame"),
+      mainFrame(parent), window(new EditorWindow(this, wxID_ANY, parent.GetProjectFolder()))
+{
+    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    sizer->Add(window, 1, wxEXPAND);
+    SetSizer(sizer);
+    Layout();
+}
+
+ChildFrame::~ChildFrame() = default;
+
+void ChildFrame::OnActivate(wxActivateEvent& /*event*/)
+{
+    if (!closing)
+        mainFrame.ShowLayersOf(mainFrame.GetActiveEditorWindow());
+}
+
+void ChildFrame::OnClose(wxCloseEvent& event)
+{
+    const bool mayRefuse = event.CanVeto();
+    const int answer = wxMessageBox("Do you want to save file before exit?", "Save before exit?",
+                                    wxYES_NO | wxICON_QUESTION | (mayRefuse ? wxCANCEL : 0));
+    if (answer == wxCANCEL && mayRefuse) {
+        event.Veto();
+        return;
+    }
+    // A save that does not happen keeps the level open, unless the close cannot be refused.
+    if (answer == wxYES && !window->SaveLevel(false) && mayRefuse) {
+        event.Veto();
+        return;
+    }
+    closing = true;
+    mainFrame.ShowLayersOf(nullptr);
+    event.Skip();
+}

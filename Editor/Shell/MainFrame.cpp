@@ -1,0 +1,471 @@
+#include "Editor/Shell/MainFrame.h"
+
+#include "Editor/Shell/BitmapToggle.h"
+#include "Editor/Shell/ChildFrame.h"
+#include "Editor/Shell/EmbeddedResources.h"
+#include "Editor/Shell/GameLauncher.h"
+#include "Editor/Shell/LayersList.h"
+#include "Editor/Shell/ToolsPane.h"
+#include "Editor/Window/EditTilesetState.h"
+#include "Editor/Window/EditorWindow.h"
+#include "Editor/Window/ProjectPaths.h"
+
+#include "QelEngine/Common/MemoryStream.h"
+
+#include <wx/artprov.h>
+#include <wx/bmpbuttn.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/statusbr.h>
+
+#include <utility>
+#include <wx/toolbar.h>
+#include <wx/xrc/xmlres.h>
+
+#include <fstream>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// The file name of a level path, without its folders.
+wxString FileNameOf(const std::string& path)
+{
+    return wxFileName(wxString::FromUTF8(path)).GetFullName();
+}
+
+// A brush picture of the program's resources, by name; an empty picture of the tool size when the
+// resources are missing.
+wxBitmap BrushBitmap(const char* name)
+{
+    if (InitEmbeddedResources()) {
+        const wxBitmap bitmap = wxXmlResource::Get()->LoadBitmap(name);
+        if (bitmap.IsOk())
+            return bitmap;
+    }
+    return wxBitmap(18, 18);
+}
+
+} // namespace
+
+wxBEGIN_EVENT_TABLE(MainFrame, wxAuiMDIParentFrame)
+    EVT_MENU(wxID_NEW, MainFrame::OnNewLevel)
+    EVT_MENU(wxID_OPEN, MainFrame::OnOpenLevel)
+    EVT_MENU(wxID_SAVE, MainFrame::OnSaveLevel)
+    EVT_MENU(wxID_SAVEAS, MainFrame::OnSaveLevel)
+    EVT_MENU(wxID_EXIT, MainFrame::OnExit)
+    EVT_MENU(wxID_UNDO, MainFrame::OnUndo)
+    EVT_MENU(wxID_REDO, MainFrame::OnRedo)
+    EVT_MENU(wxID_ABOUT, MainFrame::OnAbout)
+    EVT_MENU(wxID_CUT, MainFrame::OnCut)
+    EVT_MENU(wxID_COPY, MainFrame::OnCopy)
+    EVT_MENU(wxID_PASTE, MainFrame::OnPaste)
+    EVT_CLOSE(MainFrame::OnClose)
+    EVT_IDLE(MainFrame::OnIdle)
+wxEND_EVENT_TABLE()
+
+MainFrame::MainFrame(const wxString& title, const std::string& projectFolder)
+    : wxAuiMDIParentFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxSize(1024, 768), wxDEFAULT_FRAME_STYLE,
+                          "frame"),
+      projectFolder(projectFolder)
+{
+    // The documents are tabs: no window menu.
+    SetWindowMenu(nullptr);
+    CreateMenus();
+    CreateStatusBar(2, wxSTB_DEFAULT_STYLE | wxFULL_REPAINT_ON_RESIZE, 0, "status_line");
+    SetStatusText("Ready.", 0);
+    panes.SetManagedWindow(this);
+    panes.AddPane(GetClientWindow(),
+                  wxAuiPaneInfo().Name("CenterPane").CenterPane().PaneBorder(true).Resizable(true).CaptionVisible(false));
+    BuildToolBar();
+    CreatePanes();
+    panes.Update();
+}
+
+MainFrame::~MainFrame()
+{
+    if (layersList)
+        layersList->Attach(nullptr);
+    panes.UnInit();
+}
+
+void MainFrame::CreateMenus()
+{
+    auto* file = new wxMenu;
+    file->Append(wxID_NEW, "New...\tCtrl-N", "Create new");
+    file->Append(wxID_OPEN, "&Open...\tCtrl-O", "Open existing level file");
+    file->Append(wxID_SAVE, "&Save\tCtrl-S", "Save level to file");
+    file->Append(wxID_SAVEAS, "Save as...", "Save level to file");
+    file->AppendSeparator();
+    playId = file->Append(wxID_ANY, "Play\tF9", "Play this level")->GetId();
+    Bind(wxEVT_MENU, &MainFrame::OnPlay, this, playId);
+    file->AppendSeparator();
+    file->Append(wxID_EXIT, "E&xit\tAlt-X", "Quit this program");
+
+    auto* edit = new wxMenu;
+    edit->Append(wxID_UNDO, "Undo\tCtrl-Z", "");
+    edit->Append(wxID_REDO, "Redo\tCtrl-Y", "");
+    edit->AppendSeparator();
+    edit->Append(wxID_CUT, "Cut\tCtrl-X", "");
+    edit->Append(wxID_COPY, "Copy\tCtrl-C", "");
+    edit->Append(wxID_PASTE, "Paste\tCtrl-V", "");
+
+    auto* view = new wxMenu;
+    const struct {
+        const char* label;
+        const char* help;
+        const char* pane;
+    } shown[] = {{"Tools", "Show tools pane", "Tools"},
+                 {"Layers", "Show layers pane", "Layers"},
+                 {"Properties", "Show properties pane", "Properties"}};
+    for (const auto& item : shown) {
+        const int id = view->Append(wxID_ANY, item.label, item.help)->GetId();
+        const wxString pane = item.pane;
+        Bind(wxEVT_MENU, [this, pane](wxCommandEvent&) { OnShowPane(pane); }, id);
+    }
+
+    auto* tools = new wxMenu;
+    shrinkId = tools->Append(wxID_ANY, "Shrink unused space", "")->GetId();
+    Bind(wxEVT_MENU, &MainFrame::OnShrinkUnusedSpace, this, shrinkId);
+    tools->AppendSeparator();
+    statisticsId = tools->Append(wxID_ANY, "Generate statistics...", "")->GetId();
+    Bind(wxEVT_MENU, &MainFrame::OnGenerateStatistics, this, statisticsId);
+
+    auto* help = new wxMenu;
+    help->Append(wxID_ABOUT, "&About...\tF1", "Show about dialog");
+
+    auto* bar = new wxMenuBar;
+    bar->Append(file, "&File");
+    bar->Append(edit, "&Edit");
+    bar->Append(view, "&View");
+    bar->Append(tools, "&Tools");
+    bar->Append(help, "&Help");
+    SetMenuBar(bar);
+}
+
+void MainFrame::BuildToolBar()
+{
+    toolBar = wxFrame::CreateToolBar(wxTB_HORIZONTAL, wxID_ANY, "toolbar");
+    toolBar->SetToolBitmapSize(wxSize(18, 18));
+    const auto stock = [](const wxArtID& id) { return wxArtProvider::GetBitmap(id, wxART_OTHER); };
+    toolBar->AddTool(wxID_NEW, "New level", stock(wxART_NORMAL_FILE), "New level");
+    toolBar->AddTool(wxID_OPEN, "Open level", stock(wxART_FILE_OPEN), "Open level");
+    toolBar->AddTool(wxID_SAVE, "Save level", stock(wxART_FILE_SAVE), "Save level");
+    toolBar->AddSeparator();
+    toolBar->AddTool(wxID_CUT, "Cut", stock(wxART_CUT), "Cut");
+    toolBar->AddTool(wxID_COPY, "Copy", stock(wxART_COPY), "Copy");
+    toolBar->AddTool(wxID_PASTE, "Paste", stock(wxART_PASTE), "Paste");
+    toolBar->AddSeparator();
+    toolBar->AddTool(wxID_UNDO, "Undo", stock(wxART_UNDO), "Undo");
+    toolBar->AddTool(wxID_REDO, "Redo", stock(wxART_REDO), "Redo");
+    toolBar->AddSeparator();
+    toolBar->AddRadioTool(IdBrushSmall, "Small brush", BrushBitmap("IconBrushSmall"), wxNullBitmap, "Small brush");
+    toolBar->AddRadioTool(IdBrushMedium, "Medium brush", BrushBitmap("IconBrushMedium"), wxNullBitmap, "Medium brush");
+    toolBar->AddRadioTool(IdBrushLarge, "Large brush", BrushBitmap("IconBrushLarge"), wxNullBitmap, "Large brush");
+    toolBar->ToggleTool(IdBrushSmall, true);
+    toolBar->Realize();
+}
+
+void MainFrame::CreatePanes()
+{
+    toolsPane = new ToolsPane(this, projectFolder);
+    if (!toolsPane->GetTileButtons().empty())
+        toolsPane->Bind(EVT_BITMAP_TOGGLE, &MainFrame::OnTileChosen, this, ToolsPane::FirstTileButtonId,
+                        ToolsPane::FirstTileButtonId + int(toolsPane->GetTileButtons().size()) - 1);
+    toolsPanel = toolsPane;
+    panes.AddPane(toolsPanel, wxAuiPaneInfo().Name("Tools").Caption("Tools").Left().Layer(1).Position(0)
+                                  .BestSize(264, 400).CloseButton(true));
+
+    layersPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxSize(250, 300), wxTAB_TRAVERSAL, "panel");
+    layersList = new LayersList(layersPanel, wxID_ANY);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    const struct {
+        const char* art;
+        void (EditorWindow::*command)();
+    } layerButtons[] = {{wxART_NEW, &EditorWindow::NewLayer},
+                        {wxART_DELETE, &EditorWindow::DeleteLayer},
+                        {wxART_COPY, &EditorWindow::DuplicateLayer},
+                        {wxART_GO_UP, &EditorWindow::MoveLayerUp},
+                        {wxART_GO_DOWN, &EditorWindow::MoveLayerDown}};
+    for (const auto& item : layerButtons) {
+        auto* button = new wxBitmapButton(layersPanel, wxID_ANY, wxArtProvider::GetBitmap(item.art, wxART_OTHER),
+                                          wxDefaultPosition, wxSize(24, 24), wxBU_AUTODRAW, wxDefaultValidator,
+                                          "button");
+        const auto command = item.command;
+        button->Bind(wxEVT_BUTTON, [this, command](wxCommandEvent&) {
+            if (EditorWindow* window = GetActiveEditorWindow())
+                (window->*command)();
+        });
+        buttons->Add(button);
+        layerCommandButtons.push_back(button);
+    }
+    auto* layersSizer = new wxBoxSizer(wxVERTICAL);
+    layersSizer->Add(buttons, 0, wxALL, 2);
+    layersSizer->Add(layersList, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 2);
+    layersPanel->SetSizer(layersSizer);
+    panes.AddPane(layersPanel, wxAuiPaneInfo().Name("Layers").Caption("Layers").Left().Layer(1).Position(1)
+                                   .BestSize(250, 200).CloseButton(true));
+
+    propertiesPanel = new wxPanel(this, wxID_ANY);
+    panes.AddPane(propertiesPanel, wxAuiPaneInfo().Name("Properties").Caption("Properties").Left().Layer(1)
+                                       .Position(2).BestSize(250, 300).CloseButton(true));
+}
+
+std::string MainFrame::GamePath() const
+{
+    return projectFolder + "/" + GameProgram;
+}
+
+ChildFrame* MainFrame::GetActiveDocument() const
+{
+    return dynamic_cast<ChildFrame*>(GetActiveChild());
+}
+
+EditorWindow* MainFrame::GetActiveEditorWindow() const
+{
+    ChildFrame* document = GetActiveDocument();
+    return document ? &document->GetEditorWindow() : nullptr;
+}
+
+int MainFrame::GetBrushSize() const
+{
+    if (toolBar->GetToolState(IdBrushSmall))
+        return 0;
+    if (toolBar->GetToolState(IdBrushMedium))
+        return 1;
+    if (toolBar->GetToolState(IdBrushLarge))
+        return 2;
+    return 0;
+}
+
+Qel::MemoryStream* MainFrame::GetClipboardStream(bool reset)
+{
+    if (reset) {
+        clipboard = std::make_unique<Qel::MemoryStream>(0, Qel::MemoryStream::AutoResize);
+        return clipboard.get();
+    }
+    if (!clipboard)
+        return nullptr;
+    clipboard->Seek(0, Qel::Stream::FromStart);
+    return clipboard.get();
+}
+
+void MainFrame::OnApplicationActivated(bool active)
+{
+    if (EditorWindow* window = GetActiveEditorWindow())
+        window->SetTimerActive(active);
+}
+
+void MainFrame::ShowLayersOf(EditorWindow* window)
+{
+    layersList->Attach(window);
+}
+
+std::vector<std::string> MainFrame::WriteRecoveryFiles() const
+{
+    std::vector<std::string> written;
+    int untitled = 0;
+    std::function<void(wxWindow*)> walk = [&](wxWindow* parent) {
+        for (wxWindow* child : parent->GetChildren()) {
+            auto* document = dynamic_cast<ChildFrame*>(child);
+            if (!document) {
+                walk(child);
+                continue;
+            }
+            const LevelDocument& level = document->GetEditorWindow().GetDocument();
+            std::string path = level.GetLevelPath();
+            if (path.empty())
+                path = "Untitled-" + std::to_string(++untitled) + ".vql";
+            const size_t dot = path.rfind('.');
+            const size_t slash = path.rfind('/');
+            if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+                path.erase(dot);
+            path += ".recovered.vql";
+            Qel::MemoryStream text(0, Qel::MemoryStream::AutoResize);
+            level.Write(text);
+            std::ofstream file(projectFolder + "/" + path, std::ios::binary | std::ios::trunc);
+            file.write(reinterpret_cast<const char*>(text.GetData()), std::streamsize(text.GetSize()));
+            if (file.good())
+                written.push_back(path);
+        }
+    };
+    walk(const_cast<MainFrame*>(this));
+    return written;
+}
+
+void MainFrame::Retitle(ChildFrame& document)
+{
+    document.SetTitle(FileNameOf(document.GetEditorWindow().GetDocument().GetLevelPath()));
+}
+
+// Commands --------------------------------------------------------------------------------------
+
+void MainFrame::OnNewLevel(wxCommandEvent& /*event*/)
+{
+    auto* document = new ChildFrame(*this, wxID_ANY, "Untitled");
+    const std::string refusal = document->GetEditorWindow().NewLevel(32, 32, 512.0f);
+    if (!refusal.empty())
+        wxMessageBox(wxString::FromUTF8(refusal), "Pelamira Editor", wxOK | wxICON_ERROR, this);
+    ShowLayersOf(&document->GetEditorWindow());
+}
+
+void MainFrame::OnOpenLevel(wxCommandEvent& /*event*/)
+{
+    wxFileDialog dialog(this, "Choose file to open", "", "", "Pelamira Level files (*.vql)|*.vql", wxFD_OPEN,
+                        wxDefaultPosition, wxDefaultSize, "filedlg");
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    const std::string chosen = dialog.GetPath().utf8_string();
+    std::string relative;
+    // Refused before a document is made, so that no empty level without layers stays open.
+    if (!MakeProjectRelativePath(relative, chosen, projectFolder)) {
+        wxMessageBox("Can't open level outside the project directory", "Pelamira Editor", wxOK | wxICON_ERROR);
+        return;
+    }
+    auto* document = new ChildFrame(*this, wxID_ANY, FileNameOf(chosen));
+    std::string message;
+    if (!document->GetEditorWindow().LoadLevel(relative, message)) {
+        document->Destroy();
+        ShowLayersOf(nullptr);
+        wxMessageBox(wxString::FromUTF8(message), "Pelamira Editor", wxOK | wxICON_ERROR);
+        return;
+    }
+    ShowLayersOf(&document->GetEditorWindow());
+    if (!message.empty())
+        wxMessageBox(wxString::FromUTF8(message), "Message", wxOK);
+}
+
+void MainFrame::OnSaveLevel(wxCommandEvent& event)
+{
+    ChildFrame* document = GetActiveDocument();
+    if (!document)
+        return;
+    if (document->GetEditorWindow().SaveLevel(event.GetId() == wxID_SAVEAS))
+        Retitle(*document);
+}
+
+void MainFrame::OnPlay(wxCommandEvent& /*event*/)
+{
+    ChildFrame* document = GetActiveDocument();
+    if (!document)
+        return;
+    EditorWindow& window = document->GetEditorWindow();
+    if (!window.SaveLevel(false))
+        return;
+    Retitle(*document);
+    LaunchProcess(GamePath(), {"-level", window.GetDocument().GetLevelPath()}, projectFolder);
+}
+
+void MainFrame::OnGenerateStatistics(wxCommandEvent& /*event*/)
+{
+    wxFileDialog dialog(this, "Save as", "", "stats.txt", "Text file|*.txt", wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
+                        wxDefaultPosition, wxDefaultSize, "filedlg");
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    LaunchProcess(GamePath(), {"-stats", dialog.GetPath().utf8_string()}, projectFolder);
+}
+
+void MainFrame::OnShrinkUnusedSpace(wxCommandEvent& /*event*/)
+{
+    if (EditorWindow* window = GetActiveEditorWindow()) {
+        window->GetDocument().ShrinkUnusedSpace();
+        window->UpdateSceneBounds();
+        window->ScrollTo(window->GetView().GetViewOrigin());
+    }
+}
+
+void MainFrame::OnTileChosen(wxCommandEvent& event)
+{
+    event.Skip();
+    EditorWindow* window = GetActiveEditorWindow();
+    const int tile = toolsPane->GetChosenTile();
+    if (!window || tile < 0)
+        return;
+    EditTilesetState::Hooks hooks{[this] { return GetBrushSize(); },
+                                  [this](const std::string& text) { SetStatusText(wxString::FromUTF8(text), 1); },
+                                  [this] { toolsPane->ClearPaletteSelection(); }};
+    window->SetState(std::make_unique<EditTilesetState>(*window, uint8_t(tile), std::move(hooks)));
+}
+
+void MainFrame::OnUndo(wxCommandEvent& /*event*/)
+{
+    if (EditorWindow* window = GetActiveEditorWindow())
+        window->Undo();
+}
+
+void MainFrame::OnRedo(wxCommandEvent& /*event*/)
+{
+    if (EditorWindow* window = GetActiveEditorWindow())
+        window->Redo();
+}
+
+// The object tool comes with its own part; until then these have nothing to act on and stay
+// disabled.
+void MainFrame::OnCut(wxCommandEvent& /*event*/) {}
+void MainFrame::OnCopy(wxCommandEvent& /*event*/) {}
+void MainFrame::OnPaste(wxCommandEvent& /*event*/) {}
+
+void MainFrame::OnShowPane(const wxString& name)
+{
+    wxAuiPaneInfo& pane = panes.GetPane(name);
+    if (!pane.IsOk())
+        return;
+    pane.Show(true);
+    panes.Update();
+}
+
+void MainFrame::OnAbout(wxCommandEvent& /*event*/)
+{
+    wxMessageBox(wxString::Format("Pelamira Editor.\nUsing %s", wxGetLibraryVersionInfo().GetVersionString()), "About",
+                 wxOK | wxICON_INFORMATION, this);
+}
+
+void MainFrame::OnExit(wxCommandEvent& /*event*/)
+{
+    Close(false);
+}
+
+void MainFrame::OnClose(wxCloseEvent& event)
+{
+    // Every document is asked; one that stays open keeps the frame open.
+    std::vector<ChildFrame*> documents;
+    for (wxWindow* child : GetClientWindow()->GetChildren())
+        if (auto* document = dynamic_cast<ChildFrame*>(child))
+            documents.push_back(document);
+    // The tabs may hold their pages in a notebook of their own.
+    if (documents.empty())
+        for (wxWindow* child : GetChildren())
+            if (auto* document = dynamic_cast<ChildFrame*>(child))
+                documents.push_back(document);
+    for (ChildFrame* document : documents)
+        if (!document->Close(!event.CanVeto()) && event.CanVeto()) {
+            event.Veto();
+            return;
+        }
+    event.Skip();
+}
+
+void MainFrame::OnIdle(wxIdleEvent& event)
+{
+    event.Skip();
+    EditorWindow* window = GetActiveEditorWindow();
+    const bool layer = window && window->GetActiveLayer();
+    toolsPanel->Enable(layer);
+    propertiesPanel->Enable(layer);
+    layersPanel->Enable(layer);
+    if (layer)
+        window->NotifyIdle();
+    const bool canUndo = window && window->CanUndo();
+    const bool canRedo = window && window->CanRedo();
+    for (const auto& [id, enabled] : {std::pair{int(wxID_UNDO), canUndo}, std::pair{int(wxID_REDO), canRedo},
+                                      std::pair{int(wxID_CUT), false}, std::pair{int(wxID_COPY), false},
+                                      std::pair{int(wxID_PASTE), false}}) {
+        GetMenuBar()->Enable(id, enabled);
+        toolBar->EnableTool(id, enabled);
+    }
+}

@@ -1,0 +1,107 @@
+#pragma once
+// The editor's only top-level window: the open levels as tabs in its centre, the Tools, Layers and
+// Properties panes on its left, the menus, toolbar and status line, and every command on the
+// active level. It starts the game program of the project on the open level, or for the coin
+// statistics.
+
+#include <wx/aui/framemanager.h>
+#include <wx/aui/aui.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Qel {
+class MemoryStream;
+}
+
+class ChildFrame;
+class EditorWindow;
+class LayersList;
+class ToolsPane;
+class wxButton;
+class wxPanel;
+class wxToolBar;
+
+class MainFrame : public wxAuiMDIParentFrame {
+public:
+    // The game program of the project, beside the editor.
+    static constexpr const char* GameProgram = "Pelamira";
+    // The brush tools of the toolbar.
+    enum { IdBrushSmall = 3500, IdBrushMedium = 3501, IdBrushLarge = 3502 };
+
+    // The project folder holds the levels, the data and the game program.
+    MainFrame(const wxString& title, const std::string& projectFolder);
+    ~MainFrame() override;
+
+    const std::string& GetProjectFolder() const { return projectFolder; }
+    // The level window of the active document, or null.
+    EditorWindow* GetActiveEditorWindow() const;
+    ChildFrame* GetActiveDocument() const;
+    // 0, 1 or 2 for the small, medium and large brush.
+    int GetBrushSize() const;
+    // With reset, a new empty clipboard; without, the clipboard at its start or null when nothing
+    // was copied yet.
+    Qel::MemoryStream* GetClipboardStream(bool reset);
+    LayersList& GetLayersList() const { return *layersList; }
+    ToolsPane& GetToolsPane() const { return *toolsPane; }
+    // New, delete, duplicate, up and down, in that order.
+    const std::vector<wxButton*>& GetLayerCommandButtons() const { return layerCommandButtons; }
+
+    // The program came to the front or went to the back: only the active level runs its timer,
+    // and only while the program is in front.
+    void OnApplicationActivated(bool active);
+    // The Layers pane shows this level window's layers (null: none).
+    void ShowLayersOf(EditorWindow* window);
+    // Writes every open level to a recovery file beside its own ("NAME.recovered.vql"; a level
+    // without a file goes into the project folder as "Untitled-N.recovered.vql"), never over a
+    // level file. The paths written, relative to the project folder.
+    std::vector<std::string> WriteRecoveryFiles() const;
+
+    // The menu ids the toolkit made for these commands.
+    int GetPlayId() const { return playId; }
+    int GetStatisticsId() const { return statisticsId; }
+    int GetShrinkId() const { return shrinkId; }
+
+private:
+    void CreateMenus();
+    void BuildToolBar();
+    void CreatePanes();
+    std::string GamePath() const;
+    void Retitle(ChildFrame& document);
+
+    void OnNewLevel(wxCommandEvent& event);
+    void OnOpenLevel(wxCommandEvent& event);
+    void OnSaveLevel(wxCommandEvent& event);
+    void OnPlay(wxCommandEvent& event);
+    void OnGenerateStatistics(wxCommandEvent& event);
+    void OnShrinkUnusedSpace(wxCommandEvent& event);
+    // A tile button pressed: the active level window gets the tile brush with its tileset.
+    void OnTileChosen(wxCommandEvent& event);
+    void OnUndo(wxCommandEvent& event);
+    void OnRedo(wxCommandEvent& event);
+    void OnCut(wxCommandEvent& event);
+    void OnCopy(wxCommandEvent& event);
+    void OnPaste(wxCommandEvent& event);
+    void OnShowPane(const wxString& name);
+    void OnAbout(wxCommandEvent& event);
+    void OnExit(wxCommandEvent& event);
+    void OnClose(wxCloseEvent& event);
+    void OnIdle(wxIdleEvent& event);
+
+    std::string projectFolder;
+    wxAuiManager panes;
+    wxPanel* toolsPanel = nullptr;
+    wxPanel* layersPanel = nullptr;
+    wxPanel* propertiesPanel = nullptr;
+    LayersList* layersList = nullptr;
+    ToolsPane* toolsPane = nullptr;
+    std::vector<wxButton*> layerCommandButtons;
+    wxToolBar* toolBar = nullptr;
+    std::unique_ptr<Qel::MemoryStream> clipboard;
+    int playId = wxID_ANY;
+    int statisticsId = wxID_ANY;
+    int shrinkId = wxID_ANY;
+
+    wxDECLARE_EVENT_TABLE();
+};

@@ -1,0 +1,182 @@
+#include "Editor/Shell/ToolsPane.h"
+
+#include "Editor/Shell/BitmapToggle.h"
+#include "Editor/Shell/LevelGraphicsList.h"
+#include "Editor/Shell/wxTileSizer.h"
+#include "Editor/Window/PreviewWindow.h"
+#include "src/Common/Tileset.h"
+
+#include "QelEngine/Common/Log.h"
+
+#include <wx/filefn.h>
+#include <wx/listbox.h>
+#include <wx/log.h>
+#include <wx/notebook.h>
+#include <wx/scrolwin.h>
+#include <wx/sizer.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+
+#include <map>
+
+const std::vector<std::string>& ToolsPane::PlaceableClasses()
+{
+    static const std::vector<std::string> classes{
+        "Avatar",          "Stem",           "Puffer",         "Chaser",         "Chomper",       "AnglerFish",
+        "DragonFish",      "Shell",          "FishSchool",     "Catcher",        "Thief",         "Merger",
+        "MrGeneric",       "CrystalShark",   "CrystalShark2",  "CrystalShark3",  "Bubble",        "BubbleMaker",
+        "Crab",            "TankFish",       "BossFighter",    "BossSwimmer",    "BossSeahorse",  "BossScout",
+        "BossStealth",     "BossFreezer",    "BossDefenders",  "BossSonar",      "BossDrUrchin",  "ElectricEel",
+        "SeaSerpent",      "Jellyfish",      "SeaHog",         "Squid",          "Beholder",      "Coin",
+        "FriendsHouse",    "BubbleWall",     "Crusher",        "Geyser",         "Tentacle",      "LostLure",
+        "ToxicJunk",       "Hive",           "Light",          "Exit",           "AreaTrigger",   "Landmark",
+        "PathVertex",      "PlantSpeedBurst", "PlantSuperGlow", "PlantPyraBlast", "PlantFortune",  "PlantSticky",
+        "FruitSpeedBurst", "FruitSuperGlow", "FruitPyraBlast", "FruitFortune",   "FruitSticky"};
+    return classes;
+}
+
+std::vector<ToolsPane::TileGroup> ToolsPane::GroupTilesets()
+{
+    // std::string orders by bytes.
+    std::map<std::string, std::vector<int>> groups;
+    groups[""].push_back(0);
+    for (int k = 1; k <= GetTilesetCount(); ++k)
+        groups[GetTileset(k - 1).title].push_back(k);
+    std::vector<TileGroup> ordered;
+    for (auto& [title, buttons] : groups)
+        ordered.push_back({title, buttons});
+    return ordered;
+}
+
+ToolsPane::ToolsPane(wxWindow* parent, const std::string& projectFolder)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxSize(264, 400), wxTAB_TRAVERSAL, "panel"),
+      projectFolder(projectFolder),
+      notebook(new wxNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "Tools"))
+{
+    CreateTilesetsPage();
+    CreateObjectsPage();
+    CreateLevelGraphicsPage();
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(notebook, 1, wxEXPAND);
+    SetSizer(sizer);
+}
+
+void ToolsPane::CreateTilesetsPage()
+{
+    auto* page = new wxScrolledWindow(notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
+    page->SetScrollRate(0, 5);
+    notebook->AddPage(page, "Tilesets", true);
+
+    const int count = GetTilesetCount();
+    tileButtons.resize(size_t(count) + 1);
+    for (int k = 0; k <= count; ++k) {
+        const std::string name = k == 0 ? "Empty" : GetTileset(k - 1).name;
+        const std::string picture = projectFolder + "/Editor/Tile_" + name + ".png";
+        wxBitmap bitmap;
+        if (wxFileExists(wxString::FromUTF8(picture))) {
+            wxLogNull quiet;
+            bitmap.LoadFile(wxString::FromUTF8(picture), wxBITMAP_TYPE_PNG);
+        }
+        if (!bitmap.IsOk())
+            Qel::Trace("The tile palette has no picture " + picture + "\n");
+        auto* button = new BitmapToggle(page, FirstTileButtonId + k, bitmap, wxDefaultPosition,
+                                        wxSize(TileButtonSide, TileButtonSide), 0, "check");
+        if (k >= 1)
+            button->SetToolTip(wxString::FromUTF8(name));
+        button->Bind(EVT_BITMAP_TOGGLE, &ToolsPane::OnTileBrush, this);
+        tileButtons[size_t(k)] = button;
+    }
+
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    const std::vector<TileGroup> groups = GroupTilesets();
+    for (size_t g = 0; g < groups.size(); ++g) {
+        if (g > 0) {
+            sizer->Add(3, 3);
+            sizer->Add(new wxStaticLine(page, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL, "staticLine"),
+                       0, wxEXPAND | wxALL, 5);
+        }
+        if (!groups[g].title.empty())
+            sizer->Add(new wxStaticText(page, wxID_ANY, wxString::FromUTF8(groups[g].title), wxDefaultPosition,
+                                        wxDefaultSize, 0, "staticText"),
+                       0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
+        auto* tiles = new wxTileSizer(TileButtonSide, 0);
+        for (const int k : groups[g].buttons)
+            tiles->Add(tileButtons[size_t(k)]);
+        sizer->Add(tiles, 0, wxEXPAND);
+    }
+    page->SetSizer(sizer);
+    page->Layout();
+}
+
+void ToolsPane::OnTileBrush(wxCommandEvent& event)
+{
+    const int pressed = event.GetId() - FirstTileButtonId;
+    if (pressed < 0 || size_t(pressed) >= tileButtons.size())
+        return;
+    chosenTile = pressed == 0 ? 0 : GetTileset(pressed - 1).index;
+    // The clicked button ends pressed even when the click released it.
+    for (size_t i = 0; i < tileButtons.size(); ++i)
+        tileButtons[i]->SetValue(int(i) == pressed);
+    // On to the main frame, which hands the level window the brush.
+    event.Skip();
+}
+
+void ToolsPane::CreateObjectsPage()
+{
+    auto* page = new wxPanel(notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
+    notebook->AddPage(page, "Objects", false);
+    wxArrayString rows;
+    for (const std::string& name : PlaceableClasses())
+        rows.Add(name);
+    objectsList = new wxListBox(page, wxID_ANY, wxDefaultPosition, wxDefaultSize, rows, 0, wxDefaultValidator,
+                                "listBox");
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(objectsList, 1, wxEXPAND | wxALL, 5);
+    page->SetSizer(sizer);
+}
+
+void ToolsPane::CreateLevelGraphicsPage()
+{
+    auto* page = new wxScrolledWindow(notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
+    page->SetScrollRate(0, 5);
+    notebook->AddPage(page, "Additional graphic", false);
+    auto* tiles = new wxTileSizer(PreviewSide, 2);
+    graphicNames = ListLevelGraphics();
+    for (size_t i = 0; i < graphicNames.size(); ++i) {
+        auto* preview = new PreviewWindow(page, FirstPreviewId + int(i), wxDefaultPosition,
+                                          wxSize(PreviewSide, PreviewSide), wxTAB_TRAVERSAL, scenes);
+        preview->SetGraphic(graphicNames[i]);
+        preview->Bind(wxEVT_LEFT_DOWN, &ToolsPane::OnPreviewDown, this);
+        preview->SetToolTip(wxString::FromUTF8(graphicNames[i]));
+        tiles->Add(preview);
+        previews.push_back(preview);
+    }
+    page->SetSizer(tiles);
+}
+
+void ToolsPane::OnPreviewDown(wxMouseEvent& event)
+{
+    ChooseGraphic(event.GetId() - FirstPreviewId);
+}
+
+void ToolsPane::ChooseGraphic(int index)
+{
+    if (index < 0 || size_t(index) >= previews.size())
+        return;
+    for (PreviewWindow* preview : previews)
+        preview->SetSelected(false);
+    previews[size_t(index)]->SetSelected(true);
+    chosenGraphic = index;
+}
+
+void ToolsPane::ClearPaletteSelection()
+{
+    for (BitmapToggle* button : tileButtons)
+        button->SetValue(false);
+    chosenTile = -1;
+    if (objectsList->GetSelection() != wxNOT_FOUND)
+        objectsList->Deselect(objectsList->GetSelection());
+    for (PreviewWindow* preview : previews)
+        preview->SetSelected(false);
+    chosenGraphic = -1;
+}

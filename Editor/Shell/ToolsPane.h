@@ -1,0 +1,75 @@
+#pragma once
+// The Tools pane's palettes, on the pages of a notebook: the Tilesets page, the Objects page (the
+// placeable game-object classes) and the Additional graphic page (a preview of every level
+// graphic, the chosen one highlighted).
+
+#include "Editor/Common/SceneCache.h"
+
+#include <wx/panel.h>
+
+#include <string>
+#include <vector>
+
+class BitmapToggle;
+class PreviewWindow;
+class wxListBox;
+class wxNotebook;
+
+class ToolsPane : public wxPanel {
+public:
+    static constexpr int FirstTileButtonId = 1000;
+    static constexpr int TileButtonSide = 58;
+    static constexpr int FirstPreviewId = 3000;
+    static constexpr int PreviewSide = 75;
+
+    // The Objects list's classes, in row order.
+    static const std::vector<std::string>& PlaceableClasses();
+
+    // A group of the Tilesets page: its caption (empty for none) and its buttons' numbers (0 the
+    // empty tile, k the k-th tileset of the list).
+    struct TileGroup {
+        std::string title;
+        std::vector<int> buttons;
+        bool operator==(const TileGroup&) const = default;
+    };
+    // The loaded tilesets by their titles, in byte order of the titles (the empty tile in the
+    // untitled group, first), each group in list order.
+    static std::vector<TileGroup> GroupTilesets();
+
+    // The tile pictures are "Editor/Tile_<name>.png" of the project folder.
+    ToolsPane(wxWindow* parent, const std::string& projectFolder);
+
+    const std::vector<BitmapToggle*>& GetTileButtons() const { return tileButtons; }
+    // The tile value of the pressed tile button: 0 for the empty tile, else the tileset's index;
+    // -1 when none is pressed.
+    int GetChosenTile() const { return chosenTile; }
+
+    const std::vector<std::string>& GetGraphicNames() const { return graphicNames; }
+    const std::vector<PreviewWindow*>& GetPreviews() const { return previews; }
+    wxListBox& GetObjectsList() const { return *objectsList; }
+    wxNotebook& GetNotebook() const { return *notebook; }
+    // The graphic chosen on the Additional graphic page; -1 for none.
+    int GetChosenGraphic() const { return chosenGraphic; }
+    // Chooses the graphic: its preview alone is highlighted.
+    void ChooseGraphic(int index);
+    // No class, no graphic chosen.
+    void ClearPaletteSelection();
+
+private:
+    void CreateTilesetsPage();
+    void CreateObjectsPage();
+    void CreateLevelGraphicsPage();
+    void OnPreviewDown(wxMouseEvent& event);
+    void OnTileBrush(wxCommandEvent& event);
+
+    std::string projectFolder;
+    std::vector<BitmapToggle*> tileButtons;
+    int chosenTile = -1;
+
+    wxNotebook* notebook;
+    wxListBox* objectsList = nullptr;
+    SceneCache scenes;
+    std::vector<std::string> graphicNames;
+    std::vector<PreviewWindow*> previews;
+    int chosenGraphic = -1;
+};

@@ -1,0 +1,499 @@
+#include "Editor/Window/EditorWindow.h"
+
+#include "Editor/Common/LayerActions.h"
+#include "Editor/Common/LayerViewport.h"
+#include "Editor/Common/SpacePan.h"
+#include "Editor/Window/EditorState.h"
+#include "Editor/Window/LayerListView.h"
+#include "Editor/Window/ProjectPaths.h"
+#include "src/Common/Layer.h"
+
+#include "QelEngine/PyraSources/Common/PlatformRenderer.h"
+
+#include "QelEngine/Common/Graphic.h"
+#include "QelEngine/Common/Scene.h"
+
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+#include <wx/textdlg.h>
+
+#include <algorithm>
+
+namespace {
+
+// The ids of the tools' popup-menu commands.
+constexpr int FirstMenuCommand = 0;
+constexpr int LastMenuCommand = 100;
+
+// A layer's entry in the layer scene is tagged while the layer is hidden; the engine neither
+// draws, updates nor hit-tests a tagged child.
+constexpr int32_t HiddenTag = 1;
+
+} // namespace
+
+wxBEGIN_EVENT_TABLE(EditorWindow, QelStudio::RenderWindow)
+    EVT_TIMER(wxID_ANY, EditorWindow::OnTimer)
+    EVT_LEFT_DOWN(EditorWindow::OnMouseDown)
+    EVT_RIGHT_DOWN(EditorWindow::OnMouseDown)
+    EVT_LEFT_UP(EditorWindow::OnLeftUp)
+    EVT_MOTION(EditorWindow::OnMouseMotion)
+    EVT_ENTER_WINDOW(EditorWindow::OnEnterWindow)
+    EVT_LEAVE_WINDOW(EditorWindow::OnLeaveWindow)
+    EVT_MENU_RANGE(FirstMenuCommand, LastMenuCommand, EditorWindow::OnMenuCommand)
+    EVT_KEY_DOWN(EditorWindow::OnStateKeyDown)
+    EVT_KEY_UP(EditorWindow::OnStateKeyUp)
+wxEND_EVENT_TABLE()
+
+EditorWindow::EditorWindow(wxWindow* parent, wxWindowID id, const std::string& projectFolder, Qel::FrameClock* clock)
+    : QelStudio::RenderWindow(parent, id, wxDefaultPosition, wxDefaultSize,
+                              wxTAB_TRAVERSAL | wxHSCROLL | wxVSCROLL | wxWANTS_CHARS, true),
+      document(std::make_unique<LevelDocument>(projectFolder)), clock(clock), frameClock(clock), timer(this),
+      state(std::make_unique<EditorState>(*this))
+{
+    timer.Start(TimerPeriodMs);
+    frameClock = Qel::FrameTimer(clock);
+    state->Activate();
+}
+
+EditorWindow::~EditorWindow()
+{
+    if (layerList)
+        layerList->OnViewDestroyed();
+    timer.Stop();
+    state.reset();
+    retiredStates.clear();
+    // The actions hold items of the level and items out of it: they go before the level.
+    undoStack.Clear();
+    document.reset();
+}
+
+void EditorWindow::Undo()
+{
+    undoStack.Undo();
+    Refresh(false);
+}
+
+void EditorWindow::Redo()
+{
+    undoStack.Redo();
+    Refresh(false);
+}
+
+void EditorWindow::ActionHooks::OnLayersChanged() { window.LayersChanged(); }
+void EditorWindow::ActionHooks::OnItemsRemoved() { window.Refresh(false); }
+void EditorWindow::ActionHooks::OnValuesChanged()
+{
+    window.UpdateSceneBounds();
+    window.Refresh(false);
+}
+
+// State and update -------------------------------------------------------------------------------
+
+void EditorWindow::SetState(std::unique_ptr<EditorState> newState)
+{
+    // The old tool may be the one whose handler asked for the change: it goes once that returns.
+    retiredStates.push_back(std::move(state));
+    state = std::move(newState);
+    if (!state)
+        state = std::make_unique<EditorState>(*this);
+    CallState([](EditorState& tool) { tool.Activate(); });
+}
+
+void EditorWindow::OnTimer(wxTimerEvent& /*event*/)
+{
+    tick = true;
+    Update();
+}
+
+void EditorWindow::NotifyIdle()
+{
+    idle = true;
+    Update();
+}
+
+void EditorWindow::SetTimerActive(bool active)
+{
+    frameClock = Qel::FrameTimer(clock);
+    if (active)
+        timer.Start(TimerPeriodMs);
+    else
+        timer.Stop();
+}
+
+void EditorWindow::Update()
+{
+    if (!tick || !idle)
+        return;
+    const int32_t elapsed = std::clamp<int32_t>(frameClock.Tick(), 0, MaxStepMs);
+    // The layers pick the tiles and graphics they show while they step.
+    PlaceLayers();
+    document->GetLayerScene().Advance(elapsed);
+    document->GetObjectVisuals().Advance(elapsed);
+    Qel::Actor::DeleteQueuedActors();
+    Refresh(true);
+    tick = false;
+    idle = false;
+}
+
+void EditorWindow::RenderScene()
+{
+    Qel::PlatformRenderer& renderer = Qel::RendererSubsystem::Get();
+    const Qel::Aabb2 visible = GetView().GetVisibleRect();
+    Qel::Scene& layers = document->GetLayerScene();
+    PlaceLayers();
+    Layer* main = document->GetMainLayer();
+    const bool objectsShown = main && IsLayerVisible(int(layers.GetChildren().GetIndex(main)));
+    Qel::Scene& objects = document->GetObjectVisuals();
+
+    const bool layersShown = layers.IsVisible();
+    if (layersShown)
+        layers.AcquireResources();
+    if (objectsShown)
+        objects.AcquireResources();
+    renderer.BeginRenderFrame();
+    DrawBackground();
+    layers.RenderStandalone();
+    if (objectsShown) {
+        // The objects live in the main layer's coordinates.
+        const Qel::Aabb2 mainView = LayerViewport(*main, visible).GetViewRect();
+        renderer.PushMatrix(true);
+        renderer.PushMatrix(false);
+        renderer.SetProjection2d(mainView.min, mainView.max);
+        objects.RenderStandalone();
+        renderer.PopMatrix(false);
+        renderer.PopMatrix(true);
+    }
+    CallState([&](EditorState& tool) { tool.Draw(); });
+    renderer.EndRenderFrame();
+    if (objectsShown)
+        objects.ReleaseResources();
+    if (layersShown)
+        layers.ReleaseResources();
+}
+
+void EditorWindow::PlaceLayers()
+{
+    const Qel::Aabb2 visible = GetView().GetVisibleRect();
+    const Qel::Vector2 centre = visible.GetCenter();
+    for (int i = 0; i < int(document->GetLayerCount()); ++i)
+        if (Layer* layer = GetLayer(i))
+            layer->SetView(centre.x, centre.y, visible.GetWidth(), visible.GetHeight(), false);
+}
+
+// Layers -----------------------------------------------------------------------------------------
+
+Layer* EditorWindow::GetLayer(int index) const
+{
+    QEL_ASSERT_MSG(index >= 0 && size_t(index) < document->GetLayerCount(), "Index out of bounds");
+    return document->GetLayer(size_t(index));
+}
+
+void EditorWindow::SetActiveLayer(Layer* layer)
+{
+    const Qel::ActorCollection& children = document->GetLayerScene().GetChildren();
+    int index = -1;
+    for (uint32_t i = 0; i < children.GetCount(); ++i)
+        if (layer && children.Get(i) == layer)
+            index = int(i);
+    QEL_ASSERT_MSG(index >= 0, "SetActiveLayer: invalid layer!");
+    document->SetActiveLayerIndex(index);
+    if (layerList)
+        layerList->SelectRow(index);
+    CallState([&](EditorState& tool) { tool.OnActiveLayerChanged(); });
+}
+
+bool EditorWindow::IsLayerVisible(int index) const
+{
+    QEL_ASSERT_MSG(index >= 0 && size_t(index) < document->GetLayerCount(), "Index out of bounds");
+    return document->GetLayerScene().GetChildren().GetTag(uint32_t(index)) == 0;
+}
+
+void EditorWindow::SetLayerVisible(int index, bool visible)
+{
+    Qel::ActorCollection& children = document->GetLayerScene().GetChildren();
+    QEL_ASSERT_MSG(index >= 0 && uint32_t(index) < children.GetCount(), "Index out of bounds");
+    children.Set(uint32_t(index), children.Get(uint32_t(index)), visible ? 0 : HiddenTag);
+    Refresh(false);
+}
+
+void EditorWindow::SwapLayers(int a, int b)
+{
+    QEL_ASSERT_MSG(a >= 0 && b >= 0, "Index out of bounds");
+    // The tags (hidden flags) go with their layers.
+    const bool shownA = IsLayerVisible(a);
+    const bool shownB = IsLayerVisible(b);
+    document->SwapLayers(size_t(a), size_t(b));
+    SetLayerVisible(a, shownB);
+    SetLayerVisible(b, shownA);
+}
+
+void EditorWindow::RefreshLayerList()
+{
+    if (!layerList)
+        return;
+    std::vector<LayerListView::Row> rows;
+    for (int i = 0; i < int(document->GetLayerCount()); ++i) {
+        const Layer* layer = GetLayer(i);
+        rows.push_back({layer ? layer->GetName() : std::string(), IsLayerVisible(i)});
+    }
+    layerList->SetRows(rows);
+}
+
+void EditorWindow::OnLayerVisibilityToggled()
+{
+    if (!layerList)
+        return;
+    for (int i = 0; i < int(document->GetLayerCount()); ++i)
+        SetLayerVisible(i, layerList->IsRowChecked(i));
+}
+
+void EditorWindow::OnLayerSelected()
+{
+    const int row = layerList ? layerList->GetSelectedRow() : -1;
+    document->SetActiveLayerIndex(row >= 0 && size_t(row) < document->GetLayerCount() ? row : -1);
+    CallState([&](EditorState& tool) { tool.OnActiveLayerChanged(); });
+}
+
+void EditorWindow::ToggleActiveLayerLocked()
+{
+    Layer* layer = GetActiveLayer();
+    if (!layer)
+        return;
+    layer->SetLocked(!layer->IsLocked());
+    if (layerList)
+        layerList->RedrawRows();
+}
+
+void EditorWindow::UpdateSceneBounds()
+{
+    GetView().SetSceneBounds(document->UpdateSceneBounds());
+    GetView().SetScrollMargin({LevelDocument::ScrollMargin, LevelDocument::ScrollMargin});
+}
+
+Qel::Matrix32 EditorWindow::GetLayerTransform(const Layer& layer) const
+{
+    return LayerViewport(layer, GetView().GetVisibleRect()).GetTransform();
+}
+
+Qel::Vector2 EditorWindow::LayerToWorld(const Qel::Vector2& point, const Layer& layer) const
+{
+    return LayerViewport(layer, GetView().GetVisibleRect()).LayerToWorld(point);
+}
+
+Qel::Vector2 EditorWindow::ScreenToLayer(const Qel::Vector2& pixel, const Layer& layer) const
+{
+    return LayerViewport(layer, GetView().GetVisibleRect()).ScreenToLayer(pixel, GetView().GetClientSize());
+}
+
+Qel::Graphic* EditorWindow::PickGraphic(const Qel::Vector2& pixel) const
+{
+    for (int i = 0; i < int(document->GetLayerCount()); ++i) {
+        const Layer* layer = GetLayer(i);
+        if (!layer || layer->IsLocked() || !IsLayerVisible(i))
+            continue;
+        const Qel::Vector2 point = ScreenToLayer(pixel, *layer);
+        for (const auto& entry : layer->GetLevelGraphics()->GetChildren()) {
+            auto* graphic = Qel::DynamicCast<Qel::Graphic>(entry.item);
+            if (graphic && graphic->HitTest(point))
+                return graphic;
+        }
+    }
+    return nullptr;
+}
+
+void EditorWindow::LayersChanged()
+{
+    RefreshLayerList();
+    if (layerList)
+        layerList->SelectRow(GetActiveLayerIndex());
+    CallState([&](EditorState& tool) { tool.OnActiveLayerChanged(); });
+    UpdateSceneBounds();
+    ScrollTo(GetView().GetViewOrigin());
+}
+
+void EditorWindow::NewLayer()
+{
+    const wxString name = wxGetTextFromUser("Layer name:", "New layer", wxString::FromUTF8(document->GetNewLayerName()),
+                                            nullptr, wxDefaultCoord, wxDefaultCoord, true);
+    std::unique_ptr<Layer> layer = LevelDocument::MakeLayer(name.utf8_string());
+    if (!layer)
+        return;
+    undoStack.Push(std::make_unique<CreateDeleteLayerAction>(*document, actionHooks, std::move(layer)));
+}
+
+void EditorWindow::DeleteLayer()
+{
+    const int active = GetActiveLayerIndex();
+    if (!GetActiveLayer())
+        return;
+    const std::string refusal = document->WhyActiveLayerStays();
+    if (!refusal.empty()) {
+        wxMessageBox(wxString::FromUTF8(refusal), "Pelamira Editor", wxOK | wxICON_ERROR);
+        return;
+    }
+    undoStack.Push(std::make_unique<CreateDeleteLayerAction>(*document, actionHooks, document->GetLayer(size_t(active))));
+}
+
+void EditorWindow::DuplicateLayer()
+{
+    std::unique_ptr<Layer> copy = document->DuplicateActiveLayer();
+    if (!copy)
+        return;
+    undoStack.Push(std::make_unique<CreateDeleteLayerAction>(*document, actionHooks, std::move(copy)));
+}
+
+void EditorWindow::MoveLayerUp()
+{
+    const int active = GetActiveLayerIndex();
+    if (!GetActiveLayer() || active < 1)
+        return;
+    undoStack.Push(std::make_unique<SwapLayersAction>(*document, actionHooks, size_t(active), size_t(active - 1)));
+}
+
+void EditorWindow::MoveLayerDown()
+{
+    const int active = GetActiveLayerIndex();
+    if (!GetActiveLayer() || active + 1 >= int(document->GetLayerCount()))
+        return;
+    undoStack.Push(std::make_unique<SwapLayersAction>(*document, actionHooks, size_t(active), size_t(active + 1)));
+}
+
+// Objects ----------------------------------------------------------------------------------------
+
+void EditorWindow::AddObject(GameObject* object)
+{
+    document->AddObject(object);
+}
+
+void EditorWindow::RemoveObject(GameObject* object)
+{
+    document->RemoveObject(object);
+}
+
+// Level files ------------------------------------------------------------------------------------
+
+std::string EditorWindow::NewLevel(int cellsX, int cellsY, float tileSize)
+{
+    std::string refusal = document->NewLevel(cellsX, cellsY, tileSize);
+    if (!refusal.empty())
+        return refusal;
+    undoStack.Clear();
+    ShowLevel();
+    CenterOnScene();
+    ScrollTo(GetView().GetViewOrigin());
+    return {};
+}
+
+bool EditorWindow::LoadLevel(const std::string& path, std::string& message)
+{
+    // The history holds items of the level it replaces: it goes first. A refused file leaves the
+    // level, and so its history, as they were.
+    if (!document->LoadLevel(path, message))
+        return false;
+    undoStack.Clear();
+    ShowLevel();
+    CenterOnScene();
+    if (const auto start = document->FindStartViewCenter())
+        SetViewCenter(*start);
+    ScrollTo(GetView().GetViewOrigin());
+    return true;
+}
+
+bool EditorWindow::SaveLevel(bool saveAs)
+{
+    if ((document->GetLevelPath().empty() || saveAs) && !SaveLevelAs())
+        return false;
+    std::string error;
+    if (!document->SaveLevel(error)) {
+        wxMessageBox(wxString::FromUTF8(error), "Pelamira Editor", wxOK | wxICON_ERROR);
+        return false;
+    }
+    return true;
+}
+
+bool EditorWindow::SaveLevelAs()
+{
+    wxFileDialog dialog(this, "Save level as", "", "pelamira_level.vql", "Pelamira level|*.vql",
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    std::string relative;
+    if (!MakeProjectRelativePath(relative, dialog.GetPath().utf8_string(), document->GetProjectFolder())) {
+        wxMessageBox("Can't save level outside the project directory", "Pelamira Editor", wxOK | wxICON_ERROR);
+        return false;
+    }
+    document->SetLevelPath(relative);
+    return true;
+}
+
+void EditorWindow::ShowLevel()
+{
+    RefreshLayerList();
+    if (Layer* active = GetActiveLayer())
+        SetActiveLayer(active);
+    else
+        CallState([&](EditorState& tool) { tool.OnActiveLayerChanged(); });
+    UpdateSceneBounds();
+}
+
+// Event routing ----------------------------------------------------------------------------------
+
+bool EditorWindow::ViewTakes(wxEvent& event) const
+{
+    // Whatever the tool does with it, the view's own handlers see the event next.
+    event.Skip();
+    if (IsPanning())
+        return true;
+    // The press of Space that starts a pan is the view's too.
+    if (event.GetEventType() == wxEVT_KEY_DOWN && GetView().IsNavigable())
+        return static_cast<wxKeyEvent&>(event).GetKeyCode() == SpacePan::SpaceKey;
+    return false;
+}
+
+void EditorWindow::OnMouseDown(wxMouseEvent& event)
+{
+    if (!ViewTakes(event))
+        CallState([&](EditorState& tool) { tool.OnMouseDown(event); });
+}
+
+void EditorWindow::OnLeftUp(wxMouseEvent& event)
+{
+    if (!ViewTakes(event))
+        CallState([&](EditorState& tool) { tool.OnLeftUp(event); });
+}
+
+void EditorWindow::OnMouseMotion(wxMouseEvent& event)
+{
+    if (!ViewTakes(event))
+        CallState([&](EditorState& tool) { tool.OnMotion(event); });
+}
+
+void EditorWindow::OnEnterWindow(wxMouseEvent& event)
+{
+    if (!ViewTakes(event))
+        CallState([&](EditorState& tool) { tool.OnEnterWindow(event); });
+}
+
+void EditorWindow::OnLeaveWindow(wxMouseEvent& event)
+{
+    if (!ViewTakes(event))
+        CallState([&](EditorState& tool) { tool.OnLeaveWindow(event); });
+}
+
+void EditorWindow::OnMenuCommand(wxCommandEvent& event)
+{
+    event.Skip();
+    CallState([&](EditorState& tool) { tool.OnMenuCommand(event); });
+}
+
+void EditorWindow::OnStateKeyDown(wxKeyEvent& event)
+{
+    if (!ViewTakes(event))
+        CallState([&](EditorState& tool) { tool.OnKeyDown(event); });
+}
+
+void EditorWindow::OnStateKeyUp(wxKeyEvent& event)
+{
+    if (!ViewTakes(event))
+        CallState([&](EditorState& tool) { tool.OnKeyUp(event); });
+}

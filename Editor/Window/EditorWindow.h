@@ -1,0 +1,183 @@
+#pragma once
+// The view of one open level: a render window over the level's document that advances and draws
+// the level's layers every 20 ms, hands the view's mouse, key and popup-menu events to the active
+// tool, keeps the layers list in step with the layers, and maps between the window's pixels, the
+// world and each layer's own coordinates.
+//
+// The level advances only when both a timer tick and an idle notification have come since the
+// last step, so it goes no faster than the application can go idle, and by at most 50 ms a step,
+// so that a stalled editor does not make it jump.
+
+#include "Editor/Common/LevelDocument.h"
+#include "Editor/Common/UndoStack.h"
+#include "Editor/Window/RenderWindow.h"
+
+#include "QelEngine/Common/FrameTimer.h"
+#include "QelEngine/Common/Matrix32.h"
+
+#include <wx/timer.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Qel {
+class Graphic;
+}
+
+class EditorState;
+class Layer;
+class LayerListView;
+
+class EditorWindow : public QelStudio::RenderWindow {
+public:
+    static constexpr int TimerPeriodMs = 20;
+    static constexpr int32_t MaxStepMs = 50;
+
+    // The level's files live under the project folder. A null clock is the host's.
+    EditorWindow(wxWindow* parent, wxWindowID id, const std::string& projectFolder,
+                 Qel::FrameClock* clock = nullptr);
+    ~EditorWindow() override;
+
+    LevelDocument& GetDocument() { return *document; }
+    const LevelDocument& GetDocument() const { return *document; }
+
+    // History --------------------------------------------------------------------------------------
+    // Every change the window makes to the level; a new or opened level starts it anew.
+    UndoStack& GetUndoStack() { return undoStack; }
+    // What the window's actions tell the window of their changes.
+    ActionListener& GetActionListener() { return actionHooks; }
+    void Undo();
+    void Redo();
+    bool CanUndo() const { return undoStack.CanUndo(); }
+    bool CanRedo() const { return undoStack.CanRedo(); }
+
+    // State and update -------------------------------------------------------------------------
+    // Activates the new tool. The old one is deleted once the tool call that is running returns
+    // (at once when none is), so a tool may replace itself from its own handler.
+    void SetState(std::unique_ptr<EditorState> state);
+    EditorState& GetState() const { return *state; }
+    void OnTimer(wxTimerEvent& event);
+    // Called by the main frame's idle handler.
+    void NotifyIdle();
+    // Restarts the frame clock; runs or stops the timer.
+    void SetTimerActive(bool active);
+    wxTimer& GetTimer() { return timer; }
+    // Steps the level when a tick and an idle have both come: by the time since the last step,
+    // at most MaxStepMs; then deletes the actors queued for deletion and redraws.
+    void Update() override;
+    // The layers, the objects and the tool's overlay, in one frame.
+    void RenderScene();
+    void Render() override { RenderScene(); }
+
+    // Layers -----------------------------------------------------------------------------------
+    // The list the window fills and reads; null for none. It must outlive the window or be reset.
+    void SetLayerList(LayerListView* list) { layerList = list; }
+    // Null when the child at the index is not a layer; an index outside the list is an assertion.
+    Layer* GetLayer(int index) const;
+    Layer* GetActiveLayer() const { return document->GetActiveLayer(); }
+    int GetActiveLayerIndex() const { return document->GetActiveLayerIndex(); }
+    // The layer must be one of the level's.
+    void SetActiveLayer(Layer* layer);
+    bool IsLayerVisible(int index) const;
+    void SetLayerVisible(int index, bool visible);
+    void SwapLayers(int a, int b);
+    // The list gets the names in order, each row ticked while its layer is shown.
+    void RefreshLayerList();
+    // Hides the layers whose rows are not ticked and shows the others.
+    void OnLayerVisibilityToggled();
+    // The active layer becomes the list's selection.
+    void OnLayerSelected();
+    void ToggleActiveLayerLocked();
+    // The scroll bounds from the layers' grids, with the margin round them.
+    void UpdateSceneBounds();
+    // Maps the layer's points onto the world as the window shows them now.
+    Qel::Matrix32 GetLayerTransform(const Layer& layer) const;
+    Qel::Vector2 LayerToWorld(const Qel::Vector2& point, const Layer& layer) const;
+    Qel::Vector2 ScreenToLayer(const Qel::Vector2& pixel, const Layer& layer) const;
+    // The level graphic under the pixel that the tools pick: in the shown, unlocked layers from
+    // the first to the last, each layer's graphics from the first; null for none.
+    Qel::Graphic* PickGraphic(const Qel::Vector2& pixel) const;
+
+    // The layer commands of the Layers pane. A new layer asks for its name ("Layer name:") and
+    // goes at the end; the main layer and the only layer stay ("Can't delete main layer"); a
+    // duplicate goes at the end; a layer moved keeps being the active one.
+    void NewLayer();
+    void DeleteLayer();
+    void DuplicateLayer();
+    void MoveLayerUp();
+    void MoveLayerDown();
+
+    // Objects ------------------------------------------------------------------------------------
+    void AddObject(GameObject* object);
+    // Takes it out of the level without deleting it.
+    void RemoveObject(GameObject* object);
+
+    // Level files --------------------------------------------------------------------------------
+    // Adds a main layer with a grid of that many cells of the tile size, makes it active and
+    // centres the view on the level; the reason when the grid is refused, else an empty text.
+    std::string NewLevel(int cellsX, int cellsY, float tileSize);
+    // Replaces the level by the file (project-relative) and centres the view on it, or on the
+    // last avatar. On failure the level stays as it was and message tells why; on success it
+    // holds what the user should hear of the load, or nothing.
+    bool LoadLevel(const std::string& path, std::string& message);
+    // Writes the level to its file; asks for a name first when it has none or when saveAs is set.
+    // False when the question was cancelled or the name refused, and after a box telling why the
+    // file was not written.
+    bool SaveLevel(bool saveAs);
+    // Asks for the file name ("Save level as"); a file outside the project is refused with a box.
+    bool SaveLevelAs();
+
+private:
+    // What the actions tell the window of their changes.
+    class ActionHooks : public ActionListener {
+    public:
+        explicit ActionHooks(EditorWindow& window) : window(window) {}
+        void OnLayersChanged() override;
+        void OnItemsRemoved() override;
+        void OnValuesChanged() override;
+
+    private:
+        EditorWindow& window;
+    };
+
+    // Runs a call of the current tool; the tools it replaced go when the outermost call returns.
+    template <class Call> void CallState(Call&& call)
+    {
+        ++stateCalls;
+        call(*state);
+        if (--stateCalls == 0)
+            retiredStates.clear();
+    }
+
+    void OnMouseDown(wxMouseEvent& event);
+    void OnLeftUp(wxMouseEvent& event);
+    void OnMouseMotion(wxMouseEvent& event);
+    void OnEnterWindow(wxMouseEvent& event);
+    void OnLeaveWindow(wxMouseEvent& event);
+    void OnMenuCommand(wxCommandEvent& event);
+    void OnStateKeyDown(wxKeyEvent& event);
+    void OnStateKeyUp(wxKeyEvent& event);
+    // Whether the view keeps the event from the tool: while Space pans it.
+    bool ViewTakes(wxEvent& event) const;
+    void ShowLevel();
+    // After a change of the layer list: the rows, the active layer's row, the bounds, a redraw.
+    void LayersChanged();
+    // Each layer's view of the visible rectangle.
+    void PlaceLayers();
+
+    std::unique_ptr<LevelDocument> document;
+    Qel::FrameClock* clock;
+    Qel::FrameTimer frameClock;
+    wxTimer timer;
+    bool tick = false;
+    bool idle = false;
+    std::unique_ptr<EditorState> state;
+    std::vector<std::unique_ptr<EditorState>> retiredStates;
+    int stateCalls = 0;
+    ActionHooks actionHooks{*this};
+    UndoStack undoStack;
+    LayerListView* layerList = nullptr;
+
+    wxDECLARE_EVENT_TABLE();
+};

@@ -1,0 +1,6 @@
+#include "src/Game/Screens/CreditsScreen.h"
+
+CreditsScreen::CreditsScreen()
+    : ParallaxOverlay(kSceneFile, kParallaxScene)
+{
+}

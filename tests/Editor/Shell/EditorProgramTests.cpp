@@ -1,0 +1,56 @@
+// The editor program as a user starts it, from another working folder, under the test program's X
+// server (with the video driver a user has, not the tests' offscreen one): it reads its data from
+// its own folder, shows its frame and never the engine's window, and Exit (Alt-X) ends it with
+// code 0.
+
+#include "Support/ChildProcess.h"
+
+#include "QelEngine/Common/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+// Starts the editor in the folder, waits for its frame, reports the windows' map states, presses
+// Alt-X and reports the exit code (the editor is stopped when it does not end by itself).
+constexpr const char* kScript = R"sh(
+cd "$2" || exit 9
+env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy "$1" > editor.log 2>&1 &
+pid=$!
+for i in $(seq 300); do
+  id=$(xdotool search --name '^Pelamira Editor$' 2>/dev/null | head -1)
+  [ -n "$id" ] && break
+  kill -0 $pid 2>/dev/null || break
+  sleep 0.1
+done
+echo "frame: ${id:-none}"
+[ -n "$id" ] && echo "frame $(xwininfo -id "$id" | grep 'Map State')"
+echo "engine $(xwininfo -name 'VQEditor engine' 2>&1 | grep 'Map State')"
+[ -n "$id" ] && xdotool windowfocus --sync "$id" && xdotool key alt+x
+for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+kill -0 $pid 2>/dev/null && { echo "still running"; kill $pid; }
+wait $pid
+echo "exit $?"
+)sh";
+
+TEST(EditorProgramGlTest, StartsFromAnotherFolderShowsItsFrameAndNeverTheEngineWindow)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no X display";
+    for (const char* tool : {"/usr/bin/xdotool", "/usr/bin/xwininfo"})
+        ASSERT_TRUE(std::filesystem::exists(tool)) << tool << " is missing (tools/install-deps.sh)";
+    QelTest::TempFolder elsewhere;
+    const QelTest::ChildResult run = QelTest::RunChild(
+        {"/bin/sh", "-c", kScript, "sh", std::filesystem::absolute(QEL_VQEDITOR).string(), elsewhere.Path()});
+    ASSERT_TRUE(run.exited) << run.err;
+    EXPECT_NE(run.out.find("frame   Map State: IsViewable"), std::string::npos) << run.out << elsewhere.Read("editor.log");
+    EXPECT_NE(run.out.find("engine   Map State: IsUnMapped"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("exit 0\n"), std::string::npos) << run.out << elsewhere.Read("editor.log");
+    // Nothing of the data is looked for in the folder it was started from.
+    EXPECT_FALSE(std::filesystem::exists(elsewhere / "Config.cfg"));
+}
+
+} // namespace

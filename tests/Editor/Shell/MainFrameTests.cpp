@@ -1,0 +1,459 @@
+// The editor's main frame with its documents: what it shows, which commands it enables, New,
+// Open, Save and Save as with the file dialogs answered through the toolkit's dialog hook, the
+// questions on closing, and Play and the statistics against a stub game that writes down how it
+// was started.
+
+#include "Editor/Shell/ChildFrame.h"
+#include "Editor/Shell/EmbeddedResources.h"
+#include "Editor/Shell/LayersList.h"
+#include "Editor/Shell/MainFrame.h"
+#include "Editor/Window/EditorWindow.h"
+
+#include "tests/Editor/Window/WindowTestSupport.h"
+#include "QelEngine/Common/TempFolder.h"
+
+#include "src/Common/Layer.h"
+
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/button.h>
+#include <wx/textdlg.h>
+#include <wx/testing.h>
+#include <wx/toolbar.h>
+#include <wx/xrc/xmlres.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+// A message box whose text the test knows, answered with a button.
+class ExpectMessage : public wxExpectModalBase<wxMessageDialog, ExpectMessage> {
+public:
+    ExpectMessage(std::string text, int id) : text(std::move(text)), id(id) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override
+    {
+        EXPECT_EQ(dialog->GetMessage().utf8_string(), text);
+        return id;
+    }
+
+private:
+    std::string text;
+    int id;
+};
+
+// A file dialog answered with a path. The toolkit's dialog takes the path in the background: the
+// answer waits until the dialog gives it back.
+class ExpectFile : public wxExpectModalBase<wxFileDialog, ExpectFile> {
+public:
+    explicit ExpectFile(const std::string& path, int id = wxID_OK) : path(path), id(id) {}
+
+protected:
+    int OnInvoked(wxFileDialog* dialog) const override
+    {
+        if (id != wxID_OK)
+            return id;
+        dialog->SetPath(wxString::FromUTF8(path));
+        for (int i = 0; i < 200 && dialog->GetPath().utf8_string() != path; ++i) {
+            wxYield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_EQ(dialog->GetPath().utf8_string(), path);
+        return id;
+    }
+
+private:
+    std::string path;
+    int id;
+};
+
+// The text entry answered with a text.
+class ExpectText : public wxExpectModalBase<wxTextEntryDialog, ExpectText> {
+public:
+    explicit ExpectText(std::string text) : text(std::move(text)) {}
+
+protected:
+    int OnInvoked(wxTextEntryDialog* dialog) const override
+    {
+        dialog->SetValue(wxString::FromUTF8(text));
+        return wxID_OK;
+    }
+
+private:
+    std::string text;
+};
+
+class MainFrameGlTest : public EditorWindowTest::WindowFixture {
+protected:
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        std::filesystem::create_directories(project / "Levels");
+        main = new MainFrame("Pelamira Editor", project.Path());
+        main->Show();
+    }
+    void TearDown() override
+    {
+        if (main) {
+            // The documents go without questions.
+            for (ChildFrame* document : Documents())
+                document->Destroy();
+            main->Destroy();
+        }
+        WindowFixture::TearDown();
+    }
+
+    std::vector<ChildFrame*> Documents() const
+    {
+        std::vector<ChildFrame*> found;
+        std::function<void(wxWindow*)> walk = [&](wxWindow* window) {
+            for (wxWindow* child : window->GetChildren()) {
+                if (auto* document = dynamic_cast<ChildFrame*>(child))
+                    found.push_back(document);
+                else
+                    walk(child);
+            }
+        };
+        walk(main);
+        return found;
+    }
+
+    void Command(int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(main);
+        main->GetEventHandler()->ProcessEvent(event);
+    }
+    void Idle()
+    {
+        wxIdleEvent event;
+        event.SetEventObject(main);
+        main->GetEventHandler()->ProcessEvent(event);
+    }
+    bool Enabled(int id) const { return main->GetMenuBar()->IsEnabled(id); }
+
+    // The stub game: it writes its arguments, one a line, and its working folder.
+    std::string StubGame()
+    {
+        const std::string path = project / MainFrame::GameProgram;
+        std::ofstream(path) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" << (project / "args.txt")
+                            << "\"\npwd > \"" << (project / "cwd.txt") << "\"\n";
+        ::chmod(path.c_str(), 0755);
+        return path;
+    }
+    // What the stub wrote, once it has.
+    std::string WaitFor(const std::string& name)
+    {
+        const std::string path = project / name;
+        for (int i = 0; i < 400 && !std::filesystem::exists(path); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return std::filesystem::exists(path) ? project.Read(name) : std::string("(not written)");
+    }
+
+    QelTest::TempFolder project;
+    MainFrame* main = nullptr;
+};
+
+TEST_F(MainFrameGlTest, FrameShowsItsMenusToolbarPanesAndStatus)
+{
+    EXPECT_EQ(main->GetTitle(), "Pelamira Editor");
+    wxMenuBar* bar = main->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->GetMenuCount(), 5u);
+    const char* menus[] = {"&File", "&Edit", "&View", "&Tools", "&Help"};
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(bar->GetMenuLabel(i), menus[i]);
+    EXPECT_EQ(bar->FindItem(wxID_NEW)->GetItemLabel(), "New...\tCtrl-N");
+    EXPECT_EQ(bar->FindItem(main->GetPlayId())->GetItemLabel(), "Play\tF9");
+    wxToolBar* tools = main->GetToolBar();
+    ASSERT_NE(tools, nullptr);
+    EXPECT_EQ(tools->GetToolsCount(), 14u); // eleven tools and three separators
+    EXPECT_EQ(main->GetBrushSize(), 0);
+    tools->ToggleTool(MainFrame::IdBrushLarge, true);
+    EXPECT_EQ(main->GetBrushSize(), 2);
+    EXPECT_EQ(main->GetStatusBar()->GetStatusText(0), "Ready.");
+    wxAuiManager* panes = wxAuiManager::GetManager(main);
+    ASSERT_NE(panes, nullptr);
+    for (const char* name : {"CenterPane", "Tools", "Layers", "Properties"})
+        EXPECT_TRUE(panes->GetPane(name).IsOk()) << name;
+}
+
+TEST_F(MainFrameGlTest, CommandsAndPanesAreEnabledByWhatTheyCanActOn)
+{
+    Idle();
+    struct Row {
+        const char* state;
+        bool panels;
+    };
+    EXPECT_FALSE(main->GetLayersList().GetParent()->IsEnabled()) << "no document";
+    for (const int id : {int(wxID_UNDO), int(wxID_REDO), int(wxID_CUT), int(wxID_COPY), int(wxID_PASTE)})
+        EXPECT_FALSE(Enabled(id)) << id;
+    // Without a document these do nothing.
+    Command(wxID_SAVE);
+    Command(main->GetPlayId());
+    Command(main->GetShrinkId());
+
+    Command(wxID_NEW);
+    ASSERT_NE(main->GetActiveEditorWindow(), nullptr);
+    Idle();
+    EXPECT_TRUE(main->GetLayersList().GetParent()->IsEnabled()) << "a document with an active layer";
+    ASSERT_EQ(main->GetLayersList().GetRows().size(), 1u);
+    EXPECT_EQ(main->GetLayersList().GetRows()[0].name, "Main layer");
+
+    main->GetActiveEditorWindow()->GetDocument().SetActiveLayerIndex(-1);
+    Idle();
+    EXPECT_FALSE(main->GetLayersList().GetParent()->IsEnabled()) << "a document without an active layer";
+    // A clipboard alone enables nothing while there is no object tool.
+    main->GetClipboardStream(true);
+    Idle();
+    EXPECT_FALSE(Enabled(wxID_PASTE));
+}
+
+TEST_F(MainFrameGlTest, SaveAsRetitlesAndOpenReadsTheLevelBack)
+{
+    Command(wxID_NEW);
+    ChildFrame* document = main->GetActiveDocument();
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->GetTitle(), "Untitled");
+    wxTEST_DIALOG(Command(wxID_SAVEAS), ExpectFile(project / "Levels/My level.vql"));
+    EXPECT_EQ(document->GetTitle(), "My level.vql");
+    EXPECT_EQ(document->GetEditorWindow().GetDocument().GetLevelPath(), "Levels/My level.vql");
+    ASSERT_TRUE(std::filesystem::exists(project / "Levels/My level.vql"));
+
+    wxTEST_DIALOG(Command(wxID_OPEN), ExpectFile(project / "Levels/My level.vql"));
+    ASSERT_EQ(Documents().size(), 2u);
+    ChildFrame* opened = main->GetActiveDocument();
+    ASSERT_NE(opened, document);
+    EXPECT_EQ(opened->GetTitle(), "My level.vql");
+    EXPECT_EQ(opened->GetEditorWindow().GetDocument().GetLayerCount(), 1u);
+}
+
+TEST_F(MainFrameGlTest, OpenOutsideTheProjectIsRefusedAndLeavesNoDocument)
+{
+    QelTest::TempFolder elsewhere;
+    elsewhere.Write("Outside.vql", "not read");
+    wxTEST_DIALOG(Command(wxID_OPEN), ExpectFile(elsewhere / "Outside.vql"),
+                  ExpectMessage("Can't open level outside the project directory", wxID_OK));
+    EXPECT_TRUE(Documents().empty());
+    // Nor is a level saved there.
+    Command(wxID_NEW);
+    ChildFrame* document = main->GetActiveDocument();
+    wxTEST_DIALOG(Command(wxID_SAVE), ExpectFile(elsewhere / "Saved.vql"),
+                  ExpectMessage("Can't save level outside the project directory", wxID_OK));
+    EXPECT_EQ(document->GetTitle(), "Untitled");
+    EXPECT_FALSE(std::filesystem::exists(elsewhere / "Saved.vql"));
+}
+
+TEST_F(MainFrameGlTest, ClosingADocumentAsksAndCancelOrAFailedSaveKeepsItOpen)
+{
+    const std::string question = "Do you want to save file before exit?";
+    struct Case {
+        const char* what;
+        int answer;
+        bool saveCancelled;
+        bool staysOpen;
+    };
+    const Case cases[] = {
+        {"cancel", wxID_CANCEL, false, true},
+        {"no", wxID_NO, false, false},
+        {"yes, saved", wxID_YES, false, false},
+        {"yes, save cancelled", wxID_YES, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Command(wxID_NEW);
+        ChildFrame* document = main->GetActiveDocument();
+        ASSERT_NE(document, nullptr);
+        const size_t before = Documents().size();
+        if (c.answer != wxID_YES) {
+            wxTEST_DIALOG(document->Close(false), ExpectMessage(question, c.answer));
+        } else if (c.saveCancelled) {
+            wxTEST_DIALOG(document->Close(false), ExpectMessage(question, c.answer),
+                          ExpectFile("", wxID_CANCEL));
+        } else {
+            wxTEST_DIALOG(document->Close(false), ExpectMessage(question, c.answer),
+                          ExpectFile(project / "Levels/Closed.vql"));
+        }
+        wxTheApp->ProcessIdle(); // closed documents go now
+        EXPECT_EQ(Documents().size(), c.staysOpen ? before : before - 1);
+        if (c.answer == wxID_YES && !c.saveCancelled) {
+            EXPECT_TRUE(std::filesystem::exists(project / "Levels/Closed.vql"));
+        }
+    }
+    // The frame asks every document; Cancel in one keeps the frame open.
+    const size_t open = Documents().size();
+    ASSERT_GE(open, 2u);
+    wxTEST_DIALOG(EXPECT_FALSE(main->Close(false)), ExpectMessage(question, wxID_NO), ExpectMessage(question, wxID_CANCEL));
+    wxTheApp->ProcessIdle();
+    EXPECT_EQ(Documents().size(), open - 1);
+}
+
+TEST_F(MainFrameGlTest, PlayStartsTheGameOnTheSavedLevelWithItsPathAsItIs)
+{
+    StubGame();
+    std::filesystem::create_directories(project / "Levels/Sub folder");
+    Command(wxID_NEW);
+    // A never-saved level asks for a name; cancelled, nothing starts.
+    wxTEST_DIALOG(Command(main->GetPlayId()), ExpectFile("", wxID_CANCEL));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(std::filesystem::exists(project / "args.txt"));
+
+    const std::string name = "Levels/Sub folder/It's \"odd\" \xC3\xA9.vql";
+    wxTEST_DIALOG(Command(main->GetPlayId()), ExpectFile(project / name));
+    EXPECT_EQ(WaitFor("args.txt"), "-level\n" + name + "\n");
+    EXPECT_EQ(WaitFor("cwd.txt"), std::filesystem::canonical(project.Path()).string() + "\n");
+}
+
+TEST_F(MainFrameGlTest, StatisticsGoToTheChosenFileAndAMissingGameIsReported)
+{
+    StubGame();
+    const std::string report = project / "My stats \"1\".txt";
+    wxTEST_DIALOG(Command(main->GetStatisticsId()), ExpectFile(report));
+    EXPECT_EQ(WaitFor("args.txt"), "-stats\n" + report + "\n");
+
+    std::filesystem::remove(project / MainFrame::GameProgram);
+    wxTEST_DIALOG(Command(main->GetStatisticsId()), ExpectFile(report),
+                  ExpectMessage("Failed to create process: No such file or directory", wxID_OK));
+}
+
+TEST_F(MainFrameGlTest, LayerButtonsAddDeleteCopyAndMoveLayers)
+{
+    Command(wxID_NEW);
+    EditorWindow* window = main->GetActiveEditorWindow();
+    ASSERT_NE(window, nullptr);
+    const auto& buttons = main->GetLayerCommandButtons();
+    ASSERT_EQ(buttons.size(), 5u);
+    const auto press = [&](size_t which) {
+        wxCommandEvent clicked(wxEVT_BUTTON, buttons[which]->GetId());
+        clicked.SetEventObject(buttons[which]);
+        buttons[which]->ProcessWindowEvent(clicked);
+    };
+    const auto names = [&] {
+        std::vector<std::string> found;
+        for (const LayerListView::Row& row : main->GetLayersList().GetRows())
+            found.push_back(row.name);
+        return found;
+    };
+    enum { New, Delete, Copy, Up, Down };
+
+    wxTEST_DIALOG(press(New), ExpectText("Front"));
+    EXPECT_EQ(names(), (std::vector<std::string>{"Main layer", "Front"}));
+    wxTEST_DIALOG(press(New), ExpectText("")); // an empty name makes nothing
+    EXPECT_EQ(names().size(), 2u);
+    // The new layer became the active one.
+    EXPECT_EQ(window->GetActiveLayerIndex(), 1);
+    window->SetActiveLayer(window->GetLayer(0));
+    wxTEST_DIALOG(press(Delete), ExpectMessage("Can't delete main layer", wxID_OK));
+    EXPECT_EQ(names().size(), 2u);
+
+    window->SetActiveLayer(window->GetLayer(1));
+    press(Up);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Front", "Main layer"}));
+    EXPECT_EQ(window->GetActiveLayerIndex(), 0);
+    EXPECT_EQ(main->GetLayersList().GetSelectedRow(), 0);
+    press(Up); // the first stays first
+    EXPECT_EQ(names(), (std::vector<std::string>{"Front", "Main layer"}));
+    press(Down);
+    press(Down); // the last stays last
+    EXPECT_EQ(names(), (std::vector<std::string>{"Main layer", "Front"}));
+    EXPECT_EQ(window->GetActiveLayerIndex(), 1);
+
+    press(Copy);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Main layer", "Front", "Front copy"}));
+    window->SetActiveLayer(window->GetLayer(2));
+    press(Delete);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Main layer", "Front"}));
+    EXPECT_EQ(window->GetActiveLayerIndex(), 1);
+
+    // Edit > Undo and Redo take the layer commands back and make them again.
+    Idle();
+    EXPECT_TRUE(Enabled(wxID_UNDO));
+    EXPECT_FALSE(Enabled(wxID_REDO));
+    Command(wxID_UNDO);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Main layer", "Front", "Front copy"}));
+    EXPECT_EQ(main->GetLayersList().GetSelectedRow(), 2);
+    Command(wxID_UNDO);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Main layer", "Front"}));
+    Idle();
+    EXPECT_TRUE(Enabled(wxID_REDO));
+    Command(wxID_REDO);
+    Command(wxID_REDO);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Main layer", "Front"}));
+    Idle();
+    EXPECT_FALSE(Enabled(wxID_REDO));
+}
+
+TEST_F(MainFrameGlTest, TheActiveLevelRunsItsTimerOnlyWhileTheProgramIsInFront)
+{
+    main->OnApplicationActivated(false); // no level: nothing to do
+    Command(wxID_NEW);
+    EditorWindow* window = main->GetActiveEditorWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->GetTimer().IsRunning());
+    main->OnApplicationActivated(false);
+    EXPECT_FALSE(window->GetTimer().IsRunning());
+    main->OnApplicationActivated(true);
+    EXPECT_TRUE(window->GetTimer().IsRunning());
+}
+
+TEST_F(MainFrameGlTest, BrushPicturesComeFromTheProgramsResources)
+{
+    ASSERT_TRUE(InitEmbeddedResources());
+    struct Case {
+        const char* name;
+        int darkPixels;
+        wxPoint dark;
+        wxPoint clear;
+    };
+    const Case cases[] = {
+        {"IconBrushSmall", 64, {8, 8}, {2, 2}},   // one 8 x 8 square in the middle
+        {"IconBrushMedium", 144, {0, 0}, {5, 5}}, // 3 x 3 squares of 4
+        {"IconBrushLarge", 100, {0, 0}, {2, 2}},  // 5 x 5 squares of 2
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxBitmap bitmap = wxXmlResource::Get()->LoadBitmap(c.name);
+        ASSERT_TRUE(bitmap.IsOk());
+        const wxImage image = bitmap.ConvertToImage();
+        ASSERT_EQ(image.GetSize(), wxSize(16, 16));
+        ASSERT_TRUE(image.HasAlpha());
+        int dark = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                dark += image.GetAlpha(x, y) == 255 && image.GetRed(x, y) == 0x30;
+        EXPECT_EQ(dark, c.darkPixels);
+        EXPECT_EQ(image.GetAlpha(c.dark.x, c.dark.y), 255);
+        EXPECT_EQ(image.GetAlpha(c.clear.x, c.clear.y), 0);
+    }
+    EXPECT_EQ(main->GetToolBar()->FindById(MainFrame::IdBrushMedium)->GetNormalBitmap().GetSize(), wxSize(16, 16));
+}
+
+TEST_F(MainFrameGlTest, ViewBringsBackAClosedPaneAndAboutNamesTheToolkit)
+{
+    wxAuiManager* panes = wxAuiManager::GetManager(main);
+    ASSERT_NE(panes, nullptr);
+    panes->GetPane("Layers").Hide();
+    panes->Update();
+    ASSERT_FALSE(panes->GetPane("Layers").IsShown());
+    wxMenuBar* bar = main->GetMenuBar();
+    const int layers = bar->FindMenuItem("&View", "Layers");
+    ASSERT_NE(layers, wxNOT_FOUND);
+    Command(layers);
+    EXPECT_TRUE(panes->GetPane("Layers").IsShown());
+    Command(layers); // shown stays shown
+    EXPECT_TRUE(panes->GetPane("Layers").IsShown());
+
+    const std::string about = "Pelamira Editor.\nUsing " + wxGetLibraryVersionInfo().GetVersionString().utf8_string();
+    wxTEST_DIALOG(Command(wxID_ABOUT), ExpectMessage(about, wxID_OK));
+}
+
+} // namespace

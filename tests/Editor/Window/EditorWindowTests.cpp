@@ -1,0 +1,586 @@
+// The level window over its document on a real toolkit window and the headless GL device: the
+// update that needs a tick and an idle, the tool that gets no input while Space pans, the layers
+// list, hidden layers, and level graphics in the editor's tool mode.
+
+#include "Editor/Window/EditorWindow.h"
+#include "Editor/Window/EditTilesetState.h"
+#include "Editor/Window/EditorState.h"
+#include "Editor/Window/LayerListView.h"
+
+#include "tests/Editor/Window/WindowTestSupport.h"
+
+#include "Support/ChildProcess.h"
+#include "Support/DemoData.h"
+
+#include "Editor/Common/TileBrush.h"
+#include "src/Common/Debris.h"
+#include "src/Common/Layer.h"
+#include "src/Common/TileGrid.h"
+#include "src/Common/Tileset.h"
+
+#include "QelEngine/Common/Image.h"
+#include "QelEngine/Common/Scene.h"
+#include "QelEngine/Common/StringUtils.h"
+
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+
+#include <wx/filename.h>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <thread>
+
+namespace {
+
+// A clock the test moves by hand, in milliseconds.
+class ManualClock : public Qel::FrameClock {
+public:
+    uint64_t Counter() override { return now * 1000; }
+    uint64_t Frequency() override { return 1000000; }
+    void Sleep(int) override {}
+    void SleepMicroseconds(int) override {}
+    void Yield() override {}
+    uint64_t now = 1;
+};
+
+// A tool that writes down what it is given.
+class RecordingState : public EditorState {
+public:
+    RecordingState(EditorWindow& window, std::vector<std::string>& log) : EditorState(window), log(log) {}
+    void Activate() override { log.push_back("activate"); }
+    void OnMouseDown(wxMouseEvent&) override { log.push_back("down"); }
+    void OnLeftUp(wxMouseEvent&) override { log.push_back("up"); }
+    void OnMotion(wxMouseEvent&) override { log.push_back("motion"); }
+    void OnKeyDown(wxKeyEvent& event) override { log.push_back("key down " + std::to_string(event.GetKeyCode())); }
+    void OnKeyUp(wxKeyEvent& event) override { log.push_back("key up " + std::to_string(event.GetKeyCode())); }
+    void OnMenuCommand(wxCommandEvent& event) override { log.push_back("menu " + std::to_string(event.GetId())); }
+    void OnActiveLayerChanged() override { log.push_back("layer"); }
+
+private:
+    std::vector<std::string>& log;
+};
+
+class FakeLayerList : public LayerListView {
+public:
+    void SetRows(const std::vector<Row>& newRows) override
+    {
+        rows = newRows;
+        checked.assign(rows.size(), false);
+        for (size_t i = 0; i < rows.size(); ++i)
+            checked[i] = rows[i].shown;
+    }
+    void SelectRow(int row) override { selected = row; }
+    int GetSelectedRow() const override { return selected; }
+    bool IsRowChecked(int row) const override { return checked.at(size_t(row)); }
+    void RedrawRows() override { ++redraws; }
+
+    std::vector<Row> rows;
+    std::vector<bool> checked;
+    int selected = -1;
+    int redraws = 0;
+};
+
+Qel::Marker* MakeMarker(const std::string& name, int32_t frame, Qel::MarkerCommand command)
+{
+    auto* marker = new Qel::Marker;
+    marker->name = name;
+    marker->frame = frame;
+    marker->command = command;
+    return marker;
+}
+
+class EditorLevelWindowGlTest : public EditorWindowTest::WindowFixture {
+protected:
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(Qel::Actor::GetToolMode(), 0);
+        Qel::Actor::SetToolMode(1);
+    }
+    void TearDown() override
+    {
+        Qel::Actor::SetToolMode(0);
+        WindowFixture::TearDown();
+    }
+
+    EditorWindow* MakeLevelWindow(wxSize size)
+    {
+        auto* window = new EditorWindow(frame, wxID_ANY, "", &clock);
+        window->SetTimerActive(false);
+        window->SetClientSize(size);
+        window->SetState(std::make_unique<RecordingState>(*window, log));
+        window->SetLayerList(&list);
+        EXPECT_EQ(window->NewLevel(8, 8, 512), "");
+        log.clear();
+        return window;
+    }
+
+    static void Tick(EditorWindow* window)
+    {
+        wxTimerEvent event(window->GetTimer());
+        window->OnTimer(event);
+    }
+
+    // A graphic that plays on, in the main layer, in view (graphics out of view do not step).
+    static Qel::Scene* AddPlayingGraphic(EditorWindow* window)
+    {
+        auto* graphic = new Qel::Scene;
+        graphic->GetMarkers().Add(MakeMarker("end", 10000, Qel::MarkerCommand::Stop));
+        graphic->SetPosition(window->GetView().GetVisibleRect().GetCenter());
+        window->GetDocument().GetMainLayer()->GetLevelGraphics()->GetChildren().Add(graphic);
+        graphic->PlayFromFrame(0);
+        return graphic;
+    }
+
+    ManualClock clock;
+    std::vector<std::string> log;
+    FakeLayerList list;
+};
+
+TEST_F(EditorLevelWindowGlTest, LevelStepsOnlyAfterATickAndAnIdleAndAtMostFiftyMilliseconds)
+{
+    EditorWindow* window = MakeLevelWindow(wxSize(400, 300));
+    Qel::Scene* graphic = AddPlayingGraphic(window);
+    window->SetTimerActive(false); // the clock starts now
+    clock.now += 30;
+    Tick(window);
+    Tick(window);
+    EXPECT_EQ(graphic->GetTime(), 0);
+    window->NotifyIdle();
+    EXPECT_EQ(graphic->GetTime(), 30);
+
+    // Idle first, then the tick.
+    clock.now += 20;
+    window->NotifyIdle();
+    EXPECT_EQ(graphic->GetTime(), 30);
+    Tick(window);
+    EXPECT_EQ(graphic->GetTime(), 50);
+
+    // A stall: the level goes on by 50 ms, not by the second.
+    clock.now += 1000;
+    Tick(window);
+    window->NotifyIdle();
+    EXPECT_EQ(graphic->GetTime(), 100);
+    // Both flags were used up.
+    clock.now += 10;
+    Tick(window);
+    EXPECT_EQ(graphic->GetTime(), 100);
+}
+
+TEST_F(EditorLevelWindowGlTest, GraphicThatEndsWithStopAndDeleteStaysInToolMode)
+{
+    EditorWindow* window = MakeLevelWindow(wxSize(400, 300));
+    auto* graphic = new Qel::Scene;
+    graphic->GetMarkers().Add(MakeMarker("gone", 1, Qel::MarkerCommand::StopAndDelete));
+    graphic->SetPosition(window->GetView().GetVisibleRect().GetCenter());
+    Qel::Scene* graphics = window->GetDocument().GetMainLayer()->GetLevelGraphics();
+    graphics->GetChildren().Add(graphic);
+    graphic->PlayFromFrame(0);
+    for (int i = 0; i < 5; ++i) {
+        clock.now += 40;
+        Tick(window);
+        window->NotifyIdle();
+    }
+    ASSERT_EQ(graphics->GetChildren().GetCount(), 1u);
+    EXPECT_EQ(graphics->GetChildren().Get(0), graphic);
+    EXPECT_FALSE(graphic->IsPlaying());
+    EXPECT_FALSE(graphic->IsQueuedForDeletion());
+}
+
+TEST_F(EditorLevelWindowGlTest, HiddenLayerIsNeitherDrawnNorHit)
+{
+    EditorWindow* window = MakeLevelWindow(wxSize(400, 300));
+    LevelDocument& document = window->GetDocument();
+    document.InsertLayer(LevelDocument::MakeLayer("Front"), 0);
+    window->RefreshLayerList();
+    // A picture without a file shows the stub's checkerboard, 200 units square in the centre.
+    auto* image = new Qel::Image;
+    image->SetTexturePath("Data/NoSuchPicture.png");
+    image->SetSize({200, 200});
+    image->SetPivot({0.5f, 0.5f});
+    const Qel::Vector2 centre = window->GetView().GetVisibleRect().GetCenter();
+    image->SetPosition(centre);
+    window->GetLayer(0)->GetLevelGraphics()->GetChildren().Add(image);
+    image->LoadSources();
+    // A graphic shows once the level has stepped.
+    Tick(window);
+    window->NotifyIdle();
+
+    window->Paint();
+    const uint32_t shown = PixelAt(window->GetFrame(), 200, 150);
+    EXPECT_NE(shown, 0xFF404040u);
+    EXPECT_EQ(window->PickGraphic({200, 150}), image);
+
+    list.checked[0] = false;
+    window->OnLayerVisibilityToggled();
+    EXPECT_FALSE(window->IsLayerVisible(0));
+    EXPECT_TRUE(window->IsLayerVisible(1));
+    window->Paint();
+    EXPECT_EQ(PixelAt(window->GetFrame(), 200, 150), 0xFF404040u);
+    EXPECT_EQ(window->PickGraphic({200, 150}), nullptr);
+
+    // Shown again, it draws again; the rows follow the layers.
+    list.checked[0] = true;
+    window->OnLayerVisibilityToggled();
+    window->Paint();
+    EXPECT_EQ(PixelAt(window->GetFrame(), 200, 150), shown);
+    EXPECT_EQ(window->PickGraphic({200, 150}), image);
+    EXPECT_EQ(window->PickGraphic({20, 20}), nullptr);
+    // Nor is a locked layer's.
+    window->GetLayer(0)->SetLocked(true);
+    EXPECT_EQ(window->PickGraphic({200, 150}), nullptr);
+    const std::vector<LayerListView::Row> rows{{"Front", true}, {"Main layer", true}};
+    window->RefreshLayerList();
+    EXPECT_EQ(list.rows, rows);
+}
+
+TEST_F(EditorLevelWindowGlTest, LayersListSelectsTheActiveLayerAndTellsTheTool)
+{
+    EditorWindow* window = MakeLevelWindow(wxSize(400, 300));
+    EXPECT_EQ(list.rows, (std::vector<LayerListView::Row>{{"Main layer", true}}));
+    EXPECT_EQ(list.selected, 0);
+    EXPECT_EQ(window->GetActiveLayer(), window->GetDocument().GetMainLayer());
+
+    window->GetDocument().InsertLayer(LevelDocument::MakeLayer("Back"), 1);
+    window->RefreshLayerList();
+    list.selected = 1;
+    window->OnLayerSelected();
+    EXPECT_EQ(window->GetActiveLayerIndex(), 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"layer"}));
+
+    window->SetActiveLayer(window->GetLayer(0));
+    EXPECT_EQ(list.selected, 0);
+    EXPECT_EQ(window->GetActiveLayerIndex(), 0);
+
+    window->ToggleActiveLayerLocked();
+    EXPECT_TRUE(window->GetLayer(0)->IsLocked());
+    EXPECT_EQ(list.redraws, 1);
+
+    // A hidden layer stays hidden when it moves.
+    window->SetLayerVisible(1, false);
+    window->SwapLayers(0, 1);
+    EXPECT_EQ(window->GetLayer(0)->GetName(), "Back");
+    EXPECT_FALSE(window->IsLayerVisible(0));
+    EXPECT_TRUE(window->IsLayerVisible(1));
+}
+
+TEST_F(EditorLevelWindowGlTest, NewLevelScrollsOverItsGridWithTheMarginAndStartsCentred)
+{
+    EditorWindow* window = MakeLevelWindow(wxSize(400, 300));
+    EXPECT_EQ(window->GetView().GetSceneBounds(), Qel::Aabb2(0, 0, 4096, 4096));
+    EXPECT_EQ(window->GetView().GetScrollMargin(), Qel::Vector2(4096, 4096));
+    EXPECT_EQ(window->GetView().GetVisibleRect().GetCenter(), Qel::Vector2(2048, 2048));
+    // The main layer maps one to one, a slower layer through its own view.
+    const Layer& main = *window->GetDocument().GetMainLayer();
+    EXPECT_EQ(window->GetLayerTransform(main), Qel::Matrix32::Identity());
+    EXPECT_EQ(window->ScreenToLayer({0, 0}, main), window->GetView().GetViewOrigin());
+    auto back = LevelDocument::MakeLayer("Back");
+    back->SetSpeedFactor(0.5f);
+    EXPECT_EQ(window->LayerToWorld(window->ScreenToLayer({100, 50}, *back), *back),
+              window->GetView().ScreenToWorld(100, 50));
+    window->Paint();
+    EXPECT_EQ(main.GetBounds(), window->GetView().GetVisibleRect());
+}
+
+// Input through the toolkit's simulator, as a user gives it: the tool gets clicks and keys, but
+// none while Space pans the view.
+TEST_F(EditorLevelWindowGlTest, ToolGetsNoInputWhileSpacePans)
+{
+    EditorWindow* window = MakeLevelWindow(wxSize(400, 300));
+    window->GetView().SetSceneBounds({-20000, -20000, 20000, 20000});
+    window->ScrollTo({0, 0});
+    frame->Raise();
+    window->SetFocus();
+    const auto pump = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 200 && !done(); ++i) {
+            wxYield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        wxYield();
+    };
+    pump([&] { return window->HasFocus(); });
+    ASSERT_TRUE(window->HasFocus());
+    const wxPoint origin = window->ClientToScreen(wxPoint(0, 0));
+    wxUIActionSimulator input;
+
+    input.MouseMove(origin + wxPoint(100, 100));
+    input.MouseDown();
+    input.MouseUp();
+    pump([&] { return std::count(log.begin(), log.end(), "up") == 1; });
+    EXPECT_EQ(std::count(log.begin(), log.end(), "down"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "up"), 1);
+    EXPECT_EQ(window->GetView().GetViewOrigin(), Qel::Vector2(0, 0));
+
+    log.clear();
+    input.KeyDown(WXK_SPACE);
+    pump([&] { return window->IsPanning(); });
+    ASSERT_TRUE(window->IsPanning());
+    input.MouseDown();
+    input.MouseMove(origin + wxPoint(140, 130));
+    input.MouseUp();
+    pump([&] { return window->GetView().GetViewOrigin() == Qel::Vector2(-40, -30); });
+    EXPECT_EQ(window->GetView().GetViewOrigin(), Qel::Vector2(-40, -30));
+    input.KeyUp(WXK_SPACE);
+    pump([&] { return !window->IsPanning(); });
+    EXPECT_FALSE(window->IsPanning());
+    EXPECT_EQ(log, std::vector<std::string>{});
+
+    // After the pan the tool has the input again.
+    input.MouseMove(origin + wxPoint(150, 150));
+    input.Char('a');
+    pump([&] { return std::count(log.begin(), log.end(), "key up 65") == 1; });
+    EXPECT_EQ(std::count(log.begin(), log.end(), "motion"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "key down 65"), 1);
+}
+
+TEST_F(EditorLevelWindowGlTest, MenuCommandsReachTheToolEvenWhilePanning)
+{
+    EditorWindow* window = MakeLevelWindow(wxSize(400, 300));
+    Key(window, wxEVT_KEY_DOWN, WXK_SPACE);
+    ASSERT_TRUE(window->IsPanning());
+    Motion(window, 10, 10, true);
+    wxCommandEvent command(wxEVT_MENU, 7);
+    Send(window, command);
+    Key(window, wxEVT_KEY_UP, WXK_SPACE);
+    EXPECT_EQ(log, std::vector<std::string>{"menu 7"});
+    EXPECT_FALSE(window->IsPanning());
+}
+
+// The demo level's start as the level window shows it at zoom 1, a level pixel a pixel, and as the
+// game draws the same world rectangle: the same tiles and graphics in the same places, so the
+// graphics' positions are kept as the file holds them. Objects and the drifting debris, which the
+// editor shows otherwise than the game, are left out of both.
+TEST_F(EditorLevelWindowGlTest, DemoLevelLooksAsTheGameDrawsTheSameRectangle)
+{
+    constexpr int kWidth = 640, kHeight = 400;
+    constexpr int kTolerance = 8;             // per channel, of 255
+    constexpr double kDifferingShare = 0.002; // of the pixels
+    const std::string level = "Data/Levels/Level01.vql";
+    GameTest::DemoData demo;
+    LoadTilesets(false);
+    struct Unload {
+        ~Unload() { UnloadTilesets(); }
+    } unload;
+
+    auto* window = new EditorWindow(frame, wxID_ANY, demo.HostPath(""), &clock);
+    window->SetTimerActive(false);
+    window->SetClientSize(kWidth, kHeight);
+    std::string message;
+    ASSERT_TRUE(window->LoadLevel(level, message)) << message;
+    ASSERT_EQ(window->GetView().GetZoomIndex(), 7);
+    LevelDocument& document = window->GetDocument();
+    // From the avatar's start to the left, to the first rock: water, rock and the graphics on it.
+    const Layer& main = *document.GetMainLayer();
+    const TileGrid& grid = *main.GetGrid();
+    const float cell = main.GetTileSize();
+    const Qel::Vector2 start = window->GetView().GetVisibleRect().GetCenter();
+    const int row = int(std::floor(start.y / cell)) - grid.GetOffsetY();
+    int column = int(std::floor(start.x / cell)) - grid.GetOffsetX();
+    const auto rock = [&](int x) {
+        for (int k = 0; k < TileGrid::LayerCount; ++k)
+            if (TileGrid::GetTilesetIndex(grid.GetCode(x, row, k)) != 0)
+                return true;
+        return false;
+    };
+    while (column > 0 && !rock(column))
+        --column;
+    ASSERT_GT(column, 0) << "no rock left of the start";
+    window->SetViewCenter({float(column + 1 + grid.GetOffsetX()) * cell, start.y});
+    window->ScrollTo(window->GetView().GetViewOrigin());
+    document.GetObjectVisuals().SetVisible(false);
+    for (size_t i = 0; i < document.GetLayerCount(); ++i)
+        document.GetLayer(i)->GetDebris()->SetCount(0);
+    Tick(window);
+    window->NotifyIdle();
+    window->Paint();
+    const wxImage editor = window->GetFrame().ConvertToImage();
+    ASSERT_EQ(editor.GetWidth(), kWidth);
+    ASSERT_EQ(editor.GetHeight(), kHeight);
+
+    const Qel::Vector2 centre = window->GetView().GetVisibleRect().GetCenter();
+    const std::string picture = demo.HostPath("GameLayers.png");
+    const QelTest::ChildResult game = QelTest::RunChild(
+        {QEL_GAME_LAYER_PICTURE, demo.HostPath(""), level, std::to_string(centre.x), std::to_string(centre.y),
+         std::to_string(kWidth), std::to_string(kHeight), picture});
+    ASSERT_TRUE(game.exited && game.code == 0) << game.code << " " << game.err;
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    wxImage expected;
+    ASSERT_TRUE(expected.LoadFile(picture, wxBITMAP_TYPE_PNG));
+    ASSERT_EQ(expected.GetWidth(), kWidth);
+    ASSERT_EQ(expected.GetHeight(), kHeight);
+
+    int differing = 0, shown = 0;
+    std::string first;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const int d = std::max({std::abs(editor.GetRed(x, y) - expected.GetRed(x, y)),
+                                    std::abs(editor.GetGreen(x, y) - expected.GetGreen(x, y)),
+                                    std::abs(editor.GetBlue(x, y) - expected.GetBlue(x, y))});
+            if (editor.GetRed(x, y) != 0x40 || editor.GetGreen(x, y) != 0x40 || editor.GetBlue(x, y) != 0x40)
+                ++shown;
+            if (d > kTolerance && differing++ == 0)
+                first = std::to_string(x) + ", " + std::to_string(y);
+        }
+    // The level shows something there, not only the background.
+    EXPECT_GT(shown, kWidth * kHeight / 4);
+    EXPECT_LE(differing, int(kDifferingShare * kWidth * kHeight))
+        << "pixels differ by more than " << kTolerance << ", the first at " << first;
+    if (HasFailure()) {
+        const std::string actual = ::testing::TempDir() + "EditorLevel01.png";
+        editor.SaveFile(actual, wxBITMAP_TYPE_PNG);
+        expected.SaveFile(::testing::TempDir() + "GameLevel01.png", wxBITMAP_TYPE_PNG);
+        ADD_FAILURE() << "the pictures are in " << ::testing::TempDir();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A tool that hands over to a recording tool from its own click handler, then still writes down
+// that it was alive.
+class HandingOverState : public EditorState {
+public:
+    HandingOverState(EditorWindow& window, std::vector<std::string>& log) : EditorState(window), log(log) {}
+    ~HandingOverState() override { log.push_back("handing-over tool deleted"); }
+    void OnMouseDown(wxMouseEvent&) override
+    {
+        GetWindow().SetState(std::make_unique<RecordingState>(GetWindow(), log));
+        log.push_back("handed over");
+    }
+
+private:
+    std::vector<std::string>& log;
+};
+
+TEST_F(EditorLevelWindowGlTest, AToolReplacedFromItsOwnHandlerGoesOnceTheHandlerReturned)
+{
+    EditorWindow* window = MakeLevelWindow(wxSize(400, 300));
+    window->SetState(std::make_unique<HandingOverState>(*window, log));
+    log.clear();
+    wxMouseEvent down(wxEVT_LEFT_DOWN);
+    down.SetEventObject(window);
+    window->ProcessWindowEvent(down);
+    EXPECT_EQ(log, (std::vector<std::string>{"activate", "handed over", "handing-over tool deleted"}));
+    log.clear();
+    window->ProcessWindowEvent(down);
+    EXPECT_EQ(log, (std::vector<std::string>{"down"}));
+}
+
+TEST_F(EditorLevelWindowGlTest, LayerCommandsAreUndoneAndRedone)
+{
+    EditorWindow* window = MakeLevelWindow(wxSize(400, 300));
+    EXPECT_FALSE(window->CanUndo());
+    window->GetDocument().InsertLayer(LevelDocument::MakeLayer("Back"), 1);
+    window->SetLayerVisible(1, false);
+    window->SetActiveLayer(window->GetLayer(1));
+    const auto names = [&] {
+        std::string text;
+        for (const auto& row : list.rows)
+            text += row.name + (row.shown ? " " : "(hidden) ");
+        return text;
+    };
+
+    window->MoveLayerUp();
+    EXPECT_EQ(names(), "Back(hidden) Main layer ");
+    EXPECT_EQ(list.selected, 0);
+    window->DuplicateLayer();
+    EXPECT_EQ(names(), "Back(hidden) Main layer Back copy ");
+    EXPECT_EQ(window->GetActiveLayerIndex(), 2);
+    window->SetActiveLayer(window->GetLayer(0));
+    window->DeleteLayer();
+    EXPECT_EQ(names(), "Main layer Back copy ");
+
+    window->Undo();
+    EXPECT_EQ(window->GetLayer(0)->GetName(), "Back");
+    EXPECT_EQ(window->GetActiveLayerIndex(), 0);
+    window->Undo();
+    window->Undo();
+    EXPECT_EQ(names(), "Main layer Back(hidden) ");
+    EXPECT_EQ(window->GetActiveLayerIndex(), 1);
+    EXPECT_EQ(list.selected, 1);
+    EXPECT_FALSE(window->CanUndo());
+    window->Redo();
+    window->Redo();
+    window->Redo();
+    EXPECT_EQ(list.rows.size(), 2u);
+    EXPECT_EQ(window->GetLayer(1)->GetName(), "Back copy");
+    EXPECT_FALSE(window->CanRedo());
+}
+
+} // namespace
+
+namespace {
+
+// A mouse event at a pixel of the window, with the left button held or not.
+wxMouseEvent MouseAt(EditorWindow* window, wxEventType type, int x, int y, bool leftHeld)
+{
+    wxMouseEvent event(type);
+    event.SetEventObject(window);
+    event.SetPosition(wxPoint(x, y));
+    event.SetLeftDown(leftHeld);
+    return event;
+}
+
+TEST_F(EditorLevelWindowGlTest, TheTileBrushPaintsOncePerVertexEnteredAndShowsTheVertex)
+{
+    auto* window = new EditorWindow(frame, wxID_ANY, "", &clock);
+    window->SetTimerActive(false);
+    window->SetClientSize(wxSize(400, 300));
+    ASSERT_EQ(window->NewLevel(64, 64, 32.0f), "");
+    std::string status;
+    int brush = 0;
+    int released = 0;
+    window->SetState(std::make_unique<EditTilesetState>(
+        *window, uint8_t(1),
+        EditTilesetState::Hooks{[&] { return brush; }, [&](const std::string& text) { status = text; },
+                                [&] { ++released; }}));
+    const Layer& main = *window->GetDocument().GetMainLayer();
+    const auto vertexAt = [&](int x, int y) {
+        return TileBrush::VertexAt(window->ScreenToLayer({float(x), float(y)}, main), 32.0f).value();
+    };
+    const auto send = [&](wxMouseEvent event) { window->ProcessWindowEvent(event); };
+
+    send(MouseAt(window, wxEVT_MOTION, 200, 150, false));
+    const Qel::IntVector2 first = vertexAt(200, 150);
+    EXPECT_EQ(status, Qel::Sprintf("vertex: %d, %d", first.x, first.y));
+    EXPECT_FALSE(window->CanUndo());
+
+    send(MouseAt(window, wxEVT_LEFT_DOWN, 200, 150, true));
+    EXPECT_EQ(window->GetUndoStack().GetSize(), 1u);
+    // Within the same vertex nothing more; into the next one, a dab each.
+    const int inSame = vertexAt(201, 151) == first ? 201 : 199;
+    send(MouseAt(window, wxEVT_MOTION, inSame, 150, true));
+    EXPECT_EQ(window->GetUndoStack().GetSize(), 1u);
+    for (int x = 200; x <= 200 + 3 * 32; x += 8)
+        send(MouseAt(window, wxEVT_MOTION, x, 150, true));
+    const int entered = vertexAt(200 + 3 * 32, 150).x - first.x;
+    EXPECT_EQ(window->GetUndoStack().GetSize(), size_t(1 + entered));
+    const TileGrid& grid = *main.GetGrid();
+    EXPECT_EQ(grid.GetCornerRow(first.y)[first.x], 1);
+
+    // The large brush paints 5 x 5 vertices in one step; undo takes it back.
+    brush = 2;
+    send(MouseAt(window, wxEVT_MOTION, 200, 150 + 5 * 32, false));
+    send(MouseAt(window, wxEVT_LEFT_DOWN, 200, 150 + 5 * 32, true));
+    const Qel::IntVector2 big = vertexAt(200, 150 + 5 * 32);
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx)
+            EXPECT_EQ(grid.GetCornerRow(big.y + dy)[big.x + dx], 1) << dx << " " << dy;
+    window->Undo();
+    EXPECT_EQ(grid.GetCornerRow(big.y - 2)[big.x - 2], 0);
+
+    // The right button hands back to the plain tool.
+    wxMouseEvent right = MouseAt(window, wxEVT_RIGHT_DOWN, 10, 10, false);
+    right.SetRightDown(true);
+    send(right);
+    EXPECT_EQ(released, 1);
+    EXPECT_EQ(dynamic_cast<EditTilesetState*>(&window->GetState()), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,39 @@
+#pragma once
+// Where a level's hazards go: vents and litter on the rock's tops, and columns of open water for
+// things that swim up and down, all well off the main way so that the way itself stays safe and
+// the hazards guard the side water.
+
+#include "Cave.h"
+#include "ChainPlacer.h"
+
+#include <vector>
+
+namespace LevelMaker {
+
+class HazardPlacer {
+public:
+    HazardPlacer(const Plan& plan, const ChainPlacer& chain);
+
+    // Open corners on a rock's top with `room` open corners above them, at least `off` corners
+    // off the way, spread along it, at least 7 corners from the points given and from each other.
+    // Fewer, or none, where the cave has no such places.
+    std::vector<Point> Floors(int count, int room, int off, const std::vector<Point>& clear) const;
+    // Open corners with `room` open corners above them and open water on both sides, otherwise
+    // as Floors, but not necessarily on rock.
+    std::vector<Point> Columns(int count, int room, int off, const std::vector<Point>& clear) const;
+
+    // The corners from the point down to the main way, along the shortest swim: the avatar's way to
+    // what it fetches there. Empty from a solid corner.
+    std::vector<Point> RouteToWay(const Point& from) const;
+
+    // The corners of the shortest swim between the two points; empty when none joins them.
+    std::vector<Point> Route(const Point& from, const Point& to) const;
+
+private:
+    std::vector<Point> Spread(int count, int off, const std::vector<Point>& clear, bool onRock, int room) const;
+
+    const Plan& m_plan;
+    const ChainPlacer& m_chain;
+};
+
+} // namespace LevelMaker
