@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <ctime>
 #include <vector>
 
 namespace Bench {
@@ -40,6 +41,14 @@ inline Qel::RenderContext* StartRenderer(Window& window, Qel::DX8Renderer& rende
     renderer.SetRenderContext(context);
     Qel::RendererSubsystem::Set(&renderer);
     return context;
+}
+
+// Processor time of the calling thread, in milliseconds.
+inline double ThreadMilliseconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
 }
 
 inline double Median(std::vector<double> v)

@@ -52,12 +52,7 @@ constexpr int TrainLength = 20;
 constexpr int Frames = 600;
 constexpr int Warmup = 50;
 
-double ThreadMilliseconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
-}
+using Bench::ThreadMilliseconds;
 
 class NoHost final : public Host::Gpu::SurfaceHost {
 public:

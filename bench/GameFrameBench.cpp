@@ -38,12 +38,7 @@ constexpr int FrameMs = 10;
 // Each arrow key is held this many frames in turn.
 constexpr int KeyFrames = 100;
 
-double ThreadMilliseconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
-}
+using Bench::ThreadMilliseconds;
 
 double WallMilliseconds()
 {

@@ -46,12 +46,7 @@ constexpr int Frames = 600;
 constexpr int Warmup = 50;
 constexpr float TargetMs = 2.0f;
 
-double ThreadMilliseconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
-}
+using Bench::ThreadMilliseconds;
 
 class NoHost final : public Host::Gpu::SurfaceHost {
 public:

@@ -49,12 +49,7 @@ constexpr int PerKind = 1000;
 constexpr int Frames = 2000;
 constexpr int Warmup = 50;
 
-double ThreadMilliseconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
-}
+using Bench::ThreadMilliseconds;
 
 class NoHost final : public Host::Gpu::SurfaceHost {
 public:

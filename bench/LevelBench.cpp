@@ -83,12 +83,7 @@ double Milliseconds(std::chrono::steady_clock::time_point from, std::chrono::ste
 // Processor time of this thread, which does the loading and the queries: steadier than the wall
 // clock on a shared machine. Frames are timed on the wall clock, as the device's drawing runs on
 // threads of its own.
-double ThreadMilliseconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
-}
+using Bench::ThreadMilliseconds;
 
 // Takes the presented frame (the device reads it back, which waits for the drawing to finish).
 class DiscardingHost final : public Host::Gpu::SurfaceHost {

@@ -47,12 +47,7 @@ constexpr int SchoolSize = 30;
 constexpr int Frames = 600;
 constexpr int Warmup = 50;
 
-double ThreadMilliseconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
-}
+using Bench::ThreadMilliseconds;
 
 class NoHost final : public Host::Gpu::SurfaceHost {
 public:

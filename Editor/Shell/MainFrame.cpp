@@ -373,8 +373,7 @@ void MainFrame::OnGenerateStatistics(wxCommandEvent& /*event*/)
 void MainFrame::OnShrinkUnusedSpace(wxCommandEvent& /*event*/)
 {
     if (EditorWindow* window = GetActiveEditorWindow()) {
-        window->GetDocument().ShrinkUnusedSpace();
-        window->UpdateSceneBounds();
+        window->ShrinkUnusedSpace();
         window->ScrollTo(window->GetView().GetViewOrigin());
     }
 }

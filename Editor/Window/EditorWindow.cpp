@@ -358,6 +358,15 @@ void EditorWindow::MoveLayerDown()
     undoStack.Push(std::make_unique<SwapLayersAction>(*document, actionHooks, size_t(active), size_t(active + 1)));
 }
 
+void EditorWindow::ShrinkUnusedSpace()
+{
+    auto action = std::make_unique<ShrinkUnusedSpaceAction>(*document, actionHooks);
+    document->ShrinkUnusedSpace();
+    action->RecordAfter();
+    undoStack.Push(std::move(action));
+    UpdateSceneBounds();
+}
+
 // Objects ----------------------------------------------------------------------------------------
 
 void EditorWindow::AddObject(GameObject* object)

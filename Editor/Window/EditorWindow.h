@@ -10,6 +10,7 @@
 
 #include "Editor/Common/LevelDocument.h"
 #include "Editor/Common/UndoStack.h"
+#include "Editor/Window/EditorState.h"
 #include "Editor/Window/RenderWindow.h"
 
 #include "QelEngine/Common/FrameTimer.h"
@@ -25,7 +26,6 @@ namespace Qel {
 class Graphic;
 }
 
-class EditorState;
 class Layer;
 class LayerListView;
 
@@ -107,6 +107,8 @@ public:
     void DuplicateLayer();
     void MoveLayerUp();
     void MoveLayerDown();
+    // Shrinks every layer's grid to the cells in use, as one step of the history.
+    void ShrinkUnusedSpace();
 
     // Objects ------------------------------------------------------------------------------------
     void AddObject(GameObject* object);

@@ -29,6 +29,10 @@ ComixScreen::ComixScreen(const std::string& sceneFile, int32_t slideCount, int32
     Qel::LoadActorInto(*this, Qel::FileSystem::CombinePath(kSceneFolder, sceneFile));
     SetModal(true);
     PlayMarker("Show");
+    // The slides' timeline is posed on the first slide from the start; unposed, every caption
+    // would show its own colour at once.
+    if (Qel::Actor* slides = GetChild("Slides", true); slides && slides->GetMarkers().Find("Slide01"))
+        slides->PlayMarker("Slide01");
     std::vector<Qel::Scene*> scenes;
     CollectScenes(*this, scenes);
     for (Qel::Scene* scene : scenes)

@@ -15,15 +15,17 @@
 
 namespace {
 
-// Starts the editor in the folder, waits for its frame, reports the windows' map states, presses
-// Alt-X and reports the exit code (the editor is stopped when it does not end by itself).
+// Starts the editor in the folder, waits for its frame and the engine's window (a slow build makes
+// them some time apart), reports the windows' map states, presses Alt-X and reports the exit code
+// (the editor is stopped when it does not end by itself).
 constexpr const char* kScript = R"sh(
 cd "$2" || exit 9
 env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy "$1" > editor.log 2>&1 &
 pid=$!
 for i in $(seq 300); do
   id=$(xdotool search --name '^Pelamira Editor$' 2>/dev/null | head -1)
-  [ -n "$id" ] && break
+  engine=$(xdotool search --name '^VQEditor engine$' 2>/dev/null | head -1)
+  [ -n "$id" ] && [ -n "$engine" ] && break
   kill -0 $pid 2>/dev/null || break
   sleep 0.1
 done

@@ -19,6 +19,7 @@
 #include "src/Common/Tileset.h"
 
 #include "QelEngine/Common/Image.h"
+#include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/Common/Scene.h"
 #include "QelEngine/Common/StringUtils.h"
 
@@ -581,6 +582,49 @@ TEST_F(EditorLevelWindowGlTest, TheTileBrushPaintsOncePerVertexEnteredAndShowsTh
     send(right);
     EXPECT_EQ(released, 1);
     EXPECT_EQ(dynamic_cast<EditTilesetState*>(&window->GetState()), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+std::string DocumentText(const LevelDocument& document)
+{
+    Qel::MemoryStream stream(0, Qel::MemoryStream::AutoResize);
+    document.Write(stream);
+    return std::string(reinterpret_cast<const char*>(stream.GetData()), size_t(stream.GetSize()));
+}
+
+// Shrinking is a step of the history: undone after it, a dab painted before it restores the cells
+// it painted, so undoing both gives the level back, and redoing both the shrunk level.
+TEST_F(EditorLevelWindowGlTest, ShrinkIsUndoneAndRedoneWithTheTilesPaintedBeforeIt)
+{
+    auto* window = new EditorWindow(frame, wxID_ANY, "", &clock);
+    window->SetTimerActive(false);
+    window->SetClientSize(wxSize(400, 300));
+    ASSERT_EQ(window->NewLevel(64, 64, 32.0f), "");
+    window->SetState(std::make_unique<EditTilesetState>(
+        *window, uint8_t(1), EditTilesetState::Hooks{[] { return 0; }, [](const std::string&) {}, [] {}}));
+    const std::string empty = DocumentText(window->GetDocument());
+    wxMouseEvent down = MouseAt(window, wxEVT_LEFT_DOWN, 200, 150, true);
+    window->ProcessWindowEvent(down);
+    wxMouseEvent up = MouseAt(window, wxEVT_LEFT_UP, 200, 150, false);
+    window->ProcessWindowEvent(up);
+    ASSERT_EQ(window->GetUndoStack().GetSize(), 1u);
+    const std::string painted = DocumentText(window->GetDocument());
+    ASSERT_TRUE(painted != empty);
+
+    window->ShrinkUnusedSpace();
+    EXPECT_EQ(window->GetUndoStack().GetSize(), 2u);
+    const std::string shrunk = DocumentText(window->GetDocument());
+
+    window->Undo();
+    EXPECT_TRUE(DocumentText(window->GetDocument()) == painted);
+    window->Undo();
+    EXPECT_TRUE(DocumentText(window->GetDocument()) == empty);
+    window->Redo();
+    window->Redo();
+    EXPECT_TRUE(DocumentText(window->GetDocument()) == shrunk);
 }
 
 } // namespace

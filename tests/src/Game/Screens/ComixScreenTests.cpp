@@ -160,3 +160,33 @@ TEST(ComixScreenGlTest, WithoutTheCreditsTheFinalCutSceneReturnsToTheMenu)
     EXPECT_EQ(run.factory.requests, std::vector<std::string>{"FinalCredits"});
     EXPECT_EQ(run.Count<MenuScreen>(), 1);
 }
+
+// A cut scene shows one caption at a time, from its first frame on: the first before any "Next",
+// the second after one.
+TEST(ComixScreenGlTest, OnlyTheCurrentSlidesCaptionShows)
+{
+    const struct {
+        const char* file;
+        int32_t slides;
+    } cases[] = {{"OpeningCutScene.scene", 6},     {"EndOfStage1CutScene.scene", 3}, {"EndOfStage2CutScene.scene", 3},
+                 {"EndOfStage3CutScene.scene", 2}, {"EndOfStage4CutScene.scene", 2}, {"FinalCutScene.scene", 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ComixRun run(c.file, c.slides, 3);
+        const auto shown = [&] {
+            std::vector<int32_t> visible;
+            for (int32_t slide = 1; slide <= c.slides; ++slide) {
+                auto* caption = Qel::DynamicCast<Qel::Graphic>(run.comix->FindChild("Caption" + std::to_string(slide), true));
+                EXPECT_NE(caption, nullptr) << slide;
+                if (caption && caption->GetColor().GetAlpha() > 0)
+                    visible.push_back(slide);
+            }
+            return visible;
+        };
+        run.Frames(3);
+        EXPECT_EQ(shown(), std::vector<int32_t>{1});
+        ShellRun::Click(*run.comix, "Next");
+        run.Frames(30);
+        EXPECT_EQ(shown(), std::vector<int32_t>{2});
+    }
+}
