@@ -1679,10 +1679,11 @@ TEST(DemoLevelPlayGlTest, TheAvatarPassesTheCrabTheSeaHogAndTheTankFishOfAFourth
 }
 
 // Every crab the generator places stands on a straight wall (it would never move otherwise), and
-// every sea hog's line runs out through open water.
+// every sea hog's line runs out through open water. The device is there for the tiles' collision,
+// which an eel waiting for its trigger asks for its way as the level starts.
 TEST(DemoLevelPlayGlTest, TheGeneratedWallCreaturesStandWhereTheyCanAct)
 {
-    TestLevel test;
+    TestLevel test(TestLevel::WithDevice);
     const DemoLevelData demo;
     int crabs = 0, hogs = 0, tanks = 0;
     for (int number = 21; number <= 50; ++number) {
