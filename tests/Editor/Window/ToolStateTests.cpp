@@ -362,6 +362,13 @@ TEST_F(ToolStateGlTest, APlacedPictureIsSavedAsTheGameReadsItAndOpensWhereItWasP
     auto* placed = static_cast<Qel::Image*>(main->GetLevelGraphics()->GetChildren().Get(0));
     const Qel::Vector2 at = placed->GetPosition();
     EXPECT_EQ(at + size * 0.5f, Qel::Vector2(300, 200)) << "the picture's middle is where it was placed";
+    // "Restore size" gives a stretched picture its texture's size again.
+    window->SetState(nullptr);
+    window->GetSelection().Add(placed, main);
+    placed->SetSize({10, 10});
+    wxCommandEvent restore(wxEVT_MENU, EditObjectState::CommandRestoreSize);
+    window->ProcessWindowEvent(restore);
+    EXPECT_EQ(placed->GetSize(), size);
 
     window->GetDocument().SetLevelPath("Data/Levels/Placed.vql");
     std::string error;
