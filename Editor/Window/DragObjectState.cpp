@@ -10,6 +10,12 @@ DragObjectState::DragObjectState(EditorWindow& window, const Qel::Vector2& press
 {
 }
 
+DragObjectState::~DragObjectState()
+{
+    if (GetWindow().HasCapture())
+        GetWindow().ReleaseMouse();
+}
+
 void DragObjectState::OnMotion(wxMouseEvent& event)
 {
     drag.Motion({float(event.GetX()), float(event.GetY())});

@@ -9,6 +9,8 @@ class DragObjectState : public EditorState {
 public:
     // The press, in pixels of the window, where the drag began.
     DragObjectState(EditorWindow& window, const Qel::Vector2& pressPixel);
+    // A drag cut short (the window closing, another tool) lets the mouse go.
+    ~DragObjectState() override;
 
     void OnMotion(wxMouseEvent& event) override;
     void OnLeftUp(wxMouseEvent& event) override;

@@ -192,6 +192,14 @@ TEST_F(ToolStateGlTest, APressedObjectIsDraggedPastThreePixelsAsOneStep)
     window->Undo();
     window->Undo();
     EXPECT_EQ(coin->GetWorldPosition(), Qel::Vector2(200, 200));
+
+    // A drag cut short by another tool lets the mouse go.
+    LeftDown(200, 200);
+    Move(220, 200, true);
+    ASSERT_NE(StateAs<DragObjectState>(), nullptr);
+    ASSERT_TRUE(window->HasCapture());
+    window->SetState(nullptr);
+    EXPECT_FALSE(window->HasCapture());
 }
 
 TEST_F(ToolStateGlTest, DeleteKeyAndPopupMenuRemoveTheSelectionAndRestoreSizeIsNoStep)
