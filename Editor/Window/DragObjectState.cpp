@@ -12,6 +12,8 @@ DragObjectState::DragObjectState(EditorWindow& window, const Qel::Vector2& press
 
 DragObjectState::~DragObjectState()
 {
+    if (!finished)
+        drag.Finish(GetWindow().GetUndoStack());
     if (GetWindow().HasCapture())
         GetWindow().ReleaseMouse();
 }
@@ -26,6 +28,7 @@ void DragObjectState::OnLeftUp(wxMouseEvent& /*event*/)
 {
     EditorWindow& window = GetWindow();
     drag.Finish(window.GetUndoStack());
+    finished = true;
     window.RefreshProperties();
     if (window.HasCapture())
         window.ReleaseMouse();

@@ -9,7 +9,8 @@ class DragObjectState : public EditorState {
 public:
     // The press, in pixels of the window, where the drag began.
     DragObjectState(EditorWindow& window, const Qel::Vector2& pressPixel);
-    // A drag cut short (the window closing, another tool) lets the mouse go.
+    // A drag cut short (the window closing, another tool) is a step of the history all the same,
+    // and lets the mouse go.
     ~DragObjectState() override;
 
     void OnMotion(wxMouseEvent& event) override;
@@ -17,4 +18,5 @@ public:
 
 private:
     SelectionDrag drag;
+    bool finished = false;
 };

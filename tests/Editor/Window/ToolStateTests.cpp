@@ -193,13 +193,17 @@ TEST_F(ToolStateGlTest, APressedObjectIsDraggedPastThreePixelsAsOneStep)
     window->Undo();
     EXPECT_EQ(coin->GetWorldPosition(), Qel::Vector2(200, 200));
 
-    // A drag cut short by another tool lets the mouse go.
+    // A drag cut short by another tool is a step all the same, and lets the mouse go.
     LeftDown(200, 200);
     Move(220, 200, true);
     ASSERT_NE(StateAs<DragObjectState>(), nullptr);
     ASSERT_TRUE(window->HasCapture());
     window->SetState(nullptr);
     EXPECT_FALSE(window->HasCapture());
+    EXPECT_EQ(coin->GetWorldPosition(), Qel::Vector2(220, 200));
+    EXPECT_EQ(window->GetUndoStack().GetSize(), 1u) << "the steps undone gave way to the drag";
+    window->Undo();
+    EXPECT_EQ(coin->GetWorldPosition(), Qel::Vector2(200, 200));
 }
 
 TEST_F(ToolStateGlTest, DeleteKeyAndPopupMenuRemoveTheSelectionAndRestoreSizeIsNoStep)
