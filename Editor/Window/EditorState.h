@@ -6,6 +6,10 @@
 
 #include "QelEngine/Common/Vector2.h"
 
+namespace Qel {
+class Object;
+}
+
 class EditorWindow;
 class Layer;
 class TileGrid;
@@ -34,6 +38,9 @@ public:
     virtual void OnActiveLayerChanged() {}
     // Inside the frame, after the layers, in world coordinates.
     virtual void Draw() {}
+    // Whether the object is the tool's own (a placing tool's preview), which the property pane may
+    // show though it is not part of the level.
+    virtual bool Owns(const Qel::Object* /*object*/) const { return false; }
 
 protected:
     EditorWindow& GetWindow() const { return window; }

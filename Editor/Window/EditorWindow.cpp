@@ -123,11 +123,10 @@ void EditorWindow::ShowProperties(Qel::Object* object)
         propertyPane(object, false);
 }
 
-
 void EditorWindow::ForgetRemovedItems()
 {
     selection.Prune(*document);
-    if (!shownObject)
+    if (!shownObject || state->Owns(shownObject))
         return;
     // The pane shows a layer, an object or a graphic; one that left the level is let go.
     bool inLevel = false;

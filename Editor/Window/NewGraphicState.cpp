@@ -31,6 +31,11 @@ NewGraphicState::~NewGraphicState()
         window.SetPreview(nullptr);
 }
 
+bool NewGraphicState::Owns(const Qel::Object* object) const
+{
+    return object == preview.get();
+}
+
 void NewGraphicState::Activate()
 {
     GetWindow().ShowProperties(preview.get());

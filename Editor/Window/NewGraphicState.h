@@ -27,6 +27,7 @@ public:
     void OnMouseDown(wxMouseEvent& event) override;
     void OnActiveLayerChanged() override;
 
+    bool Owns(const Qel::Object* object) const override;
     Qel::Graphic& GetPreview() const { return *preview; }
     bool IsPreviewShown() const { return shown; }
 

@@ -27,6 +27,11 @@ NewObjectState::~NewObjectState()
     preview->OnMoved();
 }
 
+bool NewObjectState::Owns(const Qel::Object* object) const
+{
+    return object == preview.get();
+}
+
 void NewObjectState::Activate()
 {
     GetWindow().ShowProperties(preview.get());

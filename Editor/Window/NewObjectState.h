@@ -22,6 +22,7 @@ public:
     void OnLeaveWindow(wxMouseEvent& event) override;
     void OnMouseDown(wxMouseEvent& event) override;
 
+    bool Owns(const Qel::Object* object) const override;
     GameObject& GetPreview() const { return *preview; }
     bool IsPreviewShown() const { return shown; }
 

@@ -294,6 +294,7 @@ TEST_F(ToolStateGlTest, ThreeClicksPlaceThreeObjectsWithThePreviewsValuesEachASt
 
     window->Undo();
     EXPECT_EQ(objects.GetCount(), 2u);
+    EXPECT_EQ(window->GetShownObject(), &tool->GetPreview()) << "the pane keeps the preview through undo";
     window->Redo();
     EXPECT_EQ(objects.GetCount(), 3u);
     for (int i = 0; i < 3; ++i)
