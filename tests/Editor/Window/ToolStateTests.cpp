@@ -680,7 +680,8 @@ void Pump(const std::function<bool()>& done)
     wxYield();
 }
 
-// The real mouse, through the X server: a selected object dragged, and a dab of the tile brush.
+// The real mouse and keyboard, through the X server: a selected object dragged and deleted, and a
+// dab of the tile brush.
 TEST_F(ToolStateGlTest, TheRealMouseDragsAnObjectAndPaintsADab)
 {
     MakeLevelWindow();
@@ -704,13 +705,18 @@ TEST_F(ToolStateGlTest, TheRealMouseDragsAnObjectAndPaintsADab)
     EXPECT_EQ(coin->GetWorldPosition(), Qel::Vector2(260, 248));
     EXPECT_EQ(window->GetUndoStack().GetSize(), 1u);
     EXPECT_NE(StateAs<EditObjectState>(), nullptr);
+    // The Delete key takes the selected object out.
+    input.Char(WXK_DELETE);
+    Pump([&] { return window->GetDocument().GetObjects().GetCount() == 0; });
+    EXPECT_EQ(window->GetDocument().GetObjects().GetCount(), 0u);
+    window->Undo();
 
     window->SetState(std::make_unique<EditTilesetState>(*window, uint8_t(1), EditTilesetState::Hooks{}));
     input.MouseMove(origin + wxPoint(600, 450));
     Pump([&] { return StateAs<EditTilesetState>()->GetVertex().has_value(); });
     input.MouseClick();
     Pump([&] { return window->GetUndoStack().GetSize() == 2; });
-    ASSERT_EQ(window->GetUndoStack().GetSize(), 2u);
+    ASSERT_EQ(window->GetUndoStack().GetSize(), 2u) << "the deletion undone gave way to the dab";
     // The vertex under (600, 450) with 512-pixel cells is (0, 0): floor(x / 512 - 0.5). On the
     // grid's edge, it grew the grid.
     const TileGrid& grid = *window->GetDocument().GetMainLayer()->GetGrid();
