@@ -32,6 +32,7 @@
 #include "src/Game/Objects/Props/AnglerFish.h"
 #include "src/Game/Objects/Props/Crusher.h"
 #include "src/Game/Objects/Props/FishSchool.h"
+#include "src/Game/Objects/Props/Geyser.h"
 #include "src/Game/Objects/Props/LostLure.h"
 #include "src/Game/Objects/Props/Shell.h"
 #include "src/Game/Screens/GameScreen.h"
@@ -1726,4 +1727,134 @@ TEST(DemoLevelPlayTest, TheGeneratedReefPropsStandInTheWaterAndTheCorridorsClose
     for (const int look : {1, 2, 3, 12, 13})
         EXPECT_TRUE(looks.count(look)) << look;
     EXPECT_TRUE(std::any_of(looks.begin(), looks.end(), [](int look) { return look >= 4 && look <= 11; }));
+}
+
+// A level of the second stage played across its geyser field ------------------------------------
+
+namespace {
+
+// How the run across the geyser field of Level19 went.
+struct GeyserFieldRun {
+    bool found = false;
+    // Times the avatar swam across the field, and times it waited for the vents before that.
+    int crossings = 0;
+    int waits = 0;
+    bool finished = false;
+    bool dead = false;
+    bool failed = false;
+};
+
+// Level19 with everything but its chain and the three vents of its field taken out: the avatar
+// gathers the stems, fills the house and leaves by the exit, crossing the field where the way
+// needs it. Timed, it waits 5.5 units off the middle vent until the jets have just sunk, and then
+// crosses while the vents rest. Mistimed, it sets off across once the jets have fully risen.
+GeyserFieldRun PlayAcrossTheGeyserField(bool timed)
+{
+    GeyserFieldRun run;
+    TestLevel test(TestLevel::WithDevice);
+    const DemoLevelData demo;
+    test.level = std::make_unique<Level>();
+    test.level->Start(demo.data.Path("Data/Levels/Level19.vql"), HelperState());
+    DemoLevelSwim swim(*test.level, [&](int ms) { test.Frame(ms); },
+                       [&](const char* key, bool down) {
+                           test.Input(Key(down ? Qel::ButtonPressed : Qel::ButtonReleased, key));
+                       });
+    std::vector<Geyser*> vents;
+    for (const char* name : {"FieldGeyser1", "FieldGeyser2", "FieldGeyser3"})
+        if (auto* vent = Qel::DynamicCast<Geyser>(test.level->FindObject(name)))
+            vents.push_back(vent);
+    run.found = vents.size() == 3 && swim.avatar && swim.house && swim.exit && !swim.stems.empty();
+    if (!run.found) {
+        ADD_FAILURE() << "Level19 is not the level this run knows";
+        return run;
+    }
+    for (const auto& entry : test.level->GetObjects()) {
+        GameObject* object = entry.item;
+        if (std::count(vents.begin(), vents.end(), object) || object == swim.avatar || object == swim.house ||
+            object == swim.exit || Qel::DynamicCast<Stem>(object))
+            continue;
+        object->Remove();
+    }
+    test.Frame(10);
+    const Geyser& middle = *vents[1];
+    const Qel::Vector2 field = middle.GetPosition();
+    const auto offField = [&] { return swim.avatar->GetPosition().x - field.x; };
+    const auto nearField = [&] { return std::abs(swim.avatar->GetPosition().y - field.y) < 4.0f; };
+    const auto wait = [&](const auto& until) {
+        swim.Release();
+        for (int i = 0; i < 1000 && !until(); ++i) {
+            test.Frame(10);
+            ++swim.frames;
+        }
+    };
+    // Just sunk: resting, the jets gone, most of the rest still to come.
+    const auto justCalm = [&] {
+        return middle.GetPhase() == Geyser::Resting && middle.GetSubsidingTime() <= 0.0f &&
+               middle.GetPhaseTimer() > middle.GetIdleTime() - Geyser::SubsideTime - 0.1f;
+    };
+    const auto risen = [&] {
+        return middle.GetPhase() == Geyser::Erupting &&
+               middle.GetEruptionTime() - middle.GetPhaseTimer() > Geyser::GrowTime;
+    };
+    float side = offField() < 0.0f ? -1.0f : 1.0f;
+    bool mayCross = false;
+    swim.afterFrame = [&](int) {
+        const float now = offField();
+        if (std::abs(now) > 2.5f && (now < 0.0f ? -1.0f : 1.0f) != side) {
+            side = -side;
+            run.crossings += nearField() ? 1 : 0;
+        }
+        if (std::abs(now) > 6.0f)
+            mayCross = false;
+    };
+    const auto swimTo = [&](const Qel::Vector2& target, const auto& done) {
+        for (int tries = 0; tries < 20; ++tries) {
+            const bool arrived = swim.SwimTo(target, [&] {
+                return done() || swim.avatar->IsDead() || (!mayCross && nearField() && std::abs(offField()) < 5.5f);
+            });
+            if (done() || swim.avatar->IsDead() || !arrived)
+                return;
+            ++run.waits;
+            wait([&] { return timed ? justCalm() : risen(); });
+            mayCross = true;
+        }
+    };
+    for (Stem* stem : swim.stems) {
+        const auto joined = [&] { return stem->IsInTrain() || stem->IsAttached(); };
+        for (int tries = 0; tries < 50 && !joined() && !swim.avatar->IsDead(); ++tries) {
+            const Qel::Vector2 aim = stem->GetPosition();
+            swimTo(aim, [&] { return joined() || (stem->GetPosition() - aim).GetLength() > 1.0f; });
+        }
+    }
+    if (!swim.avatar->IsDead())
+        swimTo(swim.house->GetPosition(), [&] { return swim.house->IsFilled(); });
+    if (!swim.avatar->IsDead())
+        swimTo(swim.exit->GetPosition(), [&] { return test.level->IsFinished(); });
+    swim.afterFrame = nullptr;
+    swim.Release();
+    run.dead = swim.avatar->IsDead();
+    for (int i = 0; i < 500 && run.dead && !test.level->IsFinished(); ++i)
+        test.Frame(10);
+    run.finished = test.level->IsFinished() && !test.level->IsFailed();
+    run.failed = test.level->IsFailed();
+    return run;
+}
+
+} // namespace
+
+TEST(DemoLevelPlayGlTest, ACrossingTimedByTheGeysersCycleReachesTheExitAndAMistimedOneFails)
+{
+    const GeyserFieldRun timed = PlayAcrossTheGeyserField(true);
+    ASSERT_TRUE(timed.found);
+    EXPECT_GE(timed.crossings, 1);
+    EXPECT_GE(timed.waits, timed.crossings) << "every crossing waited for the jets to sink";
+    EXPECT_FALSE(timed.dead);
+    EXPECT_TRUE(timed.finished);
+
+    const GeyserFieldRun mistimed = PlayAcrossTheGeyserField(false);
+    EXPECT_EQ(mistimed.waits, 1);
+    EXPECT_EQ(mistimed.crossings, 0);
+    EXPECT_TRUE(mistimed.dead);
+    EXPECT_TRUE(mistimed.failed);
+    EXPECT_FALSE(mistimed.finished);
 }

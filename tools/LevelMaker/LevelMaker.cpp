@@ -537,6 +537,67 @@ void AddReefProps(std::vector<std::unique_ptr<GameObject>>& objects, const Plan&
         place("AnglerFish", at, 0.3f);
 }
 
+// A geyser field across the main way in the fourth and ninth levels of the second stage: three
+// vents on the floor of a low, straight stretch, two corners apart, erupting together, so that
+// the avatar crosses between their eruptions. Levels without such a stretch go without.
+void AddGeyserField(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& plan, int stage, int number)
+{
+    const size_t length = plan.path.size();
+    if (stage != 2 || number % 5 != 4 || length < 20)
+        return;
+    std::vector<Point> placed;
+    for (const auto& object : objects) {
+        const auto* creature = Qel::DynamicCast<Creature>(object.get());
+        if (!Qel::DynamicCast<Coin>(object.get()) && (!creature || Qel::DynamicCast<Stem>(object.get())))
+            placed.push_back(
+                {int(std::lround(object->GetPosition().x)) - 1, int(std::lround(object->GetPosition().y)) - 1});
+    }
+    const Cave& cave = plan.cave;
+    // The floor's corner under an open corner of the way, and the water's height there.
+    const auto floorOf = [&cave](const Point& p, int& height) {
+        int up = p.y;
+        while (!cave.Solid(p.x, up - 1))
+            --up;
+        int down = p.y;
+        while (!cave.Solid(p.x, down + 1))
+            ++down;
+        height = down - up + 1;
+        return Point{p.x, down};
+    };
+    std::optional<size_t> best;
+    for (size_t i = length / 4; i + 3 < length * 3 / 4; ++i) {
+        const Point p = plan.path[i];
+        bool fits = i >= 3;
+        for (size_t k = i - 3; fits && k <= i + 3; ++k) {
+            int height = 0;
+            fits = plan.path[k].y == p.y && floorOf(plan.path[k], height).y == floorOf(p, height).y && height <= 3;
+        }
+        fits = fits && std::none_of(placed.begin(), placed.end(), [&p](const Point& q) {
+                   return std::abs(p.x - q.x) + std::abs(p.y - q.y) < 7;
+               });
+        const auto middle = [&](size_t k) { return std::abs(int(k) - int(length / 2)); };
+        if (fits && (!best || middle(i) < middle(*best)))
+            best = i;
+    }
+    if (!best)
+        return;
+    int height = 0;
+    for (const int dx : {-2, 0, 2}) {
+        const Point vent = floorOf({plan.path[*best].x + dx, plan.path[*best].y}, height);
+        std::unique_ptr<GameObject> object = MakeObject("Geyser", vent);
+        auto* geyser = Qel::DynamicCast<Geyser>(object.get());
+        if (!geyser)
+            return;
+        geyser->SetName(Qel::Sprintf("FieldGeyser%d", dx / 2 + 2));
+        geyser->SetPosition(geyser->GetPosition() + Qel::Vector2(0.0f, 0.5f));
+        geyser->SetDirection(270.0f);
+        geyser->SetInitialDelay(1.0f);
+        geyser->SetEruptionTime(1.5f);
+        geyser->SetIdleTime(3.0f);
+        objects.push_back(std::move(object));
+    }
+}
+
 // Where a boss that fights waits: half-way along the swim; the stealth's six places spread over
 // the middle of it.
 Point BossCell(const Plan& plan)
@@ -925,6 +986,7 @@ std::string LevelText(int stage, int number)
         AddUrchinArena(objects, plan);
     AddHazards(objects, plan, chain, main, stage, number);
     AddReefProps(objects, plan, chain, stage, number);
+    AddGeyserField(objects, plan, stage, number);
 
     std::vector<const Qel::Object*> list;
     for (const auto& object : objects)
