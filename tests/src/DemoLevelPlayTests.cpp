@@ -48,6 +48,7 @@
 #include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/Common/Text.h"
 #include "QelEngine/Common/ProfileSystem.h"
+#include "QelEngine/Common/Random.h"
 #include "QelEngine/Common/VarManager.h"
 #include "QelEngine/Platforms/Win32/Win32InputSystem.h"
 #include "QelEngine/PyraSources/Common/FontSystem.h"
@@ -1377,11 +1378,20 @@ SwarmRun PlayPastTheBeholder()
     const DemoLevelData demo;
     test.level = std::make_unique<Level>();
     test.level->Start(demo.data.Path("Data/Levels/Level21.vql"), HelperState());
-    for (const auto& entry : test.level->GetObjects())
+    for (const auto& entry : test.level->GetObjects()) {
         if (auto* creature = Qel::DynamicCast<Creature>(entry.item))
             if (!Qel::DynamicCast<Stem>(creature) && !Qel::DynamicCast<Beholder>(creature))
                 creature->Remove();
+        // The reef's props too: the run meets the swarms alone.
+        GameObject* object = entry.item;
+        if (Qel::DynamicCast<FishSchool>(object) || Qel::DynamicCast<LostLure>(object) ||
+            Qel::DynamicCast<AnglerFish>(object) || Qel::DynamicCast<Shell>(object) || Qel::DynamicCast<Crusher>(object))
+            object->Remove();
+    }
     test.level->MaintainObjectLists();
+    // What was taken out drew from the random stream as the level started: the run starts the
+    // stream anew, so that its course does not hang on what other placers put in the level.
+    Qel::SetRandomSeed(1);
     DemoLevelSwim swim(*test.level, [&](int ms) { test.Frame(ms); },
                        [&](const char* key, bool down) {
                            test.Input(Key(down ? Qel::ButtonPressed : Qel::ButtonReleased, key));
@@ -1857,9 +1867,10 @@ TEST(DemoLevelPlayGlTest, ACrossingTimedByTheCrushersCycleReachesTheExitAndAMist
 // The reef's props of every generated level: fish schools and angler fish from the story's third
 // level on, lost lures, shells and crushers from the second stage on, all in open water (the
 // crushers at the rock's edge); the crushers show every look, and a corridor's two barbs close its column from rock to rock.
-TEST(DemoLevelPlayTest, TheGeneratedReefPropsStandInTheWaterAndTheCorridorsClose)
+TEST(DemoLevelPlayGlTest, TheGeneratedReefPropsStandInTheWaterAndTheCorridorsClose)
 {
-    TestLevel test;
+    // A device: a creature woken as its level starts may hit-test the tiles.
+    TestLevel test(TestLevel::WithDevice);
     const DemoLevelData demo;
     std::map<std::string, int> counts;
     std::set<int> looks;
