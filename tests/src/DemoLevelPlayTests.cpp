@@ -1864,8 +1864,8 @@ TEST(DemoLevelPlayGlTest, ACrossingTimedByTheCrushersCycleReachesTheExitAndAMist
     EXPECT_FALSE(mistimed.finished);
 }
 
-// The reef's props of every generated level: fish schools and angler fish from the story's third
-// level on, lost lures, shells and crushers from the second stage on, all in open water (the
+// The reef's props of every generated level: fish schools and angler fish from the first level
+// on, lost lures, shells and crushers from the second stage on, all in open water (the
 // crushers at the rock's edge); the crushers show every look, and a corridor's two barbs close its column from rock to rock.
 TEST(DemoLevelPlayGlTest, TheGeneratedReefPropsStandInTheWaterAndTheCorridorsClose)
 {
@@ -1895,7 +1895,7 @@ TEST(DemoLevelPlayGlTest, TheGeneratedReefPropsStandInTheWaterAndTheCorridorsClo
             if (!school && !angler && !lure && !shell && !crusher)
                 continue;
             ++counts[object->GetClassInfo()->GetName()];
-            EXPECT_GE(number, school || angler ? 3 : 11) << object->GetClassInfo()->GetName();
+            EXPECT_GE(number, school || angler ? 1 : 11) << object->GetClassInfo()->GetName();
             if (crusher && crusher->GetName().starts_with("CorridorCrusher")) {
                 barbs.push_back(crusher);
                 continue;

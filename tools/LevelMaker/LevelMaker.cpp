@@ -416,7 +416,7 @@ void AddHazards(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& p
 }
 
 // The props of the reefs, after the hazards and clear of everything placed so far and of the ways
-// to it: from the story's third level on, fish schools in open water and angler fish on the rock;
+// to it: from the first level on, fish schools in open water and angler fish on the rock;
 // from the second stage on, lost lures hanging in open water, shells on the rock and crushers of
 // every look growing up from the rock off the way. From the second stage on, every fifth level from
 // the third has a crusher corridor: two coral barbs that close a narrow stretch of the main way
@@ -426,7 +426,7 @@ void AddReefProps(std::vector<std::unique_ptr<GameObject>>& objects, const Plan&
 {
     const int story = (stage - 1) * 10 + number - 1;
     const size_t length = plan.path.size();
-    if (story < 2 || length < 10)
+    if (length < 10)
         return;
     const LevelMaker::HazardPlacer reef(plan, chain);
     std::vector<Point> clear;
