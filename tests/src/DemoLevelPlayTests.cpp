@@ -1738,9 +1738,10 @@ TEST(DemoLevelPlayGlTest, TheGeneratedWallCreaturesStandWhereTheyCanAct)
 namespace {
 
 // How the run through the corridor of Level13 went.
-struct CorridorRun {
+// A run across a hazard that opens and closes on a cycle.
+struct CrossingRun {
     bool found = false;
-    // Times the avatar swam through the barbs' column, and times it waited for them before that.
+    // Times the avatar crossed the hazard, and times it waited for the hazard before that.
     int crossings = 0;
     int waits = 0;
     bool finished = false;
@@ -1748,14 +1749,41 @@ struct CorridorRun {
     bool failed = false;
 };
 
+// The way of a crossing run: the avatar gathers the stems, fills the house and leaves by the exit,
+// each leg through `swimTo`, which times the hazard where the way crosses it. A dead avatar's level
+// is then given the time to fail.
+template <class SwimTo>
+void GatherDeliverAndLeave(DemoLevelSwim& swim, TestLevel& test, const SwimTo& swimTo, CrossingRun& run)
+{
+    for (Stem* stem : swim.stems) {
+        const auto joined = [&] { return stem->IsInTrain() || stem->IsAttached(); };
+        for (int tries = 0; tries < 50 && !joined() && !swim.avatar->IsDead(); ++tries) {
+            const Qel::Vector2 aim = stem->GetPosition();
+            swimTo(aim, [&] { return joined() || (stem->GetPosition() - aim).GetLength() > 1.0f; });
+        }
+    }
+    if (!swim.avatar->IsDead())
+        swimTo(swim.house->GetPosition(), [&] { return swim.house->IsFilled(); });
+    if (!swim.avatar->IsDead())
+        swimTo(swim.exit->GetPosition(), [&] { return test.level->IsFinished(); });
+    swim.afterFrame = nullptr;
+    swim.Release();
+    run.dead = swim.avatar->IsDead();
+    for (int i = 0; i < 500 && run.dead && !test.level->IsFinished(); ++i)
+        test.Frame(10);
+    run.finished = test.level->IsFinished() && !test.level->IsFailed();
+    run.failed = test.level->IsFailed();
+}
+
+
 // Level13 with everything but its chain and the corridor's two barbs taken out: the avatar gathers
 // the stems, fills the house and leaves by the exit, crossing the corridor where the way needs it.
 // Timed, it waits 3 units off the barbs' column until they have just opened and then swims through
 // while they rest open. Mistimed, the first time it comes to the corridor it swims in as they open
 // and keeps between them until they close.
-CorridorRun PlayThroughTheCorridor(bool timed)
+CrossingRun PlayThroughTheCorridor(bool timed)
 {
-    CorridorRun run;
+    CrossingRun run;
     TestLevel test(TestLevel::WithDevice);
     const DemoLevelData demo;
     test.level = std::make_unique<Level>();
@@ -1825,24 +1853,7 @@ CorridorRun PlayThroughTheCorridor(bool timed)
             }
         }
     };
-    for (Stem* stem : swim.stems) {
-        const auto joined = [&] { return stem->IsInTrain() || stem->IsAttached(); };
-        for (int tries = 0; tries < 50 && !joined() && !swim.avatar->IsDead(); ++tries) {
-            const Qel::Vector2 aim = stem->GetPosition();
-            swimTo(aim, [&] { return joined() || (stem->GetPosition() - aim).GetLength() > 1.0f; });
-        }
-    }
-    if (!swim.avatar->IsDead())
-        swimTo(swim.house->GetPosition(), [&] { return swim.house->IsFilled(); });
-    if (!swim.avatar->IsDead())
-        swimTo(swim.exit->GetPosition(), [&] { return test.level->IsFinished(); });
-    swim.afterFrame = nullptr;
-    swim.Release();
-    run.dead = swim.avatar->IsDead();
-    for (int i = 0; i < 500 && run.dead && !test.level->IsFinished(); ++i)
-        test.Frame(10);
-    run.finished = test.level->IsFinished() && !test.level->IsFailed();
-    run.failed = test.level->IsFailed();
+    GatherDeliverAndLeave(swim, test, swimTo, run);
     return run;
 }
 
@@ -1850,14 +1861,14 @@ CorridorRun PlayThroughTheCorridor(bool timed)
 
 TEST(DemoLevelPlayGlTest, ACrossingTimedByTheCrushersCycleReachesTheExitAndAMistimedOneFails)
 {
-    const CorridorRun timed = PlayThroughTheCorridor(true);
+    const CrossingRun timed = PlayThroughTheCorridor(true);
     ASSERT_TRUE(timed.found);
     EXPECT_GE(timed.crossings, 1);
     EXPECT_GE(timed.waits, timed.crossings) << "every crossing waited for the barbs to open";
     EXPECT_FALSE(timed.dead);
     EXPECT_TRUE(timed.finished);
 
-    const CorridorRun mistimed = PlayThroughTheCorridor(false);
+    const CrossingRun mistimed = PlayThroughTheCorridor(false);
     EXPECT_EQ(mistimed.waits, 1);
     EXPECT_TRUE(mistimed.dead);
     EXPECT_TRUE(mistimed.failed);
@@ -1944,23 +1955,14 @@ TEST(DemoLevelPlayGlTest, TheGeneratedReefPropsStandInTheWaterAndTheCorridorsClo
 namespace {
 
 // How the run across the geyser field of Level19 went.
-struct GeyserFieldRun {
-    bool found = false;
-    // Times the avatar swam across the field, and times it waited for the vents before that.
-    int crossings = 0;
-    int waits = 0;
-    bool finished = false;
-    bool dead = false;
-    bool failed = false;
-};
 
 // Level19 with everything but its chain and the three vents of its field taken out: the avatar
 // gathers the stems, fills the house and leaves by the exit, crossing the field where the way
 // needs it. Timed, it waits 5.5 units off the middle vent until the jets have just sunk, and then
 // crosses while the vents rest. Mistimed, it sets off across once the jets have fully risen.
-GeyserFieldRun PlayAcrossTheGeyserField(bool timed)
+CrossingRun PlayAcrossTheGeyserField(bool timed)
 {
-    GeyserFieldRun run;
+    CrossingRun run;
     TestLevel test(TestLevel::WithDevice);
     const DemoLevelData demo;
     test.level = std::make_unique<Level>();
@@ -2029,24 +2031,7 @@ GeyserFieldRun PlayAcrossTheGeyserField(bool timed)
             mayCross = true;
         }
     };
-    for (Stem* stem : swim.stems) {
-        const auto joined = [&] { return stem->IsInTrain() || stem->IsAttached(); };
-        for (int tries = 0; tries < 50 && !joined() && !swim.avatar->IsDead(); ++tries) {
-            const Qel::Vector2 aim = stem->GetPosition();
-            swimTo(aim, [&] { return joined() || (stem->GetPosition() - aim).GetLength() > 1.0f; });
-        }
-    }
-    if (!swim.avatar->IsDead())
-        swimTo(swim.house->GetPosition(), [&] { return swim.house->IsFilled(); });
-    if (!swim.avatar->IsDead())
-        swimTo(swim.exit->GetPosition(), [&] { return test.level->IsFinished(); });
-    swim.afterFrame = nullptr;
-    swim.Release();
-    run.dead = swim.avatar->IsDead();
-    for (int i = 0; i < 500 && run.dead && !test.level->IsFinished(); ++i)
-        test.Frame(10);
-    run.finished = test.level->IsFinished() && !test.level->IsFailed();
-    run.failed = test.level->IsFailed();
+    GatherDeliverAndLeave(swim, test, swimTo, run);
     return run;
 }
 
@@ -2054,14 +2039,14 @@ GeyserFieldRun PlayAcrossTheGeyserField(bool timed)
 
 TEST(DemoLevelPlayGlTest, ACrossingTimedByTheGeysersCycleReachesTheExitAndAMistimedOneFails)
 {
-    const GeyserFieldRun timed = PlayAcrossTheGeyserField(true);
+    const CrossingRun timed = PlayAcrossTheGeyserField(true);
     ASSERT_TRUE(timed.found);
     EXPECT_GE(timed.crossings, 1);
     EXPECT_GE(timed.waits, timed.crossings) << "every crossing waited for the jets to sink";
     EXPECT_FALSE(timed.dead);
     EXPECT_TRUE(timed.finished);
 
-    const GeyserFieldRun mistimed = PlayAcrossTheGeyserField(false);
+    const CrossingRun mistimed = PlayAcrossTheGeyserField(false);
     EXPECT_EQ(mistimed.waits, 1);
     EXPECT_EQ(mistimed.crossings, 0);
     EXPECT_TRUE(mistimed.dead);
