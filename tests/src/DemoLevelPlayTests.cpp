@@ -1517,3 +1517,48 @@ TEST(DemoLevelPlayTest, TheGeneratedWallCreaturesStandWhereTheyCanAct)
     EXPECT_GE(hogs, 8);
     EXPECT_GE(tanks, 8);
 }
+
+// The deep stages' long creatures ---------------------------------------------------------------
+
+#include "src/Game/Objects/Creatures/DragonFish.h"
+#include "src/Game/Objects/Creatures/SeaSerpent.h"
+#include "src/Game/Objects/Props/PathVertex.h"
+
+// Every dragon fish of the fourth and fifth stages cruises a closed loop of path vertices in open
+// water, and every sea serpent of the fifth waits in open water.
+TEST(DemoLevelPlayTest, TheGeneratedLongCreaturesCruiseClosedLoopsAndWaitInOpenWater)
+{
+    TestLevel test;
+    const DemoLevelData demo;
+    int fish = 0, serpents = 0;
+    for (int number = 21; number <= 50; ++number) {
+        SCOPED_TRACE(number);
+        test.level = std::make_unique<Level>();
+        test.level->Start(demo.data.Path(Qel::Sprintf("Data/Levels/Level%02d.vql", number)), HelperState());
+        const TileGrid& grid = *test.level->GetMainGrid();
+        const auto open = [&](const Qel::Vector2& p) {
+            const Qel::IntVector2 c = grid.NearestCorner(p.x, p.y);
+            return grid.GetCornerOrEmpty(c.x, c.y) == 0;
+        };
+        for (const auto& entry : test.level->GetObjects()) {
+            if (auto* dragon = Qel::DynamicCast<DragonFish>(entry.item)) {
+                ++fish;
+                EXPECT_GE(number, 31);
+                const std::vector<PathVertex*> loop = PathVertex::ResolveChain(*test.level, dragon->GetPathVertex());
+                ASSERT_GE(loop.size(), 4u);
+                EXPECT_EQ(loop.back()->GetNextVertexName(), loop.front()->GetName()) << "a closed loop";
+                for (const PathVertex* vertex : loop)
+                    EXPECT_TRUE(open(vertex->GetPosition())) << vertex->GetName();
+                EXPECT_EQ(dragon->GetCurrentVertex(), loop.front());
+                EXPECT_NE(dragon->GetNextVertex(), nullptr);
+            } else if (auto* serpent = Qel::DynamicCast<SeaSerpent>(entry.item)) {
+                ++serpents;
+                EXPECT_GE(number, 41);
+                EXPECT_TRUE(open(serpent->GetPosition()));
+                EXPECT_EQ(serpent->GetPieces().size(), 11u);
+            }
+        }
+    }
+    EXPECT_EQ(fish, 20);
+    EXPECT_GE(serpents, 8);
+}

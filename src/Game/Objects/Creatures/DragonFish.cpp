@@ -176,7 +176,7 @@ void DragonFish::Spawn()
 void DragonFish::ResolveChain()
 {
     m_chainResolved = true;
-    m_chain = PathVertex::ResolveChain(*GetLevel(), m_pathVertexName);
+    m_chain = PathVertex::ResolveChain(*GetLevel(), m_pathVertexName, &m_loopsTo);
 }
 
 PathVertex* DragonFish::After(const PathVertex* vertex) const
@@ -188,14 +188,8 @@ PathVertex* DragonFish::After(const PathVertex* vertex) const
         return nullptr;
     if (at + 1 != m_chain.end())
         return *(at + 1);
-    // The last vertex of a closed chain names one of the chain again.
-    const std::string& name = vertex->GetNextVertexName();
-    if (name.empty())
-        return nullptr;
-    for (PathVertex* candidate : m_chain)
-        if (candidate->GetName() == name)
-            return candidate;
-    return nullptr;
+    // The last vertex of a closed loop leads back into the chain.
+    return m_loopsTo >= 0 && size_t(m_loopsTo) < m_chain.size() ? m_chain[size_t(m_loopsTo)] : nullptr;
 }
 
 void DragonFish::ForgetObject(GameObject* object)
@@ -211,7 +205,11 @@ void DragonFish::ForgetObject(GameObject* object)
     for (PathVertex** vertex : {&m_previous, &m_current, &m_next, &m_afterNext})
         if (*vertex == object)
             *vertex = nullptr;
-    std::erase(m_chain, object);
+    if (std::find(m_chain.begin(), m_chain.end(), object) != m_chain.end()) {
+        // A chain with a vertex gone ends before it.
+        m_chain.erase(std::find(m_chain.begin(), m_chain.end(), object), m_chain.end());
+        m_loopsTo = -1;
+    }
     Creature::ForgetObject(object);
 }
 

@@ -97,5 +97,7 @@ private:
     bool m_headingStarted = false;
     // The chain as resolved, not saved: a loaded fish resolves it again on its first step.
     std::vector<PathVertex*> m_chain;
+    // Where a closed loop's last vertex leads back to in the chain; -1 for an open chain.
+    int m_loopsTo = -1;
     bool m_chainResolved = false;
 };

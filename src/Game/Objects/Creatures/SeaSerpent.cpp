@@ -138,7 +138,8 @@ void SeaSerpent::Spawn()
         piece.angle = GetHeading();
     }
     m_state = Wander;
-    StartWander();
+    // Its wander path is laid out from here on its first step: laying it out looks at the walls.
+    m_wanderStarted = false;
     m_moveSpeedNow = std::min(GetSpeed(), kMaxWanderSpeed);
     UpdateBody(0.0f);
     UpdateWeakness();
@@ -148,6 +149,7 @@ void SeaSerpent::Spawn()
 void SeaSerpent::StartWander()
 {
     m_wander.Start(GetPosition(), GetHeading() / kRadiansToDegrees, *GetLevel(), false);
+    m_wanderStarted = true;
 }
 
 void SeaSerpent::ResetSize()
@@ -230,6 +232,8 @@ void SeaSerpent::DoAI(float dt)
     case Wander: {
         if (m_moveSpeedNow > kMaxWanderSpeed)
             m_moveSpeedNow = std::max(kMaxWanderSpeed, m_moveSpeedNow - 0.5f * dt);
+        if (!m_wanderStarted)
+            StartWander();
         m_wander.Advance(m_moveSpeedNow * dt, level);
         SetPosition(m_wander.position);
         m_course = m_wander.heading;
@@ -492,6 +496,7 @@ void SeaSerpent::DebugDraw()
 void SeaSerpent::Fields(StateIo& io)
 {
     m_wander.Fields(io);
+    io.Field(m_wanderStarted);
     io.Field(m_state);
     io.Require(m_state >= FriendState && m_state <= TurnBack, "a sea serpent in state %d", m_state);
     io.Field(m_course);

@@ -104,6 +104,7 @@ private:
     float m_rotation = SeaSerpentKeys::Rotation;
     std::vector<Piece> m_pieces;
     WanderPath m_wander;
+    bool m_wanderStarted = false;
     int32_t m_partsCount = SeaSerpentKeys::PartsCount;
     int32_t m_state = Wander;
     float m_course = 0.0f;

@@ -154,8 +154,7 @@ TEST_F(DragonFishTest, CruisesItsChainOfVertices)
         const char* traced;
     };
     const Case cases[] = {
-        {"a square loop", {{"A", "B", {0, 0}}, {"B", "C", {3, 0}}, {"C", "D", {3, 3}}, {"D", "A", {0, 3}}}, "A", {}, true,
-         "Path vertex A not found"},
+        {"a square loop", {{"A", "B", {0, 0}}, {"B", "C", {3, 0}}, {"C", "D", {3, 3}}, {"D", "A", {0, 3}}}, "A", {}, true, ""},
         {"an open chain", {{"A", "B", {0, 0}}, {"B", "C", {5, 0}}, {"C", "", {5, 5}}}, "A", {5, 5}, false, ""},
         {"a chain broken at B", {{"A", "B", {0, 0}}, {"B", "Nowhere", {5, 0}}}, "A", {5, 0}, false,
          "Path vertex Nowhere not found"},
