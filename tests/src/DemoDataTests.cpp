@@ -388,6 +388,8 @@ const NamedScene TheGamesScenes[] = {
      {"Normal", "Attack", "BecomeFriend", "Idle", "IdleToAttached", "Attached", "BackToIdle"}},
     {"Data/characters.scene", "SeaSerpentPart", {"Show", "Dead"}},
     {"Data/characters.scene", "SeaSerpentTail", {}},
+    // A friend's eyes show its trance while a dragon fish holds it.
+    {"Data/characters.scene", "_Eyes", {"Hypnosis", "Normal"}},
 };
 
 } // namespace

@@ -1571,6 +1571,8 @@ namespace {
 struct DeepRun {
     bool found = false;
     bool friendCaught = false;
+    // Its eyes showed the trance.
+    bool hypnotised = false;
     bool rescued = false;
     bool wonBack = false;
     bool bittenToFour = false;
@@ -1651,6 +1653,9 @@ DeepRun PlayPastTheDragonFishAndTheSeaSerpent()
     }
     Stem* lost = caught();
     run.friendCaught = lost != nullptr;
+    if (lost)
+        if (const Qel::Actor* eyes = lost->GetScene()->FindChild("_Eyes", true))
+            run.hypnotised = eyes->GetFrame() >= 10;
 
     // A little way off the fish, the ring formed, until the Seahorse has brought the friend back
     // and the avatar has taken it in.
@@ -1729,6 +1734,7 @@ TEST(DemoLevelPlayGlTest, TheSeahorseWinsBackAFriendFromTheDragonFishAndTheRingB
     const DeepRun run = PlayPastTheDragonFishAndTheSeaSerpent();
     ASSERT_TRUE(run.found) << "Level42 is not the level this run knows";
     EXPECT_TRUE(run.friendCaught);
+    EXPECT_TRUE(run.hypnotised);
     EXPECT_TRUE(run.rescued);
     EXPECT_TRUE(run.wonBack);
     EXPECT_TRUE(run.bittenToFour);
