@@ -457,7 +457,8 @@ TEST_F(DragonFishTest, CheckpointKeepsPathAndSlotsAndRefusesWhatItCannotHold)
     };
     for (const Bad bad : {Bad{"\tfld 2\n\tfld 10\n", "a dragon fish in state 2"},
                           Bad{"\tfld 0\n\tfld 11\n", "a dragon fish holding at most 11 friends"},
-                          Bad{"\tfld 0\n\tfld -1\n", "a dragon fish holding at most -1 friends"}}) {
+                          Bad{"\tfld 0\n\tfld -1\n", "a dragon fish holding at most -1 friends"},
+                          Bad{"\tfld 0\n\tfld 1\n", "a dragon fish with 2 slots"}}) {
         std::string broken = text;
         broken.replace(at, fields.size(), bad.replacement);
         EXPECT_EQ(Load(broken, error), nullptr) << bad.replacement;
