@@ -1544,9 +1544,11 @@ TEST(DemoLevelPlayTest, TheGeneratedLongCreaturesCruiseClosedLoopsAndWaitInOpenW
             if (auto* dragon = Qel::DynamicCast<DragonFish>(entry.item)) {
                 ++fish;
                 EXPECT_GE(number, 31);
-                const std::vector<PathVertex*> loop = PathVertex::ResolveChain(*test.level, dragon->GetPathVertex());
+                int loopsTo = -1;
+                const std::vector<PathVertex*> loop =
+                    PathVertex::ResolveChain(*test.level, dragon->GetPathVertex(), &loopsTo);
                 ASSERT_GE(loop.size(), 4u);
-                EXPECT_EQ(loop.back()->GetNextVertexName(), loop.front()->GetName()) << "a closed loop";
+                EXPECT_EQ(loopsTo, 0) << "a closed loop";
                 for (const PathVertex* vertex : loop)
                     EXPECT_TRUE(open(vertex->GetPosition())) << vertex->GetName();
                 EXPECT_EQ(dragon->GetCurrentVertex(), loop.front());
@@ -1560,7 +1562,7 @@ TEST(DemoLevelPlayTest, TheGeneratedLongCreaturesCruiseClosedLoopsAndWaitInOpenW
         }
     }
     EXPECT_EQ(fish, 20);
-    EXPECT_GE(serpents, 8);
+    EXPECT_GE(serpents, 14);
 }
 
 #include "src/Game/Objects/Helpers/Seahorse.h"

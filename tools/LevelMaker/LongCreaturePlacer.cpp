@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <utility>
 
 namespace LevelMaker {
 
@@ -68,23 +67,34 @@ std::vector<SerpentSpot> LongCreaturePlacer::Serpents(int count, const std::vect
     const int length = int(m_plan.path.size());
     std::vector<SerpentSpot> found;
     std::vector<Point> taken = clear;
-    // Past the middle, where the body has the way behind it to lie along: 55 % to 90 %.
+    // Past the middle, where the body has the way behind it to lie along: 55 % to 90 %; on a
+    // crowded way, anywhere from a fifth of it to near its end.
     const int begin = std::max(length * 11 / 20, 2);
     const int end = length * 9 / 10;
     for (int n = 0; n < count && end > begin; ++n) {
         const int first = begin + m_random.Below(end - begin);
-        // Open water well clear of the rest first; where the way has none, a corner of the way
-        // itself, then nearer to the rest.
-        int chosen = -1;
-        for (const auto& [open, distance] : {std::pair{true, kSerpentClear}, std::pair{false, kSerpentClear},
-                                             std::pair{false, kSerpentClear - 1}}) {
-            for (int k = 0; k < end - begin && chosen < 0; ++k) {
-                const int i = begin + (first - begin + k) % (end - begin);
+        // From the first corner round the stretch: the first that is open water if asked and
+        // that far from the rest, or -1.
+        const auto search = [&](int from, int to, bool open, int distance) {
+            for (int k = 0; k < to - from; ++k) {
+                const int i = from + (std::clamp(first, from, to - 1) - from + k) % (to - from);
                 const Point& at = m_plan.path[size_t(i)];
                 if ((!open || OpenAround(at)) && !Near(at, taken, distance))
-                    chosen = i;
+                    return i;
             }
-        }
+            return -1;
+        };
+        // Open water well clear of the rest first; where the way has none, a corner of the way
+        // itself, then nearer to the rest.
+        int chosen = search(begin, end, true, kSerpentClear);
+        if (chosen < 0)
+            chosen = search(begin, end, false, kSerpentClear);
+        if (chosen < 0)
+            chosen = search(begin, end, false, kSerpentClear - 1);
+        const int wideBegin = std::max(length / 5, 2);
+        const int wideEnd = length * 19 / 20;
+        if (chosen < 0 && wideEnd > wideBegin)
+            chosen = search(wideBegin, wideEnd, false, kSerpentClear - 1);
         if (chosen < 0)
             break;
         const Point& at = m_plan.path[size_t(chosen)];
