@@ -206,7 +206,7 @@ TEST_F(DragonFishTest, CruisesItsChainOfVertices)
     }
 }
 
-TEST_F(DragonFishTest, CatchesTheFarEndFromItsLitSlotOncePerDelay)
+TEST_F(DragonFishTest, HypnotisesTheFarEndIntoItsLitSlotAndHangsItOnALeash)
 {
     Start({}, {}, {-2, 0});
     const std::vector<Stem*> friends = Chain(3);
@@ -276,6 +276,19 @@ TEST_F(DragonFishTest, CatchesOncePerDelayAndGrowsWithEachFriendUpToMaxFriends)
     EXPECT_EQ(Attached(), 2);
     EXPECT_NEAR(fish->GetRadius(), 0.6f + 2 * DragonFish::GrowthPerFriend, 1e-5f);
     EXPECT_EQ(test.Avatar().GetTrain().GetFriendCount(), 2);
+}
+
+TEST_F(DragonFishTest, AnAvatarHiddenFromEnemiesKeepsItsFriends)
+{
+    g_vars.DragonFishCatchRadius = 50.0f;
+    Start({}, {}, {-2, 0});
+    Chain(2);
+    test.Avatar().SetTemporaryInvincibility(1.0f);
+    ASSERT_TRUE(test.Avatar().IsHiddenFromEnemies());
+    test.Run(90);
+    EXPECT_EQ(Caught(), 0);
+    test.Run(20);
+    EXPECT_EQ(Caught(), 1) << "seen again, it loses one";
 }
 
 TEST_F(DragonFishTest, MaxFriendsBeyondTheScenesAttachmentPointsIsClampedWithAWarning)
