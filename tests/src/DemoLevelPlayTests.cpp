@@ -2116,6 +2116,7 @@ TEST(DemoLevelPlayTest, TheGeneratedLongCreaturesCruiseClosedLoopsAndWaitInOpenW
     EXPECT_GE(serpents, 14);
 }
 
+#include "src/Game/Objects/Creatures/BasicSwarm.h"
 #include "src/Game/Objects/Helpers/Seahorse.h"
 
 namespace {
@@ -2130,18 +2131,21 @@ struct DeepRun {
     bool wonBack = false;
     bool bittenToFour = false;
     bool serpentConverted = false;
+    bool fishConverted = false;
     bool houseFilled = false;
     bool finished = false;
     bool dead = false;
 };
 
-// Level42, the fifth stage's second level, with its other enemies taken out and a Seahorse at the
-// avatar's side: the avatar gathers its stems and more friends left at its start, nine in all, and
-// leads the chain past the dragon fish's glowing slot until the fish hypnotises the chain's far
-// end. It forms its ring and waits a little way off while the Seahorse frees a friend from the
-// end of the fish's row and brings it back, and takes it in by touch. Then it bites the sea
-// serpent's body from the side, out of the line of its lunges, down to four pieces, converts the
-// weak serpent by touch, fills the house and leaves by the exit.
+// Level42, the fifth stage's second level, with its other enemies and hazards taken out and a
+// Seahorse at the avatar's side: the avatar gathers its stems and more friends left at its start,
+// nine in all, and leads the chain past the dragon fish's glowing slot until the fish hypnotises
+// the chain's far end. It forms its ring and waits a little way off while the Seahorse frees a
+// friend from the end of the fish's row and brings it back, and takes it in by touch. Then it bites
+// the sea serpent's body from the side, out of the line of its lunges, down to four pieces and
+// converts the weak serpent by touch. The fish's loop passes the house: the avatar waits off it
+// while the Seahorse shrinks it, converts it by touch once the ring is wider, which frees every
+// friend it holds, takes them back, fills the house and leaves by the exit.
 DeepRun PlayPastTheDragonFishAndTheSeaSerpent()
 {
     DeepRun run;
@@ -2157,13 +2161,16 @@ DeepRun PlayPastTheDragonFishAndTheSeaSerpent()
     DragonFish* fish = nullptr;
     SeaSerpent* serpent = nullptr;
     std::vector<GameObject*> others;
+    const std::set<std::string> hazards = {"Geyser", "Crusher", "Jellyfish", "Tentacle", "ToxicJunk", "AnglerFish",
+                                           "Shell", "LostLure"};
     for (const auto& entry : level.GetObjects()) {
         GameObject* object = entry.item;
         if (auto* found = Qel::DynamicCast<DragonFish>(object))
             fish = fish ? fish : found;
         else if (auto* found = Qel::DynamicCast<SeaSerpent>(object))
             serpent = serpent ? serpent : found;
-        else if (Qel::DynamicCast<Creature>(object) && !Qel::DynamicCast<Stem>(object))
+        else if ((Qel::DynamicCast<Creature>(object) && !Qel::DynamicCast<Stem>(object)) ||
+                 Qel::DynamicCast<BasicSwarm>(object) || hazards.count(object->GetClassInfo()->GetName()))
             others.push_back(object);
     }
     run.found = swim.avatar && swim.house && swim.exit && !swim.stems.empty() && fish && serpent;
@@ -2271,10 +2278,29 @@ DeepRun PlayPastTheDragonFishAndTheSeaSerpent()
     run.serpentConverted = serpent->IsFriend();
 
     FriendsHouse* house = swim.house;
+    // The fish's loop passes the house. A little way off it, the avatar waits while the Seahorse
+    // shrinks it; once the ring is wider than the fish, the avatar converts it by touch, which
+    // frees every friend it holds, and takes them back.
+    for (int limit = swim.frames + 9000; swim.frames < limit && !fish->IsFriend() && alive();) {
+        if (!swim.avatar->GetTrain().IsOrbitMode() && swim.avatar->GetTrain().GetFriendCount() > 0)
+            swim.avatar->ToggleOrbitMode();
+        Qel::Vector2 aim = fish->GetPosition();
+        if (!fish->IsWeakerThanAvatar(*swim.avatar)) {
+            Qel::Vector2 away = swim.avatar->GetPosition() - fish->GetPosition();
+            away.Normalize();
+            aim = fish->GetPosition() + away * 4.5f;
+        }
+        const int until = swim.frames + 5;
+        swim.SwimTo(aim, [&] { return fish->IsFriend() || swim.frames >= until; });
+    }
+    run.fishConverted = fish->IsFriend();
+    for (Stem* stem : swim.stems)
+        if (!stem->IsInTrain() && !stem->GetTargetHouse() && stem->GetState() == GameObject::Active && alive())
+            swim.Catch(stem);
     swim.SwimTo(house->GetPosition(), [&] { return house->IsFilled() || !alive(); });
     run.houseFilled = house->IsFilled();
-    run.finished = swim.SwimTo(swim.exit->GetPosition(), [&] { return level.IsFinished() || !alive(); }) &&
-                   level.IsFinished();
+    swim.SwimTo(swim.exit->GetPosition(), [&] { return level.IsFinished() || !alive(); });
+    run.finished = level.IsFinished() && !level.IsFailed();
     run.dead = swim.avatar->IsDead();
     swim.Release();
     return run;
@@ -2292,6 +2318,7 @@ TEST(DemoLevelPlayGlTest, TheSeahorseWinsBackAFriendFromTheDragonFishAndTheRingB
     EXPECT_TRUE(run.wonBack);
     EXPECT_TRUE(run.bittenToFour);
     EXPECT_TRUE(run.serpentConverted);
+    EXPECT_TRUE(run.fishConverted);
     EXPECT_TRUE(run.houseFilled);
     EXPECT_TRUE(run.finished);
     EXPECT_FALSE(run.dead);
