@@ -2077,9 +2077,10 @@ TEST(DemoLevelPlayGlTest, ACrossingTimedByTheGeysersCycleReachesTheExitAndAMisti
 
 // Every dragon fish of the fourth and fifth stages cruises a closed loop of path vertices in open
 // water, and every sea serpent of the fifth waits in open water.
-TEST(DemoLevelPlayTest, TheGeneratedLongCreaturesCruiseClosedLoopsAndWaitInOpenWater)
+TEST(DemoLevelPlayGlTest, TheGeneratedLongCreaturesCruiseClosedLoopsAndWaitInOpenWater)
 {
-    TestLevel test;
+    // Creatures that wander test the tiles' pixels from the start: they need a device.
+    TestLevel test(TestLevel::WithDevice);
     const DemoLevelData demo;
     int fish = 0, serpents = 0;
     for (int number = 21; number <= 50; ++number) {
