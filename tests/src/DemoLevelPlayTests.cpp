@@ -1716,3 +1716,390 @@ TEST(DemoLevelPlayGlTest, TheGeneratedWallCreaturesStandWhereTheyCanAct)
     EXPECT_GE(hogs, 8);
     EXPECT_GE(tanks, 8);
 }
+
+#include "src/Game/Objects/Helpers/Fighter.h"
+#include "src/Game/Objects/Props/Light.h"
+#include "src/Game/Objects/Creatures/MrGeneric.h"
+#include "src/Game/Objects/Helpers/Scout.h"
+#include "src/Game/Objects/Helpers/Seahorse.h"
+#include "src/Game/Objects/Helpers/Stealth.h"
+
+// The helpers at work on the generated levels, each run against the same run without the
+// helper: the level is started, every creature the run does not need is taken out at once (so
+// that objects the generator places later do not change its course), and the avatar is steered
+// as in the runs above, in fixed 10 ms frames with the demo tuning.
+namespace {
+
+// A generated level started for a helper's run, with the swim that steers its avatar.
+class HelperLevelRun {
+public:
+    explicit HelperLevelRun(int story)
+    {
+        test.level = std::make_unique<Level>();
+        test.level->Start(demo.data.Path(Qel::Sprintf("Data/Levels/Level%02d.vql", story)), HelperState());
+        swim.emplace(*test.level, [this](int ms) { test.Frame(ms); },
+                     [this](const char* key, bool down) {
+                         test.Input(Key(down ? Qel::ButtonPressed : Qel::ButtonReleased, key));
+                     });
+    }
+    // Takes out every object but the avatar, its friends, the house, the exit, the lights and the
+    // classes the run keeps: enemies, hazards, triggers and props alike.
+    template <class... Kept>
+    void KeepOnly()
+    {
+        std::vector<GameObject*> others;
+        for (const auto& entry : test.level->GetObjects()) {
+            GameObject* object = entry.item;
+            const auto* creature = Qel::DynamicCast<Creature>(object);
+            if (object != swim->avatar && !(creature && creature->IsFriend()) && !Qel::DynamicCast<Stem>(object) &&
+                !Qel::DynamicCast<FriendsHouse>(object) && !Qel::DynamicCast<Exit>(object) &&
+                !Qel::DynamicCast<Light>(object) && !(Qel::DynamicCast<Kept>(object) || ...))
+                others.push_back(object);
+        }
+        for (GameObject* other : others)
+            other->Remove();
+        test.Frame(10);
+    }
+    template <class T>
+    std::vector<T*> All() const
+    {
+        std::vector<T*> found;
+        for (const auto& entry : test.level->GetObjects())
+            if (auto* object = Qel::DynamicCast<T>(entry.item))
+                found.push_back(object);
+        return found;
+    }
+    // Adds stems at the avatar until there are that many, and catches them all.
+    bool Gather(int count)
+    {
+        for (int i = int(swim->stems.size()); i < count; ++i) {
+            auto* extra = new Stem;
+            extra->SetPosition(swim->avatar->GetPosition());
+            test.level->AddObject(extra);
+            swim->stems.push_back(extra);
+        }
+        test.Frame(10);
+        bool all = true;
+        for (Stem* stem : swim->stems)
+            all = swim->Catch(stem) && all;
+        return all;
+    }
+    // Keeps still for the time, calling the check after every frame.
+    template <class Check>
+    void Wait(int frames, const Check& check)
+    {
+        swim->Release();
+        for (int i = 0; i < frames && !swim->avatar->IsDead(); ++i) {
+            test.Frame(10);
+            ++swim->frames;
+            check();
+        }
+    }
+    int TrainCount() const { return swim->avatar->GetTrain().GetFriendCount(); }
+
+    TestLevel test{TestLevel::WithDevice};
+    const DemoLevelData demo;
+    std::optional<DemoLevelSwim> swim;
+};
+
+// Level11: the avatar gathers its stems and two more, leads them near the catcher and waits 10 s
+// while it takes what it can hold, then swims on towards the house and waits 20 s short of it (so
+// that the house takes no one). Alone the caught friends stay with the catcher; a Seahorse (at the
+// upgrade level given, -1 for none) brings them back one at a time. Counted from the first catch
+// on: the friends that came back to the train, and the friend-frames of the train.
+struct RescueRun {
+    bool caught = false;
+    int friends = 0;
+    int cameBack = 0;
+    int kept = 0;
+    bool dead = false;
+};
+
+RescueRun LeadPastTheCatcher(int seahorseLevel)
+{
+    RescueRun run;
+    HelperLevelRun level(11);
+    DemoLevelSwim& swim = *level.swim;
+    level.KeepOnly<Catcher>();
+    const std::vector<Catcher*> catchers = level.All<Catcher>();
+    if (!swim.avatar || catchers.empty() || !swim.house) {
+        ADD_FAILURE() << "Level11 has no catcher";
+        return run;
+    }
+    Catcher* catcher = catchers.front();
+    run.friends = std::max(int(swim.stems.size()), 4);
+    EXPECT_TRUE(level.Gather(run.friends)) << swim.Where();
+    if (seahorseLevel >= 0)
+        level.test.level->SetHelper(Seahorse::Kind, seahorseLevel);
+    int before = level.TrainCount();
+    const auto count = [&] {
+        const int now = level.TrainCount();
+        run.caught = run.caught || now < run.friends;
+        if (run.caught) {
+            run.cameBack += std::max(now - before, 0);
+            run.kept += now;
+        }
+        before = now;
+    };
+    swim.afterFrame = [&](int) { count(); };
+    // Near enough for the catcher to come for the train, not so near that the avatar swims into it.
+    swim.SwimTo(catcher->GetPosition(),
+                [&] { return run.caught || (catcher->GetPosition() - swim.avatar->GetPosition()).GetLength() < 3.5f; });
+    level.Wait(1000, count);
+    FriendsHouse* house = swim.house;
+    swim.SwimTo(house->GetPosition(),
+                [&] { return (house->GetPosition() - swim.avatar->GetPosition()).GetLength() < 4.0f; });
+    level.Wait(2000, count);
+    run.dead = swim.avatar->IsDead();
+    return run;
+}
+
+// Level11 again, with its thief in place of the catcher: the avatar leads its friends near the
+// thief and keeps still 30 s while it steals again and again. Counted from the first theft on:
+// the friends that came back to the train and the friend-frames of the train.
+RescueRun WaitAtTheThief(int scoutLevel)
+{
+    RescueRun run;
+    HelperLevelRun level(11);
+    DemoLevelSwim& swim = *level.swim;
+    level.KeepOnly<Thief>();
+    const std::vector<Thief*> thieves = level.All<Thief>();
+    if (!swim.avatar || thieves.empty()) {
+        ADD_FAILURE() << "Level11 has no thief";
+        return run;
+    }
+    Thief* thief = thieves.front();
+    run.friends = std::max(int(swim.stems.size()), 4);
+    EXPECT_TRUE(level.Gather(run.friends)) << swim.Where();
+    if (scoutLevel >= 0)
+        level.test.level->SetHelper(Scout::Kind, scoutLevel);
+    int before = level.TrainCount();
+    const auto count = [&] {
+        const int now = level.TrainCount();
+        run.caught = run.caught || now < run.friends;
+        if (run.caught) {
+            run.cameBack += std::max(now - before, 0);
+            run.kept += now;
+        }
+        before = now;
+    };
+    swim.afterFrame = [&](int) { count(); };
+    swim.SwimTo(thief->GetPosition(),
+                [&] { return run.caught || (thief->GetPosition() - swim.avatar->GetPosition()).GetLength() < 3.5f; });
+    level.Wait(3000, count);
+    run.dead = swim.avatar->IsDead();
+    return run;
+}
+
+// Level10 with its MrGenerics alone: the avatar gathers its stems, swims at the nearest MrGeneric
+// until it is 6 units off and keeps still there 20 s; then it does the same for the next that is
+// still an enemy. Alone it is bitten, loses its friends and dies; a Fighter (at the upgrade level
+// given, -1 for none) converts those smaller than its attack radius as they come.
+struct FightRun {
+    int enemies = 0;
+    int converted = 0;
+    int friends = 0;
+    int trainAtEnd = 0;
+    bool dead = false;
+};
+
+FightRun MeetTheGenerics(int fighterLevel)
+{
+    FightRun run;
+    HelperLevelRun level(10);
+    DemoLevelSwim& swim = *level.swim;
+    level.KeepOnly<MrGeneric>();
+    const std::vector<MrGeneric*> enemies = level.All<MrGeneric>();
+    run.enemies = int(enemies.size());
+    if (!swim.avatar || enemies.size() < 3) {
+        ADD_FAILURE() << "Level10 has not its MrGenerics";
+        return run;
+    }
+    run.friends = int(swim.stems.size());
+    EXPECT_TRUE(level.Gather(run.friends)) << swim.Where();
+    if (fighterLevel >= 0)
+        level.test.level->SetHelper(Fighter::Kind, fighterLevel);
+    for (int round = 0; round < int(enemies.size()) && !swim.avatar->IsDead(); ++round) {
+        MrGeneric* next = nullptr;
+        for (MrGeneric* enemy : enemies)
+            if (!enemy->IsFriend() && (!next || (enemy->GetPosition() - swim.avatar->GetPosition()).GetLength() <
+                                                    (next->GetPosition() - swim.avatar->GetPosition()).GetLength()))
+                next = enemy;
+        if (!next)
+            break;
+        swim.SwimTo(next->GetPosition(), [&] {
+            return next->IsFriend() || swim.avatar->IsDead() ||
+                   (next->GetPosition() - swim.avatar->GetPosition()).GetLength() < 6.0f;
+        });
+        level.Wait(2000, [] {});
+    }
+    for (MrGeneric* enemy : enemies)
+        run.converted += enemy->IsFriend() ? 1 : 0;
+    run.dead = swim.avatar->IsDead();
+    run.trainAtEnd = level.TrainCount();
+    return run;
+}
+
+// Level12 with its chompers alone: the avatar gathers its stems and leads them to the house,
+// past the chompers that roam the way there. With a Stealth (at the upgrade level given, -1 for
+// none) it stops whenever it is not hidden and a chomper is within the Stealth's reach (4 units),
+// keeps out of a chomper's attack radius (3) and waits up to 5 s to be hidden before it swims on.
+// Counted: the chompers' attacks and bites on the way.
+struct ChomperRun {
+    int chompers = 0;
+    int attacks = 0;
+    int bites = 0;
+    bool hidden = false;
+    bool arrived = false;
+    bool dead = false;
+};
+
+ChomperRun LeadPastTheChompers(int stealthLevel)
+{
+    ChomperRun run;
+    HelperLevelRun level(12);
+    DemoLevelSwim& swim = *level.swim;
+    level.KeepOnly<Chomper>();
+    const std::vector<Chomper*> chompers = level.All<Chomper>();
+    run.chompers = int(chompers.size());
+    if (!swim.avatar || chompers.size() < 2 || !swim.house) {
+        ADD_FAILURE() << "Level12 has not its chompers";
+        return run;
+    }
+    EXPECT_TRUE(level.Gather(int(swim.stems.size()))) << swim.Where();
+    if (stealthLevel >= 0)
+        level.test.level->SetHelper(Stealth::Kind, stealthLevel);
+    Avatar& avatar = *swim.avatar;
+    const auto hidden = [&] {
+        const auto* stealth = Qel::DynamicCast<Stealth>(level.test.level->GetCurrentHelper());
+        return stealth && stealth->IsActive();
+    };
+    // A chomper's attack is its turn to attacking; a bite, its turn to holding on.
+    std::vector<Chomper::Phase> phases;
+    for (Chomper* chomper : chompers)
+        phases.push_back(chomper->GetPhase());
+    const auto count = [&] {
+        for (size_t i = 0; i < chompers.size(); ++i) {
+            const Chomper::Phase now = chompers[i]->GetPhase();
+            run.attacks += now == Chomper::Attack && phases[i] != Chomper::Attack ? 1 : 0;
+            run.bites += now == Chomper::Latched && phases[i] != Chomper::Latched ? 1 : 0;
+            phases[i] = now;
+        }
+        run.hidden = run.hidden || hidden();
+    };
+    swim.afterFrame = [&](int) { count(); };
+    const auto nearest = [&] {
+        Chomper* found = chompers.front();
+        for (Chomper* chomper : chompers)
+            if ((chomper->GetPosition() - avatar.GetPosition()).GetLength() <
+                (found->GetPosition() - avatar.GetPosition()).GetLength())
+                found = chomper;
+        return found;
+    };
+    const auto distance = [&] { return (nearest()->GetPosition() - avatar.GetPosition()).GetLength(); };
+    FriendsHouse* house = swim.house;
+    const auto atHouse = [&] { return (house->GetPosition() - avatar.GetPosition()).GetLength() < 2.5f; };
+    for (int stop = 0; stop < 20 && !atHouse() && !avatar.IsDead(); ++stop) {
+        swim.SwimTo(house->GetPosition(), [&] {
+            return atHouse() || avatar.IsDead() || (stealthLevel >= 0 && !hidden() && distance() < 4.0f);
+        });
+        if (atHouse())
+            break;
+        for (const int until = swim.frames + 500; swim.frames < until && !hidden() && !avatar.IsDead();) {
+            if (distance() < 3.4f) {
+                Qel::Vector2 out = avatar.GetPosition() - nearest()->GetPosition();
+                out.Normalize();
+                const Qel::Vector2 away = avatar.GetPosition() + out * 2.0f;
+                const int step = swim.frames + 10;
+                swim.SwimTo(away, [&] { return swim.frames >= step || hidden(); });
+            } else {
+                level.Wait(1, count);
+            }
+        }
+    }
+    run.arrived = atHouse();
+    run.dead = avatar.IsDead();
+    return run;
+}
+
+} // namespace
+
+TEST(HelperLevelPlayGlTest, TheSeahorseFreesTheFriendsTheCatcherHolds)
+{
+    const RescueRun alone = LeadPastTheCatcher(-1);
+    EXPECT_TRUE(alone.caught);
+    EXPECT_EQ(alone.cameBack, 0);
+    std::cout << "catcher run, friends back and friend-frames kept: " << alone.cameBack << ", " << alone.kept
+              << " alone";
+    for (int upgrade = 0; upgrade < 4; ++upgrade) {
+        SCOPED_TRACE(upgrade);
+        const RescueRun helped = LeadPastTheCatcher(upgrade);
+        EXPECT_TRUE(helped.caught);
+        EXPECT_GE(helped.cameBack, 1) << "the Seahorse brought a friend back";
+        std::cout << "; " << helped.cameBack << ", " << helped.kept << " with the Seahorse at level " << upgrade << (helped.dead ? " (dead)" : "");
+    }
+    std::cout << "\n";
+}
+
+TEST(HelperLevelPlayGlTest, TheScoutWinsFriendsBackFromTheThief)
+{
+    const RescueRun alone = WaitAtTheThief(-1);
+    EXPECT_TRUE(alone.caught);
+    EXPECT_EQ(alone.cameBack, 0);
+    std::cout << "thief run, friends back and friend-frames kept: " << alone.cameBack << ", " << alone.kept
+              << " alone";
+    for (int upgrade = 0; upgrade < 4; ++upgrade) {
+        SCOPED_TRACE(upgrade);
+        const RescueRun helped = WaitAtTheThief(upgrade);
+        EXPECT_TRUE(helped.caught);
+        EXPECT_GE(helped.cameBack, 1) << "the Scout brought a friend back";
+        EXPECT_GT(helped.kept, alone.kept);
+        std::cout << "; " << helped.cameBack << ", " << helped.kept << " with the Scout at level " << upgrade
+                  << (helped.dead ? " (dead)" : "");
+    }
+    std::cout << "\n";
+}
+
+TEST(HelperLevelPlayGlTest, TheFighterClearsTheSmallEnemies)
+{
+    const FightRun alone = MeetTheGenerics(-1);
+    EXPECT_EQ(alone.converted, 0);
+    EXPECT_LT(alone.trainAtEnd, alone.friends);
+    std::cout << "MrGeneric run, converted of " << alone.enemies << " and train left of " << alone.friends << ": "
+              << alone.converted << ", " << alone.trainAtEnd << (alone.dead ? " (dead)" : "") << " alone";
+    for (int upgrade = 0; upgrade < 4; ++upgrade) {
+        SCOPED_TRACE(upgrade);
+        const FightRun helped = MeetTheGenerics(upgrade);
+        // A MrGeneric is larger than the attack radius of the first level, not of the others.
+        if (upgrade == 0)
+            EXPECT_EQ(helped.converted, 0);
+        else
+            EXPECT_GE(helped.converted, 1);
+        if (upgrade == 3) {
+            EXPECT_EQ(helped.converted, helped.enemies);
+            EXPECT_EQ(helped.trainAtEnd, helped.friends);
+        }
+        std::cout << "; " << helped.converted << ", " << helped.trainAtEnd << (helped.dead ? " (dead)" : "")
+                  << " with the Fighter at level " << upgrade;
+    }
+    std::cout << "\n";
+}
+
+TEST(HelperLevelPlayGlTest, TheStealthLetsTheAvatarPassTheChompers)
+{
+    const ChomperRun alone = LeadPastTheChompers(-1);
+    EXPECT_GE(alone.bites, 1) << "without help the chompers bite";
+    EXPECT_FALSE(alone.hidden);
+    std::cout << "chomper run past " << alone.chompers << ", attacks and bites: " << alone.attacks << ", "
+              << alone.bites << (alone.dead ? " (dead)" : "") << (alone.arrived ? "" : " (not there)") << " alone";
+    for (int upgrade = 0; upgrade < 4; ++upgrade) {
+        SCOPED_TRACE(upgrade);
+        const ChomperRun helped = LeadPastTheChompers(upgrade);
+        EXPECT_TRUE(helped.hidden);
+        EXPECT_LT(helped.bites, alone.bites);
+        EXPECT_TRUE(helped.arrived);
+        std::cout << "; " << helped.attacks << ", " << helped.bites << (helped.dead ? " (dead)" : "")
+                  << (helped.arrived ? "" : " (not there)") << " with the Stealth at level " << upgrade;
+    }
+    std::cout << "\n";
+}
