@@ -1723,6 +1723,8 @@ TEST(DemoLevelPlayGlTest, TheGeneratedWallCreaturesStandWhereTheyCanAct)
 #include "src/Game/Objects/Helpers/Scout.h"
 #include "src/Game/Objects/Helpers/Seahorse.h"
 #include "src/Game/Objects/Helpers/Stealth.h"
+#include "src/Game/Objects/Helpers/Swimmer.h"
+#include "src/Game/Objects/Props/Coin.h"
 
 // The helpers at work on the generated levels, each run against the same run without the
 // helper: the level is started, every creature the run does not need is taken out at once (so
@@ -2022,6 +2024,37 @@ ChomperRun LeadPastTheChompers(int stealthLevel)
     return run;
 }
 
+// A generated level with its coins alone: the avatar swims the shortest way to the exit, then
+// keeps still there 5 s. Counted: the coins taken, which alone are those on its way; a Swimmer (at
+// the upgrade level given, -1 for none) fetches more, those in view that suit its level.
+struct CoinRun {
+    int coins = 0;
+    int taken = 0;
+};
+
+CoinRun SwimAmongTheCoins(int story, int swimmerLevel)
+{
+    CoinRun run;
+    HelperLevelRun level(story);
+    DemoLevelSwim& swim = *level.swim;
+    level.KeepOnly<Coin>();
+    if (!swim.avatar || !swim.exit) {
+        ADD_FAILURE() << "the level has no avatar or exit";
+        return run;
+    }
+    if (swimmerLevel >= 0)
+        level.test.level->SetHelper(Swimmer::Kind, swimmerLevel);
+    // Coins leave the level once taken.
+    run.coins = int(level.All<Coin>().size());
+    const Qel::Vector2 exit = swim.exit->GetPosition();
+    EXPECT_TRUE(swim.SwimTo(exit, [&] { return (exit - swim.avatar->GetPosition()).GetLength() < 1.5f; }));
+    level.Wait(500, [] {});
+    for (Coin* coin : level.All<Coin>())
+        run.taken += coin->IsTaken() ? 1 : 0;
+    run.taken += run.coins - int(level.All<Coin>().size());
+    return run;
+}
+
 } // namespace
 
 TEST(HelperLevelPlayGlTest, TheSeahorseFreesTheFriendsTheCatcherHolds)
@@ -2071,10 +2104,11 @@ TEST(HelperLevelPlayGlTest, TheFighterClearsTheSmallEnemies)
         SCOPED_TRACE(upgrade);
         const FightRun helped = MeetTheGenerics(upgrade);
         // A MrGeneric is larger than the attack radius of the first level, not of the others.
-        if (upgrade == 0)
+        if (upgrade == 0) {
             EXPECT_EQ(helped.converted, 0);
-        else
+        } else {
             EXPECT_GE(helped.converted, 1);
+        }
         if (upgrade == 3) {
             EXPECT_EQ(helped.converted, helped.enemies);
             EXPECT_EQ(helped.trainAtEnd, helped.friends);
@@ -2102,4 +2136,22 @@ TEST(HelperLevelPlayGlTest, TheStealthLetsTheAvatarPassTheChompers)
                   << (helped.arrived ? "" : " (not there)") << " with the Stealth at level " << upgrade;
     }
     std::cout << "\n";
+}
+
+TEST(HelperLevelPlayGlTest, TheSwimmerFetchesCoinsOffTheAvatarsWay)
+{
+    for (const int story : {2, 5}) {
+        SCOPED_TRACE(story);
+        const CoinRun alone = SwimAmongTheCoins(story, -1);
+        std::cout << "Level" << story << " coin run, taken of " << alone.coins << ": " << alone.taken << " alone";
+        for (int upgrade = 0; upgrade < 4; ++upgrade) {
+            const CoinRun helped = SwimAmongTheCoins(story, upgrade);
+            EXPECT_GE(helped.taken, alone.taken);
+            if (upgrade == 3) {
+                EXPECT_GT(helped.taken, alone.taken);
+            }
+            std::cout << "; " << helped.taken << " with the Swimmer at level " << upgrade;
+        }
+        std::cout << "\n";
+    }
 }
