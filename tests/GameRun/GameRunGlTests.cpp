@@ -60,15 +60,27 @@ std::string ShownPlayerName(Qel::Actor& menu)
     return texts.empty() ? std::string() : texts.front()->GetText();
 }
 
-// Closes the achievement pop-ups that come before the level's results.
-void CloseAchievementPopUps(GameDriver& game, GameRunChecks& checks)
+// Closes the achievement pop-ups that come before the level's results; the number closed.
+int CloseAchievementPopUps(GameDriver& game, GameRunChecks& checks)
 {
-    for (int i = 0; i < 30 && game.Find<GetAchievementDialog>(); ++i) {
-        ASSERT_NE(game.WaitFor<GetAchievementDialog>(), nullptr) << game.LastError();
+    int closed = 0;
+    for (; closed < 30; ++closed) {
+        // A closed pop-up waits in front until the in-game screen takes it away.
+        GetAchievementDialog* popup = nullptr;
+        const bool next = game.RunUntil([&] {
+            popup = dynamic_cast<GetAchievementDialog*>(game.Front());
+            return (popup && !popup->IsClosed()) || dynamic_cast<LevelCompleteDialog*>(game.Front());
+        });
+        EXPECT_TRUE(next) << "neither a pop-up nor the results came";
+        if (!next || !popup || game.WaitFor<GetAchievementDialog>() != popup)
+            break;
         checks.Step("an achievement pop-up", {"GetAchievementDialog", "GameScreen"});
-        ASSERT_TRUE(game.Press("BtnOk")) << game.LastError();
-        game.Frames(30);
+        EXPECT_TRUE(popup->IsWithOkButton());
+        EXPECT_TRUE(game.Press("BtnOk")) << game.LastError();
+        // Hiding, it is neither closed nor gone yet.
+        EXPECT_TRUE(game.RunUntil([&] { return game.Front() != popup || popup->IsClosed(); }));
     }
+    return closed;
 }
 
 } // namespace
@@ -230,6 +242,102 @@ TEST(GameRunGlTest, ANewPlayerPlaysTheFirstLevelThroughTheMenusAndQuits)
         ASSERT_NE(game.WaitFor<ConfirmDialog>(), nullptr) << game.LastError();
         ASSERT_TRUE(game.Press("BtnOk")) << game.LastError();
         EXPECT_TRUE(game.RunUntil([&] { return game.QuitRequested(); })) << "the game did not quit";
+    });
+    EXPECT_EQ(secondCode, 0);
+}
+
+// Run 2, from a profile at the story's last level: Play, the stage map, level 50 won, the results,
+// Continue, the final cut scene, the final credits through their minute, and the menu. The player
+// has finished the game: its story starts over, and the last level's achievement is unlocked, in
+// the profile file as well.
+TEST(GameRunGlTest, ThePlayerAtTheLastLevelWinsItAndSeesTheFinalCreditsBackToTheMenu)
+{
+    GameRunChecks checks;
+    GameDriver::Options options = checks.Options();
+    options.beforeProfilesLoad = [] {
+        GameData& data = GetGameData();
+        data.Clear();
+        Profile* player = data.AddProfile("Finisher", true);
+        player->storyPosition = 49;
+        player->furthestStoryPosition = 49;
+        ASSERT_TRUE(data.Save());
+        data.Clear();
+    };
+    const int code = GameDriver::Run(options, [&](GameDriver& game) {
+        checks.Attach(game);
+        ASSERT_NE(game.WaitFor<SplashScreen>(), nullptr) << game.LastError();
+        game.Key(kSpace);
+        Qel::Actor* menu = game.WaitFor<MenuScreen>();
+        ASSERT_NE(menu, nullptr) << game.LastError();
+        checks.Step("the menu", {"MenuScreen"});
+        EXPECT_EQ(ShownPlayerName(*menu), "Finisher!");
+        ASSERT_TRUE(game.Press("btnPlay")) << game.LastError();
+        auto* map = game.WaitFor<MapScreen>();
+        ASSERT_NE(map, nullptr) << game.LastError();
+        checks.Step("the stage map", {"MapScreen"});
+        EXPECT_EQ(map->GetSelectedLevel(), 9) << "the last level of the last stage";
+        ASSERT_TRUE(game.Press("BtnPlay")) << game.LastError();
+        auto* screen = game.WaitFor<GameScreen>();
+        ASSERT_NE(screen, nullptr) << game.LastError();
+        checks.Step("level 50", {"GameScreen"});
+        ASSERT_NE(screen->GetLevel(), nullptr);
+        EXPECT_EQ(screen->GetLevel()->GetLevelFile(), GetLevelName(49));
+        // The boss's level is won outright: its fight is its own classes' tests'.
+        game.Frames(50);
+        screen->GetLevel()->Complete();
+        ASSERT_TRUE(game.RunUntil([&] { return screen->GetLevel() == nullptr; })) << "the won level never ended";
+        game.Frames(10);
+        EXPECT_GE(CloseAchievementPopUps(game, checks), 1) << "the last level's achievement";
+        ASSERT_NE(game.WaitFor<LevelCompleteDialog>(), nullptr) << game.LastError();
+        checks.Step("the results", {"LevelCompleteDialog", "GameScreen"});
+        EXPECT_TRUE(IsAchievementUnlocked(AchievementGlowPower));
+
+        ASSERT_TRUE(game.Press("BtnContinue")) << game.LastError();
+        ASSERT_NE(game.WaitFor<ComixScreen>(), nullptr) << game.LastError();
+        checks.Step("the final cut scene", {"ComixScreen"});
+        checks.Capture("RunFinalCutScene");
+        for (int page = 0; page < 10 && game.Find<ComixScreen>(); ++page) {
+            ASSERT_TRUE(game.Press("Next")) << game.LastError();
+            game.Frames(40);
+        }
+        auto* credits = game.WaitFor<FinalCreditsScreen>();
+        ASSERT_NE(credits, nullptr) << game.LastError();
+        checks.Step("the final credits", {"FinalCreditsScreen"});
+        const int64_t creditsFrom = game.ElapsedMs();
+        game.Frames(500, 40);
+        checks.Capture("RunFinalCredits");
+        game.Key(kSpace);
+        game.Frames(25, 40);
+        checks.Step("the final credits, a key pressed before their minute", {"FinalCreditsScreen"});
+        game.Frames(int(60000 - (game.ElapsedMs() - creditsFrom)) / 40 + 1, 40);
+        game.Key(kSpace);
+        menu = game.WaitFor<MenuScreen>();
+        ASSERT_NE(menu, nullptr) << game.LastError();
+        checks.Step("the menu after the credits", {"MenuScreen"});
+        const Profile* player = GetGameData().GetCurrentProfile();
+        ASSERT_NE(player, nullptr);
+        EXPECT_TRUE(player->completed);
+        EXPECT_EQ(player->storyPosition, 0);
+        EXPECT_TRUE(IsAchievementUnlocked(AchievementGlowPower));
+        ASSERT_TRUE(game.Press("btnClose")) << game.LastError();
+        ASSERT_NE(game.WaitFor<ConfirmDialog>(), nullptr) << game.LastError();
+        ASSERT_TRUE(game.Press("BtnOk")) << game.LastError();
+        EXPECT_TRUE(game.RunUntil([&] { return game.QuitRequested(); })) << "the game did not quit";
+    });
+    EXPECT_EQ(code, 0);
+    checks.CompareCaptures();
+
+    // What the file says, read by the next start.
+    GameDriver::Options again = checks.Options();
+    again.freshProfiles = false;
+    const int secondCode = GameDriver::Run(again, [&](GameDriver& game) {
+        ASSERT_NE(game.WaitFor<SplashScreen>(), nullptr) << game.LastError();
+        const Profile* player = GetGameData().GetCurrentProfile();
+        ASSERT_NE(player, nullptr);
+        EXPECT_EQ(player->name, "Finisher");
+        EXPECT_TRUE(player->completed);
+        EXPECT_EQ(player->storyPosition, 0);
+        EXPECT_TRUE(IsAchievementUnlocked(AchievementGlowPower));
     });
     EXPECT_EQ(secondCode, 0);
 }
