@@ -66,6 +66,8 @@ public:
     // Keeps the last frame under the name.
     void Capture(const std::string& name)
     {
+        if (!keepCaptures)
+            return;
         const GameDriver::Picture shot = m_game->Capture(name);
         EXPECT_EQ(shot.width, kWidth) << name;
         EXPECT_EQ(shot.height, kHeight) << name;
@@ -94,6 +96,9 @@ public:
             Compare(frame, name);
         }
     }
+
+    // Off: Capture keeps nothing (a run timed at another window size).
+    bool keepCaptures = true;
 
     static int CountDiffering(const Picture& a, const Picture& b)
     {

@@ -30,6 +30,7 @@
 
 #include <cxxabi.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -130,6 +131,11 @@ void PutDownEngine()
         Qel::VideoSubsystem::Destroy();
     }
     Host::Os::DiscardEvents();
+}
+
+double WallMilliseconds()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 std::string Demangled(const char* name)
@@ -278,8 +284,26 @@ void GameDriver::Frame(int ms)
     app.Update();
     app.Render();
     m_elapsedMs += ms;
+    WatchNextScreen();
     if (afterFrame)
         afterFrame();
+}
+
+void GameDriver::WatchNextScreen()
+{
+    constexpr int64_t kLongestWaitMs = 5000;
+    if (!m_watch.active)
+        return;
+    ++m_watch.timing.frames;
+    const Qel::Actor* front = Front();
+    const std::string frontClass = front ? ClassName(*front) : std::string();
+    const bool changed = front != m_watch.front || frontClass != m_watch.timing.from;
+    if (!changed && m_elapsedMs - m_watch.startMs < kLongestWaitMs)
+        return;
+    m_watch.timing.to = changed ? frontClass : std::string();
+    m_watch.timing.wallMs = WallMilliseconds() - m_watch.startWallMs;
+    m_timings.push_back(m_watch.timing);
+    m_watch.active = false;
 }
 
 void GameDriver::Frames(int count, int ms)
@@ -383,6 +407,16 @@ bool GameDriver::Press(const std::string& node)
     MouseButton(true);
     Frame();
     MouseButton(false);
+    // A press still awaiting its screen is cut short by the next one.
+    if (m_watch.active) {
+        m_watch.timing.wallMs = WallMilliseconds() - m_watch.startWallMs;
+        m_timings.push_back(m_watch.timing);
+    }
+    m_watch.active = true;
+    m_watch.front = front;
+    m_watch.timing = PressTiming{node, ClassName(*front), {}, 0.0, 0};
+    m_watch.startMs = m_elapsedMs;
+    m_watch.startWallMs = WallMilliseconds();
     Frame();
     return true;
 }

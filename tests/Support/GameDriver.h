@@ -122,6 +122,18 @@ public:
     // Called after every frame, when set: a script's checks of the running game.
     std::function<void()> afterFrame;
 
+    // How long each Press took to bring the next screen: the wall time from the frame of the
+    // click to the end of the first frame drawn with another screen in front (or for "to" empty,
+    // none within five seconds of game time).
+    struct PressTiming {
+        std::string node;
+        std::string from;
+        std::string to;
+        double wallMs = 0.0;
+        int frames = 0;
+    };
+    const std::vector<PressTiming>& PressTimings() const { return m_timings; }
+
     GameDriver(const GameDriver&) = delete;
     GameDriver& operator=(const GameDriver&) = delete;
 
@@ -133,7 +145,18 @@ private:
     Qel::Actor* WaitForFront(const std::function<bool(Qel::Actor&)>& isWanted, const char* typeName, int maxMs);
     void Inject(int type, int key, char16_t character, bool buttonDown);
 
+    void WatchNextScreen();
+
     Session& m_session;
     int64_t m_elapsedMs = 0;
     std::string m_error;
+    // The press whose next screen is awaited.
+    struct Watch {
+        bool active = false;
+        PressTiming timing;
+        const Qel::Actor* front = nullptr;
+        int64_t startMs = 0;
+        double startWallMs = 0.0;
+    } m_watch;
+    std::vector<PressTiming> m_timings;
 };
