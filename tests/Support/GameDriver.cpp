@@ -391,7 +391,7 @@ bool GameDriver::Press(const std::string& node)
     }
     auto* graphic = Qel::DynamicCast<Qel::Graphic>(front->FindChild(node, true));
     if (!graphic || !graphic->IsVisibleInHierarchy()) {
-        m_error = "the front screen " + front->GetClassInfo()->GetName() + " shows no " + node;
+        m_error = "the front screen " + ClassName(*front) + " shows no " + node;
         return false;
     }
     const Qel::Vector2 middle = graphic->GetWorldRenderState().matrix.TransformPoint(graphic->GetSize() * 0.5f);

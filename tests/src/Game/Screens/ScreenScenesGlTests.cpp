@@ -203,7 +203,10 @@ TEST(ScreenScenesGlTest, EveryScreenHoldsItsNodesMarkersAndStoppingSections)
         // The in-game map needs a running level to open; its scene is read as the screen reads it.
         {"the in-game map",
          [] { return Qel::LoadActor("Shell", "MapScreen.scene"); },
-         {{"Avatar", {}, {}}, {"Goal", {"None", "UnlockedHouse", "LockedHouse", "Exit"}, {}}},
+         {{"Avatar", {}, {}},
+          {"Goal", {"None", "UnlockedHouse", "LockedHouse", "Exit"}, {}},
+          {"BtnExit", {}, {}},
+          {"BtnMenu", {}, {}}},
          nullptr,
          {}},
     };
