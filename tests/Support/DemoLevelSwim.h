@@ -161,6 +161,26 @@ public:
         }
         return done();
     }
+    // Swims to the exit until done() says so, by way of the open corner beside it that the way
+    // from the avatar passes last: the exit may sit in a pocket behind a lip of rock, and a swim
+    // aimed straight at it from farther off runs into the lip, where the exit's whirl holds the
+    // avatar; from that corner the exit lies straight ahead.
+    template <class Done>
+    bool SwimToExit(const Done& done)
+    {
+        const Qel::Vector2 target = exit->GetPosition();
+        const Qel::IntVector2 goal = grid->NearestCorner(target.x, target.y);
+        const Qel::Vector2 at = avatar->GetPosition();
+        const DistanceField fromAvatar(*grid, grid->NearestCorner(at.x, at.y));
+        Qel::IntVector2 before = goal;
+        for (const Qel::IntVector2& n : {Qel::IntVector2(goal.x + 1, goal.y), Qel::IntVector2(goal.x - 1, goal.y),
+                                         Qel::IntVector2(goal.x, goal.y + 1), Qel::IntVector2(goal.x, goal.y - 1)})
+            if (fromAvatar.Get(n) < fromAvatar.Get(before))
+                before = n;
+        const Qel::Vector2 via = CornerPoint(*grid, before);
+        SwimTo(via, [&] { return done() || (avatar->GetPosition() - via).GetLength() < 0.3f; });
+        return SwimTo(target, done);
+    }
     // Swims after the stem until it joins the train, setting out again whenever it has drifted
     // more than a unit from where the swim was aimed.
     bool Catch(Stem* stem)

@@ -19,6 +19,7 @@
 #include "src/Game/GameStartup.h"
 #include "src/Game/LevelCheckpoint.h"
 #include "src/Game/LevelList.h"
+#include "src/Game/Objects/Creatures/BasicSwarm.h"
 #include "src/Game/Objects/Creatures/Catcher.h"
 #include "src/Game/Objects/Creatures/Chaser.h"
 #include "src/Game/Objects/Creatures/Chomper.h"
@@ -979,7 +980,13 @@ HiveRun PlayRoundTheHive()
             bubble = found;
         else if (auto* enemy = Qel::DynamicCast<Creature>(entry.item); enemy && !enemy->IsFriend())
             enemy->Remove();
+        else if (auto* swarm = Qel::DynamicCast<BasicSwarm>(entry.item))
+            swarm->Remove();
     }
+    // Eels waiting for their trigger too.
+    for (const auto& entry : test.level->GetInactiveObjects())
+        if (auto* swarm = Qel::DynamicCast<BasicSwarm>(entry.item))
+            swarm->Remove(test.level.get());
     run.found = hive && bubble;
     if (!swim.avatar || swim.stems.empty() || !swim.house || !swim.exit || !run.found) {
         ADD_FAILURE() << "Level22 is not the level this run knows";
@@ -1103,7 +1110,7 @@ HiveRun PlayRoundTheHive()
     // All the friends to the house, and out.
     FriendsHouse* house = swim.house;
     swim.SwimTo(house->GetPosition(), [&] { return house->IsFilled(); });
-    run.finished = swim.SwimTo(swim.exit->GetPosition(), [&] { return test.level->IsFinished(); });
+    run.finished = swim.SwimToExit([&] { return test.level->IsFinished(); });
     run.dead = swim.avatar->IsDead();
     swim.Release();
     return run;
@@ -1122,6 +1129,177 @@ TEST(DemoLevelPlayGlTest, TheChainDestroysAHiveFedByLostFriendsAndConvertsABubbl
     EXPECT_EQ(run.heldByBubble, 2);
     EXPECT_EQ(run.freedByBubble, 2);
     EXPECT_TRUE(run.bubbleGone);
+    EXPECT_TRUE(run.finished);
+    EXPECT_FALSE(run.dead);
+}
+
+// The third stage's swarms ------------------------------------------------------------------------
+
+#include "src/Game/Objects/Creatures/Beholder.h"
+#include "src/Game/Objects/Creatures/BeholderSwarm.h"
+#include "src/Game/Objects/Creatures/ElectricEel.h"
+#include "src/Game/Objects/Creatures/Merger.h"
+
+namespace {
+
+// How a run past the beholder of the third stage's first level ended.
+struct SwarmRun {
+    bool foundSwarms = false;
+    int released = 0;
+    int rammed = 0;
+    bool beholderEmptied = false;
+    bool beholderConverted = false;
+    // Conversions by the chain's bullets after the kids.
+    int byBullets = 0;
+    bool swarmGone = false;
+    bool eelWoken = false;
+    // Stretches of 0.2 s the avatar backed off from a flashing eel.
+    int backedOff = 0;
+    int shocks = 0;
+    int delivered = 0;
+    bool finished = false;
+    bool dead = false;
+};
+
+// Level21 played with its beholder: the other enemies are taken out so that the run meets the
+// swarms alone. The avatar gathers its stems, forms its ring and waits by the beholder, ramming the
+// kids of its bursts as they come, until it is empty, and then the kids left, one by one; the
+// emptied beholder, now smaller than the ring, turns friend at its touch, or else the chain's
+// bullets shrink it into one. It delivers the stems, wakes the eel through its trigger, backs off while the eel flashes near and
+// ends at the exit.
+SwarmRun PlayPastTheBeholder()
+{
+    SwarmRun run;
+    TestLevel test(TestLevel::WithDevice);
+    const DemoLevelData demo;
+    test.level = std::make_unique<Level>();
+    test.level->Start(demo.data.Path("Data/Levels/Level21.vql"), HelperState());
+    for (const auto& entry : test.level->GetObjects())
+        if (auto* creature = Qel::DynamicCast<Creature>(entry.item))
+            if (!Qel::DynamicCast<Stem>(creature) && !Qel::DynamicCast<Beholder>(creature))
+                creature->Remove();
+    test.level->MaintainObjectLists();
+    DemoLevelSwim swim(*test.level, [&](int ms) { test.Frame(ms); },
+                       [&](const char* key, bool down) {
+                           test.Input(Key(down ? Qel::ButtonPressed : Qel::ButtonReleased, key));
+                       });
+    Beholder* beholder = nullptr;
+    ElectricEel* eel = nullptr;
+    for (const auto& entry : test.level->GetObjects()) {
+        if (auto* found = Qel::DynamicCast<Beholder>(entry.item))
+            beholder = found;
+        else if (auto* found = Qel::DynamicCast<ElectricEel>(entry.item))
+            eel = found;
+    }
+    if (!eel)
+        for (const auto& entry : test.level->GetInactiveObjects())
+            if (auto* found = Qel::DynamicCast<ElectricEel>(entry.item))
+                eel = found;
+    run.foundSwarms = beholder && beholder->GetSwarm() && eel;
+    if (!swim.avatar || swim.stems.empty() || !swim.house || !swim.exit || !run.foundSwarms) {
+        ADD_FAILURE() << "Level21 is not the level this run knows";
+        return run;
+    }
+    BeholderSwarm* swarm = beholder->GetSwarm();
+    // Four friends more at the start widen the ring past the empty beholder's size.
+    for (int i = 0; i < 4; ++i) {
+        auto* extra = new Stem;
+        extra->SetPosition(swim.avatar->GetPosition());
+        test.level->AddObject(extra);
+        swim.stems.push_back(extra);
+    }
+    test.Frame(10);
+    // The kids only die on the ring in this run: those gone from the swarm were rammed.
+    size_t kidsLeft = 0;
+    bool shocked = false;
+    swim.afterFrame = [&](int) {
+        if (test.level->GetSwarms().IndexOf(swarm) != -1) {
+            run.released = swarm->GetKidsAdded();
+            kidsLeft = swarm->GetKids().size();
+        }
+        if (swim.avatar->IsShocked() && !shocked)
+            ++run.shocks;
+        shocked = swim.avatar->IsShocked();
+    };
+    for (Stem* stem : swim.stems)
+        EXPECT_TRUE(swim.Catch(stem)) << "a stem never joined" << swim.Where();
+    swim.avatar->ToggleOrbitMode();
+    swim.Release();
+    for (int i = 0; i < 300 && swim.avatar->GetOrbitRadius() < 0.45f; ++i)
+        test.Frame(10);
+
+    // By the beholder until it is empty: each burst's kids come at the ring and die on it.
+    for (int tries = 0; tries < 400 && beholder->IsFull(); ++tries) {
+        const Qel::Vector2 aim = beholder->GetPosition() + Qel::Vector2(0, 1.2f);
+        swim.SwimTo(aim, [&] { return !beholder->IsFull() || (beholder->GetPosition() + Qel::Vector2(0, 1.2f) - aim).GetLength() > 0.3f; });
+    }
+    run.beholderEmptied = !beholder->IsFull();
+    // Then the kids left, one by one; the ring may take the emptied beholder by touch meanwhile.
+    for (int tries = 0; tries < 300 && test.level->GetSwarms().IndexOf(swarm) != -1 && !swarm->GetKids().empty(); ++tries) {
+        const Qel::Vector2 aim = swarm->GetKids().front().position;
+        swim.SwimTo(aim, [&] {
+            return test.level->GetSwarms().IndexOf(swarm) == -1 || swarm->GetKids().empty() ||
+                   (swarm->GetKids().front().position - aim).GetLength() > 0.3f;
+        });
+    }
+    run.rammed = run.released - int(kidsLeft);
+    // If it is still an enemy, out of the ring the avatar circles it 1.8 units off, aiming 60
+    // degrees ahead of where it is round it, so that the friends behind it sweep round it and fire.
+    if (!beholder->IsFriend() && swim.avatar->GetTrain().IsOrbitMode())
+        swim.avatar->ToggleOrbitMode();
+    const int32_t bulletsBefore = test.level->GetHelperState()[HelperState::ConvertedByBullets];
+    for (int limit = swim.frames + 6000; swim.frames < limit && !beholder->IsFriend();) {
+        const Qel::Vector2 d = swim.avatar->GetPosition() - beholder->GetPosition();
+        const float angle = std::atan2(d.y, d.x) + std::numbers::pi_v<float> / 3.0f;
+        const Qel::Vector2 aim = beholder->GetPosition() + Qel::Vector2(std::cos(angle), std::sin(angle)) * 1.8f;
+        const int until = swim.frames + 5;
+        swim.SwimTo(aim, [&] { return beholder->IsFriend() || swim.frames >= until; });
+    }
+    run.byBullets = test.level->GetHelperState()[HelperState::ConvertedByBullets] - bulletsBefore;
+    run.beholderConverted = beholder->IsFriend();
+    swim.SwimTo(swim.house->GetPosition(), [&] { return swim.house->IsFilled(); });
+    run.delivered = swim.house->GetFriendsDelivered();
+    run.swarmGone = test.level->GetSwarms().IndexOf(swarm) == -1;
+    // The eel waits out of the level for the trigger on the way before it.
+    GameObject* trigger = nullptr;
+    for (const auto& entry : test.level->GetObjects())
+        if (entry.item->GetTarget() == eel->GetName())
+            trigger = entry.item;
+    if (trigger) {
+        const Qel::Vector2 at = trigger->GetPosition();
+        swim.SwimTo(at, [&] { return eel->GetState() == GameObject::Active; });
+    }
+    run.eelWoken = eel->GetState() == GameObject::Active;
+    // On to the exit; while the eel flashes near, the avatar backs off towards the house.
+    for (int legs = 0; legs < 200 && !test.level->IsFinished(); ++legs) {
+        const bool danger = eel->IsFlashing() && (eel->GetPosition() - swim.avatar->GetPosition()).GetLength() < 3.0f;
+        run.backedOff += danger ? 1 : 0;
+        const int until = swim.frames + 20;
+        swim.SwimTo(danger ? swim.house->GetPosition() : swim.exit->GetPosition(),
+                    [&] { return test.level->IsFinished() || swim.frames >= until; });
+    }
+    run.finished = test.level->IsFinished();
+    run.dead = swim.avatar->IsDead();
+    swim.Release();
+    return run;
+}
+
+} // namespace
+
+TEST(DemoLevelPlayGlTest, TheRingRamsTheKidsConvertsTheEmptiedBeholderAndTheAvatarLeavesPastTheEel)
+{
+    const SwarmRun run = PlayPastTheBeholder();
+    ASSERT_TRUE(run.foundSwarms);
+    EXPECT_TRUE(run.beholderEmptied);
+    EXPECT_EQ(run.released, 15);
+    EXPECT_EQ(run.rammed, 15);
+    EXPECT_TRUE(run.swarmGone) << "the orphaned swarm went once its last kid had played out";
+    EXPECT_TRUE(run.beholderConverted);
+    EXPECT_LE(run.byBullets, 1);
+    EXPECT_GE(run.delivered, 2) << "the house takes the level's two stems";
+    EXPECT_TRUE(run.eelWoken);
+    EXPECT_GE(run.backedOff, 1) << "the eel flashed near the avatar on its way";
+    EXPECT_LE(run.shocks, 1) << "the avatar keeps off the eel while it flashes";
     EXPECT_TRUE(run.finished);
     EXPECT_FALSE(run.dead);
 }
@@ -1304,10 +1482,11 @@ TEST(DemoLevelPlayGlTest, TheAvatarPassesTheCrabTheSeaHogAndTheTankFishOfAFourth
 }
 
 // Every crab the generator places stands on a straight wall (it would never move otherwise), and
-// every sea hog's line runs out through open water.
-TEST(DemoLevelPlayTest, TheGeneratedWallCreaturesStandWhereTheyCanAct)
+// every sea hog's line runs out through open water. The device is there for the tiles' collision,
+// which an eel waiting for its trigger asks for its way as the level starts.
+TEST(DemoLevelPlayGlTest, TheGeneratedWallCreaturesStandWhereTheyCanAct)
 {
-    TestLevel test;
+    TestLevel test(TestLevel::WithDevice);
     const DemoLevelData demo;
     int crabs = 0, hogs = 0, tanks = 0;
     for (int number = 21; number <= 50; ++number) {

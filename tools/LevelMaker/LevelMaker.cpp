@@ -25,6 +25,7 @@
 #include "HazardPlacer.h"
 #include "Random.h"
 #include "Scenery.h"
+#include "SwarmPlacer.h"
 #include "WallPlacer.h"
 
 #include "src/Common/GameVariables.h"
@@ -44,6 +45,7 @@
 #include "src/Game/Objects/Props/Tentacle.h"
 #include "src/Game/Objects/Props/ToxicJunk.h"
 #include "src/Game/Objects/Bosses/BossScout.h"
+#include "src/Game/Objects/Creatures/ElectricEel.h"
 #include "src/Game/Objects/Bosses/BossSwimmer.h"
 #include "src/Game/Objects/Props/PathVertex.h"
 #include "src/Game/Objects/Creatures/Hive.h"
@@ -797,6 +799,18 @@ std::string LevelText(int stage, int number)
     if (story == kUrchinStory)
         AddUrchinArena(objects, plan);
     AddHazards(objects, plan, chain, main, stage, number);
+    // The swarming creatures of the later stages, last, so that nothing placed before them moves
+    // for them; an eel waiting for a trigger is named by it.
+    for (const LevelMaker::SwarmSpot& spot : LevelMaker::PlaceSwarms(plan, story)) {
+        std::unique_ptr<GameObject> object = MakeObject(spot.className, spot.cell);
+        if (!object)
+            continue;
+        object->SetName(spot.name);
+        object->SetTarget(spot.target);
+        if (auto* eel = Qel::DynamicCast<ElectricEel>(object.get()))
+            eel->SetRotation(spot.rotation);
+        objects.push_back(std::move(object));
+    }
 
     std::vector<const Qel::Object*> list;
     for (const auto& object : objects)
