@@ -442,7 +442,7 @@ void GameDriver::MovePointer(float x, float y)
         m_error = Qel::Sprintf("the window took the pointer at %d, %d to %d, %d", px, py, atX, atY);
 }
 
-void GameDriver::Inject(int type, int key, char16_t character, bool buttonDown)
+void GameDriver::Inject(int type, int key, char16_t character)
 {
     Host::Os::Event event;
     event.type = Host::Os::EventType(type);
@@ -456,23 +456,22 @@ void GameDriver::Inject(int type, int key, char16_t character, bool buttonDown)
                 handle->PointerPosition(event.x, event.y);
             }
     }
-    (void)buttonDown;
     m_session.pending.push_back(event);
 }
 
 void GameDriver::MouseButton(bool down)
 {
-    Inject(int(down ? Host::Os::EventType::MouseDown : Host::Os::EventType::MouseUp), 0, 0, down);
+    Inject(int(down ? Host::Os::EventType::MouseDown : Host::Os::EventType::MouseUp), 0, 0);
 }
 
 void GameDriver::KeyDown(int virtualKey)
 {
-    Inject(int(Host::Os::EventType::KeyDown), virtualKey, 0, true);
+    Inject(int(Host::Os::EventType::KeyDown), virtualKey, 0);
 }
 
 void GameDriver::KeyUp(int virtualKey)
 {
-    Inject(int(Host::Os::EventType::KeyUp), virtualKey, 0, false);
+    Inject(int(Host::Os::EventType::KeyUp), virtualKey, 0);
 }
 
 void GameDriver::Key(int virtualKey)
@@ -486,7 +485,7 @@ void GameDriver::Key(int virtualKey)
 void GameDriver::Type(const std::string& utf8)
 {
     for (char16_t unit : Qel::Utf8ToUtf16(utf8)) {
-        Inject(int(Host::Os::EventType::Character), 0, unit, false);
+        Inject(int(Host::Os::EventType::Character), 0, unit);
         Frame();
     }
 }

@@ -143,7 +143,7 @@ private:
     explicit GameDriver(Session& session) : m_session(session) {}
     std::vector<Qel::Actor*> Children() const;
     Qel::Actor* WaitForFront(const std::function<bool(Qel::Actor&)>& isWanted, const char* typeName, int maxMs);
-    void Inject(int type, int key, char16_t character, bool buttonDown);
+    void Inject(int type, int key, char16_t character);
 
     void WatchNextScreen();
 
