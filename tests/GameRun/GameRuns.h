@@ -88,6 +88,7 @@ inline void NewPlayerRun(GameDriver& game, GameRunChecks& checks)
     // 1. The splash, skipped by a key; the profiles; a new player "Tester".
     ASSERT_NE(game.WaitFor<SplashScreen>(), nullptr) << game.LastError();
     checks.Step("the splash", {"SplashScreen"});
+    checks.Capture("RunSplash");
     game.Key(kSpace);
     Qel::Actor* menu = game.WaitFor<MenuScreen>();
     ASSERT_NE(menu, nullptr) << game.LastError();
@@ -127,6 +128,7 @@ inline void NewPlayerRun(GameDriver& game, GameRunChecks& checks)
     auto* screen = game.WaitFor<GameScreen>();
     ASSERT_NE(screen, nullptr) << game.LastError();
     checks.Step("level 1", {"GameScreen"});
+    checks.Capture("RunLevel1");
     ASSERT_NE(screen->GetLevel(), nullptr);
     ASSERT_EQ(screen->GetLevel()->GetLevelFile(), GetLevelName(0));
     {
@@ -176,9 +178,11 @@ inline void NewPlayerRun(GameDriver& game, GameRunChecks& checks)
     game.Key(kEscape);
     ASSERT_NE(game.WaitFor<InGameMenuDialog>(), nullptr) << game.LastError();
     checks.Step("the in-game menu", {"InGameMenuDialog", "GameScreen"});
+    checks.Capture("RunInGameMenu");
     ASSERT_TRUE(game.Press("BtnOptions")) << game.LastError();
     ASSERT_NE(game.WaitFor<OptionsDialog>(), nullptr) << game.LastError();
     checks.Step("the options", {"OptionsDialog", "GameScreen"});
+    checks.Capture("RunOptions");
     ASSERT_TRUE(game.Press("BtnCredits")) << game.LastError();
     ASSERT_NE(game.WaitFor<CreditsScreen>(), nullptr) << game.LastError();
     checks.Step("the credits", {"CreditsScreen", "OptionsDialog", "GameScreen"});
@@ -205,6 +209,7 @@ inline void NewPlayerRun(GameDriver& game, GameRunChecks& checks)
     ASSERT_TRUE(game.Press("btnClose")) << game.LastError();
     ASSERT_NE(game.WaitFor<ConfirmDialog>(), nullptr) << game.LastError();
     checks.Step("the quit's confirmation", {"ConfirmDialog", "MenuScreen"});
+    checks.Capture("RunConfirm");
     ASSERT_TRUE(game.Press("BtnOk")) << game.LastError();
     EXPECT_TRUE(game.RunUntil([&] { return game.QuitRequested(); })) << "the game did not quit";
 }
@@ -252,6 +257,7 @@ inline void LastLevelRun(GameDriver& game, GameRunChecks& checks)
     EXPECT_GE(CloseAchievementPopUps(game, checks), 1) << "the last level's achievement";
     ASSERT_NE(game.WaitFor<LevelCompleteDialog>(), nullptr) << game.LastError();
     checks.Step("the results", {"LevelCompleteDialog", "GameScreen"});
+    checks.Capture("RunLastResults");
     EXPECT_TRUE(IsAchievementUnlocked(AchievementGlowPower));
 
     ASSERT_TRUE(game.Press("BtnContinue")) << game.LastError();
@@ -276,6 +282,7 @@ inline void LastLevelRun(GameDriver& game, GameRunChecks& checks)
     menu = game.WaitFor<MenuScreen>();
     ASSERT_NE(menu, nullptr) << game.LastError();
     checks.Step("the menu after the credits", {"MenuScreen"});
+    checks.Capture("RunMenuAfterCredits");
     const Profile* player = GetGameData().GetCurrentProfile();
     ASSERT_NE(player, nullptr);
     EXPECT_TRUE(player->completed);
