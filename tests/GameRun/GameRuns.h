@@ -12,6 +12,9 @@
 #include "src/Game/Level.h"
 #include "src/Game/LevelList.h"
 #include "src/Game/Profile.h"
+#include "src/Game/Objects/Props/AreaTrigger.h"
+#include "src/Game/Objects/Props/Coin.h"
+#include "src/Game/Objects/Props/Light.h"
 #include "src/Game/Screens/AchievementsScreen.h"
 #include "src/Game/Screens/ChoosePlayerDialog.h"
 #include "src/Game/Screens/ComixScreen.h"
@@ -28,6 +31,7 @@
 #include "src/Game/Screens/OptionsDialog.h"
 #include "src/Game/Screens/SplashScreen.h"
 
+#include "QelEngine/Common/Random.h"
 #include "QelEngine/Common/Text.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +80,28 @@ inline int CloseAchievementPopUps(GameDriver& game, GameRunChecks& checks)
         EXPECT_TRUE(game.RunUntil([&] { return game.Front() != popup || popup->IsClosed(); }));
     }
     return closed;
+}
+
+// Takes out of the level everything the swim does not need (creatures other than the stems, props,
+// power-ups, whatever a later placer of the level generator adds), keeping the way, its coins,
+// lights and secret area, and starts the random stream anew: the swim's course then hangs on the
+// cave alone, not on what else the generator puts in it.
+inline void KeepOnlyTheWay(Level& level)
+{
+    const auto kept = [](GameObject* object) {
+        return Qel::DynamicCast<Avatar>(object) || Qel::DynamicCast<Stem>(object) ||
+               Qel::DynamicCast<FriendsHouse>(object) || Qel::DynamicCast<Exit>(object) ||
+               Qel::DynamicCast<Coin>(object) || Qel::DynamicCast<Light>(object) ||
+               Qel::DynamicCast<AreaTrigger>(object);
+    };
+    for (const auto& entry : level.GetObjects())
+        if (entry.item && !kept(entry.item))
+            entry.item->Remove();
+    for (const auto& entry : level.GetInactiveObjects())
+        if (entry.item && !kept(entry.item))
+            entry.item->Remove(&level);
+    level.MaintainObjectLists();
+    Qel::SetRandomSeed(1);
 }
 
 // Run 1, from a fresh profile folder: the splash skipped by a key, a new player "Tester" made
@@ -133,6 +159,7 @@ inline void NewPlayerRun(GameDriver& game, GameRunChecks& checks)
     ASSERT_EQ(screen->GetLevel()->GetLevelFile(), GetLevelName(0));
     {
         Level& level = *screen->GetLevel();
+        KeepOnlyTheWay(level);
         GameTest::DemoLevelSwim swim(level, [&](int ms) { game.Frame(ms); },
                                      [&](const char* key, bool down) {
                                          if (down)
