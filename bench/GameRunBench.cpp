@@ -7,7 +7,10 @@
 // waits for the longer of the two; a press where that is over 200 ms is flagged. Presses that
 // start a level are listed apart, as level loads.
 //
-//   build/bench/GameRunBench
+//   build/bench/GameRunBench [WIDTHxHEIGHT]
+//
+// The window is the game's own unless a size is given (the tests run at 512x384): the frames are
+// drawn by the software rasteriser, whose cost grows with the pixels.
 
 #include "GameRun/GameRuns.h"
 
@@ -88,12 +91,17 @@ void Print(const RunReport& run)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     EnterProgramFolder();
-    // The game's own window size, and no pictures kept.
+    // The game's own window size unless one is given, and no pictures kept.
     GameDriver::Options newPlayer;
-    GameDriver::Options lastLevel;
+    if (argc > 1 && std::sscanf(argv[1], "%dx%d", &newPlayer.windowWidth, &newPlayer.windowHeight) != 2) {
+        std::fprintf(stderr, "usage: GameRunBench [WIDTHxHEIGHT]\n");
+        return 2;
+    }
+    std::printf("window: %s\n", argc > 1 ? argv[1] : "the game's own");
+    GameDriver::Options lastLevel = newPlayer;
     lastLevel.beforeProfilesLoad = &GameTest::GameRuns::WriteLastLevelPlayer;
     const RunReport runs[] = {
         TimeRun("run 1 (a new player, levels 1 and 2)", newPlayer,
