@@ -9,10 +9,16 @@
 //
 //   GameDriver::Options options;
 //   const int code = GameDriver::Run(options, [](GameDriver& game) {
-//       game.WaitFor("MenuScreen");
+//       game.Key(0x20);                  // the splash skipped
+//       game.WaitFor<MenuScreen>();
 //       game.Press("btnPlay");
+//       const GameDriver::Picture frame = game.Capture("AfterPlay");
 //       ...
 //   });
+//
+// A second Run in the same process is a second start of the program: it finds the profile file
+// the first left (with freshProfiles off). A program that cannot link the game (the editor's)
+// runs the driver as a process: GameCapture.cpp.
 
 #include <cstdint>
 #include <functional>
