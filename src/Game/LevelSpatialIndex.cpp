@@ -3,8 +3,11 @@
 #include "src/Common/TileGrid.h"
 #include "src/Game/Blocker.h"
 #include "src/Game/Creature.h"
+#include "src/Game/FriendsHouse.h"
 #include "src/Game/Level.h"
+#include "src/Game/Objects/Creatures/GenericCreature.h"
 #include "src/Game/RoamAttractor.h"
+#include "src/Game/TailAttackedObject.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,8 +21,6 @@ using Qel::Vector2;
 // A bucket spans four by four cells; a grid wider or taller than 256 buckets gets larger ones.
 constexpr int kBucketCells = 4;
 constexpr int kMostBucketsPerAxis = 256;
-constexpr uint32_t kKindShift = 30;
-constexpr uint32_t kIndexMask = (1u << kKindShift) - 1u;
 
 // Areas are widened by this much (plus a little for large coordinates) so that the rounding of
 // the exact tests never finds a contact just outside them.
@@ -89,10 +90,14 @@ void LevelSpatialIndex::Refresh(const GameObject* object)
     const auto found = m_slots.find(object);
     if (found == m_slots.end())
         return;
-    const auto kind = Kind(found->second >> kKindShift);
-    const Layer& layer = m_layers[kind];
-    if (!layer.stale && layer.version == ListVersion(kind))
-        Reread(kind, found->second & kIndexMask);
+    // Copied: a reread files, it does not change the slots.
+    const Slots slots = found->second;
+    for (uint32_t k = 0; k < KindCount; ++k) {
+        const auto kind = Kind(k);
+        const Layer& layer = m_layers[kind];
+        if (slots.index[k] != NoSlot && !layer.stale && layer.version == ListVersion(kind))
+            Reread(kind, slots.index[k]);
+    }
 }
 
 const RoamAttractor* LevelSpatialIndex::FindAttractorAround(const Vector2& point)
@@ -130,6 +135,8 @@ void LevelSpatialIndex::Prepare(Kind kind)
     } else if (!sameList) {
         Rebuild(kind);
     } else {
+        if (kind == GenericKind)
+            m_largestGenericRadius = 0.0f;
         for (uint32_t i = 0; i < layer.items.size(); ++i)
             Reread(kind, i);
     }
@@ -153,7 +160,10 @@ uint64_t LevelSpatialIndex::ListVersion(Kind kind) const
     case BlockerKind: return level.GetBlockers().GetVersion();
     case AttractorKind: return level.GetRoamAttractors().GetVersion();
     case EnemyKind: return level.GetEnemies().GetVersion();
-    default: return level.GetFriends().GetVersion();
+    case FriendKind: return level.GetFriends().GetVersion();
+    case HouseKind: return level.GetHouses().GetVersion();
+    case TailTargetKind: return level.GetTailAttackTargets().GetVersion();
+    default: return level.GetGenericCreatures().GetVersion();
     }
 }
 
@@ -189,17 +199,23 @@ void LevelSpatialIndex::Rebuild(Kind kind)
     // The items of the old list may be gone: their pointers are only keys here.
     for (const Item& item : layer.items) {
         const auto found = m_slots.find(item.object);
-        if (found != m_slots.end() && (found->second >> kKindShift) == kind)
+        if (found == m_slots.end())
+            continue;
+        found->second.index[kind] = NoSlot;
+        const uint32_t* index = found->second.index;
+        if (std::all_of(index, index + KindCount, [](uint32_t slot) { return slot == NoSlot; }))
             m_slots.erase(found);
     }
     layer.items.clear();
+    if (kind == GenericKind)
+        m_largestGenericRadius = 0.0f;
     layer.buckets.assign(size_t(m_columns) * size_t(m_rows), {});
     layer.version = ListVersion(kind);
     auto add = [&](GameObject* object) {
         const auto index = uint32_t(layer.items.size());
         layer.items.push_back(Item{object, {}, {}});
         if (object) {
-            m_slots[object] = (uint32_t(kind) << kKindShift) | index;
+            m_slots[object].index[kind] = index;
             object->m_inSpatialIndex = true;
         }
         Reread(kind, index);
@@ -218,17 +234,38 @@ void LevelSpatialIndex::Rebuild(Kind kind)
         for (const auto& entry : level.GetEnemies())
             add(entry.item);
         break;
-    default:
+    case FriendKind:
         for (const auto& entry : level.GetFriends())
+            add(entry.item);
+        break;
+    case HouseKind:
+        for (const auto& entry : level.GetHouses())
+            add(entry.item);
+        break;
+    case TailTargetKind:
+        for (const auto& entry : level.GetTailAttackTargets())
+            add(entry.item);
+        break;
+    default:
+        for (const auto& entry : level.GetGenericCreatures())
             add(entry.item);
         break;
     }
 }
 
-bool LevelSpatialIndex::ReadArea(Kind kind, const GameObject& object, Aabb2& area) const
+bool LevelSpatialIndex::ReadArea(Kind kind, const GameObject& object, Aabb2& area)
 {
-    if (kind == EnemyKind || kind == FriendKind) {
+    if (kind == EnemyKind || kind == FriendKind || kind == HouseKind || kind == TailTargetKind) {
         area = Widened(Aabb2(object.GetPosition(), object.GetPosition()));
+        return true;
+    }
+    if (kind == GenericKind) {
+        const auto& creature = static_cast<const GenericCreature&>(object);
+        const Vector2& position = creature.GetSteeringPosition();
+        const float radius = std::fabs(creature.GetRadius());
+        if (radius > m_largestGenericRadius)
+            m_largestGenericRadius = radius;
+        area = Widened(Aabb2(position, position));
         return true;
     }
     if (kind == AttractorKind) {
@@ -323,4 +360,19 @@ Blocker* LevelSpatialIndex::BlockerAt(int32_t index) const
 Creature* LevelSpatialIndex::CreatureAt(Kind kind, int32_t index) const
 {
     return static_cast<Creature*>(m_layers[kind].items[size_t(index)].object);
+}
+
+FriendsHouse* LevelSpatialIndex::HouseAt(int32_t index) const
+{
+    return static_cast<FriendsHouse*>(m_layers[HouseKind].items[size_t(index)].object);
+}
+
+TailAttackedObject* LevelSpatialIndex::TailTargetAt(int32_t index) const
+{
+    return static_cast<TailAttackedObject*>(m_layers[TailTargetKind].items[size_t(index)].object);
+}
+
+GenericCreature* LevelSpatialIndex::GenericAt(int32_t index) const
+{
+    return static_cast<GenericCreature*>(m_layers[GenericKind].items[size_t(index)].object);
 }

@@ -1,9 +1,11 @@
 #pragma once
-// Where the level's blockers, roam attractors, enemies and friends are: a uniform grid of buckets
+// Where the level's blockers, roam attractors, enemies, friends, houses, tail-attack targets and
+// generic creatures are: a uniform grid of buckets
 // over the main tile grid's cells (four by four cells a bucket), each bucket listing the items
 // whose area reaches into it, so that a collision test or a neighbour lookup visits what lies
 // near a point instead of every item of the level's lists. A blocker's area is its box or the box
-// round its circle, an attractor's the box round its attract circle, a creature's its position.
+// round its circle, an attractor's the box round its attract circle, a creature's, a house's and a
+// tail-attack target's its position, a generic creature's its steering position.
 // Without a main tile grid there is one bucket. Points and areas off the grid fall into the
 // buckets on its rim.
 //
@@ -15,7 +17,8 @@
 // - while the level updates its objects it is tracking: it reads everything at the start of the
 //   update, and each item again after that item's own Update. An object that changes another
 //   item's box, circle or attract radius (not its position) during the update calls Refresh with
-//   that item;
+//   that item (a creature's radius and a generic creature's steering position tell it
+//   themselves);
 // - outside the update every query first reads the items of its list again (anyone may have
 //   changed them since), re-filing only those whose area changed.
 // World units, y pointing down.
@@ -23,15 +26,21 @@
 #include "QelEngine/Common/Aabb2.h"
 #include "QelEngine/Common/Vector2.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <unordered_map>
 #include <vector>
 
 class Blocker;
 class Creature;
+class FriendsHouse;
 class GameObject;
+class GenericCreature;
 class Level;
 class RoamAttractor;
+class TailAttackedObject;
 class TileGrid;
 
 class LevelSpatialIndex {
@@ -66,9 +75,45 @@ public:
     {
         const Kind kind = friends ? FriendKind : EnemyKind;
         Prepare(kind);
-        const Qel::Aabb2 box(point - Qel::Vector2(reach, reach), point + Qel::Vector2(reach, reach));
+        const Qel::Aabb2 box = Around(point, reach);
         for (int32_t k = NextItem(kind, box, -1); k >= 0; k = NextItem(kind, box, k))
             if (!visit(*CreatureAt(kind, k)))
+                return;
+    }
+
+    // Visits, in the house list's order, the houses whose position lies in the box that area()
+    // returns at the time (as VisitBlockers). visit(FriendsHouse&) returns false to stop.
+    template <class AreaFunction, class VisitFunction>
+    void VisitHouses(AreaFunction area, VisitFunction visit)
+    {
+        Prepare(HouseKind);
+        for (int32_t k = NextItem(HouseKind, area(), -1); k >= 0; k = NextItem(HouseKind, area(), k))
+            if (!visit(*HouseAt(k)))
+                return;
+    }
+
+    // Visits, in the list's order, the tail-attack targets whose position lies within reach of the
+    // point along both axes. visit(TailAttackedObject&) returns false to stop.
+    template <class VisitFunction>
+    void VisitTailAttackTargetsNear(const Qel::Vector2& point, float reach, VisitFunction visit)
+    {
+        Prepare(TailTargetKind);
+        const Qel::Aabb2 box = Around(point, reach);
+        for (int32_t k = NextItem(TailTargetKind, box, -1); k >= 0; k = NextItem(TailTargetKind, box, k))
+            if (!visit(*TailTargetAt(k)))
+                return;
+    }
+
+    // Visits, in the list's order, the generic creatures whose steering position lies within
+    // reach + radiusFactor x their radius of the point along both axes (and maybe some further
+    // off); the caller measures the distance. visit(GenericCreature&) returns false to stop.
+    template <class VisitFunction>
+    void VisitGenericCreaturesNear(const Qel::Vector2& point, float reach, float radiusFactor, VisitFunction visit)
+    {
+        Prepare(GenericKind);
+        const Qel::Aabb2 box = Around(point, std::fabs(reach) + std::fabs(radiusFactor) * m_largestGenericRadius);
+        for (int32_t k = NextItem(GenericKind, box, -1); k >= 0; k = NextItem(GenericKind, box, k))
+            if (!visit(*GenericAt(k)))
                 return;
     }
 
@@ -82,7 +127,22 @@ public:
 
 private:
     // The lists the index follows.
-    enum Kind : uint32_t { BlockerKind, AttractorKind, EnemyKind, FriendKind, KindCount };
+    enum Kind : uint32_t {
+        BlockerKind,
+        AttractorKind,
+        EnemyKind,
+        FriendKind,
+        HouseKind,
+        TailTargetKind,
+        GenericKind,
+        KindCount
+    };
+    // Where an object is held: its index in each layer, or NoSlot.
+    static constexpr uint32_t NoSlot = ~0u;
+    struct Slots {
+        uint32_t index[KindCount];
+        Slots() { std::fill(std::begin(index), std::end(index), NoSlot); }
+    };
 
     // A rectangle of buckets, inclusive; empty when last < first.
     struct BucketRange {
@@ -114,8 +174,9 @@ private:
     uint64_t ListVersion(Kind kind) const;
     // Reads the item's area and moves it between buckets when that changed.
     void Reread(Kind kind, uint32_t index);
-    // False for an item that can meet nothing.
-    bool ReadArea(Kind kind, const GameObject& object, Qel::Aabb2& area) const;
+    // False for an item that can meet nothing. A generic creature's radius counts towards the
+    // largest.
+    bool ReadArea(Kind kind, const GameObject& object, Qel::Aabb2& area);
     BucketRange RangeOf(const Qel::Aabb2& area) const;
     void File(Layer& layer, uint32_t index, const BucketRange& range);
     void Unfile(Layer& layer, uint32_t index, const BucketRange& range);
@@ -124,6 +185,13 @@ private:
     int32_t NextItem(Kind kind, const Qel::Aabb2& box, int32_t after) const;
     Blocker* BlockerAt(int32_t index) const;
     Creature* CreatureAt(Kind kind, int32_t index) const;
+    FriendsHouse* HouseAt(int32_t index) const;
+    TailAttackedObject* TailTargetAt(int32_t index) const;
+    GenericCreature* GenericAt(int32_t index) const;
+    static Qel::Aabb2 Around(const Qel::Vector2& point, float reach)
+    {
+        return Qel::Aabb2(point - Qel::Vector2(reach, reach), point + Qel::Vector2(reach, reach));
+    }
 
     const Level& m_level;
     // The layout: the grid it was made for and its size.
@@ -135,7 +203,10 @@ private:
     int m_columns = 1, m_rows = 1;
 
     Layer m_layers[KindCount];
-    // Object to kind (top bits) and index in its layer.
-    std::unordered_map<const GameObject*, uint32_t> m_slots;
+    // Where each object is held.
+    std::unordered_map<const GameObject*, Slots> m_slots;
+    // The largest radius (absolute) read from the generic creatures since their layer was read
+    // whole; not a number never counts.
+    float m_largestGenericRadius = 0.0f;
     bool m_tracking = false;
 };

@@ -527,14 +527,18 @@ bool ResolveCircleCollision(GameObject* mover, float oldX, float oldY, Vector2& 
             contacts.Add(n, nullptr);
     });
 
-    for (const auto& entry : level.GetHouses()) {
-        FriendsHouse* house = entry.item;
+    // A house's circle lies off its position: the houses near the circle's centre moved by that.
+    const float houseReach = std::fabs(radius + kHouseRadius);
+    level.GetSpatialIndex().VisitHouses([&] { return Qel::Aabb2(position + kHouseCenterOffset - Vector2(houseReach, houseReach),
+                                                                position + kHouseCenterOffset + Vector2(houseReach, houseReach)); },
+                                        [&](FriendsHouse& near) {
+        FriendsHouse* house = &near;
         if (house->IsFilled())
-            continue;
-        const Vector2 center = entry.item->GetPosition() - kHouseCenterOffset;
+            return true;
+        const Vector2 center = house->GetPosition() - kHouseCenterOffset;
         const float reach = radius + kHouseRadius;
         if (!((position - center).GetSquaredLength() < reach * reach))
-            continue;
+            return true;
         house->SetClosedTimer(kHouseClosedTime);
         const Vector2 away = Normalized(position - center);
         if (house->IsSolid()) {
@@ -544,7 +548,8 @@ bool ResolveCircleCollision(GameObject* mover, float oldX, float oldY, Vector2& 
             if (auto* avatar = Qel::DynamicCast<Avatar>(mover))
                 avatar->AddExternalPush(away * kHousePush);
         }
-    }
+        return true;
+    });
 
     if (crusher) {
         VisitBlockersNear(level, position, radius, [&](Blocker& blocker) {
