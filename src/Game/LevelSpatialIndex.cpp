@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -207,6 +208,7 @@ void LevelSpatialIndex::Rebuild(Kind kind)
             m_slots.erase(found);
     }
     layer.items.clear();
+    ++layer.changes;
     if (kind == GenericKind)
         m_largestGenericRadius = 0.0f;
     layer.buckets.assign(size_t(m_columns) * size_t(m_rows), {});
@@ -302,6 +304,7 @@ LevelSpatialIndex::BucketRange LevelSpatialIndex::RangeOf(const Aabb2& area) con
 void LevelSpatialIndex::Reread(Kind kind, uint32_t index)
 {
     Layer& layer = m_layers[kind];
+    ++layer.changes;
     Item& item = layer.items[index];
     Aabb2 area;
     const bool hasArea = item.object && ReadArea(kind, *item.object, area);
@@ -335,21 +338,37 @@ void LevelSpatialIndex::Unfile(Layer& layer, uint32_t index, const BucketRange& 
     }
 }
 
-int32_t LevelSpatialIndex::NextItem(Kind kind, const Aabb2& box, int32_t after) const
+void LevelSpatialIndex::Gather(Kind kind, const Aabb2& box, int32_t after, std::vector<uint32_t>& met) const
 {
+    met.clear();
     const Layer& layer = m_layers[kind];
     const Aabb2 area = Widened(box);
     const BucketRange range = RangeOf(area);
-    auto best = uint32_t(std::numeric_limits<int32_t>::max());
     for (int y = range.firstY; y <= range.lastY; ++y) {
         for (int x = range.firstX; x <= range.lastX; ++x) {
             for (const uint32_t index : layer.buckets[size_t(y * m_columns + x)]) {
-                if (int64_t(index) > int64_t(after) && index < best && Overlaps(layer.items[index].area, area))
-                    best = index;
+                if (int64_t(index) > int64_t(after) && Overlaps(layer.items[index].area, area))
+                    met.push_back(index);
             }
         }
     }
-    return best < layer.items.size() ? int32_t(best) : -1;
+    std::sort(met.begin(), met.end());
+    // An item that spans several buckets is met in each.
+    if (range.firstX != range.lastX || range.firstY != range.lastY)
+        met.erase(std::unique(met.begin(), met.end()), met.end());
+}
+
+bool LevelSpatialIndex::SameBox(const Aabb2& a, const Aabb2& b)
+{
+    // Bit for bit, so that a box of not-a-number is the same box again.
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+std::vector<uint32_t>& LevelSpatialIndex::BorrowList()
+{
+    if (m_scratchDepth == m_scratch.size())
+        m_scratch.emplace_back();
+    return m_scratch[m_scratchDepth++];
 }
 
 Blocker* LevelSpatialIndex::BlockerAt(int32_t index) const

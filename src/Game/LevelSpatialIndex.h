@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <iterator>
 #include <unordered_map>
 #include <vector>
@@ -62,9 +63,7 @@ public:
     void VisitBlockers(AreaFunction area, VisitFunction visit)
     {
         Prepare(BlockerKind);
-        for (int32_t k = NextItem(BlockerKind, area(), -1); k >= 0; k = NextItem(BlockerKind, area(), k))
-            if (!visit(*BlockerAt(k)))
-                return;
+        VisitItems(BlockerKind, area, [&](int32_t k) { return visit(*BlockerAt(k)); });
     }
 
     // Visits, in the list's order, the enemies (or friends) whose position lies within reach of
@@ -76,9 +75,7 @@ public:
         const Kind kind = friends ? FriendKind : EnemyKind;
         Prepare(kind);
         const Qel::Aabb2 box = Around(point, reach);
-        for (int32_t k = NextItem(kind, box, -1); k >= 0; k = NextItem(kind, box, k))
-            if (!visit(*CreatureAt(kind, k)))
-                return;
+        VisitItems(kind, [&] { return box; }, [&](int32_t k) { return visit(*CreatureAt(kind, k)); });
     }
 
     // Visits, in the house list's order, the houses whose position lies in the box that area()
@@ -87,9 +84,7 @@ public:
     void VisitHouses(AreaFunction area, VisitFunction visit)
     {
         Prepare(HouseKind);
-        for (int32_t k = NextItem(HouseKind, area(), -1); k >= 0; k = NextItem(HouseKind, area(), k))
-            if (!visit(*HouseAt(k)))
-                return;
+        VisitItems(HouseKind, area, [&](int32_t k) { return visit(*HouseAt(k)); });
     }
 
     // Visits, in the list's order, the tail-attack targets whose position lies within reach of the
@@ -99,9 +94,7 @@ public:
     {
         Prepare(TailTargetKind);
         const Qel::Aabb2 box = Around(point, reach);
-        for (int32_t k = NextItem(TailTargetKind, box, -1); k >= 0; k = NextItem(TailTargetKind, box, k))
-            if (!visit(*TailTargetAt(k)))
-                return;
+        VisitItems(TailTargetKind, [&] { return box; }, [&](int32_t k) { return visit(*TailTargetAt(k)); });
     }
 
     // Visits, in the list's order, the generic creatures whose steering position lies within
@@ -112,9 +105,7 @@ public:
     {
         Prepare(GenericKind);
         const Qel::Aabb2 box = Around(point, std::fabs(reach) + std::fabs(radiusFactor) * m_largestGenericRadius);
-        for (int32_t k = NextItem(GenericKind, box, -1); k >= 0; k = NextItem(GenericKind, box, k))
-            if (!visit(*GenericAt(k)))
-                return;
+        VisitItems(GenericKind, [&] { return box; }, [&](int32_t k) { return visit(*GenericAt(k)); });
     }
 
     // The first roam attractor in list order whose attract radius holds the point (strictly
@@ -160,6 +151,8 @@ private:
         std::vector<std::vector<uint32_t>> buckets;
         // The list's version the items were read from.
         uint64_t version = 0;
+        // Counts the rereads and rebuilds, so that a visit knows when the filing may have changed.
+        uint64_t changes = 0;
         bool stale = true;
     };
 
@@ -181,8 +174,44 @@ private:
     void File(Layer& layer, uint32_t index, const BucketRange& range);
     void Unfile(Layer& layer, uint32_t index, const BucketRange& range);
 
-    // The smallest index after the one given of an item whose area meets the box, else -1.
-    int32_t NextItem(Kind kind, const Qel::Aabb2& box, int32_t after) const;
+    // After Prepare: visits the layer's items whose area meets the box that area() returns at the
+    // time, in list order. The items met are gathered once, and gathered again (after the last one
+    // visited) when a visit changes the box or any item's filing.
+    template <class AreaFunction, class VisitIndex>
+    void VisitItems(Kind kind, AreaFunction area, VisitIndex visit)
+    {
+        const Layer& layer = m_layers[kind];
+        ScratchList scratch(*this);
+        std::vector<uint32_t>& met = scratch.list;
+        Qel::Aabb2 box = area();
+        uint64_t changes = layer.changes;
+        Gather(kind, box, -1, met);
+        for (size_t i = 0; i < met.size(); ++i) {
+            const uint32_t k = met[i];
+            if (!visit(int32_t(k)))
+                return;
+            const Qel::Aabb2 now = area();
+            if (!SameBox(now, box) || changes != layer.changes) {
+                box = now;
+                changes = layer.changes;
+                Gather(kind, box, int32_t(k), met);
+                i = size_t(-1);
+            }
+        }
+    }
+    // The indices after the one given of the items whose area meets the box, in order.
+    void Gather(Kind kind, const Qel::Aabb2& box, int32_t after, std::vector<uint32_t>& met) const;
+    static bool SameBox(const Qel::Aabb2& a, const Qel::Aabb2& b);
+    // A list borrowed for one visit (visits may nest).
+    struct ScratchList {
+        explicit ScratchList(LevelSpatialIndex& index) : owner(index), list(index.BorrowList()) {}
+        ~ScratchList() { --owner.m_scratchDepth; }
+        ScratchList(const ScratchList&) = delete;
+        ScratchList& operator=(const ScratchList&) = delete;
+        LevelSpatialIndex& owner;
+        std::vector<uint32_t>& list;
+    };
+    std::vector<uint32_t>& BorrowList();
     Blocker* BlockerAt(int32_t index) const;
     Creature* CreatureAt(Kind kind, int32_t index) const;
     FriendsHouse* HouseAt(int32_t index) const;
@@ -209,4 +238,7 @@ private:
     // whole; not a number never counts.
     float m_largestGenericRadius = 0.0f;
     bool m_tracking = false;
+    // The lists visits borrow, by depth; a deque keeps them in place as it grows.
+    std::deque<std::vector<uint32_t>> m_scratch;
+    size_t m_scratchDepth = 0;
 };

@@ -528,10 +528,11 @@ bool ResolveCircleCollision(GameObject* mover, float oldX, float oldY, Vector2& 
     });
 
     // A house's circle lies off its position: the houses near the circle's centre moved by that.
-    const float houseReach = std::fabs(radius + kHouseRadius);
-    level.GetSpatialIndex().VisitHouses([&] { return Qel::Aabb2(position + kHouseCenterOffset - Vector2(houseReach, houseReach),
-                                                                position + kHouseCenterOffset + Vector2(houseReach, houseReach)); },
-                                        [&](FriendsHouse& near) {
+    const Vector2 houseReach(std::fabs(radius + kHouseRadius), std::fabs(radius + kHouseRadius));
+    const auto houseArea = [&] {
+        return Qel::Aabb2(position + kHouseCenterOffset - houseReach, position + kHouseCenterOffset + houseReach);
+    };
+    level.GetSpatialIndex().VisitHouses(houseArea, [&](FriendsHouse& near) {
         FriendsHouse* house = &near;
         if (house->IsFilled())
             return true;

@@ -160,7 +160,8 @@ void GenericCreature::AddNeighbourForce(Vector2& acceleration, const Avatar& /*a
     const Vector2& own = m_motion.GetPosition();
     // Only creatures within the calm distance or the reach of the two radii count.
     const float nearest = std::max(kCalmDistance, std::fabs(GetRadius()) * kNeighbourReachFactor);
-    GetLevel()->GetSpatialIndex().VisitGenericCreaturesNear(own, nearest, kNeighbourReachFactor, [&](GenericCreature& near) {
+    LevelSpatialIndex& index = GetLevel()->GetSpatialIndex();
+    index.VisitGenericCreaturesNear(own, nearest, kNeighbourReachFactor, [&](GenericCreature& near) {
         GenericCreature* other = &near;
         if (other == this || other->GetState() == Dead)
             return true;
