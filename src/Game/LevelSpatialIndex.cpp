@@ -19,8 +19,10 @@ namespace {
 using Qel::Aabb2;
 using Qel::Vector2;
 
-// A bucket spans four by four cells; a grid wider or taller than 256 buckets gets larger ones.
+// A bucket spans four by four cells, two by two for the layers of points (creatures, houses),
+// which crowd more; a grid wider or taller than 256 buckets gets larger ones.
 constexpr int kBucketCells = 4;
+constexpr int kPointBucketCells = 2;
 constexpr int kMostBucketsPerAxis = 256;
 
 // Areas are widened by this much (plus a little for large coordinates) so that the rounding of
@@ -105,11 +107,12 @@ const RoamAttractor* LevelSpatialIndex::FindAttractorAround(const Vector2& point
 {
     Prepare(AttractorKind);
     const Layer& layer = m_layers[AttractorKind];
-    const BucketRange range = RangeOf(Aabb2(point, point));
+    const BucketRange range = RangeOf(layer, Aabb2(point, point));
     uint32_t best = std::numeric_limits<uint32_t>::max();
     for (int y = range.firstY; y <= range.lastY; ++y) {
         for (int x = range.firstX; x <= range.lastX; ++x) {
-            for (const uint32_t index : layer.buckets[size_t(y * m_columns + x)]) {
+            for (const Filed& filed : layer.buckets[size_t(y * layer.columns + x)]) {
+                const uint32_t index = filed.index;
                 if (index >= best)
                     continue;
                 // The lookup's own test on the live values.
@@ -175,7 +178,11 @@ void LevelSpatialIndex::ReadLayout()
     m_columns = 1;
     m_rows = 1;
     m_origin = Vector2(0.0f, 0.0f);
-    m_inverseBucketSize = 0.0f;
+    for (Layer& layer : m_layers) {
+        layer.columns = 1;
+        layer.rows = 1;
+        layer.inverseBucketSize = 0.0f;
+    }
     if (!grid)
         return;
     m_gridWidth = grid->GetWidth();
@@ -187,11 +194,18 @@ void LevelSpatialIndex::ReadLayout()
     if (!(cell > 0.0f) || !std::isfinite(cell) || m_gridWidth <= 0 || m_gridHeight <= 0)
         return;
     const int largest = std::max(m_gridWidth, m_gridHeight);
-    const int bucketCells = std::max(kBucketCells, (largest + kMostBucketsPerAxis - 1) / kMostBucketsPerAxis);
-    m_columns = (m_gridWidth + bucketCells - 1) / bucketCells;
-    m_rows = (m_gridHeight + bucketCells - 1) / bucketCells;
     m_origin = Vector2(float(m_gridOffsetX) * cell, float(m_gridOffsetY) * cell);
-    m_inverseBucketSize = 1.0f / (float(bucketCells) * cell);
+    for (uint32_t k = 0; k < KindCount; ++k) {
+        Layer& layer = m_layers[k];
+        const bool points = k != BlockerKind && k != AttractorKind;
+        const int bucketCells = std::max(points ? kPointBucketCells : kBucketCells,
+                                         (largest + kMostBucketsPerAxis - 1) / kMostBucketsPerAxis);
+        layer.columns = (m_gridWidth + bucketCells - 1) / bucketCells;
+        layer.rows = (m_gridHeight + bucketCells - 1) / bucketCells;
+        layer.inverseBucketSize = 1.0f / (float(bucketCells) * cell);
+    }
+    m_columns = m_layers[BlockerKind].columns;
+    m_rows = m_layers[BlockerKind].rows;
 }
 
 void LevelSpatialIndex::Rebuild(Kind kind)
@@ -211,7 +225,7 @@ void LevelSpatialIndex::Rebuild(Kind kind)
     ++layer.changes;
     if (kind == GenericKind)
         m_largestGenericRadius = 0.0f;
-    layer.buckets.assign(size_t(m_columns) * size_t(m_rows), {});
+    layer.buckets.assign(size_t(layer.columns) * size_t(layer.rows), {});
     layer.version = ListVersion(kind);
     auto add = [&](GameObject* object) {
         const auto index = uint32_t(layer.items.size());
@@ -292,13 +306,14 @@ bool LevelSpatialIndex::ReadArea(Kind kind, const GameObject& object, Aabb2& are
     return false;
 }
 
-LevelSpatialIndex::BucketRange LevelSpatialIndex::RangeOf(const Aabb2& area) const
+LevelSpatialIndex::BucketRange LevelSpatialIndex::RangeOf(const Layer& layer, const Aabb2& area) const
 {
-    if (m_columns == 1 && m_rows == 1)
+    const int columns = layer.columns, rows = layer.rows;
+    if (columns == 1 && rows == 1)
         return {0, 0, 0, 0};
-    const float s = m_inverseBucketSize;
-    return {LowerBucket((area.min.x - m_origin.x) * s, m_columns), LowerBucket((area.min.y - m_origin.y) * s, m_rows),
-            UpperBucket((area.max.x - m_origin.x) * s, m_columns), UpperBucket((area.max.y - m_origin.y) * s, m_rows)};
+    const float s = layer.inverseBucketSize;
+    return {LowerBucket((area.min.x - m_origin.x) * s, columns), LowerBucket((area.min.y - m_origin.y) * s, rows),
+            UpperBucket((area.max.x - m_origin.x) * s, columns), UpperBucket((area.max.y - m_origin.y) * s, rows)};
 }
 
 void LevelSpatialIndex::Reread(Kind kind, uint32_t index)
@@ -308,28 +323,45 @@ void LevelSpatialIndex::Reread(Kind kind, uint32_t index)
     Item& item = layer.items[index];
     Aabb2 area;
     const bool hasArea = item.object && ReadArea(kind, *item.object, area);
-    const BucketRange range = hasArea ? RangeOf(area) : BucketRange();
+    const BucketRange range = hasArea ? RangeOf(layer, area) : BucketRange();
     if (range != item.buckets) {
         Unfile(layer, index, item.buckets);
-        File(layer, index, range);
+        File(layer, index, range, area);
         item.buckets = range;
+    } else if (std::memcmp(&area, &item.area, sizeof area) != 0) {
+        Update(layer, index, range, area);
     }
     item.area = area;
 }
 
-void LevelSpatialIndex::File(Layer& layer, uint32_t index, const BucketRange& range)
+void LevelSpatialIndex::File(Layer& layer, uint32_t index, const BucketRange& range, const Aabb2& area)
 {
     for (int y = range.firstY; y <= range.lastY; ++y)
         for (int x = range.firstX; x <= range.lastX; ++x)
-            layer.buckets[size_t(y * m_columns + x)].push_back(index);
+            layer.buckets[size_t(y * layer.columns + x)].push_back({index, area});
+}
+
+void LevelSpatialIndex::Update(Layer& layer, uint32_t index, const BucketRange& range, const Aabb2& area)
+{
+    for (int y = range.firstY; y <= range.lastY; ++y) {
+        for (int x = range.firstX; x <= range.lastX; ++x) {
+            for (Filed& filed : layer.buckets[size_t(y * layer.columns + x)]) {
+                if (filed.index == index) {
+                    filed.area = area;
+                    break;
+                }
+            }
+        }
+    }
 }
 
 void LevelSpatialIndex::Unfile(Layer& layer, uint32_t index, const BucketRange& range)
 {
     for (int y = range.firstY; y <= range.lastY; ++y) {
         for (int x = range.firstX; x <= range.lastX; ++x) {
-            std::vector<uint32_t>& bucket = layer.buckets[size_t(y * m_columns + x)];
-            const auto found = std::find(bucket.begin(), bucket.end(), index);
+            std::vector<Filed>& bucket = layer.buckets[size_t(y * layer.columns + x)];
+            const auto found =
+                std::find_if(bucket.begin(), bucket.end(), [index](const Filed& filed) { return filed.index == index; });
             if (found != bucket.end()) {
                 *found = bucket.back();
                 bucket.pop_back();
@@ -343,12 +375,12 @@ void LevelSpatialIndex::Gather(Kind kind, const Aabb2& box, int32_t after, std::
     met.clear();
     const Layer& layer = m_layers[kind];
     const Aabb2 area = Widened(box);
-    const BucketRange range = RangeOf(area);
+    const BucketRange range = RangeOf(layer, area);
     for (int y = range.firstY; y <= range.lastY; ++y) {
         for (int x = range.firstX; x <= range.lastX; ++x) {
-            for (const uint32_t index : layer.buckets[size_t(y * m_columns + x)]) {
-                if (int64_t(index) > int64_t(after) && Overlaps(layer.items[index].area, area))
-                    met.push_back(index);
+            for (const Filed& filed : layer.buckets[size_t(y * layer.columns + x)]) {
+                if (int64_t(filed.index) > int64_t(after) && Overlaps(filed.area, area))
+                    met.push_back(filed.index);
             }
         }
     }

@@ -112,7 +112,8 @@ public:
     // inside), or null.
     const RoamAttractor* FindAttractorAround(const Qel::Vector2& point);
 
-    // The layout, for tests: the bucket count along each axis.
+    // The layout, for tests: the bucket count along each axis for the blockers and attractors
+    // (the layers of points have smaller buckets on a grid of up to 512 cells a side).
     int GetColumns() const { return m_columns; }
     int GetRows() const { return m_rows; }
 
@@ -140,6 +141,10 @@ private:
         int firstX = 0, firstY = 0, lastX = -1, lastY = -1;
         bool operator==(const BucketRange&) const = default;
     };
+    struct Filed {
+        uint32_t index;
+        Qel::Aabb2 area;
+    };
     struct Item {
         GameObject* object = nullptr;
         BucketRange buckets;
@@ -147,8 +152,12 @@ private:
     };
     struct Layer {
         std::vector<Item> items;
-        // Per bucket, the indices of the items filed there, in no particular order.
-        std::vector<std::vector<uint32_t>> buckets;
+        // The buckets' layout: their count along each axis, and one over their side.
+        int columns = 1, rows = 1;
+        float inverseBucketSize = 0.0f;
+        // Per bucket, the items filed there with their areas (copies, so that a search runs down
+        // one array), in no particular order.
+        std::vector<std::vector<Filed>> buckets;
         // The list's version the items were read from.
         uint64_t version = 0;
         // Counts the rereads and rebuilds, so that a visit knows when the filing may have changed.
@@ -170,8 +179,10 @@ private:
     // False for an item that can meet nothing. A generic creature's radius counts towards the
     // largest.
     bool ReadArea(Kind kind, const GameObject& object, Qel::Aabb2& area);
-    BucketRange RangeOf(const Qel::Aabb2& area) const;
-    void File(Layer& layer, uint32_t index, const BucketRange& range);
+    BucketRange RangeOf(const Layer& layer, const Qel::Aabb2& area) const;
+    void File(Layer& layer, uint32_t index, const BucketRange& range, const Qel::Aabb2& area);
+    // Writes the item's new area into the buckets it stays in.
+    void Update(Layer& layer, uint32_t index, const BucketRange& range, const Qel::Aabb2& area);
     void Unfile(Layer& layer, uint32_t index, const BucketRange& range);
 
     // After Prepare: visits the layer's items whose area meets the box that area() returns at the
@@ -228,7 +239,7 @@ private:
     int m_gridWidth = 0, m_gridHeight = 0, m_gridOffsetX = 0, m_gridOffsetY = 0;
     float m_gridCellSize = 0.0f;
     Qel::Vector2 m_origin{0.0f, 0.0f};
-    float m_inverseBucketSize = 0.0f;
+    // The blockers' bucket counts.
     int m_columns = 1, m_rows = 1;
 
     Layer m_layers[KindCount];
