@@ -309,6 +309,14 @@ const NamedScene TheGamesScenes[] = {
     {"Data/characters.scene", "HelperFighter", {"Idle", "Charge", "Attack", "Emo1", "Emo2", "Emo3"}},
     {"Data/items.scene", "FrozenFull", {"Start", "Started", "Stop", "Crash"}},
     {"Data/items.scene", "FrozenHalf", {"Start", "Started", "Stop", "Crash"}},
+    {"Data/characters.scene", "AquaticBeholder",
+     {"Normal", "Go1", "Go2", "Go3", "Go4", "Go5", "Go6", "Go7", "Go8", "Go9", "Go10", "Go11", "Go12", "Go13", "Go14", "Go15",
+      "End", "BecomeFriend", "Idle", "IdleToAttached", "Attached", "BackToIdle"}},
+    {"Data/characters.scene", "Mouth", {"Emo1"}},
+    {"Data/characters.scene", "AquaticBeholderKid", {"Normal", "Show", "Dead"}},
+    {"Data/characters.scene", "Morpher",
+     {"Normal", "Morph1", "Morph2", "Morph3", "Morph4", "Morph5", "Morph6", "BecomeFriend", "Idle", "IdleToAttached", "Attached", "BackToIdle"}},
+    {"Data/characters.scene", "Eel", {"Normal", "Attack", "Sticky"}},
     // Level hazards.
     {"Data/items.scene", "Geyser", {"Min", "Max"}},
     {"Data/items.scene", "Barrel1", {}},
@@ -753,12 +761,20 @@ TEST(DemoDataTest, EveryLevelStartsWithItsAvatarInOneOpenCave)
     UnloadTilesets();
     ReleaseSceneLibraries();
     g_vars = savedVars;
-    // The levels run without the sound presets loaded: an erupting geyser in view says so once.
+    // The levels run without the sound presets loaded: an erupting geyser or a moving crusher in
+    // view says so, once a name.
     std::string said = log.Text();
-    for (const char* line : {"Warning: sound preset Geyser is not defined in Data\\Sound\\Presets.txt\n",
-                             "Warning: sound cue eruption of preset Geyser is not defined in Data\\Sound\\Presets.txt\n"})
-        if (const size_t at = said.find(line); at != std::string::npos)
-            said.erase(at, std::string(line).size());
+    std::set<std::string> missing;
+    for (size_t at = 0; (at = said.find("Warning: sound ", at)) != std::string::npos;) {
+        const size_t end = said.find('\n', at);
+        const std::string line = said.substr(at, end - at + 1);
+        if (!line.ends_with(" is not defined in Data\\Sound\\Presets.txt\n")) {
+            at = end;
+            continue;
+        }
+        EXPECT_TRUE(missing.insert(line).second) << line;
+        said.erase(at, line.size());
+    }
     EXPECT_EQ(WithoutLoaderStart(said), "");
 }
 

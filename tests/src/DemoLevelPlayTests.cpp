@@ -18,6 +18,7 @@
 #include "src/Game/GameStartup.h"
 #include "src/Game/LevelCheckpoint.h"
 #include "src/Game/LevelList.h"
+#include "src/Game/Objects/Creatures/BasicSwarm.h"
 #include "src/Game/Objects/Creatures/Catcher.h"
 #include "src/Game/Objects/Creatures/Chaser.h"
 #include "src/Game/Objects/Creatures/Chomper.h"
@@ -29,6 +30,12 @@
 #include "src/Game/Objects/Creatures/Hive.h"
 #include "src/Game/Objects/PowerUps/Fruit.h"
 #include "src/Game/Objects/Props/BubbleWall.h"
+#include "src/Game/Objects/Props/AnglerFish.h"
+#include "src/Game/Objects/Props/Crusher.h"
+#include "src/Game/Objects/Props/FishSchool.h"
+#include "src/Game/Objects/Props/Geyser.h"
+#include "src/Game/Objects/Props/LostLure.h"
+#include "src/Game/Objects/Props/Shell.h"
 #include "src/Game/Screens/GameScreen.h"
 
 #include "QelEngine/Common/Application.h"
@@ -41,6 +48,7 @@
 #include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/Common/Text.h"
 #include "QelEngine/Common/ProfileSystem.h"
+#include "QelEngine/Common/Random.h"
 #include "QelEngine/Common/VarManager.h"
 #include "QelEngine/Platforms/Win32/Win32InputSystem.h"
 #include "QelEngine/PyraSources/Common/FontSystem.h"
@@ -217,6 +225,26 @@ public:
             }
         }
         return done();
+    }
+    // Swims to the exit until done() says so, by way of the open corner beside it that the way
+    // from the avatar passes last: the exit may sit in a pocket behind a lip of rock, and a swim
+    // aimed straight at it from farther off runs into the lip, where the exit's whirl holds the
+    // avatar; from that corner the exit lies straight ahead.
+    template <class Done>
+    bool SwimToExit(const Done& done)
+    {
+        const Qel::Vector2 target = exit->GetPosition();
+        const Qel::IntVector2 goal = grid->NearestCorner(target.x, target.y);
+        const Qel::Vector2 at = avatar->GetPosition();
+        const DistanceField fromAvatar(*grid, grid->NearestCorner(at.x, at.y));
+        Qel::IntVector2 before = goal;
+        for (const Qel::IntVector2& n : {Qel::IntVector2(goal.x + 1, goal.y), Qel::IntVector2(goal.x - 1, goal.y),
+                                         Qel::IntVector2(goal.x, goal.y + 1), Qel::IntVector2(goal.x, goal.y - 1)})
+            if (fromAvatar.Get(n) < fromAvatar.Get(before))
+                before = n;
+        const Qel::Vector2 via = CornerPoint(*grid, before);
+        SwimTo(via, [&] { return done() || (avatar->GetPosition() - via).GetLength() < 0.3f; });
+        return SwimTo(target, done);
     }
     // Swims after the stem until it joins the train, setting out again whenever it has drifted
     // more than a unit from where the swim was aimed.
@@ -1156,7 +1184,13 @@ HiveRun PlayRoundTheHive()
             bubble = found;
         else if (auto* enemy = Qel::DynamicCast<Creature>(entry.item); enemy && !enemy->IsFriend())
             enemy->Remove();
+        else if (auto* swarm = Qel::DynamicCast<BasicSwarm>(entry.item))
+            swarm->Remove();
     }
+    // Eels waiting for their trigger too.
+    for (const auto& entry : test.level->GetInactiveObjects())
+        if (auto* swarm = Qel::DynamicCast<BasicSwarm>(entry.item))
+            swarm->Remove(test.level.get());
     run.found = hive && bubble;
     if (!swim.avatar || swim.stems.empty() || !swim.house || !swim.exit || !run.found) {
         ADD_FAILURE() << "Level22 is not the level this run knows";
@@ -1280,7 +1314,7 @@ HiveRun PlayRoundTheHive()
     // All the friends to the house, and out.
     FriendsHouse* house = swim.house;
     swim.SwimTo(house->GetPosition(), [&] { return house->IsFilled(); });
-    run.finished = swim.SwimTo(swim.exit->GetPosition(), [&] { return test.level->IsFinished(); });
+    run.finished = swim.SwimToExit([&] { return test.level->IsFinished(); });
     run.dead = swim.avatar->IsDead();
     swim.Release();
     return run;
@@ -1299,6 +1333,186 @@ TEST(DemoLevelPlayGlTest, TheChainDestroysAHiveFedByLostFriendsAndConvertsABubbl
     EXPECT_EQ(run.heldByBubble, 2);
     EXPECT_EQ(run.freedByBubble, 2);
     EXPECT_TRUE(run.bubbleGone);
+    EXPECT_TRUE(run.finished);
+    EXPECT_FALSE(run.dead);
+}
+
+// The third stage's swarms ------------------------------------------------------------------------
+
+#include "src/Game/Objects/Creatures/Beholder.h"
+#include "src/Game/Objects/Creatures/BeholderSwarm.h"
+#include "src/Game/Objects/Creatures/ElectricEel.h"
+#include "src/Game/Objects/Creatures/Merger.h"
+
+namespace {
+
+// How a run past the beholder of the third stage's first level ended.
+struct SwarmRun {
+    bool foundSwarms = false;
+    int released = 0;
+    int rammed = 0;
+    bool beholderEmptied = false;
+    bool beholderConverted = false;
+    // Conversions by the chain's bullets after the kids.
+    int byBullets = 0;
+    bool swarmGone = false;
+    bool eelWoken = false;
+    // Stretches of 0.2 s the avatar backed off from a flashing eel.
+    int backedOff = 0;
+    int shocks = 0;
+    int delivered = 0;
+    bool finished = false;
+    bool dead = false;
+};
+
+// Level21 played with its beholder: the other enemies are taken out so that the run meets the
+// swarms alone. The avatar gathers its stems, forms its ring and waits by the beholder, ramming the
+// kids of its bursts as they come, until it is empty, and then the kids left, one by one; the
+// emptied beholder, now smaller than the ring, turns friend at its touch, or else the chain's
+// bullets shrink it into one. It delivers the stems, wakes the eel through its trigger, backs off while the eel flashes near and
+// ends at the exit.
+SwarmRun PlayPastTheBeholder()
+{
+    SwarmRun run;
+    TestLevel test(TestLevel::WithDevice);
+    const DemoLevelData demo;
+    test.level = std::make_unique<Level>();
+    test.level->Start(demo.data.Path("Data/Levels/Level21.vql"), HelperState());
+    for (const auto& entry : test.level->GetObjects()) {
+        if (auto* creature = Qel::DynamicCast<Creature>(entry.item))
+            if (!Qel::DynamicCast<Stem>(creature) && !Qel::DynamicCast<Beholder>(creature))
+                creature->Remove();
+        // The reef's props too: the run meets the swarms alone.
+        GameObject* object = entry.item;
+        if (Qel::DynamicCast<FishSchool>(object) || Qel::DynamicCast<LostLure>(object) ||
+            Qel::DynamicCast<AnglerFish>(object) || Qel::DynamicCast<Shell>(object) || Qel::DynamicCast<Crusher>(object))
+            object->Remove();
+    }
+    test.level->MaintainObjectLists();
+    // What was taken out drew from the random stream as the level started: the run starts the
+    // stream anew, so that its course does not hang on what other placers put in the level.
+    Qel::SetRandomSeed(1);
+    DemoLevelSwim swim(*test.level, [&](int ms) { test.Frame(ms); },
+                       [&](const char* key, bool down) {
+                           test.Input(Key(down ? Qel::ButtonPressed : Qel::ButtonReleased, key));
+                       });
+    Beholder* beholder = nullptr;
+    ElectricEel* eel = nullptr;
+    for (const auto& entry : test.level->GetObjects()) {
+        if (auto* found = Qel::DynamicCast<Beholder>(entry.item))
+            beholder = found;
+        else if (auto* found = Qel::DynamicCast<ElectricEel>(entry.item))
+            eel = found;
+    }
+    if (!eel)
+        for (const auto& entry : test.level->GetInactiveObjects())
+            if (auto* found = Qel::DynamicCast<ElectricEel>(entry.item))
+                eel = found;
+    run.foundSwarms = beholder && beholder->GetSwarm() && eel;
+    if (!swim.avatar || swim.stems.empty() || !swim.house || !swim.exit || !run.foundSwarms) {
+        ADD_FAILURE() << "Level21 is not the level this run knows";
+        return run;
+    }
+    BeholderSwarm* swarm = beholder->GetSwarm();
+    // Four friends more at the start widen the ring past the empty beholder's size.
+    for (int i = 0; i < 4; ++i) {
+        auto* extra = new Stem;
+        extra->SetPosition(swim.avatar->GetPosition());
+        test.level->AddObject(extra);
+        swim.stems.push_back(extra);
+    }
+    test.Frame(10);
+    // The kids only die on the ring in this run: those gone from the swarm were rammed.
+    size_t kidsLeft = 0;
+    bool shocked = false;
+    swim.afterFrame = [&](int) {
+        if (test.level->GetSwarms().IndexOf(swarm) != -1) {
+            run.released = swarm->GetKidsAdded();
+            kidsLeft = swarm->GetKids().size();
+        }
+        if (swim.avatar->IsShocked() && !shocked)
+            ++run.shocks;
+        shocked = swim.avatar->IsShocked();
+    };
+    for (Stem* stem : swim.stems)
+        EXPECT_TRUE(swim.Catch(stem)) << "a stem never joined" << swim.Where();
+    swim.avatar->ToggleOrbitMode();
+    swim.Release();
+    for (int i = 0; i < 300 && swim.avatar->GetOrbitRadius() < 0.45f; ++i)
+        test.Frame(10);
+
+    // By the beholder until it is empty: each burst's kids come at the ring and die on it.
+    for (int tries = 0; tries < 400 && beholder->IsFull(); ++tries) {
+        const Qel::Vector2 aim = beholder->GetPosition() + Qel::Vector2(0, 1.2f);
+        swim.SwimTo(aim, [&] { return !beholder->IsFull() || (beholder->GetPosition() + Qel::Vector2(0, 1.2f) - aim).GetLength() > 0.3f; });
+    }
+    run.beholderEmptied = !beholder->IsFull();
+    // Then the kids left, one by one; the ring may take the emptied beholder by touch meanwhile.
+    for (int tries = 0; tries < 300 && test.level->GetSwarms().IndexOf(swarm) != -1 && !swarm->GetKids().empty(); ++tries) {
+        const Qel::Vector2 aim = swarm->GetKids().front().position;
+        swim.SwimTo(aim, [&] {
+            return test.level->GetSwarms().IndexOf(swarm) == -1 || swarm->GetKids().empty() ||
+                   (swarm->GetKids().front().position - aim).GetLength() > 0.3f;
+        });
+    }
+    run.rammed = run.released - int(kidsLeft);
+    // If it is still an enemy, out of the ring the avatar circles it 1.8 units off, aiming 60
+    // degrees ahead of where it is round it, so that the friends behind it sweep round it and fire.
+    if (!beholder->IsFriend() && swim.avatar->GetTrain().IsOrbitMode())
+        swim.avatar->ToggleOrbitMode();
+    const int32_t bulletsBefore = test.level->GetHelperState()[HelperState::ConvertedByBullets];
+    for (int limit = swim.frames + 6000; swim.frames < limit && !beholder->IsFriend();) {
+        const Qel::Vector2 d = swim.avatar->GetPosition() - beholder->GetPosition();
+        const float angle = std::atan2(d.y, d.x) + std::numbers::pi_v<float> / 3.0f;
+        const Qel::Vector2 aim = beholder->GetPosition() + Qel::Vector2(std::cos(angle), std::sin(angle)) * 1.8f;
+        const int until = swim.frames + 5;
+        swim.SwimTo(aim, [&] { return beholder->IsFriend() || swim.frames >= until; });
+    }
+    run.byBullets = test.level->GetHelperState()[HelperState::ConvertedByBullets] - bulletsBefore;
+    run.beholderConverted = beholder->IsFriend();
+    swim.SwimTo(swim.house->GetPosition(), [&] { return swim.house->IsFilled(); });
+    run.delivered = swim.house->GetFriendsDelivered();
+    run.swarmGone = test.level->GetSwarms().IndexOf(swarm) == -1;
+    // The eel waits out of the level for the trigger on the way before it.
+    GameObject* trigger = nullptr;
+    for (const auto& entry : test.level->GetObjects())
+        if (entry.item->GetTarget() == eel->GetName())
+            trigger = entry.item;
+    if (trigger) {
+        const Qel::Vector2 at = trigger->GetPosition();
+        swim.SwimTo(at, [&] { return eel->GetState() == GameObject::Active; });
+    }
+    run.eelWoken = eel->GetState() == GameObject::Active;
+    // On to the exit; while the eel flashes near, the avatar backs off towards the house.
+    for (int legs = 0; legs < 200 && !test.level->IsFinished(); ++legs) {
+        const bool danger = eel->IsFlashing() && (eel->GetPosition() - swim.avatar->GetPosition()).GetLength() < 3.0f;
+        run.backedOff += danger ? 1 : 0;
+        const int until = swim.frames + 20;
+        swim.SwimTo(danger ? swim.house->GetPosition() : swim.exit->GetPosition(),
+                    [&] { return test.level->IsFinished() || swim.frames >= until; });
+    }
+    run.finished = test.level->IsFinished();
+    run.dead = swim.avatar->IsDead();
+    swim.Release();
+    return run;
+}
+
+} // namespace
+
+TEST(DemoLevelPlayGlTest, TheRingRamsTheKidsConvertsTheEmptiedBeholderAndTheAvatarLeavesPastTheEel)
+{
+    const SwarmRun run = PlayPastTheBeholder();
+    ASSERT_TRUE(run.foundSwarms);
+    EXPECT_TRUE(run.beholderEmptied);
+    EXPECT_EQ(run.released, 15);
+    EXPECT_EQ(run.rammed, 15);
+    EXPECT_TRUE(run.swarmGone) << "the orphaned swarm went once its last kid had played out";
+    EXPECT_TRUE(run.beholderConverted);
+    EXPECT_LE(run.byBullets, 1);
+    EXPECT_GE(run.delivered, 2) << "the house takes the level's two stems";
+    EXPECT_TRUE(run.eelWoken);
+    EXPECT_GE(run.backedOff, 1) << "the eel flashed near the avatar on its way";
+    EXPECT_LE(run.shocks, 1) << "the avatar keeps off the eel while it flashes";
     EXPECT_TRUE(run.finished);
     EXPECT_FALSE(run.dead);
 }
@@ -1481,10 +1695,11 @@ TEST(DemoLevelPlayGlTest, TheAvatarPassesTheCrabTheSeaHogAndTheTankFishOfAFourth
 }
 
 // Every crab the generator places stands on a straight wall (it would never move otherwise), and
-// every sea hog's line runs out through open water.
-TEST(DemoLevelPlayTest, TheGeneratedWallCreaturesStandWhereTheyCanAct)
+// every sea hog's line runs out through open water. The device is there for the tiles' collision,
+// which an eel waiting for its trigger asks for its way as the level starts.
+TEST(DemoLevelPlayGlTest, TheGeneratedWallCreaturesStandWhereTheyCanAct)
 {
-    TestLevel test;
+    TestLevel test(TestLevel::WithDevice);
     const DemoLevelData demo;
     int crabs = 0, hogs = 0, tanks = 0;
     for (int number = 21; number <= 50; ++number) {
@@ -1516,4 +1731,340 @@ TEST(DemoLevelPlayTest, TheGeneratedWallCreaturesStandWhereTheyCanAct)
     EXPECT_GE(crabs, 30);
     EXPECT_GE(hogs, 8);
     EXPECT_GE(tanks, 8);
+}
+
+// A level of the second stage played through its crusher corridor ------------------------------
+
+namespace {
+
+// How the run through the corridor of Level13 went.
+struct CorridorRun {
+    bool found = false;
+    // Times the avatar swam through the barbs' column, and times it waited for them before that.
+    int crossings = 0;
+    int waits = 0;
+    bool finished = false;
+    bool dead = false;
+    bool failed = false;
+};
+
+// Level13 with everything but its chain and the corridor's two barbs taken out: the avatar gathers
+// the stems, fills the house and leaves by the exit, crossing the corridor where the way needs it.
+// Timed, it waits 3 units off the barbs' column until they have just opened and then swims through
+// while they rest open. Mistimed, the first time it comes to the corridor it swims in as they open
+// and keeps between them until they close.
+CorridorRun PlayThroughTheCorridor(bool timed)
+{
+    CorridorRun run;
+    TestLevel test(TestLevel::WithDevice);
+    const DemoLevelData demo;
+    test.level = std::make_unique<Level>();
+    test.level->Start(demo.data.Path("Data/Levels/Level13.vql"), HelperState());
+    DemoLevelSwim swim(*test.level, [&](int ms) { test.Frame(ms); },
+                       [&](const char* key, bool down) {
+                           test.Input(Key(down ? Qel::ButtonPressed : Qel::ButtonReleased, key));
+                       });
+    auto* upper = Qel::DynamicCast<Crusher>(test.level->FindObject("CorridorCrusher1"));
+    auto* lower = Qel::DynamicCast<Crusher>(test.level->FindObject("CorridorCrusher2"));
+    run.found = upper && lower && swim.avatar && swim.house && swim.exit && !swim.stems.empty();
+    if (!run.found) {
+        ADD_FAILURE() << "Level13 is not the level this run knows";
+        return run;
+    }
+    for (const auto& entry : test.level->GetObjects()) {
+        GameObject* object = entry.item;
+        if (object == upper || object == lower || object == swim.avatar || object == swim.house ||
+            object == swim.exit || Qel::DynamicCast<Stem>(object))
+            continue;
+        object->Remove();
+    }
+    test.Frame(10);
+    const float column = upper->GetHome().x;
+    const float gap = (upper->GetHome().y + lower->GetHome().y) * 0.5f;
+    const auto offColumn = [&] { return swim.avatar->GetPosition().x - column; };
+    const auto nearCorridor = [&] { return std::abs(swim.avatar->GetPosition().y - gap) < 3.0f; };
+    const auto wait = [&](const auto& until) {
+        swim.Release();
+        for (int i = 0; i < 1000 && !until(); ++i) {
+            test.Frame(10);
+            ++swim.frames;
+        }
+    };
+    const auto justOpened = [&] { return upper->GetPhase() == Crusher::Open && upper->GetOffset() < 0.05f; };
+    // The side of the column the avatar was last on, and whether it may go through now.
+    float side = offColumn() < 0.0f ? -1.0f : 1.0f;
+    bool mayCross = false;
+    swim.afterFrame = [&](int) {
+        const float now = offColumn();
+        if (std::abs(now) > 0.6f && (now < 0.0f ? -1.0f : 1.0f) != side) {
+            side = -side;
+            run.crossings += nearCorridor() ? 1 : 0;
+        }
+        if (std::abs(now) > 3.5f)
+            mayCross = false;
+    };
+    // Swims to the target, stopping before the corridor whenever it comes to it without leave.
+    const auto swimTo = [&](const Qel::Vector2& target, const auto& done) {
+        for (int tries = 0; tries < 20; ++tries) {
+            const bool arrived = swim.SwimTo(target, [&] {
+                return done() || swim.avatar->IsDead() ||
+                       (!mayCross && nearCorridor() && std::abs(offColumn()) < 3.0f);
+            });
+            if (done() || swim.avatar->IsDead() || !arrived)
+                return;
+            ++run.waits;
+            if (timed) {
+                wait(justOpened);
+                mayCross = true;
+            } else {
+                // In as soon as the barbs begin to part, and no further than between them.
+                wait([&] { return upper->GetPhase() == Crusher::Opening; });
+                mayCross = true;
+                swim.SwimTo(Qel::Vector2(column, gap), [&] { return swim.avatar->IsDead(); });
+                return;
+            }
+        }
+    };
+    for (Stem* stem : swim.stems) {
+        const auto joined = [&] { return stem->IsInTrain() || stem->IsAttached(); };
+        for (int tries = 0; tries < 50 && !joined() && !swim.avatar->IsDead(); ++tries) {
+            const Qel::Vector2 aim = stem->GetPosition();
+            swimTo(aim, [&] { return joined() || (stem->GetPosition() - aim).GetLength() > 1.0f; });
+        }
+    }
+    if (!swim.avatar->IsDead())
+        swimTo(swim.house->GetPosition(), [&] { return swim.house->IsFilled(); });
+    if (!swim.avatar->IsDead())
+        swimTo(swim.exit->GetPosition(), [&] { return test.level->IsFinished(); });
+    swim.afterFrame = nullptr;
+    swim.Release();
+    run.dead = swim.avatar->IsDead();
+    for (int i = 0; i < 500 && run.dead && !test.level->IsFinished(); ++i)
+        test.Frame(10);
+    run.finished = test.level->IsFinished() && !test.level->IsFailed();
+    run.failed = test.level->IsFailed();
+    return run;
+}
+
+} // namespace
+
+TEST(DemoLevelPlayGlTest, ACrossingTimedByTheCrushersCycleReachesTheExitAndAMistimedOneFails)
+{
+    const CorridorRun timed = PlayThroughTheCorridor(true);
+    ASSERT_TRUE(timed.found);
+    EXPECT_GE(timed.crossings, 1);
+    EXPECT_GE(timed.waits, timed.crossings) << "every crossing waited for the barbs to open";
+    EXPECT_FALSE(timed.dead);
+    EXPECT_TRUE(timed.finished);
+
+    const CorridorRun mistimed = PlayThroughTheCorridor(false);
+    EXPECT_EQ(mistimed.waits, 1);
+    EXPECT_TRUE(mistimed.dead);
+    EXPECT_TRUE(mistimed.failed);
+    EXPECT_FALSE(mistimed.finished);
+}
+
+// The reef's props of every generated level: fish schools and angler fish from the first level
+// on, lost lures, shells and crushers from the second stage on, all in open water (the
+// crushers at the rock's edge); the crushers show every look, and a corridor's two barbs close its column from rock to rock.
+TEST(DemoLevelPlayGlTest, TheGeneratedReefPropsStandInTheWaterAndTheCorridorsClose)
+{
+    // A device: a creature woken as its level starts may hit-test the tiles.
+    TestLevel test(TestLevel::WithDevice);
+    const DemoLevelData demo;
+    std::map<std::string, int> counts;
+    std::set<int> looks;
+    int corridors = 0;
+    for (int number = 1; number <= 50; ++number) {
+        SCOPED_TRACE(number);
+        test.level = std::make_unique<Level>();
+        test.level->Start(demo.data.Path(Qel::Sprintf("Data/Levels/Level%02d.vql", number)), HelperState());
+        const TileGrid& grid = *test.level->GetMainGrid();
+        const auto open = [&grid](const Qel::Vector2& p) {
+            const Qel::IntVector2 c = grid.NearestCorner(p.x, p.y);
+            return grid.GetCornerOrEmpty(c.x, c.y) == 0;
+        };
+        std::vector<Crusher*> barbs;
+        for (const auto& entry : test.level->GetObjects()) {
+            GameObject* object = entry.item;
+            const bool school = Qel::DynamicCast<FishSchool>(object) != nullptr;
+            const bool angler = Qel::DynamicCast<AnglerFish>(object) != nullptr;
+            const bool lure = Qel::DynamicCast<LostLure>(object) != nullptr;
+            const bool shell = Qel::DynamicCast<Shell>(object) != nullptr;
+            auto* crusher = Qel::DynamicCast<Crusher>(object);
+            if (!school && !angler && !lure && !shell && !crusher)
+                continue;
+            ++counts[object->GetClassInfo()->GetName()];
+            EXPECT_GE(number, school || angler ? 1 : 11) << object->GetClassInfo()->GetName();
+            if (crusher && crusher->GetName().starts_with("CorridorCrusher")) {
+                barbs.push_back(crusher);
+                continue;
+            }
+            // A crusher grows out of the rock's edge: half a unit out along its way it is in water.
+            const Qel::Vector2 at =
+                object->GetPosition() + (crusher ? Qel::Vector2(0.0f, crusher->GetDistance() < 0.0f ? -0.5f : 0.5f)
+                                                 : Qel::Vector2(0.0f, 0.0f));
+            EXPECT_TRUE(open(at)) << object->GetClassInfo()->GetName() << " in rock at " << at.x << ", " << at.y;
+            if (crusher) {
+                looks.insert(static_cast<int>(crusher->GetVisualKind()));
+                EXPECT_NE(crusher->GetVisual(), nullptr);
+            }
+        }
+        if (barbs.empty())
+            continue;
+        ++corridors;
+        ASSERT_EQ(barbs.size(), 2u);
+        // Closed, the two boxes meet, and what they leave of the column between the rock is none.
+        for (Crusher* barb : barbs) {
+            barb->SetInitiallyClosed(true);
+            barb->Spawn();
+        }
+        Qel::Aabb2 upper;
+        Qel::Aabb2 lower;
+        barbs[0]->GetBox(upper);
+        barbs[1]->GetBox(lower);
+        if (upper.min.y > lower.min.y)
+            std::swap(upper, lower);
+        EXPECT_GE(upper.max.y, lower.min.y - 1e-4f);
+        EXPECT_FALSE(open({barbs[0]->GetHome().x, upper.min.y})) << "the upper barb starts in rock";
+        EXPECT_FALSE(open({barbs[0]->GetHome().x, lower.max.y})) << "the lower barb starts in rock";
+        EXPECT_FLOAT_EQ(barbs[0]->GetHome().x, barbs[1]->GetHome().x);
+    }
+    for (const char* name : {"FishSchool", "AnglerFish", "LostLure", "Shell", "Crusher"})
+        EXPECT_GE(counts[name], 5) << name;
+    EXPECT_GE(corridors, 1);
+    // Every family: the block, the hammer fish, the coral barb, crystals and both reaching barbs.
+    for (const int look : {1, 2, 3, 12, 13})
+        EXPECT_TRUE(looks.count(look)) << look;
+    EXPECT_TRUE(std::any_of(looks.begin(), looks.end(), [](int look) { return look >= 4 && look <= 11; }));
+}
+
+// A level of the second stage played across its geyser field ------------------------------------
+
+namespace {
+
+// How the run across the geyser field of Level19 went.
+struct GeyserFieldRun {
+    bool found = false;
+    // Times the avatar swam across the field, and times it waited for the vents before that.
+    int crossings = 0;
+    int waits = 0;
+    bool finished = false;
+    bool dead = false;
+    bool failed = false;
+};
+
+// Level19 with everything but its chain and the three vents of its field taken out: the avatar
+// gathers the stems, fills the house and leaves by the exit, crossing the field where the way
+// needs it. Timed, it waits 5.5 units off the middle vent until the jets have just sunk, and then
+// crosses while the vents rest. Mistimed, it sets off across once the jets have fully risen.
+GeyserFieldRun PlayAcrossTheGeyserField(bool timed)
+{
+    GeyserFieldRun run;
+    TestLevel test(TestLevel::WithDevice);
+    const DemoLevelData demo;
+    test.level = std::make_unique<Level>();
+    test.level->Start(demo.data.Path("Data/Levels/Level19.vql"), HelperState());
+    DemoLevelSwim swim(*test.level, [&](int ms) { test.Frame(ms); },
+                       [&](const char* key, bool down) {
+                           test.Input(Key(down ? Qel::ButtonPressed : Qel::ButtonReleased, key));
+                       });
+    std::vector<Geyser*> vents;
+    for (const char* name : {"FieldGeyser1", "FieldGeyser2", "FieldGeyser3"})
+        if (auto* vent = Qel::DynamicCast<Geyser>(test.level->FindObject(name)))
+            vents.push_back(vent);
+    run.found = vents.size() == 3 && swim.avatar && swim.house && swim.exit && !swim.stems.empty();
+    if (!run.found) {
+        ADD_FAILURE() << "Level19 is not the level this run knows";
+        return run;
+    }
+    for (const auto& entry : test.level->GetObjects()) {
+        GameObject* object = entry.item;
+        if (std::count(vents.begin(), vents.end(), object) || object == swim.avatar || object == swim.house ||
+            object == swim.exit || Qel::DynamicCast<Stem>(object))
+            continue;
+        object->Remove();
+    }
+    test.Frame(10);
+    const Geyser& middle = *vents[1];
+    const Qel::Vector2 field = middle.GetPosition();
+    const auto offField = [&] { return swim.avatar->GetPosition().x - field.x; };
+    const auto nearField = [&] { return std::abs(swim.avatar->GetPosition().y - field.y) < 4.0f; };
+    const auto wait = [&](const auto& until) {
+        swim.Release();
+        for (int i = 0; i < 1000 && !until(); ++i) {
+            test.Frame(10);
+            ++swim.frames;
+        }
+    };
+    // Just sunk: resting, the jets gone, most of the rest still to come.
+    const auto justCalm = [&] {
+        return middle.GetPhase() == Geyser::Resting && middle.GetSubsidingTime() <= 0.0f &&
+               middle.GetPhaseTimer() > middle.GetIdleTime() - Geyser::SubsideTime - 0.1f;
+    };
+    const auto risen = [&] {
+        return middle.GetPhase() == Geyser::Erupting &&
+               middle.GetEruptionTime() - middle.GetPhaseTimer() > Geyser::GrowTime;
+    };
+    float side = offField() < 0.0f ? -1.0f : 1.0f;
+    bool mayCross = false;
+    swim.afterFrame = [&](int) {
+        const float now = offField();
+        if (std::abs(now) > 2.5f && (now < 0.0f ? -1.0f : 1.0f) != side) {
+            side = -side;
+            run.crossings += nearField() ? 1 : 0;
+        }
+        if (std::abs(now) > 6.0f)
+            mayCross = false;
+    };
+    const auto swimTo = [&](const Qel::Vector2& target, const auto& done) {
+        for (int tries = 0; tries < 20; ++tries) {
+            const bool arrived = swim.SwimTo(target, [&] {
+                return done() || swim.avatar->IsDead() || (!mayCross && nearField() && std::abs(offField()) < 5.5f);
+            });
+            if (done() || swim.avatar->IsDead() || !arrived)
+                return;
+            ++run.waits;
+            wait([&] { return timed ? justCalm() : risen(); });
+            mayCross = true;
+        }
+    };
+    for (Stem* stem : swim.stems) {
+        const auto joined = [&] { return stem->IsInTrain() || stem->IsAttached(); };
+        for (int tries = 0; tries < 50 && !joined() && !swim.avatar->IsDead(); ++tries) {
+            const Qel::Vector2 aim = stem->GetPosition();
+            swimTo(aim, [&] { return joined() || (stem->GetPosition() - aim).GetLength() > 1.0f; });
+        }
+    }
+    if (!swim.avatar->IsDead())
+        swimTo(swim.house->GetPosition(), [&] { return swim.house->IsFilled(); });
+    if (!swim.avatar->IsDead())
+        swimTo(swim.exit->GetPosition(), [&] { return test.level->IsFinished(); });
+    swim.afterFrame = nullptr;
+    swim.Release();
+    run.dead = swim.avatar->IsDead();
+    for (int i = 0; i < 500 && run.dead && !test.level->IsFinished(); ++i)
+        test.Frame(10);
+    run.finished = test.level->IsFinished() && !test.level->IsFailed();
+    run.failed = test.level->IsFailed();
+    return run;
+}
+
+} // namespace
+
+TEST(DemoLevelPlayGlTest, ACrossingTimedByTheGeysersCycleReachesTheExitAndAMistimedOneFails)
+{
+    const GeyserFieldRun timed = PlayAcrossTheGeyserField(true);
+    ASSERT_TRUE(timed.found);
+    EXPECT_GE(timed.crossings, 1);
+    EXPECT_GE(timed.waits, timed.crossings) << "every crossing waited for the jets to sink";
+    EXPECT_FALSE(timed.dead);
+    EXPECT_TRUE(timed.finished);
+
+    const GeyserFieldRun mistimed = PlayAcrossTheGeyserField(false);
+    EXPECT_EQ(mistimed.waits, 1);
+    EXPECT_EQ(mistimed.crossings, 0);
+    EXPECT_TRUE(mistimed.dead);
+    EXPECT_TRUE(mistimed.failed);
+    EXPECT_FALSE(mistimed.finished);
 }

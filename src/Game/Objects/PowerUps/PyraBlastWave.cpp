@@ -4,6 +4,7 @@
 #include "src/Common/RenderQueue.h"
 #include "src/Game/Creature.h"
 #include "src/Game/Level.h"
+#include "src/Game/Objects/Creatures/BasicSwarm.h"
 #include "src/Game/StateIo.h"
 #include "src/Game/TileCollision.h"
 
@@ -43,7 +44,8 @@ void PyraBlastWave::Update(float dt)
         }
         for (Creature* enemy : reached)
             enemy->BecomeFriend(0, nullptr, -1.0f);
-        // The swarms' parts go with the swarms' class.
+        for (const auto& entry : level->GetSwarms())
+            entry.item->KillPartsNear(GetPosition().x, GetPosition().y, radius);
     }
     if (!m_scene->IsPlaying())
         Remove();

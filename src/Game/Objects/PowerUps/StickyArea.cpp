@@ -2,6 +2,7 @@
 
 #include "src/Game/Creature.h"
 #include "src/Game/Level.h"
+#include "src/Game/Objects/Creatures/BasicSwarm.h"
 #include "src/Game/StateIo.h"
 #include "src/Game/TileCollision.h"
 
@@ -27,7 +28,8 @@ void StickyArea::Update(float dt)
     }
     for (Creature* enemy : caught)
         enemy->Freeze(TimeFactor, HoldTime, Creature::FrozenSticky);
-    // The swarms' parts go with the swarms' class.
+    for (const auto& entry : GetLevel()->GetSwarms())
+        entry.item->StickPartsInRect(box);
     m_age += dt;
     if (m_age > Lifetime)
         Remove();
