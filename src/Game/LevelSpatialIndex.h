@@ -1,9 +1,9 @@
 #pragma once
 // Where the level's blockers, roam attractors, enemies, friends, houses, tail-attack targets and
-// generic creatures are: a uniform grid of buckets
-// over the main tile grid's cells (four by four cells a bucket), each bucket listing the items
-// whose area reaches into it, so that a collision test or a neighbour lookup visits what lies
-// near a point instead of every item of the level's lists. A blocker's area is its box or the box
+// generic creatures are: uniform grids of buckets over the main tile grid's cells (four by four
+// cells a bucket for blockers and attractors, two by two for the layers of points), each bucket
+// listing the items whose area reaches into it, so that a collision test or a neighbour lookup
+// visits what lies near a point instead of every item of the level's lists. A blocker's area is its box or the box
 // round its circle, an attractor's the box round its attract circle, a creature's, a house's and a
 // tail-attack target's its position, a generic creature's its steering position.
 // Without a main tile grid there is one bucket. Points and areas off the grid fall into the
