@@ -192,6 +192,9 @@ private:
     void VisitItems(Kind kind, AreaFunction area, VisitIndex visit)
     {
         const Layer& layer = m_layers[kind];
+        // Most levels have no houses or tail-attack targets, and every mover asks.
+        if (layer.items.empty())
+            return;
         ScratchList scratch(*this);
         std::vector<uint32_t>& met = scratch.list;
         Qel::Aabb2 box = area();
