@@ -1,5 +1,6 @@
 #include "Editor/Shell/Application.h"
 
+#include "Editor/Common/SceneCache.h"
 #include "Editor/Shell/EmbeddedResources.h"
 #include "Editor/Shell/FatalError.h"
 #include "Editor/Shell/HiddenEngineWindow.h"
@@ -53,6 +54,9 @@ Application::Application()
     LoadTilesets(true);
     g_soundManager.Init();
     projectFolder = folder.string();
+    objectScenes = std::make_unique<SceneCache>();
+    objectVisuals = std::make_unique<ObjectVisuals>(*objectScenes);
+    objectVisualsInUse = std::make_unique<ObjectVisuals::Scope>(*objectVisuals);
 }
 
 Application::~Application()
@@ -74,6 +78,9 @@ bool Application::OnInit()
 int Application::OnExit()
 {
     UnloadTilesets();
+    objectVisualsInUse.reset();
+    objectVisuals.reset();
+    objectScenes.reset();
     return 0;
 }
 
