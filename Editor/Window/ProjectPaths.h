@@ -10,3 +10,10 @@ bool MakeRelativePath(std::string& out, const std::string& path, const std::stri
 // The path made relative to the project folder; false when the folder is empty or missing, and for
 // a path outside it (one that climbs out of it).
 bool MakeProjectRelativePath(std::string& out, const std::string& path, const std::string& projectFolder);
+// The one conversion of a path that names a file of the project, typed or chosen for a file row or
+// applied to an object: a path that begins with a backslash is already relative to the project
+// folder and stays as it is; an absolute path is made relative to the project folder; any other
+// path is relative to the project folder as typed and stays. False, with the message for the user
+// and out unchanged, for a path outside the project folder, also one that climbs out of it.
+bool MakeDataRelativePath(std::string& out, std::string& message, const std::string& path,
+                          const std::string& projectFolder);

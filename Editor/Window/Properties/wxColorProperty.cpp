@@ -1,0 +1,141 @@
+#include "Editor/Window/Properties/wxColorProperty.h"
+
+#include <wx/dc.h>
+#include <wx/propgrid/propgrid.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using Component = wxQelComponent<Qel::Color>;
+
+template <int Shift>
+constexpr Component Byte(const char* label)
+{
+    return {label, Component::ColourByte, [](const Qel::Color& c) { return double((c.value >> Shift) & 0xFFu); },
+            [](Qel::Color& c, double byte) {
+                c.value = (c.value & ~(0xFFu << Shift)) | ((uint32_t(byte) & 0xFFu) << Shift);
+            }};
+}
+
+constexpr Component components[] = {Byte<16>("Red"), Byte<8>("Green"), Byte<0>("Blue"), Byte<24>("Alpha")};
+
+wxColorProperty::ColourDialog& Dialog()
+{
+    static wxColorProperty::ColourDialog dialog = nullptr;
+    return dialog;
+}
+
+} // namespace
+
+wxPG_IMPLEMENT_PROPERTY_CLASS(wxColorProperty, wxPGProperty, TextCtrlAndButton)
+
+wxColorProperty::wxColorProperty(const wxString& label, const wxString& name, const Qel::Color& value)
+    : wxQelValueProperty(label, name, value, components)
+{
+    AddComponentRows(value, ChildEditor::Text);
+    for (unsigned i = 0; i < GetChildCount(); ++i) {
+        Item(i)->SetAttribute(wxPG_ATTR_MIN, wxVariant(0L));
+        Item(i)->SetAttribute(wxPG_ATTR_MAX, wxVariant(255L));
+    }
+}
+
+void wxColorProperty::SetColourDialog(ColourDialog dialog)
+{
+    Dialog() = dialog;
+}
+
+wxColorProperty::ColourDialog wxColorProperty::GetColourDialog()
+{
+    return Dialog();
+}
+
+bool wxColorProperty::StringToValue(wxVariant& variant, const wxString& text, int /*argFlags*/) const
+{
+    wxString trimmed = text;
+    trimmed.Trim(true).Trim(false);
+    const std::string chars = trimmed.utf8_string();
+    int red = -1, green = -1, blue = -1, alpha = -1;
+    std::sscanf(chars.c_str(), "%i;%i;%i;%i", &red, &green, &blue, &alpha);
+    const bool inRange =
+        unsigned(red) <= 255 && unsigned(green) <= 255 && unsigned(blue) <= 255 && unsigned(alpha) <= 255;
+    variant = ColorToVariant(inRange ? Qel::Color(uint8_t(alpha), uint8_t(red), uint8_t(green), uint8_t(blue))
+                                     : Qel::Color(0u));
+    return true;
+}
+
+wxString wxColorProperty::ValueToString(wxVariant& value, int /*argFlags*/) const
+{
+    const Qel::Color* colour = ColorFromVariant(value);
+    if (!colour)
+        return wxString();
+    return wxString::Format("%i; %i; %i; %i", int(colour->GetRed()), int(colour->GetGreen()), int(colour->GetBlue()),
+                            int(colour->GetAlpha()));
+}
+
+wxSize wxColorProperty::OnMeasureImage(int /*item*/) const
+{
+    return wxPG_DEFAULT_IMAGE_SIZE;
+}
+
+bool wxColorProperty::OnEvent(wxPropertyGrid* propgrid, wxWindow* /*primary*/, wxEvent& event)
+{
+    const wxWindow* button = propgrid ? propgrid->GetEditorControlSecondary() : nullptr;
+    if (event.GetEventType() != wxEVT_BUTTON || !button || event.GetId() != button->GetId())
+        return false;
+    return QueryColourFromUser(*propgrid);
+}
+
+bool wxColorProperty::QueryColourFromUser(wxPropertyGrid& propgrid)
+{
+    // Only a click opens the dialog: the grid is then handling its editor's event.
+    if (!propgrid.HasInternalFlag(wxPG_FL_IN_HANDLECUSTOMEDITOREVENT))
+        return false;
+    const ColourDialog dialog = Dialog();
+    const Qel::Color* current = ColorFromVariant(m_value);
+    if (!dialog || !current)
+        return false;
+    Qel::Color colour = *current;
+    if (!dialog(propgrid, *this, colour))
+        return false;
+    SetValueInEvent(ColorToVariant(colour));
+    return true;
+}
+
+void wxColorProperty::OnCustomPaint(wxDC& dc, const wxRect& rect, wxPGPaintData& /*paintData*/)
+{
+    const Qel::Color* colour = ColorFromVariant(m_value);
+    if (colour)
+        PaintSwatch(dc, rect, *colour);
+}
+
+void wxColorProperty::PaintSwatch(wxDC& dc, const wxRect& rect, Qel::Color colour)
+{
+    const wxColour solid(colour.GetRed(), colour.GetGreen(), colour.GetBlue());
+    const int alpha = colour.GetAlpha();
+    // Black and white seen through the colour at its alpha, each channel rounded toward zero.
+    auto blend = [alpha](int under, int over) { return (under * (255 - alpha) + over * alpha) / 255; };
+    const wxColour dark(blend(0, solid.Red()), blend(0, solid.Green()), blend(0, solid.Blue()));
+    const wxColour light(blend(255, solid.Red()), blend(255, solid.Green()), blend(255, solid.Blue()));
+
+    constexpr int square = 5;
+    dc.SetClippingRegion(rect);
+    for (int i = 0; i <= rect.width / square; ++i) {
+        for (int j = 0; j <= rect.height / square; ++j) {
+            const wxColour& shade = (i + j) % 2 == 0 ? dark : light;
+            dc.SetPen(wxPen(shade));
+            dc.SetBrush(wxBrush(shade));
+            dc.DrawRectangle(rect.x + square * i, rect.y + square * j, square, square);
+        }
+    }
+    dc.DestroyClippingRegion();
+
+    dc.SetPen(wxPen(solid));
+    dc.SetBrush(wxBrush(solid));
+    dc.DrawRectangle(rect.x, rect.y, rect.width / 2, rect.height);
+
+    dc.SetPen(wxPen(*wxBLACK, 1));
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.DrawRectangle(rect);
+}

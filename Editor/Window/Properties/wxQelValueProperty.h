@@ -1,0 +1,132 @@
+#pragma once
+// The common part of the rows that edit one of the engine's value types: the row holds the whole
+// value in its variant (wxQelVariantData.h) and shows one private child row per component. The
+// grid treats the row as an aggregate: its text is the children's texts joined by "; ", text typed
+// on it is split among the children, and a change of any child is one change of the whole value.
+
+#include "Editor/Window/Properties/wxQelVariantData.h"
+
+#include <wx/propgrid/advprops.h>
+#include <wx/propgrid/propgrid.h>
+#include <wx/propgrid/props.h>
+
+#include <cstdint>
+#include <span>
+
+// One component of a value type and the child row that edits it.
+template <class T>
+struct wxQelComponent {
+    enum Kind {
+        Float,      // a float row (wxFloatProperty)
+        Integer,    // an integer row (wxIntProperty)
+        ColourByte, // an integer row 0..255 that takes the low 8 bits of what it is given
+    };
+    const char* label;
+    Kind kind;
+    double (*get)(const T& value);
+    void (*set)(T& value, double component);
+};
+
+// A float or integer component reached from the value through the member pointers of Path, as
+// FloatComponent<Qel::Aabb2, &Qel::Aabb2::min, &Qel::Vector2::x>("Left").
+template <class T, auto... Path>
+constexpr wxQelComponent<T> FloatComponent(const char* label)
+{
+    return {label, wxQelComponent<T>::Float, [](const T& value) { return double((value .* ... .* Path)); },
+            [](T& value, double component) { (value .* ... .* Path) = float(component); }};
+}
+template <class T, auto... Path>
+constexpr wxQelComponent<T> IntegerComponent(const char* label)
+{
+    return {label, wxQelComponent<T>::Integer, [](const T& value) { return double((value .* ... .* Path)); },
+            [](T& value, double component) { (value .* ... .* Path) = int32_t(component); }};
+}
+
+template <class T>
+class wxQelValueProperty : public wxPGProperty {
+public:
+    using Component = wxQelComponent<T>;
+
+    // A new value with child childIndex's component replaced by childValue.
+    wxVariant ChildChanged(wxVariant& thisValue, int childIndex, wxVariant& childValue) const override
+    {
+        const T* current = wxQelFromVariant<T>(thisValue);
+        if (!current || childIndex < 0 || size_t(childIndex) >= componentList.size())
+            return thisValue;
+        T value = *current;
+        const Component& component = componentList[size_t(childIndex)];
+        switch (component.kind) {
+        case Component::Float:
+            component.set(value, double(float(childValue.GetDouble())));
+            break;
+        case Component::Integer:
+            component.set(value, double(int32_t(childValue.GetLong())));
+            break;
+        case Component::ColourByte:
+            component.set(value, double(childValue.GetLong() & 0xFF));
+            break;
+        }
+        return wxQelToVariant(value);
+    }
+
+    // The children show the components of a value set from outside.
+    void RefreshChildren() override
+    {
+        const T* value = wxQelFromVariant<T>(m_value);
+        if (!value || GetChildCount() == 0)
+            return;
+        for (size_t i = 0; i < componentList.size() && i < GetChildCount(); ++i) {
+            const double component = componentList[i].get(*value);
+            if (componentList[i].kind == Component::Float)
+                Item(unsigned(i))->SetValue(wxVariant(component));
+            else
+                Item(unsigned(i))->SetValue(wxVariant(long(component)));
+        }
+    }
+
+protected:
+    wxQelValueProperty(const wxString& label, const wxString& name, const T& value,
+                       std::span<const Component> components_)
+        : wxPGProperty(label, name), componentList(components_)
+    {
+        SetFlag(wxPG_PROP_AGGREGATE);
+        SetValue(wxQelToVariant(value));
+    }
+
+    enum class ChildEditor {
+        Spin, // the grid's spin control, whose value also follows a drag on its buttons
+        Text, // the grid's text box
+    };
+
+    // The child row of each component in order, with the component's current value.
+    void AddComponentRows(const T& value, ChildEditor editor = ChildEditor::Spin)
+    {
+        wxPropertyGridInterface::RegisterAdditionalEditors();
+        for (const Component& component : componentList) {
+            wxPGProperty* child = MakeChild(component, value);
+            if (editor == ChildEditor::Spin) {
+                child->SetAttribute(wxPG_ATTR_SPINCTRL_MOTION, wxVariant(1L));
+                child->SetEditor(wxPGEditor_SpinCtrl);
+            }
+            AddPrivateChild(child);
+        }
+    }
+
+    static wxPGProperty* MakeChild(const Component& component, const T& value)
+    {
+        const double current = component.get(value);
+        if (component.kind == Component::Float)
+            return new wxFloatProperty(component.label, component.label, current);
+        return new wxIntProperty(component.label, component.label, long(current));
+    }
+
+    // The grid's "Step" on the child row at index.
+    void SetChildStep(unsigned index, const wxVariant& step)
+    {
+        if (index < GetChildCount())
+            Item(index)->SetAttribute(wxPG_ATTR_SPINCTRL_STEP, step);
+    }
+
+private:
+    std::span<const Component> componentList;
+};

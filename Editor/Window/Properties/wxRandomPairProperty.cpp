@@ -1,0 +1,27 @@
+#include "Editor/Window/Properties/wxRandomPairProperty.h"
+
+namespace {
+
+using Component = wxQelComponent<Qel::RandomPair>;
+constexpr Component components[] = {
+    FloatComponent<Qel::RandomPair, &Qel::RandomPair::base>("median"),
+    FloatComponent<Qel::RandomPair, &Qel::RandomPair::spread>("variation"),
+};
+
+} // namespace
+
+wxPG_IMPLEMENT_PROPERTY_CLASS(wxRandomPairProperty, wxPGProperty, TextCtrl)
+
+wxRandomPairProperty::wxRandomPairProperty(const wxString& label, const wxString& name, const Qel::RandomPair& value)
+    : wxQelValueProperty(label, name, value, components)
+{
+    AddComponentRows(value);
+    SetStep({1.0f, 1.0f});
+}
+
+void wxRandomPairProperty::SetStep(const Qel::RandomPair& step)
+{
+    SetAttribute(wxPG_ATTR_SPINCTRL_STEP, RandomPairToVariant(step));
+    SetChildStep(0, wxVariant(double(step.base)));
+    SetChildStep(1, wxVariant(double(step.spread)));
+}

@@ -1,0 +1,27 @@
+#include "Editor/Window/Properties/wxRangeProperty.h"
+
+namespace {
+
+using Component = wxQelComponent<Range>;
+constexpr Component components[] = {
+    FloatComponent<Range, &Range::min>("min"),
+    FloatComponent<Range, &Range::max>("max"),
+};
+
+} // namespace
+
+wxPG_IMPLEMENT_PROPERTY_CLASS(wxRangeProperty, wxPGProperty, TextCtrl)
+
+wxRangeProperty::wxRangeProperty(const wxString& label, const wxString& name, const Range& value)
+    : wxQelValueProperty(label, name, value, components)
+{
+    AddComponentRows(value);
+    SetStep({1.0f, 1.0f});
+}
+
+void wxRangeProperty::SetStep(const Range& step)
+{
+    SetAttribute(wxPG_ATTR_SPINCTRL_STEP, RangeToVariant(step));
+    SetChildStep(0, wxVariant(double(step.min)));
+    SetChildStep(1, wxVariant(double(step.max)));
+}
