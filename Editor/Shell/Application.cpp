@@ -6,6 +6,8 @@
 #include "Editor/Shell/HiddenEngineWindow.h"
 #include "Editor/Shell/MainFrame.h"
 #include "Editor/Window/EditorWindow.h"
+#include "Editor/Window/Properties/wxBetterColourDialog.h"
+#include "Editor/Window/Properties/wxColorProperty.h"
 #include "src/Common/GameVariables.h"
 #include "src/Common/SoundManager.h"
 #include "src/Common/Tileset.h"
@@ -69,6 +71,8 @@ bool Application::OnInit()
     wxInitAllImageHandlers();
     InitEmbeddedResources();
     Qel::Actor::SetToolMode(EditorToolMode);
+    // The colour rows' buttons open the editor's colour dialog.
+    wxColorProperty::SetColourDialog(&wxBetterColourDialog::ChooseForRow);
     mainFrame = new MainFrame(Title, projectFolder);
     mainFrame->Centre(wxBOTH);
     mainFrame->Show();
