@@ -13,6 +13,16 @@
 
 namespace {
 ObjectVisuals* s_current = nullptr;
+
+// Gives every timeline of the tree the pose of its current time, as playing it would: a copy
+// that nothing plays shows its first frame, not the values its file holds beside the animation.
+void Pose(Qel::Actor& actor)
+{
+    actor.SetTime(actor.GetTime());
+    for (const auto& entry : actor.GetChildren())
+        if (entry.item)
+            Pose(*entry.item);
+}
 } // namespace
 
 ObjectVisuals::ObjectVisuals(SceneCache& scenes) : scenes(scenes) {}
@@ -48,6 +58,7 @@ Qel::Graphic* ObjectVisuals::CloneSceneActor(const std::string& file, const std:
     if (!graphic)
         return nullptr;
     copy.release();
+    Pose(*graphic);
     return graphic;
 }
 

@@ -22,23 +22,33 @@
 #include "Editor/Common/SeaSerpent.h"
 #include "Editor/Common/Tentacle.h"
 #include "Editor/Common/ToxicJunk.h"
+#include "Editor/Window/EditorWindow.h"
 #include "src/Common/GameVariables.h"
+#include "src/Common/PlaceableClasses.h"
 #include "src/Common/Layer.h"
 #include "src/Common/TileGrid.h"
 
 #include "tests/Editor/Window/WindowTestSupport.h"
+#include "tests/Support/DemoData.h"
 #include "tests/Support/VectorNear.h"
 #include "tests/src/Common/DamagedLevelFiles.h"
 #include "QelEngine/Common/TempFolder.h"
+#include "QelEngine/PyraSources/Common/FontSystem.h"
 
 #include "QelEngine/Common/BundleSystem.h"
+#include "QelEngine/Common/ClassRegistry.h"
+#include "QelEngine/Common/FrameTimer.h"
 #include "QelEngine/Common/Image.h"
 #include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/Common/OTextArchive.h"
 #include "QelEngine/Common/Scene.h"
 
+#include <wx/log.h>
 #include <wx/mstream.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -541,6 +551,132 @@ TEST_F(ObjectVisualsGlTest, AnActorTheDataLacksShowsTheStandInAndIsReportedOnce)
     EXPECT_EQ(visuals->GetWarnings().size(), 3u);
     EXPECT_EQ(visuals->GetWarnings().back(), "Actor Exit not found in scene Data/items.scene");
     EXPECT_EQ(TextOf(level), read);
+}
+
+// One object of every placeable class, with the demo data's looks, in a level window at a quarter
+// of the size, each in its own cell of a 10 x 6 table in the class list's order, compared with the
+// golden picture "golden/EditorObjects.png" of the test data: each channel within a tolerance, all
+// but a small share of the pixels. Missing, or with QEL_UPDATE_GOLDEN=1 in the environment, the
+// picture is written instead (a new golden picture is looked at and committed).
+class FixedClock : public Qel::FrameClock {
+public:
+    uint64_t Counter() override { return 1000; }
+    uint64_t Frequency() override { return 1000000; }
+    void Sleep(int) override {}
+    void SleepMicroseconds(int) override {}
+    void Yield() override {}
+};
+
+class ObjectPictureGlTest : public EditorWindowTest::WindowFixture {
+protected:
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(Qel::Actor::GetToolMode(), 0);
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+            wxImage::AddHandler(new wxPNGHandler);
+        // As the editor program runs: in tool mode, with the engine's fonts for the texts of actors.
+        Qel::Actor::SetToolMode(2);
+        Qel::FontSubsystem().Create();
+        Qel::FontSubsystem::Get().LoadSystemFont();
+        savedCoinScale = g_vars.CoinScale;
+        g_vars.CoinScale = {0.8f, 1.0f, 1.3f};
+    }
+    void TearDown() override
+    {
+        g_vars.CoinScale = savedCoinScale;
+        // The level window goes while it can still draw its texts.
+        if (frame) {
+            frame->Destroy();
+            frame = nullptr;
+            wxTheApp->ProcessIdle();
+        }
+        if (Qel::FontSubsystem::GetIfExists()) {
+            Qel::FontSubsystem::Get().UnloadAll();
+            Qel::FontSubsystem::Destroy();
+        }
+        Qel::Actor::SetToolMode(0);
+        WindowFixture::TearDown();
+    }
+
+    std::vector<float> savedCoinScale;
+    FixedClock clock;
+};
+
+TEST_F(ObjectPictureGlTest, EveryPlaceableClassAsTheLevelWindowShowsIt)
+{
+    constexpr int kWidth = 640, kHeight = 384, kColumns = 10;
+    constexpr int kTolerance = 8;            // per channel, of 255
+    constexpr double kDifferingShare = 0.003; // of the pixels
+    const std::string golden = std::string(QEL_TEST_DATA_DIR) + "/golden/EditorObjects.png";
+    GameTest::DemoData demo;
+    SceneCache scenes;
+    ObjectVisuals visuals(scenes);
+    ObjectVisuals::Scope inUse(visuals);
+
+    auto* window = new EditorWindow(frame, wxID_ANY, demo.HostPath(""), &clock);
+    window->SetTimerActive(false);
+    window->SetClientSize(kWidth, kHeight);
+    ASSERT_EQ(window->NewLevel(8, 6, 512.0f), "");
+    for (size_t i = 0; i < kPlaceableClasses.size(); ++i) {
+        const Qel::ClassInfo* info = Qel::ClassRegistry::Instance().FindClass(std::string(kPlaceableClasses[i]));
+        ASSERT_NE(info, nullptr) << kPlaceableClasses[i];
+        auto* object = Qel::DynamicCast<GameObject>(info->CreateInstance());
+        ASSERT_NE(object, nullptr) << kPlaceableClasses[i];
+        object->InitNewObject();
+        object->SetPosition({float(i % kColumns) + 0.5f, float(i / kColumns) + 0.5f});
+        window->AddObject(object);
+    }
+    for (const std::string& warning : visuals.GetWarnings())
+        std::cout << "shown by the stand-in: " << warning << "\n";
+    window->SetZoom(4);
+    ASSERT_FLOAT_EQ(window->GetView().GetZoom(), 0.25f);
+    window->SetViewCenter({kColumns * 256.0f / 2.0f, 6 * 256.0f / 2.0f});
+    wxTimerEvent tick(window->GetTimer());
+    window->OnTimer(tick);
+    window->NotifyIdle();
+    window->Paint();
+    const wxImage shown = window->GetFrame().ConvertToImage();
+    ASSERT_EQ(shown.GetWidth(), kWidth);
+    ASSERT_EQ(shown.GetHeight(), kHeight);
+    int drawn = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            drawn += shown.GetRed(x, y) != 0x40 || shown.GetGreen(x, y) != 0x40 || shown.GetBlue(x, y) != 0x40;
+    ASSERT_GT(drawn, kWidth * kHeight / 10) << "the objects show next to nothing";
+
+    const char* update = std::getenv("QEL_UPDATE_GOLDEN");
+    if ((update && std::string(update) == "1") || !std::filesystem::exists(golden)) {
+        ASSERT_TRUE(shown.SaveFile(golden, wxBITMAP_TYPE_PNG)) << golden;
+        std::cout << "Wrote the golden picture " << golden << "; look at it and commit it\n";
+        return;
+    }
+    wxImage expected;
+    {
+        // A picture that does not read fails the test instead of opening a message box.
+        const wxLogNull quiet;
+        ASSERT_TRUE(expected.LoadFile(golden, wxBITMAP_TYPE_PNG)) << golden;
+    }
+    ASSERT_EQ(expected.GetWidth(), kWidth);
+    ASSERT_EQ(expected.GetHeight(), kHeight);
+    int differing = 0;
+    std::string first;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const int d = std::max({std::abs(shown.GetRed(x, y) - expected.GetRed(x, y)),
+                                    std::abs(shown.GetGreen(x, y) - expected.GetGreen(x, y)),
+                                    std::abs(shown.GetBlue(x, y) - expected.GetBlue(x, y))});
+            if (d > kTolerance && differing++ == 0)
+                first = std::to_string(x) + ", " + std::to_string(y);
+        }
+    if (differing > int(kDifferingShare * kWidth * kHeight)) {
+        const std::string actual = ::testing::TempDir() + "EditorObjects.actual.png";
+        shown.SaveFile(actual, wxBITMAP_TYPE_PNG);
+        ADD_FAILURE() << differing << " pixels differ from " << golden << " by more than " << kTolerance
+                      << ", the first at " << first << "; the picture is in " << actual;
+    }
 }
 
 } // namespace
