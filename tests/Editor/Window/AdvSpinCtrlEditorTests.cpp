@@ -14,6 +14,8 @@
 #include <wx/panel.h>
 #include <wx/propgrid/propgrid.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
 
 #include <string>
 #include <vector>
@@ -215,6 +217,29 @@ TEST_F(AdvSpinCtrlEditorGlTest, AClickOnTheSecondButtonStepsTheVectorsSecondComp
     Click(Button(0), false);
     EXPECT_EQ(*Vector2FromVariant(row->GetValue()), Qel::Vector2(0.5f, 2.0f));
     EXPECT_EQ(changed.size(), 3u);
+}
+
+TEST_F(AdvSpinCtrlEditorGlTest, ShiftMakesEveryStepTen)
+{
+    auto* row = Open(new wxVector2Property("V", "V", {1.5f, 2.0f}));
+    // Shift held on the X server's keyboard, and let go whatever happens.
+    struct Shift {
+        Shift() { input.KeyDown(WXK_SHIFT); }
+        ~Shift()
+        {
+            input.KeyUp(WXK_SHIFT);
+            wxYield();
+        }
+        wxUIActionSimulator input;
+    } shift;
+    wxYield();
+    ASSERT_TRUE(wxGetKeyState(WXK_SHIFT)) << "Shift cannot be held here";
+    Click(Button(1), true);
+    EXPECT_EQ(*Vector2FromVariant(row->GetValue()), Qel::Vector2(1.5f, 12.0f));
+    Click(Button(1), false);
+    Click(Button(1), false);
+    EXPECT_EQ(*Vector2FromVariant(row->GetValue()), Qel::Vector2(1.5f, -8.0f));
+    EXPECT_EQ(Text()->GetValue(), "1.5; -8");
 }
 
 TEST_F(AdvSpinCtrlEditorGlTest, AStepKeepsTheCaretsDistanceFromTheEnd)
