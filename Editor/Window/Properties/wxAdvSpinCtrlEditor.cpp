@@ -38,7 +38,11 @@ public:
         Bind(wxEVT_MOTION, &wxAdvSpinButton::OnMouseEvent, this);
         Bind(wxEVT_MOUSE_CAPTURE_LOST, &wxAdvSpinButton::OnMouseCaptureLost, this);
     }
-    ~wxAdvSpinButton() override { Release(); }
+    ~wxAdvSpinButton() override
+    {
+        if (capturing && HasCapture())
+            ReleaseMouse();
+    }
 
     int GetSpinCount() const { return spinCount; }
     bool IsDragging() const { return capturing; }

@@ -560,9 +560,12 @@ void wxBetterColourDialog::OnToggleModel(wxCommandEvent&)
     ToggleModel();
 }
 
-void wxBetterColourDialog::OnCloseWindow(wxCloseEvent&)
+void wxBetterColourDialog::OnCloseWindow(wxCloseEvent& event)
 {
-    EndModal(wxID_CANCEL);
+    if (IsModal())
+        EndModal(wxID_CANCEL);
+    else
+        event.Skip();
 }
 
 bool wxBetterColourDialog::ChooseForRow(wxPropertyGrid& grid, wxPGProperty& row, Qel::Color& colour)
