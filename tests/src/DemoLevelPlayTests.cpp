@@ -1738,9 +1738,10 @@ TEST(DemoLevelPlayGlTest, TheGeneratedWallCreaturesStandWhereTheyCanAct)
 namespace {
 
 // How the run through the corridor of Level13 went.
-struct CorridorRun {
+// A run across a hazard that opens and closes on a cycle.
+struct CrossingRun {
     bool found = false;
-    // Times the avatar swam through the barbs' column, and times it waited for them before that.
+    // Times the avatar crossed the hazard, and times it waited for the hazard before that.
     int crossings = 0;
     int waits = 0;
     bool finished = false;
@@ -1748,14 +1749,41 @@ struct CorridorRun {
     bool failed = false;
 };
 
+// The way of a crossing run: the avatar gathers the stems, fills the house and leaves by the exit,
+// each leg through `swimTo`, which times the hazard where the way crosses it. A dead avatar's level
+// is then given the time to fail.
+template <class SwimTo>
+void GatherDeliverAndLeave(DemoLevelSwim& swim, TestLevel& test, const SwimTo& swimTo, CrossingRun& run)
+{
+    for (Stem* stem : swim.stems) {
+        const auto joined = [&] { return stem->IsInTrain() || stem->IsAttached(); };
+        for (int tries = 0; tries < 50 && !joined() && !swim.avatar->IsDead(); ++tries) {
+            const Qel::Vector2 aim = stem->GetPosition();
+            swimTo(aim, [&] { return joined() || (stem->GetPosition() - aim).GetLength() > 1.0f; });
+        }
+    }
+    if (!swim.avatar->IsDead())
+        swimTo(swim.house->GetPosition(), [&] { return swim.house->IsFilled(); });
+    if (!swim.avatar->IsDead())
+        swimTo(swim.exit->GetPosition(), [&] { return test.level->IsFinished(); });
+    swim.afterFrame = nullptr;
+    swim.Release();
+    run.dead = swim.avatar->IsDead();
+    for (int i = 0; i < 500 && run.dead && !test.level->IsFinished(); ++i)
+        test.Frame(10);
+    run.finished = test.level->IsFinished() && !test.level->IsFailed();
+    run.failed = test.level->IsFailed();
+}
+
+
 // Level13 with everything but its chain and the corridor's two barbs taken out: the avatar gathers
 // the stems, fills the house and leaves by the exit, crossing the corridor where the way needs it.
 // Timed, it waits 3 units off the barbs' column until they have just opened and then swims through
 // while they rest open. Mistimed, the first time it comes to the corridor it swims in as they open
 // and keeps between them until they close.
-CorridorRun PlayThroughTheCorridor(bool timed)
+CrossingRun PlayThroughTheCorridor(bool timed)
 {
-    CorridorRun run;
+    CrossingRun run;
     TestLevel test(TestLevel::WithDevice);
     const DemoLevelData demo;
     test.level = std::make_unique<Level>();
@@ -1825,24 +1853,7 @@ CorridorRun PlayThroughTheCorridor(bool timed)
             }
         }
     };
-    for (Stem* stem : swim.stems) {
-        const auto joined = [&] { return stem->IsInTrain() || stem->IsAttached(); };
-        for (int tries = 0; tries < 50 && !joined() && !swim.avatar->IsDead(); ++tries) {
-            const Qel::Vector2 aim = stem->GetPosition();
-            swimTo(aim, [&] { return joined() || (stem->GetPosition() - aim).GetLength() > 1.0f; });
-        }
-    }
-    if (!swim.avatar->IsDead())
-        swimTo(swim.house->GetPosition(), [&] { return swim.house->IsFilled(); });
-    if (!swim.avatar->IsDead())
-        swimTo(swim.exit->GetPosition(), [&] { return test.level->IsFinished(); });
-    swim.afterFrame = nullptr;
-    swim.Release();
-    run.dead = swim.avatar->IsDead();
-    for (int i = 0; i < 500 && run.dead && !test.level->IsFinished(); ++i)
-        test.Frame(10);
-    run.finished = test.level->IsFinished() && !test.level->IsFailed();
-    run.failed = test.level->IsFailed();
+    GatherDeliverAndLeave(swim, test, swimTo, run);
     return run;
 }
 
@@ -1850,14 +1861,14 @@ CorridorRun PlayThroughTheCorridor(bool timed)
 
 TEST(DemoLevelPlayGlTest, ACrossingTimedByTheCrushersCycleReachesTheExitAndAMistimedOneFails)
 {
-    const CorridorRun timed = PlayThroughTheCorridor(true);
+    const CrossingRun timed = PlayThroughTheCorridor(true);
     ASSERT_TRUE(timed.found);
     EXPECT_GE(timed.crossings, 1);
     EXPECT_GE(timed.waits, timed.crossings) << "every crossing waited for the barbs to open";
     EXPECT_FALSE(timed.dead);
     EXPECT_TRUE(timed.finished);
 
-    const CorridorRun mistimed = PlayThroughTheCorridor(false);
+    const CrossingRun mistimed = PlayThroughTheCorridor(false);
     EXPECT_EQ(mistimed.waits, 1);
     EXPECT_TRUE(mistimed.dead);
     EXPECT_TRUE(mistimed.failed);
@@ -1944,23 +1955,14 @@ TEST(DemoLevelPlayGlTest, TheGeneratedReefPropsStandInTheWaterAndTheCorridorsClo
 namespace {
 
 // How the run across the geyser field of Level19 went.
-struct GeyserFieldRun {
-    bool found = false;
-    // Times the avatar swam across the field, and times it waited for the vents before that.
-    int crossings = 0;
-    int waits = 0;
-    bool finished = false;
-    bool dead = false;
-    bool failed = false;
-};
 
 // Level19 with everything but its chain and the three vents of its field taken out: the avatar
 // gathers the stems, fills the house and leaves by the exit, crossing the field where the way
 // needs it. Timed, it waits 5.5 units off the middle vent until the jets have just sunk, and then
 // crosses while the vents rest. Mistimed, it sets off across once the jets have fully risen.
-GeyserFieldRun PlayAcrossTheGeyserField(bool timed)
+CrossingRun PlayAcrossTheGeyserField(bool timed)
 {
-    GeyserFieldRun run;
+    CrossingRun run;
     TestLevel test(TestLevel::WithDevice);
     const DemoLevelData demo;
     test.level = std::make_unique<Level>();
@@ -2029,24 +2031,7 @@ GeyserFieldRun PlayAcrossTheGeyserField(bool timed)
             mayCross = true;
         }
     };
-    for (Stem* stem : swim.stems) {
-        const auto joined = [&] { return stem->IsInTrain() || stem->IsAttached(); };
-        for (int tries = 0; tries < 50 && !joined() && !swim.avatar->IsDead(); ++tries) {
-            const Qel::Vector2 aim = stem->GetPosition();
-            swimTo(aim, [&] { return joined() || (stem->GetPosition() - aim).GetLength() > 1.0f; });
-        }
-    }
-    if (!swim.avatar->IsDead())
-        swimTo(swim.house->GetPosition(), [&] { return swim.house->IsFilled(); });
-    if (!swim.avatar->IsDead())
-        swimTo(swim.exit->GetPosition(), [&] { return test.level->IsFinished(); });
-    swim.afterFrame = nullptr;
-    swim.Release();
-    run.dead = swim.avatar->IsDead();
-    for (int i = 0; i < 500 && run.dead && !test.level->IsFinished(); ++i)
-        test.Frame(10);
-    run.finished = test.level->IsFinished() && !test.level->IsFailed();
-    run.failed = test.level->IsFailed();
+    GatherDeliverAndLeave(swim, test, swimTo, run);
     return run;
 }
 
@@ -2054,17 +2039,273 @@ GeyserFieldRun PlayAcrossTheGeyserField(bool timed)
 
 TEST(DemoLevelPlayGlTest, ACrossingTimedByTheGeysersCycleReachesTheExitAndAMistimedOneFails)
 {
-    const GeyserFieldRun timed = PlayAcrossTheGeyserField(true);
+    const CrossingRun timed = PlayAcrossTheGeyserField(true);
     ASSERT_TRUE(timed.found);
     EXPECT_GE(timed.crossings, 1);
     EXPECT_GE(timed.waits, timed.crossings) << "every crossing waited for the jets to sink";
     EXPECT_FALSE(timed.dead);
     EXPECT_TRUE(timed.finished);
 
-    const GeyserFieldRun mistimed = PlayAcrossTheGeyserField(false);
+    const CrossingRun mistimed = PlayAcrossTheGeyserField(false);
     EXPECT_EQ(mistimed.waits, 1);
     EXPECT_EQ(mistimed.crossings, 0);
     EXPECT_TRUE(mistimed.dead);
     EXPECT_TRUE(mistimed.failed);
     EXPECT_FALSE(mistimed.finished);
+}
+
+// The deep stages' long creatures ---------------------------------------------------------------
+
+#include "src/Game/Objects/Creatures/DragonFish.h"
+#include "src/Game/Objects/Creatures/SeaSerpent.h"
+#include "src/Game/Objects/Props/PathVertex.h"
+
+// Every dragon fish of the fourth and fifth stages cruises a closed loop of path vertices in open
+// water, and every sea serpent of the fifth waits in open water.
+TEST(DemoLevelPlayGlTest, TheGeneratedLongCreaturesCruiseClosedLoopsAndWaitInOpenWater)
+{
+    // Creatures that wander test the tiles' pixels from the start: they need a device.
+    TestLevel test(TestLevel::WithDevice);
+    const DemoLevelData demo;
+    int fish = 0, serpents = 0;
+    for (int number = 21; number <= 50; ++number) {
+        SCOPED_TRACE(number);
+        test.level = std::make_unique<Level>();
+        test.level->Start(demo.data.Path(Qel::Sprintf("Data/Levels/Level%02d.vql", number)), HelperState());
+        const TileGrid& grid = *test.level->GetMainGrid();
+        const auto open = [&](const Qel::Vector2& p) {
+            const Qel::IntVector2 c = grid.NearestCorner(p.x, p.y);
+            return grid.GetCornerOrEmpty(c.x, c.y) == 0;
+        };
+        for (const auto& entry : test.level->GetObjects()) {
+            if (auto* dragon = Qel::DynamicCast<DragonFish>(entry.item)) {
+                ++fish;
+                EXPECT_GE(number, 31);
+                int loopsTo = -1;
+                const std::vector<PathVertex*> loop =
+                    PathVertex::ResolveChain(*test.level, dragon->GetPathVertex(), &loopsTo);
+                ASSERT_GE(loop.size(), 4u);
+                EXPECT_EQ(loopsTo, 0) << "a closed loop";
+                for (const PathVertex* vertex : loop)
+                    EXPECT_TRUE(open(vertex->GetPosition())) << vertex->GetName();
+                EXPECT_EQ(dragon->GetCurrentVertex(), loop.front());
+                EXPECT_NE(dragon->GetNextVertex(), nullptr);
+            } else if (auto* serpent = Qel::DynamicCast<SeaSerpent>(entry.item)) {
+                ++serpents;
+                EXPECT_GE(number, 41);
+                EXPECT_TRUE(open(serpent->GetPosition()));
+                EXPECT_EQ(serpent->GetPieces().size(), 11u);
+            }
+        }
+    }
+    EXPECT_EQ(fish, 20);
+    EXPECT_GE(serpents, 14);
+}
+
+#include "src/Game/Objects/Creatures/BasicSwarm.h"
+#include "src/Game/Objects/Helpers/Seahorse.h"
+
+namespace {
+
+// How the run past the dragon fish and the sea serpent went.
+struct DeepRun {
+    bool found = false;
+    bool friendCaught = false;
+    // Its eyes showed the trance.
+    bool hypnotised = false;
+    bool rescued = false;
+    bool wonBack = false;
+    bool bittenToFour = false;
+    bool serpentConverted = false;
+    bool fishConverted = false;
+    bool houseFilled = false;
+    bool finished = false;
+    bool dead = false;
+};
+
+// Level42, the fifth stage's second level, with its other enemies and hazards taken out and a
+// Seahorse at the avatar's side: the avatar gathers its stems and more friends left at its start,
+// nine in all, and leads the chain past the dragon fish's glowing slot until the fish hypnotises
+// the chain's far end. It forms its ring and waits a little way off while the Seahorse frees a
+// friend from the end of the fish's row and brings it back, and takes it in by touch. Then it bites
+// the sea serpent's body from the side, out of the line of its lunges, down to four pieces and
+// converts the weak serpent by touch. The fish's loop passes the house: the avatar waits off it
+// while the Seahorse shrinks it, converts it by touch once the ring is wider, which frees every
+// friend it holds, takes them back, fills the house and leaves by the exit.
+DeepRun PlayPastTheDragonFishAndTheSeaSerpent()
+{
+    DeepRun run;
+    TestLevel test(TestLevel::WithDevice);
+    const DemoLevelData demo;
+    test.level = std::make_unique<Level>();
+    test.level->Start(demo.data.Path("Data/Levels/Level42.vql"), HelperState());
+    Level& level = *test.level;
+    DemoLevelSwim swim(level, [&](int ms) { test.Frame(ms); },
+                       [&](const char* key, bool down) {
+                           test.Input(Key(down ? Qel::ButtonPressed : Qel::ButtonReleased, key));
+                       });
+    DragonFish* fish = nullptr;
+    SeaSerpent* serpent = nullptr;
+    std::vector<GameObject*> others;
+    const std::set<std::string> hazards = {"Geyser", "Crusher", "Jellyfish", "Tentacle", "ToxicJunk", "AnglerFish",
+                                           "Shell", "LostLure"};
+    for (const auto& entry : level.GetObjects()) {
+        GameObject* object = entry.item;
+        if (auto* found = Qel::DynamicCast<DragonFish>(object))
+            fish = fish ? fish : found;
+        else if (auto* found = Qel::DynamicCast<SeaSerpent>(object))
+            serpent = serpent ? serpent : found;
+        else if ((Qel::DynamicCast<Creature>(object) && !Qel::DynamicCast<Stem>(object)) ||
+                 Qel::DynamicCast<BasicSwarm>(object) || hazards.count(object->GetClassInfo()->GetName()))
+            others.push_back(object);
+    }
+    run.found = swim.avatar && swim.house && swim.exit && !swim.stems.empty() && fish && serpent;
+    if (!run.found)
+        return run;
+    for (GameObject* other : others)
+        other->Remove();
+    for (int i = int(swim.stems.size()); i < 9; ++i) {
+        auto* extra = new Stem;
+        extra->SetPosition(swim.avatar->GetPosition());
+        level.AddObject(extra);
+        swim.stems.push_back(extra);
+    }
+    level.SetHelper(Seahorse::Kind, 0);
+    test.Frame(10);
+    Seahorse* seahorse = nullptr;
+    for (GameObject* helper : swim.avatar->GetHelpers())
+        if (auto* found = Qel::DynamicCast<Seahorse>(helper))
+            seahorse = found;
+    if (!seahorse) {
+        ADD_FAILURE() << "no Seahorse at the avatar's side";
+        return run;
+    }
+    const auto alive = [&] { return !swim.avatar->IsDead(); };
+    for (Stem* stem : swim.stems)
+        if (!swim.Catch(stem))
+            return run;
+
+    // The chain's far end led past the fish's lit slot, aiming a little ahead of it.
+    const auto caught = [&]() -> Stem* {
+        for (Stem* stem : swim.stems)
+            if (stem->IsCaught())
+                return stem;
+        return nullptr;
+    };
+    for (int limit = swim.frames + 9000; swim.frames < limit && !caught() && alive();) {
+        const Qel::Vector2 slot = fish->GetSlotPoint(fish->GetSlots().size() - 1);
+        const int until = swim.frames + 5;
+        swim.SwimTo(slot, [&] { return caught() || swim.frames >= until; });
+    }
+    Stem* lost = caught();
+    run.friendCaught = lost != nullptr;
+    if (lost)
+        if (const Qel::Actor* eyes = lost->GetScene()->FindChild("_Eyes", true))
+            run.hypnotised = eyes->GetFrame() >= 10;
+
+    // A little way off the fish, the ring formed, until the Seahorse has brought the friend back
+    // and the avatar has taken it in.
+    if (lost) {
+        swim.avatar->ToggleOrbitMode();
+        for (int limit = swim.frames + 9000; swim.frames < limit && alive();) {
+            if (seahorse->GetSeahorseState() == Seahorse::Returning && seahorse->GetTarget() == lost)
+                run.rescued = true;
+            const bool carried = seahorse->GetTarget() == lost;
+            if (run.rescued && !carried && lost->IsInTrain())
+                break;
+            Qel::Vector2 aim;
+            if (run.rescued && !carried && !lost->IsCaught()) {
+                aim = lost->GetPosition();
+            } else {
+                Qel::Vector2 away = swim.avatar->GetPosition() - fish->GetPosition();
+                away.Normalize();
+                aim = fish->GetPosition() + away * 5.0f;
+            }
+            const int until = swim.frames + 5;
+            swim.SwimTo(aim, [&] { return swim.frames >= until; });
+        }
+        run.wonBack = run.rescued && lost->IsInTrain() && seahorse->GetTarget() != lost;
+    }
+
+    // The ring wider than a weak serpent; every piece but the tail and three more bitten off, then
+    // the serpent converted by touch.
+    if (!swim.avatar->GetTrain().IsOrbitMode())
+        swim.avatar->ToggleOrbitMode();
+    swim.Release();
+    for (int i = 0; i < 300 && swim.avatar->GetOrbitRadius() < 0.52f; ++i)
+        test.Frame(10);
+    for (int limit = swim.frames + 9000; swim.frames < limit && serpent->GetPieces().size() > 4 && alive();) {
+        // The nearest piece behind the first two, out of the head's way; while the serpent turns
+        // back or lunges, out of its line to the side the avatar is on.
+        const Qel::Vector2 head = serpent->GetPosition();
+        const Qel::Vector2 at = swim.avatar->GetPosition();
+        const int32_t state = serpent->GetSeaSerpentState();
+        const std::vector<SeaSerpent::Piece>& pieces = serpent->GetPieces();
+        Qel::Vector2 aim = pieces[pieces.size() - 2].position;
+        for (size_t i = 2; i + 1 < pieces.size(); ++i)
+            if ((pieces[i].position - at).GetLength() < (aim - at).GetLength())
+                aim = pieces[i].position;
+        if (state == SeaSerpent::Rush || state == SeaSerpent::TurnBack) {
+            const Qel::Vector2 line = VectorFromAngle(serpent->GetHeading());
+            Qel::Vector2 side(-line.y, line.x);
+            if ((at - head).Dot(side) < 0.0f)
+                side = side * -1.0f;
+            aim = head + side * 3.0f;
+        }
+        const int until = swim.frames + 5;
+        swim.SwimTo(aim, [&] { return serpent->GetPieces().size() <= 4 || swim.frames >= until; });
+    }
+    run.bittenToFour = serpent->GetPieces().size() == 4 && serpent->IsWeak();
+    for (int limit = swim.frames + 9000; swim.frames < limit && !serpent->IsFriend() && alive();) {
+        const Qel::Vector2 aim = serpent->GetPosition();
+        const int until = swim.frames + 5;
+        swim.SwimTo(aim, [&] { return serpent->IsFriend() || swim.frames >= until; });
+    }
+    run.serpentConverted = serpent->IsFriend();
+
+    FriendsHouse* house = swim.house;
+    // The fish's loop passes the house. A little way off it, the avatar waits while the Seahorse
+    // shrinks it; once the ring is wider than the fish, the avatar converts it by touch, which
+    // frees every friend it holds, and takes them back.
+    for (int limit = swim.frames + 9000; swim.frames < limit && !fish->IsFriend() && alive();) {
+        if (!swim.avatar->GetTrain().IsOrbitMode() && swim.avatar->GetTrain().GetFriendCount() > 0)
+            swim.avatar->ToggleOrbitMode();
+        Qel::Vector2 aim = fish->GetPosition();
+        if (!fish->IsWeakerThanAvatar(*swim.avatar)) {
+            Qel::Vector2 away = swim.avatar->GetPosition() - fish->GetPosition();
+            away.Normalize();
+            aim = fish->GetPosition() + away * 4.5f;
+        }
+        const int until = swim.frames + 5;
+        swim.SwimTo(aim, [&] { return fish->IsFriend() || swim.frames >= until; });
+    }
+    run.fishConverted = fish->IsFriend();
+    for (Stem* stem : swim.stems)
+        if (!stem->IsInTrain() && !stem->GetTargetHouse() && stem->GetState() == GameObject::Active && alive())
+            swim.Catch(stem);
+    swim.SwimTo(house->GetPosition(), [&] { return house->IsFilled() || !alive(); });
+    run.houseFilled = house->IsFilled();
+    swim.SwimTo(swim.exit->GetPosition(), [&] { return level.IsFinished() || !alive(); });
+    run.finished = level.IsFinished() && !level.IsFailed();
+    run.dead = swim.avatar->IsDead();
+    swim.Release();
+    return run;
+}
+
+} // namespace
+
+TEST(DemoLevelPlayGlTest, TheSeahorseWinsBackAFriendFromTheDragonFishAndTheRingBitesDownTheSeaSerpent)
+{
+    const DeepRun run = PlayPastTheDragonFishAndTheSeaSerpent();
+    ASSERT_TRUE(run.found) << "Level42 is not the level this run knows";
+    EXPECT_TRUE(run.friendCaught);
+    EXPECT_TRUE(run.hypnotised);
+    EXPECT_TRUE(run.rescued);
+    EXPECT_TRUE(run.wonBack);
+    EXPECT_TRUE(run.bittenToFour);
+    EXPECT_TRUE(run.serpentConverted);
+    EXPECT_TRUE(run.fishConverted);
+    EXPECT_TRUE(run.houseFilled);
+    EXPECT_TRUE(run.finished);
+    EXPECT_FALSE(run.dead);
 }
