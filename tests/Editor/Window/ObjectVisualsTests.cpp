@@ -38,6 +38,7 @@
 #include "QelEngine/Common/BundleSystem.h"
 #include "QelEngine/Common/ClassRegistry.h"
 #include "QelEngine/Common/FrameTimer.h"
+#include "QelEngine/Common/ITextArchive.h"
 #include "QelEngine/Common/Image.h"
 #include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/Common/OTextArchive.h"
@@ -130,8 +131,30 @@ protected:
         Add<Qel::Scene>(characters, "Crab");
         Add(*characters.GetChildren().Get(1), "Question");
         for (const char* name : {"SeaSerpent", "SeaSerpentPart", "SeaSerpentTail", "SeaHogCannonTop", "SeaHog",
-                                 "SeaHogCannonBottom", "FireFly", "SchoolOfFish"})
+                                 "SeaHogCannonBottom", "SchoolOfFish"})
             Add(characters, name);
+        // A scene whose picture's colour is animated, from another colour than the one it holds.
+        const std::string fireFly = "\"Qel::Scene\" {\n"
+                                    "\tName \"FireFly\"\n"
+                                    "\tActors [\n"
+                                    "\t\t\"Qel::Graphic\" {\n"
+                                    "\t\t\tName \"Body\"\n"
+                                    "\t\t\tAnimators [\n"
+                                    "\t\t\t\t\"Qel::TypedAnimator<Qel::Color>\" {\n"
+                                    "\t\t\t\t\tProperty \"Color@Qel::Graphic\"\n"
+                                    "\t\t\t\t\tFrames [ 0 10 ]\n"
+                                    "\t\t\t\t\tAttributes [ 0 0 ]\n"
+                                    "\t\t\t\t\tKeys [ 0xFF2A3040 0xFF505A70 ]\n"
+                                    "\t\t\t\t}\n"
+                                    "\t\t\t]\n"
+                                    "\t\t}\n"
+                                    "\t]\n"
+                                    "}\n";
+        Qel::MemoryStream stream(fireFly.data(), int32_t(fireFly.size()), 0);
+        Qel::ITextArchive archive(stream, "FireFly");
+        auto* scene = Qel::DynamicCast<Qel::Actor>(Qel::ReadObject(archive));
+        ASSERT_NE(scene, nullptr);
+        characters.GetChildren().Add(scene);
         Add(characters, "Eel", {2.0f, 3.0f});
         Add(characters, "Jellyfish", {0.5f, 0.25f});
         Add(characters, "TentaclePlant", {0.7f, 0.7f})->SetRotation(15.0f);
@@ -476,6 +499,10 @@ TEST_F(ObjectVisualsGlTest, KindsScalesAndRotationsOfTheProps)
 
     FishSchool school;
     EXPECT_EQ(school.GetVisual()->GetName(), "FireFly");
+    // A copy that nothing plays shows its first frame.
+    const auto* body = Qel::DynamicCast<Qel::Graphic>(school.GetVisual()->FindChild("Body", false));
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->GetColor().value, 0xFF2A3040u);
     school.SetVisualKind(FishSchoolVisual{1});
     EXPECT_EQ(school.GetVisual()->GetName(), "SchoolOfFish");
     school.SetVisualKind(FishSchoolVisual{2});
