@@ -1,5 +1,16 @@
 #include "Editor/Common/AreaTrigger.h"
 
+#include "Editor/Common/ObjectVisuals.h"
+#include "Editor/Common/EditorUnits.h"
+
+#include "QelEngine/Common/Graphic.h"
+
+namespace {
+constexpr Qel::Color kEnabledTint{0xFFFFFFFFu};
+// Opaque orange.
+constexpr Qel::Color kDisabledTint{0xFFFEA700u};
+} // namespace
+
 void AreaTrigger::Register()
 {
     AreaTriggerKeys::Declare<AreaTrigger>();
@@ -9,7 +20,22 @@ AreaTrigger::AreaTrigger()
     : m_enabled(AreaTriggerKeys::Enabled), m_size(AreaTriggerKeys::Size),
       m_secretAreaScore(AreaTriggerKeys::SecretAreaScore)
 {
-    UsePlaceholderVisual();
+    UseSceneActor(ObjectVisuals::Items, "AreaTrigger");
+    SetSize(m_size);
+}
+
+void AreaTrigger::SetEnabled(bool value)
+{
+    m_enabled = value;
+    if (Qel::Graphic* visual = GetVisual())
+        visual->SetColor(value ? kEnabledTint : kDisabledTint);
+}
+
+void AreaTrigger::SetSize(const Qel::Vector2& value)
+{
+    m_size = value;
+    if (Qel::Graphic* visual = GetVisual())
+        visual->SetSize({value.x * EditorUnits::PerGameUnit, value.y * EditorUnits::PerGameUnit});
 }
 
 QEL_REGISTER_CLASS(AreaTrigger);

@@ -12,9 +12,11 @@ public:
     AreaTrigger();
 
     bool GetEnabled() const { return m_enabled; }
-    void SetEnabled(bool value) { m_enabled = value; }
+    // A disabled trigger shows orange.
+    void SetEnabled(bool value);
     const Qel::Vector2& GetSize() const { return m_size; }
-    void SetSize(const Qel::Vector2& value) { m_size = value; }
+    // The visual covers the area.
+    void SetSize(const Qel::Vector2& value);
     int GetSecretAreaScore() const { return m_secretAreaScore; }
     void SetSecretAreaScore(int value) { m_secretAreaScore = value; }
 

@@ -1,5 +1,9 @@
 #include "Editor/Common/BossDrUrchin.h"
 
+#include "Editor/Common/ObjectVisuals.h"
+
+#include "QelEngine/Common/Graphic.h"
+
 #include "src/Common/ObjectKeys/TailAttackedObjectKeys.h"
 
 void BossDrUrchin::Register()
@@ -13,7 +17,7 @@ BossDrUrchin::BossDrUrchin()
     : m_radius(BossDrUrchinKeys::Radius), m_weakenMessage(BossDrUrchinKeys::WeakenMessage),
       m_vulnerableMessage(BossDrUrchinKeys::VulnerableMessage)
 {
-    UsePlaceholderVisual();
+    UseSceneActor(ObjectVisuals::DrUrchinDemo, "Demo");
 }
 
 QEL_REGISTER_CLASS(BossDrUrchin);

@@ -1,5 +1,9 @@
 #include "Editor/Common/BossScout.h"
 
+#include "Editor/Common/ObjectVisuals.h"
+
+#include "QelEngine/Common/Graphic.h"
+
 void BossScout::Register()
 {
     BossScoutKeys::Declare<BossScout>();
@@ -8,7 +12,7 @@ void BossScout::Register()
 BossScout::BossScout()
     : m_final(BossScoutKeys::Final)
 {
-    UsePlaceholderVisual();
+    UseSceneActor(ObjectVisuals::Characters, "BadScout");
 }
 
 QEL_REGISTER_CLASS(BossScout);

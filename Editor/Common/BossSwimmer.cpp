@@ -1,5 +1,9 @@
 #include "Editor/Common/BossSwimmer.h"
 
+#include "Editor/Common/ObjectVisuals.h"
+
+#include "QelEngine/Common/Graphic.h"
+
 void BossSwimmer::Register()
 {
     BossSwimmerKeys::Declare<BossSwimmer>();
@@ -8,7 +12,7 @@ void BossSwimmer::Register()
 BossSwimmer::BossSwimmer()
     : m_pathVertex(BossSwimmerKeys::PathVertex)
 {
-    UsePlaceholderVisual();
+    UseSceneActor(ObjectVisuals::Characters, "BadSwimer");
 }
 
 QEL_REGISTER_CLASS(BossSwimmer);

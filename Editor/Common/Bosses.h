@@ -4,6 +4,7 @@
 // the editor's bosses declare them too, with the game's defaults.
 
 #include "Editor/Common/GameObject.h"
+#include "Editor/Common/ObjectVisuals.h"
 #include "src/Common/ObjectKeys/CreatureKeys.h"
 #include "src/Common/ObjectKeys/TailAttackedObjectKeys.h"
 
@@ -12,7 +13,7 @@ public:
     static constexpr std::string_view ClassName = "BossDefenders";
     static void Register() { TailAttackedObjectKeys::Declare<BossDefenders>(); }
 
-    BossDefenders() { UsePlaceholderVisual(); }
+    BossDefenders() { UseSceneActor(ObjectVisuals::BadTurtlesDemo, "Demo"); }
 
     float GetRadius() const { return m_radius; }
     void SetRadius(float radius) { m_radius = radius; }
@@ -32,7 +33,7 @@ public:
         CreatureKeys::Declare<T>();
     }
 
-    CreatureBoss() { this->UsePlaceholderVisual(); }
+    CreatureBoss() = default;
 
     float GetRadius() const { return m_radius; }
     void SetRadius(float radius) { m_radius = radius; }
@@ -52,12 +53,18 @@ public:
     static constexpr std::string_view ClassName = "BossFreezer";
 
     // The game's boss sets its own radius.
-    BossFreezer() { SetRadius(0.7f); }
+    BossFreezer()
+    {
+        SetRadius(0.7f);
+        UseSceneActor(ObjectVisuals::Characters, "BadFreezer");
+    }
 };
 
 class BossSeahorse : public CreatureBoss<BossSeahorse> {
 public:
     static constexpr std::string_view ClassName = "BossSeahorse";
+
+    BossSeahorse() { UseSceneActor(ObjectVisuals::Characters, "Seahorse"); }
 };
 
 class BossSonar : public CreatureBoss<BossSonar> {
@@ -65,7 +72,11 @@ public:
     static constexpr std::string_view ClassName = "BossSonar";
 
     // The game's boss sets its own radius.
-    BossSonar() { SetRadius(0.35f); }
+    BossSonar()
+    {
+        SetRadius(0.35f);
+        UseSceneActor(ObjectVisuals::Characters, "BadSonar");
+    }
 };
 
 class BossStealth : public CreatureBoss<BossStealth> {
@@ -73,5 +84,9 @@ public:
     static constexpr std::string_view ClassName = "BossStealth";
 
     // The game's boss sets its own radius.
-    BossStealth() { SetRadius(0.2f); }
+    BossStealth()
+    {
+        SetRadius(0.2f);
+        UseSceneActor(ObjectVisuals::Characters, "BadStealthHelper", "Show");
+    }
 };

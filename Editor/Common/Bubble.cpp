@@ -6,7 +6,7 @@ void Bubble::Register()
 }
 
 Bubble::Bubble()
-    : RTTIClass(0.37f), m_maxFriends(BubbleKeys::MaxFriends)
+    : RTTIClass("Bubble", 0.75f, 0.37f), m_maxFriends(BubbleKeys::MaxFriends)
 {
 }
 

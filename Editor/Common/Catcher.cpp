@@ -6,7 +6,7 @@ void Catcher::Register()
 }
 
 Catcher::Catcher()
-    : RTTIClass(0.33f), m_maxFriends(CatcherKeys::MaxFriends)
+    : RTTIClass("Catcher", 0.24f, 0.33f), m_maxFriends(CatcherKeys::MaxFriends)
 {
 }
 

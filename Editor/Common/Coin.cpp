@@ -1,5 +1,13 @@
 #include "Editor/Common/Coin.h"
 
+#include "Editor/Common/ObjectVisuals.h"
+#include "src/Common/GameVariables.h"
+
+#include "QelEngine/Common/Graphic.h"
+
+#include <algorithm>
+
+
 void Coin::Register()
 {
     CoinKeys::Declare<Coin>();
@@ -8,7 +16,23 @@ void Coin::Register()
 Coin::Coin()
     : m_size(CoinKeys::Size), m_ignoredBySwimmer(CoinKeys::IgnoredBySwimmer)
 {
-    UsePlaceholderVisual();
+    UseSceneActor(ObjectVisuals::Items, "Coin", "Stand");
+    SetSize(m_size);
+}
+
+void Coin::SetSize(CoinSize value)
+{
+    m_size = value;
+    Qel::Graphic* visual = GetVisual();
+    if (!visual)
+        return;
+    const std::vector<float>& scales = g_vars.CoinScale;
+    float scale = 0.0f;
+    if (!scales.empty()) {
+        const int64_t last = int64_t(scales.size()) - 1;
+        scale = scales[size_t(std::clamp<int64_t>(static_cast<int32_t>(value), 0, last))];
+    }
+    visual->SetScale({scale, scale});
 }
 
 QEL_REGISTER_CLASS(Coin);

@@ -12,7 +12,9 @@ public:
     Coin();
 
     CoinSize GetSize() const { return m_size; }
-    void SetSize(CoinSize value) { m_size = value; }
+    // The visual takes the size's entry of "CoinScale": the last beyond the list, the first below
+    // it, 0 when the list is empty.
+    void SetSize(CoinSize value);
     bool GetIgnoredBySwimmer() const { return m_ignoredBySwimmer; }
     void SetIgnoredBySwimmer(bool value) { m_ignoredBySwimmer = value; }
 

@@ -3,6 +3,8 @@
 #include "src/Common/ObjectKeys/CreatureKeys.h"
 #include "src/Common/ObjectKeys/TailAttackedObjectKeys.h"
 
+#include "Editor/Common/ObjectVisuals.h"
+
 #include "QelEngine/Common/Graphic.h"
 
 void Creature::Register()
@@ -17,7 +19,17 @@ Creature::Creature() : m_speed(CreatureKeys::Speed), m_instantKill(CreatureKeys:
 Creature::Creature(float radius) : Creature()
 {
     m_referenceRadius = radius;
-    UsePlaceholderVisual(2.0f * radius);
+    m_radius = radius;
+}
+
+Creature::Creature(const char* actor, float referenceRadius, float radius, const char* file, const char* marker)
+    : Creature()
+{
+    m_referenceRadius = referenceRadius;
+    Qel::Graphic* visual = CloneSceneActor(file ? file : ObjectVisuals::Characters, actor);
+    if (visual && marker)
+        visual->PlayMarker(marker);
+    SetVisual(visual);
     SetRadius(radius);
 }
 

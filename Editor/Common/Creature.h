@@ -21,8 +21,12 @@ public:
     void SetInstantKill(bool instantKill) { m_instantKill = instantKill; }
 
 protected:
-    // A creature of the class's own radius, shown at scale 1 by a placeholder of that radius.
+    // A creature of the class's own radius that makes its visual itself; until then it has none.
     explicit Creature(float radius);
+    // A creature shown by a copy of the actor of the scene file, at scale 1 for the reference
+    // radius, started at the marker when one is named.
+    Creature(const char* actor, float referenceRadius, float radius, const char* file = nullptr,
+             const char* marker = nullptr);
     void SetReferenceRadius(float radius) { m_referenceRadius = radius; }
 
 private:

@@ -12,15 +12,17 @@ public:
     Crusher();
 
     CrusherVisual GetVisualKind() const { return m_visualKind; }
-    void SetVisualKind(CrusherVisual value) { m_visualKind = value; }
+    // Swaps the actor for the kind's (a kind without one keeps the current) and lays it out.
+    void SetVisualKind(CrusherVisual value);
     bool GetEnabled() const { return m_enabled; }
     void SetEnabled(bool value) { m_enabled = value; }
     bool GetHorizontal() const { return m_horizontal; }
-    void SetHorizontal(bool value) { m_horizontal = value; }
+    void SetHorizontal(bool value);
     bool GetInitiallyClosed() const { return m_initiallyClosed; }
     void SetInitiallyClosed(bool value) { m_initiallyClosed = value; }
     float GetDistance() const { return m_distance; }
-    void SetDistance(float value) { m_distance = value; }
+    // Held within the reach of the kind's actor.
+    void SetDistance(float value);
     float GetInitialDelay() const { return m_initialDelay; }
     void SetInitialDelay(float value) { m_initialDelay = value; }
     float GetForwardDelay() const { return m_forwardDelay; }
@@ -37,7 +39,13 @@ public:
     // A newly placed crusher is a hammer fish, visual 2.
     void InitNewObject() override;
 
+    // 0 right, 180 left, 90 down, 270 up: where the crusher moves as it closes.
+    float GetDirectionAngle() const;
+
 private:
+    // Clamps the distance to the kind's reach and turns the actor along the direction.
+    void UpdateLayout();
+
     CrusherVisual m_visualKind;
     bool m_enabled;
     bool m_horizontal;

@@ -6,7 +6,7 @@ void DragonFish::Register()
 }
 
 DragonFish::DragonFish()
-    : RTTIClass(0.6f), m_maxFriends(DragonFishKeys::MaxFriends), m_pathVertex(DragonFishKeys::PathVertex)
+    : RTTIClass("DragonFish", 0.82f, 0.6f, nullptr, "Normal"), m_maxFriends(DragonFishKeys::MaxFriends), m_pathVertex(DragonFishKeys::PathVertex)
 {
 }
 

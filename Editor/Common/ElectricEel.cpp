@@ -1,5 +1,9 @@
 #include "Editor/Common/ElectricEel.h"
 
+#include "Editor/Common/ObjectVisuals.h"
+
+#include "QelEngine/Common/Graphic.h"
+
 void ElectricEel::Register()
 {
     ElectricEelKeys::Declare<ElectricEel>();
@@ -8,7 +12,25 @@ void ElectricEel::Register()
 ElectricEel::ElectricEel()
     : m_rotation(ElectricEelKeys::Rotation), m_scale(ElectricEelKeys::Scale), m_speed(ElectricEelKeys::Speed)
 {
-    UsePlaceholderVisual();
+    UseSceneActor(ObjectVisuals::Characters, "Eel");
+    if (Qel::Graphic* visual = GetVisual()) {
+        m_ownScale = visual->GetScale().x;
+        visual->SetScale({m_ownScale, m_ownScale});
+    }
+}
+
+void ElectricEel::SetRotation(float value)
+{
+    m_rotation = value;
+    if (Qel::Graphic* visual = GetVisual())
+        visual->SetRotation(value);
+}
+
+void ElectricEel::SetScale(float value)
+{
+    m_scale = value;
+    if (Qel::Graphic* visual = GetVisual())
+        visual->SetScale({m_ownScale * value, m_ownScale * value});
 }
 
 QEL_REGISTER_CLASS(ElectricEel);

@@ -1,8 +1,12 @@
 #include "Editor/Common/Exit.h"
 
+#include "Editor/Common/ObjectVisuals.h"
+
+#include "QelEngine/Common/Graphic.h"
+
 Exit::Exit()
 {
-    UsePlaceholderVisual();
+    UseSceneActor(ObjectVisuals::Items, "Exit", "Idle");
 }
 
 QEL_REGISTER_CLASS(Exit);

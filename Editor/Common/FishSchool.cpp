@@ -1,5 +1,9 @@
 #include "Editor/Common/FishSchool.h"
 
+#include "Editor/Common/ObjectVisuals.h"
+
+#include "QelEngine/Common/Graphic.h"
+
 void FishSchool::Register()
 {
     FishSchoolKeys::Declare<FishSchool>();
@@ -8,7 +12,18 @@ void FishSchool::Register()
 FishSchool::FishSchool()
     : m_count(FishSchoolKeys::Count), m_visualKind(FishSchoolKeys::Visual)
 {
-    UsePlaceholderVisual();
+    SetVisualKind(FishSchoolVisual{0});
+    m_visualKind = FishSchoolKeys::Visual;
+}
+
+void FishSchool::SetVisualKind(FishSchoolVisual value)
+{
+    m_visualKind = value;
+    switch (static_cast<int32_t>(value)) {
+    case 0: UseSceneActor(ObjectVisuals::Characters, "FireFly"); break;
+    case 1: UseSceneActor(ObjectVisuals::Characters, "SchoolOfFish"); break;
+    default: break;
+    }
 }
 
 QEL_REGISTER_CLASS(FishSchool);

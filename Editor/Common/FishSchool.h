@@ -14,7 +14,8 @@ public:
     int GetCount() const { return m_count; }
     void SetCount(int value) { m_count = value; }
     FishSchoolVisual GetVisualKind() const { return m_visualKind; }
-    void SetVisualKind(FishSchoolVisual value) { m_visualKind = value; }
+    // 0 fireflies, 1 a school of fish; any other kind keeps the current actor.
+    void SetVisualKind(FishSchoolVisual value);
 
 private:
     int m_count;

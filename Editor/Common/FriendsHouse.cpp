@@ -1,5 +1,9 @@
 #include "Editor/Common/FriendsHouse.h"
 
+#include "Editor/Common/ObjectVisuals.h"
+
+#include "QelEngine/Common/Graphic.h"
+
 void FriendsHouse::Register()
 {
     FriendsHouseKeys::Declare<FriendsHouse>();
@@ -10,7 +14,7 @@ FriendsHouse::FriendsHouse()
       m_bubbleWallName(FriendsHouseKeys::BubbleWallName)
 {
     SetSaveOnTrigger(true);
-    UsePlaceholderVisual();
+    UseSceneActor(ObjectVisuals::Items, "FriendsHouse");
 }
 
 QEL_REGISTER_CLASS(FriendsHouse);

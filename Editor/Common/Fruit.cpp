@@ -1,28 +1,30 @@
 #include "Editor/Common/Fruit.h"
 
+#include "Editor/Common/ObjectVisuals.h"
+
 FruitSpeedBurst::FruitSpeedBurst()
 {
-    UsePlaceholderVisual();
+    UseSceneActor(ObjectVisuals::Items, "SpeedBurstFruit");
 }
 
 FruitSuperGlow::FruitSuperGlow()
 {
-    UsePlaceholderVisual();
+    UseSceneActor(ObjectVisuals::Items, "SuperGlowFruit");
 }
 
 FruitPyraBlast::FruitPyraBlast()
 {
-    UsePlaceholderVisual();
+    UseSceneActor(ObjectVisuals::Items, "PyraBlastFruit");
 }
 
 FruitFortune::FruitFortune()
 {
-    UsePlaceholderVisual();
+    UseSceneActor(ObjectVisuals::Items, "FortuneFruit");
 }
 
 FruitSticky::FruitSticky()
 {
-    UsePlaceholderVisual();
+    UseSceneActor(ObjectVisuals::Items, "StickyFruit");
 }
 
 QEL_REGISTER_CLASS(Fruit);

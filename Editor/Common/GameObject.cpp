@@ -1,9 +1,10 @@
 #include "Editor/Common/GameObject.h"
 
 #include "Editor/Common/EditorUnits.h"
-#include "Editor/Common/PlaceholderVisual.h"
+#include "Editor/Common/ObjectVisuals.h"
 #include "src/Common/ObjectKeys/GameObjectKeys.h"
 
+#include "QelEngine/Common/Graphic.h"
 #include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/Scene.h"
 #include "QelEngine/Common/StringUtils.h"
@@ -109,9 +110,12 @@ void GameObject::SetGoal(const std::string& text, const std::string& icon)
         m_goal = "[" + icon + "]" + text;
 }
 
-void GameObject::UsePlaceholderVisual(float side)
+void GameObject::UseSceneActor(const char* file, const char* actor, const char* marker)
 {
-    SetVisual(new PlaceholderVisual(side * EditorUnits::PerGameUnit));
+    Qel::Graphic* visual = CloneSceneActor(file, actor);
+    if (visual && marker)
+        visual->PlayMarker(marker);
+    SetVisual(visual);
 }
 
 QEL_REGISTER_CLASS(GameObject);

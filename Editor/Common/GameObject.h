@@ -15,6 +15,7 @@ class Scene;
 } // namespace Qel
 
 class EditorWindow;
+class LevelDocument;
 
 class GameObject : public Qel::RTTIClass<GameObject, Qel::Object> {
 public:
@@ -41,6 +42,9 @@ public:
     // Set only by the level's collection and the new-object tool.
     EditorWindow* GetOwner() const { return m_owner; }
     void SetOwner(EditorWindow* owner) { m_owner = owner; }
+    // The level whose collection holds the object, or null; set only by that collection.
+    const LevelDocument* GetLevel() const { return m_level; }
+    void SetLevel(const LevelDocument* level) { m_level = level; }
 
     // The object owns its visual; the parent scene only lists it. Replaces and deletes the
     // previous visual, keeping the new one in the parent scene and at the object's position.
@@ -71,11 +75,12 @@ public:
     void SetSaveOnTrigger(bool save) { m_saveOnTrigger = save; }
 
 protected:
-    // A square stand-in visual of the given side in game units.
-    void UsePlaceholderVisual(float side = 1.0f);
+    // Shows a copy of the named actor of the scene file, started at the marker when one is named.
+    void UseSceneActor(const char* file, const char* actor, const char* marker = nullptr);
 
 private:
     EditorWindow* m_owner = nullptr;
+    const LevelDocument* m_level = nullptr;
     Qel::Scene* m_parentScene = nullptr;
     Qel::Graphic* m_visual = nullptr;
     Qel::Vector2 m_position;

@@ -9,6 +9,7 @@ void GameObjectCollection::OnInsert(uint32_t index)
         return;
     QEL_ASSERT_MSG(!object->GetOwner(), "GameObject already has an owner");
     object->SetOwner(m_owner);
+    object->SetLevel(m_level);
     object->OnMoved();
 }
 
@@ -18,5 +19,6 @@ void GameObjectCollection::OnRemove(uint32_t index)
     if (!object)
         return;
     object->SetOwner(nullptr);
+    object->SetLevel(nullptr);
     object->OnMoved();
 }

@@ -8,18 +8,23 @@
 
 class GameObjectCollection : public Qel::Collection<GameObjectCollection, GameObject> {
 public:
-    explicit GameObjectCollection(EditorWindow* owner) : m_owner(owner) {}
+    // The members learn the level they are in, when it is given.
+    explicit GameObjectCollection(EditorWindow* owner, const LevelDocument* level = nullptr)
+        : m_owner(owner), m_level(level)
+    {
+    }
     // The members leave through the remove hook, then are deleted.
     ~GameObjectCollection() override { Clear(); }
 
     EditorWindow* GetOwner() const { return m_owner; }
 
     // After an object entered: it takes the collection's owner ("GameObject already has an owner"
-    // when it has one) and hears OnMoved.
+    // when it has one) and level, and hears OnMoved.
     void OnInsert(uint32_t index);
-    // Before an object leaves: its owner is cleared and it hears OnMoved.
+    // Before an object leaves: its owner and level are cleared and it hears OnMoved.
     void OnRemove(uint32_t index);
 
 private:
     EditorWindow* m_owner;
+    const LevelDocument* m_level;
 };

@@ -14,7 +14,8 @@ public:
     bool GetEnabled() const { return m_enabled; }
     void SetEnabled(bool value) { m_enabled = value; }
     float GetDirection() const { return m_direction; }
-    void SetDirection(float value) { m_direction = value; }
+    // The visual points along it.
+    void SetDirection(float value);
     float GetInitialDelay() const { return m_initialDelay; }
     void SetInitialDelay(float value) { m_initialDelay = value; }
     float GetIdleTime() const { return m_idleTime; }

@@ -1,4 +1,5 @@
 #include "Editor/Common/Hive.h"
+#include "Editor/Common/ObjectVisuals.h"
 
 void Hive::Register()
 {
@@ -6,7 +7,7 @@ void Hive::Register()
 }
 
 Hive::Hive()
-    : RTTIClass(0.47f), m_health(HiveKeys::Health), m_reloadTime(HiveKeys::ReloadTime),
+    : RTTIClass("Hive", 0.47f, 0.47f, ObjectVisuals::Items), m_health(HiveKeys::Health), m_reloadTime(HiveKeys::ReloadTime),
       m_spawnDescription(HiveKeys::SpawnDescription)
 {
 }

@@ -1,5 +1,9 @@
 #include "Editor/Common/Jellyfish.h"
 
+#include "Editor/Common/ObjectVisuals.h"
+
+#include "QelEngine/Common/Graphic.h"
+
 void Jellyfish::Register()
 {
     JellyfishKeys::Declare<Jellyfish>();
@@ -10,7 +14,16 @@ Jellyfish::Jellyfish()
       m_distance(JellyfishKeys::Distance), m_animationSpeed(JellyfishKeys::AnimationSpeed),
       m_initialDelay(JellyfishKeys::InitialDelay)
 {
-    UsePlaceholderVisual();
+    UseSceneActor(ObjectVisuals::Characters, "Jellyfish");
+    if (Qel::Graphic* visual = GetVisual())
+        m_ownScale = visual->GetScale();
+}
+
+void Jellyfish::SetScale(float value)
+{
+    m_scale = value;
+    if (Qel::Graphic* visual = GetVisual())
+        visual->SetScale({m_ownScale.x * value, m_ownScale.y * value});
 }
 
 QEL_REGISTER_CLASS(Jellyfish);

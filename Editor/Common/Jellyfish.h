@@ -12,7 +12,8 @@ public:
     Jellyfish();
 
     float GetScale() const { return m_scale; }
-    void SetScale(float value) { m_scale = value; }
+    // A multiple of the scale the jellyfish has in its scene file.
+    void SetScale(float value);
     float GetUpSpeed() const { return m_upSpeed; }
     void SetUpSpeed(float value) { m_upSpeed = value; }
     float GetDownSpeed() const { return m_downSpeed; }
@@ -25,6 +26,8 @@ public:
     void SetInitialDelay(float value) { m_initialDelay = value; }
 
 private:
+    // The scale of the jellyfish in its scene file.
+    Qel::Vector2 m_ownScale{1.0f, 1.0f};
     float m_scale;
     float m_upSpeed;
     float m_downSpeed;

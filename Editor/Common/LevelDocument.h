@@ -123,6 +123,6 @@ private:
     std::unique_ptr<Qel::Scene> m_objectVisuals;
     Layer* m_mainLayer = nullptr;
     int m_activeLayer = -1;
-    GameObjectCollection m_objects{nullptr};
+    GameObjectCollection m_objects{nullptr, this};
     Qel::Aabb2 m_sceneBounds;
 };

@@ -1,5 +1,13 @@
 #include "Editor/Common/Light.h"
 
+#include "Editor/Common/ObjectVisuals.h"
+
+#include "QelEngine/Common/Scene.h"
+
+namespace {
+constexpr float kBulbScale = 0.75f;
+} // namespace
+
 void Light::Register()
 {
     LightKeys::Declare<Light>();
@@ -9,7 +17,49 @@ Light::Light()
     : m_enabled(LightKeys::Enabled), m_color(LightKeys::Color), m_radius(LightKeys::Radius),
       m_enableTime(LightKeys::EnableTime)
 {
-    UsePlaceholderVisual();
+    auto* scene = new Qel::Scene();
+    scene->SetHitTestMethod(Qel::HitTestMethod::Contents);
+    m_bulb = CreateImageVisual(ObjectVisuals::BulbImage);
+    m_bulb->SetScale({kBulbScale, kBulbScale});
+    m_bulb->SetHitTestMethod(Qel::HitTestMethod::Contents);
+    scene->GetChildren().Add(m_bulb);
+    m_glow = CloneSceneActor(ObjectVisuals::Effects, "DefaultLight");
+    if (m_glow) {
+        m_glow->SetHitTestMethod(Qel::HitTestMethod::Skip);
+        m_glow->SetPosition({0.0f, 0.0f});
+        scene->GetChildren().Add(m_glow);
+    }
+    SetVisual(scene);
+    ApplyLook();
+}
+
+void Light::SetColor(Qel::Color value)
+{
+    m_color = value;
+    ApplyLook();
+}
+
+void Light::SetRadius(float value)
+{
+    m_radius = value;
+    ApplyLook();
+}
+
+void Light::SetSelected(bool selected)
+{
+    GameObject::SetSelected(selected);
+    if (m_glow)
+        m_glow->SetVisible(selected);
+}
+
+void Light::ApplyLook()
+{
+    if (m_bulb)
+        m_bulb->SetColor(Qel::Color(m_color.value | 0xFF000000u));
+    if (m_glow) {
+        m_glow->SetColor(m_color);
+        m_glow->SetScale({m_radius, m_radius});
+    }
 }
 
 QEL_REGISTER_CLASS(Light);

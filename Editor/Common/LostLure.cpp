@@ -1,5 +1,9 @@
 #include "Editor/Common/LostLure.h"
 
+#include "Editor/Common/ObjectVisuals.h"
+
+#include "QelEngine/Common/Graphic.h"
+
 void LostLure::Register()
 {
     LostLureKeys::Declare<LostLure>();
@@ -8,7 +12,14 @@ void LostLure::Register()
 LostLure::LostLure()
     : m_scale(LostLureKeys::Scale)
 {
-    UsePlaceholderVisual();
+    UseSceneActor(ObjectVisuals::Characters, "LostLurePuffer");
+}
+
+void LostLure::SetScale(float value)
+{
+    m_scale = value;
+    if (Qel::Graphic* visual = GetVisual())
+        visual->SetScale({value, value});
 }
 
 QEL_REGISTER_CLASS(LostLure);

@@ -12,7 +12,7 @@ public:
     LostLure();
 
     float GetScale() const { return m_scale; }
-    void SetScale(float value) { m_scale = value; }
+    void SetScale(float value);
 
 private:
     float m_scale;

@@ -1,5 +1,9 @@
 #include "Editor/Common/PathVertex.h"
 
+#include "Editor/Common/ObjectVisuals.h"
+
+#include "QelEngine/Common/Graphic.h"
+
 void PathVertex::Register()
 {
     PathVertexKeys::Declare<PathVertex>();
@@ -8,7 +12,9 @@ void PathVertex::Register()
 PathVertex::PathVertex()
     : m_nextVertexName(PathVertexKeys::NextVertexName)
 {
-    UsePlaceholderVisual();
+    UseSceneActor(ObjectVisuals::Items, "PathVertex");
+    if (Qel::Graphic* visual = GetVisual())
+        visual->SetScale({1.0f, 1.0f});
 }
 
 QEL_REGISTER_CLASS(PathVertex);

@@ -1,5 +1,5 @@
 #pragma once
-// The stand-in look of an object whose own look the editor does not build yet: a square centred
+// The stand-in look of an object whose actor the data lacks: a square centred
 // on the object that the tools' hit test finds, in any display mode.
 
 #include "QelEngine/Common/Graphic.h"

@@ -6,89 +6,84 @@
 class Stem : public Qel::RTTIClass<Stem, Creature> {
 public:
     static constexpr std::string_view ClassName = "Stem";
-    Stem() : RTTIClass(0.15f) {}
+    Stem() : RTTIClass("Stem", 0.15f, 0.15f) {}
 };
 
 class Puffer : public Qel::RTTIClass<Puffer, Creature> {
 public:
     static constexpr std::string_view ClassName = "Puffer";
-    Puffer() : RTTIClass(0.38f) {}
+    Puffer() : RTTIClass("Puffer2", 0.38f, 0.38f, nullptr, "Attack") {}
 };
 
 class Chaser : public Qel::RTTIClass<Chaser, Creature> {
 public:
     static constexpr std::string_view ClassName = "Chaser";
-    Chaser() : RTTIClass(0.37f) {}
+    Chaser() : RTTIClass("Chaser", 0.29f, 0.37f) {}
 };
 
 class Chomper : public Qel::RTTIClass<Chomper, Creature> {
 public:
     static constexpr std::string_view ClassName = "Chomper";
-    Chomper() : RTTIClass(0.34f) {}
+    Chomper() : RTTIClass("Chomper", 0.34f, 0.34f, nullptr, "Editor") {}
 };
 
 class Thief : public Qel::RTTIClass<Thief, Creature> {
 public:
     static constexpr std::string_view ClassName = "Thief";
-    Thief() : RTTIClass(0.3f) {}
+    Thief() : RTTIClass("Thief", 0.23f, 0.3f) {}
 };
 
 class Merger : public Qel::RTTIClass<Merger, Creature> {
 public:
     static constexpr std::string_view ClassName = "Merger";
-    Merger() : RTTIClass(0.3f) {}
+    Merger() : RTTIClass("Morpher", 0.16f, 0.3f) {}
 };
 
 class MrGeneric : public Qel::RTTIClass<MrGeneric, Creature> {
 public:
     static constexpr std::string_view ClassName = "MrGeneric";
-    MrGeneric() : RTTIClass(0.37f) {}
+    MrGeneric() : RTTIClass("MrGeneric", 0.35f, 0.37f) {}
 };
 
 class CrystalShark : public Qel::RTTIClass<CrystalShark, Creature> {
 public:
     static constexpr std::string_view ClassName = "CrystalShark";
-    CrystalShark() : RTTIClass(0.5f) {}
+    CrystalShark() : RTTIClass("CrystalShark", 0.69f, 0.5f) {}
 };
 
 class CrystalShark2 : public Qel::RTTIClass<CrystalShark2, Creature> {
 public:
     static constexpr std::string_view ClassName = "CrystalShark2";
-    CrystalShark2() : RTTIClass(0.5f) {}
+    CrystalShark2() : RTTIClass("CrystalShark2", 0.69f, 0.5f) {}
 };
 
 class CrystalShark3 : public Qel::RTTIClass<CrystalShark3, Creature> {
 public:
     static constexpr std::string_view ClassName = "CrystalShark3";
-    CrystalShark3() : RTTIClass(0.5f) {}
+    CrystalShark3() : RTTIClass("CrystalShark3", 0.69f, 0.5f) {}
 };
 
 class BubbleMaker : public Qel::RTTIClass<BubbleMaker, Creature> {
 public:
     static constexpr std::string_view ClassName = "BubbleMaker";
-    BubbleMaker() : RTTIClass(0.37f) {}
+    BubbleMaker() : RTTIClass("BubbleMaker", 0.41f, 0.37f) {}
 };
 
-class Crab : public Qel::RTTIClass<Crab, Creature> {
-public:
-    static constexpr std::string_view ClassName = "Crab";
-    Crab() : RTTIClass(0.36f) {}
-};
 
 class TankFish : public Qel::RTTIClass<TankFish, Creature> {
 public:
     static constexpr std::string_view ClassName = "TankFish";
-    TankFish() : RTTIClass(0.5f) {}
+    TankFish() : RTTIClass("Tank", 0.5f, 0.5f) {}
 };
 
 class Squid : public Qel::RTTIClass<Squid, Creature> {
 public:
     static constexpr std::string_view ClassName = "Squid";
-    Squid() : RTTIClass(0.4f) {}
+    Squid() : RTTIClass("InkFish", 0.53f, 0.4f) {}
 };
 
 class Beholder : public Qel::RTTIClass<Beholder, Creature> {
 public:
     static constexpr std::string_view ClassName = "Beholder";
-    Beholder() : RTTIClass(0.35f) {}
+    Beholder() : RTTIClass("AquaticBeholder", 0.29f, 0.35f) {}
 };

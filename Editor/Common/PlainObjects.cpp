@@ -1,58 +1,64 @@
 #include "Editor/Common/PlainObjects.h"
 
+#include "Editor/Common/ObjectVisuals.h"
+
+#include "QelEngine/Common/Graphic.h"
+
 Avatar::Avatar()
 {
-    UsePlaceholderVisual();
+    UseSceneActor(ObjectVisuals::Characters, "Avatar");
 }
 
 AnglerFish::AnglerFish()
 {
-    UsePlaceholderVisual();
+    UseSceneActor(ObjectVisuals::Characters, "AnglerFish");
 }
 
 Shell::Shell()
 {
-    UsePlaceholderVisual();
+    UseSceneActor(ObjectVisuals::Characters, "Shell");
 }
 
 BossFighter::BossFighter()
 {
-    UsePlaceholderVisual();
+    UseSceneActor(ObjectVisuals::Characters, "FighterEnemy");
 }
 
 BubbleWall::BubbleWall()
 {
-    UsePlaceholderVisual();
+    UseSceneActor(ObjectVisuals::Items, "BubbleWall");
 }
 
 Landmark::Landmark()
 {
-    UsePlaceholderVisual();
+    Qel::Graphic* visual = CreateImageVisual(ObjectVisuals::TargetImage);
+    visual->SetScale({0.5f, 0.5f});
+    SetVisual(visual);
 }
 
 PlantSpeedBurst::PlantSpeedBurst()
 {
-    UsePlaceholderVisual();
+    UseSceneActor(ObjectVisuals::Items, "SpeedBurst");
 }
 
 PlantSuperGlow::PlantSuperGlow()
 {
-    UsePlaceholderVisual();
+    UseSceneActor(ObjectVisuals::Items, "SuperGlow");
 }
 
 PlantPyraBlast::PlantPyraBlast()
 {
-    UsePlaceholderVisual();
+    UseSceneActor(ObjectVisuals::Items, "PyraBlast");
 }
 
 PlantFortune::PlantFortune()
 {
-    UsePlaceholderVisual();
+    UseSceneActor(ObjectVisuals::Items, "Fortune");
 }
 
 PlantSticky::PlantSticky()
 {
-    UsePlaceholderVisual();
+    UseSceneActor(ObjectVisuals::Items, "Sticky");
 }
 
 QEL_REGISTER_CLASS(Avatar);

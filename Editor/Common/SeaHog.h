@@ -12,7 +12,8 @@ public:
     SeaHog();
 
     float GetRotation() const { return m_rotation; }
-    void SetRotation(float value) { m_rotation = value; }
+    // The visual turns with it, upright at the default -90.
+    void SetRotation(float value);
     float GetAttackDistance() const { return m_attackDistance; }
     void SetAttackDistance(float value) { m_attackDistance = value; }
     float GetAttackVelocity() const { return m_attackVelocity; }

@@ -1,5 +1,20 @@
 #include "Editor/Common/SeaSerpent.h"
 
+#include "Editor/Common/ObjectVisuals.h"
+
+#include "QelEngine/Common/Scene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+// The gaps between the pieces at scale 1: head to first part, then part to part and to the tail.
+constexpr float kHeadGap = 64.0f;
+constexpr float kPartGap = 97.28f;
+constexpr float kReferenceRadius = 0.77f;
+} // namespace
+
 void SeaSerpent::Register()
 {
     SeaSerpentKeys::Declare<SeaSerpent>();
@@ -9,6 +24,72 @@ SeaSerpent::SeaSerpent()
     : RTTIClass(0.5f), m_rotation(SeaSerpentKeys::Rotation),
       m_partsCount(static_cast<float>(SeaSerpentKeys::PartsCount))
 {
+    auto* scene = new Qel::Scene();
+    scene->SetHitTestMethod(Qel::HitTestMethod::Contents);
+    SetVisual(scene);
+    SetPartsCount(SeaSerpentKeys::PartsCount);
+    SetReferenceRadius(kReferenceRadius);
+    SetRadius(GetRadius());
+}
+
+void SeaSerpent::SetRotation(float value)
+{
+    m_rotation = value;
+    UpdateLayout();
+}
+
+void SeaSerpent::SetPartsCount(int count)
+{
+    m_partsCount = static_cast<float>(count);
+    Qel::Graphic* visual = GetVisual();
+    if (!visual || m_partsCount == m_builtPartsCount)
+        return;
+    Qel::ActorCollection& pieces = visual->GetChildren();
+    pieces.Clear();
+    auto append = [&pieces](const char* actor) -> Qel::Graphic* {
+        Qel::Graphic* piece = CloneSceneActor(ObjectVisuals::Characters, actor);
+        if (piece)
+            pieces.Add(piece);
+        return piece;
+    };
+    append("SeaSerpent");
+    const int shown = std::clamp(count, 0, MaxShownParts);
+    for (int i = 0; i < shown; ++i)
+        if (Qel::Graphic* part = append("SeaSerpentPart"))
+            part->PlayFromFrame(0);
+    append("SeaSerpentTail");
+    UpdateLayout();
+    m_builtPartsCount = m_partsCount;
+}
+
+void SeaSerpent::SetRadius(float radius)
+{
+    Creature::SetRadius(radius);
+    if (Qel::Graphic* visual = GetVisual())
+        visual->SetScale({1.0f, 1.0f});
+    UpdateLayout();
+}
+
+void SeaSerpent::UpdateLayout()
+{
+    Qel::Graphic* visual = GetVisual();
+    if (!visual)
+        return;
+    const float scale = GetRadius() / GetReferenceRadius();
+    const float radians = m_rotation * std::numbers::pi_v<float> / 180.0f;
+    const Qel::Vector2 backward{-std::cos(radians), -std::sin(radians)};
+    Qel::Vector2 point{0.0f, 0.0f};
+    float gap = kHeadGap * scale;
+    for (const auto& entry : visual->GetChildren()) {
+        auto* piece = Qel::DynamicCast<Qel::Graphic>(entry.item);
+        if (!piece)
+            continue;
+        piece->SetScale({scale, scale});
+        piece->SetRotation(m_rotation + 180.0f);
+        piece->SetPosition(point);
+        point = {point.x + backward.x * gap, point.y + backward.y * gap};
+        gap = kPartGap * scale;
+    }
 }
 
 QEL_REGISTER_CLASS(SeaSerpent);

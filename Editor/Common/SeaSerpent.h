@@ -11,13 +11,25 @@ public:
 
     SeaSerpent();
 
+    // The visual holds no more body parts than this, whatever the count says.
+    static constexpr int MaxShownParts = 200;
+
     float GetRotation() const { return m_rotation; }
-    void SetRotation(float value) { m_rotation = value; }
-    // Kept as a float; read back truncated.
+    // Lays the body out along the new rotation.
+    void SetRotation(float value);
+    // Kept as a float; read back truncated. The visual is built anew for a changed count: a head,
+    // that many parts (none below 1, MaxShownParts at most) and a tail.
     int GetPartsCount() const { return static_cast<int>(m_partsCount); }
-    void SetPartsCount(int count) { m_partsCount = static_cast<float>(count); }
+    void SetPartsCount(int count);
+    // The body keeps scale 1; its pieces take the radius's scale and spacing.
+    void SetRadius(float radius) override;
 
 private:
+    // The pieces in a line behind the head, against the rotation.
+    void UpdateLayout();
+
     float m_rotation;
     float m_partsCount;
+    // The count the visual was last built with; -1 before the first build.
+    float m_builtPartsCount = -1.0f;
 };

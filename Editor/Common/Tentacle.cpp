@@ -1,5 +1,9 @@
 #include "Editor/Common/Tentacle.h"
 
+#include "Editor/Common/ObjectVisuals.h"
+
+#include "QelEngine/Common/Graphic.h"
+
 void Tentacle::Register()
 {
     TentacleKeys::Declare<Tentacle>();
@@ -8,7 +12,21 @@ void Tentacle::Register()
 Tentacle::Tentacle()
     : m_scale(TentacleKeys::Scale), m_rotation(TentacleKeys::Rotation), m_amplitude(TentacleKeys::Amplitude)
 {
-    UsePlaceholderVisual();
+    UseSceneActor(ObjectVisuals::Characters, "TentaclePlant");
+}
+
+void Tentacle::SetScale(float value)
+{
+    m_scale = value;
+    if (Qel::Graphic* visual = GetVisual())
+        visual->SetScale({value, value});
+}
+
+void Tentacle::SetRotation(float value)
+{
+    m_rotation = value;
+    if (Qel::Graphic* visual = GetVisual())
+        visual->SetRotation(value);
 }
 
 QEL_REGISTER_CLASS(Tentacle);

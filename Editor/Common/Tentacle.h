@@ -12,9 +12,9 @@ public:
     Tentacle();
 
     float GetScale() const { return m_scale; }
-    void SetScale(float value) { m_scale = value; }
+    void SetScale(float value);
     float GetRotation() const { return m_rotation; }
-    void SetRotation(float value) { m_rotation = value; }
+    void SetRotation(float value);
     float GetAmplitude() const { return m_amplitude; }
     void SetAmplitude(float value) { m_amplitude = value; }
 

@@ -12,11 +12,13 @@ public:
     ToxicJunk();
 
     float GetRotation() const { return m_rotation; }
-    void SetRotation(float value) { m_rotation = value; }
+    void SetRotation(float value);
     float GetScale() const { return m_scale; }
-    void SetScale(float value) { m_scale = value; }
+    void SetScale(float value);
     ToxicJunkVisual GetVisualKind() const { return m_visualKind; }
-    void SetVisualKind(ToxicJunkVisual value) { m_visualKind = value; }
+    // 0 and 1 barrels, 2 and 3 wheels; any other kind keeps the current actor. The rotation and
+    // scale are applied anew either way.
+    void SetVisualKind(ToxicJunkVisual value);
 
 private:
     float m_rotation;

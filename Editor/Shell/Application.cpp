@@ -1,10 +1,13 @@
 #include "Editor/Shell/Application.h"
 
+#include "Editor/Common/SceneCache.h"
 #include "Editor/Shell/EmbeddedResources.h"
 #include "Editor/Shell/FatalError.h"
 #include "Editor/Shell/HiddenEngineWindow.h"
 #include "Editor/Shell/MainFrame.h"
 #include "Editor/Window/EditorWindow.h"
+#include "Editor/Window/Properties/wxBetterColourDialog.h"
+#include "Editor/Window/Properties/wxColorProperty.h"
 #include "src/Common/GameVariables.h"
 #include "src/Common/SoundManager.h"
 #include "src/Common/Tileset.h"
@@ -53,6 +56,9 @@ Application::Application()
     LoadTilesets(true);
     g_soundManager.Init();
     projectFolder = folder.string();
+    objectScenes = std::make_unique<SceneCache>();
+    objectVisuals = std::make_unique<ObjectVisuals>(*objectScenes);
+    objectVisualsInUse = std::make_unique<ObjectVisuals::Scope>(*objectVisuals);
 }
 
 Application::~Application()
@@ -65,6 +71,8 @@ bool Application::OnInit()
     wxInitAllImageHandlers();
     InitEmbeddedResources();
     Qel::Actor::SetToolMode(EditorToolMode);
+    // The colour rows' buttons open the editor's colour dialog.
+    wxColorProperty::SetColourDialog(&wxBetterColourDialog::ChooseForRow);
     mainFrame = new MainFrame(Title, projectFolder);
     mainFrame->Centre(wxBOTH);
     mainFrame->Show();
@@ -74,6 +82,9 @@ bool Application::OnInit()
 int Application::OnExit()
 {
     UnloadTilesets();
+    objectVisualsInUse.reset();
+    objectVisuals.reset();
+    objectScenes.reset();
     return 0;
 }
 

@@ -5,6 +5,8 @@
 // program is in front, and turns an exception that reaches the toolkit into a box and exit code 1,
 // after writing every open level to a recovery file beside it.
 
+#include "Editor/Common/ObjectVisuals.h"
+
 #include <wx/app.h>
 
 #include <memory>
@@ -12,6 +14,7 @@
 
 class HiddenEngineWindow;
 class MainFrame;
+class SceneCache;
 
 class Application : public wxApp {
 public:
@@ -36,6 +39,11 @@ private:
 
     std::string projectFolder;
     std::unique_ptr<HiddenEngineWindow> engineWindow;
+    // The game's scene files the objects' looks are copied from, read once for the run, and the
+    // source every object made in the run takes its look from.
+    std::unique_ptr<SceneCache> objectScenes;
+    std::unique_ptr<ObjectVisuals> objectVisuals;
+    std::unique_ptr<ObjectVisuals::Scope> objectVisualsInUse;
     MainFrame* mainFrame = nullptr;
 
     wxDECLARE_EVENT_TABLE();

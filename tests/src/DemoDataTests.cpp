@@ -37,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -900,4 +901,117 @@ TEST(DemoDataTest, TheRingBossesWaitInTheirLevelsWithTheirTriggersAndStems)
     UnloadTilesets();
     ReleaseSceneLibraries();
     g_vars = savedVars;
+}
+
+// What the level editor copies from the data to show the objects it places: each actor, found
+// anywhere in its file, is a graphic, with the direct children the editor changes and the markers
+// it plays. The editor's own pictures are beside them.
+TEST(DemoDataTest, HoldsTheActorsTheEditorShowsObjectsWith)
+{
+    struct EditorActor {
+        const char* file;
+        const char* name;
+        std::vector<const char*> children;
+        std::vector<const char*> markers;
+    };
+    const char* characters = "Data/characters.scene";
+    const char* items = "Data/items.scene";
+    const EditorActor actors[] = {
+        {characters, "Stem", {}, {}},
+        {characters, "Puffer2", {}, {"Attack"}},
+        {characters, "Chaser", {}, {}},
+        {characters, "Chomper", {}, {"Editor"}},
+        {characters, "Catcher", {}, {}},
+        {characters, "Thief", {}, {}},
+        {characters, "Morpher", {}, {}},
+        {characters, "MrGeneric", {}, {}},
+        {characters, "CrystalShark", {}, {}},
+        {characters, "CrystalShark2", {}, {}},
+        {characters, "CrystalShark3", {}, {}},
+        {characters, "Bubble", {}, {}},
+        {characters, "BubbleMaker", {}, {}},
+        {characters, "Crab", {"Question"}, {}},
+        {characters, "Tank", {}, {}},
+        {characters, "InkFish", {}, {}},
+        {characters, "AquaticBeholder", {}, {}},
+        {characters, "SeaHogCannonTop", {}, {}},
+        {characters, "SeaHog", {}, {}},
+        {characters, "SeaHogCannonBottom", {}, {}},
+        {characters, "Avatar", {}, {}},
+        {characters, "AnglerFish", {}, {}},
+        {characters, "Shell", {}, {}},
+        {characters, "FireFly", {}, {}},
+        {characters, "SchoolOfFish", {}, {}},
+        {characters, "FighterEnemy", {}, {}},
+        {characters, "BadSwimer", {}, {}},
+        {characters, "Seahorse", {}, {}},
+        {characters, "BadScout", {}, {}},
+        {characters, "BadStealthHelper", {}, {"Show"}},
+        {characters, "BadFreezer", {}, {}},
+        {characters, "BadSonar", {}, {}},
+        {characters, "Eel", {}, {}},
+        {characters, "Jellyfish", {}, {}},
+        {characters, "TentaclePlant", {}, {}},
+        {characters, "LostLurePuffer", {}, {}},
+        {characters, "DragonFish", {}, {"Normal"}},
+        {characters, "SeaSerpent", {}, {}},
+        {characters, "SeaSerpentPart", {}, {}},
+        {characters, "SeaSerpentTail", {}, {}},
+        {items, "Hive", {}, {}},
+        {items, "Crusher", {}, {}},
+        {items, "HammerFish", {}, {}},
+        {items, "CoralBarb", {"CoralBarb"}, {}},
+        {items, "Crystal01", {}, {}},
+        {items, "Crystal02", {}, {}},
+        {items, "Crystal03", {}, {}},
+        {items, "Crystal04", {}, {}},
+        {items, "Crystal05", {}, {}},
+        {items, "Crystal06", {}, {}},
+        {items, "Crystal07", {}, {}},
+        {items, "Crystal08", {}, {}},
+        {items, "CoralBarb04", {}, {}},
+        {items, "CoralBarb03", {}, {}},
+        {items, "Coin", {}, {"Stand"}},
+        {items, "FriendsHouse", {}, {}},
+        {items, "BubbleWall", {}, {}},
+        {items, "Exit", {}, {"Idle"}},
+        {items, "Geyser", {}, {"Max"}},
+        {items, "Barrel1", {}, {}},
+        {items, "Barrel2", {}, {}},
+        {items, "Wheel1", {}, {}},
+        {items, "Wheel2", {}, {}},
+        {items, "AreaTrigger", {}, {}},
+        {items, "PathVertex", {}, {}},
+        {items, "SpeedBurst", {}, {}},
+        {items, "SuperGlow", {}, {}},
+        {items, "PyraBlast", {}, {}},
+        {items, "Fortune", {}, {}},
+        {items, "Sticky", {}, {}},
+        {items, "SpeedBurstFruit", {}, {}},
+        {items, "SuperGlowFruit", {}, {}},
+        {items, "PyraBlastFruit", {}, {}},
+        {items, "FortuneFruit", {}, {}},
+        {items, "StickyFruit", {}, {}},
+        {"Data/effects.scene", "DefaultLight", {}, {}},
+        {"Data/bad_turtles_demo.scene", "Demo", {}, {}},
+        {"Data/dr_urchin_demo.scene", "Demo", {}, {}},
+    };
+    const DemoData data;
+    std::map<std::string, std::unique_ptr<Qel::Actor>> files;
+    for (const EditorActor& wanted : actors) {
+        SCOPED_TRACE(std::string(wanted.file) + ": " + wanted.name);
+        std::unique_ptr<Qel::Actor>& file = files[wanted.file];
+        if (!file)
+            file.reset(Qel::LoadActor(data.Path(wanted.file)));
+        ASSERT_NE(file, nullptr);
+        const Qel::Actor* actor = file->FindChild(wanted.name, true);
+        ASSERT_NE(actor, nullptr);
+        EXPECT_NE(Qel::DynamicCast<Qel::Graphic>(actor), nullptr);
+        for (const char* child : wanted.children)
+            EXPECT_NE(Qel::DynamicCast<Qel::Graphic>(actor->FindChild(child, false)), nullptr) << child;
+        for (const char* marker : wanted.markers)
+            EXPECT_NE(actor->GetMarkers().Find(marker), nullptr) << marker;
+    }
+    for (const char* picture : {"Editor/bulb.png", "Editor/target.png"})
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(PELAMIRA_GAME_DIR) / picture)) << picture;
 }

@@ -1,5 +1,7 @@
 #include "Editor/Window/Properties/wxColorProperty.h"
 
+#include "Editor/Window/Properties/wxAdvSpinCtrlEditor.h"
+
 #include <wx/dc.h>
 #include <wx/propgrid/propgrid.h>
 
@@ -36,6 +38,7 @@ wxColorProperty::wxColorProperty(const wxString& label, const wxString& name, co
 {
     AddComponentRows(value, ChildEditor::Text);
     for (unsigned i = 0; i < GetChildCount(); ++i) {
+        Item(i)->SetEditor(RegisterAdvSpinCtrlEditor());
         Item(i)->SetAttribute(wxPG_ATTR_MIN, wxVariant(0L));
         Item(i)->SetAttribute(wxPG_ATTR_MAX, wxVariant(255L));
     }

@@ -1,5 +1,7 @@
 #include "Editor/Window/Properties/wxRandomPairProperty.h"
 
+#include "Editor/Window/Properties/wxAdvSpinCtrlEditor.h"
+
 namespace {
 
 using Component = wxQelComponent<Qel::RandomPair>;
@@ -17,6 +19,8 @@ wxRandomPairProperty::wxRandomPairProperty(const wxString& label, const wxString
 {
     AddComponentRows(value);
     SetStep({1.0f, 1.0f});
+    // Its buttons step each component.
+    SetEditor(RegisterAdvSpinCtrlEditor());
 }
 
 void wxRandomPairProperty::SetStep(const Qel::RandomPair& step)

@@ -1,5 +1,7 @@
 #include "Editor/Window/Properties/wxRangeProperty.h"
 
+#include "Editor/Window/Properties/wxAdvSpinCtrlEditor.h"
+
 namespace {
 
 using Component = wxQelComponent<Range>;
@@ -17,6 +19,8 @@ wxRangeProperty::wxRangeProperty(const wxString& label, const wxString& name, co
 {
     AddComponentRows(value);
     SetStep({1.0f, 1.0f});
+    // Its buttons step each component.
+    SetEditor(RegisterAdvSpinCtrlEditor());
 }
 
 void wxRangeProperty::SetStep(const Range& step)

@@ -1,5 +1,7 @@
 #include "Editor/Window/Properties/wxVector2Property.h"
 
+#include "Editor/Window/Properties/wxAdvSpinCtrlEditor.h"
+
 namespace {
 
 using Component = wxQelComponent<Qel::Vector2>;
@@ -17,6 +19,8 @@ wxVector2Property::wxVector2Property(const wxString& label, const wxString& name
 {
     AddComponentRows(value);
     SetStep(step);
+    // Its buttons step each component.
+    SetEditor(RegisterAdvSpinCtrlEditor());
 }
 
 void wxVector2Property::SetStep(const Qel::Vector2& newStep)

@@ -2,6 +2,7 @@
 // the editor gives it and a visual that the tools' hit test finds.
 
 #include "Editor/Common/GameObject.h"
+#include "src/Common/GameVariables.h"
 #include "src/Common/PlaceableClasses.h"
 
 #include "QelEngine/Common/Actor.h"
@@ -14,6 +15,8 @@
 #include <set>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -82,6 +85,8 @@ TEST(EditorClassTest, EveryClassIsMadeByNameWithItsBase)
 TEST(EditorClassTest, EveryPlaceableObjectIsFoundWhereItStands)
 {
     EditorToolMode mode;
+    // Coins take their size from the tuning, which the editor reads at start-up.
+    const std::vector<float> coinScale = std::exchange(g_vars.CoinScale, {1.0f});
     Qel::Scene objects;
     for (const std::string_view name : kPlaceableClasses) {
         SCOPED_TRACE(name);
@@ -97,6 +102,7 @@ TEST(EditorClassTest, EveryPlaceableObjectIsFoundWhereItStands)
         EXPECT_FALSE(object->HitTest({768.0f + 2000.0f, -512.0f}));
         object->SetParentScene(nullptr);
     }
+    g_vars.CoinScale = coinScale;
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "Editor/Common/SelectionDrag.h"
 #include "Editor/Common/SelectionTool.h"
 #include "Editor/Common/UndoStack.h"
+#include "src/Common/GameVariables.h"
 #include "src/Common/GradientCircle.h"
 #include "src/Common/Layer.h"
 
@@ -23,6 +24,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -141,6 +143,12 @@ protected:
         return std::make_unique<SelectionTool>(document, selection, view, listener, history);
     }
 
+    // Coins show at their size's entry of the tuning, which the editor reads at start-up.
+    struct CoinScale {
+        CoinScale() : saved(std::exchange(g_vars.CoinScale, {1.0f})) {}
+        ~CoinScale() { g_vars.CoinScale = saved; }
+        std::vector<float> saved;
+    } coinScale;
     LevelDocument document{""};
     LevelSelection selection;
     PlainView view{document};

@@ -4,6 +4,7 @@
 // reads it.
 
 #include "Editor/Common/Coin.h"
+#include "src/Common/GameVariables.h"
 #include "Editor/Common/GameObject.h"
 #include "Editor/Common/NewLevelItems.h"
 #include "Editor/Common/PathVertex.h"
@@ -45,6 +46,7 @@
 #include <thread>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -65,6 +67,13 @@ std::string DocumentText(const LevelDocument& document)
     return std::string(reinterpret_cast<const char*>(stream.GetData()), size_t(stream.GetSize()));
 }
 
+// Sets the coins' sizes to 1 for the scope.
+struct CoinScaleForTests {
+    CoinScaleForTests() : saved(std::exchange(g_vars.CoinScale, {1.0f})) {}
+    ~CoinScaleForTests() { g_vars.CoinScale = saved; }
+    std::vector<float> saved;
+};
+
 class ToolStateGlTest : public EditorWindowTest::WindowFixture {
 protected:
     void SetUp() override
@@ -80,6 +89,9 @@ protected:
         Qel::Actor::SetToolMode(0);
         WindowFixture::TearDown();
     }
+
+    // Coins show at their size's entry of the tuning, which the editor reads at start-up.
+    CoinScaleForTests coinScale;
 
     // A 16 x 16 level of 512-pixel cells, shown at zoom 1 with the world's point (0, 0) at the
     // window's top left, so a pixel is a world unit.

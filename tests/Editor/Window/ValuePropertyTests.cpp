@@ -147,12 +147,16 @@ TEST_F(ValuePropertyGlTest, EachRowHasItsChildRowsInOrderWithTheirSteps)
         EXPECT_EQ(ChildTexts(*c.row), c.texts);
         EXPECT_EQ(ChildSteps(*c.row), c.steps);
         const bool colour = dynamic_cast<wxColorProperty*>(c.row.get()) != nullptr;
+        // The pairs step each component from their own row.
+        const bool pair = dynamic_cast<wxVector2Property*>(c.row.get()) || dynamic_cast<wxRangeProperty*>(c.row.get()) ||
+                          dynamic_cast<wxRandomPairProperty*>(c.row.get());
+        EXPECT_EQ(c.row->GetEditorClass()->GetName(), pair ? "AdvSpinCtrl" : colour ? "TextCtrlAndButton" : "TextCtrl");
         for (unsigned k = 0; k < c.row->GetChildCount(); ++k) {
             const wxPGProperty& child = *c.row->Item(k);
             EXPECT_EQ(child.GetName(), child.GetLabel());
             if (colour) {
-                // Components 0..255 typed in the grid's text box.
-                EXPECT_EQ(child.GetEditorClass()->GetName(), "TextCtrl");
+                // Components 0..255, typed or stepped by the drag-spin buttons.
+                EXPECT_EQ(child.GetEditorClass()->GetName(), "AdvSpinCtrl");
                 EXPECT_EQ(child.GetAttribute(wxPG_ATTR_MIN).GetLong(), 0);
                 EXPECT_EQ(child.GetAttribute(wxPG_ATTR_MAX).GetLong(), 255);
             } else {
