@@ -9,6 +9,7 @@
 #include "Editor/Window/EditTilesetState.h"
 #include "Editor/Window/EditorWindow.h"
 #include "Editor/Window/ProjectPaths.h"
+#include "Editor/Window/Properties/PropertyEditor.h"
 
 #include "QelEngine/Common/MemoryStream.h"
 
@@ -214,6 +215,13 @@ void MainFrame::CreatePanes()
     propertiesPanel = new wxPanel(this, wxID_ANY);
     panes.AddPane(propertiesPanel, wxAuiPaneInfo().Name("Properties").Caption("Properties").Left().Layer(1)
                                        .Position(2).BestSize(250, 300).CloseButton(true));
+    propertyEditor = new PropertyEditor(propertiesPanel);
+    propertyEditor->SetHooks({[this] { return GetActiveEditorWindow(); },
+                              [this](const std::string& text) { SetStatusText(wxString::FromUTF8(text), 0); }, {},
+                              projectFolder});
+    auto* propertiesSizer = new wxBoxSizer(wxVERTICAL);
+    propertiesSizer->Add(propertyEditor, 1, wxEXPAND);
+    propertiesPanel->SetSizer(propertiesSizer);
 }
 
 std::string MainFrame::GamePath() const
@@ -264,6 +272,11 @@ void MainFrame::OnApplicationActivated(bool active)
 void MainFrame::ShowLayersOf(EditorWindow* window)
 {
     layersList->Attach(window);
+    // The pane never goes on showing an item of another level than the active one.
+    if (window != propertiesLevel) {
+        propertiesLevel = window;
+        propertyEditor->ShowProperties(nullptr);
+    }
 }
 
 std::vector<std::string> MainFrame::WriteRecoveryFiles() const
@@ -342,6 +355,8 @@ void MainFrame::OnOpenLevel(wxCommandEvent& /*event*/)
 
 void MainFrame::OnSaveLevel(wxCommandEvent& event)
 {
+    // A value still being typed into the Properties pane is part of what is saved.
+    propertyEditor->CommitChangesFromEditor();
     ChildFrame* document = GetActiveDocument();
     if (!document)
         return;
@@ -351,6 +366,7 @@ void MainFrame::OnSaveLevel(wxCommandEvent& event)
 
 void MainFrame::OnPlay(wxCommandEvent& /*event*/)
 {
+    propertyEditor->CommitChangesFromEditor();
     ChildFrame* document = GetActiveDocument();
     if (!document)
         return;
