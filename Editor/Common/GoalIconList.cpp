@@ -5,19 +5,25 @@
 
 const std::vector<std::string>& GoalIconList::Get()
 {
-    if (built)
-        return names;
+    if (!built) {
+        Qel::Scene screen;
+        Qel::LoadActorInto(screen, Folder, File);
+        BuildFrom(screen);
+    }
+    return names;
+}
+
+void GoalIconList::BuildFrom(const Qel::Actor& screen)
+{
     built = true;
-    Qel::Scene scene;
-    Qel::LoadActorInto(scene, Folder, File);
-    Qel::Actor* goal = scene.GetChild("Goal", true);
-    Qel::Actor* type = goal ? goal->GetChild("Type", true) : nullptr;
+    names.clear();
+    Qel::Actor* goal = screen.FindChild("Goal", true);
+    Qel::Actor* type = goal ? goal->FindChild("Type", true) : nullptr;
     if (!type) {
         Qel::Warning(std::string(Folder) + "\\" + File + ": no \"Type\" in a \"Goal\"; no goal icons to choose from\n");
-        return names;
+        return;
     }
     for (const auto& child : type->GetChildren())
         if (child.item && !child.item->GetName().empty())
             names.push_back(child.item->GetName());
-    return names;
 }

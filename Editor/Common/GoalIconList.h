@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+namespace Qel {
+class Actor;
+}
+
 class GoalIconList {
 public:
     static constexpr const char* Folder = "Shell";
@@ -14,6 +18,8 @@ public:
     // The names; empty, after one warning, when the scene has no "Goal" with a "Type" in it.
     const std::vector<std::string>& Get();
     bool IsBuilt() const { return built; }
+    // Builds the list from the screen's scene, loaded or not.
+    void BuildFrom(const Qel::Actor& screen);
 
 private:
     std::vector<std::string> names;
