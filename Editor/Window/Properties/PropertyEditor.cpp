@@ -47,11 +47,29 @@
 #include "QelEngine/Common/Scene.h"
 
 #include <wx/propgrid/advprops.h>
+#include <wx/validate.h>
 
 #include <algorithm>
 #include <memory>
 
 namespace {
+
+// Lets every text through to the row, which refuses what it cannot read through the grid's error
+// message (the status line), never through a message box of its own.
+class TextPassesValidator : public wxValidator {
+public:
+    wxObject* Clone() const override { return new TextPassesValidator; }
+    bool Validate(wxWindow* /*parent*/) override { return true; }
+    bool TransferToWindow() override { return true; }
+    bool TransferFromWindow() override { return true; }
+};
+
+// A number row whose refusals go to the status line.
+wxPGProperty* NumberRow(wxPGProperty* row)
+{
+    row->SetValidator(TextPassesValidator());
+    return row;
+}
 
 constexpr const char* kClear = "[clear]";
 constexpr const char* kUndefined = "Undefined";
@@ -124,6 +142,9 @@ PropertyEditor::PropertyEditor(wxWindow* parent, wxWindowID id, const wxSize& si
                      "wxPropertyGrid")
 {
     wxPropertyGridInterface::RegisterAdditionalEditors();
+    // The grid's own refusals (a text that is no number, a file outside the project) go to the
+    // status line through DoShowPropertyError, never into a message box.
+    SetValidationFailureBehavior(wxPG_VFB_BEEP | wxPG_VFB_SHOW_MESSAGE);
     Bind(wxEVT_PG_CHANGING, &PropertyEditor::OnPropertyChanged, this);
 }
 
@@ -131,7 +152,7 @@ PropertyEditor::PropertyEditor(wxWindow* parent, wxWindowID id, const wxSize& si
 
 wxPGProperty* PropertyEditor::AddFloatRow(const wxString& label, float value, float step)
 {
-    auto* row = new wxFloatProperty(label, wxPG_LABEL, double(value));
+    wxPGProperty* row = NumberRow(new wxFloatProperty(label, wxPG_LABEL, double(value)));
     row->SetEditor(wxPGEditor_SpinCtrl);
     row->SetAttribute(wxPG_ATTR_SPINCTRL_MOTION, wxVariant(1L));
     row->SetAttribute(wxPG_ATTR_SPINCTRL_STEP, wxVariant(double(step)));
@@ -140,7 +161,7 @@ wxPGProperty* PropertyEditor::AddFloatRow(const wxString& label, float value, fl
 
 wxPGProperty* PropertyEditor::AddIntRow(const wxString& label, int value, int step)
 {
-    auto* row = new wxIntProperty(label, wxPG_LABEL, long(value));
+    wxPGProperty* row = NumberRow(new wxIntProperty(label, wxPG_LABEL, long(value)));
     row->SetEditor(wxPGEditor_SpinCtrl);
     row->SetAttribute(wxPG_ATTR_SPINCTRL_MOTION, wxVariant(1L));
     row->SetAttribute(wxPG_ATTR_SPINCTRL_STEP, wxVariant(long(step)));
@@ -370,7 +391,7 @@ void PropertyEditor::AppendLayerRows(Layer& layer)
         Append(AddFloatRow("Speed factor", layer.GetSpeedFactor(), 0.1f));
         Append(AddFloatRow("Global scale", layer.GetGlobalScale(), 0.1f));
     }
-    Append(new wxFloatProperty("Tile size", wxPG_LABEL, double(layer.GetTileSize())));
+    Append(NumberRow(new wxFloatProperty("Tile size", wxPG_LABEL, double(layer.GetTileSize()))));
     Append(new wxIntAabb2Property("Tile layer size", wxPG_LABEL, layer.GetGridExtent()));
     Append(new wxColorProperty("Color", wxPG_LABEL, layer.GetColor()));
     if (layer.IsMain())
