@@ -1,15 +1,19 @@
 #include "Editor/Common/GoalIconList.h"
 
+#include "QelEngine/Common/BundleSystem.h"
+#include "QelEngine/Common/FileSystem.h"
 #include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/Scene.h"
 
 const std::vector<std::string>& GoalIconList::Get()
 {
-    if (!built) {
-        Qel::Scene screen;
+    if (built)
+        return names;
+    Qel::Scene screen;
+    // A missing screen is as a screen without icons: the editor goes on without them.
+    if (Qel::BundleSystem::Instance().Exists(Qel::FileSystem::CombinePath(Folder, File), Qel::KindFile))
         Qel::LoadActorInto(screen, Folder, File);
-        BuildFrom(screen);
-    }
+    BuildFrom(screen);
     return names;
 }
 

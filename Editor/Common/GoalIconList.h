@@ -15,7 +15,8 @@ public:
     static constexpr const char* Folder = "Shell";
     static constexpr const char* File = "GameScreen.scene";
 
-    // The names; empty, after one warning, when the scene has no "Goal" with a "Type" in it.
+    // The names; empty, after one warning, when the scene is missing or has no "Goal" with a
+    // "Type" in it.
     const std::vector<std::string>& Get();
     bool IsBuilt() const { return built; }
     // Builds the list from the screen's scene, loaded or not.

@@ -63,4 +63,15 @@ TEST(GoalIconListTest, AScreenWithoutGoalOrTypeGivesNoIconsAndOneWarning)
     EXPECT_EQ(list.Get(), (std::vector<std::string>{"Warning", "Boss"}));
 }
 
+TEST(GoalIconListTest, AMissingScreenGivesNoIconsAndOneWarning)
+{
+    ASSERT_FALSE(Qel::BundleSystem::Instance().Exists("Shell/GameScreen.scene", Qel::KindFile));
+    GameTest::LogRecorder log;
+    GoalIconList list;
+    EXPECT_TRUE(list.Get().empty());
+    EXPECT_TRUE(list.Get().empty());
+    EXPECT_EQ(log.Text(),
+              "Warning: Shell\\GameScreen.scene: no \"Type\" in a \"Goal\"; no goal icons to choose from\n");
+}
+
 } // namespace

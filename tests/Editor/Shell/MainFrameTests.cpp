@@ -8,6 +8,8 @@
 #include "Editor/Shell/LayersList.h"
 #include "Editor/Shell/MainFrame.h"
 #include "Editor/Window/EditorWindow.h"
+#include "Editor/Window/Properties/PropertyEditor.h"
+#include "Editor/Common/PlainCreatures.h"
 
 #include "tests/Editor/Window/WindowTestSupport.h"
 #include "QelEngine/Common/TempFolder.h"
@@ -19,6 +21,7 @@
 #include <wx/button.h>
 #include <wx/textdlg.h>
 #include <wx/testing.h>
+#include <wx/textctrl.h>
 #include <wx/toolbar.h>
 #include <wx/xrc/xmlres.h>
 
@@ -454,6 +457,90 @@ TEST_F(MainFrameGlTest, ViewBringsBackAClosedPaneAndAboutNamesTheToolkit)
 
     const std::string about = "Pelamira Editor.\nUsing " + wxGetLibraryVersionInfo().GetVersionString().utf8_string();
     wxTEST_DIALOG(Command(wxID_ABOUT), ExpectMessage(about, wxID_OK));
+}
+
+// The Properties pane's row of that label with the text typed into its editor; committed as
+// Enter does, or left in the editor when not.
+void TypeIntoPane(PropertyEditor& pane, const wxString& label, const wxString& text, bool commit)
+{
+    wxPGProperty* row = nullptr;
+    for (wxPropertyGridIterator it = pane.GetIterator(wxPG_ITERATE_PROPERTIES); !it.AtEnd() && !row; ++it)
+        if ((*it)->GetLabel() == label)
+            row = *it;
+    ASSERT_NE(row, nullptr) << label;
+    pane.ClearSelection();
+    ASSERT_TRUE(pane.SelectProperty(row, true));
+    wxYield();
+    auto* textBox = dynamic_cast<wxTextCtrl*>(pane.GetEditorControl());
+    ASSERT_NE(textBox, nullptr);
+    textBox->SetValue(text);
+    pane.EditorsValueWasModified();
+    if (commit)
+        pane.CommitChangesFromEditor();
+}
+
+TEST_F(MainFrameGlTest, SwitchingLevelsClearsThePropertiesAndEachLevelUndoesItsOwnEdits)
+{
+    PropertyEditor& pane = main->GetPropertyEditor();
+    Command(wxID_NEW);
+    ChildFrame* firstDocument = main->GetActiveDocument();
+    EditorWindow* first = main->GetActiveEditorWindow();
+    ASSERT_NE(first, nullptr);
+    auto* a = new Stem;
+    a->SetName("A");
+    first->AddObject(a);
+    Command(wxID_NEW);
+    ChildFrame* secondDocument = main->GetActiveDocument();
+    EditorWindow* second = main->GetActiveEditorWindow();
+    ASSERT_NE(second, first);
+    auto* b = new Stem;
+    b->SetName("B");
+    second->AddObject(b);
+
+    pane.ShowProperties(b);
+    TypeIntoPane(pane, "Name", "B2", true);
+    EXPECT_EQ(b->GetName(), "B2");
+    firstDocument->Activate();
+    wxYield();
+    ASSERT_EQ(main->GetActiveEditorWindow(), first);
+    EXPECT_EQ(pane.GetShownObject(), nullptr) << "the pane shows nothing of another level";
+    EXPECT_EQ(pane.GetRoot()->GetChildCount(), 0u);
+
+    pane.ShowProperties(a);
+    TypeIntoPane(pane, "Name", "A2", true);
+    EXPECT_EQ(first->GetUndoStack().GetSize(), 1u);
+    EXPECT_EQ(second->GetUndoStack().GetSize(), 1u);
+    Command(wxID_UNDO);
+    EXPECT_EQ(a->GetName(), "A");
+    EXPECT_EQ(b->GetName(), "B2");
+    secondDocument->Activate();
+    wxYield();
+    ASSERT_EQ(main->GetActiveEditorWindow(), second);
+    EXPECT_EQ(pane.GetShownObject(), nullptr);
+    Command(wxID_UNDO);
+    EXPECT_EQ(b->GetName(), "B");
+    Command(wxID_REDO);
+    EXPECT_EQ(b->GetName(), "B2");
+    EXPECT_EQ(a->GetName(), "A");
+}
+
+TEST_F(MainFrameGlTest, PlayFirstCommitsAValueStillBeingTyped)
+{
+    StubGame();
+    Command(wxID_NEW);
+    EditorWindow* window = main->GetActiveEditorWindow();
+    ASSERT_NE(window, nullptr);
+    auto* stem = new Stem;
+    window->AddObject(stem);
+    main->GetPropertyEditor().ShowProperties(stem);
+    TypeIntoPane(main->GetPropertyEditor(), "Speed", "2.5", false);
+    EXPECT_NE(stem->GetSpeed(), 2.5f);
+    const std::string name = "Levels/Played.vql";
+    wxTEST_DIALOG(Command(main->GetPlayId()), ExpectFile(project / name));
+    EXPECT_EQ(WaitFor("args.txt"), "-level\n" + name + "\n");
+    EXPECT_EQ(stem->GetSpeed(), 2.5f);
+    EXPECT_EQ(window->GetUndoStack().GetSize(), 1u);
+    EXPECT_NE(project.Read(name).find("Speed 2.5"), std::string::npos) << "the saved level holds it";
 }
 
 } // namespace
