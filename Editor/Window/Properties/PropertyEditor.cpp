@@ -146,6 +146,11 @@ PropertyEditor::PropertyEditor(wxWindow* parent, wxWindowID id, const wxSize& si
     // status line through DoShowPropertyError, never into a message box.
     SetValidationFailureBehavior(wxPG_VFB_BEEP | wxPG_VFB_SHOW_MESSAGE);
     Bind(wxEVT_PG_CHANGING, &PropertyEditor::OnPropertyChanged, this);
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+        event.Skip();
+        if (ShownLeftItsLevel())
+            ShowProperties(nullptr);
+    });
 }
 
 // Rows ------------------------------------------------------------------------------------------
@@ -238,6 +243,9 @@ void PropertyEditor::ShowProperties(Qel::Object* object)
 {
     Clear();
     shown = object;
+    shownLevel = object ? LevelWindowOf(*object) : nullptr;
+    shownGameObject = shownLevel ? Qel::DynamicCast<GameObject>(object) : nullptr;
+    shownLayerOrGraphic = shownLevel && !shownGameObject ? object : nullptr;
     if (object) {
         Append(new wxPropertyCategory(wxString::FromUTF8(object->GetClassInfo()->GetName())));
         if (auto* gameObject = Qel::DynamicCast<GameObject>(object)) {
@@ -481,11 +489,49 @@ EditorWindow* PropertyEditor::LevelWindowOf(Qel::Object& object) const
     return nullptr;
 }
 
+void PropertyEditor::OnValuesChanged()
+{
+    ShowProperties(ShownLeftItsLevel() ? nullptr : shown);
+}
+
+bool PropertyEditor::ShownLeftItsLevel() const
+{
+    if (!shownLevel)
+        return false;
+    if (shownLevel != ActiveWindow())
+        return true;
+    const LevelDocument& level = shownLevel->GetDocument();
+    if (shownGameObject)
+        return level.GetObjects().IndexOf(shownGameObject) < 0;
+    for (size_t i = 0; i < level.GetLayerCount(); ++i) {
+        Layer* layer = level.GetLayer(i);
+        if (!layer)
+            continue;
+        if (layer == shownLayerOrGraphic)
+            return false;
+        if (Qel::Scene* graphics = layer->GetLevelGraphics())
+            for (const auto& entry : graphics->GetChildren())
+                if (entry.item == shownLayerOrGraphic)
+                    return false;
+    }
+    return true;
+}
+
 void PropertyEditor::OnPropertyChanged(wxPropertyGridEvent& event)
 {
     wxPGProperty* row = event.GetProperty();
     if (!row || !shown)
         return;
+    // An item that left its level is let go of, never written into.
+    if (ShownLeftItsLevel()) {
+        event.Veto();
+        event.SetValidationFailureBehavior(wxPG_VFB_BEEP);
+        CallAfter([this] {
+            if (ShownLeftItsLevel())
+                ShowProperties(nullptr);
+        });
+        return;
+    }
     wxVariant newValue = event.GetValue();
     wxVariant oldValue = row->GetValue();
     if (newValue.IsNull())

@@ -63,7 +63,11 @@ public:
     wxPGProperty* AddGoalIconChoice(const wxString& label, const std::string& current);
 
     // The shown object changed elsewhere (undo, redo): the rows show it anew.
-    void OnValuesChanged() override { ShowProperties(shown); }
+    void OnValuesChanged() override;
+    // Whether the shown item was in the active level when it was shown and has left it since
+    // (an undo took it out); the pane then lets go of it at its next idle time. Only addresses
+    // are compared: the item may be gone.
+    bool ShownLeftItsLevel() const;
 
 protected:
     // The grid's messages (a file row's refusal) go to the status line.
@@ -83,5 +87,10 @@ private:
 
     Hooks hooks;
     Qel::Object* shown = nullptr;
+    // The level window whose level held the shown item when it was shown, and the item as what
+    // the level holds it as, taken while it was alive.
+    EditorWindow* shownLevel = nullptr;
+    GameObject* shownGameObject = nullptr;
+    Qel::Object* shownLayerOrGraphic = nullptr;
     GoalIconList goalIcons;
 };

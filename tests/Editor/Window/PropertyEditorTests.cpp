@@ -26,6 +26,7 @@
 
 #include "QelEngine/Common/ClassRegistry.h"
 #include "QelEngine/Common/Image.h"
+#include "QelEngine/Common/Scene.h"
 #include "QelEngine/Common/TempFolder.h"
 #include "QelEngine/Common/Text.h"
 
@@ -353,6 +354,38 @@ TEST_F(PropertyEditorGlTest, EditsOfAnObjectOutsideTheLevelAreToolSettingsAndNot
     Type(Row("Speed"), "4");
     EXPECT_EQ(stem->GetSpeed(), 4.0f);
     EXPECT_EQ(window->GetUndoStack().GetSize(), 0u);
+}
+
+TEST_F(PropertyEditorGlTest, AnItemThatLeavesItsLevelIsLetGoOf)
+{
+    // An undo takes a created object out of the level; the record that keeps it may delete it.
+    Stem* stem = AddObject<Stem>("Stem");
+    editor->ShowProperties(stem);
+    window->RemoveObject(stem);
+    EXPECT_TRUE(editor->ShownLeftItsLevel());
+    wxTheApp->ProcessIdle();
+    EXPECT_EQ(editor->GetShownObject(), nullptr);
+    delete stem;
+
+    // So is a level graphic taken out of its layer, and a layer taken out of the level.
+    auto* image = new Qel::Image;
+    Qel::Scene* graphics = window->GetDocument().GetMainLayer()->GetLevelGraphics();
+    graphics->GetChildren().Add(image);
+    editor->ShowProperties(image);
+    EXPECT_FALSE(editor->ShownLeftItsLevel());
+    graphics->GetChildren().Remove(image);
+    EXPECT_TRUE(editor->ShownLeftItsLevel());
+    editor->OnValuesChanged();
+    EXPECT_EQ(editor->GetShownObject(), nullptr);
+    delete image;
+
+    window->GetDocument().InsertLayer(LevelDocument::MakeLayer("Far"), 1);
+    editor->ShowProperties(window->GetDocument().GetLayer(1));
+    EXPECT_FALSE(editor->ShownLeftItsLevel());
+    std::unique_ptr<Layer> far = window->GetDocument().TakeLayer(1);
+    EXPECT_TRUE(editor->ShownLeftItsLevel());
+    wxTheApp->ProcessIdle();
+    EXPECT_EQ(editor->GetShownObject(), nullptr);
 }
 
 TEST_F(PropertyEditorGlTest, ValuesTheLevelCannotHoldAreRefusedWithTheReasonInTheStatusLine)
