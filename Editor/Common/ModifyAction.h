@@ -24,8 +24,6 @@ public:
     // Tells the window what an edit of the object changed: the layers for a layer, else values.
     static void NotifyEdited(ActionListener& window, const Qel::Object& target);
 
-    const std::string& GetLabel() const { return m_label; }
-
 private:
     void ApplyValue(const PropertyValue& value);
 
