@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct SoundGroup {
@@ -67,6 +68,8 @@ public:
     // An index outside 0..5 is fatal.
     SoundGroup& GetGroup(int index);
     const std::map<std::string, SoundPreset>& GetPresets() const { return m_presets; }
+    // Puts presets read before back in place (a test's scope ending).
+    void SetPresets(std::map<std::string, SoundPreset> presets) { m_presets = std::move(presets); }
 
 private:
     // The folder's ".ogg" and ".wav" files, in listing order.

@@ -761,12 +761,20 @@ TEST(DemoDataTest, EveryLevelStartsWithItsAvatarInOneOpenCave)
     UnloadTilesets();
     ReleaseSceneLibraries();
     g_vars = savedVars;
-    // The levels run without the sound presets loaded: an erupting geyser in view says so once.
+    // The levels run without the sound presets loaded: an erupting geyser or a moving crusher in
+    // view says so, once a name.
     std::string said = log.Text();
-    for (const char* line : {"Warning: sound preset Geyser is not defined in Data\\Sound\\Presets.txt\n",
-                             "Warning: sound cue eruption of preset Geyser is not defined in Data\\Sound\\Presets.txt\n"})
-        if (const size_t at = said.find(line); at != std::string::npos)
-            said.erase(at, std::string(line).size());
+    std::set<std::string> missing;
+    for (size_t at = 0; (at = said.find("Warning: sound ", at)) != std::string::npos;) {
+        const size_t end = said.find('\n', at);
+        const std::string line = said.substr(at, end - at + 1);
+        if (!line.ends_with(" is not defined in Data\\Sound\\Presets.txt\n")) {
+            at = end;
+            continue;
+        }
+        EXPECT_TRUE(missing.insert(line).second) << line;
+        said.erase(at, line.size());
+    }
     EXPECT_EQ(WithoutLoaderStart(said), "");
 }
 

@@ -30,6 +30,12 @@
 #include "src/Game/Objects/Creatures/Hive.h"
 #include "src/Game/Objects/PowerUps/Fruit.h"
 #include "src/Game/Objects/Props/BubbleWall.h"
+#include "src/Game/Objects/Props/AnglerFish.h"
+#include "src/Game/Objects/Props/Crusher.h"
+#include "src/Game/Objects/Props/FishSchool.h"
+#include "src/Game/Objects/Props/Geyser.h"
+#include "src/Game/Objects/Props/LostLure.h"
+#include "src/Game/Objects/Props/Shell.h"
 #include "src/Game/Screens/GameScreen.h"
 
 #include "QelEngine/Common/Application.h"
@@ -42,6 +48,7 @@
 #include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/Common/Text.h"
 #include "QelEngine/Common/ProfileSystem.h"
+#include "QelEngine/Common/Random.h"
 #include "QelEngine/Common/VarManager.h"
 #include "QelEngine/Platforms/Win32/Win32InputSystem.h"
 #include "QelEngine/PyraSources/Common/FontSystem.h"
@@ -1371,11 +1378,20 @@ SwarmRun PlayPastTheBeholder()
     const DemoLevelData demo;
     test.level = std::make_unique<Level>();
     test.level->Start(demo.data.Path("Data/Levels/Level21.vql"), HelperState());
-    for (const auto& entry : test.level->GetObjects())
+    for (const auto& entry : test.level->GetObjects()) {
         if (auto* creature = Qel::DynamicCast<Creature>(entry.item))
             if (!Qel::DynamicCast<Stem>(creature) && !Qel::DynamicCast<Beholder>(creature))
                 creature->Remove();
+        // The reef's props too: the run meets the swarms alone.
+        GameObject* object = entry.item;
+        if (Qel::DynamicCast<FishSchool>(object) || Qel::DynamicCast<LostLure>(object) ||
+            Qel::DynamicCast<AnglerFish>(object) || Qel::DynamicCast<Shell>(object) || Qel::DynamicCast<Crusher>(object))
+            object->Remove();
+    }
     test.level->MaintainObjectLists();
+    // What was taken out drew from the random stream as the level started: the run starts the
+    // stream anew, so that its course does not hang on what other placers put in the level.
+    Qel::SetRandomSeed(1);
     DemoLevelSwim swim(*test.level, [&](int ms) { test.Frame(ms); },
                        [&](const char* key, bool down) {
                            test.Input(Key(down ? Qel::ButtonPressed : Qel::ButtonReleased, key));
@@ -1715,4 +1731,340 @@ TEST(DemoLevelPlayGlTest, TheGeneratedWallCreaturesStandWhereTheyCanAct)
     EXPECT_GE(crabs, 30);
     EXPECT_GE(hogs, 8);
     EXPECT_GE(tanks, 8);
+}
+
+// A level of the second stage played through its crusher corridor ------------------------------
+
+namespace {
+
+// How the run through the corridor of Level13 went.
+struct CorridorRun {
+    bool found = false;
+    // Times the avatar swam through the barbs' column, and times it waited for them before that.
+    int crossings = 0;
+    int waits = 0;
+    bool finished = false;
+    bool dead = false;
+    bool failed = false;
+};
+
+// Level13 with everything but its chain and the corridor's two barbs taken out: the avatar gathers
+// the stems, fills the house and leaves by the exit, crossing the corridor where the way needs it.
+// Timed, it waits 3 units off the barbs' column until they have just opened and then swims through
+// while they rest open. Mistimed, the first time it comes to the corridor it swims in as they open
+// and keeps between them until they close.
+CorridorRun PlayThroughTheCorridor(bool timed)
+{
+    CorridorRun run;
+    TestLevel test(TestLevel::WithDevice);
+    const DemoLevelData demo;
+    test.level = std::make_unique<Level>();
+    test.level->Start(demo.data.Path("Data/Levels/Level13.vql"), HelperState());
+    DemoLevelSwim swim(*test.level, [&](int ms) { test.Frame(ms); },
+                       [&](const char* key, bool down) {
+                           test.Input(Key(down ? Qel::ButtonPressed : Qel::ButtonReleased, key));
+                       });
+    auto* upper = Qel::DynamicCast<Crusher>(test.level->FindObject("CorridorCrusher1"));
+    auto* lower = Qel::DynamicCast<Crusher>(test.level->FindObject("CorridorCrusher2"));
+    run.found = upper && lower && swim.avatar && swim.house && swim.exit && !swim.stems.empty();
+    if (!run.found) {
+        ADD_FAILURE() << "Level13 is not the level this run knows";
+        return run;
+    }
+    for (const auto& entry : test.level->GetObjects()) {
+        GameObject* object = entry.item;
+        if (object == upper || object == lower || object == swim.avatar || object == swim.house ||
+            object == swim.exit || Qel::DynamicCast<Stem>(object))
+            continue;
+        object->Remove();
+    }
+    test.Frame(10);
+    const float column = upper->GetHome().x;
+    const float gap = (upper->GetHome().y + lower->GetHome().y) * 0.5f;
+    const auto offColumn = [&] { return swim.avatar->GetPosition().x - column; };
+    const auto nearCorridor = [&] { return std::abs(swim.avatar->GetPosition().y - gap) < 3.0f; };
+    const auto wait = [&](const auto& until) {
+        swim.Release();
+        for (int i = 0; i < 1000 && !until(); ++i) {
+            test.Frame(10);
+            ++swim.frames;
+        }
+    };
+    const auto justOpened = [&] { return upper->GetPhase() == Crusher::Open && upper->GetOffset() < 0.05f; };
+    // The side of the column the avatar was last on, and whether it may go through now.
+    float side = offColumn() < 0.0f ? -1.0f : 1.0f;
+    bool mayCross = false;
+    swim.afterFrame = [&](int) {
+        const float now = offColumn();
+        if (std::abs(now) > 0.6f && (now < 0.0f ? -1.0f : 1.0f) != side) {
+            side = -side;
+            run.crossings += nearCorridor() ? 1 : 0;
+        }
+        if (std::abs(now) > 3.5f)
+            mayCross = false;
+    };
+    // Swims to the target, stopping before the corridor whenever it comes to it without leave.
+    const auto swimTo = [&](const Qel::Vector2& target, const auto& done) {
+        for (int tries = 0; tries < 20; ++tries) {
+            const bool arrived = swim.SwimTo(target, [&] {
+                return done() || swim.avatar->IsDead() ||
+                       (!mayCross && nearCorridor() && std::abs(offColumn()) < 3.0f);
+            });
+            if (done() || swim.avatar->IsDead() || !arrived)
+                return;
+            ++run.waits;
+            if (timed) {
+                wait(justOpened);
+                mayCross = true;
+            } else {
+                // In as soon as the barbs begin to part, and no further than between them.
+                wait([&] { return upper->GetPhase() == Crusher::Opening; });
+                mayCross = true;
+                swim.SwimTo(Qel::Vector2(column, gap), [&] { return swim.avatar->IsDead(); });
+                return;
+            }
+        }
+    };
+    for (Stem* stem : swim.stems) {
+        const auto joined = [&] { return stem->IsInTrain() || stem->IsAttached(); };
+        for (int tries = 0; tries < 50 && !joined() && !swim.avatar->IsDead(); ++tries) {
+            const Qel::Vector2 aim = stem->GetPosition();
+            swimTo(aim, [&] { return joined() || (stem->GetPosition() - aim).GetLength() > 1.0f; });
+        }
+    }
+    if (!swim.avatar->IsDead())
+        swimTo(swim.house->GetPosition(), [&] { return swim.house->IsFilled(); });
+    if (!swim.avatar->IsDead())
+        swimTo(swim.exit->GetPosition(), [&] { return test.level->IsFinished(); });
+    swim.afterFrame = nullptr;
+    swim.Release();
+    run.dead = swim.avatar->IsDead();
+    for (int i = 0; i < 500 && run.dead && !test.level->IsFinished(); ++i)
+        test.Frame(10);
+    run.finished = test.level->IsFinished() && !test.level->IsFailed();
+    run.failed = test.level->IsFailed();
+    return run;
+}
+
+} // namespace
+
+TEST(DemoLevelPlayGlTest, ACrossingTimedByTheCrushersCycleReachesTheExitAndAMistimedOneFails)
+{
+    const CorridorRun timed = PlayThroughTheCorridor(true);
+    ASSERT_TRUE(timed.found);
+    EXPECT_GE(timed.crossings, 1);
+    EXPECT_GE(timed.waits, timed.crossings) << "every crossing waited for the barbs to open";
+    EXPECT_FALSE(timed.dead);
+    EXPECT_TRUE(timed.finished);
+
+    const CorridorRun mistimed = PlayThroughTheCorridor(false);
+    EXPECT_EQ(mistimed.waits, 1);
+    EXPECT_TRUE(mistimed.dead);
+    EXPECT_TRUE(mistimed.failed);
+    EXPECT_FALSE(mistimed.finished);
+}
+
+// The reef's props of every generated level: fish schools and angler fish from the first level
+// on, lost lures, shells and crushers from the second stage on, all in open water (the
+// crushers at the rock's edge); the crushers show every look, and a corridor's two barbs close its column from rock to rock.
+TEST(DemoLevelPlayGlTest, TheGeneratedReefPropsStandInTheWaterAndTheCorridorsClose)
+{
+    // A device: a creature woken as its level starts may hit-test the tiles.
+    TestLevel test(TestLevel::WithDevice);
+    const DemoLevelData demo;
+    std::map<std::string, int> counts;
+    std::set<int> looks;
+    int corridors = 0;
+    for (int number = 1; number <= 50; ++number) {
+        SCOPED_TRACE(number);
+        test.level = std::make_unique<Level>();
+        test.level->Start(demo.data.Path(Qel::Sprintf("Data/Levels/Level%02d.vql", number)), HelperState());
+        const TileGrid& grid = *test.level->GetMainGrid();
+        const auto open = [&grid](const Qel::Vector2& p) {
+            const Qel::IntVector2 c = grid.NearestCorner(p.x, p.y);
+            return grid.GetCornerOrEmpty(c.x, c.y) == 0;
+        };
+        std::vector<Crusher*> barbs;
+        for (const auto& entry : test.level->GetObjects()) {
+            GameObject* object = entry.item;
+            const bool school = Qel::DynamicCast<FishSchool>(object) != nullptr;
+            const bool angler = Qel::DynamicCast<AnglerFish>(object) != nullptr;
+            const bool lure = Qel::DynamicCast<LostLure>(object) != nullptr;
+            const bool shell = Qel::DynamicCast<Shell>(object) != nullptr;
+            auto* crusher = Qel::DynamicCast<Crusher>(object);
+            if (!school && !angler && !lure && !shell && !crusher)
+                continue;
+            ++counts[object->GetClassInfo()->GetName()];
+            EXPECT_GE(number, school || angler ? 1 : 11) << object->GetClassInfo()->GetName();
+            if (crusher && crusher->GetName().starts_with("CorridorCrusher")) {
+                barbs.push_back(crusher);
+                continue;
+            }
+            // A crusher grows out of the rock's edge: half a unit out along its way it is in water.
+            const Qel::Vector2 at =
+                object->GetPosition() + (crusher ? Qel::Vector2(0.0f, crusher->GetDistance() < 0.0f ? -0.5f : 0.5f)
+                                                 : Qel::Vector2(0.0f, 0.0f));
+            EXPECT_TRUE(open(at)) << object->GetClassInfo()->GetName() << " in rock at " << at.x << ", " << at.y;
+            if (crusher) {
+                looks.insert(static_cast<int>(crusher->GetVisualKind()));
+                EXPECT_NE(crusher->GetVisual(), nullptr);
+            }
+        }
+        if (barbs.empty())
+            continue;
+        ++corridors;
+        ASSERT_EQ(barbs.size(), 2u);
+        // Closed, the two boxes meet, and what they leave of the column between the rock is none.
+        for (Crusher* barb : barbs) {
+            barb->SetInitiallyClosed(true);
+            barb->Spawn();
+        }
+        Qel::Aabb2 upper;
+        Qel::Aabb2 lower;
+        barbs[0]->GetBox(upper);
+        barbs[1]->GetBox(lower);
+        if (upper.min.y > lower.min.y)
+            std::swap(upper, lower);
+        EXPECT_GE(upper.max.y, lower.min.y - 1e-4f);
+        EXPECT_FALSE(open({barbs[0]->GetHome().x, upper.min.y})) << "the upper barb starts in rock";
+        EXPECT_FALSE(open({barbs[0]->GetHome().x, lower.max.y})) << "the lower barb starts in rock";
+        EXPECT_FLOAT_EQ(barbs[0]->GetHome().x, barbs[1]->GetHome().x);
+    }
+    for (const char* name : {"FishSchool", "AnglerFish", "LostLure", "Shell", "Crusher"})
+        EXPECT_GE(counts[name], 5) << name;
+    EXPECT_GE(corridors, 1);
+    // Every family: the block, the hammer fish, the coral barb, crystals and both reaching barbs.
+    for (const int look : {1, 2, 3, 12, 13})
+        EXPECT_TRUE(looks.count(look)) << look;
+    EXPECT_TRUE(std::any_of(looks.begin(), looks.end(), [](int look) { return look >= 4 && look <= 11; }));
+}
+
+// A level of the second stage played across its geyser field ------------------------------------
+
+namespace {
+
+// How the run across the geyser field of Level19 went.
+struct GeyserFieldRun {
+    bool found = false;
+    // Times the avatar swam across the field, and times it waited for the vents before that.
+    int crossings = 0;
+    int waits = 0;
+    bool finished = false;
+    bool dead = false;
+    bool failed = false;
+};
+
+// Level19 with everything but its chain and the three vents of its field taken out: the avatar
+// gathers the stems, fills the house and leaves by the exit, crossing the field where the way
+// needs it. Timed, it waits 5.5 units off the middle vent until the jets have just sunk, and then
+// crosses while the vents rest. Mistimed, it sets off across once the jets have fully risen.
+GeyserFieldRun PlayAcrossTheGeyserField(bool timed)
+{
+    GeyserFieldRun run;
+    TestLevel test(TestLevel::WithDevice);
+    const DemoLevelData demo;
+    test.level = std::make_unique<Level>();
+    test.level->Start(demo.data.Path("Data/Levels/Level19.vql"), HelperState());
+    DemoLevelSwim swim(*test.level, [&](int ms) { test.Frame(ms); },
+                       [&](const char* key, bool down) {
+                           test.Input(Key(down ? Qel::ButtonPressed : Qel::ButtonReleased, key));
+                       });
+    std::vector<Geyser*> vents;
+    for (const char* name : {"FieldGeyser1", "FieldGeyser2", "FieldGeyser3"})
+        if (auto* vent = Qel::DynamicCast<Geyser>(test.level->FindObject(name)))
+            vents.push_back(vent);
+    run.found = vents.size() == 3 && swim.avatar && swim.house && swim.exit && !swim.stems.empty();
+    if (!run.found) {
+        ADD_FAILURE() << "Level19 is not the level this run knows";
+        return run;
+    }
+    for (const auto& entry : test.level->GetObjects()) {
+        GameObject* object = entry.item;
+        if (std::count(vents.begin(), vents.end(), object) || object == swim.avatar || object == swim.house ||
+            object == swim.exit || Qel::DynamicCast<Stem>(object))
+            continue;
+        object->Remove();
+    }
+    test.Frame(10);
+    const Geyser& middle = *vents[1];
+    const Qel::Vector2 field = middle.GetPosition();
+    const auto offField = [&] { return swim.avatar->GetPosition().x - field.x; };
+    const auto nearField = [&] { return std::abs(swim.avatar->GetPosition().y - field.y) < 4.0f; };
+    const auto wait = [&](const auto& until) {
+        swim.Release();
+        for (int i = 0; i < 1000 && !until(); ++i) {
+            test.Frame(10);
+            ++swim.frames;
+        }
+    };
+    // Just sunk: resting, the jets gone, most of the rest still to come.
+    const auto justCalm = [&] {
+        return middle.GetPhase() == Geyser::Resting && middle.GetSubsidingTime() <= 0.0f &&
+               middle.GetPhaseTimer() > middle.GetIdleTime() - Geyser::SubsideTime - 0.1f;
+    };
+    const auto risen = [&] {
+        return middle.GetPhase() == Geyser::Erupting &&
+               middle.GetEruptionTime() - middle.GetPhaseTimer() > Geyser::GrowTime;
+    };
+    float side = offField() < 0.0f ? -1.0f : 1.0f;
+    bool mayCross = false;
+    swim.afterFrame = [&](int) {
+        const float now = offField();
+        if (std::abs(now) > 2.5f && (now < 0.0f ? -1.0f : 1.0f) != side) {
+            side = -side;
+            run.crossings += nearField() ? 1 : 0;
+        }
+        if (std::abs(now) > 6.0f)
+            mayCross = false;
+    };
+    const auto swimTo = [&](const Qel::Vector2& target, const auto& done) {
+        for (int tries = 0; tries < 20; ++tries) {
+            const bool arrived = swim.SwimTo(target, [&] {
+                return done() || swim.avatar->IsDead() || (!mayCross && nearField() && std::abs(offField()) < 5.5f);
+            });
+            if (done() || swim.avatar->IsDead() || !arrived)
+                return;
+            ++run.waits;
+            wait([&] { return timed ? justCalm() : risen(); });
+            mayCross = true;
+        }
+    };
+    for (Stem* stem : swim.stems) {
+        const auto joined = [&] { return stem->IsInTrain() || stem->IsAttached(); };
+        for (int tries = 0; tries < 50 && !joined() && !swim.avatar->IsDead(); ++tries) {
+            const Qel::Vector2 aim = stem->GetPosition();
+            swimTo(aim, [&] { return joined() || (stem->GetPosition() - aim).GetLength() > 1.0f; });
+        }
+    }
+    if (!swim.avatar->IsDead())
+        swimTo(swim.house->GetPosition(), [&] { return swim.house->IsFilled(); });
+    if (!swim.avatar->IsDead())
+        swimTo(swim.exit->GetPosition(), [&] { return test.level->IsFinished(); });
+    swim.afterFrame = nullptr;
+    swim.Release();
+    run.dead = swim.avatar->IsDead();
+    for (int i = 0; i < 500 && run.dead && !test.level->IsFinished(); ++i)
+        test.Frame(10);
+    run.finished = test.level->IsFinished() && !test.level->IsFailed();
+    run.failed = test.level->IsFailed();
+    return run;
+}
+
+} // namespace
+
+TEST(DemoLevelPlayGlTest, ACrossingTimedByTheGeysersCycleReachesTheExitAndAMistimedOneFails)
+{
+    const GeyserFieldRun timed = PlayAcrossTheGeyserField(true);
+    ASSERT_TRUE(timed.found);
+    EXPECT_GE(timed.crossings, 1);
+    EXPECT_GE(timed.waits, timed.crossings) << "every crossing waited for the jets to sink";
+    EXPECT_FALSE(timed.dead);
+    EXPECT_TRUE(timed.finished);
+
+    const GeyserFieldRun mistimed = PlayAcrossTheGeyserField(false);
+    EXPECT_EQ(mistimed.waits, 1);
+    EXPECT_EQ(mistimed.crossings, 0);
+    EXPECT_TRUE(mistimed.dead);
+    EXPECT_TRUE(mistimed.failed);
+    EXPECT_FALSE(mistimed.finished);
 }

@@ -44,12 +44,15 @@
 #include "src/Game/Objects/Props/Light.h"
 #include "src/Game/Objects/Props/Tentacle.h"
 #include "src/Game/Objects/Props/ToxicJunk.h"
+#include "src/Game/Objects/Props/Crusher.h"
+#include "src/Game/Objects/Props/FishSchool.h"
 #include "src/Game/Objects/Bosses/BossScout.h"
 #include "src/Game/Objects/Creatures/ElectricEel.h"
 #include "src/Game/Objects/Bosses/BossSwimmer.h"
 #include "src/Game/Objects/Props/PathVertex.h"
 #include "src/Game/Objects/Creatures/Hive.h"
 #include "src/Game/Objects/Creatures/SeaHog.h"
+#include "src/Game/Objects/Creatures/Stem.h"
 #include "src/Game/ProgressChainElement.h"
 
 #include "QelEngine/Common/BundleSystem.h"
@@ -409,6 +412,191 @@ void AddHazards(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& p
                 trigger->SetSize({3.0f, 3.0f});
                 trigger->SetSecretAreaScore(0);
             }
+    }
+}
+
+// The props of the reefs, after the hazards and clear of everything placed so far and of the ways
+// to it: from the first level on, fish schools in open water and angler fish on the rock;
+// from the second stage on, lost lures hanging in open water, shells on the rock and crushers of
+// every look growing up from the rock off the way. From the second stage on, every fifth level from
+// the third has a crusher corridor: two coral barbs that close a narrow stretch of the main way
+// from its ceiling and its floor on a steady cycle, to be crossed between their strokes.
+void AddReefProps(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& plan,
+                  const LevelMaker::ChainPlacer& chain, int stage, int number)
+{
+    const int story = (stage - 1) * 10 + number - 1;
+    const size_t length = plan.path.size();
+    if (length < 10)
+        return;
+    const LevelMaker::HazardPlacer reef(plan, chain);
+    std::vector<Point> clear;
+    std::vector<Point> placed;
+    for (const auto& object : objects) {
+        const Point at{int(std::lround(object->GetPosition().x)) - 1, int(std::lround(object->GetPosition().y)) - 1};
+        // The corridor keeps clear of the chain, the props and the hazards; coins and roaming
+        // creatures may be near it.
+        const auto* creature = Qel::DynamicCast<Creature>(object.get());
+        if (!Qel::DynamicCast<Coin>(object.get()) && (!creature || Qel::DynamicCast<Stem>(object.get())))
+            placed.push_back(at);
+        clear.push_back(at);
+        for (const Point& step : reef.RouteToWay(at))
+            clear.push_back(step);
+    }
+    auto place = [&](const char* className, const Point& cell, float lift) -> GameObject* {
+        std::unique_ptr<GameObject> object = MakeObject(className, cell);
+        if (!object)
+            return nullptr;
+        object->SetPosition(object->GetPosition() + Qel::Vector2(0.0f, lift));
+        clear.push_back(cell);
+        objects.push_back(std::move(object));
+        return objects.back().get();
+    };
+    if (stage >= 2 && number % 5 == 3) {
+        // The corridor: a stretch of the main way running straight across for five corners, two or
+        // three corners high, well inside the swim and away from what was placed.
+        const Cave& cave = plan.cave;
+        std::optional<Point> best;
+        int top = 0;
+        int bottom = 0;
+        for (size_t i = length / 5; i + 2 < length * 4 / 5; ++i) {
+            const Point p = plan.path[i];
+            bool straight = i >= 2;
+            for (size_t k = i - 2; straight && k <= i + 2; ++k)
+                straight = plan.path[k].y == p.y;
+            if (!straight)
+                continue;
+            int up = p.y;
+            while (!cave.Solid(p.x, up - 1))
+                --up;
+            int down = p.y;
+            while (!cave.Solid(p.x, down + 1))
+                ++down;
+            const int high = down - up + 1;
+            const bool away = std::none_of(placed.begin(), placed.end(), [&p](const Point& q) {
+                return std::abs(p.x - q.x) + std::abs(p.y - q.y) < 6;
+            });
+            const auto middle = [&](const Point& q) { return std::abs(chain.PathIndex(q) - int(length / 2)); };
+            if (high >= 2 && high <= 3 && away && (!best || middle(p) < middle(*best))) {
+                best = p;
+                top = up - 1;
+                bottom = down + 1;
+            }
+        }
+        if (best) {
+            // Two barbs, from a little inside the ceiling's rock and the floor's, whose heads meet
+            // half-way across.
+            constexpr float kInside = 0.5f;
+            constexpr float kHead = 0.46875f + 0.4f; // the look's head offset and half its height
+            const float reach = float(bottom - top) * 0.5f + kInside - kHead;
+            const struct {
+                int row;
+                float lift;
+                float distance;
+                const char* name;
+            } barbs[] = {{top, -kInside, reach, "CorridorCrusher1"}, {bottom, kInside, -reach, "CorridorCrusher2"}};
+            for (const auto& b : barbs)
+                if (auto* barb = Qel::DynamicCast<Crusher>(place("Crusher", {best->x, b.row}, b.lift))) {
+                    barb->SetName(b.name);
+                    barb->SetVisualKind(CrusherVisual{12});
+                    barb->SetDistance(b.distance);
+                    barb->SetInitialDelay(0.5f);
+                    barb->SetForwardSpeed(3.0f);
+                    barb->SetForwardDelay(0.8f);
+                    barb->SetBackwardSpeed(1.5f);
+                    barb->SetBackDelay(2.5f);
+                }
+        }
+    }
+    if (story >= 10) {
+        // One look of each family in turn: the block, the hammer fish, the coral barb, a crystal and
+        // the two reaching barbs; they grow upwards out of the rock.
+        const int looks[] = {1, 2, 3, 4 + number % 8, 12, 13};
+        int k = 0;
+        for (const Point& at : reef.Floors(2 + number / 4, 3, 5, clear)) {
+            if (auto* crusher = Qel::DynamicCast<Crusher>(place("Crusher", at, 0.5f))) {
+                crusher->SetVisualKind(CrusherVisual{looks[(number + k) % 6]});
+                crusher->SetDistance(-1.5f);
+                crusher->SetInitialDelay(0.4f * float(k % 3));
+                crusher->SetForwardSpeed(2.0f);
+                crusher->SetBackDelay(1.5f);
+            }
+            ++k;
+        }
+        for (const Point& at : reef.Columns(1 + number / 4, 3, 5, clear))
+            place("LostLure", at, 0.0f);
+        for (const Point& at : reef.Floors(1 + number / 5, 2, 5, clear))
+            place("Shell", at, 0.3f);
+    }
+    int k = 0;
+    for (const Point& at : reef.Columns(1 + number / 4, 3, 5, clear)) {
+        if (auto* school = Qel::DynamicCast<FishSchool>(place("FishSchool", at, 0.0f))) {
+            school->SetVisualKind(FishSchoolVisual{k % 2});
+            school->SetCount(8 + 4 * (k % 3));
+        }
+        ++k;
+    }
+    for (const Point& at : reef.Floors(1 + number / 5, 2, 5, clear))
+        place("AnglerFish", at, 0.3f);
+}
+
+// A geyser field across the main way in the fourth and ninth levels of the second stage: three
+// vents on the floor of a low, straight stretch, two corners apart, erupting together, so that
+// the avatar crosses between their eruptions. Levels without such a stretch go without.
+void AddGeyserField(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& plan, int stage, int number)
+{
+    const size_t length = plan.path.size();
+    if (stage != 2 || number % 5 != 4 || length < 20)
+        return;
+    std::vector<Point> placed;
+    for (const auto& object : objects) {
+        const auto* creature = Qel::DynamicCast<Creature>(object.get());
+        if (!Qel::DynamicCast<Coin>(object.get()) && (!creature || Qel::DynamicCast<Stem>(object.get())))
+            placed.push_back(
+                {int(std::lround(object->GetPosition().x)) - 1, int(std::lround(object->GetPosition().y)) - 1});
+    }
+    const Cave& cave = plan.cave;
+    // The floor's corner under an open corner of the way, and the water's height there.
+    const auto floorOf = [&cave](const Point& p, int& height) {
+        int up = p.y;
+        while (!cave.Solid(p.x, up - 1))
+            --up;
+        int down = p.y;
+        while (!cave.Solid(p.x, down + 1))
+            ++down;
+        height = down - up + 1;
+        return Point{p.x, down};
+    };
+    std::optional<size_t> best;
+    for (size_t i = length / 4; i + 3 < length * 3 / 4; ++i) {
+        const Point p = plan.path[i];
+        bool fits = i >= 3;
+        for (size_t k = i - 3; fits && k <= i + 3; ++k) {
+            int height = 0;
+            fits = plan.path[k].y == p.y && floorOf(plan.path[k], height).y == floorOf(p, height).y && height <= 3;
+        }
+        fits = fits && std::none_of(placed.begin(), placed.end(), [&p](const Point& q) {
+                   return std::abs(p.x - q.x) + std::abs(p.y - q.y) < 7;
+               });
+        const auto middle = [&](size_t k) { return std::abs(int(k) - int(length / 2)); };
+        if (fits && (!best || middle(i) < middle(*best)))
+            best = i;
+    }
+    if (!best)
+        return;
+    int height = 0;
+    for (const int dx : {-2, 0, 2}) {
+        const Point vent = floorOf({plan.path[*best].x + dx, plan.path[*best].y}, height);
+        std::unique_ptr<GameObject> object = MakeObject("Geyser", vent);
+        auto* geyser = Qel::DynamicCast<Geyser>(object.get());
+        if (!geyser)
+            return;
+        geyser->SetName(Qel::Sprintf("FieldGeyser%d", dx / 2 + 2));
+        geyser->SetPosition(geyser->GetPosition() + Qel::Vector2(0.0f, 0.5f));
+        geyser->SetDirection(270.0f);
+        geyser->SetInitialDelay(1.0f);
+        geyser->SetEruptionTime(1.5f);
+        geyser->SetIdleTime(3.0f);
+        objects.push_back(std::move(object));
     }
 }
 
@@ -799,8 +987,8 @@ std::string LevelText(int stage, int number)
     if (story == kUrchinStory)
         AddUrchinArena(objects, plan);
     AddHazards(objects, plan, chain, main, stage, number);
-    // The swarming creatures of the later stages, last, so that nothing placed before them moves
-    // for them; an eel waiting for a trigger is named by it.
+    // The swarming creatures of the later stages, after the hazards, so that nothing placed before
+    // them moves for them; an eel waiting for a trigger is named by it.
     for (const LevelMaker::SwarmSpot& spot : LevelMaker::PlaceSwarms(plan, story)) {
         std::unique_ptr<GameObject> object = MakeObject(spot.className, spot.cell);
         if (!object)
@@ -811,6 +999,9 @@ std::string LevelText(int stage, int number)
             eel->SetRotation(spot.rotation);
         objects.push_back(std::move(object));
     }
+    // The reef's props and the crossings of the later stages keep clear of all of these.
+    AddReefProps(objects, plan, chain, stage, number);
+    AddGeyserField(objects, plan, stage, number);
 
     std::vector<const Qel::Object*> list;
     for (const auto& object : objects)

@@ -1,10 +1,13 @@
 // Area triggers: the avatar swimming in fires them once; enabled ones mark secret areas; the
-// orbit tutorial's and the level end's triggers.
+// orbit tutorial's and the level end's triggers; geysers and lights switched by one in a running
+// level.
 
 #include "Support/FriendScene.h"
 #include "Support/TestLevel.h"
 
 #include "src/Game/Objects/Props/AreaTrigger.h"
+#include "src/Game/Objects/Props/Geyser.h"
+#include "src/Game/Objects/Props/Light.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +162,54 @@ TEST(AreaTriggerTest, ACreatureAppearingInsideAnEnabledTriggerIsSecret)
     test.Avatar().SetPosition({4, 4});
     test.Frame();
     EXPECT_EQ(test.screen.Calls("ShowSecretAreaFound"), std::vector<std::string>{"ShowSecretAreaFound 100"});
+}
+
+// A level file's trigger switches what it names as the avatar swims in: a geyser erupting then
+// finishes its eruption and stays down, a lit lamp fades out and a dark one fades in, over their
+// EnableTime, also one far out of view.
+TEST(AreaTriggerTest, TheAvatarSwitchesGeysersAndLightsInARunningLevel)
+{
+    TestLevel test;
+    test.PlaceAvatar({-10, -10});
+    test.FileObject("AreaTrigger", "\t\tPosition [ 0.00000 0.00000 ]\n\t\tSize [ 2.00000 2.00000 ]\n"
+                                   "\t\tTarget \"vent,lit,dark,far\"\n");
+    test.FileObject("Geyser", "\t\tPosition [ 4.00000 0.00000 ]\n\t\tName \"vent\"\n\t\tDirection 270.00000\n"
+                              "\t\tInitialDelay 0.00000\n\t\tEruptionTime 1.00000\n\t\tIdleTime 0.50000\n");
+    test.FileObject("Light", "\t\tPosition [ 1.00000 1.00000 ]\n\t\tName \"lit\"\n\t\tEnableTime 1.00000\n");
+    test.FileObject("Light", "\t\tPosition [ -1.00000 1.00000 ]\n\t\tName \"dark\"\n\t\tEnabled false\n"
+                             "\t\tEnableTime 0.50000\n");
+    test.FileObject("Light", "\t\tPosition [ 90.00000 90.00000 ]\n\t\tName \"far\"\n\t\tEnabled false\n"
+                             "\t\tEnableTime 0.50000\n");
+    Level& level = test.Start();
+    auto* vent = dynamic_cast<Geyser*>(level.FindObject("vent"));
+    auto* lit = dynamic_cast<Light*>(level.FindObject("lit"));
+    auto* dark = dynamic_cast<Light*>(level.FindObject("dark"));
+    auto* far = dynamic_cast<Light*>(level.FindObject("far"));
+    ASSERT_TRUE(vent && lit && dark && far);
+    test.Run(20);
+    ASSERT_EQ(vent->GetPhase(), Geyser::Erupting);
+    EXPECT_EQ(lit->GetIntensity(), 1.0f);
+    EXPECT_EQ(dark->GetIntensity(), 0.0f);
+
+    test.Avatar().SetPosition({0, 0});
+    test.Run(1);
+    EXPECT_FALSE(vent->GetEnabled());
+    EXPECT_FALSE(lit->GetEnabled());
+    EXPECT_TRUE(dark->GetEnabled());
+    EXPECT_TRUE(far->GetEnabled());
+    // Half way through the lamps' fades.
+    test.Run(24);
+    EXPECT_NEAR(lit->GetIntensity(), 0.75f, 0.02f);
+    EXPECT_NEAR(dark->GetIntensity(), 0.5f, 0.03f);
+    EXPECT_EQ(vent->GetPhase(), Geyser::Erupting) << "the eruption runs to its end";
+    test.Run(100);
+    EXPECT_EQ(lit->GetIntensity(), 0.0f);
+    EXPECT_EQ(dark->GetIntensity(), 1.0f);
+    EXPECT_EQ(far->GetIntensity(), 1.0f);
+    EXPECT_EQ(vent->GetPhase(), Geyser::Resting);
+    test.Run(300);
+    EXPECT_EQ(vent->GetPhase(), Geyser::Resting) << "and stays down";
+    EXPECT_TRUE(vent->GetJetBox().IsEmpty());
 }
 
 } // namespace AreaTriggerTests

@@ -1,6 +1,7 @@
 // Geysers: the eruption cycle, the jet's growth and subsiding, death in the jet, switching by
 // triggers, the sound's volume and pan, drawing, and the checkpoint.
 
+#include "Support/PresetSounds.h"
 #include "Support/TestLevel.h"
 
 #include "src/Common/GameVariables.h"
@@ -193,6 +194,73 @@ TEST(GeyserTest, SoundVolumeIsFullAtTheCentreAndFallsWithDistance)
         EXPECT_NEAR(volume, c.volume, 1e-5f) << c.position.x << "," << c.position.y;
         EXPECT_NEAR(pan, c.pan, 1e-5f) << c.position.x << "," << c.position.y;
     }
+}
+
+// The eruption's loop, heard through the presets: it starts once the vent comes within hearing of
+// the view, follows the camera with its volume and pan, and fades out when the vent leaves
+// hearing or the eruption ends, a new one starting when it comes back.
+TEST(GeyserTest, TheEruptionIsHeardInViewAndFadesOutOfIt)
+{
+    GameTest::PresetSounds sounds("preset Geyser\neruption Geyser\\eruption.ogg\n");
+    GeyserLevel one;
+    one.geyser->SetEruptionTime(6.0f);
+    one.geyser->SetIdleTime(10.0f);
+    Level& level = *one.test.level;
+    one.test.Run(1);
+    ASSERT_EQ(one.geyser->GetPhase(), Geyser::Erupting);
+    EXPECT_TRUE(sounds.Playing().empty()) << "out of hearing";
+    EXPECT_EQ(one.geyser->GetSoundChannel(), 0u);
+
+    // Near by, the loop plays at the volume and pan of the camera's centre, frame by frame.
+    one.test.Avatar().SetPosition(kVent + Vector2(3.0f, 1.0f));
+    uint32_t heard = 0;
+    for (int frame = 0; frame < 100; ++frame) {
+        one.test.Run(1);
+        const std::vector<GameTest::PresetSounds::Sound> playing = sounds.Playing();
+        if (playing.empty()) {
+            ASSERT_EQ(heard, 0u) << "once heard it goes on, frame " << frame;
+            continue;
+        }
+        ASSERT_EQ(playing.size(), 1u);
+        EXPECT_EQ(playing[0].file, "Geyser/eruption.ogg");
+        float volume = 0.0f;
+        float pan = 0.0f;
+        Geyser::SoundVolumePan(kVent, level.GetCameraCenter(), volume, pan);
+        EXPECT_NEAR(playing[0].volume, volume, 1e-5f) << frame;
+        EXPECT_NEAR(playing[0].pan, pan, 1e-5f) << frame;
+        if (heard == 0)
+            heard = playing[0].handle;
+        EXPECT_EQ(playing[0].handle, heard) << "one loop";
+        EXPECT_EQ(one.geyser->GetSoundChannel(), heard);
+    }
+    ASSERT_NE(heard, 0u);
+    EXPECT_LT(sounds.Playing()[0].pan, 0.0f) << "the vent is left of the camera";
+
+    // Out of hearing: the loop is let go at once and fades out over 0.6 s.
+    one.test.Avatar().SetPosition(kAway);
+    for (int frame = 0; frame < 300 && one.geyser->GetSoundChannel() != 0; ++frame)
+        one.test.Run(1);
+    ASSERT_EQ(one.geyser->GetSoundChannel(), 0u);
+    ASSERT_EQ(one.geyser->GetPhase(), Geyser::Erupting);
+    EXPECT_EQ(sounds.Playing().size(), 1u) << "fading";
+    sounds.Advance(0.5f);
+    EXPECT_EQ(sounds.Playing().size(), 1u) << "fading";
+    sounds.Advance(0.15f);
+    EXPECT_TRUE(sounds.Playing().empty());
+
+    // Back in hearing, a new loop; the eruption's end lets it go the same way.
+    one.test.Avatar().SetPosition(kVent + Vector2(-1.5f, -1.0f));
+    for (int frame = 0; frame < 300 && one.geyser->GetSoundChannel() == 0; ++frame)
+        one.test.Run(1);
+    ASSERT_NE(one.geyser->GetSoundChannel(), 0u);
+    while (one.geyser->GetPhase() == Geyser::Erupting)
+        one.test.Run(1);
+    ASSERT_EQ(one.geyser->GetPhase(), Geyser::Resting);
+    EXPECT_EQ(one.geyser->GetSoundChannel(), 0u);
+    sounds.Advance(0.65f);
+    EXPECT_TRUE(sounds.Playing().empty());
+    one.test.Run(50);
+    EXPECT_TRUE(sounds.Playing().empty()) << "resting, it is silent";
 }
 
 TEST(GeyserTest, QueuedInViewAndClearedOutOfIt)

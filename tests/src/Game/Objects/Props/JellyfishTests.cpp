@@ -8,6 +8,7 @@
 #include "src/Common/LightQueue.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Game/LevelCheckpoint.h"
+#include "src/Game/Objects/Creatures/MrGeneric.h"
 #include "src/Game/Objects/Props/Jellyfish.h"
 
 #include "QelEngine/Common/Aabb2.h"
@@ -310,6 +311,40 @@ TEST(JellyfishGlTest, TheBellPushesTheAvatarAndCrushesItAgainstRock)
         }
         EXPECT_LT(highest, 2.6f) << "pushed up by the bell";
         EXPECT_EQ(avatar.IsDead(), ceiling);
+    }
+}
+
+// A creature above the bell is pushed up with it; under a ceiling it is squeezed into a friend.
+TEST(JellyfishGlTest, TheBellPushesACreatureAndCrushesItAgainstRock)
+{
+    for (const bool ceiling : {false, true}) {
+        SCOPED_TRACE(ceiling ? "under a ceiling" : "in open water");
+        TestLevel test(TestLevel::WithDevice);
+        if (ceiling)
+            test.Corners({"##########", "..........", "..........", "..........", "..........", ".........."});
+        else
+            test.Corners({"..........", "..........", "..........", "..........", "..........", "#........."});
+        test.PlaceAvatar({1.0f, 5.5f});
+        g_vars.GenericMaxSpeed = 0.05f;
+        g_vars.CreatureActivateDistance = 50.0f;
+        test.Start();
+        auto* creature = test.Add<MrGeneric>({5.5f, 3.2f});
+        auto* jelly = new Jellyfish;
+        jelly->SetPosition({5.5f, 4.6f});
+        jelly->SetUpSpeed(2.0f);
+        jelly->SetDistance(3.0f);
+        test.level->AddObject(jelly);
+        float highest = creature->GetPosition().y;
+        for (int i = 0; i < 400 && !creature->IsFriend(); ++i) {
+            test.Frame();
+            highest = std::min(highest, creature->GetPosition().y);
+            Vector2 centre;
+            float radius = 0.0f;
+            jelly->GetCircle(centre, radius);
+            EXPECT_GE((creature->GetPosition() - centre).GetLength(), radius + creature->GetRadius() - 0.05f) << i;
+        }
+        EXPECT_LT(highest, 2.6f) << "pushed up by the bell";
+        EXPECT_EQ(creature->IsFriend(), ceiling);
     }
 }
 
