@@ -471,6 +471,20 @@ TEST_F(PropertyEditorGlTest, ChoicesStoreTheirTextAndOrderItsLeadingNumber)
     window->Undo();
     EXPECT_EQ(stem->GetGoal(), "[House]");
 
+    // A picked entry that the grid delivers as its position in the list.
+    wxPGProperty* target = Row("Target");
+    ASSERT_NE(target, nullptr);
+    ASSERT_EQ(target->GetChoices().GetLabel(1), "Target one");
+    for (const long index : {1L, 7L}) {
+        wxPropertyGridEvent picked(wxEVT_PG_CHANGING, editor->GetId());
+        picked.SetPropertyGrid(editor);
+        picked.SetProperty(target);
+        picked.SetPropertyValue(wxVariant(index));
+        editor->ProcessWindowEvent(picked);
+        EXPECT_FALSE(picked.WasVetoed());
+    }
+    EXPECT_EQ(stem->GetTarget(), "Target one") << "an index past the list is no name";
+
     ProgressChainElement* exit = AddObject<Exit>("Exit");
     exit->SetOrder(3);
     editor->ShowProperties(exit);
