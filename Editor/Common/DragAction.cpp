@@ -22,6 +22,17 @@ void DragAction::RecordNewPositions()
         entry.to = entry.item->GetPosition();
 }
 
+bool DragAction::HasMoved() const
+{
+    for (const auto& entry : m_objects)
+        if (entry.from != entry.to)
+            return true;
+    for (const auto& entry : m_graphics)
+        if (entry.from != entry.to)
+            return true;
+    return false;
+}
+
 void DragAction::MoveTo(bool back)
 {
     for (auto& entry : m_objects)

@@ -21,6 +21,8 @@ public:
                const std::vector<Qel::Graphic*>& graphics);
     // At the end of the drag: the items' current positions are where they went.
     void RecordNewPositions();
+    // Whether any item's new position differs from its old one.
+    bool HasMoved() const;
     void Undo() override;
     void Redo() override;
 

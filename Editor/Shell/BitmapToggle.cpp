@@ -6,12 +6,22 @@
 
 wxDEFINE_EVENT(EVT_BITMAP_TOGGLE, wxCommandEvent);
 
+wxIMPLEMENT_DYNAMIC_CLASS(BitmapToggle, wxControl);
+
 BitmapToggle::BitmapToggle(wxWindow* parent, wxWindowID id, const wxBitmap& bitmap, const wxPoint& position,
                            const wxSize& size, long style, const wxString& name)
-    : wxControl(parent, id, position, size, style | wxBORDER_NONE | wxWANTS_CHARS, wxDefaultValidator, name),
-      bitmap(bitmap)
 {
+    Create(parent, id, bitmap, position, size, style, name);
+}
+
+bool BitmapToggle::Create(wxWindow* parent, wxWindowID id, const wxBitmap& picture, const wxPoint& position,
+                          const wxSize& size, long style, const wxString& name)
+{
+    // Painted whole by the button itself, so set before the window exists.
     SetBackgroundStyle(wxBG_STYLE_PAINT);
+    if (!wxControl::Create(parent, id, position, size, style | wxBORDER_NONE | wxWANTS_CHARS, wxDefaultValidator, name))
+        return false;
+    bitmap = picture;
     if (size.x <= 0 || size.y <= 0) {
         wxSize best = GetBestSize();
         if (size.x > 0)
@@ -36,6 +46,7 @@ BitmapToggle::BitmapToggle(wxWindow* parent, wxWindowID id, const wxBitmap& bitm
             Refresh();
         }
     });
+    return true;
 }
 
 void BitmapToggle::SetValue(bool newValue)

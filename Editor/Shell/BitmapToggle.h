@@ -12,8 +12,12 @@ wxDECLARE_EVENT(EVT_BITMAP_TOGGLE, wxCommandEvent);
 
 class BitmapToggle : public wxControl {
 public:
+    // Not yet a window: Create makes it one (the toolkit's class registry makes it so).
+    BitmapToggle() = default;
     BitmapToggle(wxWindow* parent, wxWindowID id, const wxBitmap& bitmap, const wxPoint& position = wxDefaultPosition,
                  const wxSize& size = wxDefaultSize, long style = 0, const wxString& name = "check");
+    bool Create(wxWindow* parent, wxWindowID id, const wxBitmap& bitmap, const wxPoint& position = wxDefaultPosition,
+                const wxSize& size = wxDefaultSize, long style = 0, const wxString& name = "check");
 
     // Ignored while the mouse holds the button.
     void SetValue(bool value);
@@ -38,4 +42,6 @@ private:
     bool tracking = false;
     bool value = false;
     bool valueAtPress = false;
+
+    wxDECLARE_DYNAMIC_CLASS(BitmapToggle);
 };

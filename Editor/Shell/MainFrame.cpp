@@ -6,15 +6,22 @@
 #include "Editor/Shell/GameLauncher.h"
 #include "Editor/Shell/LayersList.h"
 #include "Editor/Shell/ToolsPane.h"
+#include "Editor/Common/GameObject.h"
+#include "Editor/Common/NewLevelItems.h"
+#include "Editor/Window/EditObjectState.h"
 #include "Editor/Window/EditTilesetState.h"
+#include "Editor/Window/NewGraphicState.h"
+#include "Editor/Window/NewObjectState.h"
 #include "Editor/Window/EditorWindow.h"
 #include "Editor/Window/ProjectPaths.h"
 #include "Editor/Window/Properties/PropertyEditor.h"
 
+#include "QelEngine/Common/Graphic.h"
 #include "QelEngine/Common/MemoryStream.h"
 
 #include <wx/artprov.h>
 #include <wx/bmpbuttn.h>
+#include <wx/listbox.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/menu.h>
@@ -178,6 +185,8 @@ void MainFrame::CreatePanes()
     if (!toolsPane->GetTileButtons().empty())
         toolsPane->Bind(EVT_BITMAP_TOGGLE, &MainFrame::OnTileChosen, this, ToolsPane::FirstTileButtonId,
                         ToolsPane::FirstTileButtonId + int(toolsPane->GetTileButtons().size()) - 1);
+    toolsPane->GetObjectsList().Bind(wxEVT_LISTBOX, &MainFrame::OnObjectSelected, this);
+    toolsPane->SetGraphicChosenHook([this](const std::string& name) { OnLevelGraphicChosen(name); });
     toolsPanel = toolsPane;
     panes.AddPane(toolsPanel, wxAuiPaneInfo().Name("Tools").Caption("Tools").Left().Layer(1).Position(0)
                                   .BestSize(264, 400).CloseButton(true));
@@ -263,6 +272,12 @@ Qel::MemoryStream* MainFrame::GetClipboardStream(bool reset)
     return clipboard.get();
 }
 
+EditObjectState* MainFrame::GetEditObjectState() const
+{
+    EditorWindow* window = GetActiveEditorWindow();
+    return window ? window->GetEditObjectState() : nullptr;
+}
+
 void MainFrame::OnApplicationActivated(bool active)
 {
     if (EditorWindow* window = GetActiveEditorWindow())
@@ -272,10 +287,16 @@ void MainFrame::OnApplicationActivated(bool active)
 void MainFrame::ShowLayersOf(EditorWindow* window)
 {
     layersList->Attach(window);
-    // The pane never goes on showing an item of another level than the active one.
+    // The Properties pane shows what the active level's tools show, and never an item of another
+    // level.
+    if (window)
+        window->SetPropertyPane([this, window](Qel::Object* object, bool /*refresh*/) {
+            if (window == propertiesLevel)
+                propertyEditor->ShowProperties(object);
+        });
     if (window != propertiesLevel) {
         propertiesLevel = window;
-        propertyEditor->ShowProperties(nullptr);
+        propertyEditor->ShowProperties(window ? window->GetShownObject() : nullptr);
     }
 }
 
@@ -419,11 +440,56 @@ void MainFrame::OnRedo(wxCommandEvent& /*event*/)
         window->Redo();
 }
 
-// The object tool comes with its own part; until then these have nothing to act on and stay
-// disabled.
-void MainFrame::OnCut(wxCommandEvent& /*event*/) {}
-void MainFrame::OnCopy(wxCommandEvent& /*event*/) {}
-void MainFrame::OnPaste(wxCommandEvent& /*event*/) {}
+void MainFrame::OnObjectSelected(wxCommandEvent& /*event*/)
+{
+    EditorWindow* window = GetActiveEditorWindow();
+    const int row = toolsPane->GetObjectsList().GetSelection();
+    if (!window || row == wxNOT_FOUND || size_t(row) >= ToolsPane::PlaceableClasses().size())
+        return;
+    std::string error;
+    std::unique_ptr<GameObject> preview = CreateGameObject(ToolsPane::PlaceableClasses()[size_t(row)], error);
+    if (!preview) {
+        SetStatusText(wxString::FromUTF8(error), 0);
+        return;
+    }
+    window->SetState(std::make_unique<NewObjectState>(*window, std::move(preview),
+                                                      [this] { toolsPane->ClearPaletteSelection(); }));
+}
+
+void MainFrame::OnLevelGraphicChosen(const std::string& name)
+{
+    EditorWindow* window = GetActiveEditorWindow();
+    if (!window)
+        return;
+    window->SetState(std::make_unique<NewGraphicState>(*window, CreateLevelGraphic(name),
+                                                       [this] { toolsPane->ClearPaletteSelection(); }));
+}
+
+void MainFrame::OnCut(wxCommandEvent& /*event*/)
+{
+    if (EditObjectState* state = GetEditObjectState())
+        if (std::unique_ptr<Qel::MemoryStream> words = state->CutSelection())
+            clipboard = std::move(words);
+}
+
+void MainFrame::OnCopy(wxCommandEvent& /*event*/)
+{
+    // Copying nothing keeps what the clipboard held.
+    if (EditObjectState* state = GetEditObjectState())
+        if (std::unique_ptr<Qel::MemoryStream> words = state->CopySelection())
+            clipboard = std::move(words);
+}
+
+void MainFrame::OnPaste(wxCommandEvent& /*event*/)
+{
+    EditObjectState* state = GetEditObjectState();
+    Qel::MemoryStream* words = GetClipboardStream(false);
+    if (!state || !words)
+        return;
+    std::string error;
+    if (!state->Paste(*words, error))
+        SetStatusText(wxString::FromUTF8(error), 0);
+}
 
 void MainFrame::OnShowPane(const wxString& name)
 {
@@ -477,9 +543,13 @@ void MainFrame::OnIdle(wxIdleEvent& event)
         window->NotifyIdle();
     const bool canUndo = window && window->CanUndo();
     const bool canRedo = window && window->CanRedo();
+    const EditObjectState* state = GetEditObjectState();
+    const bool selection = state && state->HasSelection();
+    // Paste needs a layer to go into.
+    const bool canPaste = state && clipboard && window->GetActiveLayer();
     for (const auto& [id, enabled] : {std::pair{int(wxID_UNDO), canUndo}, std::pair{int(wxID_REDO), canRedo},
-                                      std::pair{int(wxID_CUT), false}, std::pair{int(wxID_COPY), false},
-                                      std::pair{int(wxID_PASTE), false}}) {
+                                      std::pair{int(wxID_CUT), selection}, std::pair{int(wxID_COPY), selection},
+                                      std::pair{int(wxID_PASTE), canPaste}}) {
         GetMenuBar()->Enable(id, enabled);
         toolBar->EnableTool(id, enabled);
     }

@@ -16,6 +16,7 @@ class MemoryStream;
 }
 
 class ChildFrame;
+class EditObjectState;
 class EditorWindow;
 class LayersList;
 class PropertyEditor;
@@ -44,6 +45,8 @@ public:
     // With reset, a new empty clipboard; without, the clipboard at its start or null when nothing
     // was copied yet.
     Qel::MemoryStream* GetClipboardStream(bool reset);
+    // The plain tool of the active level window when it is the active tool; null otherwise.
+    EditObjectState* GetEditObjectState() const;
     LayersList& GetLayersList() const { return *layersList; }
     ToolsPane& GetToolsPane() const { return *toolsPane; }
     // New, delete, duplicate, up and down, in that order.
@@ -82,6 +85,10 @@ private:
     void OnShrinkUnusedSpace(wxCommandEvent& event);
     // A tile button pressed: the active level window gets the tile brush with its tileset.
     void OnTileChosen(wxCommandEvent& event);
+    // A class chosen in the Objects list: the active level window gets the tool placing it.
+    void OnObjectSelected(wxCommandEvent& event);
+    // A preview clicked: the active level window gets the tool placing that graphic.
+    void OnLevelGraphicChosen(const std::string& name);
     void OnUndo(wxCommandEvent& event);
     void OnRedo(wxCommandEvent& event);
     void OnCut(wxCommandEvent& event);

@@ -156,7 +156,13 @@ void ToolsPane::CreateLevelGraphicsPage()
 
 void ToolsPane::OnPreviewDown(wxMouseEvent& event)
 {
-    ChooseGraphic(event.GetId() - FirstPreviewId);
+    const int index = event.GetId() - FirstPreviewId;
+    if (index < 0 || size_t(index) >= previews.size())
+        return;
+    // The tool comes first: it may release the palette's choice of another tool as it goes.
+    if (graphicChosen)
+        graphicChosen(graphicNames[size_t(index)]);
+    ChooseGraphic(index);
 }
 
 void ToolsPane::ChooseGraphic(int index)

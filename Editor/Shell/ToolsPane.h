@@ -7,6 +7,7 @@
 
 #include <wx/panel.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,8 @@ public:
     void ChooseGraphic(int index);
     // No class, no graphic chosen.
     void ClearPaletteSelection();
+    // Told the name of a graphic whose preview was clicked.
+    void SetGraphicChosenHook(std::function<void(const std::string&)> hook) { graphicChosen = std::move(hook); }
 
 private:
     void CreateTilesetsPage();
@@ -72,4 +75,5 @@ private:
     std::vector<std::string> graphicNames;
     std::vector<PreviewWindow*> previews;
     int chosenGraphic = -1;
+    std::function<void(const std::string&)> graphicChosen;
 };

@@ -1,5 +1,8 @@
 #include "Editor/Shell/wxTileSizer.h"
 
+// Known to the toolkit by name; it has no default constructor.
+wxIMPLEMENT_ABSTRACT_CLASS(wxTileSizer, wxSizer);
+
 #include <algorithm>
 
 int wxTileSizer::Columns() const

@@ -21,4 +21,6 @@ private:
 
     int tileSize;
     int spacing;
+
+    wxDECLARE_ABSTRACT_CLASS(wxTileSizer);
 };

@@ -4,6 +4,7 @@
 #include "Editor/Window/EditorWindow.h"
 #include "src/Common/Layer.h"
 
+#include "QelEngine/Common/Color.h"
 #include "QelEngine/Common/StringUtils.h"
 
 #include <wx/event.h>
@@ -30,6 +31,7 @@ void EditTilesetState::OnMotion(wxMouseEvent& event)
     vertex = VertexAt({float(event.GetX()), float(event.GetY())});
     if (vertex && hooks.showStatus)
         hooks.showStatus(Qel::Sprintf("vertex: %d, %d", vertex->x, vertex->y));
+    GetWindow().Refresh(false);
     if (event.LeftIsDown() && vertex && vertex != paintedLast) {
         ApplyBrush();
         paintedLast = vertex;
@@ -50,13 +52,32 @@ void EditTilesetState::OnMouseDown(wxMouseEvent& event)
     paintedLast = vertex;
 }
 
+int EditTilesetState::BrushSize() const
+{
+    return hooks.brushSize ? std::clamp(hooks.brushSize(), 0, 2) : 0;
+}
+
+void EditTilesetState::Draw()
+{
+    if (!GetActiveLayer() || !vertex)
+        return;
+    // For the smallest brush, the square of mouse positions that pick the vertex.
+    const float tile = GetActiveTileSize();
+    const float brush = float(BrushSize());
+    const Qel::Vector2 min =
+        LayerToWorld({(float(vertex->x) + 0.5f - brush) * tile, (float(vertex->y) + 0.5f - brush) * tile});
+    const Qel::Vector2 max =
+        LayerToWorld({(float(vertex->x) + 1.5f + brush) * tile, (float(vertex->y) + 1.5f + brush) * tile});
+    QelStudio::DrawRect(min, max, Qel::Color(0xFF00FF00u), false);
+}
+
 void EditTilesetState::ApplyBrush()
 {
     EditorWindow& window = GetWindow();
     Layer* layer = window.GetActiveLayer();
     if (!layer || !vertex)
         return;
-    const int brush = hooks.brushSize ? std::clamp(hooks.brushSize(), 0, 2) : 0;
+    const int brush = BrushSize();
     const Qel::IntAabb2 before = layer->GetGridExtent();
     std::string refusal;
     if (!TileBrush::Dab(window.GetDocument(), window.GetActionListener(), window.GetUndoStack(), *layer, *vertex, brush,

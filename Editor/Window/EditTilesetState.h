@@ -27,6 +27,8 @@ public:
     EditTilesetState(EditorWindow& window, uint8_t tileset, Hooks hooks);
     void OnMouseDown(wxMouseEvent& event) override;
     void OnMotion(wxMouseEvent& event) override;
+    // The brush's outline round the vertex under the mouse, in green.
+    void Draw() override;
 
     const std::optional<Qel::IntVector2>& GetVertex() const { return vertex; }
 
@@ -35,6 +37,7 @@ private:
     // brush cannot use.
     std::optional<Qel::IntVector2> VertexAt(const Qel::Vector2& pixel) const;
     void ApplyBrush();
+    int BrushSize() const;
 
     uint8_t tileset;
     Hooks hooks;

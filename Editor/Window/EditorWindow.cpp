@@ -3,6 +3,8 @@
 #include "Editor/Common/LayerActions.h"
 #include "Editor/Common/LayerViewport.h"
 #include "Editor/Common/SpacePan.h"
+#include "Editor/Window/DragObjectState.h"
+#include "Editor/Window/EditObjectState.h"
 #include "Editor/Window/EditorState.h"
 #include "Editor/Window/LayerListView.h"
 #include "Editor/Window/ProjectPaths.h"
@@ -14,6 +16,7 @@
 #include "QelEngine/Common/Scene.h"
 
 #include <wx/filedlg.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/textdlg.h>
 
@@ -31,6 +34,9 @@ constexpr int32_t HiddenTag = 1;
 
 } // namespace
 
+// Known to the toolkit by name; made only with the project folder its level lives in.
+wxIMPLEMENT_ABSTRACT_CLASS(EditorWindow, wxWindow);
+
 wxBEGIN_EVENT_TABLE(EditorWindow, QelStudio::RenderWindow)
     EVT_TIMER(wxID_ANY, EditorWindow::OnTimer)
     EVT_LEFT_DOWN(EditorWindow::OnMouseDown)
@@ -47,9 +53,9 @@ wxEND_EVENT_TABLE()
 EditorWindow::EditorWindow(wxWindow* parent, wxWindowID id, const std::string& projectFolder, Qel::FrameClock* clock)
     : QelStudio::RenderWindow(parent, id, wxDefaultPosition, wxDefaultSize,
                               wxTAB_TRAVERSAL | wxHSCROLL | wxVSCROLL | wxWANTS_CHARS, true),
-      document(std::make_unique<LevelDocument>(projectFolder)), clock(clock), frameClock(clock), timer(this),
-      state(std::make_unique<EditorState>(*this))
+      document(std::make_unique<LevelDocument>(projectFolder)), clock(clock), frameClock(clock), timer(this)
 {
+    state = std::make_unique<EditObjectState>(*this);
     timer.Start(TimerPeriodMs);
     frameClock = Qel::FrameTimer(clock);
     state->Activate();
@@ -67,24 +73,103 @@ EditorWindow::~EditorWindow()
     document.reset();
 }
 
+bool EditorWindow::IsDragging() const
+{
+    return dynamic_cast<const DragObjectState*>(state.get()) != nullptr;
+}
+
 void EditorWindow::Undo()
 {
+    if (IsDragging())
+        return;
     undoStack.Undo();
     Refresh(false);
 }
 
 void EditorWindow::Redo()
 {
+    if (IsDragging())
+        return;
     undoStack.Redo();
     Refresh(false);
 }
 
-void EditorWindow::ActionHooks::OnLayersChanged() { window.LayersChanged(); }
-void EditorWindow::ActionHooks::OnItemsRemoved() { window.Refresh(false); }
+void EditorWindow::ActionHooks::OnLayersChanged()
+{
+    window.ForgetRemovedItems();
+    window.LayersChanged();
+}
+void EditorWindow::ActionHooks::OnItemsRemoved()
+{
+    window.ForgetRemovedItems();
+    window.Refresh(false);
+}
 void EditorWindow::ActionHooks::OnValuesChanged()
 {
     window.UpdateSceneBounds();
+    window.RefreshProperties();
     window.Refresh(false);
+}
+
+// Selection and properties -----------------------------------------------------------------------
+
+void EditorWindow::ShowProperties(Qel::Object* object)
+{
+    if (object == shownObject)
+        return;
+    shownObject = object;
+    propertiesStale = false;
+    if (propertyPane)
+        propertyPane(object, false);
+}
+
+void EditorWindow::ForgetRemovedItems()
+{
+    selection.Prune(*document);
+    if (!shownObject || state->Owns(shownObject))
+        return;
+    // The pane shows a layer, an object or a graphic; one that left the level is let go.
+    bool inLevel = false;
+    if (auto* object = Qel::DynamicCast<GameObject>(shownObject))
+        inLevel = document->GetObjects().IndexOf(object) >= 0;
+    const auto* actor = Qel::DynamicCast<Qel::Actor>(shownObject);
+    for (size_t i = 0; i < document->GetLayerCount() && !inLevel; ++i) {
+        const Layer* layer = document->GetLayer(i);
+        inLevel = layer && (layer == shownObject || layer->GetLevelGraphics()->GetChildren().IndexOf(actor) >= 0);
+    }
+    if (!inLevel)
+        ShowProperties(nullptr);
+}
+
+Qel::Vector2 EditorWindow::PixelToWorld(const Qel::Vector2& pixel) const
+{
+    return GetView().ScreenToWorld(pixel.x, pixel.y);
+}
+
+Qel::Vector2 EditorWindow::PixelToLayer(const Qel::Vector2& pixel, const Layer& layer) const
+{
+    return ScreenToLayer(pixel, layer);
+}
+
+void EditorWindow::ShowPopupMenu(wxMenu& menu, const wxPoint& pixel)
+{
+    if (popupMenuHook)
+        popupMenuHook(menu);
+    else
+        PopupMenu(&menu, pixel);
+}
+
+void EditorWindow::SetPreview(Qel::Graphic* graphic)
+{
+    if (graphic == preview)
+        return;
+    preview = graphic;
+    Refresh(false);
+}
+
+EditObjectState* EditorWindow::GetEditObjectState() const
+{
+    return dynamic_cast<EditObjectState*>(state.get());
 }
 
 // State and update -------------------------------------------------------------------------------
@@ -95,7 +180,7 @@ void EditorWindow::SetState(std::unique_ptr<EditorState> newState)
     retiredStates.push_back(std::move(state));
     state = std::move(newState);
     if (!state)
-        state = std::make_unique<EditorState>(*this);
+        state = std::make_unique<EditObjectState>(*this);
     CallState([](EditorState& tool) { tool.Activate(); });
 }
 
@@ -107,6 +192,11 @@ void EditorWindow::OnTimer(wxTimerEvent& /*event*/)
 
 void EditorWindow::NotifyIdle()
 {
+    if (propertiesStale) {
+        propertiesStale = false;
+        if (propertyPane)
+            propertyPane(shownObject, true);
+    }
     idle = true;
     Update();
 }
@@ -129,6 +219,8 @@ void EditorWindow::Update()
     PlaceLayers();
     document->GetLayerScene().Advance(elapsed);
     document->GetObjectVisuals().Advance(elapsed);
+    if (preview)
+        preview->Advance(elapsed);
     Qel::Actor::DeleteQueuedActors();
     Refresh(true);
     tick = false;
@@ -146,10 +238,14 @@ void EditorWindow::RenderScene()
     Qel::Scene& objects = document->GetObjectVisuals();
 
     const bool layersShown = layers.IsVisible();
+    const Layer* active = GetActiveLayer();
+    Qel::Graphic* const shownPreview = active && preview && preview->IsVisible() ? preview : nullptr;
     if (layersShown)
         layers.AcquireResources();
     if (objectsShown)
         objects.AcquireResources();
+    if (shownPreview)
+        shownPreview->AcquireResources();
     renderer.BeginRenderFrame();
     DrawBackground();
     layers.RenderStandalone();
@@ -163,8 +259,20 @@ void EditorWindow::RenderScene()
         renderer.PopMatrix(false);
         renderer.PopMatrix(true);
     }
+    if (shownPreview) {
+        // In the active layer's own coordinates.
+        const Qel::Aabb2 layerView = LayerViewport(*active, visible).GetViewRect();
+        renderer.PushMatrix(true);
+        renderer.PushMatrix(false);
+        renderer.SetProjection2d(layerView.min, layerView.max);
+        shownPreview->RenderStandalone();
+        renderer.PopMatrix(false);
+        renderer.PopMatrix(true);
+    }
     CallState([&](EditorState& tool) { tool.Draw(); });
     renderer.EndRenderFrame();
+    if (shownPreview)
+        shownPreview->ReleaseResources();
     if (objectsShown)
         objects.ReleaseResources();
     if (layersShown)
@@ -387,6 +495,7 @@ std::string EditorWindow::NewLevel(int cellsX, int cellsY, float tileSize)
     if (!refusal.empty())
         return refusal;
     undoStack.Clear();
+    ForgetRemovedItems();
     ShowLevel();
     CenterOnScene();
     ScrollTo(GetView().GetViewOrigin());
@@ -400,6 +509,7 @@ bool EditorWindow::LoadLevel(const std::string& path, std::string& message)
     if (!document->LoadLevel(path, message))
         return false;
     undoStack.Clear();
+    ForgetRemovedItems();
     ShowLevel();
     CenterOnScene();
     if (const auto start = document->FindStartViewCenter())

@@ -9,6 +9,8 @@
 // so that a stalled editor does not make it jump.
 
 #include "Editor/Common/LevelDocument.h"
+#include "Editor/Common/LevelSelection.h"
+#include "Editor/Common/LevelView.h"
 #include "Editor/Common/UndoStack.h"
 #include "Editor/Window/EditorState.h"
 #include "Editor/Window/RenderWindow.h"
@@ -18,6 +20,7 @@
 
 #include <wx/timer.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,10 +29,12 @@ namespace Qel {
 class Graphic;
 }
 
+class EditObjectState;
 class Layer;
 class LayerListView;
+class wxMenu;
 
-class EditorWindow : public QelStudio::RenderWindow {
+class EditorWindow : public QelStudio::RenderWindow, public LevelView {
 public:
     static constexpr int TimerPeriodMs = 20;
     static constexpr int32_t MaxStepMs = 50;
@@ -47,16 +52,45 @@ public:
     UndoStack& GetUndoStack() { return undoStack; }
     // What the window's actions tell the window of their changes.
     ActionListener& GetActionListener() { return actionHooks; }
+    // Neither while a drag is under way: the drag holds the items it moves, which an undo could
+    // take out of the level and a later step delete.
     void Undo();
     void Redo();
-    bool CanUndo() const { return undoStack.CanUndo(); }
-    bool CanRedo() const { return undoStack.CanRedo(); }
+    bool CanUndo() const { return !IsDragging() && undoStack.CanUndo(); }
+    bool CanRedo() const { return !IsDragging() && undoStack.CanRedo(); }
+    bool IsDragging() const;
+
+    // Selection and properties ------------------------------------------------------------------
+    // The selected level graphics; the selected objects carry their own flag.
+    LevelSelection& GetSelection() { return selection; }
+    // What the tools show in the property pane (null: nothing).
+    void ShowProperties(Qel::Object* object) override;
+    Qel::Object* GetShownObject() const override { return shownObject; }
+    // The pane shows its values again at the next idle time, once however many changes came.
+    void RefreshProperties() override { propertiesStale = true; }
+    // The property pane: shows the object (null: nothing), or again with refresh set.
+    void SetPropertyPane(std::function<void(Qel::Object* object, bool refresh)> pane) { propertyPane = std::move(pane); }
+    // The tools' view of the window.
+    Qel::Vector2 PixelToWorld(const Qel::Vector2& pixel) const override;
+    Qel::Vector2 PixelToLayer(const Qel::Vector2& pixel, const Layer& layer) const override;
+    bool IsLayerShown(int index) const override { return IsLayerVisible(index); }
+    void MakeLayerActive(Layer* layer) override { SetActiveLayer(layer); }
+    // A tool's popup menu at a pixel; a test may take it instead of showing it.
+    void ShowPopupMenu(wxMenu& menu, const wxPoint& pixel);
+    void SetPopupMenuHook(std::function<void(wxMenu&)> hook) { popupMenuHook = std::move(hook); }
+    // A graphic drawn over the level in the active layer, as a tool's preview; it is not part of the
+    // level. Null: none. The tool keeps it and takes it back before it goes.
+    void SetPreview(Qel::Graphic* graphic);
+    Qel::Graphic* GetPreview() const { return preview; }
 
     // State and update -------------------------------------------------------------------------
-    // Activates the new tool. The old one is deleted once the tool call that is running returns
-    // (at once when none is), so a tool may replace itself from its own handler.
+    // Activates the new tool; null gives the plain tool (EditObjectState). The old one is deleted
+    // once the tool call that is running returns (at once when none is), so a tool may replace
+    // itself from its own handler.
     void SetState(std::unique_ptr<EditorState> state);
     EditorState& GetState() const { return *state; }
+    // The plain tool when it is the active one, else null.
+    EditObjectState* GetEditObjectState() const;
     void OnTimer(wxTimerEvent& event);
     // Called by the main frame's idle handler.
     void NotifyIdle();
@@ -143,13 +177,19 @@ private:
         EditorWindow& window;
     };
 
+    // Lets go of selected and shown items that left the level.
+    void ForgetRemovedItems();
     // Runs a call of the current tool; the tools it replaced go when the outermost call returns.
     template <class Call> void CallState(Call&& call)
     {
         ++stateCalls;
         call(*state);
-        if (--stateCalls == 0)
+        if (--stateCalls == 0) {
+            // A retired tool's destructor may lead to another tool call (it clears the property
+            // pane, whose editor lets go of the focus): the list is emptied before they go.
+            std::vector<std::unique_ptr<EditorState>> retired = std::move(retiredStates);
             retiredStates.clear();
+        }
     }
 
     void OnMouseDown(wxMouseEvent& event);
@@ -174,6 +214,12 @@ private:
     wxTimer timer;
     bool tick = false;
     bool idle = false;
+    LevelSelection selection;
+    Qel::Object* shownObject = nullptr;
+    bool propertiesStale = false;
+    Qel::Graphic* preview = nullptr;
+    std::function<void(Qel::Object*, bool)> propertyPane;
+    std::function<void(wxMenu&)> popupMenuHook;
     std::unique_ptr<EditorState> state;
     std::vector<std::unique_ptr<EditorState>> retiredStates;
     int stateCalls = 0;
@@ -182,4 +228,5 @@ private:
     LayerListView* layerList = nullptr;
 
     wxDECLARE_EVENT_TABLE();
+    wxDECLARE_ABSTRACT_CLASS(EditorWindow);
 };

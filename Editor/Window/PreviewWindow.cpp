@@ -32,6 +32,9 @@ Qel::Vector2 PivotOf(const Qel::Aabb2& bounds, const Qel::Vector2& size)
 
 } // namespace
 
+// Known to the toolkit by name; made only with the scene cache it draws from.
+wxIMPLEMENT_ABSTRACT_CLASS(PreviewWindow, wxWindow);
+
 PreviewWindow::PreviewWindow(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size, long style,
                              SceneCache& scenes)
     : QelStudio::RenderWindow(parent, id, position, size, style, false), scenes(scenes)

@@ -45,4 +45,6 @@ private:
     std::unique_ptr<Qel::Graphic> graphic;
     std::string graphicName;
     bool selected = false;
+
+    wxDECLARE_ABSTRACT_CLASS(PreviewWindow);
 };

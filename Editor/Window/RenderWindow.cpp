@@ -274,6 +274,12 @@ void DrawCircle(const Qel::Vector2& center, float radius, const Qel::Color& colo
     Renderer().DrawCircle2d(center, radius, color, -1);
 }
 
+void DrawLines(const Qel::Vector2* points, int count, float width, const Qel::Color& color)
+{
+    BlendSourceAlpha();
+    Renderer().DrawLines(points, count, width, color);
+}
+
 void PushMatrix()
 {
     BlendSourceAlpha();

@@ -85,6 +85,8 @@ private:
 // Overlay drawing for tool states; each sets source-alpha blending first.
 void DrawRect(const Qel::Vector2& min, const Qel::Vector2& max, const Qel::Color& color, bool filled);
 void DrawCircle(const Qel::Vector2& center, float radius, const Qel::Color& color);
+// Separate lines, two points each.
+void DrawLines(const Qel::Vector2* points, int count, float width, const Qel::Color& color);
 void PushMatrix();
 void PopMatrix();
 void MultiplyMatrix(const Qel::Matrix32& matrix);

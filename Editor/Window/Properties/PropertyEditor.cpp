@@ -565,8 +565,15 @@ void PropertyEditor::OnPropertyChanged(wxPropertyGridEvent& event)
         Say(refusal);
         return;
     }
-    if (EditorWindow* active = ActiveWindow())
-        ModifyAction::NotifyEdited(active->GetActionListener(), *shown);
+    // The level window follows the change; the pane goes on showing what was typed.
+    if (EditorWindow* active = ActiveWindow()) {
+        if (Qel::DynamicCast<Layer>(shown)) {
+            active->GetActionListener().OnLayersChanged();
+        } else {
+            active->UpdateSceneBounds();
+            active->Refresh(false);
+        }
+    }
     // Only an object of the active level is recorded, on that level's own history: anything else
     // (a placing tool's preview) takes the edit as a setting of its tool.
     if (EditorWindow* window = LevelWindowOf(*shown))

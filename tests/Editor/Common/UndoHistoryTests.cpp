@@ -1,6 +1,7 @@
-// A long random run of edits on a demo level: undoing them all gives the level's starting file
-// byte for byte, and redoing them all gives the final one. Under the address sanitizer it also
-// shows that every item an action holds out of the level is deleted exactly once.
+// A long random run of edits on a demo level (paint, place, paste, delete, drag, and the layer
+// commands): undoing them all gives the level's starting file byte for byte, and redoing them all
+// gives the final one. Under the address sanitizer it also shows that every item an action holds
+// out of the level is deleted exactly once.
 
 #include "Support/DemoData.h"
 #include "src/Common/TileTestSupport.h"
@@ -10,6 +11,8 @@
 #include "Editor/Common/DragAction.h"
 #include "Editor/Common/LayerActions.h"
 #include "Editor/Common/LevelDocument.h"
+#include "Editor/Common/NewLevelItems.h"
+#include "Editor/Common/PlaceActions.h"
 #include "Editor/Common/TileBrush.h"
 #include "Editor/Common/UndoStack.h"
 #include "src/Common/Layer.h"
@@ -52,7 +55,8 @@ public:
 
     void Step()
     {
-        switch (Pick(12)) {
+        switch (Pick(13)) {
+        case 12: Place(); break;
         case 9:
         case 10:
         case 11: Paint(); break;
@@ -136,6 +140,31 @@ private:
         }
         m_stack.Push(std::make_unique<CreateDeleteAction>(m_document, m_listener, pastedObjects, layer,
                                                           pastedGraphics, true));
+    }
+
+    // An object of a placeable class, or a glow or a shadow disc in the active layer, as the
+    // placing tools add them.
+    void Place()
+    {
+        static const char* const classes[] = {"Coin", "Stem", "Puffer", "Light", "PathVertex"};
+        const Qel::Vector2 at(float(Pick(4000)), float(Pick(4000)));
+        if (Pick(2) == 0) {
+            std::string error;
+            std::unique_ptr<GameObject> object = CreateGameObject(classes[Pick(5)], error);
+            ASSERT_NE(object, nullptr) << error;
+            object->SetWorldPosition(at.x, at.y);
+            GameObject* placed = object.release();
+            m_document.AddObject(placed);
+            m_stack.Push(std::make_unique<NewObjectAction>(m_document, m_listener, placed));
+            return;
+        }
+        Layer* layer = m_document.GetActiveLayer();
+        if (!layer)
+            return;
+        Qel::Graphic* graphic = CreateLevelGraphic(Pick(2) ? "GradientCircle" : "OcclusionCircle").release();
+        graphic->SetPosition(at);
+        layer->GetLevelGraphics()->GetChildren().InsertAt(0, graphic);
+        m_stack.Push(std::make_unique<NewLevelGraphicAction>(m_listener, graphic, layer));
     }
 
     void Delete()

@@ -3,19 +3,28 @@
 // questions on closing, and Play and the statistics against a stub game that writes down how it
 // was started.
 
+#include "Editor/Common/Coin.h"
 #include "Editor/Shell/ChildFrame.h"
 #include "Editor/Shell/EmbeddedResources.h"
 #include "Editor/Shell/LayersList.h"
 #include "Editor/Shell/MainFrame.h"
+#include "Editor/Shell/ToolsPane.h"
+#include "Editor/Window/EditObjectState.h"
+#include "Editor/Window/EditTilesetState.h"
 #include "Editor/Window/EditorWindow.h"
+#include "Editor/Window/NewGraphicState.h"
+#include "Editor/Window/NewObjectState.h"
+#include "Editor/Window/PreviewWindow.h"
 #include "Editor/Window/Properties/PropertyEditor.h"
 #include "Editor/Common/PlainCreatures.h"
 
 #include "tests/Editor/Window/WindowTestSupport.h"
+#include "QelEngine/Common/Graphic.h"
 #include "QelEngine/Common/TempFolder.h"
 
 #include "src/Common/Layer.h"
 
+#include <wx/listbox.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/button.h>
@@ -23,6 +32,7 @@
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
+#include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
 
 #include <sys/stat.h>
@@ -215,10 +225,64 @@ TEST_F(MainFrameGlTest, CommandsAndPanesAreEnabledByWhatTheyCanActOn)
     main->GetActiveEditorWindow()->GetDocument().SetActiveLayerIndex(-1);
     Idle();
     EXPECT_FALSE(main->GetLayersList().GetParent()->IsEnabled()) << "a document without an active layer";
-    // A clipboard alone enables nothing while there is no object tool.
+    // A clipboard alone enables nothing while there is no layer to paste into.
     main->GetClipboardStream(true);
     Idle();
     EXPECT_FALSE(Enabled(wxID_PASTE));
+}
+
+// Cut and Copy follow the plain tool's selection, Paste the clipboard; neither while another tool
+// is active. Copying nothing keeps the clipboard, and what was copied pastes again and again.
+TEST_F(MainFrameGlTest, CutCopyAndPasteFollowTheSelectionTheClipboardAndTheTool)
+{
+    Command(wxID_NEW);
+    EditorWindow* window = main->GetActiveEditorWindow();
+    ASSERT_NE(window, nullptr);
+    auto* coin = new Coin;
+    coin->SetName("first");
+    window->AddObject(coin);
+    const GameObjectCollection& objects = window->GetDocument().GetObjects();
+    struct Row {
+        const char* what;
+        std::function<void()> step;
+        bool cutCopy, paste;
+        uint32_t objects;
+    };
+    const Row rows[] = {
+        {"nothing selected, nothing copied", [] {}, false, false, 1},
+        {"an object selected", [&] { coin->SetSelected(true); }, true, false, 1},
+        {"copied", [&] { Command(wxID_COPY); }, true, true, 1},
+        {"pasted: the copy is the selection", [&] { Command(wxID_PASTE); }, true, true, 2},
+        {"nothing selected: the clipboard stays", [&] {
+             window->GetEditObjectState()->GetTool().ClearSelection();
+             Command(wxID_COPY);
+         }, false, true, 2},
+        {"pasted again", [&] { Command(wxID_PASTE); }, true, true, 3},
+        {"cut", [&] { Command(wxID_CUT); }, false, true, 2},
+        {"painting tiles", [&] {
+             coin->SetSelected(true);
+             window->SetState(std::make_unique<EditTilesetState>(*window, uint8_t(0), EditTilesetState::Hooks{}));
+             Command(wxID_PASTE);
+         }, false, false, 2},
+        {"the plain tool again", [&] { window->SetState(nullptr); }, true, true, 2},
+    };
+    for (const Row& row : rows) {
+        row.step();
+        Idle();
+        EXPECT_EQ(Enabled(wxID_CUT), row.cutCopy) << row.what;
+        EXPECT_EQ(Enabled(wxID_COPY), row.cutCopy) << row.what;
+        EXPECT_EQ(Enabled(wxID_PASTE), row.paste) << row.what;
+        EXPECT_EQ(objects.GetCount(), row.objects) << row.what;
+    }
+    EXPECT_EQ(objects.Get(0), coin);
+    EXPECT_EQ(objects.Get(1)->GetName(), "first");
+
+    // A clipboard that does not read pastes nothing and says why in the status line.
+    main->GetClipboardStream(true)->Write("\x05\0\0", 3);
+    Command(wxID_PASTE);
+    EXPECT_EQ(objects.GetCount(), 2u);
+    EXPECT_EQ(main->GetStatusBar()->GetStatusText(0).utf8_string().rfind("The clipboard does not read: ", 0), 0u)
+        << main->GetStatusBar()->GetStatusText(0);
 }
 
 TEST_F(MainFrameGlTest, SaveAsRetitlesAndOpenReadsTheLevelBack)
@@ -395,6 +459,88 @@ TEST_F(MainFrameGlTest, LayerButtonsAddDeleteCopyAndMoveLayers)
     EXPECT_FALSE(Enabled(wxID_REDO));
 }
 
+// A class chosen in the Objects list and a graphic's preview clicked give the active level the tool
+// placing them; a right press in the level gives back the plain tool and releases the palettes.
+TEST_F(MainFrameGlTest, PalettesGiveTheActiveLevelTheToolsPlacingWhatTheyOffer)
+{
+    ToolsPane& tools = main->GetToolsPane();
+    wxListBox& classes = tools.GetObjectsList();
+    const auto chooseClass = [&](int row) {
+        classes.SetSelection(row);
+        wxCommandEvent chosen(wxEVT_LISTBOX, classes.GetId());
+        chosen.SetEventObject(&classes);
+        chosen.SetInt(row);
+        classes.ProcessWindowEvent(chosen);
+    };
+    const auto clickPreview = [&](size_t index) {
+        PreviewWindow* preview = tools.GetPreviews().at(index);
+        wxMouseEvent click(wxEVT_LEFT_DOWN);
+        click.SetId(preview->GetId());
+        click.SetEventObject(preview);
+        preview->GetEventHandler()->ProcessEvent(click);
+    };
+    chooseClass(35); // no level: nothing to give the tool to
+    Command(wxID_NEW);
+    EditorWindow* window = main->GetActiveEditorWindow();
+    ASSERT_NE(window, nullptr);
+
+    chooseClass(35);
+    auto* objects = dynamic_cast<NewObjectState*>(&window->GetState());
+    ASSERT_NE(objects, nullptr);
+    EXPECT_EQ(objects->GetPreview().GetClassInfo()->GetName(), "Coin");
+    ASSERT_GE(tools.GetPreviews().size(), 2u);
+    clickPreview(tools.GetPreviews().size() - 2);
+    auto* graphics = dynamic_cast<NewGraphicState*>(&window->GetState());
+    ASSERT_NE(graphics, nullptr);
+    EXPECT_EQ(graphics->GetPreview().GetClassInfo()->GetName(), "GradientCircle");
+    EXPECT_EQ(tools.GetChosenGraphic(), int(tools.GetPreviews().size() - 2));
+    EXPECT_EQ(classes.GetSelection(), 35) << "choosing a graphic leaves the class list alone";
+
+    wxMouseEvent right(wxEVT_RIGHT_DOWN);
+    right.SetEventObject(window);
+    right.SetRightDown(true);
+    window->ProcessWindowEvent(right);
+    EXPECT_NE(window->GetEditObjectState(), nullptr);
+    EXPECT_EQ(tools.GetChosenGraphic(), -1);
+    EXPECT_EQ(classes.GetSelection(), wxNOT_FOUND);
+}
+
+// Ctrl-Z and Ctrl-Y typed on the keyboard, through the X server, reach Edit > Undo and Redo.
+TEST_F(MainFrameGlTest, CtrlZAndCtrlYFromTheKeyboardUndoAndRedo)
+{
+    Command(wxID_NEW);
+    EditorWindow* window = main->GetActiveEditorWindow();
+    ASSERT_NE(window, nullptr);
+    auto* coin = new Coin;
+    window->AddObject(coin);
+    coin->SetSelected(true);
+    window->GetEditObjectState()->GetTool().DeleteSelection();
+    ASSERT_EQ(window->GetUndoStack().GetPosition(), 1u);
+    const auto pump = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 200 && !done(); ++i) {
+            wxYield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        wxYield();
+    };
+    main->Raise();
+    window->SetFocus();
+    pump([&] { return window->HasFocus(); });
+    ASSERT_TRUE(window->HasFocus());
+    // The menu items are enabled by the idle handler, as they are before the user types.
+    Idle();
+    wxUIActionSimulator input;
+    input.Char('z', wxMOD_CONTROL);
+    pump([&] { return window->GetUndoStack().GetPosition() == 0; });
+    EXPECT_EQ(window->GetUndoStack().GetPosition(), 0u);
+    EXPECT_EQ(window->GetDocument().GetObjects().GetCount(), 1u);
+    Idle();
+    input.Char('y', wxMOD_CONTROL);
+    pump([&] { return window->GetUndoStack().GetPosition() == 1; });
+    EXPECT_EQ(window->GetUndoStack().GetPosition(), 1u);
+    EXPECT_EQ(window->GetDocument().GetObjects().GetCount(), 0u);
+}
+
 TEST_F(MainFrameGlTest, TheActiveLevelRunsItsTimerOnlyWhileTheProgramIsInFront)
 {
     main->OnApplicationActivated(false); // no level: nothing to do
@@ -479,7 +625,7 @@ void TypeIntoPane(PropertyEditor& pane, const wxString& label, const wxString& t
         pane.CommitChangesFromEditor();
 }
 
-TEST_F(MainFrameGlTest, SwitchingLevelsClearsThePropertiesAndEachLevelUndoesItsOwnEdits)
+TEST_F(MainFrameGlTest, ThePropertiesShowOnlyTheActiveLevelsItemAndEachLevelUndoesItsOwnEdits)
 {
     PropertyEditor& pane = main->GetPropertyEditor();
     Command(wxID_NEW);
@@ -497,31 +643,41 @@ TEST_F(MainFrameGlTest, SwitchingLevelsClearsThePropertiesAndEachLevelUndoesItsO
     b->SetName("B");
     second->AddObject(b);
 
-    pane.ShowProperties(b);
+    // What a level's tools show reaches the pane while that level is active, and only then.
+    second->ShowProperties(b);
+    EXPECT_EQ(pane.GetShownObject(), b);
+    first->ShowProperties(a);
+    EXPECT_EQ(pane.GetShownObject(), b);
     TypeIntoPane(pane, "Name", "B2", true);
     EXPECT_EQ(b->GetName(), "B2");
+
     firstDocument->Activate();
     wxYield();
     ASSERT_EQ(main->GetActiveEditorWindow(), first);
-    EXPECT_EQ(pane.GetShownObject(), nullptr) << "the pane shows nothing of another level";
-    EXPECT_EQ(pane.GetRoot()->GetChildCount(), 0u);
-
-    pane.ShowProperties(a);
+    EXPECT_EQ(pane.GetShownObject(), a) << "the pane shows the active level's item, never another level's";
     TypeIntoPane(pane, "Name", "A2", true);
     EXPECT_EQ(first->GetUndoStack().GetSize(), 1u);
     EXPECT_EQ(second->GetUndoStack().GetSize(), 1u);
     Command(wxID_UNDO);
     EXPECT_EQ(a->GetName(), "A");
     EXPECT_EQ(b->GetName(), "B2");
+    first->ShowProperties(nullptr);
+    EXPECT_EQ(pane.GetShownObject(), nullptr);
+
     secondDocument->Activate();
     wxYield();
     ASSERT_EQ(main->GetActiveEditorWindow(), second);
-    EXPECT_EQ(pane.GetShownObject(), nullptr);
+    EXPECT_EQ(pane.GetShownObject(), b);
     Command(wxID_UNDO);
     EXPECT_EQ(b->GetName(), "B");
     Command(wxID_REDO);
     EXPECT_EQ(b->GetName(), "B2");
     EXPECT_EQ(a->GetName(), "A");
+
+    // Closing the level that the pane shows an item of clears the pane.
+    second->GetUndoStack().Clear();
+    wxTEST_DIALOG(secondDocument->Close(false), ExpectMessage("Do you want to save file before exit?", wxID_NO));
+    EXPECT_NE(pane.GetShownObject(), static_cast<Qel::Object*>(b));
 }
 
 TEST_F(MainFrameGlTest, PlayFirstCommitsAValueStillBeingTyped)
@@ -532,7 +688,7 @@ TEST_F(MainFrameGlTest, PlayFirstCommitsAValueStillBeingTyped)
     ASSERT_NE(window, nullptr);
     auto* stem = new Stem;
     window->AddObject(stem);
-    main->GetPropertyEditor().ShowProperties(stem);
+    window->ShowProperties(stem);
     TypeIntoPane(main->GetPropertyEditor(), "Speed", "2.5", false);
     EXPECT_NE(stem->GetSpeed(), 2.5f);
     const std::string name = "Levels/Played.vql";
@@ -541,6 +697,37 @@ TEST_F(MainFrameGlTest, PlayFirstCommitsAValueStillBeingTyped)
     EXPECT_EQ(stem->GetSpeed(), 2.5f);
     EXPECT_EQ(window->GetUndoStack().GetSize(), 1u);
     EXPECT_NE(project.Read(name).find("Speed 2.5"), std::string::npos) << "the saved level holds it";
+}
+
+TEST_F(MainFrameGlTest, EditsOfThePlacingToolsPreviewAreItsSettingsAndNotRecorded)
+{
+    Command(wxID_NEW);
+    EditorWindow* window = main->GetActiveEditorWindow();
+    ASSERT_NE(window, nullptr);
+    wxListBox& classes = main->GetToolsPane().GetObjectsList();
+    classes.SetSelection(35);
+    wxCommandEvent chosen(wxEVT_LISTBOX, classes.GetId());
+    chosen.SetEventObject(&classes);
+    chosen.SetInt(35);
+    classes.ProcessWindowEvent(chosen);
+    auto* placing = dynamic_cast<NewObjectState*>(&window->GetState());
+    ASSERT_NE(placing, nullptr);
+    PropertyEditor& pane = main->GetPropertyEditor();
+    EXPECT_EQ(pane.GetShownObject(), &placing->GetPreview());
+    TypeIntoPane(pane, "Name", "Preview coin", true);
+    EXPECT_EQ(placing->GetPreview().GetName(), "Preview coin");
+    EXPECT_EQ(window->GetUndoStack().GetSize(), 0u);
+
+    // The tool ends with its preview; the pane lets go first, and there is nothing to undo.
+    wxMouseEvent right(wxEVT_RIGHT_DOWN);
+    right.SetEventObject(window);
+    right.SetRightDown(true);
+    window->ProcessWindowEvent(right);
+    wxTheApp->ProcessIdle();
+    EXPECT_EQ(pane.GetShownObject(), nullptr);
+    Command(wxID_UNDO);
+    Command(wxID_REDO);
+    EXPECT_EQ(window->GetUndoStack().GetSize(), 0u);
 }
 
 } // namespace

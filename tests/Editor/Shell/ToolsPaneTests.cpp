@@ -1,6 +1,8 @@
 // The Tools pane: the tile sizer's layout, the level graphics it offers, the Objects list, and the
 // chosen graphic's highlight.
 
+#include "Editor/Common/GameObject.h"
+#include "Editor/Common/NewLevelItems.h"
 #include "Editor/Shell/ChildFrame.h"
 #include "Editor/Shell/LevelGraphicsList.h"
 #include "Editor/Shell/MainFrame.h"
@@ -90,6 +92,18 @@ public:
 
     GameTest::StageFolder stage{"EditorTilesets"};
 };
+
+// Every class the Objects list offers makes a placeable object: the placing tool never meets a
+// class it cannot make.
+TEST(ToolsPaneTest, EveryClassOfTheObjectsListMakesAnObjectOfThatClass)
+{
+    for (const std::string& name : ToolsPane::PlaceableClasses()) {
+        std::string error;
+        const std::unique_ptr<GameObject> object = CreateGameObject(name, error);
+        ASSERT_NE(object, nullptr) << error;
+        EXPECT_EQ(object->GetClassInfo()->GetName(), name);
+    }
+}
 
 TEST(ToolsPaneTest, TilesetGroupsFollowTheByteOrderOfTheirTitles)
 {

@@ -1,0 +1,242 @@
+// Undo of tile dabs through the editor's main frame, under an X server of its own (it starts
+// tools/run-under-xvfb.sh itself when no display is set): a new level whose main layer is made
+// 256 x 256 cells of 256 level pixels, the tile brush chosen with the first tileset's button, then
+// single-vertex dabs at distinct vertices given as left presses to the level window, then Edit >
+// Undo for every one of them and Edit > Redo for every one, each step followed by the frame's idle
+// handler, as the toolkit runs them. Reported per step (median and worst), in total, and the
+// resident memory the history holds. The same on 1,000 dabs and on a 64 x 64 level shows whether
+// the costs grow with the level or the history. The demo data gives the tilesets.
+
+#include "Editor/Shell/BitmapToggle.h"
+#include "Editor/Shell/ChildFrame.h"
+#include "Editor/Shell/MainFrame.h"
+#include "Editor/Shell/ToolsPane.h"
+#include "Editor/Window/EditTilesetState.h"
+#include "Editor/Window/EditorWindow.h"
+#include "src/Common/Layer.h"
+#include "src/Common/Tileset.h"
+
+#include "tests/QelEngine/Common/TempFolder.h"
+#include "tests/QelEngine/PyraSources/RendererTestSupport.h"
+
+#include "QelEngine/Common/BundleSystem.h"
+#include "QelEngine/Common/DirectoryAttributes.h"
+#include "QelEngine/Common/VarManager.h"
+#include "QelEngine/PyraSources/Common/TextureManager.h"
+
+#include "BenchMemory.h"
+#include "BenchSupport.h"
+
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int Width = 1280, Height = 800;
+constexpr float TileSize = 256.0f;
+
+struct Times {
+    std::vector<double> steps;
+    double total = 0.0;
+    double Median() const { return Bench::Median(steps); }
+    double Worst() const { return *std::max_element(steps.begin(), steps.end()); }
+};
+
+template <class F> void Measure(Times& times, int count, F step)
+{
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < count; ++i) {
+        const Clock::time_point at = Clock::now();
+        step(i);
+        times.steps.push_back(std::chrono::duration<double, std::milli>(Clock::now() - at).count());
+    }
+    times.total = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+class Run {
+public:
+    explicit Run(MainFrame& main) : main(main) {}
+
+    void Command(int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(&main);
+        main.GetEventHandler()->ProcessEvent(event);
+        Idle();
+    }
+    void Idle()
+    {
+        wxIdleEvent event;
+        event.SetEventObject(&main);
+        main.GetEventHandler()->ProcessEvent(event);
+    }
+
+    void Go(int side, int dabs)
+    {
+        Command(wxID_NEW);
+        EditorWindow& window = *main.GetActiveEditorWindow();
+        window.SetClientSize(Width, Height);
+        Layer& layer = *window.GetDocument().GetMainLayer();
+        if (!layer.SetTileSize(TileSize).empty() || !layer.SetTileLayerRect({0, 0, side - 1, side - 1}).empty())
+            std::abort();
+        window.UpdateSceneBounds();
+        // The whole level in view: a vertex is five pixels wide.
+        window.GetView().SetZoom(0, {Width * 0.5f, Height * 0.5f});
+        window.CenterOnScene();
+        window.ScrollTo(window.GetView().GetViewOrigin());
+
+        // The first tileset's button gives the window the tile brush.
+        BitmapToggle* button = main.GetToolsPane().GetTileButtons().at(1);
+        wxCommandEvent toggled(EVT_BITMAP_TOGGLE, button->GetId());
+        toggled.SetEventObject(button);
+        toggled.SetInt(1);
+        button->ProcessWindowEvent(toggled);
+        if (!dynamic_cast<EditTilesetState*>(&window.GetState()))
+            std::abort();
+
+        // Distinct vertices inside the grid and in view, in a random order; each pressed at the
+        // middle of the square of points that pick it.
+        const Qel::Aabb2 visible = window.GetView().GetVisibleRect();
+        std::vector<wxPoint> pixels;
+        for (int y = 2; y <= side - 4; ++y)
+            for (int x = 2; x <= side - 4; ++x) {
+                const Qel::Vector2 world((float(x) + 1.0f) * TileSize, (float(y) + 1.0f) * TileSize);
+                if (!visible.Contains(world))
+                    continue;
+                const Qel::Vector2 pixel = window.GetView().WorldToScreen(world);
+                pixels.emplace_back(int(std::lround(pixel.x)), int(std::lround(pixel.y)));
+            }
+        std::mt19937 random(60);
+        std::shuffle(pixels.begin(), pixels.end(), random);
+        if (int(pixels.size()) < dabs)
+            std::abort();
+
+        UndoStack& history = window.GetUndoStack();
+        const long residentBefore = Bench::ResidentKb();
+        const long peakBefore = Bench::PeakResidentKb();
+        Times dab, undo, redo;
+        Measure(dab, dabs, [&](int i) {
+            Press(window, wxEVT_LEFT_DOWN, pixels[size_t(i)], true);
+            Press(window, wxEVT_LEFT_UP, pixels[size_t(i)], false);
+            Idle();
+        });
+        const long residentAfter = Bench::ResidentKb();
+        const long peakAfter = Bench::PeakResidentKb();
+        if (int(history.GetSize()) != dabs) {
+            std::fprintf(stderr, "MainFrameUndoBench: %zu steps for %d dabs (two dabs on one vertex?)\n",
+                         history.GetSize(), dabs);
+            std::abort();
+        }
+        Measure(undo, dabs, [&](int) { Command(wxID_UNDO); });
+        if (history.CanUndo())
+            std::abort();
+        Measure(redo, dabs, [&](int) { Command(wxID_REDO); });
+        if (history.CanRedo())
+            std::abort();
+
+        const double growthKb = double(residentAfter - residentBefore);
+        std::printf("%d x %d cells, %d dabs through the main frame:\n", side, side, dabs);
+        for (const auto& [name, times] : {std::pair<const char*, const Times*>{"dab ", &dab},
+                                          std::pair<const char*, const Times*>{"undo", &undo},
+                                          std::pair<const char*, const Times*>{"redo", &redo}})
+            std::printf("  %s  median %.2f us, worst %.2f ms, total %.1f ms\n", name, times->Median() * 1000,
+                        times->Worst(), times->total);
+        std::printf("  history: resident growth %.0f KB, peak growth %ld KB, %.0f bytes per action\n", growthKb,
+                    peakAfter - peakBefore, growthKb * 1024.0 / dabs);
+        std::printf("  targets: undo of all under 1 s: %s; no step over 5 ms: %s; history under 10 MB: %s\n",
+                    undo.total < 1000.0 ? "yes" : "NO",
+                    std::max({dab.Worst(), undo.Worst(), redo.Worst()}) < 5.0 ? "yes" : "NO",
+                    growthKb < 10.0 * 1024 ? "yes" : "NO");
+
+        // The document goes, unasked.
+        for (wxWindow* w = &window; w; w = w->GetParent())
+            if (auto* document = dynamic_cast<ChildFrame*>(w)) {
+                document->Destroy();
+                break;
+            }
+        wxTheApp->ProcessIdle();
+    }
+
+private:
+    static void Press(EditorWindow& window, wxEventType type, const wxPoint& pixel, bool left)
+    {
+        wxMouseEvent event(type);
+        event.SetEventObject(&window);
+        event.SetPosition(pixel);
+        event.SetLeftDown(left);
+        window.ProcessWindowEvent(event);
+    }
+
+    MainFrame& main;
+};
+
+int Measure()
+{
+    static int argc = 1;
+    static char name[] = "MainFrameUndoBench";
+    static char* argv[] = {name, nullptr};
+    wxApp::SetInstance(new wxApp);
+    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
+        std::fprintf(stderr, "MainFrameUndoBench: the toolkit does not start (no X display?)\n");
+        return 1;
+    }
+    Qel::VarManager::Instance().SetInt("BackBufferAlpha", 0);
+    Bench::Window gameWindow(64, 48);
+    Qel::Testing::FrameHost mainHost(64, 48);
+    Qel::DX8Renderer renderer;
+    Bench::StartRenderer(gameWindow, renderer, mainHost);
+    Qel::Actor::SetToolMode(1);
+    Qel::BundleSystem::Instance().MountPlainBundle(PELAMIRA_GAME_DIR);
+    Qel::DirectoryAttributes::Instance().LoadAll();
+    LoadTilesets(false);
+
+    QelTest::TempFolder project;
+    auto* main = new MainFrame("MainFrameUndoBench", project.Path());
+    main->Show();
+    Run run(*main);
+    run.Go(256, 10000);
+    run.Go(256, 1000);
+    run.Go(64, 1000);
+
+    main->Destroy();
+    wxTheApp->ProcessIdle();
+    UnloadTilesets();
+    Qel::TextureManager& textures = Qel::TextureManager::Instance();
+    while (textures.UnloadUnreferenced(100)) {
+    }
+    Qel::Actor::SetToolMode(0);
+    Qel::RendererSubsystem::Set(nullptr);
+    renderer.DestroyAllRenderContexts();
+    wxEntryCleanup();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+    std::filesystem::current_path(self.parent_path());
+    if (!std::getenv("DISPLAY") && (argc < 2 || std::string(argv[1]) != "--under-x")) {
+        // Again, under an X server of its own.
+        const std::string script = RUN_UNDER_XVFB;
+        const std::string program = self.string();
+        execl(script.c_str(), script.c_str(), program.c_str(), "--under-x", static_cast<char*>(nullptr));
+        std::perror("MainFrameUndoBench: run-under-xvfb.sh");
+        return 1;
+    }
+    Bench::CreateDefaultHeap();
+    return Measure();
+}
