@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 int main(int argc, char** argv)
@@ -21,5 +23,20 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot change to the test program's folder: %s\n", error.message().c_str());
         return 1;
     }
-    return RUN_ALL_TESTS();
+    // Every temporary folder the tests make lives in one folder of this run, removed at its end: a
+    // death test's child ends without running destructors, and its folders would otherwise stay
+    // behind. The child inherits the folder through the environment.
+    std::string runFolder;
+    if (GTEST_FLAG_GET(internal_run_death_test).empty()) {
+        runFolder = (std::filesystem::temp_directory_path(error) / "qelrun-XXXXXX").string();
+        if (error || !::mkdtemp(runFolder.data())) {
+            std::fprintf(stderr, "cannot make the run's temporary folder %s\n", runFolder.c_str());
+            return 1;
+        }
+        ::setenv("TMPDIR", runFolder.c_str(), 1);
+    }
+    const int result = RUN_ALL_TESTS();
+    if (!runFolder.empty())
+        std::filesystem::remove_all(runFolder, error);
+    return result;
 }

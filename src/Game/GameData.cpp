@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <stdexcept>
 
 namespace {
 
@@ -180,7 +181,8 @@ bool GameData::ReadPayload(Qel::Stream& stream, const std::string& sourceName, G
             profile->Load(stream, line.version, sourceName);
             profiles.push_back(std::move(profile));
         }
-    } catch (const Qel::ArchiveError& fault) {
+    } catch (const std::runtime_error& fault) {
+        // An archive error, or the state reader's refusal of what the archive read.
         error = Qel::Sprintf("Profile %d of %d: ", static_cast<int>(profiles.size()) + 1, line.profiles) + fault.what();
         return false;
     }

@@ -5,6 +5,8 @@
 #include "QelEngine/Common/IArchive.h"
 #include "QelEngine/Common/StringUtils.h"
 
+#include <cmath>
+
 namespace {
 
 constexpr const char* kElementName = "fld";
@@ -15,14 +17,34 @@ StateReader::StateReader(Qel::IArchive& archive) : m_archive(archive)
 {
 }
 
+template <class Operation>
+auto StateReader::Guarded(Operation operation)
+{
+    try {
+        return operation();
+    } catch (const Qel::ArchiveError& fault) {
+        Fail(fault.what());
+    }
+}
+
+template <class ReadValue>
+void StateReader::Element(ReadValue read)
+{
+    Guarded([&] {
+        m_archive.ExpectFieldName(kElementName);
+        read();
+        m_archive.EndField();
+    });
+}
+
 void StateReader::BeginSection()
 {
-    m_archive.BeginObject();
+    Guarded([&] { m_archive.BeginObject(); });
 }
 
 void StateReader::BeginSection(const std::string& name)
 {
-    const std::string found = m_archive.BeginObject();
+    const std::string found = Guarded([&] { return m_archive.BeginObject(); });
     // A damaged name may be of any length: the message shows its start.
     if (found != name)
         Fail(Qel::Sprintf("section \"%s\" where \"%s\" was expected", found.substr(0, 64).c_str(),
@@ -31,7 +53,7 @@ void StateReader::BeginSection(const std::string& name)
 
 bool StateReader::IsSectionEnd()
 {
-    return m_archive.IsObjectEnd();
+    return Guarded([&] { return m_archive.IsObjectEnd(); });
 }
 
 void StateReader::Fail(const std::string& problem)
@@ -43,66 +65,56 @@ void StateReader::Fail(const std::string& problem)
 
 void StateReader::EndSection()
 {
-    m_archive.EndObject();
+    Guarded([&] { m_archive.EndObject(); });
 }
 
-void StateReader::BeginElement()
+void StateReader::RequireFinite(float value)
 {
-    m_archive.ExpectFieldName(kElementName);
-}
-
-void StateReader::EndElement()
-{
-    m_archive.EndField();
+    // The text archive has no words for them; an archive of raw bits can hold them.
+    if (!std::isfinite(value))
+        Fail(Describe(Qel::Sprintf("a float that is not a finite number (%f)", double(value))));
 }
 
 void StateReader::ReadBool(bool& value)
 {
-    BeginElement();
-    value = m_archive.ReadBool();
-    EndElement();
+    Element([&] { value = m_archive.ReadBool(); });
 }
 
 void StateReader::ReadInt(int32_t& value)
 {
-    BeginElement();
-    value = m_archive.ReadInt();
-    EndElement();
+    Element([&] { value = m_archive.ReadInt(); });
 }
 
 void StateReader::ReadUInt(uint32_t& value)
 {
-    BeginElement();
-    value = m_archive.ReadUnsigned();
-    EndElement();
+    Element([&] { value = m_archive.ReadUnsigned(); });
 }
 
 void StateReader::ReadFloat(float& value)
 {
-    BeginElement();
-    value = m_archive.ReadFloat();
-    EndElement();
+    float read = 0.0f;
+    Element([&] { read = m_archive.ReadFloat(); });
+    RequireFinite(read);
+    value = read;
 }
 
 void StateReader::ReadString(std::string& value)
 {
-    BeginElement();
-    value = m_archive.ReadString();
-    EndElement();
+    Element([&] { value = m_archive.ReadString(); });
 }
 
 void StateReader::ReadVector2(Qel::Vector2& value)
 {
-    BeginElement();
-    value = m_archive.ReadVector2();
-    EndElement();
+    Qel::Vector2 read;
+    Element([&] { read = m_archive.ReadVector2(); });
+    RequireFinite(read.x);
+    RequireFinite(read.y);
+    value = read;
 }
 
 void StateReader::ReadIntPair(int32_t& x, int32_t& y)
 {
-    BeginElement();
-    m_archive.ReadIntPair(x, y);
-    EndElement();
+    Element([&] { m_archive.ReadIntPair(x, y); });
 }
 
 uint32_t StateReader::Count(size_t /*size*/)

@@ -3,13 +3,17 @@
 // Object references resolve against the objects made from the state's class list.
 //
 // A state that does not fit what reads it (a section of another name than expected, a reference
-// past the class list, or whatever its reader refuses through Fail) throws StateError with the
-// problem; the reader of the whole state catches it and drops the state.
+// past the class list, text the archive cannot read, a float that is not a finite number, or
+// whatever its reader refuses through Fail) throws StateError with the problem; the reader of the
+// whole state catches it and drops the state. While a reader lives, the archive's read errors on
+// its thread are recoverable (ArchiveError.h), whoever reads: a damaged state never ends the
+// program.
 //
 // Classes read their fields through their field function (StateIo.h tells how to add state).
 
 #include "src/Game/StateIo.h"
 
+#include "QelEngine/Common/ArchiveError.h"
 #include "QelEngine/Common/Object.h"
 #include "QelEngine/Common/Vector2.h"
 
@@ -51,7 +55,7 @@ public:
     // Whether the open section has no more elements.
     bool IsSectionEnd();
 
-    // Each reads one element; a field of another name than "fld" is fatal.
+    // Each reads one element; a field of another name than "fld" is refused.
     void ReadBool(bool& value);
     void ReadInt(int32_t& value);
     void ReadUInt(uint32_t& value);
@@ -84,10 +88,16 @@ protected:
     void Refuse(const std::string& problem) override { Fail(problem); }
 
 private:
-    void BeginElement();
-    void EndElement();
+    // One element: its name, the value read, its end; an archive error is refused through Fail.
+    template <class ReadValue>
+    void Element(ReadValue read);
+    // An archive operation outside elements, refused the same way.
+    template <class Operation>
+    auto Guarded(Operation operation);
+    void RequireFinite(float value);
     GameObject* ReadObject();
 
+    Qel::RecoverableArchiveErrors m_recoverable;
     Qel::IArchive& m_archive;
     std::vector<GameObject*> m_objects;
     std::string m_error;

@@ -378,6 +378,26 @@ const NamedScene TheGamesScenes[] = {
     {"Data/items.scene", "Crystal08", {}},
     {"Data/items.scene", "CoralBarb04", {"Min", "Max"}},
     {"Data/items.scene", "CoralBarb03", {"Min", "Max"}},
+    // The dragon fish and the sea serpent.
+    {"Data/characters.scene", "DragonFish",
+     {"Normal", "BecomeFriend", "Idle", "IdleToAttached", "Attached", "BackToIdle"}},
+    {"Data/characters.scene", "AutoAnimate", {}},
+    {"Data/characters.scene", "Attachment1", {"See", "Show", "Hide"}},
+    {"Data/characters.scene", "Attachment10", {"See", "Show", "Hide"}},
+    {"Data/characters.scene", "DragonGlow", {}},
+    {"Data/characters.scene", "Memb1", {"See", "Show", "Hide"}},
+    {"Data/characters.scene", "Memb10", {"See", "Show", "Hide"}},
+    {"Data/characters.scene", "MembDeco4", {"See", "Show", "Hide"}},
+    {"Data/characters.scene", "MembDeco8", {"See", "Show", "Hide"}},
+    {"Data/characters.scene", "MembDeco15", {"See", "Show", "Hide"}},
+    {"Data/characters.scene", "MembDeco16", {"See", "Show", "Hide"}},
+    {"Data/characters.scene", "_Tail", {}},
+    {"Data/characters.scene", "SeaSerpent",
+     {"Normal", "Attack", "BecomeFriend", "Idle", "IdleToAttached", "Attached", "BackToIdle"}},
+    {"Data/characters.scene", "SeaSerpentPart", {"Show", "Dead"}},
+    {"Data/characters.scene", "SeaSerpentTail", {}},
+    // A friend's eyes show its trance while a dragon fish holds it.
+    {"Data/characters.scene", "_Eyes", {"Hypnosis", "Normal"}},
 };
 
 } // namespace

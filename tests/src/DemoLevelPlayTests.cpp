@@ -1738,9 +1738,10 @@ TEST(DemoLevelPlayGlTest, TheGeneratedWallCreaturesStandWhereTheyCanAct)
 namespace {
 
 // How the run through the corridor of Level13 went.
-struct CorridorRun {
+// A run across a hazard that opens and closes on a cycle.
+struct CrossingRun {
     bool found = false;
-    // Times the avatar swam through the barbs' column, and times it waited for them before that.
+    // Times the avatar crossed the hazard, and times it waited for the hazard before that.
     int crossings = 0;
     int waits = 0;
     bool finished = false;
@@ -1748,14 +1749,41 @@ struct CorridorRun {
     bool failed = false;
 };
 
+// The way of a crossing run: the avatar gathers the stems, fills the house and leaves by the exit,
+// each leg through `swimTo`, which times the hazard where the way crosses it. A dead avatar's level
+// is then given the time to fail.
+template <class SwimTo>
+void GatherDeliverAndLeave(DemoLevelSwim& swim, TestLevel& test, const SwimTo& swimTo, CrossingRun& run)
+{
+    for (Stem* stem : swim.stems) {
+        const auto joined = [&] { return stem->IsInTrain() || stem->IsAttached(); };
+        for (int tries = 0; tries < 50 && !joined() && !swim.avatar->IsDead(); ++tries) {
+            const Qel::Vector2 aim = stem->GetPosition();
+            swimTo(aim, [&] { return joined() || (stem->GetPosition() - aim).GetLength() > 1.0f; });
+        }
+    }
+    if (!swim.avatar->IsDead())
+        swimTo(swim.house->GetPosition(), [&] { return swim.house->IsFilled(); });
+    if (!swim.avatar->IsDead())
+        swimTo(swim.exit->GetPosition(), [&] { return test.level->IsFinished(); });
+    swim.afterFrame = nullptr;
+    swim.Release();
+    run.dead = swim.avatar->IsDead();
+    for (int i = 0; i < 500 && run.dead && !test.level->IsFinished(); ++i)
+        test.Frame(10);
+    run.finished = test.level->IsFinished() && !test.level->IsFailed();
+    run.failed = test.level->IsFailed();
+}
+
+
 // Level13 with everything but its chain and the corridor's two barbs taken out: the avatar gathers
 // the stems, fills the house and leaves by the exit, crossing the corridor where the way needs it.
 // Timed, it waits 3 units off the barbs' column until they have just opened and then swims through
 // while they rest open. Mistimed, the first time it comes to the corridor it swims in as they open
 // and keeps between them until they close.
-CorridorRun PlayThroughTheCorridor(bool timed)
+CrossingRun PlayThroughTheCorridor(bool timed)
 {
-    CorridorRun run;
+    CrossingRun run;
     TestLevel test(TestLevel::WithDevice);
     const DemoLevelData demo;
     test.level = std::make_unique<Level>();
@@ -1825,24 +1853,7 @@ CorridorRun PlayThroughTheCorridor(bool timed)
             }
         }
     };
-    for (Stem* stem : swim.stems) {
-        const auto joined = [&] { return stem->IsInTrain() || stem->IsAttached(); };
-        for (int tries = 0; tries < 50 && !joined() && !swim.avatar->IsDead(); ++tries) {
-            const Qel::Vector2 aim = stem->GetPosition();
-            swimTo(aim, [&] { return joined() || (stem->GetPosition() - aim).GetLength() > 1.0f; });
-        }
-    }
-    if (!swim.avatar->IsDead())
-        swimTo(swim.house->GetPosition(), [&] { return swim.house->IsFilled(); });
-    if (!swim.avatar->IsDead())
-        swimTo(swim.exit->GetPosition(), [&] { return test.level->IsFinished(); });
-    swim.afterFrame = nullptr;
-    swim.Release();
-    run.dead = swim.avatar->IsDead();
-    for (int i = 0; i < 500 && run.dead && !test.level->IsFinished(); ++i)
-        test.Frame(10);
-    run.finished = test.level->IsFinished() && !test.level->IsFailed();
-    run.failed = test.level->IsFailed();
+    GatherDeliverAndLeave(swim, test, swimTo, run);
     return run;
 }
 
@@ -1850,14 +1861,14 @@ CorridorRun PlayThroughTheCorridor(bool timed)
 
 TEST(DemoLevelPlayGlTest, ACrossingTimedByTheCrushersCycleReachesTheExitAndAMistimedOneFails)
 {
-    const CorridorRun timed = PlayThroughTheCorridor(true);
+    const CrossingRun timed = PlayThroughTheCorridor(true);
     ASSERT_TRUE(timed.found);
     EXPECT_GE(timed.crossings, 1);
     EXPECT_GE(timed.waits, timed.crossings) << "every crossing waited for the barbs to open";
     EXPECT_FALSE(timed.dead);
     EXPECT_TRUE(timed.finished);
 
-    const CorridorRun mistimed = PlayThroughTheCorridor(false);
+    const CrossingRun mistimed = PlayThroughTheCorridor(false);
     EXPECT_EQ(mistimed.waits, 1);
     EXPECT_TRUE(mistimed.dead);
     EXPECT_TRUE(mistimed.failed);
@@ -1944,23 +1955,14 @@ TEST(DemoLevelPlayGlTest, TheGeneratedReefPropsStandInTheWaterAndTheCorridorsClo
 namespace {
 
 // How the run across the geyser field of Level19 went.
-struct GeyserFieldRun {
-    bool found = false;
-    // Times the avatar swam across the field, and times it waited for the vents before that.
-    int crossings = 0;
-    int waits = 0;
-    bool finished = false;
-    bool dead = false;
-    bool failed = false;
-};
 
 // Level19 with everything but its chain and the three vents of its field taken out: the avatar
 // gathers the stems, fills the house and leaves by the exit, crossing the field where the way
 // needs it. Timed, it waits 5.5 units off the middle vent until the jets have just sunk, and then
 // crosses while the vents rest. Mistimed, it sets off across once the jets have fully risen.
-GeyserFieldRun PlayAcrossTheGeyserField(bool timed)
+CrossingRun PlayAcrossTheGeyserField(bool timed)
 {
-    GeyserFieldRun run;
+    CrossingRun run;
     TestLevel test(TestLevel::WithDevice);
     const DemoLevelData demo;
     test.level = std::make_unique<Level>();
@@ -2029,24 +2031,7 @@ GeyserFieldRun PlayAcrossTheGeyserField(bool timed)
             mayCross = true;
         }
     };
-    for (Stem* stem : swim.stems) {
-        const auto joined = [&] { return stem->IsInTrain() || stem->IsAttached(); };
-        for (int tries = 0; tries < 50 && !joined() && !swim.avatar->IsDead(); ++tries) {
-            const Qel::Vector2 aim = stem->GetPosition();
-            swimTo(aim, [&] { return joined() || (stem->GetPosition() - aim).GetLength() > 1.0f; });
-        }
-    }
-    if (!swim.avatar->IsDead())
-        swimTo(swim.house->GetPosition(), [&] { return swim.house->IsFilled(); });
-    if (!swim.avatar->IsDead())
-        swimTo(swim.exit->GetPosition(), [&] { return test.level->IsFinished(); });
-    swim.afterFrame = nullptr;
-    swim.Release();
-    run.dead = swim.avatar->IsDead();
-    for (int i = 0; i < 500 && run.dead && !test.level->IsFinished(); ++i)
-        test.Frame(10);
-    run.finished = test.level->IsFinished() && !test.level->IsFailed();
-    run.failed = test.level->IsFailed();
+    GatherDeliverAndLeave(swim, test, swimTo, run);
     return run;
 }
 
@@ -2054,17 +2039,783 @@ GeyserFieldRun PlayAcrossTheGeyserField(bool timed)
 
 TEST(DemoLevelPlayGlTest, ACrossingTimedByTheGeysersCycleReachesTheExitAndAMistimedOneFails)
 {
-    const GeyserFieldRun timed = PlayAcrossTheGeyserField(true);
+    const CrossingRun timed = PlayAcrossTheGeyserField(true);
     ASSERT_TRUE(timed.found);
     EXPECT_GE(timed.crossings, 1);
     EXPECT_GE(timed.waits, timed.crossings) << "every crossing waited for the jets to sink";
     EXPECT_FALSE(timed.dead);
     EXPECT_TRUE(timed.finished);
 
-    const GeyserFieldRun mistimed = PlayAcrossTheGeyserField(false);
+    const CrossingRun mistimed = PlayAcrossTheGeyserField(false);
     EXPECT_EQ(mistimed.waits, 1);
     EXPECT_EQ(mistimed.crossings, 0);
     EXPECT_TRUE(mistimed.dead);
     EXPECT_TRUE(mistimed.failed);
     EXPECT_FALSE(mistimed.finished);
+}
+
+// The deep stages' long creatures ---------------------------------------------------------------
+
+#include "src/Game/Objects/Creatures/DragonFish.h"
+#include "src/Game/Objects/Creatures/SeaSerpent.h"
+#include "src/Game/Objects/Props/PathVertex.h"
+
+// Every dragon fish of the fourth and fifth stages cruises a closed loop of path vertices in open
+// water, and every sea serpent of the fifth waits in open water.
+TEST(DemoLevelPlayGlTest, TheGeneratedLongCreaturesCruiseClosedLoopsAndWaitInOpenWater)
+{
+    // Creatures that wander test the tiles' pixels from the start: they need a device.
+    TestLevel test(TestLevel::WithDevice);
+    const DemoLevelData demo;
+    int fish = 0, serpents = 0;
+    for (int number = 21; number <= 50; ++number) {
+        SCOPED_TRACE(number);
+        test.level = std::make_unique<Level>();
+        test.level->Start(demo.data.Path(Qel::Sprintf("Data/Levels/Level%02d.vql", number)), HelperState());
+        const TileGrid& grid = *test.level->GetMainGrid();
+        const auto open = [&](const Qel::Vector2& p) {
+            const Qel::IntVector2 c = grid.NearestCorner(p.x, p.y);
+            return grid.GetCornerOrEmpty(c.x, c.y) == 0;
+        };
+        for (const auto& entry : test.level->GetObjects()) {
+            if (auto* dragon = Qel::DynamicCast<DragonFish>(entry.item)) {
+                ++fish;
+                EXPECT_GE(number, 31);
+                int loopsTo = -1;
+                const std::vector<PathVertex*> loop =
+                    PathVertex::ResolveChain(*test.level, dragon->GetPathVertex(), &loopsTo);
+                ASSERT_GE(loop.size(), 4u);
+                EXPECT_EQ(loopsTo, 0) << "a closed loop";
+                for (const PathVertex* vertex : loop)
+                    EXPECT_TRUE(open(vertex->GetPosition())) << vertex->GetName();
+                EXPECT_EQ(dragon->GetCurrentVertex(), loop.front());
+                EXPECT_NE(dragon->GetNextVertex(), nullptr);
+            } else if (auto* serpent = Qel::DynamicCast<SeaSerpent>(entry.item)) {
+                ++serpents;
+                EXPECT_GE(number, 41);
+                EXPECT_TRUE(open(serpent->GetPosition()));
+                EXPECT_EQ(serpent->GetPieces().size(), 11u);
+            }
+        }
+    }
+    EXPECT_EQ(fish, 20);
+    EXPECT_GE(serpents, 14);
+}
+
+#include "src/Game/Objects/Creatures/BasicSwarm.h"
+#include "src/Game/Objects/Helpers/Seahorse.h"
+
+namespace {
+
+// How the run past the dragon fish and the sea serpent went.
+struct DeepRun {
+    bool found = false;
+    bool friendCaught = false;
+    // Its eyes showed the trance.
+    bool hypnotised = false;
+    bool rescued = false;
+    bool wonBack = false;
+    bool bittenToFour = false;
+    bool serpentConverted = false;
+    bool fishConverted = false;
+    bool houseFilled = false;
+    bool finished = false;
+    bool dead = false;
+};
+
+// Level42, the fifth stage's second level, with its other enemies and hazards taken out and a
+// Seahorse at the avatar's side: the avatar gathers its stems and more friends left at its start,
+// nine in all, and leads the chain past the dragon fish's glowing slot until the fish hypnotises
+// the chain's far end. It forms its ring and waits a little way off while the Seahorse frees a
+// friend from the end of the fish's row and brings it back, and takes it in by touch. Then it bites
+// the sea serpent's body from the side, out of the line of its lunges, down to four pieces and
+// converts the weak serpent by touch. The fish's loop passes the house: the avatar waits off it
+// while the Seahorse shrinks it, converts it by touch once the ring is wider, which frees every
+// friend it holds, takes them back, fills the house and leaves by the exit.
+DeepRun PlayPastTheDragonFishAndTheSeaSerpent()
+{
+    DeepRun run;
+    TestLevel test(TestLevel::WithDevice);
+    const DemoLevelData demo;
+    test.level = std::make_unique<Level>();
+    test.level->Start(demo.data.Path("Data/Levels/Level42.vql"), HelperState());
+    Level& level = *test.level;
+    DemoLevelSwim swim(level, [&](int ms) { test.Frame(ms); },
+                       [&](const char* key, bool down) {
+                           test.Input(Key(down ? Qel::ButtonPressed : Qel::ButtonReleased, key));
+                       });
+    DragonFish* fish = nullptr;
+    SeaSerpent* serpent = nullptr;
+    std::vector<GameObject*> others;
+    const std::set<std::string> hazards = {"Geyser", "Crusher", "Jellyfish", "Tentacle", "ToxicJunk", "AnglerFish",
+                                           "Shell", "LostLure"};
+    for (const auto& entry : level.GetObjects()) {
+        GameObject* object = entry.item;
+        if (auto* found = Qel::DynamicCast<DragonFish>(object))
+            fish = fish ? fish : found;
+        else if (auto* found = Qel::DynamicCast<SeaSerpent>(object))
+            serpent = serpent ? serpent : found;
+        else if ((Qel::DynamicCast<Creature>(object) && !Qel::DynamicCast<Stem>(object)) ||
+                 Qel::DynamicCast<BasicSwarm>(object) || hazards.count(object->GetClassInfo()->GetName()))
+            others.push_back(object);
+    }
+    run.found = swim.avatar && swim.house && swim.exit && !swim.stems.empty() && fish && serpent;
+    if (!run.found)
+        return run;
+    for (GameObject* other : others)
+        other->Remove();
+    for (int i = int(swim.stems.size()); i < 9; ++i) {
+        auto* extra = new Stem;
+        extra->SetPosition(swim.avatar->GetPosition());
+        level.AddObject(extra);
+        swim.stems.push_back(extra);
+    }
+    level.SetHelper(Seahorse::Kind, 0);
+    test.Frame(10);
+    Seahorse* seahorse = nullptr;
+    for (GameObject* helper : swim.avatar->GetHelpers())
+        if (auto* found = Qel::DynamicCast<Seahorse>(helper))
+            seahorse = found;
+    if (!seahorse) {
+        ADD_FAILURE() << "no Seahorse at the avatar's side";
+        return run;
+    }
+    const auto alive = [&] { return !swim.avatar->IsDead(); };
+    for (Stem* stem : swim.stems)
+        if (!swim.Catch(stem))
+            return run;
+
+    // The chain's far end led past the fish's lit slot, aiming a little ahead of it.
+    const auto caught = [&]() -> Stem* {
+        for (Stem* stem : swim.stems)
+            if (stem->IsCaught())
+                return stem;
+        return nullptr;
+    };
+    for (int limit = swim.frames + 9000; swim.frames < limit && !caught() && alive();) {
+        const Qel::Vector2 slot = fish->GetSlotPoint(fish->GetSlots().size() - 1);
+        const int until = swim.frames + 5;
+        swim.SwimTo(slot, [&] { return caught() || swim.frames >= until; });
+    }
+    Stem* lost = caught();
+    run.friendCaught = lost != nullptr;
+    if (lost)
+        if (const Qel::Actor* eyes = lost->GetScene()->FindChild("_Eyes", true))
+            run.hypnotised = eyes->GetFrame() >= 10;
+
+    // A little way off the fish, the ring formed, until the Seahorse has brought the friend back
+    // and the avatar has taken it in.
+    if (lost) {
+        swim.avatar->ToggleOrbitMode();
+        for (int limit = swim.frames + 9000; swim.frames < limit && alive();) {
+            if (seahorse->GetSeahorseState() == Seahorse::Returning && seahorse->GetTarget() == lost)
+                run.rescued = true;
+            const bool carried = seahorse->GetTarget() == lost;
+            if (run.rescued && !carried && lost->IsInTrain())
+                break;
+            Qel::Vector2 aim;
+            if (run.rescued && !carried && !lost->IsCaught()) {
+                aim = lost->GetPosition();
+            } else {
+                Qel::Vector2 away = swim.avatar->GetPosition() - fish->GetPosition();
+                away.Normalize();
+                aim = fish->GetPosition() + away * 5.0f;
+            }
+            const int until = swim.frames + 5;
+            swim.SwimTo(aim, [&] { return swim.frames >= until; });
+        }
+        run.wonBack = run.rescued && lost->IsInTrain() && seahorse->GetTarget() != lost;
+    }
+
+    // The ring wider than a weak serpent; every piece but the tail and three more bitten off, then
+    // the serpent converted by touch.
+    if (!swim.avatar->GetTrain().IsOrbitMode())
+        swim.avatar->ToggleOrbitMode();
+    swim.Release();
+    for (int i = 0; i < 300 && swim.avatar->GetOrbitRadius() < 0.52f; ++i)
+        test.Frame(10);
+    for (int limit = swim.frames + 9000; swim.frames < limit && serpent->GetPieces().size() > 4 && alive();) {
+        // The nearest piece behind the first two, out of the head's way; while the serpent turns
+        // back or lunges, out of its line to the side the avatar is on.
+        const Qel::Vector2 head = serpent->GetPosition();
+        const Qel::Vector2 at = swim.avatar->GetPosition();
+        const int32_t state = serpent->GetSeaSerpentState();
+        const std::vector<SeaSerpent::Piece>& pieces = serpent->GetPieces();
+        Qel::Vector2 aim = pieces[pieces.size() - 2].position;
+        for (size_t i = 2; i + 1 < pieces.size(); ++i)
+            if ((pieces[i].position - at).GetLength() < (aim - at).GetLength())
+                aim = pieces[i].position;
+        if (state == SeaSerpent::Rush || state == SeaSerpent::TurnBack) {
+            const Qel::Vector2 line = VectorFromAngle(serpent->GetHeading());
+            Qel::Vector2 side(-line.y, line.x);
+            if ((at - head).Dot(side) < 0.0f)
+                side = side * -1.0f;
+            aim = head + side * 3.0f;
+        }
+        const int until = swim.frames + 5;
+        swim.SwimTo(aim, [&] { return serpent->GetPieces().size() <= 4 || swim.frames >= until; });
+    }
+    run.bittenToFour = serpent->GetPieces().size() == 4 && serpent->IsWeak();
+    for (int limit = swim.frames + 9000; swim.frames < limit && !serpent->IsFriend() && alive();) {
+        const Qel::Vector2 aim = serpent->GetPosition();
+        const int until = swim.frames + 5;
+        swim.SwimTo(aim, [&] { return serpent->IsFriend() || swim.frames >= until; });
+    }
+    run.serpentConverted = serpent->IsFriend();
+
+    FriendsHouse* house = swim.house;
+    // The fish's loop passes the house. A little way off it, the avatar waits while the Seahorse
+    // shrinks it; once the ring is wider than the fish, the avatar converts it by touch, which
+    // frees every friend it holds, and takes them back.
+    for (int limit = swim.frames + 9000; swim.frames < limit && !fish->IsFriend() && alive();) {
+        if (!swim.avatar->GetTrain().IsOrbitMode() && swim.avatar->GetTrain().GetFriendCount() > 0)
+            swim.avatar->ToggleOrbitMode();
+        Qel::Vector2 aim = fish->GetPosition();
+        if (!fish->IsWeakerThanAvatar(*swim.avatar)) {
+            Qel::Vector2 away = swim.avatar->GetPosition() - fish->GetPosition();
+            away.Normalize();
+            aim = fish->GetPosition() + away * 4.5f;
+        }
+        const int until = swim.frames + 5;
+        swim.SwimTo(aim, [&] { return fish->IsFriend() || swim.frames >= until; });
+    }
+    run.fishConverted = fish->IsFriend();
+    for (Stem* stem : swim.stems)
+        if (!stem->IsInTrain() && !stem->GetTargetHouse() && stem->GetState() == GameObject::Active && alive())
+            swim.Catch(stem);
+    swim.SwimTo(house->GetPosition(), [&] { return house->IsFilled() || !alive(); });
+    run.houseFilled = house->IsFilled();
+    swim.SwimTo(swim.exit->GetPosition(), [&] { return level.IsFinished() || !alive(); });
+    run.finished = level.IsFinished() && !level.IsFailed();
+    run.dead = swim.avatar->IsDead();
+    swim.Release();
+    return run;
+}
+
+} // namespace
+
+TEST(DemoLevelPlayGlTest, TheSeahorseWinsBackAFriendFromTheDragonFishAndTheRingBitesDownTheSeaSerpent)
+{
+    const DeepRun run = PlayPastTheDragonFishAndTheSeaSerpent();
+    ASSERT_TRUE(run.found) << "Level42 is not the level this run knows";
+    EXPECT_TRUE(run.friendCaught);
+    EXPECT_TRUE(run.hypnotised);
+    EXPECT_TRUE(run.rescued);
+    EXPECT_TRUE(run.wonBack);
+    EXPECT_TRUE(run.bittenToFour);
+    EXPECT_TRUE(run.serpentConverted);
+    EXPECT_TRUE(run.fishConverted);
+    EXPECT_TRUE(run.houseFilled);
+    EXPECT_TRUE(run.finished);
+    EXPECT_FALSE(run.dead);
+}
+
+#include "src/Game/Objects/Helpers/Fighter.h"
+#include "src/Game/Objects/Props/Light.h"
+#include "src/Game/Objects/Creatures/MrGeneric.h"
+#include "src/Game/Objects/Helpers/Scout.h"
+#include "src/Game/Objects/Helpers/Seahorse.h"
+#include "src/Game/Objects/Helpers/Stealth.h"
+#include "src/Game/Objects/Helpers/Swimmer.h"
+#include "src/Game/Objects/Props/Coin.h"
+
+// The helpers at work on the generated levels, each run against the same run without the
+// helper: the level is started, every object the run does not need is taken out at once and the
+// random stream started anew from the run's seed (so that objects the generator places besides do
+// not change its course), and the avatar is steered as in the runs above, in fixed 10 ms frames
+// with the demo tuning.
+namespace {
+
+// A generated level started for a helper's run, with the swim that steers its avatar.
+class HelperLevelRun {
+public:
+    HelperLevelRun(int story, uint32_t seed) : m_seed(seed)
+    {
+        test.level = std::make_unique<Level>();
+        test.level->Start(demo.data.Path(Qel::Sprintf("Data/Levels/Level%02d.vql", story)), HelperState());
+        swim.emplace(*test.level, [this](int ms) { test.Frame(ms); },
+                     [this](const char* key, bool down) {
+                         test.Input(Key(down ? Qel::ButtonPressed : Qel::ButtonReleased, key));
+                     });
+    }
+    // Takes out every object but the avatar, its friends, the house, the exit, the lights and the
+    // classes the run keeps: enemies, hazards, triggers and props alike.
+    template <class... Kept>
+    void KeepOnly()
+    {
+        std::vector<GameObject*> others;
+        for (const auto& entry : test.level->GetObjects()) {
+            GameObject* object = entry.item;
+            const auto* creature = Qel::DynamicCast<Creature>(object);
+            if (object != swim->avatar && !(creature && creature->IsFriend()) && !Qel::DynamicCast<Stem>(object) &&
+                !Qel::DynamicCast<FriendsHouse>(object) && !Qel::DynamicCast<Exit>(object) &&
+                !Qel::DynamicCast<Light>(object) && !(Qel::DynamicCast<Kept>(object) || ...))
+                others.push_back(object);
+        }
+        for (GameObject* other : others)
+            other->Remove();
+        test.level->MaintainObjectLists();
+        // What was taken out drew from the random stream as the level started: the stream starts
+        // anew from the run's seed, so that its course does not hang on what the generator placed
+        // besides.
+        Qel::SetRandomSeed(m_seed);
+        test.Frame(10);
+    }
+    template <class T>
+    std::vector<T*> All() const
+    {
+        std::vector<T*> found;
+        for (const auto& entry : test.level->GetObjects())
+            if (auto* object = Qel::DynamicCast<T>(entry.item))
+                found.push_back(object);
+        return found;
+    }
+    // Adds stems at the avatar until there are that many, and catches them all.
+    bool Gather(int count)
+    {
+        for (int i = int(swim->stems.size()); i < count; ++i) {
+            auto* extra = new Stem;
+            extra->SetPosition(swim->avatar->GetPosition());
+            test.level->AddObject(extra);
+            swim->stems.push_back(extra);
+        }
+        test.Frame(10);
+        bool all = true;
+        for (Stem* stem : swim->stems)
+            all = swim->Catch(stem) && all;
+        return all;
+    }
+    // Keeps still for the time, calling the check after every frame.
+    template <class Check>
+    void Wait(int frames, const Check& check)
+    {
+        swim->Release();
+        for (int i = 0; i < frames && !swim->avatar->IsDead(); ++i) {
+            test.Frame(10);
+            ++swim->frames;
+            check();
+        }
+    }
+    int TrainCount() const { return swim->avatar->GetTrain().GetFriendCount(); }
+
+    TestLevel test{TestLevel::WithDevice};
+    const DemoLevelData demo;
+    std::optional<DemoLevelSwim> swim;
+
+private:
+    uint32_t m_seed;
+};
+
+// The runs' outcomes hang on the creatures' random choices: each is played from these seeds of the
+// random stream and counted over all of them.
+constexpr uint32_t kHelperRunSeeds[] = {1, 2, 3, 4, 5, 6};
+
+// Level11: the avatar gathers its stems and two more, leads them near the catcher and waits 10 s
+// while it takes what it can hold, then swims on towards the house and waits 20 s short of it (so
+// that the house takes no one). Alone the caught friends mostly stay with the catcher; a Seahorse
+// (at the upgrade level given, -1 for none) brings them back one at a time. Counted from the first catch
+// on: the friends that came back to the train, and the friend-frames of the train.
+struct RescueRun {
+    // Counts over runs: caught and dead are each one run's yes or no.
+    size_t caught = 0;
+    int friends = 0;
+    int cameBack = 0;
+    int kept = 0;
+    int dead = 0;
+
+    RescueRun& operator+=(const RescueRun& run)
+    {
+        caught += run.caught;
+        friends += run.friends;
+        cameBack += run.cameBack;
+        kept += run.kept;
+        dead += run.dead;
+        return *this;
+    }
+};
+
+RescueRun LeadPastTheCatcher(int seahorseLevel, uint32_t seed)
+{
+    RescueRun run;
+    HelperLevelRun level(11, seed);
+    DemoLevelSwim& swim = *level.swim;
+    level.KeepOnly<Catcher>();
+    const std::vector<Catcher*> catchers = level.All<Catcher>();
+    if (!swim.avatar || catchers.empty() || !swim.house) {
+        ADD_FAILURE() << "Level11 has no catcher";
+        return run;
+    }
+    Catcher* catcher = catchers.front();
+    run.friends = std::max(int(swim.stems.size()), 4);
+    EXPECT_TRUE(level.Gather(run.friends)) << swim.Where();
+    if (seahorseLevel >= 0)
+        level.test.level->SetHelper(Seahorse::Kind, seahorseLevel);
+    int before = level.TrainCount();
+    const auto count = [&] {
+        const int now = level.TrainCount();
+        run.caught = run.caught || now < run.friends;
+        if (run.caught) {
+            run.cameBack += std::max(now - before, 0);
+            run.kept += now;
+        }
+        before = now;
+    };
+    swim.afterFrame = [&](int) { count(); };
+    // Near enough for the catcher to come for the train, not so near that the avatar swims into it.
+    swim.SwimTo(catcher->GetPosition(),
+                [&] { return run.caught || (catcher->GetPosition() - swim.avatar->GetPosition()).GetLength() < 3.5f; });
+    level.Wait(1000, count);
+    FriendsHouse* house = swim.house;
+    swim.SwimTo(house->GetPosition(),
+                [&] { return (house->GetPosition() - swim.avatar->GetPosition()).GetLength() < 4.0f; });
+    level.Wait(2000, count);
+    run.dead = swim.avatar->IsDead();
+    return run;
+}
+
+// Level11 again, with its thief in place of the catcher: the avatar leads its friends near the
+// thief and keeps still 30 s while it steals again and again. Counted from the first theft on:
+// the friends that came back to the train and the friend-frames of the train.
+RescueRun WaitAtTheThief(int scoutLevel, uint32_t seed)
+{
+    RescueRun run;
+    HelperLevelRun level(11, seed);
+    DemoLevelSwim& swim = *level.swim;
+    level.KeepOnly<Thief>();
+    const std::vector<Thief*> thieves = level.All<Thief>();
+    if (!swim.avatar || thieves.empty()) {
+        ADD_FAILURE() << "Level11 has no thief";
+        return run;
+    }
+    Thief* thief = thieves.front();
+    run.friends = std::max(int(swim.stems.size()), 4);
+    EXPECT_TRUE(level.Gather(run.friends)) << swim.Where();
+    if (scoutLevel >= 0)
+        level.test.level->SetHelper(Scout::Kind, scoutLevel);
+    int before = level.TrainCount();
+    const auto count = [&] {
+        const int now = level.TrainCount();
+        run.caught = run.caught || now < run.friends;
+        if (run.caught) {
+            run.cameBack += std::max(now - before, 0);
+            run.kept += now;
+        }
+        before = now;
+    };
+    swim.afterFrame = [&](int) { count(); };
+    swim.SwimTo(thief->GetPosition(),
+                [&] { return run.caught || (thief->GetPosition() - swim.avatar->GetPosition()).GetLength() < 3.5f; });
+    level.Wait(3000, count);
+    run.dead = swim.avatar->IsDead();
+    return run;
+}
+
+// Level10 with its MrGenerics alone: the avatar gathers its stems, swims at the nearest MrGeneric
+// until it is 6 units off and keeps still there 20 s; then it does the same for the next that is
+// still an enemy. Alone it is bitten, loses its friends and dies; a Fighter (at the upgrade level
+// given, -1 for none) converts those smaller than its attack radius as they come.
+struct FightRun {
+    int enemies = 0;
+    int converted = 0;
+    int friends = 0;
+    int trainAtEnd = 0;
+    int dead = 0;
+
+    FightRun& operator+=(const FightRun& run)
+    {
+        enemies += run.enemies;
+        converted += run.converted;
+        friends += run.friends;
+        trainAtEnd += run.trainAtEnd;
+        dead += run.dead;
+        return *this;
+    }
+};
+
+FightRun MeetTheGenerics(int fighterLevel, uint32_t seed)
+{
+    FightRun run;
+    HelperLevelRun level(10, seed);
+    DemoLevelSwim& swim = *level.swim;
+    level.KeepOnly<MrGeneric>();
+    const std::vector<MrGeneric*> enemies = level.All<MrGeneric>();
+    run.enemies = int(enemies.size());
+    if (!swim.avatar || enemies.size() < 3) {
+        ADD_FAILURE() << "Level10 has not its MrGenerics";
+        return run;
+    }
+    run.friends = int(swim.stems.size());
+    EXPECT_TRUE(level.Gather(run.friends)) << swim.Where();
+    if (fighterLevel >= 0)
+        level.test.level->SetHelper(Fighter::Kind, fighterLevel);
+    for (int round = 0; round < int(enemies.size()) && !swim.avatar->IsDead(); ++round) {
+        MrGeneric* next = nullptr;
+        for (MrGeneric* enemy : enemies)
+            if (!enemy->IsFriend() && (!next || (enemy->GetPosition() - swim.avatar->GetPosition()).GetLength() <
+                                                    (next->GetPosition() - swim.avatar->GetPosition()).GetLength()))
+                next = enemy;
+        if (!next)
+            break;
+        swim.SwimTo(next->GetPosition(), [&] {
+            return next->IsFriend() || swim.avatar->IsDead() ||
+                   (next->GetPosition() - swim.avatar->GetPosition()).GetLength() < 6.0f;
+        });
+        level.Wait(2000, [] {});
+    }
+    for (MrGeneric* enemy : enemies)
+        run.converted += enemy->IsFriend() ? 1 : 0;
+    run.dead = swim.avatar->IsDead();
+    run.trainAtEnd = level.TrainCount();
+    return run;
+}
+
+// Level12 with its chompers alone: the avatar gathers its stems and leads them to the house,
+// past the chompers that roam the way there. With a Stealth (at the upgrade level given, -1 for
+// none) it stops whenever it is not hidden and a chomper is within the Stealth's reach (4 units),
+// keeps out of a chomper's attack radius (3) and waits up to 5 s to be hidden before it swims on.
+// Counted: the chompers' attacks and bites on the way.
+struct ChomperRun {
+    int chompers = 0;
+    int attacks = 0;
+    int bites = 0;
+    size_t hidden = 0;
+    size_t arrived = 0;
+    int dead = 0;
+
+    ChomperRun& operator+=(const ChomperRun& run)
+    {
+        chompers = run.chompers;
+        attacks += run.attacks;
+        bites += run.bites;
+        hidden += run.hidden;
+        arrived += run.arrived;
+        dead += run.dead;
+        return *this;
+    }
+};
+
+ChomperRun LeadPastTheChompers(int stealthLevel, uint32_t seed)
+{
+    ChomperRun run;
+    HelperLevelRun level(12, seed);
+    DemoLevelSwim& swim = *level.swim;
+    level.KeepOnly<Chomper>();
+    const std::vector<Chomper*> chompers = level.All<Chomper>();
+    run.chompers = int(chompers.size());
+    if (!swim.avatar || chompers.size() < 2 || !swim.house) {
+        ADD_FAILURE() << "Level12 has not its chompers";
+        return run;
+    }
+    EXPECT_TRUE(level.Gather(int(swim.stems.size()))) << swim.Where();
+    if (stealthLevel >= 0)
+        level.test.level->SetHelper(Stealth::Kind, stealthLevel);
+    Avatar& avatar = *swim.avatar;
+    const auto hidden = [&] {
+        const auto* stealth = Qel::DynamicCast<Stealth>(level.test.level->GetCurrentHelper());
+        return stealth && stealth->IsActive();
+    };
+    // A chomper's attack is its turn to attacking; a bite, its turn to holding on.
+    std::vector<Chomper::Phase> phases;
+    for (Chomper* chomper : chompers)
+        phases.push_back(chomper->GetPhase());
+    const auto count = [&] {
+        for (size_t i = 0; i < chompers.size(); ++i) {
+            const Chomper::Phase now = chompers[i]->GetPhase();
+            run.attacks += now == Chomper::Attack && phases[i] != Chomper::Attack ? 1 : 0;
+            run.bites += now == Chomper::Latched && phases[i] != Chomper::Latched ? 1 : 0;
+            phases[i] = now;
+        }
+        run.hidden = run.hidden || hidden();
+    };
+    swim.afterFrame = [&](int) { count(); };
+    const auto nearest = [&] {
+        Chomper* found = chompers.front();
+        for (Chomper* chomper : chompers)
+            if ((chomper->GetPosition() - avatar.GetPosition()).GetLength() <
+                (found->GetPosition() - avatar.GetPosition()).GetLength())
+                found = chomper;
+        return found;
+    };
+    const auto distance = [&] { return (nearest()->GetPosition() - avatar.GetPosition()).GetLength(); };
+    FriendsHouse* house = swim.house;
+    const auto atHouse = [&] { return (house->GetPosition() - avatar.GetPosition()).GetLength() < 2.5f; };
+    for (int stop = 0; stop < 20 && !atHouse() && !avatar.IsDead(); ++stop) {
+        swim.SwimTo(house->GetPosition(), [&] {
+            return atHouse() || avatar.IsDead() || (stealthLevel >= 0 && !hidden() && distance() < 4.0f);
+        });
+        if (atHouse())
+            break;
+        for (const int until = swim.frames + 500; swim.frames < until && !hidden() && !avatar.IsDead();) {
+            if (distance() < 3.4f) {
+                Qel::Vector2 out = avatar.GetPosition() - nearest()->GetPosition();
+                out.Normalize();
+                const Qel::Vector2 away = avatar.GetPosition() + out * 2.0f;
+                const int step = swim.frames + 10;
+                swim.SwimTo(away, [&] { return swim.frames >= step || hidden(); });
+            } else {
+                level.Wait(1, count);
+            }
+        }
+    }
+    run.arrived = atHouse();
+    run.dead = avatar.IsDead();
+    return run;
+}
+
+// A generated level with its coins alone: the avatar swims the shortest way to the exit, then
+// keeps still there 5 s. Counted: the coins taken, which alone are those on its way; a Swimmer (at
+// the upgrade level given, -1 for none) fetches more, those in view that suit its level.
+struct CoinRun {
+    int coins = 0;
+    int taken = 0;
+
+    CoinRun& operator+=(const CoinRun& run)
+    {
+        coins += run.coins;
+        taken += run.taken;
+        return *this;
+    }
+};
+
+CoinRun SwimAmongTheCoins(int story, int swimmerLevel, uint32_t seed)
+{
+    CoinRun run;
+    HelperLevelRun level(story, seed);
+    DemoLevelSwim& swim = *level.swim;
+    level.KeepOnly<Coin>();
+    if (!swim.avatar || !swim.exit) {
+        ADD_FAILURE() << "the level has no avatar or exit";
+        return run;
+    }
+    if (swimmerLevel >= 0)
+        level.test.level->SetHelper(Swimmer::Kind, swimmerLevel);
+    // Coins leave the level once taken.
+    run.coins = int(level.All<Coin>().size());
+    const Qel::Vector2 exit = swim.exit->GetPosition();
+    EXPECT_TRUE(swim.SwimTo(exit, [&] { return (exit - swim.avatar->GetPosition()).GetLength() < 1.5f; }));
+    level.Wait(500, [] {});
+    for (Coin* coin : level.All<Coin>())
+        run.taken += coin->IsTaken() ? 1 : 0;
+    run.taken += run.coins - int(level.All<Coin>().size());
+    return run;
+}
+
+// Each helper's run at every upgrade level against the run without it, counted over the seeds.
+// The counts are printed: they are what the helpers' tuning is judged by.
+template <class Run, class Play>
+Run OverTheSeeds(const Play& play, int upgrade)
+{
+    Run total;
+    for (const uint32_t seed : kHelperRunSeeds)
+        total += play(upgrade, seed);
+    return total;
+}
+
+} // namespace
+
+TEST(HelperLevelPlayGlTest, TheSeahorseFreesTheFriendsTheCatcherHolds)
+{
+    const auto play = [](int upgrade, uint32_t seed) { return LeadPastTheCatcher(upgrade, seed); };
+    const RescueRun alone = OverTheSeeds<RescueRun>(play, -1);
+    EXPECT_EQ(alone.caught, std::size(kHelperRunSeeds));
+    std::cout << "catcher runs, friends back, friend-frames kept and deaths: " << alone.cameBack << ", "
+              << alone.kept << ", " << alone.dead << " alone";
+    for (int upgrade = 0; upgrade < 4; ++upgrade) {
+        SCOPED_TRACE(upgrade);
+        const RescueRun helped = OverTheSeeds<RescueRun>(play, upgrade);
+        EXPECT_EQ(helped.caught, std::size(kHelperRunSeeds));
+        EXPECT_GE(helped.cameBack, alone.cameBack + int(std::size(kHelperRunSeeds)))
+            << "the Seahorse brought friends back";
+        EXPECT_GT(helped.kept, alone.kept);
+        std::cout << "; " << helped.cameBack << ", " << helped.kept << ", " << helped.dead
+                  << " with the Seahorse at level " << upgrade;
+    }
+    std::cout << "\n";
+}
+
+TEST(HelperLevelPlayGlTest, TheScoutWinsFriendsBackFromTheThief)
+{
+    const auto play = [](int upgrade, uint32_t seed) { return WaitAtTheThief(upgrade, seed); };
+    const RescueRun alone = OverTheSeeds<RescueRun>(play, -1);
+    EXPECT_EQ(alone.caught, std::size(kHelperRunSeeds));
+    std::cout << "thief runs, friends back, friend-frames kept and deaths: " << alone.cameBack << ", " << alone.kept
+              << ", " << alone.dead << " alone";
+    for (int upgrade = 0; upgrade < 4; ++upgrade) {
+        SCOPED_TRACE(upgrade);
+        const RescueRun helped = OverTheSeeds<RescueRun>(play, upgrade);
+        EXPECT_EQ(helped.caught, std::size(kHelperRunSeeds));
+        EXPECT_GE(helped.cameBack, alone.cameBack + int(std::size(kHelperRunSeeds)))
+            << "the Scout brought friends back";
+        EXPECT_GT(helped.kept, alone.kept);
+        std::cout << "; " << helped.cameBack << ", " << helped.kept << ", " << helped.dead << " with the Scout at level "
+                  << upgrade;
+    }
+    std::cout << "\n";
+}
+
+TEST(HelperLevelPlayGlTest, TheFighterClearsTheSmallEnemies)
+{
+    const auto play = [](int upgrade, uint32_t seed) { return MeetTheGenerics(upgrade, seed); };
+    const FightRun alone = OverTheSeeds<FightRun>(play, -1);
+    EXPECT_EQ(alone.converted, 0);
+    EXPECT_LT(alone.trainAtEnd, alone.friends);
+    std::cout << "MrGeneric runs, converted of " << alone.enemies << ", train left of " << alone.friends
+              << " and deaths: " << alone.converted << ", " << alone.trainAtEnd << ", " << alone.dead << " alone";
+    for (int upgrade = 0; upgrade < 4; ++upgrade) {
+        SCOPED_TRACE(upgrade);
+        const FightRun helped = OverTheSeeds<FightRun>(play, upgrade);
+        // A MrGeneric is larger than the attack radius of the first level, not of the others.
+        if (upgrade == 0) {
+            EXPECT_EQ(helped.converted, 0);
+        } else {
+            EXPECT_GE(helped.converted, helped.enemies / 2);
+            EXPECT_GT(helped.trainAtEnd, alone.trainAtEnd);
+        }
+        std::cout << "; " << helped.converted << ", " << helped.trainAtEnd << ", " << helped.dead
+                  << " with the Fighter at level " << upgrade;
+    }
+    std::cout << "\n";
+}
+
+TEST(HelperLevelPlayGlTest, TheStealthLetsTheAvatarPassTheChompers)
+{
+    const auto play = [](int upgrade, uint32_t seed) { return LeadPastTheChompers(upgrade, seed); };
+    const ChomperRun alone = OverTheSeeds<ChomperRun>(play, -1);
+    EXPECT_GE(alone.attacks, 1) << "without help the chompers attack";
+    EXPECT_EQ(alone.hidden, 0);
+    std::cout << "chomper runs past " << alone.chompers << ", attacks, bites and arrivals: " << alone.attacks << ", "
+              << alone.bites << ", " << alone.arrived << " alone";
+    for (int upgrade = 0; upgrade < 4; ++upgrade) {
+        SCOPED_TRACE(upgrade);
+        const ChomperRun helped = OverTheSeeds<ChomperRun>(play, upgrade);
+        EXPECT_EQ(helped.hidden, std::size(kHelperRunSeeds));
+        EXPECT_EQ(helped.arrived, std::size(kHelperRunSeeds));
+        std::cout << "; " << helped.attacks << ", " << helped.bites << ", " << helped.arrived
+                  << " with the Stealth at level " << upgrade;
+        // Hidden, the avatar draws fewer attacks; a chomper it swims into on a narrow way bites all
+        // the same.
+        if (upgrade == 3) {
+            EXPECT_LT(helped.attacks, alone.attacks);
+        }
+    }
+    std::cout << "\n";
+}
+
+TEST(HelperLevelPlayGlTest, TheSwimmerFetchesCoinsOffTheAvatarsWay)
+{
+    for (const int story : {2, 5}) {
+        SCOPED_TRACE(story);
+        const auto play = [story](int upgrade, uint32_t seed) { return SwimAmongTheCoins(story, upgrade, seed); };
+        const CoinRun alone = OverTheSeeds<CoinRun>(play, -1);
+        std::cout << "Level" << story << " coin runs, taken of " << alone.coins << ": " << alone.taken << " alone";
+        for (int upgrade = 0; upgrade < 4; ++upgrade) {
+            const CoinRun helped = OverTheSeeds<CoinRun>(play, upgrade);
+            EXPECT_GE(helped.taken, alone.taken);
+            if (upgrade == 3) {
+                EXPECT_GT(helped.taken, alone.taken);
+            }
+            std::cout << "; " << helped.taken << " with the Swimmer at level " << upgrade;
+        }
+        std::cout << "\n";
+    }
 }

@@ -17,6 +17,10 @@
 // fourth level on, ambushers wait where the avatar leads its chain (AmbushPlacer.h). Round the main
 // layer go the parallax layers of the stage's scenery (Scenery.h). Objects of classes the game does
 // not have yet are left out. Same stage and level, same bytes.
+//
+// Last come the deep stages' long creatures (LongCreaturePlacer.h), from a random stream of their
+// own so that they move nothing placed before them: dragon fish from the fourth stage, sea
+// serpents from the fifth.
 
 #include "AmbushPlacer.h"
 #include "CaveCarver.h"
@@ -27,6 +31,7 @@
 #include "Scenery.h"
 #include "SwarmPlacer.h"
 #include "WallPlacer.h"
+#include "LongCreaturePlacer.h"
 
 #include "src/Common/GameVariables.h"
 #include "src/Common/Layer.h"
@@ -53,6 +58,8 @@
 #include "src/Game/Objects/Creatures/Hive.h"
 #include "src/Game/Objects/Creatures/SeaHog.h"
 #include "src/Game/Objects/Creatures/Stem.h"
+#include "src/Game/Objects/Creatures/DragonFish.h"
+#include "src/Game/Objects/Creatures/SeaSerpent.h"
 #include "src/Game/ProgressChainElement.h"
 
 #include "QelEngine/Common/BundleSystem.h"
@@ -710,6 +717,50 @@ void NameBossObjects(std::vector<std::unique_ptr<GameObject>>& objects, const Bo
     }
 }
 
+// The deep levels' long creatures, placed after everything else from a stream of their own: from
+// the fourth stage on a dragon fish cruising a closed loop of path vertices where the avatar
+// leads its friends, and from the fifth sea serpents along the way further on.
+void AddLongCreatures(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& plan, int stage, int number)
+{
+    const int story = (stage - 1) * 10 + number - 1;
+    if (story < 30 || plan.path.empty())
+        return;
+    LevelMaker::LongCreaturePlacer placer(plan, uint64_t(stage) * 1000 + uint64_t(number));
+    const std::vector<Point> loop = placer.DragonLoop();
+    if (!loop.empty()) {
+        std::vector<std::unique_ptr<GameObject>> added;
+        for (size_t i = 0; i < loop.size(); ++i) {
+            std::unique_ptr<GameObject> object = MakeObject("PathVertex", loop[i]);
+            auto* vertex = Qel::DynamicCast<PathVertex>(object.get());
+            if (!vertex)
+                break;
+            vertex->SetName(Qel::Sprintf("DragonPath%zu", i + 1));
+            vertex->SetNextVertexName(Qel::Sprintf("DragonPath%zu", (i + 1) % loop.size() + 1));
+            added.push_back(std::move(object));
+        }
+        std::unique_ptr<GameObject> fish = MakeObject("DragonFish", loop.front());
+        if (auto* dragon = Qel::DynamicCast<DragonFish>(fish.get()); dragon && added.size() == loop.size()) {
+            dragon->SetPathVertex("DragonPath1");
+            for (auto& vertex : added)
+                objects.push_back(std::move(vertex));
+            objects.push_back(std::move(fish));
+        }
+    }
+    if (story < 40)
+        return;
+    std::vector<Point> clear;
+    for (const auto& object : objects)
+        if (!Qel::DynamicCast<Coin>(object.get()) && !Qel::DynamicCast<Light>(object.get()))
+            clear.push_back({int(std::lround(object->GetPosition().x)) - 1, int(std::lround(object->GetPosition().y)) - 1});
+    for (const LevelMaker::SerpentSpot& spot : placer.Serpents(1 + (number - 1) / 5, clear)) {
+        std::unique_ptr<GameObject> object = MakeObject("SeaSerpent", spot.cell);
+        if (auto* serpent = Qel::DynamicCast<SeaSerpent>(object.get())) {
+            serpent->SetRotation(spot.rotation);
+            objects.push_back(std::move(object));
+        }
+    }
+}
+
 std::string LevelText(int stage, int number)
 {
     Random random(uint64_t(stage) * 1000 + uint64_t(number));
@@ -1002,6 +1053,7 @@ std::string LevelText(int stage, int number)
     // The reef's props and the crossings of the later stages keep clear of all of these.
     AddReefProps(objects, plan, chain, stage, number);
     AddGeyserField(objects, plan, stage, number);
+    AddLongCreatures(objects, plan, stage, number);
 
     std::vector<const Qel::Object*> list;
     for (const auto& object : objects)

@@ -32,8 +32,13 @@ done
 echo "frame: ${id:-none}"
 [ -n "$id" ] && echo "frame $(xwininfo -id "$id" | grep 'Map State')"
 echo "engine $(xwininfo -name 'VQEditor engine' 2>&1 | grep 'Map State')"
-[ -n "$id" ] && xdotool windowfocus --sync "$id" && xdotool key alt+x
-for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+# Alt-X again every two seconds: a loaded machine may take the first press before the frame
+# handles keys.
+for try in $(seq 15); do
+  [ -n "$id" ] || break
+  xdotool windowfocus --sync "$id" 2>/dev/null; xdotool key alt+x 2>/dev/null
+  for i in $(seq 20); do kill -0 $pid 2>/dev/null || break 2; sleep 0.1; done
+done
 kill -0 $pid 2>/dev/null && { echo "still running"; kill $pid; }
 wait $pid
 echo "exit $?"

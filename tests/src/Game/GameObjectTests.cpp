@@ -685,17 +685,6 @@ TEST_F(GameObjectDeathTest, MisuseIsFatal)
             object->SaveState(writer);
         },
         "Dead game object saved");
-    EXPECT_DEATH(
-        {
-            const std::string text = "\"s\" {\n name 1\n}\n";
-            Qel::MemoryStream stream(text.data(), int32_t(text.size()), 0);
-            Qel::ITextArchive archive(stream, "state");
-            StateReader reader(archive);
-            reader.BeginSection();
-            int32_t value = 0;
-            reader.ReadInt(value);
-        },
-        "Unexpected field name: name");
 }
 
 } // namespace GameObjectTests

@@ -7,9 +7,13 @@
 
 #include "src/Game/LevelCheckpoint.h"
 
+#include "QelEngine/Common/ArchiveError.h"
 #include "QelEngine/Common/MemoryStream.h"
+#include "QelEngine/Common/StringUtils.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace LevelStateTests {
 
@@ -192,6 +196,30 @@ TEST_F(CheckpointTest, DamagedCheckpointsAreRefusedWithTheProblem)
     test.level.reset();
     test.Start();
     EXPECT_EQ(test.level->GetObjects().GetCount(), 2u);
+    std::string error;
+    EXPECT_NE(Load(good, error), nullptr) << error;
+}
+
+// A checkpoint whose text the archive cannot read (a float written as "nan" or "inf" by hand or by
+// another writer) is refused like any other damage, naming its line, whoever reads it: no
+// recoverable scope of the caller's is needed.
+TEST_F(CheckpointTest, FloatsThatAreNotNumbersAreRefusedWithTheirLine)
+{
+    ASSERT_FALSE(Qel::RecoverableArchiveErrors::IsActive());
+    const std::string good = Save(*test.level);
+    const std::string velocity = "[ 1.00000 0.50000 ]\n\tfld 0.00000\n";
+    ASSERT_NE(good.find(velocity), std::string::npos);
+    const std::string before = good.substr(0, good.find(velocity));
+    const int line = int(std::count(before.begin(), before.end(), '\n')) + 2;
+    for (const char* value : {"nan", "inf", "-inf", "-nan"}) {
+        std::string error;
+        EXPECT_EQ(Load(Replaced(good, velocity, "[ 1.00000 0.50000 ]\n\tfld " + std::string(value) + "\n"), error),
+                  nullptr)
+            << value;
+        EXPECT_TRUE(error.starts_with(Qel::Sprintf("Syntax error on line %d.", line))) << value << ": " << error;
+        EXPECT_NE(error.find(std::string("Line was: \tfld ") + value), std::string::npos) << error;
+    }
+    EXPECT_FALSE(Qel::RecoverableArchiveErrors::IsActive());
     std::string error;
     EXPECT_NE(Load(good, error), nullptr) << error;
 }

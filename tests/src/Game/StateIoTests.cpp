@@ -8,12 +8,17 @@
 #include "Support/LogRecorder.h"
 
 #include "QelEngine/Common/ArchiveError.h"
+#include "QelEngine/Common/IBinaryArchive.h"
 #include "QelEngine/Common/ITextArchive.h"
 #include "QelEngine/Common/MemoryStream.h"
+#include "QelEngine/Common/OBinaryArchive.h"
 #include "QelEngine/Common/OTextArchive.h"
+#include "QelEngine/Common/StringUtils.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -102,12 +107,17 @@ TEST(StateIoTest, AListIsItsLengthThenItsElementsAndReadsBackWhatCameBack)
 
 TEST(StateIoTest, ALengthBeyondTheElementsReadRunsIntoTheSectionEnd)
 {
-    // A length read sizes nothing: the reader runs out of elements long before it.
-    Qel::RecoverableArchiveErrors recoverable;
+    // A length read sizes nothing: the reader runs out of elements long before it, and refuses
+    // the state there, with no recoverable scope of the caller's.
+    ASSERT_FALSE(Qel::RecoverableArchiveErrors::IsActive());
     GameObject back;
     Chart read;
-    EXPECT_THROW(Read("\"Chart\" {\n fld 4000000000\n fld 0\n fld 1.5\n}\n", read, {&back}), Qel::ArchiveError);
+    const std::string problem = Read("\"Chart\" {\n fld 4000000000\n fld 0\n fld 1.5\n}\n", read, {&back});
+    EXPECT_EQ(problem, "Unexpected field name: \n File: chart, line 5");
     EXPECT_LE(read.marks.size(), 1u);
+    // An element of another name is refused the same way.
+    EXPECT_EQ(Read("\"Chart\" {\n name 1\n}\n", read, {&back}), "Unexpected field name: name\n File: chart, line 2");
+    EXPECT_FALSE(Qel::RecoverableArchiveErrors::IsActive()) << "the reader's scope ended with it";
 }
 
 TEST(StateIoTest, LimitsRefuseWhatIsReadButNotWhatIsWritten)
@@ -132,6 +142,60 @@ TEST(StateIoTest, LimitsRefuseWhatIsReadButNotWhatIsWritten)
         EXPECT_EQ(chart.mode, c.mode);
         Chart read;
         EXPECT_EQ(Read(text, read, {}), c.problem) << c.mode << " " << c.broken;
+    }
+}
+
+// Floats that are not finite numbers: the text archive writes them as numbers (not a number as 0,
+// the infinities as the largest floats), so that what is written reads back; text that names them
+// anyway, and the raw bits of an archive that keeps them, are refused with where they stand.
+TEST(StateIoTest, FloatsThatAreNotFiniteAreNeverWrittenAndRefusedWhenRead)
+{
+    ASSERT_FALSE(Qel::RecoverableArchiveErrors::IsActive());
+    GameObject saved;
+    for (const float weight : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity()}) {
+        Chart chart;
+        chart.marks = {{&saved, weight}};
+        const std::string text = Write(chart, {&saved});
+        Chart read;
+        EXPECT_EQ(Read(text, read, {&saved}), "") << text;
+        ASSERT_EQ(read.marks.size(), 1u);
+        EXPECT_TRUE(std::isfinite(read.marks[0].weight)) << text;
+    }
+
+    const std::string chart = "\"Chart\" {\n\tfld 1\n\tfld 0\n\tfld %s\n\tfld 0\n\tfld false\n}\n";
+    for (const char* weight : {"nan", "inf", "-inf", "NaN", "1e9", "340282346638528859811704183484516925440000.0"}) {
+        Chart read;
+        const std::string problem = Read(Qel::Sprintf(chart.c_str(), weight), read, {&saved});
+        EXPECT_TRUE(problem.starts_with("Syntax error on line 4.")) << weight << ": " << problem;
+        EXPECT_FALSE(Qel::RecoverableArchiveErrors::IsActive());
+    }
+
+    // The binary archive keeps a float's bits.
+    for (const float weight : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        Qel::OBinaryArchive out;
+        StateWriter writer(out);
+        writer.AddObject(&saved);
+        Chart chart;
+        chart.marks = {{&saved, weight}};
+        writer.BeginSection("Chart");
+        chart.Fields(writer);
+        writer.EndSection();
+        Qel::MemoryStream stream(0, Qel::MemoryStream::AutoResize);
+        out.WriteToStream(stream);
+        stream.Seek(0, Qel::Stream::FromStart);
+        Qel::IBinaryArchive archive(stream, "chart");
+        StateReader reader(archive);
+        reader.AddObject(&saved);
+        Chart read;
+        EXPECT_THROW(
+            {
+                reader.BeginSection();
+                read.Fields(reader);
+            },
+            StateError);
+        EXPECT_TRUE(reader.GetError().starts_with("a float that is not a finite number")) << reader.GetError();
+        EXPECT_TRUE(read.marks.empty() || std::isfinite(read.marks[0].weight));
     }
 }
 

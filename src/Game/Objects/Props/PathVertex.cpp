@@ -17,8 +17,10 @@ void PathVertex::Fields(StateIo& io)
     io.Field(m_nextVertexName);
 }
 
-std::vector<PathVertex*> PathVertex::ResolveChain(const Level& level, const std::string& first)
+std::vector<PathVertex*> PathVertex::ResolveChain(const Level& level, const std::string& first, int* loopsTo)
 {
+    if (loopsTo)
+        *loopsTo = -1;
     std::vector<PathVertex*> candidates;
     for (const auto& entry : level.GetObjects()) {
         auto* vertex = Qel::DynamicCast<PathVertex>(entry.item);
@@ -34,6 +36,12 @@ std::vector<PathVertex*> PathVertex::ResolveChain(const Level& level, const std:
             if (candidates[i]->GetName() == name)
                 named.push_back(i);
         if (named.empty()) {
+            if (loopsTo)
+                for (size_t i = 0; i < chain.size(); ++i)
+                    if (chain[i]->GetName() == name) {
+                        *loopsTo = int(i);
+                        return chain;
+                    }
             Qel::Trace(Qel::Sprintf("Path vertex %s not found (this may be caused by circular references)\n",
                                     name.c_str()));
             break;

@@ -24,7 +24,10 @@ public:
     // NextVertexName. Where several candidates share the name one is picked from random stream 0;
     // a vertex is used once. A name that finds no unused vertex is traced ("Path vertex %s not
     // found ...") and the chain ends before it. An empty name gives an empty chain.
-    static std::vector<PathVertex*> ResolveChain(const Level& level, const std::string& first);
+    // With loopsTo given, a chain whose last vertex names one of its own vertices is a closed
+    // loop: that vertex's index is stored there and nothing is traced; otherwise it is set to -1.
+    static std::vector<PathVertex*> ResolveChain(const Level& level, const std::string& first,
+                                                 int* loopsTo = nullptr);
 
 private:
     std::string m_nextVertexName = PathVertexKeys::NextVertexName;

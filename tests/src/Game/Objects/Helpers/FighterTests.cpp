@@ -4,51 +4,28 @@
 // keeps its numbers when it sits right on its enemy; its checkpoint state in each state.
 
 #include "Support/DemoData.h"
+#include "Support/HelperLevel.h"
 #include "Support/HelperTargets.h"
 #include "Support/LogRecorder.h"
 #include "Support/TestLevel.h"
 
 #include "src/Common/GameVariables.h"
-#include "src/Game/LevelCheckpoint.h"
 #include "src/Game/Objects/Helpers/Fighter.h"
-
-#include "QelEngine/Common/MemoryStream.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <set>
 
 namespace FighterTests {
 
+using GameTest::RestoreCheckpoint;
+using GameTest::RunUntil;
+using GameTest::SaveCheckpoint;
 using GameTest::StillEnemy;
 using GameTest::TestLevel;
 using GameTest::TestSwarm;
 using Qel::Vector2;
-
-std::string Save(Level& level)
-{
-    Qel::MemoryStream out(0, Qel::MemoryStream::AutoResize);
-    WriteLevelCheckpoint(level, out);
-    return std::string(reinterpret_cast<const char*>(out.GetData()), size_t(out.GetSize()));
-}
-
-std::unique_ptr<Level> Restore(const std::string& text, std::string& error)
-{
-    Qel::MemoryStream in(text.data(), int32_t(text.size()), 0);
-    return ReadLevelCheckpoint(in, error);
-}
-
-bool RunUntil(TestLevel& test, const std::function<bool()>& done, int limit = 1000)
-{
-    for (int i = 0; i < limit; ++i) {
-        if (done())
-            return true;
-        test.Frame();
-    }
-    return done();
-}
 
 bool IsFinite(const Vector2& v)
 {
@@ -69,10 +46,7 @@ void Tune()
 Fighter* StartWithFighter(TestLevel& test, int upgradeLevel = 0)
 {
     Tune();
-    test.PlaceAvatar({0, 0});
-    test.Start();
-    test.level->SetHelper(Fighter::Kind, upgradeLevel);
-    return dynamic_cast<Fighter*>(test.level->GetCurrentHelper());
+    return GameTest::StartWithHelper<Fighter>(test, upgradeLevel);
 }
 
 // One enemy within reach for five seconds: whether the Fighter converts it.
@@ -188,12 +162,12 @@ TEST(FighterTables, ASwarmPartIsChosenOnlyWithoutACreatureCandidate)
                                                    fighter->GetTargetSwarm() != nullptr, fighter->IsCharging(),
                                                    fighter->GetRecoilTimer() > 0.0f);
             if (saved.insert(state).second) {
-                const std::string text = Save(*test.level);
+                const std::string text = SaveCheckpoint(*test.level);
                 std::string error;
-                std::unique_ptr<Level> restored = Restore(text, error);
+                std::unique_ptr<Level> restored = RestoreCheckpoint(text, error);
                 EXPECT_NE(restored, nullptr) << error;
                 if (restored) {
-                    EXPECT_EQ(Save(*restored), text) << state;
+                    EXPECT_EQ(SaveCheckpoint(*restored), text) << state;
                 }
             }
             return swarm->parts.empty() && !fighter->HasTarget();
@@ -304,9 +278,9 @@ TEST(FighterTables, ATargetThatDoesNotComeBackFromACheckpointLeavesItWaiting)
     auto* swarm = test.Add<FleetingSwarm>({0.0f, 0.0f}, "swarm");
     swarm->AddPart({2.0f, -1.5f});
     ASSERT_TRUE(RunUntil(test, [&] { return fighter->GetTargetSwarm() != nullptr; }, 300));
-    const std::string text = Save(*test.level);
+    const std::string text = SaveCheckpoint(*test.level);
     std::string error;
-    std::unique_ptr<Level> restored = Restore(text, error);
+    std::unique_ptr<Level> restored = RestoreCheckpoint(text, error);
     ASSERT_NE(restored, nullptr) << error;
     Fighter* back = nullptr;
     for (const auto& entry : restored->GetObjects())

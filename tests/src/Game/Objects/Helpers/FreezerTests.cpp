@@ -2,49 +2,26 @@
 // reaches, solid up to the level's radius and by half above it, never an enemy already frozen,
 // and the swarm parts within it; then it reloads. Its checkpoint state in each state.
 
+#include "Support/HelperLevel.h"
 #include "Support/HelperTargets.h"
 #include "Support/TestLevel.h"
 
 #include "src/Common/GameVariables.h"
-#include "src/Game/LevelCheckpoint.h"
 #include "src/Game/Objects/Helpers/Freezer.h"
-
-#include "QelEngine/Common/MemoryStream.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <set>
 
 namespace FreezerTests {
 
+using GameTest::RestoreCheckpoint;
+using GameTest::RunUntil;
+using GameTest::SaveCheckpoint;
 using GameTest::StillEnemy;
 using GameTest::TestLevel;
 using GameTest::TestSwarm;
 using Qel::Vector2;
-
-std::string Save(Level& level)
-{
-    Qel::MemoryStream out(0, Qel::MemoryStream::AutoResize);
-    WriteLevelCheckpoint(level, out);
-    return std::string(reinterpret_cast<const char*>(out.GetData()), size_t(out.GetSize()));
-}
-
-std::unique_ptr<Level> Restore(const std::string& text, std::string& error)
-{
-    Qel::MemoryStream in(text.data(), int32_t(text.size()), 0);
-    return ReadLevelCheckpoint(in, error);
-}
-
-bool RunUntil(TestLevel& test, const std::function<bool()>& done, int limit = 1000)
-{
-    for (int i = 0; i < limit; ++i) {
-        if (done())
-            return true;
-        test.Frame();
-    }
-    return done();
-}
 
 void Tune()
 {
@@ -64,10 +41,7 @@ TEST(FreezerTables, TheRingFreezesSmallEnemiesSolidLargeOnesByHalfAndNoneTwice)
 {
     TestLevel test;
     Tune();
-    test.PlaceAvatar({0, 0});
-    test.Start();
-    test.level->SetHelper(Freezer::Kind, 0);
-    auto* freezer = dynamic_cast<Freezer*>(test.level->GetCurrentHelper());
+    auto* freezer = GameTest::StartWithHelper<Freezer>(test, 0);
     ASSERT_NE(freezer, nullptr);
     auto* trigger = test.Add<StillEnemy>({0.0f, -2.5f}, "trigger");
     struct Enemy {
@@ -139,10 +113,7 @@ TEST(FreezerTables, EachStateSavesAndRestoresTheSame)
 {
     TestLevel test;
     Tune();
-    test.PlaceAvatar({0, 0});
-    test.Start();
-    test.level->SetHelper(Freezer::Kind, 1);
-    auto* freezer = dynamic_cast<Freezer*>(test.level->GetCurrentHelper());
+    auto* freezer = GameTest::StartWithHelper<Freezer>(test, 1);
     ASSERT_NE(freezer, nullptr);
     EXPECT_EQ(freezer->GetScale(), 1.5f);
     EXPECT_FLOAT_EQ(freezer->GetActionRadius(), 3.0f);
@@ -156,12 +127,12 @@ TEST(FreezerTables, EachStateSavesAndRestoresTheSame)
             const bool ring = freezer->GetFreezeRadius() > 0.5f;
             if (saved.insert(state).second || (ring && !midRing)) {
                 midRing = midRing || ring;
-                const std::string text = Save(*test.level);
+                const std::string text = SaveCheckpoint(*test.level);
                 std::string error;
-                std::unique_ptr<Level> restored = Restore(text, error);
+                std::unique_ptr<Level> restored = RestoreCheckpoint(text, error);
                 EXPECT_NE(restored, nullptr) << error;
                 if (restored) {
-                    EXPECT_EQ(Save(*restored), text) << "state " << state;
+                    EXPECT_EQ(SaveCheckpoint(*restored), text) << "state " << state;
                 }
             }
             return saved.size() == 3 && midRing;

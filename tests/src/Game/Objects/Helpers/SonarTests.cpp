@@ -3,50 +3,27 @@
 // leaves while it stops sends it back to waiting, ready to stop again at once; and its checkpoint
 // state in each state.
 
+#include "Support/HelperLevel.h"
 #include "Support/HelperTargets.h"
 #include "Support/TestLevel.h"
 
 #include "src/Common/GameVariables.h"
-#include "src/Game/LevelCheckpoint.h"
 #include "src/Game/Objects/Helpers/Freezer.h"
 #include "src/Game/Objects/Helpers/Sonar.h"
 
-#include "QelEngine/Common/MemoryStream.h"
-
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <set>
 
 namespace SonarTests {
 
+using GameTest::RestoreCheckpoint;
+using GameTest::RunUntil;
+using GameTest::SaveCheckpoint;
 using GameTest::StillEnemy;
 using GameTest::TestLevel;
 using GameTest::TestSwarm;
 using Qel::Vector2;
-
-std::string Save(Level& level)
-{
-    Qel::MemoryStream out(0, Qel::MemoryStream::AutoResize);
-    WriteLevelCheckpoint(level, out);
-    return std::string(reinterpret_cast<const char*>(out.GetData()), size_t(out.GetSize()));
-}
-
-std::unique_ptr<Level> Restore(const std::string& text, std::string& error)
-{
-    Qel::MemoryStream in(text.data(), int32_t(text.size()), 0);
-    return ReadLevelCheckpoint(in, error);
-}
-
-bool RunUntil(TestLevel& test, const std::function<bool()>& done, int limit = 1000)
-{
-    for (int i = 0; i < limit; ++i) {
-        if (done())
-            return true;
-        test.Frame();
-    }
-    return done();
-}
 
 void Tune()
 {
@@ -62,10 +39,7 @@ void Tune()
 Sonar* StartWithSonar(TestLevel& test, int upgradeLevel)
 {
     Tune();
-    test.PlaceAvatar({0, 0});
-    test.Start();
-    test.level->SetHelper(Sonar::Kind, upgradeLevel);
-    return dynamic_cast<Sonar*>(test.level->GetCurrentHelper());
+    return GameTest::StartWithHelper<Sonar>(test, upgradeLevel);
 }
 
 // One enemy at an offset from the Sonar when the blast goes off: the impulse it gets. The push
@@ -149,12 +123,12 @@ TEST(SonarTables, ItReloadsStopsAndBlasts)
             if (blastFrame < 0 && !enemy->impulses.empty())
                 blastFrame = frame;
             if (saved.insert(int(state)).second) {
-                const std::string text = Save(*test.level);
+                const std::string text = SaveCheckpoint(*test.level);
                 std::string error;
-                std::unique_ptr<Level> restored = Restore(text, error);
+                std::unique_ptr<Level> restored = RestoreCheckpoint(text, error);
                 EXPECT_NE(restored, nullptr) << error;
                 if (restored) {
-                    EXPECT_EQ(Save(*restored), text) << "state " << int(state);
+                    EXPECT_EQ(SaveCheckpoint(*restored), text) << "state " << int(state);
                 }
             }
             ++frame;
@@ -256,11 +230,11 @@ TEST(SonarTables, ACheckpointWithAStateOutOfRangeIsRefused)
         test.Start();
         test.level->SetHelper(c.kind, 0);
         test.Run(3);
-        const std::string text = Save(*test.level);
+        const std::string text = SaveCheckpoint(*test.level);
         const std::string bad = WithField(text, c.className, c.fromEnd, c.value);
         ASSERT_NE(bad, text);
         std::string error;
-        EXPECT_EQ(Restore(bad, error), nullptr);
+        EXPECT_EQ(RestoreCheckpoint(bad, error), nullptr);
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
 }

@@ -159,3 +159,35 @@ TEST_F(PathVertexTest, AVertexKeepsItsNextNameInTheCheckpoint)
 }
 
 } // namespace PathVertexTests
+
+namespace PathVertexTests {
+
+// Asked for it, a chain whose last vertex leads back into itself is a closed loop: where it leads
+// is given, and nothing is traced; other chains are as without the question.
+TEST_F(PathVertexTest, AClosedLoopIsGivenWithWhereItLeadsBack)
+{
+    Level& level = Start({{"A", "B", {1, 0}}, {"B", "C", {2, 0}}, {"C", "A", {3, 0}}, {"P", "Q", {5, 0}},
+                          {"Q", "R", {6, 0}}, {"R", "Q", {7, 0}}, {"X", "Gone", {9, 0}}, {"E", "", {8, 0}}});
+    struct Case {
+        const char* first;
+        const char* chain;
+        int loopsTo;
+        const char* traced;
+    };
+    for (const Case& c : {Case{"A", "A@1 B@2 C@3", 0, ""}, Case{"P", "P@5 Q@6 R@7", 1, ""},
+                          Case{"X", "X@9", -1, "Path vertex Gone not found"}, Case{"E", "E@8", -1, ""},
+                          Case{"", "", -1, ""}}) {
+        SCOPED_TRACE(c.first);
+        LogRecorder log;
+        int loopsTo = 99;
+        EXPECT_EQ(Show(PathVertex::ResolveChain(level, c.first, &loopsTo)), c.chain);
+        EXPECT_EQ(loopsTo, c.loopsTo);
+        if (*c.traced) {
+            EXPECT_NE(log.Text().find(c.traced), std::string::npos) << log.Text();
+        } else {
+            EXPECT_EQ(log.Text(), "");
+        }
+    }
+}
+
+} // namespace PathVertexTests
