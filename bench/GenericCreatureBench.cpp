@@ -1,9 +1,10 @@
-// The steering creatures in a crowd: 300 activated MrGenerics round the avatar in open water, each
-// steering in fixed 0.01 s steps and keeping apart from every other one (the neighbour force looks
-// at the whole list of generic creatures, so its cost grows with the square of the crowd). Run
-// headless with fixed 10 ms frames; measured on this thread's processor time: the level's frame
-// (every object's update and what it queues for drawing) against the same level holding only the
-// avatar, in the same run. Also counted: the neighbour pairs tested a frame.
+// The steering creatures in a crowd: 300 and 1,200 activated MrGenerics round the avatar in open
+// water, as densely packed, each steering in fixed 0.01 s steps and keeping apart from the others
+// near it (the neighbour force asks the level's spatial index for them, so its cost should grow
+// with the crowd, not its square). Run headless with fixed 10 ms frames; measured on this thread's
+// processor time: the level's frame (every object's update and what it queues for drawing) against
+// the same level holding only the avatar, in the same run. Also counted: the neighbour pairs the
+// index hands the force a frame, against the pairs of a walk over the whole list.
 
 #include "src/Common/GameVariables.h"
 #include "src/Common/Layer.h"
@@ -12,6 +13,7 @@
 #include "src/Common/Tileset.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Level.h"
+#include "src/Game/LevelSpatialIndex.h"
 #include "src/Game/Objects/Creatures/MrGeneric.h"
 
 #include "QelEngine/Common/BundleSystem.h"
@@ -41,7 +43,7 @@ using namespace Qel;
 namespace {
 
 constexpr int GridSide = 64;
-constexpr int CreatureCount = 300;
+constexpr int Crowds[] = {300, 1200};
 constexpr int Frames = 600;
 constexpr int Warmup = 50;
 constexpr float TargetMs = 2.0f;
@@ -59,16 +61,27 @@ public:
 
 namespace Bench {
 
-// A MrGeneric that counts the neighbours its force looks at.
+// A MrGeneric that counts the neighbours its force is handed (asking the index as the force
+// does: the calm distance 0.2 and 2.5 times the radii) and those a walk over the list would test.
 class CountingGeneric : public SerializableClass<CountingGeneric, MrGeneric> {
 public:
     static constexpr std::string_view ClassName = "Bench::CountingGeneric";
     static inline uint64_t pairs = 0;
+    static inline uint64_t walkPairs = 0;
+    static inline bool counting = false;
 
     void Fields(StateIo&) {}
     void AddNeighbourForce(Vector2& acceleration, const ::Avatar& avatar, int attitude) override
     {
-        pairs += GetLevel()->GetGenericCreatures().GetCount() - 1;
+        if (counting) {
+            walkPairs += GetLevel()->GetGenericCreatures().GetCount() - 1;
+            const float nearest = std::max(0.2f, std::fabs(GetRadius()) * 2.5f);
+            GetLevel()->GetSpatialIndex().VisitGenericCreaturesNear(GetSteeringPosition(), nearest, 2.5f,
+                                                                    [](GenericCreature&) {
+                                                                        ++pairs;
+                                                                        return true;
+                                                                    });
+        }
         MrGeneric::AddNeighbourForce(acceleration, avatar, attitude);
     }
 };
@@ -99,7 +112,7 @@ void MakeData(const GameTest::StageFolder& stage)
 }
 
 // Open water inside a rim of rock; the creatures on rings round the avatar at the centre.
-std::string MakeLevel(bool withCreatures)
+std::string MakeLevel(int creatures)
 {
     std::vector<std::string> lines(size_t(GridSide), std::string(size_t(GridSide), '.'));
     for (int i = 0; i < GridSide; ++i) {
@@ -112,10 +125,12 @@ std::string MakeLevel(bool withCreatures)
     text += GameTest::TileGridBlock(corners, {});
     const float centre = float(GridSide) * 0.5f;
     text += Sprintf("][\n\t\"Avatar\" {\n\t\tPosition [ %.5f %.5f ]\n\t}\n", double(centre), double(centre));
-    if (withCreatures) {
-        for (int i = 0; i < CreatureCount; ++i) {
+    // The crowd's disc grows with it: as many creatures to the square unit in every crowd.
+    const float outer = 12.0f * std::sqrt(float(creatures) / float(Crowds[0]));
+    {
+        for (int i = 0; i < creatures; ++i) {
             const float angle = float(i) * 2.399963f; // the golden angle spreads them evenly
-            const float radius = 3.0f + 12.0f * std::sqrt(float(i) / float(CreatureCount));
+            const float radius = 3.0f + outer * std::sqrt(float(i) / float(creatures));
             text += Sprintf("\t\"Bench::CountingGeneric\" {\n\t\tPosition [ %.5f %.5f ]\n\t}\n",
                             double(centre + radius * std::cos(angle)), double(centre + radius * std::sin(angle)));
         }
@@ -129,6 +144,7 @@ struct Run {
     double worstMs = 0.0;
     uint32_t steering = 0;
     double pairsPerFrame = 0.0;
+    double walkPairsPerFrame = 0.0;
 };
 
 Run Measure(const std::string& path)
@@ -141,9 +157,10 @@ Run Measure(const std::string& path)
     std::vector<double> frameMs;
     Run run;
     Bench::CountingGeneric::pairs = 0;
+    Bench::CountingGeneric::walkPairs = 0;
     for (int frame = -Warmup; frame < Frames; ++frame) {
-        if (frame == 0)
-            Bench::CountingGeneric::pairs = 0;
+        // Counted in the warm-up's last frame only, so that the counting costs the measure nothing.
+        Bench::CountingGeneric::counting = frame == -1;
         const double start = ThreadMilliseconds();
         level->Update(10);
         const double end = ThreadMilliseconds();
@@ -153,7 +170,8 @@ Run Measure(const std::string& path)
     run.medianMs = Bench::Median(frameMs);
     run.worstMs = *std::max_element(frameMs.begin(), frameMs.end());
     run.steering = level->GetGenericCreatures().GetCount();
-    run.pairsPerFrame = double(Bench::CountingGeneric::pairs) / Frames;
+    run.pairsPerFrame = double(Bench::CountingGeneric::pairs);
+    run.walkPairsPerFrame = double(Bench::CountingGeneric::walkPairs);
     return run;
 }
 
@@ -180,20 +198,26 @@ int main()
     g_vars.GenericFastRunAwayMaxSpeed = 3.5f;
     g_vars.GenericReloadTime = 1.0f;
 
-    stage.Write("Levels/Crowd.vql", MakeLevel(true));
-    stage.Write("Levels/Empty.vql", MakeLevel(false));
+    stage.Write("Levels/Empty.vql", MakeLevel(0));
     const Run empty = Measure("Levels/Empty.vql");
-    const Run full = Measure("Levels/Crowd.vql");
-
     std::printf("open water of %d x %d cells, fixed 10 ms frames, median of %d frames (processor time of this thread)\n",
                 GridSide, GridSide, Frames);
     std::printf("  %-44s %8.3f ms (worst %.3f)\n", "the avatar alone", empty.medianMs, empty.worstMs);
-    std::printf("  %-44s %8.3f ms (worst %.3f), %u in the steering list\n", "with 300 activated MrGenerics",
-                full.medianMs, full.worstMs, full.steering);
-    std::printf("  %-44s %.0f a frame\n", "neighbour pairs tested", full.pairsPerFrame);
-    const double share = full.medianMs - empty.medianMs;
-    std::printf("  %-44s %8.3f ms a frame (target at most %.1f ms): %s\n", "the crowd's share", share,
-                double(TargetMs), share <= TargetMs ? "met" : "MISSED");
+    for (const int crowd : Crowds) {
+        const std::string path = Sprintf("Levels/Crowd%d.vql", crowd);
+        stage.Write(path, MakeLevel(crowd));
+        const Run full = Measure(path);
+        std::printf("  %-44s %8.3f ms (worst %.3f), %u in the steering list\n",
+                    Sprintf("with %d activated MrGenerics", crowd).c_str(), full.medianMs, full.worstMs, full.steering);
+        std::printf("  %-44s %.0f a frame (a walk over the list: %.0f)\n", "neighbour pairs handed to the force",
+                    full.pairsPerFrame, full.walkPairsPerFrame);
+        const double share = full.medianMs - empty.medianMs;
+        std::printf("  %-44s %8.3f ms a frame, %.2f us a creature%s\n", "the crowd's share", share,
+                    share * 1000.0 / crowd,
+                    crowd == Crowds[0] ? Sprintf(" (target at most %.1f ms): %s", double(TargetMs),
+                                                 share <= TargetMs ? "met" : "MISSED").c_str()
+                                       : "");
+    }
 
     RendererSubsystem::Set(nullptr);
     UnloadTilesets();

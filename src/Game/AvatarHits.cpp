@@ -8,6 +8,7 @@
 #include "src/Game/Creature.h"
 #include "src/Game/FriendsHouse.h"
 #include "src/Game/Level.h"
+#include "src/Game/LevelSpatialIndex.h"
 #include "src/Game/Objects/Bosses/BossSonar.h"
 #include "src/Game/Objects/Creatures/Chomper.h"
 #include "src/Game/Objects/Creatures/GenericCreature.h"
@@ -236,12 +237,14 @@ void Avatar::DeliverToHouses()
     if (m_dead)
         return;
     Level* level = GetLevel();
-    for (const auto& entry : level->GetHouses()) {
-        FriendsHouse* house = entry.item;
+    const Vector2 reach(kDeliveryDistance, kDeliveryDistance);
+    level->GetSpatialIndex().VisitHouses([&] { return Qel::Aabb2(GetPosition() - reach, GetPosition() + reach); },
+                                         [&](FriendsHouse& near) {
+        FriendsHouse* house = &near;
         const int needed = house->GetNeeded();
         if (needed <= 0 || m_train.GetFriendCount() < needed ||
             !((house->GetPosition() - GetPosition()).GetSquaredLength() < kDeliveryDistance * kDeliveryDistance))
-            continue;
+            return true;
         while (house->GetNeeded() > 0 || house->GetTakeAllFriends()) {
             Creature* creature = m_train.ReleaseFriend(false);
             if (!creature)
@@ -257,5 +260,6 @@ void Avatar::DeliverToHouses()
                     creature->SendToHouse(house);
             }
         }
-    }
+        return true;
+    });
 }

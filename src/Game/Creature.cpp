@@ -686,8 +686,11 @@ void Creature::UpdateTailAttack()
             consider(&enemy);
         return true;
     });
-    for (const auto& entry : level->GetTailAttackTargets())
-        consider(entry.item);
+    level->GetSpatialIndex().VisitTailAttackTargetsNear(GetPosition(), std::fabs(reach),
+                                                        [&](TailAttackedObject& target) {
+                                                            consider(&target);
+                                                            return true;
+                                                        });
     UpdateTailRecord(m_negativeSide, winners[0], false);
     UpdateTailRecord(m_positiveSide, winners[1], true);
 }

@@ -139,6 +139,15 @@ public:
     virtual void ForgetObject(GameObject* /*object*/) {}
     virtual void OnHelpersChanged(Avatar* /*avatar*/) {}
 
+protected:
+    // Something besides the position that the level's spatial index files the object by changed
+    // (a radius, a steering position).
+    void SpatialAreaChanged()
+    {
+        if (m_inSpatialIndex)
+            TellSpatialIndex();
+    }
+
 private:
     friend class LevelSpatialIndex;
     void TellSpatialIndex();

@@ -103,15 +103,18 @@ public:
     Qel::DefaultCollection<Blocker>& GetBlockers() { return m_blockers; }
     const Qel::DefaultCollection<Blocker>& GetBlockers() const { return m_blockers; }
     Qel::DefaultCollection<GenericCreature>& GetGenericCreatures() { return m_genericCreatures; }
+    const Qel::DefaultCollection<GenericCreature>& GetGenericCreatures() const { return m_genericCreatures; }
     Qel::DefaultCollection<RoamAttractor>& GetRoamAttractors() { return m_roamAttractors; }
     const Qel::DefaultCollection<RoamAttractor>& GetRoamAttractors() const { return m_roamAttractors; }
     Qel::DefaultCollection<BasicSwarm>& GetSwarms() { return m_swarms; }
     const Qel::DefaultCollection<BasicSwarm>& GetSwarms() const { return m_swarms; }
     Qel::DefaultCollection<TailAttackedObject>& GetTailAttackTargets() { return m_tailAttackTargets; }
+    const Qel::DefaultCollection<TailAttackedObject>& GetTailAttackTargets() const { return m_tailAttackTargets; }
     Qel::DefaultCollection<Swimmer>& GetSwimmers() { return m_swimmers; }
 
-    // Where the blockers, roam attractors, enemies and friends are, for the collision toolkit and
-    // the neighbour lookups (LevelSpatialIndex.h).
+    // Where the blockers, roam attractors, enemies, friends, houses, tail-attack targets and
+    // generic creatures are, for the collision toolkit and the neighbour lookups
+    // (LevelSpatialIndex.h).
     LevelSpatialIndex& GetSpatialIndex() const { return *m_spatialIndex; }
 
     // Appends the object and spawns it; warns when its Spawn did not reach GameObject's. Objects

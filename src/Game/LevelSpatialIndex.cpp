@@ -3,11 +3,15 @@
 #include "src/Common/TileGrid.h"
 #include "src/Game/Blocker.h"
 #include "src/Game/Creature.h"
+#include "src/Game/FriendsHouse.h"
 #include "src/Game/Level.h"
+#include "src/Game/Objects/Creatures/GenericCreature.h"
 #include "src/Game/RoamAttractor.h"
+#include "src/Game/TailAttackedObject.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -15,11 +19,11 @@ namespace {
 using Qel::Aabb2;
 using Qel::Vector2;
 
-// A bucket spans four by four cells; a grid wider or taller than 256 buckets gets larger ones.
+// A bucket spans four by four cells, two by two for the layers of points (creatures, houses),
+// which crowd more; a grid wider or taller than 256 buckets gets larger ones.
 constexpr int kBucketCells = 4;
+constexpr int kPointBucketCells = 2;
 constexpr int kMostBucketsPerAxis = 256;
-constexpr uint32_t kKindShift = 30;
-constexpr uint32_t kIndexMask = (1u << kKindShift) - 1u;
 
 // Areas are widened by this much (plus a little for large coordinates) so that the rounding of
 // the exact tests never finds a contact just outside them.
@@ -89,21 +93,26 @@ void LevelSpatialIndex::Refresh(const GameObject* object)
     const auto found = m_slots.find(object);
     if (found == m_slots.end())
         return;
-    const auto kind = Kind(found->second >> kKindShift);
-    const Layer& layer = m_layers[kind];
-    if (!layer.stale && layer.version == ListVersion(kind))
-        Reread(kind, found->second & kIndexMask);
+    // Copied: a reread files, it does not change the slots.
+    const Slots slots = found->second;
+    for (uint32_t k = 0; k < KindCount; ++k) {
+        const auto kind = Kind(k);
+        const Layer& layer = m_layers[kind];
+        if (slots.index[k] != NoSlot && !layer.stale && layer.version == ListVersion(kind))
+            Reread(kind, slots.index[k]);
+    }
 }
 
 const RoamAttractor* LevelSpatialIndex::FindAttractorAround(const Vector2& point)
 {
     Prepare(AttractorKind);
     const Layer& layer = m_layers[AttractorKind];
-    const BucketRange range = RangeOf(Aabb2(point, point));
+    const BucketRange range = RangeOf(layer, Aabb2(point, point));
     uint32_t best = std::numeric_limits<uint32_t>::max();
     for (int y = range.firstY; y <= range.lastY; ++y) {
         for (int x = range.firstX; x <= range.lastX; ++x) {
-            for (const uint32_t index : layer.buckets[size_t(y * m_columns + x)]) {
+            for (const Filed& filed : layer.buckets[size_t(y * layer.columns + x)]) {
+                const uint32_t index = filed.index;
                 if (index >= best)
                     continue;
                 // The lookup's own test on the live values.
@@ -130,6 +139,8 @@ void LevelSpatialIndex::Prepare(Kind kind)
     } else if (!sameList) {
         Rebuild(kind);
     } else {
+        if (kind == GenericKind)
+            m_largestGenericRadius = 0.0f;
         for (uint32_t i = 0; i < layer.items.size(); ++i)
             Reread(kind, i);
     }
@@ -153,7 +164,10 @@ uint64_t LevelSpatialIndex::ListVersion(Kind kind) const
     case BlockerKind: return level.GetBlockers().GetVersion();
     case AttractorKind: return level.GetRoamAttractors().GetVersion();
     case EnemyKind: return level.GetEnemies().GetVersion();
-    default: return level.GetFriends().GetVersion();
+    case FriendKind: return level.GetFriends().GetVersion();
+    case HouseKind: return level.GetHouses().GetVersion();
+    case TailTargetKind: return level.GetTailAttackTargets().GetVersion();
+    default: return level.GetGenericCreatures().GetVersion();
     }
 }
 
@@ -164,7 +178,11 @@ void LevelSpatialIndex::ReadLayout()
     m_columns = 1;
     m_rows = 1;
     m_origin = Vector2(0.0f, 0.0f);
-    m_inverseBucketSize = 0.0f;
+    for (Layer& layer : m_layers) {
+        layer.columns = 1;
+        layer.rows = 1;
+        layer.inverseBucketSize = 0.0f;
+    }
     if (!grid)
         return;
     m_gridWidth = grid->GetWidth();
@@ -176,11 +194,18 @@ void LevelSpatialIndex::ReadLayout()
     if (!(cell > 0.0f) || !std::isfinite(cell) || m_gridWidth <= 0 || m_gridHeight <= 0)
         return;
     const int largest = std::max(m_gridWidth, m_gridHeight);
-    const int bucketCells = std::max(kBucketCells, (largest + kMostBucketsPerAxis - 1) / kMostBucketsPerAxis);
-    m_columns = (m_gridWidth + bucketCells - 1) / bucketCells;
-    m_rows = (m_gridHeight + bucketCells - 1) / bucketCells;
     m_origin = Vector2(float(m_gridOffsetX) * cell, float(m_gridOffsetY) * cell);
-    m_inverseBucketSize = 1.0f / (float(bucketCells) * cell);
+    for (uint32_t k = 0; k < KindCount; ++k) {
+        Layer& layer = m_layers[k];
+        const bool points = k != BlockerKind && k != AttractorKind;
+        const int bucketCells = std::max(points ? kPointBucketCells : kBucketCells,
+                                         (largest + kMostBucketsPerAxis - 1) / kMostBucketsPerAxis);
+        layer.columns = (m_gridWidth + bucketCells - 1) / bucketCells;
+        layer.rows = (m_gridHeight + bucketCells - 1) / bucketCells;
+        layer.inverseBucketSize = 1.0f / (float(bucketCells) * cell);
+    }
+    m_columns = m_layers[BlockerKind].columns;
+    m_rows = m_layers[BlockerKind].rows;
 }
 
 void LevelSpatialIndex::Rebuild(Kind kind)
@@ -189,17 +214,24 @@ void LevelSpatialIndex::Rebuild(Kind kind)
     // The items of the old list may be gone: their pointers are only keys here.
     for (const Item& item : layer.items) {
         const auto found = m_slots.find(item.object);
-        if (found != m_slots.end() && (found->second >> kKindShift) == kind)
+        if (found == m_slots.end())
+            continue;
+        found->second.index[kind] = NoSlot;
+        const uint32_t* index = found->second.index;
+        if (std::all_of(index, index + KindCount, [](uint32_t slot) { return slot == NoSlot; }))
             m_slots.erase(found);
     }
     layer.items.clear();
-    layer.buckets.assign(size_t(m_columns) * size_t(m_rows), {});
+    ++layer.changes;
+    if (kind == GenericKind)
+        m_largestGenericRadius = 0.0f;
+    layer.buckets.assign(size_t(layer.columns) * size_t(layer.rows), {});
     layer.version = ListVersion(kind);
     auto add = [&](GameObject* object) {
         const auto index = uint32_t(layer.items.size());
         layer.items.push_back(Item{object, {}, {}});
         if (object) {
-            m_slots[object] = (uint32_t(kind) << kKindShift) | index;
+            m_slots[object].index[kind] = index;
             object->m_inSpatialIndex = true;
         }
         Reread(kind, index);
@@ -218,17 +250,38 @@ void LevelSpatialIndex::Rebuild(Kind kind)
         for (const auto& entry : level.GetEnemies())
             add(entry.item);
         break;
-    default:
+    case FriendKind:
         for (const auto& entry : level.GetFriends())
+            add(entry.item);
+        break;
+    case HouseKind:
+        for (const auto& entry : level.GetHouses())
+            add(entry.item);
+        break;
+    case TailTargetKind:
+        for (const auto& entry : level.GetTailAttackTargets())
+            add(entry.item);
+        break;
+    default:
+        for (const auto& entry : level.GetGenericCreatures())
             add(entry.item);
         break;
     }
 }
 
-bool LevelSpatialIndex::ReadArea(Kind kind, const GameObject& object, Aabb2& area) const
+bool LevelSpatialIndex::ReadArea(Kind kind, const GameObject& object, Aabb2& area)
 {
-    if (kind == EnemyKind || kind == FriendKind) {
+    if (kind == EnemyKind || kind == FriendKind || kind == HouseKind || kind == TailTargetKind) {
         area = Widened(Aabb2(object.GetPosition(), object.GetPosition()));
+        return true;
+    }
+    if (kind == GenericKind) {
+        const auto& creature = static_cast<const GenericCreature&>(object);
+        const Vector2& position = creature.GetSteeringPosition();
+        const float radius = std::fabs(creature.GetRadius());
+        if (radius > m_largestGenericRadius)
+            m_largestGenericRadius = radius;
+        area = Widened(Aabb2(position, position));
         return true;
     }
     if (kind == AttractorKind) {
@@ -253,43 +306,62 @@ bool LevelSpatialIndex::ReadArea(Kind kind, const GameObject& object, Aabb2& are
     return false;
 }
 
-LevelSpatialIndex::BucketRange LevelSpatialIndex::RangeOf(const Aabb2& area) const
+LevelSpatialIndex::BucketRange LevelSpatialIndex::RangeOf(const Layer& layer, const Aabb2& area) const
 {
-    if (m_columns == 1 && m_rows == 1)
+    const int columns = layer.columns, rows = layer.rows;
+    if (columns == 1 && rows == 1)
         return {0, 0, 0, 0};
-    const float s = m_inverseBucketSize;
-    return {LowerBucket((area.min.x - m_origin.x) * s, m_columns), LowerBucket((area.min.y - m_origin.y) * s, m_rows),
-            UpperBucket((area.max.x - m_origin.x) * s, m_columns), UpperBucket((area.max.y - m_origin.y) * s, m_rows)};
+    const float s = layer.inverseBucketSize;
+    return {LowerBucket((area.min.x - m_origin.x) * s, columns), LowerBucket((area.min.y - m_origin.y) * s, rows),
+            UpperBucket((area.max.x - m_origin.x) * s, columns), UpperBucket((area.max.y - m_origin.y) * s, rows)};
 }
 
 void LevelSpatialIndex::Reread(Kind kind, uint32_t index)
 {
     Layer& layer = m_layers[kind];
+    ++layer.changes;
     Item& item = layer.items[index];
     Aabb2 area;
     const bool hasArea = item.object && ReadArea(kind, *item.object, area);
-    const BucketRange range = hasArea ? RangeOf(area) : BucketRange();
+    const BucketRange range = hasArea ? RangeOf(layer, area) : BucketRange();
     if (range != item.buckets) {
         Unfile(layer, index, item.buckets);
-        File(layer, index, range);
+        File(layer, index, range, area);
         item.buckets = range;
+    } else if (std::memcmp(&area, &item.area, sizeof area) != 0) {
+        Update(layer, index, range, area);
     }
     item.area = area;
 }
 
-void LevelSpatialIndex::File(Layer& layer, uint32_t index, const BucketRange& range)
+void LevelSpatialIndex::File(Layer& layer, uint32_t index, const BucketRange& range, const Aabb2& area)
 {
     for (int y = range.firstY; y <= range.lastY; ++y)
         for (int x = range.firstX; x <= range.lastX; ++x)
-            layer.buckets[size_t(y * m_columns + x)].push_back(index);
+            layer.buckets[size_t(y * layer.columns + x)].push_back({index, area});
+}
+
+void LevelSpatialIndex::Update(Layer& layer, uint32_t index, const BucketRange& range, const Aabb2& area)
+{
+    for (int y = range.firstY; y <= range.lastY; ++y) {
+        for (int x = range.firstX; x <= range.lastX; ++x) {
+            for (Filed& filed : layer.buckets[size_t(y * layer.columns + x)]) {
+                if (filed.index == index) {
+                    filed.area = area;
+                    break;
+                }
+            }
+        }
+    }
 }
 
 void LevelSpatialIndex::Unfile(Layer& layer, uint32_t index, const BucketRange& range)
 {
     for (int y = range.firstY; y <= range.lastY; ++y) {
         for (int x = range.firstX; x <= range.lastX; ++x) {
-            std::vector<uint32_t>& bucket = layer.buckets[size_t(y * m_columns + x)];
-            const auto found = std::find(bucket.begin(), bucket.end(), index);
+            std::vector<Filed>& bucket = layer.buckets[size_t(y * layer.columns + x)];
+            const auto found =
+                std::find_if(bucket.begin(), bucket.end(), [index](const Filed& filed) { return filed.index == index; });
             if (found != bucket.end()) {
                 *found = bucket.back();
                 bucket.pop_back();
@@ -298,21 +370,37 @@ void LevelSpatialIndex::Unfile(Layer& layer, uint32_t index, const BucketRange& 
     }
 }
 
-int32_t LevelSpatialIndex::NextItem(Kind kind, const Aabb2& box, int32_t after) const
+void LevelSpatialIndex::Gather(Kind kind, const Aabb2& box, int32_t after, std::vector<uint32_t>& met) const
 {
+    met.clear();
     const Layer& layer = m_layers[kind];
     const Aabb2 area = Widened(box);
-    const BucketRange range = RangeOf(area);
-    auto best = uint32_t(std::numeric_limits<int32_t>::max());
+    const BucketRange range = RangeOf(layer, area);
     for (int y = range.firstY; y <= range.lastY; ++y) {
         for (int x = range.firstX; x <= range.lastX; ++x) {
-            for (const uint32_t index : layer.buckets[size_t(y * m_columns + x)]) {
-                if (int64_t(index) > int64_t(after) && index < best && Overlaps(layer.items[index].area, area))
-                    best = index;
+            for (const Filed& filed : layer.buckets[size_t(y * layer.columns + x)]) {
+                if (int64_t(filed.index) > int64_t(after) && Overlaps(filed.area, area))
+                    met.push_back(filed.index);
             }
         }
     }
-    return best < layer.items.size() ? int32_t(best) : -1;
+    std::sort(met.begin(), met.end());
+    // An item that spans several buckets is met in each.
+    if (range.firstX != range.lastX || range.firstY != range.lastY)
+        met.erase(std::unique(met.begin(), met.end()), met.end());
+}
+
+bool LevelSpatialIndex::SameBox(const Aabb2& a, const Aabb2& b)
+{
+    // Bit for bit, so that a box of not-a-number is the same box again.
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+std::vector<uint32_t>& LevelSpatialIndex::BorrowList()
+{
+    if (m_scratchDepth == m_scratch.size())
+        m_scratch.emplace_back();
+    return m_scratch[m_scratchDepth++];
 }
 
 Blocker* LevelSpatialIndex::BlockerAt(int32_t index) const
@@ -323,4 +411,19 @@ Blocker* LevelSpatialIndex::BlockerAt(int32_t index) const
 Creature* LevelSpatialIndex::CreatureAt(Kind kind, int32_t index) const
 {
     return static_cast<Creature*>(m_layers[kind].items[size_t(index)].object);
+}
+
+FriendsHouse* LevelSpatialIndex::HouseAt(int32_t index) const
+{
+    return static_cast<FriendsHouse*>(m_layers[HouseKind].items[size_t(index)].object);
+}
+
+TailAttackedObject* LevelSpatialIndex::TailTargetAt(int32_t index) const
+{
+    return static_cast<TailAttackedObject*>(m_layers[TailTargetKind].items[size_t(index)].object);
+}
+
+GenericCreature* LevelSpatialIndex::GenericAt(int32_t index) const
+{
+    return static_cast<GenericCreature*>(m_layers[GenericKind].items[size_t(index)].object);
 }

@@ -14,7 +14,11 @@ public:
 
     // Level-file property: the collision and size radius in world units.
     float GetRadius() const { return m_radius; }
-    void SetRadius(float radius) { m_radius = radius; }
+    void SetRadius(float radius)
+    {
+        m_radius = radius;
+        SpatialAreaChanged();
+    }
 
     void Fields(StateIo& io);
 

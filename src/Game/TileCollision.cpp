@@ -527,14 +527,19 @@ bool ResolveCircleCollision(GameObject* mover, float oldX, float oldY, Vector2& 
             contacts.Add(n, nullptr);
     });
 
-    for (const auto& entry : level.GetHouses()) {
-        FriendsHouse* house = entry.item;
+    // A house's circle lies off its position: the houses near the circle's centre moved by that.
+    const Vector2 houseReach(std::fabs(radius + kHouseRadius), std::fabs(radius + kHouseRadius));
+    const auto houseArea = [&] {
+        return Qel::Aabb2(position + kHouseCenterOffset - houseReach, position + kHouseCenterOffset + houseReach);
+    };
+    level.GetSpatialIndex().VisitHouses(houseArea, [&](FriendsHouse& near) {
+        FriendsHouse* house = &near;
         if (house->IsFilled())
-            continue;
-        const Vector2 center = entry.item->GetPosition() - kHouseCenterOffset;
+            return true;
+        const Vector2 center = house->GetPosition() - kHouseCenterOffset;
         const float reach = radius + kHouseRadius;
         if (!((position - center).GetSquaredLength() < reach * reach))
-            continue;
+            return true;
         house->SetClosedTimer(kHouseClosedTime);
         const Vector2 away = Normalized(position - center);
         if (house->IsSolid()) {
@@ -544,7 +549,8 @@ bool ResolveCircleCollision(GameObject* mover, float oldX, float oldY, Vector2& 
             if (auto* avatar = Qel::DynamicCast<Avatar>(mover))
                 avatar->AddExternalPush(away * kHousePush);
         }
-    }
+        return true;
+    });
 
     if (crusher) {
         VisitBlockersNear(level, position, radius, [&](Blocker& blocker) {

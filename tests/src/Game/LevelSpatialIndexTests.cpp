@@ -1,8 +1,11 @@
-// The level's spatial index against walks over the whole blocker, attractor, enemy and friend
-// lists, on random scenes: boxes, circles and blockers without either, moving and static, some
-// inverted or far off the grid; attractors of every radius, none, negative, endless or not a
-// number; creatures swimming about and changing sides. The answers of the collision toolkit, the
-// attractor lookup and the creatures near a point must be the walks' to the bit, whether the scene
+// The level's spatial index against walks over the whole blocker, attractor, enemy, friend, house,
+// tail-attack target and generic creature lists, on random scenes: boxes, circles and blockers
+// without either, moving and static, some inverted or far off the grid; attractors of every
+// radius, none, negative, endless or not a number; creatures swimming about and changing sides;
+// houses open, closed and solid; generic creatures whose steering position is not where they are
+// drawn, of every radius. The answers of the collision toolkit (with the houses), the attractor
+// lookup, the creatures near a point, the tail-attack targets near a point and the generic
+// creatures' neighbour force must be the walks' to the bit, whether the scene
 // was changed by hand between queries or changes while the level updates (the items moving
 // themselves, one object moving or changing another, items joining and leaving lists in the middle
 // of a frame). The tile grids are empty, so that the tiles add nothing to either side.
@@ -11,7 +14,9 @@
 
 #include "src/Game/Blocker.h"
 #include "src/Game/Creature.h"
+#include "src/Game/FriendsHouse.h"
 #include "src/Game/LevelSpatialIndex.h"
+#include "src/Game/Objects/Creatures/GenericCreature.h"
 #include "src/Game/RoamAttractor.h"
 #include "src/Game/TileCollision.h"
 
@@ -19,6 +24,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <random>
 #include <sstream>
@@ -183,6 +189,109 @@ public:
     }
 };
 
+float RandomCreatureRadius(std::mt19937& r)
+{
+    switch (r() % 12) {
+    case 0: return -Uniform(r, 0.1f, 0.6f);
+    case 1: return Uniform(r, 1.0f, 3.0f);
+    case 2: return Chance(r, 50) ? kNaN : 0.0f;
+    default: return Uniform(r, 0.1f, 0.6f);
+    }
+}
+
+// A house that moves and opens, closes or fills when it updates.
+class Hut : public Qel::RTTIClass<Hut, GameTest::TestHouse> {
+public:
+    static constexpr std::string_view ClassName = "LevelSpatialIndexTests::Hut";
+    bool wanders = false;
+    std::mt19937* random = nullptr;
+    const Extent* extent = nullptr;
+
+    void Update(float) override
+    {
+        if (wanders)
+            Scramble();
+    }
+    void Scramble()
+    {
+        std::mt19937& r = *random;
+        switch (r() % 4) {
+        case 0: SetPosition(extent->Point(r)); break;
+        case 1: SetPosition(GetPosition() + Vector2(Uniform(r, -0.5f, 0.5f), Uniform(r, -0.5f, 0.5f))); break;
+        default:
+            filled = Chance(r, 20);
+            solid = Chance(r, 50);
+            doorClosed = Chance(r, 50);
+            break;
+        }
+    }
+};
+
+// A tail-attack target that is no creature: on the list while in the level; it moves and changes
+// its size when it updates.
+class Target : public Qel::RTTIClass<Target, TailAttackedObject> {
+public:
+    static constexpr std::string_view ClassName = "LevelSpatialIndexTests::Target";
+    bool wanders = false;
+    std::mt19937* random = nullptr;
+    const Extent* extent = nullptr;
+
+    void AddedToLevel(Level* level) override
+    {
+        TailAttackedObject::AddedToLevel(level);
+        level->GetTailAttackTargets().Add(this);
+    }
+    void RemovedFromLevel(Level* level) override
+    {
+        level->GetTailAttackTargets().Remove(this);
+        TailAttackedObject::RemovedFromLevel(level);
+    }
+    void Update(float) override
+    {
+        if (wanders)
+            Scramble();
+    }
+    void Scramble()
+    {
+        std::mt19937& r = *random;
+        if (Chance(r, 70))
+            SetPosition(Chance(r, 20) ? extent->Point(r) : GetPosition() + Vector2(Uniform(r, -0.6f, 0.6f), 0.2f));
+        else
+            SetRadius(RandomCreatureRadius(r));
+    }
+};
+
+// A generic creature that does not steer: when it updates it is put somewhere with its drawn
+// position off its steering one, or changes its size.
+class Drifter : public Qel::RTTIClass<Drifter, GenericCreature> {
+public:
+    static constexpr std::string_view ClassName = "LevelSpatialIndexTests::Drifter";
+    bool wanders = false;
+    std::mt19937* random = nullptr;
+    const Extent* extent = nullptr;
+
+    // Active at once: on the enemies' and the generic creatures' lists.
+    void JoinLists() { ActivateNow(); }
+    void Update(float) override
+    {
+        if (wanders)
+            Drift();
+    }
+    void Drift()
+    {
+        std::mt19937& r = *random;
+        if (Chance(r, 30)) {
+            SetRadius(RandomCreatureRadius(r));
+            return;
+        }
+        PlaceAt(Chance(r, 10) ? extent->Point(r)
+                              : GetSteeringPosition() + Vector2(Uniform(r, -0.5f, 0.5f), Uniform(r, -0.5f, 0.5f)));
+        // Drawn elsewhere than it steers, mostly a little, sometimes far.
+        const float off = Chance(r, 10) ? 8.0f : 0.3f;
+        SetPosition(GetPosition() + Vector2(Uniform(r, -off, off), Uniform(r, -off, off)));
+    }
+};
+
 // The walks the index must agree with: the collision toolkit's blocker steps and the attractor
 // lookup over the whole lists. The scenes' grids are empty, so the toolkit's tile steps find
 // nothing and these are its whole answers.
@@ -212,6 +321,102 @@ bool WalkCircle(Vector2& position, float radius, Vector2& normal, Level& level, 
         }
     }
     return touched;
+}
+
+// The collision toolkit's resolution without tiles: the blockers, the houses that are not filled,
+// and with a crusher asked for the moving blockers and the first squeezing pair.
+bool WalkResolve(Vector2& position, float radius, Vector2& normal, Level& level, Blocker** crusher)
+{
+    struct Contact {
+        Vector2 normal;
+        Blocker* blocker;
+    };
+    std::vector<Contact> contacts;
+    auto add = [&](const Vector2& n, Blocker* blocker) {
+        if (contacts.size() < 8)
+            contacts.push_back({n, blocker});
+    };
+    Vector2 n;
+    for (const auto& entry : level.GetBlockers())
+        if (!entry.item->IsPassThrough() && CollideCircleWithBlocker(*entry.item, position, radius, n))
+            add(n, nullptr);
+    for (const auto& entry : level.GetHouses()) {
+        FriendsHouse* house = entry.item;
+        if (house->IsFilled())
+            continue;
+        const Vector2 center = house->GetPosition() - Vector2(0.1f, 0.03f);
+        const float reach = radius + 1.27f;
+        if (!((position - center).GetSquaredLength() < reach * reach))
+            continue;
+        house->SetClosedTimer(0.3f);
+        Vector2 away = position - center;
+        away.Normalize();
+        if (house->IsSolid()) {
+            position = center + away * reach;
+            add(away, nullptr);
+        }
+    }
+    if (crusher) {
+        *crusher = nullptr;
+        for (const auto& entry : level.GetBlockers()) {
+            Blocker* blocker = entry.item;
+            if (!blocker->IsPassThrough() || !CollideCircleWithBlocker(*blocker, position, radius, n))
+                continue;
+            Vector2 motion;
+            blocker->GetMotion(motion);
+            add(n, motion.Dot(n) > 0.2f ? blocker : nullptr);
+        }
+        for (size_t i = 0; i < contacts.size() && !*crusher; ++i)
+            for (size_t j = i + 1; j < contacts.size() && !*crusher; ++j)
+                if ((contacts[i].blocker || contacts[j].blocker) && contacts[i].normal.Dot(contacts[j].normal) < -0.2f)
+                    *crusher = contacts[i].blocker ? contacts[i].blocker : contacts[j].blocker;
+    }
+    if (contacts.empty())
+        return false;
+    normal = contacts.back().normal;
+    return true;
+}
+
+// The tail-attack targets within the distance of the point, in list order, through the index
+// and through the list.
+std::vector<const TailAttackedObject*> WalkTargets(const Vector2& point, float reach, Level& level)
+{
+    std::vector<const TailAttackedObject*> near;
+    for (const auto& entry : level.GetTailAttackTargets())
+        if ((entry.item->GetPosition() - point).GetSquaredLength() < reach * reach)
+            near.push_back(entry.item);
+    return near;
+}
+
+std::vector<const TailAttackedObject*> IndexTargets(const Vector2& point, float reach, Level& level)
+{
+    std::vector<const TailAttackedObject*> near;
+    level.GetSpatialIndex().VisitTailAttackTargetsNear(point, reach, [&](TailAttackedObject& target) {
+        if ((target.GetPosition() - point).GetSquaredLength() < reach * reach)
+            near.push_back(&target);
+        return true;
+    });
+    return near;
+}
+
+// The generic creatures' neighbour force on one of them, summed over the whole list.
+void WalkNeighbourForce(GenericCreature& creature, Vector2& acceleration, Level& level)
+{
+    const Vector2& own = creature.GetSteeringPosition();
+    for (const auto& entry : level.GetGenericCreatures()) {
+        GenericCreature* other = entry.item;
+        if (other == &creature || other->GetState() == GameObject::Dead)
+            continue;
+        const Vector2 e = own - other->GetSteeringPosition();
+        const float q = e.GetSquaredLength();
+        if (q < 0.2f * 0.2f)
+            creature.SetCalmTimer(1.0f);
+        const float reach = (creature.GetRadius() + other->GetRadius()) * 2.5f;
+        if (q < reach * reach && q > 0.01f * 0.01f) {
+            const float length = std::sqrt(q);
+            acceleration += e * ((reach - length) * 3.0f / length);
+        }
+    }
 }
 
 bool WalkLine(const Vector2& a, const Vector2& b, Level& level)
@@ -287,7 +492,7 @@ public:
         if (Chance(r, 3))
             point = Chance(r, 50) ? Vector2(kNaN, point.y) : Vector2(point.x, -kInfinity);
         const float radius = Uniform(r, 0.05f, 1.5f);
-        switch (r() % 5) {
+        switch (r() % 9) {
         case 0:
         case 1: {
             const bool withCrusher = Chance(r, 50);
@@ -316,6 +521,43 @@ public:
             found += near.empty() ? 0 : 1;
             if (near != WalkCreatures(friends, point, reach, m_level))
                 Fail(friends ? "friends" : "enemies", point, reach);
+            break;
+        }
+        case 4: {
+            const bool withCrusher = Chance(r, 50);
+            Vector2 p1 = point, n1(7, 7), p2 = point, n2(7, 7);
+            Blocker* c1 = nullptr;
+            Blocker* c2 = nullptr;
+            const bool a = ResolveCircleCollision(nullptr, point.x, point.y, p1, radius, n1, m_level,
+                                                  withCrusher ? &c1 : nullptr, nullptr);
+            const bool b = WalkResolve(p2, radius, n2, m_level, withCrusher ? &c2 : nullptr);
+            contacts += !Same(p1, point) ? 1 : 0;
+            if (a != b || !Same(p1, p2) || !Same(n1, n2) || c1 != c2)
+                Fail("resolve", point, radius);
+            break;
+        }
+        case 5: {
+            const float reach = Uniform(r, 0.5f, 6.0f);
+            const std::vector<const TailAttackedObject*> near = IndexTargets(point, reach, m_level);
+            found += near.empty() ? 0 : 1;
+            if (near != WalkTargets(point, reach, m_level))
+                Fail("tail-attack targets", point, reach);
+            break;
+        }
+        case 6: {
+            const auto& list = m_level.GetGenericCreatures();
+            if (list.IsEmpty())
+                break;
+            GenericCreature& creature = *list.Get(uint32_t(r() % list.GetCount()));
+            Vector2 a1(0.5f, -0.25f), a2 = a1;
+            creature.SetCalmTimer(0.0f);
+            creature.AddNeighbourForce(a1, *m_level.GetAvatar(), GenericCreature::Neutral);
+            const float calm1 = creature.GetCalmTimer();
+            creature.SetCalmTimer(0.0f);
+            WalkNeighbourForce(creature, a2, m_level);
+            found += !Same(a1, Vector2(0.5f, -0.25f)) || calm1 > 0.0f ? 1 : 0;
+            if (!Same(a1, a2) || !Same(calm1, creature.GetCalmTimer()))
+                Fail("neighbour force", creature.GetSteeringPosition(), creature.GetRadius());
             break;
         }
         default: {
@@ -362,6 +604,9 @@ public:
     std::vector<Piece*>* pieces = nullptr;
     std::vector<Lure*>* lures = nullptr;
     std::vector<Fish*>* fish = nullptr;
+    std::vector<Hut*>* huts = nullptr;
+    std::vector<Target*>* targets = nullptr;
+    std::vector<Drifter*>* drifters = nullptr;
     std::mt19937* random = nullptr;
     const Extent* extent = nullptr;
     void Update(float) override
@@ -379,6 +624,27 @@ public:
             (*fish)[r() % fish->size()]->Swim();
         if (Chance(r, 10))
             (*fish)[r() % fish->size()]->ChangeSides(level);
+        // Houses that move tell the index; those that open or fill need no word.
+        for (int i = 0; i < 3; ++i)
+            (*huts)[r() % huts->size()]->Scramble();
+        // So do targets and generic creatures that are moved or change their size.
+        for (int i = 0; i < 3; ++i)
+            (*targets)[r() % targets->size()]->Scramble();
+        for (int i = 0; i < 8; ++i)
+            (*drifters)[r() % drifters->size()]->Drift();
+        if (Chance(r, 10)) {
+            auto* newcomer = new Target;
+            newcomer->SetPosition(extent->Point(r));
+            newcomer->random = random;
+            newcomer->extent = extent;
+            level.AddObject(newcomer);
+            targets->push_back(newcomer);
+        }
+        if (Chance(r, 10) && targets->size() > 5) {
+            const size_t k = r() % targets->size();
+            (*targets)[k]->Remove();
+            targets->erase(targets->begin() + std::ptrdiff_t(k));
+        }
         if (Chance(r, 30)) {
             auto* newcomer = new Piece;
             newcomer->SetPosition(extent->Point(r));
@@ -475,9 +741,50 @@ protected:
         return lure;
     }
 
+    Hut* AddHut()
+    {
+        auto* hut = new Hut;
+        hut->random = &random;
+        hut->extent = &extent;
+        hut->SetPosition(extent.Point(random));
+        for (int i = 0; i < 2; ++i)
+            hut->Scramble();
+        test.level->AddObject(hut);
+        huts.push_back(hut);
+        return hut;
+    }
+    Target* AddTarget()
+    {
+        auto* target = new Target;
+        target->random = &random;
+        target->extent = &extent;
+        target->SetPosition(extent.Point(random));
+        target->SetRadius(RandomCreatureRadius(random));
+        test.level->AddObject(target);
+        targets.push_back(target);
+        return target;
+    }
+    // A generic creature on the generic list.
+    Drifter* AddDrifter()
+    {
+        auto* drifter = new Drifter;
+        drifter->random = &random;
+        drifter->extent = &extent;
+        drifter->SetPosition(extent.Point(random));
+        drifter->SetRadius(RandomCreatureRadius(random));
+        test.level->AddObject(drifter);
+        drifter->JoinLists();
+        drifter->Drift();
+        drifters.push_back(drifter);
+        return drifter;
+    }
+
     GameTest::TestLevel test;
     Extent extent;
     std::mt19937 random{20261214};
+    std::vector<Hut*> huts;
+    std::vector<Target*> targets;
+    std::vector<Drifter*> drifters;
     std::vector<Piece*> pieces;
     std::vector<Lure*> lures;
     std::vector<Fish*> fish;
@@ -499,6 +806,13 @@ TEST_P(SpatialIndexTest, ScenesChangedBetweenQueriesGetTheAnswersOfTheWholeLists
         AddLure();
     for (int i = 0; i < 150; ++i)
         AddFish();
+    for (int i = 0; i < 60; ++i)
+        AddHut();
+    for (int i = 0; i < 40; ++i)
+        AddTarget();
+    for (int i = 0; i < 120; ++i)
+        AddDrifter();
+    ASSERT_EQ(test.level->GetGenericCreatures().GetCount(), 120u);
     Examiner examiner(*test.level, extent, random);
     for (int round = 0; round < 40; ++round) {
         for (int i = 0; i < 50; ++i)
@@ -508,6 +822,9 @@ TEST_P(SpatialIndexTest, ScenesChangedBetweenQueriesGetTheAnswersOfTheWholeLists
             pieces[random() % pieces.size()]->Scramble();
             lures[random() % lures.size()]->Scramble();
             fish[random() % fish.size()]->Swim();
+            huts[random() % huts.size()]->Scramble();
+            targets[random() % targets.size()]->Scramble();
+            drifters[random() % drifters.size()]->Drift();
         }
         fish[random() % fish.size()]->ChangeSides(*test.level);
     }
@@ -529,6 +846,11 @@ TEST_P(SpatialIndexTest, ScenesChangingWhileTheLevelUpdatesGetTheAnswersOfTheWho
         AddLure()->wanders = Chance(random, 50);
         for (int k = 0; k < 4; ++k)
             AddFish()->wanders = Chance(random, 70);
+        if (i % 3 == 0)
+            AddHut()->wanders = Chance(random, 30);
+        AddTarget()->wanders = Chance(random, 50);
+        for (int k = 0; k < 4; ++k)
+            AddDrifter()->wanders = Chance(random, 70);
         if (i == 15) {
             auto* middle = new Prober;
             middle->examiner = &examiner;
@@ -540,6 +862,9 @@ TEST_P(SpatialIndexTest, ScenesChangingWhileTheLevelUpdatesGetTheAnswersOfTheWho
     meddler->pieces = &pieces;
     meddler->lures = &lures;
     meddler->fish = &fish;
+    meddler->huts = &huts;
+    meddler->targets = &targets;
+    meddler->drifters = &drifters;
     meddler->random = &random;
     meddler->extent = &extent;
     test.level->AddObject(meddler);
@@ -557,6 +882,84 @@ TEST_P(SpatialIndexTest, ScenesChangingWhileTheLevelUpdatesGetTheAnswersOfTheWho
 
 INSTANTIATE_TEST_SUITE_P(Layouts, SpatialIndexTest, ::testing::ValuesIn(kLayouts),
                          [](const ::testing::TestParamInfo<Layout>& info) { return std::to_string(info.index); });
+
+// An object that does something when it updates.
+class Step : public Qel::RTTIClass<Step, GameObject> {
+public:
+    static constexpr std::string_view ClassName = "LevelSpatialIndexTests::Step";
+    std::function<void()> action;
+    void Update(float) override { action(); }
+};
+
+// Another object changes a generic creature between two lookups of the same frame, without a word
+// to the index: the creature tells it itself, and the second lookup finds it where it now is.
+TEST(SpatialIndexGenericTest, AGenericCreatureChangedByAnotherObjectMidFrameIsFoundAsItIsNow)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Drifter&)> change;
+    };
+    const Case cases[] = {
+        {"grown", [](Drifter& d) { d.SetRadius(2.0f); }},
+        {"placed beside", [](Drifter& d) { d.PlaceAt({10.3f, 10.0f}); }},
+    };
+    for (const Case& c : cases) {
+        GameTest::TestLevel test;
+        test.Corners(std::vector<std::string>(31, std::string(41, '.')));
+        test.PlaceAvatar({-50.0f, -50.0f});
+        test.Start();
+        Level& level = *test.level;
+        auto* a = new Drifter;
+        auto* b = new Drifter;
+        a->SetPosition({10.0f, 10.0f});
+        b->SetPosition({15.0f, 10.0f});
+        for (Drifter* d : {a, b}) {
+            d->SetRadius(0.1f);
+            level.AddObject(d);
+            d->JoinLists();
+            d->PlaceAt(d->GetPosition());
+        }
+        std::vector<Vector2> forces;
+        auto probe = [&] {
+            Vector2 byIndex(0.0f, 0.0f), byWalk(0.0f, 0.0f);
+            a->AddNeighbourForce(byIndex, *level.GetAvatar(), GenericCreature::Neutral);
+            WalkNeighbourForce(*a, byWalk, level);
+            EXPECT_TRUE(Same(byIndex, byWalk)) << c.name << ": " << byIndex.x << " against " << byWalk.x;
+            forces.push_back(byWalk);
+        };
+        const std::function<void()> actions[] = {probe, [&] { c.change(*b); }, probe};
+        for (const std::function<void()>& action : actions) {
+            auto* step = new Step;
+            step->action = action;
+            level.AddObject(step);
+        }
+        test.Run(1);
+        ASSERT_EQ(forces.size(), 2u);
+        EXPECT_TRUE(Same(forces[0], Vector2(0.0f, 0.0f))) << c.name;
+        EXPECT_FALSE(Same(forces[1], Vector2(0.0f, 0.0f))) << c.name << ": the change brings them within reach";
+    }
+}
+
+// A solid house's circle lies a little left of and above its position: a circle that touches it
+// only on that side is pushed out, as the walk over the houses does.
+TEST(SpatialIndexHouseTest, ACircleTouchingAHouseOnlyOnTheSideItsCircleIsOffIsPushedOut)
+{
+    GameTest::TestLevel test;
+    test.Corners(std::vector<std::string>(31, std::string(41, '.')));
+    test.PlaceAvatar({-50.0f, -50.0f});
+    test.Start();
+    auto* hut = new Hut;
+    hut->SetPosition({20.0f, 15.0f});
+    hut->solid = true;
+    test.level->AddObject(hut);
+    const float radius = 0.5f;
+    // 0.05 inside the circle round (19.9, 14.97) of 1.27, on its left.
+    const Vector2 start(19.9f - 1.27f - radius + 0.05f, 14.97f);
+    Vector2 p1 = start, p2 = start, n1, n2;
+    ASSERT_TRUE(WalkResolve(p2, radius, n2, *test.level, nullptr));
+    EXPECT_TRUE(ResolveCircleCollision(nullptr, start.x, start.y, p1, radius, n1, *test.level, nullptr, nullptr));
+    EXPECT_TRUE(Same(p1, p2) && Same(n1, n2)) << p1.x << " against " << p2.x;
+}
 
 TEST(SpatialIndexLayoutTest, BucketsCoverTheGridInFourCellsOrAtMost256PerSide)
 {
@@ -582,5 +985,9 @@ TEST(SpatialIndexLayoutTest, BucketsCoverTheGridInFourCellsOrAtMost256PerSide)
 QEL_REGISTER_CLASS(LevelSpatialIndexTests::Piece);
 QEL_REGISTER_CLASS(LevelSpatialIndexTests::Lure);
 QEL_REGISTER_CLASS(LevelSpatialIndexTests::Fish);
+QEL_REGISTER_CLASS(LevelSpatialIndexTests::Hut);
+QEL_REGISTER_CLASS(LevelSpatialIndexTests::Target);
+QEL_REGISTER_CLASS(LevelSpatialIndexTests::Drifter);
+QEL_REGISTER_CLASS(LevelSpatialIndexTests::Step);
 QEL_REGISTER_CLASS(LevelSpatialIndexTests::Prober);
 QEL_REGISTER_CLASS(LevelSpatialIndexTests::Meddler);

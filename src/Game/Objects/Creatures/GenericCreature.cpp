@@ -6,6 +6,7 @@
 #include "src/Game/Blocker.h"
 #include "src/Game/GameScreenHooks.h"
 #include "src/Game/Level.h"
+#include "src/Game/LevelSpatialIndex.h"
 #include "src/Game/StateIo.h"
 #include "src/Game/TileCollision.h"
 
@@ -53,6 +54,7 @@ void GenericCreature::PlaceAt(const Vector2& position)
 {
     SetPosition(position);
     m_motion.Reset(position);
+    SpatialAreaChanged();
 }
 
 // Level membership ---------------------------------------------------------------------------------
@@ -76,6 +78,7 @@ void GenericCreature::LeaveGenericList(Level* level)
 void GenericCreature::Spawn()
 {
     m_motion.Reset(GetPosition());
+    SpatialAreaChanged();
     Creature::Spawn();
 }
 
@@ -155,10 +158,13 @@ int GenericCreature::GetAttitude(const Avatar& avatar)
 void GenericCreature::AddNeighbourForce(Vector2& acceleration, const Avatar& /*avatar*/, int /*attitude*/)
 {
     const Vector2& own = m_motion.GetPosition();
-    for (const auto& entry : GetLevel()->GetGenericCreatures()) {
-        GenericCreature* other = entry.item;
+    // Only creatures within the calm distance or the reach of the two radii count.
+    const float nearest = std::max(kCalmDistance, std::fabs(GetRadius()) * kNeighbourReachFactor);
+    LevelSpatialIndex& index = GetLevel()->GetSpatialIndex();
+    index.VisitGenericCreaturesNear(own, nearest, kNeighbourReachFactor, [&](GenericCreature& near) {
+        GenericCreature* other = &near;
         if (other == this || other->GetState() == Dead)
-            continue;
+            return true;
         const Vector2 e = own - other->m_motion.GetPosition();
         const float q = e.GetSquaredLength();
         if (q < kCalmDistance * kCalmDistance)
@@ -168,7 +174,8 @@ void GenericCreature::AddNeighbourForce(Vector2& acceleration, const Avatar& /*a
             const float length = std::sqrt(q);
             acceleration += e * ((reach - length) * kNeighbourForce / length);
         }
-    }
+        return true;
+    });
 }
 
 // Steering ------------------------------------------------------------------------------------------
@@ -357,8 +364,10 @@ void GenericCreature::Fields(StateIo& io)
     Vector2 previous = m_motion.GetPreviousPosition();
     io.Field(position);
     io.Field(previous);
-    if (io.IsReading())
+    if (io.IsReading()) {
         m_motion.Restore(position, previous, accumulator);
+        SpatialAreaChanged();
+    }
 }
 
 QEL_REGISTER_CLASS(GenericCreature);

@@ -4,6 +4,7 @@
 #include "src/Common/GameVariables.h"
 #include "src/Common/SoundManager.h"
 #include "src/Game/Level.h"
+#include "src/Game/LevelSpatialIndex.h"
 #include "src/Game/StateIo.h"
 
 #include "QelEngine/Common/Graphic.h"
@@ -82,19 +83,22 @@ Merger* Merger::FindPartner() const
     Merger* partner = nullptr;
     const float reach = g_vars.MergerSearchForAnotherMergerRadius;
     float best = reach * reach;
-    for (const auto& entry : GetLevel()->GetGenericCreatures()) {
-        GenericCreature* other = entry.item;
+    // Only generic creatures within reach can win.
+    LevelSpatialIndex& index = GetLevel()->GetSpatialIndex();
+    index.VisitGenericCreaturesNear(GetSteeringPosition(), std::fabs(reach), 0.0f, [&](GenericCreature& near) {
+        GenericCreature* other = &near;
         if (other == this || other->GetClassInfo() != GetClassInfo() || other->GetState() == Dead)
-            continue;
+            return true;
         auto* merger = static_cast<Merger*>(other);
         if (!(merger->m_mergeTimer < 0.0f))
-            continue;
+            return true;
         const float q = (merger->GetSteeringPosition() - GetSteeringPosition()).GetSquaredLength();
         if (q < best) {
             best = q;
             partner = merger;
         }
-    }
+        return true;
+    });
     return partner;
 }
 
