@@ -104,8 +104,10 @@ void GameObject::GetGoal(std::string& text, std::string& icon) const
 
 void GameObject::SetGoal(const std::string& text, const std::string& icon)
 {
+    // A bare text that would read back as an icon and a text keeps an empty pair of brackets
+    // before it, so that it reads back whole; "[clear]" alone stays the command it is.
     if (Qel::Trim(icon).empty())
-        m_goal = text;
+        m_goal = !text.empty() && text[0] == '[' && text != kClearGoal ? "[]" + text : text;
     else
         m_goal = "[" + icon + "]" + text;
 }

@@ -14,6 +14,7 @@
 #include "Editor/Window/NewObjectState.h"
 #include "Editor/Window/EditorWindow.h"
 #include "Editor/Window/ProjectPaths.h"
+#include "Editor/Window/Properties/PropertyEditor.h"
 
 #include "QelEngine/Common/Graphic.h"
 #include "QelEngine/Common/MemoryStream.h"
@@ -223,6 +224,13 @@ void MainFrame::CreatePanes()
     propertiesPanel = new wxPanel(this, wxID_ANY);
     panes.AddPane(propertiesPanel, wxAuiPaneInfo().Name("Properties").Caption("Properties").Left().Layer(1)
                                        .Position(2).BestSize(250, 300).CloseButton(true));
+    propertyEditor = new PropertyEditor(propertiesPanel);
+    propertyEditor->SetHooks({[this] { return GetActiveEditorWindow(); },
+                              [this](const std::string& text) { SetStatusText(wxString::FromUTF8(text), 0); }, {},
+                              projectFolder});
+    auto* propertiesSizer = new wxBoxSizer(wxVERTICAL);
+    propertiesSizer->Add(propertyEditor, 1, wxEXPAND);
+    propertiesPanel->SetSizer(propertiesSizer);
 }
 
 std::string MainFrame::GamePath() const
@@ -279,6 +287,17 @@ void MainFrame::OnApplicationActivated(bool active)
 void MainFrame::ShowLayersOf(EditorWindow* window)
 {
     layersList->Attach(window);
+    // The Properties pane shows what the active level's tools show, and never an item of another
+    // level.
+    if (window)
+        window->SetPropertyPane([this, window](Qel::Object* object, bool /*refresh*/) {
+            if (window == propertiesLevel)
+                propertyEditor->ShowProperties(object);
+        });
+    if (window != propertiesLevel) {
+        propertiesLevel = window;
+        propertyEditor->ShowProperties(window ? window->GetShownObject() : nullptr);
+    }
 }
 
 std::vector<std::string> MainFrame::WriteRecoveryFiles() const
@@ -357,6 +376,8 @@ void MainFrame::OnOpenLevel(wxCommandEvent& /*event*/)
 
 void MainFrame::OnSaveLevel(wxCommandEvent& event)
 {
+    // A value still being typed into the Properties pane is part of what is saved.
+    propertyEditor->CommitChangesFromEditor();
     ChildFrame* document = GetActiveDocument();
     if (!document)
         return;
@@ -366,6 +387,7 @@ void MainFrame::OnSaveLevel(wxCommandEvent& event)
 
 void MainFrame::OnPlay(wxCommandEvent& /*event*/)
 {
+    propertyEditor->CommitChangesFromEditor();
     ChildFrame* document = GetActiveDocument();
     if (!document)
         return;

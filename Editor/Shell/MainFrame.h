@@ -19,6 +19,7 @@ class ChildFrame;
 class EditObjectState;
 class EditorWindow;
 class LayersList;
+class PropertyEditor;
 class ToolsPane;
 class wxButton;
 class wxPanel;
@@ -66,6 +67,9 @@ public:
     int GetStatisticsId() const { return statisticsId; }
     int GetShrinkId() const { return shrinkId; }
 
+    // The Properties pane's grid, for the whole run.
+    PropertyEditor& GetPropertyEditor() const { return *propertyEditor; }
+
 private:
     void CreateMenus();
     void BuildToolBar();
@@ -109,6 +113,9 @@ private:
     int playId = wxID_ANY;
     int statisticsId = wxID_ANY;
     int shrinkId = wxID_ANY;
+    PropertyEditor* propertyEditor = nullptr;
+    // The level window whose items the Properties pane may show; another one clears the pane.
+    EditorWindow* propertiesLevel = nullptr;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -184,8 +184,12 @@ private:
     {
         ++stateCalls;
         call(*state);
-        if (--stateCalls == 0)
+        if (--stateCalls == 0) {
+            // A retired tool's destructor may lead to another tool call (it clears the property
+            // pane, whose editor lets go of the focus): the list is emptied before they go.
+            std::vector<std::unique_ptr<EditorState>> retired = std::move(retiredStates);
             retiredStates.clear();
+        }
     }
 
     void OnMouseDown(wxMouseEvent& event);

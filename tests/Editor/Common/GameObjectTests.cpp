@@ -126,6 +126,10 @@ TEST(EditorGameObjectTest, GoalsAreStoredWithTheIconFirst)
         {"Find the key", "", "Find the key"},
         {"Find the key", " Key", "[ Key]Find the key"},
         {"", "Key", "[Key]"},
+        {"[Key]Find the key", "", "[][Key]Find the key"},
+        {"[Key Find", " ", "[][Key Find"},
+        {"[clear]", "", "[clear]"},
+        {"[clear]", "Key", "[Key][clear]"},
     };
     for (const auto& c : cases) {
         GameObject object;
@@ -139,6 +143,16 @@ TEST(EditorGameObjectTest, GoalsAreStoredWithTheIconFirst)
     object.GetGoal(text, icon);
     object.SetGoal(text, icon);
     EXPECT_EQ(object.GetGoal(), "Swim on");
+
+    // Whatever the text holds, it reads back as written, and so does the icon.
+    for (const char* written : {"[Key]Find", "[]x", "[", "]", "[clear] and more", "a[b]c"}) {
+        for (const char* writtenIcon : {"", "Key"}) {
+            object.SetGoal(std::string(written), std::string(writtenIcon));
+            object.GetGoal(text, icon);
+            EXPECT_EQ(text, written) << written << " / " << writtenIcon;
+            EXPECT_EQ(icon, writtenIcon) << written << " / " << writtenIcon;
+        }
+    }
 }
 
 } // namespace

@@ -15,6 +15,8 @@
 #include "Editor/Window/NewGraphicState.h"
 #include "Editor/Window/NewObjectState.h"
 #include "Editor/Window/PreviewWindow.h"
+#include "Editor/Window/Properties/PropertyEditor.h"
+#include "Editor/Common/PlainCreatures.h"
 
 #include "tests/Editor/Window/WindowTestSupport.h"
 #include "QelEngine/Common/Graphic.h"
@@ -28,6 +30,7 @@
 #include <wx/button.h>
 #include <wx/textdlg.h>
 #include <wx/testing.h>
+#include <wx/textctrl.h>
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
@@ -600,6 +603,131 @@ TEST_F(MainFrameGlTest, ViewBringsBackAClosedPaneAndAboutNamesTheToolkit)
 
     const std::string about = "Pelamira Editor.\nUsing " + wxGetLibraryVersionInfo().GetVersionString().utf8_string();
     wxTEST_DIALOG(Command(wxID_ABOUT), ExpectMessage(about, wxID_OK));
+}
+
+// The Properties pane's row of that label with the text typed into its editor; committed as
+// Enter does, or left in the editor when not.
+void TypeIntoPane(PropertyEditor& pane, const wxString& label, const wxString& text, bool commit)
+{
+    wxPGProperty* row = nullptr;
+    for (wxPropertyGridIterator it = pane.GetIterator(wxPG_ITERATE_PROPERTIES); !it.AtEnd() && !row; ++it)
+        if ((*it)->GetLabel() == label)
+            row = *it;
+    ASSERT_NE(row, nullptr) << label;
+    pane.ClearSelection();
+    ASSERT_TRUE(pane.SelectProperty(row, true));
+    wxYield();
+    auto* textBox = dynamic_cast<wxTextCtrl*>(pane.GetEditorControl());
+    ASSERT_NE(textBox, nullptr);
+    textBox->SetValue(text);
+    pane.EditorsValueWasModified();
+    if (commit)
+        pane.CommitChangesFromEditor();
+}
+
+TEST_F(MainFrameGlTest, ThePropertiesShowOnlyTheActiveLevelsItemAndEachLevelUndoesItsOwnEdits)
+{
+    PropertyEditor& pane = main->GetPropertyEditor();
+    Command(wxID_NEW);
+    ChildFrame* firstDocument = main->GetActiveDocument();
+    EditorWindow* first = main->GetActiveEditorWindow();
+    ASSERT_NE(first, nullptr);
+    auto* a = new Stem;
+    a->SetName("A");
+    first->AddObject(a);
+    Command(wxID_NEW);
+    ChildFrame* secondDocument = main->GetActiveDocument();
+    EditorWindow* second = main->GetActiveEditorWindow();
+    ASSERT_NE(second, first);
+    auto* b = new Stem;
+    b->SetName("B");
+    second->AddObject(b);
+
+    // What a level's tools show reaches the pane while that level is active, and only then.
+    second->ShowProperties(b);
+    EXPECT_EQ(pane.GetShownObject(), b);
+    first->ShowProperties(a);
+    EXPECT_EQ(pane.GetShownObject(), b);
+    TypeIntoPane(pane, "Name", "B2", true);
+    EXPECT_EQ(b->GetName(), "B2");
+
+    firstDocument->Activate();
+    wxYield();
+    ASSERT_EQ(main->GetActiveEditorWindow(), first);
+    EXPECT_EQ(pane.GetShownObject(), a) << "the pane shows the active level's item, never another level's";
+    TypeIntoPane(pane, "Name", "A2", true);
+    EXPECT_EQ(first->GetUndoStack().GetSize(), 1u);
+    EXPECT_EQ(second->GetUndoStack().GetSize(), 1u);
+    Command(wxID_UNDO);
+    EXPECT_EQ(a->GetName(), "A");
+    EXPECT_EQ(b->GetName(), "B2");
+    first->ShowProperties(nullptr);
+    EXPECT_EQ(pane.GetShownObject(), nullptr);
+
+    secondDocument->Activate();
+    wxYield();
+    ASSERT_EQ(main->GetActiveEditorWindow(), second);
+    EXPECT_EQ(pane.GetShownObject(), b);
+    Command(wxID_UNDO);
+    EXPECT_EQ(b->GetName(), "B");
+    Command(wxID_REDO);
+    EXPECT_EQ(b->GetName(), "B2");
+    EXPECT_EQ(a->GetName(), "A");
+
+    // Closing the level that the pane shows an item of clears the pane.
+    second->GetUndoStack().Clear();
+    wxTEST_DIALOG(secondDocument->Close(false), ExpectMessage("Do you want to save file before exit?", wxID_NO));
+    EXPECT_NE(pane.GetShownObject(), static_cast<Qel::Object*>(b));
+}
+
+TEST_F(MainFrameGlTest, PlayFirstCommitsAValueStillBeingTyped)
+{
+    StubGame();
+    Command(wxID_NEW);
+    EditorWindow* window = main->GetActiveEditorWindow();
+    ASSERT_NE(window, nullptr);
+    auto* stem = new Stem;
+    window->AddObject(stem);
+    window->ShowProperties(stem);
+    TypeIntoPane(main->GetPropertyEditor(), "Speed", "2.5", false);
+    EXPECT_NE(stem->GetSpeed(), 2.5f);
+    const std::string name = "Levels/Played.vql";
+    wxTEST_DIALOG(Command(main->GetPlayId()), ExpectFile(project / name));
+    EXPECT_EQ(WaitFor("args.txt"), "-level\n" + name + "\n");
+    EXPECT_EQ(stem->GetSpeed(), 2.5f);
+    EXPECT_EQ(window->GetUndoStack().GetSize(), 1u);
+    EXPECT_NE(project.Read(name).find("Speed 2.5"), std::string::npos) << "the saved level holds it";
+}
+
+TEST_F(MainFrameGlTest, EditsOfThePlacingToolsPreviewAreItsSettingsAndNotRecorded)
+{
+    Command(wxID_NEW);
+    EditorWindow* window = main->GetActiveEditorWindow();
+    ASSERT_NE(window, nullptr);
+    wxListBox& classes = main->GetToolsPane().GetObjectsList();
+    classes.SetSelection(35);
+    wxCommandEvent chosen(wxEVT_LISTBOX, classes.GetId());
+    chosen.SetEventObject(&classes);
+    chosen.SetInt(35);
+    classes.ProcessWindowEvent(chosen);
+    auto* placing = dynamic_cast<NewObjectState*>(&window->GetState());
+    ASSERT_NE(placing, nullptr);
+    PropertyEditor& pane = main->GetPropertyEditor();
+    EXPECT_EQ(pane.GetShownObject(), &placing->GetPreview());
+    TypeIntoPane(pane, "Name", "Preview coin", true);
+    EXPECT_EQ(placing->GetPreview().GetName(), "Preview coin");
+    EXPECT_EQ(window->GetUndoStack().GetSize(), 0u);
+
+    // The tool ends with its preview; the pane lets go first, and there is nothing to undo.
+    wxMouseEvent right(wxEVT_RIGHT_DOWN);
+    right.SetEventObject(window);
+    right.SetRightDown(true);
+    window->ProcessWindowEvent(right);
+    wxTheApp->ProcessIdle();
+    EXPECT_EQ(pane.GetShownObject(), nullptr);
+    Command(wxID_UNDO);
+    Command(wxID_REDO);
+    EXPECT_EQ(window->GetUndoStack().GetSize(), 0u);
 }
 
 } // namespace

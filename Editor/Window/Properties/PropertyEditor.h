@@ -1,0 +1,96 @@
+#pragma once
+// The Properties pane: a grid that shows and edits one object at a time, a game object of the
+// open level, a layer or a level graphic. Which rows appear for which class, with which labels,
+// editors, steps and choices, is decided here; an edit reaches the object at once and, for an
+// object of the active level, becomes one step of that level's history.
+//
+// An edit the object cannot take (PropertyApplier) is refused before the grid takes it: the row
+// and the object keep their values and the status line says why. An object outside the active
+// level (a placing tool's preview) takes edits as tool settings, which are not recorded.
+
+#include "Editor/Common/Action.h"
+#include "Editor/Common/GoalIconList.h"
+#include "Editor/Common/PropertyValue.h"
+
+#include <wx/propgrid/propgrid.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Qel {
+class Graphic;
+class Object;
+} // namespace Qel
+
+class EditorWindow;
+class GameObject;
+class Layer;
+
+class PropertyEditor : public wxPropertyGrid, public ActionListener {
+public:
+    // What the pane asks of the program around it; every hook may be left empty.
+    struct Hooks {
+        // The level window of the active document, or null.
+        std::function<EditorWindow*()> activeWindow;
+        // Shows a text in the status line.
+        std::function<void(const std::string&)> status;
+        // The sound presets' names (the shared sound manager's when empty).
+        std::function<std::vector<std::string>()> soundPresets;
+        // The folder the file rows' paths are relative to.
+        std::string projectFolder;
+    };
+
+    PropertyEditor(wxWindow* parent, wxWindowID id = wxID_ANY, const wxSize& size = wxDefaultSize);
+
+    void SetHooks(Hooks hooks) { this->hooks = std::move(hooks); }
+
+    // Rebuilds the grid for the object (null: an empty grid) and shows it from now on.
+    void ShowProperties(Qel::Object* object);
+    Qel::Object* GetShownObject() const { return shown; }
+
+    // Writes a row's value into the object by the row's label; the reason when it is refused.
+    static std::string ApplyProperty(Qel::Object* object, const wxString& label, const wxVariant& value);
+    // A row's value as the undo records keep it, and back.
+    static PropertyValue ToPropertyValue(const wxVariant& value);
+
+    // Row builders: each returns a new row for the grid's Append.
+    static wxPGProperty* AddFloatRow(const wxString& label, float value, float step);
+    static wxPGProperty* AddIntRow(const wxString& label, int value, int step);
+    wxPGProperty* AddFileRow(const wxString& label, const std::string& path, const wxString& wildcard) const;
+    wxPGProperty* AddObjectNameChoice(const wxString& label, const std::string& current, bool withClear) const;
+    wxPGProperty* AddSoundPresetChoice(const wxString& label, const std::string& current) const;
+    wxPGProperty* AddGoalIconChoice(const wxString& label, const std::string& current);
+
+    // The shown object changed elsewhere (undo, redo): the rows show it anew.
+    void OnValuesChanged() override;
+    // Whether the shown item was in the active level when it was shown and has left it since
+    // (an undo took it out); the pane then lets go of it at its next idle time. Only addresses
+    // are compared: the item may be gone.
+    bool ShownLeftItsLevel() const;
+
+protected:
+    // The grid's messages (a file row's refusal) go to the status line.
+    void DoShowPropertyError(wxPGProperty* property, const wxString& message) override;
+
+private:
+    void OnPropertyChanged(wxPropertyGridEvent& event);
+    void AppendGameObjectRows(GameObject& object);
+    void AppendActionRows(GameObject& object);
+    void AppendLayerRows(Layer& layer);
+    void AppendGraphicRows(Qel::Graphic& graphic);
+    wxPGProperty* AddOrderChoice(const wxString& label, int order) const;
+    // The window whose level holds the object, when that is the active one; else null.
+    EditorWindow* LevelWindowOf(Qel::Object& object) const;
+    EditorWindow* ActiveWindow() const { return hooks.activeWindow ? hooks.activeWindow() : nullptr; }
+    void Say(const std::string& text) const;
+
+    Hooks hooks;
+    Qel::Object* shown = nullptr;
+    // The level window whose level held the shown item when it was shown, and the item as what
+    // the level holds it as, taken while it was alive.
+    EditorWindow* shownLevel = nullptr;
+    GameObject* shownGameObject = nullptr;
+    Qel::Object* shownLayerOrGraphic = nullptr;
+    GoalIconList goalIcons;
+};

@@ -1,0 +1,497 @@
+// The Properties pane: the rows of every placeable class, of layers and of level graphics, as a
+// text dump compared with the golden text tests/data/golden/PropertyRows.txt (rewritten with
+// QEL_UPDATE_GOLDEN=1 in the environment); edits typed into the grid, each one step of the level's
+// history whose undo and redo rebuild the pane; edits of objects outside the level, which are not
+// recorded; and values the level cannot hold, refused with the reason in the status line.
+
+#include "Editor/Common/Coin.h"
+#include "Editor/Common/Crusher.h"
+#include "Editor/Common/Exit.h"
+#include "Editor/Common/PlainCreatures.h"
+#include "Editor/Common/PlainObjects.h"
+#include "Editor/Common/ProgressChainElement.h"
+#include "Editor/Common/SeaSerpent.h"
+#include "Editor/Window/EditorWindow.h"
+#include "Editor/Window/LayerListView.h"
+#include "Editor/Window/Properties/PropertyEditor.h"
+#include "tests/Editor/Window/WindowTestSupport.h"
+
+#include "Support/DemoData.h"
+
+#include "src/Common/Debris.h"
+#include "src/Common/GradientCircle.h"
+#include "src/Common/Layer.h"
+#include "src/Common/OcclusionCircle.h"
+#include "src/Common/PlaceableClasses.h"
+
+#include "QelEngine/Common/ClassRegistry.h"
+#include "QelEngine/Common/Image.h"
+#include "QelEngine/Common/Scene.h"
+#include "QelEngine/Common/TempFolder.h"
+#include "QelEngine/Common/Text.h"
+
+#include <wx/odcombo.h>
+#include <wx/propgrid/editors.h>
+#include <wx/textctrl.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+class ManualClock : public Qel::FrameClock {
+public:
+    uint64_t Counter() override { return 1000; }
+    uint64_t Frequency() override { return 1000000; }
+    void Sleep(int) override {}
+    void SleepMicroseconds(int) override {}
+    void Yield() override {}
+};
+
+// The names the level window lists.
+class NameList : public LayerListView {
+public:
+    void SetRows(const std::vector<Row>& rows) override
+    {
+        names.clear();
+        for (const Row& row : rows)
+            names.push_back(row.name);
+    }
+    void SelectRow(int row) override { selected = row; }
+    int GetSelectedRow() const override { return selected; }
+    bool IsRowChecked(int /*row*/) const override { return true; }
+    void RedrawRows() override {}
+
+    std::vector<std::string> names;
+    int selected = -1;
+};
+
+// A row's attribute value as text.
+std::string AttributeText(const wxVariant& value)
+{
+    const wxString type = value.GetType();
+    if (type == "double")
+        return wxString::Format("%g", value.GetDouble()).utf8_string();
+    if (type == "long")
+        return std::to_string(value.GetLong());
+    if (type == "string")
+        return "\"" + value.GetString().utf8_string() + "\"";
+    if (type == "bool")
+        return value.GetBool() ? "true" : "false";
+    return "<" + type.utf8_string() + ">";
+}
+
+// Label, class, editor, value, sorted attributes and choices of the row, then its children.
+void DumpRow(wxPGProperty* row, int depth, std::string& out)
+{
+    std::string line(size_t(depth) * 2, ' ');
+    line += row->GetLabel().utf8_string() + " | " + wxString(row->GetClassInfo()->GetClassName()).utf8_string();
+    if (!row->IsCategory()) {
+        if (const wxPGEditor* editor = row->GetEditorClass())
+            line += " | " + editor->GetName().utf8_string();
+        line += " | " + row->GetValueAsString(wxPG_FULL_VALUE).utf8_string();
+        std::vector<std::string> attributes;
+        const wxPGAttributeStorage& storage = row->GetAttributes();
+        wxPGAttributeStorage::const_iterator it = storage.StartIteration();
+        wxVariant attribute;
+        while (storage.GetNext(it, attribute))
+            attributes.push_back(attribute.GetName().utf8_string() + "=" + AttributeText(attribute));
+        std::sort(attributes.begin(), attributes.end());
+        for (const std::string& text : attributes)
+            line += " | " + text;
+        const wxPGChoices& choices = row->GetChoices();
+        if (choices.IsOk() && choices.GetCount() > 0) {
+            line += " | choices:";
+            for (unsigned i = 0; i < choices.GetCount(); ++i)
+                line += " \"" + choices.GetLabel(i).utf8_string() + "\"=" + std::to_string(choices.GetValue(i));
+        }
+    }
+    out += line + "\n";
+    for (unsigned i = 0; i < row->GetChildCount(); ++i)
+        DumpRow(row->Item(i), depth + 1, out);
+}
+
+class PropertyEditorGlTest : public EditorWindowTest::WindowFixture {
+protected:
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+#ifdef PELAMIRA_GAME_DIR
+        demo = std::make_unique<GameTest::DemoData>();
+#else
+        GTEST_SKIP() << "the goal icons come from the demo data";
+#endif
+        window = new EditorWindow(frame, wxID_ANY, project.Path(), &clock);
+        window->SetTimerActive(false);
+        window->SetClientSize(wxSize(300, 300));
+        ASSERT_EQ(window->NewLevel(8, 8, 512.0f), "");
+        active = window;
+        editor = new PropertyEditor(frame, wxID_ANY, wxSize(420, 760));
+        editor->SetPosition(wxPoint(320, 0));
+        PropertyEditor::Hooks hooks;
+        hooks.activeWindow = [this] { return active; };
+        hooks.status = [this](const std::string& text) { status.push_back(text); };
+        hooks.soundPresets = [] { return std::vector<std::string>{"Clank", "Hiss\nloud"}; };
+        hooks.projectFolder = project.Path();
+        editor->SetHooks(std::move(hooks));
+    }
+    void TearDown() override
+    {
+        if (editor)
+            editor->ShowProperties(nullptr);
+        WindowFixture::TearDown();
+        demo.reset();
+    }
+
+    std::string Dump() const
+    {
+        std::string out;
+        wxPGProperty* root = editor->GetRoot();
+        for (unsigned i = 0; i < root->GetChildCount(); ++i)
+            DumpRow(root->Item(i), 0, out);
+        // The project folder differs from run to run.
+        for (size_t at = out.find(project.Path()); at != std::string::npos; at = out.find(project.Path()))
+            out.replace(at, project.Path().size(), "<project>");
+        return out;
+    }
+
+    template <class T>
+    T* AddObject(const std::string& name)
+    {
+        auto* object = new T;
+        object->SetName(name);
+        window->AddObject(object);
+        return object;
+    }
+
+    wxPGProperty* Row(const wxString& label, wxPGProperty* parent = nullptr) const
+    {
+        if (!parent)
+            parent = editor->GetRoot();
+        for (unsigned i = 0; i < parent->GetChildCount(); ++i) {
+            wxPGProperty* row = parent->Item(i);
+            if (!row->IsCategory() && row->GetLabel() == label)
+                return row;
+            if (row->IsCategory())
+                if (wxPGProperty* found = Row(label, row))
+                    return found;
+        }
+        return nullptr;
+    }
+
+    // Opens the row's editor, types the text and commits it as Enter does.
+    void Type(wxPGProperty* row, const wxString& text)
+    {
+        ASSERT_NE(row, nullptr);
+        editor->ClearSelection();
+        ASSERT_TRUE(editor->SelectProperty(row, true));
+        wxYield();
+        wxWindow* control = editor->GetEditorControl();
+        if (auto* textBox = dynamic_cast<wxTextCtrl*>(control))
+            textBox->SetValue(text);
+        else if (auto* combo = dynamic_cast<wxOwnerDrawnComboBox*>(control))
+            combo->SetValue(text);
+        else
+            FAIL() << "no text in the editor of " << row->GetLabel();
+        editor->EditorsValueWasModified();
+        editor->CommitChangesFromEditor();
+    }
+
+    QelTest::TempFolder project;
+    std::unique_ptr<GameTest::DemoData> demo;
+    ManualClock clock;
+    EditorWindow* window = nullptr;
+    EditorWindow* active = nullptr;
+    PropertyEditor* editor = nullptr;
+    std::vector<std::string> status;
+};
+
+TEST_F(PropertyEditorGlTest, RowsOfEveryClassLayerAndGraphicMatchTheGoldenText)
+{
+    // Names for the name choices, and a progress chain of orders 1, 2 and 5.
+    for (const char* name : {"b", "A", "a", "A"})
+        AddObject<Stem>(name);
+    ProgressChainElement* chain[3] = {};
+    const int orders[] = {1, 2, 5};
+    for (int i = 0; i < 3; ++i) {
+        chain[i] = AddObject<Exit>("");
+        chain[i]->SetOrder(orders[i]);
+    }
+
+    std::string dump;
+    const auto show = [&](Qel::Object* object, const std::string& title) {
+        editor->ShowProperties(object);
+        EXPECT_EQ(editor->GetShownObject(), object);
+        dump += "== " + title + "\n" + Dump();
+    };
+    for (std::string_view name : kPlaceableClasses) {
+        const Qel::ClassInfo* info = Qel::ClassRegistry::Instance().FindClass(std::string(name));
+        ASSERT_NE(info, nullptr) << name;
+        std::unique_ptr<Qel::Object> object(info->CreateInstance());
+        show(object.get(), std::string(name));
+        editor->ShowProperties(nullptr);
+    }
+    show(chain[1], "chain element of order 2");
+    show(chain[2], "chain element of order 5");
+    for (int visual : {1, 2}) {
+        Crusher crusher;
+        crusher.SetVisualKind(CrusherVisual(visual));
+        crusher.SetSoundPreset("Hiss\nloud");
+        show(&crusher, "Crusher of visual " + std::to_string(visual));
+    }
+    Stem odd;
+    odd.SetName("Two\nlines and a \\ backslash");
+    odd.SetGoal(std::string("[House]Go\nhome"));
+    odd.SetGoalTarget("a");
+    show(&odd, "Stem with line breaks");
+
+    show(window->GetDocument().GetMainLayer(), "main layer");
+    std::unique_ptr<Layer> far = LevelDocument::MakeLayer("Far");
+    far->SetSpeedFactor(0.5f);
+    show(far.get(), "another layer");
+
+    GradientCircle glow;
+    glow.SetRadius(1280.0f);
+    show(&glow, "gradient circle");
+    OcclusionCircle occluder;
+    occluder.SetIgnoreLayers("Far,Near");
+    show(&occluder, "occlusion circle");
+    Qel::Image image;
+    image.SetSize({64.0f, 32.0f});
+    show(&image, "image");
+    Qel::Text text;
+    show(&text, "text");
+    editor->ShowProperties(nullptr);
+    show(nullptr, "nothing");
+
+    const std::string golden = QEL_TEST_DATA_DIR "/golden/PropertyRows.txt";
+    if (std::getenv("QEL_UPDATE_GOLDEN")) {
+        std::ofstream(golden, std::ios::binary) << dump;
+        return;
+    }
+    std::ifstream file(golden, std::ios::binary);
+    ASSERT_TRUE(file) << golden << " is missing: run with QEL_UPDATE_GOLDEN=1";
+    std::stringstream expected;
+    expected << file.rdbuf();
+    EXPECT_EQ(dump, expected.str());
+}
+
+TEST_F(PropertyEditorGlTest, ATypedValueIsOneStepOfTheLevelsHistory)
+{
+    Stem* stem = AddObject<Stem>("Stem");
+    stem->SetPosition({1.0f, 2.0f});
+    const float speed = stem->GetSpeed();
+    editor->ShowProperties(stem);
+    UndoStack& history = window->GetUndoStack();
+
+    Type(Row("Speed"), "0.5");
+    EXPECT_EQ(stem->GetSpeed(), 0.5f);
+    EXPECT_EQ(history.GetSize(), 1u);
+
+    // A child of a vector changes the whole value, in one step.
+    wxPGProperty* position = Row("Position");
+    ASSERT_NE(position, nullptr);
+    editor->Expand(position);
+    Type(position->Item(0), "7.5");
+    EXPECT_EQ(stem->GetPosition(), Qel::Vector2(7.5f, 2.0f));
+    EXPECT_EQ(history.GetSize(), 2u);
+
+    Type(Row("Name"), "Line\\nbreak");
+    EXPECT_EQ(stem->GetName(), "Line\nbreak");
+
+    window->Undo();
+    EXPECT_EQ(stem->GetName(), "Stem");
+    window->Undo();
+    EXPECT_EQ(stem->GetPosition(), Qel::Vector2(1.0f, 2.0f));
+    EXPECT_EQ(Row("Position")->GetValueAsString(), "1; 2") << "the pane shows the object anew";
+    window->Undo();
+    EXPECT_EQ(stem->GetSpeed(), speed);
+    window->Redo();
+    window->Redo();
+    EXPECT_EQ(stem->GetPosition(), Qel::Vector2(7.5f, 2.0f));
+    EXPECT_EQ(stem->GetSpeed(), 0.5f);
+    EXPECT_TRUE(status.empty());
+}
+
+TEST_F(PropertyEditorGlTest, UndoAfterSelectingAnotherObjectRestoresTheFirstAndShowsTheSecond)
+{
+    Stem* first = AddObject<Stem>("First");
+    Stem* second = AddObject<Stem>("Second");
+    editor->ShowProperties(first);
+    Type(Row("Name"), "Renamed");
+    EXPECT_EQ(first->GetName(), "Renamed");
+    editor->ShowProperties(second);
+    window->Undo();
+    EXPECT_EQ(first->GetName(), "First");
+    EXPECT_EQ(editor->GetShownObject(), second);
+    EXPECT_EQ(Row("Name")->GetValueAsString(), "Second");
+    window->Redo();
+    EXPECT_EQ(first->GetName(), "Renamed");
+}
+
+TEST_F(PropertyEditorGlTest, EditsOfAnObjectOutsideTheLevelAreToolSettingsAndNotRecorded)
+{
+    // A placing tool's preview: shown, edited, then gone with its tool.
+    auto preview = std::make_unique<Stem>();
+    editor->ShowProperties(preview.get());
+    Type(Row("Speed"), "3");
+    EXPECT_EQ(preview->GetSpeed(), 3.0f);
+    EXPECT_EQ(window->GetUndoStack().GetSize(), 0u);
+    editor->ShowProperties(nullptr);
+    preview.reset();
+    window->Undo();
+    window->Redo();
+
+    // Without an active level window nothing is recorded either.
+    Stem* stem = AddObject<Stem>("Stem");
+    active = nullptr;
+    editor->ShowProperties(stem);
+    Type(Row("Speed"), "4");
+    EXPECT_EQ(stem->GetSpeed(), 4.0f);
+    EXPECT_EQ(window->GetUndoStack().GetSize(), 0u);
+}
+
+TEST_F(PropertyEditorGlTest, AnItemThatLeavesItsLevelIsLetGoOf)
+{
+    // An undo takes a created object out of the level; the record that keeps it may delete it.
+    Stem* stem = AddObject<Stem>("Stem");
+    editor->ShowProperties(stem);
+    window->RemoveObject(stem);
+    EXPECT_TRUE(editor->ShownLeftItsLevel());
+    wxTheApp->ProcessIdle();
+    EXPECT_EQ(editor->GetShownObject(), nullptr);
+    delete stem;
+
+    // So is a level graphic taken out of its layer, and a layer taken out of the level.
+    auto* image = new Qel::Image;
+    Qel::Scene* graphics = window->GetDocument().GetMainLayer()->GetLevelGraphics();
+    graphics->GetChildren().Add(image);
+    editor->ShowProperties(image);
+    EXPECT_FALSE(editor->ShownLeftItsLevel());
+    graphics->GetChildren().Remove(image);
+    EXPECT_TRUE(editor->ShownLeftItsLevel());
+    editor->OnValuesChanged();
+    EXPECT_EQ(editor->GetShownObject(), nullptr);
+    delete image;
+
+    window->GetDocument().InsertLayer(LevelDocument::MakeLayer("Far"), 1);
+    editor->ShowProperties(window->GetDocument().GetLayer(1));
+    EXPECT_FALSE(editor->ShownLeftItsLevel());
+    std::unique_ptr<Layer> far = window->GetDocument().TakeLayer(1);
+    EXPECT_TRUE(editor->ShownLeftItsLevel());
+    wxTheApp->ProcessIdle();
+    EXPECT_EQ(editor->GetShownObject(), nullptr);
+}
+
+TEST_F(PropertyEditorGlTest, ValuesTheLevelCannotHoldAreRefusedWithTheReasonInTheStatusLine)
+{
+    Stem* stem = AddObject<Stem>("Stem");
+    SeaSerpent serpent;
+    Layer* layer = window->GetDocument().GetMainLayer();
+    const float speed = stem->GetSpeed();
+    const float tileSize = layer->GetTileSize();
+    layer->GetDebris()->SetTexturePath("Data/Speck.png");
+    struct Case {
+        Qel::Object* object;
+        const char* label;
+        const char* typed;
+        const char* reason; // the start of the status text
+    };
+    const Case cases[] = {
+        {stem, "Speed", "inf", "Can't set \"Speed\" to inf: not a finite number"},
+        {stem, "Speed", "nan", "Can't set \"Speed\" to nan: not a finite number"},
+        {stem, "Speed", "1e39", "Can't set \"Speed\" to 1e+39: beyond the float range"},
+        {layer, "Tile size", "0", "Invalid tile size 0"},
+        {layer, "Tile size", "-512", "Invalid tile size -512"},
+        {layer, "Count", "70000", "Can't set \"Count\" to 70000: a layer has 0 to 65536 debris particles"},
+        {&serpent, "Parts count", "3000000", "Can't set \"Parts count\" to 3000000: a sea serpent has 0 to 1000 parts"},
+        {layer, "Image", "/elsewhere/Speck.png", "Can't use a file outside the project directory: /elsewhere/Speck.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.label) + " " + c.typed);
+        editor->ShowProperties(c.object);
+        wxPGProperty* row = Row(c.label);
+        ASSERT_NE(row, nullptr);
+        const wxString shown = row->GetValueAsString();
+        status.clear();
+        Type(row, c.typed);
+        ASSERT_FALSE(status.empty());
+        EXPECT_EQ(status.back().substr(0, std::string(c.reason).size()), c.reason);
+        EXPECT_EQ(Row(c.label)->GetValueAsString(), shown);
+    }
+    EXPECT_EQ(stem->GetSpeed(), speed);
+    EXPECT_EQ(layer->GetTileSize(), tileSize);
+    EXPECT_EQ(layer->GetDebris()->GetCount(), 0);
+    EXPECT_EQ(serpent.GetPartsCount(), SeaSerpent().GetPartsCount());
+    EXPECT_EQ(layer->GetDebris()->GetTexturePath(), "Data/Speck.png");
+    EXPECT_EQ(window->GetUndoStack().GetSize(), 0u);
+}
+
+TEST_F(PropertyEditorGlTest, ALayerEditRefreshesTheLevelWindowAndFilesAreKeptRelativeToTheProject)
+{
+    Layer* layer = window->GetDocument().GetMainLayer();
+    layer->GetDebris()->SetTexturePath(Layer::DefaultDebrisImage);
+    NameList list;
+    window->SetLayerList(&list);
+    editor->ShowProperties(layer);
+    Type(Row("Name"), "Deep\\\\water");
+    EXPECT_EQ(layer->GetName(), "Deep\\water");
+    EXPECT_EQ(list.names, std::vector<std::string>{"Deep\\water"});
+    EXPECT_EQ(list.selected, 0);
+    Type(Row("Image"), wxString::FromUTF8(project / "Data/Speck.png"));
+    EXPECT_EQ(layer->GetDebris()->GetTexturePath(), "Data/Speck.png");
+    EXPECT_EQ(window->GetUndoStack().GetSize(), 2u);
+    window->Undo();
+    EXPECT_EQ(layer->GetDebris()->GetTexturePath(), Layer::DefaultDebrisImage);
+    window->Undo();
+    EXPECT_EQ(layer->GetName(), "Main layer");
+    EXPECT_EQ(Row("Name")->GetValueAsString(), "Main layer");
+    EXPECT_EQ(list.names, std::vector<std::string>{"Main layer"});
+    window->SetLayerList(nullptr);
+}
+
+TEST_F(PropertyEditorGlTest, ChoicesStoreTheirTextAndOrderItsLeadingNumber)
+{
+    AddObject<Stem>("Target one");
+    Stem* stem = AddObject<Stem>("Stem");
+    editor->ShowProperties(stem);
+    Type(Row("Goal target"), "Target one");
+    EXPECT_EQ(stem->GetGoalTarget(), "Target one");
+    Type(Row("Goal target"), "Nobody");
+    EXPECT_EQ(stem->GetGoalTarget(), "Nobody");
+    Type(Row("Goal icon"), "House");
+    EXPECT_EQ(stem->GetGoal(), "[House]");
+    Type(Row("Goal"), "Go\\nhome");
+    EXPECT_EQ(stem->GetGoal(), "[House]Go\nhome");
+    window->Undo();
+    EXPECT_EQ(stem->GetGoal(), "[House]");
+
+    // A picked entry that the grid delivers as its position in the list.
+    wxPGProperty* target = Row("Target");
+    ASSERT_NE(target, nullptr);
+    ASSERT_EQ(target->GetChoices().GetLabel(1), "Target one");
+    for (const long index : {1L, 7L}) {
+        wxPropertyGridEvent picked(wxEVT_PG_CHANGING, editor->GetId());
+        picked.SetPropertyGrid(editor);
+        picked.SetProperty(target);
+        picked.SetPropertyValue(wxVariant(index));
+        editor->ProcessWindowEvent(picked);
+        EXPECT_FALSE(picked.WasVetoed());
+    }
+    EXPECT_EQ(stem->GetTarget(), "Target one") << "an index past the list is no name";
+
+    ProgressChainElement* exit = AddObject<Exit>("Exit");
+    exit->SetOrder(3);
+    editor->ShowProperties(exit);
+    Type(Row("Order"), "Undefined");
+    EXPECT_EQ(exit->GetOrder(), 0);
+    Type(Row("Order"), "7abc");
+    EXPECT_EQ(exit->GetOrder(), 7);
+}
+
+} // namespace
