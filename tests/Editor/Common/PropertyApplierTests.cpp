@@ -3,6 +3,7 @@
 // survive the one-line form of the rows, and the undo record writes either value back.
 
 #include "Editor/Common/Coin.h"
+#include "Editor/Common/Crab.h"
 #include "Editor/Common/Creature.h"
 #include "Editor/Common/Geyser.h"
 #include "Editor/Common/LevelDocument.h"
