@@ -8,7 +8,15 @@
 
 #include "Editor/Shell/ChildFrame.h"
 #include "Editor/Shell/MainFrame.h"
+#include "Editor/Common/GameObject.h"
+#include "Editor/Common/Light.h"
+#include "Editor/Common/NewLevelItems.h"
+#include "Editor/Window/EditTilesetState.h"
 #include "Editor/Window/EditorWindow.h"
+#include "Editor/Window/NewObjectState.h"
+#include "Editor/Window/Properties/PropertyEditor.h"
+#include "Editor/Window/Properties/wxBetterColourDialog.h"
+#include "Editor/Window/Properties/wxColorProperty.h"
 
 #include "tests/Editor/Window/WindowTestSupport.h"
 #include "QelEngine/Common/TempFolder.h"
@@ -28,6 +36,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -171,7 +180,19 @@ protected:
         return document;
     }
 
+    // The level window's frame as it shows now, kept under the name among the run's outputs.
+    void KeepFrame(EditorWindow& window, const std::string& name)
+    {
+        window.Paint();
+        fs::create_directories(outputs);
+        EXPECT_TRUE(window.GetFrame().IsOk() && window.GetFrame().SaveFile((outputs / (name + ".png")).string(),
+                                                                           wxBITMAP_TYPE_PNG))
+            << name;
+    }
+
     std::unique_ptr<GameTest::DemoData> demo;
+    // The editor's frames of a run stay after it, beside the test program.
+    fs::path outputs = fs::absolute("outputs/EditorGameRoundTrip");
     fs::path project;
     bool tilesetsLoaded = false;
     QelTest::TempFolder records;
@@ -238,6 +259,230 @@ TEST_F(EditorGameRoundTripGlTest, StatisticsAreTheGamesOwnReportForTheSameData)
     const std::string expected = records.Read("own.txt");
     EXPECT_NE(expected.find("Level 50 coins: "), std::string::npos) << expected;
     EXPECT_EQ(records.Read("from editor.txt"), expected);
+}
+
+// A mouse event at a point of the level window, as the pointer gives it.
+void Mouse(EditorWindow& window, wxEventType type, wxPoint at, bool left)
+{
+    wxMouseEvent event(type);
+    event.SetEventObject(&window);
+    event.SetPosition(at);
+    event.SetLeftDown(left);
+    window.ProcessWindowEvent(event);
+}
+void Click(EditorWindow& window, wxPoint at)
+{
+    Mouse(window, wxEVT_MOTION, at, false);
+    Mouse(window, wxEVT_LEFT_DOWN, at, true);
+    Mouse(window, wxEVT_LEFT_UP, at, false);
+}
+
+wxPGProperty* FindRow(wxPGProperty* parent, const wxString& label)
+{
+    for (unsigned i = 0; i < parent->GetChildCount(); ++i) {
+        wxPGProperty* row = parent->Item(i);
+        if (!row->IsCategory() && row->GetLabel() == label)
+            return row;
+        if (row->IsCategory())
+            if (wxPGProperty* found = FindRow(row, label))
+                return found;
+    }
+    return nullptr;
+}
+
+// One object of the game's list (GameCapture --objects).
+struct ListedObject {
+    std::string className, name;
+    float x = 0, y = 0;
+    std::string rest;
+};
+std::vector<ListedObject> ReadListed(const std::string& text)
+{
+    std::vector<ListedObject> objects;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        ListedObject object;
+        words >> object.className >> object.name >> object.x >> object.y;
+        std::getline(words, object.rest);
+        objects.push_back(object);
+    }
+    return objects;
+}
+
+TEST_F(EditorGameRoundTripGlTest, AnEditedLevelIsReadByTheGameWithItsEditsAndPlays)
+{
+    const std::string level = "Data/Levels/Level01.vql";
+    const std::string original = demo->Read(level);
+    ChildFrame* document = Open(level);
+    ASSERT_NE(document, nullptr);
+    EditorWindow& window = document->GetEditorWindow();
+    window.SetTimerActive(false);
+    UndoStack& history = window.GetUndoStack();
+    const GameObjectCollection& objects = window.GetDocument().GetObjects();
+    const uint32_t objectsBefore = objects.GetCount();
+    const wxSize size = window.GetClientSize();
+    ASSERT_GT(size.x, 300);
+    ASSERT_GT(size.y, 200);
+    KeepFrame(window, "1-opened");
+
+    // A hundred dabs of the second tileset, over the window's upper part.
+    window.SetState(std::make_unique<EditTilesetState>(window, uint8_t(1), EditTilesetState::Hooks{}));
+    for (int i = 0; i < 100; ++i)
+        Click(window, wxPoint(20 + (i % 10) * (size.x - 40) / 10, 10 + (i / 10) * (size.y / 3) / 10));
+    const size_t afterDabs = history.GetPosition();
+    EXPECT_GE(afterDabs, 10u) << "the dabs changed next to nothing";
+    KeepFrame(window, "2-dabs");
+
+    // Five objects of different classes, named, in the lower middle, where the game's first frame
+    // shows them.
+    const char* classes[] = {"Coin", "Light", "Stem", "Crab", "Jellyfish"};
+    std::vector<GameObject*> placed;
+    for (size_t i = 0; i < std::size(classes); ++i) {
+        std::string error;
+        std::unique_ptr<GameObject> preview = CreateGameObject(classes[i], error);
+        ASSERT_NE(preview, nullptr) << classes[i] << ": " << error;
+        preview->SetName(std::string("Placed") + classes[i]);
+        window.SetState(std::make_unique<NewObjectState>(window, std::move(preview), [] {}));
+        Click(window, wxPoint(size.x / 2 - 160 + int(i) * 80, size.y * 2 / 3));
+        ASSERT_EQ(objects.GetCount(), objectsBefore + i + 1) << classes[i];
+        placed.push_back(objects.Get(objects.GetCount() - 1));
+    }
+    window.SetState(nullptr);
+    EXPECT_EQ(history.GetPosition(), afterDabs + 5);
+    KeepFrame(window, "3-objects");
+
+    PropertyEditor& pane = main->GetPropertyEditor();
+    const auto row = [&](const char* label) { return FindRow(pane.GetRoot(), label); };
+
+    // The stem's position by a drag on the second button of its pair: the click's step and three
+    // more for 35 pixels up.
+    GameObject* stem = placed[2];
+    const Qel::Vector2 stemBefore = stem->GetPosition();
+    pane.ShowProperties(stem);
+    wxPGProperty* position = row("Position");
+    ASSERT_NE(position, nullptr);
+    ASSERT_TRUE(pane.SelectProperty(position, true));
+    wxYield();
+    wxWindow* buttons = pane.GetEditorControlSecondary();
+    ASSERT_TRUE(buttons && buttons->GetChildren().GetCount() == 2) << "no drag-spin buttons";
+    wxWindow* second = buttons->GetChildren()[1];
+    const wxPoint grip(second->GetClientSize().x / 2, 2);
+    const wxPoint start = second->ClientToScreen(grip);
+    const auto pointer = [&](wxEventType type, wxPoint screen, bool left) {
+        const wxPoint client = second->ScreenToClient(screen);
+        second->WarpPointer(client.x, client.y);
+        wxMouseEvent event(type);
+        event.m_x = client.x;
+        event.m_y = client.y;
+        event.m_leftDown = left;
+        event.SetEventObject(second);
+        second->GetEventHandler()->ProcessEvent(event);
+    };
+    pointer(wxEVT_LEFT_DOWN, start, true);
+    pointer(wxEVT_MOTION, start - wxPoint(0, 35), true);
+    pointer(wxEVT_LEFT_UP, start - wxPoint(0, 35), false);
+    const Qel::Vector2 stemMoved = stem->GetPosition();
+    // The row's text holds three decimals, which the stepped value is read back from.
+    EXPECT_NEAR(stemMoved.x, stemBefore.x, 1e-3);
+    EXPECT_NEAR(stemMoved.y, stemBefore.y + 4.0f, 1e-3) << "one step for the click and three for the drag";
+    const size_t afterSpin = history.GetPosition();
+    EXPECT_GT(afterSpin, afterDabs + 5);
+
+    // The light's colour through the colour dialog of its row's button: an orange in RGB.
+    auto* light = dynamic_cast<Light*>(placed[1]);
+    ASSERT_NE(light, nullptr);
+    const wxColorProperty::ColourDialog savedDialog = wxColorProperty::GetColourDialog();
+    wxColorProperty::SetColourDialog(&wxBetterColourDialog::ChooseForRow);
+    struct Restore {
+        wxColorProperty::ColourDialog dialog;
+        ~Restore() { wxColorProperty::SetColourDialog(dialog); }
+    } restore{savedDialog};
+    pane.ShowProperties(light);
+    wxPGProperty* colour = row("Color");
+    ASSERT_NE(colour, nullptr);
+    ASSERT_TRUE(pane.SelectProperty(colour, true));
+    wxYield();
+    wxWindow* button = pane.GetEditorControlSecondary();
+    ASSERT_NE(button, nullptr);
+    bool dialogShown = false;
+    wxTheApp->CallAfter([&dialogShown] {
+        for (wxWindow* top : wxTopLevelWindows)
+            if (auto* open = dynamic_cast<wxBetterColourDialog*>(top)) {
+                dialogShown = true;
+                if (open->GetModel() != wxBetterColourDialog::ModelRGB)
+                    open->ToggleModel();
+                open->SetComponent(0, 255);
+                open->SetComponent(1, 96);
+                open->SetComponent(2, 16);
+                open->EndModal(wxID_OK);
+            }
+    });
+    wxCommandEvent pressed(wxEVT_BUTTON, button->GetId());
+    pressed.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(pressed);
+    EXPECT_TRUE(dialogShown);
+    EXPECT_EQ(light->GetColor().value, 0xFFFF6010u);
+    EXPECT_EQ(history.GetPosition(), afterSpin + 1);
+    KeepFrame(window, "4-properties");
+
+    // One more coin, then two steps undone (the coin and the colour) and one redone (the colour).
+    {
+        std::string error;
+        std::unique_ptr<GameObject> preview = CreateGameObject("Coin", error);
+        ASSERT_NE(preview, nullptr) << error;
+        preview->SetName("Undone");
+        window.SetState(std::make_unique<NewObjectState>(window, std::move(preview), [] {}));
+        Click(window, wxPoint(size.x / 2, size.y / 2 + 40));
+        window.SetState(nullptr);
+    }
+    ASSERT_EQ(objects.GetCount(), objectsBefore + 6);
+    Command(wxID_UNDO);
+    Command(wxID_UNDO);
+    EXPECT_EQ(objects.GetCount(), objectsBefore + 5);
+    EXPECT_EQ(light->GetColor().value, 0xFFFFFFFFu);
+    Command(wxID_REDO);
+    EXPECT_EQ(light->GetColor().value, 0xFFFF6010u);
+    EXPECT_EQ(stem->GetPosition(), stemMoved);
+    KeepFrame(window, "5-undo-redo");
+
+    Command(wxID_SAVE);
+    const std::string saved = demo->Read(level);
+    ASSERT_NE(saved, original);
+    EXPECT_EQ(saved.find("Undone"), std::string::npos);
+
+    // File > Play with the driver in place of the game: it reads the level as the game does,
+    // lists its objects and captures its frames.
+    const fs::path frames = outputs / "game";
+    fs::create_directories(frames);
+    GameProgramRuns("capture", "'" + fs::absolute(GAME_CAPTURE).string() + "' --game '" + project.string() +
+                                   "' --frames 30 --capture 1,30 --size 640x400 --out '" + frames.string() +
+                                   "' --objects '" + (records / "objects.txt") + "' --");
+    Command(main->GetPlayId());
+    EXPECT_EQ(Record("capture", "args"), "-level\n" + level + "\n");
+    EXPECT_EQ(Record("capture", "cwd"), fs::canonical(project).string() + "\n");
+    const long pid = std::stol("0" + Record("capture", "pid"));
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(Ends(pid, 60)) << records.Read("capture.log");
+    const std::vector<ListedObject> listed = ReadListed(
+        fs::exists(records / "objects.txt") ? records.Read("objects.txt") : std::string());
+    EXPECT_EQ(listed.size(), objects.GetCount()) << records.Read("objects.txt") << records.Read("capture.log");
+    for (GameObject* object : placed) {
+        SCOPED_TRACE(object->GetName());
+        const auto found = std::find_if(listed.begin(), listed.end(), [&](const ListedObject& listed) {
+            return listed.name == object->GetName();
+        });
+        ASSERT_NE(found, listed.end()) << records.Read("objects.txt");
+        EXPECT_EQ(found->className, object->GetClassInfo()->GetName());
+        // Within a hundredth of a cell: the game settles some objects at their start.
+        EXPECT_NEAR(found->x, object->GetPosition().x, 1e-2);
+        EXPECT_NEAR(found->y, object->GetPosition().y, 1e-2);
+    }
+    const auto lightListed = std::find_if(listed.begin(), listed.end(),
+                                          [](const ListedObject& listed) { return listed.name == "PlacedLight"; });
+    ASSERT_NE(lightListed, listed.end());
+    EXPECT_EQ(lightListed->rest, " color 0xFFFF6010");
+    EXPECT_TRUE(fs::exists(frames / "frame-00030.png"));
 }
 
 } // namespace
