@@ -11,6 +11,8 @@
 #include "Editor/Common/GameObject.h"
 #include "Editor/Common/Light.h"
 #include "Editor/Common/NewLevelItems.h"
+#include "Editor/Common/ObjectVisuals.h"
+#include "Editor/Common/SceneCache.h"
 #include "Editor/Window/EditTilesetState.h"
 #include "Editor/Window/EditorWindow.h"
 #include "Editor/Window/NewObjectState.h"
@@ -19,7 +21,9 @@
 #include "Editor/Window/Properties/wxColorProperty.h"
 
 #include "tests/Editor/Window/WindowTestSupport.h"
+#include "QelEngine/Common/Actor.h"
 #include "QelEngine/Common/TempFolder.h"
+#include "QelEngine/PyraSources/Common/FontSystem.h"
 #include "Support/DemoData.h"
 
 #include "src/Common/Tileset.h"
@@ -36,6 +40,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -103,6 +108,17 @@ protected:
         project = fs::path(demo->HostPath("Config.cfg")).parent_path();
         LoadTilesets(false);
         tilesetsLoaded = true;
+        // The editor's display mode, in which the objects' looks show, as the program sets it.
+        ASSERT_EQ(Qel::Actor::GetToolMode(), 0);
+        Qel::Actor::SetToolMode(2);
+        toolMode = true;
+        // The engine's fonts, for the texts some objects show.
+        Qel::FontSubsystem().Create();
+        Qel::FontSubsystem::Get().LoadSystemFont();
+        // The objects' looks from the project's scene files, as the program has them.
+        scenes = std::make_unique<SceneCache>();
+        visuals = std::make_unique<ObjectVisuals>(*scenes);
+        visualsInUse.emplace(*visuals);
         // The editor's own pictures, and the real game, which reads its data from its own folder.
         fs::copy(fs::path(PELAMIRA_GAME_DIR) / "Editor", project / "Editor", fs::copy_options::recursive);
         fs::copy_file(fs::path(PELAMIRA_GAME_DIR) / MainFrame::GameProgram, project / "PelamiraGame");
@@ -119,6 +135,15 @@ protected:
         }
         if (tilesetsLoaded)
             UnloadTilesets();
+        visualsInUse.reset();
+        visuals.reset();
+        scenes.reset();
+        if (Qel::FontSubsystem::GetIfExists()) {
+            Qel::FontSubsystem::Get().UnloadAll();
+            Qel::FontSubsystem::Destroy();
+        }
+        if (toolMode)
+            Qel::Actor::SetToolMode(0);
         demo.reset();
         WindowFixture::TearDown();
     }
@@ -149,7 +174,8 @@ protected:
                             << "pwd > '" << at << ".cwd'\n"
                             << "echo $$ > '" << at << ".pid'\n"
                             << "export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy XDG_DATA_HOME='"
-                            << profiles.Path() << "' HOME='" << profiles.Path() << "'\n"
+                            << profiles.Path() << "' HOME='" << profiles.Path() << "' XDG_RUNTIME_DIR='"
+                            << runtime.Path() << "'\n"
                             << "exec " << command << " \"$@\" > '" << at << ".log' 2>&1\n";
         ::chmod(path.c_str(), 0755);
     }
@@ -183,6 +209,9 @@ protected:
     // The level window's frame as it shows now, kept under the name among the run's outputs.
     void KeepFrame(EditorWindow& window, const std::string& name)
     {
+        wxTimerEvent tick(window.GetTimer());
+        window.OnTimer(tick);
+        window.NotifyIdle();
         window.Paint();
         fs::create_directories(outputs);
         EXPECT_TRUE(window.GetFrame().IsOk() && window.GetFrame().SaveFile((outputs / (name + ".png")).string(),
@@ -195,8 +224,15 @@ protected:
     fs::path outputs = fs::absolute("outputs/EditorGameRoundTrip");
     fs::path project;
     bool tilesetsLoaded = false;
+    bool toolMode = false;
+    std::unique_ptr<SceneCache> scenes;
+    std::unique_ptr<ObjectVisuals> visuals;
+    std::optional<ObjectVisuals::Scope> visualsInUse;
     QelTest::TempFolder records;
     QelTest::TempFolder profiles;
+    // The game's lock against a second instance is kept here, apart from any other game running
+    // on the machine.
+    QelTest::TempFolder runtime;
     MainFrame* main = nullptr;
 };
 
@@ -253,7 +289,7 @@ TEST_F(EditorGameRoundTripGlTest, StatisticsAreTheGamesOwnReportForTheSameData)
     // The game started by hand on the same data.
     const std::string own = records / "own.txt";
     const std::string command = "cd '" + project.string() + "' && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "
-                                "XDG_DATA_HOME='" + profiles.Path() + "' ./PelamiraGame -stats '" + own +
+                                "XDG_DATA_HOME='" + profiles.Path() + "' XDG_RUNTIME_DIR='" + runtime.Path() + "' ./PelamiraGame -stats '" + own +
                                 "' > /dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::string expected = records.Read("own.txt");
@@ -326,13 +362,19 @@ TEST_F(EditorGameRoundTripGlTest, AnEditedLevelIsReadByTheGameWithItsEditsAndPla
     ASSERT_GT(size.y, 200);
     KeepFrame(window, "1-opened");
 
-    // A hundred dabs of the second tileset, over the window's upper part.
+    // A hundred dabs of the second tileset, over the window's upper part with the view two
+    // windows' heights above the start, so that the avatar keeps its water.
+    const Qel::Vector2 viewStart = window.GetView().GetVisibleRect().GetCenter();
+    window.SetViewCenter(viewStart - Qel::Vector2(0, 2.0f * float(size.y)));
+    window.ScrollTo(window.GetView().GetViewOrigin());
     window.SetState(std::make_unique<EditTilesetState>(window, uint8_t(1), EditTilesetState::Hooks{}));
     for (int i = 0; i < 100; ++i)
-        Click(window, wxPoint(20 + (i % 10) * (size.x - 40) / 10, 10 + (i / 10) * (size.y / 3) / 10));
+        Click(window, wxPoint(20 + (i % 10) * (size.x - 40) / 10, size.y / 2 + (i / 10) * (size.y / 2) / 10));
     const size_t afterDabs = history.GetPosition();
     EXPECT_GE(afterDabs, 10u) << "the dabs changed next to nothing";
     KeepFrame(window, "2-dabs");
+    window.SetViewCenter(viewStart);
+    window.ScrollTo(window.GetView().GetViewOrigin());
 
     // Five objects of different classes, named, in the lower middle, where the game's first frame
     // shows them.
@@ -456,7 +498,7 @@ TEST_F(EditorGameRoundTripGlTest, AnEditedLevelIsReadByTheGameWithItsEditsAndPla
     const fs::path frames = outputs / "game";
     fs::create_directories(frames);
     GameProgramRuns("capture", "'" + fs::absolute(GAME_CAPTURE).string() + "' --game '" + project.string() +
-                                   "' --frames 30 --capture 1,30 --size 640x400 --out '" + frames.string() +
+                                   "' --frames 30 --capture 30 --out '" + frames.string() +
                                    "' --objects '" + (records / "objects.txt") + "' --");
     Command(main->GetPlayId());
     EXPECT_EQ(Record("capture", "args"), "-level\n" + level + "\n");
