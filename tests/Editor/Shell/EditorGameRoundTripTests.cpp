@@ -29,13 +29,17 @@
 #include "src/Common/Tileset.h"
 
 #include <wx/filedlg.h>
+#include <wx/image.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iostream>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -346,6 +350,31 @@ std::vector<ListedObject> ReadListed(const std::string& text)
     return objects;
 }
 
+// The share of pixels of two pictures of one size whose channels differ by more than the
+// tolerance; 1 for pictures that do not read or differ in size.
+double DifferingShare(const wxImage& a, const wxImage& b, int tolerance)
+{
+    if (!a.IsOk() || !b.IsOk() || a.GetSize() != b.GetSize())
+        return 1.0;
+    int differing = 0;
+    for (int y = 0; y < a.GetHeight(); ++y)
+        for (int x = 0; x < a.GetWidth(); ++x)
+            differing += std::max({std::abs(a.GetRed(x, y) - b.GetRed(x, y)), std::abs(a.GetGreen(x, y) - b.GetGreen(x, y)),
+                                   std::abs(a.GetBlue(x, y) - b.GetBlue(x, y))}) > tolerance;
+    return double(differing) / double(a.GetWidth() * a.GetHeight());
+}
+
+wxImage ReadPicture(const fs::path& path)
+{
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    const wxLogNull quiet;
+    wxImage image;
+    if (fs::exists(path))
+        image.LoadFile(path.string(), wxBITMAP_TYPE_PNG);
+    return image;
+}
+
 TEST_F(EditorGameRoundTripGlTest, AnEditedLevelIsReadByTheGameWithItsEditsAndPlays)
 {
     const std::string level = "Data/Levels/Level01.vql";
@@ -524,7 +553,34 @@ TEST_F(EditorGameRoundTripGlTest, AnEditedLevelIsReadByTheGameWithItsEditsAndPla
                                           [](const ListedObject& listed) { return listed.name == "PlacedLight"; });
     ASSERT_NE(lightListed, listed.end());
     EXPECT_EQ(lightListed->rest, " color 0xFFFF6010");
-    EXPECT_TRUE(fs::exists(frames / "frame-00030.png"));
+
+    // The game's frame of the edited level is the golden picture's, within a tolerance, and the
+    // edits show in it: it differs from the same frame of the level as it was.
+    const wxImage edited = ReadPicture(frames / "frame-00030.png");
+    ASSERT_TRUE(edited.IsOk()) << records.Read("capture.log");
+    std::ofstream(project / "Data/Levels/Unedited.vql", std::ios::binary) << original;
+    const fs::path unedited = outputs / "game-unedited";
+    fs::create_directories(unedited);
+    const std::string capture = "cd '" + project.string() + "' && XDG_RUNTIME_DIR='" + runtime.Path() + "' '" +
+                                fs::absolute(GAME_CAPTURE).string() + "' --game '" + project.string() +
+                                "' --frames 30 --capture 30 --out '" + unedited.string() +
+                                "' -- -level Data/Levels/Unedited.vql > /dev/null 2>&1";
+    ASSERT_EQ(std::system(capture.c_str()), 0);
+    EXPECT_GT(DifferingShare(edited, ReadPicture(unedited / "frame-00030.png"), 24), 0.02)
+        << "the edits do not show in the game";
+
+    constexpr int kTolerance = 8;             // per channel, of 255
+    constexpr double kDifferingShare = 0.003; // of the pixels
+    const std::string golden = std::string(QEL_TEST_DATA_DIR) + "/golden/EditedLevelInGame.png";
+    const char* update = std::getenv("QEL_UPDATE_GOLDEN");
+    if ((update && std::string(update) == "1") || !fs::exists(golden)) {
+        ASSERT_TRUE(edited.SaveFile(golden, wxBITMAP_TYPE_PNG)) << golden;
+        std::cout << "Wrote the golden picture " << golden << "; look at it and commit it\n";
+        return;
+    }
+    const double share = DifferingShare(edited, ReadPicture(golden), kTolerance);
+    EXPECT_LE(share, kDifferingShare) << "the game's frame differs from " << golden << " in " << share * 100
+                                      << "% of its pixels; it is " << (frames / "frame-00030.png");
 }
 
 } // namespace
