@@ -202,6 +202,17 @@ protected:
         return !Alive(pid);
     }
 
+    // The game's own "-stats" report on the project's data, the game started by hand.
+    std::string OwnStatistics(const std::string& name)
+    {
+        const std::string report = records / name;
+        const std::string command = "cd '" + project.string() + "' && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "
+                                    "XDG_DATA_HOME='" + profiles.Path() + "' XDG_RUNTIME_DIR='" + runtime.Path() +
+                                    "' ./PelamiraGame -stats '" + report + "' > /dev/null 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        return fs::exists(report) ? records.Read(name) : std::string("(no report)");
+    }
+
     ChildFrame* Open(const std::string& level)
     {
         wxTEST_DIALOG(Command(wxID_OPEN), ExpectFile((project / level).string()));
@@ -291,12 +302,7 @@ TEST_F(EditorGameRoundTripGlTest, StatisticsAreTheGamesOwnReportForTheSameData)
     ASSERT_TRUE(Ends(pid, 60)) << records.Read("stats.log");
 
     // The game started by hand on the same data.
-    const std::string own = records / "own.txt";
-    const std::string command = "cd '" + project.string() + "' && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "
-                                "XDG_DATA_HOME='" + profiles.Path() + "' XDG_RUNTIME_DIR='" + runtime.Path() + "' ./PelamiraGame -stats '" + own +
-                                "' > /dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    const std::string expected = records.Read("own.txt");
+    const std::string expected = OwnStatistics("own.txt");
     EXPECT_NE(expected.find("Level 50 coins: "), std::string::npos) << expected;
     EXPECT_EQ(records.Read("from editor.txt"), expected);
 }
@@ -379,6 +385,7 @@ TEST_F(EditorGameRoundTripGlTest, AnEditedLevelIsReadByTheGameWithItsEditsAndPla
 {
     const std::string level = "Data/Levels/Level01.vql";
     const std::string original = demo->Read(level);
+    const std::string statisticsBefore = OwnStatistics("before.txt");
     ChildFrame* document = Open(level);
     ASSERT_NE(document, nullptr);
     EditorWindow& window = document->GetEditorWindow();
@@ -553,6 +560,32 @@ TEST_F(EditorGameRoundTripGlTest, AnEditedLevelIsReadByTheGameWithItsEditsAndPla
                                           [](const ListedObject& listed) { return listed.name == "PlacedLight"; });
     ASSERT_NE(lightListed, listed.end());
     EXPECT_EQ(lightListed->rest, " color 0xFFFF6010");
+
+    // "Generate statistics..." on the edited data is the game's own report, where the first level
+    // counts the placed coin and crab and every other line stays.
+    GameProgramRuns("stats", "'" + (project / "PelamiraGame").string() + "'");
+    wxTEST_DIALOG(Command(main->GetStatisticsId()), ExpectFile(records / "edited.txt"));
+    const long statsPid = std::stol("0" + Record("stats", "pid"));
+    ASSERT_GT(statsPid, 0);
+    ASSERT_TRUE(Ends(statsPid, 60)) << records.Read("stats.log");
+    const std::string statistics = records.Read("edited.txt");
+    EXPECT_EQ(statistics, OwnStatistics("own.txt"));
+    const auto lines = [](const std::string& text) {
+        std::vector<std::string> all;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            all.push_back(line);
+        return all;
+    };
+    const std::vector<std::string> before = lines(statisticsBefore), after = lines(statistics);
+    ASSERT_EQ(before.size(), after.size()) << statistics;
+    for (size_t i = 0; i < before.size(); ++i) {
+        if (before[i].rfind("Level 01 coins: ", 0) == 0 || before[i].rfind("Stage 1 coins: ", 0) == 0 ||
+            before[i].rfind("Total", 0) == 0)
+            EXPECT_NE(after[i], before[i]);
+        else
+            EXPECT_EQ(after[i], before[i]);
+    }
 
     // The game's frame of the edited level is the golden picture's, within a tolerance, and the
     // edits show in it: it differs from the same frame of the level as it was.
