@@ -123,8 +123,7 @@ protected:
         scenes = std::make_unique<SceneCache>();
         visuals = std::make_unique<ObjectVisuals>(*scenes);
         visualsInUse.emplace(*visuals);
-        // The editor's own pictures, and the real game, which reads its data from its own folder.
-        fs::copy(fs::path(PELAMIRA_GAME_DIR) / "Editor", project / "Editor", fs::copy_options::recursive);
+        // The real game, which reads its data from its own folder.
         fs::copy_file(fs::path(PELAMIRA_GAME_DIR) / MainFrame::GameProgram, project / "PelamiraGame");
         main = new MainFrame("Pelamira Editor", project.string());
         main->Show();
