@@ -1550,7 +1550,34 @@ struct CrossingRun {
     bool finished = false;
     bool dead = false;
     bool failed = false;
+    // Times a lost lure caught the avatar, and times the avatar shook it off and the lure went home.
+    int lureCatches = 0;
+    int luresShakenOff = 0;
 };
+
+// Shakes the keys left and right until the avatar has let go of every lure it holds (at most a
+// second), and counts the catch and whether each lure it held went home.
+void ShakeOffLures(DemoLevelSwim& swim, TestLevel& test, CrossingRun& run)
+{
+    std::vector<LostLure*> held;
+    for (GameObject* lure : swim.avatar->GetLures())
+        if (auto* lost = Qel::DynamicCast<LostLure>(lure))
+            held.push_back(lost);
+    ++run.lureCatches;
+    swim.Release();
+    bool left = true;
+    for (int i = 0; i < 100 && !swim.avatar->GetLures().empty() && !swim.avatar->IsDead(); ++i) {
+        const char* key = left ? "LEFT_ARROW" : "RIGHT_ARROW";
+        test.Input(Key(Qel::ButtonPressed, key));
+        test.Frame(10);
+        ++swim.frames;
+        test.Input(Key(Qel::ButtonReleased, key));
+        left = !left;
+    }
+    if (swim.avatar->GetLures().empty() && !held.empty() &&
+        std::all_of(held.begin(), held.end(), [](LostLure* lure) { return lure->GetState() == LostLure::Returning; }))
+        ++run.luresShakenOff;
+}
 
 // The way of a crossing run: the avatar gathers the stems, fills the house and leaves by the exit,
 // each leg through `swimTo`, which times the hazard where the way crosses it. A dead avatar's level
@@ -1579,8 +1606,10 @@ void GatherDeliverAndLeave(DemoLevelSwim& swim, TestLevel& test, const SwimTo& s
 }
 
 
-// Level13 with everything but its chain and the corridor's two barbs taken out: the avatar gathers
-// the stems, fills the house and leaves by the exit, crossing the corridor where the way needs it.
+// Level13 with everything but its chain, its lost lures and the corridor's two barbs taken out: the
+// avatar first swims into the lure hanging nearest its start, shakes it off (as it does any lure
+// that catches it later), then gathers the stems, fills the house and leaves by the exit, crossing
+// the corridor where the way needs it.
 // Timed, it waits 3 units off the barbs' column until they have just opened and then swims through
 // while they rest open. Mistimed, the first time it comes to the corridor it swims in as they open
 // and keeps between them until they close.
@@ -1597,18 +1626,29 @@ CrossingRun PlayThroughTheCorridor(bool timed)
                        });
     auto* upper = Qel::DynamicCast<Crusher>(test.level->FindObject("CorridorCrusher1"));
     auto* lower = Qel::DynamicCast<Crusher>(test.level->FindObject("CorridorCrusher2"));
-    run.found = upper && lower && swim.avatar && swim.house && swim.exit && !swim.stems.empty();
+    std::vector<LostLure*> lures;
+    for (const auto& entry : test.level->GetObjects())
+        if (auto* lure = Qel::DynamicCast<LostLure>(entry.item))
+            lures.push_back(lure);
+    run.found = upper && lower && !lures.empty() && swim.avatar && swim.house && swim.exit && !swim.stems.empty();
     if (!run.found) {
         ADD_FAILURE() << "Level13 is not the level this run knows";
         return run;
     }
+    std::vector<GameObject*> others;
     for (const auto& entry : test.level->GetObjects()) {
         GameObject* object = entry.item;
         if (object == upper || object == lower || object == swim.avatar || object == swim.house ||
-            object == swim.exit || Qel::DynamicCast<Stem>(object))
+            object == swim.exit || Qel::DynamicCast<Stem>(object) || Qel::DynamicCast<LostLure>(object))
             continue;
-        object->Remove();
+        others.push_back(object);
     }
+    for (GameObject* other : others)
+        other->Remove();
+    test.level->MaintainObjectLists();
+    // What was taken out drew from the random stream as the level started: the run's course starts
+    // from a seed of its own.
+    Qel::SetRandomSeed(13);
     test.Frame(10);
     const float column = upper->GetHome().x;
     const float gap = (upper->GetHome().y + lower->GetHome().y) * 0.5f;
@@ -1634,13 +1674,19 @@ CrossingRun PlayThroughTheCorridor(bool timed)
         if (std::abs(now) > 3.5f)
             mayCross = false;
     };
-    // Swims to the target, stopping before the corridor whenever it comes to it without leave.
+    const auto caught = [&] { return !swim.avatar->GetLures().empty(); };
+    // Swims to the target, stopping before the corridor whenever it comes to it without leave, and
+    // shaking off a lure that catches it.
     const auto swimTo = [&](const Qel::Vector2& target, const auto& done) {
         for (int tries = 0; tries < 20; ++tries) {
             const bool arrived = swim.SwimTo(target, [&] {
-                return done() || swim.avatar->IsDead() ||
+                return done() || swim.avatar->IsDead() || caught() ||
                        (!mayCross && nearCorridor() && std::abs(offColumn()) < 3.0f);
             });
+            if (caught() && !swim.avatar->IsDead()) {
+                ShakeOffLures(swim, test, run);
+                continue;
+            }
             if (done() || swim.avatar->IsDead() || !arrived)
                 return;
             ++run.waits;
@@ -1656,6 +1702,11 @@ CrossingRun PlayThroughTheCorridor(bool timed)
             }
         }
     };
+    // First to the lure hanging nearest the start, which catches the avatar.
+    LostLure* first = *std::min_element(lures.begin(), lures.end(), [&](LostLure* a, LostLure* b) {
+        return (a->GetHome() - swim.start).GetLength() < (b->GetHome() - swim.start).GetLength();
+    });
+    swimTo(first->GetHome(), [&] { return run.lureCatches > 0; });
     GatherDeliverAndLeave(swim, test, swimTo, run);
     return run;
 }
@@ -1668,10 +1719,13 @@ TEST(DemoLevelPlayGlTest, ACrossingTimedByTheCrushersCycleReachesTheExitAndAMist
     ASSERT_TRUE(timed.found);
     EXPECT_GE(timed.crossings, 1);
     EXPECT_GE(timed.waits, timed.crossings) << "every crossing waited for the barbs to open";
+    EXPECT_GE(timed.lureCatches, 1);
+    EXPECT_EQ(timed.luresShakenOff, timed.lureCatches) << "every lure let go on the shake and went home";
     EXPECT_FALSE(timed.dead);
     EXPECT_TRUE(timed.finished);
 
     const CrossingRun mistimed = PlayThroughTheCorridor(false);
+    EXPECT_EQ(mistimed.luresShakenOff, mistimed.lureCatches);
     EXPECT_EQ(mistimed.waits, 1);
     EXPECT_TRUE(mistimed.dead);
     EXPECT_TRUE(mistimed.failed);
