@@ -35,6 +35,7 @@
 #include "src/Game/Objects/Props/Crusher.h"
 #include "src/Game/Objects/Props/FishSchool.h"
 #include "src/Game/Objects/Props/Geyser.h"
+#include "src/Game/Objects/Props/Jellyfish.h"
 #include "src/Game/Objects/Props/LostLure.h"
 #include "src/Game/Objects/Props/Shell.h"
 #include "src/Game/Screens/GameScreen.h"
@@ -1909,6 +1910,148 @@ TEST(DemoLevelPlayGlTest, ACrossingTimedByTheGeysersCycleReachesTheExitAndAMisti
     EXPECT_TRUE(mistimed.dead);
     EXPECT_TRUE(mistimed.failed);
     EXPECT_FALSE(mistimed.finished);
+}
+
+// A level of the second stage played across its jellyfish column --------------------------------
+
+namespace {
+
+// Level17 with everything but its chain and the jellyfish of its column taken out: the avatar
+// gathers the stems, fills the house and leaves by the exit, crossing the column where the way
+// needs it. Timed, it waits 3 units off the column until the jellyfish is back on the floor and
+// setting off again, and then crosses over it half-way up the column. Mistimed, it waits until
+// the jellyfish has risen a third of its way and then swims up to the roof above it and keeps
+// there.
+CrossingRun PlayAcrossTheJellyfishColumn(bool timed)
+{
+    CrossingRun run;
+    TestLevel test(TestLevel::WithDevice);
+    const DemoLevelData demo;
+    test.level = std::make_unique<Level>();
+    test.level->Start(demo.data.Path("Data/Levels/Level17.vql"), HelperState());
+    DemoLevelSwim swim(*test.level, [&](int ms) { test.Frame(ms); },
+                       [&](const char* key, bool down) {
+                           test.Input(Key(down ? Qel::ButtonPressed : Qel::ButtonReleased, key));
+                       });
+    auto* jelly = Qel::DynamicCast<Jellyfish>(test.level->FindObject("ColumnJellyfish"));
+    run.found = jelly && swim.avatar && swim.house && swim.exit && !swim.stems.empty();
+    if (!run.found) {
+        ADD_FAILURE() << "Level17 is not the level this run knows";
+        return run;
+    }
+    std::vector<GameObject*> others;
+    for (const auto& entry : test.level->GetObjects()) {
+        GameObject* object = entry.item;
+        if (object == jelly || object == swim.avatar || object == swim.house || object == swim.exit ||
+            Qel::DynamicCast<Stem>(object))
+            continue;
+        others.push_back(object);
+    }
+    for (GameObject* other : others)
+        other->Remove();
+    test.level->MaintainObjectLists();
+    Qel::SetRandomSeed(17);
+    test.Frame(10);
+    const float column = jelly->GetPosition().x;
+    const float floor = jelly->GetStartY();
+    const float roof = jelly->GetEndY();
+    const auto offColumn = [&] { return swim.avatar->GetPosition().x - column; };
+    const auto nearColumn = [&] {
+        const float y = swim.avatar->GetPosition().y;
+        return y > roof - 1.5f && y < floor + 1.0f;
+    };
+    const auto wait = [&](const auto& until) {
+        swim.Release();
+        for (int i = 0; i < 3000 && !until(); ++i) {
+            test.Frame(10);
+            ++swim.frames;
+        }
+    };
+    // Back on the floor: swimming again, and not yet risen above where it rests.
+    const auto low = [&] { return jelly->GetSwimState() == Jellyfish::Swimming && jelly->GetPosition().y >= floor; };
+    const auto risen = [&] {
+        return jelly->GetSwimState() == Jellyfish::Swimming && jelly->GetPosition().y < floor - (floor - roof) / 3.0f;
+    };
+    float side = offColumn() < 0.0f ? -1.0f : 1.0f;
+    bool mayCross = false;
+    swim.afterFrame = [&](int) {
+        const float now = offColumn();
+        if (std::abs(now) > 0.6f && (now < 0.0f ? -1.0f : 1.0f) != side) {
+            side = -side;
+            run.crossings += nearColumn() ? 1 : 0;
+        }
+        if (std::abs(now) > 3.5f)
+            mayCross = false;
+    };
+    const auto swimTo = [&](const Qel::Vector2& target, const auto& done) {
+        for (int tries = 0; tries < 20; ++tries) {
+            const bool arrived = swim.SwimTo(target, [&] {
+                return done() || swim.avatar->IsDead() || (!mayCross && nearColumn() && std::abs(offColumn()) < 3.0f);
+            });
+            if (done() || swim.avatar->IsDead() || !arrived)
+                return;
+            ++run.waits;
+            mayCross = true;
+            if (timed) {
+                wait(low);
+                const Qel::Vector2 over(column, (floor + roof) * 0.5f);
+                swim.SwimTo(over, [&] {
+                    return done() || swim.avatar->IsDead() || (swim.avatar->GetPosition() - over).GetLength() < 0.5f;
+                });
+            } else {
+                wait(risen);
+                swim.SwimTo(Qel::Vector2(column, roof - 1.0f), [&] { return swim.avatar->IsDead(); });
+                return;
+            }
+        }
+    };
+    GatherDeliverAndLeave(swim, test, swimTo, run);
+    return run;
+}
+
+} // namespace
+
+TEST(DemoLevelPlayGlTest, ACrossingTimedByTheJellyfishCycleReachesTheExitAndAMistimedOneFails)
+{
+    const CrossingRun timed = PlayAcrossTheJellyfishColumn(true);
+    ASSERT_TRUE(timed.found);
+    EXPECT_GE(timed.crossings, 1);
+    EXPECT_GE(timed.waits, timed.crossings) << "every crossing waited for the jellyfish to lie low";
+    EXPECT_FALSE(timed.dead);
+    EXPECT_TRUE(timed.finished);
+
+    const CrossingRun mistimed = PlayAcrossTheJellyfishColumn(false);
+    EXPECT_EQ(mistimed.waits, 1);
+    EXPECT_TRUE(mistimed.dead);
+    EXPECT_TRUE(mistimed.failed);
+    EXPECT_FALSE(mistimed.finished);
+}
+
+// The jellyfish column of the second stage's second and seventh levels: it rests in open water
+// a unit over the floor's rock and swims up to 1.6 under the roof's, so that its bell closes the
+// whole column.
+TEST(DemoLevelPlayGlTest, TheGeneratedJellyfishColumnsReachFromFloorToRoof)
+{
+    TestLevel test(TestLevel::WithDevice);
+    const DemoLevelData demo;
+    for (const int number : {12, 17}) {
+        SCOPED_TRACE(number);
+        test.level = std::make_unique<Level>();
+        test.level->Start(demo.data.Path(Qel::Sprintf("Data/Levels/Level%02d.vql", number)), HelperState());
+        const TileGrid& grid = *test.level->GetMainGrid();
+        const auto open = [&grid](float x, float y) {
+            const Qel::IntVector2 c = grid.NearestCorner(x, y);
+            return grid.GetCornerOrEmpty(c.x, c.y) == 0;
+        };
+        auto* jelly = Qel::DynamicCast<Jellyfish>(test.level->FindObject("ColumnJellyfish"));
+        ASSERT_NE(jelly, nullptr);
+        const float x = jelly->GetPosition().x;
+        EXPECT_GE(jelly->GetDistance(), 5.0f);
+        for (float y = jelly->GetEndY(); y <= jelly->GetStartY(); y += 0.5f)
+            EXPECT_TRUE(open(x, y)) << "rock in the column at " << y;
+        EXPECT_FALSE(open(x, jelly->GetStartY() + 1.0f)) << "no floor under the resting jellyfish";
+        EXPECT_FALSE(open(x, jelly->GetEndY() - 1.6f)) << "no roof over the risen jellyfish";
+    }
 }
 
 // The deep stages' long creatures ---------------------------------------------------------------
