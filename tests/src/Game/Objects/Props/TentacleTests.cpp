@@ -198,6 +198,43 @@ TEST_F(TentacleTest, AnAvatarWithFriendsIsPushedBackAndThePlantSwings)
     EXPECT_TRUE(p.AreNeedlesShown());
 }
 
+// One plant of the fixture's, made for each row of a table.
+class TentacleCase : public TentacleTest {
+public:
+    using TentacleTest::avatar;
+    using TentacleTest::GiveFriends;
+    using TentacleTest::Hold;
+    using TentacleTest::Start;
+    using TentacleTest::test;
+    void TestBody() override {}
+};
+
+// The swing's side with the amplitude: a plant whose sway is turned over (a negative amplitude)
+// swings to the other side; 0 and 1 swing as authored.
+TEST(TentacleSwingTest, ANegativeAmplitudeSwingsToTheOtherSide)
+{
+    std::string authored;
+    for (const float amplitude : {1.0f, 0.0f, -1.0f}) {
+        SCOPED_TRACE(amplitude);
+        TentacleCase one;
+        Tentacle& p = one.Start(amplitude);
+        one.GiveFriends();
+        one.Hold(kRoot + Vector2(3.0f, 0.0f), 2);
+        ASSERT_TRUE(p.AreNeedlesShown());
+        const Vector2 at = p.GetBoneTip(0) + Vector2(0.5f, 0.4f);
+        one.avatar().SetPosition(at);
+        one.avatar().AddImpulse(-3.0f, 0.0f, false);
+        one.test.Run(1);
+        ASSERT_FALSE(p.GetLastSwing().empty());
+        if (amplitude == 1.0f)
+            authored = p.GetLastSwing();
+        else if (amplitude == 0.0f)
+            EXPECT_EQ(p.GetLastSwing(), authored);
+        else
+            EXPECT_NE(p.GetLastSwing(), authored);
+    }
+}
+
 TEST_F(TentacleTest, WithoutItsSwingMarkersThePlantDoesNotSwing)
 {
     Tentacle& p = Start();
