@@ -508,6 +508,38 @@ void MemoryHeap::Free(void* pointer)
     InsertFree(pool, start, total);
 }
 
+void MemoryHeap::FreeRun(void* const* pointers, uint32_t count)
+{
+    Verify();
+    for (uint32_t i = 0; i < count; ++i) {
+        uint8_t* start = BlockOf(pointers[i]);
+        const uint32_t first = Word(start);
+        if (!(first & FillerBit)) {
+            // Neighbours next in the list join the block while they lie right behind or in front
+            // of it: one used block that Free gives back (and coalesces) at once.
+            uint8_t* end = start + (first & SizeMask);
+            uint32_t joined = 0;
+            for (; i + 1 < count; ++i, ++joined) {
+                uint8_t* const b = BlockOf(pointers[i + 1]);
+                const uint32_t w = Word(b);
+                if (w & FillerBit)
+                    break;
+                if (b == end)
+                    end += w & SizeMask;
+                else if (b + (w & SizeMask) == start)
+                    start = b;
+                else
+                    break;
+            }
+            if (joined) {
+                Word(start) = static_cast<uint32_t>(end - start) | (Word(start) & ~SizeMask);
+                PoolOf(start).usedCount -= joined;
+            }
+        }
+        Free(start + BlockHeader);
+    }
+}
+
 bool MemoryHeap::Resize(void* pointer, size_t newSize)
 {
     Verify();

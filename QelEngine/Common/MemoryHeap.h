@@ -125,6 +125,8 @@ public:
     // Where a free block or the top has room for several, they are laid out side by side at once.
     uint32_t AllocateRun(size_t size, uint32_t count, void** out);
     void Free(void* pointer);
+    // Frees count blocks; runs of neighbours next to each other in the list are given back whole.
+    void FreeRun(void* const* pointers, uint32_t count);
     // Grows or shrinks the block in place; false when it cannot grow there.
     bool Resize(void* pointer, size_t newSize);
 

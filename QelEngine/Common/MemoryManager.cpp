@@ -222,14 +222,17 @@ void FlushCache(ThreadCache& c, uint32_t cls, uint32_t count, MemoryHeap* heap)
         lock.Release();
         QEL_PANIC("Heap handle is wrong or heap is corrupted");
     }
-    for (uint32_t i = 0; i < count && c.heads[cls]; ++i) {
+    void* blocks[CacheMaxBatch];
+    uint32_t n = 0;
+    for (; n < count && n < CacheMaxBatch && c.heads[cls]; ++n) {
         void* p = c.heads[cls];
         c.heads[cls] = CacheLink(p);
         --c.counts[cls];
         AddCached(c, -int64_t(BlockSizeOf(p) - HeapLayout::BlockHeader), -1);
         CacheMark(p) = 0;
-        heap->Free(p);
+        blocks[n] = p;
     }
+    heap->FreeRun(blocks, n);
 }
 
 inline void* AllocateFromCache(size_t size)

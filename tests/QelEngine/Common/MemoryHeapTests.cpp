@@ -405,6 +405,47 @@ TEST(MemoryHeap, RunsOfBlocksTakeFreeBlocksLikeSingleAllocationsAndSplitTheRest)
     }
 }
 
+TEST(MemoryHeap, FreeingARunJoinsNeighboursInEitherOrder)
+{
+    // Blocks 0-5 side by side; the list names them in the order given (7: an aligned block with
+    // a filler, which is freed on its own).
+    struct Case {
+        const char* name;
+        std::vector<int> order;
+    };
+    const Case cases[] = {
+        {"ascending", {0, 1, 2, 3, 4, 5}},
+        {"descending", {5, 4, 3, 2, 1, 0}},
+        {"growing at both ends", {2, 3, 1, 4, 0, 5}},
+        {"broken by a stranger", {0, 1, 4, 5, 2, 3}},
+        {"with an aligned block between", {0, 1, 7, 2, 3, 5, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHeap t(1 << 20);
+        std::vector<void*> blocks(8);
+        ASSERT_EQ(t.heap->AllocateRun(40, 6, blocks.data()), 6u);
+        blocks[6] = t.heap->Allocate(100); // a guard behind them
+        blocks[7] = t.heap->Allocate(100, 256);
+        for (int i = 0; i < 7; ++i)
+            std::memset(blocks[i], i, 40);
+        std::vector<void*> list;
+        for (int i : c.order)
+            list.push_back(blocks[i]);
+        t.heap->FreeRun(list.data(), static_cast<uint32_t>(list.size()));
+        const char* error = t.heap->Check();
+        ASSERT_EQ(error, nullptr) << error;
+        EXPECT_EQ(*static_cast<uint8_t*>(blocks[6]), 6) << "the guard is untouched";
+        EXPECT_EQ(t.heap->UsedBlocks(), c.order.size() == 7 ? 1u : 2u);
+        t.heap->Free(blocks[6]);
+        if (c.order.size() == 6)
+            t.heap->Free(blocks[7]);
+        EXPECT_EQ(t.heap->Check(), nullptr);
+        EXPECT_EQ(t.heap->AllocatedBytes(), 0u);
+        ExpectAccountsBalance(t.heap);
+    }
+}
+
 TEST(MemoryHeap, RandomRunsAndSingleBlocksKeepTheHeapConsistent)
 {
     struct Setup {
@@ -432,12 +473,27 @@ TEST(MemoryHeap, RandomRunsAndSingleBlocksKeepTheHeapConsistent)
                     live[p] = static_cast<uint8_t>(step);
                 }
             } else {
+                // Neighbours in address order, in reverse, or at random; one by one or as a run.
+                std::vector<void*> freed;
+                const unsigned order = random() % 3;
+                auto it = live.begin();
+                std::advance(it, random() % live.size());
                 for (int n = 1 + random() % 40; n > 0 && !live.empty(); --n) {
-                    auto it = live.begin();
-                    std::advance(it, random() % live.size());
+                    if (order == 2 || it == live.end()) {
+                        it = live.begin();
+                        std::advance(it, random() % live.size());
+                    }
                     ASSERT_EQ(*it->first, it->second) << "step " << step;
-                    t.heap->Free(it->first);
-                    live.erase(it);
+                    freed.push_back(it->first);
+                    it = live.erase(it);
+                }
+                if (order == 1)
+                    std::reverse(freed.begin(), freed.end());
+                if (random() % 2) {
+                    t.heap->FreeRun(freed.data(), static_cast<uint32_t>(freed.size()));
+                } else {
+                    for (void* p : freed)
+                        t.heap->Free(p);
                 }
             }
             const char* error = t.heap->Check();
