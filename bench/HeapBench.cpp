@@ -225,6 +225,16 @@ double Seconds(clockid_t clock)
 // time per operation (the latter is steadier on a busy machine).
 int RunChild(int workload)
 {
+    // What the process holds before the workload: its program and libraries, and the allocator's
+    // own set-up. The engine's program loads the platform's libraries with the engine, which the
+    // rivals' programs do not, so the peaks compare fairly only next to this.
+    long startKiB = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        long pages = 0, resident = 0;
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) == 2)
+            startKiB = resident * (::sysconf(_SC_PAGESIZE) / 1024);
+        std::fclose(statm);
+    }
     std::vector<double> wall, cpu;
     for (int run = 0; run < Runs; ++run) {
         const double wall0 = Seconds(CLOCK_MONOTONIC), cpu0 = Seconds(CLOCK_PROCESS_CPUTIME_ID);
@@ -234,7 +244,7 @@ int RunChild(int workload)
     }
     std::sort(wall.begin(), wall.end());
     std::sort(cpu.begin(), cpu.end());
-    std::printf("%.2f %.2f\n", wall[Runs / 2], cpu[Runs / 2]);
+    std::printf("%.2f %.2f %ld\n", wall[Runs / 2], cpu[Runs / 2], startKiB);
     return 0;
 }
 
@@ -245,6 +255,7 @@ struct Result {
     double nsPerOp = 0;
     double cpuNsPerOp = 0;
     long peakKiB = 0;
+    long startKiB = 0;
 };
 
 // One column of the table: a program and its extra argument.
@@ -282,7 +293,8 @@ Result RunInChild(const Rival& rival, int workload)
     ::wait4(pid, &status, 0, &usage);
     char* rest = nullptr;
     r.nsPerOp = std::strtod(buffer, &rest);
-    r.cpuNsPerOp = std::strtod(rest, nullptr);
+    r.cpuNsPerOp = std::strtod(rest, &rest);
+    r.startKiB = std::strtol(rest, nullptr, 10);
     r.peakKiB = usage.ru_maxrss;
     r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && r.nsPerOp > 0;
     return r;
@@ -314,11 +326,11 @@ int main(int argc, char** argv)
         {"mimalloc", (folder / "HeapBenchMimalloc").string(), ""},
     };
     std::printf("median of %d runs, each allocator in a process of its own;\n"
-                "wall ns/op | processor ns/op | peak resident MiB\n",
+                "wall ns/op | processor ns/op | peak resident MiB [resident MiB at the start]\n",
                 Runs);
     std::printf("%-34s", "workload");
     for (const Rival& r : rivals)
-        std::printf(" %26s", r.name);
+        std::printf(" %33s", r.name);
     std::printf("  engine/glibc, engine/glibc no trim (wall, cpu)\n");
     for (int w = 0; w < int(std::size(g_workloads)); ++w) {
         std::printf("%-34s", g_workloads[w].name);
@@ -327,9 +339,10 @@ int main(int argc, char** argv)
             results.push_back(RunInChild(rival, w));
             const Result& r = results.back();
             if (r.ok)
-                std::printf(" %8.1f | %6.1f | %6.1f", r.nsPerOp, r.cpuNsPerOp, r.peakKiB / 1024.0);
+                std::printf(" %8.1f | %6.1f | %6.1f [%4.1f]", r.nsPerOp, r.cpuNsPerOp, r.peakKiB / 1024.0,
+                            r.startKiB / 1024.0);
             else
-                std::printf(" %26s", "-");
+                std::printf(" %33s", "-");
             std::fflush(stdout);
         }
         const auto ratios = [&](const Result& rival) {

@@ -290,7 +290,7 @@ FreeBlock* MemoryHeap::FindBig(const HeapPool& pool, uint32_t request) const
     return smallest;
 }
 
-uint8_t* MemoryHeap::TakeSmall(uint32_t request, HeapPool*& from, uint32_t& blockSize)
+uint8_t* MemoryHeap::TakeSmall(uint32_t request, HeapPool*& from, uint32_t& blockSize, uint32_t fromTop)
 {
     const uint32_t i = ListIndex(request);
     const bool hasLarger = request < SmallLimit - Granularity;
@@ -310,6 +310,10 @@ uint8_t* MemoryHeap::TakeSmall(uint32_t request, HeapPool*& from, uint32_t& bloc
         }
         if (sp.bigBlocks)
             return take(sp, sp.bigBlocks);
+        if (fromTop > request && TopProvide(sp, fromTop)) {
+            blockSize = fromTop;
+            return CarveTop(sp, fromTop);
+        }
         if (TopProvide(sp, request))
             return CarveTop(sp, request);
     }
@@ -323,6 +327,10 @@ uint8_t* MemoryHeap::TakeSmall(uint32_t request, HeapPool*& from, uint32_t& bloc
     }
     if (cp.bigBlocks)
         return take(cp, cp.bigBlocks);
+    if (fromTop > request && TopProvide(cp, fromTop)) {
+        blockSize = fromTop;
+        return CarveTop(cp, fromTop);
+    }
     if (TopProvide(cp, request))
         return CarveTop(cp, request);
     return nullptr;
@@ -366,6 +374,47 @@ void* MemoryHeap::Allocate(size_t size, uint32_t alignment, uint32_t offset, uin
     if (!block)
         return nullptr;
     return Place(*pool, block, blockSize, dataSize, alignment, offset, marker == ~0u ? m_marker : marker & UntrackedBit);
+}
+
+uint32_t MemoryHeap::AllocateRun(size_t size, uint32_t count, void** out)
+{
+    Verify();
+    const uint32_t dataSize = size < SmallLimit ? BlockSizeFor(size) : SmallLimit;
+    if (dataSize >= SmallLimit || std::max(m_alignment, MinAlignment) != MinAlignment) {
+        uint32_t n = 0;
+        for (; n < count; ++n) {
+            out[n] = Allocate(size);
+            if (!out[n])
+                break;
+        }
+        return n;
+    }
+    uint32_t n = 0;
+    while (n < count) {
+        // The same choice of free block as single allocations make (exact size first), but a
+        // larger block found, or the top, serves as many of the blocks as it holds in one go.
+        const uint32_t wanted = count - n;
+        const uint32_t fromTop = std::min(wanted, (SmallLimit - Granularity) / dataSize) * dataSize;
+        HeapPool* pool = nullptr;
+        uint32_t blockSize = 0;
+        uint8_t* const block = TakeSmall(dataSize, pool, blockSize, fromTop);
+        if (!block)
+            break;
+        const uint32_t k = std::min(wanted, blockSize / dataSize);
+        uint8_t* const first = BlockOf(Place(*pool, block, blockSize, k * dataSize, MinAlignment, 0, m_marker));
+        // Place made one used block of the k; its header, size aside, is every one's, and the
+        // last one keeps the few bytes too small to be left free behind them.
+        const uint32_t flags = Word(first) & ~SizeMask;
+        const uint32_t lastSize = (Word(first) & SizeMask) - (k - 1) * dataSize;
+        for (uint32_t i = 0; i < k; ++i) {
+            uint8_t* const b = first + size_t(i) * dataSize;
+            Word(b) = (i + 1 < k ? dataSize : lastSize) | flags;
+            Word(b + 4) = static_cast<uint32_t>(b - Base());
+            out[n++] = b + BlockHeader;
+        }
+        pool->usedCount += k - 1;
+    }
+    return n;
 }
 
 // Lays out a found block of blockSize bytes: the alignment filler (and a free block in front of it
@@ -457,6 +506,38 @@ void MemoryHeap::Free(void* pointer)
         UnlinkFree(pool, follower);
     }
     InsertFree(pool, start, total);
+}
+
+void MemoryHeap::FreeRun(void* const* pointers, uint32_t count)
+{
+    Verify();
+    for (uint32_t i = 0; i < count; ++i) {
+        uint8_t* start = BlockOf(pointers[i]);
+        const uint32_t first = Word(start);
+        if (!(first & FillerBit)) {
+            // Neighbours next in the list join the block while they lie right behind or in front
+            // of it: one used block that Free gives back (and coalesces) at once.
+            uint8_t* end = start + (first & SizeMask);
+            uint32_t joined = 0;
+            for (; i + 1 < count; ++i, ++joined) {
+                uint8_t* const b = BlockOf(pointers[i + 1]);
+                const uint32_t w = Word(b);
+                if (w & FillerBit)
+                    break;
+                if (b == end)
+                    end += w & SizeMask;
+                else if (b + (w & SizeMask) == start)
+                    start = b;
+                else
+                    break;
+            }
+            if (joined) {
+                Word(start) = static_cast<uint32_t>(end - start) | (Word(start) & ~SizeMask);
+                PoolOf(start).usedCount -= joined;
+            }
+        }
+        Free(start + BlockHeader);
+    }
 }
 
 bool MemoryHeap::Resize(void* pointer, size_t newSize)

@@ -121,7 +121,12 @@ public:
     // A pointer aligned to alignment once offset is added, or null. Alignment 0 means the heap's.
     // marker is stamped into the block (the heap's own marker when ~0u).
     void* Allocate(size_t size, uint32_t alignment = 0, uint32_t offset = 0, uint32_t marker = ~0u);
+    // Up to count blocks of size bytes each at the heap's alignment, into out; returns how many.
+    // Where a free block or the top has room for several, they are laid out side by side at once.
+    uint32_t AllocateRun(size_t size, uint32_t count, void** out);
     void Free(void* pointer);
+    // Frees count blocks; runs of neighbours next to each other in the list are given back whole.
+    void FreeRun(void* const* pointers, uint32_t count);
     // Grows or shrinks the block in place; false when it cannot grow there.
     bool Resize(void* pointer, size_t newSize);
 
@@ -185,7 +190,8 @@ private:
     void UnlinkFree(HeapPool& pool, FreeBlock* block);
     FreeBlock* FindLarger(const HeapPool& pool, uint32_t request) const;
     FreeBlock* FindBig(const HeapPool& pool, uint32_t request) const;
-    uint8_t* TakeSmall(uint32_t request, HeapPool*& from, uint32_t& blockSize);
+    // A free block of at least request bytes; from the top, fromTop bytes when it has them.
+    uint8_t* TakeSmall(uint32_t request, HeapPool*& from, uint32_t& blockSize, uint32_t fromTop = 0);
     uint8_t* TakeBig(uint32_t request, HeapPool*& from, uint32_t& blockSize);
     void* Place(HeapPool& pool, uint8_t* block, uint32_t blockSize, uint32_t dataSize, uint32_t alignment,
                 uint32_t offset, uint32_t marker);

@@ -87,9 +87,12 @@ struct ThreadCacheFlusher {
 };
 thread_local ThreadCacheFlusher t_cacheFlusher;
 
+constexpr uint32_t CacheMaxLimit = 256;
+constexpr uint32_t CacheMaxBatch = CacheMaxLimit / 2; // blocks taken from the heap per refill
+
 inline uint32_t CacheLimit(uint32_t cls)
 {
-    return std::clamp<uint32_t>(32768 / (cls * HeapLayout::Granularity), 16, 256);
+    return std::clamp<uint32_t>(32768 / (cls * HeapLayout::Granularity), 16, CacheMaxLimit);
 }
 
 inline uint32_t BlockSizeOf(const void* p)
@@ -194,13 +197,13 @@ void* RefillCache(ThreadCache& c, uint32_t cls, MemoryHeap* heap)
             lock.Release();
             QEL_PANIC("Heap handle is wrong or heap is corrupted");
         }
-        result = heap->Allocate(request);
-        if (!result)
+        void* blocks[CacheMaxBatch];
+        const uint32_t got = heap->AllocateRun(request, batch, blocks);
+        if (got == 0)
             return nullptr;
-        for (uint32_t i = 1; i < batch; ++i) {
-            void* p = heap->Allocate(request);
-            if (!p)
-                break;
+        result = blocks[0];
+        for (uint32_t i = 1; i < got; ++i) {
+            void* p = blocks[i];
             CacheLink(p) = c.heads[cls];
             CacheMark(p) = g_cacheKey;
             c.heads[cls] = p;
@@ -219,14 +222,17 @@ void FlushCache(ThreadCache& c, uint32_t cls, uint32_t count, MemoryHeap* heap)
         lock.Release();
         QEL_PANIC("Heap handle is wrong or heap is corrupted");
     }
-    for (uint32_t i = 0; i < count && c.heads[cls]; ++i) {
+    void* blocks[CacheMaxBatch];
+    uint32_t n = 0;
+    for (; n < count && n < CacheMaxBatch && c.heads[cls]; ++n) {
         void* p = c.heads[cls];
         c.heads[cls] = CacheLink(p);
         --c.counts[cls];
         AddCached(c, -int64_t(BlockSizeOf(p) - HeapLayout::BlockHeader), -1);
         CacheMark(p) = 0;
-        heap->Free(p);
+        blocks[n] = p;
     }
+    heap->FreeRun(blocks, n);
 }
 
 inline void* AllocateFromCache(size_t size)

@@ -349,6 +349,166 @@ TEST(MemoryHeap, RandomTraceMatchesShadowModel)
     }
 }
 
+TEST(MemoryHeap, RunsOfBlocksTakeFreeBlocksLikeSingleAllocationsAndSplitTheRest)
+{
+    // Each case frees some blocks first, then asks for a run of 48-byte blocks; every block is
+    // expected where single allocations would have put it, with the sizes listed.
+    struct Case {
+        const char* name;
+        std::vector<size_t> holes; // requests allocated and freed again, each behind a guard
+        uint32_t count;
+        std::vector<int> fromHole;  // for each block of the run: the hole it lies in, -1 the top
+        std::vector<uint32_t> blockSizes;
+    };
+    const Case cases[] = {
+        {"from the top, side by side", {}, 4, {-1, -1, -1, -1}, {48, 48, 48, 48}},
+        {"exact-size free blocks first", {40, 40}, 3, {1, 0, -1}, {48, 48, 48}},
+        {"a larger free block split, its last bytes too few to stay free", {248}, 6, {0, 0, 0, 0, 0, -1},
+         {48, 48, 48, 48, 64, 48}},
+        {"a larger free block split, the rest left free", {400}, 2, {0, 0}, {48, 48}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHeap t(1 << 20);
+        std::vector<uint8_t*> holes, guards;
+        std::vector<size_t> holeSizes;
+        for (size_t request : c.holes) {
+            holes.push_back(static_cast<uint8_t*>(t.heap->Allocate(request)));
+            holeSizes.push_back(BlockOf(holes.back()));
+            guards.push_back(static_cast<uint8_t*>(t.heap->Allocate(16)));
+        }
+        for (uint8_t* hole : holes)
+            t.heap->Free(hole);
+        const uint8_t* top = t.heap->SmallPool().hugePiece.position;
+        std::vector<void*> run(c.count);
+        ASSERT_EQ(t.heap->AllocateRun(40, c.count, run.data()), c.count);
+        ASSERT_EQ(t.heap->Check(), nullptr);
+        for (uint32_t i = 0; i < c.count; ++i) {
+            auto* p = static_cast<uint8_t*>(run[i]);
+            EXPECT_EQ(BlockOf(p), c.blockSizes[i]) << i;
+            EXPECT_EQ(MemoryHeap::HeapOfBlock(p), t.heap);
+            std::memset(p, 0xA5, MemoryHeap::UsableSize(p));
+            const int hole = c.fromHole[i];
+            if (hole < 0)
+                EXPECT_GE(p, top) << i;
+            else
+                EXPECT_TRUE(p >= holes[hole] && p < holes[hole] + holeSizes[hole]) << i;
+        }
+        EXPECT_EQ(t.heap->Check(), nullptr);
+        for (void* p : run)
+            t.heap->Free(p);
+        for (uint8_t* guard : guards)
+            t.heap->Free(guard);
+        EXPECT_EQ(t.heap->Check(), nullptr);
+        EXPECT_EQ(t.heap->AllocatedBytes(), 0u);
+        ExpectAccountsBalance(t.heap);
+    }
+}
+
+TEST(MemoryHeap, FreeingARunJoinsNeighboursInEitherOrder)
+{
+    // Blocks 0-5 side by side; the list names them in the order given (7: an aligned block with
+    // a filler, which is freed on its own).
+    struct Case {
+        const char* name;
+        std::vector<int> order;
+    };
+    const Case cases[] = {
+        {"ascending", {0, 1, 2, 3, 4, 5}},
+        {"descending", {5, 4, 3, 2, 1, 0}},
+        {"growing at both ends", {2, 3, 1, 4, 0, 5}},
+        {"broken by a stranger", {0, 1, 4, 5, 2, 3}},
+        {"with an aligned block between", {0, 1, 7, 2, 3, 5, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHeap t(1 << 20);
+        std::vector<void*> blocks(8);
+        ASSERT_EQ(t.heap->AllocateRun(40, 6, blocks.data()), 6u);
+        blocks[6] = t.heap->Allocate(100); // a guard behind them
+        blocks[7] = t.heap->Allocate(100, 256);
+        for (int i = 0; i < 7; ++i)
+            std::memset(blocks[i], i, 40);
+        std::vector<void*> list;
+        for (int i : c.order)
+            list.push_back(blocks[i]);
+        t.heap->FreeRun(list.data(), static_cast<uint32_t>(list.size()));
+        const char* error = t.heap->Check();
+        ASSERT_EQ(error, nullptr) << error;
+        EXPECT_EQ(*static_cast<uint8_t*>(blocks[6]), 6) << "the guard is untouched";
+        EXPECT_EQ(t.heap->UsedBlocks(), c.order.size() == 7 ? 1u : 2u);
+        t.heap->Free(blocks[6]);
+        if (c.order.size() == 6)
+            t.heap->Free(blocks[7]);
+        EXPECT_EQ(t.heap->Check(), nullptr);
+        EXPECT_EQ(t.heap->AllocatedBytes(), 0u);
+        ExpectAccountsBalance(t.heap);
+    }
+}
+
+TEST(MemoryHeap, RandomRunsAndSingleBlocksKeepTheHeapConsistent)
+{
+    struct Setup {
+        uint32_t flags;
+        uint32_t share;
+        uint32_t alignment; // above 16: the blocks of a run are allocated one by one
+    };
+    const Setup setups[] = {{HeapFlagBestFit, 50, 4}, {HeapFlagFirstFit, 0, 4}, {HeapFlagBestFit, 50, 64}};
+    for (const Setup& setup : setups) {
+        TestHeap t(1 << 20, setup.flags, setup.share, setup.alignment);
+        std::mt19937 random(99 + setup.alignment);
+        std::map<uint8_t*, uint8_t> live; // block and its fill
+        std::vector<void*> run(64);
+        for (int step = 0; step < 2000; ++step) {
+            if (random() % 3 != 0 || live.empty()) {
+                const size_t size = 1 + random() % 600;
+                const uint32_t count = random() % 2 ? 1 : 1 + random() % 64;
+                const uint32_t got = t.heap->AllocateRun(size, count, run.data());
+                for (uint32_t i = 0; i < got; ++i) {
+                    auto* p = static_cast<uint8_t*>(run[i]);
+                    ASSERT_FALSE(live.count(p)) << "handed out twice";
+                    ASSERT_GE(MemoryHeap::UsableSize(p), size);
+                    ASSERT_EQ(reinterpret_cast<uintptr_t>(p) % std::max(setup.alignment, 16u), 0u);
+                    std::memset(p, static_cast<uint8_t>(step), size);
+                    live[p] = static_cast<uint8_t>(step);
+                }
+            } else {
+                // Neighbours in address order, in reverse, or at random; one by one or as a run.
+                std::vector<void*> freed;
+                const unsigned order = random() % 3;
+                auto it = live.begin();
+                std::advance(it, random() % live.size());
+                for (int n = 1 + random() % 40; n > 0 && !live.empty(); --n) {
+                    if (order == 2 || it == live.end()) {
+                        it = live.begin();
+                        std::advance(it, random() % live.size());
+                    }
+                    ASSERT_EQ(*it->first, it->second) << "step " << step;
+                    freed.push_back(it->first);
+                    it = live.erase(it);
+                }
+                if (order == 1)
+                    std::reverse(freed.begin(), freed.end());
+                if (random() % 2) {
+                    t.heap->FreeRun(freed.data(), static_cast<uint32_t>(freed.size()));
+                } else {
+                    for (void* p : freed)
+                        t.heap->Free(p);
+                }
+            }
+            const char* error = t.heap->Check();
+            ASSERT_EQ(error, nullptr) << "step " << step << ": " << error;
+        }
+        for (auto& [p, fill] : live) {
+            ASSERT_EQ(*p, fill);
+            t.heap->Free(p);
+        }
+        EXPECT_EQ(t.heap->Check(), nullptr);
+        EXPECT_EQ(t.heap->AllocatedBytes(), 0u);
+        ExpectAccountsBalance(t.heap);
+    }
+}
+
 TEST(MemoryHeap, CheckNamesTheFirstInconsistency)
 {
     struct Case {
