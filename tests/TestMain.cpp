@@ -23,9 +23,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot change to the test program's folder: %s\n", error.message().c_str());
         return 1;
     }
-    // Every temporary folder the tests make lives in one folder of this run, removed at its end: a
-    // death test's child ends without running destructors, and its folders would otherwise stay
-    // behind. The child inherits the folder through the environment.
+    // Every temporary folder the tests make lives in one folder of this run, removed at the end of a
+    // passing run: a death test's child ends without running destructors, and its folders would
+    // otherwise stay behind. The child inherits the folder through the environment.
     std::string runFolder;
     if (GTEST_FLAG_GET(internal_run_death_test).empty()) {
         runFolder = (std::filesystem::temp_directory_path(error) / "qelrun-XXXXXX").string();
@@ -36,7 +36,10 @@ int main(int argc, char** argv)
         ::setenv("TMPDIR", runFolder.c_str(), 1);
     }
     const int result = RUN_ALL_TESTS();
-    if (!runFolder.empty())
+    // A failed run keeps the folder: tests leave the pictures and files they compared in it.
+    if (!runFolder.empty() && result == 0)
         std::filesystem::remove_all(runFolder, error);
+    else if (!runFolder.empty())
+        std::fprintf(stderr, "The run's temporary files are kept in %s\n", runFolder.c_str());
     return result;
 }

@@ -22,7 +22,7 @@ namespace GameTest {
 class DemoData {
 public:
     // What the data build puts into the game's folder (the program and "contents.dat" aside).
-    static constexpr const char* Roots[] = {"Config.cfg", "Dictionary.txt", "Data", "Fonts", "Logos", "Shell", "Skin"};
+    static constexpr const char* Roots[] = {"Config.cfg", "Dictionary.txt", "Data", "Editor", "Fonts", "Logos", "Shell", "Skin"};
 
     DemoData()
     {
