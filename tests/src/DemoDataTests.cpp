@@ -686,9 +686,10 @@ TEST(DemoDataTest, PackedArchiveHoldsTheSameFiles)
     std::vector<std::string> packed;
     archive.ListFiles(packed, "", Qel::ListFilesFlag, true);
     std::sort(packed.begin(), packed.end());
-    // The editor's own pictures lie beside the game's data and are not packed for it.
+    // The editor's own images sit beside the game's data but are not packed: the game never reads them.
     std::vector<std::string> files = data.Files({});
     std::erase_if(files, [](const std::string& file) { return file.starts_with("Editor/"); });
+    EXPECT_FALSE(files.empty());
     EXPECT_EQ(packed, files);
     for (const std::string& file : packed)
         EXPECT_EQ(Qel::ReadFileToString(file, archive), data.Read(file)) << file;

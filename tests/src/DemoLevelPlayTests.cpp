@@ -35,6 +35,7 @@
 #include "src/Game/Objects/Props/Crusher.h"
 #include "src/Game/Objects/Props/FishSchool.h"
 #include "src/Game/Objects/Props/Geyser.h"
+#include "src/Game/Objects/Props/Jellyfish.h"
 #include "src/Game/Objects/Props/LostLure.h"
 #include "src/Game/Objects/Props/Shell.h"
 #include "src/Game/Screens/GameScreen.h"
@@ -1550,7 +1551,34 @@ struct CrossingRun {
     bool finished = false;
     bool dead = false;
     bool failed = false;
+    // Times a lost lure caught the avatar, and times the avatar shook it off and the lure went home.
+    int lureCatches = 0;
+    int luresShakenOff = 0;
 };
+
+// Shakes the keys left and right until the avatar has let go of every lure it holds (at most a
+// second), and counts the catch and whether each lure it held went home.
+void ShakeOffLures(DemoLevelSwim& swim, TestLevel& test, CrossingRun& run)
+{
+    std::vector<LostLure*> held;
+    for (GameObject* lure : swim.avatar->GetLures())
+        if (auto* lost = Qel::DynamicCast<LostLure>(lure))
+            held.push_back(lost);
+    ++run.lureCatches;
+    swim.Release();
+    bool left = true;
+    for (int i = 0; i < 100 && !swim.avatar->GetLures().empty() && !swim.avatar->IsDead(); ++i) {
+        const char* key = left ? "LEFT_ARROW" : "RIGHT_ARROW";
+        test.Input(Key(Qel::ButtonPressed, key));
+        test.Frame(10);
+        ++swim.frames;
+        test.Input(Key(Qel::ButtonReleased, key));
+        left = !left;
+    }
+    if (swim.avatar->GetLures().empty() && !held.empty() &&
+        std::all_of(held.begin(), held.end(), [](LostLure* lure) { return lure->GetState() == LostLure::Returning; }))
+        ++run.luresShakenOff;
+}
 
 // The way of a crossing run: the avatar gathers the stems, fills the house and leaves by the exit,
 // each leg through `swimTo`, which times the hazard where the way crosses it. A dead avatar's level
@@ -1579,8 +1607,10 @@ void GatherDeliverAndLeave(DemoLevelSwim& swim, TestLevel& test, const SwimTo& s
 }
 
 
-// Level13 with everything but its chain and the corridor's two barbs taken out: the avatar gathers
-// the stems, fills the house and leaves by the exit, crossing the corridor where the way needs it.
+// Level13 with everything but its chain, its lost lures and the corridor's two barbs taken out: the
+// avatar first swims into the lure hanging nearest its start, shakes it off (as it does any lure
+// that catches it later), then gathers the stems, fills the house and leaves by the exit, crossing
+// the corridor where the way needs it.
 // Timed, it waits 3 units off the barbs' column until they have just opened and then swims through
 // while they rest open. Mistimed, the first time it comes to the corridor it swims in as they open
 // and keeps between them until they close.
@@ -1597,18 +1627,29 @@ CrossingRun PlayThroughTheCorridor(bool timed)
                        });
     auto* upper = Qel::DynamicCast<Crusher>(test.level->FindObject("CorridorCrusher1"));
     auto* lower = Qel::DynamicCast<Crusher>(test.level->FindObject("CorridorCrusher2"));
-    run.found = upper && lower && swim.avatar && swim.house && swim.exit && !swim.stems.empty();
+    std::vector<LostLure*> lures;
+    for (const auto& entry : test.level->GetObjects())
+        if (auto* lure = Qel::DynamicCast<LostLure>(entry.item))
+            lures.push_back(lure);
+    run.found = upper && lower && !lures.empty() && swim.avatar && swim.house && swim.exit && !swim.stems.empty();
     if (!run.found) {
         ADD_FAILURE() << "Level13 is not the level this run knows";
         return run;
     }
+    std::vector<GameObject*> others;
     for (const auto& entry : test.level->GetObjects()) {
         GameObject* object = entry.item;
         if (object == upper || object == lower || object == swim.avatar || object == swim.house ||
-            object == swim.exit || Qel::DynamicCast<Stem>(object))
+            object == swim.exit || Qel::DynamicCast<Stem>(object) || Qel::DynamicCast<LostLure>(object))
             continue;
-        object->Remove();
+        others.push_back(object);
     }
+    for (GameObject* other : others)
+        other->Remove();
+    test.level->MaintainObjectLists();
+    // What was taken out drew from the random stream as the level started: the run's course starts
+    // from a seed of its own.
+    Qel::SetRandomSeed(13);
     test.Frame(10);
     const float column = upper->GetHome().x;
     const float gap = (upper->GetHome().y + lower->GetHome().y) * 0.5f;
@@ -1634,13 +1675,19 @@ CrossingRun PlayThroughTheCorridor(bool timed)
         if (std::abs(now) > 3.5f)
             mayCross = false;
     };
-    // Swims to the target, stopping before the corridor whenever it comes to it without leave.
+    const auto caught = [&] { return !swim.avatar->GetLures().empty(); };
+    // Swims to the target, stopping before the corridor whenever it comes to it without leave, and
+    // shaking off a lure that catches it.
     const auto swimTo = [&](const Qel::Vector2& target, const auto& done) {
         for (int tries = 0; tries < 20; ++tries) {
             const bool arrived = swim.SwimTo(target, [&] {
-                return done() || swim.avatar->IsDead() ||
+                return done() || swim.avatar->IsDead() || caught() ||
                        (!mayCross && nearCorridor() && std::abs(offColumn()) < 3.0f);
             });
+            if (caught() && !swim.avatar->IsDead()) {
+                ShakeOffLures(swim, test, run);
+                continue;
+            }
             if (done() || swim.avatar->IsDead() || !arrived)
                 return;
             ++run.waits;
@@ -1656,6 +1703,11 @@ CrossingRun PlayThroughTheCorridor(bool timed)
             }
         }
     };
+    // First to the lure hanging nearest the start, which catches the avatar.
+    LostLure* first = *std::min_element(lures.begin(), lures.end(), [&](LostLure* a, LostLure* b) {
+        return (a->GetHome() - swim.start).GetLength() < (b->GetHome() - swim.start).GetLength();
+    });
+    swimTo(first->GetHome(), [&] { return run.lureCatches > 0; });
     GatherDeliverAndLeave(swim, test, swimTo, run);
     return run;
 }
@@ -1668,10 +1720,13 @@ TEST(DemoLevelPlayGlTest, ACrossingTimedByTheCrushersCycleReachesTheExitAndAMist
     ASSERT_TRUE(timed.found);
     EXPECT_GE(timed.crossings, 1);
     EXPECT_GE(timed.waits, timed.crossings) << "every crossing waited for the barbs to open";
+    EXPECT_GE(timed.lureCatches, 1);
+    EXPECT_EQ(timed.luresShakenOff, timed.lureCatches) << "every lure let go on the shake and went home";
     EXPECT_FALSE(timed.dead);
     EXPECT_TRUE(timed.finished);
 
     const CrossingRun mistimed = PlayThroughTheCorridor(false);
+    EXPECT_EQ(mistimed.luresShakenOff, mistimed.lureCatches);
     EXPECT_EQ(mistimed.waits, 1);
     EXPECT_TRUE(mistimed.dead);
     EXPECT_TRUE(mistimed.failed);
@@ -1855,6 +1910,148 @@ TEST(DemoLevelPlayGlTest, ACrossingTimedByTheGeysersCycleReachesTheExitAndAMisti
     EXPECT_TRUE(mistimed.dead);
     EXPECT_TRUE(mistimed.failed);
     EXPECT_FALSE(mistimed.finished);
+}
+
+// A level of the second stage played across its jellyfish column --------------------------------
+
+namespace {
+
+// Level17 with everything but its chain and the jellyfish of its column taken out: the avatar
+// gathers the stems, fills the house and leaves by the exit, crossing the column where the way
+// needs it. Timed, it waits 3 units off the column until the jellyfish is back on the floor and
+// setting off again, and then crosses over it half-way up the column. Mistimed, it waits until
+// the jellyfish has risen a third of its way and then swims up to the roof above it and keeps
+// there.
+CrossingRun PlayAcrossTheJellyfishColumn(bool timed)
+{
+    CrossingRun run;
+    TestLevel test(TestLevel::WithDevice);
+    const DemoLevelData demo;
+    test.level = std::make_unique<Level>();
+    test.level->Start(demo.data.Path("Data/Levels/Level17.vql"), HelperState());
+    DemoLevelSwim swim(*test.level, [&](int ms) { test.Frame(ms); },
+                       [&](const char* key, bool down) {
+                           test.Input(Key(down ? Qel::ButtonPressed : Qel::ButtonReleased, key));
+                       });
+    auto* jelly = Qel::DynamicCast<Jellyfish>(test.level->FindObject("ColumnJellyfish"));
+    run.found = jelly && swim.avatar && swim.house && swim.exit && !swim.stems.empty();
+    if (!run.found) {
+        ADD_FAILURE() << "Level17 is not the level this run knows";
+        return run;
+    }
+    std::vector<GameObject*> others;
+    for (const auto& entry : test.level->GetObjects()) {
+        GameObject* object = entry.item;
+        if (object == jelly || object == swim.avatar || object == swim.house || object == swim.exit ||
+            Qel::DynamicCast<Stem>(object))
+            continue;
+        others.push_back(object);
+    }
+    for (GameObject* other : others)
+        other->Remove();
+    test.level->MaintainObjectLists();
+    Qel::SetRandomSeed(17);
+    test.Frame(10);
+    const float column = jelly->GetPosition().x;
+    const float floor = jelly->GetStartY();
+    const float roof = jelly->GetEndY();
+    const auto offColumn = [&] { return swim.avatar->GetPosition().x - column; };
+    const auto nearColumn = [&] {
+        const float y = swim.avatar->GetPosition().y;
+        return y > roof - 1.5f && y < floor + 1.0f;
+    };
+    const auto wait = [&](const auto& until) {
+        swim.Release();
+        for (int i = 0; i < 3000 && !until(); ++i) {
+            test.Frame(10);
+            ++swim.frames;
+        }
+    };
+    // Back on the floor: swimming again, and not yet risen above where it rests.
+    const auto low = [&] { return jelly->GetSwimState() == Jellyfish::Swimming && jelly->GetPosition().y >= floor; };
+    const auto risen = [&] {
+        return jelly->GetSwimState() == Jellyfish::Swimming && jelly->GetPosition().y < floor - (floor - roof) / 3.0f;
+    };
+    float side = offColumn() < 0.0f ? -1.0f : 1.0f;
+    bool mayCross = false;
+    swim.afterFrame = [&](int) {
+        const float now = offColumn();
+        if (std::abs(now) > 0.6f && (now < 0.0f ? -1.0f : 1.0f) != side) {
+            side = -side;
+            run.crossings += nearColumn() ? 1 : 0;
+        }
+        if (std::abs(now) > 3.5f)
+            mayCross = false;
+    };
+    const auto swimTo = [&](const Qel::Vector2& target, const auto& done) {
+        for (int tries = 0; tries < 20; ++tries) {
+            const bool arrived = swim.SwimTo(target, [&] {
+                return done() || swim.avatar->IsDead() || (!mayCross && nearColumn() && std::abs(offColumn()) < 3.0f);
+            });
+            if (done() || swim.avatar->IsDead() || !arrived)
+                return;
+            ++run.waits;
+            mayCross = true;
+            if (timed) {
+                wait(low);
+                const Qel::Vector2 over(column, (floor + roof) * 0.5f);
+                swim.SwimTo(over, [&] {
+                    return done() || swim.avatar->IsDead() || (swim.avatar->GetPosition() - over).GetLength() < 0.5f;
+                });
+            } else {
+                wait(risen);
+                swim.SwimTo(Qel::Vector2(column, roof - 1.0f), [&] { return swim.avatar->IsDead(); });
+                return;
+            }
+        }
+    };
+    GatherDeliverAndLeave(swim, test, swimTo, run);
+    return run;
+}
+
+} // namespace
+
+TEST(DemoLevelPlayGlTest, ACrossingTimedByTheJellyfishCycleReachesTheExitAndAMistimedOneFails)
+{
+    const CrossingRun timed = PlayAcrossTheJellyfishColumn(true);
+    ASSERT_TRUE(timed.found);
+    EXPECT_GE(timed.crossings, 1);
+    EXPECT_GE(timed.waits, timed.crossings) << "every crossing waited for the jellyfish to lie low";
+    EXPECT_FALSE(timed.dead);
+    EXPECT_TRUE(timed.finished);
+
+    const CrossingRun mistimed = PlayAcrossTheJellyfishColumn(false);
+    EXPECT_EQ(mistimed.waits, 1);
+    EXPECT_TRUE(mistimed.dead);
+    EXPECT_TRUE(mistimed.failed);
+    EXPECT_FALSE(mistimed.finished);
+}
+
+// The jellyfish column of the second stage's second and seventh levels: it rests in open water
+// a unit over the floor's rock and swims up to 1.6 under the roof's, so that its bell closes the
+// whole column.
+TEST(DemoLevelPlayGlTest, TheGeneratedJellyfishColumnsReachFromFloorToRoof)
+{
+    TestLevel test(TestLevel::WithDevice);
+    const DemoLevelData demo;
+    for (const int number : {12, 17}) {
+        SCOPED_TRACE(number);
+        test.level = std::make_unique<Level>();
+        test.level->Start(demo.data.Path(Qel::Sprintf("Data/Levels/Level%02d.vql", number)), HelperState());
+        const TileGrid& grid = *test.level->GetMainGrid();
+        const auto open = [&grid](float x, float y) {
+            const Qel::IntVector2 c = grid.NearestCorner(x, y);
+            return grid.GetCornerOrEmpty(c.x, c.y) == 0;
+        };
+        auto* jelly = Qel::DynamicCast<Jellyfish>(test.level->FindObject("ColumnJellyfish"));
+        ASSERT_NE(jelly, nullptr);
+        const float x = jelly->GetPosition().x;
+        EXPECT_GE(jelly->GetDistance(), 5.0f);
+        for (float y = jelly->GetEndY(); y <= jelly->GetStartY(); y += 0.5f)
+            EXPECT_TRUE(open(x, y)) << "rock in the column at " << y;
+        EXPECT_FALSE(open(x, jelly->GetStartY() + 1.0f)) << "no floor under the resting jellyfish";
+        EXPECT_FALSE(open(x, jelly->GetEndY() - 1.6f)) << "no roof over the risen jellyfish";
+    }
 }
 
 // The deep stages' long creatures ---------------------------------------------------------------

@@ -607,6 +607,63 @@ void AddGeyserField(std::vector<std::unique_ptr<GameObject>>& objects, const Pla
     }
 }
 
+// A jellyfish column across the main way in the second and seventh levels of the second stage:
+// where the way runs straight across a chamber seven to eleven corners high, a jellyfish rests on
+// the chamber's floor and swims up to its roof, so that the avatar crosses over it while it lies
+// low. Levels without such a place go without.
+void AddJellyfishColumn(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& plan, int stage, int number)
+{
+    const size_t length = plan.path.size();
+    if (stage != 2 || number % 5 != 2 || length < 20)
+        return;
+    std::vector<Point> placed;
+    for (const auto& object : objects) {
+        const auto* creature = Qel::DynamicCast<Creature>(object.get());
+        if (!Qel::DynamicCast<Coin>(object.get()) && (!creature || Qel::DynamicCast<Stem>(object.get())))
+            placed.push_back(
+                {int(std::lround(object->GetPosition().x)) - 1, int(std::lround(object->GetPosition().y)) - 1});
+    }
+    const Cave& cave = plan.cave;
+    std::optional<size_t> best;
+    int roof = 0;
+    int floor = 0;
+    for (size_t i = length / 4; i + 3 < length * 3 / 4; ++i) {
+        const Point p = plan.path[i];
+        bool fits = i >= 3;
+        for (size_t k = i - 3; fits && k <= i + 3; ++k)
+            fits = plan.path[k].y == p.y;
+        if (!fits)
+            continue;
+        int up = p.y;
+        while (!cave.Solid(p.x, up - 1))
+            --up;
+        int down = p.y;
+        while (!cave.Solid(p.x, down + 1))
+            ++down;
+        const int high = down - up + 1;
+        fits = high >= 7 && high <= 11 && std::none_of(placed.begin(), placed.end(), [&p](const Point& q) {
+                   return std::abs(p.x - q.x) + std::abs(p.y - q.y) < 4;
+               });
+        const auto middle = [&](size_t k) { return std::abs(int(k) - int(length / 2)); };
+        if (fits && (!best || middle(i) < middle(*best))) {
+            best = i;
+            roof = up;
+            floor = down;
+        }
+    }
+    if (!best)
+        return;
+    std::unique_ptr<GameObject> object = MakeObject("Jellyfish", {plan.path[*best].x, floor});
+    auto* jelly = Qel::DynamicCast<Jellyfish>(object.get());
+    if (!jelly)
+        return;
+    // From the lowest open corner up to just under the highest, where its bell meets the roof.
+    jelly->SetName("ColumnJellyfish");
+    jelly->SetDistance(float(floor - roof) - 0.6f);
+    jelly->SetInitialDelay(1.0f);
+    objects.push_back(std::move(object));
+}
+
 // Where a boss that fights waits: half-way along the swim; the stealth's six places spread over
 // the middle of it.
 Point BossCell(const Plan& plan)
@@ -1054,6 +1111,7 @@ std::string LevelText(int stage, int number)
     AddReefProps(objects, plan, chain, stage, number);
     AddGeyserField(objects, plan, stage, number);
     AddLongCreatures(objects, plan, stage, number);
+    AddJellyfishColumn(objects, plan, stage, number);
 
     std::vector<const Qel::Object*> list;
     for (const auto& object : objects)

@@ -8,6 +8,7 @@
 #include "src/Game/Avatar.h"
 #include "src/Game/Creature.h"
 #include "src/Game/Objects/Creatures/Stem.h"
+#include "src/Game/Objects/Props/Shell.h"
 #include "src/Game/RoamAttractor.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +86,40 @@ TEST_F(CreatureSummonTest, AFriendNearARoamAttractorIsNotSummoned)
     }
     EXPECT_FALSE(near->IsInTrain());
     EXPECT_GT(closest, 0.5f) << "it did not come";
+}
+
+// The same with a real shell, whose reach is its attack range: a free friend inside it roams round
+// the shell and never comes, while without the shell it comes.
+TEST_F(CreatureSummonTest, AFreeFriendRoamsRoundAShellAndIsNotSummonedFromInsideItsReach)
+{
+    const Vector2 shellAt{3.0f, 0.0f};
+    for (const bool withShell : {true, false}) {
+        SCOPED_TRACE(withShell ? "with a shell" : "without");
+        const GameVariables tuning = g_vars;
+        TestLevel one;
+        g_vars = tuning;
+        g_vars.ShellAttackRange = 2.0f;
+        g_vars.ShellDamageRange = 1.0f;
+        one.PlaceAvatar({0.0f, 0.0f});
+        one.Start();
+        if (withShell)
+            one.Add<Shell>(shellAt);
+        auto* friendly = new Stem;
+        friendly->SetPosition({1.2f, 0.0f});
+        one.level->AddObject(friendly);
+        float farthest = 0.0f;
+        float drift = 0.0f;
+        for (int frame = 0; frame < 1000 && !friendly->IsInTrain(); ++frame) {
+            one.Frame();
+            farthest = std::max(farthest, (friendly->GetPosition() - shellAt).GetLength());
+            drift = std::max(drift, (friendly->GetPosition() - Vector2(1.2f, 0.0f)).GetLength());
+        }
+        EXPECT_EQ(friendly->IsInTrain(), !withShell);
+        if (withShell) {
+            EXPECT_LE(farthest, g_vars.ShellAttackRange + 0.5f) << "it left the shell";
+            EXPECT_GT(drift, 0.3f) << "it roams";
+        }
+    }
 }
 
 // A weaker enemy that stands still until the avatar touches it.

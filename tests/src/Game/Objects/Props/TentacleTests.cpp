@@ -2,15 +2,18 @@
 // stings for a lone avatar, push-back and swings for an avatar with friends, the idle lash, the
 // bones the scene must have, and the checkpoint.
 
+#include "Support/AudioFiles.h"
 #include "Support/FriendScene.h"
 #include "Support/TestLevel.h"
 
+#include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
 #include "src/Game/LevelCheckpoint.h"
 #include "src/Game/Objects/Props/Tentacle.h"
 
 #include "QelEngine/Common/Animator.h"
 #include "QelEngine/Common/Bone.h"
+#include "QelEngine/Common/BundleSystem.h"
 #include "QelEngine/Common/Graphic.h"
 #include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/Common/Scene.h"
@@ -18,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -198,6 +203,43 @@ TEST_F(TentacleTest, AnAvatarWithFriendsIsPushedBackAndThePlantSwings)
     EXPECT_TRUE(p.AreNeedlesShown());
 }
 
+// One plant of the fixture's, made for each row of a table.
+class TentacleCase : public TentacleTest {
+public:
+    using TentacleTest::avatar;
+    using TentacleTest::GiveFriends;
+    using TentacleTest::Hold;
+    using TentacleTest::Start;
+    using TentacleTest::test;
+    void TestBody() override {}
+};
+
+// The swing's side with the amplitude: a plant whose sway is turned over (a negative amplitude)
+// swings to the other side; 0 and 1 swing as authored.
+TEST(TentacleSwingTest, ANegativeAmplitudeSwingsToTheOtherSide)
+{
+    std::string authored;
+    for (const float amplitude : {1.0f, 0.0f, -1.0f}) {
+        SCOPED_TRACE(amplitude);
+        TentacleCase one;
+        Tentacle& p = one.Start(amplitude);
+        one.GiveFriends();
+        one.Hold(kRoot + Vector2(3.0f, 0.0f), 2);
+        ASSERT_TRUE(p.AreNeedlesShown());
+        const Vector2 at = p.GetBoneTip(0) + Vector2(0.5f, 0.4f);
+        one.avatar().SetPosition(at);
+        one.avatar().AddImpulse(-3.0f, 0.0f, false);
+        one.test.Run(1);
+        ASSERT_FALSE(p.GetLastSwing().empty());
+        if (amplitude == 1.0f)
+            authored = p.GetLastSwing();
+        else if (amplitude == 0.0f)
+            EXPECT_EQ(p.GetLastSwing(), authored);
+        else
+            EXPECT_NE(p.GetLastSwing(), authored);
+    }
+}
+
 TEST_F(TentacleTest, WithoutItsSwingMarkersThePlantDoesNotSwing)
 {
     Tentacle& p = Start();
@@ -254,6 +296,34 @@ TEST(TentacleBonesDeathTest, ANodeThatIsNoBoneIsReportedAsMissing)
         scene.GetChildren().Add(node);
     }
     EXPECT_DEATH(Tentacle::FindBones(scene), "Object not found: Bone3");
+}
+
+// The same through a level whose plant's scene has a graphic named "Bone3": the level does not
+// load, and says which bone.
+TEST(TentacleBonesDeathTest, ALevelWhosePlantHasNoThirdBoneDoesNotLoad)
+{
+    TestLevel test;
+    test.FileObject("Tentacle");
+    // The test characters, with the plant's third bone swapped for a plain graphic of that name.
+    std::ifstream in(std::string(QEL_TEST_DATA_DIR) + "/libraries/characters.scene", std::ios::binary);
+    ASSERT_TRUE(in.good());
+    std::string characters{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const size_t name = characters.find("Name \"Bone3\"");
+    ASSERT_NE(name, std::string::npos);
+    const size_t begin = characters.rfind("\"Qel::Bone\" {", name);
+    const size_t end = characters.find("\n\t\t\t\t}\n", name);
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    characters.replace(begin, end + 6 - begin, "\"Qel::Graphic\" {\n\t\t\t\t\tName \"Bone3\"\n\t\t\t\t}\n");
+    QelTest::TempFolder folder;
+    folder.Write("Data/characters.scene", characters);
+    EXPECT_DEATH(
+        {
+            Qel::BundleSystem::Instance().MountPlainBundle(folder.Path());
+            ReleaseSceneLibraries();
+            test.Start();
+        },
+        "Object not found: Bone3");
 }
 
 TEST_F(TentacleTest, CheckpointKeepsThePlant)
