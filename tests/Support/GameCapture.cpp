@@ -4,7 +4,7 @@
 // arguments after "--" are the game's own command line ("-level Data/Levels/Level03.vql").
 //
 //   GameCapture [--game FOLDER] [--frames N] [--capture FRAME[,FRAME...]] [--out FOLDER]
-//               [--size WIDTHxHEIGHT] [-- GAME ARGUMENTS...]
+//               [--size WIDTHxHEIGHT] [--objects FILE] [-- GAME ARGUMENTS...]
 //
 // --game    the game's folder (default: the build's game folder)
 // --frames  how many frames of 10 ms to run (default 300); the game is shut down after them, or
@@ -12,11 +12,18 @@
 // --capture the frames to write, counted from 1 (default: the last)
 // --out     where to write "frame-NNNNN.png" (default: the working folder)
 // --size    the render window's size (default: the game's own)
+// --objects where to write, after the first frame of the in-game screen, the objects of its level
+//           as the game read them, one a line: "CLASS NAME X Y" (the position in cells, the name
+//           "-" when empty), a light with "color 0xAARRGGBB" after it
 //
 // The profile file is kept in a temporary folder that goes with the program. The exit code is
-// the game's, or 2 for a bad command line and 3 when a picture cannot be written.
+// the game's, or 2 for a bad command line and 3 when a picture or the list cannot be written.
 
 #include "Support/GameDriver.h"
+
+#include "src/Game/Level.h"
+#include "src/Game/Objects/Props/Light.h"
+#include "src/Game/Screens/GameScreen.h"
 
 #include <png.h>
 
@@ -35,7 +42,30 @@ struct Options {
     int frames = 300;
     std::set<int> captures;
     std::string out = ".";
+    std::string objects;
 };
+
+// The level's objects, active ones first, as "--objects" lists them.
+std::string ListObjects(const Level& level)
+{
+    std::string list;
+    for (const GameObjectCollection* objects : {&level.GetObjects(), &level.GetInactiveObjects()})
+        for (uint32_t i = 0; i < objects->GetCount(); ++i) {
+            const GameObject& object = *objects->Get(i);
+            char position[64];
+            std::snprintf(position, sizeof position, " %g %g", double(object.GetPosition().x),
+                          double(object.GetPosition().y));
+            list += object.GetClassInfo()->GetName() + " " + (object.GetName().empty() ? "-" : object.GetName()) +
+                    position;
+            if (const auto* light = Qel::DynamicCast<Light>(&object)) {
+                char color[32];
+                std::snprintf(color, sizeof color, " color 0x%08X", unsigned(light->GetColor().value));
+                list += color;
+            }
+            list += "\n";
+        }
+    return list;
+}
 
 bool WritePng(const std::string& path, const GameDriver::Picture& picture)
 {
@@ -90,6 +120,8 @@ bool Parse(int argc, char** argv, Options& options, std::string& error)
             }
         } else if (option == "--out") {
             options.out = value;
+        } else if (option == "--objects") {
+            options.objects = value;
         } else if (option == "--size") {
             int width = 0, height = 0;
             const size_t x = value.find('x');
@@ -125,6 +157,8 @@ int main(int argc, char** argv)
     options.out = std::filesystem::absolute(options.out).string();
     if (!options.game.gameFolder.empty())
         options.game.gameFolder = std::filesystem::absolute(options.game.gameFolder).string();
+    if (!options.objects.empty())
+        options.objects = std::filesystem::absolute(options.objects).string();
     std::error_code ignored;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ignored);
     std::filesystem::current_path(program.parent_path(), ignored);
@@ -133,6 +167,20 @@ int main(int argc, char** argv)
     const int code = GameDriver::Run(options.game, [&](GameDriver& game) {
         for (int frame = 1; frame <= options.frames && !game.QuitRequested(); ++frame) {
             game.Frame();
+            if (!options.objects.empty()) {
+                const GameScreen* screen = game.Find<GameScreen>();
+                if (screen && screen->GetLevel()) {
+                    std::FILE* file = std::fopen(options.objects.c_str(), "w");
+                    const std::string list = ListObjects(*screen->GetLevel());
+                    if (!file || std::fwrite(list.data(), 1, list.size(), file) != list.size()) {
+                        std::fprintf(stderr, "GameCapture: cannot write %s\n", options.objects.c_str());
+                        written = false;
+                    }
+                    if (file)
+                        std::fclose(file);
+                    options.objects.clear();
+                }
+            }
             if (!options.captures.count(frame))
                 continue;
             char name[32];
