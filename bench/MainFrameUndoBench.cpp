@@ -5,7 +5,9 @@
 // Undo for every one of them and Edit > Redo for every one, each step followed by the frame's idle
 // handler, as the toolkit runs them. Reported per step (median and worst), in total, and the
 // resident memory the history holds. The same on 1,000 dabs and on a 64 x 64 level shows whether
-// the costs grow with the level or the history. The demo data gives the tilesets.
+// the costs grow with the level or the history. A second pass does it all again with the Properties
+// pane showing the main layer, whose rows are shown anew after the steps that change it. The demo
+// data gives the tilesets.
 
 #include "Editor/Shell/BitmapToggle.h"
 #include "Editor/Shell/ChildFrame.h"
@@ -13,6 +15,7 @@
 #include "Editor/Shell/ToolsPane.h"
 #include "Editor/Window/EditTilesetState.h"
 #include "Editor/Window/EditorWindow.h"
+#include "Editor/Window/Properties/PropertyEditor.h"
 #include "src/Common/Layer.h"
 #include "src/Common/Tileset.h"
 
@@ -83,7 +86,7 @@ public:
         main.GetEventHandler()->ProcessEvent(event);
     }
 
-    void Go(int side, int dabs)
+    void Go(int side, int dabs, bool paneShowsLayer)
     {
         Command(wxID_NEW);
         EditorWindow& window = *main.GetActiveEditorWindow();
@@ -96,6 +99,12 @@ public:
         window.GetView().SetZoom(0, {Width * 0.5f, Height * 0.5f});
         window.CenterOnScene();
         window.ScrollTo(window.GetView().GetViewOrigin());
+        if (paneShowsLayer) {
+            window.ShowProperties(&layer);
+            Idle();
+            if (main.GetPropertyEditor().GetShownObject() != &layer)
+                std::abort();
+        }
 
         // The first tileset's button gives the window the tile brush.
         BitmapToggle* button = main.GetToolsPane().GetTileButtons().at(1);
@@ -145,9 +154,12 @@ public:
         Measure(redo, dabs, [&](int) { Command(wxID_REDO); });
         if (history.CanRedo())
             std::abort();
+        if (paneShowsLayer && main.GetPropertyEditor().GetShownObject() != &layer)
+            std::abort();
 
         const double growthKb = double(residentAfter - residentBefore);
-        std::printf("%d x %d cells, %d dabs through the main frame:\n", side, side, dabs);
+        std::printf("%d x %d cells, %d dabs through the main frame%s:\n", side, side, dabs,
+                    paneShowsLayer ? ", the Properties pane showing the layer" : "");
         for (const auto& [name, times] : {std::pair<const char*, const Times*>{"dab ", &dab},
                                           std::pair<const char*, const Times*>{"undo", &undo},
                                           std::pair<const char*, const Times*>{"redo", &redo}})
@@ -206,9 +218,11 @@ int Measure()
     auto* main = new MainFrame("MainFrameUndoBench", project.Path());
     main->Show();
     Run run(*main);
-    run.Go(256, 10000);
-    run.Go(256, 1000);
-    run.Go(64, 1000);
+    for (const bool paneShowsLayer : {false, true}) {
+        run.Go(256, 10000, paneShowsLayer);
+        run.Go(256, 1000, paneShowsLayer);
+        run.Go(64, 1000, paneShowsLayer);
+    }
 
     main->Destroy();
     wxTheApp->ProcessIdle();

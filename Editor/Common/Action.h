@@ -23,4 +23,6 @@ public:
     virtual void OnItemsRemoved() {}
     // Values of the level changed in place: a pane refreshes what it shows.
     virtual void OnValuesChanged() {}
+    // Tiles changed inside a layer's grid, whose rectangle stayed: only the view shows it.
+    virtual void OnTilesChanged() {}
 };

@@ -31,7 +31,8 @@ void DrawTilesAction::RecordAfter()
 void DrawTilesAction::Apply(const Qel::IntAabb2& rect, const TileGrid& block)
 {
     // The block's indexes are those of the rectangle after the dab, the larger one. An unchanged
-    // rectangle changes nothing, and the scene bounds stay.
+    // rectangle changes nothing: the scene bounds stay, and a pane showing the layer shows the
+    // same values.
     const bool grow = m_layer.GetGridExtent() != m_rectAfter;
     if (grow)
         (void)m_layer.SetTileLayerRect(m_rectAfter);
@@ -39,9 +40,12 @@ void DrawTilesAction::Apply(const Qel::IntAabb2& rect, const TileGrid& block)
     const bool cut = rect != m_rectAfter;
     if (cut)
         (void)m_layer.SetTileLayerRect(rect);
-    if (grow || cut)
+    if (grow || cut) {
         m_document.UpdateSceneBounds();
-    m_listener.OnValuesChanged();
+        m_listener.OnValuesChanged();
+    } else {
+        m_listener.OnTilesChanged();
+    }
 }
 
 void DrawTilesAction::Undo() { Apply(m_rectBefore, m_before); }

@@ -111,6 +111,8 @@ void EditorWindow::ActionHooks::OnValuesChanged()
     window.Refresh(false);
 }
 
+void EditorWindow::ActionHooks::OnTilesChanged() { window.Refresh(false); }
+
 // Selection and properties -----------------------------------------------------------------------
 
 void EditorWindow::ShowProperties(Qel::Object* object)

@@ -172,6 +172,7 @@ private:
         void OnLayersChanged() override;
         void OnItemsRemoved() override;
         void OnValuesChanged() override;
+        void OnTilesChanged() override;
 
     private:
         EditorWindow& window;

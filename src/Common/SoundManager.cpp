@@ -90,6 +90,7 @@ void SoundManager::LoadPresets()
         if (first[0] == "preset") {
             current = first[1];
             haveCurrent = true;
+            m_presetNames.push_back(current);
             continue;
         }
         if (!haveCurrent)

@@ -68,8 +68,15 @@ public:
     // An index outside 0..5 is fatal.
     SoundGroup& GetGroup(int index);
     const std::map<std::string, SoundPreset>& GetPresets() const { return m_presets; }
+    // The name of every "preset" line read, in file order, repeats included (what the editor
+    // offers to pick from).
+    const std::vector<std::string>& GetPresetNames() const { return m_presetNames; }
     // Puts presets read before back in place (a test's scope ending).
-    void SetPresets(std::map<std::string, SoundPreset> presets) { m_presets = std::move(presets); }
+    void SetPresets(std::map<std::string, SoundPreset> presets, std::vector<std::string> names = {})
+    {
+        m_presets = std::move(presets);
+        m_presetNames = std::move(names);
+    }
 
 private:
     // The folder's ".ogg" and ".wav" files, in listing order.
@@ -77,6 +84,7 @@ private:
 
     std::array<SoundGroup, kGroupCount> m_groups;
     std::map<std::string, SoundPreset> m_presets;
+    std::vector<std::string> m_presetNames;
 };
 
 // The game's one sound manager.

@@ -38,7 +38,7 @@ public:
         uint32_t handle;
     };
 
-    explicit PresetSounds(const std::string& presets) : m_saved(g_soundManager.GetPresets())
+    explicit PresetSounds(const std::string& presets) : m_saved(g_soundManager.GetPresets()), m_savedNames(g_soundManager.GetPresetNames())
     {
         m_sound.GetMixer()->StopDevice();
         StopAll();
@@ -65,7 +65,7 @@ public:
     ~PresetSounds()
     {
         StopAll();
-        g_soundManager.SetPresets(std::move(m_saved));
+        g_soundManager.SetPresets(std::move(m_saved), std::move(m_savedNames));
         m_sound.GetMixer()->StartDevice();
     }
     PresetSounds(const PresetSounds&) = delete;
@@ -117,6 +117,7 @@ public:
 private:
     Qel::SoundSystem& m_sound = Qel::SoundSystem::Instance();
     std::map<std::string, SoundPreset> m_saved;
+    std::vector<std::string> m_savedNames;
     QelTest::TempFolder m_folder;
     std::map<std::string, std::string> m_files; // file -> the path the sound manager plays
 };

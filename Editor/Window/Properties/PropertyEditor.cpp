@@ -208,8 +208,7 @@ wxPGProperty* PropertyEditor::AddSoundPresetChoice(const wxString& label, const 
     if (hooks.soundPresets)
         presets = hooks.soundPresets();
     else
-        for (const auto& [name, preset] : g_soundManager.GetPresets())
-            presets.push_back(name);
+        presets = g_soundManager.GetPresetNames();
     for (std::string& preset : presets)
         preset = EscapeNewlines(preset);
     return EditChoiceRow(label, presets, current);

@@ -1,6 +1,6 @@
 // The tile brush on a level document: the square a dab paints, growth of the grid in blocks of 16
 // cells (from below the origin too, and never past what a level may hold), the eraser outside the
-// grid, and undo and redo of dabs that grew the grid.
+// grid, and undo and redo of dabs that grew the grid, and what they tell the window.
 
 #include "Support/DemoData.h"
 #include "src/Common/TileTestSupport.h"
@@ -111,6 +111,34 @@ TEST(TileBrushTest, ADabOutsideGrowsTheGridInBlocksOf16AndPaintsTheVertexAlone)
         EXPECT_EQ(Text(level.document), before);
         level.stack.Redo();
         EXPECT_EQ(Text(level.document), after);
+    }
+}
+
+// Counts what the actions tell the window.
+struct CountingListener : ActionListener {
+    void OnValuesChanged() override { ++values; }
+    void OnTilesChanged() override { ++tiles; }
+    int values = 0;
+    int tiles = 0;
+};
+
+TEST(TileBrushTest, UndoAndRedoTellThePaneOnlyWhenTheGridsRectangleChanges)
+{
+    // Inside the grid only the tiles change, and a pane showing the layer is left alone; a dab
+    // that grew the grid changes the layer's rectangle both ways.
+    struct Case {
+        Qel::IntVector2 vertex;
+        int values, tiles; // heard over one undo and one redo
+    } cases[] = {{{10, 12}, 0, 2}, {{40, 12}, 2, 0}, {{-3, -3}, 2, 0}};
+    for (const Case& c : cases) {
+        CountingListener heard;
+        BrushLevel level;
+        ASSERT_TRUE(TileBrush::Dab(level.document, heard, level.stack, level.Main(), c.vertex, 1, 1));
+        heard = {};
+        level.stack.Undo();
+        level.stack.Redo();
+        EXPECT_EQ(heard.values, c.values) << c.vertex.x;
+        EXPECT_EQ(heard.tiles, c.tiles) << c.vertex.x;
     }
 }
 

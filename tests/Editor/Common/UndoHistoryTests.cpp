@@ -1,6 +1,6 @@
-// A long random run of edits on a demo level (paint, place, paste, delete, drag, and the layer
-// commands): undoing them all gives the level's starting file byte for byte, and redoing them all
-// gives the final one. Under the address sanitizer it also shows that every item an action holds
+// A long random run of edits on a demo level (paint, place, paste through the plain tool, delete,
+// drag, and the layer commands): undoing them all gives the level's starting file byte for byte,
+// and redoing them all gives the final one. Under the address sanitizer it also shows that every item an action holds
 // out of the level is deleted exactly once.
 
 #include "Support/DemoData.h"
@@ -10,9 +10,14 @@
 #include "Editor/Common/CreateDeleteAction.h"
 #include "Editor/Common/DragAction.h"
 #include "Editor/Common/LayerActions.h"
+#include "Editor/Common/LayerViewport.h"
 #include "Editor/Common/LevelDocument.h"
+#include "Editor/Common/LevelSelection.h"
+#include "Editor/Common/LevelView.h"
 #include "Editor/Common/NewLevelItems.h"
 #include "Editor/Common/PlaceActions.h"
+#include "Editor/Common/RenderView.h"
+#include "Editor/Common/SelectionTool.h"
 #include "Editor/Common/TileBrush.h"
 #include "Editor/Common/UndoStack.h"
 #include "src/Common/Layer.h"
@@ -37,6 +42,35 @@ std::string Text(const LevelDocument& document)
     document.Write(stream);
     return std::string(reinterpret_cast<const char*>(stream.GetData()), size_t(stream.GetSize()));
 }
+
+// A view a thousand pixels wide, a world unit a pixel, with every layer shown.
+class PlainView : public LevelView {
+public:
+    explicit PlainView(LevelDocument& document) : document(document)
+    {
+        view.Resize({1000, 800});
+        view.SetViewCenter({500, 400});
+    }
+    Qel::Vector2 PixelToWorld(const Qel::Vector2& pixel) const override { return view.ScreenToWorld(pixel.x, pixel.y); }
+    Qel::Vector2 PixelToLayer(const Qel::Vector2& pixel, const Layer& layer) const override
+    {
+        return LayerViewport(layer, view.GetVisibleRect()).ScreenToLayer(pixel, view.GetClientSize());
+    }
+    bool IsLayerShown(int) const override { return true; }
+    void MakeLayerActive(Layer* layer) override
+    {
+        for (size_t i = 0; i < document.GetLayerCount(); ++i)
+            if (document.GetLayer(i) == layer)
+                document.SetActiveLayerIndex(int(i));
+    }
+    void ShowProperties(Qel::Object* object) override { shown = object; }
+    Qel::Object* GetShownObject() const override { return shown; }
+
+private:
+    LevelDocument& document;
+    RenderView view{true};
+    Qel::Object* shown = nullptr;
+};
 
 // Makes random edits as the window's commands would, each pushed once made.
 class RandomEditor {
@@ -71,6 +105,8 @@ public:
         default: Shrink(); break;
         }
     }
+
+    int GetPasteCount() const { return m_pasted; }
 
 private:
     uint32_t Pick(uint32_t count) { return count == 0 ? 0 : uint32_t(m_random() % count); }
@@ -110,6 +146,7 @@ private:
                              m_tilesets[Pick(uint32_t(m_tilesets.size()))]);
     }
 
+    // The chosen items copied, then pasted by the plain tool round a random pixel of the view.
     void Paste()
     {
         std::vector<GameObject*> objects;
@@ -123,23 +160,16 @@ private:
         if (!words)
             return;
         words->Seek(0, Qel::Stream::FromStart);
-        ClipboardContent content;
+        const size_t steps = m_stack.GetSize();
+        m_tool.Motion(Qel::Vector2(float(Pick(1000)), float(Pick(800))));
         std::string error;
-        ASSERT_TRUE(ReadClipboard(*words, content, error)) << error;
-        std::vector<GameObject*> pastedObjects;
-        std::vector<Qel::Actor*> pastedGraphics;
-        for (auto& object : content.objects) {
-            object->SetPosition(object->GetPosition() + Qel::Vector2(1.0f, 1.0f));
-            pastedObjects.push_back(object.get());
-            m_document.AddObject(object.release());
+        if (m_tool.Paste(*words, error)) {
+            ASSERT_EQ(m_stack.GetSize(), steps + 1) << "a paste is one step";
+            ++m_pasted;
+        } else {
+            ASSERT_FALSE(error.empty());
+            ASSERT_EQ(m_stack.GetSize(), steps) << error;
         }
-        Layer* layer = m_document.GetActiveLayer();
-        for (auto& graphic : content.graphics) {
-            pastedGraphics.push_back(graphic.get());
-            layer->GetLevelGraphics()->GetChildren().Add(graphic.release());
-        }
-        m_stack.Push(std::make_unique<CreateDeleteAction>(m_document, m_listener, pastedObjects, layer,
-                                                          pastedGraphics, true));
     }
 
     // An object of a placeable class, or a glow or a shadow disc in the active layer, as the
@@ -240,8 +270,12 @@ private:
     LevelDocument& m_document;
     UndoStack& m_stack;
     ActionListener m_listener;
+    PlainView m_view{m_document};
+    LevelSelection m_selection;
+    SelectionTool m_tool{m_document, m_selection, m_view, m_listener, m_stack};
     std::mt19937 m_random;
     std::vector<uint8_t> m_tilesets;
+    int m_pasted = 0;
 };
 
 TEST(UndoHistoryTest, UndoingThousandsOfRandomEditsGivesTheStartingFileBack)
@@ -262,6 +296,7 @@ TEST(UndoHistoryTest, UndoingThousandsOfRandomEditsGivesTheStartingFileBack)
     const std::string end = Text(document);
     const size_t made = stack.GetSize();
     ASSERT_GT(made, 2000u);
+    ASSERT_GT(editor.GetPasteCount(), 100);
     ASSERT_NE(end, start);
 
     while (stack.CanUndo())

@@ -153,12 +153,15 @@ protected:
     }
     bool Enabled(int id) const { return main->GetMenuBar()->IsEnabled(id); }
 
-    // The stub game: it writes its arguments, one a line, and its working folder.
+    // The stub game: it writes its arguments, one a line, and its working folder, each file whole
+    // under its name at once (written aside, then renamed), so a reader never sees it half written.
     std::string StubGame()
     {
         const std::string path = project / MainFrame::GameProgram;
-        std::ofstream(path) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" << (project / "args.txt")
-                            << "\"\npwd > \"" << (project / "cwd.txt") << "\"\n";
+        const std::string args = project / "args.txt", cwd = project / "cwd.txt";
+        std::ofstream(path) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" << args << ".part\" && mv \"" << args
+                            << ".part\" \"" << args << "\"\npwd > \"" << cwd << ".part\" && mv \"" << cwd << ".part\" \""
+                            << cwd << "\"\n";
         ::chmod(path.c_str(), 0755);
         return path;
     }

@@ -23,6 +23,7 @@
 #include "src/Common/Layer.h"
 #include "src/Common/OcclusionCircle.h"
 #include "src/Common/PlaceableClasses.h"
+#include "src/Common/SoundManager.h"
 
 #include "QelEngine/Common/ClassRegistry.h"
 #include "QelEngine/Common/Image.h"
@@ -453,6 +454,23 @@ TEST_F(PropertyEditorGlTest, ALayerEditRefreshesTheLevelWindowAndFilesAreKeptRel
     EXPECT_EQ(Row("Name")->GetValueAsString(), "Main layer");
     EXPECT_EQ(list.names, std::vector<std::string>{"Main layer"});
     window->SetLayerList(nullptr);
+}
+
+TEST_F(PropertyEditorGlTest, SoundPresetsAreOfferedInTheSoundManagersFileOrder)
+{
+    // The shared sound manager's list, not sorted and with a repeat kept; put back afterwards.
+    const std::map<std::string, SoundPreset> savedPresets = g_soundManager.GetPresets();
+    const std::vector<std::string> savedNames = g_soundManager.GetPresetNames();
+    g_soundManager.SetPresets({{"Zeta", {}}, {"Alpha", {}}, {"Two\nlines", {}}},
+                              {"Zeta", "Alpha", "Zeta", "Two\nlines"});
+    editor->SetHooks({});
+    std::unique_ptr<wxPGProperty> row(editor->AddSoundPresetChoice("Sound preset", "Alpha"));
+    g_soundManager.SetPresets(savedPresets, savedNames);
+
+    std::vector<std::string> labels;
+    for (unsigned i = 0; i < row->GetChoices().GetCount(); ++i)
+        labels.push_back(row->GetChoices().GetLabel(i).utf8_string());
+    EXPECT_EQ(labels, (std::vector<std::string>{"Zeta", "Alpha", "Zeta", "Two\\nlines"}));
 }
 
 TEST_F(PropertyEditorGlTest, ChoicesStoreTheirTextAndOrderItsLeadingNumber)

@@ -36,6 +36,7 @@
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/mstream.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
@@ -733,6 +734,43 @@ TEST_F(ToolStateGlTest, TheRealMouseDragsAnObjectAndPaintsADab)
     // grid's edge, it grew the grid.
     const TileGrid& grid = *window->GetDocument().GetMainLayer()->GetGrid();
     EXPECT_EQ(grid.GetCornerRow(-grid.GetOffsetY())[-grid.GetOffsetX()], 1);
+}
+
+// The toolkit's own popup menu, opened by a real right click: while it is up it runs an event
+// loop of its own, in which the keyboard picks its first entry, "Delete".
+TEST_F(ToolStateGlTest, TheRealPopupMenuDeletesTheObjectUnderARightClick)
+{
+    MakeLevelWindow();
+    window->SetPopupMenuHook({});
+    AddCoin("coin", 200, 200);
+    AddCoin("other", 500, 200);
+    Step();
+    frame->Raise();
+    window->SetFocus();
+    Pump([&] { return window->HasFocus(); });
+    const wxPoint origin = window->ClientToScreen(wxPoint(0, 0));
+    wxUIActionSimulator input;
+    const auto deleted = [&] { return window->GetDocument().GetObjects().GetCount() == 1; };
+
+    wxTimer keys;
+    keys.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (deleted()) {
+            keys.Stop();
+            return;
+        }
+        input.Char(WXK_DOWN);
+        input.Char(WXK_RETURN);
+    });
+    keys.Start(200);
+    input.MouseMove(origin + wxPoint(200, 200));
+    input.MouseClick(wxMOUSE_BTN_RIGHT);
+    Pump(deleted);
+    keys.Stop();
+    ASSERT_EQ(window->GetDocument().GetObjects().GetCount(), 1u);
+    EXPECT_EQ(window->GetDocument().GetObjects().Get(0)->GetName(), "other");
+    EXPECT_EQ(window->GetUndoStack().GetSize(), 1u);
+    window->Undo();
+    EXPECT_EQ(window->GetDocument().GetObjects().GetCount(), 2u);
 }
 
 } // namespace

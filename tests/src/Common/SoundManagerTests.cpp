@@ -128,6 +128,8 @@ TEST_F(SoundManagerTest, PresetsAreReadFromEveryLineForm)
         {"Crusher", {{"slam", {"Crusher\\slam.wav", "Crusher\\slam.wav"}}}},
     };
     EXPECT_EQ(read, expected);
+    // The names as the file gives them: a preset named again is named again.
+    EXPECT_EQ(manager.GetPresetNames(), (std::vector<std::string>{"Geyser", "Crusher", "Geyser"}));
 }
 
 TEST_F(SoundManagerTest, LinesEndWithLineFeedsCarriageReturnsOrBoth)
