@@ -101,6 +101,15 @@ bool Alive(long pid)
     return paren != std::string::npos && paren + 2 < text.size() && text[paren + 2] != 'Z';
 }
 
+// The game programs these runs start are built with the sanitizers too, and under them a run of
+// the game with software drawing takes many minutes; the sanitizer build checks the editor's side
+// (opening and saving) and leaves the game runs to the plain build.
+#if defined(__SANITIZE_ADDRESS__)
+#define QEL_SKIP_GAME_RUNS_UNDER_SANITIZERS() GTEST_SKIP() << "the game runs are left to the plain build"
+#else
+#define QEL_SKIP_GAME_RUNS_UNDER_SANITIZERS() (void)0
+#endif
+
 class EditorGameRoundTripGlTest : public EditorWindowTest::WindowFixture {
 protected:
     void SetUp() override
@@ -269,6 +278,7 @@ TEST_F(EditorGameRoundTripGlTest, ALevelTheGameSideWroteSavesBackByteForByte)
 
 TEST_F(EditorGameRoundTripGlTest, PlayStartsTheGameOnTheLevelWhichRunsUntilEndedAndLeavesTheProfileAlone)
 {
+    QEL_SKIP_GAME_RUNS_UNDER_SANITIZERS();
     const std::string level = "Data/Levels/Level02.vql";
     ASSERT_NE(Open(level), nullptr);
     GameProgramRuns("play", "'" + (project / "PelamiraGame").string() + "'");
@@ -292,6 +302,7 @@ TEST_F(EditorGameRoundTripGlTest, PlayStartsTheGameOnTheLevelWhichRunsUntilEnded
 
 TEST_F(EditorGameRoundTripGlTest, StatisticsAreTheGamesOwnReportForTheSameData)
 {
+    QEL_SKIP_GAME_RUNS_UNDER_SANITIZERS();
     GameProgramRuns("stats", "'" + (project / "PelamiraGame").string() + "'");
     const std::string report = records / "from editor.txt";
     wxTEST_DIALOG(Command(main->GetStatisticsId()), ExpectFile(report));
@@ -382,6 +393,7 @@ wxImage ReadPicture(const fs::path& path)
 
 TEST_F(EditorGameRoundTripGlTest, AnEditedLevelIsReadByTheGameWithItsEditsAndPlays)
 {
+    QEL_SKIP_GAME_RUNS_UNDER_SANITIZERS();
     const std::string level = "Data/Levels/Level01.vql";
     const std::string original = demo->Read(level);
     const std::string statisticsBefore = OwnStatistics("before.txt");
