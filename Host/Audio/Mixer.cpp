@@ -2,6 +2,7 @@
 
 #include "Host/Audio/Decoder.h"
 #include "Host/Audio/Resampler.h"
+#include "Host/Audio/Samples.h"
 #include "Host/Audio/StreamReader.h"
 #include "Host/Audio/StreamWorker.h"
 
@@ -27,42 +28,6 @@ constexpr size_t kCachedResamplers = 8;
 int StreamCapacity(int rate)
 {
     return std::max(rate, 16384); // about one second ahead
-}
-
-// Frames of 16-bit samples to one float array per channel, eight at a time where it can.
-void Convert(const int16_t* samples, int channels, int64_t frames, float* left, float* right)
-{
-    typedef int16_t Short8 __attribute__((vector_size(16)));
-    typedef float Float4 __attribute__((vector_size(16)));
-    constexpr float kScale = 1.0f / 32768.0f;
-    auto store = [&](float* to, Short8 v) {
-        const Float4 low = __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1, 2, 3), Float4) * kScale;
-        const Float4 high = __builtin_convertvector(__builtin_shufflevector(v, v, 4, 5, 6, 7), Float4) * kScale;
-        std::memcpy(to, &low, sizeof low);
-        std::memcpy(to + 4, &high, sizeof high);
-    };
-    int64_t i = 0;
-    if (channels == 1) {
-        for (; i + 8 <= frames; i += 8) {
-            Short8 v;
-            std::memcpy(&v, samples + i, sizeof v);
-            store(left + i, v);
-        }
-        for (; i < frames; ++i)
-            left[i] = samples[i] * kScale;
-        return;
-    }
-    for (; i + 8 <= frames; i += 8) {
-        Short8 a, b;
-        std::memcpy(&a, samples + 2 * i, sizeof a);
-        std::memcpy(&b, samples + 2 * i + 8, sizeof b);
-        store(left + i, __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14));
-        store(right + i, __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15));
-    }
-    for (; i < frames; ++i) {
-        left[i] = samples[2 * i] * kScale;
-        right[i] = samples[2 * i + 1] * kScale;
-    }
 }
 
 // Decodes a whole sound to its real end. The length the header claims is not trusted for sizing:
@@ -152,7 +117,6 @@ Mixer::Mixer(int voices, const MemoryHooks& memory, const FileCallbacks& files)
     const int64_t span = Resampler::MaxSpan(kRate, kBlockFrames);
     m_left.resize(static_cast<size_t>(span));
     m_right.resize(static_cast<size_t>(span));
-    m_fetched.resize(static_cast<size_t>(span) * 2);
 }
 
 Mixer::~Mixer()
@@ -811,7 +775,7 @@ int64_t Mixer::Pull(const VoiceState& voice, int64_t first, int64_t count, int64
             }
             const int64_t at = (offset % length + length) % length;
             const int64_t run = std::min(count - done, length - at);
-            Convert(sound.Samples() + at * channels, channels, run, left + done, right + done);
+            ToFloats(sound.Samples() + at * channels, channels, run, left + done, right + done);
             done += run;
         }
         return count;
@@ -819,15 +783,14 @@ int64_t Mixer::Pull(const VoiceState& voice, int64_t first, int64_t count, int64
 
     // The same frames out of the stream's ring, as far as they are decoded.
     const int64_t from = first + done;
-    const int got = voice.stream->Fetch(static_cast<uint64_t>(from), static_cast<int>(count - done), m_fetched.data(), length);
+    const int got = voice.stream->Fetch(static_cast<uint64_t>(from), static_cast<int>(count - done), left + done, right + done, length);
     int64_t usable = got;
     bool last = false;
     if (length >= 0 && voice.loops == 0 && from + got >= voice.passBase + length) {
         usable = std::max<int64_t>(voice.passBase + length - from, 0);
         last = true;
     }
-    Convert(m_fetched.data(), channels, usable, left + done, right + done);
-    done += usable;
+    done += usable; // frames fetched past the end of the last pass are overwritten with silence
     if (last) {
         silence(done, count);
         done = count;

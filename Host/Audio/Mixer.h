@@ -161,7 +161,6 @@ private:
     // The rendering thread only: source frames of one voice as floats, and what it waits for.
     std::vector<float> m_left;
     std::vector<float> m_right;
-    std::vector<int16_t> m_fetched;
     std::vector<StreamWait> m_waits;
 
     mutable std::mutex m_lock; // everything below

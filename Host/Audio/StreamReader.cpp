@@ -1,5 +1,7 @@
 #include "Host/Audio/StreamReader.h"
 
+#include "Host/Audio/Samples.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -80,7 +82,7 @@ bool StreamReader::Fill(std::vector<int16_t>& scratch)
     return ok;
 }
 
-int StreamReader::Fetch(uint64_t from, int count, int16_t* out, int64_t& length)
+int StreamReader::Fetch(uint64_t from, int count, float* left, float* right, int64_t& length)
 {
     std::lock_guard lock(m_lock);
     length = m_length;
@@ -91,8 +93,7 @@ int StreamReader::Fetch(uint64_t from, int count, int16_t* out, int64_t& length)
     for (int i = 0; i < n;) {
         const int at = (m_head + offset + i) % m_capacity;
         const int run = std::min(n - i, m_capacity - at);
-        std::memcpy(out + static_cast<size_t>(i) * m_channels, m_ring.data() + static_cast<size_t>(at) * m_channels,
-                    static_cast<size_t>(run) * m_channels * sizeof(int16_t));
+        ToFloats(m_ring.data() + static_cast<size_t>(at) * m_channels, m_channels, run, left + i, right + i);
         i += run;
     }
     return n;

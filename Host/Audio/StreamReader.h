@@ -25,10 +25,11 @@ public:
     // Worker side: decodes one chunk when there is room; true when it did any work.
     bool Fill(std::vector<int16_t>& scratch);
 
-    // Mixer side. Copies frames [from, from + count) that are already decoded into `out`;
-    // returns how many (fewer when the decoder is behind). `length` receives Length() as it was
-    // for those frames: known whenever a frame past the seam was copied.
-    int Fetch(uint64_t from, int count, int16_t* out, int64_t& length);
+    // Mixer side. Copies frames [from, from + count) that are already decoded, as floats, into
+    // `left` and `right` (not touched for a mono stream); returns how many (fewer when the decoder
+    // is behind). `length` receives Length() as it was for those frames: known whenever a frame
+    // past the seam was copied.
+    int Fetch(uint64_t from, int count, float* left, float* right, int64_t& length);
     // Frames the file really decodes to, once the decoder has reached its end; -1 before.
     int64_t Length() const;
     // Waits until frame `end - 1` is decoded or the stream failed or finished.

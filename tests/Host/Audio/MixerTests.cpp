@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <ogg/ogg.h>
+#include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -403,6 +405,38 @@ TEST_F(MixerTest, WavSampleFormatsConvertToSixteenBits)
         ASSERT_EQ(mixer.CreateSound(folder.Write(c.name, c.bytes), false, sound), Result::Ok) << c.name;
         ASSERT_EQ(sound->Frames(), static_cast<int64_t>(c.expected.size())) << c.name;
         EXPECT_EQ(std::vector<int16_t>(sound->Samples(), sound->Samples() + c.expected.size()), c.expected) << c.name;
+    }
+}
+
+// The decoder rounds libvorbis's float output to 16 bits itself; the samples must be the very
+// ones libvorbisfile's own 16-bit reading gives, clipped ones included.
+TEST_F(MixerTest, OggSamplesAreVorbisfilesSixteenBitSamples)
+{
+    struct Case { int rate, channels; float amplitude; };
+    for (const Case c : {Case{44100, 2, 0.4f}, Case{22050, 1, 0.4f}, Case{48000, 2, 1.4f}, Case{32000, 1, 1.4f}}) {
+        const std::string name = "ogg" + std::to_string(c.rate) + "-" + std::to_string(c.channels) + ".ogg";
+        const std::string path = folder.Write(name, TestAudio::OggSineBytes(c.rate, c.channels, 1000.0, 0.7, c.amplitude));
+        std::vector<int16_t> expected;
+        OggVorbis_File file;
+        ASSERT_EQ(ov_fopen(path.c_str(), &file), 0) << name;
+        char buffer[4000]; // not a whole number of frames of most reads, so some come back short
+        int section = 0;
+        for (long got; (got = ov_read(&file, buffer, sizeof buffer, 0, 2, 1, &section)) != 0;) {
+            ASSERT_GT(got, 0) << name;
+            const auto* samples = reinterpret_cast<const int16_t*>(buffer);
+            expected.insert(expected.end(), samples, samples + got / 2);
+        }
+        ov_clear(&file);
+        if (c.amplitude > 1.0f) {
+            ASSERT_NE(std::find(expected.begin(), expected.end(), int16_t{32767}), expected.end()) << name << " clips";
+            ASSERT_NE(std::find(expected.begin(), expected.end(), int16_t{-32768}), expected.end()) << name << " clips";
+        }
+
+        std::shared_ptr<Sound> sound;
+        ASSERT_EQ(mixer.CreateSound(path, false, sound), Result::Ok) << name;
+        ASSERT_EQ(static_cast<size_t>(sound->Frames() * c.channels), expected.size()) << name;
+        for (size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(sound->Samples()[i], expected[i]) << name << ", sample " << i;
     }
 }
 
