@@ -19,6 +19,11 @@ StreamReader::StreamReader(std::unique_ptr<Decoder> decoder, std::shared_ptr<Mem
 {
 }
 
+int StreamReader::RefillRoom() const
+{
+    return std::min(kChunkFrames, m_capacity / 4);
+}
+
 bool StreamReader::Fill(std::vector<int16_t>& scratch)
 {
     int64_t seekTo;
@@ -32,7 +37,7 @@ bool StreamReader::Fill(std::vector<int16_t>& scratch)
         m_seekTo = -1;
         epoch = m_epoch;
         room = m_capacity - m_count;
-        if (seekTo < 0 && room < std::min(kChunkFrames, m_capacity / 4))
+        if (seekTo < 0 && room < RefillRoom())
             return false;
     }
     bool ok = true;
@@ -78,7 +83,8 @@ bool StreamReader::Fill(std::vector<int16_t>& scratch)
     }
     if (!ok)
         m_failed = true; // what was decoded before the failure still plays
-    m_ready.notify_all();
+    if (!ok || (m_wanted && m_base + static_cast<uint64_t>(m_count) >= m_wanted))
+        m_ready.notify_all();
     return ok;
 }
 
@@ -103,8 +109,17 @@ void StreamReader::WaitFor(uint64_t end)
 {
     std::unique_lock lock(m_lock);
     // Never wait for more than the ring can hold: the caller drops what it consumed first.
-    end = std::min(end, m_base + static_cast<uint64_t>(m_capacity));
-    m_ready.wait(lock, [&] { return m_failed || m_finished || m_base + static_cast<uint64_t>(m_count) >= end; });
+    const uint64_t full = m_base + static_cast<uint64_t>(m_capacity);
+    end = std::min(end, full);
+    auto ready = [&](uint64_t frame) { return m_failed || m_finished || m_base + static_cast<uint64_t>(m_count) >= frame; };
+    if (ready(end))
+        return;
+    // Having to wait at all, wait for half a ring more (as far as the worker fills it), so that
+    // the next blocks find their frames decoded rather than waking the two threads block by block.
+    const uint64_t filled = full - static_cast<uint64_t>(RefillRoom());
+    m_wanted = std::max(end, std::min(end + static_cast<uint64_t>(m_capacity / 2), filled));
+    m_ready.wait(lock, [&] { return ready(m_wanted); });
+    m_wanted = 0;
 }
 
 void StreamReader::Drop(uint64_t frame)

@@ -44,6 +44,9 @@ public:
     bool Failed() const;
 
 private:
+    // Free frames the ring needs before the worker decodes into it.
+    int RefillRoom() const;
+
     std::unique_ptr<Decoder> m_decoder; // used by the worker only, after construction
     int64_t m_fileFrame = 0;             // the decoder's position; worker only
     int64_t m_sinceSeek = 0;             // frames decoded since the start or the last seek; worker only
@@ -59,6 +62,7 @@ private:
     int64_t m_seekTo = -1;
     uint64_t m_epoch = 0; // bumped by every seek; a chunk decoded before it is thrown away
     int64_t m_length = -1;
+    uint64_t m_wanted = 0; // the frame number WaitFor waits to see decoded; 0 while none waits
     bool m_finished = false;
     bool m_failed = false;
 };
