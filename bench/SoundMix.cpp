@@ -1,6 +1,7 @@
 // Mixing cost: 16 voices (8 loaded sounds, 8 streams, all at 44.1 kHz, so every voice goes
 // through the band-limited resampler) rendered offline for 60 seconds of audio, next to the cost
-// of only decoding the streams' Ogg Vorbis data with libvorbisfile.
+// of only decoding the streams' Ogg Vorbis data with libvorbisfile; then the same voices played in
+// real time through the audio device, where the threads' waking up counts too.
 
 #include "Host/Audio/Mixer.h"
 #include "tests/Support/AudioFiles.h"
@@ -9,7 +10,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -18,6 +21,7 @@ constexpr int kSeconds = 60;
 constexpr int kFileSeconds = 10;
 constexpr int kFileRate = 44100;
 constexpr int kSounds = 8;
+constexpr int kRealSeconds = 5;
 
 double CpuSeconds(clockid_t clock)
 {
@@ -98,6 +102,18 @@ int main()
     const double renderCpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - renderStart;
     const double processCpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processStart;
 
+    // In real time: the device's thread mixes and the worker decodes while this one sleeps. With no
+    // sound hardware (or none wanted) the device is a silent one that keeps the same pace.
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    if (mixer.StartDevice() != Host::Audio::Result::Ok) {
+        std::fprintf(stderr, "no audio device\n");
+        return 1;
+    }
+    const double realStart = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    std::this_thread::sleep_for(std::chrono::seconds(kRealSeconds));
+    const double realCpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - realStart;
+    mixer.StopDevice();
+
     double decodeCpu = 0;
     for (const auto& path : paths)
         decodeCpu += DecodeOnly(path, kSeconds);
@@ -107,7 +123,10 @@ int main()
     std::printf("  speed                         %8.1f x real time (%.3f s wall)\n", kSeconds / wall, wall);
     std::printf("  mixer thread                  %8.2f %% of one core\n", 100.0 * renderCpu / kSeconds);
     std::printf("  stream worker (decoding)      %8.2f %% of one core\n", 100.0 * (processCpu - renderCpu) / kSeconds);
+    std::printf("  mixer thread + stream worker  %8.2f %% of one core\n", 100.0 * processCpu / kSeconds);
     std::printf("  decoding only, libvorbisfile  %8.2f %% of one core (8 x %d s of the same data)\n", 100.0 * decodeCpu / kSeconds, kSeconds);
+    std::printf("  in real time through the device, %d s (%s): device thread + stream worker %.2f %% of one core\n",
+                kRealSeconds, std::getenv("SDL_AUDIODRIVER"), 100.0 * realCpu / kRealSeconds);
     std::printf("  loading the 8 sounds          %8.3f s CPU, %zu bytes in use\n", loadCpu, mixer.BytesInUse());
     return 0;
 }

@@ -682,10 +682,15 @@ void Mixer::Render(float* stereo, int frames)
         const int n = std::min(kBlockFrames, frames - done);
         if (!m_device)
             WaitForStreams(n);
-        std::lock_guard lock(m_lock);
-        RenderBlock(stereo + 2 * done, n);
+        {
+            std::lock_guard lock(m_lock);
+            RenderBlock(stereo + 2 * done, n);
+        }
         done += n;
     }
+    // A voice that ended here let go of what the worker releases.
+    if (m_retiring.load(std::memory_order_acquire))
+        m_worker->Nudge();
 }
 
 void Mixer::WaitForStreams(int frames)
@@ -708,8 +713,14 @@ void Mixer::WaitForStreams(int frames)
                 m_waits[count++] = StreamWait{voice.stream, static_cast<uint64_t>(end)};
         }
     }
+    bool woken = false;
     for (size_t i = 0; i < count; ++i) {
-        m_waits[i].stream->WaitFor(m_waits[i].end);
+        if (!m_waits[i].stream->Decoded(m_waits[i].end)) {
+            if (!woken)
+                m_worker->Wake(); // it may be asleep until a ring wants filling in real time
+            woken = true;
+            m_waits[i].stream->WaitFor(m_waits[i].end);
+        }
         m_waits[i].stream.reset();
     }
 }
@@ -777,6 +788,15 @@ int64_t Mixer::Pull(const VoiceState& voice, int64_t first, int64_t count, int64
             const int64_t run = std::min(count - done, length - at);
             ToFloats(sound.Samples() + at * channels, channels, run, left + done, right + done);
             done += run;
+        }
+        // The next block reads on from here: ask for its data now, as a voice's reads are too
+        // short and far apart for the processor to notice the pattern.
+        const int64_t next = (first + count - voice.passBase) % length;
+        if (next >= 0) {
+            const auto* from = reinterpret_cast<const char*>(sound.Samples() + next * channels);
+            const auto* to = reinterpret_cast<const char*>(sound.Samples() + std::min(next + count, length) * channels);
+            for (const char* p = from; p < to; p += 64)
+                __builtin_prefetch(p);
         }
         return count;
     }

@@ -8,20 +8,34 @@
 namespace Host::Audio {
 
 namespace {
+// The worker decodes this many frames at a time, and tops a ring up until less than that (or an
+// eighth of it) is free; it comes back once a quarter of the ring has been played.
 constexpr int kChunkFrames = 4096;
 }
 
 StreamReader::StreamReader(std::unique_ptr<Decoder> decoder, std::shared_ptr<Memory> memory, int capacityFrames)
     : m_decoder(std::move(decoder)),
       m_channels(m_decoder->Channels()),
+      m_rate(m_decoder->Rate()),
       m_capacity(capacityFrames),
       m_ring(std::move(memory), static_cast<size_t>(capacityFrames) * m_decoder->Channels())
 {
 }
 
-int StreamReader::RefillRoom() const
+int StreamReader::TopUpRoom() const
 {
-    return std::min(kChunkFrames, m_capacity / 4);
+    return std::min(kChunkFrames, m_capacity / 8);
+}
+
+double StreamReader::SecondsUntilRefill() const
+{
+    std::lock_guard lock(m_lock);
+    if (m_finished || m_failed)
+        return -1;
+    if (m_seekTo >= 0)
+        return 0;
+    const int toPlay = m_capacity / 4 - (m_capacity - m_count); // before a quarter of the ring is free
+    return std::max(toPlay, 0) / static_cast<double>(m_rate);
 }
 
 bool StreamReader::Fill(std::vector<int16_t>& scratch)
@@ -37,7 +51,7 @@ bool StreamReader::Fill(std::vector<int16_t>& scratch)
         m_seekTo = -1;
         epoch = m_epoch;
         room = m_capacity - m_count;
-        if (seekTo < 0 && room < RefillRoom())
+        if (seekTo < 0 && room < TopUpRoom())
             return false;
     }
     bool ok = true;
@@ -105,6 +119,12 @@ int StreamReader::Fetch(uint64_t from, int count, float* left, float* right, int
     return n;
 }
 
+bool StreamReader::Decoded(uint64_t end) const
+{
+    std::lock_guard lock(m_lock);
+    return m_failed || m_finished || m_base + static_cast<uint64_t>(m_count) >= std::min(end, m_base + static_cast<uint64_t>(m_capacity));
+}
+
 void StreamReader::WaitFor(uint64_t end)
 {
     std::unique_lock lock(m_lock);
@@ -116,7 +136,7 @@ void StreamReader::WaitFor(uint64_t end)
         return;
     // Having to wait at all, wait for half a ring more (as far as the worker fills it), so that
     // the next blocks find their frames decoded rather than waking the two threads block by block.
-    const uint64_t filled = full - static_cast<uint64_t>(RefillRoom());
+    const uint64_t filled = full - static_cast<uint64_t>(TopUpRoom());
     m_wanted = std::max(end, std::min(end + static_cast<uint64_t>(m_capacity / 2), filled));
     m_ready.wait(lock, [&] { return ready(m_wanted); });
     m_wanted = 0;

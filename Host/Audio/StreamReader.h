@@ -24,6 +24,9 @@ public:
 
     // Worker side: decodes one chunk when there is room; true when it did any work.
     bool Fill(std::vector<int16_t>& scratch);
+    // How long, played at its rate, until the ring wants filling again: 0 at once, -1 never
+    // (the stream is over).
+    double SecondsUntilRefill() const;
 
     // Mixer side. Copies frames [from, from + count) that are already decoded, as floats, into
     // `left` and `right` (not touched for a mono stream); returns how many (fewer when the decoder
@@ -32,7 +35,9 @@ public:
     int Fetch(uint64_t from, int count, float* left, float* right, int64_t& length);
     // Frames the file really decodes to, once the decoder has reached its end; -1 before.
     int64_t Length() const;
-    // Waits until frame `end - 1` is decoded or the stream failed or finished.
+    // Whether frame `end - 1` is decoded (or as much as the ring holds), or the stream failed or
+    // finished; WaitFor waits until it is.
+    bool Decoded(uint64_t end) const;
     void WaitFor(uint64_t end);
     // Frames before `frame` are no longer needed.
     void Drop(uint64_t frame);
@@ -45,12 +50,13 @@ public:
 
 private:
     // Free frames the ring needs before the worker decodes into it.
-    int RefillRoom() const;
+    int TopUpRoom() const;
 
     std::unique_ptr<Decoder> m_decoder; // used by the worker only, after construction
     int64_t m_fileFrame = 0;             // the decoder's position; worker only
     int64_t m_sinceSeek = 0;             // frames decoded since the start or the last seek; worker only
     const int m_channels;
+    const int m_rate;
     const int m_capacity;
     Block<int16_t> m_ring;
 
