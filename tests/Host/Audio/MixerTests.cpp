@@ -650,6 +650,28 @@ TEST(MixerDevice, PlaysThroughTheDeviceAndReportsTheEnd)
     EXPECT_FALSE(mixer.HasDevice());
 }
 
+// The worker sleeps between refills while the device plays: a stream longer than its ring must be
+// refilled in time, or the voice holds and never reaches its end.
+TEST(MixerDevice, AStreamLongerThanItsBufferPlaysToItsEnd)
+{
+    TestAudio::TempFolder folder;
+    Mixer mixer(4);
+    ASSERT_EQ(mixer.StartDevice(), Result::Ok);
+    std::shared_ptr<Sound> sound;
+    const auto samples = TestAudio::MonoSamples(48000 * 3 / 2, [](int i) { return static_cast<int16_t>(i % 1000); });
+    ASSERT_EQ(mixer.CreateSound(folder.Write("long.wav", TestAudio::WavBytes(48000, 1, samples)), true, sound), Result::Ok);
+    Voice voice;
+    ASSERT_EQ(mixer.Start(sound, voice), Result::Ok);
+    mixer.SetPaused(voice, false);
+    std::vector<Voice> ended;
+    for (int i = 0; i < 1500 && ended.empty(); ++i) { // 15 s, for a loaded machine
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        mixer.Update([&](Voice v) { ended.push_back(v); });
+    }
+    EXPECT_EQ(ended, std::vector<Voice>{voice});
+    mixer.StopDevice();
+}
+
 // ---- lengths that files claim and what really decodes
 
 // Sets the granule position of an Ogg file's last page (the length the file claims).
