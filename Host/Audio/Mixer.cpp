@@ -762,13 +762,15 @@ void Mixer::RenderBlock(float* stereo, int frames)
         stereo[i] = std::clamp(stereo[i], -1.0f, 1.0f);
 }
 
-int64_t Mixer::Pull(const VoiceState& voice, int64_t first, int64_t count, int64_t& length)
+int64_t Mixer::Pull(const VoiceState& voice, int64_t first, int64_t count, int64_t& length, bool samples)
 {
     const Sound& sound = *voice.sound;
     const int channels = sound.Channels();
     float* left = m_left.data();
     float* right = m_right.data();
     auto silence = [&](int64_t from, int64_t to) {
+        if (!samples)
+            return;
         std::fill(left + from, left + to, 0.0f);
         std::fill(right + from, right + to, 0.0f);
     };
@@ -786,13 +788,14 @@ int64_t Mixer::Pull(const VoiceState& voice, int64_t first, int64_t count, int64
             }
             const int64_t at = (offset % length + length) % length;
             const int64_t run = std::min(count - done, length - at);
-            ToFloats(sound.Samples() + at * channels, channels, run, left + done, right + done);
+            if (samples)
+                ToFloats(sound.Samples() + at * channels, channels, run, left + done, right + done);
             done += run;
         }
         // The next block reads on from here: ask for its data now, as a voice's reads are too
         // short and far apart for the processor to notice the pattern.
         const int64_t next = (first + count - voice.passBase) % length;
-        if (next >= 0) {
+        if (samples && next >= 0) {
             const auto* from = reinterpret_cast<const char*>(sound.Samples() + next * channels);
             const auto* to = reinterpret_cast<const char*>(sound.Samples() + std::min(next + count, length) * channels);
             for (const char* p = from; p < to; p += 64)
@@ -803,7 +806,8 @@ int64_t Mixer::Pull(const VoiceState& voice, int64_t first, int64_t count, int64
 
     // The same frames out of the stream's ring, as far as they are decoded.
     const int64_t from = first + done;
-    const int got = voice.stream->Fetch(static_cast<uint64_t>(from), static_cast<int>(count - done), left + done, right + done, length);
+    const int got = voice.stream->Fetch(static_cast<uint64_t>(from), static_cast<int>(count - done), samples ? left + done : nullptr,
+                                        right + done, length);
     int64_t usable = got;
     bool last = false;
     if (length >= 0 && voice.loops == 0 && from + got >= voice.passBase + length) {
@@ -823,7 +827,9 @@ void Mixer::MixVoice(VoiceState& voice, float gainLeft, float gainRight, float* 
     const Resampler& resampler = *voice.resampler;
     const int64_t first = voice.passBase + voice.frame - resampler.Before();
     int64_t length = -1; // of a pass; unknown while a stream's decoder has not reached its end
-    const int64_t available = Pull(voice, first, resampler.Span(voice.phase, frames), length);
+    // A voice turned all the way down only moves on: its samples are neither converted nor mixed.
+    const bool silent = gainLeft == 0.0f && gainRight == 0.0f;
+    const int64_t available = Pull(voice, first, resampler.Span(voice.phase, frames), length, !silent);
     const float* right = voice.sound->Channels() == 2 ? m_right.data() : nullptr;
 
     int64_t at = 0; // window index of the next output frame's first tap
@@ -854,7 +860,10 @@ void Mixer::MixVoice(VoiceState& voice, float gainLeft, float gainRight, float* 
             break;
         }
         const int64_t before = at;
-        resampler.Mix(m_left.data(), right, at, voice.phase, static_cast<int>(n), gainLeft, gainRight, stereo + 2 * done);
+        if (silent)
+            resampler.Skip(at, voice.phase, static_cast<int>(n));
+        else
+            resampler.Mix(m_left.data(), right, at, voice.phase, static_cast<int>(n), gainLeft, gainRight, stereo + 2 * done);
         voice.frame += at - before;
         done += static_cast<int>(n);
     }

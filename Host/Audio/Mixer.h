@@ -140,7 +140,9 @@ private:
     std::shared_ptr<const Resampler> ResamplerFor(int rate);
     void WaitForStreams(int frames);
     void RenderBlock(float* stereo, int frames);
-    int64_t Pull(const VoiceState& voice, int64_t first, int64_t count, int64_t& length);
+    // Makes window frames [0, count) of source frames from `first` on (as floats in m_left and
+    // m_right when `samples`); returns how many are there.
+    int64_t Pull(const VoiceState& voice, int64_t first, int64_t count, int64_t& length, bool samples);
     void MixVoice(VoiceState& voice, float gainLeft, float gainRight, float* stereo, int frames);
 
     std::shared_ptr<Memory> m_memory;

@@ -110,7 +110,7 @@ int StreamReader::Fetch(uint64_t from, int count, float* left, float* right, int
         return 0;
     const int offset = static_cast<int>(from - m_base);
     const int n = std::min(count, m_count - offset);
-    for (int i = 0; i < n;) {
+    for (int i = 0; left && i < n;) {
         const int at = (m_head + offset + i) % m_capacity;
         const int run = std::min(n - i, m_capacity - at);
         ToFloats(m_ring.data() + static_cast<size_t>(at) * m_channels, m_channels, run, left + i, right + i);

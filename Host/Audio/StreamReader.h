@@ -31,7 +31,7 @@ public:
     // Mixer side. Copies frames [from, from + count) that are already decoded, as floats, into
     // `left` and `right` (not touched for a mono stream); returns how many (fewer when the decoder
     // is behind). `length` receives Length() as it was for those frames: known whenever a frame
-    // past the seam was copied.
+    // past the seam was copied. With `left` null it only counts them.
     int Fetch(uint64_t from, int count, float* left, float* right, int64_t& length);
     // Frames the file really decodes to, once the decoder has reached its end; -1 before.
     int64_t Length() const;

@@ -356,6 +356,50 @@ TEST_F(MixerTest, StreamsPlayExactlyWhatLoadedSoundsPlay)
         ASSERT_NEAR(actual[i], expected[i], 1e-6) << "sample " << i;
 }
 
+// A voice turned down to nothing (by its volume or its group's) is not mixed, but it moves on as
+// if it were heard, across a loop seam too: turned up again, it plays exactly what a voice heard
+// all along plays, and ends with it.
+TEST_F(MixerTest, AVoiceTurnedDownKeepsItsPlace)
+{
+    const std::string path = folder.Write("tone.ogg", TestAudio::OggSineBytes(44100, 2, 300.0, 0.5, 0.4f));
+    for (bool stream : {false, true}) {
+        std::vector<float> heard;
+        for (bool muted : {false, true}) {
+            Mixer other(4);
+            std::shared_ptr<Sound> sound;
+            ASSERT_EQ(other.CreateSound(path, stream, sound), Result::Ok);
+            Voice voice;
+            ASSERT_EQ(other.Start(sound, voice), Result::Ok);
+            const int group = other.NewGroup();
+            other.SetGroup(voice, group);
+            other.SetLoops(voice, 1); // two passes of 24000 output frames
+            other.SetPaused(voice, false);
+            std::vector<float> out(2 * 15000);
+            other.SetVolume(voice, muted ? 0.0f : 1.0f);
+            other.Render(out.data(), 15000);
+            if (muted) {
+                ASSERT_EQ(std::count(out.begin(), out.end(), 0.0f), static_cast<std::ptrdiff_t>(out.size())) << stream;
+            }
+            other.SetVolume(voice, 1.0f);
+            other.SetGroupVolume(group, muted ? 0.0f : 1.0f);
+            other.Render(out.data(), 15000); // past the seam
+            other.SetGroupVolume(group, 1.0f);
+            uint32_t ms = 0;
+            EXPECT_EQ(other.GetPositionMs(voice, ms), Result::Ok);
+            EXPECT_EQ(ms, 125u) << "30000 frames played: one pass of 500 ms and 125 ms of the next";
+            out.assign(2 * 20000, 0.0f);
+            other.Render(out.data(), 20000);
+            bool playing = true;
+            other.IsPlaying(voice, playing);
+            EXPECT_FALSE(playing) << "ended at 48000 frames, muted or not";
+            if (!muted)
+                heard = out;
+            else
+                EXPECT_EQ(out, heard) << (stream ? "streamed" : "loaded");
+        }
+    }
+}
+
 TEST_F(MixerTest, WavSampleFormatsConvertToSixteenBits)
 {
     auto wav = [](int format, int bits, const std::vector<uint8_t>& data) {
