@@ -8,10 +8,15 @@
 
 #include <vorbis/vorbisfile.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -33,6 +38,29 @@ double CpuSeconds(clockid_t clock)
 double WallSeconds()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// CPU seconds of this process's threads other than the calling one, split into those SDL started
+// (the device's) and the rest (the stream worker). Linux only, from /proc.
+struct ThreadTimes {
+    double device = 0, others = 0;
+};
+
+ThreadTimes OtherThreads()
+{
+    ThreadTimes times;
+    const long self = static_cast<long>(gettid());
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        if (std::stol(entry.path().filename().string()) == self)
+            continue;
+        std::ifstream comm(entry.path() / "comm"), stat(entry.path() / "schedstat");
+        std::string name;
+        double ns = 0;
+        std::getline(comm, name);
+        stat >> ns;
+        (name.rfind("SDL", 0) == 0 ? times.device : times.others) += ns * 1e-9;
+    }
+    return times;
 }
 
 // Decodes `seconds` of the file, from its start again whenever it ends; returns CPU seconds.
@@ -109,10 +137,12 @@ int main()
         std::fprintf(stderr, "no audio device\n");
         return 1;
     }
-    const double realStart = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    const ThreadTimes realStart = OtherThreads();
     std::this_thread::sleep_for(std::chrono::seconds(kRealSeconds));
-    const double realCpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - realStart;
+    const ThreadTimes realEnd = OtherThreads();
     mixer.StopDevice();
+    const double realDevice = realEnd.device - realStart.device;
+    const double realWorker = realEnd.others - realStart.others;
 
     double decodeCpu = 0;
     for (const auto& path : paths)
@@ -125,8 +155,10 @@ int main()
     std::printf("  stream worker (decoding)      %8.2f %% of one core\n", 100.0 * (processCpu - renderCpu) / kSeconds);
     std::printf("  mixer thread + stream worker  %8.2f %% of one core\n", 100.0 * processCpu / kSeconds);
     std::printf("  decoding only, libvorbisfile  %8.2f %% of one core (8 x %d s of the same data)\n", 100.0 * decodeCpu / kSeconds, kSeconds);
-    std::printf("  in real time through the device, %d s (%s): device thread + stream worker %.2f %% of one core\n",
-                kRealSeconds, std::getenv("SDL_AUDIODRIVER"), 100.0 * realCpu / kRealSeconds);
+    std::printf("  in real time through the device (%s driver), %d s:\n", std::getenv("SDL_AUDIODRIVER"), kRealSeconds);
+    std::printf("    device thread                %8.2f %% of one core\n", 100.0 * realDevice / kRealSeconds);
+    std::printf("    stream worker                %8.2f %% of one core\n", 100.0 * realWorker / kRealSeconds);
+    std::printf("    device thread + worker       %8.2f %% of one core\n", 100.0 * (realDevice + realWorker) / kRealSeconds);
     std::printf("  loading the 8 sounds          %8.3f s CPU, %zu bytes in use\n", loadCpu, mixer.BytesInUse());
     return 0;
 }
