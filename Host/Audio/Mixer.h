@@ -10,9 +10,10 @@
 // Control calls and Update belong to one thread (the main thread); Render runs on the device's
 // thread, or on the caller's without a device. Under the mixer's lock nothing allocates, waits
 // or calls the user's callbacks, and the device's thread never releases anything: what an ended
-// voice let go of (sound data, a stream's decoder and file) is released by the stream worker
-// within a few milliseconds, or on the main thread by the next control call that ends voices or
-// by Update.
+// voice let go of (sound data, a stream's decoder and file) is released by the stream worker,
+// which the rendering thread wakes for it (rarely the wake-up slips and it takes the worker's
+// longest sleep, a tenth of a second), or on the main thread by the next control call that ends
+// voices or by Update.
 
 #include "Host/Audio/Callbacks.h"
 #include "Host/Audio/Memory.h"
