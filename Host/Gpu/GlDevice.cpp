@@ -24,6 +24,7 @@ using DriverCalls = Os::SystemAllocationScope;
 constexpr size_t RingBytes = 4 * BatchingDevice::MaxBatchBytes;
 // A batch's set indices follow its vertices: one for every vertex it can hold, of the smallest layout.
 constexpr size_t MaxBatchIndexBytes = BatchingDevice::MaxBatchBytes / sizeof(ColourVertex) * sizeof(uint16_t);
+static_assert(BatchingDevice::MaxBatchBytes + MaxBatchIndexBytes <= RingBytes);
 // Batches start at a whole number of vertices of every layout, so that a draw can name its first.
 constexpr size_t BatchAlignment = 96;
 static_assert(BatchAlignment % sizeof(ColourVertex) == 0 && BatchAlignment % sizeof(TexturedVertex) == 0 &&
