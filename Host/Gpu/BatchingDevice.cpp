@@ -156,6 +156,28 @@ void BatchingDevice::Draw(Topology topology, Layout layout, const void* vertices
     Append(topology, layout, vertices, count, bytes);
 }
 
+void BatchingDevice::DrawTexturedQuad(const TexturedVertex* v)
+{
+    constexpr size_t bytes = 6 * sizeof(TexturedVertex);
+    if (m_batchBytes == 0 || m_settingsChanged || m_transformsChanged || m_batchLayout != Layout::Textured ||
+        m_batchLines || m_batchBytes + bytes > MaxBatchBytes) {
+        Draw(Topology::TriangleFan, Layout::Textured, v, 4);
+        return;
+    }
+    // The fan's two triangles, as WriteList lists them.
+    auto* out = reinterpret_cast<TexturedVertex*>(m_batch + m_batchBytes);
+    out[0] = v[0];
+    out[1] = v[1];
+    out[2] = v[2];
+    out[3] = v[0];
+    out[4] = v[2];
+    out[5] = v[3];
+    if (m_batchPlaced)
+        std::fill_n(m_batchIndices.get() + m_batchBytes / sizeof(TexturedVertex), 6,
+                    uint16_t(m_batchTransforms.size() - 1));
+    m_batchBytes += bytes;
+}
+
 void BatchingDevice::Append(Topology topology, Layout layout, const void* vertices, int count, size_t bytes)
 {
     std::byte* out = m_batch + m_batchBytes;

@@ -57,6 +57,9 @@ public:
     void Bind(int stage, Texture* texture) override;
     void SetCombine(Combine combine) override;
     void Draw(Topology topology, Layout layout, const void* vertices, int count) override;
+    // Joins the batch being gathered without Draw's checks when nothing has changed since the last
+    // draw, a textured one.
+    void DrawTexturedQuad(const TexturedVertex* vertices) override;
     void Flush() override;
     int DrawCalls() const override { return m_drawCalls; }
 

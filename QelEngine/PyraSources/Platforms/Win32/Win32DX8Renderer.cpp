@@ -393,7 +393,7 @@ void DX8Renderer::DrawTextured(Texture* texture, const TexturedVertex* vertices,
     if (drawMode != m_drawMode)
         ApplyDrawMode(drawMode);
     const int before = device.DrawCalls();
-    device.Draw(Topology::TriangleFan, Layout::Textured, vertices, 4);
+    device.DrawTexturedQuad(vertices);
     m_drawCalls += device.DrawCalls() - before;
     if (drawMode != 0)
         RestoreDrawMode(drawMode);
