@@ -33,7 +33,10 @@ public:
     virtual std::string ReadFieldName() = 0;
     // The next field name, consumed, or false at the end of the object (left for EndObject):
     // IsObjectEnd and ReadFieldName in one go. The name holds until the archive's next read.
-    virtual bool ReadFieldNameOrEnd(std::string_view& name) = 0;
+    // guess, when not empty, is the name the caller expects (ASCII letters, digits and '.' only);
+    // when the name read is guess, name is guess itself (the same bytes), which tells the caller
+    // which field it is without a look-up. An archive may also leave that to the caller.
+    virtual bool ReadFieldNameOrEnd(std::string_view& name, std::string_view guess) = 0;
     virtual void EndField() = 0;
     virtual float ReadFloat() = 0;
     virtual int32_t ReadInt() = 0;

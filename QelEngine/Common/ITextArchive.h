@@ -27,7 +27,10 @@ public:
     bool IsObjectEnd() override;
     bool IsCollectionEnd() override;
     std::string ReadFieldName() override;
-    bool ReadFieldNameOrEnd(std::string_view& name) override { return m_lexer.ReadIdentifierUnless('}', name); }
+    bool ReadFieldNameOrEnd(std::string_view& name, std::string_view guess) override
+    {
+        return m_lexer.ReadIdentifierUnless('}', name, guess);
+    }
     void EndField() override {}
     float ReadFloat() override;
     int32_t ReadInt() override;

@@ -44,7 +44,9 @@ public:
     std::string PeekIdentifier();
     // False when the next non-blank byte is close, which stays to be read; else ReadIdentifier
     // into out, which holds until the next operation (in place when the name lies in one window).
-    bool ReadIdentifierUnless(char close, std::string_view& out);
+    // A guess (ASCII letters, digits and '.' only) that the name turns out to be is compared in
+    // place, without a scan of the name; out is then guess itself.
+    bool ReadIdentifierUnless(char close, std::string_view& out, std::string_view guess = {});
     // A string between double quotes or apostrophes, with backslash escapes.
     std::string ReadString();
     // The same into out, whose storage is reused.

@@ -59,13 +59,21 @@ void Object::ReadFields(IArchive& archive)
     for (CollectionInfo* collection : fields.collections)
         collection->Clear(this);
 
+    // The field after the last one read is guessed first, and needs no look-up when it comes.
+    size_t next = 0;
     std::string_view name;
-    while (archive.ReadFieldNameOrEnd(name)) {
-        const ClassInfo::FieldTable::Field* field = fields.Find(name);
-        if (!field)
+    for (;;) {
+        const std::string_view guess = next < fields.written.size() ? fields.written[next].guess : std::string_view();
+        if (!archive.ReadFieldNameOrEnd(name, guess))
+            break;
+        const ClassInfo::FieldTable::Field* field = nullptr;
+        if (!guess.empty() && name.data() == guess.data())
+            field = &fields.written[next].field;
+        else if (!(field = fields.Find(name)))
             QEL_FAIL_ARCHIVE_READ(archive.DescribeError(Sprintf("Unknown field or collection: %s in %s",
                                                                 std::string(name).c_str(),
                                                                 m_classInfo->GetName().c_str())));
+        next = field->next;
         if (field->property)
             field->property->Read(this, archive);
         else

@@ -232,6 +232,42 @@ TEST(LexerTest, TokensAcrossWindowBoundaries)
     }
 }
 
+TEST(LexerTest, AGuessedNameIsTakenOnlyWhenItIsTheWholeName)
+{
+    // Each name read with the guess "Field": the guess itself only where the name is exactly it.
+    const std::string text = "Field Field.1 Fields Fie\tField}Field\n Field";
+    const std::string_view guess = "Field";
+    struct Expected {
+        std::string_view name;
+        bool guessed;
+    };
+    const Expected expected[] = {{"Field", true}, {"Field.1", false}, {"Fields", false}, {"Fie", false},
+                                 {"Field", true}};
+    for (int32_t window = 0; window <= 24; ++window) {
+        SmallWindow small(window);
+        auto stream = StreamOf(text);
+        Qel::Lexer lexer(stream);
+        std::string_view name;
+        for (const Expected& e : expected) {
+            ASSERT_TRUE(lexer.ReadIdentifierUnless('}', name, guess)) << window << ' ' << e.name;
+            EXPECT_EQ(name, e.name) << window;
+            // A name found by the guess when the window holds it and the byte after it.
+            if (!e.guessed) {
+                EXPECT_NE(name.data(), guess.data()) << window << ' ' << e.name;
+            } else if (window == 0) {
+                EXPECT_EQ(name.data(), guess.data()) << e.name;
+            }
+        }
+        EXPECT_FALSE(lexer.ReadIdentifierUnless('}', name, guess)) << window;
+        lexer.Expect('}');
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(lexer.ReadIdentifierUnless('}', name, guess)) << window;
+            EXPECT_EQ(name, "Field") << window;
+        }
+        EXPECT_TRUE(lexer.IsEof()) << window;
+    }
+}
+
 TEST(LexerTest, LineNumbers)
 {
     auto stream = StreamOf("a\nb\r\n\n  c");
