@@ -10,6 +10,8 @@
 
 namespace Qel {
 
+class ClassInfo;
+
 class IArchive {
 public:
     IArchive() = default;
@@ -21,8 +23,14 @@ public:
     virtual std::string PeekClassName() = 0;
     // The next field name, without consuming it.
     virtual std::string PeekFieldName() = 0;
+    // The registered class named by the next object, without consuming it; null when no class
+    // of that name is registered.
+    virtual const ClassInfo* PeekClass();
     // Consumes the class name and the opening of an object; returns the class name.
     virtual std::string BeginObject() = 0;
+    // BeginObject for an object of the class given: another class name is fatal ("Class name
+    // mismatch").
+    virtual void BeginObjectOf(const ClassInfo& info);
     virtual void EndObject() = 0;
     virtual void BeginCollection() = 0;
     virtual void EndCollection() = 0;

@@ -2,7 +2,6 @@
 
 #include "QelEngine/Common/ArchiveError.h"
 #include "QelEngine/Common/Log.h"
-#include "QelEngine/Common/SameBytes.h"
 #include "QelEngine/Common/Stream.h"
 #include "QelEngine/Common/StringUtils.h"
 
@@ -395,6 +394,28 @@ std::string Lexer::PeekString()
     m_peekEnd = Position();
     SetPosition(start);
     return m_peekedText;
+}
+
+bool Lexer::PeekQuoted(std::string_view text)
+{
+    Hold();
+    const int64_t start = Position();
+    SkipBlanksBeforePeek();
+    const bool found = MatchQuoted(text) != 0;
+    if (m_cursor == m_blankTo && m_blankTo) // still the window the blanks were skipped in
+        m_cursor = m_blankFrom;
+    else
+        SetPosition(start);
+    return found;
+}
+
+bool Lexer::ReadQuoted(std::string_view text)
+{
+    Hold();
+    SkipBlanks();
+    const size_t length = MatchQuoted(text);
+    m_cursor += length;
+    return length != 0;
 }
 
 void Lexer::Expect(char expected)

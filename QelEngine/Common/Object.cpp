@@ -36,8 +36,7 @@ Object::~Object()
 
 void Object::Read(IArchive& archive)
 {
-    const std::string name = archive.BeginObject();
-    QEL_ASSERT_MSG(name == m_classInfo->GetName(), "Class name mismatch");
+    archive.BeginObjectOf(*m_classInfo);
     ReadFields(archive);
     archive.EndObject();
 }
@@ -108,12 +107,11 @@ void Object::WriteFields(OArchive& archive) const
 
 Object* ReadObject(IArchive& archive)
 {
-    const std::string name = archive.PeekClassName();
-    const ClassInfo* info = ClassRegistry::Instance().FindClass(name);
+    const ClassInfo* info = archive.PeekClass();
     if (!info)
-        QEL_FAIL_ARCHIVE_READ(archive.DescribeError("Unregistered class: " + name));
+        QEL_FAIL_ARCHIVE_READ(archive.DescribeError("Unregistered class: " + archive.PeekClassName()));
     if (info->IsAbstract())
-        QEL_FAIL_ARCHIVE_READ(archive.DescribeError("Attempt to instantiate abstract class " + name));
+        QEL_FAIL_ARCHIVE_READ(archive.DescribeError("Attempt to instantiate abstract class " + info->GetName()));
     // Held until read, so that a fatal error that unwinds (in tests and fuzzers) frees it.
     std::unique_ptr<Object> object(info->CreateInstance());
     QEL_ASSERT(object != nullptr);

@@ -268,6 +268,42 @@ TEST(LexerTest, AGuessedNameIsTakenOnlyWhenItIsTheWholeName)
     }
 }
 
+TEST(LexerTest, QuotedTextComparedInPlace)
+{
+    // Each token compared with "Bench::Thing": only the same text in matching quotes is it.
+    struct Case {
+        const char* text;
+        bool same;
+    } cases[] = {
+        {"\"Bench::Thing\" {", true},     {" \n\t'Bench::Thing'{", true}, {"\"Bench::Thing' {", false},
+        {"\"Bench::Things\" {", false},   {"\"Bench::Thin\" {", false},  {"\"Bench::\\Thing\" {", false},
+        {"Bench::Thing {", false},         {"\"Bench::Thing\"", true},    {"\"Bench::Thing", false},
+    };
+    for (const Case& c : cases) {
+        // With small windows the token may not lie in one: then it is left to a full read.
+        for (int32_t window : {0, 1, 5, 13, 14, 15}) {
+            SmallWindow small(window);
+            const std::string text = c.text;
+            auto stream = StreamOf(text);
+            Qel::Lexer lexer(stream);
+            const bool peeked = lexer.PeekQuoted("Bench::Thing");
+            EXPECT_TRUE(c.same || !peeked) << c.text << ' ' << window;
+            if (window == 0) {
+                EXPECT_EQ(peeked, c.same) << c.text;
+            }
+            EXPECT_EQ(lexer.PeekQuoted("Bench::Thing"), peeked) << c.text << ' ' << window;
+            const bool read = lexer.ReadQuoted("Bench::Thing");
+            EXPECT_EQ(read, peeked) << c.text << ' ' << window;
+            if (c.same && !read) { // not consumed: the full read finds the token
+                EXPECT_EQ(lexer.ReadString(), "Bench::Thing") << c.text << ' ' << window;
+            }
+            if (c.same) {
+                EXPECT_EQ(lexer.PeekChar(), text.back() == '{' ? '{' : char(0xFF)) << c.text << ' ' << window;
+            }
+        }
+    }
+}
+
 TEST(LexerTest, LineNumbers)
 {
     auto stream = StreamOf("a\nb\r\n\n  c");

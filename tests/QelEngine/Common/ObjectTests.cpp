@@ -208,6 +208,22 @@ TEST(ObjectTest, FieldsReadTheSameInAnyOrder)
     EXPECT_TRUE(leaf.children.IsEmpty());
 }
 
+TEST(ObjectTest, AClassGoneFromTheRegistryIsNoLongerFound)
+{
+    // The archive remembers the class it found last; that must not outlive the class.
+    const std::string text = "'StandIn::Passing' { } 'StandIn::Passing' { }";
+    Qel::MemoryStream stream(text.data(), static_cast<int32_t>(text.size()), 0);
+    Qel::ITextArchive in(stream, "test.scene");
+    {
+        const Qel::ClassInfo passing("StandIn::Passing", &Qel::Object::StaticClassInfo(),
+                                     [] { return new Qel::Object; }, nullptr, false);
+        EXPECT_EQ(in.PeekClass(), &passing);
+        EXPECT_EQ(in.PeekClass(), &passing);
+    }
+    EXPECT_EQ(in.PeekClass(), nullptr);
+    EXPECT_EQ(in.PeekClass(), nullptr);
+}
+
 // Content a reader cannot take, with the message it gives.
 struct ReadingFailure {
     std::string text;
@@ -218,6 +234,8 @@ std::vector<ReadingFailure> ReadingFailures()
 {
     return {
         {"'StandIn::Nodes' { }", "Unregistered class: StandIn::Nodes\n File: test\\.scene, line 1"},
+        {"'StandIn::Node' { Children [ 'StandIn::Node' { } 'StandIn::Nodes' { } ] }",
+         "Unregistered class: StandIn::Nodes"},
         {"'standin::node' { }", "Unregistered class: standin::node"},
         {"'StandIn::Node' {\n Bogus 1 }", "Unknown field or collection: Bogus in StandIn::Node\n File: test\\.scene, line 2"},
         {"'StandIn::Node' { Name 'x' Counter 1 }", "Unknown field or collection: Counter in StandIn::Node"},
