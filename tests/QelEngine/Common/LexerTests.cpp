@@ -82,7 +82,15 @@ TEST(LexerTest, ReadsFloats)
 TEST(LexerTest, FloatsMatchTheFullConversion)
 {
     std::mt19937 random(7);
-    std::vector<std::string> tokens;
+    // Edge cases first: halfway between two floats (ties to even, the fast way's exact division),
+    // -0, denormals and the smallest normal float, and the longest texts the fast way takes
+    // beside the shortest it leaves to the full conversion.
+    std::vector<std::string> tokens = {
+        "16777217.0", "16777219.00000", "33554434.00000", "-16777217", "0.000005", "-0.00000", "-0",
+        "0.0000000000000000000000000000000000000000000014", "0.00000000000000000000000000000000000001175494",
+        "2147483647.99999", "21474836479.99999", "9999999.99999999", "99999999.9999999", "123456789012345",
+        "1234567890123456", ".000000000000001", "0.000000000000001", "00000000000000000000.5",
+    };
     for (int i = 0; i < 20000; ++i) {
         std::string token = i % 3 == 0 ? "-" : i % 7 == 0 ? "+" : "";
         const int integerDigits = static_cast<int>(random() % 11);
