@@ -10,6 +10,7 @@
 #include "Host/Os/VirtualMemory.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cinttypes>
@@ -47,18 +48,19 @@ constinit thread_local MemoryHeap* t_defaultHeapOverride = nullptr;
 // freed and handed out again without the lock; caches are refilled and flushed in batches under
 // the lock. A cached block stays a used block of its heap: its first user word links it into the
 // cache list and its second holds g_cacheKey, which tells cached blocks (and double frees) apart.
-// The manager subtracts cached blocks from its statistics and leaves them out of leak reports.
+// Every block in the list of class cls is exactly cls * Granularity bytes, so a list's count
+// tells its bytes. The manager subtracts cached blocks from its statistics and leaves them out of
+// leak reports.
 constexpr uint32_t CacheMaxBlock = 1024;
 constexpr uint32_t CacheClasses = CacheMaxBlock / HeapLayout::Granularity + 1;
+constexpr size_t CacheMaxRequest = CacheMaxBlock - HeapLayout::BlockHeader;
 
 struct ThreadCache {
     enum State : uint8_t { Unused, Live, Dead };
     void* heads[CacheClasses];
+    // Written only by the owner; statistics read them on other threads (relaxed, through atomic_ref).
     uint16_t counts[CacheClasses];
     State state;
-    // Read by statistics on other threads, written only by the owner.
-    std::atomic<uint64_t> cachedBytes; // usable bytes
-    std::atomic<uint32_t> cachedBlocks;
     ThreadCache* prevLive; // the list of live caches, under the lock
     ThreadCache* nextLive;
 };
@@ -87,12 +89,28 @@ struct ThreadCacheFlusher {
 };
 thread_local ThreadCacheFlusher t_cacheFlusher;
 
+// Blocks a list holds at most: 32 KiB of each class, from 16 to 256 blocks. A refill takes half.
 constexpr uint32_t CacheMaxLimit = 256;
-constexpr uint32_t CacheMaxBatch = CacheMaxLimit / 2; // blocks taken from the heap per refill
+constexpr uint32_t CacheMaxBatch = CacheMaxLimit / 2;
+constexpr auto CacheLimits = [] {
+    std::array<uint16_t, CacheClasses> limits{};
+    for (uint32_t cls = 1; cls < CacheClasses; ++cls)
+        limits[cls] = static_cast<uint16_t>(std::clamp<uint32_t>(32768 / (cls * HeapLayout::Granularity), 16, CacheMaxLimit));
+    return limits;
+}();
 
-inline uint32_t CacheLimit(uint32_t cls)
+// The class of a request: its block size (header added, rounded up, at least the smallest block)
+// in granules.
+inline uint32_t CacheClassOf(size_t size)
 {
-    return std::clamp<uint32_t>(32768 / (cls * HeapLayout::Granularity), 16, CacheMaxLimit);
+    return std::max<uint32_t>(static_cast<uint32_t>(size + HeapLayout::BlockHeader + HeapLayout::Granularity - 1) /
+                                  HeapLayout::Granularity,
+                              HeapLayout::MinBlock / HeapLayout::Granularity);
+}
+
+inline uint32_t CacheBlockBytes(uint32_t cls)
+{
+    return cls * HeapLayout::Granularity - HeapLayout::BlockHeader;
 }
 
 inline uint32_t BlockSizeOf(const void* p)
@@ -111,10 +129,17 @@ inline uint64_t& CacheMark(void* p)
     return static_cast<uint64_t*>(p)[1];
 }
 
-inline void AddCached(ThreadCache& c, int64_t bytes, int32_t blocks)
+inline void SetCount(ThreadCache& c, uint32_t cls, uint32_t count)
 {
-    c.cachedBytes.store(c.cachedBytes.load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed);
-    c.cachedBlocks.store(c.cachedBlocks.load(std::memory_order_relaxed) + blocks, std::memory_order_relaxed);
+    std::atomic_ref<uint16_t>(c.counts[cls]).store(static_cast<uint16_t>(count), std::memory_order_relaxed);
+}
+
+inline void PushCached(ThreadCache& c, uint32_t cls, void* p)
+{
+    CacheLink(p) = c.heads[cls];
+    CacheMark(p) = g_cacheKey;
+    c.heads[cls] = p;
+    SetCount(c, cls, c.counts[cls] + 1u);
 }
 
 constexpr const char* WrongHandle = "Heap handle is wrong or heap is corrupted";
@@ -176,7 +201,7 @@ struct LockScope {
 };
 
 // Takes a batch of blocks of class cls from the heap into the cache; returns one of them.
-void* RefillCache(ThreadCache& c, uint32_t cls, MemoryHeap* heap)
+[[gnu::noinline]] void* RefillCache(ThreadCache& c, uint32_t cls, MemoryHeap* heap)
 {
     if (c.state == ThreadCache::Unused) {
         t_cacheFlusher.armed = true; // registers the flush at thread end
@@ -188,34 +213,31 @@ void* RefillCache(ThreadCache& c, uint32_t cls, MemoryHeap* heap)
             g_liveCaches->prevLive = &c;
         g_liveCaches = &c;
     }
-    const uint32_t batch = CacheLimit(cls) / 2;
-    const size_t request = cls * HeapLayout::Granularity - HeapLayout::BlockHeader;
-    void* result;
-    {
-        LockScope lock;
-        if (!heap->IsValid()) {
-            lock.Release();
-            QEL_PANIC("Heap handle is wrong or heap is corrupted");
-        }
-        void* blocks[CacheMaxBatch];
-        const uint32_t got = heap->AllocateRun(request, batch, blocks);
-        if (got == 0)
-            return nullptr;
-        result = blocks[0];
-        for (uint32_t i = 1; i < got; ++i) {
-            void* p = blocks[i];
-            CacheLink(p) = c.heads[cls];
-            CacheMark(p) = g_cacheKey;
-            c.heads[cls] = p;
-            ++c.counts[cls];
-            AddCached(c, BlockSizeOf(p) - HeapLayout::BlockHeader, 1);
-        }
+    const uint32_t batch = CacheLimits[cls] / 2;
+    LockScope lock;
+    if (!heap->IsValid()) {
+        lock.Release();
+        QEL_PANIC("Heap handle is wrong or heap is corrupted");
     }
-    return result;
+    void* blocks[CacheMaxBatch];
+    const uint32_t got = heap->AllocateRun(CacheBlockBytes(cls), batch, blocks);
+    if (got == 0)
+        return nullptr;
+    for (uint32_t i = got - 1; i > 0; --i) {
+        // The last block of a run may carry a granule more than the others: it goes to the list
+        // of its own size, or back to the heap.
+        void* p = blocks[i];
+        const uint32_t own = BlockSizeOf(p) / HeapLayout::Granularity;
+        if (own < CacheClasses && c.counts[own] < CacheLimits[own])
+            PushCached(c, own, p);
+        else
+            heap->Free(p);
+    }
+    return blocks[0];
 }
 
-// Gives half of a full cache list back to the heap.
-void FlushCache(ThreadCache& c, uint32_t cls, uint32_t count, MemoryHeap* heap)
+// Gives count blocks of a cache list back to the heap.
+[[gnu::noinline]] void FlushCache(ThreadCache& c, uint32_t cls, uint32_t count, MemoryHeap* heap)
 {
     LockScope lock;
     if (!heap->IsValid()) {
@@ -227,71 +249,73 @@ void FlushCache(ThreadCache& c, uint32_t cls, uint32_t count, MemoryHeap* heap)
     for (; n < count && n < CacheMaxBatch && c.heads[cls]; ++n) {
         void* p = c.heads[cls];
         c.heads[cls] = CacheLink(p);
-        --c.counts[cls];
-        AddCached(c, -int64_t(BlockSizeOf(p) - HeapLayout::BlockHeader), -1);
         CacheMark(p) = 0;
         blocks[n] = p;
     }
+    SetCount(c, cls, c.counts[cls] - n);
     heap->FreeRun(blocks, n);
 }
 
-inline void* AllocateFromCache(size_t size)
+// An allocation the cache list cannot serve: none while this thread logs an error of the manager
+// (its blocks come from "SafeHeap" then), none before the program's heap exists or after the
+// thread's cache was flushed at its end; else a refill.
+[[gnu::noinline]] void* AllocateFromCacheSlow(ThreadCache& c, uint32_t cls)
 {
-    ThreadCache& c = t_cache;
-    if (size > CacheMaxBlock - HeapLayout::BlockHeader || c.state == ThreadCache::Dead || t_defaultHeapOverride)
+    if (c.state == ThreadCache::Dead || t_defaultHeapOverride)
         return nullptr;
     MemoryHeap* heap = g_cacheHeap.load(std::memory_order_acquire);
     if (!heap)
         return nullptr;
-    const uint32_t cls = static_cast<uint32_t>(std::max<size_t>(size + HeapLayout::BlockHeader + 15, HeapLayout::MinBlock)) /
-                         HeapLayout::Granularity;
-    if (void* p = c.heads[cls]) {
+    return RefillCache(c, cls, heap);
+}
+
+// A block of the program's heap for size bytes from this thread's cache, or null.
+[[gnu::always_inline]] inline void* AllocateFromCache(size_t size)
+{
+    if (size > CacheMaxRequest)
+        return nullptr;
+    ThreadCache& c = t_cache;
+    const uint32_t cls = CacheClassOf(size);
+    void* p = c.heads[cls];
+    if (p && !t_defaultHeapOverride) [[likely]] {
         c.heads[cls] = CacheLink(p);
-        --c.counts[cls];
         CacheMark(p) = 0;
-        AddCached(c, -int64_t(BlockSizeOf(p) - HeapLayout::BlockHeader), -1);
+        SetCount(c, cls, c.counts[cls] - 1u);
         return p;
     }
-    return RefillCache(c, cls, heap);
+    return AllocateFromCacheSlow(c, cls);
 }
 
 enum class CacheFree { Done, NotCached, Foreign };
 
 // Keeps a freed block of the cache heap in this thread's cache. Everything read here is checked
 // to lie in committed memory of the heap first.
-inline CacheFree FreeToCache(void* pointer)
+[[gnu::always_inline]] inline CacheFree FreeToCache(void* pointer)
 {
-    ThreadCache& c = t_cache;
-    if (c.state != ThreadCache::Live)
-        return CacheFree::NotCached;
     const CacheHeapRange& range = g_cacheRange;
     const auto* p = static_cast<const uint8_t*>(pointer);
     const uint8_t* const base = range.base;
     if (p < base || p >= range.end)
         return CacheFree::NotCached;
     const uint8_t* b = p - HeapLayout::BlockHeader;
-    const bool inSmall = range.smallOrigin && b < range.commonOrigin;
+    const bool inSmall = b < range.commonOrigin;
     const uint8_t* committed = (inSmall ? range.smallCommitted : range.commonCommitted).load(std::memory_order_acquire);
     if ((reinterpret_cast<uintptr_t>(p) & (HeapLayout::MinAlignment - 1)) ||
         b < (inSmall ? range.smallOrigin : range.commonOrigin) || p + 16 > committed)
-        return CacheFree::Foreign;
+        return CacheFree::Foreign; // (a heap without small-block pool has neither origin nor end for it)
     const uint32_t sizeFlags = std::atomic_ref<const uint32_t>(*reinterpret_cast<const uint32_t*>(b)).load(std::memory_order_relaxed);
-    if ((sizeFlags & (HeapLayout::UsedBit | HeapLayout::FillerBit)) != HeapLayout::UsedBit ||
-        b - *reinterpret_cast<const uint32_t*>(b + 4) != base)
-        return CacheFree::NotCached; // the locked path decides
     const uint32_t size = sizeFlags & HeapLayout::SizeMask;
-    if (size > CacheMaxBlock)
-        return CacheFree::NotCached;
+    ThreadCache& c = t_cache;
+    if ((sizeFlags & (HeapLayout::UsedBit | HeapLayout::FillerBit)) != HeapLayout::UsedBit ||
+        b - *reinterpret_cast<const uint32_t*>(b + 4) != base || size - HeapLayout::MinBlock > CacheMaxBlock - HeapLayout::MinBlock ||
+        c.state != ThreadCache::Live)
+        return CacheFree::NotCached; // the locked path decides
     if (CacheMark(pointer) == g_cacheKey)
         return CacheFree::Foreign; // freed twice
     const uint32_t cls = size / HeapLayout::Granularity;
-    if (c.counts[cls] >= CacheLimit(cls))
-        FlushCache(c, cls, CacheLimit(cls) / 2, g_cacheHeap.load(std::memory_order_relaxed));
-    CacheLink(pointer) = c.heads[cls];
-    CacheMark(pointer) = g_cacheKey;
-    c.heads[cls] = pointer;
-    ++c.counts[cls];
-    AddCached(c, size - HeapLayout::BlockHeader, 1);
+    if (c.counts[cls] >= CacheLimits[cls]) [[unlikely]]
+        FlushCache(c, cls, CacheLimits[cls] / 2, g_cacheHeap.load(std::memory_order_relaxed));
+    PushCached(c, cls, pointer);
     return CacheFree::Done;
 }
 
@@ -312,10 +336,8 @@ ThreadCacheFlusher::~ThreadCacheFlusher()
             CacheMark(p) = 0;
             heap->Free(p);
         }
-        c.counts[cls] = 0;
+        SetCount(c, cls, 0);
     }
-    c.cachedBytes.store(0, std::memory_order_relaxed);
-    c.cachedBlocks.store(0, std::memory_order_relaxed);
     if (c.prevLive)
         c.prevLive->nextLive = c.nextLive;
     else
@@ -332,9 +354,12 @@ void CachedInHeapLocked(const MemoryHeap* heap, uint64_t& bytes, uint32_t& block
     blocks = 0;
     if (heap != g_cacheHeap.load(std::memory_order_relaxed))
         return;
-    for (const ThreadCache* c = g_liveCaches; c; c = c->nextLive) {
-        bytes += c->cachedBytes.load(std::memory_order_relaxed);
-        blocks += c->cachedBlocks.load(std::memory_order_relaxed);
+    for (ThreadCache* c = g_liveCaches; c; c = c->nextLive) {
+        for (uint32_t cls = 0; cls < CacheClasses; ++cls) {
+            const uint32_t count = std::atomic_ref<uint16_t>(c->counts[cls]).load(std::memory_order_relaxed);
+            blocks += count;
+            bytes += uint64_t(count) * CacheBlockBytes(cls);
+        }
     }
 }
 
@@ -466,6 +491,22 @@ HeapFigures MeasureHeap(MemoryHeap* heap)
             size_t(h->FreeBytes() + cachedBytes + uint64_t(cachedBlocks) * HeapLayout::BlockHeader)};
 }
 
+// A block the thread cache does not take, under the lock; null is ignored.
+void DeallocateUncached(void* pointer)
+{
+    if (!pointer)
+        return;
+    if (!MemoryManager::IsInitialised())
+        QEL_ASSERT_MSG(false, ForeignDeallocate);
+    LockScope lock;
+    MemoryHeap* h = HeapOfPointer(pointer);
+    if (!h)
+        AssertUnlocked(lock, ForeignDeallocate, __FILE__, __LINE__);
+    if (!h->IsValid())
+        PanicUnlocked(lock, WrongHandle, __FILE__, __LINE__);
+    h->Free(pointer);
+}
+
 } // namespace
 
 namespace Detail {
@@ -540,6 +581,15 @@ bool InAnyArena(const void* pointer)
 
 void DeallocateFromOperatorDelete(void* pointer)
 {
+    // Most blocks go to the thread's cache, which tells them by their place in the program's heap.
+    switch (FreeToCache(pointer)) {
+    case CacheFree::Done:
+        return;
+    case CacheFree::Foreign:
+        QEL_ASSERT_MSG(false, ForeignDeallocate);
+    case CacheFree::NotCached:
+        break;
+    }
     // Arenas are reserved ranges that the C library's allocator never hands out from. Nearly every
     // block lies in the process's arena, which two comparisons tell; only what lies outside it
     // pays for the lock.
@@ -549,7 +599,7 @@ void DeallocateFromOperatorDelete(void* pointer)
         std::free(pointer);
         return;
     }
-    MemoryManager::Deallocate(pointer);
+    DeallocateUncached(pointer);
 }
 
 int64_t SystemBlocksOut()
@@ -719,15 +769,7 @@ void MemoryManager::Deallocate(void* pointer)
     case CacheFree::NotCached:
         break;
     }
-    if (!IsInitialised())
-        QEL_ASSERT_MSG(false, ForeignDeallocate);
-    LockScope lock;
-    MemoryHeap* h = HeapOfPointer(pointer);
-    if (!h)
-        AssertUnlocked(lock, ForeignDeallocate, __FILE__, __LINE__);
-    if (!h->IsValid())
-        PanicUnlocked(lock, WrongHandle, __FILE__, __LINE__);
-    h->Free(pointer);
+    DeallocateUncached(pointer);
 }
 
 size_t MemoryManager::GetBlockSize(void* pointer)
