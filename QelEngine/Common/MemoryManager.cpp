@@ -256,6 +256,16 @@ struct LockScope {
     heap->FreeRun(blocks, n);
 }
 
+enum class CacheFree { Done, NotCached, Foreign };
+
+// Half of a full list goes back to the heap before the block joins it.
+[[gnu::noinline]] CacheFree FreeToFullCache(ThreadCache& c, uint32_t cls, void* pointer)
+{
+    FlushCache(c, cls, CacheLimits[cls] / 2, g_cacheHeap.load(std::memory_order_relaxed));
+    PushCached(c, cls, pointer);
+    return CacheFree::Done;
+}
+
 // An allocation the cache list cannot serve: none while this thread logs an error of the manager
 // (its blocks come from "SafeHeap" then), none before the program's heap exists or after the
 // thread's cache was flushed at its end; else a refill.
@@ -269,13 +279,9 @@ struct LockScope {
     return RefillCache(c, cls, heap);
 }
 
-// A block of the program's heap for size bytes from this thread's cache, or null.
-[[gnu::always_inline]] inline void* AllocateFromCache(size_t size)
+// The head of this thread's list of class cls, taken off it, or null.
+[[gnu::always_inline]] inline void* PopCached(ThreadCache& c, uint32_t cls)
 {
-    if (size > CacheMaxRequest)
-        return nullptr;
-    ThreadCache& c = t_cache;
-    const uint32_t cls = CacheClassOf(size);
     void* p = c.heads[cls];
     if (p && !t_defaultHeapOverride) [[likely]] {
         c.heads[cls] = CacheLink(p);
@@ -283,10 +289,20 @@ struct LockScope {
         SetCount(c, cls, c.counts[cls] - 1u);
         return p;
     }
-    return AllocateFromCacheSlow(c, cls);
+    return nullptr;
 }
 
-enum class CacheFree { Done, NotCached, Foreign };
+// A block of the program's heap for size bytes from this thread's cache, or null.
+inline void* AllocateFromCache(size_t size)
+{
+    if (size > CacheMaxRequest)
+        return nullptr;
+    ThreadCache& c = t_cache;
+    const uint32_t cls = CacheClassOf(size);
+    if (void* p = PopCached(c, cls))
+        return p;
+    return AllocateFromCacheSlow(c, cls);
+}
 
 // Keeps a freed block of the cache heap in this thread's cache. Everything read here is checked
 // to lie in committed memory of the heap first.
@@ -314,7 +330,7 @@ enum class CacheFree { Done, NotCached, Foreign };
         return CacheFree::Foreign; // freed twice
     const uint32_t cls = size / HeapLayout::Granularity;
     if (c.counts[cls] >= CacheLimits[cls]) [[unlikely]]
-        FlushCache(c, cls, CacheLimits[cls] / 2, g_cacheHeap.load(std::memory_order_relaxed));
+        return FreeToFullCache(c, cls, pointer);
     PushCached(c, cls, pointer);
     return CacheFree::Done;
 }
@@ -491,6 +507,25 @@ HeapFigures MeasureHeap(MemoryHeap* heap)
             size_t(h->FreeBytes() + cachedBytes + uint64_t(cachedBlocks) * HeapLayout::BlockHeader)};
 }
 
+// An allocation the thread cache does not serve.
+[[gnu::noinline]] void* AllocateLocked(size_t size, MemoryHeap* heap)
+{
+    Detail::EnsureMemorySystem();
+    LockScope lock;
+    MemoryHeap* h = ResolveHeap(heap);
+    if (!h->IsValid())
+        PanicUnlocked(lock, WrongHandle, __FILE__, __LINE__);
+    return h->Allocate(size);
+}
+
+// An allocation of the default heap that the thread's list of its class could not serve.
+[[gnu::noinline]] void* AllocateAfterCacheMiss(size_t size, uint32_t cls)
+{
+    if (void* p = AllocateFromCacheSlow(t_cache, cls))
+        return p;
+    return AllocateLocked(size, nullptr);
+}
+
 // A block the thread cache does not take, under the lock; null is ignored.
 void DeallocateUncached(void* pointer)
 {
@@ -579,17 +614,11 @@ bool InAnyArena(const void* pointer)
     return false;
 }
 
-void DeallocateFromOperatorDelete(void* pointer)
+// operator delete of a block the thread cache did not take.
+[[gnu::noinline]] void DeallocateNotCached(void* pointer, CacheFree verdict)
 {
-    // Most blocks go to the thread's cache, which tells them by their place in the program's heap.
-    switch (FreeToCache(pointer)) {
-    case CacheFree::Done:
-        return;
-    case CacheFree::Foreign:
+    if (verdict == CacheFree::Foreign)
         QEL_ASSERT_MSG(false, ForeignDeallocate);
-    case CacheFree::NotCached:
-        break;
-    }
     // Arenas are reserved ranges that the C library's allocator never hands out from. Nearly every
     // block lies in the process's arena, which two comparisons tell; only what lies outside it
     // pays for the lock.
@@ -600,6 +629,14 @@ void DeallocateFromOperatorDelete(void* pointer)
         return;
     }
     DeallocateUncached(pointer);
+}
+
+void DeallocateFromOperatorDelete(void* pointer)
+{
+    // Most blocks go to the thread's cache, which tells them by their place in the program's heap.
+    const CacheFree verdict = FreeToCache(pointer);
+    if (verdict != CacheFree::Done) [[unlikely]]
+        DeallocateNotCached(pointer, verdict);
 }
 
 int64_t SystemBlocksOut()
@@ -653,16 +690,13 @@ void* MemoryManager::TryAllocate(size_t size, MemoryHeap* heap)
 {
     if (size == 0)
         return nullptr;
-    if (!heap) {
-        if (void* p = AllocateFromCache(size))
+    if (!heap && size <= CacheMaxRequest) {
+        const uint32_t cls = CacheClassOf(size);
+        if (void* p = PopCached(t_cache, cls))
             return p;
+        return AllocateAfterCacheMiss(size, cls);
     }
-    Detail::EnsureMemorySystem();
-    LockScope lock;
-    MemoryHeap* h = ResolveHeap(heap);
-    if (!h->IsValid())
-        PanicUnlocked(lock, WrongHandle, __FILE__, __LINE__);
-    return h->Allocate(size);
+    return AllocateLocked(size, heap);
 }
 
 void* MemoryManager::TryAllocateAligned(size_t size, size_t alignment, MemoryHeap* heap)
