@@ -58,8 +58,8 @@ constexpr size_t CacheMaxRequest = CacheMaxBlock - HeapLayout::BlockHeader;
 struct ThreadCache {
     enum State : uint8_t { Unused, Live, Dead };
     void* heads[CacheClasses];
-    // Written only by the owner; statistics read them on other threads (relaxed, through atomic_ref).
-    uint16_t counts[CacheClasses];
+    // Written only by the owner; statistics read them on other threads.
+    std::atomic<uint16_t> counts[CacheClasses];
     State state;
     ThreadCache* prevLive; // the list of live caches, under the lock
     ThreadCache* nextLive;
@@ -72,6 +72,7 @@ struct alignas(64) CacheHeapRange {
     const uint8_t* base;
     const uint8_t* end;
     const uint8_t* smallOrigin; // null without small-block pool
+    uintptr_t smallFirst;       // the lowest user pointer of the small-block pool (0 without)
     const uint8_t* commonOrigin;
     std::atomic<uint8_t*> smallCommitted; // the pools' committed ends: they only grow
     std::atomic<uint8_t*> commonCommitted;
@@ -131,7 +132,12 @@ inline uint64_t& CacheMark(void* p)
 
 inline void SetCount(ThreadCache& c, uint32_t cls, uint32_t count)
 {
-    std::atomic_ref<uint16_t>(c.counts[cls]).store(static_cast<uint16_t>(count), std::memory_order_relaxed);
+    c.counts[cls].store(static_cast<uint16_t>(count), std::memory_order_relaxed);
+}
+
+inline uint32_t CountOf(const ThreadCache& c, uint32_t cls)
+{
+    return c.counts[cls].load(std::memory_order_relaxed);
 }
 
 inline void PushCached(ThreadCache& c, uint32_t cls, void* p)
@@ -139,7 +145,7 @@ inline void PushCached(ThreadCache& c, uint32_t cls, void* p)
     CacheLink(p) = c.heads[cls];
     CacheMark(p) = g_cacheKey;
     c.heads[cls] = p;
-    SetCount(c, cls, c.counts[cls] + 1u);
+    SetCount(c, cls, CountOf(c, cls) + 1u);
 }
 
 constexpr const char* WrongHandle = "Heap handle is wrong or heap is corrupted";
@@ -228,7 +234,7 @@ struct LockScope {
         // of its own size, or back to the heap.
         void* p = blocks[i];
         const uint32_t own = BlockSizeOf(p) / HeapLayout::Granularity;
-        if (own < CacheClasses && c.counts[own] < CacheLimits[own])
+        if (own < CacheClasses && CountOf(c, own) < CacheLimits[own])
             PushCached(c, own, p);
         else
             heap->Free(p);
@@ -252,7 +258,7 @@ struct LockScope {
         CacheMark(p) = 0;
         blocks[n] = p;
     }
-    SetCount(c, cls, c.counts[cls] - n);
+    SetCount(c, cls, CountOf(c, cls) - n);
     heap->FreeRun(blocks, n);
 }
 
@@ -284,9 +290,10 @@ enum class CacheFree { Done, NotCached, Foreign };
 {
     void* p = c.heads[cls];
     if (p && !t_defaultHeapOverride) [[likely]] {
+        const uint32_t count = CountOf(c, cls);
         c.heads[cls] = CacheLink(p);
         CacheMark(p) = 0;
-        SetCount(c, cls, c.counts[cls] - 1u);
+        SetCount(c, cls, count - 1);
         return p;
     }
     return nullptr;
@@ -304,14 +311,42 @@ inline void* AllocateFromCache(size_t size)
     return AllocateFromCacheSlow(c, cls);
 }
 
-// Keeps a freed block of the cache heap in this thread's cache. Everything read here is checked
-// to lie in committed memory of the heap first.
-[[gnu::always_inline]] inline CacheFree FreeToCache(void* pointer)
+// Keeps a freed block of the cache heap in this thread's cache, once its header and first user
+// words are known to lie in committed memory of the heap: its header must show a used block of
+// the heap without alignment filler, of a size the cache takes.
+[[gnu::always_inline]] inline CacheFree CacheCheckedBlock(void* pointer)
 {
     const CacheHeapRange& range = g_cacheRange;
     const auto* p = static_cast<const uint8_t*>(pointer);
-    const uint8_t* const base = range.base;
-    if (p < base || p >= range.end)
+    const uint8_t* b = p - HeapLayout::BlockHeader;
+    // The size word (which the heap may change under its lock: a neighbour's free marks it) and the
+    // distance back to the heap, at once.
+    const uint64_t header = std::atomic_ref<const uint64_t>(*reinterpret_cast<const uint64_t*>(b)).load(std::memory_order_relaxed);
+    const uint64_t expected = uint64_t(b - range.base) << 32 | HeapLayout::UsedBit;
+    const uint32_t size = static_cast<uint32_t>(header) & HeapLayout::SizeMask;
+    ThreadCache& c = t_cache;
+    if ((header & (~uint64_t(0) << 32 | HeapLayout::UsedBit | HeapLayout::FillerBit)) != expected ||
+        size - HeapLayout::MinBlock > CacheMaxBlock - HeapLayout::MinBlock || c.state != ThreadCache::Live)
+        return CacheFree::NotCached; // the locked path decides
+    if (CacheMark(pointer) == g_cacheKey)
+        return CacheFree::Foreign; // freed twice
+    const uint32_t cls = size / HeapLayout::Granularity;
+    const uint32_t count = CountOf(c, cls);
+    if (count >= CacheLimits[cls]) [[unlikely]]
+        return FreeToFullCache(c, cls, pointer);
+    CacheLink(pointer) = c.heads[cls];
+    CacheMark(pointer) = g_cacheKey;
+    c.heads[cls] = pointer;
+    SetCount(c, cls, count + 1);
+    return CacheFree::Done;
+}
+
+// FreeToCache for a pointer outside the committed part of the small-block pool.
+[[gnu::noinline]] CacheFree FreeToCacheChecked(void* pointer)
+{
+    const CacheHeapRange& range = g_cacheRange;
+    const auto* p = static_cast<const uint8_t*>(pointer);
+    if (p < range.base || p >= range.end)
         return CacheFree::NotCached;
     const uint8_t* b = p - HeapLayout::BlockHeader;
     const bool inSmall = b < range.commonOrigin;
@@ -319,20 +354,21 @@ inline void* AllocateFromCache(size_t size)
     if ((reinterpret_cast<uintptr_t>(p) & (HeapLayout::MinAlignment - 1)) ||
         b < (inSmall ? range.smallOrigin : range.commonOrigin) || p + 16 > committed)
         return CacheFree::Foreign; // (a heap without small-block pool has neither origin nor end for it)
-    const uint32_t sizeFlags = std::atomic_ref<const uint32_t>(*reinterpret_cast<const uint32_t*>(b)).load(std::memory_order_relaxed);
-    const uint32_t size = sizeFlags & HeapLayout::SizeMask;
-    ThreadCache& c = t_cache;
-    if ((sizeFlags & (HeapLayout::UsedBit | HeapLayout::FillerBit)) != HeapLayout::UsedBit ||
-        b - *reinterpret_cast<const uint32_t*>(b + 4) != base || size - HeapLayout::MinBlock > CacheMaxBlock - HeapLayout::MinBlock ||
-        c.state != ThreadCache::Live)
-        return CacheFree::NotCached; // the locked path decides
-    if (CacheMark(pointer) == g_cacheKey)
-        return CacheFree::Foreign; // freed twice
-    const uint32_t cls = size / HeapLayout::Granularity;
-    if (c.counts[cls] >= CacheLimits[cls]) [[unlikely]]
-        return FreeToFullCache(c, cls, pointer);
-    PushCached(c, cls, pointer);
-    return CacheFree::Done;
+    return CacheCheckedBlock(pointer);
+}
+
+// Keeps a freed block of the cache heap in this thread's cache: Done, or NotCached for the locked
+// path to decide, or Foreign for a pointer that is no block of the heap or a block freed twice.
+// Nothing is read before it is known to lie in committed memory of the heap.
+[[gnu::always_inline]] inline CacheFree FreeToCache(void* pointer)
+{
+    const CacheHeapRange& range = g_cacheRange;
+    const auto address = reinterpret_cast<uintptr_t>(pointer);
+    // Nearly every small block lies in the small-block pool, which a quick test tells.
+    if ((address & (HeapLayout::MinAlignment - 1)) == 0 && address >= range.smallFirst &&
+        address + 16 <= reinterpret_cast<uintptr_t>(range.smallCommitted.load(std::memory_order_acquire))) [[likely]]
+        return CacheCheckedBlock(pointer);
+    return FreeToCacheChecked(pointer);
 }
 
 ThreadCacheFlusher::~ThreadCacheFlusher()
@@ -372,7 +408,7 @@ void CachedInHeapLocked(const MemoryHeap* heap, uint64_t& bytes, uint32_t& block
         return;
     for (ThreadCache* c = g_liveCaches; c; c = c->nextLive) {
         for (uint32_t cls = 0; cls < CacheClasses; ++cls) {
-            const uint32_t count = std::atomic_ref<uint16_t>(c->counts[cls]).load(std::memory_order_relaxed);
+            const uint32_t count = CountOf(*c, cls);
             blocks += count;
             bytes += uint64_t(count) * CacheBlockBytes(cls);
         }
@@ -862,6 +898,7 @@ MemoryHeap* MemoryManager::CreateHeap(int kind, size_t size, const char* name, s
         range.base = reinterpret_cast<const uint8_t*>(c.heap);
         range.end = range.base + c.heap->Size();
         range.smallOrigin = c.heap->SmallPool().origin;
+        range.smallFirst = range.smallOrigin ? reinterpret_cast<uintptr_t>(range.smallOrigin) + HeapLayout::BlockHeader : 0;
         range.commonOrigin = c.heap->CommonPool().origin;
         c.heap->SetCommitMirrors(range.smallOrigin ? &range.smallCommitted : nullptr, &range.commonCommitted);
         g_cacheHeap.store(c.heap, std::memory_order_release);
