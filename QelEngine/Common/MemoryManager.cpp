@@ -229,16 +229,31 @@ struct LockScope {
     const uint32_t got = heap->AllocateRun(CacheBlockBytes(cls), batch, blocks);
     if (got == 0)
         return nullptr;
+    // The list is empty, and a batch is half of what it may hold.
+    const uint32_t blockSize = cls * HeapLayout::Granularity;
+    const uint64_t key = g_cacheKey;
+    void* head = c.heads[cls];
+    uint32_t pushed = 0;
     for (uint32_t i = got - 1; i > 0; --i) {
+        void* p = blocks[i];
+        const uint32_t size = BlockSizeOf(p);
+        if (size == blockSize) [[likely]] {
+            CacheLink(p) = head;
+            CacheMark(p) = key;
+            head = p;
+            ++pushed;
+            continue;
+        }
         // The last block of a run may carry a granule more than the others: it goes to the list
         // of its own size, or back to the heap.
-        void* p = blocks[i];
-        const uint32_t own = BlockSizeOf(p) / HeapLayout::Granularity;
+        const uint32_t own = size / HeapLayout::Granularity;
         if (own < CacheClasses && CountOf(c, own) < CacheLimits[own])
             PushCached(c, own, p);
         else
             heap->Free(p);
     }
+    c.heads[cls] = head;
+    SetCount(c, cls, CountOf(c, cls) + pushed);
     return blocks[0];
 }
 
