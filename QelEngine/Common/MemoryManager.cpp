@@ -58,8 +58,10 @@ constexpr size_t CacheMaxRequest = CacheMaxBlock - HeapLayout::BlockHeader;
 struct ThreadCache {
     enum State : uint8_t { Unused, Live, Dead };
     void* heads[CacheClasses];
+    // Blocks each list may still take: its limit less what it holds while the cache is live, none
+    // before and after, so that a thread's first free and any after its end take the slow path.
     // Written only by the owner; statistics read them on other threads.
-    std::atomic<uint16_t> counts[CacheClasses];
+    std::atomic<uint16_t> room[CacheClasses];
     State state;
     ThreadCache* prevLive; // the list of live caches, under the lock
     ThreadCache* nextLive;
@@ -130,22 +132,29 @@ inline uint64_t& CacheMark(void* p)
     return static_cast<uint64_t*>(p)[1];
 }
 
-inline void SetCount(ThreadCache& c, uint32_t cls, uint32_t count)
+inline uint32_t RoomOf(const ThreadCache& c, uint32_t cls)
 {
-    c.counts[cls].store(static_cast<uint16_t>(count), std::memory_order_relaxed);
+    return c.room[cls].load(std::memory_order_relaxed);
 }
 
+inline void SetRoom(ThreadCache& c, uint32_t cls, uint32_t room)
+{
+    c.room[cls].store(static_cast<uint16_t>(room), std::memory_order_relaxed);
+}
+
+// Blocks in a list of a live cache.
 inline uint32_t CountOf(const ThreadCache& c, uint32_t cls)
 {
-    return c.counts[cls].load(std::memory_order_relaxed);
+    return CacheLimits[cls] - RoomOf(c, cls);
 }
 
+// Into a list with room.
 inline void PushCached(ThreadCache& c, uint32_t cls, void* p)
 {
     CacheLink(p) = c.heads[cls];
     CacheMark(p) = g_cacheKey;
     c.heads[cls] = p;
-    SetCount(c, cls, CountOf(c, cls) + 1u);
+    SetRoom(c, cls, RoomOf(c, cls) - 1u);
 }
 
 constexpr const char* WrongHandle = "Heap handle is wrong or heap is corrupted";
@@ -207,18 +216,25 @@ struct LockScope {
 };
 
 // Takes a batch of blocks of class cls from the heap into the cache; returns one of them.
+// Joins the thread's cache to the live ones on its first use.
+void MakeCacheLive(ThreadCache& c)
+{
+    t_cacheFlusher.armed = true; // registers the flush at thread end
+    LockScope lock;
+    c.state = ThreadCache::Live;
+    for (uint32_t cls = 0; cls < CacheClasses; ++cls)
+        SetRoom(c, cls, CacheLimits[cls]);
+    c.prevLive = nullptr;
+    c.nextLive = g_liveCaches;
+    if (g_liveCaches)
+        g_liveCaches->prevLive = &c;
+    g_liveCaches = &c;
+}
+
 [[gnu::noinline]] void* RefillCache(ThreadCache& c, uint32_t cls, MemoryHeap* heap)
 {
-    if (c.state == ThreadCache::Unused) {
-        t_cacheFlusher.armed = true; // registers the flush at thread end
-        LockScope lock;
-        c.state = ThreadCache::Live;
-        c.prevLive = nullptr;
-        c.nextLive = g_liveCaches;
-        if (g_liveCaches)
-            g_liveCaches->prevLive = &c;
-        g_liveCaches = &c;
-    }
+    if (c.state == ThreadCache::Unused)
+        MakeCacheLive(c);
     const uint32_t batch = CacheLimits[cls] / 2;
     LockScope lock;
     if (!heap->IsValid()) {
@@ -247,13 +263,13 @@ struct LockScope {
         // The last block of a run may carry a granule more than the others: it goes to the list
         // of its own size, or back to the heap.
         const uint32_t own = size / HeapLayout::Granularity;
-        if (own < CacheClasses && CountOf(c, own) < CacheLimits[own])
+        if (own < CacheClasses && RoomOf(c, own) > 0)
             PushCached(c, own, p);
         else
             heap->Free(p);
     }
     c.heads[cls] = head;
-    SetCount(c, cls, CountOf(c, cls) + pushed);
+    SetRoom(c, cls, RoomOf(c, cls) - pushed);
     return blocks[0];
 }
 
@@ -266,23 +282,32 @@ struct LockScope {
         QEL_PANIC("Heap handle is wrong or heap is corrupted");
     }
     void* blocks[CacheMaxBatch];
-    uint32_t n = 0;
-    for (; n < count && n < CacheMaxBatch && c.heads[cls]; ++n) {
-        void* p = c.heads[cls];
-        c.heads[cls] = CacheLink(p);
+    const uint32_t n = std::min({count, CacheMaxBatch, CountOf(c, cls)});
+    void* p = c.heads[cls];
+    for (uint32_t i = 0; i < n; ++i) {
+        blocks[i] = p;
+        void* next = CacheLink(p);
         CacheMark(p) = 0;
-        blocks[n] = p;
+        p = next;
     }
-    SetCount(c, cls, CountOf(c, cls) - n);
+    c.heads[cls] = p;
+    SetRoom(c, cls, RoomOf(c, cls) + n);
     heap->FreeRun(blocks, n);
 }
 
 enum class CacheFree { Done, NotCached, Foreign };
 
-// Half of a full list goes back to the heap before the block joins it.
+// A freed block for a list without room: the cache's first use makes it live; a list of a live
+// cache gives half its blocks back to the heap first; a cache flushed at its thread's end takes
+// nothing.
 [[gnu::noinline]] CacheFree FreeToFullCache(ThreadCache& c, uint32_t cls, void* pointer)
 {
-    FlushCache(c, cls, CacheLimits[cls] / 2, g_cacheHeap.load(std::memory_order_relaxed));
+    if (c.state == ThreadCache::Dead)
+        return CacheFree::NotCached;
+    if (c.state == ThreadCache::Unused)
+        MakeCacheLive(c);
+    else
+        FlushCache(c, cls, CacheLimits[cls] / 2, g_cacheHeap.load(std::memory_order_relaxed));
     PushCached(c, cls, pointer);
     return CacheFree::Done;
 }
@@ -305,10 +330,10 @@ enum class CacheFree { Done, NotCached, Foreign };
 {
     void* p = c.heads[cls];
     if (p && !t_defaultHeapOverride) [[likely]] {
-        const uint32_t count = CountOf(c, cls);
+        const uint32_t room = RoomOf(c, cls);
         c.heads[cls] = CacheLink(p);
         CacheMark(p) = 0;
-        SetCount(c, cls, count - 1);
+        SetRoom(c, cls, room + 1);
         return p;
     }
     return nullptr;
@@ -339,20 +364,20 @@ inline void* AllocateFromCache(size_t size)
     const uint64_t header = std::atomic_ref<const uint64_t>(*reinterpret_cast<const uint64_t*>(b)).load(std::memory_order_relaxed);
     const uint64_t expected = uint64_t(b - range.base) << 32 | HeapLayout::UsedBit;
     const uint32_t size = static_cast<uint32_t>(header) & HeapLayout::SizeMask;
-    ThreadCache& c = t_cache;
     if ((header & (~uint64_t(0) << 32 | HeapLayout::UsedBit | HeapLayout::FillerBit)) != expected ||
-        size - HeapLayout::MinBlock > CacheMaxBlock - HeapLayout::MinBlock || c.state != ThreadCache::Live)
+        size - HeapLayout::MinBlock > CacheMaxBlock - HeapLayout::MinBlock)
         return CacheFree::NotCached; // the locked path decides
     if (CacheMark(pointer) == g_cacheKey)
         return CacheFree::Foreign; // freed twice
+    ThreadCache& c = t_cache;
     const uint32_t cls = size / HeapLayout::Granularity;
-    const uint32_t count = CountOf(c, cls);
-    if (count >= CacheLimits[cls]) [[unlikely]]
+    const uint32_t room = RoomOf(c, cls);
+    if (room == 0) [[unlikely]]
         return FreeToFullCache(c, cls, pointer);
     CacheLink(pointer) = c.heads[cls];
     CacheMark(pointer) = g_cacheKey;
     c.heads[cls] = pointer;
-    SetCount(c, cls, count + 1);
+    SetRoom(c, cls, room - 1);
     return CacheFree::Done;
 }
 
@@ -403,7 +428,7 @@ ThreadCacheFlusher::~ThreadCacheFlusher()
             CacheMark(p) = 0;
             heap->Free(p);
         }
-        SetCount(c, cls, 0);
+        SetRoom(c, cls, 0);
     }
     if (c.prevLive)
         c.prevLive->nextLive = c.nextLive;
