@@ -103,13 +103,35 @@ constexpr auto CacheLimits = [] {
 }();
 
 // The class of a request: its block size (header added, rounded up, at least the smallest block)
-// in granules.
+// in granules, looked up by the request's size in granules less the header's part.
+constexpr size_t CacheClassSteps = (CacheMaxRequest + HeapLayout::BlockHeader - 1) / HeapLayout::Granularity + 1;
+constexpr auto CacheClassTable = [] {
+    std::array<uint8_t, CacheClassSteps> table{};
+    for (size_t step = 0; step < CacheClassSteps; ++step) {
+        const size_t largest = step * HeapLayout::Granularity + HeapLayout::Granularity - HeapLayout::BlockHeader;
+        table[step] = static_cast<uint8_t>(std::max<size_t>(largest + HeapLayout::BlockHeader, HeapLayout::MinBlock) /
+                                           HeapLayout::Granularity);
+    }
+    return table;
+}();
+
 inline uint32_t CacheClassOf(size_t size)
 {
-    return std::max<uint32_t>(static_cast<uint32_t>(size + HeapLayout::BlockHeader + HeapLayout::Granularity - 1) /
-                                  HeapLayout::Granularity,
-                              HeapLayout::MinBlock / HeapLayout::Granularity);
+    return CacheClassTable[(size + HeapLayout::BlockHeader - 1) / HeapLayout::Granularity];
 }
+
+static_assert(
+    [] {
+        for (size_t size = 1; size <= CacheMaxRequest; ++size) {
+            const size_t block = std::max<size_t>((size + HeapLayout::BlockHeader + HeapLayout::Granularity - 1) &
+                                                      ~size_t(HeapLayout::Granularity - 1),
+                                                  HeapLayout::MinBlock);
+            if (CacheClassTable[(size + HeapLayout::BlockHeader - 1) / HeapLayout::Granularity] * HeapLayout::Granularity != block)
+                return false;
+        }
+        return true;
+    }(),
+    "a request's class is the heap's block size for it");
 
 inline uint32_t CacheBlockBytes(uint32_t cls)
 {
