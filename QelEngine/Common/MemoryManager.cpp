@@ -92,13 +92,16 @@ struct ThreadCacheFlusher {
 };
 thread_local ThreadCacheFlusher t_cacheFlusher;
 
-// Blocks a list holds at most: 32 KiB of each class, from 16 to 256 blocks. A refill takes half.
+// Blocks a list holds at most: 16 KiB of each class (what a thread keeps from other sizes' use),
+// from 16 to 256 blocks. A refill takes half.
+constexpr uint32_t CacheClassBytes = 16384;
 constexpr uint32_t CacheMaxLimit = 256;
 constexpr uint32_t CacheMaxBatch = CacheMaxLimit / 2;
 constexpr auto CacheLimits = [] {
     std::array<uint16_t, CacheClasses> limits{};
     for (uint32_t cls = 1; cls < CacheClasses; ++cls)
-        limits[cls] = static_cast<uint16_t>(std::clamp<uint32_t>(32768 / (cls * HeapLayout::Granularity), 16, CacheMaxLimit));
+        limits[cls] = static_cast<uint16_t>(
+            std::clamp<uint32_t>(CacheClassBytes / (cls * HeapLayout::Granularity), 16, CacheMaxLimit));
     return limits;
 }();
 
