@@ -51,7 +51,7 @@ constinit thread_local MemoryHeap* t_defaultHeapOverride = nullptr;
 // Every block in the list of class cls is exactly cls * Granularity bytes, so a list's count
 // tells its bytes. The manager subtracts cached blocks from its statistics and leaves them out of
 // leak reports.
-constexpr uint32_t CacheMaxBlock = 1024;
+constexpr uint32_t CacheMaxBlock = 1008; // the largest block below 1024 bytes, which a header tells by one mask
 constexpr uint32_t CacheClasses = CacheMaxBlock / HeapLayout::Granularity + 1;
 constexpr size_t CacheMaxRequest = CacheMaxBlock - HeapLayout::BlockHeader;
 
@@ -93,13 +93,13 @@ struct ThreadCacheFlusher {
 thread_local ThreadCacheFlusher t_cacheFlusher;
 
 // Blocks a list holds at most: 16 KiB of each class (what a thread keeps from other sizes' use),
-// from 16 to 256 blocks. A refill takes half.
+// from 16 to 256 blocks; none for classes below the smallest block. A refill takes half.
 constexpr uint32_t CacheClassBytes = 16384;
 constexpr uint32_t CacheMaxLimit = 256;
 constexpr uint32_t CacheMaxBatch = CacheMaxLimit / 2;
 constexpr auto CacheLimits = [] {
     std::array<uint16_t, CacheClasses> limits{};
-    for (uint32_t cls = 1; cls < CacheClasses; ++cls)
+    for (uint32_t cls = HeapLayout::MinBlock / HeapLayout::Granularity; cls < CacheClasses; ++cls)
         limits[cls] = static_cast<uint16_t>(
             std::clamp<uint32_t>(CacheClassBytes / (cls * HeapLayout::Granularity), 16, CacheMaxLimit));
     return limits;
@@ -327,7 +327,7 @@ enum class CacheFree { Done, NotCached, Foreign };
 // nothing.
 [[gnu::noinline]] CacheFree FreeToFullCache(ThreadCache& c, uint32_t cls, void* pointer)
 {
-    if (c.state == ThreadCache::Dead)
+    if (c.state == ThreadCache::Dead || cls < HeapLayout::MinBlock / HeapLayout::Granularity)
         return CacheFree::NotCached;
     if (c.state == ThreadCache::Unused)
         MakeCacheLive(c);
@@ -376,38 +376,50 @@ inline void* AllocateFromCache(size_t size)
     return AllocateFromCacheSlow(c, cls);
 }
 
+// A block's size word (which the heap may change under its lock: a neighbour's free marks it) and
+// its distance back to the heap, at once.
+inline uint64_t CacheHeader(const uint8_t* block)
+{
+    return std::atomic_ref<const uint64_t>(*reinterpret_cast<const uint64_t*>(block)).load(std::memory_order_relaxed);
+}
+
+// A used block of the cache heap at block, without alignment filler and below 1024 bytes (blocks
+// under the smallest size fall in lists that never have room).
+inline bool IsCacheableHeader(uint64_t header, const uint8_t* block)
+{
+    constexpr uint64_t Tested = ~uint64_t(0) << 32 | (HeapLayout::SizeMask & ~uint64_t(1023)) | HeapLayout::UsedBit |
+                                HeapLayout::FillerBit;
+    static_assert(CacheMaxBlock < 1024 && CacheMaxBlock + HeapLayout::Granularity >= 1024);
+    return (header & Tested) == (uint64_t(block - g_cacheRange.base) << 32 | HeapLayout::UsedBit);
+}
+
 // Keeps a freed block of the cache heap in this thread's cache, once its header and first user
 // words are known to lie in committed memory of the heap: its header must show a used block of
 // the heap without alignment filler, of a size the cache takes.
 [[gnu::always_inline]] inline CacheFree CacheCheckedBlock(void* pointer)
 {
-    const CacheHeapRange& range = g_cacheRange;
     const auto* p = static_cast<const uint8_t*>(pointer);
     const uint8_t* b = p - HeapLayout::BlockHeader;
     // The size word (which the heap may change under its lock: a neighbour's free marks it) and the
     // distance back to the heap, at once.
-    const uint64_t header = std::atomic_ref<const uint64_t>(*reinterpret_cast<const uint64_t*>(b)).load(std::memory_order_relaxed);
-    const uint64_t expected = uint64_t(b - range.base) << 32 | HeapLayout::UsedBit;
-    const uint32_t size = static_cast<uint32_t>(header) & HeapLayout::SizeMask;
-    if ((header & (~uint64_t(0) << 32 | HeapLayout::UsedBit | HeapLayout::FillerBit)) != expected ||
-        size - HeapLayout::MinBlock > CacheMaxBlock - HeapLayout::MinBlock)
+    const uint64_t header = CacheHeader(b);
+    if (!IsCacheableHeader(header, b))
         return CacheFree::NotCached; // the locked path decides
-    if (CacheMark(pointer) == g_cacheKey)
+    const uint64_t key = g_cacheKey;
+    if (CacheMark(pointer) == key)
         return CacheFree::Foreign; // freed twice
     ThreadCache& c = t_cache;
-    const uint32_t cls = size / HeapLayout::Granularity;
-    const uint32_t room = RoomOf(c, cls);
-    if (room == 0) [[unlikely]]
+    const uint32_t cls = static_cast<uint32_t>(header & HeapLayout::SizeMask) / HeapLayout::Granularity;
+    if (RoomOf(c, cls) == 0)
         return FreeToFullCache(c, cls, pointer);
-    CacheLink(pointer) = c.heads[cls];
-    CacheMark(pointer) = g_cacheKey;
-    c.heads[cls] = pointer;
-    SetRoom(c, cls, room - 1);
+    PushCached(c, cls, pointer);
     return CacheFree::Done;
 }
 
-// FreeToCache for a pointer outside the committed part of the small-block pool.
-[[gnu::noinline]] CacheFree FreeToCacheChecked(void* pointer)
+// Keeps a freed block of the cache heap in this thread's cache: Done, or NotCached for the locked
+// path to decide, or Foreign for a pointer that is no block of the heap or a block freed twice.
+// Nothing is read before it is known to lie in committed memory of the heap.
+[[gnu::noinline]] CacheFree FreeToCache(void* pointer)
 {
     const CacheHeapRange& range = g_cacheRange;
     const auto* p = static_cast<const uint8_t*>(pointer);
@@ -422,18 +434,34 @@ inline void* AllocateFromCache(size_t size)
     return CacheCheckedBlock(pointer);
 }
 
-// Keeps a freed block of the cache heap in this thread's cache: Done, or NotCached for the locked
-// path to decide, or Foreign for a pointer that is no block of the heap or a block freed twice.
-// Nothing is read before it is known to lie in committed memory of the heap.
-[[gnu::always_inline]] inline CacheFree FreeToCache(void* pointer)
+// The common case of FreeToCache, without calls: a block of the small-block pool whose list has
+// room. Anything else, and anything in doubt, goes to Otherwise, which completes the free.
+template <void (*Otherwise)(void*)>
+[[gnu::always_inline]] inline void FreeThroughCache(void* pointer)
 {
     const CacheHeapRange& range = g_cacheRange;
     const auto address = reinterpret_cast<uintptr_t>(pointer);
-    // Nearly every small block lies in the small-block pool, which a quick test tells.
     if ((address & (HeapLayout::MinAlignment - 1)) == 0 && address >= range.smallFirst &&
-        address + 16 <= reinterpret_cast<uintptr_t>(range.smallCommitted.load(std::memory_order_acquire))) [[likely]]
-        return CacheCheckedBlock(pointer);
-    return FreeToCacheChecked(pointer);
+        address + 16 <= reinterpret_cast<uintptr_t>(range.smallCommitted.load(std::memory_order_acquire))) [[likely]] {
+        const uint8_t* b = static_cast<const uint8_t*>(pointer) - HeapLayout::BlockHeader;
+        const uint64_t header = CacheHeader(b);
+        const uint64_t key = g_cacheKey;
+        if (IsCacheableHeader(header, b) && CacheMark(pointer) != key) [[likely]] {
+            ThreadCache& c = t_cache;
+            // (the header's size is below 1024 bytes)
+            const uint32_t cls = static_cast<uint32_t>(header & (1024 - HeapLayout::Granularity)) / HeapLayout::Granularity;
+            const uint32_t room = RoomOf(c, cls);
+            if (room != 0) [[likely]] {
+                __builtin_prefetch(b + (header & (1024 - HeapLayout::Granularity)));
+                CacheLink(pointer) = c.heads[cls];
+                CacheMark(pointer) = key;
+                c.heads[cls] = pointer;
+                SetRoom(c, cls, room - 1);
+                return;
+            }
+        }
+    }
+    Otherwise(pointer);
 }
 
 ThreadCacheFlusher::~ThreadCacheFlusher()
@@ -627,6 +655,22 @@ HeapFigures MeasureHeap(MemoryHeap* heap)
     return AllocateLocked(size, nullptr);
 }
 
+void DeallocateUncached(void* pointer);
+
+// MemoryManager::Deallocate of a block the thread cache's quick path did not take.
+[[gnu::noinline]] void DeallocateOtherwise(void* pointer)
+{
+    switch (FreeToCache(pointer)) {
+    case CacheFree::Done:
+        return;
+    case CacheFree::Foreign:
+        QEL_ASSERT_MSG(false, ForeignDeallocate);
+    case CacheFree::NotCached:
+        break;
+    }
+    DeallocateUncached(pointer);
+}
+
 // A block the thread cache does not take, under the lock; null is ignored.
 void DeallocateUncached(void* pointer)
 {
@@ -715,9 +759,12 @@ bool InAnyArena(const void* pointer)
     return false;
 }
 
-// operator delete of a block the thread cache did not take.
-[[gnu::noinline]] void DeallocateNotCached(void* pointer, CacheFree verdict)
+// operator delete of a block the thread cache's quick path did not take.
+[[gnu::noinline]] void DeleteOtherwise(void* pointer)
 {
+    const CacheFree verdict = FreeToCache(pointer);
+    if (verdict == CacheFree::Done)
+        return;
     if (verdict == CacheFree::Foreign)
         QEL_ASSERT_MSG(false, ForeignDeallocate);
     // Arenas are reserved ranges that the C library's allocator never hands out from. Nearly every
@@ -735,9 +782,7 @@ bool InAnyArena(const void* pointer)
 void DeallocateFromOperatorDelete(void* pointer)
 {
     // Most blocks go to the thread's cache, which tells them by their place in the program's heap.
-    const CacheFree verdict = FreeToCache(pointer);
-    if (verdict != CacheFree::Done) [[unlikely]]
-        DeallocateNotCached(pointer, verdict);
+    FreeThroughCache<DeleteOtherwise>(pointer);
 }
 
 int64_t SystemBlocksOut()
@@ -896,15 +941,7 @@ void MemoryManager::Deallocate(void* pointer)
 {
     if (!pointer)
         return;
-    switch (FreeToCache(pointer)) {
-    case CacheFree::Done:
-        return;
-    case CacheFree::Foreign:
-        QEL_ASSERT_MSG(false, ForeignDeallocate);
-    case CacheFree::NotCached:
-        break;
-    }
-    DeallocateUncached(pointer);
+    FreeThroughCache<DeallocateOtherwise>(pointer);
 }
 
 size_t MemoryManager::GetBlockSize(void* pointer)
