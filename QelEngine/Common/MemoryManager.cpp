@@ -441,6 +441,7 @@ template <void (*Otherwise)(void*)>
 {
     const CacheHeapRange& range = g_cacheRange;
     const auto address = reinterpret_cast<uintptr_t>(pointer);
+    // Aligned, with header and first two words in the small-block pool's committed part.
     if ((address & (HeapLayout::MinAlignment - 1)) == 0 && address >= range.smallFirst &&
         address + 16 <= reinterpret_cast<uintptr_t>(range.smallCommitted.load(std::memory_order_acquire))) [[likely]] {
         const uint8_t* b = static_cast<const uint8_t*>(pointer) - HeapLayout::BlockHeader;
@@ -448,11 +449,13 @@ template <void (*Otherwise)(void*)>
         const uint64_t key = g_cacheKey;
         if (IsCacheableHeader(header, b) && CacheMark(pointer) != key) [[likely]] {
             ThreadCache& c = t_cache;
-            // (the header's size is below 1024 bytes)
-            const uint32_t cls = static_cast<uint32_t>(header & (1024 - HeapLayout::Granularity)) / HeapLayout::Granularity;
+            const uint32_t size = static_cast<uint32_t>(header) & (1024 - HeapLayout::Granularity); // below 1024
+            const uint32_t cls = size / HeapLayout::Granularity;
             const uint32_t room = RoomOf(c, cls);
             if (room != 0) [[likely]] {
-                __builtin_prefetch(b + (header & (1024 - HeapLayout::Granularity)));
+                // Blocks of one size are often freed in the order they were made, which is their
+                // order in memory: the header of the block behind is asked for ahead of its free.
+                __builtin_prefetch(b + size);
                 CacheLink(pointer) = c.heads[cls];
                 CacheMark(pointer) = key;
                 c.heads[cls] = pointer;
