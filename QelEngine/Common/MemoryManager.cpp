@@ -6,6 +6,7 @@
 #include "QelEngine/Common/StringUtils.h"
 #include "QelEngine/Platforms/Win32/Win32MemorySystem.h"
 
+#include "Host/Os/SystemAllocation.h"
 #include "Host/Os/Time.h"
 #include "Host/Os/VirtualMemory.h"
 
@@ -17,6 +18,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace Qel {
 
@@ -782,7 +784,28 @@ bool InAnyArena(const void* pointer)
     DeallocateUncached(pointer);
 }
 
-void DeallocateFromOperatorDelete(void* pointer)
+// operator new's way when the thread cache's list has no block for it.
+[[gnu::noinline]] void* AllocateFromOperatorNewSlow(size_t size)
+{
+    if (size == 0)
+        size = 1;
+    void* p = Host::Os::InSystemAllocationScope() ? AllocateFromSystem(size, __STDCPP_DEFAULT_NEW_ALIGNMENT__)
+                                                 : MemoryManager::TryAllocate(size);
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+}
+
+void* AllocateFromOperatorNew(size_t size)
+{
+    if (size - 1 < CacheMaxRequest && !Host::Os::InSystemAllocationScope()) [[likely]] {
+        if (void* p = PopCached(t_cache, CacheClassOf(size)))
+            return p;
+    }
+    return AllocateFromOperatorNewSlow(size);
+}
+
+void DeallocateFromOperatorDelete(void* pointer) noexcept
 {
     // Most blocks go to the thread's cache, which tells them by their place in the program's heap.
     FreeThroughCache<DeleteOtherwise>(pointer);
