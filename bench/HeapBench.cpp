@@ -381,13 +381,16 @@ int RunDriver(int argc, char** argv)
             rounds = std::max(1, std::atoi(argv[++i]));
         } else if (std::strcmp(argv[i], "--workload") == 0 && i + 1 < argc) {
             workloads.push_back(std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--engine") == 0 && i + 1 < argc) {
+            // Another build of the engine's program in the first row, against which the others are compared.
+            rivals[0].program = argv[++i];
         } else if (std::strcmp(argv[i], "--also") == 0 && i + 2 < argc) {
             // Another build of the engine's program (or any program of this file), for a side-by-side run.
             rivals.push_back({argv[i + 1], argv[i + 2], ""});
             i += 2;
         } else {
             std::fprintf(stderr,
-                         "usage: %s [--rounds N] [--workload INDEX]... [--also NAME PROGRAM]...\n", argv[0]);
+                         "usage: %s [--rounds N] [--workload INDEX]... [--engine PROGRAM] [--also NAME PROGRAM]...\n", argv[0]);
             return 2;
         }
     }
@@ -396,8 +399,9 @@ int RunDriver(int argc, char** argv)
             workloads.push_back(w);
     }
     std::printf("%d rounds, the allocators taking turns in each; every figure is the median over the rounds of\n"
-                "a child process's median of %d runs. Growth: peak resident memory less the resident memory at\n"
-                "the workload's start (the program, its libraries and the allocator's set-up).\n",
+                "a child process's median of %d runs, each ratio the median of the rounds' ratios. Growth: peak\n"
+                "resident memory less the resident memory at the workload's start (the program, its libraries\n"
+                "and the allocator's set-up).\n",
                 rounds, Runs);
     for (int w : workloads) {
         if (w < 0 || w >= int(std::size(g_workloads)))
@@ -408,7 +412,7 @@ int RunDriver(int argc, char** argv)
                 results[r].push_back(RunInChild(rivals[r], w));
         }
         std::printf("\n%-34s %9s %9s %9s %9s %9s   %s\n", g_workloads[w].name, "wall ns", "cpu ns", "start MiB",
-                    "peak MiB", "grown MiB", "engine / this (wall, cpu)");
+                    "peak MiB", "grown MiB", "engine / this (wall, cpu; median of each round's)");
         std::vector<double> cpu(rivals.size(), 0), wall(rivals.size(), 0);
         for (size_t r = 0; r < rivals.size(); ++r) {
             std::printf("  %-32s", rivals[r].name.c_str());
@@ -423,8 +427,15 @@ int RunDriver(int argc, char** argv)
             const double peak = Median(all, [](const Result& x) { return x.peakKiB; }) / 1024.0;
             const double grown = Median(all, [](const Result& x) { return x.peakKiB - x.startKiB; }) / 1024.0;
             std::printf(" %9.1f %9.1f %9.1f %9.1f %9.1f", wall[r], cpu[r], start, peak, grown);
-            if (r > 0 && wall[0] > 0)
-                std::printf("   %5.2f, %5.2f", wall[0] / wall[r], cpu[0] / cpu[r]);
+            if (r > 0 && wall[0] > 0) {
+                // Ratios of the runs next to each other in time, whose machine load was alike.
+                std::vector<Result> ratios;
+                for (int round = 0; round < rounds; ++round)
+                    ratios.push_back({true, results[0][round].nsPerOp / all[round].nsPerOp,
+                                      results[0][round].cpuNsPerOp / all[round].cpuNsPerOp, 0, 0});
+                std::printf("   %5.2f, %5.2f", Median(ratios, [](const Result& x) { return x.nsPerOp; }),
+                            Median(ratios, [](const Result& x) { return x.cpuNsPerOp; }));
+            }
             std::printf("\n");
             std::fflush(stdout);
         }
