@@ -1,19 +1,25 @@
 // Replays seeded allocation workloads through the engine heap (operator new), the C library's
 // malloc (as glibc ships it, and with trimming off) and mimalloc, and prints ns per operation
-// (median of several runs) and the peak resident memory of each.
+// (median of several runs), the peak resident memory of each and how far it grew from the start.
 //
-// Each allocator serves a program of its own, built from this file: HeapBench (the engine heap,
-// and the driver), HeapBenchGlibc (nothing but the C library's allocator linked in) and
-// HeapBenchMimalloc. Every workload and allocator runs in a fresh child process, so that neither
-// peak memory nor a replaced malloc leaks from one into another.
+// Each allocator serves a program of its own, built from this file: HeapBenchEngine (the engine's
+// memory manager and the little of the platform layer it uses, nothing else of the engine),
+// HeapBenchGlibc (nothing but the C library's allocator linked in) and HeapBenchMimalloc.
+// HeapBench is the driver: every workload and allocator runs in a fresh child process, so that
+// neither peak memory nor a replaced malloc leaks from one into another.
 
 #if HEAP_BENCH_ENGINE
+#include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/MemoryHeap.h"
 #include "QelEngine/Common/MemoryManager.h"
+#include "QelEngine/Common/StringUtils.h"
+
+#include "Host/Os/Process.h"
 #endif
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +37,55 @@
 
 #if HEAP_BENCH_MIMALLOC
 #include <mimalloc.h>
+#endif
+
+#if HEAP_BENCH_ENGINE
+// What the memory manager calls of the engine's log and of the platform layer, for this program
+// without the rest of either: messages go to standard error, fatal ones end the process, and the
+// program's path is not asked for (the manager reserves the game's address space).
+namespace Qel {
+void Error(const char* text)
+{
+    std::fprintf(stderr, "Error: %s", text);
+}
+void Error(const std::string& text)
+{
+    Error(text.c_str());
+}
+void Warning(const char* text)
+{
+    std::fprintf(stderr, "Warning: %s", text);
+}
+void Warning(const std::string& text)
+{
+    Warning(text.c_str());
+}
+void AssertionFailed(const char* file, int line, const char* text)
+{
+    std::fprintf(stderr, "Assertion failed in file \"%s\", line %d:\n  %s\n", file, line, text);
+    std::abort();
+}
+void Panic(const char* file, int line, const char* text)
+{
+    std::fprintf(stderr, "Panic error in file \"%s\", line %d:\n  %s\n", file, line, text);
+    std::abort();
+}
+void StartTrackingMemoryLeaks() {}
+std::string Sprintf(const char* format, ...)
+{
+    char text[512];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    return text;
+}
+} // namespace Qel
+
+size_t Host::Os::ProgramPath(char*, size_t)
+{
+    return 0;
+}
 #endif
 
 namespace {
@@ -248,7 +303,7 @@ int RunChild(int workload)
     return 0;
 }
 
-#if HEAP_BENCH_ENGINE
+#if HEAP_BENCH_DRIVER
 
 struct Result {
     bool ok = false;
@@ -258,9 +313,9 @@ struct Result {
     long startKiB = 0;
 };
 
-// One column of the table: a program and its extra argument.
+// One row of the table: a program and its extra argument.
 struct Rival {
-    const char* name;
+    std::string name;
     std::string program;
     const char* option;
 };
@@ -300,6 +355,94 @@ Result RunInChild(const Rival& rival, int workload)
     return r;
 }
 
+template <class Field>
+double Median(const std::vector<Result>& results, Field field)
+{
+    std::vector<double> values;
+    for (const Result& r : results)
+        values.push_back(double(field(r)));
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+int RunDriver(int argc, char** argv)
+{
+    const std::filesystem::path folder = std::filesystem::canonical("/proc/self/exe").parent_path();
+    std::vector<Rival> rivals = {
+        {"engine", (folder / "HeapBenchEngine").string(), ""},
+        {"glibc", (folder / "HeapBenchGlibc").string(), ""},
+        {"glibc, no trim", (folder / "HeapBenchGlibc").string(), "--no-trim"},
+        {"mimalloc", (folder / "HeapBenchMimalloc").string(), ""},
+    };
+    int rounds = 3;
+    std::vector<int> workloads;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+            rounds = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--workload") == 0 && i + 1 < argc) {
+            workloads.push_back(std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--engine") == 0 && i + 1 < argc) {
+            // Another build of the engine's program in the first row, against which the others are compared.
+            rivals[0].program = argv[++i];
+        } else if (std::strcmp(argv[i], "--also") == 0 && i + 2 < argc) {
+            // Another build of the engine's program (or any program of this file), for a side-by-side run.
+            rivals.push_back({argv[i + 1], argv[i + 2], ""});
+            i += 2;
+        } else {
+            std::fprintf(stderr,
+                         "usage: %s [--rounds N] [--workload INDEX]... [--engine PROGRAM] [--also NAME PROGRAM]...\n", argv[0]);
+            return 2;
+        }
+    }
+    if (workloads.empty()) {
+        for (int w = 0; w < int(std::size(g_workloads)); ++w)
+            workloads.push_back(w);
+    }
+    std::printf("%d rounds, the allocators taking turns in each; every figure is the median over the rounds of\n"
+                "a child process's median of %d runs, each ratio the median of the rounds' ratios. Growth: peak\n"
+                "resident memory less the resident memory at the workload's start (the program, its libraries\n"
+                "and the allocator's set-up).\n",
+                rounds, Runs);
+    for (int w : workloads) {
+        if (w < 0 || w >= int(std::size(g_workloads)))
+            continue;
+        std::vector<std::vector<Result>> results(rivals.size());
+        for (int round = 0; round < rounds; ++round) {
+            for (size_t r = 0; r < rivals.size(); ++r)
+                results[r].push_back(RunInChild(rivals[r], w));
+        }
+        std::printf("\n%-34s %9s %9s %9s %9s %9s   %s\n", g_workloads[w].name, "wall ns", "cpu ns", "start MiB",
+                    "peak MiB", "grown MiB", "engine / this (wall, cpu; median of each round's)");
+        std::vector<double> cpu(rivals.size(), 0), wall(rivals.size(), 0);
+        for (size_t r = 0; r < rivals.size(); ++r) {
+            std::printf("  %-32s", rivals[r].name.c_str());
+            const std::vector<Result>& all = results[r];
+            if (!std::all_of(all.begin(), all.end(), [](const Result& x) { return x.ok; })) {
+                std::printf(" %9s\n", "-");
+                continue;
+            }
+            wall[r] = Median(all, [](const Result& x) { return x.nsPerOp; });
+            cpu[r] = Median(all, [](const Result& x) { return x.cpuNsPerOp; });
+            const double start = Median(all, [](const Result& x) { return x.startKiB; }) / 1024.0;
+            const double peak = Median(all, [](const Result& x) { return x.peakKiB; }) / 1024.0;
+            const double grown = Median(all, [](const Result& x) { return x.peakKiB - x.startKiB; }) / 1024.0;
+            std::printf(" %9.1f %9.1f %9.1f %9.1f %9.1f", wall[r], cpu[r], start, peak, grown);
+            if (r > 0 && wall[0] > 0) {
+                // Ratios of the runs next to each other in time, whose machine load was alike.
+                std::vector<Result> ratios;
+                for (int round = 0; round < rounds; ++round)
+                    ratios.push_back({true, results[0][round].nsPerOp / all[round].nsPerOp,
+                                      results[0][round].cpuNsPerOp / all[round].cpuNsPerOp, 0, 0});
+                std::printf("   %5.2f, %5.2f", Median(ratios, [](const Result& x) { return x.nsPerOp; }),
+                            Median(ratios, [](const Result& x) { return x.cpuNsPerOp; }));
+            }
+            std::printf("\n");
+            std::fflush(stdout);
+        }
+    }
+    return 0;
+}
+
 #endif
 
 } // namespace
@@ -317,46 +460,8 @@ int main(int argc, char** argv)
 #endif
         return RunChild(std::atoi(argv[2]));
     }
-#if HEAP_BENCH_ENGINE
-    const std::filesystem::path folder = std::filesystem::canonical("/proc/self/exe").parent_path();
-    const Rival rivals[] = {
-        {"engine", (folder / "HeapBench").string(), ""},
-        {"glibc", (folder / "HeapBenchGlibc").string(), ""},
-        {"glibc, no trim", (folder / "HeapBenchGlibc").string(), "--no-trim"},
-        {"mimalloc", (folder / "HeapBenchMimalloc").string(), ""},
-    };
-    std::printf("median of %d runs, each allocator in a process of its own;\n"
-                "wall ns/op | processor ns/op | peak resident MiB [resident MiB at the start]\n",
-                Runs);
-    std::printf("%-34s", "workload");
-    for (const Rival& r : rivals)
-        std::printf(" %33s", r.name);
-    std::printf("  engine/glibc, engine/glibc no trim (wall, cpu)\n");
-    for (int w = 0; w < int(std::size(g_workloads)); ++w) {
-        std::printf("%-34s", g_workloads[w].name);
-        std::vector<Result> results;
-        for (const Rival& rival : rivals) {
-            results.push_back(RunInChild(rival, w));
-            const Result& r = results.back();
-            if (r.ok)
-                std::printf(" %8.1f | %6.1f | %6.1f [%4.1f]", r.nsPerOp, r.cpuNsPerOp, r.peakKiB / 1024.0,
-                            r.startKiB / 1024.0);
-            else
-                std::printf(" %33s", "-");
-            std::fflush(stdout);
-        }
-        const auto ratios = [&](const Result& rival) {
-            if (results[0].ok && rival.ok)
-                std::printf("  %5.2f, %5.2f", results[0].nsPerOp / rival.nsPerOp, results[0].cpuNsPerOp / rival.cpuNsPerOp);
-            else
-                std::printf("  %12s", "-");
-        };
-        ratios(results[1]);
-        std::printf("  |");
-        ratios(results[2]);
-        std::printf("\n");
-    }
-    return 0;
+#if HEAP_BENCH_DRIVER
+    return RunDriver(argc, argv);
 #else
     std::fprintf(stderr, "%s: run by HeapBench\n", argv[0]);
     return 1;

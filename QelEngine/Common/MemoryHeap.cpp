@@ -408,6 +408,8 @@ uint32_t MemoryHeap::AllocateRun(size_t size, uint32_t count, void** out)
         const uint32_t lastSize = (Word(first) & SizeMask) - (k - 1) * dataSize;
         for (uint32_t i = 0; i < k; ++i) {
             uint8_t* const b = first + size_t(i) * dataSize;
+            // A long run writes memory that is seldom in the cache: it asks for the lines ahead.
+            __builtin_prefetch(b + 256, 1);
             Word(b) = (i + 1 < k ? dataSize : lastSize) | flags;
             Word(b + 4) = static_cast<uint32_t>(b - Base());
             out[n++] = b + BlockHeader;

@@ -6,16 +6,19 @@
 #include "QelEngine/Common/StringUtils.h"
 #include "QelEngine/Platforms/Win32/Win32MemorySystem.h"
 
+#include "Host/Os/SystemAllocation.h"
 #include "Host/Os/Time.h"
 #include "Host/Os/VirtualMemory.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cinttypes>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace Qel {
 
@@ -47,18 +50,21 @@ constinit thread_local MemoryHeap* t_defaultHeapOverride = nullptr;
 // freed and handed out again without the lock; caches are refilled and flushed in batches under
 // the lock. A cached block stays a used block of its heap: its first user word links it into the
 // cache list and its second holds g_cacheKey, which tells cached blocks (and double frees) apart.
-// The manager subtracts cached blocks from its statistics and leaves them out of leak reports.
-constexpr uint32_t CacheMaxBlock = 1024;
+// Every block in the list of class cls is exactly cls * Granularity bytes, so a list's count
+// tells its bytes. The manager subtracts cached blocks from its statistics and leaves them out of
+// leak reports.
+constexpr uint32_t CacheMaxBlock = 1008; // the largest block below 1024 bytes, which a header tells by one mask
 constexpr uint32_t CacheClasses = CacheMaxBlock / HeapLayout::Granularity + 1;
+constexpr size_t CacheMaxRequest = CacheMaxBlock - HeapLayout::BlockHeader;
 
 struct ThreadCache {
     enum State : uint8_t { Unused, Live, Dead };
     void* heads[CacheClasses];
-    uint16_t counts[CacheClasses];
+    // Blocks each list may still take: its limit less what it holds while the cache is live, none
+    // before and after, so that a thread's first free and any after its end take the slow path.
+    // Written only by the owner; statistics read them on other threads.
+    std::atomic<uint16_t> room[CacheClasses];
     State state;
-    // Read by statistics on other threads, written only by the owner.
-    std::atomic<uint64_t> cachedBytes; // usable bytes
-    std::atomic<uint32_t> cachedBlocks;
     ThreadCache* prevLive; // the list of live caches, under the lock
     ThreadCache* nextLive;
 };
@@ -70,6 +76,7 @@ struct alignas(64) CacheHeapRange {
     const uint8_t* base;
     const uint8_t* end;
     const uint8_t* smallOrigin; // null without small-block pool
+    uintptr_t smallFirst;       // the lowest user pointer of the small-block pool (0 without)
     const uint8_t* commonOrigin;
     std::atomic<uint8_t*> smallCommitted; // the pools' committed ends: they only grow
     std::atomic<uint8_t*> commonCommitted;
@@ -87,12 +94,53 @@ struct ThreadCacheFlusher {
 };
 thread_local ThreadCacheFlusher t_cacheFlusher;
 
+// Blocks a list holds at most: 16 KiB of each class (what a thread keeps from other sizes' use),
+// from 16 to 256 blocks; none for classes below the smallest block. A refill takes half.
+constexpr uint32_t CacheClassBytes = 16384;
 constexpr uint32_t CacheMaxLimit = 256;
-constexpr uint32_t CacheMaxBatch = CacheMaxLimit / 2; // blocks taken from the heap per refill
+constexpr uint32_t CacheMaxBatch = CacheMaxLimit / 2;
+constexpr auto CacheLimits = [] {
+    std::array<uint16_t, CacheClasses> limits{};
+    for (uint32_t cls = HeapLayout::MinBlock / HeapLayout::Granularity; cls < CacheClasses; ++cls)
+        limits[cls] = static_cast<uint16_t>(
+            std::clamp<uint32_t>(CacheClassBytes / (cls * HeapLayout::Granularity), 16, CacheMaxLimit));
+    return limits;
+}();
 
-inline uint32_t CacheLimit(uint32_t cls)
+// The class of a request: its block size (header added, rounded up, at least the smallest block)
+// in granules, looked up by the request's size in granules less the header's part.
+constexpr size_t CacheClassSteps = (CacheMaxRequest + HeapLayout::BlockHeader - 1) / HeapLayout::Granularity + 1;
+constexpr auto CacheClassTable = [] {
+    std::array<uint8_t, CacheClassSteps> table{};
+    for (size_t step = 0; step < CacheClassSteps; ++step) {
+        const size_t largest = step * HeapLayout::Granularity + HeapLayout::Granularity - HeapLayout::BlockHeader;
+        table[step] = static_cast<uint8_t>(std::max<size_t>(largest + HeapLayout::BlockHeader, HeapLayout::MinBlock) /
+                                           HeapLayout::Granularity);
+    }
+    return table;
+}();
+
+inline uint32_t CacheClassOf(size_t size)
 {
-    return std::clamp<uint32_t>(32768 / (cls * HeapLayout::Granularity), 16, CacheMaxLimit);
+    return CacheClassTable[(size + HeapLayout::BlockHeader - 1) / HeapLayout::Granularity];
+}
+
+static_assert(
+    [] {
+        for (size_t size = 1; size <= CacheMaxRequest; ++size) {
+            const size_t block = std::max<size_t>((size + HeapLayout::BlockHeader + HeapLayout::Granularity - 1) &
+                                                      ~size_t(HeapLayout::Granularity - 1),
+                                                  HeapLayout::MinBlock);
+            if (CacheClassTable[(size + HeapLayout::BlockHeader - 1) / HeapLayout::Granularity] * HeapLayout::Granularity != block)
+                return false;
+        }
+        return true;
+    }(),
+    "a request's class is the heap's block size for it");
+
+inline uint32_t CacheBlockBytes(uint32_t cls)
+{
+    return cls * HeapLayout::Granularity - HeapLayout::BlockHeader;
 }
 
 inline uint32_t BlockSizeOf(const void* p)
@@ -111,10 +159,29 @@ inline uint64_t& CacheMark(void* p)
     return static_cast<uint64_t*>(p)[1];
 }
 
-inline void AddCached(ThreadCache& c, int64_t bytes, int32_t blocks)
+inline uint32_t RoomOf(const ThreadCache& c, uint32_t cls)
 {
-    c.cachedBytes.store(c.cachedBytes.load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed);
-    c.cachedBlocks.store(c.cachedBlocks.load(std::memory_order_relaxed) + blocks, std::memory_order_relaxed);
+    return c.room[cls].load(std::memory_order_relaxed);
+}
+
+inline void SetRoom(ThreadCache& c, uint32_t cls, uint32_t room)
+{
+    c.room[cls].store(static_cast<uint16_t>(room), std::memory_order_relaxed);
+}
+
+// Blocks in a list of a live cache.
+inline uint32_t CountOf(const ThreadCache& c, uint32_t cls)
+{
+    return CacheLimits[cls] - RoomOf(c, cls);
+}
+
+// Into a list with room.
+inline void PushCached(ThreadCache& c, uint32_t cls, void* p)
+{
+    CacheLink(p) = c.heads[cls];
+    CacheMark(p) = g_cacheKey;
+    c.heads[cls] = p;
+    SetRoom(c, cls, RoomOf(c, cls) - 1u);
 }
 
 constexpr const char* WrongHandle = "Heap handle is wrong or heap is corrupted";
@@ -176,46 +243,65 @@ struct LockScope {
 };
 
 // Takes a batch of blocks of class cls from the heap into the cache; returns one of them.
-void* RefillCache(ThreadCache& c, uint32_t cls, MemoryHeap* heap)
+// Joins the thread's cache to the live ones on its first use.
+void MakeCacheLive(ThreadCache& c)
 {
-    if (c.state == ThreadCache::Unused) {
-        t_cacheFlusher.armed = true; // registers the flush at thread end
-        LockScope lock;
-        c.state = ThreadCache::Live;
-        c.prevLive = nullptr;
-        c.nextLive = g_liveCaches;
-        if (g_liveCaches)
-            g_liveCaches->prevLive = &c;
-        g_liveCaches = &c;
-    }
-    const uint32_t batch = CacheLimit(cls) / 2;
-    const size_t request = cls * HeapLayout::Granularity - HeapLayout::BlockHeader;
-    void* result;
-    {
-        LockScope lock;
-        if (!heap->IsValid()) {
-            lock.Release();
-            QEL_PANIC("Heap handle is wrong or heap is corrupted");
-        }
-        void* blocks[CacheMaxBatch];
-        const uint32_t got = heap->AllocateRun(request, batch, blocks);
-        if (got == 0)
-            return nullptr;
-        result = blocks[0];
-        for (uint32_t i = 1; i < got; ++i) {
-            void* p = blocks[i];
-            CacheLink(p) = c.heads[cls];
-            CacheMark(p) = g_cacheKey;
-            c.heads[cls] = p;
-            ++c.counts[cls];
-            AddCached(c, BlockSizeOf(p) - HeapLayout::BlockHeader, 1);
-        }
-    }
-    return result;
+    t_cacheFlusher.armed = true; // registers the flush at thread end
+    LockScope lock;
+    c.state = ThreadCache::Live;
+    for (uint32_t cls = 0; cls < CacheClasses; ++cls)
+        SetRoom(c, cls, CacheLimits[cls]);
+    c.prevLive = nullptr;
+    c.nextLive = g_liveCaches;
+    if (g_liveCaches)
+        g_liveCaches->prevLive = &c;
+    g_liveCaches = &c;
 }
 
-// Gives half of a full cache list back to the heap.
-void FlushCache(ThreadCache& c, uint32_t cls, uint32_t count, MemoryHeap* heap)
+[[gnu::noinline]] void* RefillCache(ThreadCache& c, uint32_t cls, MemoryHeap* heap)
+{
+    if (c.state == ThreadCache::Unused)
+        MakeCacheLive(c);
+    const uint32_t batch = CacheLimits[cls] / 2;
+    LockScope lock;
+    if (!heap->IsValid()) {
+        lock.Release();
+        QEL_PANIC("Heap handle is wrong or heap is corrupted");
+    }
+    void* blocks[CacheMaxBatch];
+    const uint32_t got = heap->AllocateRun(CacheBlockBytes(cls), batch, blocks);
+    if (got == 0)
+        return nullptr;
+    // The list is empty, and a batch is half of what it may hold.
+    const uint32_t blockSize = cls * HeapLayout::Granularity;
+    const uint64_t key = g_cacheKey;
+    void* head = c.heads[cls];
+    uint32_t pushed = 0;
+    for (uint32_t i = got - 1; i > 0; --i) {
+        void* p = blocks[i];
+        const uint32_t size = BlockSizeOf(p);
+        if (size == blockSize) [[likely]] {
+            CacheLink(p) = head;
+            CacheMark(p) = key;
+            head = p;
+            ++pushed;
+            continue;
+        }
+        // The last block of a run may carry a granule more than the others: it goes to the list
+        // of its own size, or back to the heap.
+        const uint32_t own = size / HeapLayout::Granularity;
+        if (own < CacheClasses && RoomOf(c, own) > 0)
+            PushCached(c, own, p);
+        else
+            heap->Free(p);
+    }
+    c.heads[cls] = head;
+    SetRoom(c, cls, RoomOf(c, cls) - pushed);
+    return blocks[0];
+}
+
+// Gives count blocks of a cache list back to the heap.
+[[gnu::noinline]] void FlushCache(ThreadCache& c, uint32_t cls, uint32_t count, MemoryHeap* heap)
 {
     LockScope lock;
     if (!heap->IsValid()) {
@@ -223,76 +309,164 @@ void FlushCache(ThreadCache& c, uint32_t cls, uint32_t count, MemoryHeap* heap)
         QEL_PANIC("Heap handle is wrong or heap is corrupted");
     }
     void* blocks[CacheMaxBatch];
-    uint32_t n = 0;
-    for (; n < count && n < CacheMaxBatch && c.heads[cls]; ++n) {
-        void* p = c.heads[cls];
-        c.heads[cls] = CacheLink(p);
-        --c.counts[cls];
-        AddCached(c, -int64_t(BlockSizeOf(p) - HeapLayout::BlockHeader), -1);
+    const uint32_t n = std::min({count, CacheMaxBatch, CountOf(c, cls)});
+    void* p = c.heads[cls];
+    for (uint32_t i = 0; i < n; ++i) {
+        blocks[i] = p;
+        void* next = CacheLink(p);
         CacheMark(p) = 0;
-        blocks[n] = p;
+        p = next;
     }
+    c.heads[cls] = p;
+    SetRoom(c, cls, RoomOf(c, cls) + n);
     heap->FreeRun(blocks, n);
-}
-
-inline void* AllocateFromCache(size_t size)
-{
-    ThreadCache& c = t_cache;
-    if (size > CacheMaxBlock - HeapLayout::BlockHeader || c.state == ThreadCache::Dead || t_defaultHeapOverride)
-        return nullptr;
-    MemoryHeap* heap = g_cacheHeap.load(std::memory_order_acquire);
-    if (!heap)
-        return nullptr;
-    const uint32_t cls = static_cast<uint32_t>(std::max<size_t>(size + HeapLayout::BlockHeader + 15, HeapLayout::MinBlock)) /
-                         HeapLayout::Granularity;
-    if (void* p = c.heads[cls]) {
-        c.heads[cls] = CacheLink(p);
-        --c.counts[cls];
-        CacheMark(p) = 0;
-        AddCached(c, -int64_t(BlockSizeOf(p) - HeapLayout::BlockHeader), -1);
-        return p;
-    }
-    return RefillCache(c, cls, heap);
 }
 
 enum class CacheFree { Done, NotCached, Foreign };
 
-// Keeps a freed block of the cache heap in this thread's cache. Everything read here is checked
-// to lie in committed memory of the heap first.
-inline CacheFree FreeToCache(void* pointer)
+// A freed block for a list without room: the cache's first use makes it live; a list of a live
+// cache gives half its blocks back to the heap first; a cache flushed at its thread's end takes
+// nothing.
+[[gnu::noinline]] CacheFree FreeToFullCache(ThreadCache& c, uint32_t cls, void* pointer)
 {
-    ThreadCache& c = t_cache;
-    if (c.state != ThreadCache::Live)
+    if (c.state == ThreadCache::Dead || cls < HeapLayout::MinBlock / HeapLayout::Granularity)
         return CacheFree::NotCached;
+    if (c.state == ThreadCache::Unused)
+        MakeCacheLive(c);
+    else
+        FlushCache(c, cls, CacheLimits[cls] / 2, g_cacheHeap.load(std::memory_order_relaxed));
+    PushCached(c, cls, pointer);
+    return CacheFree::Done;
+}
+
+// An allocation the cache list cannot serve: none while this thread logs an error of the manager
+// (its blocks come from "SafeHeap" then), none before the program's heap exists or after the
+// thread's cache was flushed at its end; else a refill.
+[[gnu::noinline]] void* AllocateFromCacheSlow(ThreadCache& c, uint32_t cls)
+{
+    if (c.state == ThreadCache::Dead || t_defaultHeapOverride)
+        return nullptr;
+    MemoryHeap* heap = g_cacheHeap.load(std::memory_order_acquire);
+    if (!heap)
+        return nullptr;
+    return RefillCache(c, cls, heap);
+}
+
+// The head of this thread's list of class cls, taken off it, or null.
+[[gnu::always_inline]] inline void* PopCached(ThreadCache& c, uint32_t cls)
+{
+    void* p = c.heads[cls];
+    if (p && !t_defaultHeapOverride) [[likely]] {
+        const uint32_t room = RoomOf(c, cls);
+        c.heads[cls] = CacheLink(p);
+        CacheMark(p) = 0;
+        SetRoom(c, cls, room + 1);
+        return p;
+    }
+    return nullptr;
+}
+
+// A block of the program's heap for size bytes from this thread's cache, or null.
+inline void* AllocateFromCache(size_t size)
+{
+    if (size > CacheMaxRequest)
+        return nullptr;
+    ThreadCache& c = t_cache;
+    const uint32_t cls = CacheClassOf(size);
+    if (void* p = PopCached(c, cls))
+        return p;
+    return AllocateFromCacheSlow(c, cls);
+}
+
+// A block's size word (which the heap may change under its lock: a neighbour's free marks it) and
+// its distance back to the heap, at once.
+inline uint64_t CacheHeader(const uint8_t* block)
+{
+    return std::atomic_ref<const uint64_t>(*reinterpret_cast<const uint64_t*>(block)).load(std::memory_order_relaxed);
+}
+
+// A used block of the cache heap at block, without alignment filler and below 1024 bytes (blocks
+// under the smallest size fall in lists that never have room).
+inline bool IsCacheableHeader(uint64_t header, const uint8_t* block)
+{
+    constexpr uint64_t Tested = ~uint64_t(0) << 32 | (HeapLayout::SizeMask & ~uint64_t(1023)) | HeapLayout::UsedBit |
+                                HeapLayout::FillerBit;
+    static_assert(CacheMaxBlock < 1024 && CacheMaxBlock + HeapLayout::Granularity >= 1024);
+    return (header & Tested) == (uint64_t(block - g_cacheRange.base) << 32 | HeapLayout::UsedBit);
+}
+
+// Keeps a freed block of the cache heap in this thread's cache, once its header and first user
+// words are known to lie in committed memory of the heap: its header must show a used block of
+// the heap without alignment filler, of a size the cache takes.
+[[gnu::always_inline]] inline CacheFree CacheCheckedBlock(void* pointer)
+{
+    const auto* p = static_cast<const uint8_t*>(pointer);
+    const uint8_t* b = p - HeapLayout::BlockHeader;
+    // The size word (which the heap may change under its lock: a neighbour's free marks it) and the
+    // distance back to the heap, at once.
+    const uint64_t header = CacheHeader(b);
+    if (!IsCacheableHeader(header, b))
+        return CacheFree::NotCached; // the locked path decides
+    const uint64_t key = g_cacheKey;
+    if (CacheMark(pointer) == key)
+        return CacheFree::Foreign; // freed twice
+    ThreadCache& c = t_cache;
+    const uint32_t cls = static_cast<uint32_t>(header & HeapLayout::SizeMask) / HeapLayout::Granularity;
+    if (RoomOf(c, cls) == 0)
+        return FreeToFullCache(c, cls, pointer);
+    PushCached(c, cls, pointer);
+    return CacheFree::Done;
+}
+
+// Keeps a freed block of the cache heap in this thread's cache: Done, or NotCached for the locked
+// path to decide, or Foreign for a pointer that is no block of the heap or a block freed twice.
+// Nothing is read before it is known to lie in committed memory of the heap.
+[[gnu::noinline]] CacheFree FreeToCache(void* pointer)
+{
     const CacheHeapRange& range = g_cacheRange;
     const auto* p = static_cast<const uint8_t*>(pointer);
-    const uint8_t* const base = range.base;
-    if (p < base || p >= range.end)
+    if (p < range.base || p >= range.end)
         return CacheFree::NotCached;
     const uint8_t* b = p - HeapLayout::BlockHeader;
-    const bool inSmall = range.smallOrigin && b < range.commonOrigin;
+    const bool inSmall = b < range.commonOrigin;
     const uint8_t* committed = (inSmall ? range.smallCommitted : range.commonCommitted).load(std::memory_order_acquire);
     if ((reinterpret_cast<uintptr_t>(p) & (HeapLayout::MinAlignment - 1)) ||
         b < (inSmall ? range.smallOrigin : range.commonOrigin) || p + 16 > committed)
-        return CacheFree::Foreign;
-    const uint32_t sizeFlags = std::atomic_ref<const uint32_t>(*reinterpret_cast<const uint32_t*>(b)).load(std::memory_order_relaxed);
-    if ((sizeFlags & (HeapLayout::UsedBit | HeapLayout::FillerBit)) != HeapLayout::UsedBit ||
-        b - *reinterpret_cast<const uint32_t*>(b + 4) != base)
-        return CacheFree::NotCached; // the locked path decides
-    const uint32_t size = sizeFlags & HeapLayout::SizeMask;
-    if (size > CacheMaxBlock)
-        return CacheFree::NotCached;
-    if (CacheMark(pointer) == g_cacheKey)
-        return CacheFree::Foreign; // freed twice
-    const uint32_t cls = size / HeapLayout::Granularity;
-    if (c.counts[cls] >= CacheLimit(cls))
-        FlushCache(c, cls, CacheLimit(cls) / 2, g_cacheHeap.load(std::memory_order_relaxed));
-    CacheLink(pointer) = c.heads[cls];
-    CacheMark(pointer) = g_cacheKey;
-    c.heads[cls] = pointer;
-    ++c.counts[cls];
-    AddCached(c, size - HeapLayout::BlockHeader, 1);
-    return CacheFree::Done;
+        return CacheFree::Foreign; // (a heap without small-block pool has neither origin nor end for it)
+    return CacheCheckedBlock(pointer);
+}
+
+// The common case of FreeToCache, without calls: a block of the small-block pool whose list has
+// room. Anything else, and anything in doubt, goes to Otherwise, which completes the free.
+template <void (*Otherwise)(void*)>
+[[gnu::always_inline]] inline void FreeThroughCache(void* pointer)
+{
+    const CacheHeapRange& range = g_cacheRange;
+    const auto address = reinterpret_cast<uintptr_t>(pointer);
+    // Aligned, with header and first two words in the small-block pool's committed part.
+    if ((address & (HeapLayout::MinAlignment - 1)) == 0 && address >= range.smallFirst &&
+        address + 16 <= reinterpret_cast<uintptr_t>(range.smallCommitted.load(std::memory_order_acquire))) [[likely]] {
+        const uint8_t* b = static_cast<const uint8_t*>(pointer) - HeapLayout::BlockHeader;
+        const uint64_t header = CacheHeader(b);
+        const uint64_t key = g_cacheKey;
+        if (IsCacheableHeader(header, b) && CacheMark(pointer) != key) [[likely]] {
+            ThreadCache& c = t_cache;
+            const uint32_t size = static_cast<uint32_t>(header) & (1024 - HeapLayout::Granularity); // below 1024
+            const uint32_t cls = size / HeapLayout::Granularity;
+            const uint32_t room = RoomOf(c, cls);
+            if (room != 0) [[likely]] {
+                // Blocks of one size are often freed in the order they were made, which is their
+                // order in memory: the header of the block behind is asked for ahead of its free.
+                __builtin_prefetch(b + size);
+                CacheLink(pointer) = c.heads[cls];
+                CacheMark(pointer) = key;
+                c.heads[cls] = pointer;
+                SetRoom(c, cls, room - 1);
+                return;
+            }
+        }
+    }
+    Otherwise(pointer);
 }
 
 ThreadCacheFlusher::~ThreadCacheFlusher()
@@ -312,10 +486,8 @@ ThreadCacheFlusher::~ThreadCacheFlusher()
             CacheMark(p) = 0;
             heap->Free(p);
         }
-        c.counts[cls] = 0;
+        SetRoom(c, cls, 0);
     }
-    c.cachedBytes.store(0, std::memory_order_relaxed);
-    c.cachedBlocks.store(0, std::memory_order_relaxed);
     if (c.prevLive)
         c.prevLive->nextLive = c.nextLive;
     else
@@ -332,9 +504,12 @@ void CachedInHeapLocked(const MemoryHeap* heap, uint64_t& bytes, uint32_t& block
     blocks = 0;
     if (heap != g_cacheHeap.load(std::memory_order_relaxed))
         return;
-    for (const ThreadCache* c = g_liveCaches; c; c = c->nextLive) {
-        bytes += c->cachedBytes.load(std::memory_order_relaxed);
-        blocks += c->cachedBlocks.load(std::memory_order_relaxed);
+    for (ThreadCache* c = g_liveCaches; c; c = c->nextLive) {
+        for (uint32_t cls = 0; cls < CacheClasses; ++cls) {
+            const uint32_t count = CountOf(*c, cls);
+            blocks += count;
+            bytes += uint64_t(count) * CacheBlockBytes(cls);
+        }
     }
 }
 
@@ -466,6 +641,57 @@ HeapFigures MeasureHeap(MemoryHeap* heap)
             size_t(h->FreeBytes() + cachedBytes + uint64_t(cachedBlocks) * HeapLayout::BlockHeader)};
 }
 
+// An allocation the thread cache does not serve.
+[[gnu::noinline]] void* AllocateLocked(size_t size, MemoryHeap* heap)
+{
+    Detail::EnsureMemorySystem();
+    LockScope lock;
+    MemoryHeap* h = ResolveHeap(heap);
+    if (!h->IsValid())
+        PanicUnlocked(lock, WrongHandle, __FILE__, __LINE__);
+    return h->Allocate(size);
+}
+
+// An allocation of the default heap that the thread's list of its class could not serve.
+[[gnu::noinline]] void* AllocateAfterCacheMiss(size_t size, uint32_t cls)
+{
+    if (void* p = AllocateFromCacheSlow(t_cache, cls))
+        return p;
+    return AllocateLocked(size, nullptr);
+}
+
+void DeallocateUncached(void* pointer);
+
+// MemoryManager::Deallocate of a block the thread cache's quick path did not take.
+[[gnu::noinline]] void DeallocateOtherwise(void* pointer)
+{
+    switch (FreeToCache(pointer)) {
+    case CacheFree::Done:
+        return;
+    case CacheFree::Foreign:
+        QEL_ASSERT_MSG(false, ForeignDeallocate);
+    case CacheFree::NotCached:
+        break;
+    }
+    DeallocateUncached(pointer);
+}
+
+// A block the thread cache does not take, under the lock; null is ignored.
+void DeallocateUncached(void* pointer)
+{
+    if (!pointer)
+        return;
+    if (!MemoryManager::IsInitialised())
+        QEL_ASSERT_MSG(false, ForeignDeallocate);
+    LockScope lock;
+    MemoryHeap* h = HeapOfPointer(pointer);
+    if (!h)
+        AssertUnlocked(lock, ForeignDeallocate, __FILE__, __LINE__);
+    if (!h->IsValid())
+        PanicUnlocked(lock, WrongHandle, __FILE__, __LINE__);
+    h->Free(pointer);
+}
+
 } // namespace
 
 namespace Detail {
@@ -538,8 +764,14 @@ bool InAnyArena(const void* pointer)
     return false;
 }
 
-void DeallocateFromOperatorDelete(void* pointer)
+// operator delete of a block the thread cache's quick path did not take.
+[[gnu::noinline]] void DeleteOtherwise(void* pointer)
 {
+    const CacheFree verdict = FreeToCache(pointer);
+    if (verdict == CacheFree::Done)
+        return;
+    if (verdict == CacheFree::Foreign)
+        QEL_ASSERT_MSG(false, ForeignDeallocate);
     // Arenas are reserved ranges that the C library's allocator never hands out from. Nearly every
     // block lies in the process's arena, which two comparisons tell; only what lies outside it
     // pays for the lock.
@@ -549,7 +781,34 @@ void DeallocateFromOperatorDelete(void* pointer)
         std::free(pointer);
         return;
     }
-    MemoryManager::Deallocate(pointer);
+    DeallocateUncached(pointer);
+}
+
+// operator new's way when the thread cache's list has no block for it.
+[[gnu::noinline]] void* AllocateFromOperatorNewSlow(size_t size)
+{
+    if (size == 0)
+        size = 1;
+    void* p = Host::Os::InSystemAllocationScope() ? AllocateFromSystem(size, __STDCPP_DEFAULT_NEW_ALIGNMENT__)
+                                                 : MemoryManager::TryAllocate(size);
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+}
+
+void* AllocateFromOperatorNew(size_t size)
+{
+    if (size - 1 < CacheMaxRequest && !Host::Os::InSystemAllocationScope()) [[likely]] {
+        if (void* p = PopCached(t_cache, CacheClassOf(size)))
+            return p;
+    }
+    return AllocateFromOperatorNewSlow(size);
+}
+
+void DeallocateFromOperatorDelete(void* pointer) noexcept
+{
+    // Most blocks go to the thread's cache, which tells them by their place in the program's heap.
+    FreeThroughCache<DeleteOtherwise>(pointer);
 }
 
 int64_t SystemBlocksOut()
@@ -603,16 +862,13 @@ void* MemoryManager::TryAllocate(size_t size, MemoryHeap* heap)
 {
     if (size == 0)
         return nullptr;
-    if (!heap) {
-        if (void* p = AllocateFromCache(size))
+    if (!heap && size <= CacheMaxRequest) {
+        const uint32_t cls = CacheClassOf(size);
+        if (void* p = PopCached(t_cache, cls))
             return p;
+        return AllocateAfterCacheMiss(size, cls);
     }
-    Detail::EnsureMemorySystem();
-    LockScope lock;
-    MemoryHeap* h = ResolveHeap(heap);
-    if (!h->IsValid())
-        PanicUnlocked(lock, WrongHandle, __FILE__, __LINE__);
-    return h->Allocate(size);
+    return AllocateLocked(size, heap);
 }
 
 void* MemoryManager::TryAllocateAligned(size_t size, size_t alignment, MemoryHeap* heap)
@@ -711,23 +967,7 @@ void MemoryManager::Deallocate(void* pointer)
 {
     if (!pointer)
         return;
-    switch (FreeToCache(pointer)) {
-    case CacheFree::Done:
-        return;
-    case CacheFree::Foreign:
-        QEL_ASSERT_MSG(false, ForeignDeallocate);
-    case CacheFree::NotCached:
-        break;
-    }
-    if (!IsInitialised())
-        QEL_ASSERT_MSG(false, ForeignDeallocate);
-    LockScope lock;
-    MemoryHeap* h = HeapOfPointer(pointer);
-    if (!h)
-        AssertUnlocked(lock, ForeignDeallocate, __FILE__, __LINE__);
-    if (!h->IsValid())
-        PanicUnlocked(lock, WrongHandle, __FILE__, __LINE__);
-    h->Free(pointer);
+    FreeThroughCache<DeallocateOtherwise>(pointer);
 }
 
 size_t MemoryManager::GetBlockSize(void* pointer)
@@ -786,6 +1026,7 @@ MemoryHeap* MemoryManager::CreateHeap(int kind, size_t size, const char* name, s
         range.base = reinterpret_cast<const uint8_t*>(c.heap);
         range.end = range.base + c.heap->Size();
         range.smallOrigin = c.heap->SmallPool().origin;
+        range.smallFirst = range.smallOrigin ? reinterpret_cast<uintptr_t>(range.smallOrigin) + HeapLayout::BlockHeader : 0;
         range.commonOrigin = c.heap->CommonPool().origin;
         c.heap->SetCommitMirrors(range.smallOrigin ? &range.smallCommitted : nullptr, &range.commonCommitted);
         g_cacheHeap.store(c.heap, std::memory_order_release);

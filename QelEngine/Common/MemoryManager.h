@@ -75,9 +75,13 @@ void ExitTimeMemoryReport();
 // operator new inside a Host::Os::SystemAllocationScope: a block of the C library's allocator
 // (alignment: a power of two), or null.
 void* AllocateFromSystem(size_t size, size_t alignment);
+// operator new (the plain and the array form): as Qel::MemoryManager::TryAllocate for a size of at
+// least 1 byte, or a block of the C library's allocator inside a Host::Os::SystemAllocationScope;
+// throws std::bad_alloc where that gives null.
+void* AllocateFromOperatorNew(size_t size);
 // operator delete: a block outside the arena, while blocks of the C library's allocator are out,
 // is one of those and goes back there; anything else as MemoryManager::Deallocate.
-void DeallocateFromOperatorDelete(void* pointer);
+void DeallocateFromOperatorDelete(void* pointer) noexcept;
 // Blocks of the C library's allocator made by operator new and not yet deleted.
 int64_t SystemBlocksOut();
 } // namespace Detail

@@ -32,14 +32,6 @@ inline void* AllocateAlignedOrNull(std::size_t size, std::align_val_t alignment)
     return Qel::MemoryManager::TryAllocateAligned(size ? size : 1, a);
 }
 
-inline void* AllocateOrThrow(std::size_t size)
-{
-    void* p = AllocateOrNull(size);
-    if (!p)
-        throw std::bad_alloc();
-    return p;
-}
-
 inline void* AllocateAlignedOrThrow(std::size_t size, std::align_val_t alignment)
 {
     void* p = AllocateAlignedOrNull(size, alignment);
@@ -52,12 +44,12 @@ inline void* AllocateAlignedOrThrow(std::size_t size, std::align_val_t alignment
 
 void* operator new(std::size_t size)
 {
-    return AllocateOrThrow(size);
+    return Qel::Detail::AllocateFromOperatorNew(size);
 }
 
 void* operator new[](std::size_t size)
 {
-    return AllocateOrThrow(size);
+    return Qel::Detail::AllocateFromOperatorNew(size);
 }
 
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept

@@ -681,6 +681,61 @@ TEST(MemoryManager, ThreadCachesKeepStatisticsAndReportsExact)
     EXPECT_EQ(leakSummary(), leaksBefore) << "blocks held by thread caches are no leaks";
 }
 
+TEST(MemoryManager, ThreadCachesStayExactThroughRefillsAndFlushes)
+{
+    // Random churn over every size the caches take, and some they do not: refills from a
+    // fragmented heap (whose runs may end in a block a granule larger), flushes of full lists and
+    // blocks of every class. Each block holds its request, and the cached blocks, counted by class,
+    // leave the heap's figures as they were once everything is freed.
+    std::vector<std::pair<unsigned char*, size_t>> slots(3000, {nullptr, 0});
+    const size_t allocated = MemoryManager::GetHeapAllocateSize();
+    const size_t available = MemoryManager::GetHeapFreeSize();
+    std::mt19937 random(7);
+    for (int i = 0; i < 60000; ++i) {
+        auto& [p, size] = slots[random() % slots.size()];
+        if (p) {
+            ASSERT_EQ(p[0], static_cast<unsigned char>(size)) << "block of " << size << " bytes";
+            ASSERT_EQ(p[size - 1], static_cast<unsigned char>(size)) << "block of " << size << " bytes";
+            MemoryManager::Deallocate(p);
+            p = nullptr;
+        } else {
+            size = random() % 8 ? 1 + random() % 1016 : 1017 + random() % 3000;
+            p = static_cast<unsigned char*>(MemoryManager::Allocate(size));
+            ASSERT_GE(MemoryManager::GetBlockSize(p), size);
+            std::memset(p, static_cast<int>(size & 0xFF), size);
+        }
+    }
+    for (auto& [p, size] : slots) {
+        MemoryManager::Deallocate(p);
+        p = nullptr;
+    }
+    EXPECT_EQ(MemoryManager::GetHeapAllocateSize(), allocated);
+    EXPECT_EQ(MemoryManager::GetHeapFreeSize(), available);
+    EXPECT_EQ(MemoryManager::CheckHeap(), nullptr);
+}
+
+TEST(MemoryManager, AThreadThatOnlyFreesCachesTheBlocksAndGivesThemBackAtItsEnd)
+{
+    std::vector<void*> blocks;
+    blocks.reserve(1000);
+    const size_t allocated = MemoryManager::GetHeapAllocateSize();
+    size_t blockBytes = 0;
+    for (int i = 0; i < 1000; ++i) {
+        blocks.push_back(MemoryManager::Allocate(16 + i % 500));
+        blockBytes += MemoryManager::GetBlockSize(blocks.back());
+    }
+    size_t atStart = 0, whileCached = 0;
+    std::thread([&blocks, &atStart, &whileCached] {
+        atStart = MemoryManager::GetHeapAllocateSize();
+        for (void* p : blocks)
+            MemoryManager::Deallocate(p);
+        whileCached = MemoryManager::GetHeapAllocateSize();
+    }).join();
+    EXPECT_EQ(atStart - whileCached, blockBytes) << "blocks in the freeing thread's cache count as free";
+    EXPECT_EQ(MemoryManager::GetHeapAllocateSize(), allocated);
+    EXPECT_EQ(MemoryManager::CheckHeap(), nullptr);
+}
+
 TEST(MemoryManagerDeathTest, DoubleFreeOfACachedBlockIsRefused)
 {
     EXPECT_DEATH(
@@ -695,6 +750,15 @@ TEST(MemoryManagerDeathTest, DoubleFreeOfACachedBlockIsRefused)
             MemoryManager::Deallocate(MemoryManager::Allocate(40)); // the thread's cache is live
             auto* p = static_cast<char*>(MemoryManager::Allocate(40));
             MemoryManager::Deallocate(p + 32);
+        },
+        "Deallocate\\(\\): pointer != NULL but this block was not allocated by manager");
+    EXPECT_DEATH(
+        {
+            void* p = MemoryManager::Allocate(40);
+            std::thread([p] { // its first free makes its cache live
+                MemoryManager::Deallocate(p);
+                MemoryManager::Deallocate(p);
+            }).join();
         },
         "Deallocate\\(\\): pointer != NULL but this block was not allocated by manager");
 }
