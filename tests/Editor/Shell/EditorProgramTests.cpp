@@ -54,7 +54,7 @@ TEST(EditorProgramGlTest, StartsFromAnotherFolderShowsItsFrameAndNeverTheEngineW
         {"/bin/sh", "-c", kScript, "sh", std::filesystem::absolute(QEL_VQEDITOR).string(), elsewhere.Path()});
     ASSERT_TRUE(run.exited) << run.err;
     EXPECT_NE(run.out.find("frame   Map State: IsViewable"), std::string::npos) << run.out << elsewhere.Read("editor.log");
-    EXPECT_NE(run.out.find("engine   Map State: IsUnMapped"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("engine   Map State: IsUnMapped"), std::string::npos) << run.out << elsewhere.Read("editor.log");
     EXPECT_NE(run.out.find("exit 0\n"), std::string::npos) << run.out << elsewhere.Read("editor.log");
     // Nothing of the data is looked for in the folder it was started from.
     EXPECT_FALSE(std::filesystem::exists(elsewhere / "Config.cfg"));
