@@ -7,6 +7,7 @@
 #include "Support/LevelCheckpointText.h"
 #include "Support/TestLevel.h"
 
+#include "src/Common/GameVariables.h"
 #include "src/Game/Creature.h"
 #include "src/Game/Level.h"
 #include "src/Game/Train.h"
@@ -91,6 +92,20 @@ inline void ExpectCheckpointRefusals(Level& level, const std::string& fields,
         EXPECT_EQ(RestoreCheckpoint(bad, error), nullptr);
         EXPECT_NE(error.find(refusal.problem), std::string::npos) << error;
     }
+}
+
+// The avatar and its train at the game's speeds, for a fight led by the mouse: the friends lost
+// panic as in the game.
+inline void TuneTrainAtGameSpeeds()
+{
+    g_vars.PelamiraSpeed = 4.0f;
+    g_vars.Inertia = 10.0f;
+    g_vars.PelamiraRushSpeedThreshold = 4.6f;
+    g_vars.LosingFriendsSpeed = 9.0f;
+    g_vars.FriendRoamSpeed = 0.8f;
+    g_vars.FriendLostPanicSpeed = 2.5f;
+    g_vars.FriendLostPanicTimeMin = 1.0f;
+    g_vars.FriendLostPanicTimeMax = 2.0f;
 }
 
 // Friends with the scene of a friend, count of them, attached to the avatar's train in a row behind

@@ -366,14 +366,7 @@ TEST_F(BossFighterGlTest, APlayerWhoDodgesTheChargesBeatsIt)
     for (int saveAt : {-1, 2500}) {
         SCOPED_TRACE(saveAt);
         Start(true);
-        g_vars.PelamiraSpeed = 4.0f;
-        g_vars.Inertia = 10.0f;
-        g_vars.PelamiraRushSpeedThreshold = 4.6f;
-        g_vars.LosingFriendsSpeed = 9.0f;
-        g_vars.FriendRoamSpeed = 0.8f;
-        g_vars.FriendLostPanicSpeed = 2.5f;
-        g_vars.FriendLostPanicTimeMin = 1.0f;
-        g_vars.FriendLostPanicTimeMax = 2.0f;
+        GameTest::TuneTrainAtGameSpeeds();
         GameTest::AttachFriends(*test, 3, test->Avatar().GetPosition());
         auto orbit = [&](bool on) {
             if (test->Avatar().GetTrain().IsOrbitMode() != on) {

@@ -250,14 +250,7 @@ TEST(BossFreezerTest, ATrainThatCirclesOutOfItsReachBeatsIt)
         test.FileObject("BossFreezer", GameTest::Placed("freezer", {3, 0}));
         GameTest::StartFight<BossFreezer>(test, "freezer");
         g_vars.MaxChainAttackDist = 3.0f;
-        g_vars.PelamiraSpeed = 4.0f;
-        g_vars.Inertia = 10.0f;
-        g_vars.PelamiraRushSpeedThreshold = 4.6f;
-        g_vars.LosingFriendsSpeed = 9.0f;
-        g_vars.FriendRoamSpeed = 0.8f;
-        g_vars.FriendLostPanicSpeed = 2.5f;
-        g_vars.FriendLostPanicTimeMin = 1.0f;
-        g_vars.FriendLostPanicTimeMax = 2.0f;
+        GameTest::TuneTrainAtGameSpeeds();
         GameTest::AttachFriends(test, 3, {0, 0});
         Outcome outcome;
         int frame = 0;

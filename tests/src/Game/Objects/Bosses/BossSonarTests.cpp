@@ -292,11 +292,7 @@ TEST(BossSonarTest, ATrainThatCirclesBetweenThePingsBeatsIt)
         g_vars.BossSonarTimeBetweenAttacks = 4.0f;
         g_vars.BossSonarMaxAttackRadius = 3.0f;
         g_vars.MaxChainAttackDist = 3.0f;
-        g_vars.PelamiraSpeed = 4.0f;
-        g_vars.Inertia = 10.0f;
-        g_vars.PelamiraRushSpeedThreshold = 4.6f;
-        g_vars.LosingFriendsSpeed = 9.0f;
-        g_vars.FriendRoamSpeed = 0.8f;
+        GameTest::TuneTrainAtGameSpeeds();
         GameTest::AttachFriends(test, 3, {0, -3});
         Outcome outcome;
         int frame = 0;
