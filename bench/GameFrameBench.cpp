@@ -1,15 +1,17 @@
-// The game's real frame: the in-game screen on the demo's Level01, as the program runs it, headless
-// at 1024 x 768 on the software GL driver, with fixed 10 ms frames and the arrow keys scripted to
-// swim the avatar round in a square (a second each way). Printed:
-// - launch to the first frame: the device started (the driver loaded, its shaders compiled), the
-//   data mounted with its tuning and tilesets, the screen made (the level read and spawned), and
-//   the first frame updated, drawn and read back; copying the demo data aside beforehand, which
-//   the program does not do, is left out;
-// - per frame, as median, 90th percentile and largest: the level's update, the rest of the
-//   screen's update (input routing, the HUD, music and effects), the submission (the screen's
-//   drawing handed to the renderer and its commands flushed to the driver), and the driver's
-//   drawing, measured by reading the frame back (which waits for the drawing to finish) less a
-//   second read-back of the finished frame (the copy alone).
+// The game's real frame: the in-game screen on demo levels, as the program runs it, headless at
+// 1024 x 768 on the software GL driver, with fixed 10 ms frames and the arrow keys scripted to swim
+// the avatar round in a square (a second each way). Printed:
+// - launch to the first frame of Level01: the device started (the driver loaded, its shaders
+//   compiled), the data mounted with its tuning and tilesets, the screen made (the level read and
+//   spawned), and the first frame updated, drawn and read back; copying the demo data aside
+//   beforehand, which the program does not do, is left out;
+// - per frame of each level, as median, 90th percentile and largest: the level's update, the rest
+//   of the screen's update (input routing, the HUD, music and effects), the submission (the
+//   screen's drawing handed to the renderer and its commands flushed to the driver), and the
+//   driver's drawing, measured by reading the frame back (which waits for the drawing to finish)
+//   less a second read-back of the finished frame (the copy alone).
+// The levels are Level01 and one from each later stretch of the story, whose generated levels
+// bring in the classes of their stage; other levels can be named on the command line ("Level07").
 // The main thread's parts are on its processor time, the driver's (which draws on threads of its
 // own) on the wall clock.
 
@@ -79,13 +81,112 @@ void EnterProgramFolder()
     std::filesystem::current_path(self.parent_path());
 }
 
+// Frames of the in-game screen on one level; false when it could not start.
+bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const GameTest::DemoLevelData& demo,
+                  const std::string& name)
+{
+    std::optional<GameTest::DemoScreen> screen(std::in_place, demo, "Data/Levels/" + name + ".vql");
+    Level* level = screen->screen->GetLevel();
+    if (!level) {
+        std::fprintf(stderr, "the in-game screen started no level on %s\n", name.c_str());
+        return false;
+    }
+    auto draw = [&] {
+        GameScreen& game = *screen->screen;
+        game.AcquireResources();
+        renderer.BeginRenderFrame();
+        renderer.ClearScreen(Qel::Color(0xFF000000u));
+        renderer.SetProjection2d(Qel::Vector2(0, 0), Qel::Vector2(float(Width), float(Height)));
+        game.RenderStandalone();
+        renderer.EndRenderFrame();
+        game.ReleaseResources();
+    };
+    auto readBack = [&] {
+        int w = 0, h = 0;
+        return context->CaptureBackBuffer(w, h);
+    };
+
+    // The marks round the level: children update from the last to the first.
+    Qel::Scene& game = *screen->screen;
+    auto before = std::make_unique<TimeMark>();
+    auto after = std::make_unique<TimeMark>();
+    const auto at = uint32_t(game.GetChildren().GetIndex(level));
+    game.GetChildren().InsertAt(at + 1, before.get());
+    game.GetChildren().InsertAt(at, after.get());
+
+    static const char* const keys[] = {"RIGHT_ARROW", "DOWN_ARROW", "LEFT_ARROW", "UP_ARROW"};
+    Figures levelMs, screenRestMs, submitMs, driverMs, mainMs;
+    const char* held = nullptr;
+    float swum = 0.0f;
+    Qel::Vector2 last = level->GetAvatar() ? level->GetAvatar()->GetPosition() : Qel::Vector2();
+    const size_t objects = level->GetObjects().GetCount();
+    for (int frame = -20; frame < Frames; ++frame) {
+        const char* key = keys[((frame + 20) / KeyFrames) % 4];
+        if (key != held) {
+            if (held)
+                GameTest::DemoScreen::Key(held, false);
+            GameTest::DemoScreen::Key(key, true);
+            held = key;
+        }
+        const double start = ThreadMilliseconds();
+        screen->Frame(FrameMs);
+        const double updated = ThreadMilliseconds();
+        draw();
+        const double submitted = ThreadMilliseconds();
+        const double readStart = WallMilliseconds();
+        readBack();
+        const double finished = WallMilliseconds();
+        readBack();
+        const double copied = WallMilliseconds();
+        // A level the avatar lost or won is replaced; its frames so far are what it gave.
+        if (screen->screen->GetLevel() != level)
+            break;
+        if (const Avatar* avatar = level->GetAvatar()) {
+            swum += (avatar->GetPosition() - last).GetLength();
+            last = avatar->GetPosition();
+        }
+        if (frame < 0)
+            continue;
+        const double levelPart = after->at - before->at;
+        levelMs.values.push_back(levelPart);
+        screenRestMs.values.push_back(updated - start - levelPart);
+        submitMs.values.push_back(submitted - updated);
+        driverMs.values.push_back(std::max(0.0, (finished - readStart) - (copied - finished)));
+        mainMs.values.push_back(submitted - start);
+    }
+    if (held)
+        GameTest::DemoScreen::Key(held, false);
+    if (screen->screen->GetLevel() == level) {
+        game.GetChildren().Remove(after.get());
+        game.GetChildren().Remove(before.get());
+    }
+
+    std::printf("%s, %zu objects at the start: per frame over %zu frames (the avatar swam %.0f units): median, "
+                "90th percentile, largest\n",
+                name.c_str(), objects, levelMs.values.size(), double(swum));
+    if (levelMs.values.empty())
+        return true;
+    levelMs.Print("level update (processor)");
+    screenRestMs.Print("input, HUD and the rest of the screen (processor)");
+    submitMs.Print("submission to the renderer and driver (processor)");
+    mainMs.Print("update and submission together (processor)");
+    driverMs.Print("driver's drawing, finished (wall)");
+    return true;
+}
+
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     const double launch = WallMilliseconds();
     EnterProgramFolder();
     Bench::CreateDefaultHeap();
+
+    std::vector<std::string> levels;
+    for (int i = 1; i < argc; ++i)
+        levels.emplace_back(argv[i]);
+    if (levels.empty())
+        levels = {"Level01", "Level13", "Level22", "Level31", "Level42", "Level50"};
 
     // Launch: the device, the data, the screen, the first frame.
     double mark = WallMilliseconds();
@@ -108,115 +209,46 @@ int main()
     GameTest::DemoLevelData demo;
     const double dataMs = WallMilliseconds() - mark;
 
-    mark = WallMilliseconds();
-    std::optional<GameTest::DemoScreen> screen(std::in_place, demo);
-    Level* level = screen->screen->GetLevel();
-    if (!level) {
-        std::fprintf(stderr, "the in-game screen started no level\n");
-        return 1;
-    }
-    const double screenMs = WallMilliseconds() - mark;
-
-    auto draw = [&] {
-        GameScreen& game = *screen->screen;
+    {
+        mark = WallMilliseconds();
+        GameTest::DemoScreen screen(demo);
+        if (!screen.screen->GetLevel()) {
+            std::fprintf(stderr, "the in-game screen started no level\n");
+            return 1;
+        }
+        const double screenMs = WallMilliseconds() - mark;
+        mark = WallMilliseconds();
+        screen.Frame(FrameMs);
+        GameScreen& game = *screen.screen;
         game.AcquireResources();
         renderer.BeginRenderFrame();
         renderer.ClearScreen(Qel::Color(0xFF000000u));
         renderer.SetProjection2d(Qel::Vector2(0, 0), Qel::Vector2(float(Width), float(Height)));
         game.RenderStandalone();
-    };
-    auto present = [&] {
         renderer.EndRenderFrame();
-        screen->screen->ReleaseResources();
-    };
-    auto readBack = [&] {
+        game.ReleaseResources();
         int w = 0, h = 0;
-        return context->CaptureBackBuffer(w, h);
-    };
+        context->CaptureBackBuffer(w, h);
+        const double firstFrameMs = WallMilliseconds() - mark;
+        // The steps below from the program's start, without the copies the harness makes.
+        const double totalMs = startMs + deviceMs + (dataMs - copyMs) + screenMs + firstFrameMs;
 
-    mark = WallMilliseconds();
-    screen->Frame(FrameMs);
-    draw();
-    present();
-    readBack();
-    const double firstFrameMs = WallMilliseconds() - mark;
-    // The steps below from the program's start, without the copies the harness makes.
-    const double totalMs = startMs + deviceMs + (dataMs - copyMs) + screenMs + firstFrameMs;
-
-    std::printf("the in-game screen on Level01 at %d x %d headless, %d ms frames\n", Width, Height, FrameMs);
-    std::printf("launch to the first frame %38.1f ms wall\n", totalMs);
-    std::printf("  %-52s %8.1f ms\n", "device started", deviceMs);
-    std::printf("  %-52s %8.1f ms\n", "data copied aside and mounted, tuning and tilesets", dataMs);
-    std::printf("  %-52s %8.1f ms\n", "screen made, level read and spawned", screenMs);
-    std::printf("  %-52s %8.1f ms\n", "first frame updated, drawn and read back", firstFrameMs);
-    std::printf("  %-52s %8.1f ms\n", "(of which copying the data aside, left out)", copyMs);
-
-    // The marks round the level: children update from the last to the first.
-    Qel::Scene& game = *screen->screen;
-    auto before = std::make_unique<TimeMark>();
-    auto after = std::make_unique<TimeMark>();
-    const auto at = uint32_t(game.GetChildren().GetIndex(level));
-    game.GetChildren().InsertAt(at + 1, before.get());
-    game.GetChildren().InsertAt(at, after.get());
-
-    static const char* const keys[] = {"RIGHT_ARROW", "DOWN_ARROW", "LEFT_ARROW", "UP_ARROW"};
-    Figures levelMs, screenRestMs, submitMs, driverMs, mainMs;
-    const char* held = nullptr;
-    float swum = 0.0f;
-    Qel::Vector2 last = level->GetAvatar() ? level->GetAvatar()->GetPosition() : Qel::Vector2();
-    for (int frame = -20; frame < Frames; ++frame) {
-        const char* key = keys[((frame + 20) / KeyFrames) % 4];
-        if (key != held) {
-            if (held)
-                GameTest::DemoScreen::Key(held, false);
-            GameTest::DemoScreen::Key(key, true);
-            held = key;
-        }
-        const double start = ThreadMilliseconds();
-        screen->Frame(FrameMs);
-        const double updated = ThreadMilliseconds();
-        draw();
-        present();
-        const double submitted = ThreadMilliseconds();
-        const double readStart = WallMilliseconds();
-        readBack();
-        const double finished = WallMilliseconds();
-        readBack();
-        const double copied = WallMilliseconds();
-        if (screen->screen->GetLevel() != level) {
-            std::fprintf(stderr, "the level was replaced at frame %d\n", frame);
-            break;
-        }
-        if (const Avatar* avatar = level->GetAvatar()) {
-            swum += (avatar->GetPosition() - last).GetLength();
-            last = avatar->GetPosition();
-        }
-        if (frame < 0)
-            continue;
-        const double levelPart = after->at - before->at;
-        levelMs.values.push_back(levelPart);
-        screenRestMs.values.push_back(updated - start - levelPart);
-        submitMs.values.push_back(submitted - updated);
-        driverMs.values.push_back(std::max(0.0, (finished - readStart) - (copied - finished)));
-        mainMs.values.push_back(submitted - start);
+        std::printf("the in-game screen at %d x %d headless, %d ms frames\n", Width, Height, FrameMs);
+        std::printf("launch to the first frame of Level01 %27.1f ms wall\n", totalMs);
+        std::printf("  %-52s %8.1f ms\n", "device started", deviceMs);
+        std::printf("  %-52s %8.1f ms\n", "data copied aside and mounted, tuning and tilesets", dataMs);
+        std::printf("  %-52s %8.1f ms\n", "screen made, level read and spawned", screenMs);
+        std::printf("  %-52s %8.1f ms\n", "first frame updated, drawn and read back", firstFrameMs);
+        std::printf("  %-52s %8.1f ms\n", "(of which copying the data aside, left out)", copyMs);
     }
-    if (held)
-        GameTest::DemoScreen::Key(held, false);
 
-    std::printf("per frame over %zu frames (the avatar swam %.0f units): median, 90th percentile, largest\n",
-                levelMs.values.size(), double(swum));
-    levelMs.Print("level update (processor)");
-    screenRestMs.Print("input, HUD and the rest of the screen (processor)");
-    submitMs.Print("submission to the renderer and driver (processor)");
-    mainMs.Print("update and submission together (processor)");
-    driverMs.Print("driver's drawing, finished (wall)");
+    int failed = 0;
+    for (const std::string& name : levels)
+        failed += MeasureLevel(renderer, context, demo, name) ? 0 : 1;
 
-    game.GetChildren().Remove(after.get());
-    game.GetChildren().Remove(before.get());
-    screen.reset();
     Qel::RendererSubsystem::Set(nullptr);
     while (Qel::TextureManager::Instance().UnloadUnreferenced(100)) {
     }
     renderer.DestroyAllRenderContexts();
-    return 0;
+    return failed == 0 ? 0 : 1;
 }

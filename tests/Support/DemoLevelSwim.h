@@ -15,6 +15,7 @@
 
 #include <array>
 #include <climits>
+#include <cmath>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -151,15 +152,30 @@ public:
             m_frame(10);
             if (afterFrame)
                 afterFrame(frames + 1);
-            // The walls hold: the avatar never ends a frame on a corner it cannot swim to.
+            // The walls hold: the avatar never ends a frame in a cell none of whose corners it
+            // can swim to. (Its nearest corner alone may be rock while it swims in the open half
+            // of a sloped cell.)
             const Qel::Vector2 now = avatar->GetPosition();
-            if (m_fromStart->Get(grid->NearestCorner(now.x, now.y)) == INT_MAX) {
+            if (!InReachableCell(now)) {
                 ADD_FAILURE() << "the avatar went through a wall at " << now.x << ", " << now.y << " after "
                               << frames << " frames";
                 return false;
             }
         }
         return done();
+    }
+    // Whether a corner of the grid cell round the point is one the avatar could swim to from its
+    // start.
+    bool InReachableCell(const Qel::Vector2& p) const
+    {
+        const float size = grid->GetCellSize();
+        const int x = int(std::floor(p.x / size)) - grid->GetOffsetX() - 1;
+        const int y = int(std::floor(p.y / size)) - grid->GetOffsetY() - 1;
+        for (const Qel::IntVector2& c :
+             {Qel::IntVector2(x, y), Qel::IntVector2(x + 1, y), Qel::IntVector2(x, y + 1), Qel::IntVector2(x + 1, y + 1)})
+            if (m_fromStart->Get(c) != INT_MAX)
+                return true;
+        return false;
     }
     // Swims to the exit until done() says so, by way of the open corner beside it that the way
     // from the avatar passes last: the exit may sit in a pocket behind a lip of rock, and a swim
