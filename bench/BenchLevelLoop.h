@@ -87,6 +87,20 @@ private:
     GameTest::StageFolder m_stage;
 };
 
+// A crowd of steering creatures round the avatar: every one active from the first frame, the
+// avatar's invincibility lasting the whole run once started, and the creatures' speeds and reach.
+inline void TuneSteeringCrowd(GameVariables& vars)
+{
+    vars.CreatureActivateDistance = 1000.0f;
+    vars.InvincibilityPowerUpTime = 1.0e6f;
+    vars.GenericMaxSpeed = 2.0f;
+    vars.GenericAttackAcceleration = 6.0f;
+    vars.GenericRepeatAttackRadius = 2.0f;
+    vars.GenericRunAwayAcceleration = 1.5f;
+    vars.GenericFastRunAwayRadius = 2.5f;
+    vars.GenericFastRunAwayMaxSpeed = 3.5f;
+}
+
 // "Data/characters.scene" with the avatar's scenes and then the given lines of scenes.
 inline std::string CharacterLibrary(const std::string& scenes)
 {

@@ -183,14 +183,7 @@ int main()
     const GameTest::StageFolder& stage = rig.Stage();
     MakeData(stage);
     rig.LoadData();
-    g_vars.CreatureActivateDistance = 1000.0f;
-    g_vars.InvincibilityPowerUpTime = 1.0e6f;
-    g_vars.GenericMaxSpeed = 2.0f;
-    g_vars.GenericAttackAcceleration = 6.0f;
-    g_vars.GenericRepeatAttackRadius = 2.0f;
-    g_vars.GenericRunAwayAcceleration = 1.5f;
-    g_vars.GenericFastRunAwayRadius = 2.5f;
-    g_vars.GenericFastRunAwayMaxSpeed = 3.5f;
+    Bench::TuneSteeringCrowd(g_vars);
     g_vars.BeholderSpeedFull = 0.0f; // they stay close enough to spit out every kid
     g_vars.BeholderSpeedEmpty = 1.4f;
     g_vars.BeholderBurstAmount = 15;
