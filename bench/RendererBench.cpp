@@ -1,9 +1,18 @@
 // Frame time of the renderer against a minimal OpenGL loop drawing the same quads in the same
 // process: 5,000 alpha-blended 64x64 textured quads and 20,000 8x8 quads per 1024x768 frame. The
-// renderer runs on its device as shipped (gathering same-state draws) and with gathering off,
-// which makes one draw call per quad as the device once did; both must give the same pixels. The
-// renderer also draws the quads as actors and tiles do, each under a world matrix of its own
-// (push, multiply, draw at the origin, pop).
+// raw loop draws them three ways: one draw call per quad; one per texture, which reorders the
+// blended quads (fewest calls, other pixels); and in their order, one draw call per run of quads
+// on one texture, which draws the renderer's pixels. The renderer runs on its device as shipped
+// (gathering same-state draws) and with gathering off, which makes one draw call per quad as the
+// device once did; it also draws the quads as actors and tiles do, each under a world matrix of
+// its own (push, multiply, draw at the origin, pop), and through a render list.
+//
+// Each frame is split as the game's frame benchmark splits it: the submission (the main thread's
+// processor time until every draw is handed to the driver, the renderer's gathered draws flushed)
+// and the driver's drawing (the wall time of reading the frame back, which waits for the drawing
+// to finish, less a second read-back of the finished frame, the copy alone). The processor time
+// of the whole frame, the driver's threads included, is printed beside them. Every variant's last
+// frame is compared pixel for pixel with the raw loop's in order.
 
 #include "QelEngine/Common/MemoryHeap.h"
 #include "QelEngine/Common/MemoryManager.h"
@@ -32,6 +41,7 @@
 
 using namespace Qel;
 using Bench::Median;
+using Bench::ThreadMilliseconds;
 
 namespace {
 
@@ -77,13 +87,12 @@ std::vector<uint32_t> TexturePixels(int size, int variant)
     return pixels;
 }
 
-// Takes the presented frame (the device reads it back, which waits for the drawing to finish).
-class DiscardingHost final : public Host::Gpu::SurfaceHost {
+// Frames are read back on demand only.
+class QuietHost final : public Host::Gpu::SurfaceHost {
 public:
     Host::Gpu::Size ClientSize() const override { return {Width, Height}; }
-    bool TakesFrames() const override { return true; }
-    void ShowFrame(const uint32_t* pixels, int, int) override { checksum += pixels[0]; }
-    uint32_t checksum = 0;
+    bool TakesFrames() const override { return false; }
+    void ShowFrame(const uint32_t*, int, int) override {}
 };
 
 class BenchTexture final : public Texture {
@@ -108,17 +117,20 @@ private:
     std::unique_ptr<Host::Gpu::Texture> m_texture;
 };
 
-// The same quads straight through OpenGL: own framebuffer, shader, buffer and textures. Its calls
-// into the driver are marked as the device's are, so what the driver allocates stays its own.
+// The same quads straight through OpenGL: own framebuffer, shader, buffer and textures. Row 0 of
+// the framebuffer is the top row, as on the renderer's surfaces. Its calls into the driver are
+// marked as the device's are, so what the driver allocates stays its own.
 class RawGl {
 public:
+    enum class Mode { PerQuad, PerTexture, InOrder };
+
     RawGl()
     {
         const Host::Os::SystemAllocationScope driver;
         const char* vs = R"(#version 330 core
 layout(location = 0) in vec2 aPos; layout(location = 1) in vec4 aColour; layout(location = 2) in vec2 aUv;
 out vec4 vColour; out vec2 vUv;
-void main() { gl_Position = vec4(aPos.x / 512.0 - 1.0, 1.0 - aPos.y / 384.0, 0.0, 1.0); vColour = aColour; vUv = aUv; })";
+void main() { gl_Position = vec4(aPos.x / 512.0 - 1.0, aPos.y / 384.0 - 1.0, 0.0, 1.0); vColour = aColour; vUv = aUv; })";
         const char* fs = R"(#version 330 core
 in vec4 vColour; in vec2 vUv; uniform sampler2D uTexture; out vec4 oColour;
 void main() { oColour = texture(uTexture, vUv) * vColour; })";
@@ -174,23 +186,15 @@ void main() { oColour = texture(uTexture, vUv) * vColour; })";
         glDeleteProgram(m_program);
     }
 
-    // One draw call per quad (a fan of four), as the renderer makes them; or all quads in one.
-    void Frame(const std::vector<Quad>& quads, bool oneDraw, std::chrono::steady_clock::time_point& submitted)
+    // Issues the frame's calls; Read then waits for its pixels.
+    void Submit(const std::vector<Quad>& quads, Mode mode)
     {
         const Host::Os::SystemAllocationScope driver;
         Bind();
-        int texture = -1;
-        if (oneDraw) {
-            // Quads grouped by texture, each group in one draw of triangles.
-            for (int t = 0; t <= TextureCount; ++t) {
-                m_batch.clear();
-                for (const Quad& q : quads)
-                    if (q.texture == t)
-                        AppendTriangles(q);
-                glBindTexture(GL_TEXTURE_2D, m_textures[t]);
-                Stream(m_batch.data(), m_batch.size(), GL_TRIANGLES);
-            }
-        } else {
+        switch (mode) {
+        case Mode::PerQuad: {
+            // A fan of four per quad, as the renderer once made them.
+            int texture = -1;
             for (const Quad& q : quads) {
                 if (q.texture != texture) {
                     texture = q.texture;
@@ -200,10 +204,55 @@ void main() { oColour = texture(uTexture, vUv) * vColour; })";
                                      {q.x + q.size, q.y + q.size, q.colour, 1, 1}, {q.x, q.y + q.size, q.colour, 0, 1}};
                 Stream(v, 4, GL_TRIANGLE_FAN);
             }
+            break;
         }
-        submitted = std::chrono::steady_clock::now();
-        glReadPixels(0, 0, Width, Height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, m_pixels.data());
+        case Mode::PerTexture:
+            // Quads grouped by texture, each group in one draw of triangles.
+            for (int t = 0; t <= TextureCount; ++t) {
+                m_batch.clear();
+                for (const Quad& q : quads)
+                    if (q.texture == t)
+                        AppendTriangles(q);
+                glBindTexture(GL_TEXTURE_2D, m_textures[t]);
+                Stream(m_batch.data(), m_batch.size(), GL_TRIANGLES);
+            }
+            break;
+        case Mode::InOrder: {
+            // The frame's triangles written straight into the buffer, then one draw per run of
+            // quads on one texture.
+            const size_t bytes = quads.size() * 6 * sizeof(Vertex);
+            if (m_offset + bytes > RingBytes)
+                Orphan();
+            auto* out = static_cast<Vertex*>(glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(m_offset), GLsizeiptr(bytes),
+                                                              GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT |
+                                                                  GL_MAP_INVALIDATE_RANGE_BIT));
+            m_runs.clear();
+            for (size_t i = 0; i < quads.size(); ++i) {
+                const Quad& q = quads[i];
+                if (m_runs.empty() || m_runs.back().texture != q.texture)
+                    m_runs.push_back({q.texture, int(i)});
+                WriteTriangles(out + 6 * i, q);
+            }
+            glUnmapBuffer(GL_ARRAY_BUFFER);
+            const GLint first = GLint(m_offset / sizeof(Vertex));
+            for (size_t r = 0; r < m_runs.size(); ++r) {
+                const int end = r + 1 < m_runs.size() ? m_runs[r + 1].first : int(quads.size());
+                glBindTexture(GL_TEXTURE_2D, m_textures[m_runs[r].texture]);
+                glDrawArrays(GL_TRIANGLES, first + 6 * m_runs[r].first, 6 * (end - m_runs[r].first));
+            }
+            m_offset += bytes;
+            break;
+        }
+        }
         glBindVertexArray(0);
+    }
+
+    const std::vector<uint32_t>& Read()
+    {
+        const Host::Os::SystemAllocationScope driver;
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_framebuffer);
+        glReadPixels(0, 0, Width, Height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, m_pixels.data());
+        return m_pixels;
     }
 
 private:
@@ -211,6 +260,10 @@ private:
         float x, y;
         uint32_t colour;
         float u, v;
+    };
+    struct Run {
+        int texture;
+        int first; // quad
     };
     static constexpr size_t RingBytes = size_t(8) << 20;
 
@@ -228,6 +281,13 @@ private:
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     }
 
+    static void WriteTriangles(Vertex* out, const Quad& q)
+    {
+        const Vertex a{q.x, q.y, q.colour, 0, 0}, b{q.x + q.size, q.y, q.colour, 1, 0};
+        const Vertex c{q.x + q.size, q.y + q.size, q.colour, 1, 1}, d{q.x, q.y + q.size, q.colour, 0, 1};
+        out[0] = a, out[1] = b, out[2] = c, out[3] = a, out[4] = c, out[5] = d;
+    }
+
     void AppendTriangles(const Quad& q)
     {
         const Vertex a{q.x, q.y, q.colour, 0, 0}, b{q.x + q.size, q.y, q.colour, 1, 0};
@@ -236,13 +296,17 @@ private:
             m_batch.push_back(v);
     }
 
+    void Orphan()
+    {
+        glBufferData(GL_ARRAY_BUFFER, RingBytes, nullptr, GL_STREAM_DRAW);
+        m_offset = 0;
+    }
+
     void Stream(const Vertex* vertices, size_t count, GLenum mode)
     {
         const size_t bytes = count * sizeof(Vertex);
-        if (m_offset + bytes > RingBytes) {
-            glBufferData(GL_ARRAY_BUFFER, RingBytes, nullptr, GL_STREAM_DRAW);
-            m_offset = 0;
-        }
+        if (m_offset + bytes > RingBytes)
+            Orphan();
         void* p = glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(m_offset), GLsizeiptr(bytes),
                                    GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
         std::memcpy(p, vertices, bytes);
@@ -255,20 +319,40 @@ private:
     GLuint m_textures[TextureCount + 1] = {};
     size_t m_offset = 0;
     std::vector<Vertex> m_batch;
+    std::vector<Run> m_runs;
     std::vector<uint32_t> m_pixels;
 };
 
-struct Timing {
+// A way of drawing the frame: submit issues its calls and hands them to the driver, read waits for
+// the pixels and returns them, end closes the frame.
+struct Variant {
     const char* name;
-    std::function<void()> frame;
-    std::vector<double> ms;       // the whole frame, until its pixels are read back
-    std::vector<double> submitMs; // issuing the frame's calls
-    std::vector<double> cpuMs;    // processor time of the frame, all threads (the driver's too)
+    std::function<void()> submit;
+    std::function<std::vector<uint32_t>()> read;
+    std::function<void()> end;
+    std::vector<double> submitMs{}; // main thread's processor time
+    std::vector<double> drawMs{};   // the driver finishing the drawing (wall)
+    std::vector<double> cpuMs{};    // processor time of the frame, all threads (the driver's too)
+    std::vector<uint32_t> pixels{}; // of the last frame
+    int drawCalls = 0;
+
+    std::vector<double> Totals() const
+    {
+        std::vector<double> totals;
+        for (size_t i = 0; i < submitMs.size(); ++i)
+            totals.push_back(submitMs[i] + drawMs[i]);
+        return totals;
+    }
 };
+
+double WallMs()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 // Processor time of the process in milliseconds: unlike the wall clock it does not grow when
 // other programs compete for the processors.
-double CpuMs()
+double ProcessCpuMs()
 {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
@@ -282,7 +366,7 @@ int main()
     Bench::CreateDefaultHeap();
     Bench::Window window(Width, Height);
     GameRenderWindowSubsystem::Set(&window);
-    DiscardingHost host;
+    QuietHost host;
     DX8Renderer renderer;
     renderer.Initialize();
     RenderContext* context = renderer.CreateRenderContext(&host, false);
@@ -298,6 +382,11 @@ int main()
             rawGl = std::make_unique<RawGl>();
         return *rawGl;
     };
+    auto* gathering = dynamic_cast<Host::Gpu::BatchingDevice*>(&renderer.GetCurrentDevice());
+    if (!gathering) {
+        std::fprintf(stderr, "the renderer's device does not gather draws\n");
+        return 1;
+    }
 
     auto drawQuad = [&](const Quad& q) {
         renderer.DrawTexturedRect2d(textures[size_t(q.texture)].get(), Vector2(q.x, q.y),
@@ -309,21 +398,12 @@ int main()
         renderer.ClearScreen(Color(0xFF000000u));
         renderer.SetProjection2d(Vector2(0, 0), Vector2(float(Width), float(Height)));
     };
-    int drawCalls[4] = {};
-    std::chrono::steady_clock::time_point submitted;
-    auto* gathering = dynamic_cast<Host::Gpu::BatchingDevice*>(&renderer.GetCurrentDevice());
-    if (!gathering) {
-        std::fprintf(stderr, "the renderer's device does not gather draws\n");
-        return 1;
-    }
-    auto perQuad = [&](int calls) {
+    auto perQuad = [&] {
         beginFrame();
         for (const Quad& q : scene) {
             renderer.SetBlendFactors(BlendSrcAlpha, BlendInvSrcAlpha);
             drawQuad(q);
         }
-        drawCalls[calls] = renderer.GetDrawCallCount();
-        submitted = std::chrono::steady_clock::now();
     };
     auto perMatrix = [&] {
         beginFrame();
@@ -335,128 +415,124 @@ int main()
                                         Vector2(0, 0), Vector2(1, 1), 0.0f, Vector2(1, 1), Color(q.colour), 0);
             renderer.PopMatrix(false);
         }
-        drawCalls[3] = renderer.GetDrawCallCount();
-        submitted = std::chrono::steady_clock::now();
     };
     RenderList list;
-
-    std::vector<Timing> timings = {
-        {"raw GL, one draw call per quad", [&] { raw().Frame(scene, false, submitted); }, {}, {}, {}},
-        {"raw GL, one draw call per texture", [&] { raw().Frame(scene, true, submitted); }, {}, {}, {}},
-        {"renderer, per quad, device not gathering (one draw each)",
-         [&] {
-             gathering->SetBatching(false);
-             perQuad(0);
-             renderer.EndRenderFrame();
-             gathering->SetBatching(true);
-         },
-         {},
-         {},
-         {}},
-        {"renderer, per quad (blend factors + draw, as actors do)",
-         [&] {
-             perQuad(1);
-             renderer.EndRenderFrame();
-         },
-         {},
-         {},
-         {}},
-        {"renderer per quad, each under a world matrix of its own",
-         [&] {
-             perMatrix();
-             renderer.EndRenderFrame();
-         },
-         {},
-         {},
-         {}},
-        {"renderer through a render list (state once per batch)",
-         [&] {
-             beginFrame();
-             list.Clear();
-             RenderState state;
-             for (const Quad& q : scene)
-                 list.Add(reinterpret_cast<Actor*>(const_cast<Quad*>(&q)), state, textures[size_t(q.texture)].get(),
-                          0, int(BlendMode::Alpha));
-             list.Draw(renderer, [&](Actor* actor, const RenderState&, float) {
-                 drawQuad(*reinterpret_cast<const Quad*>(actor));
-             });
-             drawCalls[2] = renderer.GetDrawCallCount();
-             submitted = std::chrono::steady_clock::now();
-             renderer.EndRenderFrame();
-         },
-         {},
-         {},
-         {}},
+    auto throughList = [&] {
+        beginFrame();
+        list.Clear();
+        RenderState state;
+        for (const Quad& q : scene)
+            list.Add(reinterpret_cast<Actor*>(const_cast<Quad*>(&q)), state, textures[size_t(q.texture)].get(), 0,
+                     int(BlendMode::Alpha));
+        list.Draw(renderer, [&](Actor* actor, const RenderState&, float) {
+            drawQuad(*reinterpret_cast<const Quad*>(actor));
+        });
     };
 
-    // The variants take turns, so that a machine busy with other work slows them alike; the
-    // device binds what it draws with each time, so the raw loop's GL state does not disturb it.
+    // The renderer's frame is handed on when its gathered draws are flushed.
+    auto rendered = [&](std::function<void()> draw) {
+        return [&renderer, draw] {
+            draw();
+            renderer.GetCurrentDevice().Flush();
+        };
+    };
+    auto rendererRead = [&] {
+        int w = 0, h = 0;
+        return context->CaptureBackBuffer(w, h);
+    };
+    auto rendererEnd = [&] { renderer.EndRenderFrame(); };
+    auto rawFrame = [&](RawGl::Mode mode) { return [&raw, &scene, mode] { raw().Submit(scene, mode); }; };
+    auto rawRead = [&] { return raw().Read(); };
+
+    std::vector<Variant> variants = {
+        {"raw GL, one draw call per quad", rawFrame(RawGl::Mode::PerQuad), rawRead, [] {}},
+        {"raw GL, one draw call per texture (reordered)", rawFrame(RawGl::Mode::PerTexture), rawRead, [] {}},
+        {"raw GL in order, one draw call per texture run", rawFrame(RawGl::Mode::InOrder), rawRead, [] {}},
+        {"renderer, per quad, device not gathering",
+         rendered([&] {
+             gathering->SetBatching(false);
+             perQuad();
+             gathering->SetBatching(true);
+         }),
+         rendererRead, rendererEnd},
+        {"renderer, per quad (blend factors + draw, as actors do)", rendered(perQuad), rendererRead, rendererEnd},
+        {"renderer per quad, each under a world matrix of its own", rendered(perMatrix), rendererRead, rendererEnd},
+        {"renderer through a render list (state once per batch)", rendered(throughList), rendererRead, rendererEnd},
+    };
+    constexpr size_t PerTexture = 1, InOrder = 2, FirstRenderer = 3;
+
+    // The variants take turns, so that a machine busy with other work slows them alike; each starts
+    // rounds in turn. The device binds what it draws with each time, so the raw loop's GL state
+    // does not disturb it.
     for (int round = 0; round < Rounds + 2; ++round)
-        for (size_t k = 0; k < timings.size(); ++k) {
-            Timing& t = timings[(k + size_t(round)) % timings.size()]; // each starts rounds in turn
-            const double cpu = CpuMs();
-            const auto start = std::chrono::steady_clock::now();
-            t.frame();
-            const auto end = std::chrono::steady_clock::now();
-            const double cpuEnd = CpuMs();
+        for (size_t k = 0; k < variants.size(); ++k) {
+            const size_t index = (k + size_t(round)) % variants.size();
+            Variant& v = variants[index];
+            const double cpu = ProcessCpuMs();
+            const double thread = ThreadMilliseconds();
+            v.submit();
+            const double submitted = ThreadMilliseconds();
+            const double readStart = WallMs();
+            std::vector<uint32_t> pixels = v.read();
+            const double finished = WallMs();
+            v.read();
+            const double copied = WallMs();
+            if (index >= FirstRenderer)
+                v.drawCalls = renderer.GetDrawCallCount();
+            v.end();
+            const double cpuEnd = ProcessCpuMs();
             if (round >= 2) { // two warm-up rounds
-                t.ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-                t.submitMs.push_back(std::chrono::duration<double, std::milli>(submitted - start).count());
-                t.cpuMs.push_back(cpuEnd - cpu);
+                v.submitMs.push_back(submitted - thread);
+                v.drawMs.push_back(std::max(0.0, (finished - readStart) - (copied - finished)));
+                v.cpuMs.push_back(cpuEnd - cpu);
+                v.pixels = std::move(pixels);
             }
         }
 
-    // The frame gathered and the frame drawn quad by quad, pixel for pixel.
-    std::vector<uint32_t> frames[4];
-    for (int gather = 0; gather < 2; ++gather) {
-        gathering->SetBatching(gather != 0);
-        perQuad(gather);
-        int w = 0, h = 0;
-        frames[gather] = context->CaptureBackBuffer(w, h);
-        renderer.EndRenderFrame();
-        perMatrix();
-        frames[2 + gather] = context->CaptureBackBuffer(w, h);
-        renderer.EndRenderFrame();
-    }
-    gathering->SetBatching(true);
-
-    int batches = 0;
-    for (const RenderList::Batch* b = list.GetFirstBatch(); b; b = b->next)
-        ++batches;
     const char* threads = std::getenv("LP_NUM_THREADS");
     std::printf("frame: %dx%d, %d alpha-blended 64x64 textured quads + %d 8x8 quads, median of %d frames\n", Width,
                 Height, BigQuads, SmallQuads, Rounds);
     std::printf("llvmpipe threads (LP_NUM_THREADS): %s (%u hardware threads)\n", threads ? threads : "unset: driver default",
                 std::thread::hardware_concurrency());
-    const double base = Median(timings[0].ms), submitBase = Median(timings[0].submitMs);
-    const double cpuBase = Median(timings[0].cpuMs);
-    std::printf("  %-58s %21s %21s %21s\n", "", "frame", "submitting", "processor time");
-    for (const Timing& t : timings)
-        std::printf("  %-58s %9.2f ms  x%.2f  %9.2f ms  x%.2f  %9.2f ms  x%.2f\n", t.name, Median(t.ms),
-                    Median(t.ms) / base, Median(t.submitMs), Median(t.submitMs) / submitBase, Median(t.cpuMs),
-                    Median(t.cpuMs) / cpuBase);
-    // Against raw GL drawing per texture: median frames, the fastest frames (the least disturbed
-    // on a busy machine) and processor time.
+    std::printf("submission: main thread's processor time until the driver has every draw; drawing: the driver "
+                "finishing them (wall)\n");
+    const Variant& base = variants[PerTexture];
+    const double submitBase = Median(base.submitMs), drawBase = Median(base.drawMs);
+    const double totalBase = Median(base.Totals()), cpuBase = Median(base.cpuMs);
+    std::printf("  %-56s %17s %17s %19s %17s  %s\n", "", "submission", "drawing", "submission+drawing",
+                "processor time", "pixels");
+    for (const Variant& v : variants) {
+        const bool same = v.pixels == variants[InOrder].pixels;
+        std::printf("  %-56s %7.2f ms x%.2f %7.2f ms x%.2f %9.2f ms x%.2f %7.2f ms x%.2f  %s\n", v.name,
+                    Median(v.submitMs), Median(v.submitMs) / submitBase, Median(v.drawMs), Median(v.drawMs) / drawBase,
+                    Median(v.Totals()), Median(v.Totals()) / totalBase, Median(v.cpuMs), Median(v.cpuMs) / cpuBase,
+                    same ? "as raw GL in order" : "DIFFERENT from raw GL in order");
+    }
+    std::printf("(ratios against raw GL per texture)\n");
+    // Against both raw loops: medians, the fastest frames (the least disturbed on a busy machine)
+    // and processor time.
     auto best = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
-    const Timing& perTexture = timings[1];
-    const char* const against[] = {"renderer per quad", "renderer per quad under own matrices",
-                                   "renderer through the render list"};
-    for (size_t i : {size_t(3), size_t(4), size_t(5)})
-        std::printf("%s against raw GL per texture: frame x%.2f, fastest frame x%.2f, processor time x%.2f\n",
-                    against[i - 3],
-                    Median(timings[i].ms) / Median(perTexture.ms), best(timings[i].ms) / best(perTexture.ms),
-                    Median(timings[i].cpuMs) / Median(perTexture.cpuMs));
+    const char* const shortNames[] = {"renderer, not gathering", "renderer per quad", "renderer under own matrices",
+                                      "renderer through the render list"};
+    const Variant& inOrder = variants[InOrder];
+    for (size_t i = FirstRenderer; i < variants.size(); ++i) {
+        const Variant& v = variants[i];
+        std::printf("%s against raw GL per texture / in order: submission+drawing x%.2f / x%.2f, fastest x%.2f / "
+                    "x%.2f; submission x%.2f / x%.2f; processor time x%.2f / x%.2f\n",
+                    shortNames[i - FirstRenderer], Median(v.Totals()) / totalBase,
+                    Median(v.Totals()) / Median(inOrder.Totals()), best(v.Totals()) / best(base.Totals()),
+                    best(v.Totals()) / best(inOrder.Totals()), Median(v.submitMs) / submitBase,
+                    Median(v.submitMs) / Median(inOrder.submitMs), Median(v.cpuMs) / cpuBase,
+                    Median(v.cpuMs) / Median(inOrder.cpuMs));
+    }
     std::printf("renderer draw calls per frame: %d without gathering, %d per quad, %d per quad under own matrices, "
-                "%d through the render list (%d batches)\n",
-                drawCalls[0], drawCalls[1], drawCalls[3], drawCalls[2], batches);
-    std::printf("pixels gathered and drawn one by one: %s\n", frames[0] == frames[1] ? "identical" : "DIFFERENT");
-    std::printf("pixels under own matrices, gathered and drawn one by one: %s\n",
-                frames[2] == frames[3] ? "identical" : "DIFFERENT");
+                "%d through the render list\n",
+                variants[3].drawCalls, variants[4].drawCalls, variants[5].drawCalls, variants[6].drawCalls);
 
     list.Clear();
     rawGl.reset();
     textures.clear();
     renderer.DestroyAllRenderContexts();
     GameRenderWindowSubsystem::Set(nullptr);
-    return int(host.checksum & 0);
+    return 0;
 }

@@ -1,15 +1,23 @@
 // Mixing cost: 16 voices (8 loaded sounds, 8 streams, all at 44.1 kHz, so every voice goes
 // through the band-limited resampler) rendered offline for 60 seconds of audio, next to the cost
-// of only decoding the streams' Ogg Vorbis data with libvorbisfile.
+// of only decoding the streams' Ogg Vorbis data with libvorbisfile; then the same voices played in
+// real time through the audio device, where the threads' waking up counts too.
 
 #include "Host/Audio/Mixer.h"
 #include "tests/Support/AudioFiles.h"
 
 #include <vorbis/vorbisfile.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -18,6 +26,7 @@ constexpr int kSeconds = 60;
 constexpr int kFileSeconds = 10;
 constexpr int kFileRate = 44100;
 constexpr int kSounds = 8;
+constexpr int kRealSeconds = 5;
 
 double CpuSeconds(clockid_t clock)
 {
@@ -29,6 +38,29 @@ double CpuSeconds(clockid_t clock)
 double WallSeconds()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// CPU seconds of this process's threads other than the calling one, split into those SDL started
+// (the device's) and the rest (the stream worker). Linux only, from /proc.
+struct ThreadTimes {
+    double device = 0, others = 0;
+};
+
+ThreadTimes OtherThreads()
+{
+    ThreadTimes times;
+    const long self = static_cast<long>(gettid());
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        if (std::stol(entry.path().filename().string()) == self)
+            continue;
+        std::ifstream comm(entry.path() / "comm"), stat(entry.path() / "schedstat");
+        std::string name;
+        double ns = 0;
+        std::getline(comm, name);
+        stat >> ns;
+        (name.rfind("SDL", 0) == 0 ? times.device : times.others) += ns * 1e-9;
+    }
+    return times;
 }
 
 // Decodes `seconds` of the file, from its start again whenever it ends; returns CPU seconds.
@@ -98,6 +130,20 @@ int main()
     const double renderCpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - renderStart;
     const double processCpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processStart;
 
+    // In real time: the device's thread mixes and the worker decodes while this one sleeps. With no
+    // sound hardware (or none wanted) the device is a silent one that keeps the same pace.
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    if (mixer.StartDevice() != Host::Audio::Result::Ok) {
+        std::fprintf(stderr, "no audio device\n");
+        return 1;
+    }
+    const ThreadTimes realStart = OtherThreads();
+    std::this_thread::sleep_for(std::chrono::seconds(kRealSeconds));
+    const ThreadTimes realEnd = OtherThreads();
+    mixer.StopDevice();
+    const double realDevice = realEnd.device - realStart.device;
+    const double realWorker = realEnd.others - realStart.others;
+
     double decodeCpu = 0;
     for (const auto& path : paths)
         decodeCpu += DecodeOnly(path, kSeconds);
@@ -107,7 +153,12 @@ int main()
     std::printf("  speed                         %8.1f x real time (%.3f s wall)\n", kSeconds / wall, wall);
     std::printf("  mixer thread                  %8.2f %% of one core\n", 100.0 * renderCpu / kSeconds);
     std::printf("  stream worker (decoding)      %8.2f %% of one core\n", 100.0 * (processCpu - renderCpu) / kSeconds);
+    std::printf("  mixer thread + stream worker  %8.2f %% of one core\n", 100.0 * processCpu / kSeconds);
     std::printf("  decoding only, libvorbisfile  %8.2f %% of one core (8 x %d s of the same data)\n", 100.0 * decodeCpu / kSeconds, kSeconds);
+    std::printf("  in real time through the device (%s driver), %d s:\n", std::getenv("SDL_AUDIODRIVER"), kRealSeconds);
+    std::printf("    device thread                %8.2f %% of one core\n", 100.0 * realDevice / kRealSeconds);
+    std::printf("    stream worker                %8.2f %% of one core\n", 100.0 * realWorker / kRealSeconds);
+    std::printf("    device thread + worker       %8.2f %% of one core\n", 100.0 * (realDevice + realWorker) / kRealSeconds);
     std::printf("  loading the 8 sounds          %8.3f s CPU, %zu bytes in use\n", loadCpu, mixer.BytesInUse());
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "Host/Audio/Decoder.h"
 #include "Host/Audio/Resampler.h"
+#include "Host/Audio/Samples.h"
 #include "Host/Audio/StreamReader.h"
 #include "Host/Audio/StreamWorker.h"
 
@@ -27,42 +28,6 @@ constexpr size_t kCachedResamplers = 8;
 int StreamCapacity(int rate)
 {
     return std::max(rate, 16384); // about one second ahead
-}
-
-// Frames of 16-bit samples to one float array per channel, eight at a time where it can.
-void Convert(const int16_t* samples, int channels, int64_t frames, float* left, float* right)
-{
-    typedef int16_t Short8 __attribute__((vector_size(16)));
-    typedef float Float4 __attribute__((vector_size(16)));
-    constexpr float kScale = 1.0f / 32768.0f;
-    auto store = [&](float* to, Short8 v) {
-        const Float4 low = __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1, 2, 3), Float4) * kScale;
-        const Float4 high = __builtin_convertvector(__builtin_shufflevector(v, v, 4, 5, 6, 7), Float4) * kScale;
-        std::memcpy(to, &low, sizeof low);
-        std::memcpy(to + 4, &high, sizeof high);
-    };
-    int64_t i = 0;
-    if (channels == 1) {
-        for (; i + 8 <= frames; i += 8) {
-            Short8 v;
-            std::memcpy(&v, samples + i, sizeof v);
-            store(left + i, v);
-        }
-        for (; i < frames; ++i)
-            left[i] = samples[i] * kScale;
-        return;
-    }
-    for (; i + 8 <= frames; i += 8) {
-        Short8 a, b;
-        std::memcpy(&a, samples + 2 * i, sizeof a);
-        std::memcpy(&b, samples + 2 * i + 8, sizeof b);
-        store(left + i, __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14));
-        store(right + i, __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15));
-    }
-    for (; i < frames; ++i) {
-        left[i] = samples[2 * i] * kScale;
-        right[i] = samples[2 * i + 1] * kScale;
-    }
 }
 
 // Decodes a whole sound to its real end. The length the header claims is not trusted for sizing:
@@ -152,7 +117,6 @@ Mixer::Mixer(int voices, const MemoryHooks& memory, const FileCallbacks& files)
     const int64_t span = Resampler::MaxSpan(kRate, kBlockFrames);
     m_left.resize(static_cast<size_t>(span));
     m_right.resize(static_cast<size_t>(span));
-    m_fetched.resize(static_cast<size_t>(span) * 2);
 }
 
 Mixer::~Mixer()
@@ -718,10 +682,15 @@ void Mixer::Render(float* stereo, int frames)
         const int n = std::min(kBlockFrames, frames - done);
         if (!m_device)
             WaitForStreams(n);
-        std::lock_guard lock(m_lock);
-        RenderBlock(stereo + 2 * done, n);
+        {
+            std::lock_guard lock(m_lock);
+            RenderBlock(stereo + 2 * done, n);
+        }
         done += n;
     }
+    // A voice that ended here let go of what the worker releases.
+    if (m_retiring.load(std::memory_order_acquire))
+        m_worker->Nudge();
 }
 
 void Mixer::WaitForStreams(int frames)
@@ -744,8 +713,14 @@ void Mixer::WaitForStreams(int frames)
                 m_waits[count++] = StreamWait{voice.stream, static_cast<uint64_t>(end)};
         }
     }
+    bool woken = false;
     for (size_t i = 0; i < count; ++i) {
-        m_waits[i].stream->WaitFor(m_waits[i].end);
+        if (!m_waits[i].stream->Decoded(m_waits[i].end)) {
+            if (!woken)
+                m_worker->Wake(); // it may be asleep until a ring wants filling in real time
+            woken = true;
+            m_waits[i].stream->WaitFor(m_waits[i].end);
+        }
         m_waits[i].stream.reset();
     }
 }
@@ -787,13 +762,15 @@ void Mixer::RenderBlock(float* stereo, int frames)
         stereo[i] = std::clamp(stereo[i], -1.0f, 1.0f);
 }
 
-int64_t Mixer::Pull(const VoiceState& voice, int64_t first, int64_t count, int64_t& length)
+int64_t Mixer::Pull(const VoiceState& voice, int64_t first, int64_t count, int64_t& length, bool samples)
 {
     const Sound& sound = *voice.sound;
     const int channels = sound.Channels();
     float* left = m_left.data();
     float* right = m_right.data();
     auto silence = [&](int64_t from, int64_t to) {
+        if (!samples)
+            return;
         std::fill(left + from, left + to, 0.0f);
         std::fill(right + from, right + to, 0.0f);
     };
@@ -811,23 +788,33 @@ int64_t Mixer::Pull(const VoiceState& voice, int64_t first, int64_t count, int64
             }
             const int64_t at = (offset % length + length) % length;
             const int64_t run = std::min(count - done, length - at);
-            Convert(sound.Samples() + at * channels, channels, run, left + done, right + done);
+            if (samples)
+                ToFloats(sound.Samples() + at * channels, channels, run, left + done, right + done);
             done += run;
+        }
+        // The next block reads on from here: ask for its data now, as a voice's reads are too
+        // short and far apart for the processor to notice the pattern.
+        const int64_t next = (first + count - voice.passBase) % length;
+        if (samples && next >= 0) {
+            const auto* from = reinterpret_cast<const char*>(sound.Samples() + next * channels);
+            const auto* to = reinterpret_cast<const char*>(sound.Samples() + std::min(next + count, length) * channels);
+            for (const char* p = from; p < to; p += 64)
+                __builtin_prefetch(p);
         }
         return count;
     }
 
     // The same frames out of the stream's ring, as far as they are decoded.
     const int64_t from = first + done;
-    const int got = voice.stream->Fetch(static_cast<uint64_t>(from), static_cast<int>(count - done), m_fetched.data(), length);
+    const int got = voice.stream->Fetch(static_cast<uint64_t>(from), static_cast<int>(count - done), samples ? left + done : nullptr,
+                                        right + done, length);
     int64_t usable = got;
     bool last = false;
     if (length >= 0 && voice.loops == 0 && from + got >= voice.passBase + length) {
         usable = std::max<int64_t>(voice.passBase + length - from, 0);
         last = true;
     }
-    Convert(m_fetched.data(), channels, usable, left + done, right + done);
-    done += usable;
+    done += usable; // frames fetched past the end of the last pass are overwritten with silence
     if (last) {
         silence(done, count);
         done = count;
@@ -840,7 +827,9 @@ void Mixer::MixVoice(VoiceState& voice, float gainLeft, float gainRight, float* 
     const Resampler& resampler = *voice.resampler;
     const int64_t first = voice.passBase + voice.frame - resampler.Before();
     int64_t length = -1; // of a pass; unknown while a stream's decoder has not reached its end
-    const int64_t available = Pull(voice, first, resampler.Span(voice.phase, frames), length);
+    // A voice turned all the way down only moves on: its samples are neither converted nor mixed.
+    const bool silent = gainLeft == 0.0f && gainRight == 0.0f;
+    const int64_t available = Pull(voice, first, resampler.Span(voice.phase, frames), length, !silent);
     const float* right = voice.sound->Channels() == 2 ? m_right.data() : nullptr;
 
     int64_t at = 0; // window index of the next output frame's first tap
@@ -871,7 +860,10 @@ void Mixer::MixVoice(VoiceState& voice, float gainLeft, float gainRight, float* 
             break;
         }
         const int64_t before = at;
-        resampler.Mix(m_left.data(), right, at, voice.phase, static_cast<int>(n), gainLeft, gainRight, stereo + 2 * done);
+        if (silent)
+            resampler.Skip(at, voice.phase, static_cast<int>(n));
+        else
+            resampler.Mix(m_left.data(), right, at, voice.phase, static_cast<int>(n), gainLeft, gainRight, stereo + 2 * done);
         voice.frame += at - before;
         done += static_cast<int>(n);
     }

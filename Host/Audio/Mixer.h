@@ -10,9 +10,10 @@
 // Control calls and Update belong to one thread (the main thread); Render runs on the device's
 // thread, or on the caller's without a device. Under the mixer's lock nothing allocates, waits
 // or calls the user's callbacks, and the device's thread never releases anything: what an ended
-// voice let go of (sound data, a stream's decoder and file) is released by the stream worker
-// within a few milliseconds, or on the main thread by the next control call that ends voices or
-// by Update.
+// voice let go of (sound data, a stream's decoder and file) is released by the stream worker,
+// which the rendering thread wakes for it (rarely the wake-up slips and it takes the worker's
+// longest sleep, a tenth of a second), or on the main thread by the next control call that ends
+// voices or by Update.
 
 #include "Host/Audio/Callbacks.h"
 #include "Host/Audio/Memory.h"
@@ -140,7 +141,9 @@ private:
     std::shared_ptr<const Resampler> ResamplerFor(int rate);
     void WaitForStreams(int frames);
     void RenderBlock(float* stereo, int frames);
-    int64_t Pull(const VoiceState& voice, int64_t first, int64_t count, int64_t& length);
+    // Makes window frames [0, count) of source frames from `first` on (as floats in m_left and
+    // m_right when `samples`); returns how many are there.
+    int64_t Pull(const VoiceState& voice, int64_t first, int64_t count, int64_t& length, bool samples);
     void MixVoice(VoiceState& voice, float gainLeft, float gainRight, float* stereo, int frames);
 
     std::shared_ptr<Memory> m_memory;
@@ -161,7 +164,6 @@ private:
     // The rendering thread only: source frames of one voice as floats, and what it waits for.
     std::vector<float> m_left;
     std::vector<float> m_right;
-    std::vector<int16_t> m_fetched;
     std::vector<StreamWait> m_waits;
 
     mutable std::mutex m_lock; // everything below

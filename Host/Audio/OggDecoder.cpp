@@ -1,5 +1,7 @@
 #include "Host/Audio/OggDecoder.h"
 
+#include "Host/Audio/Samples.h"
+
 #include <vorbis/vorbisfile.h>
 
 #include <cstdio>
@@ -72,12 +74,11 @@ Result OggDecoder::Open(std::unique_ptr<FileSource> file, std::unique_ptr<Decode
 
 int OggDecoder::Read(int16_t* out, int frames)
 {
-    const int frameBytes = m_channels * 2;
     int done = 0;
     while (done < frames && !m_state->ended) {
         int section = 0;
-        const long got = ov_read(&m_state->file, reinterpret_cast<char*>(out + done * m_channels),
-                                 (frames - done) * frameBytes, 0, 2, 1, &section);
+        float** planes = nullptr;
+        const long got = ov_read_float(&m_state->file, &planes, frames - done, &section);
         if (got == OV_HOLE)
             continue;
         if (got < 0)
@@ -90,7 +91,9 @@ int OggDecoder::Read(int16_t* out, int frames)
             m_state->ended = true;
             break;
         }
-        done += static_cast<int>(got / frameBytes);
+        // Rounded to 16 bits here, a vector at a time, as libvorbisfile would one sample at a time.
+        ToSixteenBits(planes[0], m_channels == 2 ? planes[1] : nullptr, got, out + done * m_channels);
+        done += static_cast<int>(got);
     }
     return done;
 }

@@ -348,6 +348,15 @@ int64_t Resampler::MaxSpan(int outputRate, int frames)
     return static_cast<int64_t>(std::max(frames - 1, 0)) * step + 1 + kMaxTaps;
 }
 
+void Resampler::Skip(int64_t& at, uint32_t& phase, int frames) const
+{
+    if (frames <= 0)
+        return;
+    const uint64_t moved = phase + static_cast<uint64_t>(frames) * m_down;
+    at += static_cast<int64_t>(moved / m_up);
+    phase = static_cast<uint32_t>(moved % m_up);
+}
+
 void Resampler::Mix(const float* left, const float* right, int64_t& at, uint32_t& phase, int frames, float gainLeft,
                     float gainRight, float* out) const
 {

@@ -40,6 +40,8 @@ public:
     // Largest Span of `frames` output frames over every rate this class accepts at `outputRate`.
     static int64_t MaxSpan(int outputRate, int frames);
 
+    // Moves `at` and `phase` on as Mix would for `frames` output frames, reading nothing.
+    void Skip(int64_t& at, uint32_t& phase, int frames) const;
     // Adds `frames` output frames, scaled by the gains, to interleaved stereo `out`. `right` is
     // null for a mono source. `at` (window index of the first tap) and `phase` move on.
     void Mix(const float* left, const float* right, int64_t& at, uint32_t& phase, int frames, float gainLeft,

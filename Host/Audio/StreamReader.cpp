@@ -1,20 +1,41 @@
 #include "Host/Audio/StreamReader.h"
 
+#include "Host/Audio/Samples.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace Host::Audio {
 
 namespace {
+// The worker decodes this many frames at a time, and tops a ring up until less than that (or an
+// eighth of it) is free; it comes back once a quarter of the ring has been played.
 constexpr int kChunkFrames = 4096;
 }
 
 StreamReader::StreamReader(std::unique_ptr<Decoder> decoder, std::shared_ptr<Memory> memory, int capacityFrames)
     : m_decoder(std::move(decoder)),
       m_channels(m_decoder->Channels()),
+      m_rate(m_decoder->Rate()),
       m_capacity(capacityFrames),
       m_ring(std::move(memory), static_cast<size_t>(capacityFrames) * m_decoder->Channels())
 {
+}
+
+int StreamReader::TopUpRoom() const
+{
+    return std::min(kChunkFrames, m_capacity / 8);
+}
+
+double StreamReader::SecondsUntilRefill() const
+{
+    std::lock_guard lock(m_lock);
+    if (m_finished || m_failed)
+        return -1;
+    if (m_seekTo >= 0)
+        return 0;
+    const int toPlay = m_capacity / 4 - (m_capacity - m_count); // before a quarter of the ring is free
+    return std::max(toPlay, 0) / static_cast<double>(m_rate);
 }
 
 bool StreamReader::Fill(std::vector<int16_t>& scratch)
@@ -30,7 +51,7 @@ bool StreamReader::Fill(std::vector<int16_t>& scratch)
         m_seekTo = -1;
         epoch = m_epoch;
         room = m_capacity - m_count;
-        if (seekTo < 0 && room < std::min(kChunkFrames, m_capacity / 4))
+        if (seekTo < 0 && room < TopUpRoom())
             return false;
     }
     bool ok = true;
@@ -76,11 +97,12 @@ bool StreamReader::Fill(std::vector<int16_t>& scratch)
     }
     if (!ok)
         m_failed = true; // what was decoded before the failure still plays
-    m_ready.notify_all();
+    if (!ok || (m_wanted && m_base + static_cast<uint64_t>(m_count) >= m_wanted))
+        m_ready.notify_all();
     return ok;
 }
 
-int StreamReader::Fetch(uint64_t from, int count, int16_t* out, int64_t& length)
+int StreamReader::Fetch(uint64_t from, int count, float* left, float* right, int64_t& length)
 {
     std::lock_guard lock(m_lock);
     length = m_length;
@@ -88,22 +110,36 @@ int StreamReader::Fetch(uint64_t from, int count, int16_t* out, int64_t& length)
         return 0;
     const int offset = static_cast<int>(from - m_base);
     const int n = std::min(count, m_count - offset);
-    for (int i = 0; i < n;) {
+    for (int i = 0; left && i < n;) {
         const int at = (m_head + offset + i) % m_capacity;
         const int run = std::min(n - i, m_capacity - at);
-        std::memcpy(out + static_cast<size_t>(i) * m_channels, m_ring.data() + static_cast<size_t>(at) * m_channels,
-                    static_cast<size_t>(run) * m_channels * sizeof(int16_t));
+        ToFloats(m_ring.data() + static_cast<size_t>(at) * m_channels, m_channels, run, left + i, right + i);
         i += run;
     }
     return n;
+}
+
+bool StreamReader::Decoded(uint64_t end) const
+{
+    std::lock_guard lock(m_lock);
+    return m_failed || m_finished || m_base + static_cast<uint64_t>(m_count) >= std::min(end, m_base + static_cast<uint64_t>(m_capacity));
 }
 
 void StreamReader::WaitFor(uint64_t end)
 {
     std::unique_lock lock(m_lock);
     // Never wait for more than the ring can hold: the caller drops what it consumed first.
-    end = std::min(end, m_base + static_cast<uint64_t>(m_capacity));
-    m_ready.wait(lock, [&] { return m_failed || m_finished || m_base + static_cast<uint64_t>(m_count) >= end; });
+    const uint64_t full = m_base + static_cast<uint64_t>(m_capacity);
+    end = std::min(end, full);
+    auto ready = [&](uint64_t frame) { return m_failed || m_finished || m_base + static_cast<uint64_t>(m_count) >= frame; };
+    if (ready(end))
+        return;
+    // Having to wait at all, wait for half a ring more (as far as the worker fills it), so that
+    // the next blocks find their frames decoded rather than waking the two threads block by block.
+    const uint64_t filled = full - static_cast<uint64_t>(TopUpRoom());
+    m_wanted = std::max(end, std::min(end + static_cast<uint64_t>(m_capacity / 2), filled));
+    m_ready.wait(lock, [&] { return ready(m_wanted); });
+    m_wanted = 0;
 }
 
 void StreamReader::Drop(uint64_t frame)

@@ -24,14 +24,20 @@ public:
 
     // Worker side: decodes one chunk when there is room; true when it did any work.
     bool Fill(std::vector<int16_t>& scratch);
+    // How long, played at its rate, until the ring wants filling again: 0 at once, -1 never
+    // (the stream is over).
+    double SecondsUntilRefill() const;
 
-    // Mixer side. Copies frames [from, from + count) that are already decoded into `out`;
-    // returns how many (fewer when the decoder is behind). `length` receives Length() as it was
-    // for those frames: known whenever a frame past the seam was copied.
-    int Fetch(uint64_t from, int count, int16_t* out, int64_t& length);
+    // Mixer side. Copies frames [from, from + count) that are already decoded, as floats, into
+    // `left` and `right` (not touched for a mono stream); returns how many (fewer when the decoder
+    // is behind). `length` receives Length() as it was for those frames: known whenever a frame
+    // past the seam was copied. With `left` null it only counts them.
+    int Fetch(uint64_t from, int count, float* left, float* right, int64_t& length);
     // Frames the file really decodes to, once the decoder has reached its end; -1 before.
     int64_t Length() const;
-    // Waits until frame `end - 1` is decoded or the stream failed or finished.
+    // Whether frame `end - 1` is decoded (or as much as the ring holds), or the stream failed or
+    // finished; WaitFor waits until it is.
+    bool Decoded(uint64_t end) const;
     void WaitFor(uint64_t end);
     // Frames before `frame` are no longer needed.
     void Drop(uint64_t frame);
@@ -43,10 +49,14 @@ public:
     bool Failed() const;
 
 private:
+    // Free frames the ring needs before the worker decodes into it.
+    int TopUpRoom() const;
+
     std::unique_ptr<Decoder> m_decoder; // used by the worker only, after construction
     int64_t m_fileFrame = 0;             // the decoder's position; worker only
     int64_t m_sinceSeek = 0;             // frames decoded since the start or the last seek; worker only
     const int m_channels;
+    const int m_rate;
     const int m_capacity;
     Block<int16_t> m_ring;
 
@@ -58,6 +68,7 @@ private:
     int64_t m_seekTo = -1;
     uint64_t m_epoch = 0; // bumped by every seek; a chunk decoded before it is thrown away
     int64_t m_length = -1;
+    uint64_t m_wanted = 0; // the frame number WaitFor waits to see decoded; 0 while none waits
     bool m_finished = false;
     bool m_failed = false;
 };

@@ -37,8 +37,18 @@ void StreamWorker::Wake()
     m_wake.notify_all();
 }
 
+void StreamWorker::Nudge()
+{
+    m_nudged.store(true, std::memory_order_release);
+    m_wake.notify_all();
+}
+
 void StreamWorker::Run()
 {
+    // Idle, the thread sleeps until the first ring wants filling: a quarter of a second of sound
+    // at a time, not a poll every few milliseconds. Pokes and nudges wake it sooner; the longest
+    // sleep bounds how late a chore can be when a nudge slips in just before the thread sleeps.
+    constexpr double kLongestSleep = 0.1;
     std::vector<std::shared_ptr<StreamReader>> readers;
     std::vector<int16_t> scratch;
     for (;;) {
@@ -51,15 +61,22 @@ void StreamWorker::Run()
             readers = m_readers;
             m_poked = false;
         }
-        bool worked = false;
-        for (const auto& reader : readers)
-            worked |= reader->Fill(scratch);
+        m_nudged.store(false, std::memory_order_relaxed);
+        double sleep = kLongestSleep;
+        for (const auto& reader : readers) {
+            while (reader->Fill(scratch)) {
+            }
+            const double refill = reader->SecondsUntilRefill();
+            if (refill >= 0)
+                sleep = std::min(sleep, refill);
+        }
         readers.clear();
         if (m_chore)
             m_chore();
-        if (!worked) {
+        if (sleep > 0) {
             std::unique_lock lock(m_lock);
-            m_wake.wait_for(lock, std::chrono::milliseconds(5), [&] { return m_stop || m_poked; });
+            m_wake.wait_for(lock, std::chrono::duration<double>(sleep),
+                            [&] { return m_stop || m_poked || m_nudged.load(std::memory_order_acquire); });
         }
     }
     std::lock_guard lock(m_lock);

@@ -4,6 +4,7 @@
 
 #include "Host/Audio/StreamReader.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -22,8 +23,11 @@ public:
 
     // Starts decoding the reader (and the thread, on first use).
     void Add(std::shared_ptr<StreamReader> reader);
-    // Asks the thread to look at its readers now (after a seek).
+    // Asks the thread to look at its readers now (after a seek, or before waiting for one).
     void Wake();
+    // The same without taking a lock, for the device's thread (after a voice ended, so that the
+    // chore runs soon). Rarely, it may only take effect after the thread's longest sleep.
+    void Nudge();
 
 private:
     void Run();
@@ -34,6 +38,7 @@ private:
     std::vector<std::shared_ptr<StreamReader>> m_readers;
     bool m_stop = false;
     bool m_poked = false;
+    std::atomic<bool> m_nudged{false};
     std::thread m_thread;
 };
 

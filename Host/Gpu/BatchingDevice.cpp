@@ -140,37 +140,47 @@ void BatchingDevice::Draw(Topology topology, Layout layout, const void* vertices
         joins = false;
     if (!joins) {
         Flush();
+        m_batch = BatchMemory();
         m_batchState = m_state;
         m_batchLayout = layout;
         m_batchLines = lines;
+        m_batchPlaced = false;
         m_batchTransforms.push_back(m_state.transforms);
         ++m_drawCalls;
     } else if (newTransforms) {
+        if (!m_batchPlaced)
+            StartPlacing(layout);
         m_batchTransforms.push_back(m_state.transforms);
     }
     m_settingsChanged = m_transformsChanged = false;
     Append(topology, layout, vertices, count, bytes);
 }
 
+void BatchingDevice::DrawTexturedQuad(const TexturedVertex* v)
+{
+    constexpr size_t bytes = 6 * sizeof(TexturedVertex);
+    if (m_batchBytes == 0 || m_settingsChanged || m_transformsChanged || m_batchLayout != Layout::Textured ||
+        m_batchLines || m_batchBytes + bytes > MaxBatchBytes) {
+        Draw(Topology::TriangleFan, Layout::Textured, v, 4);
+        return;
+    }
+    // The fan's two triangles, as WriteList lists them.
+    auto* out = reinterpret_cast<TexturedVertex*>(m_batch + m_batchBytes);
+    out[0] = v[0];
+    out[1] = v[1];
+    out[2] = v[2];
+    out[3] = v[0];
+    out[4] = v[2];
+    out[5] = v[3];
+    if (m_batchPlaced)
+        std::fill_n(m_batchIndices.get() + m_batchBytes / sizeof(TexturedVertex), 6,
+                    uint16_t(m_batchTransforms.size() - 1));
+    m_batchBytes += bytes;
+}
+
 void BatchingDevice::Append(Topology topology, Layout layout, const void* vertices, int count, size_t bytes)
 {
-    if (m_batchBytes + bytes > m_batchCapacity) {
-        size_t capacity = std::max(m_batchCapacity * 2, size_t(64) << 10);
-        while (capacity < m_batchBytes + bytes)
-            capacity *= 2;
-        capacity = std::min(capacity, MaxBatchBytes);
-        auto grown = std::make_unique_for_overwrite<std::byte[]>(capacity);
-        if (m_batchBytes > 0)
-            std::memcpy(grown.get(), m_batch.get(), m_batchBytes);
-        m_batch = std::move(grown);
-        // An index for every vertex the bytes can hold, of the smallest layout.
-        auto indices = std::make_unique_for_overwrite<uint16_t[]>(capacity / sizeof(ColourVertex));
-        if (m_batchBytes > 0)
-            std::memcpy(indices.get(), m_batchIndices.get(), m_batchBytes / VertexSize(layout) * sizeof(uint16_t));
-        m_batchIndices = std::move(indices);
-        m_batchCapacity = capacity;
-    }
-    std::byte* out = m_batch.get() + m_batchBytes;
+    std::byte* out = m_batch + m_batchBytes;
     switch (layout) {
     case Layout::Colour:
         WriteList(reinterpret_cast<ColourVertex*>(out), topology, static_cast<const ColourVertex*>(vertices), count);
@@ -184,9 +194,28 @@ void BatchingDevice::Append(Topology topology, Layout layout, const void* vertic
                   static_cast<const TwoTextureVertex*>(vertices), count);
         break;
     }
-    const size_t stride = VertexSize(layout);
-    std::fill_n(m_batchIndices.get() + m_batchBytes / stride, bytes / stride, uint16_t(m_batchTransforms.size() - 1));
+    if (m_batchPlaced) {
+        const size_t stride = VertexSize(layout);
+        std::fill_n(m_batchIndices.get() + m_batchBytes / stride, bytes / stride,
+                    uint16_t(m_batchTransforms.size() - 1));
+    }
     m_batchBytes += bytes;
+}
+
+void BatchingDevice::StartPlacing(Layout layout)
+{
+    // An index for every vertex a batch can hold, of the smallest layout.
+    if (!m_batchIndices)
+        m_batchIndices = std::make_unique_for_overwrite<uint16_t[]>(MaxBatchBytes / sizeof(ColourVertex));
+    std::fill_n(m_batchIndices.get(), m_batchBytes / VertexSize(layout), uint16_t(0));
+    m_batchPlaced = true;
+}
+
+std::byte* BatchingDevice::BatchMemory()
+{
+    if (!m_ownBatch)
+        m_ownBatch = std::make_unique_for_overwrite<std::byte[]>(MaxBatchBytes);
+    return m_ownBatch.get();
 }
 
 void BatchingDevice::Flush()
@@ -196,8 +225,10 @@ void BatchingDevice::Flush()
     const int count = int(m_batchBytes / VertexSize(m_batchLayout));
     const int sets = int(m_batchTransforms.size());
     m_batchBytes = 0;
-    Submit(m_batchState, m_batchLines ? Topology::LineList : Topology::TriangleList, m_batchLayout, m_batch.get(),
-           count, {m_batchTransforms.data(), sets, sets > 1 ? m_batchIndices.get() : nullptr});
+    std::byte* vertices = m_batch;
+    m_batch = nullptr;
+    Submit(m_batchState, m_batchLines ? Topology::LineList : Topology::TriangleList, m_batchLayout, vertices, count,
+           {m_batchTransforms.data(), sets, sets > 1 ? m_batchIndices.get() : nullptr});
     m_batchTransforms.clear();
 }
 

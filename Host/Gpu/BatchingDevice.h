@@ -7,7 +7,9 @@
 // the ones it is placed by, so the GPU places it exactly as it would have placed the draw alone.
 // Sprites, tiles and glyphs that each push a matrix of their own thus still share a draw call. A
 // device built on it draws batches (Submit) and flushes before anything that must see the draws
-// made so far; the target and the viewport are its own, and changing them flushes too.
+// made so far; the target and the viewport are its own, and changing them flushes too. A device
+// may also hand out the memory batches are gathered in (BatchMemory), so that their vertices are
+// written where the GPU reads them, once.
 
 #include "Host/Gpu/Device.h"
 
@@ -55,6 +57,9 @@ public:
     void Bind(int stage, Texture* texture) override;
     void SetCombine(Combine combine) override;
     void Draw(Topology topology, Layout layout, const void* vertices, int count) override;
+    // Joins the batch being gathered without Draw's checks when nothing has changed since the last
+    // draw, a textured one.
+    void DrawTexturedQuad(const TexturedVertex* vertices) override;
     void Flush() override;
     int DrawCalls() const override { return m_drawCalls; }
 
@@ -72,9 +77,13 @@ protected:
     BatchingDevice() = default;
 
     // Draws count vertices: the topology asked for, or a list for a batch. state holds the
-    // transforms of the first draw; placement says which transforms place each vertex.
+    // transforms of the first draw; placement says which transforms place each vertex. A batch's
+    // vertices are at the address BatchMemory gave it.
     virtual void Submit(const DrawState& state, Topology topology, Layout layout, const void* vertices, int count,
                         const Placement& placement) = 0;
+    // Where a batch that is starting is gathered: MaxBatchBytes of memory that stays the batch's
+    // until it is submitted. By default a buffer of the gathering's own.
+    virtual std::byte* BatchMemory();
 
     // Flushes, then puts the state back to its defaults (see DrawState).
     void RestoreDrawState();
@@ -83,6 +92,8 @@ protected:
 
 private:
     void Append(Topology topology, Layout layout, const void* vertices, int count, size_t bytes);
+    // The batch's vertices so far take set 0; those that follow name their own.
+    void StartPlacing(Layout layout);
 
     DrawState m_state;                // as set
     DrawState m_batchState;           // of the batch being gathered: its first draw's
@@ -90,11 +101,13 @@ private:
     bool m_transformsChanged = false; // the transforms may differ from the batch's last set
     Layout m_batchLayout = Layout::Colour;
     bool m_batchLines = false;
-    std::unique_ptr<std::byte[]> m_batch; // grows as batches need, up to MaxBatchBytes
-    size_t m_batchCapacity = 0;
+    std::byte* m_batch = nullptr; // from BatchMemory, while a batch is gathered
     size_t m_batchBytes = 0;
+    std::unique_ptr<std::byte[]> m_ownBatch; // the default BatchMemory
     std::vector<Transforms> m_batchTransforms; // the sets of the batch, in order of first use
-    std::unique_ptr<uint16_t[]> m_batchIndices; // per gathered vertex: its set
+    // Per gathered vertex, its set; written once a batch has a second set.
+    std::unique_ptr<uint16_t[]> m_batchIndices;
+    bool m_batchPlaced = false;
     int m_drawCalls = 0;
     bool m_batching = true;
 };

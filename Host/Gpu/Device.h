@@ -139,6 +139,11 @@ public:
     // Draws count vertices of the layout (ColourVertex, TexturedVertex or TwoTextureVertex). The
     // vertices are copied: the array may change as soon as the call returns.
     virtual void Draw(Topology topology, Layout layout, const void* vertices, int count) = 0;
+    // A fan of four textured vertices, as Draw makes it: the way sprites, tiles and glyphs come.
+    virtual void DrawTexturedQuad(const TexturedVertex* vertices)
+    {
+        Draw(Topology::TriangleFan, Layout::Textured, vertices, 4);
+    }
     // Hands the draws gathered so far to the GPU. Every other operation that needs them drawn
     // (clearing, reading, presenting, uploading, changing the target) does this by itself; call
     // it before using the graphics context directly.

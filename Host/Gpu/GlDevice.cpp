@@ -20,8 +20,15 @@ namespace {
 // Marks the calls into the driver: what it allocates through operator new is its own.
 using DriverCalls = Os::SystemAllocationScope;
 
-// Room for two of the largest batches before the buffer is orphaned.
-constexpr size_t RingBytes = 2 * BatchingDevice::MaxBatchBytes;
+// Room for four of the largest batches before the buffer is orphaned.
+constexpr size_t RingBytes = 4 * BatchingDevice::MaxBatchBytes;
+// A batch's set indices follow its vertices: one for every vertex it can hold, of the smallest layout.
+constexpr size_t MaxBatchIndexBytes = BatchingDevice::MaxBatchBytes / sizeof(ColourVertex) * sizeof(uint16_t);
+static_assert(BatchingDevice::MaxBatchBytes + MaxBatchIndexBytes <= RingBytes);
+// Batches start at a whole number of vertices of every layout, so that a draw can name its first.
+constexpr size_t BatchAlignment = 96;
+static_assert(BatchAlignment % sizeof(ColourVertex) == 0 && BatchAlignment % sizeof(TexturedVertex) == 0 &&
+              BatchAlignment % sizeof(TwoTextureVertex) == 0);
 
 // Attribute locations.
 constexpr GLuint PositionAttribute = 0, ColourAttribute = 1, Uv0Attribute = 2, Uv1Attribute = 3, PlacementAttribute = 4;
@@ -424,6 +431,11 @@ GlDevice::~GlDevice()
         return;
     // Textures and surfaces that outlive the device give their GL objects back now.
     const DriverCalls driver;
+    if (m_batchMemory) { // a batch gathered and never drawn
+        glBindBuffer(GL_ARRAY_BUFFER, m_core->ring);
+        glUnmapBuffer(GL_ARRAY_BUFFER);
+        m_batchMemory = nullptr;
+    }
     for (GlSurface* surface : m_shared->surfaces) {
         glDeleteFramebuffers(1, &surface->m_framebuffer);
         glDeleteRenderbuffers(1, &surface->m_renderbuffer);
@@ -700,38 +712,77 @@ void GlDevice::UploadPlacement(const Placement& placement)
     glBindBuffer(GL_TEXTURE_BUFFER, 0);
 }
 
+std::byte* GlDevice::BatchMemory()
+{
+    // The batch is gathered straight into the vertex ring, with room for its set indices after it.
+    const size_t room = MaxBatchBytes + MaxBatchIndexBytes;
+    size_t offset = (m_core->ringPosition + BatchAlignment - 1) / BatchAlignment * BatchAlignment;
+    const DriverCalls driver;
+    glBindBuffer(GL_ARRAY_BUFFER, m_core->ring);
+    if (offset + room > RingBytes) {
+        glBufferData(GL_ARRAY_BUFFER, RingBytes, nullptr, GL_STREAM_DRAW); // a fresh store; the GPU keeps the old
+        offset = 0;
+    }
+    void* p = glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(offset), GLsizeiptr(room),
+                               GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT |
+                                   GL_MAP_FLUSH_EXPLICIT_BIT);
+    if (!p)
+        return BatchingDevice::BatchMemory();
+    m_batchMemory = static_cast<std::byte*>(p);
+    m_batchOffset = offset;
+    return m_batchMemory;
+}
+
 void GlDevice::Submit(const DrawState& state, Topology topology, Layout layout, const void* vertices, int count,
                       const Placement& placement)
 {
-    if (!m_target)
-        return;
+    // A batch gathered in the ring is drawn from where it is.
+    std::byte* const inRing = vertices == m_batchMemory ? m_batchMemory : nullptr;
+    m_batchMemory = nullptr;
     const bool placed = placement.count > 1;
-    if (placed && (placement.count > BatchingDevice::MaxBatchTransforms || !placement.indices))
-        return;
     const size_t stride = VertexSize(layout);
     const size_t bytes = stride * size_t(count);
     // A placed batch's indices follow its vertices.
     const size_t indexBytes = placed ? sizeof(uint16_t) * size_t(count) : 0;
-    if (bytes + indexBytes > RingBytes)
+    const bool drawable = m_target && (!placed || (placement.count <= BatchingDevice::MaxBatchTransforms &&
+                                                   placement.indices)) &&
+                          bytes + indexBytes <= (inRing ? MaxBatchBytes + MaxBatchIndexBytes : RingBytes);
+    if (!drawable) {
+        if (inRing) {
+            const DriverCalls driver;
+            glBindBuffer(GL_ARRAY_BUFFER, m_core->ring);
+            glUnmapBuffer(GL_ARRAY_BUFFER);
+        }
         return;
+    }
     if (placed)
         UploadPlacement(placement);
     const DriverCalls driver;
     ApplyDrawState(state, layout, placed);
-    size_t offset = (m_core->ringPosition + stride - 1) / stride * stride;
-    if (offset + bytes + indexBytes > RingBytes) {
-        glBufferData(GL_ARRAY_BUFFER, RingBytes, nullptr, GL_STREAM_DRAW); // a fresh store; the GPU keeps the old
-        offset = 0;
+    size_t offset = 0;
+    if (inRing) {
+        offset = m_batchOffset;
+        if (placed)
+            std::memcpy(inRing + bytes, placement.indices, indexBytes);
+        glFlushMappedBufferRange(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes + indexBytes));
+        glUnmapBuffer(GL_ARRAY_BUFFER);
+    } else {
+        offset = (m_core->ringPosition + stride - 1) / stride * stride;
+        if (offset + bytes + indexBytes > RingBytes) {
+            glBufferData(GL_ARRAY_BUFFER, RingBytes, nullptr, GL_STREAM_DRAW); // a fresh store; the GPU keeps the old
+            offset = 0;
+        }
+        auto* p = static_cast<std::byte*>(glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(offset),
+                                                           GLsizeiptr(bytes + indexBytes),
+                                                           GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT |
+                                                               GL_MAP_INVALIDATE_RANGE_BIT));
+        if (!p)
+            return;
+        std::memcpy(p, vertices, bytes);
+        if (placed)
+            std::memcpy(p + bytes, placement.indices, indexBytes);
+        glUnmapBuffer(GL_ARRAY_BUFFER);
     }
-    auto* p = static_cast<std::byte*>(glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(offset), GLsizeiptr(bytes + indexBytes),
-                                                       GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT |
-                                                           GL_MAP_INVALIDATE_RANGE_BIT));
-    if (!p)
-        return;
-    std::memcpy(p, vertices, bytes);
-    if (placed)
-        std::memcpy(p + bytes, placement.indices, indexBytes);
-    glUnmapBuffer(GL_ARRAY_BUFFER);
     if (placed) {
         // The placed vertex array points at this batch.
         PointAttributes(layout, offset);

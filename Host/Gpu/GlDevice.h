@@ -58,6 +58,7 @@ public:
 protected:
     void Submit(const DrawState& state, Topology topology, Layout layout, const void* vertices, int count,
                 const Placement& placement) override;
+    std::byte* BatchMemory() override;
 
 private:
     GlDevice() = default;
@@ -69,6 +70,8 @@ private:
 
     std::unique_ptr<GlCore> m_core;
     std::vector<Mat4> m_placementMatrices; // reused
+    std::byte* m_batchMemory = nullptr; // the ring, mapped for the batch being gathered
+    size_t m_batchOffset = 0;           // of that batch in the ring
     std::shared_ptr<GlShared> m_shared;
     int m_maxTextureSize = 0;
 

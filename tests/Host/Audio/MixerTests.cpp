@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <ogg/ogg.h>
+#include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -354,6 +356,50 @@ TEST_F(MixerTest, StreamsPlayExactlyWhatLoadedSoundsPlay)
         ASSERT_NEAR(actual[i], expected[i], 1e-6) << "sample " << i;
 }
 
+// A voice turned down to nothing (by its volume or its group's) is not mixed, but it moves on as
+// if it were heard, across a loop seam too: turned up again, it plays exactly what a voice heard
+// all along plays, and ends with it.
+TEST_F(MixerTest, AVoiceTurnedDownKeepsItsPlace)
+{
+    const std::string path = folder.Write("tone.ogg", TestAudio::OggSineBytes(44100, 2, 300.0, 0.5, 0.4f));
+    for (bool stream : {false, true}) {
+        std::vector<float> heard;
+        for (bool muted : {false, true}) {
+            Mixer other(4);
+            std::shared_ptr<Sound> sound;
+            ASSERT_EQ(other.CreateSound(path, stream, sound), Result::Ok);
+            Voice voice;
+            ASSERT_EQ(other.Start(sound, voice), Result::Ok);
+            const int group = other.NewGroup();
+            other.SetGroup(voice, group);
+            other.SetLoops(voice, 1); // two passes of 24000 output frames
+            other.SetPaused(voice, false);
+            std::vector<float> out(2 * 15000);
+            other.SetVolume(voice, muted ? 0.0f : 1.0f);
+            other.Render(out.data(), 15000);
+            if (muted) {
+                ASSERT_EQ(std::count(out.begin(), out.end(), 0.0f), static_cast<std::ptrdiff_t>(out.size())) << stream;
+            }
+            other.SetVolume(voice, 1.0f);
+            other.SetGroupVolume(group, muted ? 0.0f : 1.0f);
+            other.Render(out.data(), 15000); // past the seam
+            other.SetGroupVolume(group, 1.0f);
+            uint32_t ms = 0;
+            EXPECT_EQ(other.GetPositionMs(voice, ms), Result::Ok);
+            EXPECT_EQ(ms, 125u) << "30000 frames played: one pass of 500 ms and 125 ms of the next";
+            out.assign(2 * 20000, 0.0f);
+            other.Render(out.data(), 20000);
+            bool playing = true;
+            other.IsPlaying(voice, playing);
+            EXPECT_FALSE(playing) << "ended at 48000 frames, muted or not";
+            if (!muted)
+                heard = out;
+            else
+                EXPECT_EQ(out, heard) << (stream ? "streamed" : "loaded");
+        }
+    }
+}
+
 TEST_F(MixerTest, WavSampleFormatsConvertToSixteenBits)
 {
     auto wav = [](int format, int bits, const std::vector<uint8_t>& data) {
@@ -403,6 +449,38 @@ TEST_F(MixerTest, WavSampleFormatsConvertToSixteenBits)
         ASSERT_EQ(mixer.CreateSound(folder.Write(c.name, c.bytes), false, sound), Result::Ok) << c.name;
         ASSERT_EQ(sound->Frames(), static_cast<int64_t>(c.expected.size())) << c.name;
         EXPECT_EQ(std::vector<int16_t>(sound->Samples(), sound->Samples() + c.expected.size()), c.expected) << c.name;
+    }
+}
+
+// The decoder rounds libvorbis's float output to 16 bits itself; the samples must be the very
+// ones libvorbisfile's own 16-bit reading gives, clipped ones included.
+TEST_F(MixerTest, OggSamplesAreVorbisfilesSixteenBitSamples)
+{
+    struct Case { int rate, channels; float amplitude; };
+    for (const Case c : {Case{44100, 2, 0.4f}, Case{22050, 1, 0.4f}, Case{48000, 2, 1.4f}, Case{32000, 1, 1.4f}}) {
+        const std::string name = "ogg" + std::to_string(c.rate) + "-" + std::to_string(c.channels) + ".ogg";
+        const std::string path = folder.Write(name, TestAudio::OggSineBytes(c.rate, c.channels, 1000.0, 0.7, c.amplitude));
+        std::vector<int16_t> expected;
+        OggVorbis_File file;
+        ASSERT_EQ(ov_fopen(path.c_str(), &file), 0) << name;
+        char buffer[4000]; // not a whole number of frames of most reads, so some come back short
+        int section = 0;
+        for (long got; (got = ov_read(&file, buffer, sizeof buffer, 0, 2, 1, &section)) != 0;) {
+            ASSERT_GT(got, 0) << name;
+            const auto* samples = reinterpret_cast<const int16_t*>(buffer);
+            expected.insert(expected.end(), samples, samples + got / 2);
+        }
+        ov_clear(&file);
+        if (c.amplitude > 1.0f) {
+            ASSERT_NE(std::find(expected.begin(), expected.end(), int16_t{32767}), expected.end()) << name << " clips";
+            ASSERT_NE(std::find(expected.begin(), expected.end(), int16_t{-32768}), expected.end()) << name << " clips";
+        }
+
+        std::shared_ptr<Sound> sound;
+        ASSERT_EQ(mixer.CreateSound(path, false, sound), Result::Ok) << name;
+        ASSERT_EQ(static_cast<size_t>(sound->Frames() * c.channels), expected.size()) << name;
+        for (size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(sound->Samples()[i], expected[i]) << name << ", sample " << i;
     }
 }
 
@@ -614,6 +692,28 @@ TEST(MixerDevice, PlaysThroughTheDeviceAndReportsTheEnd)
     EXPECT_EQ(ended, std::vector<Voice>{voice});
     mixer.StopDevice();
     EXPECT_FALSE(mixer.HasDevice());
+}
+
+// The worker sleeps between refills while the device plays: a stream longer than its ring must be
+// refilled in time, or the voice holds and never reaches its end.
+TEST(MixerDevice, AStreamLongerThanItsBufferPlaysToItsEnd)
+{
+    TestAudio::TempFolder folder;
+    Mixer mixer(4);
+    ASSERT_EQ(mixer.StartDevice(), Result::Ok);
+    std::shared_ptr<Sound> sound;
+    const auto samples = TestAudio::MonoSamples(48000 * 3 / 2, [](int i) { return static_cast<int16_t>(i % 1000); });
+    ASSERT_EQ(mixer.CreateSound(folder.Write("long.wav", TestAudio::WavBytes(48000, 1, samples)), true, sound), Result::Ok);
+    Voice voice;
+    ASSERT_EQ(mixer.Start(sound, voice), Result::Ok);
+    mixer.SetPaused(voice, false);
+    std::vector<Voice> ended;
+    for (int i = 0; i < 1500 && ended.empty(); ++i) { // 15 s, for a loaded machine
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        mixer.Update([&](Voice v) { ended.push_back(v); });
+    }
+    EXPECT_EQ(ended, std::vector<Voice>{voice});
+    mixer.StopDevice();
 }
 
 // ---- lengths that files claim and what really decodes

@@ -171,23 +171,48 @@ TEST(BatchingDeviceTest, ADrawJoinsTheBatchOnlyWithTheSameSettingsAndLayout)
              device.Draw(Topology::TriangleFan, Layout::Colour, Numbered(4).data(), 4);
          }, 3},
     };
-    for (const Case& c : cases) {
-        device.Reset();
-        device.submitted.clear();
-        device.SetBlend(true);
-        device.SetBlendFactors(Factor::SrcAlpha, Factor::InvSrcAlpha);
-        device.Bind(0, a.get());
-        const int before = device.DrawCalls();
-        device.Draw(Topology::TriangleFan, Layout::Textured, quad.data(), 4);
-        c.change();
-        device.Draw(Topology::TriangleFan, Layout::Textured, quad.data(), 4);
-        EXPECT_EQ(device.DrawCalls() - before, c.calls) << "between the draws: " << c.between;
-        device.Flush();
-        EXPECT_EQ(int(device.submitted.size()), c.calls) << c.between;
-        // Each batch is drawn in the state its first draw had.
-        EXPECT_EQ(device.submitted[0].state.textures[0], a.get()) << c.between;
-        EXPECT_TRUE(device.submitted[0].state.blend) << c.between;
-    }
+    // The second quad comes through Draw, or as the textured quad it is: both join alike.
+    for (const bool asQuad : {false, true})
+        for (const Case& c : cases) {
+            device.Reset();
+            device.submitted.clear();
+            device.SetBlend(true);
+            device.SetBlendFactors(Factor::SrcAlpha, Factor::InvSrcAlpha);
+            device.Bind(0, a.get());
+            const int before = device.DrawCalls();
+            device.Draw(Topology::TriangleFan, Layout::Textured, quad.data(), 4);
+            c.change();
+            if (asQuad)
+                device.DrawTexturedQuad(quad.data());
+            else
+                device.Draw(Topology::TriangleFan, Layout::Textured, quad.data(), 4);
+            EXPECT_EQ(device.DrawCalls() - before, c.calls) << "between the draws: " << c.between << ", quad " << asQuad;
+            device.Flush();
+            EXPECT_EQ(int(device.submitted.size()), c.calls) << c.between;
+            // Each batch is drawn in the state its first draw had.
+            EXPECT_EQ(device.submitted[0].state.textures[0], a.get()) << c.between;
+            EXPECT_TRUE(device.submitted[0].state.blend) << c.between;
+            if (c.calls == 1) {
+                EXPECT_EQ(device.submitted[0].xs, Xs({0, 1, 1, 0, 1, 0, 0, 1, 1, 0, 1, 0})) << c.between;
+            }
+        }
+}
+
+TEST(BatchingDeviceTest, TexturedQuadsJoiningAPlacedBatchNameTheLastTransforms)
+{
+    SubmissionDevice device;
+    const std::vector<TexturedVertex> quad = {{0, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 1, 0}, {1, 1, 0, 0, 1, 1},
+                                              {0, 1, 0, 0, 0, 1}};
+    Mat4 moved = Identity();
+    moved.m[3][0] = 5;
+    device.DrawTexturedQuad(quad.data());
+    device.SetTransform(Slot::World, moved);
+    device.DrawTexturedQuad(quad.data()); // the batch's second set
+    device.DrawTexturedQuad(quad.data()); // nothing changed
+    device.Flush();
+    ASSERT_EQ(device.submitted.size(), 1u);
+    EXPECT_EQ(device.submitted[0].sets.size(), 2u);
+    EXPECT_EQ(device.submitted[0].placement, (std::vector<int>{0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
 }
 
 TEST(BatchingDeviceTest, EachGatheredVertexNamesTheTransformsItsDrawWasMadeUnder)

@@ -677,6 +677,65 @@ TEST_F(DeviceGlTest, DrawsUnderDifferentTransformsShareADrawCallAndRasteriseAsDr
     device->SetTarget(surface.get());
 }
 
+TEST_F(DeviceGlTest, FramesOfLargeBatchesDrawAlikeAllRoundTheVertexRing)
+{
+    // Frames of a few megabytes of vertices each: batches near the largest, small ones and a placed
+    // one, over more frames than the device's vertex buffer holds, so that it starts afresh
+    // between batches. Every frame is the one drawn without gathering.
+    auto* gathering = dynamic_cast<BatchingDevice*>(device.get());
+    ASSERT_TRUE(gathering);
+    auto a = SolidTexture(0x80FF8000);
+    auto b = SolidTexture(0xC00080FF);
+    const auto frame = [&] {
+        device->Clear(0xFF000000);
+        device->SetBlend(true);
+        device->SetBlendFactors(Factor::SrcAlpha, Factor::InvSrcAlpha);
+        const int quads[] = {int(BatchingDevice::MaxBatchBytes / (6 * sizeof(TexturedVertex))) - 1, 300, 5};
+        for (int run = 0; run < 3; ++run) {
+            device->Bind(0, run == 1 ? b.get() : a.get());
+            for (int i = 0; i < quads[run]; ++i) {
+                const float x = float(i % Side), y = float(i / Side % Side);
+                const uint32_t colour = 0x10000000u | (uint32_t(i) * 2654435761u >> 8);
+                if (run == 2) { // each under a world of its own
+                    Mat4 world = Identity();
+                    world.m[3][0] = x;
+                    device->SetTransform(Slot::World, world);
+                }
+                Draw(Topology::TriangleFan, Layout::Textured, TexturedQuad(x, y, x + 3, y + 2, colour));
+            }
+            device->SetTransform(Slot::World, Identity());
+        }
+        return device->Read(*surface);
+    };
+    gathering->SetBatching(false);
+    const std::vector<uint32_t> expected = frame();
+    gathering->SetBatching(true);
+    EXPECT_NE(expected, std::vector<uint32_t>(Side * Side, 0xFF000000u));
+    for (int i = 0; i < 6; ++i) {
+        const int before = device->DrawCalls();
+        EXPECT_EQ(frame(), expected) << "frame " << i;
+        EXPECT_EQ(device->DrawCalls() - before, 3);
+    }
+}
+
+TEST_F(DeviceGlTest, ADeviceClosedWhileGatheringLeavesTheNextOneItsVertexBuffer)
+{
+    Draw(Topology::TriangleFan, Layout::Colour, ColourQuad(0, 0, 2, 2, 0xFFFF0000)); // gathered, never drawn
+    device.reset();
+    std::string error;
+    device = driver->CreateDevice(nullptr, error);
+    ASSERT_TRUE(device) << error;
+    surface = device->NewWindowSurface(host, Side, Side, true);
+    device->SetTarget(surface.get());
+    device->SetTransform(Slot::Projection, PixelProjection(Side, Side));
+    device->Clear(0xFF000000);
+    Draw(Topology::TriangleFan, Layout::Colour, ColourQuad(1, 1, 3, 3, 0xFF00FF00));
+    const std::vector<uint32_t> p = device->Read(*surface);
+    EXPECT_EQ(p[0], 0xFF000000u);
+    EXPECT_EQ(p[size_t(Side + 1)], 0xFF00FF00u);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST_F(DeviceGlTest, OtherGlUseInTheContextDoesNotRedirectTheDevice)
 {
     auto texture = SolidTexture(0xFF00FF00);

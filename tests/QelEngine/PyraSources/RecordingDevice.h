@@ -187,6 +187,10 @@ public:
         log.push_back("Draw");
         BatchingDevice::Draw(topology, layout, vertices, count);
     }
+    void DrawTexturedQuad(const Host::Gpu::TexturedVertex* vertices) override
+    {
+        Draw(Host::Gpu::Topology::TriangleFan, Host::Gpu::Layout::Textured, vertices, 4);
+    }
     Host::Gpu::Health Check() override { return health; }
     Host::Gpu::ResetResult Reset() override
     {

@@ -299,8 +299,10 @@ void DX8Renderer::EnableAlphaBlending(bool enable)
 
 void DX8Renderer::SetBlendFactors(int source, int destination)
 {
-    GetCurrentDevice();
-    GetCurrentDX8Device()->SetBlendFactors(source, destination);
+    Win32DX8Device* device = GetCurrentDX8Device();
+    if (!device || !device->GetDevice())
+        GetCurrentDevice(); // fatal
+    device->SetBlendFactors(source, destination);
 }
 
 void DX8Renderer::ApplyDrawMode(int drawMode)
@@ -383,10 +385,18 @@ void DX8Renderer::DrawAabb2d(const Vector2& min, const Vector2& max, const Color
 
 void DX8Renderer::DrawTextured(Texture* texture, const TexturedVertex* vertices, int drawMode)
 {
-    SetCurrentTexture(texture, 0);
-    ApplyDrawMode(drawMode);
-    Draw(Topology::TriangleFan, Layout::Textured, vertices, 4);
-    RestoreDrawMode(drawMode);
+    // As SetCurrentTexture, ApplyDrawMode, Draw and RestoreDrawMode, with the device looked up once:
+    // this is every sprite's, tile's and glyph's way in.
+    Host::Gpu::Device& device = GetCurrentDevice();
+    Bind(0, texture);
+    device.Bind(0, texture ? texture->GetDeviceTexture() : nullptr);
+    if (drawMode != m_drawMode)
+        ApplyDrawMode(drawMode);
+    const int before = device.DrawCalls();
+    device.DrawTexturedQuad(vertices);
+    m_drawCalls += device.DrawCalls() - before;
+    if (drawMode != 0)
+        RestoreDrawMode(drawMode);
 }
 
 void DX8Renderer::DrawTexturedQuad2D(Texture* texture, const Vector2 positions[4], const Vector2 texCoords[4],
