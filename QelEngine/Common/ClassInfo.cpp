@@ -5,6 +5,8 @@
 #include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/PropertyInfo.h"
 
+#include <algorithm>
+
 namespace Qel {
 
 namespace {
@@ -153,14 +155,39 @@ void ClassInfo::FieldTable::Collect(const ClassInfo& info)
     info.GetProperties(properties, true);
     info.GetLegacyProperties(legacyProperties, true);
     info.GetCollections(collections, true);
+
+    written.clear();
+    for (PropertyInfo* property : properties)
+        if (!property->IsReadOnly() && !property->IsLegacy())
+            written.push_back({property->GetName(), {property, nullptr, 0}});
+    for (CollectionInfo* collection : collections)
+        written.push_back({collection->GetName(), {nullptr, collection, 0}});
+    const auto nextOf = [&](const PropertyInfo* property, const CollectionInfo* collection) {
+        for (size_t i = 0; i < written.size(); ++i)
+            if (written[i].field.property == property && written[i].field.collection == collection)
+                return static_cast<uint32_t>(i + 1);
+        return static_cast<uint32_t>(written.size());
+    };
+
     m_names.Reset(properties.size() + legacyProperties.size() + collections.size());
     // Earlier entries win, as a search of the lists in this order would find them.
     for (PropertyInfo* property : properties)
-        m_names.Insert(property->GetName(), {property, nullptr});
+        m_names.Insert(property->GetName(), {property, nullptr, nextOf(property, nullptr)});
     for (CollectionInfo* collection : collections)
-        m_names.Insert(collection->GetName(), {nullptr, collection});
+        m_names.Insert(collection->GetName(), {nullptr, collection, nextOf(nullptr, collection)});
     for (PropertyInfo* property : legacyProperties)
-        m_names.Insert(property->GetName(), {property, nullptr});
+        m_names.Insert(property->GetName(), {property, nullptr, nextOf(property, nullptr)});
+
+    for (size_t i = 0; i < written.size(); ++i) {
+        WrittenField& entry = written[i];
+        entry.field.next = static_cast<uint32_t>(i + 1);
+        const Field* found = Find(entry.guess);
+        const bool plain = !entry.guess.empty() && std::all_of(entry.guess.begin(), entry.guess.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.';
+        });
+        if (!plain || !found || found->property != entry.field.property || found->collection != entry.field.collection)
+            entry.guess = {};
+    }
 }
 
 } // namespace Qel

@@ -66,14 +66,28 @@ public:
         struct Field {
             PropertyInfo* property = nullptr; // or
             CollectionInfo* collection = nullptr;
+            // Where in written the field after this one stands (written's size for a field the
+            // writer never writes).
+            uint32_t next = 0;
         };
         // Null for a name the class does not know.
         const Field* Find(std::string_view name) const { return m_names.Find(name); }
         void Collect(const ClassInfo& info);
 
+        // A field the writer writes, with the name a reader may expect it by: a reader meets a
+        // file's fields in this order, some left out, so the one after the last read is the best
+        // guess at the next. The guess is empty where it could mislead: a name that holds other
+        // bytes than ASCII letters, digits and '.', or that Find resolves to another field.
+        struct WrittenField {
+            std::string_view guess;
+            Field field;
+        };
+
         std::vector<PropertyInfo*> properties;
         std::vector<PropertyInfo*> legacyProperties;
         std::vector<CollectionInfo*> collections;
+        // Properties but read-only and legacy ones, then collections: the writer's order.
+        std::vector<WrittenField> written;
         uint64_t generation = 0;
 
     private:

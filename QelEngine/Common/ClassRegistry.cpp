@@ -11,7 +11,7 @@ ClassRegistry& ClassRegistry::Instance()
     return registry;
 }
 
-const ClassInfo* ClassRegistry::FindClass(const std::string& name) const
+const ClassInfo* ClassRegistry::FindClass(std::string_view name) const
 {
     const ClassInfo* const* info = m_index.Find(name);
     return info ? *info : nullptr;
@@ -19,6 +19,7 @@ const ClassInfo* ClassRegistry::FindClass(const std::string& name) const
 
 void ClassRegistry::Reindex()
 {
+    ++m_generation;
     m_index.Reset(m_classes.size());
     for (const auto& [name, info] : m_classes)
         m_index.Insert(name, info);

@@ -3,8 +3,10 @@
 
 #include "QelEngine/Common/NameTable.h"
 
+#include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace Qel {
 
@@ -19,7 +21,7 @@ public:
     ClassRegistry& operator=(const ClassRegistry&) = delete;
 
     // Exact, case-sensitive names; null when absent.
-    const ClassInfo* FindClass(const std::string& name) const;
+    const ClassInfo* FindClass(std::string_view name) const;
     // Fatal when absent: "Unknown class: " and the name.
     const ClassInfo* GetClass(const std::string& name) const;
     // A second registration under the same name replaces the first.
@@ -27,6 +29,9 @@ public:
     void Unregister(const ClassInfo* info);
 
     const std::map<std::string, const ClassInfo*, std::less<>>& GetClasses() const { return m_classes; }
+    // Changes with every registration and unregistration: what a reader remembers of a class
+    // found by name holds while this stays the same.
+    uint64_t GetGeneration() const { return m_generation; }
 
 private:
     ClassRegistry() = default;
@@ -36,6 +41,7 @@ private:
 
     std::map<std::string, const ClassInfo*, std::less<>> m_classes;
     NameTable<const ClassInfo*> m_index;
+    uint64_t m_generation = 0;
 };
 
 } // namespace Qel

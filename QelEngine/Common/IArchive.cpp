@@ -1,8 +1,22 @@
 #include "QelEngine/Common/IArchive.h"
 
 #include "QelEngine/Common/ArchiveError.h"
+#include "QelEngine/Common/ClassInfo.h"
+#include "QelEngine/Common/ClassRegistry.h"
+#include "QelEngine/Common/Log.h"
 
 namespace Qel {
+
+const ClassInfo* IArchive::PeekClass()
+{
+    return ClassRegistry::Instance().FindClass(PeekClassName());
+}
+
+void IArchive::BeginObjectOf(const ClassInfo& info)
+{
+    const std::string name = BeginObject();
+    QEL_ASSERT_MSG(name == info.GetName(), "Class name mismatch");
+}
 
 void IArchive::ExpectFieldName(const std::string& name)
 {

@@ -10,6 +10,8 @@
 
 namespace Qel {
 
+class ClassInfo;
+
 class IArchive {
 public:
     IArchive() = default;
@@ -21,8 +23,14 @@ public:
     virtual std::string PeekClassName() = 0;
     // The next field name, without consuming it.
     virtual std::string PeekFieldName() = 0;
+    // The registered class named by the next object, without consuming it; null when no class
+    // of that name is registered.
+    virtual const ClassInfo* PeekClass();
     // Consumes the class name and the opening of an object; returns the class name.
     virtual std::string BeginObject() = 0;
+    // BeginObject for an object of the class given: another class name is fatal ("Class name
+    // mismatch").
+    virtual void BeginObjectOf(const ClassInfo& info);
     virtual void EndObject() = 0;
     virtual void BeginCollection() = 0;
     virtual void EndCollection() = 0;
@@ -33,7 +41,10 @@ public:
     virtual std::string ReadFieldName() = 0;
     // The next field name, consumed, or false at the end of the object (left for EndObject):
     // IsObjectEnd and ReadFieldName in one go. The name holds until the archive's next read.
-    virtual bool ReadFieldNameOrEnd(std::string_view& name) = 0;
+    // guess, when not empty, is the name the caller expects (ASCII letters, digits and '.' only);
+    // when the name read is guess, name is guess itself (the same bytes), which tells the caller
+    // which field it is without a look-up. An archive may also leave that to the caller.
+    virtual bool ReadFieldNameOrEnd(std::string_view& name, std::string_view guess) = 0;
     virtual void EndField() = 0;
     virtual float ReadFloat() = 0;
     virtual int32_t ReadInt() = 0;

@@ -98,7 +98,7 @@ std::string IBinaryArchive::ReadFieldName()
     return TextAt(true);
 }
 
-bool IBinaryArchive::ReadFieldNameOrEnd(std::string_view& name)
+bool IBinaryArchive::ReadFieldNameOrEnd(std::string_view& name, std::string_view /*guess*/)
 {
     if (IsObjectEnd())
         return false;

@@ -35,7 +35,7 @@ public:
     bool IsObjectEnd() override { return m_position == m_segmentEnd; }
     bool IsCollectionEnd() override { return m_position == m_segmentEnd; }
     std::string ReadFieldName() override;
-    bool ReadFieldNameOrEnd(std::string_view& name) override;
+    bool ReadFieldNameOrEnd(std::string_view& name, std::string_view guess) override;
     void EndField() override {}
     float ReadFloat() override;
     int32_t ReadInt() override;

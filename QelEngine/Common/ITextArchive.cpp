@@ -1,5 +1,8 @@
 #include "QelEngine/Common/ITextArchive.h"
 
+#include "QelEngine/Common/ClassInfo.h"
+#include "QelEngine/Common/ClassRegistry.h"
+#include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/StringUtils.h"
 
 namespace Qel {
@@ -11,6 +14,18 @@ ITextArchive::ITextArchive(Stream& stream, const std::string& name) : m_lexer(st
 std::string ITextArchive::PeekClassName()
 {
     return m_lexer.PeekString();
+}
+
+const ClassInfo* ITextArchive::PeekClass()
+{
+    const uint64_t generation = ClassRegistry::Instance().GetGeneration();
+    if (m_lastClass && m_lastClassGeneration == generation && m_lexer.PeekQuoted(m_lastClass->GetName()))
+        return m_lastClass;
+    const ClassInfo* info = ClassRegistry::Instance().FindClass(m_lexer.PeekString());
+    const bool plain = info && info->GetName().find_first_of("\"'\\\n") == std::string::npos;
+    m_lastClass = plain ? info : nullptr;
+    m_lastClassGeneration = generation;
+    return info;
 }
 
 std::string ITextArchive::PeekFieldName()
@@ -30,6 +45,20 @@ std::string ITextArchive::BeginObject()
     m_lexer.Expect('{');
     Nest();
     return name;
+}
+
+void ITextArchive::BeginObjectOf(const ClassInfo& info)
+{
+    const bool known = &info == m_lastClass && m_lastClassGeneration == ClassRegistry::Instance().GetGeneration();
+    if (known && m_lexer.ReadQuoted(info.GetName())) {
+        m_lexer.Expect('{');
+        Nest();
+        return;
+    }
+    m_lexer.ReadString(m_string);
+    m_lexer.Expect('{');
+    Nest();
+    QEL_ASSERT_MSG(m_string == info.GetName(), "Class name mismatch");
 }
 
 void ITextArchive::EndObject()

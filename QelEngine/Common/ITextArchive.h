@@ -18,7 +18,10 @@ public:
 
     std::string PeekClassName() override;
     std::string PeekFieldName() override;
+    // The class of the last object peeked is compared in place first.
+    const ClassInfo* PeekClass() override;
     std::string BeginObject() override;
+    void BeginObjectOf(const ClassInfo& info) override;
     void EndObject() override;
     void BeginCollection() override;
     void EndCollection() override;
@@ -27,7 +30,10 @@ public:
     bool IsObjectEnd() override;
     bool IsCollectionEnd() override;
     std::string ReadFieldName() override;
-    bool ReadFieldNameOrEnd(std::string_view& name) override { return m_lexer.ReadIdentifierUnless('}', name); }
+    bool ReadFieldNameOrEnd(std::string_view& name, std::string_view guess) override
+    {
+        return m_lexer.ReadIdentifierUnless('}', name, guess);
+    }
     void EndField() override {}
     float ReadFloat() override;
     int32_t ReadInt() override;
@@ -52,6 +58,10 @@ private:
     std::string m_name;
     std::string m_string; // of ReadStringInPlace
     int m_depth = 0;
+    // The class PeekClass found last, while the registry's generation stays the same; null when
+    // its name is not one that the lexer can compare in place.
+    const ClassInfo* m_lastClass = nullptr;
+    uint64_t m_lastClassGeneration = 0;
 };
 
 } // namespace Qel

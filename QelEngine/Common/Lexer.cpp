@@ -282,7 +282,7 @@ std::string Lexer::PeekIdentifier()
     return result;
 }
 
-bool Lexer::ReadIdentifierUnless(char close, std::string_view& out)
+bool Lexer::ReadIdentifierUnless(char close, std::string_view& out, std::string_view guess)
 {
     Hold();
     // A name that PeekIdentifier has scanned (an empty one may stand in front of close).
@@ -291,10 +291,18 @@ bool Lexer::ReadIdentifierUnless(char close, std::string_view& out)
         return true;
     }
     SkipBlanks();
+    const char* const start = m_cursor;
+    // The guess, followed by a byte that cannot continue a name, is the name.
+    const size_t n = guess.size();
+    if (n != 0 && static_cast<size_t>(m_end - start) > n && SameBytes(start, guess.data(), n) &&
+        !Is(start[n], IdentifierChar)) {
+        m_cursor = start + n;
+        out = guess;
+        return true;
+    }
     const int c = Peek();
     if (c == static_cast<unsigned char>(close))
         return false;
-    const char* const start = m_cursor;
     const char* p = SkipSixteens(start, m_end, [](Bytes v) {
         const Bytes lower = v | 0x20;
         return ((lower >= 'a') & (lower <= 'z')) | ((v >= '0') & (v <= '9')) | (v == '.');
@@ -386,6 +394,28 @@ std::string Lexer::PeekString()
     m_peekEnd = Position();
     SetPosition(start);
     return m_peekedText;
+}
+
+bool Lexer::PeekQuoted(std::string_view text)
+{
+    Hold();
+    const int64_t start = Position();
+    SkipBlanksBeforePeek();
+    const bool found = MatchQuoted(text) != 0;
+    if (m_cursor == m_blankTo && m_blankTo) // still the window the blanks were skipped in
+        m_cursor = m_blankFrom;
+    else
+        SetPosition(start);
+    return found;
+}
+
+bool Lexer::ReadQuoted(std::string_view text)
+{
+    Hold();
+    SkipBlanks();
+    const size_t length = MatchQuoted(text);
+    m_cursor += length;
+    return length != 0;
 }
 
 void Lexer::Expect(char expected)

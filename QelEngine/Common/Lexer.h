@@ -10,6 +10,8 @@
 // Every syntax error is fatal (a panic naming the line; thrown instead inside a
 // RecoverableArchiveErrors scope); there is no partial result.
 
+#include "QelEngine/Common/SameBytes.h"
+
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -44,12 +46,20 @@ public:
     std::string PeekIdentifier();
     // False when the next non-blank byte is close, which stays to be read; else ReadIdentifier
     // into out, which holds until the next operation (in place when the name lies in one window).
-    bool ReadIdentifierUnless(char close, std::string_view& out);
+    // A guess (ASCII letters, digits and '.' only) that the name turns out to be is compared in
+    // place, without a scan of the name; out is then guess itself.
+    bool ReadIdentifierUnless(char close, std::string_view& out, std::string_view guess = {});
     // A string between double quotes or apostrophes, with backslash escapes.
     std::string ReadString();
     // The same into out, whose storage is reused.
     void ReadString(std::string& out);
     std::string PeekString();
+    // Whether the next token is text between double quotes or apostrophes, compared in place
+    // without a scan; text must hold no quote of either kind, backslash or LF (false otherwise,
+    // and false when the token does not lie in the lexer's window: a caller then reads it in
+    // full). PeekQuoted leaves the position where it was; ReadQuoted moves past a match.
+    bool PeekQuoted(std::string_view text);
+    bool ReadQuoted(std::string_view text);
     // Consumes one character, which must be the expected one.
     void Expect(char expected);
     float ReadFloat();
@@ -152,6 +162,16 @@ private:
         m_end = end;
         m_blankFrom = m_blankTo = nullptr;
         ++m_windowNumber;
+    }
+    // The length of the quoted text at the cursor when it is text, else 0.
+    size_t MatchQuoted(std::string_view text) const
+    {
+        const char* const p = m_cursor;
+        const size_t n = text.size();
+        if (static_cast<size_t>(m_end - p) < n + 2 || (p[0] != '"' && p[0] != '\'') || p[n + 1] != p[0] ||
+            !SameBytes(p + 1, text.data(), n))
+            return 0;
+        return n + 2;
     }
     void ScanIdentifier(std::string& out);
     void ScanString(std::string& out);

@@ -3,6 +3,8 @@
 // addressing over a hash of the length and the first and last bytes, then one exact comparison.
 // A slot holds a name of up to 16 bytes itself, so that a lookup touches one slot and nothing else.
 
+#include "QelEngine/Common/SameBytes.h"
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -61,7 +63,7 @@ public:
                 return nullptr;
             if (slot.hash == hash && slot.length == name.size()) {
                 const char* stored = name.size() <= ShortName ? slot.shortName : m_longNames.data() + slot.offset;
-                if (Same(stored, name.data(), name.size()))
+                if (SameBytes(stored, name.data(), name.size()))
                     return &slot.value;
             }
         }
@@ -79,14 +81,6 @@ private:
         Value value{};
     };
 
-    template <class Word>
-    static Word Load(const char* p)
-    {
-        Word w;
-        std::memcpy(&w, p, sizeof w);
-        return w;
-    }
-
     // The length and the first and last four bytes, mixed by one multiplication: the names of
     // one table differ there almost always, and the comparison settles the rest.
     static uint32_t Hash(std::string_view name)
@@ -95,22 +89,12 @@ private:
         const char* p = name.data();
         uint64_t x = 0;
         if (n >= 4)
-            x = Load<uint32_t>(p) | (uint64_t{Load<uint32_t>(p + n - 4)} << 32);
+            x = Detail::LoadWord<uint32_t>(p) | (uint64_t{Detail::LoadWord<uint32_t>(p + n - 4)} << 32);
         else if (n > 0)
             x = static_cast<unsigned char>(p[0]) | (static_cast<unsigned char>(p[n / 2]) << 8) |
                 (static_cast<unsigned char>(p[n - 1]) << 16);
         x = (x ^ (n * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
         return static_cast<uint32_t>(x >> 32);
-    }
-
-    // Two overlapping word comparisons instead of a call of memcmp for names of 4 to 16 bytes.
-    static bool Same(const char* a, const char* b, size_t n)
-    {
-        if (n >= 8 && n <= 16)
-            return Load<uint64_t>(a) == Load<uint64_t>(b) && Load<uint64_t>(a + n - 8) == Load<uint64_t>(b + n - 8);
-        if (n >= 4 && n < 8)
-            return Load<uint32_t>(a) == Load<uint32_t>(b) && Load<uint32_t>(a + n - 4) == Load<uint32_t>(b + n - 4);
-        return std::memcmp(a, b, n) == 0;
     }
 
     std::vector<Slot> m_slots;

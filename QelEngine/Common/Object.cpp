@@ -36,8 +36,7 @@ Object::~Object()
 
 void Object::Read(IArchive& archive)
 {
-    const std::string name = archive.BeginObject();
-    QEL_ASSERT_MSG(name == m_classInfo->GetName(), "Class name mismatch");
+    archive.BeginObjectOf(*m_classInfo);
     ReadFields(archive);
     archive.EndObject();
 }
@@ -59,13 +58,21 @@ void Object::ReadFields(IArchive& archive)
     for (CollectionInfo* collection : fields.collections)
         collection->Clear(this);
 
+    // The field after the last one read is guessed first, and needs no look-up when it comes.
+    size_t next = 0;
     std::string_view name;
-    while (archive.ReadFieldNameOrEnd(name)) {
-        const ClassInfo::FieldTable::Field* field = fields.Find(name);
-        if (!field)
+    for (;;) {
+        const std::string_view guess = next < fields.written.size() ? fields.written[next].guess : std::string_view();
+        if (!archive.ReadFieldNameOrEnd(name, guess))
+            break;
+        const ClassInfo::FieldTable::Field* field = nullptr;
+        if (!guess.empty() && name.data() == guess.data())
+            field = &fields.written[next].field;
+        else if (!(field = fields.Find(name)))
             QEL_FAIL_ARCHIVE_READ(archive.DescribeError(Sprintf("Unknown field or collection: %s in %s",
                                                                 std::string(name).c_str(),
                                                                 m_classInfo->GetName().c_str())));
+        next = field->next;
         if (field->property)
             field->property->Read(this, archive);
         else
@@ -100,12 +107,11 @@ void Object::WriteFields(OArchive& archive) const
 
 Object* ReadObject(IArchive& archive)
 {
-    const std::string name = archive.PeekClassName();
-    const ClassInfo* info = ClassRegistry::Instance().FindClass(name);
+    const ClassInfo* info = archive.PeekClass();
     if (!info)
-        QEL_FAIL_ARCHIVE_READ(archive.DescribeError("Unregistered class: " + name));
+        QEL_FAIL_ARCHIVE_READ(archive.DescribeError("Unregistered class: " + archive.PeekClassName()));
     if (info->IsAbstract())
-        QEL_FAIL_ARCHIVE_READ(archive.DescribeError("Attempt to instantiate abstract class " + name));
+        QEL_FAIL_ARCHIVE_READ(archive.DescribeError("Attempt to instantiate abstract class " + info->GetName()));
     // Held until read, so that a fatal error that unwinds (in tests and fuzzers) frees it.
     std::unique_ptr<Object> object(info->CreateInstance());
     QEL_ASSERT(object != nullptr);

@@ -82,7 +82,15 @@ TEST(LexerTest, ReadsFloats)
 TEST(LexerTest, FloatsMatchTheFullConversion)
 {
     std::mt19937 random(7);
-    std::vector<std::string> tokens;
+    // Edge cases first: halfway between two floats (ties to even, the fast way's exact division),
+    // -0, denormals and the smallest normal float, and the longest texts the fast way takes
+    // beside the shortest it leaves to the full conversion.
+    std::vector<std::string> tokens = {
+        "16777217.0", "16777219.00000", "33554434.00000", "-16777217", "0.000005", "-0.00000", "-0",
+        "0.0000000000000000000000000000000000000000000014", "0.00000000000000000000000000000000000001175494",
+        "2147483647.99999", "21474836479.99999", "9999999.99999999", "99999999.9999999", "123456789012345",
+        "1234567890123456", ".000000000000001", "0.000000000000001", "00000000000000000000.5",
+    };
     for (int i = 0; i < 20000; ++i) {
         std::string token = i % 3 == 0 ? "-" : i % 7 == 0 ? "+" : "";
         const int integerDigits = static_cast<int>(random() % 11);
@@ -229,6 +237,78 @@ TEST(LexerTest, TokensAcrossWindowBoundaries)
         lexer.Expect('}');
         EXPECT_TRUE(lexer.IsEof()) << window;
         EXPECT_TRUE(lexer.ReadIdentifierUnless('}', name) && name.empty()) << window;
+    }
+}
+
+TEST(LexerTest, AGuessedNameIsTakenOnlyWhenItIsTheWholeName)
+{
+    // Each name read with the guess "Field": the guess itself only where the name is exactly it.
+    const std::string text = "Field Field.1 Fields Fie\tField}Field\n Field";
+    const std::string_view guess = "Field";
+    struct Expected {
+        std::string_view name;
+        bool guessed;
+    };
+    const Expected expected[] = {{"Field", true}, {"Field.1", false}, {"Fields", false}, {"Fie", false},
+                                 {"Field", true}};
+    for (int32_t window = 0; window <= 24; ++window) {
+        SmallWindow small(window);
+        auto stream = StreamOf(text);
+        Qel::Lexer lexer(stream);
+        std::string_view name;
+        for (const Expected& e : expected) {
+            ASSERT_TRUE(lexer.ReadIdentifierUnless('}', name, guess)) << window << ' ' << e.name;
+            EXPECT_EQ(name, e.name) << window;
+            // A name found by the guess when the window holds it and the byte after it.
+            if (!e.guessed) {
+                EXPECT_NE(name.data(), guess.data()) << window << ' ' << e.name;
+            } else if (window == 0) {
+                EXPECT_EQ(name.data(), guess.data()) << e.name;
+            }
+        }
+        EXPECT_FALSE(lexer.ReadIdentifierUnless('}', name, guess)) << window;
+        lexer.Expect('}');
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(lexer.ReadIdentifierUnless('}', name, guess)) << window;
+            EXPECT_EQ(name, "Field") << window;
+        }
+        EXPECT_TRUE(lexer.IsEof()) << window;
+    }
+}
+
+TEST(LexerTest, QuotedTextComparedInPlace)
+{
+    // Each token compared with "Bench::Thing": only the same text in matching quotes is it.
+    struct Case {
+        const char* text;
+        bool same;
+    } cases[] = {
+        {"\"Bench::Thing\" {", true},     {" \n\t'Bench::Thing'{", true}, {"\"Bench::Thing' {", false},
+        {"\"Bench::Things\" {", false},   {"\"Bench::Thin\" {", false},  {"\"Bench::\\Thing\" {", false},
+        {"Bench::Thing {", false},         {"\"Bench::Thing\"", true},    {"\"Bench::Thing", false},
+    };
+    for (const Case& c : cases) {
+        // With small windows the token may not lie in one: then it is left to a full read.
+        for (int32_t window : {0, 1, 5, 13, 14, 15}) {
+            SmallWindow small(window);
+            const std::string text = c.text;
+            auto stream = StreamOf(text);
+            Qel::Lexer lexer(stream);
+            const bool peeked = lexer.PeekQuoted("Bench::Thing");
+            EXPECT_TRUE(c.same || !peeked) << c.text << ' ' << window;
+            if (window == 0) {
+                EXPECT_EQ(peeked, c.same) << c.text;
+            }
+            EXPECT_EQ(lexer.PeekQuoted("Bench::Thing"), peeked) << c.text << ' ' << window;
+            const bool read = lexer.ReadQuoted("Bench::Thing");
+            EXPECT_EQ(read, peeked) << c.text << ' ' << window;
+            if (c.same && !read) { // not consumed: the full read finds the token
+                EXPECT_EQ(lexer.ReadString(), "Bench::Thing") << c.text << ' ' << window;
+            }
+            if (c.same) {
+                EXPECT_EQ(lexer.PeekChar(), text.back() == '{' ? '{' : char(0xFF)) << c.text << ' ' << window;
+            }
+        }
     }
 }
 

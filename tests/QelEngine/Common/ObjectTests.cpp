@@ -178,6 +178,52 @@ TEST(ObjectTest, ReadingLooksUpPropertiesThenCollectionsThenLegacy)
     EXPECT_EQ(Write(leaf).find("OldName"), std::string::npos); // legacy values are never written
 }
 
+TEST(ObjectTest, FieldsReadTheSameInAnyOrder)
+{
+    // The reader expects the fields in the writer's order; any other order, gaps and repeats read
+    // the same, and so do names that only start like the expected one.
+    const char* const texts[] = {
+        "'StandIn::Node' { Name 'a' Count 2 Visible false Ease [ 1 2 3 ] Children [ 'StandIn::Node' { } ] }",
+        "'StandIn::Node' { Children [ 'StandIn::Node' { } ] Ease [ 1 2 3 ] Visible false Count 2 Name 'a' }",
+        "'StandIn::Node' { Count 7 Name 'b' Name 'a' Ease [ 1 2 3 ] Count 2 Visible false Children [ 'StandIn::Node' { } ] }",
+        "'StandIn::Node' {\n\tName 'a'\n\tCount\t2\n\tVisible false\n\tEase [ 1 2 3 ]\n\tChildren [\n\t\t'StandIn::Node' {\n\t\t}\n\t]\n}",
+    };
+    for (const char* text : texts) {
+        const auto object = Read(text);
+        const auto& node = static_cast<const Node&>(*object);
+        EXPECT_EQ(node.name, "a") << text;
+        EXPECT_EQ(node.count, 2) << text;
+        EXPECT_FALSE(node.visible) << text;
+        EXPECT_EQ(node.ease.z, 3.0f) << text;
+        EXPECT_EQ(node.children.GetCount(), 1u) << text;
+    }
+    // A derived class's field named like an earlier one is never the expected one: the first of
+    // the name is read, whatever came before.
+    const auto object = Read("'StandIn::Leaf' { Texture 't' Count 3 Children 'c' Children 'd' Count 4 }");
+    const auto& leaf = static_cast<const Leaf&>(*object);
+    EXPECT_EQ(leaf.texture, "t");
+    EXPECT_EQ(leaf.count, 4);
+    EXPECT_EQ(leaf.shadowCount, 5);
+    EXPECT_EQ(leaf.childrenText, "d");
+    EXPECT_TRUE(leaf.children.IsEmpty());
+}
+
+TEST(ObjectTest, AClassGoneFromTheRegistryIsNoLongerFound)
+{
+    // The archive remembers the class it found last; that must not outlive the class.
+    const std::string text = "'StandIn::Passing' { } 'StandIn::Passing' { }";
+    Qel::MemoryStream stream(text.data(), static_cast<int32_t>(text.size()), 0);
+    Qel::ITextArchive in(stream, "test.scene");
+    {
+        const Qel::ClassInfo passing("StandIn::Passing", &Qel::Object::StaticClassInfo(),
+                                     [] { return new Qel::Object; }, nullptr, false);
+        EXPECT_EQ(in.PeekClass(), &passing);
+        EXPECT_EQ(in.PeekClass(), &passing);
+    }
+    EXPECT_EQ(in.PeekClass(), nullptr);
+    EXPECT_EQ(in.PeekClass(), nullptr);
+}
+
 // Content a reader cannot take, with the message it gives.
 struct ReadingFailure {
     std::string text;
@@ -188,8 +234,11 @@ std::vector<ReadingFailure> ReadingFailures()
 {
     return {
         {"'StandIn::Nodes' { }", "Unregistered class: StandIn::Nodes\n File: test\\.scene, line 1"},
+        {"'StandIn::Node' { Children [ 'StandIn::Node' { } 'StandIn::Nodes' { } ] }",
+         "Unregistered class: StandIn::Nodes"},
         {"'standin::node' { }", "Unregistered class: standin::node"},
         {"'StandIn::Node' {\n Bogus 1 }", "Unknown field or collection: Bogus in StandIn::Node\n File: test\\.scene, line 2"},
+        {"'StandIn::Node' { Name 'x' Counter 1 }", "Unknown field or collection: Counter in StandIn::Node"},
         {"'StandIn::Node' { Serial 3 }", "Attempt to write read-only property"},
         {"'StandIn::Abstract' { }", "Attempt to instantiate abstract class"},
         {"'StandIn::Node' { Children [ 'StandIn::Other' { } ] }",
