@@ -13,28 +13,17 @@
 #include "Editor/Common/SceneCache.h"
 #include "Editor/Window/EditorWindow.h"
 #include "Editor/Window/PreviewWindow.h"
-#include "src/Common/Tileset.h"
 
 #include "tests/QelEngine/Common/TempFolder.h"
-#include "tests/QelEngine/PyraSources/RendererTestSupport.h"
 
-#include "QelEngine/Common/BundleSystem.h"
-#include "QelEngine/Common/DirectoryAttributes.h"
-#include "QelEngine/Common/VarManager.h"
-#include "QelEngine/PyraSources/Common/TextureManager.h"
+#include "EditorBenchRun.h"
 
-#include "BenchSupport.h"
-
-#include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/frame.h>
-#include <wx/init.h>
 
-#include <unistd.h>
-
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -87,25 +76,6 @@ std::vector<std::string> DemoGraphics()
 
 int Measure()
 {
-    static int argc = 1;
-    static char name[] = "EditorWindowBench";
-    static char* argv[] = {name, nullptr};
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
-        std::fprintf(stderr, "EditorWindowBench: the toolkit does not start (no X display?)\n");
-        return 1;
-    }
-    Qel::VarManager::Instance().SetInt("BackBufferAlpha", 0);
-    Bench::Window gameWindow(64, 48);
-    Qel::Testing::FrameHost mainHost(64, 48);
-    Qel::DX8Renderer renderer;
-    Bench::StartRenderer(gameWindow, renderer, mainHost);
-    Qel::Actor::SetToolMode(1);
-    // The demo data gives the tilesets and the graphics.
-    Qel::BundleSystem::Instance().MountPlainBundle(PELAMIRA_GAME_DIR);
-    Qel::DirectoryAttributes::Instance().LoadAll();
-    LoadTilesets(false);
-
     QelTest::TempFolder project;
     std::filesystem::create_directories(project / "Levels");
     Bench::MakeEditorLevel(project.Path());
@@ -118,6 +88,8 @@ int Measure()
     std::string message;
     if (!window->LoadLevel("Levels/Bench.vql", message)) {
         std::fprintf(stderr, "EditorWindowBench: %s\n", message.c_str());
+        frame->Destroy();
+        wxTheApp->ProcessIdle();
         return 1;
     }
     const Qel::Vector2 centre = window->GetView().GetSceneBounds().GetCenter();
@@ -159,14 +131,6 @@ int Measure()
 
     frame->Destroy();
     wxTheApp->ProcessIdle();
-    UnloadTilesets();
-    Qel::TextureManager& textures = Qel::TextureManager::Instance();
-    while (textures.UnloadUnreferenced(100)) {
-    }
-    Qel::Actor::SetToolMode(0);
-    Qel::RendererSubsystem::Set(nullptr);
-    renderer.DestroyAllRenderContexts();
-    wxEntryCleanup();
     return 0;
 }
 
@@ -174,16 +138,5 @@ int Measure()
 
 int main(int argc, char** argv)
 {
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
-    std::filesystem::current_path(self.parent_path());
-    if (!std::getenv("DISPLAY") && (argc < 2 || std::string(argv[1]) != "--under-x")) {
-        // Again, under an X server of its own.
-        const std::string script = RUN_UNDER_XVFB;
-        const std::string program = self.string();
-        execl(script.c_str(), script.c_str(), program.c_str(), "--under-x", static_cast<char*>(nullptr));
-        std::perror("EditorWindowBench: run-under-xvfb.sh");
-        return 1;
-    }
-    Bench::CreateDefaultHeap();
-    return Measure();
+    return Bench::EditorBenchMain(argc, argv, "EditorWindowBench", Measure);
 }

@@ -6,35 +6,16 @@
 // the same level holding only the avatar, in the same run. Also counted: the neighbour pairs the
 // index hands the force a frame, against the pairs of a walk over the whole list.
 
-#include "src/Common/GameVariables.h"
-#include "src/Common/Layer.h"
-#include "src/Common/RenderQueue.h"
-#include "src/Common/TileGrid.h"
-#include "src/Common/Tileset.h"
-#include "src/Game/Avatar.h"
-#include "src/Game/Level.h"
 #include "src/Game/LevelSpatialIndex.h"
 #include "src/Game/Objects/Creatures/MrGeneric.h"
 
-#include "QelEngine/Common/BundleSystem.h"
-#include "QelEngine/Common/MemoryHeap.h"
-#include "QelEngine/Common/MemoryManager.h"
-#include "QelEngine/Common/Random.h"
 #include "QelEngine/Common/StringUtils.h"
-#include "QelEngine/PyraSources/Common/TextureManager.h"
-#include "QelEngine/PyraSources/Platforms/Win32/Win32DX8Renderer.h"
 
-#include "Host/Gpu/Device.h"
-
-#include "BenchSupport.h"
-#include "tests/Support/StageFolder.h"
+#include "BenchLevelLoop.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
-#include <memory>
-#include <numbers>
 #include <string>
 #include <vector>
 
@@ -47,15 +28,6 @@ constexpr int Crowds[] = {300, 1200};
 constexpr int Frames = 600;
 constexpr int Warmup = 50;
 constexpr float TargetMs = 2.0f;
-
-using Bench::ThreadMilliseconds;
-
-class NoHost final : public Host::Gpu::SurfaceHost {
-public:
-    Host::Gpu::Size ClientSize() const override { return {1024, 768}; }
-    bool TakesFrames() const override { return true; }
-    void ShowFrame(const uint32_t*, int, int) override {}
-};
 
 } // namespace
 
@@ -94,37 +66,23 @@ namespace {
 
 void MakeData(const GameTest::StageFolder& stage)
 {
-    stage.Tilesets("1 Rock 32 4 \"Rock\"\n");
-    stage.TilesetScene("Rock", GameTest::PieceScene(32, "Rock.png"));
-    stage.LevelScenes();
     // The creature's look: a body, and the light that tells whether the avatar is stronger.
     stage.Write("Data/characters.scene",
-                "\"Qel::Scene\" {\n Actors [\n  \"Qel::Scene\" { Name \"Avatar\" }\n"
-                "  \"Qel::Scene\" { Name \"AvatarGlow\" }\n"
-                "  \"Qel::Scene\" { Name \"MrGeneric\" Actors [ \"Qel::Graphic\" { Name \"Body\" Size [ 150 150 ] }\n"
-                "   \"Qel::Scene\" { Name \"EnemyLight\" Actors [ \"Qel::Scene\" { Name \"EnemyLightStreak\" Markers [\n"
-                "    \"Qel::Marker\" { Name \"Normal\" Command 1 } \"Qel::Marker\" { Name \"Bad\" Frame 1 Command 1 } ] } ]\n"
-                "    Markers [ \"Qel::Marker\" { Name \"StartFear\" } \"Qel::Marker\" { Name \"Fear\" Frame 8 Command 1 }\n"
-                "     \"Qel::Marker\" { Name \"StartAngry\" Frame 9 } \"Qel::Marker\" { Name \"Angry\" Frame 17 Command 1 } ] } ]\n"
-                "   Markers [ \"Qel::Marker\" { Name \"Normal\" } \"Qel::Marker\" { Name \"BecomeFriend\" Frame 30 } ] }\n"
-                " ]\n}\n");
-    stage.Mount();
+                Bench::CharacterLibrary(
+                    "  \"Qel::Scene\" { Name \"MrGeneric\" Actors [ \"Qel::Graphic\" { Name \"Body\" Size [ 150 150 ] }\n"
+                    "   \"Qel::Scene\" { Name \"EnemyLight\" Actors [ \"Qel::Scene\" { Name \"EnemyLightStreak\" Markers [\n"
+                    "    \"Qel::Marker\" { Name \"Normal\" Command 1 } \"Qel::Marker\" { Name \"Bad\" Frame 1 Command 1 } ] } ]\n"
+                    "    Markers [ \"Qel::Marker\" { Name \"StartFear\" } \"Qel::Marker\" { Name \"Fear\" Frame 8 Command 1 }\n"
+                    "     \"Qel::Marker\" { Name \"StartAngry\" Frame 9 } \"Qel::Marker\" { Name \"Angry\" Frame 17 Command 1 } ] } ]\n"
+                    "   Markers [ \"Qel::Marker\" { Name \"Normal\" } \"Qel::Marker\" { Name \"BecomeFriend\" Frame 30 } ] }\n"));
 }
 
 // Open water inside a rim of rock; the creatures on rings round the avatar at the centre.
 std::string MakeLevel(int creatures)
 {
-    std::vector<std::string> lines(size_t(GridSide), std::string(size_t(GridSide), '.'));
-    for (int i = 0; i < GridSide; ++i) {
-        lines.front()[size_t(i)] = lines.back()[size_t(i)] = '#';
-        lines[size_t(i)].front() = lines[size_t(i)].back() = '#';
-    }
-    const GameTest::CornerPicture corners = GameTest::CornerPicture::FromLines(lines);
-    std::string text = "\"Qel::Scene\" {\n\tName \"LayerGraphics\"\n\tActors [\n\t\t\"Qel::Scene\" {\n\t\t}\n\t]\n}\n[\n";
-    text += "\"Layer\" {\n\tName \"Main\"\n\tMain true\n\tHasTileLayer true\n}\n";
-    text += GameTest::TileGridBlock(corners, {});
+    std::string text = Bench::MainLayerLevel(Bench::OpenWater(GridSide));
     const float centre = float(GridSide) * 0.5f;
-    text += Sprintf("][\n\t\"Avatar\" {\n\t\tPosition [ %.5f %.5f ]\n\t}\n", double(centre), double(centre));
+    text += Sprintf("\t\"Avatar\" {\n\t\tPosition [ %.5f %.5f ]\n\t}\n", double(centre), double(centre));
     // The crowd's disc grows with it: as many creatures to the square unit in every crowd.
     const float outer = 12.0f * std::sqrt(float(creatures) / float(Crowds[0]));
     {
@@ -149,26 +107,19 @@ struct Run {
 
 Run Measure(const std::string& path)
 {
-    SetRandomSeed(1, 0);
-    auto level = std::make_unique<::Level>();
-    level->Start(path, ::HelperState());
+    const std::unique_ptr<::Level> level = Bench::StartLevel(path);
     // Hit as often as they like, the avatar loses nothing and stays.
     level->GetAvatar()->StartInvincibility();
-    std::vector<double> frameMs;
     Run run;
     Bench::CountingGeneric::pairs = 0;
     Bench::CountingGeneric::walkPairs = 0;
-    for (int frame = -Warmup; frame < Frames; ++frame) {
-        // Counted in the warm-up's last frame only, so that the counting costs the measure nothing.
-        Bench::CountingGeneric::counting = frame == -1;
-        const double start = ThreadMilliseconds();
-        level->Update(10);
-        const double end = ThreadMilliseconds();
-        if (frame >= 0)
-            frameMs.push_back(end - start);
-    }
+    // Counted in the warm-up's last frame only (the frame after -2), so that the counting costs the
+    // measure nothing.
+    Bench::CountingGeneric::counting = false;
+    const auto seen = [](int frame, const Bench::FrameClock&) { Bench::CountingGeneric::counting = frame == -2; };
+    const std::vector<double> frameMs = Bench::TimeFrames(*level, Warmup, Frames, seen);
     run.medianMs = Bench::Median(frameMs);
-    run.worstMs = *std::max_element(frameMs.begin(), frameMs.end());
+    run.worstMs = Bench::Worst(frameMs);
     run.steering = level->GetGenericCreatures().GetCount();
     run.pairsPerFrame = double(Bench::CountingGeneric::pairs);
     run.walkPairsPerFrame = double(Bench::CountingGeneric::walkPairs);
@@ -180,22 +131,11 @@ Run Measure(const std::string& path)
 int main()
 {
     Bench::CreateDefaultHeap();
-    Bench::Window window(1024, 768);
-    NoHost host;
-    DX8Renderer renderer;
-    Bench::StartRenderer(window, renderer, host);
-    const GameTest::StageFolder stage("genericcreaturebench");
+    Bench::LevelBenchRig rig("genericcreaturebench", true);
+    const GameTest::StageFolder& stage = rig.Stage();
     MakeData(stage);
-    LoadTilesets(false);
-    GameTest::TuneForPlay(g_vars);
-    g_vars.CreatureActivateDistance = 1000.0f;
-    g_vars.InvincibilityPowerUpTime = 1.0e6f;
-    g_vars.GenericMaxSpeed = 2.0f;
-    g_vars.GenericAttackAcceleration = 6.0f;
-    g_vars.GenericRepeatAttackRadius = 2.0f;
-    g_vars.GenericRunAwayAcceleration = 1.5f;
-    g_vars.GenericFastRunAwayRadius = 2.5f;
-    g_vars.GenericFastRunAwayMaxSpeed = 3.5f;
+    rig.LoadData();
+    Bench::TuneSteeringCrowd(g_vars);
     g_vars.GenericReloadTime = 1.0f;
 
     stage.Write("Levels/Empty.vql", MakeLevel(0));
@@ -219,10 +159,5 @@ int main()
                                        : "");
     }
 
-    RendererSubsystem::Set(nullptr);
-    UnloadTilesets();
-    while (TextureManager::Instance().UnloadUnreferenced(100)) {
-    }
-    renderer.DestroyAllRenderContexts();
     return 0;
 }

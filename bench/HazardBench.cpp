@@ -8,34 +8,15 @@
 // lights queued per frame, and of those the scenes queued for objects out of view (the
 // jellyfish swimming out of view keep animating in the lighting's pass 0).
 
-#include "src/Common/GameVariables.h"
 #include "src/Common/Layer.h"
-#include "src/Common/LightQueue.h"
 #include "src/Common/RenderQueue.h"
-#include "src/Common/TileGrid.h"
-#include "src/Common/Tileset.h"
-#include "src/Game/Avatar.h"
-#include "src/Game/Level.h"
 
-#include "QelEngine/Common/BundleSystem.h"
-#include "QelEngine/Common/MemoryHeap.h"
-#include "QelEngine/Common/MemoryManager.h"
-#include "QelEngine/Common/Random.h"
 #include "QelEngine/Common/StringUtils.h"
-#include "QelEngine/PyraSources/Common/TextureManager.h"
-#include "QelEngine/PyraSources/Platforms/Win32/Win32DX8Renderer.h"
 
-#include "Host/Gpu/Device.h"
-
-#include "BenchSupport.h"
-#include "tests/Support/StageFolder.h"
+#include "BenchLevelLoop.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -49,38 +30,15 @@ constexpr int PerKind = 1000;
 constexpr int Frames = 2000;
 constexpr int Warmup = 50;
 
-using Bench::ThreadMilliseconds;
-
-class NoHost final : public Host::Gpu::SurfaceHost {
-public:
-    Host::Gpu::Size ClientSize() const override { return {1024, 768}; }
-    // Nothing is read back: the frame's drawing is submitted, not waited for.
-    bool TakesFrames() const override { return false; }
-    void ShowFrame(const uint32_t*, int, int) override {}
+// The avatar's way round the middle of the level.
+struct Circle {
+    static constexpr std::string_view ClassName = "Bench::CircledAvatar";
+    static constexpr float X = 128.0f, Y = 128.0f, RadiusX = 60.0f, RadiusY = 40.0f, Rate = 0.2f;
 };
 
 } // namespace
 
-namespace Bench {
-
-// The game's avatar, carried round the middle of the level.
-class CircledAvatar : public RTTIClass<CircledAvatar, ::Avatar> {
-public:
-    static constexpr std::string_view ClassName = "Bench::CircledAvatar";
-    void Update(float dt) override
-    {
-        m_time += dt;
-        SetPosition({128.0f + 60.0f * std::cos(m_time * 0.2f), 128.0f + 40.0f * std::sin(m_time * 0.2f)});
-        ::Avatar::Update(dt);
-    }
-
-private:
-    float m_time = 0.0f;
-};
-
-} // namespace Bench
-
-QEL_REGISTER_CLASS(Bench::CircledAvatar);
+QEL_REGISTER_CLASS(Bench::CarriedAvatar<Circle>);
 
 namespace {
 
@@ -108,13 +66,7 @@ std::string HazardCharacters()
 
 void MakeData(const GameTest::StageFolder& stage)
 {
-    stage.Tilesets("1 Rock 32 4 \"Rock\"\n");
-    stage.TilesetScene("Rock", GameTest::PieceScene(32, "Rock.png"));
-    stage.LevelScenes();
-    stage.Write("Data/characters.scene",
-                "\"Qel::Scene\" {\n Actors [\n  \"Qel::Scene\" { Name \"Avatar\" }\n"
-                "  \"Qel::Scene\" { Name \"AvatarGlow\" }\n" +
-                    HazardCharacters() + " ]\n}\n");
+    stage.Write("Data/characters.scene", Bench::CharacterLibrary(HazardCharacters()));
     std::string items = "\"Qel::Scene\" {\n Actors [\n"
                         "  \"Qel::Scene\" { Name \"Geyser\" Actors [ \"Qel::Graphic\" { Name \"Jet\" Size [ 64 64 ] } ]"
                         " Markers [ \"Qel::Marker\" { Name \"Min\" Command 1 } \"Qel::Marker\" { Name \"Max\" Frame 10 } ] }\n";
@@ -122,26 +74,19 @@ void MakeData(const GameTest::StageFolder& stage)
         items += Sprintf("  \"Qel::Scene\" { Name \"%s\" Actors [ \"Qel::Graphic\" { Name \"Body\" Size [ 64 64 ] } ] }\n",
                          name);
     stage.Write("Data/items.scene", items + " ]\n}\n");
-    stage.Mount();
 }
 
 // Caves round a rim of rock, from a smooth random field, with hazards at random open points.
 std::string MakeLevel(bool withHazards)
 {
     std::mt19937 random(4321);
-    const GameTest::CornerPicture corners = GameTest::Cave(random, GridSide, 9, [](float value, int i, int j) {
-        const bool track =
-            std::abs(std::hypot((float(j) - 127.0f) / 60.0f, (float(i) - 127.0f) / 40.0f) - 1.0f) < 0.08f;
-        return value > 0.7f && !track;
-    });
+    const GameTest::CornerPicture corners = Bench::CaveWithTrack(random, GridSide, 127.0f, 127.0f, 60.0f, 40.0f, 0.08f);
     std::vector<Vector2> open;
-    std::string text = "\"Qel::Scene\" {\n\tName \"LayerGraphics\"\n\tActors [\n\t\t\"Qel::Scene\" {\n\t\t}\n\t]\n}\n[\n";
-    text += "\"Layer\" {\n\tName \"Main\"\n\tMain true\n\tHasTileLayer true\n}\n";
-    text += GameTest::TileGridBlock(corners, {}, [&](int x, int y, int shape) {
+    std::string text = Bench::MainLayerLevel(corners, [&](int x, int y, int shape) {
         if (shape == 0)
             open.push_back({float(x) + 0.5f, float(y) + 0.5f});
     });
-    text += "][\n\t\"Bench::CircledAvatar\" {\n\t\tPosition [ 188.00000 128.00000 ]\n\t}\n";
+    text += "\t\"Bench::CircledAvatar\" {\n\t\tPosition [ 188.00000 128.00000 ]\n\t}\n";
     if (withHazards) {
         for (const char* kind : {"Geyser", "Jellyfish", "Tentacle", "ToxicJunk", "Light"}) {
             for (int i = 0; i < PerKind; ++i) {
@@ -175,17 +120,11 @@ struct Run {
 
 Run Measure(const std::string& path, DX8Renderer& renderer)
 {
-    SetRandomSeed(1, 0);
-    auto level = std::make_unique<::Level>();
-    level->Start(path, ::HelperState());
-    std::vector<double> frameMs;
+    const std::unique_ptr<::Level> level = Bench::StartLevel(path);
     std::vector<double> submitMs;
     std::vector<double> pass0Ms;
     Run run;
-    for (int frame = -Warmup; frame < Frames; ++frame) {
-        const double start = ThreadMilliseconds();
-        level->Update(10);
-        const double updated = ThreadMilliseconds();
+    const auto draw = [&] {
         level->AcquireResources();
         renderer.BeginRenderFrame();
         renderer.ClearScreen(Color(0xFF000000u));
@@ -193,20 +132,21 @@ Run Measure(const std::string& path, DX8Renderer& renderer)
         level->RenderStandalone();
         renderer.EndRenderFrame();
         level->ReleaseResources();
-        const double end = ThreadMilliseconds();
+    };
+    const auto seen = [&](int frame, const Bench::FrameClock& clock) {
         const RenderQueue& queue = *level->GetMainLayer()->GetGameObjects();
         if (frame >= 0) {
-            frameMs.push_back(end - start);
-            submitMs.push_back(end - updated);
+            submitMs.push_back(clock.end - clock.updated);
             if (queue.GetPassCount(0) > 0)
-                pass0Ms.push_back(end - start);
+                pass0Ms.push_back(clock.end - clock.start);
         }
         run.objects = std::max<size_t>(run.objects, level->GetObjects().GetCount());
         run.queued = std::max(run.queued, queue.GetEntries().size());
         run.pass0 = std::max(run.pass0, size_t(queue.GetPassCount(0)));
-    }
+    };
+    const std::vector<double> frameMs = Bench::TimeFrames(*level, Warmup, Frames, seen, draw);
     run.medianMs = Bench::Median(frameMs);
-    run.worstMs = *std::max_element(frameMs.begin(), frameMs.end());
+    run.worstMs = Bench::Worst(frameMs);
     run.submitMs = Bench::Median(submitMs);
     run.pass0Ms = pass0Ms.empty() ? 0.0 : Bench::Median(pass0Ms);
     return run;
@@ -217,19 +157,15 @@ Run Measure(const std::string& path, DX8Renderer& renderer)
 int main()
 {
     Bench::CreateDefaultHeap();
-    Bench::Window window(1024, 768);
-    NoHost host;
-    DX8Renderer renderer;
-    Bench::StartRenderer(window, renderer, host);
-    const GameTest::StageFolder stage("hazardbench");
-    MakeData(stage);
-    LoadTilesets(false);
-    GameTest::TuneForPlay(g_vars);
+    // Nothing is read back: the frame's drawing is submitted, not waited for.
+    Bench::LevelBenchRig rig("hazardbench", false);
+    MakeData(rig.Stage());
+    rig.LoadData();
 
-    stage.Write("Levels/Hazards.vql", MakeLevel(true));
-    stage.Write("Levels/Empty.vql", MakeLevel(false));
-    const Run empty = Measure("Levels/Empty.vql", renderer);
-    const Run full = Measure("Levels/Hazards.vql", renderer);
+    rig.Stage().Write("Levels/Hazards.vql", MakeLevel(true));
+    rig.Stage().Write("Levels/Empty.vql", MakeLevel(false));
+    const Run empty = Measure("Levels/Empty.vql", rig.Renderer());
+    const Run full = Measure("Levels/Hazards.vql", rig.Renderer());
 
     std::printf("level of %d x %d cells, fixed 10 ms frames, median of %d frames (processor time of this thread)\n",
                 GridSide, GridSide, Frames);
@@ -241,11 +177,5 @@ int main()
     std::printf("  %-28s %8.3f ms a frame while jellyfish swim out of view (pass 0 in use)\n", "", full.pass0Ms);
     std::printf("  %-28s %8.3f ms a frame, %.3f us a hazard\n", "the hazards' share", full.medianMs - empty.medianMs,
                 (full.medianMs - empty.medianMs) * 1000.0 / (5.0 * PerKind));
-
-    RendererSubsystem::Set(nullptr);
-    UnloadTilesets();
-    while (TextureManager::Instance().UnloadUnreferenced(100)) {
-    }
-    renderer.DestroyAllRenderContexts();
     return 0;
 }

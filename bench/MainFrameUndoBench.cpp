@@ -17,56 +17,24 @@
 #include "Editor/Window/EditorWindow.h"
 #include "Editor/Window/Properties/PropertyEditor.h"
 #include "src/Common/Layer.h"
-#include "src/Common/Tileset.h"
 
 #include "tests/QelEngine/Common/TempFolder.h"
-#include "tests/QelEngine/PyraSources/RendererTestSupport.h"
-
-#include "QelEngine/Common/BundleSystem.h"
-#include "QelEngine/Common/DirectoryAttributes.h"
-#include "QelEngine/Common/VarManager.h"
-#include "QelEngine/PyraSources/Common/TextureManager.h"
 
 #include "BenchMemory.h"
-#include "BenchSupport.h"
-
-#include <wx/app.h>
-#include <wx/init.h>
-
-#include <unistd.h>
+#include "BenchTable.h"
+#include "EditorBenchRun.h"
 
 #include <algorithm>
-#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <random>
-#include <string>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int Width = 1280, Height = 800;
 constexpr float TileSize = 256.0f;
-
-struct Times {
-    std::vector<double> steps;
-    double total = 0.0;
-    double Median() const { return Bench::Median(steps); }
-    double Worst() const { return *std::max_element(steps.begin(), steps.end()); }
-};
-
-template <class F> void Measure(Times& times, int count, F step)
-{
-    const Clock::time_point start = Clock::now();
-    for (int i = 0; i < count; ++i) {
-        const Clock::time_point at = Clock::now();
-        step(i);
-        times.steps.push_back(std::chrono::duration<double, std::milli>(Clock::now() - at).count());
-    }
-    times.total = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 class Run {
 public:
@@ -135,8 +103,8 @@ public:
         UndoStack& history = window.GetUndoStack();
         const long residentBefore = Bench::ResidentKb();
         const long peakBefore = Bench::PeakResidentKb();
-        Times dab, undo, redo;
-        Measure(dab, dabs, [&](int i) {
+        Bench::StepTimes dab, undo, redo;
+        Bench::TimeSteps(dab, dabs, [&](int i) {
             Press(window, wxEVT_LEFT_DOWN, pixels[size_t(i)], true);
             Press(window, wxEVT_LEFT_UP, pixels[size_t(i)], false);
             Idle();
@@ -148,10 +116,10 @@ public:
                          history.GetSize(), dabs);
             std::abort();
         }
-        Measure(undo, dabs, [&](int) { Command(wxID_UNDO); });
+        Bench::TimeSteps(undo, dabs, [&](int) { Command(wxID_UNDO); });
         if (history.CanUndo())
             std::abort();
-        Measure(redo, dabs, [&](int) { Command(wxID_REDO); });
+        Bench::TimeSteps(redo, dabs, [&](int) { Command(wxID_REDO); });
         if (history.CanRedo())
             std::abort();
         if (paneShowsLayer && main.GetPropertyEditor().GetShownObject() != &layer)
@@ -160,13 +128,12 @@ public:
         const double growthKb = double(residentAfter - residentBefore);
         std::printf("%d x %d cells, %d dabs through the main frame%s:\n", side, side, dabs,
                     paneShowsLayer ? ", the Properties pane showing the layer" : "");
-        for (const auto& [name, times] : {std::pair<const char*, const Times*>{"dab ", &dab},
-                                          std::pair<const char*, const Times*>{"undo", &undo},
-                                          std::pair<const char*, const Times*>{"redo", &redo}})
+        for (const auto& [name, times] : {std::pair<const char*, const Bench::StepTimes*>{"dab ", &dab},
+                                          std::pair<const char*, const Bench::StepTimes*>{"undo", &undo},
+                                          std::pair<const char*, const Bench::StepTimes*>{"redo", &redo}})
             std::printf("  %s  median %.2f us, worst %.2f ms, total %.1f ms\n", name, times->Median() * 1000,
                         times->Worst(), times->total);
-        std::printf("  history: resident growth %.0f KB, peak growth %ld KB, %.0f bytes per action\n", growthKb,
-                    peakAfter - peakBefore, growthKb * 1024.0 / dabs);
+        Bench::PrintHistoryMemory(growthKb, peakAfter - peakBefore, dabs);
         std::printf("  targets: undo of all under 1 s: %s; no step over 5 ms: %s; history under 10 MB: %s\n",
                     undo.total < 1000.0 ? "yes" : "NO",
                     std::max({dab.Worst(), undo.Worst(), redo.Worst()}) < 5.0 ? "yes" : "NO",
@@ -196,24 +163,6 @@ private:
 
 int Measure()
 {
-    static int argc = 1;
-    static char name[] = "MainFrameUndoBench";
-    static char* argv[] = {name, nullptr};
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
-        std::fprintf(stderr, "MainFrameUndoBench: the toolkit does not start (no X display?)\n");
-        return 1;
-    }
-    Qel::VarManager::Instance().SetInt("BackBufferAlpha", 0);
-    Bench::Window gameWindow(64, 48);
-    Qel::Testing::FrameHost mainHost(64, 48);
-    Qel::DX8Renderer renderer;
-    Bench::StartRenderer(gameWindow, renderer, mainHost);
-    Qel::Actor::SetToolMode(1);
-    Qel::BundleSystem::Instance().MountPlainBundle(PELAMIRA_GAME_DIR);
-    Qel::DirectoryAttributes::Instance().LoadAll();
-    LoadTilesets(false);
-
     QelTest::TempFolder project;
     auto* main = new MainFrame("MainFrameUndoBench", project.Path());
     main->Show();
@@ -226,14 +175,6 @@ int Measure()
 
     main->Destroy();
     wxTheApp->ProcessIdle();
-    UnloadTilesets();
-    Qel::TextureManager& textures = Qel::TextureManager::Instance();
-    while (textures.UnloadUnreferenced(100)) {
-    }
-    Qel::Actor::SetToolMode(0);
-    Qel::RendererSubsystem::Set(nullptr);
-    renderer.DestroyAllRenderContexts();
-    wxEntryCleanup();
     return 0;
 }
 
@@ -241,16 +182,5 @@ int Measure()
 
 int main(int argc, char** argv)
 {
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
-    std::filesystem::current_path(self.parent_path());
-    if (!std::getenv("DISPLAY") && (argc < 2 || std::string(argv[1]) != "--under-x")) {
-        // Again, under an X server of its own.
-        const std::string script = RUN_UNDER_XVFB;
-        const std::string program = self.string();
-        execl(script.c_str(), script.c_str(), program.c_str(), "--under-x", static_cast<char*>(nullptr));
-        std::perror("MainFrameUndoBench: run-under-xvfb.sh");
-        return 1;
-    }
-    Bench::CreateDefaultHeap();
-    return Measure();
+    return Bench::EditorBenchMain(argc, argv, "MainFrameUndoBench", Measure);
 }

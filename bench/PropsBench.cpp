@@ -6,32 +6,15 @@
 // counted: the scenes queued each frame; props out of view queue nothing (a striking angler fish
 // or shell is drawn wherever it is).
 
-#include "src/Common/GameVariables.h"
 #include "src/Common/Layer.h"
 #include "src/Common/RenderQueue.h"
-#include "src/Common/TileGrid.h"
-#include "src/Common/Tileset.h"
-#include "src/Game/Avatar.h"
-#include "src/Game/Level.h"
 
-#include "QelEngine/Common/BundleSystem.h"
-#include "QelEngine/Common/MemoryHeap.h"
-#include "QelEngine/Common/MemoryManager.h"
-#include "QelEngine/Common/Random.h"
 #include "QelEngine/Common/StringUtils.h"
-#include "QelEngine/PyraSources/Common/TextureManager.h"
-#include "QelEngine/PyraSources/Platforms/Win32/Win32DX8Renderer.h"
 
-#include "Host/Gpu/Device.h"
-
-#include "BenchSupport.h"
-#include "tests/Support/StageFolder.h"
+#include "BenchLevelLoop.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <ctime>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -47,37 +30,15 @@ constexpr int SchoolSize = 30;
 constexpr int Frames = 600;
 constexpr int Warmup = 50;
 
-using Bench::ThreadMilliseconds;
-
-class NoHost final : public Host::Gpu::SurfaceHost {
-public:
-    Host::Gpu::Size ClientSize() const override { return {1024, 768}; }
-    bool TakesFrames() const override { return true; }
-    void ShowFrame(const uint32_t*, int, int) override {}
+// The avatar's way round the middle of the level.
+struct Circle {
+    static constexpr std::string_view ClassName = "Bench::PropsAvatar";
+    static constexpr float X = 128.0f, Y = 128.0f, RadiusX = 60.0f, RadiusY = 40.0f, Rate = 0.3f;
 };
 
 } // namespace
 
-namespace Bench {
-
-// The game's avatar, carried round the middle of the level.
-class PropsAvatar : public RTTIClass<PropsAvatar, ::Avatar> {
-public:
-    static constexpr std::string_view ClassName = "Bench::PropsAvatar";
-    void Update(float dt) override
-    {
-        m_time += dt;
-        SetPosition({128.0f + 60.0f * std::cos(m_time * 0.3f), 128.0f + 40.0f * std::sin(m_time * 0.3f)});
-        ::Avatar::Update(dt);
-    }
-
-private:
-    float m_time = 0.0f;
-};
-
-} // namespace Bench
-
-QEL_REGISTER_CLASS(Bench::PropsAvatar);
+QEL_REGISTER_CLASS(Bench::CarriedAvatar<Circle>);
 
 namespace {
 
@@ -101,17 +62,13 @@ std::string Scene(const char* name, const char* markers, const char* children = 
 
 void MakeData(const GameTest::StageFolder& stage)
 {
-    stage.Tilesets("1 Rock 32 4 \"Rock\"\n");
-    stage.TilesetScene("Rock", GameTest::PieceScene(32, "Rock.png"));
-    stage.LevelScenes();
-    std::string characters = "\"Qel::Scene\" {\n Actors [\n  \"Qel::Scene\" { Name \"Avatar\" }\n"
-                             "  \"Qel::Scene\" { Name \"AvatarGlow\" }\n";
+    std::string characters;
     characters += Scene("LostLurePuffer", "Normal Show Attack");
     characters += Scene("AnglerFish", "StaticF Static Show");
     characters += Scene("Shell", "Idle Attack");
     characters += Scene("FireFly", "Start");
     characters += Scene("SchoolOfFish", "Start");
-    stage.Write("Data/characters.scene", characters + " ]\n}\n");
+    stage.Write("Data/characters.scene", Bench::CharacterLibrary(characters));
     std::string items = "\"Qel::Scene\" {\n Actors [\n";
     items += Scene("Crusher", "Start");
     items += Scene("HammerFish", "Min Max");
@@ -121,25 +78,18 @@ void MakeData(const GameTest::StageFolder& stage)
     for (const char* name : {"CoralBarb04", "CoralBarb03"})
         items += Scene(name, "Min Max", "Actors [ \"Qel::Scene\" { Name \"Anim\" Markers [ \"Qel::Marker\" { Name \"Start\" } ] } ]");
     stage.Write("Data/items.scene", items + " ]\n}\n");
-    stage.Mount();
 }
 
 std::string MakeLevel(bool withProps)
 {
     std::mt19937 random(4321);
-    const GameTest::CornerPicture corners = GameTest::Cave(random, GridSide, 9, [](float value, int i, int j) {
-        const bool track =
-            std::abs(std::hypot((float(j) - 127.0f) / 60.0f, (float(i) - 127.0f) / 40.0f) - 1.0f) < 0.1f;
-        return value > 0.7f && !track;
-    });
+    const GameTest::CornerPicture corners = Bench::CaveWithTrack(random, GridSide, 127.0f, 127.0f, 60.0f, 40.0f, 0.1f);
     std::vector<Vector2> open;
-    std::string text = "\"Qel::Scene\" {\n\tName \"LayerGraphics\"\n\tActors [\n\t\t\"Qel::Scene\" {\n\t\t}\n\t]\n}\n[\n";
-    text += "\"Layer\" {\n\tName \"Main\"\n\tMain true\n\tHasTileLayer true\n}\n";
-    text += GameTest::TileGridBlock(corners, {}, [&](int x, int y, int shape) {
+    std::string text = Bench::MainLayerLevel(corners, [&](int x, int y, int shape) {
         if (shape == 0)
             open.push_back({float(x) + 0.5f, float(y) + 0.5f});
     });
-    text += "][\n\t\"Bench::PropsAvatar\" {\n\t\tPosition [ 188.00000 128.00000 ]\n\t}\n";
+    text += "\t\"Bench::PropsAvatar\" {\n\t\tPosition [ 188.00000 128.00000 ]\n\t}\n";
     if (withProps) {
         auto at = [&]() { return open[random() % open.size()]; };
         for (int i = 0; i < EachKind; ++i) {
@@ -173,26 +123,20 @@ struct Run {
 
 Run Measure(const std::string& path)
 {
-    SetRandomSeed(1, 0);
-    auto level = std::make_unique<::Level>();
-    level->Start(path, ::HelperState());
-    std::vector<double> frameMs;
+    const std::unique_ptr<::Level> level = Bench::StartLevel(path);
     std::vector<double> queued;
     Run run;
-    for (int frame = -Warmup; frame < Frames; ++frame) {
-        const double start = ThreadMilliseconds();
-        level->Update(10);
-        const double end = ThreadMilliseconds();
+    const auto seen = [&](int frame, const Bench::FrameClock&) {
         if (frame >= 0) {
-            frameMs.push_back(end - start);
             const size_t count = level->GetMainLayer()->GetGameObjects()->GetEntries().size();
             queued.push_back(double(count));
             run.queuedMost = std::max(run.queuedMost, count);
         }
         run.objects = std::max<size_t>(run.objects, level->GetObjects().GetCount());
-    }
+    };
+    const std::vector<double> frameMs = Bench::TimeFrames(*level, Warmup, Frames, seen);
     run.medianMs = Bench::Median(frameMs);
-    run.worstMs = *std::max_element(frameMs.begin(), frameMs.end());
+    run.worstMs = Bench::Worst(frameMs);
     run.queuedMedian = size_t(Bench::Median(queued));
     return run;
 }
@@ -202,14 +146,10 @@ Run Measure(const std::string& path)
 int main()
 {
     Bench::CreateDefaultHeap();
-    Bench::Window window(1024, 768);
-    NoHost host;
-    DX8Renderer renderer;
-    Bench::StartRenderer(window, renderer, host);
-    const GameTest::StageFolder stage("propsbench");
+    Bench::LevelBenchRig rig("propsbench", true);
+    const GameTest::StageFolder& stage = rig.Stage();
     MakeData(stage);
-    LoadTilesets(false);
-    GameTest::TuneForPlay(g_vars);
+    rig.LoadData();
     g_vars.AnglerFishAttackRange = 2.0f;
     g_vars.AnglerFishDamageRange = 1.2f;
     g_vars.AnglerFishAttackDelay = 0.4f;
@@ -234,10 +174,5 @@ int main()
                 full.queuedMost);
     std::printf("  %-44s %8.3f ms a frame\n", "the props' share", full.medianMs - empty.medianMs);
 
-    RendererSubsystem::Set(nullptr);
-    UnloadTilesets();
-    while (TextureManager::Instance().UnloadUnreferenced(100)) {
-    }
-    renderer.DestroyAllRenderContexts();
     return 0;
 }

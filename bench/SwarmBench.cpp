@@ -5,29 +5,16 @@
 // thread's processor time: the level's frame (every object's update and what it queues for drawing)
 // against the same level holding only the avatar, in the same run.
 
-#include "src/Common/GameVariables.h"
-#include "src/Game/Avatar.h"
-#include "src/Game/Level.h"
 #include "src/Game/Objects/Creatures/BasicSwarm.h"
 #include "src/Game/Objects/Creatures/Beholder.h"
 #include "src/Game/Objects/Creatures/BeholderSwarm.h"
 
-#include "QelEngine/Common/BundleSystem.h"
-#include "QelEngine/Common/Random.h"
 #include "QelEngine/Common/StringUtils.h"
-#include "QelEngine/PyraSources/Common/TextureManager.h"
-#include "QelEngine/PyraSources/Platforms/Win32/Win32DX8Renderer.h"
 
-#include "Host/Gpu/Device.h"
+#include "BenchLevelLoop.h"
 
-#include "BenchSupport.h"
-#include "tests/Support/StageFolder.h"
-
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,20 +30,6 @@ constexpr int Frames = 600;
 // Long enough for every beholder to spit out all its kids.
 constexpr int Warmup = 600;
 constexpr float TargetMs = 2.0f;
-
-double ThreadMilliseconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
-}
-
-class NoHost final : public Host::Gpu::SurfaceHost {
-public:
-    Host::Gpu::Size ClientSize() const override { return {1024, 768}; }
-    bool TakesFrames() const override { return true; }
-    void ShowFrame(const uint32_t*, int, int) override {}
-};
 
 } // namespace
 
@@ -111,9 +84,6 @@ std::string Markers(const std::vector<std::pair<std::string, int>>& markers)
 
 void MakeData(const GameTest::StageFolder& stage)
 {
-    stage.Tilesets("1 Rock 32 4 \"Rock\"\n");
-    stage.TilesetScene("Rock", GameTest::PieceScene(32, "Rock.png"));
-    stage.LevelScenes();
     const std::string light = "\"Qel::Scene\" { Name \"EnemyLight\" " +
                               Markers({{"StartFear", 0}, {"FearEnd", 8}, {"StartAngry", 9}, {"AngryEnd", 17}}) +
                               " }";
@@ -136,9 +106,8 @@ void MakeData(const GameTest::StageFolder& stage)
     eel += " \"Qel::Graphic\" { Name \"Tail\" Position [ -560 0 ] Size [ 90 60 ] } ] " +
            Markers({{"Normal", 0}, {"Attack", 21}, {"Sticky", 31}}) + " }";
     stage.Write("Data/characters.scene",
-                "\"Qel::Scene\" {\n Actors [\n  \"Qel::Scene\" { Name \"Avatar\" }\n"
-                "  \"Qel::Scene\" { Name \"AvatarGlow\" }\n"
-                "  \"Qel::Scene\" { Name \"AquaticBeholder\" Actors [ \"Qel::Graphic\" { Name \"Body\" Size [ 300 300 ] } " +
+                Bench::CharacterLibrary(
+                    "  \"Qel::Scene\" { Name \"AquaticBeholder\" Actors [ \"Qel::Graphic\" { Name \"Body\" Size [ 300 300 ] } " +
                     light + " \"Qel::Scene\" { Name \"Mouth\" " + Markers({{"Emo1", 0}, {"Emo1End", 28}}) + " } ] " +
                     Markers(beholder) +
                     " }\n"
@@ -146,25 +115,16 @@ void MakeData(const GameTest::StageFolder& stage)
                     light + " ] " + Markers({{"Normal", 0}, {"Show", 11}, {"Dead", 21}, {"DeadEnd", 29}}) +
                     " }\n"
                     "  \"Qel::Scene\" { Name \"Morpher\" Actors [ \"Qel::Graphic\" { Name \"Body\" Size [ 150 150 ] } " +
-                    light + " ] " + Markers(morpher) + " }\n  " + eel + "\n ]\n}\n");
-    stage.Mount();
+                    light + " ] " + Markers(morpher) + " }\n  " + eel + "\n"));
 }
 
 // Open water inside a rim of rock: the beholders close round the avatar at the centre, so that
 // they spit out their kids, the mergers and eels farther out.
 std::string MakeLevel(bool withSwarms)
 {
-    std::vector<std::string> lines(size_t(GridSide), std::string(size_t(GridSide), '.'));
-    for (int i = 0; i < GridSide; ++i) {
-        lines.front()[size_t(i)] = lines.back()[size_t(i)] = '#';
-        lines[size_t(i)].front() = lines[size_t(i)].back() = '#';
-    }
-    const GameTest::CornerPicture corners = GameTest::CornerPicture::FromLines(lines);
-    std::string text = "\"Qel::Scene\" {\n\tName \"LayerGraphics\"\n\tActors [\n\t\t\"Qel::Scene\" {\n\t\t}\n\t]\n}\n[\n";
-    text += "\"Layer\" {\n\tName \"Main\"\n\tMain true\n\tHasTileLayer true\n}\n";
-    text += GameTest::TileGridBlock(corners, {});
+    std::string text = Bench::MainLayerLevel(Bench::OpenWater(GridSide));
     const float centre = float(GridSide) * 0.5f;
-    text += Sprintf("][\n\t\"Avatar\" {\n\t\tPosition [ %.5f %.5f ]\n\t}\n", double(centre), double(centre));
+    text += Sprintf("\t\"Avatar\" {\n\t\tPosition [ %.5f %.5f ]\n\t}\n", double(centre), double(centre));
     auto place = [&](const char* className, int count, float inner, float outer, const char* extra) {
         for (int i = 0; i < count; ++i) {
             const float angle = float(i) * 2.399963f; // the golden angle spreads them evenly
@@ -193,24 +153,18 @@ struct Run {
 
 Run Measure(const std::string& path)
 {
-    SetRandomSeed(1, 0);
-    auto level = std::make_unique<::Level>();
-    level->Start(path, ::HelperState());
+    const std::unique_ptr<::Level> level = Bench::StartLevel(path);
     // Bitten as often as they like, the avatar loses nothing and stays.
     level->GetAvatar()->StartInvincibility();
-    std::vector<double> frameMs;
     Run run;
-    for (int frame = -Warmup; frame < Frames; ++frame) {
-        if (frame == 0)
+    // The parts found are counted from the first measured frame on.
+    const auto seen = [](int frame, const Bench::FrameClock&) {
+        if (frame == -1)
             Bench::SwarmQueries::found = 0;
-        const double start = ThreadMilliseconds();
-        level->Update(10);
-        const double end = ThreadMilliseconds();
-        if (frame >= 0)
-            frameMs.push_back(end - start);
-    }
+    };
+    const std::vector<double> frameMs = Bench::TimeFrames(*level, Warmup, Frames, seen);
     run.medianMs = Bench::Median(frameMs);
-    run.worstMs = *std::max_element(frameMs.begin(), frameMs.end());
+    run.worstMs = Bench::Worst(frameMs);
     for (const auto& entry : level->GetSwarms()) {
         ++run.swarms;
         if (auto* swarm = Qel::DynamicCast<BeholderSwarm>(entry.item))
@@ -225,22 +179,11 @@ Run Measure(const std::string& path)
 int main()
 {
     Bench::CreateDefaultHeap();
-    Bench::Window window(1024, 768);
-    NoHost host;
-    DX8Renderer renderer;
-    Bench::StartRenderer(window, renderer, host);
-    const GameTest::StageFolder stage("swarmbench");
+    Bench::LevelBenchRig rig("swarmbench", true);
+    const GameTest::StageFolder& stage = rig.Stage();
     MakeData(stage);
-    LoadTilesets(false);
-    GameTest::TuneForPlay(g_vars);
-    g_vars.CreatureActivateDistance = 1000.0f;
-    g_vars.InvincibilityPowerUpTime = 1.0e6f;
-    g_vars.GenericMaxSpeed = 2.0f;
-    g_vars.GenericAttackAcceleration = 6.0f;
-    g_vars.GenericRepeatAttackRadius = 2.0f;
-    g_vars.GenericRunAwayAcceleration = 1.5f;
-    g_vars.GenericFastRunAwayRadius = 2.5f;
-    g_vars.GenericFastRunAwayMaxSpeed = 3.5f;
+    rig.LoadData();
+    Bench::TuneSteeringCrowd(g_vars);
     g_vars.BeholderSpeedFull = 0.0f; // they stay close enough to spit out every kid
     g_vars.BeholderSpeedEmpty = 1.4f;
     g_vars.BeholderBurstAmount = 15;
@@ -277,10 +220,5 @@ int main()
     std::printf("  %-52s %8.3f ms a frame (target at most %.1f ms): %s\n", "the swarms' share", share,
                 double(TargetMs), share <= TargetMs ? "met" : "MISSED");
 
-    RendererSubsystem::Set(nullptr);
-    UnloadTilesets();
-    while (TextureManager::Instance().UnloadUnreferenced(100)) {
-    }
-    renderer.DestroyAllRenderContexts();
     return 0;
 }

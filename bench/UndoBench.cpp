@@ -13,42 +13,15 @@
 #include "src/Common/Layer.h"
 
 #include "BenchMemory.h"
-#include "BenchSupport.h"
+#include "BenchTable.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-struct Times {
-    std::vector<double> steps;
-    double total = 0.0;
-
-    double Median()
-    {
-        std::vector<double> sorted = steps;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted.empty() ? 0.0 : sorted[sorted.size() / 2];
-    }
-    double Worst() const { return steps.empty() ? 0.0 : *std::max_element(steps.begin(), steps.end()); }
-};
-
-template <class F> void Measure(Times& times, int count, F step)
-{
-    const Clock::time_point start = Clock::now();
-    for (int i = 0; i < count; ++i) {
-        const Clock::time_point at = Clock::now();
-        step(i);
-        times.steps.push_back(std::chrono::duration<double, std::milli>(Clock::now() - at).count());
-    }
-    times.total = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 void Run(int side, int dabs)
 {
@@ -70,15 +43,15 @@ void Run(int side, int dabs)
     UndoStack stack;
     const long residentBefore = Bench::ResidentKb();
     const long peakBefore = Bench::PeakResidentKb();
-    Times dab, undo, redo;
-    Measure(dab, dabs, [&](int i) {
+    Bench::StepTimes dab, undo, redo;
+    Bench::TimeSteps(dab, dabs, [&](int i) {
         if (!TileBrush::Dab(document, listener, stack, layer, vertices[size_t(i)], 0, 1))
             std::abort();
     });
     const long residentAfter = Bench::ResidentKb();
     const long peakAfter = Bench::PeakResidentKb();
-    Measure(undo, dabs, [&](int) { stack.Undo(); });
-    Measure(redo, dabs, [&](int) { stack.Redo(); });
+    Bench::TimeSteps(undo, dabs, [&](int) { stack.Undo(); });
+    Bench::TimeSteps(redo, dabs, [&](int) { stack.Redo(); });
     if (stack.CanRedo() || int(stack.GetSize()) != dabs)
         std::abort();
 
@@ -87,8 +60,7 @@ void Run(int side, int dabs)
     std::printf("  dab   median %.2f us, worst %.2f us, total %.1f ms\n", dab.Median() * 1000, dab.Worst() * 1000, dab.total);
     std::printf("  undo  median %.2f us, worst %.2f us, total %.1f ms\n", undo.Median() * 1000, undo.Worst() * 1000, undo.total);
     std::printf("  redo  median %.2f us, worst %.2f us, total %.1f ms\n", redo.Median() * 1000, redo.Worst() * 1000, redo.total);
-    std::printf("  history: resident growth %.0f KB, peak growth %ld KB, %.0f bytes per action\n", growthKb,
-                peakAfter - peakBefore, growthKb * 1024.0 / dabs);
+    Bench::PrintHistoryMemory(growthKb, peakAfter - peakBefore, dabs);
 }
 
 } // namespace

@@ -39,6 +39,10 @@ public:
     Layer();
     ~Layer() override;
 
+    // The archive forms stay callable beside the stream forms below.
+    using CustomProjection::Read;
+    using CustomProjection::Write;
+
     // Reads one layer record at the stream's position (and the tile-grid block behind it when
     // the record says so) and leaves the stream behind them; archiveName names the file in
     // errors. A lexer of the caller's on the same stream lets go of it first (ReleaseStream). A

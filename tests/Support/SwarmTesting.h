@@ -2,13 +2,12 @@
 // What the tests of the swarms and their owners share: tuning values, checkpoint round trips and
 // the marker a scene is at.
 
+#include "Support/LevelCheckpointText.h"
 #include "Support/TestLevel.h"
 
 #include "src/Common/GameVariables.h"
-#include "src/Game/LevelCheckpoint.h"
 
 #include "QelEngine/Common/Actor.h"
-#include "QelEngine/Common/MemoryStream.h"
 
 #include <memory>
 #include <string>
@@ -64,15 +63,12 @@ inline void SwarmVariables()
 
 inline std::string Save(Level& level)
 {
-    Qel::MemoryStream stream(0, Qel::MemoryStream::AutoResize);
-    WriteLevelCheckpoint(level, stream);
-    return std::string(reinterpret_cast<const char*>(stream.GetData()), size_t(stream.GetSize()));
+    return GameTest::SaveCheckpoint(level);
 }
 
 inline std::unique_ptr<Level> Load(const std::string& text, std::string& error)
 {
-    Qel::MemoryStream in(text.data(), int32_t(text.size()), 0);
-    return ReadLevelCheckpoint(in, error);
+    return GameTest::RestoreCheckpoint(text, error);
 }
 
 // The last marker of the scene at or before its frame; empty before the first.

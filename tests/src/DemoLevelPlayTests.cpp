@@ -75,6 +75,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using GameTest::DemoLevelData;
@@ -2410,12 +2411,27 @@ private:
 // random stream and counted over all of them.
 constexpr uint32_t kHelperRunSeeds[] = {1, 2, 3, 4, 5, 6};
 
+// A run's record that adds up over the runs: Run::Counts(run) ties the counts that += sums.
+template <class Run>
+struct Tally {
+    Run& operator+=(const Run& other)
+    {
+        Run& self = static_cast<Run&>(*this);
+        std::apply(
+            [&](auto&... mine) {
+                std::apply([&](const auto&... theirs) { ((mine += theirs), ...); }, Run::Counts(other));
+            },
+            Run::Counts(self));
+        return self;
+    }
+};
+
 // Level11: the avatar gathers its stems and two more, leads them near the catcher and waits 10 s
 // while it takes what it can hold, then swims on towards the house and waits 20 s short of it (so
 // that the house takes no one). Alone the caught friends mostly stay with the catcher; a Seahorse
 // (at the upgrade level given, -1 for none) brings them back one at a time. Counted from the first catch
 // on: the friends that came back to the train, and the friend-frames of the train.
-struct RescueRun {
+struct RescueRun : Tally<RescueRun> {
     // Counts over runs: caught and dead are each one run's yes or no.
     size_t caught = 0;
     int friends = 0;
@@ -2423,14 +2439,10 @@ struct RescueRun {
     int kept = 0;
     int dead = 0;
 
-    RescueRun& operator+=(const RescueRun& run)
+    template <class Self>
+    static auto Counts(Self& run)
     {
-        caught += run.caught;
-        friends += run.friends;
-        cameBack += run.cameBack;
-        kept += run.kept;
-        dead += run.dead;
-        return *this;
+        return std::tie(run.caught, run.friends, run.cameBack, run.kept, run.dead);
     }
 };
 
@@ -2514,21 +2526,17 @@ RescueRun WaitAtTheThief(int scoutLevel, uint32_t seed)
 // until it is 6 units off and keeps still there 20 s; then it does the same for the next that is
 // still an enemy. Alone it is bitten, loses its friends and dies; a Fighter (at the upgrade level
 // given, -1 for none) converts those smaller than its attack radius as they come.
-struct FightRun {
+struct FightRun : Tally<FightRun> {
     int enemies = 0;
     int converted = 0;
     int friends = 0;
     int trainAtEnd = 0;
     int dead = 0;
 
-    FightRun& operator+=(const FightRun& run)
+    template <class Self>
+    static auto Counts(Self& run)
     {
-        enemies += run.enemies;
-        converted += run.converted;
-        friends += run.friends;
-        trainAtEnd += run.trainAtEnd;
-        dead += run.dead;
-        return *this;
+        return std::tie(run.enemies, run.converted, run.friends, run.trainAtEnd, run.dead);
     }
 };
 
@@ -2574,7 +2582,8 @@ FightRun MeetTheGenerics(int fighterLevel, uint32_t seed)
 // none) it stops whenever it is not hidden and a chomper is within the Stealth's reach (4 units),
 // keeps out of a chomper's attack radius (3) and waits up to 5 s to be hidden before it swims on.
 // Counted: the chompers' attacks and bites on the way.
-struct ChomperRun {
+struct ChomperRun : Tally<ChomperRun> {
+    // The level's chompers, as the last run counted them; the rest add up.
     int chompers = 0;
     int attacks = 0;
     int bites = 0;
@@ -2582,15 +2591,15 @@ struct ChomperRun {
     size_t arrived = 0;
     int dead = 0;
 
+    template <class Self>
+    static auto Counts(Self& run)
+    {
+        return std::tie(run.attacks, run.bites, run.hidden, run.arrived, run.dead);
+    }
     ChomperRun& operator+=(const ChomperRun& run)
     {
         chompers = run.chompers;
-        attacks += run.attacks;
-        bites += run.bites;
-        hidden += run.hidden;
-        arrived += run.arrived;
-        dead += run.dead;
-        return *this;
+        return Tally::operator+=(run);
     }
 };
 
@@ -2665,15 +2674,14 @@ ChomperRun LeadPastTheChompers(int stealthLevel, uint32_t seed)
 // A generated level with its coins alone: the avatar swims the shortest way to the exit, then
 // keeps still there 5 s. Counted: the coins taken, which alone are those on its way; a Swimmer (at
 // the upgrade level given, -1 for none) fetches more, those in view that suit its level.
-struct CoinRun {
+struct CoinRun : Tally<CoinRun> {
     int coins = 0;
     int taken = 0;
 
-    CoinRun& operator+=(const CoinRun& run)
+    template <class Self>
+    static auto Counts(Self& run)
     {
-        coins += run.coins;
-        taken += run.taken;
-        return *this;
+        return std::tie(run.coins, run.taken);
     }
 };
 

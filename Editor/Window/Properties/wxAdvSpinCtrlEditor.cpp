@@ -87,7 +87,7 @@ private:
             leftDown = true;
             origin = wxGetMousePosition();
             // The click's own step, as the toolkit's button gives it.
-            Raise(event.GetY() < GetClientSize().y / 2 ? wxEVT_SCROLL_LINEUP : wxEVT_SCROLL_LINEDOWN, nullptr);
+            SendSpin(event.GetY() < GetClientSize().y / 2 ? wxEVT_SCROLL_LINEUP : wxEVT_SCROLL_LINEDOWN, nullptr);
         } else if (event.GetEventType() == wxEVT_LEFT_UP) {
             Release();
         } else if (event.GetEventType() == wxEVT_MOTION && leftDown) {
@@ -113,7 +113,7 @@ private:
         Capture();
         origin = p;
         spinCount = std::abs(steps);
-        Raise(steps >= 0 ? wxEVT_SCROLL_LINEUP : wxEVT_SCROLL_LINEDOWN, this);
+        SendSpin(steps >= 0 ? wxEVT_SCROLL_LINEUP : wxEVT_SCROLL_LINEDOWN, this);
         spinCount = 1;
     }
 
@@ -125,7 +125,8 @@ private:
             origin.y += originShift;
     }
 
-    void Raise(wxEventType type, void* clientData)
+    // The spin event of that type, from this button, to its handler.
+    void SendSpin(wxEventType type, void* clientData)
     {
         wxSpinEvent spin(type, GetId());
         spin.SetEventObject(this);

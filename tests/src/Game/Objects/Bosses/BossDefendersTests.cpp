@@ -2,20 +2,18 @@
 // and the touch that hurts the avatar, and the whole fight in four phases to the surrender, the
 // defenders joining and the end of the level, with a checkpoint taken half-way.
 
+#include "Support/BossFight.h"
 #include "Support/LogRecorder.h"
 #include "Support/TestLevel.h"
 
 #include "src/Common/GameVariables.h"
 #include "src/Game/Bullet.h"
 #include "src/Game/HelperState.h"
-#include "src/Game/LevelCheckpoint.h"
 #include "src/Game/Objects/Bosses/BossDefenders.h"
 #include "src/Game/Objects/Creatures/Stem.h"
 #include "src/Game/Train.h"
 
 #include "QelEngine/Common/Graphic.h"
-#include "QelEngine/Common/InputEvent.h"
-#include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/Common/PlainBundle.h"
 #include "QelEngine/Common/StringUtils.h"
 
@@ -27,21 +25,10 @@
 
 namespace BossDefendersTests {
 
+using GameTest::RestoreCheckpoint;
+using GameTest::SaveCheckpoint;
 using GameTest::TestLevel;
 using Qel::Vector2;
-
-std::string Save(Level& level)
-{
-    Qel::MemoryStream stream(0, Qel::MemoryStream::AutoResize);
-    WriteLevelCheckpoint(level, stream);
-    return std::string(reinterpret_cast<const char*>(stream.GetData()), size_t(stream.GetSize()));
-}
-
-std::unique_ptr<Level> Restore(const std::string& text, std::string& error)
-{
-    Qel::MemoryStream in(text.data(), int32_t(text.size()), 0);
-    return ReadLevelCheckpoint(in, error);
-}
 
 template <bool UsesDevice>
 class SquadFixture : public ::testing::Test {
@@ -59,11 +46,8 @@ protected:
     BossDefenders* Start(Vector2 avatarAt, Vector2 squadAt = {10, 10})
     {
         test.PlaceAvatar(avatarAt);
-        test.FileObject("BossDefenders", Qel::Sprintf("\t\tPosition [ %.5f %.5f ]\n\t\tName \"squad\"\n",
-                                                      double(squadAt.x), double(squadAt.y)));
-        test.Start();
-        test.level->SetMusicMode(1);
-        return Squad();
+        test.FileObject("BossDefenders", GameTest::Placed("squad", squadAt));
+        return GameTest::StartFight<BossDefenders>(test, "squad");
     }
     BossDefenders* Squad() { return dynamic_cast<BossDefenders*>(test.level->FindObject("squad")); }
 
@@ -173,15 +157,15 @@ TEST_F(BossDefendersTest, ACheckpointRefusesAPhaseOrATurtleCountItCannotHold)
     BossDefenders* squad = Start({2, 10});
     squad->Trigger(nullptr);
     test.Run(30);
-    const std::string text = Save(*test.level);
+    const std::string text = SaveCheckpoint(*test.level);
     std::string error;
-    std::unique_ptr<Level> restored = Restore(text, error);
+    std::unique_ptr<Level> restored = RestoreCheckpoint(text, error);
     ASSERT_NE(restored, nullptr) << error;
     auto* back = dynamic_cast<BossDefenders*>(restored->FindObject("squad"));
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(back->IsInTailAttackList());
     EXPECT_EQ(back->GetTurtles().size(), 3u);
-    EXPECT_EQ(Save(*restored), text);
+    EXPECT_EQ(SaveCheckpoint(*restored), text);
     restored.reset();
 
     // The squad's fields begin with its state (1) and its phase (0); the turtle count follows
@@ -210,7 +194,7 @@ TEST_F(BossDefendersTest, ACheckpointRefusesAPhaseOrATurtleCountItCannotHold)
         // Turtles beyond the count are left as they are, to be read as what follows.
         edited.replace(line, end - line, Qel::Sprintf("\tfld %d", bad.count));
         std::string problem;
-        EXPECT_EQ(Restore(edited, problem), nullptr) << bad.message;
+        EXPECT_EQ(RestoreCheckpoint(edited, problem), nullptr) << bad.message;
         EXPECT_NE(problem.find(bad.message), std::string::npos) << problem;
     }
 }
@@ -228,23 +212,6 @@ protected:
         std::vector<std::string> corners(26, "#" + std::string(40, '.') + "#");
         corners.front() = corners.back() = std::string(42, '#');
         test.Corners(corners);
-    }
-
-    void Hold(int axis, const char* key)
-    {
-        if (m_held[axis] == key)
-            return;
-        if (m_held[axis])
-            test.Input(Qel::InputEvent(Qel::ButtonReleased, "KEYBOARD", 0, m_held[axis]));
-        if (key)
-            test.Input(Qel::InputEvent(Qel::ButtonPressed, "KEYBOARD", 0, key));
-        m_held[axis] = key;
-    }
-    void Steer(const Vector2* target)
-    {
-        const Vector2 to = target ? *target - test.Avatar().GetPosition() : Vector2(0.0f, 0.0f);
-        Hold(0, to.x > 0.2f ? "RIGHT_ARROW" : to.x < -0.2f ? "LEFT_ARROW" : nullptr);
-        Hold(1, to.y > 0.2f ? "DOWN_ARROW" : to.y < -0.2f ? "UP_ARROW" : nullptr);
     }
 
     struct Outcome {
@@ -279,9 +246,9 @@ protected:
             const int state = squad->GetSquadState();
             if (state == BossDefenders::Hunting && !test.Avatar().IsHurtOrDead()) {
                 const Vector2 target = squad->GetPosition();
-                Steer(&target);
+                keys.Steer(&target);
             } else {
-                Steer(nullptr);
+                keys.Steer(nullptr);
             }
             // As the squad regroups the ring grows to what the next formation needs.
             if (state == BossDefenders::Regrouping && lastState == BossDefenders::KnockedDown)
@@ -326,7 +293,7 @@ protected:
             if (test.Avatar().IsDead())
                 break;
         }
-        Steer(nullptr);
+        keys.Steer(nullptr);
         outcome.completed = test.level->IsFinished() && !test.level->IsFailed();
         if (joinedAt >= 0)
             outcome.framesFromJoiningToEnd = frame - joinedAt;
@@ -335,20 +302,12 @@ protected:
 
     void SaveAndRestore()
     {
-        Steer(nullptr);
-        const std::string text = Save(*test.level);
-        std::string error;
-        std::unique_ptr<Level> restored = Restore(text, error);
-        ASSERT_NE(restored, nullptr) << error;
-        test.level = std::move(restored);
-        EXPECT_TRUE(Squad()->IsInTailAttackList());
-        EXPECT_GE(test.level->GetTailAttackTargets().IndexOf(Squad()), 0);
-        EXPECT_EQ(test.level->GetMusicMode(), 2);
-        EXPECT_EQ(Save(*test.level), text);
+        keys.Steer(nullptr);
+        GameTest::ResumeFightFromCheckpoint<BossDefenders>(test, "squad");
     }
 
 private:
-    const char* m_held[2] = {nullptr, nullptr};
+    GameTest::ArrowKeys keys{test};
 };
 
 TEST_F(BossDefendersFightGlTest, FourKnockDownsMakeTheSquadSurrenderAndJoin)

@@ -2,19 +2,17 @@
 // avatar, the whirlpool that swallows free friends and kills the avatar at its centre, the spit,
 // its death and the trigger actions three seconds later, and its checkpoint state.
 
+#include "Support/BossFight.h"
 #include "Support/LogRecorder.h"
 #include "Support/TestLevel.h"
 
 #include "src/Common/GameVariables.h"
 #include "src/Game/Bullet.h"
-#include "src/Game/LevelCheckpoint.h"
 #include "src/Game/Objects/Props/AreaTrigger.h"
 #include "src/Game/Objects/Bosses/BossDrUrchin.h"
 #include "src/Game/Objects/Creatures/Stem.h"
 #include "src/Game/Train.h"
 
-#include "QelEngine/Common/InputEvent.h"
-#include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/Common/PlainBundle.h"
 #include "QelEngine/Common/Scene.h"
 #include "QelEngine/Common/StringUtils.h"
@@ -27,6 +25,9 @@
 
 namespace BossDrUrchinTests {
 
+using GameTest::RestoreCheckpoint;
+using GameTest::Placed;
+using GameTest::SaveCheckpoint;
 using GameTest::TestLevel;
 using Qel::Vector2;
 
@@ -41,24 +42,6 @@ public:
     void Trigger(GameObject*) override { ++triggered; }
 };
 QEL_REGISTER_CLASS(UrchinProbe);
-
-std::string Save(Level& level)
-{
-    Qel::MemoryStream stream(0, Qel::MemoryStream::AutoResize);
-    WriteLevelCheckpoint(level, stream);
-    return std::string(reinterpret_cast<const char*>(stream.GetData()), size_t(stream.GetSize()));
-}
-
-std::unique_ptr<Level> Restore(const std::string& text, std::string& error)
-{
-    Qel::MemoryStream in(text.data(), int32_t(text.size()), 0);
-    return ReadLevelCheckpoint(in, error);
-}
-
-std::string Placed(const char* name, Vector2 at, const std::string& more = {})
-{
-    return Qel::Sprintf("\t\tPosition [ %.5f %.5f ]\n\t\tName \"%s\"\n", double(at.x), double(at.y), name) + more;
-}
 
 class BossDrUrchinTest : public ::testing::Test {
 protected:
@@ -92,9 +75,7 @@ protected:
     {
         test.PlaceAvatar(avatarAt);
         test.FileObject("BossDrUrchin", Placed("urchin", {10, 10}, urchinFields));
-        test.Start();
-        test.level->SetMusicMode(1);
-        return dynamic_cast<BossDrUrchin*>(test.level->FindObject("urchin"));
+        return GameTest::StartFight<BossDrUrchin>(test, "urchin");
     }
 
     // Stems attached to the avatar, orbiting it when asked.
@@ -272,9 +253,9 @@ TEST_F(BossDrUrchinTest, TheWhirlSwallowsFreeFriendsAndKillsTheAvatarAtItsCentre
     EXPECT_EQ(urchin->GetSwallowed(), std::vector<Creature*>{loose});
     {
         // A checkpoint keeps the friend inside, out of the level.
-        const std::string text = Save(*test.level);
+        const std::string text = SaveCheckpoint(*test.level);
         std::string error;
-        std::unique_ptr<Level> restored = Restore(text, error);
+        std::unique_ptr<Level> restored = RestoreCheckpoint(text, error);
         ASSERT_NE(restored, nullptr) << error;
         auto* back = dynamic_cast<BossDrUrchin*>(restored->FindObject("urchin"));
         ASSERT_NE(back, nullptr);
@@ -282,7 +263,7 @@ TEST_F(BossDrUrchinTest, TheWhirlSwallowsFreeFriendsAndKillsTheAvatarAtItsCentre
         EXPECT_EQ(back->GetSwallowed()[0], restored->FindObject("loose"));
         EXPECT_EQ(back->GetSwallowed()[0]->GetState(), GameObject::Inactive);
         EXPECT_EQ(back->GetUrchinState(), BossDrUrchin::Whirl);
-        EXPECT_EQ(Save(*restored), text);
+        EXPECT_EQ(SaveCheckpoint(*restored), text);
     }
 
     // The avatar put beside the centre is pulled in and dies there.
@@ -418,9 +399,9 @@ TEST_F(BossDrUrchinTest, ACheckpointKeepsTheFightAndRefusesWhatItCannotHold)
     MoveAvatar(urchin->GetPosition() + Vector2(0.7f, 0.0f));
     test.Frame();
     ASSERT_EQ(urchin->GetHits(), 1);
-    const std::string text = Save(*test.level);
+    const std::string text = SaveCheckpoint(*test.level);
     std::string error;
-    std::unique_ptr<Level> restored = Restore(text, error);
+    std::unique_ptr<Level> restored = RestoreCheckpoint(text, error);
     ASSERT_NE(restored, nullptr) << error;
     auto* back = dynamic_cast<BossDrUrchin*>(restored->FindObject("urchin"));
     ASSERT_NE(back, nullptr);
@@ -429,7 +410,7 @@ TEST_F(BossDrUrchinTest, ACheckpointKeepsTheFightAndRefusesWhatItCannotHold)
     EXPECT_EQ(back->GetWeakenMessage(), "Weaker");
     EXPECT_TRUE(back->IsInTailAttackList());
     EXPECT_TRUE(restored->GetTailAttackTargets().IndexOf(back) >= 0);
-    EXPECT_EQ(Save(*restored), text);
+    EXPECT_EQ(SaveCheckpoint(*restored), text);
     restored.reset();
 
     // The urchin's own fields start with its state, then seven timers, the pending triggers and
@@ -455,11 +436,10 @@ TEST_F(BossDrUrchinTest, ACheckpointKeepsTheFightAndRefusesWhatItCannotHold)
         const size_t end = edited.find('\n', line);
         edited.replace(line, end - line, Qel::Sprintf("\tfld %d", bad.hitsValue));
         std::string problem;
-        EXPECT_EQ(Restore(edited, problem), nullptr) << bad.message;
+        EXPECT_EQ(RestoreCheckpoint(edited, problem), nullptr) << bad.message;
         EXPECT_NE(problem.find(bad.message), std::string::npos) << problem;
     }
 }
-
 
 // The whole fight, steered with the arrow keys on the demo data's tuning, in the urchin's arena
 // of open water: three area triggers start it, weaken it and make it vulnerable; a ring of five
@@ -491,22 +471,6 @@ protected:
         urchinAt = centre;
     }
 
-    void Hold(int axis, const char* key)
-    {
-        if (m_held[axis] == key)
-            return;
-        if (m_held[axis])
-            test.Input(Qel::InputEvent(Qel::ButtonReleased, "KEYBOARD", 0, m_held[axis]));
-        if (key)
-            test.Input(Qel::InputEvent(Qel::ButtonPressed, "KEYBOARD", 0, key));
-        m_held[axis] = key;
-    }
-    void Steer(const Vector2* target)
-    {
-        const Vector2 to = target ? *target - test.Avatar().GetPosition() : Vector2(0.0f, 0.0f);
-        Hold(0, to.x > 0.2f ? "RIGHT_ARROW" : to.x < -0.2f ? "LEFT_ARROW" : nullptr);
-        Hold(1, to.y > 0.2f ? "DOWN_ARROW" : to.y < -0.2f ? "UP_ARROW" : nullptr);
-    }
     // A point five units on from the avatar, straight away from the one given.
     Vector2 AwayFrom(const Vector2& from) const
     {
@@ -583,7 +547,7 @@ protected:
             } else {
                 target = urchin->GetPosition();
             }
-            Steer(&target);
+            keys.Steer(&target);
 
             // A bullet at the urchin in every state it is aimed at.
             if (state != lastState && urchin->IsInTailAttackList() && test.level->GetTailAttackTargets().IndexOf(urchin) >= 0) {
@@ -643,7 +607,7 @@ protected:
                  IsEnabledAreaTrigger(test.level->FindObject("Level_end_special"))))
                 outcome.endTriggeredAfterDeath = frame - deathFrame;
         }
-        Steer(nullptr);
+        keys.Steer(nullptr);
         for (const std::string& call : test.screen.Calls("ShowGoalMessage"))
             outcome.messages.push_back(call);
         outcome.hits = Urchin()->GetHits();
@@ -654,16 +618,8 @@ protected:
 
     void SaveAndRestore()
     {
-        Steer(nullptr);
-        const std::string text = Save(*test.level);
-        std::string error;
-        std::unique_ptr<Level> restored = Restore(text, error);
-        ASSERT_NE(restored, nullptr) << error;
-        test.level = std::move(restored);
-        EXPECT_TRUE(Urchin()->IsInTailAttackList());
-        EXPECT_GE(test.level->GetTailAttackTargets().IndexOf(Urchin()), 0);
-        EXPECT_EQ(test.level->GetMusicMode(), 2);
-        EXPECT_EQ(Save(*test.level), text);
+        keys.Steer(nullptr);
+        GameTest::ResumeFightFromCheckpoint<BossDrUrchin>(test, "urchin");
     }
 
     Qel::Aabb2 area;
@@ -671,7 +627,7 @@ protected:
     int lastWhirlStarted = -10;
 
 private:
-    const char* m_held[2] = {nullptr, nullptr};
+    GameTest::ArrowKeys keys{test};
 };
 
 TEST_F(BossDrUrchinFightTest, FiveRamsBeatItAndItsDeathOpensTheWayOut)

@@ -2,16 +2,16 @@
 // it, hurts the avatar with its charge, crashes into walls and is stunned, and six hits with a ring
 // while it is stunned make it join; the level ends five seconds later.
 
+#include "Support/BossFight.h"
 #include "Support/TestLevel.h"
 
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
 #include "src/Game/HelperState.h"
-#include "src/Game/LevelCheckpoint.h"
 #include "src/Game/Objects/Bosses/BossFighter.h"
 
 #include "QelEngine/Common/Graphic.h"
-#include "QelEngine/Common/MemoryStream.h"
+#include "QelEngine/Common/InputEvent.h"
 
 #include <gtest/gtest.h>
 
@@ -20,25 +20,10 @@
 
 namespace BossFighterTests {
 
+using GameTest::RestoreCheckpoint;
+using GameTest::SaveCheckpoint;
 using GameTest::TestLevel;
 using Qel::Vector2;
-
-std::string Save(Level& level)
-{
-    Qel::MemoryStream stream(0, Qel::MemoryStream::AutoResize);
-    WriteLevelCheckpoint(level, stream);
-    return std::string(reinterpret_cast<const char*>(stream.GetData()), size_t(stream.GetSize()));
-}
-
-std::unique_ptr<Level> Restore(const std::string& text, std::string* error = nullptr)
-{
-    Qel::MemoryStream in(text.data(), int32_t(text.size()), 0);
-    std::string problem;
-    std::unique_ptr<Level> restored = ReadLevelCheckpoint(in, problem);
-    if (error)
-        *error = problem;
-    return restored;
-}
 
 void Tune()
 {
@@ -71,12 +56,10 @@ protected:
         if (arena)
             test->Corners(Arena());
         test->PlaceAvatar(at + Vector2(0, 5));
-        test->FileObject("BossFighter", Qel::Sprintf("\t\tPosition [ %.5f %.5f ]\n", double(at.x), double(at.y)) +
-                                           "\t\tName \"fighter\"\n");
-        test->Start();
-        test->level->SetMusicMode(1);
+        test->FileObject("BossFighter", GameTest::Placed("fighter", at));
+        auto* fighter = GameTest::StartFight<BossFighter>(*test, "fighter");
         test->Avatar().StartInvincibility(); // hits only knock it back
-        return dynamic_cast<BossFighter*>(test->level->FindObject("fighter"));
+        return fighter;
     }
 
     std::optional<TestLevel> m_level;
@@ -328,7 +311,7 @@ TEST_F(BossFighterGlTest, ACheckpointMidFightGivesTheSameOutcome)
     EXPECT_LT(hitsAtSave, 6) << "saved mid-fight";
     EXPECT_GT(hitsAtSave, 0);
     std::string error;
-    std::unique_ptr<Level> restored = Restore(Save(*test->level), &error);
+    std::unique_ptr<Level> restored = RestoreCheckpoint(SaveCheckpoint(*test->level), error);
     ASSERT_NE(restored, nullptr) << error;
     auto* back = dynamic_cast<BossFighter*>(restored->FindObject("fighter"));
     ASSERT_NE(back, nullptr);
@@ -345,7 +328,7 @@ TEST_F(BossFighterGlTest, ACheckpointMidFightGivesTheSameOutcome)
 TEST_F(BossFighterGlTest, RestoredStatesAreCheckedAndAFighterWithoutHitPointsFallsAtTheNextHit)
 {
     BossFighter* fighter = Start(true);
-    const std::string text = Save(*test->level);
+    const std::string text = SaveCheckpoint(*test->level);
     // The fighter's own fields: state 0, two timers, its hit points.
     const std::string fields = "\tfld 0\n\tfld 0.00000\n\tfld 0.00000\n\tfld 6\n";
     ASSERT_NE(text.find(fields), std::string::npos) << text;
@@ -355,11 +338,11 @@ TEST_F(BossFighterGlTest, RestoredStatesAreCheckedAndAFighterWithoutHitPointsFal
         return changed;
     };
     std::string error;
-    EXPECT_EQ(Restore(with("\tfld 9\n\tfld 0.00000\n\tfld 0.00000\n\tfld 6\n"), &error), nullptr);
+    EXPECT_EQ(RestoreCheckpoint(with("\tfld 9\n\tfld 0.00000\n\tfld 0.00000\n\tfld 6\n"), error), nullptr);
     EXPECT_NE(error.find("a fighter boss in state 9"), std::string::npos) << error;
 
     // Stunned with no hit points left: the next hit with a ring beats it.
-    std::unique_ptr<Level> restored = Restore(with("\tfld 6\n\tfld 0.00000\n\tfld 0.00000\n\tfld 0\n"), &error);
+    std::unique_ptr<Level> restored = RestoreCheckpoint(with("\tfld 6\n\tfld 0.00000\n\tfld 0.00000\n\tfld 0\n"), error);
     ASSERT_NE(restored, nullptr) << error;
     auto* back = dynamic_cast<BossFighter*>(restored->FindObject("fighter"));
     ASSERT_NE(back, nullptr);
@@ -372,14 +355,6 @@ TEST_F(BossFighterGlTest, RestoredStatesAreCheckedAndAFighterWithoutHitPointsFal
     (void)fighter;
 }
 
-} // namespace BossFighterTests
-
-#include "Support/FriendScene.h"
-#include "src/Game/Train.h"
-
-#include "QelEngine/Common/InputEvent.h"
-
-namespace BossFighterTests {
 
 // The whole fight by the mouse and the orbit key, at the game's speeds: the avatar leads three
 // friends, waits in a corner of the arena for the fighter to charge, swims aside as the charge
@@ -391,22 +366,8 @@ TEST_F(BossFighterGlTest, APlayerWhoDodgesTheChargesBeatsIt)
     for (int saveAt : {-1, 2500}) {
         SCOPED_TRACE(saveAt);
         Start(true);
-        g_vars.PelamiraSpeed = 4.0f;
-        g_vars.Inertia = 10.0f;
-        g_vars.PelamiraRushSpeedThreshold = 4.6f;
-        g_vars.LosingFriendsSpeed = 9.0f;
-        g_vars.FriendRoamSpeed = 0.8f;
-        g_vars.FriendLostPanicSpeed = 2.5f;
-        g_vars.FriendLostPanicTimeMin = 1.0f;
-        g_vars.FriendLostPanicTimeMax = 2.0f;
-        for (int i = 0; i < 3; ++i) {
-            auto* creature = new Creature;
-            creature->SetScene(GameTest::FriendScene());
-            creature->SetFriend(true);
-            creature->SetPosition(test->Avatar().GetPosition() - Vector2(0.3f * float(i + 1), 0));
-            test->level->AddObject(creature);
-            test->Avatar().GetTrain().AttachFriend(creature);
-        }
+        GameTest::TuneTrainAtGameSpeeds();
+        GameTest::AttachFriends(*test, 3, test->Avatar().GetPosition());
         auto orbit = [&](bool on) {
             if (test->Avatar().GetTrain().IsOrbitMode() != on) {
                 test->Input(Qel::InputEvent(Qel::ButtonPressed, "KEYBOARD", 0, "SPACE"));
@@ -422,10 +383,7 @@ TEST_F(BossFighterGlTest, APlayerWhoDodgesTheChargesBeatsIt)
         int frame = 0;
         for (; frame < 20000 && !test->level->IsFinished(); ++frame) {
             if (frame == saveAt) {
-                std::string error;
-                std::unique_ptr<Level> restored = Restore(Save(*test->level), &error);
-                ASSERT_NE(restored, nullptr) << error;
-                test->level = std::move(restored);
+                ASSERT_TRUE(GameTest::ResumeFromCheckpoint(*test));
             }
             auto* fighter = dynamic_cast<BossFighter*>(test->level->FindObject("fighter"));
             Avatar& avatar = test->Avatar();

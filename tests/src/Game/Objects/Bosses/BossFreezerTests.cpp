@@ -2,40 +2,24 @@
 // freezes it; five break-downs under the train's bullets beat it, it joins two seconds later and
 // the level ends six seconds after that.
 
+#include "Support/BossFight.h"
 #include "Support/TestLevel.h"
 
 #include "src/Common/GameVariables.h"
 #include "src/Game/Bullet.h"
 #include "src/Game/HelperState.h"
-#include "src/Game/LevelCheckpoint.h"
 #include "src/Game/Objects/Bosses/BossFreezer.h"
 
 #include "QelEngine/Common/Graphic.h"
-#include "QelEngine/Common/MemoryStream.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace BossFreezerTests {
 
 using GameTest::TestLevel;
 using Qel::Vector2;
-
-std::string Save(Level& level)
-{
-    Qel::MemoryStream stream(0, Qel::MemoryStream::AutoResize);
-    WriteLevelCheckpoint(level, stream);
-    return std::string(reinterpret_cast<const char*>(stream.GetData()), size_t(stream.GetSize()));
-}
-
-std::unique_ptr<Level> Restore(const std::string& text, std::string* error = nullptr)
-{
-    Qel::MemoryStream in(text.data(), int32_t(text.size()), 0);
-    std::string problem;
-    std::unique_ptr<Level> restored = ReadLevelCheckpoint(in, problem);
-    if (error)
-        *error = problem;
-    return restored;
-}
 
 // Whether the scene has just played the marker: its frame is the marker's.
 bool Plays(const Qel::Graphic& scene, const std::string& marker)
@@ -60,11 +44,10 @@ BossFreezer* StartFreezer(TestLevel& test)
 {
     Tune();
     test.PlaceAvatar({0, 0});
-    test.FileObject("BossFreezer", "\t\tPosition [ 5.00000 0.00000 ]\n\t\tName \"freezer\"\n");
-    test.Start();
-    test.level->SetMusicMode(1);
+    test.FileObject("BossFreezer", GameTest::Placed("freezer", {5, 0}));
+    auto* freezer = GameTest::StartFight<BossFreezer>(test, "freezer");
     test.Avatar().StartInvincibility(); // touches only knock it back
-    return dynamic_cast<BossFreezer*>(test.level->FindObject("freezer"));
+    return freezer;
 }
 
 // The scripted fight: the train's bullets hit the freezer twice a second whenever they can.
@@ -219,7 +202,7 @@ TEST(BossFreezerTest, ACheckpointMidFightGivesTheSameOutcome)
     ASSERT_GT(freezer->GetBreakDowns(), 0);
     ASSERT_LT(freezer->GetBreakDowns(), 5);
     std::string error;
-    std::unique_ptr<Level> restored = Restore(Save(*test.level), &error);
+    std::unique_ptr<Level> restored = GameTest::RestoreCheckpoint(GameTest::SaveCheckpoint(*test.level), error);
     ASSERT_NE(restored, nullptr) << error;
     auto* back = dynamic_cast<BossFreezer*>(restored->FindObject("freezer"));
     ASSERT_NE(back, nullptr);
@@ -237,36 +220,15 @@ TEST(BossFreezerTest, ACheckpointWithAStateItDoesNotHaveIsRefused)
 {
     TestLevel test;
     StartFreezer(test);
-    const std::string text = Save(*test.level);
     // Its own fields: state 0, 2 hit points, no break-downs, the timer and the speed.
-    const std::string fields = "\tfld 0\n\tfld 2\n\tfld 0\n\tfld 0.00000\n\tfld 0.00000\n}";
-    ASSERT_NE(text.find(fields), std::string::npos) << text;
-    struct Case {
-        const char* fields;
-        const char* problem;
-    } const cases[] = {
+    GameTest::ExpectCheckpointRefusals(*test.level, "\tfld 0\n\tfld 2\n\tfld 0\n\tfld 0.00000\n\tfld 0.00000\n}", {
         {"\tfld 6\n\tfld 2\n\tfld 0\n\tfld 0.00000\n\tfld 0.00000\n}", "a freezer boss in state 6"},
         {"\tfld 1\n\tfld 2\n\tfld 6\n\tfld 0.00000\n\tfld 0.00000\n}", "a freezer boss after 6 break-downs"},
         {"\tfld 1\n\tfld 2\n\tfld -1\n\tfld 0.00000\n\tfld 0.00000\n}", "a freezer boss after -1 break-downs"},
         {"\tfld 1\n\tfld -2\n\tfld 0\n\tfld 0.00000\n\tfld 0.00000\n}", "a freezer boss with -2 hit points"},
-    };
-    for (const Case& c : cases) {
-        std::string bad = text;
-        bad.replace(bad.find(fields), fields.size(), c.fields);
-        std::string error;
-        EXPECT_EQ(Restore(bad, &error), nullptr);
-        EXPECT_NE(error.find(c.problem), std::string::npos) << error;
-    }
+    });
 }
 
-} // namespace BossFreezerTests
-
-#include "Support/FriendScene.h"
-#include "src/Game/Train.h"
-
-#include <cmath>
-
-namespace BossFreezerTests {
 
 // The whole fight with the train's own bullets, at the game's tuning: the avatar leads a chain of
 // three friends round the freezer by the mouse, out of its freezing reach. Five break-downs, and
@@ -285,37 +247,16 @@ TEST(BossFreezerTest, ATrainThatCirclesOutOfItsReachBeatsIt)
         Tune();
         g_vars.BossFreezerHitPoints = {4, 5, 6};
         test.PlaceAvatar({0, 0});
-        test.FileObject("BossFreezer", "\t\tPosition [ 3.00000 0.00000 ]\n\t\tName \"freezer\"\n");
-        test.Start();
-        test.level->SetMusicMode(1);
+        test.FileObject("BossFreezer", GameTest::Placed("freezer", {3, 0}));
+        GameTest::StartFight<BossFreezer>(test, "freezer");
         g_vars.MaxChainAttackDist = 3.0f;
-        g_vars.PelamiraSpeed = 4.0f;
-        g_vars.Inertia = 10.0f;
-        g_vars.PelamiraRushSpeedThreshold = 4.6f;
-        g_vars.LosingFriendsSpeed = 9.0f;
-        g_vars.FriendRoamSpeed = 0.8f;
-        g_vars.FriendLostPanicSpeed = 2.5f;
-        g_vars.FriendLostPanicTimeMin = 1.0f;
-        g_vars.FriendLostPanicTimeMax = 2.0f;
-        for (int i = 0; i < 3; ++i) {
-            auto* creature = new Creature;
-            creature->SetScene(GameTest::FriendScene());
-            creature->SetFriend(true);
-            creature->SetPosition({-0.3f * float(i + 1), 0});
-            test.level->AddObject(creature);
-            test.Avatar().GetTrain().AttachFriend(creature);
-        }
+        GameTest::TuneTrainAtGameSpeeds();
+        GameTest::AttachFriends(test, 3, {0, 0});
         Outcome outcome;
         int frame = 0;
         for (; frame < 30000 && !test.level->IsFinished(); ++frame) {
-            if (frame == saveAt) {
-                std::string error;
-                std::unique_ptr<Level> restored = Restore(Save(*test.level), &error);
-                EXPECT_NE(restored, nullptr) << error;
-                if (!restored)
-                    return outcome;
-                test.level = std::move(restored);
-            }
+            if (frame == saveAt && !GameTest::ResumeFromCheckpoint(test))
+                return outcome;
             auto* freezer = dynamic_cast<BossFreezer*>(test.level->FindObject("freezer"));
             Avatar& avatar = test.Avatar();
             const Vector2 centre = freezer->GetPosition();

@@ -1,47 +1,28 @@
 // The scout boss: in an ordinary level a trigger makes it tease and leave for good; in its final
 // level the trigger makes it join, and the level ends ten seconds later.
 
+#include "Support/BossFight.h"
 #include "Support/TestLevel.h"
 
 #include "src/Game/HelperState.h"
-#include "src/Game/LevelCheckpoint.h"
 #include "src/Game/Objects/Bosses/BossScout.h"
 
 #include "QelEngine/Common/Graphic.h"
-#include "QelEngine/Common/MemoryStream.h"
 
 #include <gtest/gtest.h>
 
 namespace BossScoutTests {
 
+using GameTest::SaveCheckpoint;
 using GameTest::TestLevel;
-
-std::string Save(Level& level)
-{
-    Qel::MemoryStream stream(0, Qel::MemoryStream::AutoResize);
-    WriteLevelCheckpoint(level, stream);
-    return std::string(reinterpret_cast<const char*>(stream.GetData()), size_t(stream.GetSize()));
-}
-
-std::unique_ptr<Level> Restore(const std::string& text)
-{
-    Qel::MemoryStream in(text.data(), int32_t(text.size()), 0);
-    std::string error;
-    std::unique_ptr<Level> restored = ReadLevelCheckpoint(in, error);
-    EXPECT_NE(restored, nullptr) << error;
-    return restored;
-}
 
 class BossScoutTest : public ::testing::Test {
 protected:
     BossScout* Start(bool final)
     {
         test.PlaceAvatar({0, 0});
-        test.FileObject("BossScout", std::string("\t\tPosition [ 3.00000 0.00000 ]\n\t\tName \"scout\"\n") +
-                                         (final ? "\t\tFinal true\n" : ""));
-        test.Start();
-        test.level->SetMusicMode(1);
-        return dynamic_cast<BossScout*>(test.level->FindObject("scout"));
+        test.FileObject("BossScout", GameTest::Placed("scout", {3, 0}, final ? "\t\tFinal true\n" : ""));
+        return GameTest::StartFight<BossScout>(test, "scout");
     }
 
     TestLevel test;
@@ -54,11 +35,11 @@ TEST_F(BossScoutTest, InAnOrdinaryLevelItTeasesAndIsGone)
     EXPECT_EQ(scout->GetScoutState(), BossScout::Waiting);
     test.Run(50);
     // Never triggered, it stays and is saved.
-    EXPECT_NE(Save(*test.level).find("BossScout"), std::string::npos);
+    EXPECT_NE(SaveCheckpoint(*test.level).find("BossScout"), std::string::npos);
 
     scout->Trigger(nullptr);
     EXPECT_EQ(scout->GetScoutState(), BossScout::Teasing);
-    EXPECT_EQ(Save(*test.level).find("BossScout"), std::string::npos) << "a leaving scout is not kept";
+    EXPECT_EQ(SaveCheckpoint(*test.level).find("BossScout"), std::string::npos) << "a leaving scout is not kept";
     // Another trigger while it leaves does nothing.
     scout->Trigger(nullptr);
     EXPECT_EQ(scout->GetScoutState(), BossScout::Teasing);
@@ -90,9 +71,9 @@ TEST_F(BossScoutTest, InItsFinalLevelItJoinsAndTheLevelEndsTenSecondsLater)
 
     // Saved half-way, the restored scout keeps its countdown.
     test.Run(500);
-    const std::string text = Save(*test.level);
-    std::unique_ptr<Level> restored = Restore(text);
-    ASSERT_NE(restored, nullptr);
+    std::string error;
+    std::unique_ptr<Level> restored = GameTest::RestoreCheckpoint(SaveCheckpoint(*test.level), error);
+    ASSERT_NE(restored, nullptr) << error;
     auto* back = dynamic_cast<BossScout*>(restored->FindObject("scout"));
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->GetScoutState(), BossScout::Joined);
@@ -111,17 +92,9 @@ TEST_F(BossScoutTest, InItsFinalLevelItJoinsAndTheLevelEndsTenSecondsLater)
 TEST_F(BossScoutTest, ACheckpointWithAStateItDoesNotHaveIsRefused)
 {
     Start(true);
-    const std::string text = Save(*test.level);
     // The scout's own fields: its state (2), its timer and Final.
-    const std::string fields = "\tfld 2\n\tfld 0.00000\n\tfld true\n";
-    const size_t at = text.find(fields);
-    ASSERT_NE(at, std::string::npos) << text;
-    std::string bad = text;
-    bad.replace(at, 7, "\tfld 5\n");
-    Qel::MemoryStream in(bad.data(), int32_t(bad.size()), 0);
-    std::string error;
-    EXPECT_EQ(ReadLevelCheckpoint(in, error), nullptr);
-    EXPECT_NE(error.find("a scout boss in state 5"), std::string::npos) << error;
+    GameTest::ExpectCheckpointRefusals(*test.level, "\tfld 2\n\tfld 0.00000\n\tfld true\n",
+                                       {{"\tfld 5\n\tfld 0.00000\n\tfld true\n", "a scout boss in state 5"}});
 }
 
 } // namespace BossScoutTests

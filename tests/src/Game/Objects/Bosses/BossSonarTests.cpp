@@ -2,42 +2,26 @@
 // BossSonarMaxAttackRadius (costing every friend) and push beyond it; its shell parts fall at
 // their thresholds; beaten it joins four seconds later and the level ends four seconds after that.
 
+#include "Support/BossFight.h"
 #include "Support/FriendScene.h"
 #include "Support/TestLevel.h"
 
 #include "src/Common/GameVariables.h"
 #include "src/Game/HelperState.h"
-#include "src/Game/LevelCheckpoint.h"
 #include "src/Game/Objects/Bosses/BossSonar.h"
 #include "src/Game/Train.h"
 
 #include "QelEngine/Common/Animator.h"
 #include "QelEngine/Common/Graphic.h"
-#include "QelEngine/Common/MemoryStream.h"
 
 #include <gtest/gtest.h>
 
 namespace BossSonarTests {
 
+using GameTest::RestoreCheckpoint;
+using GameTest::SaveCheckpoint;
 using GameTest::TestLevel;
 using Qel::Vector2;
-
-std::string Save(Level& level)
-{
-    Qel::MemoryStream stream(0, Qel::MemoryStream::AutoResize);
-    WriteLevelCheckpoint(level, stream);
-    return std::string(reinterpret_cast<const char*>(stream.GetData()), size_t(stream.GetSize()));
-}
-
-std::unique_ptr<Level> Restore(const std::string& text, std::string* error = nullptr)
-{
-    Qel::MemoryStream in(text.data(), int32_t(text.size()), 0);
-    std::string problem;
-    std::unique_ptr<Level> restored = ReadLevelCheckpoint(in, problem);
-    if (error)
-        *error = problem;
-    return restored;
-}
 
 void Tune()
 {
@@ -56,10 +40,8 @@ BossSonar* StartSonar(TestLevel& test, Vector2 avatar = {0, 0})
 {
     Tune();
     test.PlaceAvatar(avatar);
-    test.FileObject("BossSonar", "\t\tPosition [ 0.00000 5.00000 ]\n\t\tName \"sonar\"\n");
-    test.Start();
-    test.level->SetMusicMode(1);
-    return dynamic_cast<BossSonar*>(test.level->FindObject("sonar"));
+    test.FileObject("BossSonar", GameTest::Placed("sonar", {0, 5}));
+    return GameTest::StartFight<BossSonar>(test, "sonar");
 }
 
 // Whether the part has fallen: it played "Dead" and fires no more triggers.
@@ -265,7 +247,7 @@ TEST(BossSonarTest, ACheckpointMidFightGivesTheSameOutcome)
     ASSERT_EQ(Fight(*test.level, &music, 0, saveAt), -1);
     ASSERT_LT(sonar->GetPartsLeft(), 8);
     std::string error;
-    std::unique_ptr<Level> restored = Restore(Save(*test.level), &error);
+    std::unique_ptr<Level> restored = RestoreCheckpoint(SaveCheckpoint(*test.level), error);
     ASSERT_NE(restored, nullptr) << error;
     auto* back = dynamic_cast<BossSonar*>(restored->FindObject("sonar"));
     ASSERT_NE(back, nullptr);
@@ -284,28 +266,11 @@ TEST(BossSonarTest, ACheckpointWithAStateItDoesNotHaveIsRefused)
 {
     TestLevel test;
     StartSonar(test, {0, -10});
-    const std::string text = Save(*test.level);
-    const std::string fields = "\tfld 0\n\tfld 18\n\tfld 2.00000\n}";
-    ASSERT_NE(text.find(fields), std::string::npos) << text;
-    struct Case {
-        const char* fields;
-        const char* problem;
-    } const cases[] = {
+    GameTest::ExpectCheckpointRefusals(*test.level, "\tfld 0\n\tfld 18\n\tfld 2.00000\n}", {
         {"\tfld 4\n\tfld 18\n\tfld 2.00000\n}", "a sonar boss in state 4"},
         {"\tfld 0\n\tfld -3\n\tfld 2.00000\n}", "a sonar boss with -3 hit points"},
-    };
-    for (const Case& c : cases) {
-        std::string bad = text;
-        bad.replace(bad.find(fields), fields.size(), c.fields);
-        std::string error;
-        EXPECT_EQ(Restore(bad, &error), nullptr);
-        EXPECT_NE(error.find(c.problem), std::string::npos) << error;
-    }
+    });
 }
-
-} // namespace BossSonarTests
-
-namespace BossSonarTests {
 
 // The whole fight with the train's own bullets, at the game's tuning: the avatar leads a chain of
 // three friends round the sonar by the mouse and swims out beyond the attack radius as each ping
@@ -327,30 +292,13 @@ TEST(BossSonarTest, ATrainThatCirclesBetweenThePingsBeatsIt)
         g_vars.BossSonarTimeBetweenAttacks = 4.0f;
         g_vars.BossSonarMaxAttackRadius = 3.0f;
         g_vars.MaxChainAttackDist = 3.0f;
-        g_vars.PelamiraSpeed = 4.0f;
-        g_vars.Inertia = 10.0f;
-        g_vars.PelamiraRushSpeedThreshold = 4.6f;
-        g_vars.LosingFriendsSpeed = 9.0f;
-        g_vars.FriendRoamSpeed = 0.8f;
-        for (int i = 0; i < 3; ++i) {
-            auto* creature = new Creature;
-            creature->SetScene(GameTest::FriendScene());
-            creature->SetFriend(true);
-            creature->SetPosition({-0.3f * float(i + 1), -3});
-            test.level->AddObject(creature);
-            test.Avatar().GetTrain().AttachFriend(creature);
-        }
+        GameTest::TuneTrainAtGameSpeeds();
+        GameTest::AttachFriends(test, 3, {0, -3});
         Outcome outcome;
         int frame = 0;
         for (; frame < 30000 && !test.level->IsFinished(); ++frame) {
-            if (frame == saveAt) {
-                std::string error;
-                std::unique_ptr<Level> restored = Restore(Save(*test.level), &error);
-                EXPECT_NE(restored, nullptr) << error;
-                if (!restored)
-                    return outcome;
-                test.level = std::move(restored);
-            }
+            if (frame == saveAt && !GameTest::ResumeFromCheckpoint(test))
+                return outcome;
             auto* sonar = dynamic_cast<BossSonar*>(test.level->FindObject("sonar"));
             Avatar& avatar = test.Avatar();
             const Vector2 centre = sonar->GetPosition();

@@ -2,39 +2,23 @@
 // each time its hit points run out, and the sixth time transforms, joins and leaves the level,
 // which goes on.
 
+#include "Support/BossFight.h"
 #include "Support/TestLevel.h"
 
 #include "src/Common/GameVariables.h"
 #include "src/Game/HelperState.h"
-#include "src/Game/LevelCheckpoint.h"
 #include "src/Game/Objects/Bosses/BossStealth.h"
 
 #include "QelEngine/Common/Graphic.h"
-#include "QelEngine/Common/MemoryStream.h"
 
 #include <gtest/gtest.h>
 
 namespace BossStealthTests {
 
+using GameTest::RestoreCheckpoint;
+using GameTest::SaveCheckpoint;
 using GameTest::TestLevel;
 using Qel::Vector2;
-
-std::string Save(Level& level)
-{
-    Qel::MemoryStream stream(0, Qel::MemoryStream::AutoResize);
-    WriteLevelCheckpoint(level, stream);
-    return std::string(reinterpret_cast<const char*>(stream.GetData()), size_t(stream.GetSize()));
-}
-
-std::unique_ptr<Level> Restore(const std::string& text, std::string* error = nullptr)
-{
-    Qel::MemoryStream in(text.data(), int32_t(text.size()), 0);
-    std::string problem;
-    std::unique_ptr<Level> restored = ReadLevelCheckpoint(in, problem);
-    if (error)
-        *error = problem;
-    return restored;
-}
 
 // Place n at (2n, 1).
 Vector2 Place(int n)
@@ -51,9 +35,7 @@ BossStealth* StartStealth(TestLevel& test)
     for (int n = 1; n <= 6; ++n)
         test.FileObject("Landmark", Qel::Sprintf("\t\tPosition [ %.5f %.5f ]\n\t\tName \"StealthPosition%d\"\n",
                                                  double(Place(n).x), double(Place(n).y), n));
-    test.Start();
-    test.level->SetMusicMode(1);
-    return dynamic_cast<BossStealth*>(test.level->FindObject("stealth"));
+    return GameTest::StartFight<BossStealth>(test, "stealth");
 }
 
 // The scripted fight: the bullets hit whenever they can, four times a second. Records the places
@@ -159,7 +141,7 @@ TEST(BossStealthTest, ACheckpointMidFightGivesTheSameOutcome)
     ASSERT_EQ(Fight(*test.level, nullptr, nullptr, 0, saveAt), -1);
     ASSERT_GT(stealth->GetTimesShown(), 0);
     std::string error;
-    std::unique_ptr<Level> restored = Restore(Save(*test.level), &error);
+    std::unique_ptr<Level> restored = RestoreCheckpoint(SaveCheckpoint(*test.level), error);
     ASSERT_NE(restored, nullptr) << error;
     auto* back = dynamic_cast<BossStealth*>(restored->FindObject("stealth"));
     ASSERT_NE(back, nullptr);
@@ -175,25 +157,12 @@ TEST(BossStealthTest, ACheckpointShownMoreThanSixTimesIsRefused)
 {
     TestLevel test;
     StartStealth(test);
-    const std::string text = Save(*test.level);
-    const std::string fields = "\tfld 0\n\tfld 2\n\tfld 0\n}";
-    ASSERT_NE(text.find(fields), std::string::npos) << text;
-    struct Case {
-        const char* fields;
-        const char* problem;
-    } const cases[] = {
+    GameTest::ExpectCheckpointRefusals(*test.level, "\tfld 0\n\tfld 2\n\tfld 0\n}", {
         {"\tfld 0\n\tfld 2\n\tfld 7\n}", "a stealth boss shown 7 times"},
         {"\tfld 0\n\tfld 2\n\tfld -1\n}", "a stealth boss shown -1 times"},
         {"\tfld 4\n\tfld 2\n\tfld 0\n}", "a stealth boss in state 4"},
         {"\tfld 0\n\tfld -1\n\tfld 0\n}", "a stealth boss with -1 hit points"},
-    };
-    for (const Case& c : cases) {
-        std::string bad = text;
-        bad.replace(bad.find(fields), fields.size(), c.fields);
-        std::string error;
-        EXPECT_EQ(Restore(bad, &error), nullptr);
-        EXPECT_NE(error.find(c.problem), std::string::npos) << error;
-    }
+    });
 }
 
 TEST(BossStealthDeathTest, ALevelWithoutItsPlacesFailsAsItLoads)
@@ -211,12 +180,6 @@ TEST(BossStealthDeathTest, ALevelWithoutItsPlacesFailsAsItLoads)
         "Object not found: StealthPosition2");
 }
 
-} // namespace BossStealthTests
-
-#include "Support/FriendScene.h"
-#include "src/Game/Train.h"
-
-namespace BossStealthTests {
 
 // The whole fight with the train's own bullets: the avatar leads a chain of three friends round
 // the stealth's place by the mouse until it shows itself, then on to the next place. Played
@@ -239,25 +202,12 @@ TEST(BossStealthTest, TheTrainCirclingItBringsItOutSixTimes)
         g_vars.LosingFriendsSpeed = 100.0f;
         g_vars.FriendRoamSpeed = 0.5f;
         StartStealth(test);
-        for (int i = 0; i < 3; ++i) {
-            auto* creature = new Creature;
-            creature->SetScene(GameTest::FriendScene());
-            creature->SetFriend(true);
-            creature->SetPosition({-0.3f * float(i + 1), 0});
-            test.level->AddObject(creature);
-            test.Avatar().GetTrain().AttachFriend(creature);
-        }
+        GameTest::AttachFriends(test, 3, {0, 0});
         Outcome outcome;
         int frame = 0;
         for (; frame < 30000 && test.level->FindObject("stealth"); ++frame) {
-            if (frame == saveAt) {
-                std::string error;
-                std::unique_ptr<Level> restored = Restore(Save(*test.level), &error);
-                EXPECT_NE(restored, nullptr) << error;
-                if (!restored)
-                    return outcome;
-                test.level = std::move(restored);
-            }
+            if (frame == saveAt && !GameTest::ResumeFromCheckpoint(test))
+                return outcome;
             auto* stealth = dynamic_cast<BossStealth*>(test.level->FindObject("stealth"));
             Avatar& avatar = test.Avatar();
             // Aim ahead on a circle of 1.2 round it, turning anticlockwise.

@@ -2,16 +2,14 @@
 // the finish trigger stops the player's clock; a win makes the swimmer join once it has come to
 // rest, a loss opens the escaped-swimmer menu. The player's time rates the level.
 
+#include "Support/BossFight.h"
 #include "Support/LogRecorder.h"
 #include "Support/TestLevel.h"
 
 #include "src/Common/GameVariables.h"
 #include "src/Game/HelperState.h"
-#include "src/Game/LevelCheckpoint.h"
 #include "src/Game/Objects/Bosses/BossSwimmer.h"
 #include "src/Game/Objects/Props/PathVertex.h"
-
-#include "QelEngine/Common/MemoryStream.h"
 
 #include <gtest/gtest.h>
 
@@ -20,25 +18,10 @@
 namespace BossSwimmerTests {
 
 using GameTest::LogRecorder;
+using GameTest::RestoreCheckpoint;
+using GameTest::SaveCheckpoint;
 using GameTest::TestLevel;
 using Qel::Vector2;
-
-std::string Save(Level& level)
-{
-    Qel::MemoryStream stream(0, Qel::MemoryStream::AutoResize);
-    WriteLevelCheckpoint(level, stream);
-    return std::string(reinterpret_cast<const char*>(stream.GetData()), size_t(stream.GetSize()));
-}
-
-std::unique_ptr<Level> Restore(const std::string& text, std::string* error = nullptr)
-{
-    Qel::MemoryStream in(text.data(), int32_t(text.size()), 0);
-    std::string problem;
-    std::unique_ptr<Level> restored = ReadLevelCheckpoint(in, problem);
-    if (error)
-        *error = problem;
-    return restored;
-}
 
 // What a race did from some frame on: the screen calls, the music modes in the order they were
 // set, the frame the level completed at, and the rating.
@@ -61,15 +44,12 @@ protected:
     }
     void Vertex(const std::string& name, const std::string& next, Vector2 at)
     {
-        test.FileObject("PathVertex", Qel::Sprintf("\t\tPosition [ %.5f %.5f ]\n", double(at.x), double(at.y)) +
-                                          "\t\tName \"" + name + "\"\n\t\tNextVertexName \"" + next + "\"\n");
+        test.FileObject("PathVertex", GameTest::Placed(name.c_str(), at, "\t\tNextVertexName \"" + next + "\"\n"));
     }
     BossSwimmer* Start(const std::string& first = "A")
     {
         test.FileObject("BossSwimmer", "\t\tName \"swimmer\"\n\t\tPathVertex \"" + first + "\"\n");
-        test.Start();
-        test.level->SetMusicMode(1);
-        return dynamic_cast<BossSwimmer*>(test.level->FindObject("swimmer"));
+        return GameTest::StartFight<BossSwimmer>(test, "swimmer");
     }
     BossSwimmer* StartStraight()
     {
@@ -234,9 +214,9 @@ TEST_F(BossSwimmerTest, ACheckpointMidRaceGivesTheSameOutcome)
         swimmer->Trigger(nullptr);
         for (int frame = 0; frame < c.saveAt; ++frame)
             level.Update(10);
-        const std::string text = Save(level);
+        const std::string text = SaveCheckpoint(level);
         std::string error;
-        std::unique_ptr<Level> restored = Restore(text, &error);
+        std::unique_ptr<Level> restored = RestoreCheckpoint(text, error);
         ASSERT_NE(restored, nullptr) << error;
         auto* back = dynamic_cast<BossSwimmer*>(restored->FindObject("swimmer"));
         ASSERT_NE(back, nullptr);
@@ -322,23 +302,18 @@ TEST_F(BossSwimmerTest, ABrokenChainKeepsTheVerticesFound)
 TEST_F(BossSwimmerTest, ARestoredPathIsCheckedAndRebuiltWhenAVertexIsMissing)
 {
     StartStraight();
-    const std::string text = Save(*test.level);
     const std::string path = "\tfld 10.00000\n\tfld 3\n\tfld 2\n\tfld 1\n\tfld 2\n\tfld 3\n";
-    ASSERT_NE(text.find(path), std::string::npos) << text;
-    auto with = [&](const std::string& replacement) {
-        std::string changed = text;
-        changed.replace(changed.find(path), path.size(), replacement);
-        return changed;
-    };
-
-    std::string error;
-    EXPECT_EQ(Restore(with("\tfld 10.00000\n\tfld 3\n\tfld 3\n\tfld 1\n\tfld 2\n\tfld 3\n"), &error), nullptr);
-    EXPECT_NE(error.find("a path of 3 vertices with 3 lengths"), std::string::npos) << error;
-    EXPECT_EQ(Restore(with("\tfld -1.00000\n\tfld 3\n\tfld 2\n\tfld 1\n\tfld 2\n\tfld 3\n"), &error), nullptr);
-    EXPECT_NE(error.find("a path of length -1"), std::string::npos) << error;
+    GameTest::ExpectCheckpointRefusals(*test.level, path, {
+        {"\tfld 10.00000\n\tfld 3\n\tfld 3\n\tfld 1\n\tfld 2\n\tfld 3\n", "a path of 3 vertices with 3 lengths"},
+        {"\tfld -1.00000\n\tfld 3\n\tfld 2\n\tfld 1\n\tfld 2\n\tfld 3\n", "a path of length -1"},
+    });
 
     // The avatar where a vertex should be: the path is resolved again before the swimmer moves.
-    std::unique_ptr<Level> restored = Restore(with("\tfld 10.00000\n\tfld 3\n\tfld 2\n\tfld 1\n\tfld 0\n\tfld 3\n"), &error);
+    std::string text = SaveCheckpoint(*test.level);
+    ASSERT_NE(text.find(path), std::string::npos) << text;
+    text.replace(text.find(path), path.size(), "\tfld 10.00000\n\tfld 3\n\tfld 2\n\tfld 1\n\tfld 0\n\tfld 3\n");
+    std::string error;
+    std::unique_ptr<Level> restored = RestoreCheckpoint(text, error);
     ASSERT_NE(restored, nullptr) << error;
     auto* swimmer = dynamic_cast<BossSwimmer*>(restored->FindObject("swimmer"));
     ASSERT_NE(swimmer, nullptr);
@@ -353,14 +328,8 @@ TEST_F(BossSwimmerTest, ARestoredPathIsCheckedAndRebuiltWhenAVertexIsMissing)
 TEST_F(BossSwimmerTest, ACheckpointWithAStateItDoesNotHaveIsRefused)
 {
     StartStraight();
-    const std::string text = Save(*test.level);
-    const std::string fields = "\tfld 0\n\tfld 90.00000\n";
-    ASSERT_NE(text.find(fields), std::string::npos) << text;
-    std::string bad = text;
-    bad.replace(bad.find(fields), 7, "\tfld 4\n");
-    std::string error;
-    EXPECT_EQ(Restore(bad, &error), nullptr);
-    EXPECT_NE(error.find("a swimmer boss in state 4"), std::string::npos) << error;
+    GameTest::ExpectCheckpointRefusals(*test.level, "\tfld 0\n\tfld 90.00000\n",
+                                       {{"\tfld 4\n\tfld 90.00000\n", "a swimmer boss in state 4"}});
 }
 
 // A level rates by its race whenever it has one, and by its leftovers without.
