@@ -17,21 +17,24 @@ namespace {
 
 // Starts the editor in the folder, waits for its frame and the engine's window (a slow build makes
 // them some time apart), reports the windows' map states, presses Alt-X and reports the exit code
-// (the editor is stopped when it does not end by itself).
+// (the editor is stopped when it does not end by itself). The windows are looked for among the
+// started editor's own: the test program's earlier tests leave frames of the same title on the
+// display, which its process, waiting here, no longer serves.
 constexpr const char* kScript = R"sh(
 cd "$2" || exit 9
 env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy "$1" > editor.log 2>&1 &
 pid=$!
 for i in $(seq 300); do
-  id=$(xdotool search --name '^Pelamira Editor$' 2>/dev/null | head -1)
-  engine=$(xdotool search --name '^VQEditor engine$' 2>/dev/null | head -1)
+  id=$(xdotool search --all --pid $pid --name '^Pelamira Editor$' 2>/dev/null | head -1)
+  engine=$(xdotool search --all --pid $pid --name '^VQEditor engine$' 2>/dev/null | head -1)
   [ -n "$id" ] && [ -n "$engine" ] && break
   kill -0 $pid 2>/dev/null || break
   sleep 0.1
 done
 echo "frame: ${id:-none}"
 [ -n "$id" ] && echo "frame $(xwininfo -id "$id" | grep 'Map State')"
-echo "engine $(xwininfo -name 'VQEditor engine' 2>&1 | grep 'Map State')"
+echo "engine: ${engine:-none}"
+[ -n "$engine" ] && echo "engine $(xwininfo -id "$engine" | grep 'Map State')"
 # Alt-X again every two seconds: a loaded machine may take the first press before the frame
 # handles keys.
 for try in $(seq 15); do
@@ -39,7 +42,7 @@ for try in $(seq 15); do
   xdotool windowfocus --sync "$id" 2>/dev/null; xdotool key alt+x 2>/dev/null
   for i in $(seq 20); do kill -0 $pid 2>/dev/null || break 2; sleep 0.1; done
 done
-kill -0 $pid 2>/dev/null && { echo "still running"; kill $pid; }
+kill -0 $pid 2>/dev/null && { echo "still running"; kill $pid; sleep 2; kill -9 $pid 2>/dev/null; }
 wait $pid
 echo "exit $?"
 )sh";
