@@ -81,6 +81,18 @@ void EnterProgramFolder()
     std::filesystem::current_path(self.parent_path());
 }
 
+// The screen's frame drawn and handed to the driver, as the program draws it.
+void DrawFrame(Qel::DX8Renderer& renderer, GameScreen& game)
+{
+    game.AcquireResources();
+    renderer.BeginRenderFrame();
+    renderer.ClearScreen(Qel::Color(0xFF000000u));
+    renderer.SetProjection2d(Qel::Vector2(0, 0), Qel::Vector2(float(Width), float(Height)));
+    game.RenderStandalone();
+    renderer.EndRenderFrame();
+    game.ReleaseResources();
+}
+
 // Frames of the in-game screen on one level; false when it could not start.
 bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const GameTest::DemoLevelData& demo,
                   const std::string& name)
@@ -91,16 +103,7 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
         std::fprintf(stderr, "the in-game screen started no level on %s\n", name.c_str());
         return false;
     }
-    auto draw = [&] {
-        GameScreen& game = *screen->screen;
-        game.AcquireResources();
-        renderer.BeginRenderFrame();
-        renderer.ClearScreen(Qel::Color(0xFF000000u));
-        renderer.SetProjection2d(Qel::Vector2(0, 0), Qel::Vector2(float(Width), float(Height)));
-        game.RenderStandalone();
-        renderer.EndRenderFrame();
-        game.ReleaseResources();
-    };
+    auto draw = [&] { DrawFrame(renderer, *screen->screen); };
     auto readBack = [&] {
         int w = 0, h = 0;
         return context->CaptureBackBuffer(w, h);
@@ -219,14 +222,7 @@ int main(int argc, char** argv)
         const double screenMs = WallMilliseconds() - mark;
         mark = WallMilliseconds();
         screen.Frame(FrameMs);
-        GameScreen& game = *screen.screen;
-        game.AcquireResources();
-        renderer.BeginRenderFrame();
-        renderer.ClearScreen(Qel::Color(0xFF000000u));
-        renderer.SetProjection2d(Qel::Vector2(0, 0), Qel::Vector2(float(Width), float(Height)));
-        game.RenderStandalone();
-        renderer.EndRenderFrame();
-        game.ReleaseResources();
+        DrawFrame(renderer, *screen.screen);
         int w = 0, h = 0;
         context->CaptureBackBuffer(w, h);
         const double firstFrameMs = WallMilliseconds() - mark;
