@@ -8,6 +8,7 @@
 
 #include <wx/dcclient.h>
 #include <wx/image.h>
+#include <wx/rawbmp.h>
 #include <wx/utils.h>
 
 namespace QelStudio {
@@ -132,10 +133,15 @@ void RenderWindow::ResetView()
 
 void RenderWindow::UpdateScrollbars()
 {
+    // Setting a scrollbar lays the window out and draws it again, also when nothing changed; the
+    // paint handler comes here, so only a change is passed on, or every paint would ask for the next.
     for (const bool horizontal : {true, false}) {
         const auto bar = view.GetScrollbar(horizontal);
-        if (bar)
-            SetScrollbar(horizontal ? wxHORIZONTAL : wxVERTICAL, bar->position, bar->thumb, bar->range, true);
+        std::optional<RenderView::Scrollbar>& shown = shownScrollbars[horizontal ? 0 : 1];
+        if (!bar || bar == shown)
+            continue;
+        SetScrollbar(horizontal ? wxHORIZONTAL : wxVERTICAL, bar->position, bar->thumb, bar->range, true);
+        shown = bar;
     }
 }
 
@@ -175,15 +181,35 @@ void RenderWindow::ShowFrame(const uint32_t* pixels, int width, int height)
 {
     if (width <= 0 || height <= 0)
         return;
-    wxImage image(width, height, false);
-    unsigned char* rgb = image.GetData();
-    const size_t count = size_t(width) * size_t(height);
-    for (size_t i = 0; i < count; ++i) {
-        rgb[3 * i + 0] = uint8_t(pixels[i] >> 16);
-        rgb[3 * i + 1] = uint8_t(pixels[i] >> 8);
-        rgb[3 * i + 2] = uint8_t(pixels[i]);
+    // The bitmap stays from frame to frame and is written in place: a window that animates gets a
+    // frame every few milliseconds.
+    if (!frame.IsOk() || frame.GetWidth() != width || frame.GetHeight() != height)
+        frame = wxBitmap(width, height, 24);
+    frame.UnShare(); // a copy taken of the last frame keeps it
+    wxNativePixelData data(frame);
+    if (!data) {
+        wxImage image(width, height, false);
+        unsigned char* rgb = image.GetData();
+        const size_t count = size_t(width) * size_t(height);
+        for (size_t i = 0; i < count; ++i) {
+            rgb[3 * i + 0] = uint8_t(pixels[i] >> 16);
+            rgb[3 * i + 1] = uint8_t(pixels[i] >> 8);
+            rgb[3 * i + 2] = uint8_t(pixels[i]);
+        }
+        frame = wxBitmap(image);
+        return;
     }
-    frame = wxBitmap(image);
+    wxNativePixelData::Iterator row(data);
+    for (int y = 0; y < height; ++y) {
+        wxNativePixelData::Iterator out = row;
+        const uint32_t* in = pixels + size_t(y) * size_t(width);
+        for (int x = 0; x < width; ++x, ++out) {
+            out.Red() = uint8_t(in[x] >> 16);
+            out.Green() = uint8_t(in[x] >> 8);
+            out.Blue() = uint8_t(in[x]);
+        }
+        row.OffsetY(data, 1);
+    }
 }
 
 void RenderWindow::OnMouseWheel(wxMouseEvent& event)

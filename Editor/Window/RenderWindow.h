@@ -9,6 +9,8 @@
 
 #include "Host/Gpu/SurfaceHost.h"
 
+#include <optional>
+
 #include <wx/bitmap.h>
 #include <wx/window.h>
 
@@ -78,6 +80,8 @@ private:
     SpacePan pan;
     Qel::RenderContext* context = nullptr;
     wxBitmap frame;
+    // What the horizontal and the vertical scrollbar were last set to.
+    std::optional<RenderView::Scrollbar> shownScrollbars[2];
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -631,16 +631,22 @@ bool GlDevice::Present(Surface& surface)
     }
     if (!s.m_host->TakesFrames())
         return true; // nobody would look at the pixels
-    std::vector<uint32_t> pixels = Read(surface);
-    s.m_host->ShowFrame(pixels.data(), s.m_width, s.m_height);
+    ReadInto(s, m_presentedPixels);
+    s.m_host->ShowFrame(m_presentedPixels.data(), s.m_width, s.m_height);
     return true;
 }
 
 std::vector<uint32_t> GlDevice::Read(Surface& surface)
 {
+    std::vector<uint32_t> pixels;
+    ReadInto(static_cast<GlSurface&>(surface), pixels);
+    return pixels;
+}
+
+void GlDevice::ReadInto(GlSurface& s, std::vector<uint32_t>& pixels)
+{
     Flush();
-    auto& s = static_cast<GlSurface&>(surface);
-    std::vector<uint32_t> pixels(size_t(s.m_width) * size_t(s.m_height));
+    pixels.resize(size_t(s.m_width) * size_t(s.m_height));
     const DriverCalls driver;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, s.m_framebuffer);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
@@ -650,7 +656,6 @@ std::vector<uint32_t> GlDevice::Read(Surface& surface)
     glPixelStorei(GL_PACK_SKIP_ROWS, 0);
     glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
     glReadPixels(0, 0, s.m_width, s.m_height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
-    return pixels;
 }
 
 void GlDevice::ApplyDrawState(const DrawState& state, Layout layout, bool placed)

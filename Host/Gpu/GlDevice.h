@@ -67,9 +67,12 @@ private:
     // Hands the placement's world x view x projection matrices to the placed programs.
     void UploadPlacement(const Placement& placement);
     void BlitToWindow(GlSurface& surface, void* window);
+    // Reads the surface's pixels into the vector, sized to them.
+    void ReadInto(GlSurface& surface, std::vector<uint32_t>& pixels);
 
     std::unique_ptr<GlCore> m_core;
     std::vector<Mat4> m_placementMatrices; // reused
+    std::vector<uint32_t> m_presentedPixels; // reused: frames handed to a host that takes pixels
     std::byte* m_batchMemory = nullptr; // the ring, mapped for the batch being gathered
     size_t m_batchOffset = 0;           // of that batch in the ring
     std::shared_ptr<GlShared> m_shared;

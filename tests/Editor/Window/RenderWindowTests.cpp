@@ -5,7 +5,9 @@
 
 #include "tests/Editor/Window/WindowTestSupport.h"
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -118,6 +120,71 @@ TEST_F(EditorRenderWindowGlTest, WheelZoomsOnlyANavigableView)
         EXPECT_EQ(window->GetView().GetZoomIndex(), navigable ? 8 : 7);
         window->Destroy();
     }
+}
+
+// A frame is written into the bitmap of the last one: the window shows the new picture, and a copy
+// taken of the last frame keeps the old.
+TEST_F(EditorRenderWindowGlTest, EachPaintShowsItsOwnPictureAndACopyKeepsTheOld)
+{
+    QelStudio::RenderWindow* window = MakeWindow(wxSize(1000, 700), true);
+    window->Paint();
+    const wxBitmap before = window->GetFrame();
+    ASSERT_EQ(PixelAt(before, 500, 350), 0xFF404040u);
+    window->GetView().SetSceneBounds({-5000, -5000, 5000, 5000});
+    window->ResetView();
+    window->Paint();
+    EXPECT_EQ(PixelAt(window->GetFrame(), 5, 5), 0xFF404040u) << "the scene now fills the window";
+    EXPECT_EQ(PixelAt(before, 5, 5), 0xFF808080u);
+    // Another size makes another bitmap.
+    window->SetClientSize(wxSize(300, 200));
+    window->Paint();
+    EXPECT_EQ(window->GetFrame().GetWidth(), 300);
+    EXPECT_EQ(window->GetFrame().GetHeight(), 200);
+}
+
+// Painting sets the scrollbars, and the toolkit lays a window out and draws it again whenever a
+// scrollbar is set; a window that nothing changes paints once and rests.
+TEST_F(EditorRenderWindowGlTest, AShownWindowPaintsOnceAndRestsUntilSomethingChanges)
+{
+    struct CountingWindow : QelStudio::RenderWindow {
+        using RenderWindow::RenderWindow;
+        void Render() override
+        {
+            ++paints;
+            RenderWindow::Render();
+        }
+        int paints = 0;
+    };
+    auto* window = new CountingWindow(frame, wxID_ANY, wxPoint(0, 0), wxSize(400, 300),
+                                      wxHSCROLL | wxVSCROLL | wxWANTS_CHARS, true);
+    window->GetView().SetSceneBounds({-5000, -5000, 5000, 5000});
+    window->ResetView();
+    // Waits until a third of a second passes without a paint (the toolkit's scrollbars fade out
+    // first), at most five seconds; true if it came.
+    const auto rests = [&] {
+        using Clock = std::chrono::steady_clock;
+        const auto end = Clock::now() + std::chrono::seconds(5);
+        int paints = window->paints;
+        auto quietSince = Clock::now();
+        while (Clock::now() < end) {
+            wxYield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (window->paints != paints) {
+                paints = window->paints;
+                quietSince = Clock::now();
+            } else if (Clock::now() - quietSince > std::chrono::milliseconds(330)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(rests()) << window->paints << " paints and going on";
+    ASSERT_GE(window->paints, 1) << "the shown window was never painted";
+    const int settled = window->paints;
+    window->Refresh(false);
+    ASSERT_TRUE(rests());
+    EXPECT_EQ(window->paints, settled + 1);
+    window->Destroy();
 }
 
 } // namespace
