@@ -27,7 +27,7 @@ BUILD_ASAN = cmake -S . -B build-asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DQE
   cmake --build build-asan -j $(JOBS)
 BUILD_FUZZ = cmake -S . -B build-fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEL_FUZZ=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ && \
-  cmake --build build-fuzz -j $(JOBS)
+  cmake --build build-fuzz -j $(JOBS) --target QelFuzzers
 RUN_PLAIN = ctest --test-dir build -j $(JOBS) --output-on-failure --timeout 300
 
 build: deps

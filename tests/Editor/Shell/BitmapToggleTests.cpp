@@ -5,6 +5,7 @@
 #include "Editor/Shell/BitmapToggle.h"
 
 #include "tests/Editor/Window/WindowTestSupport.h"
+#include "tests/Support/ToolkitPump.h"
 
 #include <wx/uiaction.h>
 #include <wx/utils.h>
@@ -33,14 +34,7 @@ protected:
         Pump([] { return false; }, 20);
     }
 
-    static void Pump(const std::function<bool()>& done, int rounds = 200)
-    {
-        for (int i = 0; i < rounds && !done(); ++i) {
-            wxYield();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        wxYield();
-    }
+    static void Pump(const std::function<bool()>& done, int rounds = 200) { QelTest::PumpToolkitUntil(done, rounds); }
     wxPoint At(int x, int y) const { return button->ClientToScreen(wxPoint(x, y)); }
     void Move(int x, int y)
     {

@@ -25,6 +25,7 @@
 #include "QelEngine/Common/TempFolder.h"
 #include "QelEngine/PyraSources/Common/FontSystem.h"
 #include "Support/DemoData.h"
+#include "Support/ToolkitPump.h"
 
 #include "src/Common/Tileset.h"
 
@@ -63,10 +64,7 @@ protected:
     int OnInvoked(wxFileDialog* dialog) const override
     {
         dialog->SetPath(wxString::FromUTF8(path));
-        for (int i = 0; i < 200 && dialog->GetPath().utf8_string() != path; ++i) {
-            wxYield();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        QelTest::PumpToolkitUntil([&] { return dialog->GetPath().utf8_string() == path; });
         EXPECT_EQ(dialog->GetPath().utf8_string(), path);
         return wxID_OK;
     }

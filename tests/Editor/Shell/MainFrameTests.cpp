@@ -23,6 +23,7 @@
 #include "QelEngine/Common/TempFolder.h"
 
 #include "src/Common/Layer.h"
+#include "tests/Support/ToolkitPump.h"
 
 #include <wx/listbox.h>
 #include <wx/menu.h>
@@ -73,10 +74,7 @@ protected:
         if (id != wxID_OK)
             return id;
         dialog->SetPath(wxString::FromUTF8(path));
-        for (int i = 0; i < 200 && dialog->GetPath().utf8_string() != path; ++i) {
-            wxYield();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        QelTest::PumpToolkitUntil([&] { return dialog->GetPath().utf8_string() == path; });
         EXPECT_EQ(dialog->GetPath().utf8_string(), path);
         return id;
     }
@@ -519,27 +517,20 @@ TEST_F(MainFrameGlTest, CtrlZAndCtrlYFromTheKeyboardUndoAndRedo)
     coin->SetSelected(true);
     window->GetEditObjectState()->GetTool().DeleteSelection();
     ASSERT_EQ(window->GetUndoStack().GetPosition(), 1u);
-    const auto pump = [](const std::function<bool()>& done) {
-        for (int i = 0; i < 200 && !done(); ++i) {
-            wxYield();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        wxYield();
-    };
     main->Raise();
     window->SetFocus();
-    pump([&] { return window->HasFocus(); });
+    QelTest::PumpToolkitUntil([&] { return window->HasFocus(); });
     ASSERT_TRUE(window->HasFocus());
     // The menu items are enabled by the idle handler, as they are before the user types.
     Idle();
     wxUIActionSimulator input;
     input.Char('z', wxMOD_CONTROL);
-    pump([&] { return window->GetUndoStack().GetPosition() == 0; });
+    QelTest::PumpToolkitUntil([&] { return window->GetUndoStack().GetPosition() == 0; });
     EXPECT_EQ(window->GetUndoStack().GetPosition(), 0u);
     EXPECT_EQ(window->GetDocument().GetObjects().GetCount(), 1u);
     Idle();
     input.Char('y', wxMOD_CONTROL);
-    pump([&] { return window->GetUndoStack().GetPosition() == 1; });
+    QelTest::PumpToolkitUntil([&] { return window->GetUndoStack().GetPosition() == 1; });
     EXPECT_EQ(window->GetUndoStack().GetPosition(), 1u);
     EXPECT_EQ(window->GetDocument().GetObjects().GetCount(), 0u);
 }

@@ -22,16 +22,15 @@
 #include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/Common/Scene.h"
 #include "QelEngine/Common/StringUtils.h"
+#include "tests/Support/ToolkitPump.h"
 
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include <wx/filename.h>
 
-#include <chrono>
 #include <cmath>
 #include <functional>
-#include <thread>
 
 namespace {
 
@@ -296,14 +295,7 @@ TEST_F(EditorLevelWindowGlTest, ToolGetsNoInputWhileSpacePans)
     window->ScrollTo({0, 0});
     frame->Raise();
     window->SetFocus();
-    const auto pump = [](const std::function<bool()>& done) {
-        for (int i = 0; i < 200 && !done(); ++i) {
-            wxYield();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        wxYield();
-    };
-    pump([&] { return window->HasFocus(); });
+    QelTest::PumpToolkitUntil([&] { return window->HasFocus(); });
     ASSERT_TRUE(window->HasFocus());
     const wxPoint origin = window->ClientToScreen(wxPoint(0, 0));
     wxUIActionSimulator input;
@@ -311,29 +303,29 @@ TEST_F(EditorLevelWindowGlTest, ToolGetsNoInputWhileSpacePans)
     input.MouseMove(origin + wxPoint(100, 100));
     input.MouseDown();
     input.MouseUp();
-    pump([&] { return std::count(log.begin(), log.end(), "up") == 1; });
+    QelTest::PumpToolkitUntil([&] { return std::count(log.begin(), log.end(), "up") == 1; });
     EXPECT_EQ(std::count(log.begin(), log.end(), "down"), 1);
     EXPECT_EQ(std::count(log.begin(), log.end(), "up"), 1);
     EXPECT_EQ(window->GetView().GetViewOrigin(), Qel::Vector2(0, 0));
 
     log.clear();
     input.KeyDown(WXK_SPACE);
-    pump([&] { return window->IsPanning(); });
+    QelTest::PumpToolkitUntil([&] { return window->IsPanning(); });
     ASSERT_TRUE(window->IsPanning());
     input.MouseDown();
     input.MouseMove(origin + wxPoint(140, 130));
     input.MouseUp();
-    pump([&] { return window->GetView().GetViewOrigin() == Qel::Vector2(-40, -30); });
+    QelTest::PumpToolkitUntil([&] { return window->GetView().GetViewOrigin() == Qel::Vector2(-40, -30); });
     EXPECT_EQ(window->GetView().GetViewOrigin(), Qel::Vector2(-40, -30));
     input.KeyUp(WXK_SPACE);
-    pump([&] { return !window->IsPanning(); });
+    QelTest::PumpToolkitUntil([&] { return !window->IsPanning(); });
     EXPECT_FALSE(window->IsPanning());
     EXPECT_EQ(log, std::vector<std::string>{});
 
     // After the pan the tool has the input again.
     input.MouseMove(origin + wxPoint(150, 150));
     input.Char('a');
-    pump([&] { return std::count(log.begin(), log.end(), "key up 65") == 1; });
+    QelTest::PumpToolkitUntil([&] { return std::count(log.begin(), log.end(), "key up 65") == 1; });
     EXPECT_EQ(std::count(log.begin(), log.end(), "motion"), 1);
     EXPECT_EQ(std::count(log.begin(), log.end(), "key down 65"), 1);
 }

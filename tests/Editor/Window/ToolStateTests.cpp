@@ -32,6 +32,7 @@
 #include "QelEngine/Common/OTextArchive.h"
 #include "QelEngine/Common/TempFolder.h"
 #include "QelEngine/Common/Scene.h"
+#include "tests/Support/ToolkitPump.h"
 
 #include <wx/image.h>
 #include <wx/menu.h>
@@ -41,10 +42,8 @@
 #include <wx/utils.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <functional>
-#include <thread>
 
 #include <string>
 #include <utility>
@@ -683,15 +682,7 @@ TEST_F(ToolStateGlTest, GraphicsAreMadeByKindAndTheirFilesAreFound)
 
 namespace {
 
-// Runs the toolkit's events until done, at most about a second.
-void Pump(const std::function<bool()>& done)
-{
-    for (int i = 0; i < 200 && !done(); ++i) {
-        wxYield();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    wxYield();
-}
+void Pump(const std::function<bool()>& done) { QelTest::PumpToolkitUntil(done); }
 
 // The real mouse and keyboard, through the X server: a selected object dragged and deleted, and a
 // dab of the tile brush.
