@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  cmake ninja-build g++ clang libclang-rt-14-dev ccache make pkg-config
+  cmake ninja-build g++ clang libclang-rt-14-dev lld ccache make pkg-config
   # test and benchmark frameworks
   libgtest-dev libgmock-dev libbenchmark-dev libmimalloc-dev rapidjson-dev
   # locale sources, so the tests can build a decimal-comma locale

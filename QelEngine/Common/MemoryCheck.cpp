@@ -9,11 +9,6 @@ using namespace HeapLayout;
 
 namespace {
 
-inline uint32_t Word(const uint8_t* p)
-{
-    return *reinterpret_cast<const uint32_t*>(p);
-}
-
 inline const char* PoolText(bool small, const char* smallText, const char* commonText)
 {
     return small ? smallText : commonText;

@@ -15,16 +15,6 @@ using namespace HeapLayout;
 
 namespace {
 
-inline uint32_t& Word(uint8_t* p)
-{
-    return *reinterpret_cast<uint32_t*>(p);
-}
-
-inline uint32_t Word(const uint8_t* p)
-{
-    return *reinterpret_cast<const uint32_t*>(p);
-}
-
 inline uint8_t* BlockOf(const void* pointer)
 {
     return static_cast<uint8_t*>(const_cast<void*>(pointer)) - BlockHeader;

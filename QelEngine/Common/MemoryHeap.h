@@ -51,6 +51,17 @@ constexpr uint32_t SmallPoolFirstCommit = 32768 + MarkerRoom;
 constexpr uint32_t CommonPoolFirstCommit = 0x40000 + MarkerRoom;
 constexpr uint32_t CommitSlack = 0x80000;
 constexpr size_t MaxRequest = 0x3FFF0000; // larger requests cannot be described by a block size
+
+// The 32-bit word of a block's header, tag or free-list entry at p.
+inline uint32_t& Word(uint8_t* p)
+{
+    return *reinterpret_cast<uint32_t*>(p);
+}
+
+inline uint32_t Word(const uint8_t* p)
+{
+    return *reinterpret_cast<const uint32_t*>(p);
+}
 } // namespace HeapLayout
 
 // Heap flags (shared with the memory manager's heap creation).

@@ -131,7 +131,8 @@ public:
 
 #define QEL_REGISTER_CLASS_CONCAT2(a, b) a##b
 #define QEL_REGISTER_CLASS_CONCAT(a, b) QEL_REGISTER_CLASS_CONCAT2(a, b)
-// Registers T at static initialisation even when no code constructs it.
-#define QEL_REGISTER_CLASS(T)                                                                                    \
-    [[maybe_unused]] static const ::Qel::ClassInfo& QEL_REGISTER_CLASS_CONCAT(g_qelRegisteredClass_, __LINE__) = \
+// Registers T at static initialisation even when no code constructs it. (Numbered by __COUNTER__,
+// not the line: files compiled together may register on the same line.)
+#define QEL_REGISTER_CLASS(T)                                                                                       \
+    [[maybe_unused]] static const ::Qel::ClassInfo& QEL_REGISTER_CLASS_CONCAT(g_qelRegisteredClass_, __COUNTER__) = \
         T::StaticClassInfo()

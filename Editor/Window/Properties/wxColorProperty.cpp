@@ -10,18 +10,18 @@
 
 namespace {
 
-using Component = wxQelComponent<Qel::Color>;
+using ColorComponent = wxQelComponent<Qel::Color>;
 
 template <int Shift>
-constexpr Component Byte(const char* label)
+constexpr ColorComponent Byte(const char* label)
 {
-    return {label, Component::ColourByte, [](const Qel::Color& c) { return double((c.value >> Shift) & 0xFFu); },
+    return {label, ColorComponent::ColourByte, [](const Qel::Color& c) { return double((c.value >> Shift) & 0xFFu); },
             [](Qel::Color& c, double byte) {
                 c.value = (c.value & ~(0xFFu << Shift)) | ((uint32_t(byte) & 0xFFu) << Shift);
             }};
 }
 
-constexpr Component components[] = {Byte<16>("Red"), Byte<8>("Green"), Byte<0>("Blue"), Byte<24>("Alpha")};
+constexpr ColorComponent colorComponents[] = {Byte<16>("Red"), Byte<8>("Green"), Byte<0>("Blue"), Byte<24>("Alpha")};
 
 wxColorProperty::ColourDialog& Dialog()
 {
@@ -34,7 +34,7 @@ wxColorProperty::ColourDialog& Dialog()
 wxPG_IMPLEMENT_PROPERTY_CLASS(wxColorProperty, wxPGProperty, TextCtrlAndButton)
 
 wxColorProperty::wxColorProperty(const wxString& label, const wxString& name, const Qel::Color& value)
-    : wxQelValueProperty(label, name, value, components)
+    : wxQelValueProperty(label, name, value, colorComponents)
 {
     AddComponentRows(value, ChildEditor::Text);
     for (unsigned i = 0; i < GetChildCount(); ++i) {

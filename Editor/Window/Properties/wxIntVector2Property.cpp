@@ -2,8 +2,8 @@
 
 namespace {
 
-using Component = wxQelComponent<Qel::IntVector2>;
-constexpr Component components[] = {
+using IntVector2Component = wxQelComponent<Qel::IntVector2>;
+constexpr IntVector2Component intVector2Components[] = {
     IntegerComponent<Qel::IntVector2, &Qel::IntVector2::x>("X"),
     IntegerComponent<Qel::IntVector2, &Qel::IntVector2::y>("Y"),
 };
@@ -13,7 +13,7 @@ constexpr Component components[] = {
 wxPG_IMPLEMENT_PROPERTY_CLASS(wxIntVector2Property, wxPGProperty, TextCtrl)
 
 wxIntVector2Property::wxIntVector2Property(const wxString& label, const wxString& name, const Qel::IntVector2& value)
-    : wxQelValueProperty(label, name, value, components)
+    : wxQelValueProperty(label, name, value, intVector2Components)
 {
     AddComponentRows(value);
 }

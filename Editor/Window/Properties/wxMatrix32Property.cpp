@@ -2,8 +2,8 @@
 
 namespace {
 
-using Component = wxQelComponent<Qel::Matrix32>;
-constexpr Component components[] = {
+using Matrix32Component = wxQelComponent<Qel::Matrix32>;
+constexpr Matrix32Component matrix32Components[] = {
     FloatComponent<Qel::Matrix32, &Qel::Matrix32::m00>("XBasis.X"),
     FloatComponent<Qel::Matrix32, &Qel::Matrix32::m01>("XBasis.Y"),
     FloatComponent<Qel::Matrix32, &Qel::Matrix32::m10>("YBasis.X"),
@@ -17,7 +17,7 @@ constexpr Component components[] = {
 wxPG_IMPLEMENT_PROPERTY_CLASS(wxMatrix32Property, wxPGProperty, TextCtrl)
 
 wxMatrix32Property::wxMatrix32Property(const wxString& label, const wxString& name, const Qel::Matrix32& value)
-    : wxQelValueProperty(label, name, value, components)
+    : wxQelValueProperty(label, name, value, matrix32Components)
 {
     AddComponentRows(value);
 }

@@ -4,8 +4,8 @@
 
 namespace {
 
-using Component = wxQelComponent<Qel::RandomPair>;
-constexpr Component components[] = {
+using RandomPairComponent = wxQelComponent<Qel::RandomPair>;
+constexpr RandomPairComponent randomPairComponents[] = {
     FloatComponent<Qel::RandomPair, &Qel::RandomPair::base>("median"),
     FloatComponent<Qel::RandomPair, &Qel::RandomPair::spread>("variation"),
 };
@@ -15,7 +15,7 @@ constexpr Component components[] = {
 wxPG_IMPLEMENT_PROPERTY_CLASS(wxRandomPairProperty, wxPGProperty, TextCtrl)
 
 wxRandomPairProperty::wxRandomPairProperty(const wxString& label, const wxString& name, const Qel::RandomPair& value)
-    : wxQelValueProperty(label, name, value, components)
+    : wxQelValueProperty(label, name, value, randomPairComponents)
 {
     AddComponentRows(value);
     SetStep({1.0f, 1.0f});

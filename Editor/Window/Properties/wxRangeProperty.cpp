@@ -4,8 +4,8 @@
 
 namespace {
 
-using Component = wxQelComponent<Range>;
-constexpr Component components[] = {
+using RangeComponent = wxQelComponent<Range>;
+constexpr RangeComponent rangeComponents[] = {
     FloatComponent<Range, &Range::min>("min"),
     FloatComponent<Range, &Range::max>("max"),
 };
@@ -15,7 +15,7 @@ constexpr Component components[] = {
 wxPG_IMPLEMENT_PROPERTY_CLASS(wxRangeProperty, wxPGProperty, TextCtrl)
 
 wxRangeProperty::wxRangeProperty(const wxString& label, const wxString& name, const Range& value)
-    : wxQelValueProperty(label, name, value, components)
+    : wxQelValueProperty(label, name, value, rangeComponents)
 {
     AddComponentRows(value);
     SetStep({1.0f, 1.0f});

@@ -4,8 +4,8 @@
 
 namespace {
 
-using Component = wxQelComponent<Qel::Vector2>;
-constexpr Component components[] = {
+using Vector2Component = wxQelComponent<Qel::Vector2>;
+constexpr Vector2Component vector2Components[] = {
     FloatComponent<Qel::Vector2, &Qel::Vector2::x>("X"),
     FloatComponent<Qel::Vector2, &Qel::Vector2::y>("Y"),
 };
@@ -15,7 +15,7 @@ constexpr Component components[] = {
 wxPG_IMPLEMENT_PROPERTY_CLASS(wxVector2Property, wxPGProperty, TextCtrl)
 
 wxVector2Property::wxVector2Property(const wxString& label, const wxString& name, const Qel::Vector2& value)
-    : wxQelValueProperty(label, name, value, components)
+    : wxQelValueProperty(label, name, value, vector2Components)
 {
     AddComponentRows(value);
     SetStep(step);

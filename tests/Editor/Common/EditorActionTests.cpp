@@ -15,6 +15,8 @@
 #include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/Common/Scene.h"
 
+#include "tests/Editor/Common/EditorObjectText.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,12 +24,7 @@
 
 namespace {
 
-std::string Text(const LevelDocument& document)
-{
-    Qel::MemoryStream stream(0, Qel::MemoryStream::AutoResize);
-    document.Write(stream);
-    return std::string(reinterpret_cast<const char*>(stream.GetData()), size_t(stream.GetSize()));
-}
+using EditorTest::WriteText;
 
 // Counts what it hears.
 struct CountingListener : ActionListener {
@@ -164,21 +161,21 @@ TEST(EditorActionTest, ADeletedLayerComesBackAtItsIndexWithItsGridAndGraphics)
     Layer* layer = front.get();
     level.document.InsertLayer(std::move(front), 0);
     level.document.SetActiveLayerIndex(0);
-    const std::string before = Text(level.document);
+    const std::string before = WriteText(level.document);
 
     level.stack.Push(std::make_unique<CreateDeleteLayerAction>(level.document, level.listener, layer));
     EXPECT_EQ(level.document.GetLayerCount(), 1u);
     EXPECT_EQ(level.document.GetActiveLayerIndex(), 0);
-    const std::string after = Text(level.document);
+    const std::string after = WriteText(level.document);
     for (int round = 0; round < 2; ++round) {
         level.stack.Undo();
         ASSERT_EQ(level.document.GetLayerCount(), 2u);
         EXPECT_EQ(level.document.GetLayer(0), layer);
         EXPECT_EQ(level.document.GetActiveLayerIndex(), 0);
         EXPECT_EQ(layer->GetGridExtent(), Qel::IntAabb2(-2, -1, 5, 3));
-        EXPECT_EQ(Text(level.document), before);
+        EXPECT_EQ(WriteText(level.document), before);
         level.stack.Redo();
-        EXPECT_EQ(Text(level.document), after);
+        EXPECT_EQ(WriteText(level.document), after);
     }
     // The window closes with the layer deleted, undone and deleted again: the action deletes it.
 }
@@ -186,7 +183,7 @@ TEST(EditorActionTest, ADeletedLayerComesBackAtItsIndexWithItsGridAndGraphics)
 TEST(EditorActionTest, NewLayersGoToTheEndAndUndoTakesThemOut)
 {
     Level level(0, 0);
-    const std::string before = Text(level.document);
+    const std::string before = WriteText(level.document);
     level.stack.Push(std::make_unique<CreateDeleteLayerAction>(
         level.document, level.listener, LevelDocument::MakeLayer(level.document.GetNewLayerName())));
     level.stack.Push(std::make_unique<CreateDeleteLayerAction>(level.document, level.listener,
@@ -196,7 +193,7 @@ TEST(EditorActionTest, NewLayersGoToTheEndAndUndoTakesThemOut)
     EXPECT_EQ(level.document.GetActiveLayerIndex(), 2);
     level.stack.Undo();
     level.stack.Undo();
-    EXPECT_EQ(Text(level.document), before);
+    EXPECT_EQ(WriteText(level.document), before);
     EXPECT_EQ(level.document.GetActiveLayerIndex(), 0);
     // Redone once and left undone once: the stack goes holding one layer out of the level.
     level.stack.Redo();
@@ -228,17 +225,17 @@ TEST(EditorActionTest, UndoOfAShrinkGivesBackTheLevelExactly)
     Level level(1, 1);
     TileGrid& grid = *level.document.GetMainLayer()->GetGrid();
     grid.GetCodeRow(6)[5 * TileGrid::LayerCount] = 0x010F;
-    const std::string before = Text(level.document);
+    const std::string before = WriteText(level.document);
     auto action = std::make_unique<ShrinkUnusedSpaceAction>(level.document, level.listener);
     level.document.ShrinkUnusedSpace();
     action->RecordAfter();
     level.stack.Push(std::move(action));
-    const std::string after = Text(level.document);
+    const std::string after = WriteText(level.document);
     ASSERT_NE(after, before);
     level.stack.Undo();
-    EXPECT_EQ(Text(level.document), before);
+    EXPECT_EQ(WriteText(level.document), before);
     level.stack.Redo();
-    EXPECT_EQ(Text(level.document), after);
+    EXPECT_EQ(WriteText(level.document), after);
 }
 
 TEST(EditorActionTest, ADragMovesObjectsAndGraphicsBackAndForth)

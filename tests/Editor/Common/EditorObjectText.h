@@ -1,5 +1,7 @@
 #pragma once
-// Editor objects in the level file's text form, for the tests.
+// Editor objects and whole levels in the level file's text form, for the tests.
+
+#include "Editor/Common/LevelDocument.h"
 
 #include "QelEngine/Common/ITextArchive.h"
 #include "QelEngine/Common/MemoryStream.h"
@@ -18,6 +20,14 @@ inline std::string WriteText(const Qel::Object& object)
         Qel::OTextArchive archive(stream, 0);
         object.Write(archive);
     }
+    return std::string(reinterpret_cast<const char*>(stream.GetData()), static_cast<size_t>(stream.GetSize()));
+}
+
+// The level file the document saves.
+inline std::string WriteText(const LevelDocument& document)
+{
+    Qel::MemoryStream stream(0, Qel::MemoryStream::AutoResize);
+    document.Write(stream);
     return std::string(reinterpret_cast<const char*>(stream.GetData()), static_cast<size_t>(stream.GetSize()));
 }
 

@@ -21,6 +21,8 @@
 #include "QelEngine/Common/Scene.h"
 #include "QelEngine/Common/TempFolder.h"
 
+#include "tests/Editor/Common/EditorObjectText.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,12 +33,7 @@
 
 namespace {
 
-std::string Text(const LevelDocument& document)
-{
-    Qel::MemoryStream stream(0, Qel::MemoryStream::AutoResize);
-    document.Write(stream);
-    return std::string(reinterpret_cast<const char*>(stream.GetData()), size_t(stream.GetSize()));
-}
+using EditorTest::WriteText;
 
 // The demo data mounted and its tilesets loaded for one test.
 class DemoLevels {
@@ -68,7 +65,7 @@ TEST(LevelDocumentTest, EveryDemoLevelOpensAndSavesBackByteForByte)
         ASSERT_NE(avatar, nullptr);
         EXPECT_EQ(document.FindStartViewCenter(), avatar->GetPosition() * 256.0f);
         const std::string original = demo.data.Read(level);
-        const std::string text = Text(document);
+        const std::string text = WriteText(document);
         const size_t at = std::mismatch(text.begin(), text.end(), original.begin(), original.end()).first - text.begin();
         EXPECT_TRUE(text == original) << "the text differs from the file at byte " << at << ": \""
                                       << text.substr(at > 80 ? at - 80 : 0, 160) << "\" instead of \""
@@ -132,7 +129,7 @@ TEST(LevelDocumentTest, DamagedFilesAreRefusedAndTheLevelStaysAsItWas)
         ASSERT_EQ(document.NewLevel(4, 4, 512.0f), "");
         document.SetLevelPath("Levels/Old.vql");
         Layer* layer = document.GetMainLayer();
-        const std::string before = Text(document);
+        const std::string before = WriteText(document);
 
         std::string message;
         EXPECT_FALSE(document.LoadLevel(file, message));
@@ -141,7 +138,7 @@ TEST(LevelDocumentTest, DamagedFilesAreRefusedAndTheLevelStaysAsItWas)
         EXPECT_EQ(document.GetMainLayer(), layer);
         EXPECT_EQ(document.GetActiveLayer(), layer);
         EXPECT_EQ(document.GetLevelPath(), "Levels/Old.vql");
-        EXPECT_EQ(Text(document), before);
+        EXPECT_EQ(WriteText(document), before);
     }
 
     // The intact file opens, keeping its graphic in level pixels as the file has it.
@@ -221,7 +218,7 @@ TEST(LevelDocumentTest, SavingReplacesTheOldFileOnlyWhenTheNewOneIsWritten)
     project.Write("Levels/Level.vql", "old");
     document.SetLevelPath("Levels\\Level.vql");
     ASSERT_TRUE(document.SaveLevel(error)) << error;
-    EXPECT_EQ(project.Read("Levels/Level.vql"), Text(document));
+    EXPECT_EQ(project.Read("Levels/Level.vql"), WriteText(document));
     size_t files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(project / "Levels"))
         ++files;
@@ -405,7 +402,7 @@ TEST(LevelDocumentTest, GraphicsAreSizedInLevelPixelsAndWrittenBackInWorldUnits)
     }
     EXPECT_GT(compared, 10u);
     // Written back, the text is the file's (the round trip of every demo level checks each byte).
-    const std::string text = Text(document);
+    const std::string text = WriteText(document);
     EXPECT_TRUE(text == demo.data.Read(level));
 }
 

@@ -20,6 +20,8 @@
 #include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/Common/Scene.h"
 
+#include "tests/Editor/Common/PlainView.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -29,33 +31,7 @@
 
 namespace {
 
-class PlainView : public LevelView {
-public:
-    explicit PlainView(LevelDocument& document) : document(document)
-    {
-        view.Resize({2000, 1500});
-        view.SetViewCenter({1000, 750});
-    }
-    Qel::Vector2 PixelToWorld(const Qel::Vector2& pixel) const override { return view.ScreenToWorld(pixel.x, pixel.y); }
-    Qel::Vector2 PixelToLayer(const Qel::Vector2& pixel, const Layer& layer) const override
-    {
-        return LayerViewport(layer, view.GetVisibleRect()).ScreenToLayer(pixel, view.GetClientSize());
-    }
-    bool IsLayerShown(int index) const override { return size_t(index) >= hidden.size() || !hidden[size_t(index)]; }
-    void MakeLayerActive(Layer* layer) override
-    {
-        for (size_t i = 0; i < document.GetLayerCount(); ++i)
-            if (document.GetLayer(i) == layer)
-                document.SetActiveLayerIndex(int(i));
-    }
-    void ShowProperties(Qel::Object* object) override { shown = object; }
-    Qel::Object* GetShownObject() const override { return shown; }
-
-    LevelDocument& document;
-    RenderView view{true};
-    std::vector<bool> hidden;
-    Qel::Object* shown = nullptr;
-};
+using EditorTest::PlainView;
 
 // Coins c0, c1, c2 along the top of the main layer (index 0), each a square 256 wide round its
 // position; a glow gA on the main layer; glows gB and gC on the layer "Back" (index 1). A glow is
@@ -151,7 +127,7 @@ protected:
     } coinScale;
     LevelDocument document{""};
     LevelSelection selection;
-    PlainView view{document};
+    PlainView view{document, {2000, 1500}};
     ActionListener listener;
     UndoStack history;
     std::unique_ptr<SelectionTool> tool = MakeTool();
@@ -428,7 +404,7 @@ TEST_F(SelectionToolTest, CopyOfNothingGivesNothingAndABadClipboardPastesNothing
     LevelDocument bare("");
     bare.InsertLayer(LevelDocument::MakeLayer("Only"), 0);
     LevelSelection bareSelection;
-    PlainView bareView(bare);
+    PlainView bareView(bare, {2000, 1500});
     SelectionTool bareTool(bare, bareSelection, bareView, listener, history);
     std::string error;
     mixed->Seek(0, Qel::Stream::FromStart);

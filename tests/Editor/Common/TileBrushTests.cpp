@@ -13,6 +13,8 @@
 
 #include "QelEngine/Common/MemoryStream.h"
 
+#include "tests/Editor/Common/EditorObjectText.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -20,12 +22,7 @@
 
 namespace {
 
-std::string Text(const LevelDocument& document)
-{
-    Qel::MemoryStream stream(0, Qel::MemoryStream::AutoResize);
-    document.Write(stream);
-    return std::string(reinterpret_cast<const char*>(stream.GetData()), size_t(stream.GetSize()));
-}
+using EditorTest::WriteText;
 
 // The corner entries of the grid that hold the tileset.
 int Painted(const Layer& layer, uint8_t tileset)
@@ -76,11 +73,11 @@ TEST(TileBrushTest, ADabInsideTheGridPaintsTheBrushSquare)
         EXPECT_EQ(level.Main().GetGrid()->GetCornerRow(12 + brush)[10 - brush], 1);
         EXPECT_EQ(level.Main().GetGridExtent(), Qel::IntAabb2(0, 0, 31, 31));
         // Undo clears it; redo gives back the same pieces, variants and all.
-        const std::string painted = Text(level.document);
+        const std::string painted = WriteText(level.document);
         level.stack.Undo();
         EXPECT_EQ(Painted(level.Main(), 1), 0);
         level.stack.Redo();
-        EXPECT_EQ(Text(level.document), painted);
+        EXPECT_EQ(WriteText(level.document), painted);
     }
 }
 
@@ -99,18 +96,18 @@ TEST(TileBrushTest, ADabOutsideGrowsTheGridInBlocksOf16AndPaintsTheVertexAlone)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BrushLevel level;
-        const std::string before = Text(level.document);
+        const std::string before = WriteText(level.document);
         ASSERT_TRUE(TileBrush::Dab(level.document, level.listener, level.stack, level.Main(), c.vertex, 2, 1));
         EXPECT_EQ(level.Main().GetGridExtent(), c.grown);
         EXPECT_EQ(Painted(level.Main(), 1), 1);
         const TileGrid& grid = *level.Main().GetGrid();
         EXPECT_EQ(grid.GetCornerRow(c.vertex.y - grid.GetOffsetY())[c.vertex.x - grid.GetOffsetX()], 1);
-        const std::string after = Text(level.document);
+        const std::string after = WriteText(level.document);
         level.stack.Undo();
         EXPECT_EQ(level.Main().GetGridExtent(), Qel::IntAabb2(0, 0, 31, 31));
-        EXPECT_EQ(Text(level.document), before);
+        EXPECT_EQ(WriteText(level.document), before);
         level.stack.Redo();
-        EXPECT_EQ(Text(level.document), after);
+        EXPECT_EQ(WriteText(level.document), after);
     }
 }
 
@@ -158,14 +155,14 @@ TEST(TileBrushTest, ALayerWithoutAGridGetsOneRoundTheVertex)
 TEST(TileBrushTest, TheEraserOutsideAndGrowthPastTheLimitChangeNothing)
 {
     BrushLevel level;
-    const std::string before = Text(level.document);
+    const std::string before = WriteText(level.document);
     EXPECT_FALSE(TileBrush::Dab(level.document, level.listener, level.stack, level.Main(), {40, 10}, 0, 0));
     std::string refusal;
     EXPECT_FALSE(TileBrush::Dab(level.document, level.listener, level.stack, level.Main(), {5000, 5000}, 0, 1, &refusal));
     EXPECT_NE(refusal, "");
     EXPECT_FALSE(TileBrush::Dab(level.document, level.listener, level.stack, level.Main(),
                                 {std::numeric_limits<int>::max() - 1, std::numeric_limits<int>::min() + 1}, 2, 1));
-    EXPECT_EQ(Text(level.document), before);
+    EXPECT_EQ(WriteText(level.document), before);
     EXPECT_FALSE(level.stack.CanUndo());
 }
 

@@ -27,6 +27,9 @@
 #include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/Common/Scene.h"
 
+#include "tests/Editor/Common/EditorObjectText.h"
+#include "tests/Editor/Common/PlainView.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,41 +39,8 @@
 
 namespace {
 
-std::string Text(const LevelDocument& document)
-{
-    Qel::MemoryStream stream(0, Qel::MemoryStream::AutoResize);
-    document.Write(stream);
-    return std::string(reinterpret_cast<const char*>(stream.GetData()), size_t(stream.GetSize()));
-}
-
-// A view a thousand pixels wide, a world unit a pixel, with every layer shown.
-class PlainView : public LevelView {
-public:
-    explicit PlainView(LevelDocument& document) : document(document)
-    {
-        view.Resize({1000, 800});
-        view.SetViewCenter({500, 400});
-    }
-    Qel::Vector2 PixelToWorld(const Qel::Vector2& pixel) const override { return view.ScreenToWorld(pixel.x, pixel.y); }
-    Qel::Vector2 PixelToLayer(const Qel::Vector2& pixel, const Layer& layer) const override
-    {
-        return LayerViewport(layer, view.GetVisibleRect()).ScreenToLayer(pixel, view.GetClientSize());
-    }
-    bool IsLayerShown(int) const override { return true; }
-    void MakeLayerActive(Layer* layer) override
-    {
-        for (size_t i = 0; i < document.GetLayerCount(); ++i)
-            if (document.GetLayer(i) == layer)
-                document.SetActiveLayerIndex(int(i));
-    }
-    void ShowProperties(Qel::Object* object) override { shown = object; }
-    Qel::Object* GetShownObject() const override { return shown; }
-
-private:
-    LevelDocument& document;
-    RenderView view{true};
-    Qel::Object* shown = nullptr;
-};
+using EditorTest::PlainView;
+using EditorTest::WriteText;
 
 // Makes random edits as the window's commands would, each pushed once made.
 class RandomEditor {
@@ -270,7 +240,7 @@ private:
     LevelDocument& m_document;
     UndoStack& m_stack;
     ActionListener m_listener;
-    PlainView m_view{m_document};
+    PlainView m_view{m_document, {1000, 800}};
     LevelSelection m_selection;
     SelectionTool m_tool{m_document, m_selection, m_view, m_listener, m_stack};
     std::mt19937 m_random;
@@ -287,13 +257,13 @@ TEST(UndoHistoryTest, UndoingThousandsOfRandomEditsGivesTheStartingFileBack)
     LevelDocument document(data.HostPath(""));
     std::string message;
     ASSERT_TRUE(document.LoadLevel(levels.front(), message)) << message;
-    const std::string start = Text(document);
+    const std::string start = WriteText(document);
 
     UndoStack stack;
     RandomEditor editor(document, stack, 60u);
     for (int i = 0; i < 4000; ++i)
         ASSERT_NO_FATAL_FAILURE(editor.Step());
-    const std::string end = Text(document);
+    const std::string end = WriteText(document);
     const size_t made = stack.GetSize();
     ASSERT_GT(made, 2000u);
     ASSERT_GT(editor.GetPasteCount(), 100);
@@ -301,10 +271,10 @@ TEST(UndoHistoryTest, UndoingThousandsOfRandomEditsGivesTheStartingFileBack)
 
     while (stack.CanUndo())
         stack.Undo();
-    EXPECT_TRUE(Text(document) == start) << "undo all did not give the starting level back";
+    EXPECT_TRUE(WriteText(document) == start) << "undo all did not give the starting level back";
     while (stack.CanRedo())
         stack.Redo();
-    EXPECT_TRUE(Text(document) == end) << "redo all did not give the final level back";
+    EXPECT_TRUE(WriteText(document) == end) << "redo all did not give the final level back";
     // Half way back, then the history goes with items both in and out of the level.
     for (size_t i = 0; i < made / 2; ++i)
         stack.Undo();

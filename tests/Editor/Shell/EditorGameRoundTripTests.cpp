@@ -26,6 +26,7 @@
 #include "QelEngine/PyraSources/Common/FontSystem.h"
 #include "Support/DemoData.h"
 #include "Support/ToolkitPump.h"
+#include "tests/Editor/Shell/ExpectFile.h"
 
 #include "src/Common/Tileset.h"
 
@@ -52,26 +53,9 @@
 
 namespace {
 
+using EditorShellTest::ExpectFile;
+
 namespace fs = std::filesystem;
-
-// A file dialog answered with a path. The toolkit's dialog takes the path in the background: the
-// answer waits until the dialog gives it back.
-class ExpectFile : public wxExpectModalBase<wxFileDialog, ExpectFile> {
-public:
-    explicit ExpectFile(const std::string& path) : path(path) {}
-
-protected:
-    int OnInvoked(wxFileDialog* dialog) const override
-    {
-        dialog->SetPath(wxString::FromUTF8(path));
-        QelTest::PumpToolkitUntil([&] { return dialog->GetPath().utf8_string() == path; });
-        EXPECT_EQ(dialog->GetPath().utf8_string(), path);
-        return wxID_OK;
-    }
-
-private:
-    std::string path;
-};
 
 // Every file under the folder with its bytes.
 std::map<std::string, std::string> Snapshot(const fs::path& folder)

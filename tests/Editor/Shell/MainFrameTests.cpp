@@ -23,6 +23,7 @@
 #include "QelEngine/Common/TempFolder.h"
 
 #include "src/Common/Layer.h"
+#include "tests/Editor/Shell/ExpectFile.h"
 #include "tests/Support/ToolkitPump.h"
 
 #include <wx/listbox.h>
@@ -45,6 +46,8 @@
 
 namespace {
 
+using EditorShellTest::ExpectFile;
+
 // A message box whose text the test knows, answered with a button.
 class ExpectMessage : public wxExpectModalBase<wxMessageDialog, ExpectMessage> {
 public:
@@ -59,28 +62,6 @@ protected:
 
 private:
     std::string text;
-    int id;
-};
-
-// A file dialog answered with a path. The toolkit's dialog takes the path in the background: the
-// answer waits until the dialog gives it back.
-class ExpectFile : public wxExpectModalBase<wxFileDialog, ExpectFile> {
-public:
-    explicit ExpectFile(const std::string& path, int id = wxID_OK) : path(path), id(id) {}
-
-protected:
-    int OnInvoked(wxFileDialog* dialog) const override
-    {
-        if (id != wxID_OK)
-            return id;
-        dialog->SetPath(wxString::FromUTF8(path));
-        QelTest::PumpToolkitUntil([&] { return dialog->GetPath().utf8_string() == path; });
-        EXPECT_EQ(dialog->GetPath().utf8_string(), path);
-        return id;
-    }
-
-private:
-    std::string path;
     int id;
 };
 

@@ -34,16 +34,7 @@
 
 namespace {
 
-// A clock the test moves by hand, in milliseconds.
-class ManualClock : public Qel::FrameClock {
-public:
-    uint64_t Counter() override { return now * 1000; }
-    uint64_t Frequency() override { return 1000000; }
-    void Sleep(int) override {}
-    void SleepMicroseconds(int) override {}
-    void Yield() override {}
-    uint64_t now = 1;
-};
+using EditorWindowTest::ManualClock;
 
 // A tool that writes down what it is given.
 class RecordingState : public EditorState {

@@ -28,6 +28,7 @@
 #include "src/Common/Layer.h"
 #include "src/Common/TileGrid.h"
 
+#include "tests/Editor/Common/EditorObjectText.h"
 #include "tests/Editor/Window/WindowTestSupport.h"
 #include "tests/Support/DemoData.h"
 #include "tests/Support/VectorNear.h"
@@ -58,22 +59,7 @@
 
 namespace {
 
-std::string TextOf(const Qel::Object& object)
-{
-    Qel::MemoryStream stream(0, Qel::MemoryStream::AutoResize);
-    {
-        Qel::OTextArchive archive(stream, 0);
-        object.Write(archive);
-    }
-    return std::string(reinterpret_cast<const char*>(stream.GetData()), size_t(stream.GetSize()));
-}
-
-std::string TextOf(const LevelDocument& document)
-{
-    Qel::MemoryStream stream(0, Qel::MemoryStream::AutoResize);
-    document.Write(stream);
-    return std::string(reinterpret_cast<const char*>(stream.GetData()), size_t(stream.GetSize()));
-}
+using EditorTest::WriteText;
 
 std::string PngOf(int width, int height)
 {
@@ -158,7 +144,7 @@ protected:
         Add(characters, "Eel", {2.0f, 3.0f});
         Add(characters, "Jellyfish", {0.5f, 0.25f});
         Add(characters, "TentaclePlant", {0.7f, 0.7f})->SetRotation(15.0f);
-        data.Write(ObjectVisuals::Characters, TextOf(characters));
+        data.Write(ObjectVisuals::Characters, WriteText(characters));
 
         // Some actors deeper down: they are found wherever they are.
         Qel::Scene items;
@@ -172,11 +158,11 @@ protected:
         auto* trigger = Add(items, "AreaTrigger");
         trigger->SetColor(0xFF123456u);
         trigger->SetSize({10.0f, 10.0f});
-        data.Write(ObjectVisuals::Items, TextOf(items));
+        data.Write(ObjectVisuals::Items, WriteText(items));
 
         Qel::Scene effects;
         Add(effects, "DefaultLight")->SetVisible(false);
-        data.Write(ObjectVisuals::Effects, TextOf(effects));
+        data.Write(ObjectVisuals::Effects, WriteText(effects));
     }
 
     QelTest::TempFolder data;
@@ -564,7 +550,7 @@ TEST_F(ObjectVisualsGlTest, AnActorTheDataLacksShowsTheStandInAndIsReportedOnce)
         LevelDocument plain(project.Path());
         std::string message;
         ASSERT_TRUE(plain.LoadLevel("Level.vql", message)) << message;
-        read = TextOf(plain);
+        read = WriteText(plain);
         inUse.emplace(*visuals);
     }
     LevelDocument level(project.Path());
@@ -577,7 +563,7 @@ TEST_F(ObjectVisualsGlTest, AnActorTheDataLacksShowsTheStandInAndIsReportedOnce)
     EXPECT_TRUE(exit->HitTest(exit->GetWorldPosition()));
     EXPECT_EQ(visuals->GetWarnings().size(), 3u);
     EXPECT_EQ(visuals->GetWarnings().back(), "Actor Exit not found in scene Data/items.scene");
-    EXPECT_EQ(TextOf(level), read);
+    EXPECT_EQ(WriteText(level), read);
 }
 
 // One object of every placeable class, with the demo data's looks, in a level window at a quarter

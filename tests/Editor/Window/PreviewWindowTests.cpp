@@ -4,6 +4,7 @@
 #include "Editor/Common/SceneCache.h"
 #include "Editor/Window/PreviewWindow.h"
 
+#include "tests/Editor/Common/EditorObjectText.h"
 #include "tests/Editor/Window/WindowTestSupport.h"
 #include "QelEngine/Common/TempFolder.h"
 
@@ -19,6 +20,8 @@
 #include <cmath>
 
 namespace {
+
+using EditorTest::WriteText;
 
 constexpr uint32_t Red = 0xFFFF0000u;
 constexpr uint32_t Background = 0xFF404040u;
@@ -48,16 +51,6 @@ std::string PngOf(int width, int height, uint32_t colour)
     return bytes;
 }
 
-std::string TextOf(const Qel::Object& object)
-{
-    Qel::MemoryStream stream(0, Qel::MemoryStream::AutoResize);
-    {
-        Qel::OTextArchive archive(stream, 0);
-        object.Write(archive);
-    }
-    return std::string(reinterpret_cast<const char*>(stream.GetData()), size_t(stream.GetSize()));
-}
-
 class PreviewWindowGlTest : public EditorWindowTest::WindowFixture {
 protected:
     static void SetUpTestSuite()
@@ -82,12 +75,12 @@ protected:
         image->SetTexturePath("Wide.png");
         image->SetSize({200, 100});
         scene.GetChildren().Add(image);
-        data.Write(folder + "Framed.scene", TextOf(scene));
+        data.Write(folder + "Framed.scene", WriteText(scene));
         // A scene of no size: its pivot cannot be found from its bounds.
         scene.SetSize({0, 0});
-        data.Write(folder + "Sizeless.scene", TextOf(scene));
+        data.Write(folder + "Sizeless.scene", WriteText(scene));
         // A scene file whose root is a picture.
-        data.Write(folder + "NotAScene.scene", TextOf(*image));
+        data.Write(folder + "NotAScene.scene", WriteText(*image));
         // Mounts are never undone: the folder mounted stays behind empty, after the test.
         Qel::BundleSystem::Instance().MountPlainBundle(data.Path());
     }

@@ -43,14 +43,7 @@
 
 namespace {
 
-class ManualClock : public Qel::FrameClock {
-public:
-    uint64_t Counter() override { return 1000; }
-    uint64_t Frequency() override { return 1000000; }
-    void Sleep(int) override {}
-    void SleepMicroseconds(int) override {}
-    void Yield() override {}
-};
+using EditorWindowTest::ManualClock;
 
 // The names the level window lists.
 class NameList : public LayerListView {

@@ -5,6 +5,7 @@
 
 #include "Editor/Window/RenderWindow.h"
 
+#include "QelEngine/Common/FrameTimer.h"
 #include "QelEngine/PyraSources/RendererTestSupport.h"
 
 #include "QelEngine/PyraSources/Common/TextureManager.h"
@@ -17,6 +18,17 @@
 #include <wx/init.h>
 
 namespace EditorWindowTest {
+
+// A frame clock the test moves by hand, in milliseconds.
+class ManualClock : public Qel::FrameClock {
+public:
+    uint64_t Counter() override { return now * 1000; }
+    uint64_t Frequency() override { return 1000000; }
+    void Sleep(int) override {}
+    void SleepMicroseconds(int) override {}
+    void Yield() override {}
+    uint64_t now = 1;
+};
 
 // The toolkit, started once per process without the editor's main frame, and ended at exit.
 class Toolkit {

@@ -2,16 +2,15 @@
 #include "QelEngine/Common/ITextArchive.h"
 #include "QelEngine/Common/MemoryStream.h"
 
+#include "tests/QelEngine/Common/MemoryStreamOf.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
 
-Qel::MemoryStream StreamOf(const std::string& text)
-{
-    return Qel::MemoryStream(text.data(), static_cast<int32_t>(text.size()), 0);
-}
+using QelTest::StreamOf;
 
 // The message of the ArchiveError that reading throws, or "" when nothing was thrown.
 template <class Read>

@@ -35,7 +35,7 @@ constexpr uint32_t Chars(const char* text)
     return word;
 }
 
-std::unique_ptr<Qel::MemoryStream> StreamOf(const Words& words)
+std::unique_ptr<Qel::MemoryStream> WordStream(const Words& words)
 {
     auto stream = std::make_unique<Qel::MemoryStream>(0, Qel::MemoryStream::AutoResize);
     stream->Write(words.data(), static_cast<int32_t>(words.size() * 4));
@@ -116,7 +116,7 @@ TEST(BinaryArchiveTest, EachValueTakesWholeWords)
     words.push_back(0x00010000u);
     // An empty text as the very last word.
     words.push_back(0u);
-    const auto stream = StreamOf(words);
+    const auto stream = WordStream(words);
     Qel::IBinaryArchive in(*stream, "");
     EXPECT_EQ(std::bit_cast<uint32_t>(in.ReadFloat()), 0x7FC01234u);
     EXPECT_EQ(in.ReadString(), "Kelps");
@@ -219,7 +219,7 @@ TEST(BinaryArchiveTest, DamagedArchivesAreErrorsInsideARecoverableScope)
 
 TEST(BinaryArchiveTest, AnEndThatIsNotAtItsMarkerIsAnError)
 {
-    const auto stream = StreamOf({6, 1, Chars("X"), 1, Chars("A"), 5, kOpen});
+    const auto stream = WordStream({6, 1, Chars("X"), 1, Chars("A"), 5, kOpen});
     Qel::IBinaryArchive in(*stream, "");
     in.BeginObject();
     in.ReadFieldName();

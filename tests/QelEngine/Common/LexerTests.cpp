@@ -3,6 +3,8 @@
 
 #include "Support/CommaLocale.h"
 
+#include "tests/QelEngine/Common/MemoryStreamOf.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -15,10 +17,7 @@
 
 namespace {
 
-Qel::MemoryStream StreamOf(const std::string& text)
-{
-    return Qel::MemoryStream(text.data(), static_cast<int32_t>(text.size()), 0);
-}
+using QelTest::StreamOf;
 
 // Restores the lexer's default window when a test ends.
 struct SmallWindow {

@@ -6,6 +6,8 @@
 #include "QelEngine/Common/OTextArchive.h"
 #include "Support/CommaLocale.h"
 
+#include "tests/QelEngine/Common/MemoryStreamOf.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,14 +17,11 @@
 
 namespace {
 
+using QelTest::StreamOf;
+
 std::string TextOf(Qel::MemoryStream& stream)
 {
     return std::string(reinterpret_cast<const char*>(stream.GetData()), static_cast<size_t>(stream.GetSize()));
-}
-
-Qel::MemoryStream StreamOf(const std::string& text)
-{
-    return Qel::MemoryStream(text.data(), static_cast<int32_t>(text.size()), 0);
 }
 
 // The scene of the format's own example, written through the archive operations the way the

@@ -19,6 +19,7 @@
 #include <vector>
 
 using GameTest::TilesetScope;
+using GameTest::WriteGrid;
 
 namespace {
 
@@ -26,13 +27,6 @@ namespace {
 // (index 2) has one Base piece only.
 constexpr uint8_t kRock = 1;
 constexpr uint8_t kSand = 2;
-
-std::string WriteGrid(const TileGrid& grid)
-{
-    Qel::MemoryStream stream(0, Qel::MemoryStream::AutoResize);
-    grid.Write(stream);
-    return std::string(reinterpret_cast<const char*>(stream.GetData()), size_t(stream.GetSize()));
-}
 
 std::string WriteLayer(const Layer& layer)
 {

@@ -3,6 +3,7 @@
 // world point.
 
 #include "src/Common/TileGrid.h"
+#include "src/Common/TileTestSupport.h"
 
 #include "QelEngine/Common/MemoryStream.h"
 
@@ -14,10 +15,7 @@
 
 namespace {
 
-std::string Bytes(Qel::MemoryStream& stream)
-{
-    return std::string(reinterpret_cast<const char*>(stream.GetData()), size_t(stream.GetSize()));
-}
+using GameTest::WriteGrid;
 
 TileGrid ReadGrid(const std::string& text, const std::string& name = {})
 {
@@ -25,13 +23,6 @@ TileGrid ReadGrid(const std::string& text, const std::string& name = {})
     TileGrid grid;
     grid.Read(stream, name);
     return grid;
-}
-
-std::string WriteGrid(const TileGrid& grid)
-{
-    Qel::MemoryStream stream(0, Qel::MemoryStream::AutoResize);
-    grid.Write(stream);
-    return Bytes(stream);
 }
 
 } // namespace

@@ -97,6 +97,14 @@ inline TileGrid MakeGrid(const std::string& block)
     return grid;
 }
 
+// The grid's block as the level file holds it.
+inline std::string WriteGrid(const TileGrid& grid)
+{
+    Qel::MemoryStream stream(0, Qel::MemoryStream::AutoResize);
+    grid.Write(stream);
+    return std::string(reinterpret_cast<const char*>(stream.GetData()), size_t(stream.GetSize()));
+}
+
 // A block of the size, cell size and offset whose cells hold the given code lines (row by row;
 // missing ones empty) and whose corners are all 0.
 inline std::string GridBlock(int width, int height, float cellSize, int offsetX, int offsetY,

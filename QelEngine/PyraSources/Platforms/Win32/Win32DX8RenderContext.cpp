@@ -11,7 +11,7 @@ namespace Qel {
 
 namespace {
 
-constexpr const char* Source = "PyraSources\\Platforms\\Win32\\Win32DX8RenderContext";
+constexpr const char* ContextSource = "PyraSources\\Platforms\\Win32\\Win32DX8RenderContext";
 
 // What a context without a window presents into: nothing.
 class NoWindowHost final : public Host::Gpu::SurfaceHost {
@@ -47,7 +47,7 @@ DX8RenderContext::~DX8RenderContext()
 void DX8RenderContext::SetFullscreen(bool fullscreen)
 {
     if (fullscreen && !m_default)
-        AssertionFailed(Source, __LINE__,
+        AssertionFailed(ContextSource, __LINE__,
                         "Trying to create a full screen window on a device that already has a window registered as "
                         "the default render context");
     m_device.FillPresentParameters(m_parameters, m_window, fullscreen);
@@ -59,7 +59,7 @@ std::vector<uint32_t> DX8RenderContext::CaptureBackBuffer(int& width, int& heigh
     width = m_parameters.width;
     height = m_parameters.height;
     if (!m_backBuffer || !m_device.GetDevice())
-        Panic(Source, __LINE__, "DX8RenderContext::CaptureBackBuffer failed");
+        Panic(ContextSource, __LINE__, "DX8RenderContext::CaptureBackBuffer failed");
     width = m_backBuffer->Width();
     height = m_backBuffer->Height();
     return m_device.GetDevice()->Read(*m_backBuffer);
@@ -100,7 +100,7 @@ void DX8RenderContext::AcquireBuffers()
         m_backBuffer = device->NewWindowSurface(*m_host, std::max(1, m_parameters.width),
                                                 std::max(1, m_parameters.height), m_parameters.alpha);
         if (!m_backBuffer)
-            Panic(Source, __LINE__,
+            Panic(ContextSource, __LINE__,
                   "Failed to get a back buffer from the DirectX8 device for the default render context");
         return;
     }
@@ -130,7 +130,7 @@ void DX8RenderContext::MakeDefault()
 void DX8RenderContext::UseSwapChain()
 {
     if (IsFullscreen())
-        AssertionFailed(Source, __LINE__, "Trying to make a full screen render context use a swap chain");
+        AssertionFailed(ContextSource, __LINE__, "Trying to make a full screen render context use a swap chain");
     m_default = false;
     AcquireBuffers();
 }

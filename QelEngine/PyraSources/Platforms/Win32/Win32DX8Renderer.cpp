@@ -12,7 +12,7 @@ namespace Qel {
 
 namespace {
 
-constexpr const char* Source = "PyraSources\\Platforms\\Win32\\Win32DX8Renderer";
+constexpr const char* RendererSource = "PyraSources\\Platforms\\Win32\\Win32DX8Renderer";
 
 using Host::Gpu::ColourVertex;
 using Host::Gpu::Layout;
@@ -55,7 +55,7 @@ void DX8Renderer::Initialize()
 {
     m_driver = m_driverFactory ? m_driverFactory() : nullptr;
     if (!m_driver)
-        Panic(Source, __LINE__, "Failed to create DX8 interface instance");
+        Panic(RendererSource, __LINE__, "Failed to create DX8 interface instance");
     m_devices.clear();
     m_devices.push_back(std::make_unique<Win32DX8Device>(*this, *m_driver, 0));
     m_currentDevice = 0;
@@ -254,7 +254,7 @@ void DX8Renderer::Bind(int slot, Texture* texture)
 void DX8Renderer::SetCurrentTexture(Texture* texture, int stage)
 {
     if (stage < 0 || stage > 1)
-        Panic(Source, __LINE__, "DX8Renderer::SetCurrentTexture failed");
+        Panic(RendererSource, __LINE__, "DX8Renderer::SetCurrentTexture failed");
     Bind(stage, texture);
     if (Win32DX8Device* device = GetCurrentDX8Device(); device && device->GetDevice())
         device->GetDevice()->Bind(stage, texture ? texture->GetDeviceTexture() : nullptr);
@@ -280,7 +280,7 @@ void DX8Renderer::BindRenderTarget(Texture* texture, bool clear)
         Host::Gpu::Texture* deviceTexture = texture->GetDeviceTexture();
         Host::Gpu::Surface* surface = deviceTexture ? device.TextureSurface(*deviceTexture) : nullptr;
         if (!surface)
-            Panic(Source, __LINE__, "DX8Renderer::SetRenderTargetTexture failed");
+            Panic(RendererSource, __LINE__, "DX8Renderer::SetRenderTargetTexture failed");
         device.SetTarget(surface);
         if (clear)
             device.Clear(0);
@@ -288,7 +288,7 @@ void DX8Renderer::BindRenderTarget(Texture* texture, bool clear)
     }
     auto* context = static_cast<DX8RenderContext*>(m_currentContext);
     if (!context)
-        Panic(Source, __LINE__, "DX8Renderer::SetRenderTargetTexture failed");
+        Panic(RendererSource, __LINE__, "DX8Renderer::SetRenderTargetTexture failed");
     device.SetTarget(context->GetBackBuffer());
 }
 
@@ -458,7 +458,7 @@ void DX8Renderer::DrawMaskedTriangleFans2d(Texture* texture, Texture* mask, cons
                                            const Color& color)
 {
     if (count < 3 || count > MaxMaskedFanVertices)
-        Panic(Source, __LINE__, "DX8Renderer::DrawMaskedTriangleFans2d failed");
+        Panic(RendererSource, __LINE__, "DX8Renderer::DrawMaskedTriangleFans2d failed");
     TwoTextureVertex v[MaxMaskedFanVertices];
     for (int i = 0; i < count; ++i)
         v[i] = {positions[i].x, positions[i].y, m_depth2d, color.value, texCoords[i].x, texCoords[i].y,
@@ -522,7 +522,7 @@ void DX8Renderer::DrawLines(const Vector2* positions, int count, float width, co
     if (count <= 0)
         return;
     if (count % 2 != 0)
-        Panic(Source, __LINE__, "DX8Renderer::DrawLines : numPositions must be an even number");
+        Panic(RendererSource, __LINE__, "DX8Renderer::DrawLines : numPositions must be an even number");
     for (int i = 0; i < count; i += 2)
         DrawVector2d(positions[i], positions[i + 1], color, color, width);
 }

@@ -19,6 +19,8 @@
 #include <string>
 #include <thread>
 
+namespace ThreadTests {
+
 using Qel::Win32::Thread;
 
 namespace {
@@ -410,3 +412,5 @@ TEST(ThreadDeathTest, UseAfterTheExitDestroyedTheThreadSystem)
         },
         testing::ExitedWithCode(1), "  Trying to access ThreadList singleton but it was already destructed\n$");
 }
+
+} // namespace ThreadTests

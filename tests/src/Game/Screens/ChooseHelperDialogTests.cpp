@@ -22,6 +22,8 @@
 #include "QelEngine/Common/SkinnedControl.h"
 #include "QelEngine/Common/Text.h"
 
+#include "Support/ActorMarkers.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -30,19 +32,7 @@
 
 namespace {
 
-std::string Section(const Qel::Actor& actor)
-{
-    std::string found;
-    int32_t best = -1;
-    for (const auto& entry : actor.GetMarkers()) {
-        const Qel::Marker* marker = entry.item;
-        if (marker->frame <= actor.GetFrame() && marker->frame > best && !marker->name.ends_with(" end")) {
-            best = marker->frame;
-            found = marker->name;
-        }
-    }
-    return found;
-}
+using GameTest::Section;
 
 // Helper kinds by slot: the seahorse at level 2, the swimmer at 0, the scout at 3, the rest locked.
 HelperState Record(int32_t coins, int32_t current)

@@ -48,6 +48,8 @@
 
 #include "Host/Os/Events.h"
 
+#include "Support/ActorMarkers.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -61,6 +63,8 @@
 using GameTest::TestLevel;
 
 namespace {
+
+using GameTest::Section;
 
 // The profiles' storage, in memory; counts the saves.
 class MemoryProfiles : public Qel::ProfileSystem {
@@ -141,21 +145,6 @@ public:
     void AddHelper(GameObject* helper) override { helpers.push_back(helper); }
     void RemoveHelper(GameObject* helper) override { std::erase(helpers, helper); }
 };
-
-// The marker whose section the actor's timeline is in: the last one at or before its frame.
-std::string Section(const Qel::Actor& actor)
-{
-    std::string found;
-    int32_t best = -1;
-    for (const auto& entry : actor.GetMarkers()) {
-        const Qel::Marker* marker = entry.item;
-        if (marker->frame <= actor.GetFrame() && marker->frame > best && !marker->name.ends_with(" end")) {
-            best = marker->frame;
-            found = marker->name;
-        }
-    }
-    return found;
-}
 
 std::string TextOf(const Qel::Actor& root, const std::string& path)
 {

@@ -18,12 +18,16 @@
 #include "QelEngine/Common/InputEvent.h"
 #include "QelEngine/Common/Text.h"
 
+#include "Support/ActorMarkers.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 
 namespace {
+
+using GameTest::Section;
 
 void MountScreens()
 {
@@ -32,21 +36,6 @@ void MountScreens()
         return true;
     }();
     (void)mounted;
-}
-
-// The marker whose section the actor's timeline is in.
-std::string Section(const Qel::Actor& actor)
-{
-    std::string found;
-    int32_t best = -1;
-    for (const auto& entry : actor.GetMarkers()) {
-        const Qel::Marker* marker = entry.item;
-        if (marker->frame <= actor.GetFrame() && marker->frame > best && !marker->name.ends_with(" end")) {
-            best = marker->frame;
-            found = marker->name;
-        }
-    }
-    return found;
 }
 
 std::string TextOf(const Qel::Actor& root, const char* name)

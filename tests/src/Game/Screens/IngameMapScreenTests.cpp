@@ -23,6 +23,8 @@
 #include "QelEngine/Common/StringUtils.h"
 #include "QelEngine/Common/VirtualInputDevice.h"
 
+#include "Support/ActorMarkers.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -31,6 +33,8 @@
 using GameTest::TestLevel;
 
 namespace {
+
+using GameTest::MarkerAtFrame;
 
 void WriteMapScene()
 {
@@ -107,14 +111,6 @@ protected:
     TestLevel test{TestLevel::WithDevice, 1024, 768};
     std::unique_ptr<IngameMapScreen> map;
 };
-
-std::string Shown(const Qel::Actor& actor)
-{
-    for (uint32_t i = 0; i < actor.GetMarkers().GetCount(); ++i)
-        if (actor.GetMarkers().Get(i)->frame == actor.GetFrame())
-            return actor.GetMarkers().Get(i)->name;
-    return {};
-}
 
 } // namespace
 
@@ -210,7 +206,7 @@ TEST_F(IngameMapGlTest, TheGoalMarkerShowsTheGoalsKind)
     test.level->SetGoalTarget(house);
     screen.Update(0);
     EXPECT_EQ(screen.GetGoalKind(), IngameMapScreen::LockedHouse);
-    EXPECT_EQ(Shown(goal), "LockedHouse");
+    EXPECT_EQ(MarkerAtFrame(goal), "LockedHouse");
     const Qel::Vector2 origin = screen.GetTileRenderer()->GetPosition();
     EXPECT_EQ(goal.GetPosition(), origin + Qel::Vector2(125.5f, 50.5f));
     // The same kind again is not replayed: the marker's timeline is left where it is.
@@ -222,15 +218,15 @@ TEST_F(IngameMapGlTest, TheGoalMarkerShowsTheGoalsKind)
     house->Update(0.01f);
     ASSERT_FALSE(house->IsDoorClosed());
     screen.Update(0);
-    EXPECT_EQ(Shown(goal), "UnlockedHouse");
+    EXPECT_EQ(MarkerAtFrame(goal), "UnlockedHouse");
     test.level->SetGoalTarget(exit);
     screen.Update(0);
     EXPECT_EQ(screen.GetGoalKind(), IngameMapScreen::ExitGoal);
-    EXPECT_EQ(Shown(goal), "Exit");
+    EXPECT_EQ(MarkerAtFrame(goal), "Exit");
     EXPECT_EQ(goal.GetPosition(), origin + Qel::Vector2(25.5f, 25.5f));
     test.level->SetGoalTarget(nullptr);
     screen.Update(0);
-    EXPECT_EQ(Shown(goal), "None");
+    EXPECT_EQ(MarkerAtFrame(goal), "None");
 }
 
 // A press on "BtnExit" starts no drag; a release anywhere ends one. Each of pointers 0 to 2 is

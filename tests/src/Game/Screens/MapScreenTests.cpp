@@ -20,6 +20,8 @@
 #include "QelEngine/Common/StringUtils.h"
 #include "QelEngine/Common/Text.h"
 
+#include "Support/ActorMarkers.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -29,6 +31,8 @@
 using GameTest::ShellRun;
 
 namespace {
+
+using GameTest::MarkerAtFrame;
 
 // The demo's fifty story levels, a player with the given position and progress, a focus navigator
 // of its own, and the map under the root.
@@ -86,30 +90,19 @@ private:
     std::unique_ptr<Qel::FocusNavigator> m_navigator;
 };
 
-// The name of the marker the actor stands on.
-std::string Shown(const Qel::Actor& actor)
-{
-    const Qel::MarkerCollection& markers = actor.GetMarkers();
-    std::string name;
-    for (uint32_t i = 0; i < markers.GetCount(); ++i)
-        if (markers.Get(i)->frame == actor.GetFrame())
-            name = markers.Get(i)->name;
-    return name;
-}
-
 std::string StagePicture(MapScreen& map, int32_t stage)
 {
-    return Shown(MapScreen::GetStatePicture(*map.GetStageButton(stage), "Stage"));
+    return MarkerAtFrame(MapScreen::GetStatePicture(*map.GetStageButton(stage), "Stage"));
 }
 
 std::string LevelPicture(MapScreen& map, int32_t level)
 {
-    return Shown(MapScreen::GetStatePicture(*map.GetLevelButton(map.GetCurrentStage(), level), "Level"));
+    return MarkerAtFrame(MapScreen::GetStatePicture(*map.GetLevelButton(map.GetCurrentStage(), level), "Level"));
 }
 
 std::string Look(Qel::SkinnedControl* button)
 {
-    return Shown(MapScreen::GetLook(*button));
+    return MarkerAtFrame(MapScreen::GetLook(*button));
 }
 
 std::string Label(MapScreen& map, const char* name)
@@ -154,8 +147,8 @@ TEST(MapScreenTest, ProgressAndPositionDecideWhatIsOpenAndChosen)
             EXPECT_EQ(LevelPicture(map, i), i <= c.unlockedLevel ? "Unlocked" : "Locked") << "level " << i;
             EXPECT_EQ(Look(map.GetLevelButton(c.stage, i)), i == c.level ? "Select" : "Def") << "level " << i;
         }
-        EXPECT_EQ(Shown(*map.GetChild("Stars", true)), "Star0");
-        EXPECT_EQ(Shown(*map.GetChild("StageName", true)), Qel::Sprintf("Stage%d", c.stage + 1));
+        EXPECT_EQ(MarkerAtFrame(*map.GetChild("Stars", true)), "Star0");
+        EXPECT_EQ(MarkerAtFrame(*map.GetChild("StageName", true)), Qel::Sprintf("Stage%d", c.stage + 1));
         EXPECT_EQ(Label(map, "StageNumber"), Qel::Sprintf("Stage %d:", c.stage + 1));
         EXPECT_EQ(Label(map, "NumbersScore"), "Score 0");
         EXPECT_TRUE(map.IsModal());
@@ -185,7 +178,7 @@ TEST(MapScreenTest, ResultsGiveStagePicturesScoresAndStars)
     }
     EXPECT_EQ(Label(map, "NumbersScore"), "Score " + FormatThousands(10045));
     EXPECT_EQ(map.GetLevelStars(5), 4);
-    EXPECT_EQ(Shown(*map.GetChild("Stars", true)), "Star4");
+    EXPECT_EQ(MarkerAtFrame(*map.GetChild("Stars", true)), "Star4");
     EXPECT_EQ(LevelPicture(map, 0), "Perfect");
 
     // To stage 2, where level 4 (index 3) has one star.
@@ -197,7 +190,7 @@ TEST(MapScreenTest, ResultsGiveStagePicturesScoresAndStars)
     EXPECT_EQ(map.GetLevelStars(3), 1);
     run.Hover(map.GetLevelButton(1, 3));
     run.Press();
-    EXPECT_EQ(Shown(*map.GetChild("Stars", true)), "Star1");
+    EXPECT_EQ(MarkerAtFrame(*map.GetChild("Stars", true)), "Star1");
     // Stage 4, the last open one, opens up to level 8 (progress 37).
     run.Hover(map.GetStageButton(3));
     run.Press();
@@ -250,7 +243,7 @@ TEST(MapScreenTest, HoverAndSwitchingFollowThePointer)
     EXPECT_TRUE(map.GetLevelPanel(2)->IsVisible());
     EXPECT_FALSE(map.GetLevelPanel(0)->IsVisible());
     EXPECT_EQ(Label(map, "StageNumber"), "Stage 3:");
-    EXPECT_EQ(Shown(*map.GetChild("StageName", true)), "Stage3");
+    EXPECT_EQ(MarkerAtFrame(*map.GetChild("StageName", true)), "Stage3");
     if (sound.IsInitialized()) {
         EXPECT_NE(sound.FindChannelOfSound(MapScreen::kSwitchSound, 0), 0u);
     }
