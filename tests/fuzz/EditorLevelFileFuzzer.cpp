@@ -11,6 +11,8 @@
 #include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/Common/TempFolder.h"
 
+#include "tests/Editor/Common/EditorObjectText.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -26,12 +28,7 @@ struct FatalError {
     throw FatalError{};
 }
 
-std::string Text(const LevelDocument& document)
-{
-    Qel::MemoryStream out(0, Qel::MemoryStream::AutoResize);
-    document.Write(out);
-    return std::string(reinterpret_cast<const char*>(out.GetData()), size_t(out.GetSize()));
-}
+using EditorTest::WriteText;
 
 void WriteFile(const std::string& path, const std::string& bytes)
 {
@@ -51,12 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     LevelDocument document(project.Path());
     if (!document.NewLevel(4, 4, 512.0f).empty())
         std::abort();
-    const std::string before = Text(document);
+    const std::string before = WriteText(document);
     std::string message;
     try {
         if (!document.LoadLevel("Fuzz.vql", message)) {
             // A refusal leaves the level as it was.
-            if (message.empty() || Text(document) != before || document.GetLevelPath() != "")
+            if (message.empty() || WriteText(document) != before || document.GetLevelPath() != "")
                 std::abort();
             return 0;
         }
@@ -66,11 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     // What it took, it writes, opens again and writes the same.
-    const std::string written = Text(document);
+    const std::string written = WriteText(document);
     WriteFile(project / "Again.vql", written);
     LevelDocument again(project.Path());
     try {
-        if (!again.LoadLevel("Again.vql", message) || Text(again) != written)
+        if (!again.LoadLevel("Again.vql", message) || WriteText(again) != written)
             std::abort();
     } catch (const FatalError&) {
         std::abort();
@@ -84,6 +81,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
     }
     document.ShrinkUnusedSpace();
-    (void)Text(document);
+    (void)WriteText(document);
     return 0;
 }
