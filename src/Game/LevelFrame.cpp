@@ -38,7 +38,6 @@ namespace {
 
 using Qel::Vector2;
 
-constexpr float kRadiansToDegrees = 180.0f / std::numbers::pi_v<float>;
 // The overview cheat shows 60 units from top to bottom whatever the zoom.
 constexpr float kOverviewCameraRadius = 30.0f;
 // The zoom moves towards its target at (|target - zoom| x 1 + 2) per second.
@@ -65,8 +64,6 @@ constexpr float kShaftFieldOfView = 90.0f;
 constexpr float kShaftNear = 0.5f;
 constexpr float kShaftFar = 20.0f;
 constexpr int kOpaqueDrawMode = 5;
-constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
-constexpr uint32_t kOpaqueBlack = 0xFF000000u;
 
 float Clamp01(float value)
 {
@@ -155,7 +152,7 @@ void Level::UpdateSteeringCursor()
     }
     m_cursor->SetVisible(true);
     m_cursor->SetPosition(m_avatar->GetDrawnPosition());
-    m_cursor->SetRotation(std::atan2(m_pointerDirection.y, m_pointerDirection.x) * kRadiansToDegrees);
+    m_cursor->SetRotation(AngleFromVector(m_pointerDirection));
     const float fraction = g_vars.MaxMouseRadius > 0.0f ? m_pointerDirection.GetLength() / g_vars.MaxMouseRadius : 0.0f;
     SetAnimationBetweenMarkers(*m_cursor, "Min", "Max", fraction);
 }
@@ -243,7 +240,7 @@ void Level::UpdateHudMarkers(float dt)
             m_arrowAlpha = Clamp01((distance - kArrowFadeStart) / kArrowFadeLength);
             m_arrowShown = true;
             if (screen)
-                screen->ShowArrow(m_arrowScreen, std::atan2(u.y, u.x) * kRadiansToDegrees, m_arrowAlpha);
+                screen->ShowArrow(m_arrowScreen, AngleFromVector(u), m_arrowAlpha);
         }
     }
     if (!m_arrowShown && screen)

@@ -5,6 +5,7 @@
 #include "src/Common/LightQueue.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Game/Avatar.h"
+#include "src/Game/FixedStepMotion.h"
 #include "src/Game/HelperState.h"
 #include "src/Game/Level.h"
 #include "src/Game/Objects/Bosses/BossJoining.h"
@@ -24,8 +25,6 @@ using Qel::Vector2;
 
 namespace {
 
-// Physics steps, seconds.
-constexpr float kStep = 0.01f;
 // A turtle's body, round each formation point.
 constexpr float kTurtleRadius = 0.22f;
 constexpr float kTurtleScale = 1.375f;
@@ -54,16 +53,6 @@ constexpr float kPushWaveStrength = 5.0f;
 constexpr float kPushWaveFalloff = 0.1f;
 constexpr float kEntryFade = 1.4f;
 constexpr float kKnockWobbleTime = 5.0f;
-
-constexpr int kMusicFight = 2;
-constexpr int kMusicStop = 4;
-
-Vector2 Unit(Vector2 v)
-{
-    // A zero vector stays zero.
-    v.Normalize();
-    return v;
-}
 
 } // namespace
 
@@ -159,7 +148,7 @@ void BossDefenders::Trigger(GameObject* /*trigger*/)
         return;
     Level& level = *GetLevel();
     m_state = Hunting;
-    level.SetMusicMode(kMusicFight);
+    level.SetMusicMode(Level::BossMusic);
     m_light->PlayMarker("Start");
     m_afraid = false;
     for (Turtle& turtle : m_turtles)
@@ -185,9 +174,9 @@ void BossDefenders::Update(float dt)
         wallPush = GetSmoothWallNormal(m_centre.x, m_centre.y, level) * (near ? kWallPushNear : kWallPushFar);
     }
     m_stepAccumulator += dt;
-    while (m_stepAccumulator >= kStep) {
+    while (m_stepAccumulator >= FixedStepMotion::Step) {
         Step(wallPush);
-        m_stepAccumulator -= kStep;
+        m_stepAccumulator -= FixedStepMotion::Step;
     }
     SetPosition(m_previousCentre + (m_centre - m_previousCentre) * (m_stepAccumulator * 100.0f));
 
@@ -195,7 +184,8 @@ void BossDefenders::Update(float dt)
 
     if (avatar && (m_state == KnockedDown || m_state == Regrouping)) {
         const Vector2 offset = avatar->GetPosition() - GetPosition();
-        const Vector2 push = Unit(offset) * (kPushWaveStrength * std::exp(-kPushWaveFalloff * offset.GetSquaredLength()));
+        const Vector2 push =
+            offset.GetNormalized() * (kPushWaveStrength * std::exp(-kPushWaveFalloff * offset.GetSquaredLength()));
         avatar->AddImpulse(push.x, push.y, false);
     }
 
@@ -236,15 +226,15 @@ void BossDefenders::Step(const Vector2& wallPush)
         damping = kDampingHunting;
         if (away) {
             // Swinging out, it loses its sideways drift.
-            const Vector2 outward = Unit(m_centre - target);
+            const Vector2 outward = (m_centre - target).GetNormalized();
             const Vector2 side(-outward.y, outward.x);
             acceleration -= side * m_velocity.Dot(side);
         }
     }
-    m_velocity += (acceleration - m_velocity * damping) * kStep;
+    m_velocity += (acceleration - m_velocity * damping) * FixedStepMotion::Step;
     m_velocity = ClampLength(m_velocity, maxSpeed);
 
-    Vector2 next = m_centre + m_velocity * kStep;
+    Vector2 next = m_centre + m_velocity * FixedStepMotion::Step;
     Vector2 normal;
     if (ResolveCircleCollision(this, m_centre.x, m_centre.y, next, GetRadius(), normal, level))
         RemoveNormalComponent(m_velocity, normal, 1.0f);
@@ -325,7 +315,7 @@ void BossDefenders::StepState(float dt)
 void BossDefenders::KnockDown(Avatar& avatar)
 {
     QEL_ASSERT_MSG(m_phase >= 0 && m_phase < PhaseCount, Qel::Sprintf("Turtle squad knocked down in phase %d", m_phase));
-    const Vector2 n = Unit(avatar.GetPosition() - GetPosition());
+    const Vector2 n = (avatar.GetPosition() - GetPosition()).GetNormalized();
     avatar.ClipVelocity(n.x, n.y, 1.0f);
     avatar.AddImpulse(kKnockImpulse * n.x, kKnockImpulse * n.y, true);
     m_light->PlayMarker("Damage");
@@ -338,7 +328,7 @@ void BossDefenders::KnockDown(Avatar& avatar)
     if (m_phase == PhaseCount - 1)
         m_turtles[0].scene->PlayMarker("Knockdown");
     for (Turtle& turtle : m_turtles) {
-        turtle.knockOffset = Unit(turtle.formationPoint - avatar.GetPosition()) * RandomRange(0.2f, 0.4f);
+        turtle.knockOffset = (turtle.formationPoint - avatar.GetPosition()).GetNormalized() * RandomRange(0.2f, 0.4f);
         turtle.knockTimer = 0.0f;
     }
 }
@@ -358,16 +348,16 @@ void BossDefenders::GetUp()
             turtle.entryPoint = turtle.formationPoint;
             if (i >= SurrenderedTurtles) {
                 // They leave one after the other.
-                turtle.formationPoint = m_centre + Unit(out) * 10.0f;
+                turtle.formationPoint = m_centre + out.GetNormalized() * 10.0f;
                 turtle.entryBlend = 3.0f + 0.3f * float(i);
             } else {
-                turtle.formationPoint = m_centre + Unit(out) * 0.3f;
+                turtle.formationPoint = m_centre + out.GetNormalized() * 0.3f;
                 turtle.entryBlend = 6.0f;
             }
         }
         m_state = Surrendered;
         m_phaseTimer = 0.0f;
-        GetLevel()->SetMusicMode(kMusicStop);
+        GetLevel()->SetMusicMode(Level::MusicStopped);
         return;
     }
     for (Turtle& turtle : m_turtles) {

@@ -69,8 +69,6 @@ constexpr float kAvatarHitForce = 1.4f;
 // The area the boss hides in and charges through: its active area less a fifth on every side.
 constexpr float kShrink = 0.2f;
 constexpr int kRandomPoints = 10;
-constexpr int kMusicFight = 2;
-constexpr int kMusicStop = 4;
 
 } // namespace
 
@@ -223,7 +221,7 @@ void BossDrUrchin::Trigger(GameObject* /*trigger*/)
     Level& level = *GetLevel();
     --m_pendingTriggers;
     if (m_state == Waiting) {
-        level.SetMusicMode(kMusicFight);
+        level.SetMusicMode(Level::BossMusic);
         m_tailTargets.Enter(level, *this);
         m_state = Roam;
         m_stateTimer = 0.0f;
@@ -270,7 +268,7 @@ void BossDrUrchin::Steer(float dt)
         turnSpeed = g_vars.BossUrchinChaseTurnSpeed;
     }
     const Vector2 offset = target - GetPosition();
-    const float direction = std::atan2(offset.y, offset.x) * (180.0f / 3.14159265f);
+    const float direction = AngleFromVector(offset);
     const float error = std::fabs(AngleDifference(m_heading, direction));
     if (error > kSlowTurnAngle)
         moveSpeed *= std::clamp(1.0f - (error - kSlowTurnAngle) * kSlowTurnFalloff, 0.0f, 1.0f);
@@ -332,7 +330,7 @@ void BossDrUrchin::StepState(float dt)
         }
         MoveTowards(m_speed, g_vars.BossUrchinFuriousMoveSpeed, kFuryAcceleration, 0.0f, dt);
         const Vector2 offset = m_furyTarget - GetPosition();
-        const float direction = std::atan2(offset.y, offset.x) * (180.0f / 3.14159265f);
+        const float direction = AngleFromVector(offset);
         RotateTowardsAngle(m_heading, direction, g_vars.BossUrchinFuriousTurnSpeed, 0.0f, dt);
         m_furyTime += dt;
         if (m_furyTime > g_vars.BossUrchinFuriousTime) {
@@ -539,7 +537,7 @@ void BossDrUrchin::TakeHit(Avatar& avatar)
     m_state = Dead;
     m_stateTimer = kDeathDelay;
     m_scene->PlayMarker("Dead");
-    GetLevel()->SetMusicMode(kMusicStop);
+    GetLevel()->SetMusicMode(Level::MusicStopped);
     std::vector<Creature*> swallowed;
     swallowed.swap(m_swallowed);
     for (Creature* creature : swallowed)

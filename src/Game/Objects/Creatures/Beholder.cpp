@@ -35,12 +35,6 @@ constexpr float kEmotionMax = 6.0f;
 // It shows its mood only while this many kids or more are inside.
 constexpr int kMoodyKids = 8;
 
-Vector2 Unit(Vector2 v)
-{
-    v.Normalize();
-    return v;
-}
-
 } // namespace
 
 Beholder::Beholder()
@@ -242,7 +236,7 @@ void Beholder::ReleaseKid(const Avatar& avatar)
     PlayAnimation(Qel::Sprintf("Go%d", FullKidCount + 1 - previous));
     m_releasing = true;
     const Vector2 launch = GetLaunchPoint();
-    Vector2 direction = Unit(avatar.GetPosition() - launch);
+    Vector2 direction = (avatar.GetPosition() - launch).GetNormalized();
     if (avatar.HasFriends()) {
         // With friends round it, the kids come at the avatar from the side.
         const Vector2& v = avatar.GetVelocity();

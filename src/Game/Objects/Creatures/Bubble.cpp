@@ -27,13 +27,6 @@ constexpr float kMaxDrift = 0.1f;
 // The released friends that still say so.
 constexpr int kBecomeFriendSounds = 2;
 
-// The direction of v; zero for a zero vector.
-Vector2 Unit(Vector2 v)
-{
-    v.Normalize();
-    return v;
-}
-
 } // namespace
 
 void Bubble::Register()
@@ -140,7 +133,7 @@ void Bubble::MoveHeld(float dt)
         for (size_t j = i + 1; j < m_held.size(); ++j) {
             Held& other = m_held[j];
             if ((other.offset - held.offset).GetSquaredLength() < kCrowdDistance * kCrowdDistance) {
-                const Vector2 n = Unit(other.offset - held.offset);
+                const Vector2 n = (other.offset - held.offset).GetNormalized();
                 held.offset -= n * (kCrowdSpeed * dt);
                 other.offset += n * (kCrowdSpeed * dt);
             }

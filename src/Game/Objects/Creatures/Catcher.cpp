@@ -6,6 +6,7 @@
 #include "src/Common/RenderQueue.h"
 #include "src/Common/SoundManager.h"
 #include "src/Game/Avatar.h"
+#include "src/Game/FixedStepMotion.h"
 #include "src/Game/Level.h"
 #include "src/Game/StateIo.h"
 #include "src/Game/TileCollision.h"
@@ -14,14 +15,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 using Qel::Vector2;
 
 namespace {
 
-constexpr float kRadiansToDegrees = 180.0f / std::numbers::pi_v<float>;
-constexpr float kStep = 0.01f;
 constexpr float kUpright = -90.0f;
 // Below this squared length a knock-back is over.
 constexpr float kKnockBackEnd = 0.0049f;
@@ -34,13 +32,6 @@ constexpr float kTailHitShrink = 0.01f;
 // The arm retracts by this share of its length per second.
 constexpr float kArmRetractRate = 0.0234375f;
 constexpr const char* kStealSound = "Data\\Sound\\StealFriends.ogg";
-
-// The direction of v; zero for a zero vector.
-Vector2 Unit(Vector2 v)
-{
-    v.Normalize();
-    return v;
-}
 
 void ClampLength(Vector2& v, float maximum)
 {
@@ -259,8 +250,8 @@ void Catcher::Hunt(float dt, Avatar& avatar, Creature* target)
     const float topSpeed = g_vars.CatcherMaxAlertSpeed * GetSpeed();
 
     m_stepAccumulator += dt;
-    while (m_stepAccumulator >= kStep) {
-        m_stepAccumulator -= kStep;
+    while (m_stepAccumulator >= FixedStepMotion::Step) {
+        m_stepAccumulator -= FixedStepMotion::Step;
         Vector2 force;
         if (tracking) {
             // Drawn to within 1 unit of the friend; sitting on it, no pull at all.
@@ -275,12 +266,13 @@ void Catcher::Hunt(float dt, Avatar& avatar, Creature* target)
         if (distance < ring)
             force += e * ((2.0f - distance / ring) * k);
         const Vector2 n = GetSmoothWallNormal(m_steeringPosition.x, m_steeringPosition.y, level);
-        m_velocity += (n * 0.08f + force - m_velocity * 0.4f) * kStep;
+        m_velocity += (n * 0.08f + force - m_velocity * 0.4f) * FixedStepMotion::Step;
         ClampLength(m_velocity, topSpeed);
         m_previousPosition = m_steeringPosition;
-        m_steeringPosition += (m_knockBack + m_velocity) * kStep;
+        m_steeringPosition += (m_knockBack + m_velocity) * FixedStepMotion::Step;
     }
-    SetPosition(m_previousPosition + (m_steeringPosition - m_previousPosition) * (m_stepAccumulator / kStep));
+    SetPosition(m_previousPosition +
+                (m_steeringPosition - m_previousPosition) * (m_stepAccumulator / FixedStepMotion::Step));
 
     if (!tracking && m_velocity.GetSquaredLength() < kRoamAgainSpeed) {
         m_state = Roaming;
@@ -337,7 +329,7 @@ void Catcher::Update(float dt)
         if (!entry.creature || !entry.creature->IsCaught())
             continue;
         const Vector2 d = entry.creature->GetPosition() - own;
-        Vector2 force = Unit(d) * ((0.8f * reach - d.GetLength()) * 10.0f);
+        Vector2 force = d.GetNormalized() * ((0.8f * reach - d.GetLength()) * 10.0f);
         force -= entry.springVelocity * 1.3f;
         for (size_t j = 0; j < i; ++j) {
             const Entry& other = m_entries[j];
@@ -345,7 +337,7 @@ void Catcher::Update(float dt)
                 continue;
             const Vector2 e = entry.creature->GetPosition() - other.creature->GetPosition();
             if (e.GetSquaredLength() < 0.25f)
-                force += Unit(e) * ((0.7f - e.GetLength()) * 4.0f);
+                force += e.GetNormalized() * ((0.7f - e.GetLength()) * 4.0f);
         }
         entry.springForce = force;
     }
@@ -396,7 +388,7 @@ void Catcher::QueueRender(RenderQueue& renderQueue, LightQueue& lightQueue, cons
                     const bool pulled = m_state == Pulling && i + 1 == m_entries.size();
                     const float g = pulled ? m_pullTimer * (1.0f / PullTime) : 1.0f;
                     const Vector2 d = entry.creature->GetPosition() - own;
-                    entry.arm->SetRotation(std::atan2(d.y, d.x) * kRadiansToDegrees);
+                    entry.arm->SetRotation(AngleFromVector(d));
                     entry.arm->SetScale(Vector2(d.GetLength() * g / entry.arm->GetSize().x, scale / 256.0f));
                 }
                 renderQueue.Add(entry.arm.get(), 2, 1.0f);
@@ -427,8 +419,8 @@ void Catcher::Fields(StateIo& io)
     io.Field(m_maxFriends);
     io.Require(m_maxFriends >= 0, "a catcher holding at most %d friends", m_maxFriends);
     io.Field(m_stepAccumulator);
-    io.Require(m_stepAccumulator >= 0.0f && m_stepAccumulator < kStep, "a catcher step pending for %g s",
-               double(m_stepAccumulator));
+    io.Require(m_stepAccumulator >= 0.0f && m_stepAccumulator < FixedStepMotion::Step,
+               "a catcher step pending for %g s", double(m_stepAccumulator));
     io.Field(m_steeringPosition);
     io.Field(m_previousPosition);
     const uint32_t count = io.Count(m_entries.size());

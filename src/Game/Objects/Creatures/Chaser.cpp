@@ -25,13 +25,6 @@ constexpr float kFirstScanMax = 2.0f;
 constexpr float kRescanMin = 0.2f;
 constexpr float kRescanMax = 1.0f;
 
-// The unit vector along d; none for a zero vector.
-Vector2 Unit(Vector2 d)
-{
-    d.Normalize();
-    return d;
-}
-
 } // namespace
 
 Chaser::Chaser()
@@ -120,7 +113,7 @@ void Chaser::ChargeAtTarget(float dt)
     const Vector2 d = m_target->GetPosition() - GetPosition();
     if (d.GetSquaredLength() < g_vars.FriendChasedPanicRadius * g_vars.FriendChasedPanicRadius)
         m_target->StartPanic(g_vars.FriendChasedPanicTime, g_vars.FriendChasedPanicSpeed);
-    SetPosition(GetPosition() + Unit(d) * (dt * m_speed));
+    SetPosition(GetPosition() + d.GetNormalized() * (dt * m_speed));
 }
 
 void Chaser::ReturnHome(float dt)
@@ -137,7 +130,7 @@ void Chaser::ReturnHome(float dt)
         m_timer = RandomRange(kFirstScanMin, kFirstScanMax);
         return;
     }
-    SetPosition(GetPosition() + Unit(d) * step);
+    SetPosition(GetPosition() + d.GetNormalized() * step);
 }
 
 void Chaser::ForgetObject(GameObject* object)

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 using Qel::Vector2;
 
@@ -34,11 +33,6 @@ constexpr float kCalmCooldown = 1.0f;
 constexpr float kShakenCooldown = 4.0f;
 constexpr float kShakenPanicTime = 2.0f;
 constexpr float kShakenPanicSpeed = 3.0f;
-
-float DegreesOf(const Vector2& v)
-{
-    return std::atan2(v.y, v.x) * (180.0f / std::numbers::pi_v<float>);
-}
 
 } // namespace
 
@@ -137,7 +131,8 @@ void Chomper::TurnToAvatar(float dt)
         return;
     float heading = GetHeading();
     const bool facing =
-        RotateTowardsAngle(heading, DegreesOf(avatar->GetPosition() - GetPosition()), kTurnMinimum, kTurnRate, dt);
+        RotateTowardsAngle(heading, AngleFromVector(avatar->GetPosition() - GetPosition()), kTurnMinimum,
+                           kTurnRate, dt);
     SetHeading(heading);
     if (facing && IsSceneStopped()) {
         PlayAnimation("Attack");
@@ -172,7 +167,7 @@ void Chomper::Lunge(float dt)
     // Right on the avatar there is no direction to go: it stays, facing as it was.
     Vector2 d = avatar->GetPosition() - GetPosition();
     if (d.GetSquaredLength() > 0.0f)
-        SetHeading(DegreesOf(d));
+        SetHeading(AngleFromVector(d));
     d.Normalize();
     SetPosition(GetPosition() + d * (m_pace * dt));
 }

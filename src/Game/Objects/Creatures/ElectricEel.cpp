@@ -21,8 +21,6 @@ using Qel::Vector2;
 namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
-constexpr float kDegreesToRadians = kPi / 180.0f;
-constexpr float kRadiansToDegrees = 180.0f / kPi;
 // Wandering never goes faster than this.
 constexpr float kWanderSpeed = 1.5f;
 constexpr float kWanderSlowDown = 0.5f;
@@ -208,7 +206,7 @@ void ElectricEel::Chase(float t)
         return;
     }
     const Vector2 d = avatar->GetPosition() - GetPosition();
-    const float target = std::atan2(d.y, d.x) * kRadiansToDegrees;
+    const float target = AngleFromVector(d);
     // A body of no length (coinciding children, or scale 0) turns without a cap.
     const float body = m_totalLength * GetWorldScale() * 1.7f;
     const float cap = body > 0.0f ? J * 360.0f / body : -1.0f;

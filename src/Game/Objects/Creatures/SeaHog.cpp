@@ -38,12 +38,6 @@ float Ease(float x)
     return (std::sin(std::numbers::pi_v<float> * x - std::numbers::pi_v<float> / 2.0f) + 1.0f) / 2.0f;
 }
 
-Vector2 Unit(Vector2 v)
-{
-    v.Normalize();
-    return v;
-}
-
 } // namespace
 
 void SeaHog::Register()
@@ -157,7 +151,7 @@ bool SeaHog::PredictsHit(const Vector2& avatarPosition, const Vector2& avatarVel
     if (!(m_attackVelocity > 0.0f) || !(avatarVelocity.GetSquaredLength() >= MinTargetSpeedSquared))
         return false;
     const Vector2 a = VectorFromAngle(m_axisAngle);
-    const Vector2 m = Unit(avatarVelocity);
+    const Vector2 m = avatarVelocity.GetNormalized();
     float t = 0.0f;
     if (!IntersectLines(m_home, a, avatarPosition, m, t) || !(t >= 0.0f && t <= m_reach))
         return false;

@@ -36,17 +36,6 @@ constexpr uint32_t kDebugColour = 0xFFFF4040u;
 
 int g_nextEmotion = 0;
 
-float Degrees(const Vector2& v)
-{
-    return std::atan2(v.y, v.x) * 180.0f / std::numbers::pi_v<float>;
-}
-
-Vector2 UnitOf(const Vector2& v)
-{
-    const float length = v.GetLength();
-    return length > 0.0f && std::isfinite(length) ? v * (1.0f / length) : Vector2(0.0f, 0.0f);
-}
-
 } // namespace
 
 Fighter::Fighter() : SerializableClass("HelperFighter")
@@ -139,12 +128,12 @@ void Fighter::Turn(float dt)
         const Vector2 towards = GetEnemyPosition() - GetPosition();
         if (towards.GetSquaredLength() > 0.0f) {
             if (m_charging)
-                RotateTowardsAngle(m_facing, Degrees(towards), 200.0f, 2.5f, dt);
+                RotateTowardsAngle(m_facing, AngleFromVectorStepwise(towards), 200.0f, 2.5f, dt);
             else
-                RotateTowardsAngle(m_facing, Degrees(towards), 30.0f, 3.0f, dt);
+                RotateTowardsAngle(m_facing, AngleFromVectorStepwise(towards), 30.0f, 3.0f, dt);
         }
     } else if (!IsPlayingEmotion() && GetVelocity().GetLength() > kTurnSpeed) {
-        RotateTowardsAngle(m_facing, Degrees(GetVelocity()), 30.0f, 3.0f, dt);
+        RotateTowardsAngle(m_facing, AngleFromVectorStepwise(GetVelocity()), 30.0f, 3.0f, dt);
     }
 }
 
@@ -172,7 +161,7 @@ Creature* Fighter::ScanEnemies()
         if (enemy == m_targetCreature && squared < reach * reach) {
             // Sitting right on the enemy there is no line between them: it is as if the Fighter
             // came at it head on.
-            Vector2 normal = UnitOf(away);
+            Vector2 normal = FiniteUnitOrZero(away);
             if (normal.GetSquaredLength() == 0.0f)
                 normal = VectorFromAngle(m_facing) * -1.0f;
             Vector2 velocity = GetVelocity();
@@ -245,7 +234,7 @@ void Fighter::Update(float dt)
             if (m_scene)
                 m_scene->PlayMarker("Attack");
             m_charging = false;
-            SetVelocity(GetVelocity() + UnitOf(GetEnemyPosition() - GetSimulatedPosition()) * kLunge);
+            SetVelocity(GetVelocity() + FiniteUnitOrZero(GetEnemyPosition() - GetSimulatedPosition()) * kLunge);
         }
     }
 

@@ -22,7 +22,6 @@ namespace {
 
 using Qel::Vector2;
 
-constexpr float kPixelsPerUnit = 256.0f;
 constexpr int kPass = 2;
 // A step within this much of being whole is taken (frame times sum with rounding errors).
 constexpr float kRoundingSlack = 1e-6f;
@@ -111,7 +110,7 @@ void Helper::ShowUpgradeStars()
         if (!star)
             continue;
         if (i > 0) {
-            const Vector2 away = Unit(previous - at);
+            const Vector2 away = FiniteUnitOrZero(previous - at);
             if (away.GetSquaredLength() > 0.0f)
                 direction = away;
         }
@@ -253,7 +252,7 @@ void Helper::AdjustFollowPoint(Vector2& acceleration)
 {
     const Vector2 d = m_simulated - m_followTarget;
     const float r = d.GetLength();
-    const Vector2 n = Unit(d);
+    const Vector2 n = FiniteUnitOrZero(d);
     if (r > kKeepOffDistance)
         acceleration += n * (kKeepOffForce / (r + kKeepOffSoftening));
     acceleration += (m_goal - m_simulated) * kGoalSpring + (m_targetVelocity - m_velocity) * kVelocityMatch;
@@ -274,7 +273,7 @@ void Helper::AdjustFollowPoint(Vector2& acceleration)
 
 Vector2 Helper::Approach(const Vector2& point, float strength, float sideFactor) const
 {
-    const Vector2 u = Unit(point - m_simulated);
+    const Vector2 u = FiniteUnitOrZero(point - m_simulated);
     const Vector2 side = Perpendicular(u);
     return u * strength - side * (side.Dot(m_velocity) * sideFactor);
 }
@@ -290,19 +289,11 @@ void Helper::TrailStars()
         Vector2 at = star->GetPosition();
         const Vector2 d = at - leader;
         if (d.GetLength() > spacing) {
-            at = leader + Unit(d) * spacing;
+            at = leader + FiniteUnitOrZero(d) * spacing;
             star->SetPosition(at);
         }
         leader = at;
     }
-}
-
-Vector2 Helper::Unit(const Vector2& d)
-{
-    const float length = d.GetLength();
-    if (!(length > 0.0f) || !std::isfinite(length))
-        return {0.0f, 0.0f};
-    return d * (1.0f / length);
 }
 
 Vector2 Helper::Finite(const Vector2& value)
@@ -404,10 +395,7 @@ int GetHelperUpgradeCost(int kind, int level)
     };
     if (kind < 0 || kind >= int(std::size(lists)))
         QEL_PANIC(Qel::Sprintf("Unknown helper index (%d) in GetHelperUpgradeCost", kind));
-    const std::vector<int32_t>& list = *lists[kind];
-    if (list.empty())
-        return 0;
-    return list[size_t(std::clamp(level, 0, int(list.size()) - 1))];
+    return GetListValue(*lists[kind], level);
 }
 
 QEL_REGISTER_CLASS(Helper);

@@ -12,7 +12,6 @@
 #include "QelEngine/Common/Graphic.h"
 
 #include <cmath>
-#include <numbers>
 
 QEL_REGISTER_CLASS(Scout);
 
@@ -33,11 +32,6 @@ constexpr uint32_t kDebugColour = 0xFF00FFFFu;
 
 // The emotions, shared by every Scout when cycling.
 int g_nextEmotion = 0;
-
-float Degrees(const Vector2& v)
-{
-    return std::atan2(v.y, v.x) * 180.0f / std::numbers::pi_v<float>;
-}
 
 } // namespace
 
@@ -187,7 +181,7 @@ void Scout::Update(float dt)
     if (m_state == Alarm || (m_state == Waiting && IsPlayingEmotion())) {
         RotateTowardsAngle(m_facing, -90.0f, 30.0f, 2.0f, dt);
     } else if (GetVelocity().GetLength() > kTurnSpeed) {
-        RotateTowardsAngle(m_facing, Degrees(GetVelocity()), 30.0f, 3.0f, dt);
+        RotateTowardsAngle(m_facing, AngleFromVectorStepwise(GetVelocity()), 30.0f, 3.0f, dt);
     }
     m_train.SetLeader(GetPosition(), m_facing);
     m_train.Update(dt);

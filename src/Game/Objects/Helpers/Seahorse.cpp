@@ -11,7 +11,6 @@
 #include "QelEngine/Common/Graphic.h"
 
 #include <cmath>
-#include <numbers>
 
 QEL_REGISTER_CLASS(Seahorse);
 
@@ -31,17 +30,6 @@ constexpr float kTurnSpeed = 0.05f;
 constexpr uint32_t kDebugColour = 0xFFFF8000u;
 
 int g_nextEmotion = 0;
-
-float Degrees(const Vector2& v)
-{
-    return std::atan2(v.y, v.x) * 180.0f / std::numbers::pi_v<float>;
-}
-
-Vector2 UnitOf(const Vector2& v)
-{
-    const float length = v.GetLength();
-    return length > 0.0f ? v * (1.0f / length) : Vector2(0.0f, 0.0f);
-}
 
 bool Within(const Vector2& a, const Vector2& b, float distance)
 {
@@ -140,7 +128,7 @@ void Seahorse::AdjustFollowPoint(Vector2& acceleration)
     if (m_state == Waiting && IsPlayingEmotion()) {
         acceleration = GetVelocity() * kBrake;
         if (m_lastHit && Within(GetSimulatedPosition(), m_lastHit->GetPosition(), m_lastHit->GetRadius() + 1.0f))
-            acceleration += UnitOf(GetSimulatedPosition() - m_lastHit->GetPosition()) * 3.0f;
+            acceleration += UnitOrZero(GetSimulatedPosition() - m_lastHit->GetPosition()) * 3.0f;
         return;
     }
     if (m_state != Waiting) {
@@ -249,14 +237,16 @@ void Seahorse::Update(float dt)
 
     if (m_state == Waiting && IsPlayingEmotion()) {
         if (m_lastHit)
-            RotateTowardsAngle(m_facing, Degrees(m_lastHit->GetPosition() - GetPosition()) - 90.0f, 40.0f, 2.0f, dt);
+            RotateTowardsAngle(m_facing, AngleFromVectorStepwise(m_lastHit->GetPosition() - GetPosition()) - 90.0f,
+                               40.0f, 2.0f, dt);
         else
             RotateTowardsAngle(m_facing, -90.0f, 30.0f, 2.0f, dt);
     } else if ((m_state == Approaching || m_state == Attacking) && m_target) {
-        RotateTowardsAngle(m_facing, Degrees(m_target->GetPosition() - GetPosition()) - 90.0f, 30.0f, 3.0f, dt);
+        RotateTowardsAngle(m_facing, AngleFromVectorStepwise(m_target->GetPosition() - GetPosition()) - 90.0f, 30.0f,
+                           3.0f, dt);
         KeepOutOf(*m_target);
     } else if (GetVelocity().GetLength() > kTurnSpeed) {
-        RotateTowardsAngle(m_facing, Degrees(GetVelocity()), 30.0f, 3.0f, dt);
+        RotateTowardsAngle(m_facing, AngleFromVectorStepwise(GetVelocity()), 30.0f, 3.0f, dt);
     }
     m_train.SetLeader(GetPosition(), m_facing);
     m_train.Update(dt);

@@ -10,7 +10,6 @@
 #include "QelEngine/Common/Graphic.h"
 
 #include <cmath>
-#include <numbers>
 
 QEL_REGISTER_CLASS(Stealth);
 
@@ -89,7 +88,7 @@ void Stealth::Update(float dt)
 
     const Qel::Vector2& velocity = GetVelocity();
     if (velocity.GetLength() > kTurnSpeed) {
-        const float heading = std::atan2(velocity.y, velocity.x) * 180.0f / std::numbers::pi_v<float> + 180.0f;
+        const float heading = AngleFromVectorStepwise(velocity) + 180.0f;
         RotateTowardsAngle(m_facing, heading, kTurnMinimum, kTurnRate, dt);
     }
 }

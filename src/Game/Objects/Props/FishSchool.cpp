@@ -13,7 +13,6 @@
 #include "QelEngine/Common/StringUtils.h"
 
 #include <cmath>
-#include <numbers>
 
 using Qel::Vector2;
 
@@ -39,12 +38,6 @@ constexpr float kSeparationMinimum = 0.01f;
 constexpr float kAvatarRangeSquared = 0.25f;
 constexpr float kAvatarPush = 7.0f;
 constexpr float kBoundsMargin = 0.5f;
-constexpr float kRadiansToDegrees = 180.0f / std::numbers::pi_v<float>;
-
-Vector2 UnitOrZero(const Vector2& v, float length)
-{
-    return length > 0.0f ? v * (1.0f / length) : Vector2(0.0f, 0.0f);
-}
 
 } // namespace
 
@@ -150,7 +143,7 @@ void FishSchool::Update(float dt)
             const float squared = d.GetSquaredLength();
             if (squared < kAvatarRangeSquared) {
                 const float length = std::sqrt(squared);
-                steering += UnitOrZero(d, length) * ((1.0f - length) * kAvatarPush);
+                steering += UnitOrZero(d) * ((1.0f - length) * kAvatarPush);
             }
         }
         member.steering = steering;
@@ -175,7 +168,7 @@ void FishSchool::QueueRender(RenderQueue& renderQueue, LightQueue& /*lightQueue*
         if (!member.visual)
             continue;
         member.visual->SetPosition(member.position);
-        member.visual->SetRotation(std::atan2(member.velocity.y, member.velocity.x) * kRadiansToDegrees);
+        member.visual->SetRotation(AngleFromVector(member.velocity));
         renderQueue.Add(member.visual.get(), 2, 1.0f);
     }
 }

@@ -36,13 +36,6 @@ float Cross(const Vector2& u, const Vector2& v)
     return u.x * v.y - u.y * v.x;
 }
 
-// The unit vector, zero for a vector without length.
-Vector2 Unit(const Vector2& v)
-{
-    const float length = v.GetLength();
-    return length > 0.0f ? v * (1.0f / length) : Vector2();
-}
-
 Qel::TypedAnimator<float>* RotationAnimator(Qel::Bone& bone)
 {
     return Qel::DynamicCast<Qel::TypedAnimator<float>>(bone.GetAnimators().FindByProperty("Rotation"));
@@ -205,7 +198,7 @@ void Tentacle::TouchBones(Avatar& avatar)
                 swung = true;
             }
             // The avatar cannot swim into the bone; on a swing it bounces off.
-            const Vector2 n = Unit(at - tip);
+            const Vector2 n = UnitOrZero(at - tip);
             const float removed = avatar.ClipVelocity(n.x, n.y, 1.0f);
             if (swung && removed < 0.0f)
                 avatar.AddImpulse(-n.x * removed, -n.y * removed, false);
