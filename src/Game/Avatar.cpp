@@ -28,7 +28,7 @@ namespace {
 
 using Qel::Vector2;
 
-constexpr int kPass = 3;
+constexpr int kAvatarPass = 3;
 constexpr float kFollowDistance = 0.4f;
 // A boost from a bar that is not full pays this much at once; at this much or less it fails.
 constexpr float kBoostCost = 0.15f;
@@ -48,7 +48,7 @@ constexpr float kPoisonSlowdown = 0.5f;
 constexpr float kFollowingTolerance = 2.0f;
 constexpr float kJumpTolerance = 40.0f;
 constexpr float kFinishedTurnOffset = 70.0f;
-constexpr uint32_t kLightColour = 0xFFC0C0C0u;
+constexpr uint32_t kAvatarLightColour = 0xFFC0C0C0u;
 constexpr float kMinLightRadius = 4.0f;
 
 } // namespace
@@ -527,24 +527,24 @@ void Avatar::QueueRender(RenderQueue& renderQueue, LightQueue& lightQueue, const
         graphic->SetColor(Qel::Color(0x00FFFFFFu));
         SetActorAlpha(*graphic, m_glowAlpha);
     }
-    renderQueue.Add(m_glowScene.get(), kPass);
-    renderQueue.Add(m_superGlow.get(), kPass);
+    renderQueue.Add(m_glowScene.get(), kAvatarPass);
+    renderQueue.Add(m_superGlow.get(), kAvatarPass);
     // Slowed, the fish moves its fins at half speed.
-    renderQueue.Add(m_scene.get(), kPass, m_slowTimer > 0.0f ? 0.5f : 1.0f);
-    renderQueue.Add(m_invincibility.get(), kPass);
-    renderQueue.Add(m_ink.get(), kPass);
+    renderQueue.Add(m_scene.get(), kAvatarPass, m_slowTimer > 0.0f ? 0.5f : 1.0f);
+    renderQueue.Add(m_invincibility.get(), kAvatarPass);
+    renderQueue.Add(m_ink.get(), kAvatarPass);
 
     float radius = std::max(kMinLightRadius, 10.0f * GetOrbitRadius());
-    Qel::Color colour(kLightColour);
+    Qel::Color colour(kAvatarLightColour);
     if (m_deathFade > 0.0f) {
-        colour = Qel::Color((kLightColour & 0x00FFFFFFu) | uint32_t((1.0f - m_deathFade) * 255.0f) << 24);
+        colour = Qel::Color((kAvatarLightColour & 0x00FFFFFFu) | uint32_t((1.0f - m_deathFade) * 255.0f) << 24);
         radius -= m_deathFade * radius * 0.5f;
     }
     lightQueue.Add(at.x, at.y, colour, radius);
 
     m_train.Draw(renderQueue, lightQueue, view);
     for (const LatchedEnemy& latched : m_latchedEnemies)
-        latched.creature->QueueSceneRender(renderQueue, view, kPass);
+        latched.creature->QueueSceneRender(renderQueue, view, kAvatarPass);
 }
 
 void Avatar::DebugDraw()

@@ -49,8 +49,8 @@ constexpr float kMarkerInset = 0.2f;
 // The arrow fades in from 1.8 units away over 1.7 units; a progress icon from 3.5 over 2.
 constexpr float kArrowFadeStart = 1.8f;
 constexpr float kArrowFadeLength = 1.7f;
-constexpr float kIconFadeStart = 3.5f;
-constexpr float kIconFadeRate = 0.5f;
+constexpr float kProgressIconFadeStart = 3.5f;
+constexpr float kProgressIconFadeRate = 0.5f;
 // The progress icon of the goal target sits this many pixels from the arrow, towards the centre.
 constexpr float kIconOffsetFromArrow = 60.0f;
 // Visited cells are marked within 7 units of the avatar's cell.
@@ -273,7 +273,7 @@ void Level::UpdateHudMarkers(float dt)
             const float distance = d.GetLength();
             if (distance > 0.0f && std::isfinite(distance)) {
                 const Vector2 at = WorldToScreen(MarkerPoint(m_currentProgressElement->GetPosition(), d * (1.0f / distance)));
-                element->ShowHudIcon(at.x, at.y, Clamp01((distance - kIconFadeStart) * kIconFadeRate));
+                element->ShowHudIcon(at.x, at.y, Clamp01((distance - kProgressIconFadeStart) * kProgressIconFadeRate));
                 iconShown = true;
             }
         }

@@ -28,8 +28,8 @@ namespace {
 // A turtle's body, round each formation point.
 constexpr float kTurtleRadius = 0.22f;
 constexpr float kTurtleScale = 1.375f;
-constexpr float kLightScale = 3.2f;
-constexpr float kDrawnHalfSide = 2.0f;
+constexpr float kBossDefendersLightScale = 3.2f;
+constexpr float kBossDefendersDrawnHalfSide = 2.0f;
 constexpr float kTurtleLightScale = 20.0f;
 
 constexpr float kHuntingSpin = 0.2f;
@@ -40,7 +40,7 @@ constexpr float kNearAvatar = 3.0f;
 constexpr float kDampingHunting = 0.7f;
 constexpr float kDampingOther = 1.5f;
 
-constexpr float kAvatarHitForce = 1.4f;
+constexpr float kBossDefendersAvatarHitForce = 1.4f;
 constexpr float kKnockImpulse = 5.0f;
 constexpr float kGetUpTime = 4.0f;
 constexpr float kStillSpeedSq = 0.04f;
@@ -48,7 +48,7 @@ constexpr float kRegroupTime = 2.0f;
 constexpr float kRegroupRate = 0.2f;
 constexpr float kRegroupMinimum = 0.1f;
 constexpr float kSurrenderTime = 4.0f;
-constexpr float kJoinedTime = 6.0f;
+constexpr float kBossDefendersJoinedTime = 6.0f;
 constexpr float kPushWaveStrength = 5.0f;
 constexpr float kPushWaveFalloff = 0.1f;
 constexpr float kEntryFade = 1.4f;
@@ -260,7 +260,7 @@ void BossDefenders::StepState(float dt)
         if (!avatar)
             break;
         ShowMood(avatar->HasFriends() && avatar->GetOrbitRadius() > GetRadius());
-        const BossRing::Rule rule{GetRadius(), GetRadius(), kAvatarHitForce};
+        const BossRing::Rule rule{GetRadius(), GetRadius(), kBossDefendersAvatarHitForce};
         switch (m_ring.Check(*avatar, *this, rule)) {
         case BossRing::HurtsBoss:
             KnockDown(*avatar);
@@ -300,7 +300,7 @@ void BossDefenders::StepState(float dt)
             for (Turtle& turtle : m_turtles)
                 turtle.scene->PlayMarker("Dead");
             m_state = Joined;
-            m_phaseTimer = kJoinedTime;
+            m_phaseTimer = kBossDefendersJoinedTime;
             BossJoining::Join(level, HelperState::Defenders);
         }
         break;
@@ -381,15 +381,15 @@ void BossDefenders::QueueRender(RenderQueue& renderQueue, LightQueue& lightQueue
 {
     const Vector2& position = GetPosition();
     if (m_state == Waiting) {
-        const Qel::Aabb2 box(position - Vector2(kDrawnHalfSide, kDrawnHalfSide),
-                             position + Vector2(kDrawnHalfSide, kDrawnHalfSide));
+        const Qel::Aabb2 box(position - Vector2(kBossDefendersDrawnHalfSide, kBossDefendersDrawnHalfSide),
+                             position + Vector2(kBossDefendersDrawnHalfSide, kBossDefendersDrawnHalfSide));
         if (!box.Intersects(view))
             return;
     }
     m_pushWaves->SetPosition(position);
     renderQueue.Add(m_pushWaves.get(), 1, 1.0f);
     if (m_state != Waiting) {
-        const float scale = GetRadius() * kLightScale / 256.0f;
+        const float scale = GetRadius() * kBossDefendersLightScale / 256.0f;
         m_light->SetPosition(position);
         m_light->SetScale(Vector2(scale, scale));
         renderQueue.Add(m_light.get(), 2, 1.0f);

@@ -25,7 +25,7 @@ namespace {
 constexpr const char* kSceneFile = "Data\\Boss.scene";
 constexpr const char* kSceneName = "BossDrUrchin";
 // Drawn while waiting only when the view meets this box round it.
-constexpr float kDrawnHalfSide = 2.0f;
+constexpr float kBossDrUrchinDrawnHalfSide = 2.0f;
 
 // Whirlpool geometry, in multiples of the size factor.
 constexpr Vector2 kMouthOffset{0.1f, 0.2f};
@@ -64,7 +64,7 @@ constexpr float kSpitHeading = 70.0f;
 
 // The ram and the avatar's hit.
 constexpr float kRamImpulse = 5.0f;
-constexpr float kAvatarHitForce = 1.4f;
+constexpr float kBossDrUrchinAvatarHitForce = 1.4f;
 
 // The area the boss hides in and charges through: its active area less a fifth on every side.
 constexpr float kShrink = 0.2f;
@@ -515,7 +515,7 @@ void BossDrUrchin::Touch()
     } else if (vulnerable) {
         TakeHit(*avatar);
     } else {
-        avatar->HitByEnemy(this, kAvatarHitForce);
+        avatar->HitByEnemy(this, kBossDrUrchinAvatarHitForce);
     }
 }
 
@@ -574,8 +574,8 @@ void BossDrUrchin::QueueRender(RenderQueue& renderQueue, LightQueue& /*lightQueu
 {
     const Vector2& position = GetPosition();
     if (m_state == Waiting) {
-        const Qel::Aabb2 box(position - Vector2(kDrawnHalfSide, kDrawnHalfSide),
-                             position + Vector2(kDrawnHalfSide, kDrawnHalfSide));
+        const Qel::Aabb2 box(position - Vector2(kBossDrUrchinDrawnHalfSide, kBossDrUrchinDrawnHalfSide),
+                             position + Vector2(kBossDrUrchinDrawnHalfSide, kBossDrUrchinDrawnHalfSide));
         if (!box.Intersects(view))
             return;
     }

@@ -28,16 +28,16 @@ constexpr float kBodyRadius = 0.3f;
 constexpr float kProvokeNearSquared = 4.0f;
 constexpr float kProvokeFarSquared = 9.0f;
 constexpr float kInFront = 0.4f;
-constexpr float kRecoverTime = 0.5f;
-constexpr float kBeatenTime = 5.0f;
-constexpr float kAvatarHitPause = 0.3f;
+constexpr float kBossFighterRecoverTime = 0.5f;
+constexpr float kBossFighterBeatenTime = 5.0f;
+constexpr float kBossFighterAvatarHitPause = 0.3f;
 constexpr float kBossHitPause = 1.0f;
 constexpr float kHitKick = 3.0f;
 constexpr float kMaxSpeed = 3.0f;
-constexpr float kBounce = 1.3f;
-constexpr float kDrawnHalfSide = 2.0f;
-constexpr uint32_t kLightColour = 0xFFC0C0C0u;
-constexpr float kLightScale = 2.0f;
+constexpr float kBossFighterBounce = 1.3f;
+constexpr float kBossFighterDrawnHalfSide = 2.0f;
+constexpr uint32_t kBossFighterLightColour = 0xFFC0C0C0u;
+constexpr float kBossFighterLightScale = 2.0f;
 const char* const kDamageMarkers[] = {"One", "Two", "Three", "Four", "Five"};
 
 } // namespace
@@ -150,7 +150,7 @@ void BossFighter::UpdateState(const Vector2& avatar, float dt)
         break;
     case Recovering:
         m_stateTimer += dt;
-        if (m_stateTimer > kRecoverTime) {
+        if (m_stateTimer > kBossFighterRecoverTime) {
             m_velocity += VectorFromAngle(m_heading);
             m_state = Circling;
         }
@@ -192,7 +192,7 @@ void BossFighter::Step(const Vector2& wallPush, const Vector2& avatar)
         if (m_state == Charging) {
             Crash();
             if (intoWall < 0.0f)
-                m_velocity += normal * (-kBounce * intoWall);
+                m_velocity += normal * (-kBossFighterBounce * intoWall);
         }
     }
     m_previousCentre = m_centre;
@@ -231,7 +231,7 @@ void BossFighter::TouchAvatar(Avatar& avatar)
         if (m_hitPoints <= 0) {
             m_scene->PlayMarker("Dead");
             m_state = Beaten;
-            m_stateTimer = kBeatenTime;
+            m_stateTimer = kBossFighterBeatenTime;
             BossJoining::Join(*GetLevel(), HelperState::Fighter);
         } else {
             ShowDamage();
@@ -249,7 +249,7 @@ void BossFighter::TouchAvatar(Avatar& avatar)
         return;
     const bool charging = m_state == Charging;
     avatar.HitByEnemy(this, charging ? g_vars.BossFighterAttackPunchFactor : 1.0f);
-    m_contactCooldown = kAvatarHitPause;
+    m_contactCooldown = kBossFighterAvatarHitPause;
     if (charging) {
         RemoveNormalComponent(m_velocity, n, 1.0f);
         m_state = HitAvatar;
@@ -270,8 +270,8 @@ void BossFighter::QueueRender(RenderQueue& renderQueue, LightQueue& lightQueue, 
 {
     const Vector2& position = GetPosition();
     if (m_state == Circling) {
-        const Qel::Aabb2 box(position - Vector2(kDrawnHalfSide, kDrawnHalfSide),
-                             position + Vector2(kDrawnHalfSide, kDrawnHalfSide));
+        const Qel::Aabb2 box(position - Vector2(kBossFighterDrawnHalfSide, kBossFighterDrawnHalfSide),
+                             position + Vector2(kBossFighterDrawnHalfSide, kBossFighterDrawnHalfSide));
         if (!box.Intersects(view))
             return;
     }
@@ -279,7 +279,7 @@ void BossFighter::QueueRender(RenderQueue& renderQueue, LightQueue& lightQueue, 
     m_scene->SetRotation(m_heading + 90.0f);
     m_scene->SetScale(Vector2(1.0f / 256.0f, 1.0f / 256.0f));
     renderQueue.Add(m_scene.get(), 2, 1.0f);
-    lightQueue.Add(position.x, position.y, Qel::Color(kLightColour), kLightScale);
+    lightQueue.Add(position.x, position.y, Qel::Color(kBossFighterLightColour), kBossFighterLightScale);
 }
 
 void BossFighter::DebugDraw()

@@ -20,9 +20,9 @@ namespace {
 // It winds up and freezes the avatar within this distance.
 constexpr float kReach = 2.5f;
 constexpr float kWindUpTime = 0.9f;
-constexpr float kBeatenTime = 2.0f;
-constexpr float kJoinedTime = 6.0f;
-constexpr float kLightScale = 10.0f;
+constexpr float kBossFreezerBeatenTime = 2.0f;
+constexpr float kBossFreezerJoinedTime = 6.0f;
+constexpr float kBossFreezerLightScale = 10.0f;
 
 } // namespace
 
@@ -112,9 +112,9 @@ void BossFreezer::DoAI(float dt)
     case Beaten:
         SetAttackCooldown(NoAttackCooldown);
         m_timer += dt;
-        if (m_timer > kBeatenTime) {
+        if (m_timer > kBossFreezerBeatenTime) {
             m_state = Joined;
-            m_timer = kJoinedTime;
+            m_timer = kBossFreezerJoinedTime;
             BossJoining::Join(level, HelperState::Freezer, BossJoining::KeepMusic);
         }
         MoveTowards(m_speed, 0.0f, 1.0f, 0.0f, dt);
@@ -134,7 +134,7 @@ void BossFreezer::QueueRender(RenderQueue& renderQueue, LightQueue& lightQueue, 
     Creature::QueueRender(renderQueue, lightQueue, view);
     const Vector2& position = GetPosition();
     for (int i = 0; i < 2; ++i)
-        lightQueue.Add(position.x, position.y, Qel::Color(kOpaqueWhite), kLightScale);
+        lightQueue.Add(position.x, position.y, Qel::Color(kOpaqueWhite), kBossFreezerLightScale);
 }
 
 void BossFreezer::DebugDraw()

@@ -25,10 +25,10 @@ constexpr float kPingDelay = 1.0f;
 constexpr float kPingSpeed = 5.5f;
 constexpr float kHitForce = 2.0f;
 constexpr float kPushFactor = 1.3f;
-constexpr float kBeatenTime = 4.0f;
-constexpr float kJoinedTime = 4.0f;
+constexpr float kBossSonarBeatenTime = 4.0f;
+constexpr float kBossSonarJoinedTime = 4.0f;
 constexpr float kNeverCulled = 999.0f;
-constexpr float kLightScale = 10.0f;
+constexpr float kBossSonarLightScale = 10.0f;
 
 } // namespace
 
@@ -132,9 +132,9 @@ void BossSonar::DoAI(float dt)
     case Beaten:
         SetAttackCooldown(NoAttackCooldown);
         m_timer += dt;
-        if (m_timer > kBeatenTime) {
+        if (m_timer > kBossSonarBeatenTime) {
             m_state = Joined;
-            m_timer = kJoinedTime;
+            m_timer = kBossSonarJoinedTime;
             BossJoining::Join(level, HelperState::Sonar, BossJoining::KeepMusic);
         }
         break;
@@ -151,7 +151,7 @@ void BossSonar::QueueRender(RenderQueue& renderQueue, LightQueue& lightQueue, co
 {
     Creature::QueueRender(renderQueue, lightQueue, view);
     const Vector2& position = GetPosition();
-    lightQueue.Add(position.x, position.y, Qel::Color(kOpaqueWhite), kLightScale);
+    lightQueue.Add(position.x, position.y, Qel::Color(kOpaqueWhite), kBossSonarLightScale);
 }
 
 void BossSonar::DebugDraw()

@@ -16,7 +16,7 @@ using Qel::Vector2;
 
 namespace {
 
-constexpr float kUpright = 90.0f;
+constexpr float kBossStealthUpright = 90.0f;
 
 } // namespace
 
@@ -47,7 +47,7 @@ void BossStealth::MoveToPlace()
 void BossStealth::Spawn()
 {
     Creature::Spawn();
-    SetHeading(kUpright);
+    SetHeading(kBossStealthUpright);
     SetAttackCooldown(NoAttackCooldown);
     FindPlaces();
     MoveToPlace();

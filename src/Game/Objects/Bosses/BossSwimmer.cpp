@@ -28,9 +28,9 @@ namespace {
 constexpr float kLookAhead = 2.0f;
 // Its coasting speed is that of the last quarter second of the race.
 constexpr float kCoastSample = 0.25f;
-constexpr float kUpright = 90.0f;
-constexpr uint32_t kLightColour = 0xFFC0C0C0u;
-constexpr float kLightScale = 2.0f;
+constexpr float kBossSwimmerUpright = 90.0f;
+constexpr uint32_t kBossSwimmerLightColour = 0xFFC0C0C0u;
+constexpr float kBossSwimmerLightScale = 2.0f;
 constexpr float kDebugTextSize = 0.2734375f;
 
 } // namespace
@@ -57,7 +57,7 @@ void BossSwimmer::Spawn()
 {
     m_scene->PlayMarker("Hey");
     m_state = Waiting;
-    m_heading = kUpright;
+    m_heading = kBossSwimmerUpright;
     m_path.Build(PathVertex::ResolveChain(*GetLevel(), m_pathVertex));
     SetPosition(m_path.PointAt(0.0f));
     GameObject::Spawn();
@@ -115,7 +115,7 @@ void BossSwimmer::Update(float dt)
         break;
     }
     if (m_state == Coasting || m_state == Over)
-        RotateTowardsAngle(m_heading, kUpright, 40.0f, 0.5f, dt);
+        RotateTowardsAngle(m_heading, kBossSwimmerUpright, 40.0f, 0.5f, dt);
 }
 
 void BossSwimmer::Race(float dt)
@@ -173,7 +173,7 @@ void BossSwimmer::QueueRender(RenderQueue& renderQueue, LightQueue& lightQueue, 
     m_scene->SetRotation(m_heading - 90.0f);
     m_scene->SetScale(Vector2(1.0f / 256.0f, 1.0f / 256.0f));
     renderQueue.Add(m_scene.get(), 2, 1.0f);
-    lightQueue.Add(position.x, position.y, Qel::Color(kLightColour), kLightScale);
+    lightQueue.Add(position.x, position.y, Qel::Color(kBossSwimmerLightColour), kBossSwimmerLightScale);
 }
 
 void BossSwimmer::DebugDraw()

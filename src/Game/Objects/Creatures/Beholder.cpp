@@ -21,13 +21,13 @@ using Qel::Vector2;
 
 namespace {
 
-constexpr float kRadius = 0.35f;
+constexpr float kBeholderRadius = 0.35f;
 // Full, it is this much of its size.
 constexpr float kFullSize = 0.7f;
-constexpr float kUpright = -90.0f;
+constexpr float kBeholderUpright = -90.0f;
 constexpr float kBurstReach = 2.5f;
 constexpr float kLaunchSpeed = 3.0f;
-constexpr float kBiteCooldown = 0.3f;
+constexpr float kBeholderBiteCooldown = 0.3f;
 // The mouth's mood animation and the wait before the next.
 constexpr float kMouthTime = 1.4f;
 constexpr float kEmotionMin = 4.0f;
@@ -39,7 +39,7 @@ constexpr int kMoodyKids = 8;
 
 Beholder::Beholder()
 {
-    SetRadius(kRadius);
+    SetRadius(kBeholderRadius);
     SetReferenceRadius(ReferenceRadius);
     SetVisualExtent(2.0f);
     m_rotationOffset = 90.0f;
@@ -71,7 +71,7 @@ void Beholder::Spawn()
 {
     m_spawnSpeed = GetSpeed();
     m_spawnRadius = GetRadius();
-    SetHeading(kUpright);
+    SetHeading(kBeholderUpright);
     SetRadius(GetRadius() * kFullSize);
     SetReferenceRadius(GetReferenceRadius() * kFullSize);
     QEL_ASSERT_MSG(!m_swarm, "A beholder spawned twice");
@@ -174,7 +174,7 @@ void Beholder::Update(float dt)
         const float reach = avatar->GetOrbitRadius() + GetBiteReach();
         if ((avatar->GetPosition() - GetBitePoint()).GetSquaredLength() < reach * reach) {
             HurtAvatar(*avatar);
-            SetAttackCooldown(kBiteCooldown);
+            SetAttackCooldown(kBeholderBiteCooldown);
         }
     }
     if (!m_full || IsFriend())
@@ -197,7 +197,7 @@ void Beholder::DoAI(float dt)
     if (GetSteeringState() != Free)
         return;
     if (m_full)
-        SetHeading(kUpright);
+        SetHeading(kBeholderUpright);
     for (float* timer : {&m_burstCooldown, &m_emotionTimer, &m_mouthTimer})
         if (*timer > 0.0f)
             *timer -= dt;

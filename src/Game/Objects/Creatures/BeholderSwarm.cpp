@@ -17,13 +17,13 @@ using Qel::Vector2;
 
 namespace {
 
-constexpr float kBoundsMargin = 2.0f;
+constexpr float kBeholderSwarmBoundsMargin = 2.0f;
 constexpr float kDashReach = 3.0f;
 constexpr float kDashTime = 2.0f;
 constexpr float kDashSpeed = 3.0f;
 constexpr float kBiteForce = 0.7f;
 constexpr float kRestAfterBite = 2.0f;
-constexpr float kBiteCooldown = 0.3f;
+constexpr float kBeholderSwarmBiteCooldown = 0.3f;
 constexpr float kAvatarForceReach = 3.0f;
 constexpr float kTopSpeed = 3.0f;
 constexpr float kPushedTopSpeed = 10.0f;
@@ -73,8 +73,8 @@ void BeholderSwarm::AddKid(const Vector2& position, const Vector2& velocity)
     kid.id = m_nextId++;
     kid.scene->SetPosition(position);
     m_kids.push_back(std::move(kid));
-    m_bounds.AddPoint(position - Vector2(kBoundsMargin, kBoundsMargin));
-    m_bounds.AddPoint(position + Vector2(kBoundsMargin, kBoundsMargin));
+    m_bounds.AddPoint(position - Vector2(kBeholderSwarmBoundsMargin, kBeholderSwarmBoundsMargin));
+    m_bounds.AddPoint(position + Vector2(kBeholderSwarmBoundsMargin, kBeholderSwarmBoundsMargin));
 }
 
 void BeholderSwarm::KillKid(size_t index, int extraScore)
@@ -256,7 +256,7 @@ void BeholderSwarm::Contact(Avatar& avatar, bool weak)
             avatar.HitByEnemy(this, kBiteForce);
             kid.dashTimer = 0.0f;
             kid.restTimer = kRestAfterBite;
-            kid.biteCooldown = kBiteCooldown;
+            kid.biteCooldown = kBeholderSwarmBiteCooldown;
             // It bounces off the avatar.
             RemoveNormalComponent(kid.velocity, (kid.position - P).GetNormalized(), 1.5f);
             continue;
@@ -392,7 +392,7 @@ void BeholderSwarm::Move(float dt)
                 *timer -= dt;
     }
     if (!m_bounds.IsEmpty())
-        m_bounds.Inflate(Vector2(kBoundsMargin, kBoundsMargin));
+        m_bounds.Inflate(Vector2(kBeholderSwarmBoundsMargin, kBeholderSwarmBoundsMargin));
 }
 
 // Drawing ---------------------------------------------------------------------------------------------

@@ -17,9 +17,9 @@ using Qel::Vector2;
 
 namespace {
 
-constexpr float kRadius = 0.37f;
-constexpr float kReferenceRadius = 0.75f;
-constexpr float kVisualExtent = 0.8f;
+constexpr float kBubbleRadius = 0.37f;
+constexpr float kBubbleReferenceRadius = 0.75f;
+constexpr float kBubbleVisualExtent = 0.8f;
 // Friends closer than this to each other are pushed apart at the crowding speed.
 constexpr float kCrowdDistance = 0.2f;
 constexpr float kCrowdSpeed = 0.3f;
@@ -36,9 +36,9 @@ void Bubble::Register()
 
 Bubble::Bubble()
 {
-    SetRadius(kRadius);
-    SetReferenceRadius(kReferenceRadius);
-    SetVisualExtent(kVisualExtent);
+    SetRadius(kBubbleRadius);
+    SetReferenceRadius(kBubbleReferenceRadius);
+    SetVisualExtent(kBubbleVisualExtent);
     SetScene(CreateCharacter("Bubble"));
 }
 
@@ -84,8 +84,8 @@ void Bubble::ResetSize()
     const float radius = GetRadius();
     GenericCreature::ResetSize();
     SetRadius(radius);
-    SetReferenceRadius(kReferenceRadius);
-    SetVisualExtent(kVisualExtent);
+    SetReferenceRadius(kBubbleReferenceRadius);
+    SetVisualExtent(kBubbleVisualExtent);
 }
 
 void Bubble::ForgetObject(GameObject* object)

@@ -20,20 +20,22 @@ using Qel::Vector2;
 
 namespace {
 
-constexpr float kUpright = -90.0f;
+constexpr float kCatcherUpright = -90.0f;
 // Below this squared length a knock-back is over.
 constexpr float kKnockBackEnd = 0.0049f;
 // Above this squared length the knock-back turns a touch into a bump that hurts the catcher.
-constexpr float kBumpPush = 0.04f;
+constexpr float kCatcherBumpPush = 0.04f;
 // Below this squared hunting speed a catcher that lost its target roams again.
 constexpr float kRoamAgainSpeed = 0.0049f;
-constexpr float kConvertRadius = 0.23f;
-constexpr float kTailHitShrink = 0.01f;
+constexpr float kCatcherConvertRadius = 0.23f;
+constexpr float kCatcherTailHitShrink = 0.01f;
 // The arm retracts by this share of its length per second.
 constexpr float kArmRetractRate = 0.0234375f;
-constexpr const char* kStealSound = "Data\\Sound\\StealFriends.ogg";
+constexpr const char* kCatcherStealSound = "Data\\Sound\\StealFriends.ogg";
 
-void ClampLength(Vector2& v, float maximum)
+// ClampLength in place, except that a negative maximum leaves a zero vector (not a reversed one)
+// and a zero vector stays as it is.
+void ClampLengthInPlace(Vector2& v, float maximum)
 {
     const float length = v.GetLength();
     if (length > maximum && length > 0.0f)
@@ -53,7 +55,7 @@ Catcher::Catcher()
     SetRadius(0.33f);
     SetReferenceRadius(0.24f);
     SetVisualExtent(2.0f);
-    SetHeading(kUpright);
+    SetHeading(kCatcherUpright);
     SetScene(CreateCharacter("Catcher"));
     PlayAnimation("EnemyIdle");
 }
@@ -91,13 +93,13 @@ bool Catcher::OnTailHit()
 {
     if (IsFriend())
         return true;
-    ShrinkFromBullet(kTailHitShrink, kConvertRadius);
+    ShrinkFromBullet(kCatcherTailHitShrink, kCatcherConvertRadius);
     return true;
 }
 
 void Catcher::HurtAvatar(Avatar& avatar)
 {
-    if (m_knockBack.GetSquaredLength() > kBumpPush)
+    if (m_knockBack.GetSquaredLength() > kCatcherBumpPush)
         CheckBumpHurt(m_knockBack, avatar);
     else
         Creature::HurtAvatar(avatar);
@@ -218,7 +220,7 @@ void Catcher::DoAI(float dt)
         }
         SetMoveSpeed(GetSpeed() < 0.01f ? 0.0f : m_roamFactor * g_vars.CatcherRoamSpeed);
         Creature::DoAI(dt);
-        SetHeading(kUpright);
+        SetHeading(kCatcherUpright);
         return;
     }
     case KnockedBack:
@@ -267,7 +269,7 @@ void Catcher::Hunt(float dt, Avatar& avatar, Creature* target)
             force += e * ((2.0f - distance / ring) * k);
         const Vector2 n = GetSmoothWallNormal(m_steeringPosition.x, m_steeringPosition.y, level);
         m_velocity += (n * 0.08f + force - m_velocity * 0.4f) * FixedStepMotion::Step;
-        ClampLength(m_velocity, topSpeed);
+        ClampLengthInPlace(m_velocity, topSpeed);
         m_previousPosition = m_steeringPosition;
         m_steeringPosition += (m_knockBack + m_velocity) * FixedStepMotion::Step;
     }
@@ -297,7 +299,7 @@ void Catcher::Catch(Creature* target)
     m_reloadTimer = RandomRange(g_vars.CatcherReloadTimeMin, g_vars.CatcherReloadTimeMax);
     m_state = Pulling;
     m_pullTimer = 0.0f;
-    PlaySound(kStealSound, 1.0f);
+    PlaySound(kCatcherStealSound, 1.0f);
 }
 
 void Catcher::Pull(float dt, Avatar& avatar, Creature* target)

@@ -12,13 +12,13 @@ using Qel::Vector2;
 
 namespace {
 
-constexpr float kRadius = 0.37f;
-constexpr float kReferenceRadius = 0.29f;
-constexpr float kVisualExtent = 2.0f;
-constexpr float kHeading = -90.0f;
+constexpr float kChaserRadius = 0.37f;
+constexpr float kChaserReferenceRadius = 0.29f;
+constexpr float kChaserVisualExtent = 2.0f;
+constexpr float kChaserHeading = -90.0f;
 // Bullets shrink it by this much; below the friend radius it turns.
-constexpr float kBulletDamage = 0.01f;
-constexpr float kFriendRadius = 0.23f;
+constexpr float kChaserBulletDamage = 0.01f;
+constexpr float kChaserFriendRadius = 0.23f;
 // Seconds between scans at the post: after coming home, and while nothing was found.
 constexpr float kFirstScanMin = 1.0f;
 constexpr float kFirstScanMax = 2.0f;
@@ -30,12 +30,12 @@ constexpr float kRescanMax = 1.0f;
 Chaser::Chaser()
 {
     m_timer = RandomRange(kFirstScanMin, kFirstScanMax);
-    SetRadius(kRadius);
-    SetReferenceRadius(kReferenceRadius);
-    SetVisualExtent(kVisualExtent);
+    SetRadius(kChaserRadius);
+    SetReferenceRadius(kChaserReferenceRadius);
+    SetVisualExtent(kChaserVisualExtent);
     SetScene(CreateCharacter("Chaser"));
     PlayAnimation("Ambush");
-    SetHeading(kHeading);
+    SetHeading(kChaserHeading);
 }
 
 bool Chaser::IsChaseable(const Creature* creature)
@@ -145,7 +145,7 @@ bool Chaser::OnTailHit()
     if (IsFriend())
         return true;
     // In single precision, as the radius is kept: the fifteenth hit of a default chaser converts it.
-    ShrinkFromBullet(kBulletDamage, kFriendRadius);
+    ShrinkFromBullet(kChaserBulletDamage, kChaserFriendRadius);
     return true;
 }
 

@@ -16,14 +16,14 @@ using Qel::Vector2;
 
 namespace {
 
-constexpr float kRadius = 0.34f;
-constexpr float kVisualExtent = 2.0f;
+constexpr float kChomperRadius = 0.34f;
+constexpr float kChomperVisualExtent = 2.0f;
 // Bullets shrink it by this much; below the friend radius it turns.
-constexpr float kBulletDamage = 0.01f;
-constexpr float kFriendRadius = 0.3f;
+constexpr float kChomperBulletDamage = 0.01f;
+constexpr float kChomperFriendRadius = 0.3f;
 // The turn to the avatar: degrees a second, plus this times the difference left.
-constexpr float kTurnMinimum = 90.0f;
-constexpr float kTurnRate = 7.0f;
+constexpr float kChomperTurnMinimum = 90.0f;
+constexpr float kChomperTurnRate = 7.0f;
 // How fast a lunge runs down: the chomper is weaker than the avatar, or has lost it.
 constexpr float kGiveUpRate = 1.2f;
 constexpr float kLoseRate = 0.5f;
@@ -39,9 +39,9 @@ constexpr float kShakenPanicSpeed = 3.0f;
 Chomper::Chomper()
 {
     SetMoveSpeed(g_vars.ChomperRoamSpeed);
-    SetRadius(kRadius);
-    SetReferenceRadius(kRadius);
-    SetVisualExtent(kVisualExtent);
+    SetRadius(kChomperRadius);
+    SetReferenceRadius(kChomperRadius);
+    SetVisualExtent(kChomperVisualExtent);
     SetScene(CreateCharacter("Chomper"));
     PlayAnimation("Hidden");
 }
@@ -71,7 +71,7 @@ bool Chomper::OnTailHit()
     if (IsFriend() || m_phase == Latched)
         return true;
     // In single precision, as the radius is kept: the fifth hit of a default chomper converts it.
-    ShrinkFromBullet(kBulletDamage, kFriendRadius);
+    ShrinkFromBullet(kChomperBulletDamage, kChomperFriendRadius);
     return true;
 }
 
@@ -131,8 +131,8 @@ void Chomper::TurnToAvatar(float dt)
         return;
     float heading = GetHeading();
     const bool facing =
-        RotateTowardsAngle(heading, AngleFromVector(avatar->GetPosition() - GetPosition()), kTurnMinimum,
-                           kTurnRate, dt);
+        RotateTowardsAngle(heading, AngleFromVector(avatar->GetPosition() - GetPosition()), kChomperTurnMinimum,
+                           kChomperTurnRate, dt);
     SetHeading(heading);
     if (facing && IsSceneStopped()) {
         PlayAnimation("Attack");

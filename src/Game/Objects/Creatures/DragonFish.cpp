@@ -20,15 +20,15 @@ using Qel::Vector2;
 
 namespace {
 
-constexpr float kConvertRadius = 0.4f;
-constexpr float kTailHitShrink = 0.006f;
+constexpr float kDragonFishConvertRadius = 0.4f;
+constexpr float kDragonFishTailHitShrink = 0.006f;
 constexpr float kStartHeading = 180.0f;
 // The cruise aims at least this far ahead along the spline.
 constexpr float kAimDistance = 1.0f;
 constexpr float kSplineStep = 0.05f;
 constexpr float kCruiseSpeed = 0.6f;
 constexpr float kFlySpeed = 0.6f;
-constexpr const char* kStealSound = "Data\\Sound\\DragonFishStealFriend.ogg";
+constexpr const char* kDragonFishStealSound = "Data\\Sound\\DragonFishStealFriend.ogg";
 
 // The eyes of a caught friend show its trance; a friend whose scene has none shows nothing.
 void PlayEyes(Creature& creature, const char* marker)
@@ -205,25 +205,25 @@ bool DragonFish::OnTailHit()
 {
     if (m_state == FriendState)
         return true;
-    SetRadius(GetRadius() - kTailHitShrink);
+    SetRadius(GetRadius() - kDragonFishTailHitShrink);
     UpdateTail();
-    if (GetRadius() < kConvertRadius)
+    if (GetRadius() < kDragonFishConvertRadius)
         BecomeFriend(0, nullptr, -1.0f);
     return true;
 }
 
 bool DragonFish::CanShrink()
 {
-    return Creature::CanShrink() && GetRadius() > kConvertRadius;
+    return Creature::CanShrink() && GetRadius() > kDragonFishConvertRadius;
 }
 
 void DragonFish::Shrink(int level)
 {
     const float radius = GetRadius();
-    if (!(radius > kConvertRadius))
+    if (!(radius > kDragonFishConvertRadius))
         return;
     const float damage = radius * GetListValue(g_vars.SeahorseHitDamagePercent, level) * 0.01f;
-    SetRadius(std::max(kConvertRadius, radius - damage));
+    SetRadius(std::max(kDragonFishConvertRadius, radius - damage));
     UpdateTail();
 }
 
@@ -377,7 +377,7 @@ void DragonFish::TryCatch(float dt)
         return;
     caught->SetCaught(true);
     PlayEyes(*caught, "Hypnosis");
-    caught->PlaySound(kStealSound, 1.0f);
+    caught->PlaySound(kDragonFishStealSound, 1.0f);
     Slot& slot = m_slots.back();
     slot.creature = caught;
     slot.attached = false;

@@ -32,7 +32,7 @@ constexpr float kShockCooldown = 0.3f;
 // Beyond the contact radius, the avatar this much closer makes it flash.
 constexpr float kFlashMargin = 0.4f;
 // The bounds grow by this many scene units.
-constexpr float kBoundsMargin = 300.0f;
+constexpr float kElectricEelBoundsMargin = 300.0f;
 // The sticky slow-down: at most to a quarter, recovered over the last second.
 constexpr float kStickySlow = 0.75f;
 
@@ -242,7 +242,7 @@ void ElectricEel::UpdateBounds()
     m_bounds = Qel::Aabb2();
     for (const Segment& segment : m_segments)
         m_bounds.AddPoint(segment.position);
-    m_bounds.Inflate(Vector2(kBoundsMargin * s, kBoundsMargin * s));
+    m_bounds.Inflate(Vector2(kElectricEelBoundsMargin * s, kElectricEelBoundsMargin * s));
 }
 
 size_t ElectricEel::NearestSegment(const Vector2& point, float& squaredDistance) const

@@ -25,8 +25,8 @@ constexpr float kHeldDamping = 1.5f;
 // The impulse loses this share per step.
 constexpr float kImpulseKeep = 0.99f;
 // Below this the radius a train bullet leaves makes a friend.
-constexpr float kConvertRadius = 0.23f;
-constexpr float kTailHitShrink = 0.01f;
+constexpr float kGenericCreatureConvertRadius = 0.23f;
+constexpr float kGenericCreatureTailHitShrink = 0.01f;
 // Neighbours this close calm each other down for a second.
 constexpr float kCalmDistance = 0.2f;
 constexpr float kNeighbourReachFactor = 2.5f;
@@ -107,7 +107,7 @@ bool GenericCreature::OnTailHit()
 {
     if (IsFriend())
         return true;
-    ShrinkFromBullet(kTailHitShrink, kConvertRadius);
+    ShrinkFromBullet(kGenericCreatureTailHitShrink, kGenericCreatureConvertRadius);
     return true;
 }
 

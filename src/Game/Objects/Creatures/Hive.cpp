@@ -22,8 +22,8 @@ using Qel::Vector2;
 
 namespace {
 
-constexpr float kRadius = 0.47f;
-constexpr float kVisualExtent = 2.5f;
+constexpr float kHiveRadius = 0.47f;
+constexpr float kHiveVisualExtent = 2.5f;
 // The pull starts at this speed and gains 2 units per second each second.
 constexpr float kPullStartSpeed = 0.6f;
 constexpr float kPullAcceleration = 2.0f;
@@ -82,9 +82,9 @@ void Hive::Register()
 
 Hive::Hive()
 {
-    SetRadius(kRadius);
-    SetReferenceRadius(kRadius);
-    SetVisualExtent(kVisualExtent);
+    SetRadius(kHiveRadius);
+    SetReferenceRadius(kHiveRadius);
+    SetVisualExtent(kHiveVisualExtent);
     m_rotationOffset = 0.0f;
     SetScene(CreateItem("Hive"));
     PlayAnimation("Stop");

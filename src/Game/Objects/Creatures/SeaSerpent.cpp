@@ -20,8 +20,8 @@ using Qel::Vector2;
 
 namespace {
 
-constexpr float kConvertRadius = 0.23f;
-constexpr float kTailHitShrink = 0.01f;
+constexpr float kSeaSerpentConvertRadius = 0.23f;
+constexpr float kSeaSerpentTailHitShrink = 0.01f;
 // A long serpent touches with this share of its radius.
 constexpr float kLongContact = 0.7f;
 // Spacing along the rope, in units of the scale: head to first piece, and piece to piece.
@@ -153,7 +153,7 @@ bool SeaSerpent::OnTailHit()
 {
     if (IsFriend() || !IsWeak())
         return true;
-    ShrinkFromBullet(kTailHitShrink, kConvertRadius);
+    ShrinkFromBullet(kSeaSerpentTailHitShrink, kSeaSerpentConvertRadius);
     return true;
 }
 

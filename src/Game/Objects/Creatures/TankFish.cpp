@@ -16,24 +16,24 @@ using Qel::Vector2;
 
 namespace {
 
-constexpr float kRadius = 0.5f;
-constexpr float kVisualExtent = 3.0f;
+constexpr float kTankFishRadius = 0.5f;
+constexpr float kTankFishVisualExtent = 3.0f;
 constexpr float kChargeExtent = 10.0f;
 constexpr float kAimTolerance = 15.0f;
-constexpr float kRecoverTime = 0.5f;
+constexpr float kTankFishRecoverTime = 0.5f;
 // A stunned tank fish keeps turning for this long, then holds its heading.
 constexpr float kStunTurnTime = 0.3f;
-constexpr float kBumpPush = 0.04f;
-constexpr float kPushKeep = 0.99f;
+constexpr float kTankFishBumpPush = 0.04f;
+constexpr float kTankFishPushKeep = 0.99f;
 constexpr float kRebound = 1.3f;
 
 } // namespace
 
 TankFish::TankFish()
 {
-    SetRadius(kRadius);
-    SetReferenceRadius(kRadius);
-    SetVisualExtent(kVisualExtent);
+    SetRadius(kTankFishRadius);
+    SetReferenceRadius(kTankFishRadius);
+    SetVisualExtent(kTankFishVisualExtent);
     m_rotationOffset = 0.0f;
     SetScene(CreateCharacter("Tank"));
     PlayAnimation("Normal");
@@ -63,13 +63,13 @@ void TankFish::ApplyImpulse(float dx, float dy)
         PlayAnimation("Normal");
         m_stateTimer = 0.0f;
         m_state = Recovering;
-        SetVisualExtent(kVisualExtent);
+        SetVisualExtent(kTankFishVisualExtent);
     }
 }
 
 void TankFish::HurtAvatar(Avatar& avatar)
 {
-    if (m_push.GetSquaredLength() > kBumpPush) {
+    if (m_push.GetSquaredLength() > kTankFishBumpPush) {
         CheckBumpHurt(m_push, avatar);
         return;
     }
@@ -84,7 +84,7 @@ void TankFish::HurtAvatar(Avatar& avatar)
     m_stateTimer = 0.0f;
     PlayAnimation("Attack2");
     m_chargeCooldown = g_vars.TankTimeBetweenAttacks;
-    SetVisualExtent(kVisualExtent);
+    SetVisualExtent(kTankFishVisualExtent);
 }
 
 void TankFish::ResetSize()
@@ -133,7 +133,7 @@ void TankFish::UpdateState(float dt, const Avatar& avatar, bool ignoring)
         if (m_stateTimer > ChargeTime) {
             PlayAnimation("Normal");
             m_state = Keeping;
-            SetVisualExtent(kVisualExtent);
+            SetVisualExtent(kTankFishVisualExtent);
         }
         break;
     case Stunned:
@@ -142,12 +142,12 @@ void TankFish::UpdateState(float dt, const Avatar& avatar, bool ignoring)
             PlayAnimation("Normal");
             m_stateTimer = 0.0f;
             m_state = Recovering;
-            SetVisualExtent(kVisualExtent);
+            SetVisualExtent(kTankFishVisualExtent);
         }
         break;
     case Recovering:
         m_stateTimer += dt;
-        if (m_stateTimer > kRecoverTime) {
+        if (m_stateTimer > kTankFishRecoverTime) {
             m_velocity += VectorFromAngle(GetHeading());
             m_state = Keeping;
         }
@@ -208,7 +208,7 @@ bool TankFish::Steps(float dt, const Avatar& avatar, bool ignoring)
         }
         m_previousPosition = m_steeringPosition;
         m_steeringPosition = next;
-        m_push *= kPushKeep;
+        m_push *= kTankFishPushKeep;
         if (crusher) {
             SetPosition(frameStart);
             BecomeFriend(0, crusher, -1.0f);

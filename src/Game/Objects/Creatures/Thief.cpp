@@ -20,10 +20,10 @@ namespace {
 
 // A wall met this recently slows the thief and its turning.
 constexpr float kRecentWall = 0.3f;
-constexpr float kPushKeep = 0.99f;
-constexpr float kBumpPush = 0.04f;
-constexpr float kConvertRadius = 0.23f;
-constexpr float kTailHitShrink = 0.01f;
+constexpr float kThiefPushKeep = 0.99f;
+constexpr float kThiefBumpPush = 0.04f;
+constexpr float kThiefConvertRadius = 0.23f;
+constexpr float kThiefTailHitShrink = 0.01f;
 // Its mouth reaches this far past its radius.
 constexpr float kBiteReach = 0.2f;
 // The stolen friend is carried this far ahead.
@@ -52,13 +52,13 @@ bool Thief::OnTailHit()
 {
     if (IsFriend())
         return true;
-    ShrinkFromBullet(kTailHitShrink, kConvertRadius);
+    ShrinkFromBullet(kThiefTailHitShrink, kThiefConvertRadius);
     return true;
 }
 
 void Thief::HurtAvatar(Avatar& avatar)
 {
-    if (m_push.GetSquaredLength() > kBumpPush)
+    if (m_push.GetSquaredLength() > kThiefBumpPush)
         CheckBumpHurt(m_push, avatar);
     else
         Creature::HurtAvatar(avatar);
@@ -125,7 +125,7 @@ bool Thief::Step(const Vector2& force, float topSpeed, Blocker*& crusher)
     }
     m_previousPosition = m_steeringPosition;
     m_steeringPosition = next;
-    m_push *= kPushKeep;
+    m_push *= kThiefPushKeep;
     if (squeezer)
         crusher = squeezer;
     return squeezer != nullptr;

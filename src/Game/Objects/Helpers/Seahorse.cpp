@@ -18,18 +18,16 @@ namespace {
 
 using Qel::Vector2;
 
-constexpr float kTrainFollowDistance = 0.3f;
+constexpr float kSeahorseTrainFollowDistance = 0.3f;
 constexpr float kKeepOff = 0.2f;
 constexpr float kAttackReach = 0.4f;
 constexpr float kHitReach = 0.6f;
 constexpr float kHitTime = 0.6f;
 constexpr float kRefusedReload = 1.0f;
-constexpr float kHomeRadius = 0.3f;
-constexpr float kBrake = -3.0f;
-constexpr float kTurnSpeed = 0.05f;
-constexpr uint32_t kDebugColour = 0xFFFF8000u;
-
-int g_nextEmotion = 0;
+constexpr float kSeahorseHomeRadius = 0.3f;
+constexpr float kSeahorseBrake = -3.0f;
+constexpr float kSeahorseTurnSpeed = 0.05f;
+constexpr uint32_t kSeahorseDebugColour = 0xFFFF8000u;
 
 bool Within(const Vector2& a, const Vector2& b, float distance)
 {
@@ -38,7 +36,7 @@ bool Within(const Vector2& a, const Vector2& b, float distance)
 
 } // namespace
 
-Seahorse::Seahorse() : SerializableClass("Seahorse"), m_train(kTrainFollowDistance)
+Seahorse::Seahorse() : SerializableClass("Seahorse"), m_train(kSeahorseTrainFollowDistance)
 {
     if (m_scene)
         m_scene->PlayMarker("Normal");
@@ -69,10 +67,12 @@ bool Seahorse::IsAttackable(Creature& enemy)
 
 void Seahorse::PlayEmotion(bool cycle)
 {
+    // The emotions, shared by every Seahorse when cycling.
+    static int nextEmotion = 0;
     int emotion = 0;
     if (cycle) {
-        emotion = g_nextEmotion;
-        g_nextEmotion = (g_nextEmotion + 1) % 5;
+        emotion = nextEmotion;
+        nextEmotion = (nextEmotion + 1) % 5;
     } else {
         emotion = std::min(int(RandomRange(0.0f, 3.0f)), 2);
     }
@@ -126,14 +126,14 @@ void Seahorse::GetFollowTarget(Vector2& target, Vector2& targetVelocity, bool& w
 void Seahorse::AdjustFollowPoint(Vector2& acceleration)
 {
     if (m_state == Waiting && IsPlayingEmotion()) {
-        acceleration = GetVelocity() * kBrake;
+        acceleration = GetVelocity() * kSeahorseBrake;
         if (m_lastHit && Within(GetSimulatedPosition(), m_lastHit->GetPosition(), m_lastHit->GetRadius() + 1.0f))
             acceleration += UnitOrZero(GetSimulatedPosition() - m_lastHit->GetPosition()) * 3.0f;
         return;
     }
     if (m_state != Waiting) {
         if (!m_target) {
-            acceleration = GetVelocity() * kBrake;
+            acceleration = GetVelocity() * kSeahorseBrake;
             return;
         }
         Vector2 point = m_target->GetPosition();
@@ -220,7 +220,8 @@ void Seahorse::Update(float dt)
         const Avatar* owner = GetOwner();
         const Level* levelOf = GetLevel();
         const Vector2 at = m_target->GetPosition();
-        if (owner && (GetPosition() - owner->GetPosition()).GetSquaredLength() < kHomeRadius * kHomeRadius &&
+        if (owner &&
+            (GetPosition() - owner->GetPosition()).GetSquaredLength() < kSeahorseHomeRadius * kSeahorseHomeRadius &&
             !(levelOf && IsPointBlocked(at.x, at.y, *levelOf))) {
             m_target = nullptr;
             m_train.ReleaseFriend(false);
@@ -245,7 +246,7 @@ void Seahorse::Update(float dt)
         RotateTowardsAngle(m_facing, AngleFromVectorStepwise(m_target->GetPosition() - GetPosition()) - 90.0f, 30.0f,
                            3.0f, dt);
         KeepOutOf(*m_target);
-    } else if (GetVelocity().GetLength() > kTurnSpeed) {
+    } else if (GetVelocity().GetLength() > kSeahorseTurnSpeed) {
         RotateTowardsAngle(m_facing, AngleFromVectorStepwise(GetVelocity()), 30.0f, 3.0f, dt);
     }
     m_train.SetLeader(GetPosition(), m_facing);
@@ -277,7 +278,7 @@ void Seahorse::QueueRender(RenderQueue& renderQueue, LightQueue& lightQueue, con
 void Seahorse::DebugDraw()
 {
     Helper::DebugDraw();
-    DrawDebugCircle(GetPosition(), 0.2f, kDebugColour);
+    DrawDebugCircle(GetPosition(), 0.2f, kSeahorseDebugColour);
 }
 
 void Seahorse::ForgetObject(GameObject* object)

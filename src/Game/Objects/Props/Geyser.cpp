@@ -26,7 +26,7 @@ constexpr float kHearingMarginY = 3.5f;
 constexpr float kSoundFadeOut = 0.6f;
 // Beyond this squared distance the avatar is not tested against the jet.
 constexpr float kDangerDistanceSquared = 16.0f;
-constexpr float kVisibleHalfSize = 2.5f;
+constexpr float kGeyserVisibleHalfSize = 2.5f;
 constexpr uint32_t kJetColour = 0xFF0000FFu;
 
 } // namespace
@@ -158,7 +158,7 @@ void Geyser::UpdateDanger()
 
 void Geyser::QueueRender(RenderQueue& renderQueue, LightQueue& /*lightQueue*/, const Qel::Aabb2& view)
 {
-    const Vector2 half(kVisibleHalfSize, kVisibleHalfSize);
+    const Vector2 half(kGeyserVisibleHalfSize, kGeyserVisibleHalfSize);
     if (!Qel::Aabb2(GetPosition() - half, GetPosition() + half).Intersects(view)) {
         if (!m_particlesCleared) {
             ClearParticlesRecursive(*m_scene);

@@ -29,7 +29,7 @@ constexpr float kLashReach = 1.6f;
 // A bone's touch circle, per unit of its reach.
 constexpr float kTouchFactor = 0.65f;
 constexpr float kNeedleTouchFactor = 0.9f;
-constexpr float kVisibleHalfSize = 3.0f;
+constexpr float kTentacleVisibleHalfSize = 3.0f;
 
 float Cross(const Vector2& u, const Vector2& v)
 {
@@ -214,7 +214,7 @@ void Tentacle::TouchBones(Avatar& avatar)
 
 void Tentacle::QueueRender(RenderQueue& renderQueue, LightQueue& /*lightQueue*/, const Qel::Aabb2& view)
 {
-    const Vector2 half(kVisibleHalfSize * m_scale, kVisibleHalfSize * m_scale);
+    const Vector2 half(kTentacleVisibleHalfSize * m_scale, kTentacleVisibleHalfSize * m_scale);
     if (!Qel::Aabb2(GetPosition() - half, GetPosition() + half).Intersects(view))
         return;
     m_scene->SetPosition(GetPosition());
