@@ -23,11 +23,11 @@ deps:
 # What each build and test step runs; make test runs them as its timed phases.
 BUILD_PLAIN = cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo && \
   cmake --build build -j $(JOBS)
-BUILD_ASAN = cmake -S . -B build-asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DQEL_SANITIZE=ON -DQEL_BENCH=OFF && \
-  cmake --build build-asan -j $(JOBS)
-BUILD_FUZZ = cmake -S . -B build-fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEL_FUZZ=ON \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ && \
-  cmake --build build-fuzz -j $(JOBS) --target QelFuzzers
+# The sanitized build (clang) holds the fuzz targets too: they link the same instrumented libraries.
+CONFIGURE_ASAN = cmake -S . -B build-asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DQEL_SANITIZE=ON -DQEL_FUZZ=ON \
+  -DQEL_BENCH=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+BUILD_ASAN = $(CONFIGURE_ASAN) && cmake --build build-asan -j $(JOBS)
+BUILD_FUZZ = $(CONFIGURE_ASAN) && cmake --build build-asan -j $(JOBS) --target QelFuzzers
 RUN_PLAIN = ctest --test-dir build -j $(JOBS) --output-on-failure --timeout 300
 
 build: deps
@@ -50,7 +50,7 @@ SANITIZER_TLS_OPTIONS = intercept_tls_get_addr=0
 RUN_ASAN = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:$(SANITIZER_TLS_OPTIONS) LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:$(SANITIZER_TLS_OPTIONS) UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan -j $(JOBS) --output-on-failure --timeout 600
 # The fuzz targets run all at once, each for FUZZ_SECONDS.
-RUN_FUZZ = bash tools/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS)
+RUN_FUZZ = bash tools/run-fuzzers.sh build-asan $(FUZZ_SECONDS)
 
 test-asan: build-asan
 	$(RUN_ASAN)
@@ -58,9 +58,9 @@ test-asan: build-asan
 test-fuzz: build-fuzz
 	@$(RUN_FUZZ)
 
-# The corpus each target grows stays in build-fuzz/fuzz-corpus, so the next long run goes on from it.
+# The corpus each target grows stays in build-asan/fuzz-corpus, so the next long run goes on from it.
 fuzz-long: build-fuzz
-	@FUZZ_CORPUS=keep bash tools/run-fuzzers.sh build-fuzz $(FUZZ_LONG_SECONDS)
+	@FUZZ_CORPUS=keep bash tools/run-fuzzers.sh build-asan $(FUZZ_LONG_SECONDS)
 
 # The phases of test-plain, test-asan and test-fuzz in turn, each timed; the times are printed at
 # the end, also when a phase fails (the run stops there).
@@ -68,7 +68,7 @@ test: deps
 	@bash tools/time-phases.sh \
 	  "plain build" '$(BUILD_PLAIN)' "plain suite" '$(RUN_PLAIN)' \
 	  "sanitizer build" '$(BUILD_ASAN)' "sanitizer suite" '$(RUN_ASAN)' \
-	  "fuzz build" '$(BUILD_FUZZ)' "fuzz run" '$(RUN_FUZZ)'
+	  "fuzz run" '$(RUN_FUZZ)'
 
 bench: build
 	@bash tools/run-benchmarks.sh build
@@ -99,4 +99,4 @@ contact-sheet: build
 	  LP_NUM_THREADS=0 ./tests/GameTests --gtest_filter='DemoLevelLookGlTest.*'
 
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan

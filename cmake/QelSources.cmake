@@ -13,13 +13,14 @@ endfunction()
 # the game's headers, the test framework) and to the templates it instantiates from them, which
 # every file compiled alone parses and generates again: eight neighbouring test files compiled as
 # one take a fifth of their time compiled one by one, eight engine files under half. So the test
-# programs, the engine and the editor compile their files in batches of QEL_BATCH (1: one by one),
-# each batch a generated file that includes its files in order, by their path in the checkout as
-# files include headers (a new clone's batches hit the compiler cache). Files in one batch share
-# one translation unit: a file's own names stay in its anonymous namespace (or a namespace of its
-# own) and must not clash with a neighbour's, and what it declares at file scope with "using"
-# reaches the files after it.
-set(QEL_BATCH 8 CACHE STRING "Files of the test programs, the engine and the editor compiled together as one (1: each on its own)")
+# programs, the engine, the game's libraries and the editor compile their files in batches of
+# QEL_BATCH (1: one by one), each batch a generated file that includes its files in order, by their
+# path in the checkout as files include headers (a new clone's batches hit the compiler cache).
+# Files in one batch share one translation unit: a file's own names stay in its anonymous namespace
+# (or a namespace of its own) and must not clash with those of any other file of its target, as a
+# file added moves the boundaries; a function of its own must not overload one that later files
+# call; and what it declares at file scope with "using" reaches the files after it.
+set(QEL_BATCH 8 CACHE STRING "Files of the test programs, the engine, the game and the editor compiled together as one (1: each on its own)")
 
 # qel_batch_sources(<out> <name> <sources>... [ALONE <sources>...]): the batch files of the sources,
 # in their order; a source named after ALONE (one with compile options of its own) is compiled by

@@ -11,7 +11,7 @@
 # made from the current writers (<build>/fuzz-seeds/<target>). An input that fails a target is
 # kept in <build>/fuzz-artifacts/; the end of the target's output is shown.
 set -euo pipefail
-build=${1:-build-fuzz}
+build=${1:-build-asan}
 seconds=${2:-20}
 root=$(cd "$(dirname "$0")/.." && pwd)
 shopt -s nullglob

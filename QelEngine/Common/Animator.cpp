@@ -41,12 +41,13 @@ void Animator::Bind(const std::string& path, IArchive* archive)
     if (!property)
         fail("Unknown property '" + parts[0] + "' in " + parts[1]);
     const AnimatablePropertyBinding* binding = AnimatablePropertyMap::Instance().Find(property);
-    const std::string where = archive ? archive->DescribeError(path) : path;
+    // Where in the file, for a warning only: finding the line reads the file up to here again.
+    const auto where = [&] { return archive ? archive->DescribeError(path) : path; };
     if (!binding)
-        Warning("Property is not animatable: " + where + "\n");
+        Warning("Property is not animatable: " + where() + "\n");
     else if (binding->animatorClass != GetClassInfo())
         Warning("Property is animated by " + binding->animatorClass->GetName() + ", not by " +
-                GetClassInfo()->GetName() + ": " + where + "\n");
+                GetClassInfo()->GetName() + ": " + where() + "\n");
     else
         m_binding = binding;
 }

@@ -61,6 +61,14 @@ struct Vector2 {
         return sq;
     }
 
+    // A copy scaled as Normalize scales it: a zero (or NaN) vector stays as it is.
+    Vector2 GetNormalized() const
+    {
+        Vector2 unit = *this;
+        unit.Normalize();
+        return unit;
+    }
+
     // Scales to the given length; a zero vector stays zero.
     void SetLength(float length)
     {

@@ -9,17 +9,6 @@
 #include "QelEngine/PyraSources/Common/ManagedTexture.h"
 #include "QelEngine/PyraSources/Common/PlatformRenderer.h"
 
-namespace {
-
-Qel::Color WhiteWithAlpha(float alpha)
-{
-    Qel::Color color;
-    color.Set(1.0f, 1.0f, 1.0f, alpha);
-    return color;
-}
-
-} // namespace
-
 void Debris::Register()
 {
     using Qel::AddProperty;

@@ -29,6 +29,7 @@
 #include <charconv>
 #include <cmath>
 #include <memory>
+#include <numbers>
 
 // Angles, approach and random values -----------------------------------------------------------
 
@@ -77,9 +78,40 @@ Qel::Vector2 VectorFromAngle(float degrees)
     return VectorFromAngleRadians(float(double(degrees) * 0.017453292519943295));
 }
 
+Qel::Vector2 VectorFromAngleInFloat(float degrees)
+{
+    return VectorFromAngleRadians(degrees / kRadiansToDegrees);
+}
+
 Qel::Vector2 VectorFromAngleRadians(float radians)
 {
     return {std::cos(radians), std::sin(radians)};
+}
+
+float AngleFromVector(const Qel::Vector2& v)
+{
+    return std::atan2(v.y, v.x) * kRadiansToDegrees;
+}
+
+float AngleFromVectorStepwise(const Qel::Vector2& v)
+{
+    return std::atan2(v.y, v.x) * 180.0f / std::numbers::pi_v<float>;
+}
+
+float AngleFromVectorInDouble(const Qel::Vector2& v)
+{
+    return float(std::atan2(double(v.y), double(v.x)) * 180.0 / std::numbers::pi);
+}
+
+Qel::Vector2 UnitOrZero(const Qel::Vector2& v)
+{
+    const float length = v.GetLength();
+    return length > 0.0f ? v * (1.0f / length) : Qel::Vector2(0.0f, 0.0f);
+}
+
+Qel::Vector2 FiniteUnitOrZero(const Qel::Vector2& v)
+{
+    return std::isfinite(v.GetLength()) ? UnitOrZero(v) : Qel::Vector2(0.0f, 0.0f);
 }
 
 Qel::Vector2 ClampLength(const Qel::Vector2& v, float maxLength)
@@ -287,6 +319,15 @@ void SetActorAlpha(Qel::Graphic& graphic, float alpha)
     graphic.SetColor(Qel::Color((graphic.GetColor().value & 0x00FFFFFFu) | byte << 24));
 }
 
+// Colours ------------------------------------------------------------------------------------
+
+Qel::Color WhiteWithAlpha(float alpha)
+{
+    Qel::Color color;
+    color.Set(1.0f, 1.0f, 1.0f, alpha);
+    return color;
+}
+
 // Scene trees --------------------------------------------------------------------------------
 
 void ReplaceActor(Qel::Actor* old, Qel::Actor* replacement, bool deleteOld)
@@ -354,6 +395,13 @@ void RestartAnimationsRecursive(Qel::Actor& actor)
         if (entry.item)
             RestartAnimationsRecursive(*entry.item);
     actor.PlayFromFrame(0);
+}
+
+Qel::Graphic& GetChildGraphic(const Qel::Actor& actor, const char* name)
+{
+    auto* graphic = Qel::DynamicCast<Qel::Graphic>(actor.GetChild(name, true));
+    QEL_ASSERT_MSG(graphic, std::string("Not a graphic: ") + name);
+    return *graphic;
 }
 
 void PlayMarkerByName(Qel::Actor& root, const std::string& actorName, const std::string& markerName)
@@ -454,7 +502,7 @@ Qel::Graphic* Instantiate(SceneLibrary& library, const std::string& name)
         QEL_PANIC(Qel::Sprintf("%s in %s is not a graphic", name.c_str(), library.path));
     }
     // Pixels to world units; SetScale invalidates the cached transform.
-    graphic->SetScale(graphic->GetScale() * (1.0f / 256.0f));
+    graphic->SetScale(graphic->GetScale() * (1.0f / kPixelsPerUnit));
     return graphic;
 }
 
@@ -535,6 +583,12 @@ std::optional<int32_t> ParseIntToken(std::string_view token)
     if (token.empty() || error != std::errc() || end != token.data() + token.size())
         return std::nullopt;
     return value;
+}
+
+std::string ShownInMessage(std::string_view text)
+{
+    constexpr size_t kMost = 64;
+    return text.size() <= kMost ? std::string(text) : std::string(text.substr(0, kMost)) + "...";
 }
 
 std::string FormatThousands(int32_t number)

@@ -1,7 +1,7 @@
 #pragma once
 // Helpers shared by the game's code and the editor's: angle and approach rules that do not depend
-// on the frame rate, random ranges, geometry of graphics in world space, walks over scene trees,
-// the character, item and effect libraries, tokens and numbers, and the sound and cursor
+// on the frame rate, random ranges, geometry of graphics in world space, colours, walks over scene
+// trees, the character, item and effect libraries, tokens and numbers, and the sound and cursor
 // shortcuts.
 //
 // Angles are in degrees unless a name says radians; rates are applied over dt seconds. The
@@ -9,10 +9,12 @@
 // conventions whatever the process locale is.
 
 #include "QelEngine/Common/Aabb2.h"
+#include "QelEngine/Common/Color.h"
 #include "QelEngine/Common/Range.h"
 #include "QelEngine/Common/Vector2.h"
 
 #include <cstdint>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +30,10 @@ class Text;
 
 // Angles, approach and random values -----------------------------------------------------------
 
+// Radians to degrees and back, as float factors.
+inline constexpr float kRadiansToDegrees = 180.0f / std::numbers::pi_v<float>;
+inline constexpr float kDegreesToRadians = std::numbers::pi_v<float> / 180.0f;
+
 // -1 for negative, +1 for positive, 0 for both zeros (and for NaN).
 float Sign(float x);
 // The angle moved by whole turns into 0..360; 720 gives 360 and -360 gives 0. NaN and the
@@ -35,8 +41,24 @@ float Sign(float x);
 float NormalizeAngle(float degrees);
 // b - a after moving b by whole turns to within a - 180 .. a + 180; 0 when either is not finite.
 float AngleDifference(float a, float b);
+// The unit vector at the angle; the angle turns into radians in double.
 Qel::Vector2 VectorFromAngle(float degrees);
+// The same with the angle turned into radians in float, degrees / kRadiansToDegrees: the last bit
+// can differ from VectorFromAngle's.
+Qel::Vector2 VectorFromAngleInFloat(float degrees);
 Qel::Vector2 VectorFromAngleRadians(float radians);
+// The direction of v in degrees, -180..180 (0 for a zero vector): atan2 times kRadiansToDegrees.
+float AngleFromVector(const Qel::Vector2& v);
+// The same rounded another way, which can differ in the last bit: atan2 times 180, then divided by
+// pi (the helpers face by it); or computed in double and rounded once (the avatar, its train and
+// the steering input).
+float AngleFromVectorStepwise(const Qel::Vector2& v);
+float AngleFromVectorInDouble(const Qel::Vector2& v);
+// v divided by its exact length; zero when the length is 0 or NaN. (Vector2::GetNormalized is the
+// fast one.)
+Qel::Vector2 UnitOrZero(const Qel::Vector2& v);
+// The same, zero also when the length is infinite.
+Qel::Vector2 FiniteUnitOrZero(const Qel::Vector2& v);
 // v scaled down to the length when it is longer.
 Qel::Vector2 ClampLength(const Qel::Vector2& v, float maxLength);
 // a + r (b - a), r the next value of random stream 0 (0..1, both ends included).
@@ -82,6 +104,14 @@ Qel::Aabb2 GetWorldBounds(const Qel::Actor& actor);
 // The alpha byte of the graphic's Color becomes a x 255, clamped to 0..255.
 void SetActorAlpha(Qel::Graphic& graphic, float alpha);
 
+// Colours ------------------------------------------------------------------------------------
+
+// Packed 0xAARRGGBB values.
+inline constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
+inline constexpr uint32_t kOpaqueBlack = 0xFF000000u;
+// White with the alpha byte trunc(alpha x 255), clamped to 0..255; NaN gives 0.
+Qel::Color WhiteWithAlpha(float alpha);
+
 // Scene trees --------------------------------------------------------------------------------
 
 // replacement takes old's properties, children and place among its parent's children (old must
@@ -96,6 +126,9 @@ void ClearParticlesRecursive(Qel::Actor& root);
 // Plays the subtree from frame 0, children first; a subtree whose root has named markers is left
 // alone.
 void RestartAnimationsRecursive(Qel::Actor& actor);
+// The graphic of that name anywhere below the actor; a missing one ("Object not found: ") or one
+// that is no graphic ("Not a graphic: ") fails an assertion.
+Qel::Graphic& GetChildGraphic(const Qel::Actor& actor, const char* name);
 // Every actor of that name in the subtree plays the marker; the search stops at a match.
 void PlayMarkerByName(Qel::Actor& root, const std::string& actorName, const std::string& markerName);
 // The scene's time at that fraction between its first two markers, then an update by 0 ms.
@@ -114,6 +147,9 @@ void SetTextByName(Qel::Actor& actor, const std::string& name, const std::string
 void AppendTextByName(Qel::Actor& actor, const std::string& name, const std::string& text);
 
 // Libraries ----------------------------------------------------------------------------------
+
+// The libraries' scenes are authored in pixels, this many to a world unit.
+inline constexpr float kPixelsPerUnit = 256.0f;
 
 // A new copy of the named scene of "Data\characters.scene", "Data\items.scene" or
 // "Data\effects.scene", scaled from pixels to world units; the caller owns it. A library is read
@@ -142,6 +178,10 @@ bool ReadToken(std::string_view& cursor, std::string& token);
 // accepted; trailing characters, an infinity, a NaN or a value outside the type's range are not.
 std::optional<float> ParseFloatToken(std::string_view token);
 std::optional<int32_t> ParseIntToken(std::string_view token);
+
+// A name or token from a file as a message shows it: one longer than 64 characters is cut to its
+// first 64 and "...".
+std::string ShownInMessage(std::string_view text);
 
 // The number with the dictionary's "THOUSANDS_SEPARATOR" between groups of three digits.
 std::string FormatThousands(int32_t number);

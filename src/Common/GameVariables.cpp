@@ -4,6 +4,7 @@
 
 #include "QelEngine/Common/BundleSystem.h"
 #include "QelEngine/Common/FileStream.h"
+#include "QelEngine/Common/FileSystem.h"
 #include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/StringUtils.h"
 #include "QelEngine/Common/Utils.h"
@@ -287,15 +288,6 @@ const std::array kDescriptors = {
 
 static_assert(kDescriptors.size() == 248);
 
-constexpr int32_t kOpenForReading = 5;
-
-// A token as a message shows it: a very long one is cut short.
-std::string Shown(std::string_view token)
-{
-    constexpr size_t kMost = 64;
-    return token.size() <= kMost ? std::string(token) : std::string(token.substr(0, kMost)) + "...";
-}
-
 // Reads one line's value into a variable. Only a complete, valid value is stored, so a bad line
 // leaves the variable as it was.
 class LineReader {
@@ -333,7 +325,7 @@ private:
         }
         const std::optional<T> value = parse(token);
         if (!value) {
-            Report(Qel::Sprintf("\"%s\" is not %s", Shown(token).c_str(), kind));
+            Report(Qel::Sprintf("\"%s\" is not %s", ShownInMessage(token).c_str(), kind));
             return false;
         }
         m_vars.*field = *value;
@@ -349,7 +341,7 @@ private:
         while (NextValue(token)) {
             const std::optional<T> value = parse(token);
             if (!value) {
-                Report(Qel::Sprintf("\"%s\" is not %s", Shown(token).c_str(), kind));
+                Report(Qel::Sprintf("\"%s\" is not %s", ShownInMessage(token).c_str(), kind));
                 return false;
             }
             list.push_back(*value);
@@ -404,7 +396,7 @@ bool GameVariables::Load(const std::string& path)
 
 bool GameVariables::Load(const std::string& path, Qel::Bundle& bundle)
 {
-    Qel::FileStream stream(path, kOpenForReading, bundle);
+    Qel::FileStream stream(path, Qel::ModeRead | Qel::ModeShareRead, bundle);
     bool clean = true;
     int lineNumber = 0;
     while (std::optional<std::string> line = Qel::ReadLine(stream)) {
@@ -420,8 +412,8 @@ bool GameVariables::Load(const std::string& path, Qel::Bundle& bundle)
             continue;
         const int index = FindVariable(name);
         if (index < 0) {
-            Qel::Warning(Qel::Sprintf("variable %s not found!\n File: %s, line %d\n", Shown(name).c_str(), path.c_str(),
-                                      lineNumber));
+            Qel::Warning(Qel::Sprintf("variable %s not found!\n File: %s, line %d\n", ShownInMessage(name).c_str(),
+                                      path.c_str(), lineNumber));
             clean = false;
             continue;
         }

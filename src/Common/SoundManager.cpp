@@ -21,7 +21,6 @@ constexpr const char* kGroupFolders[SoundManager::kGroupCount] = {
 };
 constexpr int32_t kFriendHoldTime = 5000;
 constexpr const char* kSoundFolder = "Data\\Sound";
-constexpr int32_t kOpenForReading = 5;
 constexpr int kPresetPriority = 200;
 // Copies of one sample started in the same frame begin up to this far apart, so they do not phase.
 constexpr int kCopyOffsetRange = 150;
@@ -74,7 +73,7 @@ void SoundManager::Init()
 
 void SoundManager::LoadPresets()
 {
-    Qel::FileStream stream(kPresetsFile, kOpenForReading);
+    Qel::FileStream stream(kPresetsFile, Qel::ModeRead | Qel::ModeShareRead);
     std::string current;
     bool haveCurrent = false;
     int lineNumber = 0;

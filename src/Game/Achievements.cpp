@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr const char* kNames[AchievementCount] = {
+constexpr const char* kAchievementNames[AchievementCount] = {
     "GlowPower",     "UniverseMaster", "Incandescent",      "WorthItsWeight", "PersonalTrainer",
     "SuperStar",     "Star",           "The100Club",        "BarrageOfBubbles", "ExplorerOfTheDeep",
     "LariatRoundup", "OohShiny",       "BFF",               "LoveTap",        "ScoutingParty",
@@ -25,7 +25,7 @@ void CheckIndex(int index)
 const char* GetAchievementName(int index)
 {
     CheckIndex(index);
-    return kNames[index];
+    return kAchievementNames[index];
 }
 
 bool UnlockAchievement(int index)

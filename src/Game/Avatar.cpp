@@ -23,14 +23,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace {
 
 using Qel::Vector2;
 
-constexpr float kPixelsPerUnit = 256.0f;
-constexpr int kPass = 3;
+constexpr int kAvatarPass = 3;
 constexpr float kFollowDistance = 0.4f;
 // A boost from a bar that is not full pays this much at once; at this much or less it fails.
 constexpr float kBoostCost = 0.15f;
@@ -50,22 +48,8 @@ constexpr float kPoisonSlowdown = 0.5f;
 constexpr float kFollowingTolerance = 2.0f;
 constexpr float kJumpTolerance = 40.0f;
 constexpr float kFinishedTurnOffset = 70.0f;
-constexpr uint32_t kLightColour = 0xFFC0C0C0u;
+constexpr uint32_t kAvatarLightColour = 0xFFC0C0C0u;
 constexpr float kMinLightRadius = 4.0f;
-constexpr uint32_t kOpaqueBlack = 0xFF000000u;
-
-// A per-level (or per-count) tuning list read at min(index, count - 1); 0 for an empty list.
-float ListValue(const std::vector<float>& list, int index)
-{
-    if (list.empty())
-        return 0.0f;
-    return list[size_t(std::clamp(index, 0, int(list.size()) - 1))];
-}
-
-float DirectionDegrees(const Vector2& v)
-{
-    return float(std::atan2(double(v.y), double(v.x)) * 180.0 / std::numbers::pi);
-}
 
 } // namespace
 
@@ -284,7 +268,7 @@ bool Avatar::UpdateBoost(float dt, bool friendsPresent)
     const bool burst = m_speedBurstTimer > kBurstBoostEnd;
     if (!burst) {
         if (m_boostRequested && !friendsPresent) {
-            const float duration = std::max(ListValue(g_vars.PelamiraFreeSpeedBurstMaxTime, m_speedLevel), 0.1f);
+            const float duration = std::max(GetListValue(g_vars.PelamiraFreeSpeedBurstMaxTime, m_speedLevel), 0.1f);
             m_boostEnergy -= dt / duration;
             if (m_boostEnergy < 0.0f) {
                 m_boostEnergy = 0.0f;
@@ -292,7 +276,7 @@ bool Avatar::UpdateBoost(float dt, bool friendsPresent)
             }
         }
         if (!m_boostRequested || friendsPresent) {
-            const float recovery = std::max(ListValue(g_vars.PelamiraFreeSpeedBurstRecoverTime, m_speedLevel), 1.0f);
+            const float recovery = std::max(GetListValue(g_vars.PelamiraFreeSpeedBurstRecoverTime, m_speedLevel), 1.0f);
             m_boostEnergy = std::min(1.0f, m_boostEnergy + dt / recovery);
         }
     }
@@ -314,8 +298,8 @@ float Avatar::TargetSpeed(float dt, bool boosting, bool friendsPresent)
     float speed = m_desiredSpeed * g_vars.PelamiraSpeed;
     if (boosting)
         speed += friendsPresent || m_speedBurstTimer > kBurstBoostEnd
-                     ? ListValue(g_vars.PelamiraExtraBurstSpeed, m_speedLevel)
-                     : ListValue(g_vars.PelamiraFreeExtraBurstSpeed, m_speedLevel);
+                     ? GetListValue(g_vars.PelamiraExtraBurstSpeed, m_speedLevel)
+                     : GetListValue(g_vars.PelamiraFreeExtraBurstSpeed, m_speedLevel);
     if (m_finished)
         m_speedMultiplier = std::max(0.0f, m_speedMultiplier - dt);
     if (m_dead) {
@@ -347,7 +331,7 @@ float Avatar::TargetSpeed(float dt, bool boosting, bool friendsPresent)
 void Avatar::Turn(float dt)
 {
     if (m_finished)
-        RotateTowardsAngle(m_angle, DirectionDegrees(m_velocity) + kFinishedTurnOffset, 20.0f, 8.0f, dt);
+        RotateTowardsAngle(m_angle, AngleFromVectorInDouble(m_velocity) + kFinishedTurnOffset, 20.0f, 8.0f, dt);
     else
         RotateTowardsAngle(m_angle, m_desiredAngle, 30.0f, 10.0f, dt);
 }
@@ -384,9 +368,9 @@ void Avatar::OnContact(const Vector2& normal, bool touchedWall)
                         (m_wallNormalWindow < 0.0f || m_lastWallNormal.Dot(normal) < 0.0f);
     if (bounce) {
         const int hits = m_wallHitCount;
-        float force = impact * ListValue(g_vars.WallBounceForceFactors, hits);
-        const float minimum = ListValue(g_vars.WallBounceMinForces, hits);
-        const float maximum = ListValue(g_vars.WallBounceMaxForces, hits);
+        float force = impact * GetListValue(g_vars.WallBounceForceFactors, hits);
+        const float minimum = GetListValue(g_vars.WallBounceMinForces, hits);
+        const float maximum = GetListValue(g_vars.WallBounceMaxForces, hits);
         if (force < minimum)
             force = minimum;
         else if (force > maximum)
@@ -401,7 +385,7 @@ void Avatar::OnContact(const Vector2& normal, bool touchedWall)
             if (!LoseDefender()) {
                 if (Creature* creature = m_train.ReleaseFriend(true))
                     ReleaseInPanic(creature);
-                m_friendLossPause = ListValue(g_vars.MinTimeBetweenFriendLoses, m_speedLevel);
+                m_friendLossPause = GetListValue(g_vars.MinTimeBetweenFriendLoses, m_speedLevel);
             }
         }
         m_friendLossWindow = g_vars.FriendLossCollisionTime;
@@ -442,7 +426,7 @@ void Avatar::LoseFriendsAtSpeed(float dt)
 {
     if (m_velocity.GetLength() > g_vars.LosingFriendsSpeed && !(m_hurtTimer > 0.0f) && !m_dead && !m_finished &&
         !(m_speedBurstTimer > 0.0f))
-        m_losingFriends += ListValue(g_vars.LosingFriendsRate, m_speedLevel) * dt;
+        m_losingFriends += GetListValue(g_vars.LosingFriendsRate, m_speedLevel) * dt;
     else
         m_losingFriends = 0.0f;
     while (m_losingFriends > 1.0f) {
@@ -543,24 +527,24 @@ void Avatar::QueueRender(RenderQueue& renderQueue, LightQueue& lightQueue, const
         graphic->SetColor(Qel::Color(0x00FFFFFFu));
         SetActorAlpha(*graphic, m_glowAlpha);
     }
-    renderQueue.Add(m_glowScene.get(), kPass);
-    renderQueue.Add(m_superGlow.get(), kPass);
+    renderQueue.Add(m_glowScene.get(), kAvatarPass);
+    renderQueue.Add(m_superGlow.get(), kAvatarPass);
     // Slowed, the fish moves its fins at half speed.
-    renderQueue.Add(m_scene.get(), kPass, m_slowTimer > 0.0f ? 0.5f : 1.0f);
-    renderQueue.Add(m_invincibility.get(), kPass);
-    renderQueue.Add(m_ink.get(), kPass);
+    renderQueue.Add(m_scene.get(), kAvatarPass, m_slowTimer > 0.0f ? 0.5f : 1.0f);
+    renderQueue.Add(m_invincibility.get(), kAvatarPass);
+    renderQueue.Add(m_ink.get(), kAvatarPass);
 
     float radius = std::max(kMinLightRadius, 10.0f * GetOrbitRadius());
-    Qel::Color colour(kLightColour);
+    Qel::Color colour(kAvatarLightColour);
     if (m_deathFade > 0.0f) {
-        colour = Qel::Color((kLightColour & 0x00FFFFFFu) | uint32_t((1.0f - m_deathFade) * 255.0f) << 24);
+        colour = Qel::Color((kAvatarLightColour & 0x00FFFFFFu) | uint32_t((1.0f - m_deathFade) * 255.0f) << 24);
         radius -= m_deathFade * radius * 0.5f;
     }
     lightQueue.Add(at.x, at.y, colour, radius);
 
     m_train.Draw(renderQueue, lightQueue, view);
     for (const LatchedEnemy& latched : m_latchedEnemies)
-        latched.creature->QueueSceneRender(renderQueue, view, kPass);
+        latched.creature->QueueSceneRender(renderQueue, view, kAvatarPass);
 }
 
 void Avatar::DebugDraw()

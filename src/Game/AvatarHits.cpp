@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 using Qel::Vector2;
 
@@ -35,11 +34,6 @@ constexpr float kLatchDistance = 0.3f;
 // A house takes the train's friends within this distance.
 constexpr float kDeliveryDistance = 1.0f;
 
-float ListValue(const std::vector<float>& list, int index)
-{
-    return list.empty() ? 0.0f : list[size_t(std::clamp(index, 0, int(list.size()) - 1))];
-}
-
 Vector2 UnitFrom(const Vector2& from, const Vector2& to)
 {
     Vector2 n = to - from;
@@ -52,8 +46,8 @@ Vector2 UnitFrom(const Vector2& from, const Vector2& to)
 void Avatar::Knockback(const Vector2& away, float forceScale)
 {
     m_velocity =
-        Finite(m_velocity + away * (ListValue(g_vars.EnemyHitForces, m_enemyHitCount) * forceScale), "knock-back");
-    m_hurtTimer = std::max(m_hurtTimer, 0.05f * ListValue(g_vars.EnemyHitForces, 0));
+        Finite(m_velocity + away * (GetListValue(g_vars.EnemyHitForces, m_enemyHitCount) * forceScale), "knock-back");
+    m_hurtTimer = std::max(m_hurtTimer, 0.05f * GetListValue(g_vars.EnemyHitForces, 0));
     ++m_enemyHitCount;
     m_enemyHitTimer = g_vars.TimeBetweenConsequentEnemyHits;
 }
@@ -77,7 +71,7 @@ void Avatar::Latch(Chomper& chomper, const Vector2& away)
 float Avatar::BearingOf(const Vector2& point) const
 {
     const Vector2 d = point - GetPosition();
-    return std::atan2(d.y, d.x) * (180.0f / std::numbers::pi_v<float>);
+    return AngleFromVector(d);
 }
 
 void Avatar::ReleaseAllInPanic(float speedFactor)

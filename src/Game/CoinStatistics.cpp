@@ -19,14 +19,6 @@
 
 namespace {
 
-// An entry of a tuning list, the last one for a larger index, 0 for an empty list.
-int32_t ClampedEntry(const std::vector<int32_t>& list, int index)
-{
-    if (list.empty())
-        return 0;
-    return list[static_cast<size_t>(std::clamp(index, 0, static_cast<int>(list.size()) - 1))];
-}
-
 struct CoinSums {
     int32_t normal = 0;
     int32_t secret = 0;
@@ -96,7 +88,7 @@ private:
 
 int32_t CoinValue(int size)
 {
-    return ClampedEntry(g_vars.CoinCost, size);
+    return GetListValue(g_vars.CoinCost, size);
 }
 
 int32_t ExpectedCreatureCoins(const std::array<int32_t, 3>& convertible)
@@ -106,7 +98,7 @@ int32_t ExpectedCreatureCoins(const std::array<int32_t, 3>& convertible)
     double expected = 0.0;
     for (int sizeClass = 0; sizeClass < 3; ++sizeClass)
         for (int coinSize = 0; coinSize < 3; ++coinSize)
-            expected += double(CoinValue(coinSize)) * double(ClampedEntry(*chances[sizeClass], coinSize)) *
+            expected += double(CoinValue(coinSize)) * double(GetListValue(*chances[sizeClass], coinSize)) *
                         double(convertible[static_cast<size_t>(sizeClass)]) * 0.01;
     return static_cast<int32_t>(std::floor(expected + 0.5));
 }

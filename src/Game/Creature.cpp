@@ -36,8 +36,6 @@ using Qel::Vector2;
 
 namespace {
 
-constexpr float kRadiansToDegrees = 180.0f / std::numbers::pi_v<float>;
-constexpr float kDegreesToRadians = std::numbers::pi_v<float> / 180.0f;
 // A house takes a friend this close.
 constexpr float kHouseReach = 0.1f;
 constexpr float kHouseSwimSpeed = 1.15f;
@@ -59,14 +57,6 @@ const char* FreezeItemName(int kind)
         QEL_PANIC(Qel::Sprintf("bad _freezeGfx (%d)", kind));
     }
     return "";
-}
-
-template <class T>
-T ListEntry(const std::vector<T>& list, int index)
-{
-    if (list.empty())
-        return T(0);
-    return list[size_t(std::clamp(index, 0, int(list.size()) - 1))];
 }
 
 bool HasStopped(const Qel::Graphic* graphic)
@@ -195,7 +185,7 @@ int Creature::GetKillScore() const
     int percent = 100;
     const std::vector<float>& radiuses = g_vars.ScoringMultiplierRadiuses;
     for (size_t i = 0; i < radiuses.size() && m_initialRadius >= radiuses[i]; ++i)
-        percent = ListEntry(g_vars.ScoringMultiplierPercents, int(i));
+        percent = GetListValue(g_vars.ScoringMultiplierPercents, int(i));
     return m_scoreValue * percent / 100;
 }
 
@@ -217,7 +207,7 @@ void Creature::Shrink(int level)
     const float radius = GetRadius();
     if (radius <= g_vars.SeahorseMinHitRadius)
         return;
-    const float damage = radius * ListEntry(g_vars.SeahorseHitDamagePercent, level) * 0.01f;
+    const float damage = radius * GetListValue(g_vars.SeahorseHitDamagePercent, level) * 0.01f;
     SetRadius(std::max(g_vars.SeahorseMinHitRadius, radius - damage));
 }
 
@@ -422,7 +412,7 @@ void Creature::DropCoins(GameObject* cause, float coinAngle)
     int64_t bound = 0;
     int size = -1;
     for (int i = 0; i < Coin::SizeCount && size < 0; ++i) {
-        bound += ListEntry(chances, i);
+        bound += GetListValue(chances, i);
         if (roll < bound)
             size = i;
     }
@@ -447,7 +437,7 @@ void Creature::DropCoins(GameObject* cause, float coinAngle)
     }
     Vector2 direction = motion;
     direction.Normalize();
-    const float radius = ListEntry(g_vars.CoinScale, size) * 0.2f;
+    const float radius = GetListValue(g_vars.CoinScale, size) * 0.2f;
     const Vector2 ahead = point + direction * radius;
     if (IsPointBlocked(ahead.x, ahead.y, *level))
         point -= direction * (radius * 0.5f);
@@ -704,7 +694,7 @@ void Creature::UpdateTailRecord(TailAttackRecord& record, TailAttackedObject* wi
             const Vector2 d = winner->GetPosition() - GetPosition();
             record = TailAttackRecord();
             record.target = winner;
-            record.angle = std::atan2(d.y, d.x) * kRadiansToDegrees;
+            record.angle = AngleFromVector(d);
         } else {
             // Another target before firing keeps the sweep so far.
             record.target = winner;
@@ -714,7 +704,7 @@ void Creature::UpdateTailRecord(TailAttackRecord& record, TailAttackedObject* wi
     if (!winner)
         return;
     const Vector2 d = winner->GetPosition() - GetPosition();
-    const float angle = std::atan2(d.y, d.x) * kRadiansToDegrees;
+    const float angle = AngleFromVector(d);
     record.sum += AngleDifference(record.angle, angle);
     record.angle = angle;
     const bool fire = positive ? record.sum > kTailFireSweep : record.sum < -kTailFireSweep;
@@ -752,7 +742,7 @@ bool Creature::Summon(float dt)
     m_speedFactor = std::min(avatar->GetSummonForce(), m_speedFactor + (superGlow ? 5.0f : 2.0f) * dt);
     const Vector2 d = avatar->GetPosition() - GetPosition();
     if (d.GetSquaredLength() > 0.0f) {
-        const float towards = std::atan2(d.y, d.x) * kRadiansToDegrees;
+        const float towards = AngleFromVector(d);
         if (superGlow) {
             m_moveSpeed = std::max(m_moveSpeed, g_vars.FriendRoamSpeed);
             RotateTowardsAngle(m_heading, towards, 4.0f, 400.0f, dt);
@@ -772,7 +762,7 @@ void Creature::DoAI(float dt)
             const float k = std::clamp(m_pushTimer * 1.4f, 0.0f, 1.0f) * dt;
             SetPosition(GetPosition() + m_push * k);
             if (m_push.GetSquaredLength() > 0.0f)
-                RotateTowardsAngle(m_heading, std::atan2(m_push.y, m_push.x) * kRadiansToDegrees, 3.0f, 20.0f, dt);
+                RotateTowardsAngle(m_heading, AngleFromVector(m_push), 3.0f, 20.0f, dt);
             m_pathValid = false;
             m_restartFromHeading = false;
             m_speedFactor = 1.0f;

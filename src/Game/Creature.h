@@ -110,6 +110,8 @@ public:
     // The attack pause becomes at least t seconds: meanwhile the creature neither hurts the avatar
     // nor is taken by its touch.
     void SetAttackCooldown(float t);
+    // A pause longer than any fight: a boss that must not attack now sets it.
+    static constexpr float NoAttackCooldown = 999.0f;
     float GetAttackCooldown() const { return m_attackCooldown; }
     bool IsCoolingDown() const { return m_attackCooldown > 0.0f; }
     bool IsFrozen() const { return m_freezeTimer > 0.0f; }

@@ -16,7 +16,7 @@ namespace {
 constexpr float kReachDistance = 1.0f;
 constexpr float kWhirlDistance = 2.5f;
 // Half the side of the square that must touch the view for the exit to be drawn.
-constexpr float kDrawExtent = 2.5f;
+constexpr float kExitDrawExtent = 2.5f;
 
 } // namespace
 
@@ -56,7 +56,8 @@ void Exit::QueueRender(RenderQueue& renderQueue, LightQueue& /*lightQueue*/, con
 {
     if (!m_reached) {
         Qel::Aabb2 box;
-        box.Set(GetPosition() - Vector2(kDrawExtent, kDrawExtent), GetPosition() + Vector2(kDrawExtent, kDrawExtent));
+        const Vector2 extent(kExitDrawExtent, kExitDrawExtent);
+        box.Set(GetPosition() - extent, GetPosition() + extent);
         if (!box.Intersects(view))
             return;
     }

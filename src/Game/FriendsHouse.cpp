@@ -26,7 +26,7 @@ using Qel::Vector2;
 
 namespace {
 
-constexpr float kDrawExtent = 1.5f;
+constexpr float kFriendsHouseDrawExtent = 1.5f;
 constexpr int kLastSound = 14;
 // The friends brought home in total that earn the achievements.
 constexpr int kMrPopularFriends = 50;
@@ -212,7 +212,8 @@ void FriendsHouse::SetCounterText(int n)
 void FriendsHouse::QueueRender(RenderQueue& renderQueue, LightQueue& /*lightQueue*/, const Qel::Aabb2& view)
 {
     Qel::Aabb2 box;
-    box.Set(GetPosition() - Vector2(kDrawExtent, kDrawExtent), GetPosition() + Vector2(kDrawExtent, kDrawExtent));
+    const Vector2 extent(kFriendsHouseDrawExtent, kFriendsHouseDrawExtent);
+    box.Set(GetPosition() - extent, GetPosition() + extent);
     if (!box.Intersects(view))
         return;
     const int remaining = GetNeeded() - FriendsWithAvatar();

@@ -25,8 +25,6 @@ constexpr const char* kClearGoal = "[clear]";
 // Volume falls off with the distance from the camera, from 1 within 1.8 units to 0.1 at 18.
 constexpr float kFullVolumeDistance = 1.8f;
 constexpr float kMinimumVolume = 0.1f;
-// The pan reaches about 0.7 five units to the side.
-constexpr float kPanDistanceSquared = 25.0f;
 
 bool IsNamed(const GameObject& object, const std::vector<std::string>& names)
 {
@@ -139,9 +137,16 @@ bool GameObject::GetSoundVolumePan(float& volume, float& pan) const
     if (!(volume <= 1.0f))
         volume = 1.0f;
     volume = std::max(volume, kMinimumVolume);
-    pan = d.x / std::sqrt(d.x * d.x + kPanDistanceSquared);
-    pan = std::isnan(pan) ? 0.0f : std::clamp(pan, -1.0f, 1.0f);
+    pan = SoundPan(d.x);
     return true;
+}
+
+float GameObject::SoundPan(float offsetX)
+{
+    // The pan reaches about 0.7 five units to the side.
+    constexpr float kPanDistanceSquared = 25.0f;
+    const float pan = offsetX / std::sqrt(offsetX * offsetX + kPanDistanceSquared);
+    return std::isnan(pan) ? 0.0f : std::clamp(pan, -1.0f, 1.0f);
 }
 
 void GameObject::PlaySound(const std::string& file, float volumeFactor) const

@@ -87,6 +87,9 @@ public:
     // The volume factor and pan of a sound at this object, heard from the level's camera; false
     // out of a level.
     bool GetSoundVolumePan(float& volume, float& pan) const override;
+    // The pan of a sound this far right (or, negative, left) of the camera's centre: about 0.7
+    // five units aside, within -1..1, and 0 for NaN.
+    static float SoundPan(float offsetX);
     // Plays the file once at this object's volume (times the factor) and pan; nothing out of a
     // level.
     void PlaySound(const std::string& file, float volumeFactor = 1.0f) const;

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr const char* kNames[kHudBannerCount] = {
+constexpr const char* kBannerNames[kHudBannerCount] = {
     "WinnieJoined", "ProAmJoined", "SonarJoined", "ScoutJoined", "StealthJoined", "DefendersJoined",
     "FreezerJoined", "FighterJoined", "Combo", "SuperCombo", "MegaCombo", "FantasticCombo",
 };
@@ -21,7 +21,7 @@ bool IsJoinedBanner(HudBanner banner)
     return int(banner) < HelperState::kHelperKindCount;
 }
 
-int IndexOf(HudBanner banner)
+int BannerIndex(HudBanner banner)
 {
     const int index = int(banner);
     QEL_ASSERT(index >= 0 && index < kHudBannerCount);
@@ -32,12 +32,12 @@ int IndexOf(HudBanner banner)
 
 const char* GetHudBannerName(HudBanner banner)
 {
-    return kNames[IndexOf(banner)];
+    return kBannerNames[BannerIndex(banner)];
 }
 
 const char* GetHudBannerMarker(HudBanner banner)
 {
-    return IsJoinedBanner(HudBanner(IndexOf(banner))) ? "Show" : "Start";
+    return IsJoinedBanner(HudBanner(BannerIndex(banner))) ? "Show" : "Start";
 }
 
 HudBanner GetJoinedBanner(int helperKind)

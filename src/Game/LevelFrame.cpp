@@ -38,7 +38,6 @@ namespace {
 
 using Qel::Vector2;
 
-constexpr float kRadiansToDegrees = 180.0f / std::numbers::pi_v<float>;
 // The overview cheat shows 60 units from top to bottom whatever the zoom.
 constexpr float kOverviewCameraRadius = 30.0f;
 // The zoom moves towards its target at (|target - zoom| x 1 + 2) per second.
@@ -50,8 +49,8 @@ constexpr float kMarkerInset = 0.2f;
 // The arrow fades in from 1.8 units away over 1.7 units; a progress icon from 3.5 over 2.
 constexpr float kArrowFadeStart = 1.8f;
 constexpr float kArrowFadeLength = 1.7f;
-constexpr float kIconFadeStart = 3.5f;
-constexpr float kIconFadeRate = 0.5f;
+constexpr float kProgressIconFadeStart = 3.5f;
+constexpr float kProgressIconFadeRate = 0.5f;
 // The progress icon of the goal target sits this many pixels from the arrow, towards the centre.
 constexpr float kIconOffsetFromArrow = 60.0f;
 // Visited cells are marked within 7 units of the avatar's cell.
@@ -65,8 +64,6 @@ constexpr float kShaftFieldOfView = 90.0f;
 constexpr float kShaftNear = 0.5f;
 constexpr float kShaftFar = 20.0f;
 constexpr int kOpaqueDrawMode = 5;
-constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
-constexpr uint32_t kOpaqueBlack = 0xFF000000u;
 
 float Clamp01(float value)
 {
@@ -155,7 +152,7 @@ void Level::UpdateSteeringCursor()
     }
     m_cursor->SetVisible(true);
     m_cursor->SetPosition(m_avatar->GetDrawnPosition());
-    m_cursor->SetRotation(std::atan2(m_pointerDirection.y, m_pointerDirection.x) * kRadiansToDegrees);
+    m_cursor->SetRotation(AngleFromVector(m_pointerDirection));
     const float fraction = g_vars.MaxMouseRadius > 0.0f ? m_pointerDirection.GetLength() / g_vars.MaxMouseRadius : 0.0f;
     SetAnimationBetweenMarkers(*m_cursor, "Min", "Max", fraction);
 }
@@ -243,7 +240,7 @@ void Level::UpdateHudMarkers(float dt)
             m_arrowAlpha = Clamp01((distance - kArrowFadeStart) / kArrowFadeLength);
             m_arrowShown = true;
             if (screen)
-                screen->ShowArrow(m_arrowScreen, std::atan2(u.y, u.x) * kRadiansToDegrees, m_arrowAlpha);
+                screen->ShowArrow(m_arrowScreen, AngleFromVector(u), m_arrowAlpha);
         }
     }
     if (!m_arrowShown && screen)
@@ -276,7 +273,7 @@ void Level::UpdateHudMarkers(float dt)
             const float distance = d.GetLength();
             if (distance > 0.0f && std::isfinite(distance)) {
                 const Vector2 at = WorldToScreen(MarkerPoint(m_currentProgressElement->GetPosition(), d * (1.0f / distance)));
-                element->ShowHudIcon(at.x, at.y, Clamp01((distance - kIconFadeStart) * kIconFadeRate));
+                element->ShowHudIcon(at.x, at.y, Clamp01((distance - kProgressIconFadeStart) * kProgressIconFadeRate));
                 iconShown = true;
             }
         }

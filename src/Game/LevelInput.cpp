@@ -27,7 +27,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace {
 
@@ -52,11 +51,6 @@ constexpr float kNormalLength = 0.5f;
 constexpr float kNormalWidth = 0.02f;
 constexpr float kPointerRadius = 0.04f;
 constexpr float kDragWidth = 0.03125f;
-
-float Degrees(const Vector2& v)
-{
-    return float(std::atan2(double(v.y), double(v.x)) * 180.0 / std::numbers::pi);
-}
 
 // An axis of the device, 0..1 with 0.5 at rest; at rest when the device lacks it.
 float Axis(const Qel::InputDevice& device, const char* name)
@@ -264,7 +258,7 @@ void Level::SteerWith(float dt, const Qel::InputDevice* joystick, const Vector2&
         const float radius = g_vars.MaxMouseRadius;
         const float s = radius > 0.0f ? std::min(m_pointerDirection.GetLength() / radius, 1.0f) : 0.0f;
         if (avatar) {
-            avatar->SetDesiredAngle(Degrees(m_pointerDirection), false);
+            avatar->SetDesiredAngle(AngleFromVectorInDouble(m_pointerDirection), false);
             avatar->SetDesiredSpeed(s * s);
         }
     } else if (m_joystickMode != 0 && joystick) {
@@ -272,7 +266,7 @@ void Level::SteerWith(float dt, const Qel::InputDevice* joystick, const Vector2&
             m_joystickMode == 1 ? Stick(*joystick, "X", "Y") : Stick(*joystick, "RUDDER", "U");
         if (avatar) {
             if (stick.GetSquaredLength() > kStickDeadZoneSquared) {
-                avatar->SetDesiredAngle(Degrees(stick), true);
+                avatar->SetDesiredAngle(AngleFromVectorInDouble(stick), true);
                 avatar->SetDesiredSpeed(std::min(2.0f * stick.GetLength(), 1.0f));
             } else {
                 avatar->SetDesiredSpeed(0.0f);
@@ -287,7 +281,7 @@ void Level::SteerWith(float dt, const Qel::InputDevice* joystick, const Vector2&
     } else {
         const Vector2 keys{float(m_keyX), float(m_keyY)};
         if (avatar) {
-            avatar->SetDesiredAngle(Degrees(keys), true);
+            avatar->SetDesiredAngle(AngleFromVectorInDouble(keys), true);
             avatar->SetDesiredSpeed(1.0f);
         }
         keyShake.Add(dt, (keys - m_lastKeyDirection).GetLength());

@@ -24,7 +24,7 @@ LevelList& List()
 
 // The index of the normalised path, or -1. The bundles match names without regard to (ASCII)
 // case, so a name in another case is the same level; a name in its own case comes first.
-int IndexOf(const std::string& name)
+int LevelIndex(const std::string& name)
 {
     const std::vector<std::string>& names = List().names;
     const std::string normalised = Qel::FileSystem::NormalizePath(name);
@@ -63,7 +63,7 @@ void BuildLevelList(const std::vector<std::string>& files)
     list.names.erase(std::unique(list.names.begin(), list.names.end()), list.names.end());
 
     // A story that starts nowhere is a broken "Config.cfg", not a missing level: say which.
-    const int first = IndexOf(g_vars.FirstStoryLevel);
+    const int first = LevelIndex(g_vars.FirstStoryLevel);
     if (first < 0)
         QEL_PANIC(Qel::Sprintf("Level not found: %s (FirstStoryLevel in \"Config.cfg\")", g_vars.FirstStoryLevel.c_str()));
     list.firstStoryLevel = first;
@@ -88,12 +88,12 @@ const std::string& GetLevelName(int index)
 
 int FindLevelIndexOrNone(const std::string& name)
 {
-    return IndexOf(name);
+    return LevelIndex(name);
 }
 
 int FindLevelIndex(const std::string& name)
 {
-    const int index = IndexOf(name);
+    const int index = LevelIndex(name);
     if (index < 0)
         QEL_PANIC(Qel::Sprintf("Level not found: %s", name.c_str()));
     return index;

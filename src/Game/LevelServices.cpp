@@ -105,9 +105,7 @@ GameObject* Level::SpawnHelper(int kind, int upgradeLevel)
 {
     CompanionHooks* companions = CompanionsOf(m_avatar);
     if (kind == HelperState::Defenders) {
-        const std::vector<int32_t>& counts = g_vars.DefendersCount;
-        const int count =
-            counts.empty() ? 0 : counts[size_t(std::clamp(upgradeLevel, 0, int(counts.size()) - 1))];
+        const int count = GetListValue(g_vars.DefendersCount, upgradeLevel);
         if (companions)
             companions->SetDefendersCount(count);
         return nullptr;

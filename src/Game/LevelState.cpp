@@ -3,6 +3,7 @@
 
 #include "src/Game/Level.h"
 
+#include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
 #include "src/Common/TileGrid.h"
 #include "src/Game/Avatar.h"
@@ -27,12 +28,6 @@ constexpr const char* kLevelSection = "Level";
 const std::string& ClassNameOf(const GameObject& object)
 {
     return object.GetClassInfo()->GetName();
-}
-
-// A damaged name may be of any length: messages show its start.
-std::string Shown(const std::string& text)
-{
-    return text.size() > 64 ? text.substr(0, 64) + "..." : text;
 }
 
 } // namespace
@@ -115,11 +110,11 @@ bool Level::LoadState(StateReader& reader, std::string& error)
             reader.ReadString(name);
             const Qel::ClassInfo* info = Qel::ClassRegistry::Instance().FindClass(name);
             if (!info)
-                reader.Fail("Unregistered class: " + Shown(name));
+                reader.Fail("Unregistered class: " + ShownInMessage(name));
             if (!info->IsKindOf(&GameObject::StaticClassInfo()))
-                reader.Fail("the class list names " + Shown(name) + ", which is not a game object");
+                reader.Fail("the class list names " + ShownInMessage(name) + ", which is not a game object");
             if (info->IsAbstract())
-                reader.Fail("the class list names the abstract class " + Shown(name));
+                reader.Fail("the class list names the abstract class " + ShownInMessage(name));
             objects.emplace_back(static_cast<GameObject*>(info->CreateInstance()));
             if (const std::string warning = Creature::SceneWarning(*objects.back()); !warning.empty())
                 Qel::Trace(reader.Describe(warning) + "\n");
@@ -133,7 +128,7 @@ bool Level::LoadState(StateReader& reader, std::string& error)
 
         // Layers, graphics and the lighting come from the level file, never from the state.
         if (!Qel::FileExists(m_levelFile))
-            reader.Fail("the level file " + Shown(m_levelFile) + " does not exist");
+            reader.Fail("the level file " + ShownInMessage(m_levelFile) + " does not exist");
         Load(false);
         const TileGrid* grid = GetMainGrid();
         const int levelWidth = grid ? grid->GetWidth() : 0;

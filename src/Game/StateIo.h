@@ -113,6 +113,9 @@ public:
     }
 
 protected:
+    // The archive's name of every element.
+    static constexpr const char* ElementName = "fld";
+
     // Writes the object's reference and gives it back, or reads one.
     virtual GameObject* RefField(GameObject* object) = 0;
     // Reading: throws the problem as a StateError; writing: nothing.

@@ -7,12 +7,6 @@
 
 #include <cmath>
 
-namespace {
-
-constexpr const char* kElementName = "fld";
-
-} // namespace
-
 StateReader::StateReader(Qel::IArchive& archive) : m_archive(archive)
 {
 }
@@ -31,7 +25,7 @@ template <class ReadValue>
 void StateReader::Element(ReadValue read)
 {
     Guarded([&] {
-        m_archive.ExpectFieldName(kElementName);
+        m_archive.ExpectFieldName(ElementName);
         read();
         m_archive.EndField();
     });

@@ -6,12 +6,6 @@
 #include "QelEngine/Common/OArchive.h"
 #include "QelEngine/Common/StringUtils.h"
 
-namespace {
-
-constexpr const char* kElementName = "fld";
-
-} // namespace
-
 StateWriter::StateWriter(Qel::OArchive& archive) : m_archive(archive)
 {
 }
@@ -28,7 +22,7 @@ void StateWriter::EndSection()
 
 void StateWriter::BeginElement()
 {
-    m_archive.BeginField(kElementName);
+    m_archive.BeginField(ElementName);
 }
 
 void StateWriter::EndElement()

@@ -27,18 +27,6 @@ constexpr float kSwapFlyTime = 0.3f;
 // The most ring slots spread at once (both rings together).
 constexpr size_t kMaxSpreadSlots = 20;
 
-float DirectionDegrees(const Qel::Vector2& v)
-{
-    return float(std::atan2(double(v.y), double(v.x)) * 180.0 / std::numbers::pi);
-}
-
-// The unit vector along v; zero for a zero vector.
-Qel::Vector2 Unit(const Qel::Vector2& v)
-{
-    const float length = v.GetLength();
-    return length > 0.0f ? v / length : Qel::Vector2(0.0f, 0.0f);
-}
-
 void SetScale(Qel::Graphic& graphic, float scale)
 {
     graphic.SetScale(Qel::Vector2(scale, scale));
@@ -120,7 +108,7 @@ bool Train::AttachFriend(Creature* creature)
         member.position = creature->GetPosition();
         member.flyTimeLeft = member.flyTimeTotal = kRingFlyTime;
         member.visibility = 1.0f;
-        member.angle = DirectionDegrees(creature->GetPosition() - m_leaderPosition);
+        member.angle = AngleFromVectorInDouble(creature->GetPosition() - m_leaderPosition);
         m_friendRing.members.push_back(member);
         return true;
     }
@@ -143,7 +131,7 @@ void Train::AddDefender(Creature* defender, const Qel::Vector2& velocity)
     member.startOffset = defender->GetPosition();
     member.startVelocity = velocity;
     member.flyTimeLeft = member.flyTimeTotal = kRingFlyTime;
-    member.angle = DirectionDegrees(defender->GetPosition() - m_leaderPosition);
+    member.angle = AngleFromVectorInDouble(defender->GetPosition() - m_leaderPosition);
     m_defenderRing.members.push_back(member);
 }
 
@@ -237,7 +225,7 @@ void Train::MoveChainMemberToRing()
     member.flyTimeLeft = member.flyTimeTotal = kSwapFlyTime;
     member.visibility = 1.0f;
     // It enters the ring on the side opposite to where it was.
-    member.angle = DirectionDegrees(m_leaderPosition - creaturePosition);
+    member.angle = AngleFromVectorInDouble(m_leaderPosition - creaturePosition);
     m_friendRing.members.push_back(member);
 }
 
@@ -294,8 +282,8 @@ void Train::Update(float dt)
             target += (nearerTarget - target) * k;
             spacing += (nearerSpacing - spacing) * k;
         }
-        member.position = target + Unit(member.position - target) * spacing;
-        member.facing = DirectionDegrees(target - member.position);
+        member.position = target + UnitOrZero(member.position - target) * spacing;
+        member.facing = AngleFromVectorInDouble(target - member.position);
         member.light = ApproachValue(member.light, m_glowAlpha, 2.0f, 0.0f, dt);
         member.creature->SetAlpha(member.light);
         nearerTarget = target;

@@ -11,14 +11,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 using Qel::Vector2;
 
 namespace {
 
-constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
-constexpr float kOnwardSpread = kTwoPi * 2.0f / 3.0f; // 240 degrees
+constexpr float kOnwardSpread = Qel::TwoPi * 2.0f / 3.0f; // 240 degrees
 constexpr float kHeadingSpread = 0.17453292f;          // 10 degrees
 constexpr float kGoalSpread = 1.0471976f;              // 60 degrees
 constexpr int kPickTries = 5;
@@ -28,11 +26,6 @@ constexpr float kStuckLength = 0.3f;
 // Segments used up by one step at most; zero-length ones (a goal reached, a walled-in creature)
 // would otherwise be skipped for ever.
 constexpr int kMaxShiftsPerStep = 16;
-
-Vector2 Unit(float radians)
-{
-    return Vector2(std::cos(radians), std::sin(radians));
-}
 
 bool IsFreeCell(const TileGrid& grid, int i, int j)
 {
@@ -62,7 +55,7 @@ bool WanderPath::PickPoint(const Vector2& from, float centre, float spread, Leve
         } else {
             length = RandomRange(1.0f, 2.0f);
             direction = centre + (RandomRange(0.0f, 1.0f) - 0.5f) * spread;
-            point = from + Unit(direction) * length;
+            point = from + VectorFromAngleRadians(direction) * length;
         }
         free = !MovementBlockedByGrid(from.x, from.y, point.x, point.y, level) && !IsPointBlocked(point.x, point.y, level);
         if (free)
@@ -90,12 +83,12 @@ void WanderPath::StartAnywhere(const Vector2& from, Level& level, bool useAttrac
     travelled = 0.0f;
     goal = false;
     attractor = useAttractor;
-    PickFirstSegments(0.0f, kTwoPi, level);
+    PickFirstSegments(0.0f, Qel::TwoPi, level);
 }
 
 void WanderPath::Start(const Vector2& from, float headingRadians, Level& level, bool useAttractor)
 {
-    p0 = from - Unit(headingRadians);
+    p0 = from - VectorFromAngleRadians(headingRadians);
     p1 = p2 = p3 = position = from;
     previousPosition = p0;
     travelled = 0.0f;
@@ -134,7 +127,7 @@ void WanderPath::Advance(float distance, Level& level)
             continue;
         float direction = 0.0f;
         if (!PickPoint(p2, lastDirection, kOnwardSpread, level, p3, nextLength, direction) &&
-            !PickPoint(p2, lastDirection, kTwoPi, level, p3, nextLength, direction)) {
+            !PickPoint(p2, lastDirection, Qel::TwoPi, level, p3, nextLength, direction)) {
             p3 = NearestFreePosition(p2, level);
             const Vector2 d = p3 - p2;
             direction = std::atan2(d.y, d.x);
@@ -148,7 +141,7 @@ void WanderPath::Advance(float distance, Level& level)
     position = Qel::CatmullRomVector2(t, p0, p1, p2, p3);
     const Vector2 step = position - previousPosition;
     if (step.x != 0.0f || step.y != 0.0f)
-        heading = std::atan2(step.y, step.x) * (180.0f / std::numbers::pi_v<float>);
+        heading = AngleFromVector(step);
 }
 
 Vector2 WanderPath::NearestFreePosition(const Vector2& point, const Level& level)

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the sound manager as "Data\Sound\Presets.txt" and plays what it read:
 // every cue of every preset, once and looped, between updates of the manager and the sound
 // system. The samples named are looked for in the data (the seeds name the demo's own, which the
-// fuzz build does not make, so they are missing as a bad file's would be). A fatal error naming
+// target is not given, so they are missing as a bad file's would be). A fatal error naming
 // the line is the expected outcome for bad input (the fatal path throws here instead of ending the
 // process); a crash, a hang, a leak or undefined behaviour is a failure. The seeds are the demo
 // data's presets, copied by the build.

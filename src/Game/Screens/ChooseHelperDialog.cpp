@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kKinds = HelperState::kHelperKindCount;
+constexpr int kHelperKinds = HelperState::kHelperKindCount;
 
 // The press the upgrade button shows when nothing was bought.
 constexpr const char* kPressFailed = "PressFailed";
@@ -26,9 +26,9 @@ constexpr const char* kPressFailed = "PressFailed";
 
 const char* ChooseHelperDialog::GetHelperAnimationName(int kind)
 {
-    static constexpr const char* kNames[kKinds] = {"Mustang", "Darter",       "Sounder", "Scout",
-                                                   "Shade",   "Leatherbacks", "Frosty",  "TapOut"};
-    if (kind < 0 || kind >= kKinds)
+    static constexpr const char* kNames[kHelperKinds] = {"Mustang", "Darter",       "Sounder", "Scout",
+                                                         "Shade",   "Leatherbacks", "Frosty",  "TapOut"};
+    if (kind < 0 || kind >= kHelperKinds)
         QEL_PANIC(Qel::Sprintf("GetHelperAnimationName: invalid helper index %d", kind));
     return kNames[kind];
 }
@@ -44,14 +44,14 @@ ChooseHelperDialog::ChooseHelperDialog(const HelperState& helperState) : m_state
     m_coins = m_state[HelperState::CoinsHeld];
     // A saved game may hold anything: a level below locked is locked, one above the highest is
     // the highest, and a current helper that is no kind is none.
-    for (int kind = 0; kind < kKinds; ++kind)
+    for (int kind = 0; kind < kHelperKinds; ++kind)
         m_levels[size_t(kind)] =
             std::clamp(m_state.GetHelperLevel(kind), HelperState::kLocked, HelperState::kHighestHelperLevel);
     m_selected = m_state[HelperState::CurrentHelper];
     if (!HelperState::IsKind(m_selected) || m_levels[size_t(m_selected)] < 0)
         m_selected = HelperState::kNoHelper;
 
-    for (int kind = 0; kind < kKinds; ++kind) {
+    for (int kind = 0; kind < kHelperKinds; ++kind) {
         Qel::Actor* node = GetChild(Qel::Sprintf("Friend%d", kind + 1), true);
         auto* slot = Qel::DynamicCast<Qel::SkinnedControl>(node);
         QEL_ASSERT_MSG(slot, "Not a control: " + node->GetName());
@@ -71,7 +71,7 @@ void ChooseHelperDialog::ShowStars(int kind)
 
 int ChooseHelperDialog::GetHoveredSlot(bool includeLocked) const
 {
-    for (int kind = 0; kind < kKinds; ++kind) {
+    for (int kind = 0; kind < kHelperKinds; ++kind) {
         if (m_slots[size_t(kind)]->IsPointerControl(0) && (includeLocked || m_levels[size_t(kind)] >= 0))
             return kind;
     }
@@ -180,7 +180,7 @@ void ChooseHelperDialog::OnButtonClicked(Qel::Button* button)
     if (name == "BtnPlay") {
         m_state[HelperState::CurrentHelper] = m_selected;
         m_state[HelperState::CoinsHeld] = m_coins;
-        for (int kind = 0; kind < kKinds; ++kind)
+        for (int kind = 0; kind < kHelperKinds; ++kind)
             m_state.SetHelperLevel(kind, m_levels[size_t(kind)]);
         PlayMarker("Hide");
         m_done = true;

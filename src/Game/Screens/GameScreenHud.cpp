@@ -41,12 +41,6 @@ void PlaceNode(Qel::Actor& node, const Qel::Vector2& position)
         graphic->SetPosition(position);
 }
 
-uint32_t WhiteWithAlpha(float alpha)
-{
-    const float clamped = alpha < 0.0f ? 0.0f : (alpha > 1.0f ? 1.0f : alpha);
-    return uint32_t(clamped * 255.0f) << 24 | 0xFFFFFFu;
-}
-
 void SetTexts(Qel::Actor& parent, const char* name, const std::string& text)
 {
     std::vector<Qel::Text*> texts;
@@ -141,7 +135,7 @@ void GameScreen::ShowArrow(float x, float y, float angle, float alpha)
 {
     m_arrow->SetPosition(Qel::Vector2(x, y));
     m_arrow->SetRotation(angle);
-    m_arrow->SetColor(Qel::Color(WhiteWithAlpha(alpha)));
+    m_arrow->SetColor(WhiteWithAlpha(alpha));
     m_arrow->SetVisible(true);
 }
 
@@ -153,7 +147,7 @@ void GameScreen::HideArrow()
 void GameScreen::ShowHouseIcon(float x, float y, float alpha, bool open, int32_t friendsToOpen)
 {
     m_houseIcon->SetPosition(Qel::Vector2(x, y));
-    m_houseIcon->SetColor(Qel::Color(WhiteWithAlpha(alpha)));
+    m_houseIcon->SetColor(WhiteWithAlpha(alpha));
     m_houseIcon->SetVisible(true);
     m_exitIcon->SetVisible(false);
     m_friendsToOpen->SetVisible(friendsToOpen >= 1);
@@ -177,7 +171,7 @@ void GameScreen::SignalHouseIcon()
 void GameScreen::ShowExitIcon(float x, float y, float alpha)
 {
     m_exitIcon->SetPosition(Qel::Vector2(x, y));
-    m_exitIcon->SetColor(Qel::Color(WhiteWithAlpha(alpha)));
+    m_exitIcon->SetColor(WhiteWithAlpha(alpha));
     m_exitIcon->SetVisible(true);
     m_houseIcon->SetVisible(false);
     if (m_iconState != 3)

@@ -1,34 +1,25 @@
 #include "src/Game/Screens/HelpDialog.h"
 
+#include "src/Common/GameUtils.h"
+
 #include "QelEngine/Common/Button.h"
 #include "QelEngine/Common/InputEvent.h"
 #include "QelEngine/Common/Log.h"
-
-namespace {
-
-Qel::Graphic& FindGraphic(const Qel::Actor& dialog, const char* name)
-{
-    auto* graphic = Qel::DynamicCast<Qel::Graphic>(dialog.GetChild(name, true));
-    QEL_ASSERT_MSG(graphic, std::string("Not a graphic: ") + name);
-    return *graphic;
-}
-
-} // namespace
 
 HelpDialog::HelpDialog()
 {
     Qel::LoadActorInto(*this, kSceneFolder, kSceneFile);
     for (const char* name : {"Page01", "Page02", "btnNext", "btnPrev", "btnClose"})
-        FindGraphic(*this, name);
+        GetChildGraphic(*this, name);
     Show();
 }
 
 void HelpDialog::ShowPage(bool second)
 {
-    FindGraphic(*this, "btnNext").SetVisible(!second);
-    FindGraphic(*this, "btnPrev").SetVisible(second);
-    FindGraphic(*this, "Page01").PlayMarker(second ? "Hide" : "Show");
-    FindGraphic(*this, "Page02").PlayMarker(second ? "Show" : "Hide");
+    GetChildGraphic(*this, "btnNext").SetVisible(!second);
+    GetChildGraphic(*this, "btnPrev").SetVisible(second);
+    GetChildGraphic(*this, "Page01").PlayMarker(second ? "Hide" : "Show");
+    GetChildGraphic(*this, "Page02").PlayMarker(second ? "Show" : "Hide");
 }
 
 void HelpDialog::OnButtonClicked(Qel::Button* button)

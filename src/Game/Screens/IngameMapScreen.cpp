@@ -2,6 +2,7 @@
 
 #include "src/Common/BuildFlavour.h"
 #include "src/Common/Clipper.h"
+#include "src/Common/GameUtils.h"
 #include "src/Common/TileGrid.h"
 #include "src/Common/TileRenderer.h"
 #include "src/Game/Avatar.h"
@@ -26,13 +27,6 @@ constexpr int kTouchPlatform = 8;
 constexpr int kFarCells = 999;
 const char* const kGoalMarkers[] = {"None", "UnlockedHouse", "LockedHouse", "Exit"};
 
-Qel::Graphic& FindGraphic(const Qel::Actor& screen, const char* name)
-{
-    auto* graphic = Qel::DynamicCast<Qel::Graphic>(screen.GetChild(name, true));
-    QEL_ASSERT_MSG(graphic, std::string("Not a graphic: ") + name);
-    return *graphic;
-}
-
 } // namespace
 
 IngameMapScreen::IngameMapScreen(Level& level) : m_level(level)
@@ -42,7 +36,7 @@ IngameMapScreen::IngameMapScreen(Level& level) : m_level(level)
     m_avatarMarker = TakeMarker("Avatar");
     m_goalMarker = TakeMarker("Goal");
 
-    Qel::Graphic& placeholder = FindGraphic(*this, "_MapPlaceholder");
+    Qel::Graphic& placeholder = GetChildGraphic(*this, "_MapPlaceholder");
     Qel::Actor* holder = placeholder.GetParent();
     const int32_t index = holder->GetChildren().IndexOf(&placeholder);
     m_clipper = new Clipper;
@@ -78,8 +72,8 @@ IngameMapScreen::IngameMapScreen(Level& level) : m_level(level)
 
     PlayFromFrame(0);
     m_clipper->PlayFromFrame(0);
-    FindGraphic(*this, "BtnExit").SetCursor(0, "Default");
-    Qel::Graphic& menu = FindGraphic(*this, "BtnMenu");
+    GetChildGraphic(*this, "BtnExit").SetCursor(0, "Default");
+    Qel::Graphic& menu = GetChildGraphic(*this, "BtnMenu");
     menu.SetCursor(0, "Default");
     menu.SetVisible(Qel::GetPlatform() == kTouchPlatform);
     PlaceMap();

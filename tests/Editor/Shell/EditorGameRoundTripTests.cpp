@@ -24,6 +24,7 @@
 #include "QelEngine/Common/Actor.h"
 #include "QelEngine/Common/TempFolder.h"
 #include "QelEngine/PyraSources/Common/FontSystem.h"
+#include "Support/AddressSanitizer.h"
 #include "Support/DemoData.h"
 #include "Support/ToolkitPump.h"
 #include "tests/Editor/Shell/ExpectFile.h"
@@ -86,7 +87,7 @@ bool Alive(long pid)
 // The game programs these runs start are built with the sanitizers too, and under them a run of
 // the game with software drawing takes many minutes; the sanitizer build checks the editor's side
 // (opening and saving) and leaves the game runs to the plain build.
-#if defined(__SANITIZE_ADDRESS__)
+#if QEL_TEST_UNDER_ASAN
 #define QEL_SKIP_GAME_RUNS_UNDER_SANITIZERS() GTEST_SKIP() << "the game runs are left to the plain build"
 #else
 #define QEL_SKIP_GAME_RUNS_UNDER_SANITIZERS() (void)0

@@ -243,7 +243,8 @@ TEST(KeySequenceTest, CopiesShareKeysUntilOneChanges)
     EXPECT_FALSE(assigned.GetValue(1));
     EXPECT_EQ(assigned.GetKeyAttributes(1), Step);
 
-    assigned = assigned; // self-assignment keeps the record alive
+    const auto& self = assigned;
+    assigned = self; // self-assignment keeps the record alive
     EXPECT_EQ(assigned.GetKeyCount(), 2u);
 }
 

@@ -58,8 +58,9 @@ TEST(StringUtilsTest, SnprintfCutsAndTerminates)
 TEST(StringUtilsDeathTest, SnprintfOfANullFormatIsAnAssertion)
 {
     char buffer[4];
-    const char* format = nullptr;
-    EXPECT_DEATH(Snprintf(sizeof buffer, buffer, format), "Assertion failed");
+    // Called through a pointer, as a caller that computes its format would.
+    const auto print = &Snprintf;
+    EXPECT_DEATH(print(sizeof buffer, buffer, nullptr), "Assertion failed");
 }
 
 TEST(StringUtilsTest, GetFileNameTakesTheLastComponent)

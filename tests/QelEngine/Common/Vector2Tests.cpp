@@ -16,6 +16,12 @@ TEST(Vector2Test, NormalizeReturnsTheSquaredLength)
     Vector2 zero;
     EXPECT_EQ(zero.Normalize(), 0.0f);
     EXPECT_EQ(zero, Vector2(0, 0));
+
+    // The copy is scaled the same way and the original left alone.
+    const Vector2 w(3, 4);
+    EXPECT_EQ(w.GetNormalized(), v);
+    EXPECT_EQ(w, Vector2(3, 4));
+    EXPECT_EQ(Vector2().GetNormalized(), Vector2(0, 0));
 }
 
 TEST(Vector2Test, SetLengthKeepsTheDirection)

@@ -8,10 +8,11 @@
 
 #include "Host/Os/Displays.h"
 #include "Host/Os/Window.h"
+#include "Support/AddressSanitizer.h"
 
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if QEL_TEST_UNDER_ASAN
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -38,7 +39,7 @@ std::vector<uint32_t> ClearedFrame(PlatformRenderer& renderer, RenderContext& co
 
 TEST(RenderWindowWithRendererGlTest, TheContextsBackBufferFollowsTheDisplayMode)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if QEL_TEST_UNDER_ASAN
     // The system's GL driver keeps a few blocks for window contexts that it never frees and that
     // cannot be attributed once it is unloaded; the engine's own objects are checked elsewhere.
     __lsan::ScopedDisabler driverAllocations;

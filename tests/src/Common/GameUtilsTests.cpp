@@ -93,6 +93,59 @@ TEST(AngleTest, SignVectorsAndClamping)
     EXPECT_EQ(ClampLength(Vector2(0, 0), 0.0f), Vector2(0, 0));
 }
 
+TEST(AngleTest, AnglesOfVectorsWhateverTheRounding)
+{
+    const struct {
+        Vector2 v;
+        float degrees;
+    } cases[] = {
+        {{1, 0}, 0.0f},    {{0, 2}, 90.0f},       {{-3, 0}, 180.0f},   {{-1, -0.0f}, -180.0f}, {{0, -1}, -90.0f},
+        {{1, 1}, 45.0f},   {{-2, -2}, -135.0f},   {{3, 4}, 53.1301f},  {{1e-30f, 1e-30f}, 45.0f},
+        {{0, 0}, 0.0f},    {{-0.0f, 0}, 180.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.v.x << ", " << c.v.y);
+        EXPECT_NEAR(AngleFromVector(c.v), c.degrees, 1e-4f);
+        EXPECT_NEAR(AngleFromVectorStepwise(c.v), c.degrees, 1e-4f);
+        EXPECT_NEAR(AngleFromVectorInDouble(c.v), c.degrees, 1e-4f);
+    }
+}
+
+TEST(AngleTest, VectorFromAngleInFloatPointsTheSameWay)
+{
+    for (float degrees : {0.0f, 10.0f, 90.0f, -180.0f, 200.0f, 359.5f, 720.0f, -45.0f}) {
+        SCOPED_TRACE(degrees);
+        const Vector2 v = VectorFromAngleInFloat(degrees);
+        const Vector2 w = VectorFromAngle(degrees);
+        EXPECT_VEC(v, w.x, w.y, 2e-6f);
+        EXPECT_NEAR(AngleDifference(AngleFromVector(v), degrees), 0.0f, 1e-4f);
+    }
+    EXPECT_EQ(VectorFromAngleInFloat(0.0f), Vector2(1, 0));
+}
+
+TEST(AngleTest, UnitVectorsAndVectorsWithoutDirection)
+{
+    const struct {
+        Vector2 v, unit, finiteUnit;
+    } cases[] = {
+        {{3, 4}, {0.6f, 0.8f}, {0.6f, 0.8f}},
+        {{0, -2}, {0, -1}, {0, -1}},
+        {{0, 0}, {0, 0}, {0, 0}},
+        {{kNaN, 1}, {0, 0}, {0, 0}},
+        // The length overflows: no direction is left.
+        {{1e30f, 1e30f}, {0, 0}, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.v.x << ", " << c.v.y);
+        EXPECT_VEC(UnitOrZero(c.v), c.unit.x, c.unit.y, 1e-6f);
+        EXPECT_VEC(FiniteUnitOrZero(c.v), c.finiteUnit.x, c.finiteUnit.y, 1e-6f);
+    }
+    // Only the finite one takes an infinite length for no direction; the other divides by it.
+    EXPECT_EQ(FiniteUnitOrZero(Vector2(kInf, 1)), Vector2(0, 0));
+    EXPECT_EQ(FiniteUnitOrZero(Vector2(-kInf, kInf)), Vector2(0, 0));
+    EXPECT_EQ(UnitOrZero(Vector2(kInf, 1)).y, 0.0f);
+}
+
 TEST(ApproachTest, MoveTowardsStepsWithoutPassing)
 {
     const struct {
@@ -323,6 +376,19 @@ TEST(GeometryTest, SetActorAlphaKeepsTheColour)
     }
 }
 
+TEST(ColourTest, WhiteWithAlphaTruncatesAndClamps)
+{
+    const struct {
+        float alpha;
+        uint32_t color;
+    } cases[] = {
+        {1.0f, 0xFFFFFFFFu}, {0.5f, 0x7FFFFFFFu},  {0.999f, 0xFEFFFFFFu}, {0.0f, 0x00FFFFFFu},
+        {2.0f, 0xFFFFFFFFu}, {-1.0f, 0x00FFFFFFu}, {kNaN, 0x00FFFFFFu},   {kInf, 0xFFFFFFFFu},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WhiteWithAlpha(c.alpha).value, c.color) << c.alpha;
+}
+
 TEST(SceneWalkTest, ReplaceActorTakesPlacePropertiesAndChildren)
 {
     Qel::Scene root;
@@ -460,6 +526,23 @@ TEST(SceneWalkDeathTest, MissingMarkersAreFatal)
     EXPECT_DEATH(SetAnimationBetweenMarkers(scene, "Open", "Shut", 0.5f), "Object not found: Shut");
 }
 
+TEST(SceneWalkTest, ChildGraphicsAreFoundAtAnyDepth)
+{
+    Qel::Scene root;
+    Qel::Scene* panel = AddChild<Qel::Scene>(root, "panel");
+    Qel::Graphic* button = AddChild<Qel::Graphic>(*panel, "button");
+    EXPECT_EQ(&GetChildGraphic(root, "button"), button);
+    EXPECT_EQ(&GetChildGraphic(root, "panel"), panel);
+}
+
+TEST(SceneWalkDeathTest, AChildGraphicMustBeThereAndBeAGraphic)
+{
+    Qel::Scene root;
+    AddChild<Qel::Audio>(root, "plain");
+    EXPECT_DEATH(GetChildGraphic(root, "plain"), "Not a graphic: plain");
+    EXPECT_DEATH(GetChildGraphic(root, "missing"), "Object not found: missing");
+}
+
 TEST(SceneWalkTest, TextsAreFoundByNameAndChanged)
 {
     Qel::Scene root;
@@ -536,6 +619,18 @@ TEST(TextByNameTest, AppendingToADictionaryKeyAppendsToItsText)
     AppendTextByName(root, "Number", " 3:");
     EXPECT_EQ(key->GetText(), "Stage 3:");
     EXPECT_EQ(unknown->GetText(), "$NO_SUCH_KEY 3:") << "a key the dictionary lacks stays as it is";
+}
+
+TEST(TokenTest, MessagesShowTheStartOfALongText)
+{
+    const std::string most(64, 'a');
+    const struct {
+        std::string text, shown;
+    } cases[] = {
+        {"", ""}, {"Level03", "Level03"}, {most, most}, {most + "b", most + "..."}, {most + most, most + "..."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ShownInMessage(c.text), c.shown) << c.text.size();
 }
 
 TEST(TokenTest, SkipBlanksAndCommentsStopsAtTheNextCharacter)

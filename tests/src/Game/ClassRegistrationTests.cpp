@@ -3,6 +3,7 @@
 // registry is checked against the classes the sources declare, so a class that exists but never
 // registers is caught, and each new class is checked here as soon as it exists.
 
+#include "Support/FatalMessage.h"
 #include "Support/SceneLibraries.h"
 
 #include "QelEngine/Common/ClassRegistry.h"
@@ -14,12 +15,14 @@
 #include "QelEngine/Common/PropertyInfo.h"
 #include "QelEngine/Common/Scene.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <set>
 
@@ -197,6 +200,9 @@ std::set<std::string> ClassNamesInSources(const char* folder)
             const size_t start = line.find_first_not_of(" \t");
             if (start == std::string::npos || line.compare(start, 2, "//") == 0)
                 continue;
+            // Only a line naming either can match (a regex over every line of the sources is slow).
+            if (line.find("ClassName") == std::string::npos && line.find("QEL_ANIMATOR_TYPE_NAME") == std::string::npos)
+                continue;
             if (std::regex_search(line, match, declaration))
                 names.insert(match[1].str());
             else if (std::regex_search(line, match, animator))
@@ -373,25 +379,28 @@ TEST(ClassRegistrationDeathTest, ClassesFindTheirScenesInTheDemoDataAlone)
         testing::ExitedWithCode(0), "");
 }
 
-TEST(ClassRegistrationDeathTest, AbstractClassesCannotBeCreated)
+TEST(ClassRegistrationTest, AbstractClassesCannotBeCreated)
 {
     int abstract = 0;
     for (const Qel::ClassInfo* info : AllClasses()) {
         if (!info->IsAbstract())
             continue;
         ++abstract;
-        EXPECT_EXIT(info->CreateInstance(), testing::ExitedWithCode(1), "Attempt to instantiate abstract class")
-            << info->GetName();
+        const std::optional<std::string> fatal = QelTest::FatalMessageOf([&] { info->CreateInstance(); });
+        ASSERT_TRUE(fatal.has_value()) << info->GetName() << " was created";
+        EXPECT_THAT(*fatal, testing::HasSubstr("Attempt to instantiate abstract class")) << info->GetName();
     }
     if (abstract == 0)
         GTEST_SKIP() << "no abstract class is built yet";
 }
 
-TEST(ClassRegistrationDeathTest, ClassesThatAreNeverNamedAreUnknown)
+TEST(ClassRegistrationTest, ClassesThatAreNeverNamedAreUnknown)
 {
     for (const char* name : {"SpawnEffect", "Level", "Train", "GameScreen"}) {
         EXPECT_EQ(Qel::ClassRegistry::Instance().FindClass(name), nullptr) << name;
-        EXPECT_EXIT(Qel::ClassRegistry::Instance().GetClass(name), testing::ExitedWithCode(1),
-                    std::string("Unknown class: ") + name);
+        const std::optional<std::string> fatal =
+            QelTest::FatalMessageOf([&] { Qel::ClassRegistry::Instance().GetClass(name); });
+        ASSERT_TRUE(fatal.has_value()) << name << " was found";
+        EXPECT_THAT(*fatal, testing::HasSubstr(std::string("Unknown class: ") + name));
     }
 }

@@ -5,6 +5,7 @@
 #include "src/Common/LightQueue.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Game/Avatar.h"
+#include "src/Game/FixedStepMotion.h"
 #include "src/Game/HelperState.h"
 #include "src/Game/Level.h"
 #include "src/Game/Objects/Bosses/BossJoining.h"
@@ -24,13 +25,11 @@ using Qel::Vector2;
 
 namespace {
 
-// Physics steps, seconds.
-constexpr float kStep = 0.01f;
 // A turtle's body, round each formation point.
 constexpr float kTurtleRadius = 0.22f;
 constexpr float kTurtleScale = 1.375f;
-constexpr float kLightScale = 3.2f;
-constexpr float kDrawnHalfSide = 2.0f;
+constexpr float kBossDefendersLightScale = 3.2f;
+constexpr float kBossDefendersDrawnHalfSide = 2.0f;
 constexpr float kTurtleLightScale = 20.0f;
 
 constexpr float kHuntingSpin = 0.2f;
@@ -41,7 +40,7 @@ constexpr float kNearAvatar = 3.0f;
 constexpr float kDampingHunting = 0.7f;
 constexpr float kDampingOther = 1.5f;
 
-constexpr float kAvatarHitForce = 1.4f;
+constexpr float kBossDefendersAvatarHitForce = 1.4f;
 constexpr float kKnockImpulse = 5.0f;
 constexpr float kGetUpTime = 4.0f;
 constexpr float kStillSpeedSq = 0.04f;
@@ -49,21 +48,11 @@ constexpr float kRegroupTime = 2.0f;
 constexpr float kRegroupRate = 0.2f;
 constexpr float kRegroupMinimum = 0.1f;
 constexpr float kSurrenderTime = 4.0f;
-constexpr float kJoinedTime = 6.0f;
+constexpr float kBossDefendersJoinedTime = 6.0f;
 constexpr float kPushWaveStrength = 5.0f;
 constexpr float kPushWaveFalloff = 0.1f;
 constexpr float kEntryFade = 1.4f;
 constexpr float kKnockWobbleTime = 5.0f;
-
-constexpr int kMusicFight = 2;
-constexpr int kMusicStop = 4;
-
-Vector2 Unit(Vector2 v)
-{
-    // A zero vector stays zero.
-    v.Normalize();
-    return v;
-}
 
 } // namespace
 
@@ -159,7 +148,7 @@ void BossDefenders::Trigger(GameObject* /*trigger*/)
         return;
     Level& level = *GetLevel();
     m_state = Hunting;
-    level.SetMusicMode(kMusicFight);
+    level.SetMusicMode(Level::BossMusic);
     m_light->PlayMarker("Start");
     m_afraid = false;
     for (Turtle& turtle : m_turtles)
@@ -185,9 +174,9 @@ void BossDefenders::Update(float dt)
         wallPush = GetSmoothWallNormal(m_centre.x, m_centre.y, level) * (near ? kWallPushNear : kWallPushFar);
     }
     m_stepAccumulator += dt;
-    while (m_stepAccumulator >= kStep) {
+    while (m_stepAccumulator >= FixedStepMotion::Step) {
         Step(wallPush);
-        m_stepAccumulator -= kStep;
+        m_stepAccumulator -= FixedStepMotion::Step;
     }
     SetPosition(m_previousCentre + (m_centre - m_previousCentre) * (m_stepAccumulator * 100.0f));
 
@@ -195,7 +184,8 @@ void BossDefenders::Update(float dt)
 
     if (avatar && (m_state == KnockedDown || m_state == Regrouping)) {
         const Vector2 offset = avatar->GetPosition() - GetPosition();
-        const Vector2 push = Unit(offset) * (kPushWaveStrength * std::exp(-kPushWaveFalloff * offset.GetSquaredLength()));
+        const Vector2 push =
+            offset.GetNormalized() * (kPushWaveStrength * std::exp(-kPushWaveFalloff * offset.GetSquaredLength()));
         avatar->AddImpulse(push.x, push.y, false);
     }
 
@@ -236,15 +226,15 @@ void BossDefenders::Step(const Vector2& wallPush)
         damping = kDampingHunting;
         if (away) {
             // Swinging out, it loses its sideways drift.
-            const Vector2 outward = Unit(m_centre - target);
+            const Vector2 outward = (m_centre - target).GetNormalized();
             const Vector2 side(-outward.y, outward.x);
             acceleration -= side * m_velocity.Dot(side);
         }
     }
-    m_velocity += (acceleration - m_velocity * damping) * kStep;
+    m_velocity += (acceleration - m_velocity * damping) * FixedStepMotion::Step;
     m_velocity = ClampLength(m_velocity, maxSpeed);
 
-    Vector2 next = m_centre + m_velocity * kStep;
+    Vector2 next = m_centre + m_velocity * FixedStepMotion::Step;
     Vector2 normal;
     if (ResolveCircleCollision(this, m_centre.x, m_centre.y, next, GetRadius(), normal, level))
         RemoveNormalComponent(m_velocity, normal, 1.0f);
@@ -270,7 +260,7 @@ void BossDefenders::StepState(float dt)
         if (!avatar)
             break;
         ShowMood(avatar->HasFriends() && avatar->GetOrbitRadius() > GetRadius());
-        const BossRing::Rule rule{GetRadius(), GetRadius(), kAvatarHitForce};
+        const BossRing::Rule rule{GetRadius(), GetRadius(), kBossDefendersAvatarHitForce};
         switch (m_ring.Check(*avatar, *this, rule)) {
         case BossRing::HurtsBoss:
             KnockDown(*avatar);
@@ -310,7 +300,7 @@ void BossDefenders::StepState(float dt)
             for (Turtle& turtle : m_turtles)
                 turtle.scene->PlayMarker("Dead");
             m_state = Joined;
-            m_phaseTimer = kJoinedTime;
+            m_phaseTimer = kBossDefendersJoinedTime;
             BossJoining::Join(level, HelperState::Defenders);
         }
         break;
@@ -325,7 +315,7 @@ void BossDefenders::StepState(float dt)
 void BossDefenders::KnockDown(Avatar& avatar)
 {
     QEL_ASSERT_MSG(m_phase >= 0 && m_phase < PhaseCount, Qel::Sprintf("Turtle squad knocked down in phase %d", m_phase));
-    const Vector2 n = Unit(avatar.GetPosition() - GetPosition());
+    const Vector2 n = (avatar.GetPosition() - GetPosition()).GetNormalized();
     avatar.ClipVelocity(n.x, n.y, 1.0f);
     avatar.AddImpulse(kKnockImpulse * n.x, kKnockImpulse * n.y, true);
     m_light->PlayMarker("Damage");
@@ -338,7 +328,7 @@ void BossDefenders::KnockDown(Avatar& avatar)
     if (m_phase == PhaseCount - 1)
         m_turtles[0].scene->PlayMarker("Knockdown");
     for (Turtle& turtle : m_turtles) {
-        turtle.knockOffset = Unit(turtle.formationPoint - avatar.GetPosition()) * RandomRange(0.2f, 0.4f);
+        turtle.knockOffset = (turtle.formationPoint - avatar.GetPosition()).GetNormalized() * RandomRange(0.2f, 0.4f);
         turtle.knockTimer = 0.0f;
     }
 }
@@ -358,16 +348,16 @@ void BossDefenders::GetUp()
             turtle.entryPoint = turtle.formationPoint;
             if (i >= SurrenderedTurtles) {
                 // They leave one after the other.
-                turtle.formationPoint = m_centre + Unit(out) * 10.0f;
+                turtle.formationPoint = m_centre + out.GetNormalized() * 10.0f;
                 turtle.entryBlend = 3.0f + 0.3f * float(i);
             } else {
-                turtle.formationPoint = m_centre + Unit(out) * 0.3f;
+                turtle.formationPoint = m_centre + out.GetNormalized() * 0.3f;
                 turtle.entryBlend = 6.0f;
             }
         }
         m_state = Surrendered;
         m_phaseTimer = 0.0f;
-        GetLevel()->SetMusicMode(kMusicStop);
+        GetLevel()->SetMusicMode(Level::MusicStopped);
         return;
     }
     for (Turtle& turtle : m_turtles) {
@@ -391,15 +381,15 @@ void BossDefenders::QueueRender(RenderQueue& renderQueue, LightQueue& lightQueue
 {
     const Vector2& position = GetPosition();
     if (m_state == Waiting) {
-        const Qel::Aabb2 box(position - Vector2(kDrawnHalfSide, kDrawnHalfSide),
-                             position + Vector2(kDrawnHalfSide, kDrawnHalfSide));
+        const Qel::Aabb2 box(position - Vector2(kBossDefendersDrawnHalfSide, kBossDefendersDrawnHalfSide),
+                             position + Vector2(kBossDefendersDrawnHalfSide, kBossDefendersDrawnHalfSide));
         if (!box.Intersects(view))
             return;
     }
     m_pushWaves->SetPosition(position);
     renderQueue.Add(m_pushWaves.get(), 1, 1.0f);
     if (m_state != Waiting) {
-        const float scale = GetRadius() * kLightScale / 256.0f;
+        const float scale = GetRadius() * kBossDefendersLightScale / 256.0f;
         m_light->SetPosition(position);
         m_light->SetScale(Vector2(scale, scale));
         renderQueue.Add(m_light.get(), 2, 1.0f);

@@ -25,7 +25,7 @@ namespace {
 constexpr const char* kSceneFile = "Data\\Boss.scene";
 constexpr const char* kSceneName = "BossDrUrchin";
 // Drawn while waiting only when the view meets this box round it.
-constexpr float kDrawnHalfSide = 2.0f;
+constexpr float kBossDrUrchinDrawnHalfSide = 2.0f;
 
 // Whirlpool geometry, in multiples of the size factor.
 constexpr Vector2 kMouthOffset{0.1f, 0.2f};
@@ -64,13 +64,11 @@ constexpr float kSpitHeading = 70.0f;
 
 // The ram and the avatar's hit.
 constexpr float kRamImpulse = 5.0f;
-constexpr float kAvatarHitForce = 1.4f;
+constexpr float kBossDrUrchinAvatarHitForce = 1.4f;
 
 // The area the boss hides in and charges through: its active area less a fifth on every side.
 constexpr float kShrink = 0.2f;
 constexpr int kRandomPoints = 10;
-constexpr int kMusicFight = 2;
-constexpr int kMusicStop = 4;
 
 } // namespace
 
@@ -223,7 +221,7 @@ void BossDrUrchin::Trigger(GameObject* /*trigger*/)
     Level& level = *GetLevel();
     --m_pendingTriggers;
     if (m_state == Waiting) {
-        level.SetMusicMode(kMusicFight);
+        level.SetMusicMode(Level::BossMusic);
         m_tailTargets.Enter(level, *this);
         m_state = Roam;
         m_stateTimer = 0.0f;
@@ -270,7 +268,7 @@ void BossDrUrchin::Steer(float dt)
         turnSpeed = g_vars.BossUrchinChaseTurnSpeed;
     }
     const Vector2 offset = target - GetPosition();
-    const float direction = std::atan2(offset.y, offset.x) * (180.0f / 3.14159265f);
+    const float direction = AngleFromVector(offset);
     const float error = std::fabs(AngleDifference(m_heading, direction));
     if (error > kSlowTurnAngle)
         moveSpeed *= std::clamp(1.0f - (error - kSlowTurnAngle) * kSlowTurnFalloff, 0.0f, 1.0f);
@@ -332,7 +330,7 @@ void BossDrUrchin::StepState(float dt)
         }
         MoveTowards(m_speed, g_vars.BossUrchinFuriousMoveSpeed, kFuryAcceleration, 0.0f, dt);
         const Vector2 offset = m_furyTarget - GetPosition();
-        const float direction = std::atan2(offset.y, offset.x) * (180.0f / 3.14159265f);
+        const float direction = AngleFromVector(offset);
         RotateTowardsAngle(m_heading, direction, g_vars.BossUrchinFuriousTurnSpeed, 0.0f, dt);
         m_furyTime += dt;
         if (m_furyTime > g_vars.BossUrchinFuriousTime) {
@@ -517,7 +515,7 @@ void BossDrUrchin::Touch()
     } else if (vulnerable) {
         TakeHit(*avatar);
     } else {
-        avatar->HitByEnemy(this, kAvatarHitForce);
+        avatar->HitByEnemy(this, kBossDrUrchinAvatarHitForce);
     }
 }
 
@@ -539,7 +537,7 @@ void BossDrUrchin::TakeHit(Avatar& avatar)
     m_state = Dead;
     m_stateTimer = kDeathDelay;
     m_scene->PlayMarker("Dead");
-    GetLevel()->SetMusicMode(kMusicStop);
+    GetLevel()->SetMusicMode(Level::MusicStopped);
     std::vector<Creature*> swallowed;
     swallowed.swap(m_swallowed);
     for (Creature* creature : swallowed)
@@ -576,8 +574,8 @@ void BossDrUrchin::QueueRender(RenderQueue& renderQueue, LightQueue& /*lightQueu
 {
     const Vector2& position = GetPosition();
     if (m_state == Waiting) {
-        const Qel::Aabb2 box(position - Vector2(kDrawnHalfSide, kDrawnHalfSide),
-                             position + Vector2(kDrawnHalfSide, kDrawnHalfSide));
+        const Qel::Aabb2 box(position - Vector2(kBossDrUrchinDrawnHalfSide, kBossDrUrchinDrawnHalfSide),
+                             position + Vector2(kBossDrUrchinDrawnHalfSide, kBossDrUrchinDrawnHalfSide));
         if (!box.Intersects(view))
             return;
     }

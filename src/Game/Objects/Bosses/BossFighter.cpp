@@ -5,6 +5,7 @@
 #include "src/Common/LightQueue.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Game/Avatar.h"
+#include "src/Game/FixedStepMotion.h"
 #include "src/Game/HelperState.h"
 #include "src/Game/Level.h"
 #include "src/Game/Objects/Bosses/BossJoining.h"
@@ -17,42 +18,27 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 using Qel::Vector2;
 
 namespace {
 
-constexpr int kFightMusic = 2;
-constexpr float kStep = 0.01f;
 constexpr float kBodyRadius = 0.3f;
 // The avatar provokes a charge between these squared distances, in front of the fighter.
 constexpr float kProvokeNearSquared = 4.0f;
 constexpr float kProvokeFarSquared = 9.0f;
 constexpr float kInFront = 0.4f;
-constexpr float kRecoverTime = 0.5f;
-constexpr float kBeatenTime = 5.0f;
-constexpr float kAvatarHitPause = 0.3f;
+constexpr float kBossFighterRecoverTime = 0.5f;
+constexpr float kBossFighterBeatenTime = 5.0f;
+constexpr float kBossFighterAvatarHitPause = 0.3f;
 constexpr float kBossHitPause = 1.0f;
 constexpr float kHitKick = 3.0f;
 constexpr float kMaxSpeed = 3.0f;
-constexpr float kBounce = 1.3f;
-constexpr float kDrawnHalfSide = 2.0f;
-constexpr uint32_t kLightColour = 0xFFC0C0C0u;
-constexpr float kLightScale = 2.0f;
+constexpr float kBossFighterBounce = 1.3f;
+constexpr float kBossFighterDrawnHalfSide = 2.0f;
+constexpr uint32_t kBossFighterLightColour = 0xFFC0C0C0u;
+constexpr float kBossFighterLightScale = 2.0f;
 const char* const kDamageMarkers[] = {"One", "Two", "Three", "Four", "Five"};
-
-// The unit vector, or zero for a zero vector.
-Vector2 Unit(const Vector2& v)
-{
-    const float length = v.GetLength();
-    return length > 0.0f ? v * (1.0f / length) : Vector2(0.0f, 0.0f);
-}
-
-float AngleOf(const Vector2& v)
-{
-    return std::atan2(v.y, v.x) * (180.0f / std::numbers::pi_v<float>);
-}
 
 } // namespace
 
@@ -76,7 +62,7 @@ void BossFighter::Trigger(GameObject* /*trigger*/)
 {
     if (m_state == Waiting)
         m_state = Circling;
-    GetLevel()->SetMusicMode(kFightMusic);
+    GetLevel()->SetMusicMode(Level::BossMusic);
 }
 
 void BossFighter::Update(float dt)
@@ -99,9 +85,9 @@ void BossFighter::Update(float dt)
             wallPush = wallPush * 2.0f;
     }
     m_stepAccumulator += dt;
-    while (m_stepAccumulator >= kStep) {
+    while (m_stepAccumulator >= FixedStepMotion::Step) {
         Step(wallPush, target);
-        m_stepAccumulator -= kStep;
+        m_stepAccumulator -= FixedStepMotion::Step;
     }
     SetPosition(m_previousCentre + (m_centre - m_previousCentre) * (m_stepAccumulator * 100.0f));
 
@@ -117,7 +103,7 @@ void BossFighter::UpdateState(const Vector2& avatar, float dt)
         const Vector2 toAvatar = avatar - GetPosition();
         const float squared = toAvatar.GetSquaredLength();
         if (squared > kProvokeNearSquared && squared < kProvokeFarSquared &&
-            VectorFromAngle(m_heading).Dot(Unit(toAvatar)) > kInFront) {
+            VectorFromAngle(m_heading).Dot(UnitOrZero(toAvatar)) > kInFront) {
             m_scene->PlayMarker("Angry");
             m_state = WindingUp;
         }
@@ -164,7 +150,7 @@ void BossFighter::UpdateState(const Vector2& avatar, float dt)
         break;
     case Recovering:
         m_stateTimer += dt;
-        if (m_stateTimer > kRecoverTime) {
+        if (m_stateTimer > kBossFighterRecoverTime) {
             m_velocity += VectorFromAngle(m_heading);
             m_state = Circling;
         }
@@ -187,7 +173,7 @@ void BossFighter::Step(const Vector2& wallPush, const Vector2& avatar)
         // A spring that keeps it two units from the avatar.
         const Vector2 away = m_centre - avatar;
         const float k = std::min(away.GetLength(), 3.0f);
-        acceleration += Unit(away) * ((2.0f - k) * 2.0f);
+        acceleration += UnitOrZero(away) * ((2.0f - k) * 2.0f);
     }
     if (m_state == WindingUp || m_state == Beaten)
         acceleration -= m_velocity * 2.0f;
@@ -195,18 +181,18 @@ void BossFighter::Step(const Vector2& wallPush, const Vector2& avatar)
         acceleration -= m_velocity;
     else if (m_state != Charging)
         acceleration -= m_velocity * 0.5f;
-    m_velocity += acceleration * kStep;
+    m_velocity += acceleration * FixedStepMotion::Step;
     if (m_state != Charging)
         m_velocity = ClampLength(m_velocity, kMaxSpeed);
 
-    Vector2 next = m_centre + m_velocity * kStep;
+    Vector2 next = m_centre + m_velocity * FixedStepMotion::Step;
     Vector2 normal;
     if (ResolveCircleCollision(this, m_centre.x, m_centre.y, next, kBodyRadius, normal, *GetLevel())) {
         const float intoWall = RemoveNormalComponent(m_velocity, normal, 1.0f);
         if (m_state == Charging) {
             Crash();
             if (intoWall < 0.0f)
-                m_velocity += normal * (-kBounce * intoWall);
+                m_velocity += normal * (-kBossFighterBounce * intoWall);
         }
     }
     m_previousCentre = m_centre;
@@ -217,7 +203,7 @@ void BossFighter::UpdateHeading(const Vector2& avatar, float dt)
 {
     switch (m_state) {
     case WindingUp:
-        RotateTowardsAngle(m_heading, AngleOf(avatar - GetPosition()), 100.0f, 1.0f, dt);
+        RotateTowardsAngle(m_heading, AngleFromVector(avatar - GetPosition()), 100.0f, 1.0f, dt);
         break;
     case Stunned:
     case Recovering:
@@ -227,7 +213,7 @@ void BossFighter::UpdateHeading(const Vector2& avatar, float dt)
         break;
     default:
         if (m_velocity.GetSquaredLength() > 0.0025f)
-            RotateTowardsAngle(m_heading, AngleOf(m_velocity), 30.0f, 3.0f, dt);
+            RotateTowardsAngle(m_heading, AngleFromVector(m_velocity), 30.0f, 3.0f, dt);
         break;
     }
 }
@@ -238,14 +224,14 @@ void BossFighter::TouchAvatar(Avatar& avatar)
     const Vector2 fromAvatar = GetPosition() - avatar.GetPosition();
     if (!(fromAvatar.GetSquaredLength() < reach * reach))
         return;
-    const Vector2 n = Unit(fromAvatar);
+    const Vector2 n = UnitOrZero(fromAvatar);
     if (m_state == Stunned && avatar.HasFriends()) {
         --m_hitPoints;
         m_velocity += n * kHitKick;
         if (m_hitPoints <= 0) {
             m_scene->PlayMarker("Dead");
             m_state = Beaten;
-            m_stateTimer = kBeatenTime;
+            m_stateTimer = kBossFighterBeatenTime;
             BossJoining::Join(*GetLevel(), HelperState::Fighter);
         } else {
             ShowDamage();
@@ -263,7 +249,7 @@ void BossFighter::TouchAvatar(Avatar& avatar)
         return;
     const bool charging = m_state == Charging;
     avatar.HitByEnemy(this, charging ? g_vars.BossFighterAttackPunchFactor : 1.0f);
-    m_contactCooldown = kAvatarHitPause;
+    m_contactCooldown = kBossFighterAvatarHitPause;
     if (charging) {
         RemoveNormalComponent(m_velocity, n, 1.0f);
         m_state = HitAvatar;
@@ -284,8 +270,8 @@ void BossFighter::QueueRender(RenderQueue& renderQueue, LightQueue& lightQueue, 
 {
     const Vector2& position = GetPosition();
     if (m_state == Circling) {
-        const Qel::Aabb2 box(position - Vector2(kDrawnHalfSide, kDrawnHalfSide),
-                             position + Vector2(kDrawnHalfSide, kDrawnHalfSide));
+        const Qel::Aabb2 box(position - Vector2(kBossFighterDrawnHalfSide, kBossFighterDrawnHalfSide),
+                             position + Vector2(kBossFighterDrawnHalfSide, kBossFighterDrawnHalfSide));
         if (!box.Intersects(view))
             return;
     }
@@ -293,7 +279,7 @@ void BossFighter::QueueRender(RenderQueue& renderQueue, LightQueue& lightQueue, 
     m_scene->SetRotation(m_heading + 90.0f);
     m_scene->SetScale(Vector2(1.0f / 256.0f, 1.0f / 256.0f));
     renderQueue.Add(m_scene.get(), 2, 1.0f);
-    lightQueue.Add(position.x, position.y, Qel::Color(kLightColour), kLightScale);
+    lightQueue.Add(position.x, position.y, Qel::Color(kBossFighterLightColour), kBossFighterLightScale);
 }
 
 void BossFighter::DebugDraw()
@@ -305,7 +291,7 @@ void BossFighter::DebugDraw()
         if (const Avatar* avatar = GetLevel()->GetAvatar()) {
             const Vector2 away = m_centre - avatar->GetPosition();
             const float k = std::min(away.GetLength(), 3.0f);
-            DrawDebugLine(position, position + Unit(away) * ((2.0f - k) * 2.0f * 0.25f), 0xFF00FF00u);
+            DrawDebugLine(position, position + UnitOrZero(away) * ((2.0f - k) * 2.0f * 0.25f), 0xFF00FF00u);
         }
     }
     DrawDebugCircle(GetPosition(), kBodyRadius, m_state == Stunned ? 0xFFFFFF00u : 0xFFFFFFFFu);
@@ -323,7 +309,7 @@ void BossFighter::Fields(StateIo& io)
     io.Field(m_centre);
     io.Field(m_previousCentre);
     io.Field(m_stepAccumulator);
-    io.Require(m_stepAccumulator >= 0.0f && m_stepAccumulator < 2.0f * kStep,
+    io.Require(m_stepAccumulator >= 0.0f && m_stepAccumulator < 2.0f * FixedStepMotion::Step,
                "a fighter boss with %g s not stepped", double(m_stepAccumulator));
 }
 

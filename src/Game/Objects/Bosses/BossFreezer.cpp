@@ -8,7 +8,6 @@
 #include "src/Game/Level.h"
 #include "src/Game/Objects/Bosses/BossJoining.h"
 #include "src/Game/Objects/Bosses/LevelEndCountdown.h"
-#include "src/Game/Objects/Bosses/TuningList.h"
 #include "src/Game/StateIo.h"
 #include "src/Game/TileCollision.h"
 
@@ -18,20 +17,16 @@ using Qel::Vector2;
 
 namespace {
 
-constexpr int kFightMusic = 2;
-constexpr int kHelperJingle = 3;
 // It winds up and freezes the avatar within this distance.
 constexpr float kReach = 2.5f;
 constexpr float kWindUpTime = 0.9f;
-constexpr float kBeatenTime = 2.0f;
-constexpr float kJoinedTime = 6.0f;
-constexpr float kNoAttack = 999.0f;
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
-constexpr float kLightScale = 10.0f;
+constexpr float kBossFreezerBeatenTime = 2.0f;
+constexpr float kBossFreezerJoinedTime = 6.0f;
+constexpr float kBossFreezerLightScale = 10.0f;
 
 } // namespace
 
-BossFreezer::BossFreezer() : m_hitPoints(TuningListEntry(g_vars.BossFreezerHitPoints, 0))
+BossFreezer::BossFreezer() : m_hitPoints(GetListValue(g_vars.BossFreezerHitPoints, 0))
 {
     SetRadius(0.7f);
     SetReferenceRadius(0.7f);
@@ -55,12 +50,12 @@ bool BossFreezer::OnTailHit()
         if (m_breakDowns >= kBreakDowns) {
             PlayAnimation("Crash5");
             m_state = Beaten;
-            GetLevel()->SetMusicMode(kHelperJingle);
+            GetLevel()->SetMusicMode(Level::HelperJingle);
         } else {
             PlayAnimation(Qel::Sprintf("Crash%d", m_breakDowns));
             m_state = Hunting;
-            m_hitPoints = TuningListEntry(g_vars.BossFreezerHitPoints, m_breakDowns);
-            GetLevel()->SetMusicMode(kFightMusic);
+            m_hitPoints = GetListValue(g_vars.BossFreezerHitPoints, m_breakDowns);
+            GetLevel()->SetMusicMode(Level::BossMusic);
         }
         m_timer = 0.0f;
     }
@@ -115,18 +110,18 @@ void BossFreezer::DoAI(float dt)
         }
         break;
     case Beaten:
-        SetAttackCooldown(kNoAttack);
+        SetAttackCooldown(NoAttackCooldown);
         m_timer += dt;
-        if (m_timer > kBeatenTime) {
+        if (m_timer > kBossFreezerBeatenTime) {
             m_state = Joined;
-            m_timer = kJoinedTime;
+            m_timer = kBossFreezerJoinedTime;
             BossJoining::Join(level, HelperState::Freezer, BossJoining::KeepMusic);
         }
         MoveTowards(m_speed, 0.0f, 1.0f, 0.0f, dt);
         MoveTowardsPoint(target, m_speed * dt);
         break;
     case Joined:
-        SetAttackCooldown(kNoAttack);
+        SetAttackCooldown(NoAttackCooldown);
         LevelEndCountdown::Update(level, m_timer, dt);
         break;
     default:
@@ -139,7 +134,7 @@ void BossFreezer::QueueRender(RenderQueue& renderQueue, LightQueue& lightQueue, 
     Creature::QueueRender(renderQueue, lightQueue, view);
     const Vector2& position = GetPosition();
     for (int i = 0; i < 2; ++i)
-        lightQueue.Add(position.x, position.y, Qel::Color(kWhite), kLightScale);
+        lightQueue.Add(position.x, position.y, Qel::Color(kOpaqueWhite), kBossFreezerLightScale);
 }
 
 void BossFreezer::DebugDraw()

@@ -5,12 +5,6 @@
 #include "src/Game/HudBanner.h"
 #include "src/Game/Level.h"
 
-namespace {
-
-constexpr int kHelperJingle = 3;
-
-} // namespace
-
 void BossJoining::Join(Level& level, int helperKind, Music music)
 {
     GameScreenHooks* screen = GameScreenHooks::GetRunning();
@@ -22,5 +16,5 @@ void BossJoining::Join(Level& level, int helperKind, Music music)
     if (screen)
         screen->CheckAllHelpersAchievement();
     if (music == PlayJingle)
-        level.SetMusicMode(kHelperJingle);
+        level.SetMusicMode(Level::HelperJingle);
 }

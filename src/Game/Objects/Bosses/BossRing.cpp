@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr float kAvatarHitPause = 0.3f;
+constexpr float kBossRingAvatarHitPause = 0.3f;
 
 } // namespace
 
@@ -24,7 +24,7 @@ BossRing::Touch BossRing::Check(Avatar& avatar, GameObject& boss, const Rule& ru
         return HurtsBoss;
     if (m_pause > 0.0f)
         return None;
-    m_pause = kAvatarHitPause;
+    m_pause = kBossRingAvatarHitPause;
     avatar.HitByEnemy(&boss, rule.avatarHitForce);
     return HurtsAvatar;
 }

@@ -16,9 +16,9 @@ using Qel::Vector2;
 namespace {
 
 // The level ends this long after the scout joins.
-constexpr float kJoinedTime = 10.0f;
+constexpr float kBossScoutJoinedTime = 10.0f;
 // Drawn while the view meets this box round it.
-constexpr float kDrawnHalfSide = 2.0f;
+constexpr float kBossScoutDrawnHalfSide = 2.0f;
 
 } // namespace
 
@@ -54,8 +54,8 @@ void BossScout::QueueRender(RenderQueue& renderQueue, LightQueue& /*lightQueue*/
 {
     const Vector2& position = GetPosition();
     if (m_state != Teasing) {
-        const Qel::Aabb2 box(position - Vector2(kDrawnHalfSide, kDrawnHalfSide),
-                             position + Vector2(kDrawnHalfSide, kDrawnHalfSide));
+        const Qel::Aabb2 box(position - Vector2(kBossScoutDrawnHalfSide, kBossScoutDrawnHalfSide),
+                             position + Vector2(kBossScoutDrawnHalfSide, kBossScoutDrawnHalfSide));
         if (!box.Intersects(view))
             return;
     }
@@ -72,7 +72,7 @@ void BossScout::Trigger(GameObject* /*trigger*/)
     } else if (m_state == WaitingToJoin && IsInLevel()) {
         m_scene->PlayMarker("Dead");
         m_state = Joined;
-        m_timer = kJoinedTime;
+        m_timer = kBossScoutJoinedTime;
         BossJoining::Join(*GetLevel(), HelperState::Scout);
     }
 }

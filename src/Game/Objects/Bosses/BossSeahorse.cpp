@@ -10,7 +10,7 @@
 namespace {
 
 // It looks up, turning at 40 + 0.5 x the difference degrees a second.
-constexpr float kUpright = -90.0f;
+constexpr float kBossSeahorseUpright = -90.0f;
 // The jingle plays this long before the goal message is cleared, and the level ends a second
 // after that.
 constexpr float kJingleTime = 9.0f;
@@ -31,7 +31,7 @@ BossSeahorse::BossSeahorse()
 void BossSeahorse::DoAI(float dt)
 {
     float heading = GetHeading();
-    RotateTowardsAngle(heading, kUpright, 40.0f, 0.5f, dt);
+    RotateTowardsAngle(heading, kBossSeahorseUpright, 40.0f, 0.5f, dt);
     SetHeading(heading);
     Level& level = *GetLevel();
     switch (m_state) {

@@ -1,5 +1,6 @@
 #include "src/Game/Objects/Bosses/BossSonar.h"
 
+#include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
 #include "src/Common/LightQueue.h"
 #include "src/Game/Avatar.h"
@@ -7,7 +8,6 @@
 #include "src/Game/Level.h"
 #include "src/Game/Objects/Bosses/BossJoining.h"
 #include "src/Game/Objects/Bosses/LevelEndCountdown.h"
-#include "src/Game/Objects/Bosses/TuningList.h"
 #include "src/Game/StateIo.h"
 #include "src/Game/TileCollision.h"
 
@@ -21,18 +21,14 @@ using Qel::Vector2;
 
 namespace {
 
-constexpr int kFightMusic = 2;
-constexpr int kHelperJingle = 3;
 constexpr float kPingDelay = 1.0f;
 constexpr float kPingSpeed = 5.5f;
 constexpr float kHitForce = 2.0f;
 constexpr float kPushFactor = 1.3f;
-constexpr float kBeatenTime = 4.0f;
-constexpr float kJoinedTime = 4.0f;
-constexpr float kNoAttack = 999.0f;
+constexpr float kBossSonarBeatenTime = 4.0f;
+constexpr float kBossSonarJoinedTime = 4.0f;
 constexpr float kNeverCulled = 999.0f;
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
-constexpr float kLightScale = 10.0f;
+constexpr float kBossSonarLightScale = 10.0f;
 
 } // namespace
 
@@ -53,7 +49,7 @@ BossSonar::BossSonar() : m_hitPoints(g_vars.BossSonarHitPoints), m_timer(g_vars.
 void BossSonar::AddToHelperTargets(GameObject* object)
 {
     Creature::AddToHelperTargets(object);
-    GetLevel()->SetMusicMode(kFightMusic);
+    GetLevel()->SetMusicMode(Level::BossMusic);
 }
 
 bool BossSonar::CanBeTailAttacked() const
@@ -79,7 +75,7 @@ bool BossSonar::OnTailHit()
         PlayAnimation("Dead");
         m_state = Beaten;
         m_timer = 0.0f;
-        GetLevel()->SetMusicMode(kHelperJingle);
+        GetLevel()->SetMusicMode(Level::HelperJingle);
     }
     return true;
 }
@@ -103,7 +99,7 @@ void BossSonar::Ping(Avatar& avatar)
             const float room = kPushRadius - g_vars.BossSonarMaxAttackRadius;
             const float h = (room > 0.0f ? std::clamp((kPushRadius - d) / room, 0.0f, 1.0f) : 1.0f) * kPushFactor;
             const Vector2 n = d > 0.0f ? away * (1.0f / d) : Vector2(0.0f, 0.0f);
-            const Vector2 impulse = n * (TuningListEntry(g_vars.EnemyHitForces, 0) * h);
+            const Vector2 impulse = n * (GetListValue(g_vars.EnemyHitForces, 0) * h);
             avatar.AddImpulse(impulse.x, impulse.y, true);
         }
         m_state = Recharging;
@@ -134,16 +130,16 @@ void BossSonar::DoAI(float dt)
             Ping(*avatar);
         break;
     case Beaten:
-        SetAttackCooldown(kNoAttack);
+        SetAttackCooldown(NoAttackCooldown);
         m_timer += dt;
-        if (m_timer > kBeatenTime) {
+        if (m_timer > kBossSonarBeatenTime) {
             m_state = Joined;
-            m_timer = kJoinedTime;
+            m_timer = kBossSonarJoinedTime;
             BossJoining::Join(level, HelperState::Sonar, BossJoining::KeepMusic);
         }
         break;
     case Joined:
-        SetAttackCooldown(kNoAttack);
+        SetAttackCooldown(NoAttackCooldown);
         LevelEndCountdown::Update(level, m_timer, dt);
         break;
     default:
@@ -155,7 +151,7 @@ void BossSonar::QueueRender(RenderQueue& renderQueue, LightQueue& lightQueue, co
 {
     Creature::QueueRender(renderQueue, lightQueue, view);
     const Vector2& position = GetPosition();
-    lightQueue.Add(position.x, position.y, Qel::Color(kWhite), kLightScale);
+    lightQueue.Add(position.x, position.y, Qel::Color(kOpaqueWhite), kBossSonarLightScale);
 }
 
 void BossSonar::DebugDraw()

@@ -5,7 +5,6 @@
 #include "src/Game/HelperState.h"
 #include "src/Game/Level.h"
 #include "src/Game/Objects/Bosses/BossJoining.h"
-#include "src/Game/Objects/Bosses/TuningList.h"
 #include "src/Game/StateIo.h"
 
 #include "QelEngine/Common/StringUtils.h"
@@ -17,12 +16,11 @@ using Qel::Vector2;
 
 namespace {
 
-constexpr float kNoAttack = 999.0f;
-constexpr float kUpright = 90.0f;
+constexpr float kBossStealthUpright = 90.0f;
 
 } // namespace
 
-BossStealth::BossStealth() : m_hitPoints(TuningListEntry(g_vars.BossStealthHitPoints, 0))
+BossStealth::BossStealth() : m_hitPoints(GetListValue(g_vars.BossStealthHitPoints, 0))
 {
     SetRadius(0.2f);
     SetReferenceRadius(0.23f);
@@ -49,8 +47,8 @@ void BossStealth::MoveToPlace()
 void BossStealth::Spawn()
 {
     Creature::Spawn();
-    SetHeading(kUpright);
-    SetAttackCooldown(kNoAttack);
+    SetHeading(kBossStealthUpright);
+    SetAttackCooldown(NoAttackCooldown);
     FindPlaces();
     MoveToPlace();
 }
@@ -76,7 +74,7 @@ bool BossStealth::OnTailHit()
 void BossStealth::DoAI(float dt)
 {
     // It never hurts the avatar, and its touch never converts it.
-    SetAttackCooldown(kNoAttack);
+    SetAttackCooldown(NoAttackCooldown);
     // A restored stealth finds its places before it can move.
     if (!m_placesFound)
         FindPlaces();
@@ -102,7 +100,7 @@ void BossStealth::DoAI(float dt)
             PlayAnimation("Normal");
             m_stateTime = 0.0f;
             m_state = Hidden;
-            m_hitPoints = TuningListEntry(g_vars.BossStealthHitPoints, m_timesShown);
+            m_hitPoints = GetListValue(g_vars.BossStealthHitPoints, m_timesShown);
         }
         break;
     case Transformed:

@@ -19,27 +19,19 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 using Qel::Vector2;
 
 namespace {
 
-constexpr int kFightMusic = 2;
-constexpr int kMusicStops = 4;
 // The swimmer looks this far ahead along its path to choose its heading.
 constexpr float kLookAhead = 2.0f;
 // Its coasting speed is that of the last quarter second of the race.
 constexpr float kCoastSample = 0.25f;
-constexpr float kUpright = 90.0f;
-constexpr uint32_t kLightColour = 0xFFC0C0C0u;
-constexpr float kLightScale = 2.0f;
+constexpr float kBossSwimmerUpright = 90.0f;
+constexpr uint32_t kBossSwimmerLightColour = 0xFFC0C0C0u;
+constexpr float kBossSwimmerLightScale = 2.0f;
 constexpr float kDebugTextSize = 0.2734375f;
-
-float AngleOf(const Vector2& v)
-{
-    return std::atan2(v.y, v.x) * (180.0f / std::numbers::pi_v<float>);
-}
 
 } // namespace
 
@@ -65,7 +57,7 @@ void BossSwimmer::Spawn()
 {
     m_scene->PlayMarker("Hey");
     m_state = Waiting;
-    m_heading = kUpright;
+    m_heading = kBossSwimmerUpright;
     m_path.Build(PathVertex::ResolveChain(*GetLevel(), m_pathVertex));
     SetPosition(m_path.PointAt(0.0f));
     GameObject::Spawn();
@@ -86,7 +78,7 @@ void BossSwimmer::Trigger(GameObject* /*trigger*/)
         m_state = Racing;
         m_raceClock = 0.0f;
         m_playerTime = 0.0f;
-        GetLevel()->SetMusicMode(kFightMusic);
+        GetLevel()->SetMusicMode(Level::BossMusic);
         if (!(g_vars.BossSwimmerThreeStarTime > 0.0f) && !m_timeWarned) {
             m_timeWarned = true;
             Qel::Trace(Qel::Sprintf("Warning! BossSwimmerThreeStarTime is %g: the swimmer arrives at once\n",
@@ -123,7 +115,7 @@ void BossSwimmer::Update(float dt)
         break;
     }
     if (m_state == Coasting || m_state == Over)
-        RotateTowardsAngle(m_heading, kUpright, 40.0f, 0.5f, dt);
+        RotateTowardsAngle(m_heading, kBossSwimmerUpright, 40.0f, 0.5f, dt);
 }
 
 void BossSwimmer::Race(float dt)
@@ -135,7 +127,7 @@ void BossSwimmer::Race(float dt)
     SetPosition(at);
     const Vector2 ahead = m_path.PointAt(distance + kLookAhead) - at;
     if (ahead.GetSquaredLength() > 0.1f)
-        RotateTowardsAngle(m_heading, AngleOf(ahead), 100.0f, 1.5f, dt);
+        RotateTowardsAngle(m_heading, AngleFromVector(ahead), 100.0f, 1.5f, dt);
     if (distance < total)
         return;
 
@@ -146,7 +138,7 @@ void BossSwimmer::Race(float dt)
                           : Vector2(0.0f, 0.0f);
     m_state = Coasting;
     m_scene->PlayMarker("Normal");
-    GetLevel()->SetMusicMode(kMusicStops);
+    GetLevel()->SetMusicMode(Level::MusicStopped);
     if (!m_playerFinished)
         if (GameScreenHooks* screen = GameScreenHooks::GetRunning())
             screen->ShowInGameMenu(true);
@@ -181,7 +173,7 @@ void BossSwimmer::QueueRender(RenderQueue& renderQueue, LightQueue& lightQueue, 
     m_scene->SetRotation(m_heading - 90.0f);
     m_scene->SetScale(Vector2(1.0f / 256.0f, 1.0f / 256.0f));
     renderQueue.Add(m_scene.get(), 2, 1.0f);
-    lightQueue.Add(position.x, position.y, Qel::Color(kLightColour), kLightScale);
+    lightQueue.Add(position.x, position.y, Qel::Color(kBossSwimmerLightColour), kBossSwimmerLightScale);
 }
 
 void BossSwimmer::DebugDraw()

@@ -21,13 +21,13 @@ using Qel::Vector2;
 
 namespace {
 
-constexpr float kRadius = 0.35f;
+constexpr float kBeholderRadius = 0.35f;
 // Full, it is this much of its size.
 constexpr float kFullSize = 0.7f;
-constexpr float kUpright = -90.0f;
+constexpr float kBeholderUpright = -90.0f;
 constexpr float kBurstReach = 2.5f;
 constexpr float kLaunchSpeed = 3.0f;
-constexpr float kBiteCooldown = 0.3f;
+constexpr float kBeholderBiteCooldown = 0.3f;
 // The mouth's mood animation and the wait before the next.
 constexpr float kMouthTime = 1.4f;
 constexpr float kEmotionMin = 4.0f;
@@ -35,17 +35,11 @@ constexpr float kEmotionMax = 6.0f;
 // It shows its mood only while this many kids or more are inside.
 constexpr int kMoodyKids = 8;
 
-Vector2 Unit(Vector2 v)
-{
-    v.Normalize();
-    return v;
-}
-
 } // namespace
 
 Beholder::Beholder()
 {
-    SetRadius(kRadius);
+    SetRadius(kBeholderRadius);
     SetReferenceRadius(ReferenceRadius);
     SetVisualExtent(2.0f);
     m_rotationOffset = 90.0f;
@@ -77,7 +71,7 @@ void Beholder::Spawn()
 {
     m_spawnSpeed = GetSpeed();
     m_spawnRadius = GetRadius();
-    SetHeading(kUpright);
+    SetHeading(kBeholderUpright);
     SetRadius(GetRadius() * kFullSize);
     SetReferenceRadius(GetReferenceRadius() * kFullSize);
     QEL_ASSERT_MSG(!m_swarm, "A beholder spawned twice");
@@ -180,7 +174,7 @@ void Beholder::Update(float dt)
         const float reach = avatar->GetOrbitRadius() + GetBiteReach();
         if ((avatar->GetPosition() - GetBitePoint()).GetSquaredLength() < reach * reach) {
             HurtAvatar(*avatar);
-            SetAttackCooldown(kBiteCooldown);
+            SetAttackCooldown(kBeholderBiteCooldown);
         }
     }
     if (!m_full || IsFriend())
@@ -203,7 +197,7 @@ void Beholder::DoAI(float dt)
     if (GetSteeringState() != Free)
         return;
     if (m_full)
-        SetHeading(kUpright);
+        SetHeading(kBeholderUpright);
     for (float* timer : {&m_burstCooldown, &m_emotionTimer, &m_mouthTimer})
         if (*timer > 0.0f)
             *timer -= dt;
@@ -242,7 +236,7 @@ void Beholder::ReleaseKid(const Avatar& avatar)
     PlayAnimation(Qel::Sprintf("Go%d", FullKidCount + 1 - previous));
     m_releasing = true;
     const Vector2 launch = GetLaunchPoint();
-    Vector2 direction = Unit(avatar.GetPosition() - launch);
+    Vector2 direction = (avatar.GetPosition() - launch).GetNormalized();
     if (avatar.HasFriends()) {
         // With friends round it, the kids come at the avatar from the side.
         const Vector2& v = avatar.GetVelocity();

@@ -17,13 +17,13 @@ using Qel::Vector2;
 
 namespace {
 
-constexpr float kBoundsMargin = 2.0f;
+constexpr float kBeholderSwarmBoundsMargin = 2.0f;
 constexpr float kDashReach = 3.0f;
 constexpr float kDashTime = 2.0f;
 constexpr float kDashSpeed = 3.0f;
 constexpr float kBiteForce = 0.7f;
 constexpr float kRestAfterBite = 2.0f;
-constexpr float kBiteCooldown = 0.3f;
+constexpr float kBeholderSwarmBiteCooldown = 0.3f;
 constexpr float kAvatarForceReach = 3.0f;
 constexpr float kTopSpeed = 3.0f;
 constexpr float kPushedTopSpeed = 10.0f;
@@ -34,20 +34,6 @@ constexpr float kPushDeadZone = 0.05f;
 constexpr float kIceScale = 0.3f;
 constexpr int kWallNudges = 10;
 constexpr float kWallNudge = 0.01f;
-
-Vector2 Unit(Vector2 v)
-{
-    v.Normalize();
-    return v;
-}
-
-// The entry of a per-level list for the level, the last for a higher one; 0 for an empty list.
-float ForLevel(const std::vector<float>& values, int level)
-{
-    if (values.empty())
-        return 0.0f;
-    return values[size_t(std::clamp(level, 0, int(values.size()) - 1))];
-}
 
 bool Finite(const Vector2& v)
 {
@@ -87,8 +73,8 @@ void BeholderSwarm::AddKid(const Vector2& position, const Vector2& velocity)
     kid.id = m_nextId++;
     kid.scene->SetPosition(position);
     m_kids.push_back(std::move(kid));
-    m_bounds.AddPoint(position - Vector2(kBoundsMargin, kBoundsMargin));
-    m_bounds.AddPoint(position + Vector2(kBoundsMargin, kBoundsMargin));
+    m_bounds.AddPoint(position - Vector2(kBeholderSwarmBoundsMargin, kBeholderSwarmBoundsMargin));
+    m_bounds.AddPoint(position + Vector2(kBeholderSwarmBoundsMargin, kBeholderSwarmBoundsMargin));
 }
 
 void BeholderSwarm::KillKid(size_t index, int extraScore)
@@ -169,8 +155,8 @@ void BeholderSwarm::PushPartsFrom(float x, float y, float radius, int level)
 {
     const Vector2 point(x, y);
     const float reach = radius + GetKidRadius();
-    const float most = ForLevel(g_vars.SonarMaxPushForce, level);
-    const float least = ForLevel(g_vars.SonarMinPushForce, level);
+    const float most = GetListValue(g_vars.SonarMaxPushForce, level);
+    const float least = GetListValue(g_vars.SonarMinPushForce, level);
     for (Kid& kid : m_kids) {
         if (kid.state != Free)
             continue;
@@ -180,7 +166,7 @@ void BeholderSwarm::PushPartsFrom(float x, float y, float radius, int level)
             continue;
         const float t = std::clamp(distance / reach, 0.0f, 1.0f);
         const float force = most + (least - most) * t;
-        kid.velocity += Unit(away) * (force * g_vars.BeholderChildSonarPunchFactor);
+        kid.velocity += away.GetNormalized() * (force * g_vars.BeholderChildSonarPunchFactor);
         kid.state = Pushed;
         kid.stateTimer = kPushTime;
         kid.effect.reset();
@@ -233,7 +219,7 @@ void BeholderSwarm::Update(float dt)
                 }
                 if (nearest) {
                     nearest->dashTimer = kDashTime;
-                    nearest->velocity += Unit(P - nearest->position) * kDashSpeed;
+                    nearest->velocity += (P - nearest->position).GetNormalized() * kDashSpeed;
                 }
             }
         }
@@ -270,12 +256,12 @@ void BeholderSwarm::Contact(Avatar& avatar, bool weak)
             avatar.HitByEnemy(this, kBiteForce);
             kid.dashTimer = 0.0f;
             kid.restTimer = kRestAfterBite;
-            kid.biteCooldown = kBiteCooldown;
+            kid.biteCooldown = kBeholderSwarmBiteCooldown;
             // It bounces off the avatar.
-            RemoveNormalComponent(kid.velocity, Unit(kid.position - P), 1.5f);
+            RemoveNormalComponent(kid.velocity, (kid.position - P).GetNormalized(), 1.5f);
             continue;
         }
-        const Vector2 d = Unit(P - kid.position);
+        const Vector2 d = (P - kid.position).GetNormalized();
         const float limit = std::min(kidRadius / r * 2.5f, 1.0f);
         const float s = avatar.ClipVelocity(d.x, d.y, limit);
         const Vector2 impulse = d * (g_vars.ConvertEnemyImpulse - s * g_vars.ConvertEnemyBounceFactor);
@@ -318,7 +304,7 @@ void BeholderSwarm::AddForces(const Avatar& avatar, bool weak, bool hidden)
             const float s = e.GetSquaredLength();
             if (s < 4.0f) {
                 // Two kids on one point have no direction apart: no force.
-                const Vector2 f = Unit(e) * (0.6f * std::exp(-s * s));
+                const Vector2 f = e.GetNormalized() * (0.6f * std::exp(-s * s));
                 a += f;
                 m_kids[j].acceleration -= f;
             }
@@ -329,7 +315,7 @@ void BeholderSwarm::AddForces(const Avatar& avatar, bool weak, bool hidden)
         const float s = fromAvatar.GetSquaredLength();
         if (s < kAvatarForceReach * kAvatarForceReach && kid.dashTimer <= 0.0f) {
             // A kid right on the avatar has no way out: no force.
-            const Vector2 h = Unit(fromAvatar);
+            const Vector2 h = fromAvatar.GetNormalized();
             a += h * (kid.shyness * 6.0f * std::exp(k * s * s));
             const float closing = kid.velocity.Dot(-h);
             if (closing > 0.0f)
@@ -406,7 +392,7 @@ void BeholderSwarm::Move(float dt)
                 *timer -= dt;
     }
     if (!m_bounds.IsEmpty())
-        m_bounds.Inflate(Vector2(kBoundsMargin, kBoundsMargin));
+        m_bounds.Inflate(Vector2(kBeholderSwarmBoundsMargin, kBeholderSwarmBoundsMargin));
 }
 
 // Drawing ---------------------------------------------------------------------------------------------

@@ -17,22 +17,15 @@ using Qel::Vector2;
 
 namespace {
 
-constexpr float kRadius = 0.37f;
-constexpr float kReferenceRadius = 0.75f;
-constexpr float kVisualExtent = 0.8f;
+constexpr float kBubbleRadius = 0.37f;
+constexpr float kBubbleReferenceRadius = 0.75f;
+constexpr float kBubbleVisualExtent = 0.8f;
 // Friends closer than this to each other are pushed apart at the crowding speed.
 constexpr float kCrowdDistance = 0.2f;
 constexpr float kCrowdSpeed = 0.3f;
 constexpr float kMaxDrift = 0.1f;
 // The released friends that still say so.
 constexpr int kBecomeFriendSounds = 2;
-
-// The direction of v; zero for a zero vector.
-Vector2 Unit(Vector2 v)
-{
-    v.Normalize();
-    return v;
-}
 
 } // namespace
 
@@ -43,9 +36,9 @@ void Bubble::Register()
 
 Bubble::Bubble()
 {
-    SetRadius(kRadius);
-    SetReferenceRadius(kReferenceRadius);
-    SetVisualExtent(kVisualExtent);
+    SetRadius(kBubbleRadius);
+    SetReferenceRadius(kBubbleReferenceRadius);
+    SetVisualExtent(kBubbleVisualExtent);
     SetScene(CreateCharacter("Bubble"));
 }
 
@@ -91,8 +84,8 @@ void Bubble::ResetSize()
     const float radius = GetRadius();
     GenericCreature::ResetSize();
     SetRadius(radius);
-    SetReferenceRadius(kReferenceRadius);
-    SetVisualExtent(kVisualExtent);
+    SetReferenceRadius(kBubbleReferenceRadius);
+    SetVisualExtent(kBubbleVisualExtent);
 }
 
 void Bubble::ForgetObject(GameObject* object)
@@ -140,7 +133,7 @@ void Bubble::MoveHeld(float dt)
         for (size_t j = i + 1; j < m_held.size(); ++j) {
             Held& other = m_held[j];
             if ((other.offset - held.offset).GetSquaredLength() < kCrowdDistance * kCrowdDistance) {
-                const Vector2 n = Unit(other.offset - held.offset);
+                const Vector2 n = (other.offset - held.offset).GetNormalized();
                 held.offset -= n * (kCrowdSpeed * dt);
                 other.offset += n * (kCrowdSpeed * dt);
             }

@@ -9,15 +9,8 @@
 #include "src/Game/StateIo.h"
 
 #include <cmath>
-#include <numbers>
 
 using Qel::Vector2;
-
-namespace {
-
-constexpr float kRadiansToDegrees = 180.0f / std::numbers::pi_v<float>;
-
-} // namespace
 
 BubbleMaker::BubbleMaker()
 {
@@ -62,7 +55,7 @@ void BubbleMaker::DoAI(float dt)
     if ((state == Still || state == Aiming) && avatar) {
         if (!m_fired) {
             const Vector2 d = avatar->GetPosition() - GetPosition();
-            const float towards = std::atan2(d.y, d.x) * kRadiansToDegrees;
+            const float towards = AngleFromVector(d);
             if (std::fabs(AngleDifference(GetHeading(), towards)) < AimTolerance && !IsFrozenSolid())
                 Shoot();
         } else if (IsSceneStopped()) {

@@ -6,6 +6,7 @@
 #include "src/Common/RenderQueue.h"
 #include "src/Common/SoundManager.h"
 #include "src/Game/Avatar.h"
+#include "src/Game/FixedStepMotion.h"
 #include "src/Game/Level.h"
 #include "src/Game/StateIo.h"
 #include "src/Game/TileCollision.h"
@@ -14,35 +15,27 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 using Qel::Vector2;
 
 namespace {
 
-constexpr float kRadiansToDegrees = 180.0f / std::numbers::pi_v<float>;
-constexpr float kStep = 0.01f;
-constexpr float kUpright = -90.0f;
+constexpr float kCatcherUpright = -90.0f;
 // Below this squared length a knock-back is over.
 constexpr float kKnockBackEnd = 0.0049f;
 // Above this squared length the knock-back turns a touch into a bump that hurts the catcher.
-constexpr float kBumpPush = 0.04f;
+constexpr float kCatcherBumpPush = 0.04f;
 // Below this squared hunting speed a catcher that lost its target roams again.
 constexpr float kRoamAgainSpeed = 0.0049f;
-constexpr float kConvertRadius = 0.23f;
-constexpr float kTailHitShrink = 0.01f;
+constexpr float kCatcherConvertRadius = 0.23f;
+constexpr float kCatcherTailHitShrink = 0.01f;
 // The arm retracts by this share of its length per second.
 constexpr float kArmRetractRate = 0.0234375f;
-constexpr const char* kStealSound = "Data\\Sound\\StealFriends.ogg";
+constexpr const char* kCatcherStealSound = "Data\\Sound\\StealFriends.ogg";
 
-// The direction of v; zero for a zero vector.
-Vector2 Unit(Vector2 v)
-{
-    v.Normalize();
-    return v;
-}
-
-void ClampLength(Vector2& v, float maximum)
+// ClampLength in place, except that a negative maximum leaves a zero vector (not a reversed one)
+// and a zero vector stays as it is.
+void ClampLengthInPlace(Vector2& v, float maximum)
 {
     const float length = v.GetLength();
     if (length > maximum && length > 0.0f)
@@ -62,7 +55,7 @@ Catcher::Catcher()
     SetRadius(0.33f);
     SetReferenceRadius(0.24f);
     SetVisualExtent(2.0f);
-    SetHeading(kUpright);
+    SetHeading(kCatcherUpright);
     SetScene(CreateCharacter("Catcher"));
     PlayAnimation("EnemyIdle");
 }
@@ -100,13 +93,13 @@ bool Catcher::OnTailHit()
 {
     if (IsFriend())
         return true;
-    ShrinkFromBullet(kTailHitShrink, kConvertRadius);
+    ShrinkFromBullet(kCatcherTailHitShrink, kCatcherConvertRadius);
     return true;
 }
 
 void Catcher::HurtAvatar(Avatar& avatar)
 {
-    if (m_knockBack.GetSquaredLength() > kBumpPush)
+    if (m_knockBack.GetSquaredLength() > kCatcherBumpPush)
         CheckBumpHurt(m_knockBack, avatar);
     else
         Creature::HurtAvatar(avatar);
@@ -227,7 +220,7 @@ void Catcher::DoAI(float dt)
         }
         SetMoveSpeed(GetSpeed() < 0.01f ? 0.0f : m_roamFactor * g_vars.CatcherRoamSpeed);
         Creature::DoAI(dt);
-        SetHeading(kUpright);
+        SetHeading(kCatcherUpright);
         return;
     }
     case KnockedBack:
@@ -259,8 +252,8 @@ void Catcher::Hunt(float dt, Avatar& avatar, Creature* target)
     const float topSpeed = g_vars.CatcherMaxAlertSpeed * GetSpeed();
 
     m_stepAccumulator += dt;
-    while (m_stepAccumulator >= kStep) {
-        m_stepAccumulator -= kStep;
+    while (m_stepAccumulator >= FixedStepMotion::Step) {
+        m_stepAccumulator -= FixedStepMotion::Step;
         Vector2 force;
         if (tracking) {
             // Drawn to within 1 unit of the friend; sitting on it, no pull at all.
@@ -275,12 +268,13 @@ void Catcher::Hunt(float dt, Avatar& avatar, Creature* target)
         if (distance < ring)
             force += e * ((2.0f - distance / ring) * k);
         const Vector2 n = GetSmoothWallNormal(m_steeringPosition.x, m_steeringPosition.y, level);
-        m_velocity += (n * 0.08f + force - m_velocity * 0.4f) * kStep;
-        ClampLength(m_velocity, topSpeed);
+        m_velocity += (n * 0.08f + force - m_velocity * 0.4f) * FixedStepMotion::Step;
+        ClampLengthInPlace(m_velocity, topSpeed);
         m_previousPosition = m_steeringPosition;
-        m_steeringPosition += (m_knockBack + m_velocity) * kStep;
+        m_steeringPosition += (m_knockBack + m_velocity) * FixedStepMotion::Step;
     }
-    SetPosition(m_previousPosition + (m_steeringPosition - m_previousPosition) * (m_stepAccumulator / kStep));
+    SetPosition(m_previousPosition +
+                (m_steeringPosition - m_previousPosition) * (m_stepAccumulator / FixedStepMotion::Step));
 
     if (!tracking && m_velocity.GetSquaredLength() < kRoamAgainSpeed) {
         m_state = Roaming;
@@ -305,7 +299,7 @@ void Catcher::Catch(Creature* target)
     m_reloadTimer = RandomRange(g_vars.CatcherReloadTimeMin, g_vars.CatcherReloadTimeMax);
     m_state = Pulling;
     m_pullTimer = 0.0f;
-    PlaySound(kStealSound, 1.0f);
+    PlaySound(kCatcherStealSound, 1.0f);
 }
 
 void Catcher::Pull(float dt, Avatar& avatar, Creature* target)
@@ -337,7 +331,7 @@ void Catcher::Update(float dt)
         if (!entry.creature || !entry.creature->IsCaught())
             continue;
         const Vector2 d = entry.creature->GetPosition() - own;
-        Vector2 force = Unit(d) * ((0.8f * reach - d.GetLength()) * 10.0f);
+        Vector2 force = d.GetNormalized() * ((0.8f * reach - d.GetLength()) * 10.0f);
         force -= entry.springVelocity * 1.3f;
         for (size_t j = 0; j < i; ++j) {
             const Entry& other = m_entries[j];
@@ -345,7 +339,7 @@ void Catcher::Update(float dt)
                 continue;
             const Vector2 e = entry.creature->GetPosition() - other.creature->GetPosition();
             if (e.GetSquaredLength() < 0.25f)
-                force += Unit(e) * ((0.7f - e.GetLength()) * 4.0f);
+                force += e.GetNormalized() * ((0.7f - e.GetLength()) * 4.0f);
         }
         entry.springForce = force;
     }
@@ -396,7 +390,7 @@ void Catcher::QueueRender(RenderQueue& renderQueue, LightQueue& lightQueue, cons
                     const bool pulled = m_state == Pulling && i + 1 == m_entries.size();
                     const float g = pulled ? m_pullTimer * (1.0f / PullTime) : 1.0f;
                     const Vector2 d = entry.creature->GetPosition() - own;
-                    entry.arm->SetRotation(std::atan2(d.y, d.x) * kRadiansToDegrees);
+                    entry.arm->SetRotation(AngleFromVector(d));
                     entry.arm->SetScale(Vector2(d.GetLength() * g / entry.arm->GetSize().x, scale / 256.0f));
                 }
                 renderQueue.Add(entry.arm.get(), 2, 1.0f);
@@ -427,8 +421,8 @@ void Catcher::Fields(StateIo& io)
     io.Field(m_maxFriends);
     io.Require(m_maxFriends >= 0, "a catcher holding at most %d friends", m_maxFriends);
     io.Field(m_stepAccumulator);
-    io.Require(m_stepAccumulator >= 0.0f && m_stepAccumulator < kStep, "a catcher step pending for %g s",
-               double(m_stepAccumulator));
+    io.Require(m_stepAccumulator >= 0.0f && m_stepAccumulator < FixedStepMotion::Step,
+               "a catcher step pending for %g s", double(m_stepAccumulator));
     io.Field(m_steeringPosition);
     io.Field(m_previousPosition);
     const uint32_t count = io.Count(m_entries.size());

@@ -12,37 +12,30 @@ using Qel::Vector2;
 
 namespace {
 
-constexpr float kRadius = 0.37f;
-constexpr float kReferenceRadius = 0.29f;
-constexpr float kVisualExtent = 2.0f;
-constexpr float kHeading = -90.0f;
+constexpr float kChaserRadius = 0.37f;
+constexpr float kChaserReferenceRadius = 0.29f;
+constexpr float kChaserVisualExtent = 2.0f;
+constexpr float kChaserHeading = -90.0f;
 // Bullets shrink it by this much; below the friend radius it turns.
-constexpr float kBulletDamage = 0.01f;
-constexpr float kFriendRadius = 0.23f;
+constexpr float kChaserBulletDamage = 0.01f;
+constexpr float kChaserFriendRadius = 0.23f;
 // Seconds between scans at the post: after coming home, and while nothing was found.
 constexpr float kFirstScanMin = 1.0f;
 constexpr float kFirstScanMax = 2.0f;
 constexpr float kRescanMin = 0.2f;
 constexpr float kRescanMax = 1.0f;
 
-// The unit vector along d; none for a zero vector.
-Vector2 Unit(Vector2 d)
-{
-    d.Normalize();
-    return d;
-}
-
 } // namespace
 
 Chaser::Chaser()
 {
     m_timer = RandomRange(kFirstScanMin, kFirstScanMax);
-    SetRadius(kRadius);
-    SetReferenceRadius(kReferenceRadius);
-    SetVisualExtent(kVisualExtent);
+    SetRadius(kChaserRadius);
+    SetReferenceRadius(kChaserReferenceRadius);
+    SetVisualExtent(kChaserVisualExtent);
     SetScene(CreateCharacter("Chaser"));
     PlayAnimation("Ambush");
-    SetHeading(kHeading);
+    SetHeading(kChaserHeading);
 }
 
 bool Chaser::IsChaseable(const Creature* creature)
@@ -120,7 +113,7 @@ void Chaser::ChargeAtTarget(float dt)
     const Vector2 d = m_target->GetPosition() - GetPosition();
     if (d.GetSquaredLength() < g_vars.FriendChasedPanicRadius * g_vars.FriendChasedPanicRadius)
         m_target->StartPanic(g_vars.FriendChasedPanicTime, g_vars.FriendChasedPanicSpeed);
-    SetPosition(GetPosition() + Unit(d) * (dt * m_speed));
+    SetPosition(GetPosition() + d.GetNormalized() * (dt * m_speed));
 }
 
 void Chaser::ReturnHome(float dt)
@@ -137,7 +130,7 @@ void Chaser::ReturnHome(float dt)
         m_timer = RandomRange(kFirstScanMin, kFirstScanMax);
         return;
     }
-    SetPosition(GetPosition() + Unit(d) * step);
+    SetPosition(GetPosition() + d.GetNormalized() * step);
 }
 
 void Chaser::ForgetObject(GameObject* object)
@@ -152,7 +145,7 @@ bool Chaser::OnTailHit()
     if (IsFriend())
         return true;
     // In single precision, as the radius is kept: the fifteenth hit of a default chaser converts it.
-    ShrinkFromBullet(kBulletDamage, kFriendRadius);
+    ShrinkFromBullet(kChaserBulletDamage, kChaserFriendRadius);
     return true;
 }
 

@@ -11,20 +11,19 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 using Qel::Vector2;
 
 namespace {
 
-constexpr float kRadius = 0.34f;
-constexpr float kVisualExtent = 2.0f;
+constexpr float kChomperRadius = 0.34f;
+constexpr float kChomperVisualExtent = 2.0f;
 // Bullets shrink it by this much; below the friend radius it turns.
-constexpr float kBulletDamage = 0.01f;
-constexpr float kFriendRadius = 0.3f;
+constexpr float kChomperBulletDamage = 0.01f;
+constexpr float kChomperFriendRadius = 0.3f;
 // The turn to the avatar: degrees a second, plus this times the difference left.
-constexpr float kTurnMinimum = 90.0f;
-constexpr float kTurnRate = 7.0f;
+constexpr float kChomperTurnMinimum = 90.0f;
+constexpr float kChomperTurnRate = 7.0f;
 // How fast a lunge runs down: the chomper is weaker than the avatar, or has lost it.
 constexpr float kGiveUpRate = 1.2f;
 constexpr float kLoseRate = 0.5f;
@@ -35,19 +34,14 @@ constexpr float kShakenCooldown = 4.0f;
 constexpr float kShakenPanicTime = 2.0f;
 constexpr float kShakenPanicSpeed = 3.0f;
 
-float DegreesOf(const Vector2& v)
-{
-    return std::atan2(v.y, v.x) * (180.0f / std::numbers::pi_v<float>);
-}
-
 } // namespace
 
 Chomper::Chomper()
 {
     SetMoveSpeed(g_vars.ChomperRoamSpeed);
-    SetRadius(kRadius);
-    SetReferenceRadius(kRadius);
-    SetVisualExtent(kVisualExtent);
+    SetRadius(kChomperRadius);
+    SetReferenceRadius(kChomperRadius);
+    SetVisualExtent(kChomperVisualExtent);
     SetScene(CreateCharacter("Chomper"));
     PlayAnimation("Hidden");
 }
@@ -77,7 +71,7 @@ bool Chomper::OnTailHit()
     if (IsFriend() || m_phase == Latched)
         return true;
     // In single precision, as the radius is kept: the fifth hit of a default chomper converts it.
-    ShrinkFromBullet(kBulletDamage, kFriendRadius);
+    ShrinkFromBullet(kChomperBulletDamage, kChomperFriendRadius);
     return true;
 }
 
@@ -137,7 +131,8 @@ void Chomper::TurnToAvatar(float dt)
         return;
     float heading = GetHeading();
     const bool facing =
-        RotateTowardsAngle(heading, DegreesOf(avatar->GetPosition() - GetPosition()), kTurnMinimum, kTurnRate, dt);
+        RotateTowardsAngle(heading, AngleFromVector(avatar->GetPosition() - GetPosition()), kChomperTurnMinimum,
+                           kChomperTurnRate, dt);
     SetHeading(heading);
     if (facing && IsSceneStopped()) {
         PlayAnimation("Attack");
@@ -172,7 +167,7 @@ void Chomper::Lunge(float dt)
     // Right on the avatar there is no direction to go: it stays, facing as it was.
     Vector2 d = avatar->GetPosition() - GetPosition();
     if (d.GetSquaredLength() > 0.0f)
-        SetHeading(DegreesOf(d));
+        SetHeading(AngleFromVector(d));
     d.Normalize();
     SetPosition(GetPosition() + d * (m_pace * dt));
 }

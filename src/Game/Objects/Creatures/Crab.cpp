@@ -19,10 +19,10 @@ using Qel::Vector2;
 
 namespace {
 
-constexpr float kRadius = 0.36f;
-constexpr float kVisualExtent = 2.0f;
-constexpr float kTailHitShrink = 0.01f;
-constexpr float kConvertRadius = 0.23f;
+constexpr float kCrabRadius = 0.36f;
+constexpr float kCrabVisualExtent = 2.0f;
+constexpr float kCrabTailHitShrink = 0.01f;
+constexpr float kCrabConvertRadius = 0.23f;
 // The claws' reach at scale 1.
 constexpr float kLeftClawRadius = 0.2f;
 constexpr float kRightClawRadius = 0.25f;
@@ -73,9 +73,9 @@ Qel::Graphic* FindClaw(Qel::Graphic* scene, const char* name)
 
 Crab::Crab()
 {
-    SetRadius(kRadius);
-    SetReferenceRadius(kRadius);
-    SetVisualExtent(kVisualExtent);
+    SetRadius(kCrabRadius);
+    SetReferenceRadius(kCrabRadius);
+    SetVisualExtent(kCrabVisualExtent);
     SetScene(CreateCharacter("Crab"));
     m_leftClaw = FindClaw(GetScene(), "ClawLeft");
     m_rightClaw = FindClaw(GetScene(), "ClawRight");
@@ -268,7 +268,7 @@ bool Crab::OnTailHit()
 {
     if (IsFriend())
         return true;
-    ShrinkFromBullet(kTailHitShrink, kConvertRadius);
+    ShrinkFromBullet(kCrabTailHitShrink, kCrabConvertRadius);
     return true;
 }
 

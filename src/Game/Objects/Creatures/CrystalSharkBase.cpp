@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr float kVisualExtent = 0.8f;
+constexpr float kCrystalSharkVisualExtent = 0.8f;
 // The reference radius of a converted shark, which keeps its size while it vanishes.
 constexpr float kFriendReferenceRadius = 0.37f;
 
@@ -14,7 +14,7 @@ CrystalSharkBase::CrystalSharkBase()
 {
     SetRadius(0.5f);
     SetReferenceRadius(0.69f);
-    SetVisualExtent(kVisualExtent);
+    SetVisualExtent(kCrystalSharkVisualExtent);
     // Drawn along its heading.
     m_rotationOffset = 0.0f;
 }
@@ -44,7 +44,7 @@ void CrystalSharkBase::ResetSize()
     GenericCreature::ResetSize();
     SetRadius(radius);
     SetReferenceRadius(kFriendReferenceRadius);
-    SetVisualExtent(kVisualExtent);
+    SetVisualExtent(kCrystalSharkVisualExtent);
 }
 
 void CrystalSharkBase::HurtAvatar(Avatar& avatar)

@@ -9,27 +9,8 @@
 #include "QelEngine/Common/Graphic.h"
 
 #include <cmath>
-#include <numbers>
 
 using Qel::Vector2;
-
-namespace {
-
-constexpr float kRadiansToDegrees = 180.0f / std::numbers::pi_v<float>;
-
-Vector2 Unit(Vector2 v)
-{
-    v.Normalize();
-    return v;
-}
-
-Vector2 FromDegrees(float degrees)
-{
-    const float radians = degrees / kRadiansToDegrees;
-    return Vector2(std::cos(radians), std::sin(radians));
-}
-
-} // namespace
 
 Defender::Defender()
 {
@@ -64,7 +45,7 @@ void Defender::Update(float dt)
             Creature::Update(dt);
         return;
     case FlyingAway:
-        SetPosition(GetPosition() + FromDegrees(GetHeading()) * (FlySpeed * dt));
+        SetPosition(GetPosition() + VectorFromAngleInFloat(GetHeading()) * (FlySpeed * dt));
         if (avatar && (GetPosition() - avatar->GetPosition()).GetSquaredLength() >= HideDistance * HideDistance) {
             if (GetScene())
                 GetScene()->SetVisible(false);
@@ -81,7 +62,7 @@ void Defender::Update(float dt)
             SetPosition(avatar->GetPosition());
             return;
         }
-        SetPosition(avatar->GetPosition() + FromDegrees(RandomRange(0.0f, 360.0f)) * ReturnDistance);
+        SetPosition(avatar->GetPosition() + VectorFromAngleInFloat(RandomRange(0.0f, 360.0f)) * ReturnDistance);
         if (GetScene())
             GetScene()->SetVisible(true);
         PlayAnimation("Normal");
@@ -91,15 +72,15 @@ void Defender::Update(float dt)
         if (!avatar)
             return;
         Avatar& leader = *avatar;
-        const Vector2 n = Unit(leader.GetPosition() - GetPosition());
+        const Vector2 n = (leader.GetPosition() - GetPosition()).GetNormalized();
         const Vector2 side(-n.y, n.x);
         const float orbit = leader.GetOrbitRadius();
         const Vector2 aim = leader.GetPosition() + side * (0.8f * orbit);
         // Aiming beside the avatar swings it into the orbit; on the aim itself it holds still.
-        const Vector2 v = Unit(aim - GetPosition()) * ReturnSpeed;
+        const Vector2 v = (aim - GetPosition()).GetNormalized() * ReturnSpeed;
         SetPosition(GetPosition() + v * dt);
         if (v.GetSquaredLength() > 0.0f)
-            SetHeading(std::atan2(v.y, v.x) * kRadiansToDegrees);
+            SetHeading(AngleFromVector(v));
         const float reach = orbit + GetRadius();
         if ((leader.GetPosition() - GetPosition()).GetSquaredLength() < reach * reach) {
             m_state = InRing;

@@ -4,7 +4,6 @@
 #include "src/Common/GameVariables.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Level.h"
-#include "src/Game/Objects/Bosses/TuningList.h"
 #include "src/Game/Objects/Props/PathVertex.h"
 #include "src/Game/StateIo.h"
 #include "src/Game/Train.h"
@@ -16,33 +15,20 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 using Qel::Vector2;
 
 namespace {
 
-constexpr float kRadiansToDegrees = 180.0f / std::numbers::pi_v<float>;
-constexpr float kConvertRadius = 0.4f;
-constexpr float kTailHitShrink = 0.006f;
+constexpr float kDragonFishConvertRadius = 0.4f;
+constexpr float kDragonFishTailHitShrink = 0.006f;
 constexpr float kStartHeading = 180.0f;
 // The cruise aims at least this far ahead along the spline.
 constexpr float kAimDistance = 1.0f;
 constexpr float kSplineStep = 0.05f;
 constexpr float kCruiseSpeed = 0.6f;
 constexpr float kFlySpeed = 0.6f;
-constexpr const char* kStealSound = "Data\\Sound\\DragonFishStealFriend.ogg";
-
-Vector2 Unit(Vector2 v)
-{
-    v.Normalize();
-    return v;
-}
-
-float AngleOf(const Vector2& v)
-{
-    return std::atan2(v.y, v.x) * kRadiansToDegrees;
-}
+constexpr const char* kDragonFishStealSound = "Data\\Sound\\DragonFishStealFriend.ogg";
 
 // The eyes of a caught friend show its trance; a friend whose scene has none shows nothing.
 void PlayEyes(Creature& creature, const char* marker)
@@ -219,25 +205,25 @@ bool DragonFish::OnTailHit()
 {
     if (m_state == FriendState)
         return true;
-    SetRadius(GetRadius() - kTailHitShrink);
+    SetRadius(GetRadius() - kDragonFishTailHitShrink);
     UpdateTail();
-    if (GetRadius() < kConvertRadius)
+    if (GetRadius() < kDragonFishConvertRadius)
         BecomeFriend(0, nullptr, -1.0f);
     return true;
 }
 
 bool DragonFish::CanShrink()
 {
-    return Creature::CanShrink() && GetRadius() > kConvertRadius;
+    return Creature::CanShrink() && GetRadius() > kDragonFishConvertRadius;
 }
 
 void DragonFish::Shrink(int level)
 {
     const float radius = GetRadius();
-    if (!(radius > kConvertRadius))
+    if (!(radius > kDragonFishConvertRadius))
         return;
-    const float damage = radius * TuningListEntry(g_vars.SeahorseHitDamagePercent, level) * 0.01f;
-    SetRadius(std::max(kConvertRadius, radius - damage));
+    const float damage = radius * GetListValue(g_vars.SeahorseHitDamagePercent, level) * 0.01f;
+    SetRadius(std::max(kDragonFishConvertRadius, radius - damage));
     UpdateTail();
 }
 
@@ -353,16 +339,16 @@ void DragonFish::Cruise(float dt)
         }
         aim = aimAt();
     }
-    const Vector2 direction = Unit(aim - position);
+    const Vector2 direction = (aim - position).GetNormalized();
     SetPosition(position + direction * travel);
     if (direction.GetSquaredLength() == 0.0f)
         return;
     float heading = GetHeading();
     if (!m_headingStarted) {
-        heading = AngleOf(direction);
+        heading = AngleFromVector(direction);
         m_headingStarted = true;
     } else {
-        RotateTowardsAngle(heading, AngleOf(direction), 2.0f, 1.0f, dt);
+        RotateTowardsAngle(heading, AngleFromVector(direction), 2.0f, 1.0f, dt);
     }
     SetHeading(heading);
 }
@@ -391,7 +377,7 @@ void DragonFish::TryCatch(float dt)
         return;
     caught->SetCaught(true);
     PlayEyes(*caught, "Hypnosis");
-    caught->PlaySound(kStealSound, 1.0f);
+    caught->PlaySound(kDragonFishStealSound, 1.0f);
     Slot& slot = m_slots.back();
     slot.creature = caught;
     slot.attached = false;
@@ -413,11 +399,11 @@ void DragonFish::MoveFriends(float dt)
             const float q = d.GetSquaredLength();
             if (q > 0.015625f) {
                 float heading = creature.GetHeading();
-                RotateTowardsAngle(heading, AngleOf(d * -1.0f), 30.0f, 2.5f, dt);
+                RotateTowardsAngle(heading, AngleFromVector(d * -1.0f), 30.0f, 2.5f, dt);
                 creature.SetHeading(heading);
             }
             if (q > Leash * Leash)
-                creature.SetPosition(point + Unit(d) * Leash);
+                creature.SetPosition(point + d.GetNormalized() * Leash);
             continue;
         }
         Slot& slot = m_slots[i];
@@ -438,12 +424,12 @@ void DragonFish::MoveFriends(float dt)
         }
         Vector2 direction;
         if (slot.turned) {
-            creature.SetHeading(AngleOf(v));
-            direction = Unit(v);
+            creature.SetHeading(AngleFromVector(v));
+            direction = v.GetNormalized();
             slot.speed += dt;
         } else {
             float heading = creature.GetHeading();
-            slot.turned = RotateTowardsAngle(heading, AngleOf(v), 70.0f, 1.0f, dt);
+            slot.turned = RotateTowardsAngle(heading, AngleFromVector(v), 70.0f, 1.0f, dt);
             creature.SetHeading(heading);
             direction = VectorFromAngle(heading);
         }

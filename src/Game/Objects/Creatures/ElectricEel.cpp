@@ -21,8 +21,6 @@ using Qel::Vector2;
 namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
-constexpr float kDegreesToRadians = kPi / 180.0f;
-constexpr float kRadiansToDegrees = 180.0f / kPi;
 // Wandering never goes faster than this.
 constexpr float kWanderSpeed = 1.5f;
 constexpr float kWanderSlowDown = 0.5f;
@@ -34,7 +32,7 @@ constexpr float kShockCooldown = 0.3f;
 // Beyond the contact radius, the avatar this much closer makes it flash.
 constexpr float kFlashMargin = 0.4f;
 // The bounds grow by this many scene units.
-constexpr float kBoundsMargin = 300.0f;
+constexpr float kElectricEelBoundsMargin = 300.0f;
 // The sticky slow-down: at most to a quarter, recovered over the last second.
 constexpr float kStickySlow = 0.75f;
 
@@ -208,7 +206,7 @@ void ElectricEel::Chase(float t)
         return;
     }
     const Vector2 d = avatar->GetPosition() - GetPosition();
-    const float target = std::atan2(d.y, d.x) * kRadiansToDegrees;
+    const float target = AngleFromVector(d);
     // A body of no length (coinciding children, or scale 0) turns without a cap.
     const float body = m_totalLength * GetWorldScale() * 1.7f;
     const float cap = body > 0.0f ? J * 360.0f / body : -1.0f;
@@ -244,7 +242,7 @@ void ElectricEel::UpdateBounds()
     m_bounds = Qel::Aabb2();
     for (const Segment& segment : m_segments)
         m_bounds.AddPoint(segment.position);
-    m_bounds.Inflate(Vector2(kBoundsMargin * s, kBoundsMargin * s));
+    m_bounds.Inflate(Vector2(kElectricEelBoundsMargin * s, kElectricEelBoundsMargin * s));
 }
 
 size_t ElectricEel::NearestSegment(const Vector2& point, float& squaredDistance) const

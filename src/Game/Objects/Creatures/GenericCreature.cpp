@@ -15,20 +15,18 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 using Qel::Vector2;
 
 namespace {
 
-constexpr float kRadiansToDegrees = 180.0f / std::numbers::pi_v<float>;
 // Damping of every state but the free one.
 constexpr float kHeldDamping = 1.5f;
 // The impulse loses this share per step.
 constexpr float kImpulseKeep = 0.99f;
 // Below this the radius a train bullet leaves makes a friend.
-constexpr float kConvertRadius = 0.23f;
-constexpr float kTailHitShrink = 0.01f;
+constexpr float kGenericCreatureConvertRadius = 0.23f;
+constexpr float kGenericCreatureTailHitShrink = 0.01f;
 // Neighbours this close calm each other down for a second.
 constexpr float kCalmDistance = 0.2f;
 constexpr float kNeighbourReachFactor = 2.5f;
@@ -37,13 +35,6 @@ constexpr float kNeighbourForce = 3.0f;
 bool IsNaN(const Vector2& v)
 {
     return std::isnan(v.x) || std::isnan(v.y);
-}
-
-// The direction of v; zero for a zero vector.
-Vector2 Unit(Vector2 v)
-{
-    v.Normalize();
-    return v;
 }
 
 } // namespace
@@ -116,7 +107,7 @@ bool GenericCreature::OnTailHit()
 {
     if (IsFriend())
         return true;
-    ShrinkFromBullet(kTailHitShrink, kConvertRadius);
+    ShrinkFromBullet(kGenericCreatureTailHitShrink, kGenericCreatureConvertRadius);
     return true;
 }
 
@@ -130,7 +121,7 @@ void GenericCreature::OnAvatarProximity(Avatar& avatar, bool weaker)
 {
     if (!avatar.IsHiddenFromEnemies() && !(m_calmTimer > 0.0f)) {
         m_excitementTimer = 0.5f;
-        const Vector2 away = Unit(m_motion.GetPosition() - avatar.GetPosition());
+        const Vector2 away = (m_motion.GetPosition() - avatar.GetPosition()).GetNormalized();
         m_velocity += away * (GetSpeed() * (weaker ? 1.0f : -1.0f) * 2.0f);
     }
     Creature::OnAvatarProximity(avatar, weaker);
@@ -220,7 +211,7 @@ Vector2 GenericCreature::StepAcceleration(const Vector2& basic, const Avatar& av
         Vector2 t = avatar.GetPosition() - position;
         const float r = avatar.GetOrbitRadius() + m_contactMargin;
         const float length = t.GetLength();
-        const Vector2 direction = Unit(t);
+        const Vector2 direction = t.GetNormalized();
         if (length > r) {
             if (r > 0.01f)
                 t = direction * (length - r);
@@ -235,14 +226,14 @@ Vector2 GenericCreature::StepAcceleration(const Vector2& basic, const Avatar& av
         }
     } else if (attitude == Flee) {
         const float distance = d.GetLength();
-        a += Unit(d) * ((FleeDistance - distance) * g_vars.GenericRunAwayAcceleration);
+        a += d.GetNormalized() * ((FleeDistance - distance) * g_vars.GenericRunAwayAcceleration);
         if (distance < g_vars.GenericFastRunAwayRadius)
             maxSpeed = excitement * g_vars.GenericFastRunAwayMaxSpeed * speed * 0.8f;
     }
     a *= m_accelerationScale;
     if (attitude == Attack && movingAway) {
         // It swings straight out and back: the sideways motion is damped.
-        const Vector2 n = Unit(d);
+        const Vector2 n = d.GetNormalized();
         const Vector2 p(-n.y, n.x);
         a -= p * m_velocity.Dot(p);
     }
@@ -290,9 +281,9 @@ void GenericCreature::Face(const Avatar& avatar, float dt)
     float heading = GetHeading();
     if (m_state == Aiming) {
         const Vector2 d = avatar.GetPosition() - GetPosition();
-        RotateTowardsAngle(heading, std::atan2(d.y, d.x) * kRadiansToDegrees, 100.0f, 2.1f, dt);
+        RotateTowardsAngle(heading, AngleFromVector(d), 100.0f, 2.1f, dt);
     } else if (m_state == Free && m_velocity.GetSquaredLength() > 0.0025f) {
-        RotateTowardsAngle(heading, std::atan2(m_velocity.y, m_velocity.x) * kRadiansToDegrees, 30.0f, 3.0f, dt);
+        RotateTowardsAngle(heading, AngleFromVector(m_velocity), 30.0f, 3.0f, dt);
     }
     SetHeading(heading);
 }

@@ -17,14 +17,13 @@
 #include <charconv>
 #include <cmath>
 #include <memory>
-#include <numbers>
 
 using Qel::Vector2;
 
 namespace {
 
-constexpr float kRadius = 0.47f;
-constexpr float kVisualExtent = 2.5f;
+constexpr float kHiveRadius = 0.47f;
+constexpr float kHiveVisualExtent = 2.5f;
 // The pull starts at this speed and gains 2 units per second each second.
 constexpr float kPullStartSpeed = 0.6f;
 constexpr float kPullAcceleration = 2.0f;
@@ -32,14 +31,6 @@ constexpr float kPullAcceleration = 2.0f;
 constexpr float kTakeInDistance = 0.2f;
 // A destroyed hive never hurts again.
 constexpr float kDestroyedCooldown = 666.0f;
-constexpr float kRadiansToDegrees = 180.0f / std::numbers::pi_v<float>;
-
-// The direction of v; zero for a zero vector.
-Vector2 Unit(Vector2 v)
-{
-    v.Normalize();
-    return v;
-}
 
 // A number as scanf's "%f" reads it: leading white space skipped, an optional sign. Advances the
 // position past it; false when there is none.
@@ -91,9 +82,9 @@ void Hive::Register()
 
 Hive::Hive()
 {
-    SetRadius(kRadius);
-    SetReferenceRadius(kRadius);
-    SetVisualExtent(kVisualExtent);
+    SetRadius(kHiveRadius);
+    SetReferenceRadius(kHiveRadius);
+    SetVisualExtent(kHiveVisualExtent);
     m_rotationOffset = 0.0f;
     SetScene(CreateItem("Hive"));
     PlayAnimation("Stop");
@@ -212,7 +203,7 @@ void Hive::CatchFriend()
 
 void Hive::Pull(float dt)
 {
-    const Vector2 d = Unit(GetPosition() - m_held->GetPosition());
+    const Vector2 d = (GetPosition() - m_held->GetPosition()).GetNormalized();
     m_held->SetPosition(m_held->GetPosition() + d * (m_pullSpeed * dt));
     if (IsWithinDistance(*m_held, GetRadius() / GetReferenceRadius() * kTakeInDistance)) {
         m_state = Working;
@@ -223,7 +214,7 @@ void Hive::Pull(float dt)
     m_pullSpeed += kPullAcceleration * dt;
     // It is drawn in tail first.
     float heading = m_held->GetHeading();
-    const float away = std::atan2(d.y, d.x) * kRadiansToDegrees + 180.0f;
+    const float away = AngleFromVector(d) + 180.0f;
     RotateTowardsAngle(heading, away, 20.0f, 0.7f, dt);
     m_held->SetHeading(heading);
 }

@@ -9,21 +9,21 @@
 
 namespace {
 
-constexpr float kRadius = 0.38f;
-constexpr float kVisualExtent = 3.0f;
-constexpr float kHeading = -90.0f;
+constexpr float kPufferRadius = 0.38f;
+constexpr float kPufferVisualExtent = 3.0f;
+constexpr float kPufferHeading = -90.0f;
 // Bullets shrink it by this much; below the friend radius it turns.
-constexpr float kBulletDamage = 0.006f;
-constexpr float kFriendRadius = 0.3f;
+constexpr float kPufferBulletDamage = 0.006f;
+constexpr float kPufferFriendRadius = 0.3f;
 
 } // namespace
 
 Puffer::Puffer()
 {
-    SetRadius(kRadius);
-    SetReferenceRadius(kRadius);
-    SetVisualExtent(kVisualExtent);
-    SetHeading(kHeading);
+    SetRadius(kPufferRadius);
+    SetReferenceRadius(kPufferRadius);
+    SetVisualExtent(kPufferVisualExtent);
+    SetHeading(kPufferHeading);
     SetScene(CreateCharacter("Puffer2"));
     PlayAnimation("EnemyIdle");
 }
@@ -48,7 +48,7 @@ bool Puffer::OnTailHit()
     if (m_phase == Idle)
         PuffUp();
     // In single precision, as the radius is kept: the fourteenth hit of a default puffer converts it.
-    ShrinkFromBullet(kBulletDamage, kFriendRadius);
+    ShrinkFromBullet(kPufferBulletDamage, kPufferFriendRadius);
     return true;
 }
 

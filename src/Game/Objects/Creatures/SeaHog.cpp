@@ -20,14 +20,14 @@ using Qel::Vector2;
 
 namespace {
 
-constexpr float kRadius = 0.35f;
-constexpr float kVisualExtent = 2.0f;
+constexpr float kSeaHogRadius = 0.35f;
+constexpr float kSeaHogVisualExtent = 2.0f;
 // The reach estimate's time step.
 constexpr float kEstimateStep = 0.05f;
 // Full-speed steps of the estimate beyond this many are summed in one go.
 constexpr double kMaxEstimateSteps = 100000.0;
 // Below this speed, past the attack distance, the shot is over and the hog turns round.
-constexpr float kTurnSpeed = 2.5f;
+constexpr float kSeaHogTurnSpeed = 2.5f;
 constexpr float kTurnTime = 0.8f;
 constexpr float kReEnterTime = 1.1f;
 constexpr float kReEnterDelay = 0.2f;
@@ -36,12 +36,6 @@ constexpr float kReEnterDelay = 0.2f;
 float Ease(float x)
 {
     return (std::sin(std::numbers::pi_v<float> * x - std::numbers::pi_v<float> / 2.0f) + 1.0f) / 2.0f;
-}
-
-Vector2 Unit(Vector2 v)
-{
-    v.Normalize();
-    return v;
 }
 
 } // namespace
@@ -55,9 +49,9 @@ SeaHog::SeaHog()
     : m_attackDistance(SeaHogKeys::AttackDistance), m_attackVelocity(SeaHogKeys::AttackVelocity),
       m_returnVelocity(SeaHogKeys::ReturnVelocity)
 {
-    SetRadius(kRadius);
-    SetReferenceRadius(kRadius);
-    SetVisualExtent(kVisualExtent);
+    SetRadius(kSeaHogRadius);
+    SetReferenceRadius(kSeaHogRadius);
+    SetVisualExtent(kSeaHogVisualExtent);
     SetHeading(SeaHogKeys::Rotation);
     SetScene(CreateCharacter("SeaHog"));
     PlayAnimation("Normal");
@@ -82,7 +76,7 @@ float SeaHog::EstimateReach(float attackDistance, float attackVelocity)
     // Then slowing down: at least 1 unit per second less each second, so this ends.
     for (;;) {
         MoveTowards(speed, 0.0f, 1.0f, 0.5f, kEstimateStep);
-        if (speed < kTurnSpeed)
+        if (speed < kSeaHogTurnSpeed)
             break;
         travel += speed * kEstimateStep;
     }
@@ -157,7 +151,7 @@ bool SeaHog::PredictsHit(const Vector2& avatarPosition, const Vector2& avatarVel
     if (!(m_attackVelocity > 0.0f) || !(avatarVelocity.GetSquaredLength() >= MinTargetSpeedSquared))
         return false;
     const Vector2 a = VectorFromAngle(m_axisAngle);
-    const Vector2 m = Unit(avatarVelocity);
+    const Vector2 m = avatarVelocity.GetNormalized();
     float t = 0.0f;
     if (!IntersectLines(m_home, a, avatarPosition, m, t) || !(t >= 0.0f && t <= m_reach))
         return false;
@@ -202,7 +196,7 @@ void SeaHog::DoAI(float dt)
     case ShotOut:
         if (m_travel > m_attackDistance) {
             MoveTowards(m_axialSpeed, 0.0f, 1.0f, 0.5f, dt);
-            if (m_axialSpeed < kTurnSpeed) {
+            if (m_axialSpeed < kSeaHogTurnSpeed) {
                 PlayAnimation("Hide");
                 m_state = TurningRound;
                 m_stateTimer = 0.0f;

@@ -15,7 +15,7 @@ using Qel::Vector2;
 
 namespace {
 
-constexpr int kPass = 2;
+constexpr int kSeaHogCannonPass = 2;
 
 } // namespace
 
@@ -61,7 +61,7 @@ void SeaHogCannon::QueueRender(RenderQueue& renderQueue, LightQueue& /*lightQueu
 {
     if (!view.Intersects(GetBox())) {
         if (m_owner)
-            m_owner->QueueSceneRender(renderQueue, view, kPass);
+            m_owner->QueueSceneRender(renderQueue, view, kSeaHogCannonPass);
         m_visible = false;
         return;
     }
@@ -72,10 +72,10 @@ void SeaHogCannon::QueueRender(RenderQueue& renderQueue, LightQueue& /*lightQueu
         half->SetScale(Vector2(scale, scale));
     }
     // The hog shows between the halves, inside the barrel.
-    renderQueue.Add(m_bottom.get(), kPass, 1.0f);
+    renderQueue.Add(m_bottom.get(), kSeaHogCannonPass, 1.0f);
     if (m_owner)
-        m_owner->QueueSceneRender(renderQueue, view, kPass);
-    renderQueue.Add(m_top.get(), kPass, 1.0f);
+        m_owner->QueueSceneRender(renderQueue, view, kSeaHogCannonPass);
+    renderQueue.Add(m_top.get(), kSeaHogCannonPass, 1.0f);
     m_visible = true;
 }
 

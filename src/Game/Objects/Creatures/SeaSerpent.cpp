@@ -15,16 +15,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 using Qel::Vector2;
 
 namespace {
 
-constexpr float kRadiansToDegrees = 180.0f / std::numbers::pi_v<float>;
-constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
-constexpr float kConvertRadius = 0.23f;
-constexpr float kTailHitShrink = 0.01f;
+constexpr float kSeaSerpentConvertRadius = 0.23f;
+constexpr float kSeaSerpentTailHitShrink = 0.01f;
 // A long serpent touches with this share of its radius.
 constexpr float kLongContact = 0.7f;
 // Spacing along the rope, in units of the scale: head to first piece, and piece to piece.
@@ -35,17 +32,6 @@ constexpr float kRushTime = 1.5f;
 constexpr float kTurnBackTime = 3.0f;
 // After a hit on an avatar without friends the body rests at least this long.
 constexpr float kHitPause = 0.3f;
-
-Vector2 Unit(Vector2 v)
-{
-    v.Normalize();
-    return v;
-}
-
-float AngleOf(const Vector2& v)
-{
-    return std::atan2(v.y, v.x) * kRadiansToDegrees;
-}
 
 } // namespace
 
@@ -167,7 +153,7 @@ bool SeaSerpent::OnTailHit()
 {
     if (IsFriend() || !IsWeak())
         return true;
-    ShrinkFromBullet(kTailHitShrink, kConvertRadius);
+    ShrinkFromBullet(kSeaSerpentTailHitShrink, kSeaSerpentConvertRadius);
     return true;
 }
 
@@ -274,7 +260,7 @@ void SeaSerpent::DoAI(float dt)
 void SeaSerpent::ChaseStep(float dt, const Avatar* avatar, bool noticed)
 {
     m_moveSpeedNow = std::min(m_moveSpeedNow + 1.5f * dt, GetSpeed());
-    m_wigglePhase = std::fmod(m_wigglePhase + std::min(m_moveSpeedNow, 1.0f) * dt * 3.0f, kTwoPi);
+    m_wigglePhase = std::fmod(m_wigglePhase + std::min(m_moveSpeedNow, 1.0f) * dt * 3.0f, Qel::TwoPi);
     const float calm = noticed ? avatar->GetOrbitRadius() + g_vars.SeaSerpentCalmRadius : 0.0f;
     if (!noticed || !((avatar->GetPosition() - GetPosition()).GetSquaredLength() < calm * calm)) {
         // Lost: it wanders on from here.
@@ -287,7 +273,7 @@ void SeaSerpent::ChaseStep(float dt, const Avatar* avatar, bool noticed)
     const float n = float(std::max(int(m_pieces.size()), 10));
     const float body = (n * kSpacing + kFirstSpacing) / GetReferenceRadius() * GetRadius() * 1.7f;
     const float cap = body > 0.0f && std::isfinite(body) ? m_moveSpeedNow * 360.0f / body : -1.0f;
-    const float towards = AngleOf(avatar->GetPosition() - GetPosition());
+    const float towards = AngleFromVector(avatar->GetPosition() - GetPosition());
     RotateTowardsAngle(m_course, towards, 35.0f, 1.5f, dt, cap);
     const float d = std::fabs(AngleDifference(m_course, towards));
     const float k = d < 90.0f ? 1.0f - d / 90.0f : 0.0f;
@@ -313,7 +299,7 @@ void SeaSerpent::TurnBackStep(float dt, const Avatar* avatar)
 {
     float difference = 0.0f;
     if (avatar) {
-        const float towards = AngleOf(avatar->GetPosition() - GetPosition());
+        const float towards = AngleFromVector(avatar->GetPosition() - GetPosition());
         RotateTowardsAngle(m_course, towards, 110.0f, 1.5f, dt);
         difference = std::fabs(AngleDifference(m_course, towards));
     }
@@ -360,8 +346,8 @@ void SeaSerpent::UpdateBody(float dt)
         if (piece.growing || d.GetSquaredLength() == 0.0f) {
             piece.position = previous - VectorFromAngle(piece.angle) * piece.spacing;
         } else {
-            piece.angle = AngleOf(d * -1.0f);
-            piece.position = previous + Unit(d) * piece.spacing;
+            piece.angle = AngleFromVector(d * -1.0f);
+            piece.position = previous + d.GetNormalized() * piece.spacing;
         }
         previous = piece.position;
     }
@@ -414,7 +400,7 @@ void SeaSerpent::TouchBody(Avatar& avatar)
     }
 
     if (!(IsWeak() && IsWeakerThanAvatar(avatar))) {
-        const Vector2 n = Unit(at - m_pieces[touched].position);
+        const Vector2 n = (at - m_pieces[touched].position).GetNormalized();
         const float c = avatar.ClipVelocity(n.x, n.y, 1.0f);
         const Vector2 impulse = n * (1.5f - 0.3f * c);
         avatar.AddImpulse(impulse.x, impulse.y, true);

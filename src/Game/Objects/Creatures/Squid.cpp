@@ -18,7 +18,7 @@ using Qel::Vector2;
 
 namespace {
 
-constexpr float kVisualExtent = 2.0f;
+constexpr float kSquidVisualExtent = 2.0f;
 constexpr float kSprayVisualExtent = 6.0f;
 constexpr float kAimRange = 3.5f;
 constexpr float kChaseSpeed = 0.3f;
@@ -29,7 +29,7 @@ Squid::Squid()
 {
     SetRadius(0.4f);
     SetReferenceRadius(0.53f);
-    SetVisualExtent(kVisualExtent);
+    SetVisualExtent(kSquidVisualExtent);
     SetFreeDamping(1.5f);
     SetAttackThrust(g_vars.GenericAttackAcceleration * 4.0f);
     // It attacks by its strokes' thrust alone, not by a spring.
@@ -109,7 +109,7 @@ void Squid::UpdateInk(float dt, Avatar* avatar)
             m_inkState = Refilling;
             m_inkTime = 0.0f;
             m_inkSac->PlayMarker("Full");
-            SetVisualExtent(kVisualExtent);
+            SetVisualExtent(kSquidVisualExtent);
             m_cloudActive = false;
         } else if (m_cloudActive && avatar &&
                    (avatar->GetPosition() - m_cloudCentre).GetSquaredLength() < m_cloudRadius * m_cloudRadius) {

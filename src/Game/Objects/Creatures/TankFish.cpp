@@ -4,49 +4,36 @@
 #include "src/Common/GameVariables.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Blocker.h"
+#include "src/Game/FixedStepMotion.h"
 #include "src/Game/GameScreenHooks.h"
 #include "src/Game/Level.h"
 #include "src/Game/StateIo.h"
 #include "src/Game/TileCollision.h"
 
 #include <cmath>
-#include <numbers>
 
 using Qel::Vector2;
 
 namespace {
 
-constexpr float kRadiansToDegrees = 180.0f / std::numbers::pi_v<float>;
-constexpr float kStep = 0.01f;
-constexpr float kRadius = 0.5f;
-constexpr float kVisualExtent = 3.0f;
+constexpr float kTankFishRadius = 0.5f;
+constexpr float kTankFishVisualExtent = 3.0f;
 constexpr float kChargeExtent = 10.0f;
 constexpr float kAimTolerance = 15.0f;
-constexpr float kRecoverTime = 0.5f;
+constexpr float kTankFishRecoverTime = 0.5f;
 // A stunned tank fish keeps turning for this long, then holds its heading.
 constexpr float kStunTurnTime = 0.3f;
-constexpr float kBumpPush = 0.04f;
-constexpr float kPushKeep = 0.99f;
+constexpr float kTankFishBumpPush = 0.04f;
+constexpr float kTankFishPushKeep = 0.99f;
 constexpr float kRebound = 1.3f;
-
-Vector2 Unit(Vector2 v)
-{
-    v.Normalize();
-    return v;
-}
-
-float AngleOf(const Vector2& v)
-{
-    return std::atan2(v.y, v.x) * kRadiansToDegrees;
-}
 
 } // namespace
 
 TankFish::TankFish()
 {
-    SetRadius(kRadius);
-    SetReferenceRadius(kRadius);
-    SetVisualExtent(kVisualExtent);
+    SetRadius(kTankFishRadius);
+    SetReferenceRadius(kTankFishRadius);
+    SetVisualExtent(kTankFishVisualExtent);
     m_rotationOffset = 0.0f;
     SetScene(CreateCharacter("Tank"));
     PlayAnimation("Normal");
@@ -76,13 +63,13 @@ void TankFish::ApplyImpulse(float dx, float dy)
         PlayAnimation("Normal");
         m_stateTimer = 0.0f;
         m_state = Recovering;
-        SetVisualExtent(kVisualExtent);
+        SetVisualExtent(kTankFishVisualExtent);
     }
 }
 
 void TankFish::HurtAvatar(Avatar& avatar)
 {
-    if (m_push.GetSquaredLength() > kBumpPush) {
+    if (m_push.GetSquaredLength() > kTankFishBumpPush) {
         CheckBumpHurt(m_push, avatar);
         return;
     }
@@ -90,14 +77,14 @@ void TankFish::HurtAvatar(Avatar& avatar)
     avatar.HitByEnemy(this, charging ? g_vars.TankAttackPunchFactor : 1.0f);
     if (!charging)
         return;
-    const Vector2 n = Unit(GetPosition() - avatar.GetPosition());
+    const Vector2 n = (GetPosition() - avatar.GetPosition()).GetNormalized();
     RemoveNormalComponent(m_velocity, n, 1.0f);
     RemoveNormalComponent(m_push, n, 1.0f);
     m_state = Recovering;
     m_stateTimer = 0.0f;
     PlayAnimation("Attack2");
     m_chargeCooldown = g_vars.TankTimeBetweenAttacks;
-    SetVisualExtent(kVisualExtent);
+    SetVisualExtent(kTankFishVisualExtent);
 }
 
 void TankFish::ResetSize()
@@ -132,7 +119,8 @@ void TankFish::UpdateState(float dt, const Avatar& avatar, bool ignoring)
     }
     case Aiming:
         if (IsSceneStopped() &&
-            std::fabs(AngleDifference(GetHeading(), AngleOf(avatar.GetPosition() - GetPosition()))) < kAimTolerance) {
+            std::fabs(AngleDifference(GetHeading(), AngleFromVector(avatar.GetPosition() - GetPosition()))) <
+                kAimTolerance) {
             PlayAnimation("Attack1");
             m_velocity += VectorFromAngle(GetHeading()) * (g_vars.TankAttackSpeed * GetSpeed());
             m_stateTimer = 0.0f;
@@ -145,7 +133,7 @@ void TankFish::UpdateState(float dt, const Avatar& avatar, bool ignoring)
         if (m_stateTimer > ChargeTime) {
             PlayAnimation("Normal");
             m_state = Keeping;
-            SetVisualExtent(kVisualExtent);
+            SetVisualExtent(kTankFishVisualExtent);
         }
         break;
     case Stunned:
@@ -154,12 +142,12 @@ void TankFish::UpdateState(float dt, const Avatar& avatar, bool ignoring)
             PlayAnimation("Normal");
             m_stateTimer = 0.0f;
             m_state = Recovering;
-            SetVisualExtent(kVisualExtent);
+            SetVisualExtent(kTankFishVisualExtent);
         }
         break;
     case Recovering:
         m_stateTimer += dt;
-        if (m_stateTimer > kRecoverTime) {
+        if (m_stateTimer > kTankFishRecoverTime) {
             m_velocity += VectorFromAngle(GetHeading());
             m_state = Keeping;
         }
@@ -190,21 +178,21 @@ bool TankFish::Steps(float dt, const Avatar& avatar, bool ignoring)
     const Vector2 frameStart = m_steeringPosition;
 
     m_stepAccumulator += dt;
-    while (m_stepAccumulator >= kStep) {
-        m_stepAccumulator -= kStep;
+    while (m_stepAccumulator >= FixedStepMotion::Step) {
+        m_stepAccumulator -= FixedStepMotion::Step;
         Vector2 force = base;
         if (m_state == Keeping && !ignoring) {
             // A spring that holds it on the ring round the avatar.
             const Vector2 d = avatar.GetPosition() - m_steeringPosition;
-            force += Unit(d) * ((d.GetLength() - ring) * 2.0f);
+            force += d.GetNormalized() * ((d.GetLength() - ring) * 2.0f);
         }
         const float damping = m_state == Aiming ? 2.0f : m_state == Stunned ? 1.0f : m_state == Charging ? 0.0f : 0.5f;
         force -= m_velocity * damping;
-        m_velocity += force * kStep;
+        m_velocity += force * FixedStepMotion::Step;
         if (m_state != Charging)
             m_velocity = ClampLength(m_velocity, GetSpeed() * g_vars.TankDefaultMaxSpeed);
 
-        Vector2 next = m_steeringPosition + (m_velocity + m_push) * kStep;
+        Vector2 next = m_steeringPosition + (m_velocity + m_push) * FixedStepMotion::Step;
         Vector2 normal(0.0f, 0.0f);
         Blocker* crusher = nullptr;
         const bool contact =
@@ -220,7 +208,7 @@ bool TankFish::Steps(float dt, const Avatar& avatar, bool ignoring)
         }
         m_previousPosition = m_steeringPosition;
         m_steeringPosition = next;
-        m_push *= kPushKeep;
+        m_push *= kTankFishPushKeep;
         if (crusher) {
             SetPosition(frameStart);
             BecomeFriend(0, crusher, -1.0f);
@@ -242,7 +230,7 @@ bool TankFish::MeetCreatures()
         const Vector2 d = m_steeringPosition - other->GetPosition();
         if (!(d.GetSquaredLength() < reach * reach))
             continue;
-        const Vector2 n = Unit(d);
+        const Vector2 n = d.GetNormalized();
         const bool big = other->GetRadius() >= BigShare * own;
         if (m_state == Charging) {
             if (other->IsCoolingDown())
@@ -282,11 +270,11 @@ void TankFish::Face(float dt, const Avatar& avatar)
 {
     float heading = GetHeading();
     if (m_state == Aiming) {
-        RotateTowardsAngle(heading, AngleOf(avatar.GetPosition() - m_steeringPosition), 100.0f, 2.5f, dt);
+        RotateTowardsAngle(heading, AngleFromVector(avatar.GetPosition() - m_steeringPosition), 100.0f, 2.5f, dt);
     } else if (m_state == Recovering || (m_state == Stunned && m_stateTimer > kStunTurnTime)) {
         return;
     } else if (m_velocity.GetSquaredLength() > 0.0025f) {
-        RotateTowardsAngle(heading, AngleOf(m_velocity), 30.0f, 3.0f, dt);
+        RotateTowardsAngle(heading, AngleFromVector(m_velocity), 30.0f, 3.0f, dt);
     }
     SetHeading(heading);
 }
@@ -308,7 +296,8 @@ void TankFish::DoAI(float dt)
         return;
     if (!MeetCreatures())
         return;
-    SetPosition(m_previousPosition + (m_steeringPosition - m_previousPosition) * (m_stepAccumulator / kStep));
+    SetPosition(m_previousPosition +
+                (m_steeringPosition - m_previousPosition) * (m_stepAccumulator / FixedStepMotion::Step));
     Face(dt, *avatar);
 }
 
@@ -340,8 +329,8 @@ void TankFish::Fields(StateIo& io)
     for (const float value : {m_stateTimer, m_chargeCooldown, m_velocity.x, m_velocity.y, m_push.x, m_push.y,
                               m_steeringPosition.x, m_steeringPosition.y, m_previousPosition.x, m_previousPosition.y})
         io.Require(std::isfinite(value), "a tank fish value of %g", double(value));
-    io.Require(m_stepAccumulator >= 0.0f && m_stepAccumulator < kStep, "a tank fish step pending for %g s",
-               double(m_stepAccumulator));
+    io.Require(m_stepAccumulator >= 0.0f && m_stepAccumulator < FixedStepMotion::Step,
+               "a tank fish step pending for %g s", double(m_stepAccumulator));
 }
 
 void TankFish::StateLoaded()

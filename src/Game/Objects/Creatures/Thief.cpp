@@ -5,6 +5,7 @@
 #include "src/Common/SoundManager.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Blocker.h"
+#include "src/Game/FixedStepMotion.h"
 #include "src/Game/GameScreenHooks.h"
 #include "src/Game/Level.h"
 #include "src/Game/StateIo.h"
@@ -12,36 +13,21 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 using Qel::Vector2;
 
 namespace {
 
-constexpr float kRadiansToDegrees = 180.0f / std::numbers::pi_v<float>;
-constexpr float kStep = 0.01f;
 // A wall met this recently slows the thief and its turning.
 constexpr float kRecentWall = 0.3f;
-constexpr float kPushKeep = 0.99f;
-constexpr float kBumpPush = 0.04f;
-constexpr float kConvertRadius = 0.23f;
-constexpr float kTailHitShrink = 0.01f;
+constexpr float kThiefPushKeep = 0.99f;
+constexpr float kThiefBumpPush = 0.04f;
+constexpr float kThiefConvertRadius = 0.23f;
+constexpr float kThiefTailHitShrink = 0.01f;
 // Its mouth reaches this far past its radius.
 constexpr float kBiteReach = 0.2f;
 // The stolen friend is carried this far ahead.
 constexpr float kCarryDistance = 0.3f;
-
-Vector2 Unit(Vector2 v)
-{
-    v.Normalize();
-    return v;
-}
-
-Vector2 FromDegrees(float degrees)
-{
-    const float radians = degrees / kRadiansToDegrees;
-    return Vector2(std::cos(radians), std::sin(radians));
-}
 
 } // namespace
 
@@ -66,13 +52,13 @@ bool Thief::OnTailHit()
 {
     if (IsFriend())
         return true;
-    ShrinkFromBullet(kTailHitShrink, kConvertRadius);
+    ShrinkFromBullet(kThiefTailHitShrink, kThiefConvertRadius);
     return true;
 }
 
 void Thief::HurtAvatar(Avatar& avatar)
 {
-    if (m_push.GetSquaredLength() > kBumpPush)
+    if (m_push.GetSquaredLength() > kThiefBumpPush)
         CheckBumpHurt(m_push, avatar);
     else
         Creature::HurtAvatar(avatar);
@@ -124,11 +110,11 @@ void Thief::ForgetObject(GameObject* object)
 
 bool Thief::Step(const Vector2& force, float topSpeed, Blocker*& crusher)
 {
-    m_velocity += force * kStep;
+    m_velocity += force * FixedStepMotion::Step;
     const float speed = m_velocity.GetLength();
     if (speed > topSpeed && speed > 0.0f)
         m_velocity *= std::max(0.0f, topSpeed) / speed;
-    Vector2 next = m_steeringPosition + (m_velocity + m_push) * kStep;
+    Vector2 next = m_steeringPosition + (m_velocity + m_push) * FixedStepMotion::Step;
     Vector2 normal(0.0f, 0.0f);
     Blocker* squeezer = nullptr;
     if (ResolveCircleCollision(this, m_steeringPosition.x, m_steeringPosition.y, next, GetRadius(), normal,
@@ -139,7 +125,7 @@ bool Thief::Step(const Vector2& force, float topSpeed, Blocker*& crusher)
     }
     m_previousPosition = m_steeringPosition;
     m_steeringPosition = next;
-    m_push *= kPushKeep;
+    m_push *= kThiefPushKeep;
     if (squeezer)
         crusher = squeezer;
     return squeezer != nullptr;
@@ -147,9 +133,10 @@ bool Thief::Step(const Vector2& force, float topSpeed, Blocker*& crusher)
 
 void Thief::Face(float dt, bool recentWall)
 {
-    SetPosition(m_previousPosition + (m_steeringPosition - m_previousPosition) * (m_stepAccumulator / kStep));
+    SetPosition(m_previousPosition +
+                (m_steeringPosition - m_previousPosition) * (m_stepAccumulator / FixedStepMotion::Step));
     float heading = GetHeading();
-    RotateTowardsAngle(heading, std::atan2(m_velocity.y, m_velocity.x) * kRadiansToDegrees, 30.0f,
+    RotateTowardsAngle(heading, AngleFromVector(m_velocity), 30.0f,
                        recentWall ? 1.0f : 3.0f, dt);
     SetHeading(heading);
 }
@@ -198,8 +185,8 @@ void Thief::Hunt(float dt, Avatar& avatar, Blocker*& crusher)
     bool crushed = false;
 
     m_stepAccumulator += dt;
-    while (m_stepAccumulator >= kStep) {
-        m_stepAccumulator -= kStep;
+    while (m_stepAccumulator >= FixedStepMotion::Step) {
+        m_stepAccumulator -= FixedStepMotion::Step;
         Vector2 force = w;
         const Vector2 d = m_steeringPosition - avatar.GetPosition();
         const float distance = d.GetLength();
@@ -218,12 +205,12 @@ void Thief::Hunt(float dt, Avatar& avatar, Blocker*& crusher)
             }
         } else {
             // A spring that holds it the waiting radius away from the avatar.
-            force += Unit(d) * ((g_vars.ThiefWaitingRadius - distance) * 2.0f);
+            force += d.GetNormalized() * ((g_vars.ThiefWaitingRadius - distance) * 2.0f);
             if (distance < g_vars.ThiefFastRunAwayRadius)
                 topSpeed = g_vars.ThiefFastRunAwayMaxSpeed * s;
         }
         if (movingAway && !flee) {
-            const Vector2 n = Unit(d);
+            const Vector2 n = d.GetNormalized();
             const Vector2 p(-n.y, n.x);
             force -= p * m_velocity.Dot(p);
         }
@@ -259,13 +246,14 @@ void Thief::Carry(float dt, Avatar& avatar, Blocker*& crusher)
     bool crushed = false;
 
     m_stepAccumulator += dt;
-    while (m_stepAccumulator >= kStep) {
-        m_stepAccumulator -= kStep;
+    while (m_stepAccumulator >= FixedStepMotion::Step) {
+        m_stepAccumulator -= FixedStepMotion::Step;
         float topSpeed = g_vars.ThiefAttackMaxSpeed * (near ? 1.0f : 0.5f);
         if (m_wallTimer < kRecentWall)
             topSpeed *= 0.3f;
         // Straight away from the avatar; sitting on it, only the walls push.
-        const Vector2 away = Unit(m_steeringPosition - avatar.GetPosition()) * g_vars.ThiefAttackAcceleration;
+        const Vector2 away =
+            (m_steeringPosition - avatar.GetPosition()).GetNormalized() * g_vars.ThiefAttackAcceleration;
         crushed = Step(away + w, topSpeed, crusher) || crushed;
     }
     Face(dt, recent);
@@ -273,7 +261,7 @@ void Thief::Carry(float dt, Avatar& avatar, Blocker*& crusher)
         return;
 
     if (m_stolenFriend)
-        m_stolenFriend->SetPosition(GetPosition() + FromDegrees(GetHeading()) * kCarryDistance);
+        m_stolenFriend->SetPosition(GetPosition() + VectorFromAngleInFloat(GetHeading()) * kCarryDistance);
     m_carryTimer += dt;
     const float drop = g_vars.ThiefDropFriendRadius;
     if (m_carryTimer > g_vars.ThiefDropFriendTime ||
@@ -295,7 +283,7 @@ void Thief::Fields(StateIo& io)
     io.Field(m_carryTimer);
     io.Field(m_wallTimer);
     io.Field(m_stepAccumulator);
-    io.Require(m_stepAccumulator < kStep, "a thief step pending for %g s", double(m_stepAccumulator));
+    io.Require(m_stepAccumulator < FixedStepMotion::Step, "a thief step pending for %g s", double(m_stepAccumulator));
     io.Field(m_steeringPosition);
     io.Field(m_previousPosition);
     // A friend that did not come back leaves nothing to carry: the thief hunts again.

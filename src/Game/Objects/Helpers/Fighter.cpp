@@ -25,27 +25,14 @@ using Qel::Vector2;
 constexpr float kHuntingSpeed = 100.0f;
 constexpr float kFollowSpeed = 4.0f;
 constexpr float kSizePerRadius = 2.5f;
-constexpr float kBounce = 1.2f;
+constexpr float kFighterBounce = 1.2f;
 constexpr float kLunge = 1.3f;
-constexpr float kApproachStrength = 10.0f;
-constexpr float kApproachSideFactor = 1.0f;
+constexpr float kFighterApproachStrength = 10.0f;
+constexpr float kFighterApproachSideFactor = 1.0f;
 constexpr float kChargeBrake = -2.8f;
-constexpr float kEmotionBrake = -3.0f;
-constexpr float kTurnSpeed = 0.05f;
-constexpr uint32_t kDebugColour = 0xFFFF4040u;
-
-int g_nextEmotion = 0;
-
-float Degrees(const Vector2& v)
-{
-    return std::atan2(v.y, v.x) * 180.0f / std::numbers::pi_v<float>;
-}
-
-Vector2 UnitOf(const Vector2& v)
-{
-    const float length = v.GetLength();
-    return length > 0.0f && std::isfinite(length) ? v * (1.0f / length) : Vector2(0.0f, 0.0f);
-}
+constexpr float kFighterEmotionBrake = -3.0f;
+constexpr float kFighterTurnSpeed = 0.05f;
+constexpr uint32_t kFighterDebugColour = 0xFFFF4040u;
 
 } // namespace
 
@@ -91,10 +78,12 @@ void Fighter::ShowUpgradeStars()
 
 void Fighter::PlayEmotion(bool cycle)
 {
+    // The emotions, shared by every Fighter when cycling.
+    static int nextEmotion = 0;
     int emotion = 0;
     if (cycle) {
-        emotion = g_nextEmotion;
-        g_nextEmotion = (g_nextEmotion + 1) % 3;
+        emotion = nextEmotion;
+        nextEmotion = (nextEmotion + 1) % 3;
     } else {
         emotion = std::min(int(RandomRange(0.0f, 3.0f)), 2);
     }
@@ -109,13 +98,13 @@ void Fighter::AdjustFollowPoint(Vector2& acceleration)
         if (m_charging)
             acceleration = GetVelocity() * kChargeBrake;
         else
-            acceleration += Approach(GetEnemyPosition(), kApproachStrength, kApproachSideFactor);
+            acceleration += Approach(GetEnemyPosition(), kFighterApproachStrength, kFighterApproachSideFactor);
         return;
     }
     if (m_recoilTimer > 0.0f)
         acceleration = Vector2(0.0f, 0.0f);
     else if (IsPlayingEmotion())
-        acceleration = GetVelocity() * kEmotionBrake;
+        acceleration = GetVelocity() * kFighterEmotionBrake;
     else
         Helper::AdjustFollowPoint(acceleration);
 }
@@ -139,12 +128,12 @@ void Fighter::Turn(float dt)
         const Vector2 towards = GetEnemyPosition() - GetPosition();
         if (towards.GetSquaredLength() > 0.0f) {
             if (m_charging)
-                RotateTowardsAngle(m_facing, Degrees(towards), 200.0f, 2.5f, dt);
+                RotateTowardsAngle(m_facing, AngleFromVectorStepwise(towards), 200.0f, 2.5f, dt);
             else
-                RotateTowardsAngle(m_facing, Degrees(towards), 30.0f, 3.0f, dt);
+                RotateTowardsAngle(m_facing, AngleFromVectorStepwise(towards), 30.0f, 3.0f, dt);
         }
-    } else if (!IsPlayingEmotion() && GetVelocity().GetLength() > kTurnSpeed) {
-        RotateTowardsAngle(m_facing, Degrees(GetVelocity()), 30.0f, 3.0f, dt);
+    } else if (!IsPlayingEmotion() && GetVelocity().GetLength() > kFighterTurnSpeed) {
+        RotateTowardsAngle(m_facing, AngleFromVectorStepwise(GetVelocity()), 30.0f, 3.0f, dt);
     }
 }
 
@@ -172,13 +161,13 @@ Creature* Fighter::ScanEnemies()
         if (enemy == m_targetCreature && squared < reach * reach) {
             // Sitting right on the enemy there is no line between them: it is as if the Fighter
             // came at it head on.
-            Vector2 normal = UnitOf(away);
+            Vector2 normal = FiniteUnitOrZero(away);
             if (normal.GetSquaredLength() == 0.0f)
                 normal = VectorFromAngle(m_facing) * -1.0f;
             Vector2 velocity = GetVelocity();
             const float into = velocity.Dot(normal);
             if (into < 0.0f) {
-                velocity += normal * (-kBounce * into);
+                velocity += normal * (-kFighterBounce * into);
                 SetVelocity(velocity);
             }
             hits.push_back({enemy, std::atan2(normal.y, normal.x) + std::numbers::pi_v<float>});
@@ -245,7 +234,7 @@ void Fighter::Update(float dt)
             if (m_scene)
                 m_scene->PlayMarker("Attack");
             m_charging = false;
-            SetVelocity(GetVelocity() + UnitOf(GetEnemyPosition() - GetSimulatedPosition()) * kLunge);
+            SetVelocity(GetVelocity() + FiniteUnitOrZero(GetEnemyPosition() - GetSimulatedPosition()) * kLunge);
         }
     }
 
@@ -272,7 +261,7 @@ void Fighter::Update(float dt)
 void Fighter::DebugDraw()
 {
     Helper::DebugDraw();
-    DrawDebugCircle(GetPosition(), m_attackRadius, kDebugColour);
+    DrawDebugCircle(GetPosition(), m_attackRadius, kFighterDebugColour);
 }
 
 void Fighter::ForgetObject(GameObject* object)

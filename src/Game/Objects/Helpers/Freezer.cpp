@@ -14,8 +14,6 @@ using Qel::Vector2;
 constexpr float kFullFreeze = 0.0f;
 constexpr float kHalfFreeze = 0.5f;
 
-int g_nextEmotion = 0;
-
 } // namespace
 
 Freezer::Freezer() : PulseHelper("Freezer", "Move", 2.5f)
@@ -50,10 +48,12 @@ bool Freezer::IsCounted(Creature& enemy) const
 
 void Freezer::PlayEmotion(bool cycle)
 {
+    // The emotions, shared by every Freezer when cycling.
+    static int nextEmotion = 0;
     int emotion = 0;
     if (cycle) {
-        emotion = g_nextEmotion;
-        g_nextEmotion = (g_nextEmotion + 1) % 3;
+        emotion = nextEmotion;
+        nextEmotion = (nextEmotion + 1) % 3;
     } else {
         emotion = std::min(int(RandomRange(0.0f, 3.0f)), 2);
     }

@@ -22,11 +22,10 @@ namespace {
 
 using Qel::Vector2;
 
-constexpr float kPixelsPerUnit = 256.0f;
-constexpr int kPass = 2;
+constexpr int kHelperPass = 2;
 // A step within this much of being whole is taken (frame times sum with rounding errors).
 constexpr float kRoundingSlack = 1e-6f;
-constexpr float kWallPush = 0.12f;
+constexpr float kHelperWallPush = 0.12f;
 // The wander spline: its speed along the points and the length range of a new point.
 constexpr float kWanderRate = 0.25f;
 constexpr float kWanderMinLength = 0.4f;
@@ -35,17 +34,17 @@ constexpr float kWanderMaxLength = 0.9f;
 constexpr float kKeepOffDistance = 0.05f;
 constexpr float kKeepOffForce = 1.5f;
 constexpr float kKeepOffSoftening = 0.2f;
-constexpr float kGoalSpring = 1.1f;
+constexpr float kHelperGoalSpring = 1.1f;
 constexpr float kVelocityMatch = 0.14f;
 constexpr float kSwerveRange = 4.0f;
-constexpr float kBrake = 0.7f;
+constexpr float kHelperBrake = 0.7f;
 constexpr float kSwerve = 1.6f;
-constexpr float kDrag = 0.5f;
+constexpr float kHelperDrag = 0.5f;
 constexpr float kMinIdleDelay = 7.0f;
 constexpr float kMaxIdleDelay = 15.0f;
-constexpr uint32_t kLightColour = 0xFFC0C0C0u;
-constexpr float kLightRadius = 2.0f;
-constexpr uint32_t kDebugColour = 0xFF00FF00u;
+constexpr uint32_t kHelperLightColour = 0xFFC0C0C0u;
+constexpr float kHelperLightRadius = 2.0f;
+constexpr uint32_t kHelperDebugColour = 0xFF00FF00u;
 
 Vector2 Perpendicular(const Vector2& v)
 {
@@ -111,7 +110,7 @@ void Helper::ShowUpgradeStars()
         if (!star)
             continue;
         if (i > 0) {
-            const Vector2 away = Unit(previous - at);
+            const Vector2 away = FiniteUnitOrZero(previous - at);
             if (away.GetSquaredLength() > 0.0f)
                 direction = away;
         }
@@ -236,7 +235,7 @@ void Helper::Simulate(float dt, bool wander)
         if (wander)
             UpdateWander(Step);
         Vector2 acceleration =
-            level ? GetSmoothWallNormal(m_simulated.x, m_simulated.y, *level) * kWallPush : Vector2(0.0f, 0.0f);
+            level ? GetSmoothWallNormal(m_simulated.x, m_simulated.y, *level) * kHelperWallPush : Vector2(0.0f, 0.0f);
         AdjustFollowPoint(acceleration);
         m_velocity = Finite(m_velocity + acceleration * Step);
         const float speed = m_velocity.GetLength();
@@ -253,28 +252,28 @@ void Helper::AdjustFollowPoint(Vector2& acceleration)
 {
     const Vector2 d = m_simulated - m_followTarget;
     const float r = d.GetLength();
-    const Vector2 n = Unit(d);
+    const Vector2 n = FiniteUnitOrZero(d);
     if (r > kKeepOffDistance)
         acceleration += n * (kKeepOffForce / (r + kKeepOffSoftening));
-    acceleration += (m_goal - m_simulated) * kGoalSpring + (m_targetVelocity - m_velocity) * kVelocityMatch;
+    acceleration += (m_goal - m_simulated) * kHelperGoalSpring + (m_targetVelocity - m_velocity) * kVelocityMatch;
     if (r < kSwerveRange) {
         const Vector2 u = n * -1.0f;
         const Vector2 relative = m_velocity - m_targetVelocity;
         const float closing = u.Dot(relative);
         if (closing > 0.0f) {
             const float k = (1.0f - r * 0.25f) * (1.0f - r * 0.25f);
-            acceleration -= u * (k * closing * kBrake);
+            acceleration -= u * (k * closing * kHelperBrake);
             const Vector2 side = Perpendicular(u);
             const float sign = side.Dot(relative) < 0.0f ? -1.0f : 1.0f;
             acceleration += side * (sign * k * closing * kSwerve);
         }
     }
-    acceleration -= m_velocity * kDrag;
+    acceleration -= m_velocity * kHelperDrag;
 }
 
 Vector2 Helper::Approach(const Vector2& point, float strength, float sideFactor) const
 {
-    const Vector2 u = Unit(point - m_simulated);
+    const Vector2 u = FiniteUnitOrZero(point - m_simulated);
     const Vector2 side = Perpendicular(u);
     return u * strength - side * (side.Dot(m_velocity) * sideFactor);
 }
@@ -290,19 +289,11 @@ void Helper::TrailStars()
         Vector2 at = star->GetPosition();
         const Vector2 d = at - leader;
         if (d.GetLength() > spacing) {
-            at = leader + Unit(d) * spacing;
+            at = leader + FiniteUnitOrZero(d) * spacing;
             star->SetPosition(at);
         }
         leader = at;
     }
-}
-
-Vector2 Helper::Unit(const Vector2& d)
-{
-    const float length = d.GetLength();
-    if (!(length > 0.0f) || !std::isfinite(length))
-        return {0.0f, 0.0f};
-    return d * (1.0f / length);
 }
 
 Vector2 Helper::Finite(const Vector2& value)
@@ -330,28 +321,28 @@ void Helper::QueueRender(RenderQueue& renderQueue, LightQueue& lightQueue, const
             const float indicatorScale = m_indicatorScale * scale;
             m_indicator->SetPosition(at);
             m_indicator->SetScale(Vector2(indicatorScale, indicatorScale));
-            renderQueue.Add(m_indicator.get(), kPass);
+            renderQueue.Add(m_indicator.get(), kHelperPass);
         }
         if (m_scene) {
             m_scene->SetPosition(at);
             m_scene->SetRotation(m_facing + 90.0f);
             m_scene->SetScale(Vector2(scale, scale));
-            renderQueue.Add(m_scene.get(), kPass);
+            renderQueue.Add(m_scene.get(), kHelperPass);
         }
-        lightQueue.Add(at.x, at.y, Qel::Color(kLightColour), kLightRadius);
+        lightQueue.Add(at.x, at.y, Qel::Color(kHelperLightColour), kHelperLightRadius);
     }
     for (auto& star : m_stars) {
         if (!star)
             continue;
         star->SetScale(Vector2(1.0f / kPixelsPerUnit, 1.0f / kPixelsPerUnit));
-        renderQueue.Add(star.get(), kPass);
+        renderQueue.Add(star.get(), kHelperPass);
     }
 }
 
 void Helper::DebugDraw()
 {
-    DrawDebugCircle(m_goal, 0.05f, kDebugColour);
-    DrawDebugLine(m_simulated, m_goal, kDebugColour);
+    DrawDebugCircle(m_goal, 0.05f, kHelperDebugColour);
+    DrawDebugLine(m_simulated, m_goal, kHelperDebugColour);
 }
 
 // Level membership and checkpoints -----------------------------------------------------------------
@@ -404,10 +395,7 @@ int GetHelperUpgradeCost(int kind, int level)
     };
     if (kind < 0 || kind >= int(std::size(lists)))
         QEL_PANIC(Qel::Sprintf("Unknown helper index (%d) in GetHelperUpgradeCost", kind));
-    const std::vector<int32_t>& list = *lists[kind];
-    if (list.empty())
-        return 0;
-    return list[size_t(std::clamp(level, 0, int(list.size()) - 1))];
+    return GetListValue(*lists[kind], level);
 }
 
 QEL_REGISTER_CLASS(Helper);

@@ -111,8 +111,6 @@ private:
     void UpdateWander(float dt);
     void Simulate(float dt, bool wander);
     void TrailStars();
-    // The unit vector of d, zero for a zero vector.
-    static Qel::Vector2 Unit(const Qel::Vector2& d);
     Qel::Vector2 Finite(const Qel::Vector2& value);
 
     std::array<std::unique_ptr<Qel::Graphic>, StarCount> m_stars;

@@ -12,7 +12,6 @@
 #include "QelEngine/Common/Graphic.h"
 
 #include <cmath>
-#include <numbers>
 
 QEL_REGISTER_CLASS(Scout);
 
@@ -20,28 +19,20 @@ namespace {
 
 using Qel::Vector2;
 
-constexpr float kTrainFollowDistance = 0.3f;
+constexpr float kScoutTrainFollowDistance = 0.3f;
 constexpr float kAlarmDelay = 1.5f;
 // A friend this near the avatar needs no fetching; the Scout lets its friend go this near.
-constexpr float kHomeRadius = 1.5f;
+constexpr float kScoutHomeRadius = 1.5f;
 constexpr float kPickUpRadius = 0.3f;
-constexpr float kApproachStrength = 1.5f;
-constexpr float kApproachSideFactor = 1.5f;
-constexpr float kBrake = -4.0f;
-constexpr float kTurnSpeed = 0.05f;
-constexpr uint32_t kDebugColour = 0xFF00FFFFu;
-
-// The emotions, shared by every Scout when cycling.
-int g_nextEmotion = 0;
-
-float Degrees(const Vector2& v)
-{
-    return std::atan2(v.y, v.x) * 180.0f / std::numbers::pi_v<float>;
-}
+constexpr float kScoutApproachStrength = 1.5f;
+constexpr float kScoutApproachSideFactor = 1.5f;
+constexpr float kScoutBrake = -4.0f;
+constexpr float kScoutTurnSpeed = 0.05f;
+constexpr uint32_t kScoutDebugColour = 0xFF00FFFFu;
 
 } // namespace
 
-Scout::Scout() : SerializableClass("Scout"), m_train(kTrainFollowDistance)
+Scout::Scout() : SerializableClass("Scout"), m_train(kScoutTrainFollowDistance)
 {
     if (m_scene)
         m_scene->PlayMarker("Idle");
@@ -80,10 +71,12 @@ void Scout::Done()
 
 void Scout::PlayEmotion(bool cycle)
 {
+    // The emotions, shared by every Scout when cycling.
+    static int nextEmotion = 0;
     int emotion = 0;
     if (cycle) {
-        emotion = g_nextEmotion;
-        g_nextEmotion = (g_nextEmotion + 1) % 3;
+        emotion = nextEmotion;
+        nextEmotion = (nextEmotion + 1) % 3;
     } else {
         emotion = RandomRange(0.0f, 1.0f) < 0.5f ? 0 : 1;
     }
@@ -107,11 +100,11 @@ void Scout::GetFollowTarget(Vector2& target, Vector2& targetVelocity, bool& wand
 void Scout::AdjustFollowPoint(Vector2& acceleration)
 {
     if (m_state == Fetching && m_friend) {
-        acceleration += Approach(m_friend->GetPosition(), kApproachStrength, kApproachSideFactor);
+        acceleration += Approach(m_friend->GetPosition(), kScoutApproachStrength, kScoutApproachSideFactor);
         return;
     }
     if (m_state == Alarm || (m_state == Waiting && IsPlayingEmotion())) {
-        acceleration += GetVelocity() * kBrake;
+        acceleration += GetVelocity() * kScoutBrake;
         return;
     }
     Helper::AdjustFollowPoint(acceleration);
@@ -121,7 +114,7 @@ void Scout::Update(float dt)
 {
     const Avatar* owner = GetOwner();
     const auto nearOwner = [owner](const Vector2& at) {
-        return owner && (at - owner->GetPosition()).GetSquaredLength() < kHomeRadius * kHomeRadius;
+        return owner && (at - owner->GetPosition()).GetSquaredLength() < kScoutHomeRadius * kScoutHomeRadius;
     };
     switch (m_state) {
     case Waiting:
@@ -186,8 +179,8 @@ void Scout::Update(float dt)
 
     if (m_state == Alarm || (m_state == Waiting && IsPlayingEmotion())) {
         RotateTowardsAngle(m_facing, -90.0f, 30.0f, 2.0f, dt);
-    } else if (GetVelocity().GetLength() > kTurnSpeed) {
-        RotateTowardsAngle(m_facing, Degrees(GetVelocity()), 30.0f, 3.0f, dt);
+    } else if (GetVelocity().GetLength() > kScoutTurnSpeed) {
+        RotateTowardsAngle(m_facing, AngleFromVectorStepwise(GetVelocity()), 30.0f, 3.0f, dt);
     }
     m_train.SetLeader(GetPosition(), m_facing);
     m_train.Update(dt);
@@ -202,7 +195,7 @@ void Scout::QueueRender(RenderQueue& renderQueue, LightQueue& lightQueue, const 
 void Scout::DebugDraw()
 {
     if (m_state == Fetching && m_friend)
-        DrawDebugLine(GetSimulatedPosition(), m_friend->GetPosition(), kDebugColour);
+        DrawDebugLine(GetSimulatedPosition(), m_friend->GetPosition(), kScoutDebugColour);
     else
         Helper::DebugDraw();
 }

@@ -11,7 +11,6 @@
 #include "QelEngine/Common/Graphic.h"
 
 #include <cmath>
-#include <numbers>
 
 QEL_REGISTER_CLASS(Seahorse);
 
@@ -19,29 +18,16 @@ namespace {
 
 using Qel::Vector2;
 
-constexpr float kTrainFollowDistance = 0.3f;
+constexpr float kSeahorseTrainFollowDistance = 0.3f;
 constexpr float kKeepOff = 0.2f;
 constexpr float kAttackReach = 0.4f;
 constexpr float kHitReach = 0.6f;
 constexpr float kHitTime = 0.6f;
 constexpr float kRefusedReload = 1.0f;
-constexpr float kHomeRadius = 0.3f;
-constexpr float kBrake = -3.0f;
-constexpr float kTurnSpeed = 0.05f;
-constexpr uint32_t kDebugColour = 0xFFFF8000u;
-
-int g_nextEmotion = 0;
-
-float Degrees(const Vector2& v)
-{
-    return std::atan2(v.y, v.x) * 180.0f / std::numbers::pi_v<float>;
-}
-
-Vector2 UnitOf(const Vector2& v)
-{
-    const float length = v.GetLength();
-    return length > 0.0f ? v * (1.0f / length) : Vector2(0.0f, 0.0f);
-}
+constexpr float kSeahorseHomeRadius = 0.3f;
+constexpr float kSeahorseBrake = -3.0f;
+constexpr float kSeahorseTurnSpeed = 0.05f;
+constexpr uint32_t kSeahorseDebugColour = 0xFFFF8000u;
 
 bool Within(const Vector2& a, const Vector2& b, float distance)
 {
@@ -50,7 +36,7 @@ bool Within(const Vector2& a, const Vector2& b, float distance)
 
 } // namespace
 
-Seahorse::Seahorse() : SerializableClass("Seahorse"), m_train(kTrainFollowDistance)
+Seahorse::Seahorse() : SerializableClass("Seahorse"), m_train(kSeahorseTrainFollowDistance)
 {
     if (m_scene)
         m_scene->PlayMarker("Normal");
@@ -81,10 +67,12 @@ bool Seahorse::IsAttackable(Creature& enemy)
 
 void Seahorse::PlayEmotion(bool cycle)
 {
+    // The emotions, shared by every Seahorse when cycling.
+    static int nextEmotion = 0;
     int emotion = 0;
     if (cycle) {
-        emotion = g_nextEmotion;
-        g_nextEmotion = (g_nextEmotion + 1) % 5;
+        emotion = nextEmotion;
+        nextEmotion = (nextEmotion + 1) % 5;
     } else {
         emotion = std::min(int(RandomRange(0.0f, 3.0f)), 2);
     }
@@ -138,14 +126,14 @@ void Seahorse::GetFollowTarget(Vector2& target, Vector2& targetVelocity, bool& w
 void Seahorse::AdjustFollowPoint(Vector2& acceleration)
 {
     if (m_state == Waiting && IsPlayingEmotion()) {
-        acceleration = GetVelocity() * kBrake;
+        acceleration = GetVelocity() * kSeahorseBrake;
         if (m_lastHit && Within(GetSimulatedPosition(), m_lastHit->GetPosition(), m_lastHit->GetRadius() + 1.0f))
-            acceleration += UnitOf(GetSimulatedPosition() - m_lastHit->GetPosition()) * 3.0f;
+            acceleration += UnitOrZero(GetSimulatedPosition() - m_lastHit->GetPosition()) * 3.0f;
         return;
     }
     if (m_state != Waiting) {
         if (!m_target) {
-            acceleration = GetVelocity() * kBrake;
+            acceleration = GetVelocity() * kSeahorseBrake;
             return;
         }
         Vector2 point = m_target->GetPosition();
@@ -232,7 +220,8 @@ void Seahorse::Update(float dt)
         const Avatar* owner = GetOwner();
         const Level* levelOf = GetLevel();
         const Vector2 at = m_target->GetPosition();
-        if (owner && (GetPosition() - owner->GetPosition()).GetSquaredLength() < kHomeRadius * kHomeRadius &&
+        if (owner &&
+            (GetPosition() - owner->GetPosition()).GetSquaredLength() < kSeahorseHomeRadius * kSeahorseHomeRadius &&
             !(levelOf && IsPointBlocked(at.x, at.y, *levelOf))) {
             m_target = nullptr;
             m_train.ReleaseFriend(false);
@@ -249,14 +238,16 @@ void Seahorse::Update(float dt)
 
     if (m_state == Waiting && IsPlayingEmotion()) {
         if (m_lastHit)
-            RotateTowardsAngle(m_facing, Degrees(m_lastHit->GetPosition() - GetPosition()) - 90.0f, 40.0f, 2.0f, dt);
+            RotateTowardsAngle(m_facing, AngleFromVectorStepwise(m_lastHit->GetPosition() - GetPosition()) - 90.0f,
+                               40.0f, 2.0f, dt);
         else
             RotateTowardsAngle(m_facing, -90.0f, 30.0f, 2.0f, dt);
     } else if ((m_state == Approaching || m_state == Attacking) && m_target) {
-        RotateTowardsAngle(m_facing, Degrees(m_target->GetPosition() - GetPosition()) - 90.0f, 30.0f, 3.0f, dt);
+        RotateTowardsAngle(m_facing, AngleFromVectorStepwise(m_target->GetPosition() - GetPosition()) - 90.0f, 30.0f,
+                           3.0f, dt);
         KeepOutOf(*m_target);
-    } else if (GetVelocity().GetLength() > kTurnSpeed) {
-        RotateTowardsAngle(m_facing, Degrees(GetVelocity()), 30.0f, 3.0f, dt);
+    } else if (GetVelocity().GetLength() > kSeahorseTurnSpeed) {
+        RotateTowardsAngle(m_facing, AngleFromVectorStepwise(GetVelocity()), 30.0f, 3.0f, dt);
     }
     m_train.SetLeader(GetPosition(), m_facing);
     m_train.Update(dt);
@@ -287,7 +278,7 @@ void Seahorse::QueueRender(RenderQueue& renderQueue, LightQueue& lightQueue, con
 void Seahorse::DebugDraw()
 {
     Helper::DebugDraw();
-    DrawDebugCircle(GetPosition(), 0.2f, kDebugColour);
+    DrawDebugCircle(GetPosition(), 0.2f, kSeahorseDebugColour);
 }
 
 void Seahorse::ForgetObject(GameObject* object)

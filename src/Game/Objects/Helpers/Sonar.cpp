@@ -13,8 +13,6 @@ using Qel::Vector2;
 // Added to an enemy's radius in the blast's divisor: small enemies fly farther.
 constexpr float kRadiusSoftening = 0.5f;
 
-int g_nextEmotion = 0;
-
 } // namespace
 
 Sonar::Sonar() : PulseHelper("Sonar", "Normal", 1.5f)
@@ -49,10 +47,12 @@ bool Sonar::IsCounted(Creature& enemy) const
 
 void Sonar::PlayEmotion(bool cycle)
 {
+    // The emotions, shared by every Sonar when cycling.
+    static int nextEmotion = 0;
     int emotion = 0;
     if (cycle) {
-        emotion = g_nextEmotion;
-        g_nextEmotion = (g_nextEmotion + 1) % 2;
+        emotion = nextEmotion;
+        nextEmotion = (nextEmotion + 1) % 2;
     } else {
         emotion = std::min(int(RandomRange(0.0f, 2.0f)), 1);
     }

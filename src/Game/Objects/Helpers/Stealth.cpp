@@ -10,16 +10,15 @@
 #include "QelEngine/Common/Graphic.h"
 
 #include <cmath>
-#include <numbers>
 
 QEL_REGISTER_CLASS(Stealth);
 
 namespace {
 
 constexpr float kEmotionTime = 4.5f;
-constexpr float kTurnMinimum = 30.0f;
-constexpr float kTurnRate = 3.0f;
-constexpr float kTurnSpeed = 0.05f;
+constexpr float kStealthTurnMinimum = 30.0f;
+constexpr float kStealthTurnRate = 3.0f;
+constexpr float kStealthTurnSpeed = 0.05f;
 
 } // namespace
 
@@ -88,9 +87,9 @@ void Stealth::Update(float dt)
     Helper::Update(dt);
 
     const Qel::Vector2& velocity = GetVelocity();
-    if (velocity.GetLength() > kTurnSpeed) {
-        const float heading = std::atan2(velocity.y, velocity.x) * 180.0f / std::numbers::pi_v<float> + 180.0f;
-        RotateTowardsAngle(m_facing, heading, kTurnMinimum, kTurnRate, dt);
+    if (velocity.GetLength() > kStealthTurnSpeed) {
+        const float heading = AngleFromVectorStepwise(velocity) + 180.0f;
+        RotateTowardsAngle(m_facing, heading, kStealthTurnMinimum, kStealthTurnRate, dt);
     }
 }
 

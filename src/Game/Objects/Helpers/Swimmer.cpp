@@ -24,14 +24,11 @@ constexpr float kRoamMaxSquared = 1.96f;
 constexpr int kRoamAttempts = 10;
 constexpr float kGoalRadius = 0.4f;
 constexpr float kFallbackRadius = 1.8f;
-constexpr float kEmotionBrake = -1.5f;
-constexpr float kGoalSpring = 15.0f;
+constexpr float kSwimmerEmotionBrake = -1.5f;
+constexpr float kSwimmerGoalSpring = 15.0f;
 constexpr float kMaxPull = 13.0f;
-constexpr float kDrag = 2.4f;
-constexpr uint32_t kDebugColour = 0xFFFFFF00u;
-
-// The emotions, shared by every Swimmer when cycling.
-int g_nextEmotion = 0;
+constexpr float kSwimmerDrag = 2.4f;
+constexpr uint32_t kSwimmerDebugColour = 0xFFFFFF00u;
 
 } // namespace
 
@@ -52,10 +49,12 @@ bool Swimmer::Suits(const Coin& coin) const
 
 void Swimmer::PlayEmotion(bool cycle)
 {
+    // The emotions, shared by every Swimmer when cycling.
+    static int nextEmotion = 0;
     int emotion = 0;
     if (cycle) {
-        emotion = g_nextEmotion;
-        g_nextEmotion = 1 - g_nextEmotion;
+        emotion = nextEmotion;
+        nextEmotion = 1 - nextEmotion;
     } else {
         emotion = RandomRange(0.0f, 1.0f) < 0.5f ? 0 : 1;
     }
@@ -73,10 +72,11 @@ void Swimmer::GetFollowTarget(Vector2& /*target*/, Vector2& /*targetVelocity*/, 
 void Swimmer::AdjustFollowPoint(Vector2& acceleration)
 {
     if (IsPlayingEmotion()) {
-        acceleration = GetVelocity() * kEmotionBrake;
+        acceleration = GetVelocity() * kSwimmerEmotionBrake;
         return;
     }
-    acceleration = ClampLength((m_goalPoint - GetSimulatedPosition()) * kGoalSpring, kMaxPull) - GetVelocity() * kDrag;
+    acceleration = ClampLength((m_goalPoint - GetSimulatedPosition()) * kSwimmerGoalSpring, kMaxPull) -
+                   GetVelocity() * kSwimmerDrag;
 }
 
 void Swimmer::NewRoamOffset()
@@ -186,9 +186,9 @@ void Swimmer::Update(float dt)
 void Swimmer::DebugDraw()
 {
     if (!m_goalReached)
-        DrawDebugCircle(m_goalPoint, 0.4f, kDebugColour);
-    DrawDebugLine(GetSimulatedPosition(), m_goalPoint, kDebugColour);
-    DrawDebugCircle(GetPosition(), 0.25f, kDebugColour);
+        DrawDebugCircle(m_goalPoint, 0.4f, kSwimmerDebugColour);
+    DrawDebugLine(GetSimulatedPosition(), m_goalPoint, kSwimmerDebugColour);
+    DrawDebugCircle(GetPosition(), 0.25f, kSwimmerDebugColour);
 }
 
 void Swimmer::AddedToLevel(Level* level)

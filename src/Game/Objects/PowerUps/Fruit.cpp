@@ -14,8 +14,8 @@ using Qel::Vector2;
 
 namespace {
 
-constexpr float kDrawExtent = 2.0f;
-constexpr float kEatMargin = 0.1f;
+constexpr float kFruitDrawExtent = 2.0f;
+constexpr float kFruitEatMargin = 0.1f;
 
 } // namespace
 
@@ -53,7 +53,7 @@ void Fruit::Update(float /*dt*/)
     Avatar* avatar = GetLevel()->GetAvatar();
     if (!avatar)
         return;
-    const float reach = avatar->GetOrbitRadius() + kEatMargin;
+    const float reach = avatar->GetOrbitRadius() + kFruitEatMargin;
     if ((GetPosition() - avatar->GetPosition()).GetSquaredLength() < reach * reach) {
         m_scene->PlayMarker("Eat");
         m_eaten = true;
@@ -65,7 +65,8 @@ void Fruit::Update(float /*dt*/)
 void Fruit::QueueRender(RenderQueue& renderQueue, LightQueue& lightQueue, const Qel::Aabb2& view)
 {
     Qel::Aabb2 box;
-    box.Set(GetPosition() - Vector2(kDrawExtent, kDrawExtent), GetPosition() + Vector2(kDrawExtent, kDrawExtent));
+    const Vector2 extent(kFruitDrawExtent, kFruitDrawExtent);
+    box.Set(GetPosition() - extent, GetPosition() + extent);
     if (m_eaten || box.Intersects(view)) {
         m_scene->SetPosition(GetPosition());
         renderQueue.Add(m_scene.get(), 2, 1.0f);

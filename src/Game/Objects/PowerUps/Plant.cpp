@@ -18,9 +18,9 @@ using Qel::Vector2;
 namespace {
 
 // Half the side of the square round the plant that must touch the view for it to be drawn.
-constexpr float kDrawExtent = 2.0f;
+constexpr float kPlantDrawExtent = 2.0f;
 // The avatar eats the fruit from this much beyond its orbit radius.
-constexpr float kEatMargin = 0.1f;
+constexpr float kPlantEatMargin = 0.1f;
 
 } // namespace
 
@@ -80,7 +80,7 @@ void Plant::Update(float /*dt*/)
         Avatar* avatar = GetLevel()->GetAvatar();
         if (!avatar || !IsWithinDistance(*avatar, EatDistance))
             break;
-        const float reach = avatar->GetOrbitRadius() + kEatMargin;
+        const float reach = avatar->GetOrbitRadius() + kPlantEatMargin;
         if ((GetFruitPosition() - avatar->GetPosition()).GetSquaredLength() < reach * reach) {
             Stem().PlayMarker("Eat");
             m_state = Eaten;
@@ -100,7 +100,8 @@ void Plant::Update(float /*dt*/)
 void Plant::QueueRender(RenderQueue& renderQueue, LightQueue& lightQueue, const Qel::Aabb2& view)
 {
     Qel::Aabb2 box;
-    box.Set(GetPosition() - Vector2(kDrawExtent, kDrawExtent), GetPosition() + Vector2(kDrawExtent, kDrawExtent));
+    const Vector2 extent(kPlantDrawExtent, kPlantDrawExtent);
+    box.Set(GetPosition() - extent, GetPosition() + extent);
     if (m_state == Eaten || box.Intersects(view)) {
         m_scene->SetPosition(GetPosition());
         renderQueue.Add(m_scene.get(), 1, 1.0f);

@@ -15,7 +15,7 @@ namespace {
 
 // How far beyond its box the wall is still drawn, so that a bursting wall never pops at the edge
 // of the view.
-constexpr float kDrawMargin = 1.0f;
+constexpr float kBubbleWallDrawMargin = 1.0f;
 // Scene pixels to world units, halved: the box is centred on the position.
 constexpr float kHalfPixel = 1.0f / 512.0f;
 
@@ -58,7 +58,7 @@ void BubbleWall::QueueRender(RenderQueue& renderQueue, LightQueue& /*lightQueue*
 {
     Qel::Aabb2 box;
     GetBox(box);
-    box.Inflate(Vector2(kDrawMargin, kDrawMargin));
+    box.Inflate(Vector2(kBubbleWallDrawMargin, kBubbleWallDrawMargin));
     if (!box.Intersects(view))
         return;
     m_scene->SetPosition(GetPosition());

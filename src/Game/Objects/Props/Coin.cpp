@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 using Qel::Vector2;
 
@@ -41,14 +40,6 @@ constexpr float kMarkerFadeRate = 0.6666666f;
 constexpr float kMarkerAlpha = 0.8f;
 constexpr float kMarkerGrowDistance = 5.0f;
 constexpr float kMarkerMinSize = 1.5f;
-
-template <class T>
-T SizeEntry(const std::vector<T>& list, int size)
-{
-    if (list.empty())
-        return T(0);
-    return list[size_t(std::clamp(size, 0, int(list.size()) - 1))];
-}
 
 bool SwimmerTakes(int upgradeLevel, int size)
 {
@@ -82,7 +73,7 @@ void Coin::SetSize(CoinSize size)
 
 float Coin::GetScale() const
 {
-    return SizeEntry(g_vars.CoinScale, GetCoinSize()) * kRadiusPerScale;
+    return GetListValue(g_vars.CoinScale, GetCoinSize()) * kRadiusPerScale;
 }
 
 bool Coin::AcceptsSwimmer(int upgradeLevel) const
@@ -107,10 +98,11 @@ void Coin::TryCollect(const Vector2& collector, float reach)
     m_taken = true;
     m_scene->PlayMarker("Take");
     if (GameScreenHooks* screen = GameScreenHooks::GetRunning()) {
-        screen->AddCoins(SizeEntry(g_vars.CoinCost, GetCoinSize()), false);
+        screen->AddCoins(GetListValue(g_vars.CoinCost, GetCoinSize()), false);
         screen->SpawnCoinFlyEffect(position, flyScale);
     }
-    level->SpawnScorePopup(SizeEntry(g_vars.PickCoinScore, GetCoinSize()), position.x, position.y, 0xFFFFFFFFu, 1.0f);
+    level->SpawnScorePopup(GetListValue(g_vars.PickCoinScore, GetCoinSize()), position.x, position.y, 0xFFFFFFFFu,
+                           1.0f);
     ExecuteTriggerActions();
 }
 
@@ -153,7 +145,7 @@ void Coin::Update(float dt)
 
 void Coin::QueueRender(RenderQueue& renderQueue, LightQueue& /*lightQueue*/, const Qel::Aabb2& view)
 {
-    const float scale = SizeEntry(g_vars.CoinScale, GetCoinSize());
+    const float scale = GetListValue(g_vars.CoinScale, GetCoinSize());
     bool drawn = true;
     if (!m_taken) {
         const float half = scale * 0.4f;
@@ -247,7 +239,7 @@ Coin* SpawnCoin(float x, float y, int size, Level& level, bool launch, float ang
         const Vector2 normal = GetGridNormal(x, y, level);
         float speed = kAimedLaunchSpeed;
         if (std::fabs(normal.x) >= 0.001f || std::fabs(normal.y) >= 0.001f) {
-            angle = std::atan2(normal.y, normal.x) * (180.0f / std::numbers::pi_v<float>) + RandomRange(-kLaunchSpread, kLaunchSpread);
+            angle = AngleFromVector(normal) + RandomRange(-kLaunchSpread, kLaunchSpread);
         } else if (angle >= 0.0f) {
             angle += RandomRange(-kLaunchSpread, kLaunchSpread);
         } else {

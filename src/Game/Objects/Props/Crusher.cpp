@@ -47,7 +47,7 @@ constexpr Look kLooks[Crusher::VisualCount] = {
 };
 
 // How much the blocker's box may stick out of the view and still be drawn.
-constexpr float kDrawMargin = 0.5f;
+constexpr float kCrusherDrawMargin = 0.5f;
 // The near-view test grows the view by these.
 constexpr float kNearX = 2.0f;
 constexpr float kNearY = 2.5f;
@@ -330,7 +330,7 @@ void Crusher::QueueRender(RenderQueue& renderQueue, LightQueue& /*lightQueue*/, 
         return;
     Qel::Aabb2 box;
     GetBox(box);
-    box.Inflate(Vector2(kDrawMargin, kDrawMargin));
+    box.Inflate(Vector2(kCrusherDrawMargin, kCrusherDrawMargin));
     if (!box.Intersects(view))
         return;
     m_visual->SetPosition(GetPosition());

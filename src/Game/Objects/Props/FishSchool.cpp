@@ -13,7 +13,6 @@
 #include "QelEngine/Common/StringUtils.h"
 
 #include <cmath>
-#include <numbers>
 
 using Qel::Vector2;
 
@@ -24,13 +23,13 @@ struct Kind {
     float cohesion;
     float separation;
 };
-constexpr Kind kKinds[FishSchool::VisualCount] = {
+constexpr Kind kFishSchoolKinds[FishSchool::VisualCount] = {
     {"FireFly", 0.6f, 1.0f},
     {"SchoolOfFish", 0.3f, 3.0f},
 };
 
 constexpr float kAlignment = 0.4f;
-constexpr float kWallPush = 0.1f;
+constexpr float kFishSchoolWallPush = 0.1f;
 // Members closer than 0.36 push apart, but not closer than 0.01, where the direction is lost.
 constexpr float kSeparationRange = 0.4f;
 constexpr float kSeparationRangeSquared = 0.1296f;
@@ -38,13 +37,7 @@ constexpr float kSeparationMinimum = 0.01f;
 // Within 0.5 of the avatar the members scatter.
 constexpr float kAvatarRangeSquared = 0.25f;
 constexpr float kAvatarPush = 7.0f;
-constexpr float kBoundsMargin = 0.5f;
-constexpr float kRadiansToDegrees = 180.0f / std::numbers::pi_v<float>;
-
-Vector2 UnitOrZero(const Vector2& v, float length)
-{
-    return length > 0.0f ? v * (1.0f / length) : Vector2(0.0f, 0.0f);
-}
+constexpr float kFishSchoolBoundsMargin = 0.5f;
 
 } // namespace
 
@@ -78,7 +71,7 @@ void FishSchool::SetVisualKind(FishSchoolVisual visual)
 
 void FishSchool::CreateVisuals(size_t from)
 {
-    const Kind& kind = kKinds[static_cast<int>(m_visual)];
+    const Kind& kind = kFishSchoolKinds[static_cast<int>(m_visual)];
     for (size_t i = from; i < m_members.size(); ++i) {
         Member& member = m_members[i];
         member.visual.reset(CreateCharacter(kind.scene));
@@ -97,7 +90,7 @@ void FishSchool::RebuildBounds()
         return;
     for (const Member& member : m_members)
         m_bounds.AddPoint(member.position);
-    m_bounds.Inflate(Vector2(kBoundsMargin, kBoundsMargin));
+    m_bounds.Inflate(Vector2(kFishSchoolBoundsMargin, kFishSchoolBoundsMargin));
 }
 
 void FishSchool::Spawn()
@@ -120,7 +113,7 @@ void FishSchool::Update(float dt)
     if (m_members.empty() || !IsInLevel())
         return;
     const Level& level = *GetLevel();
-    const Kind& kind = kKinds[static_cast<int>(m_visual)];
+    const Kind& kind = kFishSchoolKinds[static_cast<int>(m_visual)];
     const float inverseCount = 1.0f / float(m_members.size());
     Vector2 centre(0.0f, 0.0f);
     Vector2 meanVelocity(0.0f, 0.0f);
@@ -135,7 +128,7 @@ void FishSchool::Update(float dt)
     for (size_t j = 0; j < m_members.size(); ++j) {
         Member& member = m_members[j];
         Vector2 steering = (centre - member.position) * kind.cohesion + (meanVelocity - member.velocity) * kAlignment +
-                           GetSmoothWallNormal(member.position.x, member.position.y, level) * kWallPush;
+                           GetSmoothWallNormal(member.position.x, member.position.y, level) * kFishSchoolWallPush;
         for (size_t k = 0; k < j; ++k) {
             const Vector2 d = member.position - m_members[k].position;
             const float squared = d.GetSquaredLength();
@@ -150,7 +143,7 @@ void FishSchool::Update(float dt)
             const float squared = d.GetSquaredLength();
             if (squared < kAvatarRangeSquared) {
                 const float length = std::sqrt(squared);
-                steering += UnitOrZero(d, length) * ((1.0f - length) * kAvatarPush);
+                steering += UnitOrZero(d) * ((1.0f - length) * kAvatarPush);
             }
         }
         member.steering = steering;
@@ -164,7 +157,7 @@ void FishSchool::Update(float dt)
         member.position += member.velocity * dt;
         m_bounds.AddPoint(member.position);
     }
-    m_bounds.Inflate(Vector2(kBoundsMargin, kBoundsMargin));
+    m_bounds.Inflate(Vector2(kFishSchoolBoundsMargin, kFishSchoolBoundsMargin));
 }
 
 void FishSchool::QueueRender(RenderQueue& renderQueue, LightQueue& /*lightQueue*/, const Qel::Aabb2& view)
@@ -175,7 +168,7 @@ void FishSchool::QueueRender(RenderQueue& renderQueue, LightQueue& /*lightQueue*
         if (!member.visual)
             continue;
         member.visual->SetPosition(member.position);
-        member.visual->SetRotation(std::atan2(member.velocity.y, member.velocity.x) * kRadiansToDegrees);
+        member.visual->SetRotation(AngleFromVector(member.velocity));
         renderQueue.Add(member.visual.get(), 2, 1.0f);
     }
 }

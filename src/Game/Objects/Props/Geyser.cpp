@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 using Qel::Vector2;
 
@@ -25,12 +24,9 @@ namespace {
 constexpr float kHearingMarginX = 3.0f;
 constexpr float kHearingMarginY = 3.5f;
 constexpr float kSoundFadeOut = 0.6f;
-// The squared pan distance: a geyser 5 units aside is panned about 0.7.
-constexpr float kPanDistanceSquared = 25.0f;
 // Beyond this squared distance the avatar is not tested against the jet.
 constexpr float kDangerDistanceSquared = 16.0f;
-constexpr float kVisibleHalfSize = 2.5f;
-constexpr uint32_t kOpaqueBlack = 0xFF000000u;
+constexpr float kGeyserVisibleHalfSize = 2.5f;
 constexpr uint32_t kJetColour = 0xFF0000FFu;
 
 } // namespace
@@ -72,7 +68,7 @@ Qel::Aabb2 Geyser::GetJetBox() const
 
 Vector2 Geyser::ToLocal(const Vector2& world) const
 {
-    const float radians = (m_direction - 90.0f) * (std::numbers::pi_v<float> / 180.0f);
+    const float radians = (m_direction - 90.0f) * kDegreesToRadians;
     const float c = std::cos(radians);
     const float s = std::sin(radians);
     const Vector2 d = world - GetPosition();
@@ -87,8 +83,7 @@ void Geyser::SoundVolumePan(const Vector2& position, const Vector2& camera, floa
     volume = distance > 1.0f ? 1.0f / distance : 1.0f;
     if (!(volume >= 0.0f))
         volume = 1.0f;
-    pan = d.x / std::sqrt(d.x * d.x + kPanDistanceSquared);
-    pan = std::isnan(pan) ? 0.0f : std::clamp(pan, -1.0f, 1.0f);
+    pan = SoundPan(d.x);
 }
 
 void Geyser::Spawn()
@@ -163,7 +158,7 @@ void Geyser::UpdateDanger()
 
 void Geyser::QueueRender(RenderQueue& renderQueue, LightQueue& /*lightQueue*/, const Qel::Aabb2& view)
 {
-    const Vector2 half(kVisibleHalfSize, kVisibleHalfSize);
+    const Vector2 half(kGeyserVisibleHalfSize, kGeyserVisibleHalfSize);
     if (!Qel::Aabb2(GetPosition() - half, GetPosition() + half).Intersects(view)) {
         if (!m_particlesCleared) {
             ClearParticlesRecursive(*m_scene);
@@ -188,7 +183,7 @@ void Geyser::DebugDraw()
     const Qel::Aabb2 jet = GetJetBox();
     if (jet.IsEmpty())
         return;
-    const float radians = (m_direction - 90.0f) * (std::numbers::pi_v<float> / 180.0f);
+    const float radians = (m_direction - 90.0f) * kDegreesToRadians;
     const float c = std::cos(radians);
     const float s = std::sin(radians);
     const Vector2 local[4] = {jet.min, Vector2(jet.max.x, jet.min.y), jet.max, Vector2(jet.min.x, jet.max.y)};

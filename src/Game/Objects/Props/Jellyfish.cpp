@@ -30,8 +30,8 @@ constexpr float kTentacleOffset = 100.0f;
 constexpr float kRenderHalfWidth = 400.0f;
 constexpr float kRenderAbove = 400.0f;
 constexpr float kRenderBelow = 800.0f;
-constexpr float kLightRadius = 800.0f;
-constexpr uint32_t kLightColour = 0xFFFFFFFFu;
+constexpr float kJellyfishLightRadius = 800.0f;
+constexpr uint32_t kJellyfishLightColour = 0xFFFFFFFFu;
 // The swim pulse repeats every this many units of phase; the first half of a pulse coasts.
 constexpr float kPulseLength = 3.0f;
 constexpr float kCoastPhase = 1.5f;
@@ -201,11 +201,11 @@ void Jellyfish::QueueRender(RenderQueue& renderQueue, LightQueue& lightQueue, co
         ClearParticlesRecursive(*m_scene);
         m_particlesCleared = true;
     }
-    const float lightRadius = (m_sceneScale.x + m_sceneScale.y) * m_scale * kLightRadius;
+    const float lightRadius = (m_sceneScale.x + m_sceneScale.y) * m_scale * kJellyfishLightRadius;
     const Qel::Aabb2 lit(position.x - lightRadius, position.y - lightRadius, position.x + lightRadius,
                          position.y + lightRadius);
     if (lit.Intersects(view))
-        lightQueue.Add(position.x, position.y, Qel::Color(kLightColour), lightRadius);
+        lightQueue.Add(position.x, position.y, Qel::Color(kJellyfishLightColour), lightRadius);
 }
 
 void Jellyfish::DebugDraw()

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 using Qel::Vector2;
 
@@ -24,14 +23,6 @@ constexpr float kPullFactor = 10.0f;
 // The avatar's speed that runs the puffer's animation at full speed is 1 / this.
 constexpr float kTimeScalePerSpeed = 0.8333333f;
 constexpr float kMinTimeScale = 0.06f;
-constexpr float kRadiansToDegrees = 180.0f / std::numbers::pi_v<float>;
-
-// The unit vector along v; a zero vector has none and gives zero.
-Vector2 UnitOrZero(const Vector2& v)
-{
-    const float length = v.GetLength();
-    return length > 0.0f ? v * (1.0f / length) : Vector2(0.0f, 0.0f);
-}
 
 } // namespace
 
@@ -117,7 +108,7 @@ void LostLure::UpdateAttached(float dt)
     avatar->AddExternalPush(n * (d.GetSquaredLength() * kPullFactor));
     SetPosition(avatar->GetPosition() + n * (m_scale * SnapFactor));
 
-    const float target = std::atan2(n.y, n.x) * kRadiansToDegrees + 90.0f;
+    const float target = AngleFromVector(n) + 90.0f;
     if (m_turning) {
         if (RotateTowardsAngle(m_rotation, target, 3.0f, 100.0f, dt))
             m_turning = false;

@@ -29,18 +29,11 @@ constexpr float kLashReach = 1.6f;
 // A bone's touch circle, per unit of its reach.
 constexpr float kTouchFactor = 0.65f;
 constexpr float kNeedleTouchFactor = 0.9f;
-constexpr float kVisibleHalfSize = 3.0f;
+constexpr float kTentacleVisibleHalfSize = 3.0f;
 
 float Cross(const Vector2& u, const Vector2& v)
 {
     return u.x * v.y - u.y * v.x;
-}
-
-// The unit vector, zero for a vector without length.
-Vector2 Unit(const Vector2& v)
-{
-    const float length = v.GetLength();
-    return length > 0.0f ? v * (1.0f / length) : Vector2();
 }
 
 Qel::TypedAnimator<float>* RotationAnimator(Qel::Bone& bone)
@@ -205,7 +198,7 @@ void Tentacle::TouchBones(Avatar& avatar)
                 swung = true;
             }
             // The avatar cannot swim into the bone; on a swing it bounces off.
-            const Vector2 n = Unit(at - tip);
+            const Vector2 n = UnitOrZero(at - tip);
             const float removed = avatar.ClipVelocity(n.x, n.y, 1.0f);
             if (swung && removed < 0.0f)
                 avatar.AddImpulse(-n.x * removed, -n.y * removed, false);
@@ -221,7 +214,7 @@ void Tentacle::TouchBones(Avatar& avatar)
 
 void Tentacle::QueueRender(RenderQueue& renderQueue, LightQueue& /*lightQueue*/, const Qel::Aabb2& view)
 {
-    const Vector2 half(kVisibleHalfSize * m_scale, kVisibleHalfSize * m_scale);
+    const Vector2 half(kTentacleVisibleHalfSize * m_scale, kTentacleVisibleHalfSize * m_scale);
     if (!Qel::Aabb2(GetPosition() - half, GetPosition() + half).Intersects(view))
         return;
     m_scene->SetPosition(GetPosition());

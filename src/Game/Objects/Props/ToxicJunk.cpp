@@ -16,7 +16,7 @@ using Qel::Vector2;
 
 namespace {
 
-constexpr float kVisibleHalfSize = 2.0f;
+constexpr float kToxicJunkVisibleHalfSize = 2.0f;
 
 bool IsValidVisual(int value)
 {
@@ -59,7 +59,7 @@ void ToxicJunk::Update(float /*dt*/)
 
 void ToxicJunk::QueueRender(RenderQueue& renderQueue, LightQueue& /*lightQueue*/, const Qel::Aabb2& view)
 {
-    const Vector2 half(kVisibleHalfSize * m_scale, kVisibleHalfSize * m_scale);
+    const Vector2 half(kToxicJunkVisibleHalfSize * m_scale, kToxicJunkVisibleHalfSize * m_scale);
     if (!Qel::Aabb2(GetPosition() - half, GetPosition() + half).Intersects(view))
         return;
     m_scene->SetPosition(GetPosition());
