@@ -5,6 +5,8 @@
 // given to an actor that takes none); that fatal path throws here and is an expected outcome too.
 // A crash, a hang, a leak, undefined behaviour or a read past the words is a failure.
 
+#include "FuzzFatal.h"
+
 #include "QelEngine/Common/ArchiveError.h"
 #include "QelEngine/Common/IBinaryArchive.h"
 #include "QelEngine/Common/Log.h"
@@ -18,14 +20,6 @@
 
 namespace {
 
-struct FatalError {
-};
-
-[[noreturn]] void ThrowOnFatal(const char*, const char*)
-{
-    throw FatalError{};
-}
-
 // The objects of an archive up to its first end marker, then that marker; false on damage.
 bool ReadAll(Qel::Stream& stream, std::vector<std::unique_ptr<Qel::Object>>& objects)
 {
@@ -38,7 +32,7 @@ bool ReadAll(Qel::Stream& stream, std::vector<std::unique_ptr<Qel::Object>>& obj
         return true;
     } catch (const Qel::ArchiveError&) {
         return false;
-    } catch (const FatalError&) {
+    } catch (const Fuzz::FatalError&) {
         return false;
     }
 }
@@ -58,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 20))
         return 0;
-    Qel::Detail::SetFatalExitHook(&ThrowOnFatal);
+    Qel::Detail::SetFatalExitHook(&Fuzz::ThrowOnFatal);
     Qel::MemoryStream in(data, static_cast<int32_t>(size), 0);
     std::vector<std::unique_ptr<Qel::Object>> objects;
     if (!ReadAll(in, objects))

@@ -4,6 +4,8 @@
 // fault. A crash, a hang, a leak, undefined behaviour or a text that does not read back is a
 // failure.
 
+#include "FuzzFatal.h"
+
 #include "Editor/Common/LevelDocument.h"
 #include "src/Common/Layer.h"
 
@@ -20,14 +22,6 @@
 
 namespace {
 
-struct FatalError {
-};
-
-[[noreturn]] void ThrowOnFatal(const char*, const char*)
-{
-    throw FatalError{};
-}
-
 using EditorTest::WriteText;
 
 void WriteFile(const std::string& path, const std::string& bytes)
@@ -42,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > (1u << 20))
         return 0;
     static QelTest::TempFolder project;
-    Qel::Detail::SetFatalExitHook(&ThrowOnFatal);
+    Qel::Detail::SetFatalExitHook(&Fuzz::ThrowOnFatal);
     WriteFile(project / "Fuzz.vql", std::string(reinterpret_cast<const char*>(data), size));
 
     LevelDocument document(project.Path());
@@ -57,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 std::abort();
             return 0;
         }
-    } catch (const FatalError&) {
+    } catch (const Fuzz::FatalError&) {
         // The engine's own fatal paths (a graphic's missing source scene and the like).
         return 0;
     }
@@ -69,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         if (!again.LoadLevel("Again.vql", message) || WriteText(again) != written)
             std::abort();
-    } catch (const FatalError&) {
+    } catch (const Fuzz::FatalError&) {
         std::abort();
     }
 

@@ -3,6 +3,8 @@
 // window of a fixed size and the bytes of a memory stream. Their data folders, tilesets and scene
 // libraries come from tests/Support/StageFolder.h.
 
+#include "FuzzFatal.h"
+
 #include "QelEngine/Common/MemoryManager.h"
 #include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/PyraSources/Platforms/Win32/Win32DX8Renderer.h"
@@ -17,15 +19,6 @@
 #include <string>
 
 namespace Fuzz {
-
-// Thrown by the fatal path instead of ending the process, so that bad input is an expected outcome.
-struct FatalError {
-};
-
-[[noreturn]] inline void ThrowOnFatal(const char*, const char*)
-{
-    throw FatalError{};
-}
 
 using Window = Qel::Testing::SizedRenderWindow;
 

@@ -12,6 +12,8 @@
 // undefined behaviour, a damaged engine heap or a written scene that does not read back is a
 // failure.
 
+#include "FuzzFatal.h"
+
 #include "../QelEngine/PyraSources/RecordingDevice.h"
 #include "../QelEngine/PyraSources/SizedRenderWindow.h"
 #include "QelEngine/Common/Actor.h"
@@ -59,14 +61,6 @@
 #include <vector>
 
 namespace Fuzz {
-
-struct FatalError {
-};
-
-[[noreturn]] void ThrowOnFatal(const char*, const char*)
-{
-    throw FatalError{};
-}
 
 // A stream over a string. The fuzzer keeps its input and the written text out of the engine's
 // heaps: the heaps' test for a block freed twice compares a word of the block with a process key,

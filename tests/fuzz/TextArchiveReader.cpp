@@ -4,6 +4,8 @@
 // to the same bytes. The input's bytes are also taken as float bit patterns (infinities, NaNs and
 // denormals among them), written in an object and read back.
 
+#include "FuzzFatal.h"
+
 #include "QelEngine/Common/Collection.h"
 #include "QelEngine/Common/CollectionInfo.h"
 #include "QelEngine/Common/ITextArchive.h"
@@ -78,14 +80,6 @@ class Stranger : public Qel::RTTIClass<Stranger, Qel::Object> {
 public:
     static constexpr std::string_view ClassName = "Fuzz::Stranger";
 };
-
-struct FatalError {
-};
-
-[[noreturn]] void ThrowOnFatal(const char*, const char*)
-{
-    throw FatalError{};
-}
 
 std::string WriteText(const Qel::Object& object)
 {

@@ -6,6 +6,8 @@
 // alignment). A refused file is the expected outcome for bad input (the fatal path throws here);
 // a crash, a hang, a leak or undefined behaviour is a failure.
 
+#include "FuzzFatal.h"
+
 #include "../QelEngine/PyraSources/RecordingDevice.h"
 #include "../QelEngine/PyraSources/SizedRenderWindow.h"
 
@@ -30,14 +32,6 @@
 #include <string>
 
 namespace Fuzz {
-
-struct FatalError {
-};
-
-[[noreturn]] void ThrowOnFatal(const char*, const char*)
-{
-    throw FatalError{};
-}
 
 // An 8 x 8 white PNG: the glyph image of every fuzzed font.
 const unsigned char GlyphImage[] = {
