@@ -1,5 +1,6 @@
 #include "src/Common/GameUtils.h"
 
+#include "src/Common/BuildFlavour.h"
 #include "src/Common/PositionalAudio.h"
 #include "src/Common/SceneFromFile.h"
 
@@ -111,7 +112,8 @@ Qel::Vector2 UnitOrZero(const Qel::Vector2& v)
 
 Qel::Vector2 FiniteUnitOrZero(const Qel::Vector2& v)
 {
-    return std::isfinite(v.GetLength()) ? UnitOrZero(v) : Qel::Vector2(0.0f, 0.0f);
+    const float length = v.GetLength();
+    return length > 0.0f && std::isfinite(length) ? v * (1.0f / length) : Qel::Vector2(0.0f, 0.0f);
 }
 
 Qel::Vector2 ClampLength(const Qel::Vector2& v, float maxLength)
@@ -502,7 +504,7 @@ Qel::Graphic* Instantiate(SceneLibrary& library, const std::string& name)
         QEL_PANIC(Qel::Sprintf("%s in %s is not a graphic", name.c_str(), library.path));
     }
     // Pixels to world units; SetScale invalidates the cached transform.
-    graphic->SetScale(graphic->GetScale() * (1.0f / kPixelsPerUnit));
+    graphic->SetScale(graphic->GetScale() * (1.0f / BuildFlavour::PixelsPerGameUnit));
     return graphic;
 }
 

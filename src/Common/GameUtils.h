@@ -148,9 +148,6 @@ void AppendTextByName(Qel::Actor& actor, const std::string& name, const std::str
 
 // Libraries ----------------------------------------------------------------------------------
 
-// The libraries' scenes are authored in pixels, this many to a world unit.
-inline constexpr float kPixelsPerUnit = 256.0f;
-
 // A new copy of the named scene of "Data\characters.scene", "Data\items.scene" or
 // "Data\effects.scene", scaled from pixels to world units; the caller owns it. A library is read
 // on first use. A missing name is fatal ("Character %s not found.", ...).

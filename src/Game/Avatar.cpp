@@ -1,5 +1,6 @@
 #include "src/Game/Avatar.h"
 
+#include "src/Common/BuildFlavour.h"
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
 #include "src/Common/Layer.h"
@@ -516,7 +517,7 @@ void Avatar::QueueRender(RenderQueue& renderQueue, LightQueue& lightQueue, const
     }
 
     const Vector2 at = m_motion.GetDrawnPosition();
-    const float scale = 1.0f / kPixelsPerUnit;
+    const float scale = 1.0f / BuildFlavour::PixelsPerGameUnit;
     for (Qel::Graphic* graphic :
          {m_invincibility.get(), m_ink.get(), m_superGlow.get(), m_glowScene.get(), m_scene.get()}) {
         graphic->SetPosition(at);

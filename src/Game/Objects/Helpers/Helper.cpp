@@ -1,5 +1,6 @@
 #include "src/Game/Objects/Helpers/Helper.h"
 
+#include "src/Common/BuildFlavour.h"
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
 #include "src/Common/LightQueue.h"
@@ -316,7 +317,7 @@ void Helper::QueueRender(RenderQueue& renderQueue, LightQueue& lightQueue, const
     box.Set(at, at);
     box.Inflate(Vector2(m_visibleHalfSize, m_visibleHalfSize));
     if (m_emotionTimer > 0.0f || box.Intersects(view)) {
-        const float scale = m_scale / kPixelsPerUnit;
+        const float scale = m_scale / BuildFlavour::PixelsPerGameUnit;
         if (m_indicator) {
             const float indicatorScale = m_indicatorScale * scale;
             m_indicator->SetPosition(at);
@@ -334,7 +335,7 @@ void Helper::QueueRender(RenderQueue& renderQueue, LightQueue& lightQueue, const
     for (auto& star : m_stars) {
         if (!star)
             continue;
-        star->SetScale(Vector2(1.0f / kPixelsPerUnit, 1.0f / kPixelsPerUnit));
+        star->SetScale(Vector2(1.0f / BuildFlavour::PixelsPerGameUnit, 1.0f / BuildFlavour::PixelsPerGameUnit));
         renderQueue.Add(star.get(), kHelperPass);
     }
 }
