@@ -15,6 +15,8 @@
 #include <cmath>
 #include <vector>
 
+namespace ParallaxScreenTests {
+
 using Qel::Vector2;
 
 namespace {
@@ -228,3 +230,5 @@ TEST_F(ParallaxInputTest, MovingThePointerHoldsTheDriftForThreeSeconds)
     EXPECT_GT(screen.GetTargetPosition().x, 0.5f) << "then it ramps up again from 0";
     EXPECT_LT(screen.GetDriftSpeed(), 0.005f);
 }
+
+} // namespace ParallaxScreenTests
