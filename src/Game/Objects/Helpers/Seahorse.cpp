@@ -18,7 +18,6 @@ namespace {
 
 using Qel::Vector2;
 
-constexpr float kSeahorseTrainFollowDistance = 0.3f;
 constexpr float kKeepOff = 0.2f;
 constexpr float kAttackReach = 0.4f;
 constexpr float kHitReach = 0.6f;
@@ -36,7 +35,7 @@ bool Within(const Vector2& a, const Vector2& b, float distance)
 
 } // namespace
 
-Seahorse::Seahorse() : SerializableClass("Seahorse"), m_train(kSeahorseTrainFollowDistance)
+Seahorse::Seahorse() : SerializableClass("Seahorse")
 {
     if (m_scene)
         m_scene->PlayMarker("Normal");
@@ -199,7 +198,7 @@ void Seahorse::Update(float dt)
         if (Within(GetPosition(), held->GetPosition(), held->GetRadius() + kKeepOff)) {
             if (m_target->ReleaseCaughtFriend(held)) {
                 m_state = Returning;
-                m_train.AttachFriend(held);
+                m_carrier.PickUp(*held);
                 m_target = held;
                 if (held->GetScene())
                     held->GetScene()->PlayMarker("Attached");
@@ -217,14 +216,7 @@ void Seahorse::Update(float dt)
             Wait(ReloadTime());
             break;
         }
-        const Avatar* owner = GetOwner();
-        const Level* levelOf = GetLevel();
-        const Vector2 at = m_target->GetPosition();
-        if (owner &&
-            (GetPosition() - owner->GetPosition()).GetSquaredLength() < kSeahorseHomeRadius * kSeahorseHomeRadius &&
-            !(levelOf && IsPointBlocked(at.x, at.y, *levelOf))) {
-            m_target = nullptr;
-            m_train.ReleaseFriend(false);
+        if (m_carrier.Deliver(*this, kSeahorseHomeRadius)) {
             Wait(ReloadTime());
             PlayEmotionMarker("FriendBack", 2.3f);
             m_lastHit = nullptr;
@@ -249,8 +241,7 @@ void Seahorse::Update(float dt)
     } else if (GetVelocity().GetLength() > kSeahorseTurnSpeed) {
         RotateTowardsAngle(m_facing, AngleFromVectorStepwise(GetVelocity()), 30.0f, 3.0f, dt);
     }
-    m_train.SetLeader(GetPosition(), m_facing);
-    m_train.Update(dt);
+    m_carrier.Follow(GetPosition(), m_facing, dt);
 }
 
 void Seahorse::KeepOutOf(Creature& target)
@@ -272,7 +263,7 @@ void Seahorse::KeepOutOf(Creature& target)
 void Seahorse::QueueRender(RenderQueue& renderQueue, LightQueue& lightQueue, const Qel::Aabb2& view)
 {
     Helper::QueueRender(renderQueue, lightQueue, view);
-    m_train.Draw(renderQueue, lightQueue, view);
+    m_carrier.Draw(renderQueue, lightQueue, view);
 }
 
 void Seahorse::DebugDraw()
@@ -285,7 +276,7 @@ void Seahorse::ForgetObject(GameObject* object)
 {
     Helper::ForgetObject(object);
     // A friend riding in the train leaves it with the level.
-    m_train.ForgetObject(object);
+    m_carrier.ForgetObject(object);
     if (object && object == m_target)
         m_target = nullptr;
     if (object && object == m_lastHit)
@@ -299,13 +290,13 @@ void Seahorse::Fields(StateIo& io)
     io.Ref(m_target);
     io.Field(m_reloadTimer);
     io.Require(std::isfinite(m_reloadTimer), "Seahorse reload timer %g is not a number", double(m_reloadTimer));
-    m_train.Fields(io);
+    m_carrier.Fields(io);
 }
 
 void Seahorse::StateLoaded()
 {
     Helper::StateLoaded();
-    m_train.StateLoaded();
+    m_carrier.StateLoaded();
     // A target that did not come back: waiting again.
     if (m_state != Waiting && !m_target)
         Wait(0.0f);

@@ -2,8 +2,8 @@
 // The helper that shrinks enemies near it and rescues friends a catching creature holds: it
 // takes the freed friend into its own train and brings it back next to the avatar.
 
+#include "src/Game/Objects/Helpers/FriendCarrier.h"
 #include "src/Game/Objects/Helpers/Helper.h"
-#include "src/Game/Train.h"
 
 class Creature;
 
@@ -21,7 +21,7 @@ public:
     Creature* GetTarget() const { return m_target; }
     Creature* GetLastHit() const { return m_lastHit; }
     float GetReloadTimer() const { return m_reloadTimer; }
-    const Train& GetTrain() const { return m_train; }
+    const Train& GetTrain() const { return m_carrier.GetTrain(); }
 
     int GetHelperKind() const override { return Kind; }
     bool IsIdle() const override { return m_state == Waiting; }
@@ -44,7 +44,7 @@ private:
     // Pushed out of the target onto the circle round it that it may come no closer than.
     void KeepOutOf(Creature& target);
 
-    Train m_train;
+    FriendCarrier m_carrier;
     Creature* m_target = nullptr;
     Creature* m_lastHit = nullptr;
     int32_t m_state = Waiting;
