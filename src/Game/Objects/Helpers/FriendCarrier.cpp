@@ -44,6 +44,15 @@ bool FriendCarrier::Deliver(const Helper& helper, float homeRadius)
     return true;
 }
 
+void FriendCarrier::HandOver(Avatar* owner)
+{
+    while (Creature* carried = GetCarried()) {
+        m_train.ReleaseFriend(false);
+        if (owner)
+            carried->OnAvatarContact(*owner);
+    }
+}
+
 void FriendCarrier::Follow(const Qel::Vector2& position, float facing, float dt)
 {
     m_train.SetLeader(position, facing);

@@ -215,3 +215,10 @@ void Scout::StateLoaded()
     Helper::StateLoaded();
     m_carrier.StateLoaded();
 }
+
+void Scout::Dismiss()
+{
+    m_carrier.HandOver(GetOwner());
+    if (m_state == Returning)
+        Done();
+}

@@ -30,6 +30,7 @@ public:
 
     int GetHelperKind() const override { return Kind; }
     bool IsIdle() const override { return m_state == Waiting; }
+    void Dismiss() override;
     void PlayEmotion(bool cycle) override;
     void GetFollowTarget(Qel::Vector2& target, Qel::Vector2& targetVelocity, bool& wander) override;
     void AdjustFollowPoint(Qel::Vector2& acceleration) override;

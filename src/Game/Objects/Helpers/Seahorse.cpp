@@ -303,3 +303,10 @@ void Seahorse::StateLoaded()
     if (m_state == Attacking && m_scene)
         m_scene->PlayMarker("Attack");
 }
+
+void Seahorse::Dismiss()
+{
+    m_carrier.HandOver(GetOwner());
+    if (m_state == Returning)
+        Wait(ReloadTime());
+}
