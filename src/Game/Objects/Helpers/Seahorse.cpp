@@ -42,7 +42,7 @@ Seahorse::Seahorse() : SerializableClass("Seahorse")
     m_maxSpeed = 4.0f;
     m_scale = 1.0f;
     m_starSpacings[0] = 0.4f;
-    m_reloadTimer = ReloadTime();
+    m_timer = ReloadTime();
 }
 
 Seahorse::~Seahorse() = default;
@@ -55,7 +55,7 @@ float Seahorse::ReloadTime() const
 void Seahorse::Wait(float reload)
 {
     m_state = Waiting;
-    m_reloadTimer = reload;
+    m_timer = reload;
     m_target = nullptr;
 }
 
@@ -151,8 +151,8 @@ void Seahorse::Update(float dt)
     const int level = GetUpgradeLevel();
     switch (m_state) {
     case Waiting:
-        if (m_reloadTimer > 0.0f)
-            m_reloadTimer -= dt;
+        if (m_timer > 0.0f)
+            m_timer -= dt;
         else
             Search();
         break;
@@ -162,7 +162,7 @@ void Seahorse::Update(float dt)
         } else if (Within(GetPosition(), m_target->GetPosition(), m_target->GetRadius() + kAttackReach)) {
             if (m_scene)
                 m_scene->PlayMarker("Attack");
-            m_attackTimer = 0.1f;
+            m_timer = 0.1f;
             m_state = Attacking;
             m_visibleHalfSize = 500.0f;
         }
@@ -175,8 +175,8 @@ void Seahorse::Update(float dt)
                 PlayEmotionMarker("Emo1", 1.2f);
             }
         } else {
-            m_attackTimer += dt;
-            if (m_attackTimer > kHitTime) {
+            m_timer += dt;
+            if (m_timer > kHitTime) {
                 if (Within(GetPosition(), m_target->GetPosition(), m_target->GetRadius() + kHitReach)) {
                     m_target->Shrink(level);
                     if (m_scene)
@@ -288,8 +288,8 @@ void Seahorse::Fields(StateIo& io)
     io.Field(m_state);
     io.Require(m_state >= Waiting && m_state <= Returning, "Seahorse state %d is outside 0..4", int(m_state));
     io.Ref(m_target);
-    io.Field(m_reloadTimer);
-    io.Require(std::isfinite(m_reloadTimer), "Seahorse reload timer %g is not a number", double(m_reloadTimer));
+    io.Field(m_timer);
+    io.Require(std::isfinite(m_timer), "Seahorse reload timer %g is not a number", double(m_timer));
     m_carrier.Fields(io);
 }
 

@@ -20,7 +20,8 @@ public:
     State GetSeahorseState() const { return State(m_state); }
     Creature* GetTarget() const { return m_target; }
     Creature* GetLastHit() const { return m_lastHit; }
-    float GetReloadTimer() const { return m_reloadTimer; }
+    // Waiting: the reload left. Attacking: the time since the attack began.
+    float GetReloadTimer() const { return m_timer; }
     const Train& GetTrain() const { return m_carrier.GetTrain(); }
 
     int GetHelperKind() const override { return Kind; }
@@ -49,7 +50,7 @@ private:
     Creature* m_target = nullptr;
     Creature* m_lastHit = nullptr;
     int32_t m_state = Waiting;
-    float m_reloadTimer = 0.0f;
+    // The reload while waiting, the attack's time while attacking: a checkpoint keeps either.
+    float m_timer = 0.0f;
     Qel::Vector2 m_rescuePoint{0.0f, 0.0f};
-    float m_attackTimer = 0.0f;
 };
