@@ -430,8 +430,10 @@ void BossDefenders::Fields(StateIo& io)
     m_motion.PositionFields(io);
     io.Field(m_velocity);
     const uint32_t count = io.Count(m_turtles.size());
+    // Until it surrenders the squad fights with at least the turtles of its phase.
     const bool surrendered = m_state == Surrendered || m_state == Joined;
-    io.Require(count <= uint32_t(TurtleCounts[PhaseCount - 1]) && (!surrendered || count >= SurrenderedTurtles),
+    const uint32_t fewest = uint32_t(surrendered ? SurrenderedTurtles : TurtleCounts[m_phase]);
+    io.Require(count <= uint32_t(TurtleCounts[PhaseCount - 1]) && count >= fewest,
                "a turtle squad of %u turtles in state %d", count, m_state);
     io.Elements(m_turtles, count, [&io](Turtle& turtle) {
         io.Field(turtle.formationPoint);
