@@ -1,6 +1,7 @@
 #include "Editor/Common/SeaSerpent.h"
 
 #include "Editor/Common/ObjectVisuals.h"
+#include "Editor/Common/PropertyRows.h"
 
 #include "QelEngine/Common/Scene.h"
 
@@ -17,7 +18,7 @@ constexpr float kReferenceRadius = 0.77f;
 
 void SeaSerpent::Register()
 {
-    SeaSerpentKeys::Declare<SeaSerpent>();
+    PropertyRows::Declare<SeaSerpent, SeaSerpentKeys>();
 }
 
 SeaSerpent::SeaSerpent()
