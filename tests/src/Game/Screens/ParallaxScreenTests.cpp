@@ -15,8 +15,6 @@
 #include <cmath>
 #include <vector>
 
-namespace ParallaxScreenTests {
-
 using Qel::Vector2;
 
 namespace {
@@ -230,5 +228,3 @@ TEST_F(ParallaxInputTest, MovingThePointerHoldsTheDriftForThreeSeconds)
     EXPECT_GT(screen.GetTargetPosition().x, 0.5f) << "then it ramps up again from 0";
     EXPECT_LT(screen.GetDriftSpeed(), 0.005f);
 }
-
-} // namespace ParallaxScreenTests
