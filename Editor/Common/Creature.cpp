@@ -14,7 +14,10 @@ void Creature::Register()
     CreatureKeys::Declare<Creature>();
 }
 
-Creature::Creature() : m_speed(CreatureKeys::Speed), m_instantKill(CreatureKeys::InstantKill) {}
+Creature::Creature()
+    : m_radius(TailAttackedObjectKeys::Radius), m_speed(CreatureKeys::Speed), m_instantKill(CreatureKeys::InstantKill)
+{
+}
 
 Creature::Creature(float radius) : Creature()
 {
