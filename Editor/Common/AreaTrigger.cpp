@@ -2,6 +2,7 @@
 
 #include "Editor/Common/ObjectVisuals.h"
 #include "Editor/Common/EditorUnits.h"
+#include "src/Common/PlaceableClasses.h"
 
 #include "QelEngine/Common/Graphic.h"
 
@@ -39,3 +40,4 @@ void AreaTrigger::SetSize(const Qel::Vector2& value)
 }
 
 QEL_REGISTER_CLASS(AreaTrigger);
+PELAMIRA_PLACEABLE_CLASS(AreaTrigger, 470);

@@ -5,6 +5,7 @@
 #include "QelEngine/Common/Graphic.h"
 
 #include "src/Common/ObjectKeys/TailAttackedObjectKeys.h"
+#include "src/Common/PlaceableClasses.h"
 
 void BossDrUrchin::Register()
 {
@@ -21,3 +22,4 @@ BossDrUrchin::BossDrUrchin()
 }
 
 QEL_REGISTER_CLASS(BossDrUrchin);
+PELAMIRA_PLACEABLE_CLASS(BossDrUrchin, 290);

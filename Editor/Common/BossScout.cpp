@@ -1,6 +1,7 @@
 #include "Editor/Common/BossScout.h"
 
 #include "Editor/Common/ObjectVisuals.h"
+#include "src/Common/PlaceableClasses.h"
 
 #include "QelEngine/Common/Graphic.h"
 
@@ -16,3 +17,4 @@ BossScout::BossScout()
 }
 
 QEL_REGISTER_CLASS(BossScout);
+PELAMIRA_PLACEABLE_CLASS(BossScout, 240);

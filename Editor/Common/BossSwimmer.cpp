@@ -1,6 +1,7 @@
 #include "Editor/Common/BossSwimmer.h"
 
 #include "Editor/Common/ObjectVisuals.h"
+#include "src/Common/PlaceableClasses.h"
 
 #include "QelEngine/Common/Graphic.h"
 
@@ -16,3 +17,4 @@ BossSwimmer::BossSwimmer()
 }
 
 QEL_REGISTER_CLASS(BossSwimmer);
+PELAMIRA_PLACEABLE_CLASS(BossSwimmer, 220);

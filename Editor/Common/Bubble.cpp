@@ -1,5 +1,7 @@
 #include "Editor/Common/Bubble.h"
 
+#include "src/Common/PlaceableClasses.h"
+
 void Bubble::Register()
 {
     BubbleKeys::Declare<Bubble>();
@@ -11,3 +13,4 @@ Bubble::Bubble()
 }
 
 QEL_REGISTER_CLASS(Bubble);
+PELAMIRA_PLACEABLE_CLASS(Bubble, 170);

@@ -1,5 +1,7 @@
 #include "Editor/Common/Catcher.h"
 
+#include "src/Common/PlaceableClasses.h"
+
 void Catcher::Register()
 {
     CatcherKeys::Declare<Catcher>();
@@ -11,3 +13,4 @@ Catcher::Catcher()
 }
 
 QEL_REGISTER_CLASS(Catcher);
+PELAMIRA_PLACEABLE_CLASS(Catcher, 100);

@@ -2,6 +2,7 @@
 
 #include "Editor/Common/ObjectVisuals.h"
 #include "src/Common/GameVariables.h"
+#include "src/Common/PlaceableClasses.h"
 
 #include "QelEngine/Common/Graphic.h"
 
@@ -36,3 +37,4 @@ void Coin::SetSize(CoinSize value)
 }
 
 QEL_REGISTER_CLASS(Coin);
+PELAMIRA_PLACEABLE_CLASS(Coin, 360);

@@ -1,6 +1,7 @@
 #include "Editor/Common/Crusher.h"
 
 #include "Editor/Common/ObjectVisuals.h"
+#include "src/Common/PlaceableClasses.h"
 
 #include "QelEngine/Common/Image.h"
 #include "QelEngine/Common/StringUtils.h"
@@ -115,3 +116,4 @@ void Crusher::UpdateLayout()
 }
 
 QEL_REGISTER_CLASS(Crusher);
+PELAMIRA_PLACEABLE_CLASS(Crusher, 390);

@@ -1,5 +1,7 @@
 #include "Editor/Common/DragonFish.h"
 
+#include "src/Common/PlaceableClasses.h"
+
 void DragonFish::Register()
 {
     DragonFishKeys::Declare<DragonFish>();
@@ -11,3 +13,4 @@ DragonFish::DragonFish()
 }
 
 QEL_REGISTER_CLASS(DragonFish);
+PELAMIRA_PLACEABLE_CLASS(DragonFish, 70);

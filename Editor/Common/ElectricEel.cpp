@@ -1,6 +1,7 @@
 #include "Editor/Common/ElectricEel.h"
 
 #include "Editor/Common/ObjectVisuals.h"
+#include "src/Common/PlaceableClasses.h"
 
 #include "QelEngine/Common/Graphic.h"
 
@@ -34,3 +35,4 @@ void ElectricEel::SetScale(float value)
 }
 
 QEL_REGISTER_CLASS(ElectricEel);
+PELAMIRA_PLACEABLE_CLASS(ElectricEel, 300);

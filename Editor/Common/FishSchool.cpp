@@ -1,6 +1,7 @@
 #include "Editor/Common/FishSchool.h"
 
 #include "Editor/Common/ObjectVisuals.h"
+#include "src/Common/PlaceableClasses.h"
 
 #include "QelEngine/Common/Graphic.h"
 
@@ -27,3 +28,4 @@ void FishSchool::SetVisualKind(FishSchoolVisual value)
 }
 
 QEL_REGISTER_CLASS(FishSchool);
+PELAMIRA_PLACEABLE_CLASS(FishSchool, 90);

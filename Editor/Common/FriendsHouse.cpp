@@ -1,6 +1,7 @@
 #include "Editor/Common/FriendsHouse.h"
 
 #include "Editor/Common/ObjectVisuals.h"
+#include "src/Common/PlaceableClasses.h"
 
 #include "QelEngine/Common/Graphic.h"
 
@@ -18,3 +19,4 @@ FriendsHouse::FriendsHouse()
 }
 
 QEL_REGISTER_CLASS(FriendsHouse);
+PELAMIRA_PLACEABLE_CLASS(FriendsHouse, 370);

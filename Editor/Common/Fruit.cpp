@@ -1,6 +1,7 @@
 #include "Editor/Common/Fruit.h"
 
 #include "Editor/Common/ObjectVisuals.h"
+#include "src/Common/PlaceableClasses.h"
 
 FruitSpeedBurst::FruitSpeedBurst()
 {
@@ -29,7 +30,12 @@ FruitSticky::FruitSticky()
 
 QEL_REGISTER_CLASS(Fruit);
 QEL_REGISTER_CLASS(FruitSpeedBurst);
+PELAMIRA_PLACEABLE_CLASS(FruitSpeedBurst, 550);
 QEL_REGISTER_CLASS(FruitSuperGlow);
+PELAMIRA_PLACEABLE_CLASS(FruitSuperGlow, 560);
 QEL_REGISTER_CLASS(FruitPyraBlast);
+PELAMIRA_PLACEABLE_CLASS(FruitPyraBlast, 570);
 QEL_REGISTER_CLASS(FruitFortune);
+PELAMIRA_PLACEABLE_CLASS(FruitFortune, 580);
 QEL_REGISTER_CLASS(FruitSticky);
+PELAMIRA_PLACEABLE_CLASS(FruitSticky, 590);

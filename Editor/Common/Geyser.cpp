@@ -1,6 +1,7 @@
 #include "Editor/Common/Geyser.h"
 
 #include "Editor/Common/ObjectVisuals.h"
+#include "src/Common/PlaceableClasses.h"
 
 #include "QelEngine/Common/Graphic.h"
 
@@ -25,3 +26,4 @@ void Geyser::SetDirection(float value)
 }
 
 QEL_REGISTER_CLASS(Geyser);
+PELAMIRA_PLACEABLE_CLASS(Geyser, 400);

@@ -1,5 +1,6 @@
 #include "Editor/Common/Hive.h"
 #include "Editor/Common/ObjectVisuals.h"
+#include "src/Common/PlaceableClasses.h"
 
 void Hive::Register()
 {
@@ -13,3 +14,4 @@ Hive::Hive()
 }
 
 QEL_REGISTER_CLASS(Hive);
+PELAMIRA_PLACEABLE_CLASS(Hive, 440);

@@ -1,6 +1,7 @@
 #include "Editor/Common/Jellyfish.h"
 
 #include "Editor/Common/ObjectVisuals.h"
+#include "src/Common/PlaceableClasses.h"
 
 #include "QelEngine/Common/Graphic.h"
 
@@ -27,3 +28,4 @@ void Jellyfish::SetScale(float value)
 }
 
 QEL_REGISTER_CLASS(Jellyfish);
+PELAMIRA_PLACEABLE_CLASS(Jellyfish, 320);

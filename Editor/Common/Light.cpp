@@ -1,6 +1,7 @@
 #include "Editor/Common/Light.h"
 
 #include "Editor/Common/ObjectVisuals.h"
+#include "src/Common/PlaceableClasses.h"
 
 #include "QelEngine/Common/Scene.h"
 
@@ -63,3 +64,4 @@ void Light::ApplyLook()
 }
 
 QEL_REGISTER_CLASS(Light);
+PELAMIRA_PLACEABLE_CLASS(Light, 450);

@@ -1,6 +1,7 @@
 #include "Editor/Common/LostLure.h"
 
 #include "Editor/Common/ObjectVisuals.h"
+#include "src/Common/PlaceableClasses.h"
 
 #include "QelEngine/Common/Graphic.h"
 
@@ -23,3 +24,4 @@ void LostLure::SetScale(float value)
 }
 
 QEL_REGISTER_CLASS(LostLure);
+PELAMIRA_PLACEABLE_CLASS(LostLure, 420);

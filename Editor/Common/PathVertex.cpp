@@ -1,6 +1,7 @@
 #include "Editor/Common/PathVertex.h"
 
 #include "Editor/Common/ObjectVisuals.h"
+#include "src/Common/PlaceableClasses.h"
 
 #include "QelEngine/Common/Graphic.h"
 
@@ -18,3 +19,4 @@ PathVertex::PathVertex()
 }
 
 QEL_REGISTER_CLASS(PathVertex);
+PELAMIRA_PLACEABLE_CLASS(PathVertex, 490);

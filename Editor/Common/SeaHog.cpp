@@ -1,6 +1,7 @@
 #include "Editor/Common/SeaHog.h"
 
 #include "Editor/Common/ObjectVisuals.h"
+#include "src/Common/PlaceableClasses.h"
 
 #include "QelEngine/Common/Scene.h"
 
@@ -34,3 +35,4 @@ void SeaHog::SetRotation(float value)
 }
 
 QEL_REGISTER_CLASS(SeaHog);
+PELAMIRA_PLACEABLE_CLASS(SeaHog, 330);

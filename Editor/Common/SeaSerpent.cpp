@@ -1,6 +1,7 @@
 #include "Editor/Common/SeaSerpent.h"
 
 #include "Editor/Common/ObjectVisuals.h"
+#include "src/Common/PlaceableClasses.h"
 
 #include "QelEngine/Common/Scene.h"
 
@@ -93,3 +94,4 @@ void SeaSerpent::UpdateLayout()
 }
 
 QEL_REGISTER_CLASS(SeaSerpent);
+PELAMIRA_PLACEABLE_CLASS(SeaSerpent, 310);

@@ -1,6 +1,7 @@
 #include "Editor/Common/Tentacle.h"
 
 #include "Editor/Common/ObjectVisuals.h"
+#include "src/Common/PlaceableClasses.h"
 
 #include "QelEngine/Common/Graphic.h"
 
@@ -30,3 +31,4 @@ void Tentacle::SetRotation(float value)
 }
 
 QEL_REGISTER_CLASS(Tentacle);
+PELAMIRA_PLACEABLE_CLASS(Tentacle, 410);

@@ -1,6 +1,7 @@
 #include "Editor/Common/ToxicJunk.h"
 
 #include "Editor/Common/ObjectVisuals.h"
+#include "src/Common/PlaceableClasses.h"
 
 #include "QelEngine/Common/Graphic.h"
 
@@ -43,3 +44,4 @@ void ToxicJunk::SetVisualKind(ToxicJunkVisual value)
 }
 
 QEL_REGISTER_CLASS(ToxicJunk);
+PELAMIRA_PLACEABLE_CLASS(ToxicJunk, 430);
