@@ -2,6 +2,7 @@
 
 #include "Editor/Common/ObjectVisuals.h"
 #include "Editor/Common/EditorUnits.h"
+#include "Editor/Common/PropertyRows.h"
 #include "src/Common/PlaceableClasses.h"
 
 #include "QelEngine/Common/Graphic.h"
@@ -14,7 +15,8 @@ constexpr Qel::Color kDisabledTint{0xFFFEA700u};
 
 void AreaTrigger::Register()
 {
-    AreaTriggerKeys::Declare<AreaTrigger>();
+    PropertyRows::Declare<AreaTrigger, AreaTriggerKeys>();
+    PropertyRows::For<AreaTrigger>().Show("Action");
 }
 
 AreaTrigger::AreaTrigger()

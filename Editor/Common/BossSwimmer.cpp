@@ -1,13 +1,14 @@
 #include "Editor/Common/BossSwimmer.h"
 
 #include "Editor/Common/ObjectVisuals.h"
+#include "Editor/Common/PropertyRows.h"
 #include "src/Common/PlaceableClasses.h"
 
 #include "QelEngine/Common/Graphic.h"
 
 void BossSwimmer::Register()
 {
-    BossSwimmerKeys::Declare<BossSwimmer>();
+    PropertyRows::Declare<BossSwimmer, BossSwimmerKeys>();
 }
 
 BossSwimmer::BossSwimmer()

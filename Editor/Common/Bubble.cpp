@@ -1,10 +1,11 @@
 #include "Editor/Common/Bubble.h"
 
+#include "Editor/Common/PropertyRows.h"
 #include "src/Common/PlaceableClasses.h"
 
 void Bubble::Register()
 {
-    BubbleKeys::Declare<Bubble>();
+    PropertyRows::Declare<Bubble, BubbleKeys>();
 }
 
 Bubble::Bubble()

@@ -1,10 +1,11 @@
 #include "Editor/Common/Catcher.h"
 
+#include "Editor/Common/PropertyRows.h"
 #include "src/Common/PlaceableClasses.h"
 
 void Catcher::Register()
 {
-    CatcherKeys::Declare<Catcher>();
+    PropertyRows::Declare<Catcher, CatcherKeys>();
 }
 
 Catcher::Catcher()

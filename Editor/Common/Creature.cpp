@@ -4,14 +4,15 @@
 #include "src/Common/ObjectKeys/TailAttackedObjectKeys.h"
 
 #include "Editor/Common/ObjectVisuals.h"
+#include "Editor/Common/PropertyRows.h"
 
 #include "QelEngine/Common/Graphic.h"
 
 void Creature::Register()
 {
     // The game's creatures have "Radius" from their base, whose keys come first.
-    TailAttackedObjectKeys::Declare<Creature>();
-    CreatureKeys::Declare<Creature>();
+    PropertyRows::Declare<Creature, TailAttackedObjectKeys, CreatureKeys>();
+    PropertyRows::For<Creature>().Show("Action");
 }
 
 Creature::Creature()

@@ -1,10 +1,11 @@
 #include "Editor/Common/DragonFish.h"
 
+#include "Editor/Common/PropertyRows.h"
 #include "src/Common/PlaceableClasses.h"
 
 void DragonFish::Register()
 {
-    DragonFishKeys::Declare<DragonFish>();
+    PropertyRows::Declare<DragonFish, DragonFishKeys>();
 }
 
 DragonFish::DragonFish()

@@ -1,6 +1,7 @@
 #include "Editor/Common/FriendsHouse.h"
 
 #include "Editor/Common/ObjectVisuals.h"
+#include "Editor/Common/PropertyRows.h"
 #include "src/Common/PlaceableClasses.h"
 
 #include "QelEngine/Common/Graphic.h"
@@ -8,6 +9,8 @@
 void FriendsHouse::Register()
 {
     FriendsHouseKeys::Declare<FriendsHouse>();
+    // Its own rows come before the chain's "Order".
+    PropertyRows::For<FriendsHouse>().AddBefore("Order", FriendsHouseKeys::Rows).Show("Action");
 }
 
 FriendsHouse::FriendsHouse()

@@ -1,7 +1,13 @@
 #include "Editor/Common/Fruit.h"
 
 #include "Editor/Common/ObjectVisuals.h"
+#include "Editor/Common/PropertyRows.h"
 #include "src/Common/PlaceableClasses.h"
+
+void Fruit::Register()
+{
+    PropertyRows::For<Fruit>().Show("Action");
+}
 
 FruitSpeedBurst::FruitSpeedBurst()
 {
