@@ -1,5 +1,7 @@
 # The batch check (cmake/QelBatchNames.cmake) on two small files compiled together: it names each
-# name both declare in the same namespace, with the files and lines, and nothing else.
+# name both declare in the same namespace, with the files and lines, and nothing else (not what a
+# raw string holds, a forward declaration, a member, a function of a named namespace, the same
+# alias again).
 #   cmake -DSCRIPT=<checkout>/cmake/QelBatchNames.cmake -DWORK=<scratch folder> -P BatchNames.cmake
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
@@ -61,6 +63,9 @@ TEST(FirstTest, Runs)
 {
     EXPECT_EQ(Count(1), 1);
 }
+
+using Text = std::string;
+using Number = int;
 ]==])
 
 file(WRITE ${WORK}/second.cpp [==[
@@ -116,6 +121,10 @@ TEST(SecondTest, Runs)
 {
     EXPECT_EQ(Count("a"), 1);
 }
+
+// The same alias again declares nothing new; another meaning of it does.
+using Text = std::string;
+using Number = long;
 ]==])
 
 file(WRITE ${WORK}/third.cpp [==[
@@ -148,7 +157,8 @@ set(expected
     "\"{anonymous}::Key\" in first.cpp:7 and second.cpp:5"
     "\"{anonymous}::Count\" in first.cpp:17 and second.cpp:10"
     "\"Tools::Tool\" in first.cpp:42 and second.cpp:27"
-    "\"Helper\" in first.cpp:48 and second.cpp:33")
+    "\"Helper\" in first.cpp:48 and second.cpp:33"
+    "\"Number\" in first.cpp:59 and second.cpp:56")
 if(result EQUAL 0 OR EXISTS ${WORK}/clashing.names)
   message(FATAL_ERROR "the clashing batch passed")
 endif()
