@@ -131,7 +131,8 @@ TEST(EditorKeyAgreementTest, TheEditorPlacesTheClassesTheGamePlacesAtTheSameRank
 
 // Every class of the game's table that the editor has by the same name is compared. The editor's
 // other classes of level objects are bases of placeable ones (Fruit, abstract in the game), whose
-// rows start with their keys.
+// rows start with their keys. The tests' own classes, in namespaces of their own, are not the
+// editor's.
 TEST(EditorKeyAgreementTest, EveryClassOfEitherProgramHasTheOthersKeys)
 {
     const KeyTable game = GameTable();
@@ -150,7 +151,8 @@ TEST(EditorKeyAgreementTest, EveryClassOfEitherProgramHasTheOthersKeys)
         EXPECT_TRUE(compared.count(name)) << name << " is placeable in the editor and not in the game's table";
 
     for (const auto& [name, info] : Qel::ClassRegistry::Instance().GetClasses()) {
-        if (info->IsAbstract() || !info->IsKindOf(&GameObject::StaticClassInfo()) || compared.count(name))
+        if (info->IsAbstract() || !info->IsKindOf(&GameObject::StaticClassInfo()) || compared.count(name) ||
+            name.find("::") != std::string::npos)
             continue;
         bool basesAPlaceableClass = false;
         for (const std::string& placeable : PlaceableClasses())
