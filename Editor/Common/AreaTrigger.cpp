@@ -3,6 +3,7 @@
 #include "Editor/Common/ObjectVisuals.h"
 #include "Editor/Common/EditorUnits.h"
 #include "Editor/Common/PropertyRows.h"
+#include "src/Common/PlaceableClasses.h"
 
 #include "QelEngine/Common/Graphic.h"
 
@@ -41,3 +42,4 @@ void AreaTrigger::SetSize(const Qel::Vector2& value)
 }
 
 QEL_REGISTER_CLASS(AreaTrigger);
+PELAMIRA_PLACEABLE_CLASS(AreaTrigger, 470);

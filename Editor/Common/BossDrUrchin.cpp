@@ -6,6 +6,7 @@
 #include "QelEngine/Common/Graphic.h"
 
 #include "src/Common/ObjectKeys/TailAttackedObjectKeys.h"
+#include "src/Common/PlaceableClasses.h"
 
 void BossDrUrchin::Register()
 {
@@ -23,3 +24,4 @@ BossDrUrchin::BossDrUrchin()
 }
 
 QEL_REGISTER_CLASS(BossDrUrchin);
+PELAMIRA_PLACEABLE_CLASS(BossDrUrchin, 290);

@@ -2,6 +2,7 @@
 
 #include "Editor/Common/ObjectVisuals.h"
 #include "Editor/Common/PropertyRows.h"
+#include "src/Common/PlaceableClasses.h"
 
 #include "QelEngine/Common/Graphic.h"
 
@@ -17,3 +18,4 @@ BossSwimmer::BossSwimmer()
 }
 
 QEL_REGISTER_CLASS(BossSwimmer);
+PELAMIRA_PLACEABLE_CLASS(BossSwimmer, 220);

@@ -1,6 +1,7 @@
 #include "Editor/Common/Bubble.h"
 
 #include "Editor/Common/PropertyRows.h"
+#include "src/Common/PlaceableClasses.h"
 
 void Bubble::Register()
 {
@@ -13,3 +14,4 @@ Bubble::Bubble()
 }
 
 QEL_REGISTER_CLASS(Bubble);
+PELAMIRA_PLACEABLE_CLASS(Bubble, 170);

@@ -1,6 +1,7 @@
 #include "Editor/Common/Catcher.h"
 
 #include "Editor/Common/PropertyRows.h"
+#include "src/Common/PlaceableClasses.h"
 
 void Catcher::Register()
 {
@@ -13,3 +14,4 @@ Catcher::Catcher()
 }
 
 QEL_REGISTER_CLASS(Catcher);
+PELAMIRA_PLACEABLE_CLASS(Catcher, 100);

@@ -3,6 +3,7 @@
 #include "Editor/Common/ObjectVisuals.h"
 #include "Editor/Common/PropertyRows.h"
 #include "src/Common/GameVariables.h"
+#include "src/Common/PlaceableClasses.h"
 
 #include "QelEngine/Common/Graphic.h"
 
@@ -38,3 +39,4 @@ void Coin::SetSize(CoinSize value)
 }
 
 QEL_REGISTER_CLASS(Coin);
+PELAMIRA_PLACEABLE_CLASS(Coin, 360);

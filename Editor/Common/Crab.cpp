@@ -2,6 +2,7 @@
 
 #include "Editor/Common/LevelDocument.h"
 #include "src/Common/Layer.h"
+#include "src/Common/PlaceableClasses.h"
 #include "src/Common/TileGrid.h"
 
 #include "QelEngine/Common/Graphic.h"
@@ -68,3 +69,4 @@ void Crab::OnMoved()
 }
 
 QEL_REGISTER_CLASS(Crab);
+PELAMIRA_PLACEABLE_CLASS(Crab, 190);

@@ -15,7 +15,10 @@ void Creature::Register()
     PropertyRows::For<Creature>().Show("Action");
 }
 
-Creature::Creature() : m_speed(CreatureKeys::Speed), m_instantKill(CreatureKeys::InstantKill) {}
+Creature::Creature()
+    : m_radius(TailAttackedObjectKeys::Radius), m_speed(CreatureKeys::Speed), m_instantKill(CreatureKeys::InstantKill)
+{
+}
 
 Creature::Creature(float radius) : Creature()
 {

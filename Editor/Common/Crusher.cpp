@@ -2,6 +2,7 @@
 
 #include "Editor/Common/ObjectVisuals.h"
 #include "Editor/Common/PropertyRows.h"
+#include "src/Common/PlaceableClasses.h"
 
 #include "QelEngine/Common/Image.h"
 #include "QelEngine/Common/StringUtils.h"
@@ -116,3 +117,4 @@ void Crusher::UpdateLayout()
 }
 
 QEL_REGISTER_CLASS(Crusher);
+PELAMIRA_PLACEABLE_CLASS(Crusher, 390);

@@ -1,6 +1,7 @@
 #include "Editor/Common/DragonFish.h"
 
 #include "Editor/Common/PropertyRows.h"
+#include "src/Common/PlaceableClasses.h"
 
 void DragonFish::Register()
 {
@@ -13,3 +14,4 @@ DragonFish::DragonFish()
 }
 
 QEL_REGISTER_CLASS(DragonFish);
+PELAMIRA_PLACEABLE_CLASS(DragonFish, 70);

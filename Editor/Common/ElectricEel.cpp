@@ -2,6 +2,7 @@
 
 #include "Editor/Common/ObjectVisuals.h"
 #include "Editor/Common/PropertyRows.h"
+#include "src/Common/PlaceableClasses.h"
 
 #include "QelEngine/Common/Graphic.h"
 
@@ -35,3 +36,4 @@ void ElectricEel::SetScale(float value)
 }
 
 QEL_REGISTER_CLASS(ElectricEel);
+PELAMIRA_PLACEABLE_CLASS(ElectricEel, 300);

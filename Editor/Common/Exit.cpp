@@ -1,6 +1,7 @@
 #include "Editor/Common/Exit.h"
 
 #include "Editor/Common/ObjectVisuals.h"
+#include "src/Common/PlaceableClasses.h"
 
 #include "QelEngine/Common/Graphic.h"
 
@@ -10,3 +11,4 @@ Exit::Exit()
 }
 
 QEL_REGISTER_CLASS(Exit);
+PELAMIRA_PLACEABLE_CLASS(Exit, 460);

@@ -2,6 +2,7 @@
 
 #include "Editor/Common/ObjectVisuals.h"
 #include "Editor/Common/PropertyRows.h"
+#include "src/Common/PlaceableClasses.h"
 
 #include "QelEngine/Common/Graphic.h"
 
@@ -28,3 +29,4 @@ void FishSchool::SetVisualKind(FishSchoolVisual value)
 }
 
 QEL_REGISTER_CLASS(FishSchool);
+PELAMIRA_PLACEABLE_CLASS(FishSchool, 90);

@@ -2,6 +2,7 @@
 
 #include "Editor/Common/ObjectVisuals.h"
 #include "Editor/Common/PropertyRows.h"
+#include "src/Common/PlaceableClasses.h"
 
 #include "QelEngine/Common/Graphic.h"
 
@@ -21,3 +22,4 @@ FriendsHouse::FriendsHouse()
 }
 
 QEL_REGISTER_CLASS(FriendsHouse);
+PELAMIRA_PLACEABLE_CLASS(FriendsHouse, 370);

@@ -2,6 +2,7 @@
 
 #include "Editor/Common/ObjectVisuals.h"
 #include "Editor/Common/PropertyRows.h"
+#include "src/Common/PlaceableClasses.h"
 
 void Fruit::Register()
 {
@@ -35,7 +36,12 @@ FruitSticky::FruitSticky()
 
 QEL_REGISTER_CLASS(Fruit);
 QEL_REGISTER_CLASS(FruitSpeedBurst);
+PELAMIRA_PLACEABLE_CLASS(FruitSpeedBurst, 550);
 QEL_REGISTER_CLASS(FruitSuperGlow);
+PELAMIRA_PLACEABLE_CLASS(FruitSuperGlow, 560);
 QEL_REGISTER_CLASS(FruitPyraBlast);
+PELAMIRA_PLACEABLE_CLASS(FruitPyraBlast, 570);
 QEL_REGISTER_CLASS(FruitFortune);
+PELAMIRA_PLACEABLE_CLASS(FruitFortune, 580);
 QEL_REGISTER_CLASS(FruitSticky);
+PELAMIRA_PLACEABLE_CLASS(FruitSticky, 590);

@@ -2,6 +2,7 @@
 
 #include "Editor/Common/ObjectVisuals.h"
 #include "Editor/Common/PropertyRows.h"
+#include "src/Common/PlaceableClasses.h"
 
 #include "QelEngine/Common/Graphic.h"
 
@@ -26,3 +27,4 @@ void Geyser::SetDirection(float value)
 }
 
 QEL_REGISTER_CLASS(Geyser);
+PELAMIRA_PLACEABLE_CLASS(Geyser, 400);

@@ -2,6 +2,7 @@
 
 #include "Editor/Common/ObjectVisuals.h"
 #include "Editor/Common/PropertyRows.h"
+#include "src/Common/PlaceableClasses.h"
 
 void Hive::Register()
 {
@@ -17,3 +18,4 @@ Hive::Hive()
 }
 
 QEL_REGISTER_CLASS(Hive);
+PELAMIRA_PLACEABLE_CLASS(Hive, 440);

@@ -2,6 +2,7 @@
 
 #include "Editor/Common/ObjectVisuals.h"
 #include "Editor/Common/PropertyRows.h"
+#include "src/Common/PlaceableClasses.h"
 
 #include "QelEngine/Common/Graphic.h"
 
@@ -28,3 +29,4 @@ void Jellyfish::SetScale(float value)
 }
 
 QEL_REGISTER_CLASS(Jellyfish);
+PELAMIRA_PLACEABLE_CLASS(Jellyfish, 320);

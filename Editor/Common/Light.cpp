@@ -2,6 +2,7 @@
 
 #include "Editor/Common/ObjectVisuals.h"
 #include "Editor/Common/PropertyRows.h"
+#include "src/Common/PlaceableClasses.h"
 
 #include "QelEngine/Common/Scene.h"
 
@@ -64,3 +65,4 @@ void Light::ApplyLook()
 }
 
 QEL_REGISTER_CLASS(Light);
+PELAMIRA_PLACEABLE_CLASS(Light, 450);

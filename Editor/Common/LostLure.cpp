@@ -2,6 +2,7 @@
 
 #include "Editor/Common/ObjectVisuals.h"
 #include "Editor/Common/PropertyRows.h"
+#include "src/Common/PlaceableClasses.h"
 
 #include "QelEngine/Common/Graphic.h"
 
@@ -24,3 +25,4 @@ void LostLure::SetScale(float value)
 }
 
 QEL_REGISTER_CLASS(LostLure);
+PELAMIRA_PLACEABLE_CLASS(LostLure, 420);

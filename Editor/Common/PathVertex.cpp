@@ -2,6 +2,7 @@
 
 #include "Editor/Common/ObjectVisuals.h"
 #include "Editor/Common/PropertyRows.h"
+#include "src/Common/PlaceableClasses.h"
 
 #include "QelEngine/Common/Graphic.h"
 
@@ -19,3 +20,4 @@ PathVertex::PathVertex()
 }
 
 QEL_REGISTER_CLASS(PathVertex);
+PELAMIRA_PLACEABLE_CLASS(PathVertex, 490);

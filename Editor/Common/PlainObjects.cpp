@@ -1,6 +1,7 @@
 #include "Editor/Common/PlainObjects.h"
 
 #include "Editor/Common/ObjectVisuals.h"
+#include "src/Common/PlaceableClasses.h"
 
 #include "QelEngine/Common/Graphic.h"
 
@@ -62,13 +63,24 @@ PlantSticky::PlantSticky()
 }
 
 QEL_REGISTER_CLASS(Avatar);
+PELAMIRA_PLACEABLE_CLASS(Avatar, 10);
 QEL_REGISTER_CLASS(AnglerFish);
+PELAMIRA_PLACEABLE_CLASS(AnglerFish, 60);
 QEL_REGISTER_CLASS(Shell);
+PELAMIRA_PLACEABLE_CLASS(Shell, 80);
 QEL_REGISTER_CLASS(BossFighter);
+PELAMIRA_PLACEABLE_CLASS(BossFighter, 210);
 QEL_REGISTER_CLASS(BubbleWall);
+PELAMIRA_PLACEABLE_CLASS(BubbleWall, 380);
 QEL_REGISTER_CLASS(Landmark);
+PELAMIRA_PLACEABLE_CLASS(Landmark, 480);
 QEL_REGISTER_CLASS(PlantSpeedBurst);
+PELAMIRA_PLACEABLE_CLASS(PlantSpeedBurst, 500);
 QEL_REGISTER_CLASS(PlantSuperGlow);
+PELAMIRA_PLACEABLE_CLASS(PlantSuperGlow, 510);
 QEL_REGISTER_CLASS(PlantPyraBlast);
+PELAMIRA_PLACEABLE_CLASS(PlantPyraBlast, 520);
 QEL_REGISTER_CLASS(PlantFortune);
+PELAMIRA_PLACEABLE_CLASS(PlantFortune, 530);
 QEL_REGISTER_CLASS(PlantSticky);
+PELAMIRA_PLACEABLE_CLASS(PlantSticky, 540);

@@ -2,6 +2,7 @@
 
 #include "Editor/Common/ObjectVisuals.h"
 #include "Editor/Common/PropertyRows.h"
+#include "src/Common/PlaceableClasses.h"
 
 #include "QelEngine/Common/Scene.h"
 
@@ -38,3 +39,4 @@ void SeaHog::SetRotation(float value)
 }
 
 QEL_REGISTER_CLASS(SeaHog);
+PELAMIRA_PLACEABLE_CLASS(SeaHog, 330);

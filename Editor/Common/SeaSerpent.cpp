@@ -2,6 +2,7 @@
 
 #include "Editor/Common/ObjectVisuals.h"
 #include "Editor/Common/PropertyRows.h"
+#include "src/Common/PlaceableClasses.h"
 
 #include "QelEngine/Common/Scene.h"
 
@@ -94,3 +95,4 @@ void SeaSerpent::UpdateLayout()
 }
 
 QEL_REGISTER_CLASS(SeaSerpent);
+PELAMIRA_PLACEABLE_CLASS(SeaSerpent, 310);

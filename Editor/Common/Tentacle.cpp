@@ -2,6 +2,7 @@
 
 #include "Editor/Common/ObjectVisuals.h"
 #include "Editor/Common/PropertyRows.h"
+#include "src/Common/PlaceableClasses.h"
 
 #include "QelEngine/Common/Graphic.h"
 
@@ -31,3 +32,4 @@ void Tentacle::SetRotation(float value)
 }
 
 QEL_REGISTER_CLASS(Tentacle);
+PELAMIRA_PLACEABLE_CLASS(Tentacle, 410);

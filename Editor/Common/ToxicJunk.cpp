@@ -2,6 +2,7 @@
 
 #include "Editor/Common/ObjectVisuals.h"
 #include "Editor/Common/PropertyRows.h"
+#include "src/Common/PlaceableClasses.h"
 
 #include "QelEngine/Common/Graphic.h"
 
@@ -44,3 +45,4 @@ void ToxicJunk::SetVisualKind(ToxicJunkVisual value)
 }
 
 QEL_REGISTER_CLASS(ToxicJunk);
+PELAMIRA_PLACEABLE_CLASS(ToxicJunk, 430);

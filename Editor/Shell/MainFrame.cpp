@@ -443,11 +443,11 @@ void MainFrame::OnRedo(wxCommandEvent& /*event*/)
 void MainFrame::OnObjectSelected(wxCommandEvent& /*event*/)
 {
     EditorWindow* window = GetActiveEditorWindow();
-    const int row = toolsPane->GetObjectsList().GetSelection();
-    if (!window || row == wxNOT_FOUND || size_t(row) >= ToolsPane::PlaceableClasses().size())
+    const std::string chosen = toolsPane->GetChosenClass();
+    if (!window || chosen.empty())
         return;
     std::string error;
-    std::unique_ptr<GameObject> preview = CreateGameObject(ToolsPane::PlaceableClasses()[size_t(row)], error);
+    std::unique_ptr<GameObject> preview = CreateGameObject(chosen, error);
     if (!preview) {
         SetStatusText(wxString::FromUTF8(error), 0);
         return;

@@ -4,6 +4,7 @@
 #include "Editor/Shell/LevelGraphicsList.h"
 #include "Editor/Shell/wxTileSizer.h"
 #include "Editor/Window/PreviewWindow.h"
+#include "src/Common/PlaceableClasses.h"
 #include "src/Common/Tileset.h"
 
 #include "QelEngine/Common/Log.h"
@@ -18,22 +19,6 @@
 #include <wx/stattext.h>
 
 #include <map>
-
-const std::vector<std::string>& ToolsPane::PlaceableClasses()
-{
-    static const std::vector<std::string> classes{
-        "Avatar",          "Stem",           "Puffer",         "Chaser",         "Chomper",       "AnglerFish",
-        "DragonFish",      "Shell",          "FishSchool",     "Catcher",        "Thief",         "Merger",
-        "MrGeneric",       "CrystalShark",   "CrystalShark2",  "CrystalShark3",  "Bubble",        "BubbleMaker",
-        "Crab",            "TankFish",       "BossFighter",    "BossSwimmer",    "BossSeahorse",  "BossScout",
-        "BossStealth",     "BossFreezer",    "BossDefenders",  "BossSonar",      "BossDrUrchin",  "ElectricEel",
-        "SeaSerpent",      "Jellyfish",      "SeaHog",         "Squid",          "Beholder",      "Coin",
-        "FriendsHouse",    "BubbleWall",     "Crusher",        "Geyser",         "Tentacle",      "LostLure",
-        "ToxicJunk",       "Hive",           "Light",          "Exit",           "AreaTrigger",   "Landmark",
-        "PathVertex",      "PlantSpeedBurst", "PlantSuperGlow", "PlantPyraBlast", "PlantFortune",  "PlantSticky",
-        "FruitSpeedBurst", "FruitSuperGlow", "FruitPyraBlast", "FruitFortune",   "FruitSticky"};
-    return classes;
-}
 
 std::vector<ToolsPane::TileGroup> ToolsPane::GroupTilesets()
 {
@@ -133,6 +118,13 @@ void ToolsPane::CreateObjectsPage()
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(objectsList, 1, wxEXPAND | wxALL, 5);
     page->SetSizer(sizer);
+}
+
+std::string ToolsPane::GetChosenClass() const
+{
+    const int row = objectsList->GetSelection();
+    return row == wxNOT_FOUND || size_t(row) >= PlaceableClasses().size() ? std::string()
+                                                                          : PlaceableClasses()[size_t(row)];
 }
 
 void ToolsPane::CreateLevelGraphicsPage()

@@ -1,7 +1,7 @@
 #pragma once
 // The Tools pane's palettes, on the pages of a notebook: the Tilesets page, the Objects page (the
-// placeable game-object classes) and the Additional graphic page (a preview of every level
-// graphic, the chosen one highlighted).
+// placeable game-object classes, in the order of PlaceableClasses()) and the Additional graphic
+// page (a preview of every level graphic, the chosen one highlighted).
 
 #include "Editor/Common/SceneCache.h"
 
@@ -22,9 +22,6 @@ public:
     static constexpr int TileButtonSide = 58;
     static constexpr int FirstPreviewId = 3000;
     static constexpr int PreviewSide = 75;
-
-    // The Objects list's classes, in row order.
-    static const std::vector<std::string>& PlaceableClasses();
 
     // A group of the Tilesets page: its caption (empty for none) and its buttons' numbers (0 the
     // empty tile, k the k-th tileset of the list).
@@ -48,6 +45,8 @@ public:
     const std::vector<std::string>& GetGraphicNames() const { return graphicNames; }
     const std::vector<PreviewWindow*>& GetPreviews() const { return previews; }
     wxListBox& GetObjectsList() const { return *objectsList; }
+    // The class of the Objects list's chosen row; empty for none.
+    std::string GetChosenClass() const;
     wxNotebook& GetNotebook() const { return *notebook; }
     // The graphic chosen on the Additional graphic page; -1 for none.
     int GetChosenGraphic() const { return chosenGraphic; }

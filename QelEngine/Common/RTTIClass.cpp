@@ -1,22 +1,13 @@
 #include "QelEngine/Common/RTTIClass.h"
 
 #include "QelEngine/Common/Log.h"
+#include "QelEngine/Common/StringUtils.h"
 
 #include <cxxabi.h>
 #include <cstdlib>
 #include <memory>
 
 namespace Qel {
-
-namespace {
-
-void ReplaceAll(std::string& text, std::string_view from, std::string_view to)
-{
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
-
-} // namespace
 
 std::string ClassNameFromTypeInfo(const std::type_info& type)
 {

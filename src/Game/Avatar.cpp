@@ -5,6 +5,7 @@
 #include "src/Common/GameVariables.h"
 #include "src/Common/Layer.h"
 #include "src/Common/LightQueue.h"
+#include "src/Common/PlaceableClasses.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Common/SoundManager.h"
 #include "src/Game/Blocker.h"
@@ -653,3 +654,4 @@ void Avatar::StateLoaded()
 }
 
 QEL_REGISTER_CLASS(Avatar);
+PELAMIRA_PLACEABLE_CLASS(Avatar, 10);

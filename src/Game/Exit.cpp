@@ -1,5 +1,6 @@
 #include "src/Game/Exit.h"
 
+#include "src/Common/PlaceableClasses.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/GameScreenHooks.h"
@@ -84,3 +85,4 @@ void Exit::StateLoaded()
 }
 
 QEL_REGISTER_CLASS(Exit);
+PELAMIRA_PLACEABLE_CLASS(Exit, 460);

@@ -3,6 +3,7 @@
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
 #include "src/Common/ObjectKeys/FriendsHouseKeys.h"
+#include "src/Common/PlaceableClasses.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Creature.h"
@@ -275,3 +276,4 @@ void FriendsHouse::StateLoaded()
 }
 
 QEL_REGISTER_CLASS(FriendsHouse);
+PELAMIRA_PLACEABLE_CLASS(FriendsHouse, 370);

@@ -1,10 +1,12 @@
 // Writes the game's table of level-file keys: every game object class the game registers and can
 // make, with its keys in the order it writes them, their types and the defaults of a new instance
-// (src/Common/KeyTable.h). The editor's tests compare their own classes with it.
+// (src/Common/KeyTable.h); and the game's placeable classes, a line each of rank, tab and name, by
+// rank (src/Common/PlaceableClasses.h). The editor's tests compare their own classes with both.
 //
-// GameKeyTable <folder holding Data/*.scene> <output file>
+// GameKeyTable <folder holding Data/*.scene> <key table file> <placeable classes file>
 
 #include "src/Common/KeyTable.h"
+#include "src/Common/PlaceableClasses.h"
 #include "src/Game/GameObject.h"
 
 #include "QelEngine/Common/BundleSystem.h"
@@ -13,13 +15,26 @@
 
 #include <cstdio>
 #include <fstream>
+#include <string>
 
 namespace {
 
-int WriteTable(int argc, char** argv)
+bool WriteFile(const char* path, const std::string& text)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: GameKeyTable <scene library folder> <output file>\n");
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "GameKeyTable: cannot write %s\n", path);
+        return false;
+    }
+    return true;
+}
+
+int WriteTables(int argc, char** argv)
+{
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: GameKeyTable <scene library folder> <key table file> <placeable classes file>\n");
         return 2;
     }
     // Object constructors load their scenes from the libraries.
@@ -31,19 +46,15 @@ int WriteTable(int argc, char** argv)
         const KeyTable rows = DescribeKeys(*info);
         table.insert(table.end(), rows.begin(), rows.end());
     }
-    std::ofstream out(argv[2], std::ios::binary);
-    out << FormatKeyTable(table);
-    out.close();
-    if (!out) {
-        std::fprintf(stderr, "GameKeyTable: cannot write %s\n", argv[2]);
-        return 1;
-    }
-    return 0;
+    std::string placeable;
+    for (const PlaceableClass* declared : PlaceableClass::All())
+        placeable += std::to_string(declared->GetRank()) + '\t' + std::string(declared->GetName()) + '\n';
+    return WriteFile(argv[2], FormatKeyTable(table)) && WriteFile(argv[3], placeable) ? 0 : 1;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return Qel::Win32::RunProgram(argc, argv, &WriteTable);
+    return Qel::Win32::RunProgram(argc, argv, &WriteTables);
 }

@@ -25,7 +25,7 @@ constexpr const char* kStandardNames[wxBetterColourDialog::StandardCount] = {
     "BLACK", "MEDIUM FOREST GREEN", "KHAKI", "DARK GREY", "SEA GREEN", "LIGHT GREY", "MEDIUM SLATE BLUE", "WHITE",
 };
 
-unsigned char Byte(double x)
+unsigned char ClampedByte(double x)
 {
     return static_cast<unsigned char>(std::clamp(x, 0.0, 255.0));
 }
@@ -146,7 +146,7 @@ wxColour wxBetterColourDialog::RGBToHSL(const wxColour& colour)
     const double lightnessBytes = (c[maxIndex] + c[minIndex]) / 2.0;
     const double l = (max + min) / 2.0;
     if (c[maxIndex] == c[minIndex])
-        return wxColour(1, 0, Byte(lightnessBytes), colour.Alpha());
+        return wxColour(1, 0, ClampedByte(lightnessBytes), colour.Alpha());
     const double d = max - min;
     const double s = l <= 0.5 ? d / (max + min) : d / (2.0 - max - min);
     const double r = c[0] / 255.0, g = c[1] / 255.0, b = c[2] / 255.0;
@@ -158,7 +158,7 @@ wxColour wxBetterColourDialog::RGBToHSL(const wxColour& colour)
         h = minIndex == 2 ? 1.0 + rc : 3.0 - bc;
     else
         h = minIndex == 0 ? 3.0 + gc : 5.0 - rc;
-    return wxColour(Byte(h / 6.0 * 255.0), Byte(s * 255.0), Byte(lightnessBytes), colour.Alpha());
+    return wxColour(ClampedByte(h / 6.0 * 255.0), ClampedByte(s * 255.0), ClampedByte(lightnessBytes), colour.Alpha());
 }
 
 wxColour wxBetterColourDialog::HSLToRGB(const wxColour& colour)
@@ -166,7 +166,7 @@ wxColour wxBetterColourDialog::HSLToRGB(const wxColour& colour)
     const double h = colour.Red() / 255.0, s = colour.Green() / 255.0, l = colour.Blue() / 255.0;
     const double q = l <= 0.5 ? l * (1.0 + s) : l + s - l * s;
     const double p = 2.0 * l - q;
-    auto byte = [](double x) { return Byte(x * 255.0 + 0.5); };
+    auto byte = [](double x) { return ClampedByte(x * 255.0 + 0.5); };
     if (colour.Green() == 0) {
         const unsigned char grey = byte(l);
         return wxColour(grey, grey, grey, colour.Alpha());
@@ -191,7 +191,7 @@ wxColour wxBetterColourDialog::HSLToRGB(const wxColour& colour)
 
 wxColour wxBetterColourDialog::LerpColour(const wxColour& a, const wxColour& b, double t)
 {
-    auto mix = [t](int x, int y) { return Byte(x * (1.0 - t) + y * t); };
+    auto mix = [t](int x, int y) { return ClampedByte(x * (1.0 - t) + y * t); };
     return wxColour(mix(a.Red(), b.Red()), mix(a.Green(), b.Green()), mix(a.Blue(), b.Blue()), 255);
 }
 
@@ -447,8 +447,8 @@ void wxBetterColourDialog::DrawGradientBar(wxDC& dc, const wxRect& rect, const w
         delta[k] = (ByteOf(bottom, k) - start[k]) / height;
     }
     for (int i = 0; i < inner.height; ++i) {
-        wxColour line(Byte(start[0] + i * delta[0]), Byte(start[1] + i * delta[1]), Byte(start[2] + i * delta[2]),
-                      Byte(start[3] + i * delta[3]));
+        wxColour line(ClampedByte(start[0] + i * delta[0]), ClampedByte(start[1] + i * delta[1]),
+                      ClampedByte(start[2] + i * delta[2]), ClampedByte(start[3] + i * delta[3]));
         if (model == ModelHSL)
             line = HSLToRGB(line);
         dc.SetPen(wxPen(wxColour(line.Red(), line.Green(), line.Blue())));

@@ -4,6 +4,7 @@
 #include "Editor/Common/GameObject.h"
 #include "src/Common/GameVariables.h"
 #include "src/Common/PlaceableClasses.h"
+#include "tests/Support/PlaceableDeclarations.h"
 
 #include "QelEngine/Common/Actor.h"
 #include "QelEngine/Common/ClassRegistry.h"
@@ -61,10 +62,18 @@ private:
     int m_saved;
 };
 
+TEST(EditorClassTest, EveryPlaceableDeclarationNamesAClassOfLevelObjectsOnceAtARankOfItsOwn)
+{
+    EXPECT_EQ(::testing::PrintToString(QelTest::PlaceableDeclarationProblems(GameObject::StaticClassInfo())), "{}");
+    EXPECT_GE(PlaceableClasses().size(), 59u);
+    EXPECT_TRUE(IsPlaceableClass("Stem"));
+    for (const char* notPlaced : {"GameObject", "Creature", "Fruit", "Qel::Image", "Fighter", ""})
+        EXPECT_FALSE(IsPlaceableClass(notPlaced)) << notPlaced;
+}
+
 TEST(EditorClassTest, EveryClassIsMadeByNameWithItsBase)
 {
-    std::set<std::string> names(kPlaceableClasses.begin(), kPlaceableClasses.end());
-    EXPECT_EQ(names.size(), 59u) << "a placeable class is listed twice";
+    std::set<std::string> names(PlaceableClasses().begin(), PlaceableClasses().end());
     for (const char* base : {"GameObject", "Creature", "ProgressChainElement", "Fruit"}) {
         EXPECT_FALSE(names.count(base)) << base << " is offered";
         names.insert(base);
@@ -88,9 +97,9 @@ TEST(EditorClassTest, EveryPlaceableObjectIsFoundWhereItStands)
     // Coins take their size from the tuning, which the editor reads at start-up.
     const std::vector<float> coinScale = std::exchange(g_vars.CoinScale, {1.0f});
     Qel::Scene objects;
-    for (const std::string_view name : kPlaceableClasses) {
+    for (const std::string& name : PlaceableClasses()) {
         SCOPED_TRACE(name);
-        std::unique_ptr<GameObject> object = Create(std::string(name));
+        std::unique_ptr<GameObject> object = Create(name);
         ASSERT_NE(object, nullptr);
         object->SetParentScene(&objects);
         object->SetPosition({3.0f, -2.0f});

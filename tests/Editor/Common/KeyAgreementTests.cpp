@@ -1,7 +1,9 @@
 // The editor's classes declare the keys the game's classes of the same name read, in the same
-// order, with the same types and defaults. The game's build writes its table (GameKeyTable); a
-// class the game does not have yet is compared where its game base is known.
+// order, with the same types and defaults; and the editor places the classes the game places, at
+// the same ranks. The game's build writes its key table and its placeable classes (GameKeyTable).
+// Every class of either side is compared, so a key or a placement declared on one side only fails.
 
+#include "Editor/Common/GameObject.h"
 #include "src/Common/KeyTable.h"
 #include "src/Common/PlaceableClasses.h"
 
@@ -11,20 +13,73 @@
 
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
-KeyTable GameTable()
+std::string ReadGameFile(const std::string& path)
 {
-    std::ifstream in(PELAMIRA_GAME_KEY_TABLE, std::ios::binary);
+    std::ifstream in(path, std::ios::binary);
     if (!in)
-        throw std::runtime_error("cannot read the game's key table " + std::string(PELAMIRA_GAME_KEY_TABLE));
+        throw std::runtime_error("cannot read the game's " + path);
     std::stringstream text;
     text << in.rdbuf();
-    return ParseKeyTable(text.str());
+    return text.str();
+}
+
+KeyTable GameTable()
+{
+    return ParseKeyTable(ReadGameFile(PELAMIRA_GAME_KEY_TABLE));
+}
+
+// The rank of each placeable class by name.
+using Placements = std::map<std::string, int>;
+
+// "rank<tab>name" a line, as the game's build writes them.
+Placements GamePlacements()
+{
+    std::istringstream lines(ReadGameFile(PELAMIRA_GAME_PLACEABLE_CLASSES));
+    Placements placements;
+    for (std::string line; std::getline(lines, line);) {
+        const size_t tab = line.find('\t');
+        size_t digits = 0;
+        const int rank = tab == std::string::npos ? 0 : std::stoi(line.substr(0, tab), &digits);
+        if (tab == std::string::npos || digits != tab || tab + 1 == line.size())
+            throw std::runtime_error("not a placeable class: " + line);
+        placements[line.substr(tab + 1)] = rank;
+    }
+    return placements;
+}
+
+Placements EditorPlacements()
+{
+    Placements placements;
+    for (const PlaceableClass* declared : PlaceableClass::All())
+        placements[std::string(declared->GetName())] = declared->GetRank();
+    return placements;
+}
+
+// The classes placed by one side only, and those placed at different ranks.
+std::vector<std::string> ComparePlacements(const Placements& game, const Placements& editor)
+{
+    std::vector<std::string> differences;
+    for (const auto& [name, rank] : game) {
+        const auto found = editor.find(name);
+        if (found == editor.end())
+            differences.push_back(name + " is placeable in the game only");
+        else if (found->second != rank)
+            differences.push_back(name + " has rank " + std::to_string(rank) + " in the game, " +
+                                  std::to_string(found->second) + " in the editor");
+    }
+    for (const auto& [name, rank] : editor)
+        if (!game.count(name))
+            differences.push_back(name + " is placeable in the editor only");
+    return differences;
 }
 
 KeyTable EditorRows(const std::string& name)
@@ -49,12 +104,6 @@ std::string Listed(const std::vector<std::string>& differences)
     return text;
 }
 
-// The game's bosses without keys of their own have exactly their game base's keys.
-const std::map<std::string, std::string> kGameBaseOfBoss = {
-    {"BossDefenders", "TailAttackedObject"}, {"BossFreezer", "Creature"}, {"BossSeahorse", "Creature"},
-    {"BossSonar", "Creature"},               {"BossStealth", "Creature"},
-};
-
 TEST(EditorKeyAgreementTest, TheGamesTableHoldsItsObjects)
 {
     const KeyTable game = GameTable();
@@ -65,28 +114,51 @@ TEST(EditorKeyAgreementTest, TheGamesTableHoldsItsObjects)
     EXPECT_EQ(stem[6], (KeyRow{"Stem", 6, "Radius", "float", "0.15000"}));
 }
 
-TEST(EditorKeyAgreementTest, EveryPlaceableClassHasTheGamesKeys)
+TEST(EditorKeyAgreementTest, TheEditorPlacesTheClassesTheGamePlacesAtTheSameRanks)
+{
+    const Placements game = GamePlacements();
+    ASSERT_FALSE(game.empty());
+    EXPECT_EQ(Listed(ComparePlacements(game, EditorPlacements())), "");
+
+    // What a placement declared on one side only, or at another rank, reads as.
+    const Placements gameSide = {{"Avatar", 10}, {"Stem", 20}, {"Puffer", 30}};
+    const Placements editorSide = {{"Avatar", 10}, {"Stem", 40}, {"Glowworm", 50}};
+    EXPECT_EQ(ComparePlacements(gameSide, editorSide),
+              (std::vector<std::string>{"Puffer is placeable in the game only",
+                                        "Stem has rank 20 in the game, 40 in the editor",
+                                        "Glowworm is placeable in the editor only"}));
+}
+
+// Every class of the game's table that the editor has by the same name is compared. The editor's
+// other classes of level objects are bases of placeable ones (Fruit, abstract in the game), whose
+// rows start with their keys. The tests' own classes, in namespaces of their own, are not the
+// editor's.
+TEST(EditorKeyAgreementTest, EveryClassOfEitherProgramHasTheOthersKeys)
 {
     const KeyTable game = GameTable();
-    int compared = 0;
-    for (const std::string_view placeable : kPlaceableClasses) {
-        const std::string name(placeable);
+    std::set<std::string> gameClasses;
+    for (const KeyRow& row : game)
+        gameClasses.insert(row.className);
+    std::set<std::string> compared;
+    for (const std::string& name : gameClasses) {
+        if (!Qel::ClassRegistry::Instance().FindClass(name))
+            continue; // the editor neither places it nor writes its keys
         SCOPED_TRACE(name);
-        const KeyTable editor = EditorRows(name);
-        ASSERT_FALSE(editor.empty());
-        KeyTable expected = RowsOfClass(game, name);
-        if (expected.empty()) {
-            const auto base = kGameBaseOfBoss.find(name);
-            if (base == kGameBaseOfBoss.end())
-                continue; // the game does not have the class yet
-            expected = Renamed(RowsOfClass(game, base->second), name);
-        }
-        EXPECT_EQ(Listed(CompareClassKeys(expected, editor)), "");
-        ++compared;
+        EXPECT_EQ(Listed(CompareClassKeys(RowsOfClass(game, name), EditorRows(name))), "");
+        compared.insert(name);
     }
-    // At least the four classes the game has today (Avatar, Stem, FriendsHouse, Exit) and the
-    // five bosses through their bases.
-    EXPECT_GE(compared, 9);
+    for (const std::string& name : PlaceableClasses())
+        EXPECT_TRUE(compared.count(name)) << name << " is placeable in the editor and not in the game's table";
+
+    for (const auto& [name, info] : Qel::ClassRegistry::Instance().GetClasses()) {
+        if (info->IsAbstract() || !info->IsKindOf(&GameObject::StaticClassInfo()) || compared.count(name) ||
+            name.find("::") != std::string::npos)
+            continue;
+        bool basesAPlaceableClass = false;
+        for (const std::string& placeable : PlaceableClasses())
+            basesAPlaceableClass |= Qel::ClassRegistry::Instance().FindClass(placeable)->IsKindOf(info);
+        EXPECT_TRUE(basesAPlaceableClass) << name << " of the editor is not in the game's table";
+    }
 }
 
 TEST(EditorKeyAgreementTest, TheUrchinStartsWithItsGameBasesKeys)

@@ -19,6 +19,7 @@
 #include "QelEngine/Common/TempFolder.h"
 
 #include "QelEngine/Common/BundleSystem.h"
+#include "src/Common/PlaceableClasses.h"
 #include "src/Common/Tileset.h"
 
 #include <wx/statusbr.h>
@@ -97,7 +98,8 @@ public:
 // class it cannot make.
 TEST(ToolsPaneTest, EveryClassOfTheObjectsListMakesAnObjectOfThatClass)
 {
-    for (const std::string& name : ToolsPane::PlaceableClasses()) {
+    ASSERT_FALSE(PlaceableClasses().empty());
+    for (const std::string& name : PlaceableClasses()) {
         std::string error;
         const std::unique_ptr<GameObject> object = CreateGameObject(name, error);
         ASSERT_NE(object, nullptr) << error;
@@ -183,9 +185,15 @@ TEST_F(ToolsPaneGlTest, ObjectsListTheClassesAndAPreviewClickedIsTheOneChosen)
     QelTest::TempFolder project;
     auto* main = new MainFrame("Pelamira Editor", project.Path());
     ToolsPane& tools = main->GetToolsPane();
-    ASSERT_EQ(tools.GetObjectsList().GetCount(), 59u);
+    // A row for each placeable class, in their order.
+    const std::vector<std::string>& classes = PlaceableClasses();
+    ASSERT_EQ(tools.GetObjectsList().GetCount(), classes.size());
+    for (size_t row = 0; row < classes.size(); ++row)
+        EXPECT_EQ(tools.GetObjectsList().GetString(unsigned(row)).utf8_string(), classes[row]) << row;
     EXPECT_EQ(tools.GetObjectsList().GetString(0), "Avatar");
-    EXPECT_EQ(tools.GetObjectsList().GetString(58), "FruitSticky");
+    EXPECT_EQ(tools.GetChosenClass(), "");
+    tools.GetObjectsList().SetSelection(2);
+    EXPECT_EQ(tools.GetChosenClass(), classes[2]);
     EXPECT_EQ(tools.GetNotebook().GetPageCount(), 3u);
     EXPECT_EQ(tools.GetNotebook().GetPageText(2), "Additional graphic");
 

@@ -567,10 +567,11 @@ TEST_F(ObjectVisualsGlTest, AnActorTheDataLacksShowsTheStandInAndIsReportedOnce)
 }
 
 // One object of every placeable class, with the demo data's looks, in a level window at a quarter
-// of the size, each in its own cell of a 10 x 6 table in the class list's order, compared with the
-// golden picture "golden/EditorObjects.png" of the test data: each channel within a tolerance, all
-// but a small share of the pixels. Missing, or with QEL_UPDATE_GOLDEN=1 in the environment, the
-// picture is written instead (a new golden picture is looked at and committed).
+// of the size, each in its own cell of a table of ten columns (six rows for 59 classes) in the
+// class list's order, compared with the golden picture "golden/EditorObjects.png" of the test
+// data: each channel within a tolerance, all but a small share of the pixels. Missing, or with
+// QEL_UPDATE_GOLDEN=1 in the environment, the picture is written instead (a new golden picture is
+// looked at and committed).
 class FixedClock : public Qel::FrameClock {
 public:
     uint64_t Counter() override { return 1000; }
@@ -620,7 +621,11 @@ protected:
 
 TEST_F(ObjectPictureGlTest, EveryPlaceableClassAsTheLevelWindowShowsIt)
 {
-    constexpr int kWidth = 640, kHeight = 384, kColumns = 10;
+    // Cells of a world unit, 64 pixels at a quarter of the size.
+    const std::vector<std::string>& classes = PlaceableClasses();
+    constexpr int kWidth = 640, kColumns = 10, kCell = 64;
+    const int rows = (int(classes.size()) + kColumns - 1) / kColumns;
+    const int height = rows * kCell;
     constexpr int kTolerance = 8;            // per channel, of 255
     constexpr double kDifferingShare = 0.003; // of the pixels
     const std::string golden = std::string(QEL_TEST_DATA_DIR) + "/golden/EditorObjects.png";
@@ -631,13 +636,13 @@ TEST_F(ObjectPictureGlTest, EveryPlaceableClassAsTheLevelWindowShowsIt)
 
     auto* window = new EditorWindow(frame, wxID_ANY, demo.HostPath(""), &clock);
     window->SetTimerActive(false);
-    window->SetClientSize(kWidth, kHeight);
-    ASSERT_EQ(window->NewLevel(8, 6, 512.0f), "");
-    for (size_t i = 0; i < kPlaceableClasses.size(); ++i) {
-        const Qel::ClassInfo* info = Qel::ClassRegistry::Instance().FindClass(std::string(kPlaceableClasses[i]));
-        ASSERT_NE(info, nullptr) << kPlaceableClasses[i];
+    window->SetClientSize(kWidth, height);
+    ASSERT_EQ(window->NewLevel(8, rows, 512.0f), "");
+    for (size_t i = 0; i < classes.size(); ++i) {
+        const Qel::ClassInfo* info = Qel::ClassRegistry::Instance().FindClass(classes[i]);
+        ASSERT_NE(info, nullptr) << classes[i];
         auto* object = Qel::DynamicCast<GameObject>(info->CreateInstance());
-        ASSERT_NE(object, nullptr) << kPlaceableClasses[i];
+        ASSERT_NE(object, nullptr) << classes[i];
         object->InitNewObject();
         object->SetPosition({float(i % kColumns) + 0.5f, float(i / kColumns) + 0.5f});
         window->AddObject(object);
@@ -646,19 +651,19 @@ TEST_F(ObjectPictureGlTest, EveryPlaceableClassAsTheLevelWindowShowsIt)
         std::cout << "shown by the stand-in: " << warning << "\n";
     window->SetZoom(4);
     ASSERT_FLOAT_EQ(window->GetView().GetZoom(), 0.25f);
-    window->SetViewCenter({kColumns * 256.0f / 2.0f, 6 * 256.0f / 2.0f});
+    window->SetViewCenter({kColumns * 256.0f / 2.0f, float(rows) * 256.0f / 2.0f});
     wxTimerEvent tick(window->GetTimer());
     window->OnTimer(tick);
     window->NotifyIdle();
     window->Paint();
     const wxImage shown = window->GetFrame().ConvertToImage();
     ASSERT_EQ(shown.GetWidth(), kWidth);
-    ASSERT_EQ(shown.GetHeight(), kHeight);
+    ASSERT_EQ(shown.GetHeight(), height);
     int drawn = 0;
-    for (int y = 0; y < kHeight; ++y)
+    for (int y = 0; y < height; ++y)
         for (int x = 0; x < kWidth; ++x)
             drawn += shown.GetRed(x, y) != 0x40 || shown.GetGreen(x, y) != 0x40 || shown.GetBlue(x, y) != 0x40;
-    ASSERT_GT(drawn, kWidth * kHeight / 10) << "the objects show next to nothing";
+    ASSERT_GT(drawn, kWidth * height / 10) << "the objects show next to nothing";
 
     const char* update = std::getenv("QEL_UPDATE_GOLDEN");
     if ((update && std::string(update) == "1") || !std::filesystem::exists(golden)) {
@@ -673,10 +678,10 @@ TEST_F(ObjectPictureGlTest, EveryPlaceableClassAsTheLevelWindowShowsIt)
         ASSERT_TRUE(expected.LoadFile(golden, wxBITMAP_TYPE_PNG)) << golden;
     }
     ASSERT_EQ(expected.GetWidth(), kWidth);
-    ASSERT_EQ(expected.GetHeight(), kHeight);
+    ASSERT_EQ(expected.GetHeight(), height);
     int differing = 0;
     std::string first;
-    for (int y = 0; y < kHeight; ++y)
+    for (int y = 0; y < height; ++y)
         for (int x = 0; x < kWidth; ++x) {
             const int d = std::max({std::abs(shown.GetRed(x, y) - expected.GetRed(x, y)),
                                     std::abs(shown.GetGreen(x, y) - expected.GetGreen(x, y)),
@@ -684,7 +689,7 @@ TEST_F(ObjectPictureGlTest, EveryPlaceableClassAsTheLevelWindowShowsIt)
             if (d > kTolerance && differing++ == 0)
                 first = std::to_string(x) + ", " + std::to_string(y);
         }
-    if (differing > int(kDifferingShare * kWidth * kHeight)) {
+    if (differing > int(kDifferingShare * kWidth * height)) {
         const std::string actual = ::testing::TempDir() + "EditorObjects.actual.png";
         shown.SaveFile(actual, wxBITMAP_TYPE_PNG);
         ADD_FAILURE() << differing << " pixels differ from " << golden << " by more than " << kTolerance

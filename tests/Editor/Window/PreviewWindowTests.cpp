@@ -38,7 +38,7 @@ public:
     int refreshes = 0;
 };
 
-std::string PngOf(int width, int height, uint32_t colour)
+std::string FilledPngOf(int width, int height, uint32_t colour)
 {
     wxImage image(width, height);
     for (int y = 0; y < height; ++y)
@@ -65,9 +65,9 @@ protected:
         if (HasFatalFailure())
             return;
         const std::string folder = "Data/LandscapeElements/";
-        data.Write(folder + "Wide.png", PngOf(300, 100, Red));
-        data.Write(folder + "Tall.png", PngOf(100, 300, Red));
-        data.Write(folder + "Small.png", PngOf(50, 50, Red));
+        data.Write(folder + "Wide.png", FilledPngOf(300, 100, Red));
+        data.Write(folder + "Tall.png", FilledPngOf(100, 300, Red));
+        data.Write(folder + "Small.png", FilledPngOf(50, 50, Red));
         // A scene of 200 x 100 showing the wide picture over all of it.
         Qel::Scene scene;
         scene.SetSize({200, 100});

@@ -226,11 +226,11 @@ TEST_F(PropertyEditorGlTest, RowsOfEveryClassLayerAndGraphicMatchTheGoldenText)
         EXPECT_EQ(editor->GetShownObject(), object);
         dump += "== " + title + "\n" + Dump();
     };
-    for (std::string_view name : kPlaceableClasses) {
-        const Qel::ClassInfo* info = Qel::ClassRegistry::Instance().FindClass(std::string(name));
+    for (const std::string& name : PlaceableClasses()) {
+        const Qel::ClassInfo* info = Qel::ClassRegistry::Instance().FindClass(name);
         ASSERT_NE(info, nullptr) << name;
         std::unique_ptr<Qel::Object> object(info->CreateInstance());
-        show(object.get(), std::string(name));
+        show(object.get(), name);
         editor->ShowProperties(nullptr);
     }
     show(chain[1], "chain element of order 2");

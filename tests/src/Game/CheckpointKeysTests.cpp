@@ -38,12 +38,6 @@ namespace CheckpointKeysTests {
 
 using GameTest::TestLevel;
 
-// The classes a level places.
-std::vector<std::string> PlaceableClassNames()
-{
-    return {kPlaceableClasses.begin(), kPlaceableClasses.end()};
-}
-
 // The values a key is given, by its type, in the level file's text form. Each round of the test
 // gives every key the next of its values that differs from its default (a key with fewer keeps
 // its last), so the rounds cover every value of the table.
@@ -221,9 +215,8 @@ void CheckRound(const Qel::ClassInfo& info, const std::vector<TestedKey>& keys, 
 
 TEST(CheckpointKeysTest, EveryPlaceableClassKeepsEveryLevelFileKey)
 {
-    const std::vector<std::string> names = PlaceableClassNames();
-    ASSERT_FALSE(names.empty());
-    for (const std::string& name : names) {
+    ASSERT_FALSE(PlaceableClasses().empty());
+    for (const std::string& name : PlaceableClasses()) {
         const Qel::ClassInfo* info = Qel::ClassRegistry::Instance().FindClass(name);
         ASSERT_NE(info, nullptr) << name;
         std::vector<TestedKey> keys;

@@ -3,6 +3,7 @@
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
 #include "src/Common/LightQueue.h"
+#include "src/Common/PlaceableClasses.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/HelperState.h"
@@ -459,3 +460,4 @@ void BossDefenders::StateLoaded()
 }
 
 QEL_REGISTER_CLASS(BossDefenders);
+PELAMIRA_PLACEABLE_CLASS(BossDefenders, 270);

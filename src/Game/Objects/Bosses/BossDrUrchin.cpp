@@ -3,6 +3,7 @@
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
 #include "src/Common/ObjectKeys/BossDrUrchinKeys.h"
+#include "src/Common/PlaceableClasses.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Common/SoundManager.h"
 #include "src/Game/Avatar.h"
@@ -661,3 +662,4 @@ void BossDrUrchin::StateLoaded()
 }
 
 QEL_REGISTER_CLASS(BossDrUrchin);
+PELAMIRA_PLACEABLE_CLASS(BossDrUrchin, 290);

@@ -3,6 +3,7 @@
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
 #include "src/Common/LightQueue.h"
+#include "src/Common/PlaceableClasses.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/HelperState.h"
@@ -332,3 +333,4 @@ void BossFighter::StateLoaded()
 }
 
 QEL_REGISTER_CLASS(BossFighter);
+PELAMIRA_PLACEABLE_CLASS(BossFighter, 210);

@@ -3,6 +3,7 @@
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
 #include "src/Common/LightQueue.h"
+#include "src/Common/PlaceableClasses.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/HelperState.h"
 #include "src/Game/Level.h"
@@ -165,3 +166,4 @@ void BossFreezer::StateLoaded()
 }
 
 QEL_REGISTER_CLASS(BossFreezer);
+PELAMIRA_PLACEABLE_CLASS(BossFreezer, 260);

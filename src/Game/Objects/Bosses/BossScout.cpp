@@ -1,6 +1,7 @@
 #include "src/Game/Objects/Bosses/BossScout.h"
 
 #include "src/Common/ObjectKeys/BossScoutKeys.h"
+#include "src/Common/PlaceableClasses.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Game/HelperState.h"
 #include "src/Game/Level.h"
@@ -93,3 +94,4 @@ void BossScout::StateLoaded()
 }
 
 QEL_REGISTER_CLASS(BossScout);
+PELAMIRA_PLACEABLE_CLASS(BossScout, 240);

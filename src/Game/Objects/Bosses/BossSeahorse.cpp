@@ -1,6 +1,7 @@
 #include "src/Game/Objects/Bosses/BossSeahorse.h"
 
 #include "src/Common/GameUtils.h"
+#include "src/Common/PlaceableClasses.h"
 #include "src/Game/HelperState.h"
 #include "src/Game/Level.h"
 #include "src/Game/Objects/Bosses/BossJoining.h"
@@ -67,3 +68,4 @@ void BossSeahorse::Fields(StateIo& io)
 }
 
 QEL_REGISTER_CLASS(BossSeahorse);
+PELAMIRA_PLACEABLE_CLASS(BossSeahorse, 230);

@@ -3,6 +3,7 @@
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
 #include "src/Common/LightQueue.h"
+#include "src/Common/PlaceableClasses.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/HelperState.h"
 #include "src/Game/Level.h"
@@ -173,3 +174,4 @@ void BossSonar::Fields(StateIo& io)
 }
 
 QEL_REGISTER_CLASS(BossSonar);
+PELAMIRA_PLACEABLE_CLASS(BossSonar, 280);

@@ -2,6 +2,7 @@
 
 #include "src/Common/GameVariables.h"
 #include "src/Common/LightQueue.h"
+#include "src/Common/PlaceableClasses.h"
 #include "src/Game/HelperState.h"
 #include "src/Game/Level.h"
 #include "src/Game/Objects/Bosses/BossJoining.h"
@@ -169,3 +170,4 @@ void BossStealth::StateLoaded()
 }
 
 QEL_REGISTER_CLASS(BossStealth);
+PELAMIRA_PLACEABLE_CLASS(BossStealth, 250);

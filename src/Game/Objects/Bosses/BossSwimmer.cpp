@@ -3,6 +3,7 @@
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
 #include "src/Common/LightQueue.h"
+#include "src/Common/PlaceableClasses.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Game/GameScreenHooks.h"
 #include "src/Game/HelperState.h"
@@ -223,3 +224,4 @@ void BossSwimmer::StateLoaded()
 }
 
 QEL_REGISTER_CLASS(BossSwimmer);
+PELAMIRA_PLACEABLE_CLASS(BossSwimmer, 220);

@@ -2,6 +2,7 @@
 
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
+#include "src/Common/PlaceableClasses.h"
 #include "src/Common/SoundManager.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Level.h"
@@ -288,3 +289,4 @@ void Beholder::StateLoaded()
 }
 
 QEL_REGISTER_CLASS(Beholder);
+PELAMIRA_PLACEABLE_CLASS(Beholder, 350);

@@ -3,6 +3,7 @@
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
 #include "src/Common/ObjectKeys/BubbleKeys.h"
+#include "src/Common/PlaceableClasses.h"
 #include "src/Game/Level.h"
 #include "src/Game/StateIo.h"
 #include "src/Game/TileCollision.h"
@@ -198,3 +199,4 @@ void Bubble::Fields(StateIo& io)
 }
 
 QEL_REGISTER_CLASS(Bubble);
+PELAMIRA_PLACEABLE_CLASS(Bubble, 170);

@@ -2,6 +2,7 @@
 
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
+#include "src/Common/PlaceableClasses.h"
 #include "src/Common/SoundManager.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Level.h"
@@ -98,3 +99,4 @@ void BubbleMaker::Fields(StateIo& io)
 }
 
 QEL_REGISTER_CLASS(BubbleMaker);
+PELAMIRA_PLACEABLE_CLASS(BubbleMaker, 180);

@@ -3,6 +3,7 @@
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
 #include "src/Common/ObjectKeys/CatcherKeys.h"
+#include "src/Common/PlaceableClasses.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Common/SoundManager.h"
 #include "src/Game/Avatar.h"
@@ -442,3 +443,4 @@ void Catcher::StateLoaded()
 }
 
 QEL_REGISTER_CLASS(Catcher);
+PELAMIRA_PLACEABLE_CLASS(Catcher, 100);

@@ -2,6 +2,7 @@
 
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
+#include "src/Common/PlaceableClasses.h"
 #include "src/Game/Level.h"
 #include "src/Game/StateIo.h"
 
@@ -182,3 +183,4 @@ void Chaser::StateLoaded()
 }
 
 QEL_REGISTER_CLASS(Chaser);
+PELAMIRA_PLACEABLE_CLASS(Chaser, 40);

@@ -2,6 +2,7 @@
 
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
+#include "src/Common/PlaceableClasses.h"
 #include "src/Common/SoundManager.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Level.h"
@@ -222,3 +223,4 @@ void Chomper::StateLoaded()
 }
 
 QEL_REGISTER_CLASS(Chomper);
+PELAMIRA_PLACEABLE_CLASS(Chomper, 50);

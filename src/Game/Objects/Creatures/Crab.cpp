@@ -2,6 +2,7 @@
 
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
+#include "src/Common/PlaceableClasses.h"
 #include "src/Common/TileGrid.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Level.h"
@@ -333,3 +334,4 @@ void Crab::StateLoaded()
 }
 
 QEL_REGISTER_CLASS(Crab);
+PELAMIRA_PLACEABLE_CLASS(Crab, 190);

@@ -2,6 +2,7 @@
 
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
+#include "src/Common/PlaceableClasses.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Level.h"
 #include "src/Game/Objects/Props/PathVertex.h"
@@ -498,3 +499,4 @@ void DragonFish::StateLoaded()
 }
 
 QEL_REGISTER_CLASS(DragonFish);
+PELAMIRA_PLACEABLE_CLASS(DragonFish, 70);

@@ -3,6 +3,7 @@
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
 #include "src/Common/ObjectKeys/ElectricEelKeys.h"
+#include "src/Common/PlaceableClasses.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Level.h"
@@ -368,3 +369,4 @@ void ElectricEel::StateLoaded()
 }
 
 QEL_REGISTER_CLASS(ElectricEel);
+PELAMIRA_PLACEABLE_CLASS(ElectricEel, 300);

@@ -3,6 +3,7 @@
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
 #include "src/Common/ObjectKeys/HiveKeys.h"
+#include "src/Common/PlaceableClasses.h"
 #include "src/Game/Level.h"
 #include "src/Game/StateIo.h"
 #include "src/Game/TileCollision.h"
@@ -339,3 +340,4 @@ void Hive::StateLoaded()
 }
 
 QEL_REGISTER_CLASS(Hive);
+PELAMIRA_PLACEABLE_CLASS(Hive, 440);

@@ -2,6 +2,7 @@
 
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
+#include "src/Common/PlaceableClasses.h"
 #include "src/Common/SoundManager.h"
 #include "src/Game/Level.h"
 #include "src/Game/LevelSpatialIndex.h"
@@ -171,3 +172,4 @@ void Merger::StateLoaded()
 }
 
 QEL_REGISTER_CLASS(Merger);
+PELAMIRA_PLACEABLE_CLASS(Merger, 120);

@@ -1,6 +1,7 @@
 #include "src/Game/Objects/Creatures/MrGeneric.h"
 
 #include "src/Common/GameUtils.h"
+#include "src/Common/PlaceableClasses.h"
 #include "src/Common/SoundManager.h"
 
 MrGeneric::MrGeneric()
@@ -28,3 +29,4 @@ void MrGeneric::PlayIdleSound()
 }
 
 QEL_REGISTER_CLASS(MrGeneric);
+PELAMIRA_PLACEABLE_CLASS(MrGeneric, 130);

@@ -1,6 +1,7 @@
 #include "src/Game/Objects/Creatures/Puffer.h"
 
 #include "src/Common/GameVariables.h"
+#include "src/Common/PlaceableClasses.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Level.h"
 #include "src/Game/StateIo.h"
@@ -103,3 +104,4 @@ void Puffer::StateLoaded()
 }
 
 QEL_REGISTER_CLASS(Puffer);
+PELAMIRA_PLACEABLE_CLASS(Puffer, 30);

@@ -2,6 +2,7 @@
 
 #include "src/Common/GameUtils.h"
 #include "src/Common/ObjectKeys/SeaHogKeys.h"
+#include "src/Common/PlaceableClasses.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Level.h"
 #include "src/Game/Objects/Creatures/SeaHogCannon.h"
@@ -291,3 +292,4 @@ void SeaHog::StateLoaded()
 }
 
 QEL_REGISTER_CLASS(SeaHog);
+PELAMIRA_PLACEABLE_CLASS(SeaHog, 330);

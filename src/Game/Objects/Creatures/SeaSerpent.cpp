@@ -2,6 +2,7 @@
 
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
+#include "src/Common/PlaceableClasses.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Common/SoundManager.h"
 #include "src/Game/Avatar.h"
@@ -526,3 +527,4 @@ void SeaSerpent::StateLoaded()
 }
 
 QEL_REGISTER_CLASS(SeaSerpent);
+PELAMIRA_PLACEABLE_CLASS(SeaSerpent, 310);

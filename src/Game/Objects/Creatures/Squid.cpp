@@ -2,6 +2,7 @@
 
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
+#include "src/Common/PlaceableClasses.h"
 #include "src/Common/SoundManager.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Level.h"
@@ -193,3 +194,4 @@ void Squid::StateLoaded()
 }
 
 QEL_REGISTER_CLASS(Squid);
+PELAMIRA_PLACEABLE_CLASS(Squid, 340);

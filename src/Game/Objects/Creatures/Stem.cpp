@@ -3,6 +3,7 @@
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
 #include "src/Common/Layer.h"
+#include "src/Common/PlaceableClasses.h"
 #include "src/Game/Level.h"
 
 #include "QelEngine/Common/Graphic.h"
@@ -49,3 +50,4 @@ void Stem::OnAvatarContact(Avatar& avatar)
 }
 
 QEL_REGISTER_CLASS(Stem);
+PELAMIRA_PLACEABLE_CLASS(Stem, 20);

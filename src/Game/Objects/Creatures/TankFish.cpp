@@ -2,6 +2,7 @@
 
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
+#include "src/Common/PlaceableClasses.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Blocker.h"
 #include "src/Game/GameScreenHooks.h"
@@ -338,3 +339,4 @@ void TankFish::StateLoaded()
 }
 
 QEL_REGISTER_CLASS(TankFish);
+PELAMIRA_PLACEABLE_CLASS(TankFish, 200);

@@ -2,6 +2,7 @@
 
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
+#include "src/Common/PlaceableClasses.h"
 #include "src/Common/SoundManager.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Blocker.h"
@@ -279,3 +280,4 @@ void Thief::Fields(StateIo& io)
 }
 
 QEL_REGISTER_CLASS(Thief);
+PELAMIRA_PLACEABLE_CLASS(Thief, 110);

@@ -1,6 +1,7 @@
 #include "src/Game/Objects/Props/AnglerFish.h"
 
 #include "src/Common/GameVariables.h"
+#include "src/Common/PlaceableClasses.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Level.h"
@@ -70,3 +71,4 @@ void AnglerFish::DebugDraw()
 }
 
 QEL_REGISTER_CLASS(AnglerFish);
+PELAMIRA_PLACEABLE_CLASS(AnglerFish, 60);

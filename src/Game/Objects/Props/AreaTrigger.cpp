@@ -1,5 +1,6 @@
 #include "src/Game/Objects/Props/AreaTrigger.h"
 
+#include "src/Common/PlaceableClasses.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/GameScreenHooks.h"
 #include "src/Game/Level.h"
@@ -107,3 +108,4 @@ bool IsInsideEnabledAreaTrigger(const Level& level, const Vector2& point)
 }
 
 QEL_REGISTER_CLASS(AreaTrigger);
+PELAMIRA_PLACEABLE_CLASS(AreaTrigger, 470);

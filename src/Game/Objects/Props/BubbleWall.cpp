@@ -1,6 +1,7 @@
 #include "src/Game/Objects/Props/BubbleWall.h"
 
 #include "src/Common/GameUtils.h"
+#include "src/Common/PlaceableClasses.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Game/Level.h"
 #include "src/Game/TileCollision.h"
@@ -75,3 +76,4 @@ void BubbleWall::DebugDraw()
 }
 
 QEL_REGISTER_CLASS(BubbleWall);
+PELAMIRA_PLACEABLE_CLASS(BubbleWall, 380);

@@ -2,6 +2,7 @@
 
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
+#include "src/Common/PlaceableClasses.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/GameScreenHooks.h"
@@ -253,3 +254,4 @@ Coin* SpawnCoin(float x, float y, int size, Level& level, bool launch, float ang
 }
 
 QEL_REGISTER_CLASS(Coin);
+PELAMIRA_PLACEABLE_CLASS(Coin, 360);

@@ -1,6 +1,7 @@
 #include "src/Game/Objects/Props/Crusher.h"
 
 #include "src/Common/GameUtils.h"
+#include "src/Common/PlaceableClasses.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Common/SoundManager.h"
 #include "src/Game/Level.h"
@@ -403,3 +404,4 @@ void Crusher::StateLoaded()
 }
 
 QEL_REGISTER_CLASS(Crusher);
+PELAMIRA_PLACEABLE_CLASS(Crusher, 390);

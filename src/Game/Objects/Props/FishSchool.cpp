@@ -1,6 +1,7 @@
 #include "src/Game/Objects/Props/FishSchool.h"
 
 #include "src/Common/GameUtils.h"
+#include "src/Common/PlaceableClasses.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Level.h"
@@ -209,3 +210,4 @@ void FishSchool::Fields(StateIo& io)
 }
 
 QEL_REGISTER_CLASS(FishSchool);
+PELAMIRA_PLACEABLE_CLASS(FishSchool, 90);

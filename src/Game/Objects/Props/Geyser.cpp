@@ -2,6 +2,7 @@
 
 #include "src/Common/GameUtils.h"
 #include "src/Common/Layer.h"
+#include "src/Common/PlaceableClasses.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Common/SoundManager.h"
 #include "src/Game/Avatar.h"
@@ -221,3 +222,4 @@ void Geyser::StateLoaded()
 }
 
 QEL_REGISTER_CLASS(Geyser);
+PELAMIRA_PLACEABLE_CLASS(Geyser, 400);

@@ -2,6 +2,7 @@
 
 #include "src/Common/GameUtils.h"
 #include "src/Common/LightQueue.h"
+#include "src/Common/PlaceableClasses.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Level.h"
@@ -266,3 +267,4 @@ void Jellyfish::StateLoaded()
 }
 
 QEL_REGISTER_CLASS(Jellyfish);
+PELAMIRA_PLACEABLE_CLASS(Jellyfish, 320);

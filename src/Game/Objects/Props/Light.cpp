@@ -1,6 +1,7 @@
 #include "src/Game/Objects/Props/Light.h"
 
 #include "src/Common/LightQueue.h"
+#include "src/Common/PlaceableClasses.h"
 #include "src/Game/StateIo.h"
 
 #include "QelEngine/Common/Aabb2.h"
@@ -72,3 +73,4 @@ void Light::Fields(StateIo& io)
 }
 
 QEL_REGISTER_CLASS(Light);
+PELAMIRA_PLACEABLE_CLASS(Light, 450);

@@ -1,6 +1,7 @@
 #include "src/Game/Objects/Props/LostLure.h"
 
 #include "src/Common/GameUtils.h"
+#include "src/Common/PlaceableClasses.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Level.h"
@@ -163,3 +164,4 @@ void LostLure::StateLoaded()
 }
 
 QEL_REGISTER_CLASS(LostLure);
+PELAMIRA_PLACEABLE_CLASS(LostLure, 420);

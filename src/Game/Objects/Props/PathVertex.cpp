@@ -1,5 +1,6 @@
 #include "src/Game/Objects/Props/PathVertex.h"
 
+#include "src/Common/PlaceableClasses.h"
 #include "src/Game/Level.h"
 #include "src/Game/StateIo.h"
 
@@ -56,3 +57,4 @@ std::vector<PathVertex*> PathVertex::ResolveChain(const Level& level, const std:
 }
 
 QEL_REGISTER_CLASS(PathVertex);
+PELAMIRA_PLACEABLE_CLASS(PathVertex, 490);

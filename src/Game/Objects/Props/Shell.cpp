@@ -1,6 +1,7 @@
 #include "src/Game/Objects/Props/Shell.h"
 
 #include "src/Common/GameVariables.h"
+#include "src/Common/PlaceableClasses.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Level.h"
@@ -74,3 +75,4 @@ void Shell::DebugDraw()
 }
 
 QEL_REGISTER_CLASS(Shell);
+PELAMIRA_PLACEABLE_CLASS(Shell, 80);

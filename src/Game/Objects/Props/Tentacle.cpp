@@ -1,6 +1,7 @@
 #include "src/Game/Objects/Props/Tentacle.h"
 
 #include "src/Common/GameUtils.h"
+#include "src/Common/PlaceableClasses.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Level.h"
@@ -260,3 +261,4 @@ void Tentacle::StateLoaded()
 }
 
 QEL_REGISTER_CLASS(Tentacle);
+PELAMIRA_PLACEABLE_CLASS(Tentacle, 410);

@@ -1,5 +1,6 @@
 #include "src/Game/Objects/Props/ToxicJunk.h"
 
+#include "src/Common/PlaceableClasses.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Level.h"
@@ -91,3 +92,4 @@ void ToxicJunk::StateLoaded()
 }
 
 QEL_REGISTER_CLASS(ToxicJunk);
+PELAMIRA_PLACEABLE_CLASS(ToxicJunk, 430);

@@ -38,7 +38,7 @@ void MountScreens()
     (void)mounted;
 }
 
-std::string TextOf(const Qel::Actor& root, const char* name)
+std::string TextOfChild(const Qel::Actor& root, const char* name)
 {
     return Qel::DynamicCast<const Qel::Text>(root.GetChild(name, true))->GetText();
 }
@@ -71,8 +71,8 @@ protected:
 TEST_F(InGameDialogsTest, TheMenuShowsTheStageAndLevelOfTheStoryPosition)
 {
     InGameMenuDialog menu(23 / 10, 23 % 10, false);
-    EXPECT_EQ(TextOf(menu, "StageNumber"), "Stage 3:");
-    EXPECT_EQ(TextOf(menu, "LevelNumber"), "Level 4");
+    EXPECT_EQ(TextOfChild(menu, "StageNumber"), "Stage 3:");
+    EXPECT_EQ(TextOfChild(menu, "LevelNumber"), "Level 4");
     EXPECT_EQ(Section(*menu.GetChild("StageName", true)), "Stage3");
     EXPECT_EQ(Section(menu), "Show");
     EXPECT_TRUE(menu.IsModal());
@@ -143,10 +143,10 @@ TEST_F(InGameDialogsTest, TheResultsShowTheRunBesideTheBestAndGiveTheChoice)
 {
     const LevelResults results{12, 1234567, 3, 2345678, 4, 89};
     LevelCompleteDialog dialog(results);
-    EXPECT_EQ(TextOf(dialog, "NumberLevel"), "12");
-    EXPECT_EQ(TextOf(dialog, "NumbersScore"), FormatThousands(1234567));
-    EXPECT_EQ(TextOf(dialog, "HighScoreNumbers"), FormatThousands(2345678));
-    EXPECT_EQ(TextOf(dialog, "Coins"), "89");
+    EXPECT_EQ(TextOfChild(dialog, "NumberLevel"), "12");
+    EXPECT_EQ(TextOfChild(dialog, "NumbersScore"), FormatThousands(1234567));
+    EXPECT_EQ(TextOfChild(dialog, "HighScoreNumbers"), FormatThousands(2345678));
+    EXPECT_EQ(TextOfChild(dialog, "Coins"), "89");
     EXPECT_EQ(Section(*dialog.GetChild("Stars", true)), "Star3");
     EXPECT_EQ(Section(*dialog.GetChild("HighScoreStars", true)), "Star4");
     EXPECT_EQ(Section(dialog), "Show");

@@ -97,7 +97,7 @@ ListView Shown(ChoosePlayerDialog& list)
     return view;
 }
 
-Qel::InputEvent Key(const char* device, const char* key)
+Qel::InputEvent Pressed(const char* device, const char* key)
 {
     return Qel::InputEvent(Qel::ButtonPressed, device, 0, key);
 }
@@ -220,13 +220,13 @@ TEST(ProfileDialogsGlTest, TheNameKeysConfirmOnlyANameAndCancelAlways)
 {
     ProfileRun run({"Ada"});
     auto* dialog = run.Open<NewPlayerDialog>();
-    dialog->OnInput(Key("KEYBOARD", "RETURN"));
-    dialog->OnInput(Key("JOYSTICK", "START"));
+    dialog->OnInput(Pressed("KEYBOARD", "RETURN"));
+    dialog->OnInput(Pressed("JOYSTICK", "START"));
     EXPECT_FALSE(dialog->IsClosing()) << "no name to confirm";
     Type(NameEdit(*dialog), "Bo");
-    dialog->OnInput(Key("JOYSTICK", "START"));
+    dialog->OnInput(Pressed("JOYSTICK", "START"));
     EXPECT_TRUE(dialog->IsClosing());
-    dialog->OnInput(Key("KEYBOARD", "ESCAPE"));
+    dialog->OnInput(Pressed("KEYBOARD", "ESCAPE"));
     EXPECT_EQ(dialog->GetName(), "Bo") << "a dialog that is closing keeps the name it closed with";
     auto* list = run.Next<ChoosePlayerDialog>();
     ASSERT_NE(list, nullptr);
@@ -238,7 +238,7 @@ TEST(ProfileDialogsGlTest, TheNameKeysConfirmOnlyANameAndCancelAlways)
     dialog = run.Next<NewPlayerDialog>();
     ASSERT_NE(dialog, nullptr);
     Type(NameEdit(*dialog), "Cy");
-    dialog->OnInput(Key("KEYBOARD", "ESCAPE"));
+    dialog->OnInput(Pressed("KEYBOARD", "ESCAPE"));
     list = run.Next<ChoosePlayerDialog>();
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(Shown(*list).slots, (std::vector<std::string>{"Ada", "Bo"})) << "cancelled: nobody new";
@@ -276,7 +276,7 @@ TEST(ProfileDialogsGlTest, ANameWithQuotesABackslashAndAnAccentComesBackUnchange
     EXPECT_EQ(data.GetProfile(0).name, name);
     EXPECT_EQ(data.GetCurrentIndex(), 0);
 
-    list->OnInput(Key("KEYBOARD", "RETURN"));
+    list->OnInput(Pressed("KEYBOARD", "RETURN"));
     ASSERT_TRUE(run.RunUntil([&] { return run.Count<ChoosePlayerDialog>() == 0; }));
     std::vector<Qel::Text*> texts;
     FindTextsByName(*menu, "PlayerName", texts, true, false);
@@ -309,8 +309,8 @@ TEST(ProfileDialogsGlTest, TheQuitQuestionEndsTheGameOrClosesItself)
 
 TEST(ProfileDialogsGlTest, TheListsCloseKeysSaveAndShowTheChoiceOnTheMenu)
 {
-    const Qel::InputEvent keys[] = {Key("KEYBOARD", "RETURN"), Key("KEYBOARD", "ESCAPE"), Key("JOYSTICK", "START"),
-                                    Key("JOYSTICK", "BACK")};
+    const Qel::InputEvent keys[] = {Pressed("KEYBOARD", "RETURN"), Pressed("KEYBOARD", "ESCAPE"),
+                                    Pressed("JOYSTICK", "START"), Pressed("JOYSTICK", "BACK")};
     for (const Qel::InputEvent& key : keys) {
         SCOPED_TRACE(key.component);
         ProfileRun run({"Ada", "Bo"}, 0);
