@@ -3,6 +3,7 @@
 // holds and brings it back next to the avatar, and its checkpoint state in each state.
 
 #include "Support/DemoData.h"
+#include "Support/HelperLevel.h"
 #include "Support/HelperTargets.h"
 #include "Support/TestLevel.h"
 
@@ -18,11 +19,11 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <set>
 
 namespace SeahorseTests {
 
+using GameTest::RunUntil;
 using GameTest::TestLevel;
 using Qel::Vector2;
 
@@ -37,16 +38,6 @@ std::unique_ptr<Level> Restore(const std::string& text, std::string& error)
 {
     Qel::MemoryStream in(text.data(), int32_t(text.size()), 0);
     return ReadLevelCheckpoint(in, error);
-}
-
-bool RunUntil(TestLevel& test, const std::function<bool()>& done, int limit = 1000)
-{
-    for (int i = 0; i < limit; ++i) {
-        if (done())
-            return true;
-        test.Frame();
-    }
-    return done();
 }
 
 // A creature that holds a friend and will not let it go.
