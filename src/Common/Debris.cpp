@@ -2,6 +2,7 @@
 
 #include "src/Common/BuildFlavour.h"
 #include "src/Common/GameUtils.h"
+#include "src/Common/Pixels.h"
 
 #include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/PropertyInfo.h"
@@ -60,7 +61,7 @@ void Debris::SetScale(const Range& scale)
 {
     m_scale = scale;
     for (Particle& particle : m_particles)
-        particle.scale = RandomRange(m_scale) / 256.0f * BuildFlavour::WorldPerGameUnit;
+        particle.scale = Pixels::ToGameUnits(RandomRange(m_scale)) * BuildFlavour::WorldPerGameUnit;
 }
 
 void Debris::SetSpin(const Range& spin)
@@ -83,7 +84,7 @@ void Debris::NewProperties(Particle& particle) const
     particle.velocity *= RandomRange(m_speed) * BuildFlavour::WorldPerGameUnit;
     particle.rotation = RandomRange(0.0f, 360.0f);
     particle.spin = RandomRange(m_spin);
-    particle.scale = RandomRange(m_scale) / 256.0f * BuildFlavour::WorldPerGameUnit;
+    particle.scale = Pixels::ToGameUnits(RandomRange(m_scale)) * BuildFlavour::WorldPerGameUnit;
     particle.color = WhiteWithAlpha(RandomRange(m_alpha));
 }
 

@@ -3,6 +3,7 @@
 #include "src/Common/BuildFlavour.h"
 #include "src/Common/GameUtils.h"
 #include "src/Common/Layer.h"
+#include "src/Common/Pixels.h"
 
 #include "QelEngine/Common/PropertyInfo.h"
 #include "QelEngine/Common/StringUtils.h"
@@ -32,7 +33,7 @@ OcclusionCircle::OcclusionCircle()
 void OcclusionCircle::SetRadius(float radius)
 {
     m_radius = radius;
-    SetSize({2.0f * radius * 256.0f, 2.0f * radius * 256.0f});
+    SetSize(Pixels::FromGameUnits(Qel::Vector2(2.0f * radius, 2.0f * radius)));
 }
 
 void OcclusionCircle::SetIgnoreLayers(const std::string& names)
