@@ -1,7 +1,7 @@
 #include "Editor/Common/AreaTrigger.h"
 
 #include "Editor/Common/ObjectVisuals.h"
-#include "Editor/Common/EditorUnits.h"
+#include "src/Common/Pixels.h"
 
 #include "QelEngine/Common/Graphic.h"
 
@@ -35,7 +35,7 @@ void AreaTrigger::SetSize(const Qel::Vector2& value)
 {
     m_size = value;
     if (Qel::Graphic* visual = GetVisual())
-        visual->SetSize({value.x * EditorUnits::PerGameUnit, value.y * EditorUnits::PerGameUnit});
+        visual->SetSize(Pixels::FromGameUnits(value));
 }
 
 QEL_REGISTER_CLASS(AreaTrigger);

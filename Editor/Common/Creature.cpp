@@ -4,6 +4,7 @@
 #include "src/Common/ObjectKeys/TailAttackedObjectKeys.h"
 
 #include "Editor/Common/ObjectVisuals.h"
+#include "src/Common/Pixels.h"
 
 #include "QelEngine/Common/Graphic.h"
 
@@ -38,7 +39,7 @@ void Creature::SetRadius(float radius)
     m_radius = radius;
     if (Qel::Graphic* visual = GetVisual()) {
         const float scale = radius / m_referenceRadius;
-        visual->SetScale({scale, scale});
+        visual->SetScale(Pixels::SceneScale(scale));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "Editor/Common/LostLure.h"
 
 #include "Editor/Common/ObjectVisuals.h"
+#include "src/Common/Pixels.h"
 
 #include "QelEngine/Common/Graphic.h"
 
@@ -19,7 +20,7 @@ void LostLure::SetScale(float value)
 {
     m_scale = value;
     if (Qel::Graphic* visual = GetVisual())
-        visual->SetScale({value, value});
+        visual->SetScale(Pixels::SceneScale(value));
 }
 
 QEL_REGISTER_CLASS(LostLure);

@@ -1,6 +1,7 @@
 #include "Editor/Common/PathVertex.h"
 
 #include "Editor/Common/ObjectVisuals.h"
+#include "src/Common/Pixels.h"
 
 #include "QelEngine/Common/Graphic.h"
 
@@ -14,7 +15,7 @@ PathVertex::PathVertex()
 {
     UseSceneActor(ObjectVisuals::Items, "PathVertex");
     if (Qel::Graphic* visual = GetVisual())
-        visual->SetScale({1.0f, 1.0f});
+        visual->SetScale(Pixels::SceneScale(1.0f));
 }
 
 QEL_REGISTER_CLASS(PathVertex);

@@ -1,6 +1,7 @@
 #include "Editor/Common/SeaSerpent.h"
 
 #include "Editor/Common/ObjectVisuals.h"
+#include "src/Common/Pixels.h"
 
 #include "QelEngine/Common/Scene.h"
 
@@ -66,7 +67,7 @@ void SeaSerpent::SetRadius(float radius)
 {
     Creature::SetRadius(radius);
     if (Qel::Graphic* visual = GetVisual())
-        visual->SetScale({1.0f, 1.0f});
+        visual->SetScale(Pixels::SceneScale(1.0f));
     UpdateLayout();
 }
 

@@ -1,6 +1,7 @@
 #include "Editor/Common/ToxicJunk.h"
 
 #include "Editor/Common/ObjectVisuals.h"
+#include "src/Common/Pixels.h"
 
 #include "QelEngine/Common/Graphic.h"
 
@@ -28,7 +29,7 @@ void ToxicJunk::SetScale(float value)
 {
     m_scale = value;
     if (Qel::Graphic* visual = GetVisual())
-        visual->SetScale({value, value});
+        visual->SetScale(Pixels::SceneScale(value));
 }
 
 void ToxicJunk::SetVisualKind(ToxicJunkVisual value)

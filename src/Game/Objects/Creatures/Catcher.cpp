@@ -392,7 +392,8 @@ void Catcher::QueueRender(RenderQueue& renderQueue, LightQueue& lightQueue, cons
                     const float g = pulled ? m_pullTimer * (1.0f / PullTime) : 1.0f;
                     const Vector2 d = entry.creature->GetPosition() - own;
                     entry.arm->SetRotation(AngleFromVector(d));
-                    entry.arm->SetScale(Vector2(d.GetLength() * g / entry.arm->GetSize().x, Pixels::ToGameUnits(scale)));
+                    entry.arm->SetScale(
+                        Vector2(d.GetLength() * g / entry.arm->GetSize().x, Pixels::ToGameUnits(scale)));
                 }
                 renderQueue.Add(entry.arm.get(), 2, 1.0f);
             }
