@@ -1,6 +1,5 @@
 #include "src/Common/OcclusionCircle.h"
 
-#include "src/Common/BuildFlavour.h"
 #include "src/Common/GameUtils.h"
 #include "src/Common/Layer.h"
 #include "src/Common/Pixels.h"
@@ -57,8 +56,9 @@ void OcclusionCircle::Update(int32_t timeMs)
 
 void OcclusionCircle::Render(const Qel::RenderState& state)
 {
-    // The game draws the circles into its occlusion pass only; the editor shows them.
-    if constexpr (BuildFlavour::IsEditor)
+    // The game draws the circles into its occlusion pass only; the editor, in its tool mode, shows
+    // them.
+    if (Qel::Actor::GetToolMode() != 0)
         Qel::Image::Render(state);
     else
         (void)state;
