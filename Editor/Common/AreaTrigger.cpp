@@ -1,6 +1,7 @@
 #include "Editor/Common/AreaTrigger.h"
 
 #include "Editor/Common/ObjectVisuals.h"
+#include "Editor/Common/PropertyRows.h"
 #include "src/Common/Pixels.h"
 
 #include "QelEngine/Common/Graphic.h"
@@ -13,7 +14,8 @@ constexpr Qel::Color kDisabledTint{0xFFFEA700u};
 
 void AreaTrigger::Register()
 {
-    AreaTriggerKeys::Declare<AreaTrigger>();
+    PropertyRows::Declare<AreaTrigger, AreaTriggerKeys>();
+    PropertyRows::For<AreaTrigger>().Show("Action");
 }
 
 AreaTrigger::AreaTrigger()

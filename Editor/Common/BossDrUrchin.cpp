@@ -1,6 +1,7 @@
 #include "Editor/Common/BossDrUrchin.h"
 
 #include "Editor/Common/ObjectVisuals.h"
+#include "Editor/Common/PropertyRows.h"
 
 #include "QelEngine/Common/Graphic.h"
 
@@ -8,9 +9,10 @@
 
 void BossDrUrchin::Register()
 {
-    // The game's urchin has "Radius" from its base.
+    // The game's urchin has "Radius" from its base; the pane does not show it.
     TailAttackedObjectKeys::Declare<BossDrUrchin>();
-    BossDrUrchinKeys::Declare<BossDrUrchin>();
+    PropertyRows::Declare<BossDrUrchin, BossDrUrchinKeys>();
+    PropertyRows::For<BossDrUrchin>().Show("Action");
 }
 
 BossDrUrchin::BossDrUrchin()

@@ -1,12 +1,13 @@
 #include "Editor/Common/BossScout.h"
 
 #include "Editor/Common/ObjectVisuals.h"
+#include "Editor/Common/PropertyRows.h"
 
 #include "QelEngine/Common/Graphic.h"
 
 void BossScout::Register()
 {
-    BossScoutKeys::Declare<BossScout>();
+    PropertyRows::Declare<BossScout, BossScoutKeys>();
 }
 
 BossScout::BossScout()

@@ -1,12 +1,13 @@
 #include "Editor/Common/BossSwimmer.h"
 
 #include "Editor/Common/ObjectVisuals.h"
+#include "Editor/Common/PropertyRows.h"
 
 #include "QelEngine/Common/Graphic.h"
 
 void BossSwimmer::Register()
 {
-    BossSwimmerKeys::Declare<BossSwimmer>();
+    PropertyRows::Declare<BossSwimmer, BossSwimmerKeys>();
 }
 
 BossSwimmer::BossSwimmer()

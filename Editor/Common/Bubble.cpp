@@ -1,8 +1,10 @@
 #include "Editor/Common/Bubble.h"
 
+#include "Editor/Common/PropertyRows.h"
+
 void Bubble::Register()
 {
-    BubbleKeys::Declare<Bubble>();
+    PropertyRows::Declare<Bubble, BubbleKeys>();
 }
 
 Bubble::Bubble()

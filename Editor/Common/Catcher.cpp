@@ -1,8 +1,10 @@
 #include "Editor/Common/Catcher.h"
 
+#include "Editor/Common/PropertyRows.h"
+
 void Catcher::Register()
 {
-    CatcherKeys::Declare<Catcher>();
+    PropertyRows::Declare<Catcher, CatcherKeys>();
 }
 
 Catcher::Catcher()

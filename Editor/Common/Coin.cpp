@@ -1,6 +1,7 @@
 #include "Editor/Common/Coin.h"
 
 #include "Editor/Common/ObjectVisuals.h"
+#include "Editor/Common/PropertyRows.h"
 #include "src/Common/GameVariables.h"
 #include "src/Common/Pixels.h"
 
@@ -11,7 +12,8 @@
 
 void Coin::Register()
 {
-    CoinKeys::Declare<Coin>();
+    PropertyRows::Declare<Coin, CoinKeys>();
+    PropertyRows::For<Coin>().Show("Action");
 }
 
 Coin::Coin()

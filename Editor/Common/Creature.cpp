@@ -4,6 +4,7 @@
 #include "src/Common/ObjectKeys/TailAttackedObjectKeys.h"
 
 #include "Editor/Common/ObjectVisuals.h"
+#include "Editor/Common/PropertyRows.h"
 #include "src/Common/Pixels.h"
 
 #include "QelEngine/Common/Graphic.h"
@@ -11,8 +12,8 @@
 void Creature::Register()
 {
     // The game's creatures have "Radius" from their base, whose keys come first.
-    TailAttackedObjectKeys::Declare<Creature>();
-    CreatureKeys::Declare<Creature>();
+    PropertyRows::Declare<Creature, TailAttackedObjectKeys, CreatureKeys>();
+    PropertyRows::For<Creature>().Show("Action");
 }
 
 Creature::Creature() : m_speed(CreatureKeys::Speed), m_instantKill(CreatureKeys::InstantKill) {}

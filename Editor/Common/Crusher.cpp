@@ -1,6 +1,7 @@
 #include "Editor/Common/Crusher.h"
 
 #include "Editor/Common/ObjectVisuals.h"
+#include "Editor/Common/PropertyRows.h"
 
 #include "QelEngine/Common/Image.h"
 #include "QelEngine/Common/StringUtils.h"
@@ -57,7 +58,7 @@ Qel::Graphic* VisualOfKind(int32_t kind)
 
 void Crusher::Register()
 {
-    CrusherKeys::Declare<Crusher>();
+    PropertyRows::Declare<Crusher, CrusherKeys>();
 }
 
 Crusher::Crusher()

@@ -1,8 +1,10 @@
 #include "Editor/Common/DragonFish.h"
 
+#include "Editor/Common/PropertyRows.h"
+
 void DragonFish::Register()
 {
-    DragonFishKeys::Declare<DragonFish>();
+    PropertyRows::Declare<DragonFish, DragonFishKeys>();
 }
 
 DragonFish::DragonFish()

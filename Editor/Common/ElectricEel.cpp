@@ -1,12 +1,13 @@
 #include "Editor/Common/ElectricEel.h"
 
 #include "Editor/Common/ObjectVisuals.h"
+#include "Editor/Common/PropertyRows.h"
 
 #include "QelEngine/Common/Graphic.h"
 
 void ElectricEel::Register()
 {
-    ElectricEelKeys::Declare<ElectricEel>();
+    PropertyRows::Declare<ElectricEel, ElectricEelKeys>();
 }
 
 ElectricEel::ElectricEel()

@@ -1,12 +1,13 @@
 #include "Editor/Common/FishSchool.h"
 
 #include "Editor/Common/ObjectVisuals.h"
+#include "Editor/Common/PropertyRows.h"
 
 #include "QelEngine/Common/Graphic.h"
 
 void FishSchool::Register()
 {
-    FishSchoolKeys::Declare<FishSchool>();
+    PropertyRows::Declare<FishSchool, FishSchoolKeys>();
 }
 
 FishSchool::FishSchool()

@@ -1,6 +1,12 @@
 #include "Editor/Common/Fruit.h"
 
 #include "Editor/Common/ObjectVisuals.h"
+#include "Editor/Common/PropertyRows.h"
+
+void Fruit::Register()
+{
+    PropertyRows::For<Fruit>().Show("Action");
+}
 
 FruitSpeedBurst::FruitSpeedBurst()
 {

@@ -6,6 +6,7 @@
 class Fruit : public Qel::RTTIClass<Fruit, GameObject> {
 public:
     static constexpr std::string_view ClassName = "Fruit";
+    static void Register();
 };
 
 class FruitSpeedBurst : public Qel::RTTIClass<FruitSpeedBurst, Fruit> {

@@ -1,6 +1,7 @@
 #include "Editor/Common/GameObject.h"
 
 #include "Editor/Common/ObjectVisuals.h"
+#include "Editor/Common/PropertyRows.h"
 #include "src/Common/ObjectKeys/GameObjectKeys.h"
 #include "src/Common/Pixels.h"
 
@@ -15,7 +16,9 @@ constexpr const char* kClearGoal = "[clear]";
 
 void GameObject::Register()
 {
-    GameObjectKeys::Declare<GameObject>();
+    PropertyRows::Declare<GameObject, GameObjectKeys>();
+    // The "Action" rows are shown only for the classes that ask for them.
+    PropertyRows::For<GameObject>().Hide("Action");
 }
 
 GameObject::GameObject()

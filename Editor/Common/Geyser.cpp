@@ -1,12 +1,13 @@
 #include "Editor/Common/Geyser.h"
 
 #include "Editor/Common/ObjectVisuals.h"
+#include "Editor/Common/PropertyRows.h"
 
 #include "QelEngine/Common/Graphic.h"
 
 void Geyser::Register()
 {
-    GeyserKeys::Declare<Geyser>();
+    PropertyRows::Declare<Geyser, GeyserKeys>();
 }
 
 Geyser::Geyser()

@@ -1,9 +1,13 @@
 #include "Editor/Common/Hive.h"
+
 #include "Editor/Common/ObjectVisuals.h"
+#include "Editor/Common/PropertyRows.h"
 
 void Hive::Register()
 {
-    HiveKeys::Declare<Hive>();
+    PropertyRows::Declare<Hive, HiveKeys>();
+    // It has no use for the creatures' speed: the key stays in its files, the pane does not show it.
+    PropertyRows::For<Hive>().Hide("Speed");
 }
 
 Hive::Hive()

@@ -1,12 +1,13 @@
 #include "Editor/Common/Jellyfish.h"
 
 #include "Editor/Common/ObjectVisuals.h"
+#include "Editor/Common/PropertyRows.h"
 
 #include "QelEngine/Common/Graphic.h"
 
 void Jellyfish::Register()
 {
-    JellyfishKeys::Declare<Jellyfish>();
+    PropertyRows::Declare<Jellyfish, JellyfishKeys>();
 }
 
 Jellyfish::Jellyfish()

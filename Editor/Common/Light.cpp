@@ -1,6 +1,7 @@
 #include "Editor/Common/Light.h"
 
 #include "Editor/Common/ObjectVisuals.h"
+#include "Editor/Common/PropertyRows.h"
 
 #include "QelEngine/Common/Scene.h"
 
@@ -10,7 +11,7 @@ constexpr float kBulbScale = 0.75f;
 
 void Light::Register()
 {
-    LightKeys::Declare<Light>();
+    PropertyRows::Declare<Light, LightKeys>();
 }
 
 Light::Light()

@@ -1,13 +1,14 @@
 #include "Editor/Common/LostLure.h"
 
 #include "Editor/Common/ObjectVisuals.h"
+#include "Editor/Common/PropertyRows.h"
 #include "src/Common/Pixels.h"
 
 #include "QelEngine/Common/Graphic.h"
 
 void LostLure::Register()
 {
-    LostLureKeys::Declare<LostLure>();
+    PropertyRows::Declare<LostLure, LostLureKeys>();
 }
 
 LostLure::LostLure()

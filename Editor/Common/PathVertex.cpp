@@ -1,13 +1,14 @@
 #include "Editor/Common/PathVertex.h"
 
 #include "Editor/Common/ObjectVisuals.h"
+#include "Editor/Common/PropertyRows.h"
 #include "src/Common/Pixels.h"
 
 #include "QelEngine/Common/Graphic.h"
 
 void PathVertex::Register()
 {
-    PathVertexKeys::Declare<PathVertex>();
+    PropertyRows::Declare<PathVertex, PathVertexKeys>();
 }
 
 PathVertex::PathVertex()

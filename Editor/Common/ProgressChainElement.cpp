@@ -1,10 +1,12 @@
 #include "Editor/Common/ProgressChainElement.h"
 
+#include "Editor/Common/PropertyRows.h"
+
 #include "src/Common/ObjectKeys/ProgressChainElementKeys.h"
 
 void ProgressChainElement::Register()
 {
-    ProgressChainElementKeys::Declare<ProgressChainElement>();
+    PropertyRows::Declare<ProgressChainElement, ProgressChainElementKeys>();
 }
 
 ProgressChainElement::ProgressChainElement() : m_order(ProgressChainElementKeys::Order) {}

@@ -1,30 +1,8 @@
 #include "Editor/Common/PropertyApplier.h"
 
-#include "Editor/Common/AreaTrigger.h"
-#include "Editor/Common/BossDrUrchin.h"
-#include "Editor/Common/BossScout.h"
-#include "Editor/Common/BossSwimmer.h"
-#include "Editor/Common/Bubble.h"
-#include "Editor/Common/Catcher.h"
-#include "Editor/Common/Coin.h"
-#include "Editor/Common/Creature.h"
-#include "Editor/Common/Crusher.h"
-#include "Editor/Common/DragonFish.h"
-#include "Editor/Common/ElectricEel.h"
-#include "Editor/Common/FishSchool.h"
-#include "Editor/Common/FriendsHouse.h"
-#include "Editor/Common/Geyser.h"
-#include "Editor/Common/Hive.h"
-#include "Editor/Common/Jellyfish.h"
-#include "Editor/Common/Light.h"
-#include "Editor/Common/LostLure.h"
-#include "Editor/Common/PathVertex.h"
-#include "Editor/Common/ProgressChainElement.h"
-#include "Editor/Common/SeaHog.h"
-#include "Editor/Common/SeaSerpent.h"
-#include "Editor/Common/Tentacle.h"
+#include "Editor/Common/GameObject.h"
+#include "Editor/Common/PropertyRows.h"
 #include "Editor/Common/TextEscaping.h"
-#include "Editor/Common/ToxicJunk.h"
 
 #include "src/Common/Debris.h"
 #include "src/Common/GradientCircle.h"
@@ -82,7 +60,7 @@ std::optional<A> Read(const std::string& label, const PropertyValue& value, std:
             return std::nullopt;
         }
         return float(*number);
-    } else if constexpr (std::is_same_v<A, int> || std::is_enum_v<A>) {
+    } else if constexpr (std::is_same_v<A, int>) {
         int64_t whole = 0;
         if (const int64_t* integer = std::get_if<int64_t>(&value))
             whole = *integer;
@@ -95,7 +73,7 @@ std::optional<A> Read(const std::string& label, const PropertyValue& value, std:
             refusal = Refusal(label, std::to_string(whole), "beyond the integer range");
             return std::nullopt;
         }
-        return A(int32_t(whole));
+        return int32_t(whole);
     } else if constexpr (std::is_same_v<A, bool>) {
         if (const bool* flag = std::get_if<bool>(&value))
             return *flag;
@@ -130,72 +108,104 @@ std::string Store(Qel::Object& object, const std::string& label, const PropertyV
     return refusal;
 }
 
-// Replaces one part of the goal and keeps the other.
-template <bool Icon>
-std::string StoreGoalPart(Qel::Object& object, const std::string& label, const PropertyValue& value)
+// Game objects: the rows of their keys -------------------------------------------------------
+
+// Writes the value through the row's key; nothing when the object has no such key of type T.
+template <class T>
+void StoreKey(Qel::Object& object, const PropertyRow& row, const T& value)
 {
+    if (const auto* key = dynamic_cast<const Qel::TypedPropertyInfo<T>*>(PropertyRows::KeyOf(object, row)))
+        key->SetValue(&object, value);
+}
+
+// Reads the value as T and writes it through the key.
+template <class T>
+std::string StoreRow(Qel::Object& object, const PropertyRow& row, const std::string& label, const PropertyValue& value)
+{
+    std::string refusal;
+    if (const std::optional<T> read = Read<T>(label, value, refusal))
+        StoreKey(object, row, *read);
+    return refusal;
+}
+
+// A whole number the row accepts, or the reason it does not.
+std::string StoreWholeRow(Qel::Object& object, const PropertyRow& row, const std::string& label,
+                          const PropertyValue& value)
+{
+    std::string refusal;
+    const std::optional<int> number = Read<int>(label, value, refusal);
+    if (!number)
+        return refusal;
+    if (row.refusal && (*number < row.min || *number > row.max))
+        return Refusal(label, std::to_string(*number), row.refusal);
+    if (row.kind == PropertyRowKind::Int) {
+        StoreKey(object, row, *number);
+    } else if (const Qel::PropertyInfo* key = PropertyRows::KeyOf(object, row)) {
+        row.enumAccess->set(*key, object, *number);
+    }
+    return {};
+}
+
+// The leading decimal number of the text, as atoi reads it: "Undefined" is 0.
+std::string StoreOrderRow(Qel::Object& object, const PropertyRow& row, const std::string& label,
+                          const PropertyValue& value)
+{
+    std::string refusal;
+    if (const std::optional<std::string> text = Read<std::string>(label, value, refusal))
+        StoreKey(object, row, std::atoi(text->c_str()));
+    return refusal;
+}
+
+// Replaces one part of the goal and keeps the other.
+std::string StoreGoalPart(Qel::Object& object, const PropertyRow& row, const std::string& label,
+                          const PropertyValue& value)
+{
+    const bool isIcon = row.kind == PropertyRowKind::GoalIcon;
     std::string refusal;
     const std::optional<std::string> part = Read<std::string>(label, value, refusal);
     if (!part)
         return refusal;
-    if (Icon && part->find(']') != std::string::npos)
+    if (isIcon && part->find(']') != std::string::npos)
         return Refusal(label, "\"" + *part + "\"", "a goal icon has no \"]\" in its name");
-    auto& gameObject = static_cast<GameObject&>(object);
+    auto* gameObject = Qel::DynamicCast<GameObject>(&object);
+    if (!gameObject)
+        return {};
     std::string text;
     std::string icon;
-    gameObject.GetGoal(text, icon);
-    (Icon ? icon : text) = *part;
-    gameObject.SetGoal(text, icon);
+    gameObject->GetGoal(text, icon);
+    (isIcon ? icon : text) = *part;
+    gameObject->SetGoal(text, icon);
     return {};
 }
 
-std::string StoreOrder(Qel::Object& object, const std::string& label, const PropertyValue& value)
+std::string StoreRowValue(Qel::Object& object, const PropertyRow& row, const std::string& label,
+                          const PropertyValue& value)
 {
-    std::string refusal;
-    if (const std::optional<std::string> text = Read<std::string>(label, value, refusal))
-        static_cast<ProgressChainElement&>(object).SetOrder(std::atoi(text->c_str()));
-    return refusal;
-}
-
-std::string StoreCoinSize(Qel::Object& object, const std::string& label, const PropertyValue& value)
-{
-    std::string refusal;
-    const std::optional<int> size = Read<int>(label, value, refusal);
-    if (size && (*size < 0 || *size > 2))
-        return Refusal(label, std::to_string(*size), "a coin size is 0, 1 or 2");
-    if (size)
-        static_cast<Coin&>(object).SetSize(CoinSize(*size));
-    return refusal;
-}
-
-std::string StorePartsCount(Qel::Object& object, const std::string& label, const PropertyValue& value)
-{
-    std::string refusal;
-    const std::optional<int> count = Read<int>(label, value, refusal);
-    if (count && (*count < 0 || *count > PropertyApplier::MaxSerpentParts))
-        return Refusal(label, std::to_string(*count),
-                       Qel::Sprintf("a sea serpent has 0 to %d parts", PropertyApplier::MaxSerpentParts).c_str());
-    if (count)
-        static_cast<SeaSerpent&>(object).SetPartsCount(*count);
-    return refusal;
-}
-
-std::string StoreGeyserDirection(Qel::Object& object, const std::string& label, const PropertyValue& value)
-{
-    auto& geyser = static_cast<Geyser&>(object);
-    std::string refusal = Store<&Geyser::SetDirection>(object, label, value);
-    if (refusal.empty() && geyser.GetVisual())
-        geyser.GetVisual()->SetRotation(geyser.GetDirection() - 90.0f);
-    return refusal;
-}
-
-std::string StoreTentacleRotation(Qel::Object& object, const std::string& label, const PropertyValue& value)
-{
-    auto& tentacle = static_cast<Tentacle&>(object);
-    std::string refusal = Store<&Tentacle::SetRotation>(object, label, value);
-    if (refusal.empty() && tentacle.GetVisual())
-        tentacle.GetVisual()->SetRotation(tentacle.GetRotation());
-    return refusal;
+    switch (row.kind) {
+    case PropertyRowKind::Float:
+        return StoreRow<float>(object, row, label, value);
+    case PropertyRowKind::Int:
+    case PropertyRowKind::Enumeration:
+        return StoreWholeRow(object, row, label, value);
+    case PropertyRowKind::Order:
+        return StoreOrderRow(object, row, label, value);
+    case PropertyRowKind::Bool:
+        return StoreRow<bool>(object, row, label, value);
+    case PropertyRowKind::Color:
+        return StoreRow<Qel::Color>(object, row, label, value);
+    case PropertyRowKind::Vector:
+        return StoreRow<Qel::Vector2>(object, row, label, value);
+    case PropertyRowKind::GoalText:
+    case PropertyRowKind::GoalIcon:
+        return StoreGoalPart(object, row, label, value);
+    case PropertyRowKind::Text:
+    case PropertyRowKind::LongText:
+    case PropertyRowKind::ObjectName:
+    case PropertyRowKind::ObjectNameOrClear:
+    case PropertyRowKind::SoundPreset:
+        break;
+    }
+    return StoreRow<std::string>(object, row, label, value);
 }
 
 // Layers --------------------------------------------------------------------------------------
@@ -272,7 +282,7 @@ std::string StoreDebrisImage(Qel::Object& object, const std::string& /*label*/, 
     return {};
 }
 
-// The rows of every class, in the order they are tried -----------------------------------------
+// The rows of layers and level graphics, in the order they are tried ---------------------------
 
 template <class C>
 bool Is(const Qel::Object& object)
@@ -287,83 +297,6 @@ struct Row {
 };
 
 const Row rows[] = {
-    // Game objects.
-    {Is<GameObject>, "Position", Store<&GameObject::SetPosition>},
-    {Is<GameObject>, "Name", Store<&GameObject::SetName>},
-    {Is<GameObject>, "Goal", StoreGoalPart<false>},
-    {Is<GameObject>, "Goal icon", StoreGoalPart<true>},
-    {Is<GameObject>, "Goal target", Store<&GameObject::SetGoalTarget>},
-    {Is<GameObject>, "Target", Store<&GameObject::SetTarget>},
-    {Is<GameObject>, "Save game", Store<&GameObject::SetSaveOnTrigger>},
-    {Is<Creature>, "Radius", Store<&Creature::SetRadius>},
-    {Is<Creature>, "Speed", Store<&Creature::SetSpeed>},
-    {Is<Creature>, "Instant kill", Store<&Creature::SetInstantKill>},
-    {Is<FriendsHouse>, "Friends count", Store<&FriendsHouse::SetCount>},
-    {Is<FriendsHouse>, "Take all friends", Store<&FriendsHouse::SetTakeAllFriends>},
-    {Is<FriendsHouse>, "Bubble wall", Store<&FriendsHouse::SetBubbleWallName>},
-    {Is<ProgressChainElement>, "Order", StoreOrder},
-    {Is<Light>, "Color", Store<&Light::SetColor>},
-    {Is<Light>, "Radius", Store<&Light::SetRadius>},
-    {Is<Light>, "Enabled", Store<&Light::SetEnabled>},
-    {Is<Light>, "Turn On/Off time", Store<&Light::SetEnableTime>},
-    {Is<AreaTrigger>, "Size", Store<&AreaTrigger::SetSize>},
-    {Is<AreaTrigger>, "Secret Area score", Store<&AreaTrigger::SetSecretAreaScore>},
-    {Is<AreaTrigger>, "Enabled", Store<&AreaTrigger::SetEnabled>},
-    {Is<Catcher>, "Max friends", Store<&Catcher::SetMaxFriends>},
-    {Is<Bubble>, "Max friends", Store<&Bubble::SetMaxFriends>},
-    {Is<DragonFish>, "Max friends", Store<&DragonFish::SetMaxFriends>},
-    {Is<DragonFish>, "Path vertex", Store<&DragonFish::SetPathVertex>},
-    {Is<Crusher>, "Visual", Store<&Crusher::SetVisualKind>},
-    {Is<Crusher>, "Enabled", Store<&Crusher::SetEnabled>},
-    {Is<Crusher>, "Horizontal", Store<&Crusher::SetHorizontal>},
-    {Is<Crusher>, "Initially closed", Store<&Crusher::SetInitiallyClosed>},
-    {Is<Crusher>, "Distance", Store<&Crusher::SetDistance>},
-    {Is<Crusher>, "Initial delay", Store<&Crusher::SetInitialDelay>},
-    {Is<Crusher>, "Forward delay", Store<&Crusher::SetForwardDelay>},
-    {Is<Crusher>, "Back delay", Store<&Crusher::SetBackDelay>},
-    {Is<Crusher>, "Forward speed", Store<&Crusher::SetForwardSpeed>},
-    {Is<Crusher>, "Backward speed", Store<&Crusher::SetBackwardSpeed>},
-    {Is<Crusher>, "Sound preset", Store<&Crusher::SetSoundPreset>},
-    {Is<Geyser>, "Enabled", Store<&Geyser::SetEnabled>},
-    {Is<Geyser>, "Direction", StoreGeyserDirection},
-    {Is<Geyser>, "Initial delay", Store<&Geyser::SetInitialDelay>},
-    {Is<Geyser>, "Idle time", Store<&Geyser::SetIdleTime>},
-    {Is<Geyser>, "Eruption time", Store<&Geyser::SetEruptionTime>},
-    {Is<Tentacle>, "Scale", Store<&Tentacle::SetScale>},
-    {Is<Tentacle>, "Rotation", StoreTentacleRotation},
-    {Is<Tentacle>, "Amplitude", Store<&Tentacle::SetAmplitude>},
-    {Is<ElectricEel>, "Rotation", Store<&ElectricEel::SetRotation>},
-    {Is<ElectricEel>, "Speed", Store<&ElectricEel::SetSpeed>},
-    {Is<ElectricEel>, "Scale", Store<&ElectricEel::SetScale>},
-    {Is<SeaSerpent>, "Rotation", Store<&SeaSerpent::SetRotation>},
-    {Is<SeaSerpent>, "Parts count", StorePartsCount},
-    {Is<Jellyfish>, "Scale", Store<&Jellyfish::SetScale>},
-    {Is<Jellyfish>, "UpSpeed", Store<&Jellyfish::SetUpSpeed>},
-    {Is<Jellyfish>, "DownSpeed", Store<&Jellyfish::SetDownSpeed>},
-    {Is<Jellyfish>, "Distance", Store<&Jellyfish::SetDistance>},
-    {Is<Jellyfish>, "AnimationSpeed", Store<&Jellyfish::SetAnimationSpeed>},
-    {Is<Jellyfish>, "InitialDelay", Store<&Jellyfish::SetInitialDelay>},
-    {Is<SeaHog>, "Attack distance", Store<&SeaHog::SetAttackDistance>},
-    {Is<SeaHog>, "Attack velocity", Store<&SeaHog::SetAttackVelocity>},
-    {Is<SeaHog>, "Return velocity", Store<&SeaHog::SetReturnVelocity>},
-    {Is<SeaHog>, "Rotation", Store<&SeaHog::SetRotation>},
-    {Is<Coin>, "Size", StoreCoinSize},
-    {Is<Coin>, "Ignored by swimmer", Store<&Coin::SetIgnoredBySwimmer>},
-    {Is<PathVertex>, "Next vertex", Store<&PathVertex::SetNextVertexName>},
-    {Is<BossSwimmer>, "Path vertex", Store<&BossSwimmer::SetPathVertex>},
-    {Is<BossScout>, "Final", Store<&BossScout::SetFinal>},
-    {Is<BossDrUrchin>, "Weaken message", Store<&BossDrUrchin::SetWeakenMessage>},
-    {Is<BossDrUrchin>, "Vulnerable message", Store<&BossDrUrchin::SetVulnerableMessage>},
-    {Is<FishSchool>, "Count", Store<&FishSchool::SetCount>},
-    {Is<FishSchool>, "Visual", Store<&FishSchool::SetVisualKind>},
-    {Is<ToxicJunk>, "Rotation", Store<&ToxicJunk::SetRotation>},
-    {Is<ToxicJunk>, "Scale", Store<&ToxicJunk::SetScale>},
-    {Is<ToxicJunk>, "Visual", Store<&ToxicJunk::SetVisualKind>},
-    {Is<LostLure>, "Scale", Store<&LostLure::SetScale>},
-    {Is<Hive>, "Health", Store<&Hive::SetHealth>},
-    {Is<Hive>, "Spawn description", Store<&Hive::SetSpawnDescription>},
-    {Is<Hive>, "Reload time", Store<&Hive::SetReloadTime>},
-
     // Layers. The name goes through the same conversion as every shown text.
     {Is<Layer>, "Name", Store<&Layer::SetName>},
     {Is<Layer>, "Speed factor", StoreSpeedFactor},
@@ -398,6 +331,8 @@ std::string PropertyApplier::Apply(Qel::Object* object, const std::string& label
 {
     if (!object)
         return {};
+    if (const PropertyRow* row = PropertyRows::Find(*object->GetClassInfo(), label))
+        return StoreRowValue(*object, *row, label, value);
     for (const Row& row : rows)
         if (row.label == label && row.is(*object))
             return row.apply(*object, label, value);

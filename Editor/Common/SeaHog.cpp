@@ -1,12 +1,16 @@
 #include "Editor/Common/SeaHog.h"
 
 #include "Editor/Common/ObjectVisuals.h"
+#include "Editor/Common/PropertyRows.h"
 
 #include "QelEngine/Common/Scene.h"
 
 void SeaHog::Register()
 {
-    SeaHogKeys::Declare<SeaHog>();
+    PropertyRows::Declare<SeaHog, SeaHogKeys>();
+    // It moves at its own attack and return velocities: the creatures' speed stays in its files, the
+    // pane does not show it.
+    PropertyRows::For<SeaHog>().Hide("Speed");
 }
 
 SeaHog::SeaHog()

@@ -1,6 +1,7 @@
 #include "Editor/Common/SeaSerpent.h"
 
 #include "Editor/Common/ObjectVisuals.h"
+#include "Editor/Common/PropertyRows.h"
 #include "src/Common/Pixels.h"
 
 #include "QelEngine/Common/Scene.h"
@@ -18,7 +19,7 @@ constexpr float kReferenceRadius = 0.77f;
 
 void SeaSerpent::Register()
 {
-    SeaSerpentKeys::Declare<SeaSerpent>();
+    PropertyRows::Declare<SeaSerpent, SeaSerpentKeys>();
 }
 
 SeaSerpent::SeaSerpent()

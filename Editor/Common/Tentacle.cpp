@@ -1,13 +1,14 @@
 #include "Editor/Common/Tentacle.h"
 
 #include "Editor/Common/ObjectVisuals.h"
+#include "Editor/Common/PropertyRows.h"
 #include "src/Common/Pixels.h"
 
 #include "QelEngine/Common/Graphic.h"
 
 void Tentacle::Register()
 {
-    TentacleKeys::Declare<Tentacle>();
+    PropertyRows::Declare<Tentacle, TentacleKeys>();
 }
 
 Tentacle::Tentacle()

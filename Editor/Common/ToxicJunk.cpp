@@ -1,6 +1,7 @@
 #include "Editor/Common/ToxicJunk.h"
 
 #include "Editor/Common/ObjectVisuals.h"
+#include "Editor/Common/PropertyRows.h"
 #include "src/Common/Pixels.h"
 
 #include "QelEngine/Common/Graphic.h"
@@ -9,7 +10,7 @@
 
 void ToxicJunk::Register()
 {
-    ToxicJunkKeys::Declare<ToxicJunk>();
+    PropertyRows::Declare<ToxicJunk, ToxicJunkKeys>();
 }
 
 ToxicJunk::ToxicJunk()

@@ -35,7 +35,12 @@
 // level) goes into the after-load step. A value the class cannot take is refused with Require,
 // never asserted: the reader drops the whole state. Counts read from a state size nothing: lists
 // grow by what is really read. Changing the order or the kinds of the fields changes the
-// checkpoint format.
+// checkpoint format: a field added to a class that has no subclasses goes last, as a LateField,
+// so that the states saved before it still load.
+//
+// Every level-file key of a class (its ObjectKeys declaration) is one of its fields, or of a
+// base's: tests/src/Game/CheckpointKeysTests.cpp gives every key of every placeable class a value
+// of its own and checks that a checkpoint brings it back.
 
 #include "QelEngine/Common/Object.h"
 #include "QelEngine/Common/StringUtils.h"
@@ -92,6 +97,17 @@ public:
         }
     }
 
+    // A field added at the end of a class's fields after states without it were saved; the class
+    // has no subclasses, so it is the last element of the object's section. Read only when the
+    // section holds another element: an older state loads and leaves the variable as the object
+    // was made.
+    template <class T>
+    void LateField(T& value)
+    {
+        if (HasMoreElements())
+            Field(value);
+    }
+
     // A list as its length followed by its elements.
     template <class T, class ElementFields>
     void List(std::vector<T>& list, ElementFields&& field)
@@ -120,4 +136,6 @@ protected:
     virtual GameObject* RefField(GameObject* object) = 0;
     // Reading: throws the problem as a StateError; writing: nothing.
     virtual void Refuse(const std::string& problem) = 0;
+    // Reading: whether the open section holds another element; writing: true.
+    virtual bool HasMoreElements() = 0;
 };

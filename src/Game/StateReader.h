@@ -86,6 +86,7 @@ public:
 protected:
     GameObject* RefField(GameObject* object) override;
     void Refuse(const std::string& problem) override { Fail(problem); }
+    bool HasMoreElements() override { return !IsSectionEnd(); }
 
 private:
     // One element: its name, the value read, its end; an archive error is refused through Fail.

@@ -54,6 +54,7 @@ public:
 protected:
     GameObject* RefField(GameObject* object) override;
     void Refuse(const std::string& /*problem*/) override {}
+    bool HasMoreElements() override { return true; }
 
 private:
     void BeginElement();

@@ -363,6 +363,9 @@ public:
         MainLayer().cellSize = cellSize;
     }
     void PlaceAvatar(const Qel::Vector2& position) { m_avatarPosition = position; }
+    // The avatar's fields in the file, in place of its position and the name "avatar" (the form
+    // of FileObject's fields).
+    void AvatarFields(const std::string& fields) { m_avatarFields = fields; }
     // An object of the file: its class name and its fields as the writer puts them, one a line
     // after two tabs ("\t\tPosition [ 1.00000 2.00000 ]\n").
     void FileObject(const std::string& className, const std::string& fields = {})
@@ -389,8 +392,11 @@ public:
             text += LayerRecord(layer);
         text += "][\n";
         text += "\t\"Avatar\" {\n" +
-                Qel::Sprintf("\t\tPosition [ %.5f %.5f ]\n", double(m_avatarPosition.x), double(m_avatarPosition.y)) +
-                "\t\tName \"avatar\"\n\t}\n";
+                (m_avatarFields ? *m_avatarFields
+                                : Qel::Sprintf("\t\tPosition [ %.5f %.5f ]\n", double(m_avatarPosition.x),
+                                               double(m_avatarPosition.y)) +
+                                      "\t\tName \"avatar\"\n") +
+                "\t}\n";
         for (const std::string& object : m_fileObjects)
             text += object;
         text += "]";
@@ -527,6 +533,7 @@ private:
     Qel::Vector2 m_savedPointer;
     bool m_cursorWasVisible = true;
     Qel::Vector2 m_avatarPosition{1.5f, 1.5f};
+    std::optional<std::string> m_avatarFields;
     std::vector<std::string> m_fileObjects;
 };
 

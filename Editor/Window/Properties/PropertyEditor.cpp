@@ -1,33 +1,11 @@
 #include "Editor/Window/Properties/PropertyEditor.h"
 
-#include "Editor/Common/AreaTrigger.h"
-#include "Editor/Common/BossDrUrchin.h"
-#include "Editor/Common/BossScout.h"
-#include "Editor/Common/BossSwimmer.h"
-#include "Editor/Common/Bubble.h"
-#include "Editor/Common/Catcher.h"
-#include "Editor/Common/Coin.h"
-#include "Editor/Common/Creature.h"
-#include "Editor/Common/Crusher.h"
-#include "Editor/Common/DragonFish.h"
-#include "Editor/Common/ElectricEel.h"
-#include "Editor/Common/FishSchool.h"
-#include "Editor/Common/FriendsHouse.h"
-#include "Editor/Common/Fruit.h"
-#include "Editor/Common/Geyser.h"
-#include "Editor/Common/Hive.h"
-#include "Editor/Common/Jellyfish.h"
-#include "Editor/Common/Light.h"
-#include "Editor/Common/LostLure.h"
+#include "Editor/Common/GameObject.h"
 #include "Editor/Common/ModifyAction.h"
-#include "Editor/Common/PathVertex.h"
 #include "Editor/Common/ProgressChainElement.h"
 #include "Editor/Common/PropertyApplier.h"
-#include "Editor/Common/SeaHog.h"
-#include "Editor/Common/SeaSerpent.h"
-#include "Editor/Common/Tentacle.h"
+#include "Editor/Common/PropertyRows.h"
 #include "Editor/Common/TextEscaping.h"
-#include "Editor/Common/ToxicJunk.h"
 #include "Editor/Window/EditorWindow.h"
 #include "Editor/Window/ProjectPaths.h"
 #include "Editor/Window/Properties/wxColorProperty.h"
@@ -52,6 +30,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 
 namespace {
 
@@ -95,18 +74,12 @@ wxPGProperty* BoolRow(const wxString& label, bool value)
     return new wxBoolProperty(label, wxPG_LABEL, value);
 }
 
-struct Choice {
-    const char* label;
-    int value;
-    bool hidden;
-};
-
 // An enumeration row of the entries, a hidden one only when it is the current value.
-wxPGProperty* EnumRow(const wxString& label, std::span<const Choice> choices, int current)
+wxPGProperty* EnumRow(const wxString& label, std::span<const PropertyRowChoice> choices, int current)
 {
     wxArrayString labels;
     wxArrayInt values;
-    for (const Choice& choice : choices) {
+    for (const PropertyRowChoice& choice : choices) {
         if (choice.hidden && choice.value != current)
             continue;
         labels.Add(choice.label);
@@ -124,17 +97,6 @@ wxPGProperty* EditChoiceRow(const wxString& label, const std::vector<std::string
     row->SetValue(Text(current));
     return row;
 }
-
-constexpr Choice crusherVisuals[] = {
-    {"None", 0, true},         {"Test", 1, true},         {"HammerFish", 2, false},  {"CoralBarb 1", 3, false},
-    {"CoralBarb 2", 12, false}, {"CoralBarb 3", 13, false}, {"Crystal 1", 4, false},   {"Crystal 2", 5, false},
-    {"Crystal 3", 6, false},   {"Crystal 4", 7, false},   {"Crystal 5", 8, false},   {"Crystal 6", 9, false},
-    {"Crystal 7", 10, false},  {"CrystalLarge", 11, false},
-};
-constexpr Choice coinSizes[] = {{"Small", 0, false}, {"Medium", 1, false}, {"Large", 2, false}};
-constexpr Choice fishSchoolVisuals[] = {{"Firefly", 0, false}, {"EyeFish", 1, false}};
-constexpr Choice toxicJunkVisuals[] = {
-    {"Barrel 1", 0, false}, {"Barrel 2", 1, false}, {"Wheel 1", 2, false}, {"Wheel 2", 3, false}};
 
 } // namespace
 
@@ -248,13 +210,8 @@ void PropertyEditor::ShowProperties(Qel::Object* object)
     shownLayerOrGraphic = shownLevel && !shownGameObject ? object : nullptr;
     if (object) {
         Append(new wxPropertyCategory(wxString::FromUTF8(object->GetClassInfo()->GetName())));
-        if (auto* gameObject = Qel::DynamicCast<GameObject>(object)) {
+        if (auto* gameObject = Qel::DynamicCast<GameObject>(object))
             AppendGameObjectRows(*gameObject);
-            if (Qel::DynamicCast<Creature>(object) || Qel::DynamicCast<FriendsHouse>(object) ||
-                Qel::DynamicCast<AreaTrigger>(object) || Qel::DynamicCast<Coin>(object) ||
-                Qel::DynamicCast<Fruit>(object) || Qel::DynamicCast<BossDrUrchin>(object))
-                AppendActionRows(*gameObject);
-        }
         if (auto* layer = Qel::DynamicCast<Layer>(object))
             AppendLayerRows(*layer);
         if (auto* graphic = Qel::DynamicCast<Qel::Graphic>(object))
@@ -265,131 +222,60 @@ void PropertyEditor::ShowProperties(Qel::Object* object)
 
 void PropertyEditor::AppendGameObjectRows(GameObject& object)
 {
-    Append(TextRow("Name", object.GetName()));
-    Append(new wxVector2Property("Position", wxPG_LABEL, object.GetPosition()));
-    if (auto* creature = Qel::DynamicCast<Creature>(&object)) {
-        Append(AddFloatRow("Radius", creature->GetRadius(), 0.05f));
-        if (!Qel::DynamicCast<SeaHog>(&object) && !Qel::DynamicCast<Hive>(&object))
-            Append(AddFloatRow("Speed", creature->GetSpeed(), 0.1f));
-        Append(BoolRow("Instant kill", creature->GetInstantKill()));
-    }
-    if (auto* catcher = Qel::DynamicCast<Catcher>(&object))
-        Append(AddIntRow("Max friends", catcher->GetMaxFriends(), 1));
-    if (auto* bubble = Qel::DynamicCast<Bubble>(&object))
-        Append(AddIntRow("Max friends", bubble->GetMaxFriends(), 1));
-    if (auto* dragonFish = Qel::DynamicCast<DragonFish>(&object)) {
-        Append(AddIntRow("Max friends", dragonFish->GetMaxFriends(), 1));
-        Append(AddObjectNameChoice("Path vertex", dragonFish->GetPathVertex(), false));
-    }
-    if (auto* house = Qel::DynamicCast<FriendsHouse>(&object)) {
-        Append(AddIntRow("Friends count", house->GetCount(), 1));
-        Append(BoolRow("Take all friends", house->GetTakeAllFriends()));
-        Append(AddObjectNameChoice("Bubble wall", house->GetBubbleWallName(), false));
-    }
-    if (auto* element = Qel::DynamicCast<ProgressChainElement>(&object))
-        Append(AddOrderChoice("Order", element->GetOrder()));
-    if (auto* light = Qel::DynamicCast<Light>(&object)) {
-        Append(BoolRow("Enabled", light->GetEnabled()));
-        Append(new wxColorProperty("Color", wxPG_LABEL, light->GetColor()));
-        Append(AddFloatRow("Radius", light->GetRadius(), 1.0f));
-        Append(AddFloatRow("Turn On/Off time", light->GetEnableTime(), 0.1f));
-    }
-    if (auto* trigger = Qel::DynamicCast<AreaTrigger>(&object)) {
-        Append(BoolRow("Enabled", trigger->GetEnabled()));
-        Append(new wxVector2Property("Size", wxPG_LABEL, trigger->GetSize()));
-        Append(AddIntRow("Secret Area score", trigger->GetSecretAreaScore(), 100));
-    }
-    if (auto* crusher = Qel::DynamicCast<Crusher>(&object)) {
-        Append(EnumRow("Visual", crusherVisuals, int(crusher->GetVisualKind())));
-        Append(AddSoundPresetChoice("Sound preset", crusher->GetSoundPreset()));
-        Append(BoolRow("Enabled", crusher->GetEnabled()));
-        Append(BoolRow("Horizontal", crusher->GetHorizontal()));
-        Append(BoolRow("Initially closed", crusher->GetInitiallyClosed()));
-        Append(AddFloatRow("Distance", crusher->GetDistance(), 0.1f));
-        Append(AddFloatRow("Initial delay", crusher->GetInitialDelay(), 0.1f));
-        Append(AddFloatRow("Forward delay", crusher->GetForwardDelay(), 0.1f));
-        Append(AddFloatRow("Back delay", crusher->GetBackDelay(), 0.1f));
-        Append(AddFloatRow("Forward speed", crusher->GetForwardSpeed(), 0.1f));
-        Append(AddFloatRow("Backward speed", crusher->GetBackwardSpeed(), 0.1f));
-    }
-    if (auto* geyser = Qel::DynamicCast<Geyser>(&object)) {
-        Append(BoolRow("Enabled", geyser->GetEnabled()));
-        Append(AddFloatRow("Direction", geyser->GetDirection(), 10.0f));
-        Append(AddFloatRow("Initial delay", geyser->GetInitialDelay(), 0.1f));
-        Append(AddFloatRow("Idle time", geyser->GetIdleTime(), 0.1f));
-        Append(AddFloatRow("Eruption time", geyser->GetEruptionTime(), 0.1f));
-    }
-    if (auto* tentacle = Qel::DynamicCast<Tentacle>(&object)) {
-        Append(AddFloatRow("Scale", tentacle->GetScale(), 0.1f));
-        Append(AddFloatRow("Rotation", tentacle->GetRotation(), 10.0f));
-        Append(AddFloatRow("Amplitude", tentacle->GetAmplitude(), 0.1f));
-    }
-    if (auto* eel = Qel::DynamicCast<ElectricEel>(&object)) {
-        Append(AddFloatRow("Rotation", eel->GetRotation(), 10.0f));
-        Append(AddFloatRow("Speed", eel->GetSpeed(), 0.1f));
-        Append(AddFloatRow("Scale", eel->GetScale(), 0.1f));
-    }
-    if (auto* serpent = Qel::DynamicCast<SeaSerpent>(&object)) {
-        Append(AddFloatRow("Rotation", serpent->GetRotation(), 10.0f));
-        Append(AddIntRow("Parts count", serpent->GetPartsCount(), 1));
-    }
-    if (auto* jellyfish = Qel::DynamicCast<Jellyfish>(&object)) {
-        Append(AddFloatRow("Scale", jellyfish->GetScale(), 0.1f));
-        Append(AddFloatRow("UpSpeed", jellyfish->GetUpSpeed(), 0.1f));
-        Append(AddFloatRow("DownSpeed", jellyfish->GetDownSpeed(), 0.1f));
-        Append(AddFloatRow("Distance", jellyfish->GetDistance(), 0.1f));
-        Append(AddFloatRow("AnimationSpeed", jellyfish->GetAnimationSpeed(), 0.1f));
-        Append(AddFloatRow("InitialDelay", jellyfish->GetInitialDelay(), 0.1f));
-    }
-    if (auto* hog = Qel::DynamicCast<SeaHog>(&object)) {
-        Append(AddFloatRow("Attack distance", hog->GetAttackDistance(), 0.1f));
-        Append(AddFloatRow("Attack velocity", hog->GetAttackVelocity(), 0.1f));
-        Append(AddFloatRow("Return velocity", hog->GetReturnVelocity(), 0.1f));
-        Append(AddFloatRow("Rotation", hog->GetRotation(), 10.0f));
-    }
-    if (auto* coin = Qel::DynamicCast<Coin>(&object)) {
-        Append(EnumRow("Size", coinSizes, int(coin->GetSize())));
-        Append(BoolRow("Ignored by swimmer", coin->GetIgnoredBySwimmer()));
-    }
-    if (auto* vertex = Qel::DynamicCast<PathVertex>(&object))
-        Append(AddObjectNameChoice("Next vertex", vertex->GetNextVertexName(), false));
-    if (auto* swimmer = Qel::DynamicCast<BossSwimmer>(&object))
-        Append(AddObjectNameChoice("Path vertex", swimmer->GetPathVertex(), false));
-    if (auto* scout = Qel::DynamicCast<BossScout>(&object))
-        Append(BoolRow("Final", scout->GetFinal()));
-    if (auto* urchin = Qel::DynamicCast<BossDrUrchin>(&object)) {
-        Append(LongTextRow("Weaken message", urchin->GetWeakenMessage()));
-        Append(LongTextRow("Vulnerable message", urchin->GetVulnerableMessage()));
-    }
-    if (auto* school = Qel::DynamicCast<FishSchool>(&object)) {
-        Append(AddIntRow("Count", school->GetCount(), 1));
-        Append(EnumRow("Visual", fishSchoolVisuals, int(school->GetVisualKind())));
-    }
-    if (auto* junk = Qel::DynamicCast<ToxicJunk>(&object)) {
-        Append(EnumRow("Visual", toxicJunkVisuals, int(junk->GetVisualKind())));
-        Append(AddFloatRow("Rotation", junk->GetRotation(), 10.0f));
-        Append(AddFloatRow("Scale", junk->GetScale(), 0.1f));
-    }
-    if (auto* lure = Qel::DynamicCast<LostLure>(&object))
-        Append(AddFloatRow("Scale", lure->GetScale(), 0.1f));
-    if (auto* hive = Qel::DynamicCast<Hive>(&object)) {
-        Append(AddIntRow("Health", hive->GetHealth(), 1));
-        Append(AddFloatRow("Reload time", hive->GetReloadTime(), 0.1f));
-        Append(LongTextRow("Spawn description", hive->GetSpawnDescription()));
+    // A category other than the object's own starts at its first shown row.
+    std::string_view category;
+    for (const PropertyRows::Entry& entry : PropertyRows::Of(*object.GetClassInfo())) {
+        if (!entry.shown)
+            continue;
+        const std::string_view rowCategory = entry.row->category ? entry.row->category : "";
+        if (rowCategory != category) {
+            category = rowCategory;
+            Append(new wxPropertyCategory(wxString::FromUTF8(category.data(), category.size())));
+        }
+        if (wxPGProperty* row = AddKeyRow(object, *entry.row))
+            Append(row);
     }
 }
 
-void PropertyEditor::AppendActionRows(GameObject& object)
+wxPGProperty* PropertyEditor::AddKeyRow(GameObject& object, const PropertyRow& row)
 {
-    std::string text;
-    std::string icon;
-    object.GetGoal(text, icon);
-    Append(new wxPropertyCategory("Action"));
-    Append(LongTextRow("Goal", text));
-    Append(AddGoalIconChoice("Goal icon", icon));
-    Append(AddObjectNameChoice("Goal target", object.GetGoalTarget(), true));
-    Append(AddObjectNameChoice("Target", object.GetTarget(), false));
-    Append(BoolRow("Save game", object.GetSaveOnTrigger()));
+    const PropertyValue value = PropertyRows::ValueOf(object, row);
+    const wxString label = wxString::FromUTF8(row.label);
+    const auto* number = std::get_if<double>(&value);
+    const auto* whole = std::get_if<int64_t>(&value);
+    const auto* flag = std::get_if<bool>(&value);
+    const auto* text = std::get_if<std::string>(&value);
+    const auto* vector = std::get_if<Qel::Vector2>(&value);
+    const auto* colour = std::get_if<Qel::Color>(&value);
+    switch (row.kind) {
+    case PropertyRowKind::Float:
+        return number ? AddFloatRow(label, float(*number), row.step) : nullptr;
+    case PropertyRowKind::Int:
+        return whole ? AddIntRow(label, int(*whole), int(row.step)) : nullptr;
+    case PropertyRowKind::Enumeration:
+        return whole ? EnumRow(label, row.choices, int(*whole)) : nullptr;
+    case PropertyRowKind::Order:
+        return whole ? AddOrderChoice(label, int(*whole)) : nullptr;
+    case PropertyRowKind::Bool:
+        return flag ? BoolRow(label, *flag) : nullptr;
+    case PropertyRowKind::Text:
+        return text ? TextRow(label, *text) : nullptr;
+    case PropertyRowKind::LongText:
+    case PropertyRowKind::GoalText:
+        return text ? LongTextRow(label, *text) : nullptr;
+    case PropertyRowKind::ObjectName:
+    case PropertyRowKind::ObjectNameOrClear:
+        return text ? AddObjectNameChoice(label, *text, row.kind == PropertyRowKind::ObjectNameOrClear) : nullptr;
+    case PropertyRowKind::SoundPreset:
+        return text ? AddSoundPresetChoice(label, *text) : nullptr;
+    case PropertyRowKind::GoalIcon:
+        return text ? AddGoalIconChoice(label, *text) : nullptr;
+    case PropertyRowKind::Color:
+        return colour ? new wxColorProperty(label, wxPG_LABEL, *colour) : nullptr;
+    case PropertyRowKind::Vector:
+        return vector ? new wxVector2Property(label, wxPG_LABEL, *vector) : nullptr;
+    }
+    return nullptr;
 }
 
 void PropertyEditor::AppendLayerRows(Layer& layer)

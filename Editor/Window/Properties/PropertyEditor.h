@@ -1,8 +1,9 @@
 #pragma once
 // The Properties pane: a grid that shows and edits one object at a time, a game object of the
-// open level, a layer or a level graphic. Which rows appear for which class, with which labels,
-// editors, steps and choices, is decided here; an edit reaches the object at once and, for an
-// object of the active level, becomes one step of that level's history.
+// open level, a layer or a level graphic. A game object shows the rows its class declares for its
+// level-file keys (PropertyRows: labels, kinds, steps and choices come from the keys headers); a
+// layer's and a level graphic's rows are decided here. An edit reaches the object at once and, for
+// an object of the active level, becomes one step of that level's history.
 //
 // An edit the object cannot take (PropertyApplier) is refused before the grid takes it: the row
 // and the object keep their values and the status line says why. An object outside the active
@@ -26,6 +27,7 @@ class Object;
 class EditorWindow;
 class GameObject;
 class Layer;
+struct PropertyRow;
 
 class PropertyEditor : public wxPropertyGrid, public ActionListener {
 public:
@@ -75,8 +77,10 @@ protected:
 
 private:
     void OnPropertyChanged(wxPropertyGridEvent& event);
+    // The rows of the keys the object's class declares (PropertyRows).
     void AppendGameObjectRows(GameObject& object);
-    void AppendActionRows(GameObject& object);
+    // The row of one key, showing the object's value; null when the object lacks the key.
+    wxPGProperty* AddKeyRow(GameObject& object, const PropertyRow& row);
     void AppendLayerRows(Layer& layer);
     void AppendGraphicRows(Qel::Graphic& graphic);
     wxPGProperty* AddOrderChoice(const wxString& label, int order) const;

@@ -3,6 +3,7 @@
 // written. The game's class and the editor's class of this name both declare them from here.
 
 #include "QelEngine/Common/PropertyInfo.h"
+#include "src/Common/ObjectKeys/PropertyRow.h"
 #include "QelEngine/Common/Vector2.h"
 
 #include <cstdint>
@@ -27,4 +28,11 @@ struct AreaTriggerKeys {
             "SecretAreaScore", [](const C& object) -> int { return object.GetSecretAreaScore(); },
             [](C& object, const int& value) { object.SetSecretAreaScore(value); });
     }
+
+    // The rows of the editor's Properties pane, in its order.
+    static constexpr PropertyRow Rows[] = {
+        PropertyRow::Bool("Enabled", "Enabled"),
+        PropertyRow::Vector("Size", "Size"),
+        PropertyRow::Int("Secret Area score", "SecretAreaScore", 100),
+    };
 };

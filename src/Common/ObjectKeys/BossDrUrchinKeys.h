@@ -3,6 +3,7 @@
 // written. The game's class and the editor's class of this name both declare them from here.
 
 #include "QelEngine/Common/PropertyInfo.h"
+#include "src/Common/ObjectKeys/PropertyRow.h"
 
 #include <cstdint>
 #include <string>
@@ -24,4 +25,10 @@ struct BossDrUrchinKeys {
             "VulnerableMessage", [](const C& object) -> std::string { return object.GetVulnerableMessage(); },
             [](C& object, const std::string& value) { object.SetVulnerableMessage(value); });
     }
+
+    // The rows of the editor's Properties pane, in its order.
+    static constexpr PropertyRow Rows[] = {
+        PropertyRow::LongText("Weaken message", "WeakenMessage"),
+        PropertyRow::LongText("Vulnerable message", "VulnerableMessage"),
+    };
 };

@@ -3,6 +3,7 @@
 // written. The game's class and the editor's class of this name both declare them from here.
 
 #include "QelEngine/Common/PropertyInfo.h"
+#include "src/Common/ObjectKeys/PropertyRow.h"
 
 #include <cstdint>
 #include <string>
@@ -18,4 +19,9 @@ struct BossScoutKeys {
             "Final", [](const C& object) -> bool { return object.GetFinal(); },
             [](C& object, const bool& value) { object.SetFinal(value); });
     }
+
+    // The rows of the editor's Properties pane, in its order.
+    static constexpr PropertyRow Rows[] = {
+        PropertyRow::Bool("Final", "Final"),
+    };
 };

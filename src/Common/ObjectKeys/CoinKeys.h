@@ -3,6 +3,7 @@
 // written. The game's class and the editor's class of this name both declare them from here.
 
 #include "QelEngine/Common/PropertyInfo.h"
+#include "src/Common/ObjectKeys/PropertyRow.h"
 
 #include <cstdint>
 #include <string>
@@ -25,4 +26,11 @@ struct CoinKeys {
             "IgnoredBySwimmer", [](const C& object) -> bool { return object.GetIgnoredBySwimmer(); },
             [](C& object, const bool& value) { object.SetIgnoredBySwimmer(value); });
     }
+
+    static constexpr PropertyRowChoice SizeChoices[] = {{"Small", 0}, {"Medium", 1}, {"Large", 2}};
+    // The rows of the editor's Properties pane, in its order.
+    static constexpr PropertyRow Rows[] = {
+        PropertyRow::Enumeration<CoinSize>("Size", "Size", SizeChoices).Limited(0, 2, "a coin size is 0, 1 or 2"),
+        PropertyRow::Bool("Ignored by swimmer", "IgnoredBySwimmer"),
+    };
 };

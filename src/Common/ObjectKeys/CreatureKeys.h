@@ -3,6 +3,7 @@
 // written. The game's class and the editor's class of this name both declare them from here.
 
 #include "QelEngine/Common/PropertyInfo.h"
+#include "src/Common/ObjectKeys/PropertyRow.h"
 
 #include <cstdint>
 #include <string>
@@ -22,4 +23,10 @@ struct CreatureKeys {
             "InstantKill", [](const C& object) -> bool { return object.GetInstantKill(); },
             [](C& object, const bool& value) { object.SetInstantKill(value); });
     }
+
+    // The rows of the editor's Properties pane, in its order.
+    static constexpr PropertyRow Rows[] = {
+        PropertyRow::Float("Speed", "Speed", 0.1f),
+        PropertyRow::Bool("Instant kill", "InstantKill"),
+    };
 };

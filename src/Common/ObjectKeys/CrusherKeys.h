@@ -3,6 +3,7 @@
 // written. The game's class and the editor's class of this name both declare them from here.
 
 #include "QelEngine/Common/PropertyInfo.h"
+#include "src/Common/ObjectKeys/PropertyRow.h"
 
 #include <cstdint>
 #include <string>
@@ -61,4 +62,25 @@ struct CrusherKeys {
             "SoundPreset", [](const C& object) -> std::string { return object.GetSoundPreset(); },
             [](C& object, const std::string& value) { object.SetSoundPreset(value); });
     }
+
+    // The looks the editor offers; "None" and "Test" only to a crusher that has one of them.
+    static constexpr PropertyRowChoice VisualChoices[] = {
+        {"None", 0, true}, {"Test", 1, true}, {"HammerFish", 2}, {"CoralBarb 1", 3}, {"CoralBarb 2", 12},
+        {"CoralBarb 3", 13}, {"Crystal 1", 4},  {"Crystal 2", 5},  {"Crystal 3", 6},   {"Crystal 4", 7},
+        {"Crystal 5", 8},    {"Crystal 6", 9},  {"Crystal 7", 10}, {"CrystalLarge", 11},
+    };
+    // The rows of the editor's Properties pane, in its order.
+    static constexpr PropertyRow Rows[] = {
+        PropertyRow::Enumeration<CrusherVisual>("Visual", "Visual", VisualChoices),
+        PropertyRow::SoundPreset("Sound preset", "SoundPreset"),
+        PropertyRow::Bool("Enabled", "Enabled"),
+        PropertyRow::Bool("Horizontal", "Horizontal"),
+        PropertyRow::Bool("Initially closed", "InitiallyClosed"),
+        PropertyRow::Float("Distance", "Distance", 0.1f),
+        PropertyRow::Float("Initial delay", "InitialDelay", 0.1f),
+        PropertyRow::Float("Forward delay", "ForwardDelay", 0.1f),
+        PropertyRow::Float("Back delay", "BackDelay", 0.1f),
+        PropertyRow::Float("Forward speed", "ForwardSpeed", 0.1f),
+        PropertyRow::Float("Backward speed", "BackwardSpeed", 0.1f),
+    };
 };

@@ -3,6 +3,7 @@
 // written. The game's class and the editor's class of this name both declare them from here.
 
 #include "QelEngine/Common/PropertyInfo.h"
+#include "src/Common/ObjectKeys/PropertyRow.h"
 
 #include <cstdint>
 #include <string>
@@ -22,4 +23,10 @@ struct DragonFishKeys {
             "PathVertex", [](const C& object) -> std::string { return object.GetPathVertex(); },
             [](C& object, const std::string& value) { object.SetPathVertex(value); });
     }
+
+    // The rows of the editor's Properties pane, in its order.
+    static constexpr PropertyRow Rows[] = {
+        PropertyRow::Int("Max friends", "MaxFriends", 1),
+        PropertyRow::ObjectName("Path vertex", "PathVertex"),
+    };
 };

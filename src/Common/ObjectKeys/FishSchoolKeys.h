@@ -3,6 +3,7 @@
 // written. The game's class and the editor's class of this name both declare them from here.
 
 #include "QelEngine/Common/PropertyInfo.h"
+#include "src/Common/ObjectKeys/PropertyRow.h"
 
 #include <cstdint>
 #include <string>
@@ -25,4 +26,11 @@ struct FishSchoolKeys {
             "Visual", [](const C& object) -> FishSchoolVisual { return object.GetVisualKind(); },
             [](C& object, const FishSchoolVisual& value) { object.SetVisualKind(value); });
     }
+
+    static constexpr PropertyRowChoice VisualChoices[] = {{"Firefly", 0}, {"EyeFish", 1}};
+    // The rows of the editor's Properties pane, in its order.
+    static constexpr PropertyRow Rows[] = {
+        PropertyRow::Int("Count", "Count", 1),
+        PropertyRow::Enumeration<FishSchoolVisual>("Visual", "Visual", VisualChoices),
+    };
 };

@@ -3,6 +3,7 @@
 // written. The game's class and the editor's class of this name both declare them from here.
 
 #include "QelEngine/Common/PropertyInfo.h"
+#include "src/Common/ObjectKeys/PropertyRow.h"
 
 #include <cstdint>
 #include <string>
@@ -26,4 +27,11 @@ struct FriendsHouseKeys {
             "BubbleWallName", [](const C& object) -> std::string { return object.GetBubbleWallName(); },
             [](C& object, const std::string& value) { object.SetBubbleWallName(value); });
     }
+
+    // The rows of the editor's Properties pane, in its order.
+    static constexpr PropertyRow Rows[] = {
+        PropertyRow::Int("Friends count", "Count", 1),
+        PropertyRow::Bool("Take all friends", "TakeAllFriends"),
+        PropertyRow::ObjectName("Bubble wall", "BubbleWallName"),
+    };
 };

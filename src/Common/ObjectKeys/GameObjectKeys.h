@@ -3,6 +3,7 @@
 // written. The game's class and the editor's class of this name both declare them from here.
 
 #include "QelEngine/Common/PropertyInfo.h"
+#include "src/Common/ObjectKeys/PropertyRow.h"
 #include "QelEngine/Common/Vector2.h"
 
 #include <cstdint>
@@ -39,4 +40,16 @@ struct GameObjectKeys {
             "SaveOnTrigger", [](const C& object) -> bool { return object.GetSaveOnTrigger(); },
             [](C& object, const bool& value) { object.SetSaveOnTrigger(value); });
     }
+
+    // The rows of the editor's Properties pane, in its order. The goal is edited as its text and its
+    // icon; the "Action" rows are shown only for the classes that ask for them.
+    static constexpr PropertyRow Rows[] = {
+        PropertyRow::Text("Name", "Name"),
+        PropertyRow::Vector("Position", "Position"),
+        PropertyRow::GoalText("Goal", "Goal").In("Action"),
+        PropertyRow::GoalIcon("Goal icon", "Goal").In("Action"),
+        PropertyRow::ObjectNameOrClear("Goal target", "GoalTarget").In("Action"),
+        PropertyRow::ObjectName("Target", "Target").In("Action"),
+        PropertyRow::Bool("Save game", "SaveOnTrigger").In("Action"),
+    };
 };

@@ -3,6 +3,7 @@
 // written. The game's class and the editor's class of this name both declare them from here.
 
 #include "QelEngine/Common/PropertyInfo.h"
+#include "src/Common/ObjectKeys/PropertyRow.h"
 
 #include <cstdint>
 #include <string>
@@ -34,4 +35,13 @@ struct GeyserKeys {
             "EruptionTime", [](const C& object) -> float { return object.GetEruptionTime(); },
             [](C& object, const float& value) { object.SetEruptionTime(value); });
     }
+
+    // The rows of the editor's Properties pane, in its order.
+    static constexpr PropertyRow Rows[] = {
+        PropertyRow::Bool("Enabled", "Enabled"),
+        PropertyRow::Float("Direction", "Direction", 10.0f),
+        PropertyRow::Float("Initial delay", "InitialDelay", 0.1f),
+        PropertyRow::Float("Idle time", "IdleTime", 0.1f),
+        PropertyRow::Float("Eruption time", "EruptionTime", 0.1f),
+    };
 };

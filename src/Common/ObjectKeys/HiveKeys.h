@@ -3,6 +3,7 @@
 // written. The game's class and the editor's class of this name both declare them from here.
 
 #include "QelEngine/Common/PropertyInfo.h"
+#include "src/Common/ObjectKeys/PropertyRow.h"
 
 #include <cstdint>
 #include <string>
@@ -26,4 +27,11 @@ struct HiveKeys {
             "SpawnDescription", [](const C& object) -> std::string { return object.GetSpawnDescription(); },
             [](C& object, const std::string& value) { object.SetSpawnDescription(value); });
     }
+
+    // The rows of the editor's Properties pane, in its order.
+    static constexpr PropertyRow Rows[] = {
+        PropertyRow::Int("Health", "Health", 1),
+        PropertyRow::Float("Reload time", "ReloadTime", 0.1f),
+        PropertyRow::LongText("Spawn description", "SpawnDescription"),
+    };
 };

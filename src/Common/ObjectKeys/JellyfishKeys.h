@@ -3,6 +3,7 @@
 // written. The game's class and the editor's class of this name both declare them from here.
 
 #include "QelEngine/Common/PropertyInfo.h"
+#include "src/Common/ObjectKeys/PropertyRow.h"
 
 #include <cstdint>
 #include <string>
@@ -38,4 +39,14 @@ struct JellyfishKeys {
             "InitialDelay", [](const C& object) -> float { return object.GetInitialDelay(); },
             [](C& object, const float& value) { object.SetInitialDelay(value); });
     }
+
+    // The rows of the editor's Properties pane, in its order.
+    static constexpr PropertyRow Rows[] = {
+        PropertyRow::Float("Scale", "Scale", 0.1f),
+        PropertyRow::Float("UpSpeed", "UpSpeed", 0.1f),
+        PropertyRow::Float("DownSpeed", "DownSpeed", 0.1f),
+        PropertyRow::Float("Distance", "Distance", 0.1f),
+        PropertyRow::Float("AnimationSpeed", "AnimationSpeed", 0.1f),
+        PropertyRow::Float("InitialDelay", "InitialDelay", 0.1f),
+    };
 };

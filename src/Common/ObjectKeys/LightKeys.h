@@ -4,6 +4,7 @@
 
 #include "QelEngine/Common/Color.h"
 #include "QelEngine/Common/PropertyInfo.h"
+#include "src/Common/ObjectKeys/PropertyRow.h"
 
 #include <cstdint>
 #include <string>
@@ -31,4 +32,12 @@ struct LightKeys {
             "EnableTime", [](const C& object) -> float { return object.GetEnableTime(); },
             [](C& object, const float& value) { object.SetEnableTime(value); });
     }
+
+    // The rows of the editor's Properties pane, in its order.
+    static constexpr PropertyRow Rows[] = {
+        PropertyRow::Bool("Enabled", "Enabled"),
+        PropertyRow::Color("Color", "Color"),
+        PropertyRow::Float("Radius", "Radius", 1.0f),
+        PropertyRow::Float("Turn On/Off time", "EnableTime", 0.1f),
+    };
 };

@@ -3,6 +3,7 @@
 // written. The game's class and the editor's class of this name both declare them from here.
 
 #include "QelEngine/Common/PropertyInfo.h"
+#include "src/Common/ObjectKeys/PropertyRow.h"
 
 #include <cstdint>
 #include <string>
@@ -30,4 +31,12 @@ struct SeaHogKeys {
             "ReturnVelocity", [](const C& object) -> float { return object.GetReturnVelocity(); },
             [](C& object, const float& value) { object.SetReturnVelocity(value); });
     }
+
+    // The rows of the editor's Properties pane, in its order.
+    static constexpr PropertyRow Rows[] = {
+        PropertyRow::Float("Attack distance", "AttackDistance", 0.1f),
+        PropertyRow::Float("Attack velocity", "AttackVelocity", 0.1f),
+        PropertyRow::Float("Return velocity", "ReturnVelocity", 0.1f),
+        PropertyRow::Float("Rotation", "Rotation", 10.0f),
+    };
 };

@@ -3,6 +3,7 @@
 // written. The game's class and the editor's class of this name both declare them from here.
 
 #include "QelEngine/Common/PropertyInfo.h"
+#include "src/Common/ObjectKeys/PropertyRow.h"
 
 #include <cstdint>
 #include <string>
@@ -22,4 +23,11 @@ struct SeaSerpentKeys {
             "PartsCount", [](const C& object) -> int { return object.GetPartsCount(); },
             [](C& object, const int& value) { object.SetPartsCount(value); });
     }
+
+    // The rows of the editor's Properties pane, in its order. The editor builds a visual of every
+    // part, so it takes no more than a thousand.
+    static constexpr PropertyRow Rows[] = {
+        PropertyRow::Float("Rotation", "Rotation", 10.0f),
+        PropertyRow::Int("Parts count", "PartsCount", 1).Limited(0, 1000, "a sea serpent has 0 to 1000 parts"),
+    };
 };

@@ -4,6 +4,7 @@
 // both declare them from here; the editor's creatures and bosses, which lack this base, too.
 
 #include "QelEngine/Common/PropertyInfo.h"
+#include "src/Common/ObjectKeys/PropertyRow.h"
 
 #include <cstdint>
 #include <string>
@@ -19,4 +20,9 @@ struct TailAttackedObjectKeys {
             "Radius", [](const C& object) -> float { return object.GetRadius(); },
             [](C& object, const float& value) { object.SetRadius(value); });
     }
+
+    // The rows of the editor's Properties pane, in its order.
+    static constexpr PropertyRow Rows[] = {
+        PropertyRow::Float("Radius", "Radius", 0.05f),
+    };
 };

@@ -3,6 +3,7 @@
 // written. The game's class and the editor's class of this name both declare them from here.
 
 #include "QelEngine/Common/PropertyInfo.h"
+#include "src/Common/ObjectKeys/PropertyRow.h"
 
 #include <cstdint>
 #include <string>
@@ -26,4 +27,11 @@ struct TentacleKeys {
             "Amplitude", [](const C& object) -> float { return object.GetAmplitude(); },
             [](C& object, const float& value) { object.SetAmplitude(value); });
     }
+
+    // The rows of the editor's Properties pane, in its order.
+    static constexpr PropertyRow Rows[] = {
+        PropertyRow::Float("Scale", "Scale", 0.1f),
+        PropertyRow::Float("Rotation", "Rotation", 10.0f),
+        PropertyRow::Float("Amplitude", "Amplitude", 0.1f),
+    };
 };

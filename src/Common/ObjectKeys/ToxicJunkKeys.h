@@ -3,6 +3,7 @@
 // written. The game's class and the editor's class of this name both declare them from here.
 
 #include "QelEngine/Common/PropertyInfo.h"
+#include "src/Common/ObjectKeys/PropertyRow.h"
 
 #include <cstdint>
 #include <string>
@@ -29,4 +30,13 @@ struct ToxicJunkKeys {
             "Visual", [](const C& object) -> ToxicJunkVisual { return object.GetVisualKind(); },
             [](C& object, const ToxicJunkVisual& value) { object.SetVisualKind(value); });
     }
+
+    static constexpr PropertyRowChoice VisualChoices[] = {
+        {"Barrel 1", 0}, {"Barrel 2", 1}, {"Wheel 1", 2}, {"Wheel 2", 3}};
+    // The rows of the editor's Properties pane, in its order.
+    static constexpr PropertyRow Rows[] = {
+        PropertyRow::Enumeration<ToxicJunkVisual>("Visual", "Visual", VisualChoices),
+        PropertyRow::Float("Rotation", "Rotation", 10.0f),
+        PropertyRow::Float("Scale", "Scale", 0.1f),
+    };
 };

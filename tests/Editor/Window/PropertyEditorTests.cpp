@@ -14,6 +14,7 @@
 #include "Editor/Window/EditorWindow.h"
 #include "Editor/Window/LayerListView.h"
 #include "Editor/Window/Properties/PropertyEditor.h"
+#include "tests/Editor/Common/RowProbe.h"
 #include "tests/Editor/Window/WindowTestSupport.h"
 
 #include "Support/DemoData.h"
@@ -41,6 +42,8 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+
+QEL_REGISTER_CLASS(EditorTest::RowProbe);
 
 namespace {
 
@@ -551,6 +554,37 @@ TEST_F(PropertyEditorGlTest, ChoicesStoreTheirTextAndOrderItsLeadingNumber)
     EXPECT_EQ(exit->GetOrder(), 0);
     Type(Row("Order"), "7abc");
     EXPECT_EQ(exit->GetOrder(), 7);
+}
+
+TEST_F(PropertyEditorGlTest, AClassShowsAndEditsTheKeysItsKeysHeaderDeclares)
+{
+    // A class of the tests' own, whose keys header is all the pane knows of it.
+    auto* probe = AddObject<EditorTest::RowProbe>("Probe");
+    editor->ShowProperties(probe);
+    const std::string dump = Dump();
+    for (const char* row : {
+             "  Depth below | wxFloatProperty | SpinCtrl | 2.5 | MotionSpin=1 | Step=0.25\n",
+             "  Mood | wxEnumProperty | Choice | Shy | choices: \"Calm\"=0 \"Shy\"=1 \"Cross\"=2\n",
+             "  Tag | wxStringProperty | TextCtrl | plain\n",
+         })
+        EXPECT_NE(dump.find(row), std::string::npos) << row << dump;
+    EXPECT_LT(dump.find("Instant kill"), dump.find("Depth below")) << "its base's rows come first";
+    EXPECT_LT(dump.find("Tag"), dump.find("Action")) << "and the Action rows after its own";
+
+    Type(Row("Depth below"), "4.75");
+    EXPECT_EQ(probe->GetDepth(), 4.75f);
+    Type(Row("Tag"), "two\\nlines");
+    EXPECT_EQ(probe->GetTag(), "two\nlines");
+    Type(Row("Depth below"), "inf");
+    EXPECT_EQ(probe->GetDepth(), 4.75f);
+    ASSERT_FALSE(status.empty());
+    EXPECT_EQ(status.back(), "Can't set \"Depth below\" to inf: not a finite number");
+    EXPECT_EQ(window->GetUndoStack().GetSize(), 2u);
+    window->Undo();
+    window->Undo();
+    EXPECT_EQ(probe->GetDepth(), 2.5f);
+    EXPECT_EQ(probe->GetTag(), "plain");
+    EXPECT_EQ(Row("Depth below")->GetValueAsString(), "2.5");
 }
 
 } // namespace

@@ -49,7 +49,21 @@ struct Chart {
     }
 };
 
-std::string Write(Chart& chart, const std::vector<GameObject*>& saved)
+// A record whose last field was added after states were saved.
+struct Dial {
+    int32_t turns = 0;
+    float angle = 0.25f;
+
+    void Fields(StateIo& io)
+    {
+        io.Field(turns);
+        io.LateField(angle);
+    }
+};
+
+// The record's fields written in a section "Chart".
+template <class Record>
+std::string Write(Record& chart, const std::vector<GameObject*>& saved)
 {
     Qel::MemoryStream stream(0, Qel::MemoryStream::AutoResize);
     Qel::OTextArchive archive(stream, 0);
@@ -63,7 +77,8 @@ std::string Write(Chart& chart, const std::vector<GameObject*>& saved)
 }
 
 // The problem the reader refused the text with, empty when it took it.
-std::string Read(const std::string& text, Chart& chart, const std::vector<GameObject*>& objects)
+template <class Record>
+std::string Read(const std::string& text, Record& chart, const std::vector<GameObject*>& objects)
 {
     Qel::MemoryStream stream(text.data(), int32_t(text.size()), 0);
     Qel::ITextArchive archive(stream, "chart");
@@ -143,6 +158,27 @@ TEST(StateIoTest, LimitsRefuseWhatIsReadButNotWhatIsWritten)
         Chart read;
         EXPECT_EQ(Read(text, read, {}), c.problem) << c.mode << " " << c.broken;
     }
+}
+
+TEST(StateIoTest, ALateFieldIsWrittenLastAndReadOnlyWhenTheStateHoldsIt)
+{
+    Dial dial{3, 1.5f};
+    const std::string text = Write(dial, {});
+    EXPECT_EQ(text, "\"Chart\" {\n\tfld 3\n\tfld 1.50000\n}\n");
+    Dial read;
+    EXPECT_EQ(Read(text, read, {}), "");
+    EXPECT_EQ(read.turns, 3);
+    EXPECT_EQ(read.angle, 1.5f);
+
+    // A state saved before the field was added loads, and the field keeps what it held.
+    Dial older;
+    EXPECT_EQ(Read("\"Chart\" {\n\tfld 3\n}\n", older, {}), "");
+    EXPECT_EQ(older.turns, 3);
+    EXPECT_EQ(older.angle, 0.25f);
+
+    // An element there is read as the field, and refused like any other when it is none.
+    Dial wrong;
+    EXPECT_TRUE(Read("\"Chart\" {\n\tfld 3\n\tfld \"left\"\n}\n", wrong, {}).starts_with("Syntax error on line 3."));
 }
 
 // Floats that are not finite numbers: the text archive writes them as numbers (not a number as 0,

@@ -513,6 +513,7 @@ void SeaSerpent::Fields(StateIo& io)
     // The contact radius follows the length: a long serpent is shrunk, a weak one is not.
     io.Require(m_state == FriendState || m_shrunk == !IsWeak(), "a sea serpent %s with %u pieces",
                m_shrunk ? "shrunk" : "at full size", count);
+    io.LateField(m_rotation);
 }
 
 void SeaSerpent::StateLoaded()

@@ -14,7 +14,8 @@
 #include <memory>
 #include <vector>
 
-class SeaSerpent : public SerializableClass<SeaSerpent, Creature> {
+// Final: its checkpoint fields end with a late field (StateIo::LateField).
+class SeaSerpent final : public SerializableClass<SeaSerpent, Creature> {
 public:
     static constexpr std::string_view ClassName = "SeaSerpent";
     static void Register();

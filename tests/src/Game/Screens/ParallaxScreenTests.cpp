@@ -19,20 +19,20 @@ using Qel::Vector2;
 
 namespace {
 
-struct Key {
+struct PositionKey {
     int32_t frame;
     Vector2 value;
     uint32_t attributes;
 };
 
-Qel::Graphic* AddGraphic(Qel::Actor& parent, const char* name, const std::vector<Key>& keys)
+Qel::Graphic* AddGraphic(Qel::Actor& parent, const char* name, const std::vector<PositionKey>& keys)
 {
     auto* graphic = new Qel::Graphic;
     graphic->SetName(name);
     if (!keys.empty()) {
         auto* animator = new Qel::TypedAnimator<Vector2>;
         animator->SetPropertyPath("Position@Qel::Graphic");
-        for (const Key& key : keys)
+        for (const PositionKey& key : keys)
             animator->GetKeys().AddKey(key.frame, key.value, key.attributes);
         graphic->GetAnimators().Add(animator);
     }

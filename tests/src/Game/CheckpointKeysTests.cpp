@@ -1,0 +1,295 @@
+// Every level-file key of every placeable class comes back from a checkpoint. Each class is placed
+// in a level file with each of its keys at a value other than its default; the level is started,
+// saved as a checkpoint and read into a new level, and every key of the object read back is
+// compared with the object saved. A class whose field function leaves a key out fails, naming the
+// class and the key.
+
+#include "Support/LevelCheckpointText.h"
+#include "Support/TestLevel.h"
+
+#include "src/Common/ObjectKeys/CoinKeys.h"
+#include "src/Common/ObjectKeys/CrusherKeys.h"
+#include "src/Common/ObjectKeys/FishSchoolKeys.h"
+#include "src/Common/ObjectKeys/ToxicJunkKeys.h"
+#include "src/Common/PlaceableClasses.h"
+#include "src/Game/Objects/Bosses/BossStealth.h"
+#include "src/Game/Objects/Creatures/SeaSerpent.h"
+
+#include "QelEngine/Common/ClassInfo.h"
+#include "QelEngine/Common/ClassRegistry.h"
+#include "QelEngine/Common/Color.h"
+#include "QelEngine/Common/MemoryStream.h"
+#include "QelEngine/Common/OTextArchive.h"
+#include "QelEngine/Common/PropertyInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <typeindex>
+#include <utility>
+#include <vector>
+
+namespace CheckpointKeysTests {
+
+using GameTest::TestLevel;
+
+// The classes a level places.
+std::vector<std::string> PlaceableClassNames()
+{
+    return {kPlaceableClasses.begin(), kPlaceableClasses.end()};
+}
+
+// The values a key is given, by its type, in the level file's text form. Each round of the test
+// gives every key the next of its values that differs from its default (a key with fewer keeps
+// its last), so the rounds cover every value of the table.
+const std::map<std::type_index, std::vector<std::string>>& ValuesByType()
+{
+    static const std::map<std::type_index, std::vector<std::string>> values = {
+        {typeid(bool), {"true", "false"}},
+        {typeid(int), {"2", "1"}},
+        {typeid(float), {"2.50000", "1.50000"}},
+        {typeid(std::string), {"\"Kept\"", "\"Also kept\""}},
+        {typeid(Qel::Vector2), {"[ 2.50000 1.50000 ]", "[ 1.50000 2.50000 ]"}},
+        {typeid(Qel::Color), {"0x80402010", "0xFF00FF00"}},
+        {typeid(CoinSize), {"1"}},
+        {typeid(CrusherVisual), {"1"}},
+        {typeid(FishSchoolVisual), {"1"}},
+        {typeid(ToxicJunkVisual), {"1"}},
+    };
+    return values;
+}
+
+// Keys that take only some values of their type, by the class that declares them.
+const std::map<std::pair<std::string, std::string>, std::vector<std::string>>& ValuesByKey()
+{
+    static const std::map<std::pair<std::string, std::string>, std::vector<std::string>> values = {
+        // In open water, off the avatar.
+        {{"GameObject", "Position"}, {"[ 4.50000 3.50000 ]"}},
+        {{"Hive", "SpawnDescription"}, {"\"MrGeneric(0.37;1.5)\""}},
+        // The route the level lays out for the classes that follow one.
+        {{"BossSwimmer", "PathVertex"}, {"\"Route\""}},
+        {{"DragonFish", "PathVertex"}, {"\"Route\""}},
+    };
+    return values;
+}
+
+// Keys whose value a class sets itself when it starts, whatever its level file says: the test
+// checks only that the checkpoint brings back what the object holds.
+bool IsSetAtStart(const std::string& className, const std::string& key)
+{
+    // The squad's radius is that of its formation.
+    return className == "BossDefenders" && key == "Radius";
+}
+
+// An object of the level file besides the one tested: its class and its fields.
+struct Companion {
+    std::string className;
+    std::string fields;
+};
+
+// What a class needs beside it in the level.
+std::vector<Companion> CompanionsOf(const std::string& className)
+{
+    const auto vertex = [](const char* name, const char* position, const char* next) {
+        return Companion{"PathVertex", Qel::Sprintf("\t\tPosition [ %s ]\n\t\tName \"%s\"\n\t\tNextVertexName \"%s\"\n",
+                                                    position, name, next)};
+    };
+    if (className == "BossSwimmer" || className == "DragonFish")
+        return {vertex("Route", "6.50000 2.50000", "RouteEnd"), vertex("RouteEnd", "9.50000 3.50000", "")};
+    if (className == "BossStealth") {
+        std::vector<Companion> places;
+        for (int i = 1; i <= BossStealth::kPlaces; ++i)
+            places.push_back({"Landmark", Qel::Sprintf("\t\tPosition [ %d.50000 2.50000 ]\n", i + 2) +
+                                              Qel::Sprintf("\t\tName \"StealthPosition%d\"\n", i)});
+        return places;
+    }
+    return {};
+}
+
+// The value in the level file's text form.
+std::string ValueText(const Qel::PropertyInfo& property, const Qel::Object& object)
+{
+    Qel::MemoryStream stream(0, Qel::MemoryStream::AutoResize);
+    {
+        Qel::OTextArchive archive(stream, 0);
+        property.Write(&object, archive);
+    }
+    return std::string(reinterpret_cast<const char*>(stream.GetData()), size_t(stream.GetSize()));
+}
+
+// A level-file key of a class and the values the test gives it, its default left out.
+struct TestedKey {
+    const Qel::PropertyInfo* property = nullptr;
+    std::vector<std::string> values;
+
+    const std::string& ValueOfRound(size_t round) const { return values[std::min(round, values.size() - 1)]; }
+};
+
+// The keys of the class as its level files hold them; a key without a value other than its
+// default fails the test.
+std::vector<TestedKey> KeysOf(const Qel::ClassInfo& info, const Qel::Object& defaults)
+{
+    std::vector<Qel::PropertyInfo*> properties;
+    info.GetProperties(properties, true);
+    std::vector<TestedKey> keys;
+    for (const Qel::PropertyInfo* property : properties) {
+        if (property->IsReadOnly() || property->IsLegacy())
+            continue;
+        const std::string& owner = property->GetOwner()->GetName();
+        std::vector<std::string> candidates;
+        if (const auto byKey = ValuesByKey().find({owner, property->GetName()}); byKey != ValuesByKey().end())
+            candidates = byKey->second;
+        else if (const auto byType = ValuesByType().find(property->GetType()); byType != ValuesByType().end())
+            candidates = byType->second;
+        TestedKey key{property, {}};
+        const std::string defaultText = ValueText(*property, defaults);
+        std::copy_if(candidates.begin(), candidates.end(), std::back_inserter(key.values),
+                     [&defaultText](const std::string& value) { return value != defaultText; });
+        if (key.values.empty()) {
+            ADD_FAILURE() << info.GetName() << "." << property->GetName()
+                          << ": no test value other than its default for its type " << property->GetType().name();
+            continue;
+        }
+        keys.push_back(std::move(key));
+    }
+    return keys;
+}
+
+// The one object of exactly that class in the level, active or not.
+GameObject* FindOfClass(const Level& level, const Qel::ClassInfo& info)
+{
+    GameObject* found = nullptr;
+    for (const GameObjectCollection* objects : {&level.GetObjects(), &level.GetInactiveObjects()})
+        for (const auto& entry : *objects)
+            if (entry.item && entry.item->GetClassInfo() == &info) {
+                EXPECT_EQ(found, nullptr) << "two objects of class " << info.GetName();
+                found = entry.item;
+            }
+    return found;
+}
+
+// Places the class with the keys at the round's values, saves the level's checkpoint, reads it
+// back and compares every key.
+void CheckRound(const Qel::ClassInfo& info, const std::vector<TestedKey>& keys, size_t round)
+{
+    const std::string& name = info.GetName();
+    SCOPED_TRACE(name + ", round " + std::to_string(round));
+    std::string fields;
+    for (const TestedKey& key : keys)
+        fields += "\t\t" + key.property->GetName() + " " + key.ValueOfRound(round) + "\n";
+
+    TestLevel test;
+    test.Corners({"............",
+                  "............",
+                  "............",
+                  "............",
+                  "............",
+                  "############"});
+    if (name == "Avatar")
+        test.AvatarFields(fields);
+    else
+        test.FileObject(name, fields);
+    for (const Companion& companion : CompanionsOf(name))
+        test.FileObject(companion.className, companion.fields);
+    test.Start();
+    const GameObject* saved = FindOfClass(*test.level, info);
+    ASSERT_NE(saved, nullptr) << name << " is not in the level started";
+
+    std::string error;
+    const std::unique_ptr<Level> restored = GameTest::RestoreCheckpoint(GameTest::SaveCheckpoint(*test.level), error);
+    ASSERT_NE(restored, nullptr) << name << ": the checkpoint was refused: " << error;
+    const GameObject* read = FindOfClass(*restored, info);
+    ASSERT_NE(read, nullptr) << name << " is not in the checkpoint";
+
+    const std::unique_ptr<Qel::Object> defaults(info.CreateInstance());
+    for (const TestedKey& key : keys) {
+        const Qel::PropertyInfo& property = *key.property;
+        // A value the object did not keep until the checkpoint proves nothing.
+        EXPECT_TRUE(IsSetAtStart(name, property.GetName()) || !property.IsEqual(saved, defaults.get()))
+            << name << "." << property.GetName() << " was given " << key.ValueOfRound(round)
+            << " but holds its default " << ValueText(property, *saved) << " when saved; give it a value it keeps";
+        EXPECT_TRUE(property.IsEqual(saved, read))
+            << name << "." << property.GetName() << " saved as " << ValueText(property, *saved)
+            << " came back from the checkpoint as " << ValueText(property, *read);
+    }
+}
+
+TEST(CheckpointKeysTest, EveryPlaceableClassKeepsEveryLevelFileKey)
+{
+    const std::vector<std::string> names = PlaceableClassNames();
+    ASSERT_FALSE(names.empty());
+    for (const std::string& name : names) {
+        const Qel::ClassInfo* info = Qel::ClassRegistry::Instance().FindClass(name);
+        ASSERT_NE(info, nullptr) << name;
+        std::vector<TestedKey> keys;
+        {
+            // A new object finds its scenes in the libraries the harness mounts.
+            TestLevel libraries;
+            const std::unique_ptr<Qel::Object> defaults(info->CreateInstance());
+            ASSERT_NE(defaults, nullptr) << name;
+            keys = KeysOf(*info, *defaults);
+        }
+        size_t rounds = 1;
+        for (const TestedKey& key : keys)
+            rounds = std::max(rounds, key.values.size());
+        for (size_t round = 0; round < rounds; ++round)
+            CheckRound(*info, keys, round);
+    }
+}
+
+// The class names of a checkpoint's class list, one a line as the writer puts them.
+std::multiset<std::string> ClassListOf(const std::string& text)
+{
+    std::multiset<std::string> names;
+    std::istringstream lines(text.substr(0, text.find("\n}\n")));
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with("\tfld \""))
+            names.insert(line.substr(6, line.size() - 7));
+    return names;
+}
+
+std::multiset<std::string> ClassesIn(const Level& level)
+{
+    std::multiset<std::string> names;
+    for (const GameObjectCollection* objects : {&level.GetObjects(), &level.GetInactiveObjects()})
+        for (const auto& entry : *objects)
+            names.insert(entry.item->GetClassInfo()->GetName());
+    return names;
+}
+
+// A checkpoint saved before the sea serpent kept its rotation, of a level holding an object of
+// every placeable class twenty frames after its start (tests/data/checkpoints, with the level
+// file it names): it still loads, every object comes back, and saved again it reads back the same.
+TEST(CheckpointKeysTest, AnOlderCheckpointOfEveryClassLoads)
+{
+    TestLevel test;
+    const std::string folder = std::string(QEL_TEST_DATA_DIR) + "/checkpoints/";
+    TestLevel::WriteFile(TestLevel::LevelPath(), GameTest::ReadWholeFile(folder + "EveryClass.vql"));
+    const std::string text = GameTest::ReadWholeFile(folder + "EveryClass.checkpoint");
+    ASSERT_TRUE(text.starts_with("Level version: 0\n")) << text.substr(0, 100);
+
+    std::string error;
+    const std::unique_ptr<Level> restored = GameTest::RestoreCheckpoint(text, error);
+    ASSERT_NE(restored, nullptr) << error;
+    const std::multiset<std::string> classes = ClassListOf(text);
+    EXPECT_EQ(classes.size(), 69u);
+    EXPECT_EQ(ClassesIn(*restored), classes);
+
+    // The serpent's rotation was not in the state: it is what a new serpent has.
+    const auto* serpent = Qel::DynamicCast<SeaSerpent>(restored->FindObject("SeaSerpent"));
+    ASSERT_NE(serpent, nullptr);
+    EXPECT_EQ(serpent->GetRotation(), SeaSerpentKeys::Rotation);
+    EXPECT_EQ(serpent->GetPartsCount(), 6);
+
+    const std::string again = GameTest::SaveCheckpoint(*restored);
+    const std::unique_ptr<Level> twice = GameTest::RestoreCheckpoint(again, error);
+    ASSERT_NE(twice, nullptr) << error;
+    EXPECT_EQ(GameTest::SaveCheckpoint(*twice), again);
+}
+
+} // namespace CheckpointKeysTests
