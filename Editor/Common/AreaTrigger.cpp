@@ -1,8 +1,8 @@
 #include "Editor/Common/AreaTrigger.h"
 
 #include "Editor/Common/ObjectVisuals.h"
-#include "Editor/Common/EditorUnits.h"
 #include "Editor/Common/PropertyRows.h"
+#include "src/Common/Pixels.h"
 #include "src/Common/PlaceableClasses.h"
 
 #include "QelEngine/Common/Graphic.h"
@@ -38,7 +38,7 @@ void AreaTrigger::SetSize(const Qel::Vector2& value)
 {
     m_size = value;
     if (Qel::Graphic* visual = GetVisual())
-        visual->SetSize({value.x * EditorUnits::PerGameUnit, value.y * EditorUnits::PerGameUnit});
+        visual->SetSize(Pixels::FromGameUnits(value));
 }
 
 QEL_REGISTER_CLASS(AreaTrigger);

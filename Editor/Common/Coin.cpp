@@ -3,6 +3,7 @@
 #include "Editor/Common/ObjectVisuals.h"
 #include "Editor/Common/PropertyRows.h"
 #include "src/Common/GameVariables.h"
+#include "src/Common/Pixels.h"
 #include "src/Common/PlaceableClasses.h"
 
 #include "QelEngine/Common/Graphic.h"
@@ -35,7 +36,7 @@ void Coin::SetSize(CoinSize value)
         const int64_t last = int64_t(scales.size()) - 1;
         scale = scales[size_t(std::clamp<int64_t>(static_cast<int32_t>(value), 0, last))];
     }
-    visual->SetScale({scale, scale});
+    visual->SetScale(Pixels::SceneScale(scale));
 }
 
 QEL_REGISTER_CLASS(Coin);

@@ -39,8 +39,8 @@ int Crab::GetEdgeMask() const
     if (!(tileSize > 0.0f) || !(layer->GetGlobalScale() > 0.0f))
         return 0;
     const Qel::Vector2 point = layer->ViewToLayer(GetPosition().x, GetPosition().y);
-    const double column = std::floor(double(point.x) * 256.0 / tileSize) - grid->GetOffsetX();
-    const double row = std::floor(double(point.y) * 256.0 / tileSize) - grid->GetOffsetY();
+    const double column = std::floor(double(point.x) / tileSize) - grid->GetOffsetX();
+    const double row = std::floor(double(point.y) / tileSize) - grid->GetOffsetY();
     if (!(column >= 0.0 && column < grid->GetWidth() && row >= 0.0 && row < grid->GetHeight()))
         return 0;
     int mask = 0;

@@ -5,6 +5,7 @@
 
 #include "Editor/Common/ObjectVisuals.h"
 #include "Editor/Common/PropertyRows.h"
+#include "src/Common/Pixels.h"
 
 #include "QelEngine/Common/Graphic.h"
 
@@ -42,7 +43,7 @@ void Creature::SetRadius(float radius)
     m_radius = radius;
     if (Qel::Graphic* visual = GetVisual()) {
         const float scale = radius / m_referenceRadius;
-        visual->SetScale({scale, scale});
+        visual->SetScale(Pixels::SceneScale(scale));
     }
 }
 

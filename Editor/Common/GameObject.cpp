@@ -1,9 +1,9 @@
 #include "Editor/Common/GameObject.h"
 
-#include "Editor/Common/EditorUnits.h"
 #include "Editor/Common/ObjectVisuals.h"
 #include "Editor/Common/PropertyRows.h"
 #include "src/Common/ObjectKeys/GameObjectKeys.h"
+#include "src/Common/Pixels.h"
 
 #include "QelEngine/Common/Graphic.h"
 #include "QelEngine/Common/Log.h"
@@ -43,12 +43,12 @@ void GameObject::SetSelected(bool selected)
 
 Qel::Vector2 GameObject::GetWorldPosition() const
 {
-    return EditorUnits::ToWorld(m_position);
+    return m_position;
 }
 
 void GameObject::SetWorldPosition(float x, float y)
 {
-    SetPosition(EditorUnits::ToGame({x, y}));
+    SetPosition({x, y});
 }
 
 void GameObject::OnMoved() {}
@@ -71,6 +71,9 @@ void GameObject::SetVisual(Qel::Graphic* visual)
     m_visual = visual;
     if (!m_visual)
         return;
+    // A look is drawn in pixels, as the scene files hold it: among game units it is scaled once,
+    // here.
+    m_visual->SetScale(Pixels::ToGameUnits(m_visual->GetScale()));
     m_visual->SetPosition(GetWorldPosition());
     if (m_parentScene)
         m_parentScene->GetChildren().Add(m_visual);

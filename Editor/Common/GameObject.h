@@ -32,9 +32,8 @@ public:
     virtual void InitNewObject();
     virtual void SetSelected(bool selected);
     bool IsSelected() const { return m_selected; }
-    // The stored position in editor units.
+    // The stored position: the level window's world is in game units, as the level is.
     virtual Qel::Vector2 GetWorldPosition() const;
-    // Stores the world point converted to game units.
     virtual void SetWorldPosition(float x, float y);
     // After every change of the position and when the object enters or leaves a level.
     virtual void OnMoved();
@@ -47,7 +46,9 @@ public:
     void SetLevel(const LevelDocument* level) { m_level = level; }
 
     // The object owns its visual; the parent scene only lists it. Replaces and deletes the
-    // previous visual, keeping the new one in the parent scene and at the object's position.
+    // previous visual, keeping the new one in the parent scene and at the object's position. The
+    // visual comes drawn in pixels, as the scene files have it: its scale is turned into game
+    // units here, and a later scale of it is set through Pixels::SceneScale.
     void SetVisual(Qel::Graphic* visual);
     Qel::Graphic* GetVisual() const { return m_visual; }
     // Moves the visual out of the current parent scene and into the given one (or none).

@@ -1,6 +1,5 @@
 #include "Editor/Common/LevelDocument.h"
 
-#include "Editor/Common/EditorUnits.h"
 #include "Editor/Common/LevelGraphics.h"
 #include "Editor/Common/PlainObjects.h"
 #include "src/Common/Layer.h"
@@ -56,12 +55,6 @@ public:
     void AddLayer(std::unique_ptr<Layer> layer) override { layers->GetChildren().Add(layer.release()); }
 
     bool RefusesNonGraphics() const override { return true; }
-
-    // The file sizes its graphics in the game's units: the editor's are level pixels.
-    void StartGraphic(Qel::Graphic& graphic) override
-    {
-        graphic.SetScale(graphic.GetScale() * EditorUnits::PerGameUnit);
-    }
 
     std::unique_ptr<Qel::Object> MakeObject(const Qel::ClassInfo& info) override
     {
@@ -276,7 +269,7 @@ bool LevelDocument::LoadLevel(const std::string& path, std::string& message)
             throw LevelFileError("Failed to open level file: " + path);
         Qel::FileStream stream(path, Qel::ModeRead | Qel::ModeShareRead, project);
         LevelFileReader reader(stream, path);
-        reader.ReadLayers(content, 1.0f);
+        reader.ReadLayers(content);
         reader.ReadObjects(content);
     } catch (const LevelFileError& error) {
         message = error.what();
@@ -343,9 +336,6 @@ void LevelDocument::Write(Qel::Stream& stream) const
                 continue;
             Qel::Actor* copy = entry.item->Clone();
             ClearSourcedChildren(*copy);
-            // Back to the game's units; a power of two scales without rounding.
-            if (auto* graphic = Qel::DynamicCast<Qel::Graphic>(copy))
-                graphic->SetScale(graphic->GetScale() * (1.0f / EditorUnits::PerGameUnit));
             scene->GetChildren().Add(copy);
         }
     }

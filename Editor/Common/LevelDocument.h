@@ -3,10 +3,8 @@
 // the active layer and the level file's path. It reads and writes the level file through the
 // game's own reader and writer, so what it saves is what the game loads.
 //
-// Level graphics keep the positions the file holds (level pixels, 256 to a world unit), which are
-// the editor's world units; the file sizes them in world units, so their scale is held 256 times
-// the file's and written back divided. Object positions stay in world units, as the objects keep
-// them.
+// Everything is held in game units, as the game holds it: object positions, level graphics (whose
+// pixel positions in the file the reader and the writer convert) and tile sizes.
 // Files are read and written under the project folder; the level path is relative to it.
 
 #include "Editor/Common/GameObjectCollection.h"
@@ -28,11 +26,12 @@ class Layer;
 
 class LevelDocument {
 public:
-    // The size of a new level's cells, in level pixels.
-    static constexpr float NewLayerTileSize = 512.0f;
-    // The scene bounds of a level without tile grids, and the scroll margin round any level.
-    static constexpr float EmptySceneSize = 4096.0f;
-    static constexpr float ScrollMargin = 4096.0f;
+    // The size of a new level's cells, in game units (512 level pixels).
+    static constexpr float NewLayerTileSize = 2.0f;
+    // The scene bounds of a level without tile grids, and the scroll margin round any level, in
+    // game units (4096 level pixels).
+    static constexpr float EmptySceneSize = 16.0f;
+    static constexpr float ScrollMargin = 16.0f;
 
     explicit LevelDocument(std::string projectFolder);
     ~LevelDocument();
@@ -107,7 +106,7 @@ public:
     void Write(Qel::Stream& stream) const;
 
     // The union of the grids' rectangles of the layers moving at more than 0.05 of the camera's
-    // speed, in world units; 0, 0 to 4096, 4096 when there is none.
+    // speed, in world units; 0, 0 to EmptySceneSize square when there is none.
     const Qel::Aabb2& UpdateSceneBounds();
     const Qel::Aabb2& GetSceneBounds() const { return m_sceneBounds; }
 

@@ -3,6 +3,7 @@
 #include "Editor/Common/GameObject.h"
 #include "src/Common/GradientCircle.h"
 #include "src/Common/OcclusionCircle.h"
+#include "src/Common/Pixels.h"
 
 #include "QelEngine/Common/ClassInfo.h"
 #include "QelEngine/Common/ClassRegistry.h"
@@ -53,6 +54,8 @@ std::unique_ptr<Qel::Graphic> CreateLevelGraphic(const std::string& name)
     }
     graphic->SetHitTestMethod(Qel::HitTestMethod::Contents);
     graphic->LoadSources();
+    // Drawn in pixels: scaled into the level's game units.
+    graphic->SetScale(Pixels::ToGameUnits(graphic->GetScale()));
     graphic->PlayFromFrame(0);
     return graphic;
 }

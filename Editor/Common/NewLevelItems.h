@@ -20,5 +20,6 @@ inline constexpr const char* LevelGraphicsFolder = "Data\\LandscapeElements";
 std::unique_ptr<GameObject> CreateGameObject(const std::string& className, std::string& error);
 
 // "GradientCircle", "OcclusionCircle", a scene file (its extension "scene" in any case) or a
-// picture of the graphics folder; hit by its contents, its files loaded, started at frame 0.
+// picture of the graphics folder; hit by its contents, its files loaded, drawn at its pixels' size
+// among the level's game units, started at frame 0.
 std::unique_ptr<Qel::Graphic> CreateLevelGraphic(const std::string& name);

@@ -1,8 +1,8 @@
 #include "Editor/Common/ObjectVisuals.h"
 
-#include "Editor/Common/EditorUnits.h"
 #include "Editor/Common/PlaceholderVisual.h"
 #include "Editor/Common/SceneCache.h"
+#include "src/Common/Pixels.h"
 
 #include "QelEngine/Common/Image.h"
 #include "QelEngine/Common/Log.h"
@@ -73,7 +73,8 @@ Qel::Image* ObjectVisuals::CreateImageVisual(const std::string& path)
 
 Qel::Graphic* ObjectVisuals::CreatePlaceholder()
 {
-    return new PlaceholderVisual(EditorUnits::PerGameUnit);
+    // In pixels like the actors it stands for: one game unit wide once an object shows it.
+    return new PlaceholderVisual(Pixels::PerGameUnit);
 }
 
 Qel::Graphic* CloneSceneActor(const std::string& file, const std::string& actor)

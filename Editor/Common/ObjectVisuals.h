@@ -50,14 +50,15 @@ public:
     static ObjectVisuals* Current();
 
     // A new copy, owned by the caller, of the named actor found anywhere below the scene of the
-    // file; the stand-in when the file or the actor is missing; null when the actor is no graphic.
+    // file, in the file's pixels; the stand-in when the file or the actor is missing; null when the
+    // actor is no graphic.
     Qel::Graphic* CloneSceneActor(const std::string& file, const std::string& actor);
     // The warnings given so far, in order.
     const std::vector<std::string>& GetWarnings() const { return warnings; }
 
     // A new image of the file, owned by the caller, at its picture's size and pivoted on its centre.
     static Qel::Image* CreateImageVisual(const std::string& path);
-    // The square stand-in, one game unit wide.
+    // The square stand-in, one game unit wide once an object shows it.
     static Qel::Graphic* CreatePlaceholder();
 
 private:

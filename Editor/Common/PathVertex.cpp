@@ -2,6 +2,7 @@
 
 #include "Editor/Common/ObjectVisuals.h"
 #include "Editor/Common/PropertyRows.h"
+#include "src/Common/Pixels.h"
 #include "src/Common/PlaceableClasses.h"
 
 #include "QelEngine/Common/Graphic.h"
@@ -16,7 +17,7 @@ PathVertex::PathVertex()
 {
     UseSceneActor(ObjectVisuals::Items, "PathVertex");
     if (Qel::Graphic* visual = GetVisual())
-        visual->SetScale({1.0f, 1.0f});
+        visual->SetScale(Pixels::SceneScale(1.0f));
 }
 
 QEL_REGISTER_CLASS(PathVertex);

@@ -6,7 +6,7 @@
 
 class PlaceholderVisual : public Qel::Graphic {
 public:
-    // The side in editor units.
+    // The side in the pixels of the actors it stands for.
     explicit PlaceholderVisual(float side);
 
     bool HitTestSelf(const Qel::RenderState& state, const Qel::Vector2& point) const override;

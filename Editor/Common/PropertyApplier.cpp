@@ -8,6 +8,7 @@
 #include "src/Common/GradientCircle.h"
 #include "src/Common/Layer.h"
 #include "src/Common/OcclusionCircle.h"
+#include "src/Common/Pixels.h"
 
 #include "QelEngine/Common/Graphic.h"
 #include "QelEngine/Common/Image.h"
@@ -237,7 +238,18 @@ std::string StoreTileSize(Qel::Object& object, const std::string& label, const P
 {
     std::string refusal;
     if (const std::optional<float> size = Read<float>(label, value, refusal))
-        return static_cast<Layer&>(object).SetTileSize(*size);
+        return static_cast<Layer&>(object).SetTileSize(Pixels::ToGameUnits(*size));
+    return refusal;
+}
+
+// Level graphics --------------------------------------------------------------------------------
+
+// The pane shows a graphic's scale against its pixels: 1 draws a picture at its own size.
+std::string StoreGraphicScale(Qel::Object& object, const std::string& label, const PropertyValue& value)
+{
+    std::string refusal;
+    if (const std::optional<Qel::Vector2> scale = Read<Qel::Vector2>(label, value, refusal))
+        static_cast<Qel::Graphic&>(object).SetScale(Pixels::ToGameUnits(*scale));
     return refusal;
 }
 
@@ -309,7 +321,7 @@ const Row rows[] = {
     {Is<OcclusionCircle>, "Ignore layers", Store<&OcclusionCircle::SetIgnoreLayers>},
     {Is<Qel::Graphic>, "Color", Store<&Qel::Graphic::SetColor>},
     {Is<Qel::Graphic>, "Rotation", Store<&Qel::Graphic::SetRotation>},
-    {Is<Qel::Graphic>, "Scale", Store<&Qel::Graphic::SetScale>},
+    {Is<Qel::Graphic>, "Scale", StoreGraphicScale},
     {Is<Qel::Image>, "Size", Store<&Qel::Graphic::SetSize>},
 };
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-RenderView::RenderView(bool navigable_) : navigable(navigable_) {}
+RenderView::RenderView(bool navigable_, float pixelsPerUnit_) : navigable(navigable_), pixelsPerUnit(pixelsPerUnit_) {}
 
 int32_t RenderView::ClampZoomIndex(int32_t index)
 {
@@ -70,7 +70,7 @@ void RenderView::SetZoom(int32_t index, Qel::Vector2 pointer)
         return;
     }
     // The change of one pixel's size in world units; the point under the pointer stays put.
-    const float d = 1.0f / ZoomTable[size_t(newIndex)] - GetInverseZoom();
+    const float d = 1.0f / (ZoomTable[size_t(newIndex)] * pixelsPerUnit) - GetInverseZoom();
     const Qel::Vector2 origin = viewOrigin - pointer * d;
     zoomIndex = newIndex;
     ScrollTo(origin);
@@ -79,7 +79,8 @@ void RenderView::SetZoom(int32_t index, Qel::Vector2 pointer)
 void RenderView::ResetView(Qel::Vector2 pointer)
 {
     SetZoom(DefaultZoomIndex, pointer);
-    const Qel::Vector2 half{float(clientSize.x) * 0.5f, float(clientSize.y) * 0.5f};
+    const float inverse = GetInverseZoom();
+    const Qel::Vector2 half{float(clientSize.x) * 0.5f * inverse, float(clientSize.y) * 0.5f * inverse};
     ScrollTo(sceneBounds.GetCenter() - half);
 }
 
@@ -101,9 +102,9 @@ bool RenderView::Scroll(ScrollKind kind, bool horizontal, int32_t position)
     switch (kind) {
     case ScrollKind::PageUp: value -= PageScroll * GetInverseZoom(); break;
     case ScrollKind::PageDown: value += PageScroll * GetInverseZoom(); break;
-    case ScrollKind::LineUp: value -= LineScroll; break;
-    case ScrollKind::LineDown: value += LineScroll; break;
-    case ScrollKind::ThumbTrack: value = lowest + float(position); break;
+    case ScrollKind::LineUp: value -= LineScroll / pixelsPerUnit; break;
+    case ScrollKind::LineDown: value += LineScroll / pixelsPerUnit; break;
+    case ScrollKind::ThumbTrack: value = lowest + float(position) / pixelsPerUnit; break;
     case ScrollKind::Top:
     case ScrollKind::Bottom:
     case ScrollKind::ThumbRelease: break;
@@ -121,5 +122,7 @@ std::optional<RenderView::Scrollbar> RenderView::GetScrollbar(bool horizontal) c
     const float margin = horizontal ? scrollMargin.x : scrollMargin.y;
     const float extent = horizontal ? sceneBounds.GetWidth() : sceneBounds.GetHeight();
     const float client = float(horizontal ? clientSize.x : clientSize.y);
-    return Scrollbar{int32_t(view - (lo - margin)), int32_t(client * GetInverseZoom()), int32_t(extent + 2.0f * margin)};
+    return Scrollbar{int32_t((view - (lo - margin)) * pixelsPerUnit),
+                     int32_t(client * GetInverseZoom() * pixelsPerUnit),
+                     int32_t((extent + 2.0f * margin) * pixelsPerUnit)};
 }

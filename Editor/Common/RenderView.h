@@ -3,6 +3,10 @@
 // point at the top-left pixel, the scene it may not leave, and the scrollbars that follow from
 // them. The window feeds it its client size, the pointer and the scroll events, and asks it where
 // world points land. A window of zero width or height keeps its view until it has a size again.
+//
+// The world may be in other units than the pixels it is drawn in: a world unit is pixelsPerUnit
+// pixels at zoom 1 (the level window's world is in game units, 256 level pixels each). Zoom steps,
+// line scrolls and the scrollbars count those pixels.
 
 #include "QelEngine/Common/Aabb2.h"
 #include "QelEngine/Common/Vector2.h"
@@ -13,12 +17,12 @@
 
 class RenderView {
 public:
-    // Pixels per world unit, ascending.
+    // Window pixels per pixel of the world, ascending.
     static constexpr std::array<float, 16> ZoomTable{0.02f, 0.04f, 0.08f, 0.15f, 0.25f, 0.5f, 0.75f, 1.0f,
                                                      1.5f,  2.0f,  3.0f,  4.0f,  5.0f,  6.0f,  7.0f,  8.0f};
     static constexpr int32_t DefaultZoomIndex = 7;
-    static constexpr float LineScroll = 50.0f;  // world units
-    static constexpr float PageScroll = 500.0f; // pixels
+    static constexpr float LineScroll = 50.0f;  // pixels of the world
+    static constexpr float PageScroll = 500.0f; // window pixels
 
     enum class ScrollKind { Top, Bottom, LineUp, LineDown, PageUp, PageDown, ThumbTrack, ThumbRelease };
 
@@ -29,13 +33,15 @@ public:
         bool operator==(const Scrollbar&) const = default;
     };
 
-    explicit RenderView(bool navigable);
+    explicit RenderView(bool navigable, float pixelsPerUnit = 1.0f);
 
     static int32_t ClampZoomIndex(int32_t index);
 
     bool IsNavigable() const { return navigable; }
+    float GetPixelsPerUnit() const { return pixelsPerUnit; }
     int32_t GetZoomIndex() const { return ClampZoomIndex(zoomIndex); }
-    float GetZoom() const { return ZoomTable[size_t(GetZoomIndex())]; }
+    // Window pixels per world unit.
+    float GetZoom() const { return ZoomTable[size_t(GetZoomIndex())] * pixelsPerUnit; }
     float GetInverseZoom() const { return 1.0f / GetZoom(); }
 
     const Qel::Vector2& GetViewOrigin() const { return viewOrigin; }
@@ -63,18 +69,19 @@ public:
     // Zooms so that the world point under the pointer (client pixels, possibly outside the window)
     // stays where it is.
     void SetZoom(int32_t index, Qel::Vector2 pointer);
-    // Zoom 1.0, with the scene's centre in the window's centre.
+    // The default zoom, with the scene's centre in the window's centre.
     void ResetView(Qel::Vector2 pointer);
 
     // False when not navigable: the window passes the event on and the view is untouched.
     bool Wheel(int32_t rotation, Qel::Vector2 pointer);
     bool Scroll(ScrollKind kind, bool horizontal, int32_t position);
 
-    // Empty when not navigable: the window's scrollbars are left alone.
+    // In pixels of the world; empty when not navigable: the window's scrollbars are left alone.
     std::optional<Scrollbar> GetScrollbar(bool horizontal) const;
 
 private:
     bool navigable;
+    float pixelsPerUnit;
     int32_t zoomIndex = DefaultZoomIndex;
     Qel::Vector2 viewOrigin;
     Qel::Vector2 scrollMargin;

@@ -2,6 +2,7 @@
 
 #include "Editor/Common/ObjectVisuals.h"
 #include "Editor/Common/PropertyRows.h"
+#include "src/Common/Pixels.h"
 #include "src/Common/PlaceableClasses.h"
 
 #include "QelEngine/Common/Scene.h"
@@ -68,7 +69,7 @@ void SeaSerpent::SetRadius(float radius)
 {
     Creature::SetRadius(radius);
     if (Qel::Graphic* visual = GetVisual())
-        visual->SetScale({1.0f, 1.0f});
+        visual->SetScale(Pixels::SceneScale(1.0f));
     UpdateLayout();
 }
 

@@ -9,6 +9,7 @@
 #include "Editor/Common/LevelView.h"
 #include "Editor/Common/UndoStack.h"
 #include "src/Common/Layer.h"
+#include "src/Common/Pixels.h"
 
 #include "QelEngine/Common/Graphic.h"
 #include "QelEngine/Common/Image.h"
@@ -336,7 +337,7 @@ void SelectionTool::RestoreSize()
         if (auto* image = Qel::DynamicCast<Qel::Image>(graphic))
             image->SetSize(image->GetContentBounds());
         else
-            graphic->SetScale({1.0f, 1.0f});
+            graphic->SetScale(Pixels::SceneScale(1.0f));
     }
     m_view.RefreshProperties();
 }

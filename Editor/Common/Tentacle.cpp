@@ -2,6 +2,7 @@
 
 #include "Editor/Common/ObjectVisuals.h"
 #include "Editor/Common/PropertyRows.h"
+#include "src/Common/Pixels.h"
 #include "src/Common/PlaceableClasses.h"
 
 #include "QelEngine/Common/Graphic.h"
@@ -21,7 +22,7 @@ void Tentacle::SetScale(float value)
 {
     m_scale = value;
     if (Qel::Graphic* visual = GetVisual())
-        visual->SetScale({value, value});
+        visual->SetScale(Pixels::SceneScale(value));
 }
 
 void Tentacle::SetRotation(float value)

@@ -342,7 +342,7 @@ void MainFrame::Retitle(ChildFrame& document)
 void MainFrame::OnNewLevel(wxCommandEvent& /*event*/)
 {
     auto* document = new ChildFrame(*this, wxID_ANY, "Untitled");
-    const std::string refusal = document->GetEditorWindow().NewLevel(32, 32, 512.0f);
+    const std::string refusal = document->GetEditorWindow().NewLevel(32, 32, LevelDocument::NewLayerTileSize);
     if (!refusal.empty())
         wxMessageBox(wxString::FromUTF8(refusal), "Pelamira Editor", wxOK | wxICON_ERROR, this);
     ShowLayersOf(&document->GetEditorWindow());

@@ -8,6 +8,7 @@
 #include "Editor/Window/EditorWindow.h"
 #include "src/Common/GradientCircle.h"
 #include "src/Common/Layer.h"
+#include "src/Common/Pixels.h"
 
 #include "QelEngine/Common/Color.h"
 #include "QelEngine/Common/Graphic.h"
@@ -20,9 +21,9 @@
 namespace {
 
 const Qel::Color Green(0xFF00FF00u);
-// Round a selected object that is not a creature, in world units.
+// Round a selected object that is not a creature, in level pixels.
 constexpr float MarkRadius = 50.0f;
-constexpr float PathLinkWidth = 7.0f;
+constexpr float PathLinkWidth = Pixels::ToGameUnits(7.0f);
 constexpr int PathLinkSegments = 10;
 
 Qel::Vector2 PixelOf(const wxMouseEvent& event)
@@ -138,8 +139,15 @@ void EditObjectState::DrawSelection()
         if (!object->IsSelected())
             continue;
         const auto* creature = Qel::DynamicCast<Creature>(object);
-        QelStudio::DrawCircle(object->GetWorldPosition(), creature ? 256.0f * creature->GetRadius() : MarkRadius,
-                              Green);
+        // Drawn in level pixels round the object: the renderer gives a circle as many corners as
+        // its radius asks for in the units it is drawn in.
+        const Qel::Vector2 at = object->GetWorldPosition();
+        const float inUnits = Pixels::ToGameUnits(1.0f);
+        QelStudio::PushMatrix();
+        QelStudio::MultiplyMatrix(Qel::Matrix32(inUnits, 0.0f, 0.0f, inUnits, at.x, at.y));
+        const float radius = creature ? Pixels::FromGameUnits(creature->GetRadius()) : MarkRadius;
+        QelStudio::DrawCircle({0.0f, 0.0f}, radius, Green);
+        QelStudio::PopMatrix();
         pathVertex = pathVertex || Qel::DynamicCast<PathVertex>(object);
     }
     if (const Layer* layer = window.GetSelection().GetLayer()) {

@@ -9,6 +9,7 @@
 #include "Editor/Window/LayerListView.h"
 #include "Editor/Window/ProjectPaths.h"
 #include "src/Common/Layer.h"
+#include "src/Common/Pixels.h"
 
 #include "QelEngine/PyraSources/Common/PlatformRenderer.h"
 
@@ -52,7 +53,7 @@ wxEND_EVENT_TABLE()
 
 EditorWindow::EditorWindow(wxWindow* parent, wxWindowID id, const std::string& projectFolder, Qel::FrameClock* clock)
     : QelStudio::RenderWindow(parent, id, wxDefaultPosition, wxDefaultSize,
-                              wxTAB_TRAVERSAL | wxHSCROLL | wxVSCROLL | wxWANTS_CHARS, true),
+                              wxTAB_TRAVERSAL | wxHSCROLL | wxVSCROLL | wxWANTS_CHARS, true, Pixels::PerGameUnit),
       document(std::make_unique<LevelDocument>(projectFolder)), clock(clock), frameClock(clock), timer(this)
 {
     state = std::make_unique<EditObjectState>(*this);

@@ -31,6 +31,12 @@ NewGraphicState::~NewGraphicState()
         window.SetPreview(nullptr);
 }
 
+Qel::Vector2 NewGraphicState::GrabInLayer() const
+{
+    const Qel::Vector2 scale = preview->GetScale();
+    return {grab.x * scale.x, grab.y * scale.y};
+}
+
 bool NewGraphicState::Owns(const Qel::Object* object) const
 {
     return object == preview.get();
@@ -47,7 +53,7 @@ void NewGraphicState::Follow(const Qel::Vector2& pixel)
     mouse = pixel;
     const Layer* layer = window.GetActiveLayer();
     if (layer)
-        preview->SetPosition(window.PixelToLayer(pixel, *layer) - grab);
+        preview->SetPosition(window.PixelToLayer(pixel, *layer) - GrabInLayer());
     window.SetPreview(shown && layer ? preview.get() : nullptr);
     window.Refresh(false);
 }
@@ -91,7 +97,7 @@ void NewGraphicState::OnMouseDown(wxMouseEvent& event)
     if (!graphic)
         return;
     copy.release();
-    graphic->SetPosition(window.PixelToLayer(pixel, *layer) - grab);
+    graphic->SetPosition(window.PixelToLayer(pixel, *layer) - GrabInLayer());
     layer->GetLevelGraphics()->GetChildren().InsertAt(0, graphic);
     graphic->Advance(0);
     window.GetUndoStack().Push(std::make_unique<NewLevelGraphicAction>(window.GetActionListener(), graphic, layer));

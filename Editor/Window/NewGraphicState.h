@@ -34,10 +34,12 @@ public:
 private:
     // Puts the preview's middle on the pixel in the active layer; hides it without one.
     void Follow(const Qel::Vector2& pixel);
+    // The grab at the preview's scale, in the layer's units.
+    Qel::Vector2 GrabInLayer() const;
 
     std::unique_ptr<Qel::Graphic> preview;
     std::function<void()> release;
-    // From the graphic's position to the middle of what it shows.
+    // From the graphic's position to the middle of what it shows, in the graphic's own pixels.
     Qel::Vector2 grab;
     Qel::Vector2 mouse;
     bool shown = false;

@@ -61,8 +61,8 @@ wxBEGIN_EVENT_TABLE(RenderWindow, wxWindow)
 wxEND_EVENT_TABLE()
 
 RenderWindow::RenderWindow(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size, long style,
-                           bool navigable)
-    : wxWindow(parent, id, position, size, style, "RenderWindow"), view(navigable)
+                           bool navigable, float pixelsPerUnit)
+    : wxWindow(parent, id, position, size, style, "RenderWindow"), view(navigable, pixelsPerUnit)
 {
     SetBackgroundStyle(wxBG_STYLE_CUSTOM);
     context = Renderer().CreateRenderContext(Qel::WindowHandle(static_cast<Host::Gpu::SurfaceHost*>(this)), false);

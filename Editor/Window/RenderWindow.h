@@ -24,9 +24,9 @@ namespace QelStudio {
 
 class RenderWindow : public wxWindow, public Host::Gpu::SurfaceHost {
 public:
-    // Needs the engine's renderer.
+    // Needs the engine's renderer. A world unit is pixelsPerUnit pixels at zoom 1 (RenderView).
     RenderWindow(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size, long style,
-                 bool navigable);
+                 bool navigable, float pixelsPerUnit = 1.0f);
     ~RenderWindow() override;
     RenderWindow(const RenderWindow&) = delete;
     RenderWindow& operator=(const RenderWindow&) = delete;

@@ -175,8 +175,13 @@ void OTextArchive::EndField()
 
 void OTextArchive::WriteFloat(float value)
 {
-    char text[FloatTextCapacity];
-    m_pending.append(text, FormatFloat(value, text));
+    if (m_flags & ExactFloats) {
+        char text[ExactFloatTextCapacity];
+        m_pending.append(text, FormatFloatReadingBack(value, text));
+    } else {
+        char text[FloatTextCapacity];
+        m_pending.append(text, FormatFloat(value, text));
+    }
     Emit();
 }
 

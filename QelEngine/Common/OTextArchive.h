@@ -13,7 +13,8 @@ class Stream;
 class OTextArchive : public OArchive {
 public:
     enum Flags : int32_t {
-        CrLf = 1, // lines end with CR LF instead of LF
+        CrLf = 1,        // lines end with CR LF instead of LF
+        ExactFloats = 2, // a float that five decimals cannot hold takes the digits that read it back
     };
 
     // The stream is not owned. The text reaches it whenever a value at the outermost level is

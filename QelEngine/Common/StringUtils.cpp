@@ -165,6 +165,46 @@ size_t FormatFloat(float value, char (&buffer)[FloatTextCapacity])
     return static_cast<size_t>(r.ptr - buffer);
 }
 
+namespace {
+
+// The float the text readers make of a number in fixed notation: the double nearest to it,
+// narrowed (Lexer::ReadFloat).
+float ReadBack(const char* text, size_t length)
+{
+    double value = 0.0;
+    std::from_chars(text, text + length, value);
+    return static_cast<float>(value);
+}
+
+} // namespace
+
+size_t FormatFloatReadingBack(float value, char (&buffer)[ExactFloatTextCapacity])
+{
+    char fiveDecimals[FloatTextCapacity];
+    size_t length = FormatFloat(value, fiveDecimals);
+    if (!std::isfinite(value) || ReadBack(fiveDecimals, length) == value) {
+        std::copy(fiveDecimals, fiveDecimals + length, buffer);
+        return length;
+    }
+    const auto r = std::to_chars(buffer, buffer + ExactFloatTextCapacity, value, std::chars_format::fixed);
+    QEL_ASSERT(r.ec == std::errc());
+    length = static_cast<size_t>(r.ptr - buffer);
+    // A text that narrows otherwise through the double (next to a tie between two floats) takes
+    // one more decimal at a time until it reads back.
+    const std::string_view shortest(buffer, length);
+    const size_t point = shortest.find('.');
+    int decimals = point == std::string_view::npos ? 0 : int(length - point - 1);
+    while (ReadBack(buffer, length) != value && decimals < 50) {
+        char longer[ExactFloatTextCapacity];
+        const auto r2 = std::to_chars(longer, longer + sizeof longer, value, std::chars_format::fixed, ++decimals);
+        if (r2.ec != std::errc())
+            break;
+        length = static_cast<size_t>(r2.ptr - longer);
+        std::copy(longer, r2.ptr, buffer);
+    }
+    return length;
+}
+
 bool ParseInt(std::string_view text, int& out)
 {
     std::string collected;

@@ -39,6 +39,12 @@ constexpr size_t FloatTextCapacity = 48;
 // an infinity gives the largest finite float of its sign, since "inf" is no number any of our
 // readers accepts.
 size_t FormatFloat(float value, char (&buffer)[FloatTextCapacity]);
+// Room for any text of FormatFloatReadingBack: the shortest digits of the smallest floats come
+// after forty-odd zeros.
+constexpr size_t ExactFloatTextCapacity = 64;
+// FormatFloat's text when the text readers read it back as the very same float; otherwise the
+// shortest text in fixed notation that they do. NaN and the infinities as FormatFloat has them.
+size_t FormatFloatReadingBack(float value, char (&buffer)[ExactFloatTextCapacity]);
 // The value itself, or the largest finite float of its sign for an infinity.
 float ClampInfinity(float value);
 

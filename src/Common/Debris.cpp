@@ -1,7 +1,7 @@
 #include "src/Common/Debris.h"
 
-#include "src/Common/BuildFlavour.h"
 #include "src/Common/GameUtils.h"
+#include "src/Common/Pixels.h"
 
 #include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/PropertyInfo.h"
@@ -52,7 +52,7 @@ void Debris::SetSpeed(const Range& speed)
         if (particle.velocity.GetSquaredLength() == 0.0f)
             particle.velocity = VectorFromAngle(RandomRange(0.0f, 360.0f));
         particle.velocity.Normalize();
-        particle.velocity *= RandomRange(m_speed) * BuildFlavour::WorldPerGameUnit;
+        particle.velocity *= RandomRange(m_speed);
     }
 }
 
@@ -60,7 +60,7 @@ void Debris::SetScale(const Range& scale)
 {
     m_scale = scale;
     for (Particle& particle : m_particles)
-        particle.scale = RandomRange(m_scale) / 256.0f * BuildFlavour::WorldPerGameUnit;
+        particle.scale = Pixels::ToGameUnits(RandomRange(m_scale));
 }
 
 void Debris::SetSpin(const Range& spin)
@@ -80,10 +80,10 @@ void Debris::SetAlpha(const Range& alpha)
 void Debris::NewProperties(Particle& particle) const
 {
     particle.velocity = VectorFromAngle(RandomRange(0.0f, 360.0f));
-    particle.velocity *= RandomRange(m_speed) * BuildFlavour::WorldPerGameUnit;
+    particle.velocity *= RandomRange(m_speed);
     particle.rotation = RandomRange(0.0f, 360.0f);
     particle.spin = RandomRange(m_spin);
-    particle.scale = RandomRange(m_scale) / 256.0f * BuildFlavour::WorldPerGameUnit;
+    particle.scale = Pixels::ToGameUnits(RandomRange(m_scale));
     particle.color = WhiteWithAlpha(RandomRange(m_alpha));
 }
 

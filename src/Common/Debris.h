@@ -24,7 +24,7 @@ public:
         Qel::Vector2 velocity; // per second
         float rotation = 0.0f; // degrees
         float spin = 0.0f;     // degrees per second
-        float scale = 0.0f;    // already divided by 256
+        float scale = 0.0f;    // of the picture, drawn in pixels, among game units
         Qel::Color color;      // white with the speck's alpha
     };
 

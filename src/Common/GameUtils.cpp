@@ -1,6 +1,6 @@
 #include "src/Common/GameUtils.h"
 
-#include "src/Common/BuildFlavour.h"
+#include "src/Common/Pixels.h"
 #include "src/Common/PositionalAudio.h"
 #include "src/Common/SceneFromFile.h"
 
@@ -504,7 +504,7 @@ Qel::Graphic* Instantiate(SceneLibrary& library, const std::string& name)
         QEL_PANIC(Qel::Sprintf("%s in %s is not a graphic", name.c_str(), library.path));
     }
     // Pixels to world units; SetScale invalidates the cached transform.
-    graphic->SetScale(graphic->GetScale() * (1.0f / BuildFlavour::PixelsPerGameUnit));
+    graphic->SetScale(Pixels::ToGameUnits(graphic->GetScale()));
     return graphic;
 }
 

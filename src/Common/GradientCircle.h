@@ -1,6 +1,8 @@
 #pragma once
 // A disc drawn as a radial colour gradient from its centre to its rim: the glows of scenes.
 
+#include "src/Common/Pixels.h"
+
 #include "QelEngine/Common/Graphic.h"
 
 class GradientCircle : public Qel::RTTIClass<GradientCircle, Qel::Graphic> {
@@ -15,9 +17,9 @@ public:
     float GetRadius() const { return m_radius; }
     // The Size follows: 2r x 2r.
     void SetRadius(float radius);
-    // The radius in world units of the game, 256 level pixels each, as the editor shows it.
-    float GetRadiusInWorldUnits() const { return m_radius / 256.0f; }
-    void SetRadiusInWorldUnits(float radius) { SetRadius(radius * 256.0f); }
+    // The radius in game units, as the editor shows it.
+    float GetRadiusInWorldUnits() const { return Pixels::ToGameUnits(m_radius); }
+    void SetRadiusInWorldUnits(float radius) { SetRadius(Pixels::FromGameUnits(radius)); }
     Qel::Color GetInnerColor() const { return m_innerColor; }
     void SetInnerColor(Qel::Color color) { m_innerColor = color; }
     Qel::Color GetOuterColor() const { return m_outerColor; }

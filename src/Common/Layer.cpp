@@ -1,9 +1,9 @@
 #include "src/Common/Layer.h"
 
-#include "src/Common/BuildFlavour.h"
 #include "src/Common/Debris.h"
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
+#include "src/Common/Pixels.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Common/TileGrid.h"
 #include "src/Common/TileRenderer.h"
@@ -137,8 +137,8 @@ void Layer::ReadTileGrid(Qel::Stream& stream, const std::string& sourceName)
     auto grid = std::make_unique<TileGrid>();
     grid->Read(stream, sourceName);
     m_tileRenderer->SetGrid(grid.get());
-    m_tileRenderer->SetCellSize(grid->GetCellSize() * BuildFlavour::WorldPerGameUnit);
-    m_tileSize = grid->GetCellSize() * BuildFlavour::PixelsPerGameUnit;
+    m_tileRenderer->SetCellSize(grid->GetCellSize());
+    m_tileSize = grid->GetCellSize();
     m_gridExtent = {grid->GetOffsetX(), grid->GetOffsetY(), grid->GetOffsetX() + grid->GetWidth() - 1,
                     grid->GetOffsetY() + grid->GetHeight() - 1};
     m_grid = std::move(grid);
@@ -220,15 +220,15 @@ std::unique_ptr<Layer> Layer::Duplicate() const
 
 std::string Layer::SetTileSize(float tileSize)
 {
-    const float cellSize = tileSize / BuildFlavour::PixelsPerGameUnit;
-    if (!TileGrid::IsCellSizeAllowed(cellSize))
+    if (!TileGrid::IsCellSizeAllowed(tileSize))
         return Qel::Sprintf("Invalid tile size %g: a tile size must be a finite number of at least %g",
-                            double(tileSize), double(TileGrid::MinCellSize * BuildFlavour::PixelsPerGameUnit));
+                            double(Pixels::FromGameUnits(tileSize)),
+                            double(Pixels::FromGameUnits(TileGrid::MinCellSize)));
     m_tileSize = tileSize;
-    m_tileRenderer->SetCellSize(cellSize * BuildFlavour::WorldPerGameUnit);
+    m_tileRenderer->SetCellSize(tileSize);
     m_tileRenderer->ClearTileCache();
     if (m_grid)
-        m_grid->SetCellSize(cellSize);
+        m_grid->SetCellSize(tileSize);
     return {};
 }
 
@@ -258,10 +258,10 @@ std::string Layer::SetTileLayerRect(const Qel::IntAabb2& cells)
                            kept.max.x - kept.min.x + 1, kept.max.y - kept.min.y + 1, kept.min.x - cells.min.x,
                            kept.min.y - cells.min.y);
     }
-    grid->SetCellSize(m_tileSize / BuildFlavour::PixelsPerGameUnit);
+    grid->SetCellSize(m_tileSize);
     grid->SetOffset(cells.min.x, cells.min.y);
     m_tileRenderer->SetGrid(grid.get());
-    m_tileRenderer->SetCellSize(grid->GetCellSize() * BuildFlavour::WorldPerGameUnit);
+    m_tileRenderer->SetCellSize(grid->GetCellSize());
     m_tileRenderer->ClearTileCache();
     m_grid = std::move(grid);
     m_gridExtent = cells;

@@ -59,11 +59,11 @@ public:
     // neither main nor locked.
     std::unique_ptr<Layer> Duplicate() const;
 
-    // The editor's tile size: a cell's side in level pixels, 256 to a world unit.
+    // The side of a cell, in game units: the grid's cell size, kept while the layer has no grid.
     float GetTileSize() const { return m_tileSize; }
-    // Refuses (with the reason) a size whose cell the reader would refuse: zero, negative, not
-    // finite or too small to write; an empty text when done. The grid, when there is one, takes
-    // the new cell size.
+    // Refuses (with the reason, whose sizes are level pixels as the editor shows them) a size whose
+    // cell the reader would refuse: zero, negative, not finite or too small to write; an empty text
+    // when done. The grid, when there is one, takes the new cell size.
     std::string SetTileSize(float tileSize);
     // Gives the layer a grid over the cells of the rectangle (inclusive), keeping the cells of the
     // old grid that the new one covers at their places; a rectangle less than 2 cells wide or
@@ -130,7 +130,7 @@ private:
     Qel::Vector2 m_offset{0.0f, 0.0f};
     Qel::Color m_color{0xFFFFFFFFu};
     Qel::Color m_objectsColor{0xFFFFFFFFu};
-    float m_tileSize = 512.0f;
+    float m_tileSize = 2.0f;
     std::unique_ptr<TileGrid> m_grid;
     Qel::IntAabb2 m_gridExtent{0, 0, 0, 0};
     Debris* m_debris = nullptr;

@@ -1,6 +1,7 @@
 #include "src/Common/LevelFileReader.h"
 
 #include "src/Common/Layer.h"
+#include "src/Common/Pixels.h"
 
 #include "QelEngine/Common/ArchiveError.h"
 #include "QelEngine/Common/ClassInfo.h"
@@ -60,7 +61,7 @@ void LevelFileReader::Fail(const std::string& message)
     throw LevelFileError(m_archive->DescribeError(message));
 }
 
-Layer& LevelFileReader::ReadLayers(LevelFileReceiver& receiver, float graphicScale)
+Layer& LevelFileReader::ReadLayers(LevelFileReceiver& receiver)
 {
     return Recoverably([&]() -> Layer& {
         Qel::ITextArchive& archive = *m_archive;
@@ -92,7 +93,7 @@ Layer& LevelFileReader::ReadLayers(LevelFileReceiver& receiver, float graphicSca
 
         Layer* main = nullptr;
         for (size_t i = 0; i < m_layers.size(); ++i) {
-            PlaceGraphics(*m_layers[i], i, receiver, graphicScale);
+            PlaceGraphics(*m_layers[i], i, receiver);
             if (m_layers[i]->IsMain())
                 main = m_layers[i];
         }
@@ -103,7 +104,7 @@ Layer& LevelFileReader::ReadLayers(LevelFileReceiver& receiver, float graphicSca
     });
 }
 
-void LevelFileReader::PlaceGraphics(Layer& layer, size_t i, LevelFileReceiver& receiver, float graphicScale)
+void LevelFileReader::PlaceGraphics(Layer& layer, size_t i, LevelFileReceiver& receiver)
 {
     const Qel::ActorCollection& scenes = m_graphics->GetChildren();
     if (i >= scenes.GetCount() || !scenes.Get(uint32_t(i)))
@@ -117,7 +118,7 @@ void LevelFileReader::PlaceGraphics(Layer& layer, size_t i, LevelFileReceiver& r
                                               entry.item->GetClassInfo()->GetName().c_str(), m_name.c_str()));
         if (!graphic)
             continue;
-        graphic->SetPosition(graphic->GetPosition() * graphicScale);
+        graphic->SetPosition(Pixels::ToGameUnits(graphic->GetPosition()));
         graphic->SetBasePath(Qel::Actor::RootBasePath);
         graphic->LoadSources();
         graphic->PlayFromFrame(0);

@@ -44,8 +44,8 @@ public:
     // A new layer, in file order, before it reads its record: the receiver owns it from here on
     // and keeps it until the reading is over. Its graphics come once every record is read.
     virtual void AddLayer(std::unique_ptr<Layer> layer) = 0;
-    // A graphic of a layer once it is in place: position scaled, base path "", sources loaded,
-    // playing from frame 0.
+    // A graphic of a layer once it is in place: position in game units, base path "", sources
+    // loaded, playing from frame 0.
     virtual void StartGraphic(Qel::Graphic& graphic) { (void)graphic; }
     // Whether a child of a layer's graphics that is no graphic is damage; the game keeps such
     // children as they are.
@@ -67,9 +67,6 @@ public:
 
 class LevelFileReader {
 public:
-    // Level files place their graphics in pixels, 256 to a world unit.
-    static constexpr float PixelsPerUnit = 256.0f;
-
     // Opens the file through the bundle system; a file that does not exist is a LevelFileError.
     explicit LevelFileReader(const std::string& path);
     // Reads from a stream that the caller keeps while the reader lives; name stands for the file
@@ -80,9 +77,9 @@ public:
     LevelFileReader& operator=(const LevelFileReader&) = delete;
 
     // Reads the graphics scene and the layer records and moves each layer's graphics into its
-    // "LevelGraphics" scene, their positions multiplied by graphicScale (1 / PixelsPerUnit gives
-    // world units). Returns the main layer: the last one whose record says Main.
-    Layer& ReadLayers(LevelFileReceiver& receiver, float graphicScale);
+    // "LevelGraphics" scene, their positions turned from the file's pixels into game units; their
+    // scales are the file's. Returns the main layer: the last one whose record says Main.
+    Layer& ReadLayers(LevelFileReceiver& receiver);
     // Then the object list, each item made by the receiver and read into it.
     void ReadObjects(LevelFileReceiver& receiver);
 
@@ -94,7 +91,7 @@ public:
 private:
     [[noreturn]] void Fail(const std::string& message);
     // Makes the layer i's graphics out of the graphics scene's child i.
-    void PlaceGraphics(Layer& layer, size_t i, LevelFileReceiver& receiver, float graphicScale);
+    void PlaceGraphics(Layer& layer, size_t i, LevelFileReceiver& receiver);
 
     std::unique_ptr<Qel::FileStream> m_file;
     Qel::Stream& m_stream;

@@ -1,11 +1,14 @@
 #include "src/Common/LevelFileWriter.h"
 
 #include "src/Common/Layer.h"
+#include "src/Common/Pixels.h"
 
+#include "QelEngine/Common/Graphic.h"
 #include "QelEngine/Common/OTextArchive.h"
 #include "QelEngine/Common/Scene.h"
 #include "QelEngine/Common/Stream.h"
 
+#include <memory>
 #include <string_view>
 
 namespace {
@@ -21,8 +24,17 @@ void WriteLevelFile(Qel::Stream& stream, const Qel::Scene& layerGraphics, std::s
                     std::span<const Qel::Object* const> objects)
 {
     {
-        Qel::OTextArchive archive(stream, 0);
-        layerGraphics.Write(archive);
+        // A copy whose graphics stand where the file has them, in pixels.
+        const std::unique_ptr<Qel::Actor> inPixels(layerGraphics.Clone());
+        for (const auto& layer : inPixels->GetChildren()) {
+            if (!layer.item)
+                continue;
+            for (const auto& entry : layer.item->GetChildren())
+                if (auto* graphic = Qel::DynamicCast<Qel::Graphic>(entry.item))
+                    graphic->SetPosition(Pixels::FromGameUnits(graphic->GetPosition()));
+        }
+        Qel::OTextArchive archive(stream, Qel::OTextArchive::ExactFloats);
+        inPixels->Write(archive);
     }
     // Each layer writes its record and its grid's block straight into the stream; an archive
     // holds its text back until its outermost value is complete, so the list's brackets are

@@ -1,8 +1,8 @@
 #include "src/Common/OcclusionCircle.h"
 
-#include "src/Common/BuildFlavour.h"
 #include "src/Common/GameUtils.h"
 #include "src/Common/Layer.h"
+#include "src/Common/Pixels.h"
 
 #include "QelEngine/Common/PropertyInfo.h"
 #include "QelEngine/Common/StringUtils.h"
@@ -32,7 +32,7 @@ OcclusionCircle::OcclusionCircle()
 void OcclusionCircle::SetRadius(float radius)
 {
     m_radius = radius;
-    SetSize({2.0f * radius * 256.0f, 2.0f * radius * 256.0f});
+    SetSize(Pixels::FromGameUnits(Qel::Vector2(2.0f * radius, 2.0f * radius)));
 }
 
 void OcclusionCircle::SetIgnoreLayers(const std::string& names)
@@ -56,8 +56,9 @@ void OcclusionCircle::Update(int32_t timeMs)
 
 void OcclusionCircle::Render(const Qel::RenderState& state)
 {
-    // The game draws the circles into its occlusion pass only; the editor shows them.
-    if constexpr (BuildFlavour::IsEditor)
+    // The game draws the circles into its occlusion pass only; the editor, in its tool mode, shows
+    // them.
+    if (Qel::Actor::GetToolMode() != 0)
         Qel::Image::Render(state);
     else
         (void)state;

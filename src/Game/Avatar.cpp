@@ -1,10 +1,10 @@
 #include "src/Game/Avatar.h"
 
-#include "src/Common/BuildFlavour.h"
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
 #include "src/Common/Layer.h"
 #include "src/Common/LightQueue.h"
+#include "src/Common/Pixels.h"
 #include "src/Common/PlaceableClasses.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Common/SoundManager.h"
@@ -518,7 +518,7 @@ void Avatar::QueueRender(RenderQueue& renderQueue, LightQueue& lightQueue, const
     }
 
     const Vector2 at = m_motion.GetDrawnPosition();
-    const float scale = 1.0f / BuildFlavour::PixelsPerGameUnit;
+    const float scale = Pixels::ToGameUnits(1.0f);
     for (Qel::Graphic* graphic :
          {m_invincibility.get(), m_ink.get(), m_superGlow.get(), m_glowScene.get(), m_scene.get()}) {
         graphic->SetPosition(at);

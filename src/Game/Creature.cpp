@@ -3,6 +3,7 @@
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
 #include "src/Common/ObjectKeys/CreatureKeys.h"
+#include "src/Common/Pixels.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Common/SoundManager.h"
 #include "src/Game/Avatar.h"
@@ -314,7 +315,7 @@ void Creature::Hurt(const Vector2& normal)
     }
     m_wallHurtEffect.reset(CreateEffect("WallHurt"));
     m_wallHurtEffect->SetPosition(GetPosition() - normal * GetRadius());
-    m_wallHurtEffect->SetScale(Vector2(1.0f / 256.0f, 1.0f / 256.0f));
+    m_wallHurtEffect->SetScale(Pixels::SceneScale(1.0f));
 }
 
 bool Creature::CheckWallHurt(Vector2& velocity, float normalX, float normalY)
@@ -489,7 +490,7 @@ void Creature::Trigger(GameObject* trigger)
     PlayIdleSound();
     auto* effect = new SpawnEffect;
     effect->SetPosition(GetPosition());
-    const float scale = GetRadius() / m_referenceRadius * 2.0f / 256.0f;
+    const float scale = Pixels::ToGameUnits(GetRadius() / m_referenceRadius * 2.0f);
     effect->GetScene()->SetScale(Vector2(scale, scale));
     level->AddObject(effect);
 }
@@ -836,7 +837,7 @@ void Creature::QueueSceneRender(RenderQueue& renderQueue, const Qel::Aabb2& view
         }
         pass = 0;
     }
-    const float scale = GetRadius() / m_referenceRadius / 256.0f;
+    const float scale = Pixels::ToGameUnits(GetRadius() / m_referenceRadius);
     m_scene->SetPosition(position);
     m_scene->SetRotation(m_heading + m_rotationOffset);
     m_scene->SetScale(Vector2(scale, scale));
@@ -845,7 +846,7 @@ void Creature::QueueSceneRender(RenderQueue& renderQueue, const Qel::Aabb2& view
     if (m_freezeGraphic) {
         m_freezeGraphic->SetPosition(position);
         if (!m_friend) {
-            const float iceScale = GetRadius() * 2.0f / 256.0f;
+            const float iceScale = Pixels::ToGameUnits(GetRadius() * 2.0f);
             m_freezeGraphic->SetScale(Vector2(iceScale, iceScale));
         }
         if (m_freezeKind == FrozenSticky)
@@ -872,7 +873,7 @@ void Creature::UpdateDistanceGlow(RenderQueue& renderQueue, const Qel::Aabb2& vi
     const Vector2 edge = IntersectRayWithRect(centre, position - centre, view);
     const float e = (position - edge).GetLength();
     const float alpha = e < 1.2f ? e * 2.0f / 3.0f : 0.8f;
-    const float scale = (e < 5.0f ? 5.0f - e + 1.5f : 1.5f) / 256.0f;
+    const float scale = Pixels::ToGameUnits(e < 5.0f ? 5.0f - e + 1.5f : 1.5f);
     m_distanceGlow->SetPosition(edge);
     m_distanceGlow->SetScale(Vector2(scale, scale));
     if (alpha > 0.0f) {

@@ -143,7 +143,7 @@ void Level::ReadLevelFile(bool withObjects)
     try {
         LevelFileReader reader(m_levelFile);
         FileContent content(*this);
-        m_mainLayer = &reader.ReadLayers(content, 1.0f / LevelFileReader::PixelsPerUnit);
+        m_mainLayer = &reader.ReadLayers(content);
         BuildLightingPass();
         if (withObjects) {
             m_objects.Clear();

@@ -1,5 +1,6 @@
 #include "src/Game/TileCollision.h"
 
+#include "src/Common/Pixels.h"
 #include "src/Common/TileGrid.h"
 #include "src/Common/TileRenderer.h"
 #include "src/Common/Tileset.h"
@@ -687,8 +688,8 @@ bool MovementBlockedByGrid(float fromX, float fromY, float toX, float toY, const
 
 namespace {
 
-constexpr float kThinLine = 1.0f / 128.0f;
-constexpr float kThickLine = 5.0f / 256.0f;
+constexpr float kThinLine = Pixels::ToGameUnits(2.0f);
+constexpr float kThickLine = Pixels::ToGameUnits(5.0f);
 constexpr int kCircleSegments = 20;
 constexpr uint32_t kWallColour = 0xFFFFFFFFu;
 constexpr uint32_t kBlockerColour = 0xFFFF8000u;

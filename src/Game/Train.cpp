@@ -2,6 +2,7 @@
 
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
+#include "src/Common/Pixels.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Common/SoundManager.h"
 #include "src/Game/Creature.h"
@@ -333,7 +334,7 @@ void Train::ActivateSlots(Ring& ring)
         ring.slots[size_t(i)].fadeTimer = 2.0f;
     for (int i = ring.activeSlots; i < active; ++i) {
         Slot& slot = ring.slots[size_t(i)];
-        slot.offset = Qel::Vector2(RandomRange(-13.0f, 13.0f), RandomRange(-13.0f, 13.0f)) / 256.0f;
+        slot.offset = Pixels::ToGameUnits(Qel::Vector2(RandomRange(-13.0f, 13.0f), RandomRange(-13.0f, 13.0f)));
         slot.angle = ring.members[size_t(i)].angle;
         slot.alpha = 0.0f;
     }
@@ -446,7 +447,7 @@ void Train::Draw(RenderQueue& renderQueue, LightQueue& /*lightQueue*/, const Qel
         member.creature->QueueSceneRender(renderQueue, view, 3);
     if (m_outlineAlpha > 0.0f) {
         m_outline->SetPosition(m_leaderPosition);
-        SetScale(*m_outline, m_orbitRadius * 2.5f / 256.0f);
+        SetScale(*m_outline, Pixels::ToGameUnits(m_orbitRadius * 2.5f));
         SetActorAlpha(*m_outline, m_glowAlpha * m_outlineAlpha);
         renderQueue.Add(m_outline.get(), 3);
     }
@@ -454,7 +455,7 @@ void Train::Draw(RenderQueue& renderQueue, LightQueue& /*lightQueue*/, const Qel
     DrawRing(m_defenderRing, renderQueue, view);
     if (m_whirlTimer > 0.0f) {
         m_whirl->SetPosition(m_leaderPosition);
-        SetScale(*m_whirl, m_orbitRadius * 2.5f / 256.0f);
+        SetScale(*m_whirl, Pixels::ToGameUnits(m_orbitRadius * 2.5f));
         SetActorAlpha(*m_whirl, m_whirlAlpha * m_glowAlpha);
         renderQueue.Add(m_whirl.get(), 3);
     }
@@ -467,7 +468,7 @@ void Train::DrawRing(Ring& ring, RenderQueue& renderQueue, const Qel::Aabb2& vie
         if (int(j) < ring.activeSlots || slot.fadeTimer > 0.0f) {
             slot.visual->SetPosition(m_leaderPosition + slot.offset);
             slot.visual->SetRotation(slot.angle);
-            SetScale(*slot.visual, m_orbitRadius * 3.2f / 256.0f);
+            SetScale(*slot.visual, Pixels::ToGameUnits(m_orbitRadius * 3.2f));
             SetActorAlpha(*slot.visual, slot.alpha * m_glowAlpha);
             renderQueue.Add(slot.visual.get(), 3);
         }

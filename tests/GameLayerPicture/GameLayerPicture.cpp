@@ -13,6 +13,7 @@
 #include "src/Common/Debris.h"
 #include "src/Common/Layer.h"
 #include "src/Common/LevelFileReader.h"
+#include "src/Common/Pixels.h"
 #include "src/Common/Tileset.h"
 
 #include "QelEngine/Common/BundleSystem.h"
@@ -56,8 +57,8 @@ int Draw(int argc, char** argv)
         std::fprintf(stderr, "usage: GameLayerPicture DATA-FOLDER LEVEL CENTRE-X CENTRE-Y WIDTH HEIGHT OUT.png\n");
         return 2;
     }
-    const float centreX = std::strtof(argv[3], nullptr) / LevelFileReader::PixelsPerUnit;
-    const float centreY = std::strtof(argv[4], nullptr) / LevelFileReader::PixelsPerUnit;
+    const float centreX = Pixels::ToGameUnits(std::strtof(argv[3], nullptr));
+    const float centreY = Pixels::ToGameUnits(std::strtof(argv[4], nullptr));
     const int width = std::atoi(argv[5]);
     const int height = std::atoi(argv[6]);
     if (width <= 0 || height <= 0 || width > 4096 || height > 4096) {
@@ -78,9 +79,9 @@ int Draw(int argc, char** argv)
     {
         LayersOnly level;
         LevelFileReader reader(argv[2]);
-        reader.ReadLayers(level, 1.0f / LevelFileReader::PixelsPerUnit);
-        const float viewWidth = float(width) / LevelFileReader::PixelsPerUnit;
-        const float viewHeight = float(height) / LevelFileReader::PixelsPerUnit;
+        reader.ReadLayers(level);
+        const float viewWidth = Pixels::ToGameUnits(float(width));
+        const float viewHeight = Pixels::ToGameUnits(float(height));
         for (const auto& entry : level.layers.GetChildren())
             if (auto* layer = Qel::DynamicCast<Layer>(entry.item)) {
                 layer->GetDebris()->SetCount(0);

@@ -437,7 +437,7 @@ public:
         for (int i = 0; i < frames; ++i)
             Frame();
     }
-    // The running level written as a level file: its layers with their graphics back in pixels,
+    // The running level written as a level file: its layers with their graphics,
     // and the objects of its main collection.
     std::string WriteBack() const
     {
@@ -445,11 +445,7 @@ public:
         graphics.SetName("LayerGraphics");
         std::vector<const Layer*> layerList;
         for (Layer* layer : level->GetLayers()) {
-            Qel::Actor* copy = layer->GetLevelGraphics()->Clone();
-            for (const auto& entry : copy->GetChildren())
-                if (auto* graphic = Qel::DynamicCast<Qel::Graphic>(entry.item))
-                    graphic->SetPosition(graphic->GetPosition() * 256.0f);
-            graphics.GetChildren().Add(copy);
+            graphics.GetChildren().Add(layer->GetLevelGraphics()->Clone());
             layerList.push_back(layer);
         }
         std::vector<const Qel::Object*> objects;

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     WriteFile(project / "Fuzz.vql", std::string(reinterpret_cast<const char*>(data), size));
 
     LevelDocument document(project.Path());
-    if (!document.NewLevel(4, 4, 512.0f).empty())
+    if (!document.NewLevel(4, 4, LevelDocument::NewLayerTileSize).empty())
         std::abort();
     const std::string before = WriteText(document);
     std::string message;

@@ -69,18 +69,14 @@ std::unique_ptr<Level> StartLevel(const std::string& path)
     return level;
 }
 
-// The level as a level file: its layers with their graphics back in pixels, its objects.
+// The level as a level file: its layers with their graphics, its objects.
 std::string WriteBack(const Level& level)
 {
     Qel::Scene graphics;
     graphics.SetName("LayerGraphics");
     std::vector<const Layer*> layers;
     for (Layer* layer : level.GetLayers()) {
-        Qel::Actor* copy = layer->GetLevelGraphics()->Clone();
-        for (const auto& entry : copy->GetChildren())
-            if (auto* graphic = Qel::DynamicCast<Qel::Graphic>(entry.item))
-                graphic->SetPosition(graphic->GetPosition() * 256.0f);
-        graphics.GetChildren().Add(copy);
+        graphics.GetChildren().Add(layer->GetLevelGraphics()->Clone());
         layers.push_back(layer);
     }
     std::vector<const Qel::Object*> objects;

@@ -1,11 +1,14 @@
 #include "Scenery.h"
 
 #include "src/Common/Debris.h"
+#include "src/Common/Pixels.h"
 
 #include "QelEngine/Common/Image.h"
 #include "QelEngine/Common/Range.h"
+#include "QelEngine/Common/StringUtils.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -13,7 +16,17 @@ namespace LevelMaker {
 
 namespace {
 
-constexpr double PixelsPerUnit = 256.0;
+// The value as a level file gives it back, at five decimals: the file holds the picture's value
+// exactly.
+float AsFileHoldsIt(double value)
+{
+    char text[Qel::FloatTextCapacity];
+    const size_t length = Qel::FormatFloat(float(value), text);
+    double read = 0.0;
+    std::from_chars(text, text + length, read);
+    return float(read);
+}
+
 // How far beyond the camera's reach a layer's pictures go: half a wide screen and a bit more, so
 // no window shape shows their end.
 constexpr double ReachX = 11.0;
@@ -95,10 +108,12 @@ void Scenery::Place(SceneryLayer& layer, const char* picture, double pixelsWide,
     image->SetSize(Qel::Vector2(float(pixelsWide), float(pixelsHigh)));
     // Standing on its foot: the position is the middle of the picture's lower edge.
     image->SetPivot(Qel::Vector2(0.5f, 1.0f));
-    image->SetScale(Qel::Vector2(float(unitsWide / pixelsWide), float(unitsHigh / pixelsHigh)));
-    // Whole pixels, so the written numbers stay short.
-    image->SetPosition(Qel::Vector2(float(std::round(x * PixelsPerUnit)), float(std::round(y * PixelsPerUnit))));
-    image->SetRotation(rotation);
+    image->SetScale(Qel::Vector2(AsFileHoldsIt(unitsWide / pixelsWide), AsFileHoldsIt(unitsHigh / pixelsHigh)));
+    // At whole pixels, so the written numbers stay short.
+    const double pixelsPerUnit = Pixels::PerGameUnit;
+    image->SetPosition(Pixels::ToGameUnits(
+        Qel::Vector2(float(std::round(x * pixelsPerUnit)), float(std::round(y * pixelsPerUnit)))));
+    image->SetRotation(AsFileHoldsIt(rotation));
     image->SetColor(Qel::Color(color));
     layer.graphics->GetChildren().Add(image);
 }

@@ -18,7 +18,7 @@ namespace LevelMaker {
 
 struct SceneryLayer {
     std::unique_ptr<Layer> layer;
-    // The layer's graphics, positions in pixels (256 to a unit).
+    // The layer's graphics, positions in game units.
     std::unique_ptr<Qel::Scene> graphics;
 };
 

@@ -18,6 +18,7 @@
 #include "src/Common/GradientCircle.h"
 #include "src/Common/Layer.h"
 #include "src/Common/OcclusionCircle.h"
+#include "src/Common/Pixels.h"
 #include "src/Common/SoundManager.h"
 
 #include "QelEngine/Common/Graphic.h"
@@ -284,7 +285,7 @@ void PropertyEditor::AppendLayerRows(Layer& layer)
         Append(AddFloatRow("Speed factor", layer.GetSpeedFactor(), 0.1f));
         Append(AddFloatRow("Global scale", layer.GetGlobalScale(), 0.1f));
     }
-    Append(NumberRow(new wxFloatProperty("Tile size", wxPG_LABEL, double(layer.GetTileSize()))));
+    Append(NumberRow(new wxFloatProperty("Tile size", wxPG_LABEL, double(Pixels::FromGameUnits(layer.GetTileSize())))));
     Append(new wxIntAabb2Property("Tile layer size", wxPG_LABEL, layer.GetGridExtent()));
     Append(new wxColorProperty("Color", wxPG_LABEL, layer.GetColor()));
     if (layer.IsMain())
@@ -317,7 +318,7 @@ void PropertyEditor::AppendGraphicRows(Qel::Graphic& graphic)
     }
     Append(new wxColorProperty("Color", wxPG_LABEL, graphic.GetColor()));
     Append(AddFloatRow("Rotation", graphic.GetRotation(), 10.0f));
-    Append(new wxVector2Property("Scale", wxPG_LABEL, graphic.GetScale()));
+    Append(new wxVector2Property("Scale", wxPG_LABEL, Pixels::FromGameUnits(graphic.GetScale())));
     if (Qel::DynamicCast<Qel::Image>(&graphic))
         Append(new wxVector2Property("Size", wxPG_LABEL, graphic.GetSize()));
 }

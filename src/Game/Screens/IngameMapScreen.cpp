@@ -1,6 +1,5 @@
 #include "src/Game/Screens/IngameMapScreen.h"
 
-#include "src/Common/BuildFlavour.h"
 #include "src/Common/Clipper.h"
 #include "src/Common/GameUtils.h"
 #include "src/Common/TileGrid.h"
@@ -57,7 +56,7 @@ IngameMapScreen::IngameMapScreen(Level& level) : m_level(level)
     // A map cell stands for a grid cell. A level without a grid, or with cells of no size, shows
     // no tiles: there is nothing to scale by.
     TileGrid* grid = level.GetMainGrid();
-    const float cellSize = grid ? grid->GetCellSize() * BuildFlavour::WorldPerGameUnit : 0.0f;
+    const float cellSize = grid ? grid->GetCellSize() : 0.0f;
     if (grid && std::isfinite(cellSize) && cellSize > 0.0f) {
         m_scale = kMapCellSize / cellSize;
         m_tiles->SetGrid(grid);

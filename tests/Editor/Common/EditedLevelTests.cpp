@@ -9,6 +9,7 @@
 #include "Editor/Common/PlainCreatures.h"
 #include "Editor/Common/PlainObjects.h"
 #include "src/Common/Layer.h"
+#include "src/Common/Pixels.h"
 #include "src/Common/TileGrid.h"
 
 #include "QelEngine/Common/Image.h"
@@ -26,12 +27,13 @@ namespace {
 
 const std::string kGolden = QEL_TEST_DATA_DIR "/levels/EditorSaved.vql";
 
-// A plain picture at a point of the world, in level pixels.
+// A plain picture at a point of the world, drawn at its pixels' size as a new graphic is.
 Qel::Image* Marker(const std::string& name, float x, float y)
 {
     auto* image = new Qel::Image;
     image->SetName(name);
     image->SetPosition({x, y});
+    image->SetScale(Pixels::SceneScale(1.0f));
     return image;
 }
 
@@ -52,18 +54,18 @@ TEST(EditedLevelTest, ALevelChangedAndSavedIsTheFileTheGameReads)
     std::string error, message;
     {
         LevelDocument document(project.Path());
-        ASSERT_EQ(document.NewLevel(10, 8, 256.0f), "");
+        ASSERT_EQ(document.NewLevel(10, 8, 1.0f), "");
         // A rock ceiling along the first row of cells.
         TileGrid& grid = *document.GetMainLayer()->GetGrid();
         for (int x = 0; x < grid.GetWidth(); ++x)
             grid.GetCodeRow(0)[x * TileGrid::LayerCount] = 0x010F;
         Place<Avatar>(document, 2.0f, 3.0f, "avatar");
         Place<FriendsHouse>(document, 5.0f, 3.0f, "house")->SetOrder(1);
-        // The marker stands on the house: 256 level pixels to a world unit.
-        document.GetMainLayer()->GetLevelGraphics()->GetChildren().Add(Marker("AtHouse", 5 * 256.0f, 3 * 256.0f));
+        // The marker stands on the house.
+        document.GetMainLayer()->GetLevelGraphics()->GetChildren().Add(Marker("AtHouse", 5.0f, 3.0f));
         auto front = LevelDocument::MakeLayer("Front");
         front->SetSpeedFactor(0.5f);
-        front->GetLevelGraphics()->GetChildren().Add(Marker("Frond", -512.0f, 128.0f));
+        front->GetLevelGraphics()->GetChildren().Add(Marker("Frond", -2.0f, 0.5f));
         document.InsertLayer(std::move(front), 0);
         document.SetLevelPath("Levels/Edited.vql");
         ASSERT_TRUE(document.SaveLevel(error)) << error;
@@ -76,7 +78,7 @@ TEST(EditedLevelTest, ALevelChangedAndSavedIsTheFileTheGameReads)
     GameObject* house = document.GetObjects().Get(1);
     house->SetPosition({6.5f, 4.0f});
     Qel::Actor* marker = document.GetMainLayer()->GetLevelGraphics()->GetChildren().Get(0);
-    static_cast<Qel::Image*>(marker)->SetPosition({6.5f * 256.0f, 4.0f * 256.0f});
+    static_cast<Qel::Image*>(marker)->SetPosition({6.5f, 4.0f});
     Place<Stem>(document, 3.0f, 5.0f, "stem");
     Place<Exit>(document, 8.0f, 6.0f, "exit")->SetOrder(2);
     ASSERT_EQ(document.GetMainLayer()->SetTileLayerRect({-2, 0, 9, 7}), "");

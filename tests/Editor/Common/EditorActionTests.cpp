@@ -40,7 +40,7 @@ struct CountingListener : ActionListener {
 struct Level {
     Level(int objects, int graphics) : document("")
     {
-        EXPECT_EQ(document.NewLevel(16, 16, 256.0f), "");
+        EXPECT_EQ(document.NewLevel(16, 16, 1.0f), "");
         for (int i = 0; i < objects; ++i) {
             auto* stem = new Stem;
             stem->SetName("o" + std::to_string(i));

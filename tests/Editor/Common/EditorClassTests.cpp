@@ -4,6 +4,7 @@
 #include "Editor/Common/GameObject.h"
 #include "src/Common/GameVariables.h"
 #include "src/Common/PlaceableClasses.h"
+#include "src/Common/Pixels.h"
 #include "tests/Support/PlaceableDeclarations.h"
 
 #include "QelEngine/Common/Actor.h"
@@ -105,10 +106,11 @@ TEST(EditorClassTest, EveryPlaceableObjectIsFoundWhereItStands)
         object->SetPosition({3.0f, -2.0f});
         // A graphic shows from the frame after it joined a scene, as in the level window.
         objects.Update(0);
-        EXPECT_TRUE(object->HitTest({768.0f, -512.0f}));
-        EXPECT_TRUE(object->HitTest({768.0f + 20.0f, -512.0f - 20.0f}));
+        // Near its position (20 level pixels off) and not far off.
+        EXPECT_TRUE(object->HitTest({3.0f, -2.0f}));
+        EXPECT_TRUE(object->HitTest(Qel::Vector2(3.0f, -2.0f) + Pixels::ToGameUnits(Qel::Vector2(20.0f, -20.0f))));
         EXPECT_FALSE(object->HitTest({0.0f, 0.0f}));
-        EXPECT_FALSE(object->HitTest({768.0f + 2000.0f, -512.0f}));
+        EXPECT_FALSE(object->HitTest({3.0f + Pixels::ToGameUnits(2000.0f), -2.0f}));
         object->SetParentScene(nullptr);
     }
     g_vars.CoinScale = coinScale;

@@ -2,6 +2,7 @@
 #include "Editor/Common/GameObject.h"
 #include "Editor/Common/PlainCreatures.h"
 #include "Editor/Common/PlainObjects.h"
+#include "src/Common/Pixels.h"
 
 #include "QelEngine/Common/Graphic.h"
 #include "QelEngine/Common/Scene.h"
@@ -17,15 +18,15 @@ public:
     int moves = 0;
 };
 
-TEST(EditorGameObjectTest, WorldPositionsAreGameUnitsTimes256)
+TEST(EditorGameObjectTest, WorldPositionsAreTheGameUnitsTheLevelHolds)
 {
     Landmark object;
-    object.SetWorldPosition(512.0f, -256.0f);
+    object.SetWorldPosition(2.0f, -1.0f);
     EXPECT_EQ(object.GetPosition(), Qel::Vector2(2.0f, -1.0f));
     object.SetPosition({0.5f, 3.0f});
-    EXPECT_EQ(object.GetWorldPosition(), Qel::Vector2(128.0f, 768.0f));
+    EXPECT_EQ(object.GetWorldPosition(), Qel::Vector2(0.5f, 3.0f));
     ASSERT_NE(object.GetVisual(), nullptr);
-    EXPECT_EQ(object.GetVisual()->GetPosition(), Qel::Vector2(128.0f, 768.0f));
+    EXPECT_EQ(object.GetVisual()->GetPosition(), Qel::Vector2(0.5f, 3.0f));
 }
 
 TEST(EditorGameObjectTest, EveryPositionChangeIsReported)
@@ -60,7 +61,7 @@ TEST(EditorGameObjectTest, TheVisualFollowsTheParentScene)
     object.SetVisual(replacement);
     EXPECT_EQ(second.GetChildren().GetCount(), 1u);
     EXPECT_EQ(replacement->GetParent(), &second);
-    EXPECT_EQ(replacement->GetPosition(), Qel::Vector2(256.0f, 512.0f));
+    EXPECT_EQ(replacement->GetPosition(), Qel::Vector2(1.0f, 2.0f));
     object.SetParentScene(nullptr);
     EXPECT_EQ(second.GetChildren().GetCount(), 0u);
     EXPECT_EQ(replacement->GetParent(), nullptr);
@@ -83,10 +84,11 @@ TEST(EditorGameObjectTest, RadiusScalesTheVisualAgainstTheReferenceRadius)
     Stem stem;
     ASSERT_NE(stem.GetVisual(), nullptr);
     EXPECT_FLOAT_EQ(stem.GetRadius(), 0.15f);
-    EXPECT_EQ(stem.GetVisual()->GetScale(), Qel::Vector2(1.0f, 1.0f));
+    // The scene's pixels at their size, then twice that.
+    EXPECT_EQ(stem.GetVisual()->GetScale(), Pixels::SceneScale(1.0f));
     stem.SetRadius(0.3f);
-    EXPECT_FLOAT_EQ(stem.GetVisual()->GetScale().x, 2.0f);
-    EXPECT_FLOAT_EQ(stem.GetVisual()->GetScale().y, 2.0f);
+    EXPECT_FLOAT_EQ(Pixels::FromGameUnits(stem.GetVisual()->GetScale().x), 2.0f);
+    EXPECT_FLOAT_EQ(Pixels::FromGameUnits(stem.GetVisual()->GetScale().y), 2.0f);
 }
 
 TEST(EditorGameObjectTest, GoalsReadBackAsTextAndIcon)

@@ -10,6 +10,7 @@
 #include "Editor/Common/LevelDocument.h"
 #include "Editor/Common/PlainObjects.h"
 #include "src/Common/Layer.h"
+#include "src/Common/Pixels.h"
 #include "src/Common/TileGrid.h"
 #include "src/Common/Tileset.h"
 
@@ -60,10 +61,10 @@ TEST(LevelDocumentTest, EveryDemoLevelOpensAndSavesBackByteForByte)
         ASSERT_NE(document.GetMainLayer(), nullptr);
         EXPECT_EQ(document.GetActiveLayer(), document.GetMainLayer());
         EXPECT_GT(document.GetObjects().GetCount(), 0u);
-        // The view starts on the avatar, in level pixels.
+        // The view starts on the avatar.
         const auto* avatar = Qel::DynamicCast<Avatar>(document.GetObjects().Get(0));
         ASSERT_NE(avatar, nullptr);
-        EXPECT_EQ(document.FindStartViewCenter(), avatar->GetPosition() * 256.0f);
+        EXPECT_EQ(document.FindStartViewCenter(), avatar->GetPosition());
         const std::string original = demo.data.Read(level);
         const std::string text = WriteText(document);
         const size_t at = std::mismatch(text.begin(), text.end(), original.begin(), original.end()).first - text.begin();
@@ -126,7 +127,7 @@ TEST(LevelDocumentTest, DamagedFilesAreRefusedAndTheLevelStaysAsItWas)
         SCOPED_TRACE(damaged.what);
         project.Write(file, damaged.text);
         LevelDocument document(project.Path());
-        ASSERT_EQ(document.NewLevel(4, 4, 512.0f), "");
+        ASSERT_EQ(document.NewLevel(4, 4, 2.0f), "");
         document.SetLevelPath("Levels/Old.vql");
         Layer* layer = document.GetMainLayer();
         const std::string before = WriteText(document);
@@ -141,7 +142,7 @@ TEST(LevelDocumentTest, DamagedFilesAreRefusedAndTheLevelStaysAsItWas)
         EXPECT_EQ(WriteText(document), before);
     }
 
-    // The intact file opens, keeping its graphic in level pixels as the file has it.
+    // The intact file opens, its graphic at the game units of the file's pixels, as the game has it.
     project.Write(file, LevelFiles::IntactFile("Coin"));
     LevelDocument document(project.Path());
     std::string message;
@@ -152,7 +153,7 @@ TEST(LevelDocumentTest, DamagedFilesAreRefusedAndTheLevelStaysAsItWas)
     EXPECT_EQ(document.GetActiveLayerIndex(), 1);
     const auto* kelp = Qel::DynamicCast<Qel::Graphic>(document.GetLayer(0)->GetLevelGraphics()->GetChildren().Get(0));
     ASSERT_NE(kelp, nullptr);
-    EXPECT_EQ(kelp->GetPosition(), Qel::Vector2(512.0f, -256.0f));
+    EXPECT_EQ(kelp->GetPosition(), Qel::Vector2(2.0f, -1.0f));
     ASSERT_EQ(document.GetObjects().GetCount(), 1u);
     EXPECT_EQ(document.GetObjects().Get(0)->GetName(), "pebble");
     EXPECT_EQ(document.GetObjects().Get(0)->GetParentScene(), &document.GetObjectVisuals());
@@ -195,7 +196,7 @@ TEST(LevelDocumentTest, SavingReplacesTheOldFileOnlyWhenTheNewOneIsWritten)
 {
     QelTest::TempFolder project;
     LevelDocument document(project.Path());
-    ASSERT_EQ(document.NewLevel(4, 4, 512.0f), "");
+    ASSERT_EQ(document.NewLevel(4, 4, 2.0f), "");
     std::string error;
 
     // No file name yet.
@@ -228,8 +229,8 @@ TEST(LevelDocumentTest, SavingReplacesTheOldFileOnlyWhenTheNewOneIsWritten)
 TEST(LevelDocumentTest, ANewLevelIsOneMainLayerWithAGrid)
 {
     LevelDocument document("");
-    EXPECT_EQ(document.GetSceneBounds(), Qel::Aabb2(0.0f, 0.0f, 4096.0f, 4096.0f));
-    ASSERT_EQ(document.NewLevel(32, 32, 512.0f), "");
+    EXPECT_EQ(document.GetSceneBounds(), Qel::Aabb2(0.0f, 0.0f, 16.0f, 16.0f));
+    ASSERT_EQ(document.NewLevel(32, 32, 2.0f), "");
     ASSERT_EQ(document.GetLayerCount(), 1u);
     Layer* main = document.GetMainLayer();
     ASSERT_NE(main, nullptr);
@@ -239,7 +240,7 @@ TEST(LevelDocumentTest, ANewLevelIsOneMainLayerWithAGrid)
     ASSERT_NE(main->GetGrid(), nullptr);
     EXPECT_EQ(main->GetGrid()->GetWidth(), 32);
     EXPECT_EQ(main->GetGrid()->GetCellSize(), 2.0f);
-    EXPECT_EQ(document.GetSceneBounds(), Qel::Aabb2(0.0f, 0.0f, 32 * 512.0f, 32 * 512.0f));
+    EXPECT_EQ(document.GetSceneBounds(), Qel::Aabb2(0.0f, 0.0f, 32 * 2.0f, 32 * 2.0f));
     EXPECT_EQ(document.GetLevelPath(), "");
 
     // A slow layer's grid does not widen the bounds; a layer at another speed and scale does,
@@ -250,10 +251,10 @@ TEST(LevelDocumentTest, ANewLevelIsOneMainLayerWithAGrid)
     document.InsertLayer(std::move(far), 0);
     auto near = LevelDocument::MakeLayer("Near");
     near->SetSpeedFactor(2.0f);
-    near->SetOffset({512.0f, 0.0f});
+    near->SetOffset({2.0f, 0.0f});
     ASSERT_EQ(near->SetTileLayerRect({0, 0, 63, 1}), "");
     document.InsertLayer(std::move(near), 2);
-    EXPECT_EQ(document.UpdateSceneBounds(), Qel::Aabb2(0.0f, 0.0f, (64 * 512.0f + 512.0f) / 2.0f, 32 * 512.0f));
+    EXPECT_EQ(document.UpdateSceneBounds(), Qel::Aabb2(0.0f, 0.0f, (64 * 2.0f + 2.0f) / 2.0f, 32 * 2.0f));
 }
 
 TEST(LevelDocumentTest, EditsRefuseWhatTheReaderWouldRefuse)
@@ -264,9 +265,10 @@ TEST(LevelDocumentTest, EditsRefuseWhatTheReaderWouldRefuse)
         float size;
         const char* shown;
     };
+    // Sizes in level pixels, as the message shows them.
     for (const Size& refused : {Size{0.0f, "0"}, Size{-512.0f, "-512"}, Size{inf, "inf"}, Size{-inf, "-inf"},
                                 Size{nan, "nan"}, Size{1e-5f, "1e-05"}}) {
-        const float size = refused.size;
+        const float size = Pixels::ToGameUnits(refused.size);
         SCOPED_TRACE(size);
         LevelDocument document("");
         EXPECT_EQ(document.NewLevel(4, 4, size), std::string("Invalid tile size ") + refused.shown +
@@ -276,7 +278,7 @@ TEST(LevelDocumentTest, EditsRefuseWhatTheReaderWouldRefuse)
         Layer layer;
         ASSERT_EQ(layer.SetTileLayerRect({0, 0, 3, 3}), "");
         EXPECT_NE(layer.SetTileSize(size), "");
-        EXPECT_EQ(layer.GetTileSize(), 512.0f);
+        EXPECT_EQ(layer.GetTileSize(), 2.0f);
         EXPECT_EQ(layer.GetGrid()->GetCellSize(), 2.0f);
     }
     struct Rect {
@@ -294,14 +296,15 @@ TEST(LevelDocumentTest, EditsRefuseWhatTheReaderWouldRefuse)
         EXPECT_EQ(layer.GetGridExtent(), rect.taken ? rect.cells : Qel::IntAabb2(0, 0, 3, 3));
     }
     LevelDocument document("");
-    EXPECT_EQ(document.NewLevel(5000, 5000, 512.0f), "A tile layer of 5000 x 5000 cells is too large: at most 16777216 cells");
+    EXPECT_EQ(document.NewLevel(5000, 5000, 2.0f),
+              "A tile layer of 5000 x 5000 cells is too large: at most 16777216 cells");
     EXPECT_EQ(document.GetLayerCount(), 0u);
 }
 
 TEST(LevelDocumentTest, TheMainLayerAndTheOnlyLayerStay)
 {
     LevelDocument document("");
-    ASSERT_EQ(document.NewLevel(4, 4, 512.0f), "");
+    ASSERT_EQ(document.NewLevel(4, 4, 2.0f), "");
     EXPECT_EQ(document.WhyActiveLayerStays(), "Can't delete main layer");
     EXPECT_EQ(document.GetNewLayerName(), "Layer 2");
     EXPECT_EQ(LevelDocument::MakeLayer(""), nullptr);
@@ -330,7 +333,7 @@ TEST(LevelDocumentTest, ShrinkingKeepsThePaintedCellsInBlocksOfFour)
     for (const Case& c : {Case{0, {4, 4, 11, 11}}, Case{-20, {-16, -16, -9, -9}}, Case{-7, {-4, -4, 3, 3}}}) {
         SCOPED_TRACE(c.offset);
         LevelDocument document("");
-        ASSERT_EQ(document.NewLevel(2, 2, 512.0f), "");
+        ASSERT_EQ(document.NewLevel(2, 2, 2.0f), "");
         Layer& main = *document.GetMainLayer();
         ASSERT_EQ(main.SetTileLayerRect({c.offset, c.offset, c.offset + 19, c.offset + 19}), "");
         for (int y = 6; y <= 9; ++y)
@@ -347,7 +350,7 @@ TEST(LevelDocumentTest, ShrinkingKeepsThePaintedCellsInBlocksOfFour)
     }
     // A main layer with nothing painted keeps its grid.
     LevelDocument document("");
-    ASSERT_EQ(document.NewLevel(8, 8, 512.0f), "");
+    ASSERT_EQ(document.NewLevel(8, 8, 2.0f), "");
     document.GetMainLayer()->GetGrid()->GetCodeRow(0)[0] = 0;
     document.ShrinkUnusedSpace();
     EXPECT_EQ(document.GetMainLayer()->GetGridExtent(), Qel::IntAabb2(0, 0, 7, 7));
@@ -356,7 +359,7 @@ TEST(LevelDocumentTest, ShrinkingKeepsThePaintedCellsInBlocksOfFour)
 TEST(LevelDocumentTest, ObjectsShowTheirVisualsWhileInTheLevel)
 {
     LevelDocument document("");
-    ASSERT_EQ(document.NewLevel(4, 4, 512.0f), "");
+    ASSERT_EQ(document.NewLevel(4, 4, 2.0f), "");
     auto* coin = new Coin;
     document.AddObject(coin);
     EXPECT_EQ(coin->GetParentScene(), &document.GetObjectVisuals());
@@ -367,10 +370,9 @@ TEST(LevelDocumentTest, ObjectsShowTheirVisualsWhileInTheLevel)
     delete coin;
 }
 
-// The file places its graphics in level pixels but sizes them in world units: the editor holds
-// them at its own units, as large next to the tiles as the game draws them, and writes back the
-// file's values.
-TEST(LevelDocumentTest, GraphicsAreSizedInLevelPixelsAndWrittenBackInWorldUnits)
+// The file places its graphics in level pixels and sizes them in game units: the editor holds them
+// as the game does, in game units, and writes back the file's values.
+TEST(LevelDocumentTest, GraphicsAreHeldAsTheGameHoldsThemAndWrittenBackAsTheFileHasThem)
 {
     DemoLevels demo;
     const std::string level = "Data/Levels/Level01.vql";
@@ -395,8 +397,8 @@ TEST(LevelDocumentTest, GraphicsAreSizedInLevelPixelsAndWrittenBackInWorldUnits)
             const auto* original = Qel::DynamicCast<Qel::Graphic>(read.Get(k));
             ASSERT_NE(graphic, nullptr);
             ASSERT_NE(original, nullptr);
-            EXPECT_EQ(graphic->GetPosition(), original->GetPosition());
-            EXPECT_EQ(graphic->GetScale(), original->GetScale() * 256.0f);
+            EXPECT_EQ(graphic->GetPosition(), Pixels::ToGameUnits(original->GetPosition()));
+            EXPECT_EQ(graphic->GetScale(), original->GetScale());
             ++compared;
         }
     }

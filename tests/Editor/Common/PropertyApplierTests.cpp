@@ -19,6 +19,7 @@
 #include "src/Common/GradientCircle.h"
 #include "src/Common/Layer.h"
 #include "src/Common/OcclusionCircle.h"
+#include "src/Common/Pixels.h"
 #include "tests/Editor/Common/EditorObjectText.h"
 
 #include "QelEngine/Common/ClassInfo.h"
@@ -151,7 +152,7 @@ TEST(PropertyApplierTest, EditsReachTheVisual)
     const float reference = crab.GetReferenceRadius();
     ASSERT_NE(crab.GetVisual(), nullptr);
     EXPECT_EQ(PropertyApplier::Apply(&crab, "Radius", 2.0 * double(reference)), "");
-    EXPECT_FLOAT_EQ(crab.GetVisual()->GetScale().x, 2.0f);
+    EXPECT_FLOAT_EQ(Pixels::FromGameUnits(crab.GetVisual()->GetScale().x), 2.0f);
 
     Geyser geyser;
     ASSERT_NE(geyser.GetVisual(), nullptr);
@@ -212,7 +213,7 @@ TEST(PropertyApplierTest, GoalTextAndIconAreEditedApart)
 TEST(PropertyApplierTest, ValuesTheLevelCannotHoldAreRefusedWithoutAChange)
 {
     LevelDocument level("");
-    ASSERT_EQ(level.NewLevel(8, 8, 256.0f), "");
+    ASSERT_EQ(level.NewLevel(8, 8, 1.0f), "");
     Layer* layer = level.GetMainLayer();
     Crab crab;
     Coin coin;
@@ -250,14 +251,14 @@ TEST(PropertyApplierTest, ValuesTheLevelCannotHoldAreRefusedWithoutAChange)
         EXPECT_EQ(reason.substr(0, std::string(c.reason).size()), c.reason);
         EXPECT_EQ(EditorTest::WriteText(*c.object), before);
     }
-    EXPECT_EQ(layer->GetTileSize(), 256.0f);
+    EXPECT_EQ(layer->GetTileSize(), 1.0f);
     EXPECT_EQ(layer->GetDebris()->GetCount(), 0);
 }
 
 TEST(PropertyApplierTest, LayerRows)
 {
     LevelDocument level("");
-    ASSERT_EQ(level.NewLevel(8, 8, 256.0f), "");
+    ASSERT_EQ(level.NewLevel(8, 8, 1.0f), "");
     Layer* main = level.GetMainLayer();
     std::unique_ptr<Layer> other = LevelDocument::MakeLayer("Far");
     ASSERT_NE(main, nullptr);
@@ -277,8 +278,10 @@ TEST(PropertyApplierTest, LayerRows)
 
     EXPECT_EQ(PropertyApplier::Apply(main, "Name", V(S("Back\\\\slash\\nline"))), "");
     EXPECT_EQ(main->GetName(), "Back\\slash\nline");
+    // The row is in level pixels; the layer holds game units.
     EXPECT_EQ(PropertyApplier::Apply(main, "Tile size", V(512.0)), "");
-    EXPECT_EQ(main->GetTileSize(), 512.0f);
+    EXPECT_EQ(main->GetTileSize(), 2.0f);
+    EXPECT_EQ(main->GetGrid()->GetCellSize(), 2.0f);
     EXPECT_EQ(PropertyApplier::Apply(main, "Tile layer size", V(Qel::IntAabb2(-2, -2, 9, 5))), "");
     EXPECT_EQ(main->GetGridExtent(), Qel::IntAabb2(-2, -2, 9, 5));
     EXPECT_EQ(PropertyApplier::Apply(main, "Color", V(Qel::Color(0xFF112233u))), "");
@@ -327,8 +330,9 @@ TEST(PropertyApplierTest, GraphicRows)
     Qel::Image image;
     EXPECT_EQ(PropertyApplier::Apply(&image, "Rotation", V(90.0)), "");
     EXPECT_EQ(image.GetRotation(), 90.0f);
+    // The row is the scale against the graphic's pixels: 1 draws it at its own size.
     EXPECT_EQ(PropertyApplier::Apply(&image, "Scale", V(Qel::Vector2(2.0f, 3.0f))), "");
-    EXPECT_EQ(image.GetScale(), Qel::Vector2(2.0f, 3.0f));
+    EXPECT_EQ(image.GetScale(), Pixels::ToGameUnits(Qel::Vector2(2.0f, 3.0f)));
     EXPECT_EQ(PropertyApplier::Apply(&image, "Size", V(Qel::Vector2(64.0f, 32.0f))), "");
     EXPECT_EQ(image.GetSize(), Qel::Vector2(64.0f, 32.0f));
     EXPECT_EQ(PropertyApplier::Apply(&image, "Color", V(Qel::Color(0xFF00FF00u))), "");

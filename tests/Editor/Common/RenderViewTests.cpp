@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -115,6 +116,43 @@ TEST(RenderViewTest, ScrollAmountsAndClampsPerEvent)
         ASSERT_TRUE(view.Scroll(c.kind, c.horizontal, c.position));
         EXPECT_NEAR(view.GetViewOrigin().x, c.expectedMove.x, 0.01f);
         EXPECT_NEAR(view.GetViewOrigin().y, c.expectedMove.y, 0.01f);
+    }
+}
+
+// A world in game units, 256 pixels to a unit at zoom 1 (the level window's), is the same view as
+// that world in pixels: every step leaves its origin at the pixel view's over 256, exactly, and
+// the same scrollbars, counted in pixels.
+TEST(RenderViewTest, AWorldInUnitsOfManyPixelsIsTheSameViewScaled)
+{
+    const Qel::Aabb2 pixels{-300, 100, 6000, 4000};
+    const Qel::Vector2 margin{4096, 512};
+    RenderView inPixels(true);
+    RenderView inUnits(true, 256.0f);
+    inPixels.SetSceneBounds(pixels);
+    inUnits.SetSceneBounds({pixels.min * (1.0f / 256.0f), pixels.max * (1.0f / 256.0f)});
+    inPixels.SetScrollMargin(margin);
+    inUnits.SetScrollMargin(margin * (1.0f / 256.0f));
+    const std::function<void(RenderView&)> steps[] = {
+        [](RenderView& view) { view.Resize({640, 400}); },
+        [](RenderView& view) { view.ResetView({10, 20}); },
+        [](RenderView& view) { view.SetZoom(9, {100, 300}); },
+        [](RenderView& view) { view.Scroll(Kind::LineDown, true, 0); },
+        [](RenderView& view) { view.Scroll(Kind::PageUp, false, 0); },
+        [](RenderView& view) { view.Wheel(-1, {600, 17}); },
+        [](RenderView& view) { view.Scroll(Kind::ThumbTrack, true, 1234); },
+        [](RenderView& view) { view.Scroll(Kind::LineUp, false, 0); },
+        [](RenderView& view) { view.SetZoom(0, {320, 200}); },
+        [](RenderView& view) { view.Resize({200, 900}); },
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        steps[i](inPixels);
+        steps[i](inUnits);
+        EXPECT_EQ(inUnits.GetZoom(), inPixels.GetZoom() * 256.0f);
+        EXPECT_EQ(inUnits.GetViewOrigin() * 256.0f, inPixels.GetViewOrigin());
+        EXPECT_EQ(inUnits.ScreenToWorld(33, 44) * 256.0f, inPixels.ScreenToWorld(33, 44));
+        EXPECT_EQ(inUnits.GetScrollbar(true), inPixels.GetScrollbar(true));
+        EXPECT_EQ(inUnits.GetScrollbar(false), inPixels.GetScrollbar(false));
     }
 }
 

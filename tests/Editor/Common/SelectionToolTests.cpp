@@ -15,6 +15,7 @@
 #include "src/Common/GameVariables.h"
 #include "src/Common/GradientCircle.h"
 #include "src/Common/Layer.h"
+#include "src/Common/Pixels.h"
 
 #include "QelEngine/Common/Image.h"
 #include "QelEngine/Common/MemoryStream.h"
@@ -33,19 +34,21 @@ namespace {
 
 using EditorTest::PlainView;
 
-// Coins c0, c1, c2 along the top of the main layer (index 0), each a square 256 wide round its
-// position; a glow gA on the main layer; glows gB and gC on the layer "Back" (index 1). A glow is
-// a disc 100 wide round its position.
+// Coins c0, c1, c2 along the top of the main layer (index 0), each a square 256 pixels wide round
+// its position; a glow gA on the main layer; glows gB and gC on the layer "Back" (index 1). A glow
+// is a disc 100 pixels wide round its position. The view shows a level pixel at each pixel, from
+// the world's point (0, 0) on: the world point under a pixel is World(pixel).
 class SelectionToolTest : public testing::Test {
 protected:
     SelectionToolTest()
     {
-        EXPECT_EQ(document.NewLevel(16, 16, 256.0f), "");
+        EXPECT_EQ(document.NewLevel(16, 16, 1.0f), "");
         document.InsertLayer(LevelDocument::MakeLayer("Back"), 1);
         for (int i = 0; i < 3; ++i) {
             auto* coin = new Coin;
             coin->SetName("c" + std::to_string(i));
-            coin->SetWorldPosition(256.0f + 512.0f * float(i), 256.0f);
+            const Qel::Vector2 at = World(256.0f + 512.0f * float(i), 256.0f);
+            coin->SetWorldPosition(at.x, at.y);
             document.AddObject(coin);
         }
         AddGlow(*document.GetLayer(0), "gA", At("gA"));
@@ -61,12 +64,15 @@ protected:
         document.GetLayerScene().Advance(0);
     }
 
+    static Qel::Vector2 World(float x, float y) { return Pixels::ToGameUnits(Qel::Vector2{x, y}); }
+
     static void AddGlow(Layer& layer, const std::string& name, const Qel::Vector2& at)
     {
         auto* glow = new GradientCircle;
         glow->SetName(name);
         glow->SetRadius(50);
-        glow->SetPosition(at);
+        glow->SetScale(Pixels::SceneScale(1.0f));
+        glow->SetPosition(World(at.x, at.y));
         layer.GetLevelGraphics()->GetChildren().Add(glow);
     }
 
@@ -253,26 +259,26 @@ TEST_F(SelectionToolTest, DraggedObjectsStopAtTheSceneWhileGraphicsFollowTheMous
     Click("c1", true);
     SelectionDrag objects(document, selection, view, listener, At("c0"));
     objects.Motion(At("c0") + Qel::Vector2(100, 50));
-    EXPECT_EQ(document.GetObjects().Get(0)->GetWorldPosition(), Qel::Vector2(356, 306));
-    EXPECT_EQ(document.GetObjects().Get(1)->GetWorldPosition(), Qel::Vector2(868, 306));
+    EXPECT_EQ(document.GetObjects().Get(0)->GetWorldPosition(), World(356, 306));
+    EXPECT_EQ(document.GetObjects().Get(1)->GetWorldPosition(), World(868, 306));
     // The mouse point is held in the scene (0 to 4096): the press point stops at its edge.
     objects.Motion({-500, -500});
-    EXPECT_EQ(document.GetObjects().Get(0)->GetWorldPosition(), Qel::Vector2(0, 0));
-    EXPECT_EQ(document.GetObjects().Get(1)->GetWorldPosition(), Qel::Vector2(512, 0));
+    EXPECT_EQ(document.GetObjects().Get(0)->GetWorldPosition(), World(0, 0));
+    EXPECT_EQ(document.GetObjects().Get(1)->GetWorldPosition(), World(512, 0));
     ASSERT_TRUE(objects.Finish(history));
     history.Undo();
-    EXPECT_EQ(document.GetObjects().Get(0)->GetWorldPosition(), Qel::Vector2(256, 256));
-    EXPECT_EQ(document.GetObjects().Get(2)->GetWorldPosition(), Qel::Vector2(1280, 256));
+    EXPECT_EQ(document.GetObjects().Get(0)->GetWorldPosition(), World(256, 256));
+    EXPECT_EQ(document.GetObjects().Get(2)->GetWorldPosition(), World(1280, 256));
     history.Redo();
-    EXPECT_EQ(document.GetObjects().Get(1)->GetWorldPosition(), Qel::Vector2(512, 0));
+    EXPECT_EQ(document.GetObjects().Get(1)->GetWorldPosition(), World(512, 0));
 
     tool = MakeTool();
     Click("gB");
     Click("gC", true);
     SelectionDrag graphics(document, selection, view, listener, At("gB"));
     graphics.Motion({-500, -500});
-    EXPECT_EQ(selection.GetGraphics()[0]->GetPosition(), Qel::Vector2(-500, -500));
-    EXPECT_EQ(selection.GetGraphics()[1]->GetPosition(), Qel::Vector2(-300, -500));
+    EXPECT_EQ(selection.GetGraphics()[0]->GetPosition(), World(-500, -500));
+    EXPECT_EQ(selection.GetGraphics()[1]->GetPosition(), World(-300, -500));
     ASSERT_TRUE(graphics.Finish(history));
     EXPECT_EQ(history.GetSize(), 2u);
 
@@ -291,7 +297,8 @@ TEST_F(SelectionToolTest, DeleteIsOneStepThatUndoesToTheFormerIndexesAndNothingI
     for (int i = 3; i < 8; ++i) {
         auto* coin = new Coin;
         coin->SetName("c" + std::to_string(i));
-        coin->SetWorldPosition(256.0f + 512.0f * float(i - 3), 1400.0f);
+        const Qel::Vector2 at = World(256.0f + 512.0f * float(i - 3), 1400.0f);
+        coin->SetWorldPosition(at.x, at.y);
         document.AddObject(coin);
     }
     Settle();
@@ -340,9 +347,9 @@ TEST_F(SelectionToolTest, PasteCentresOnTheMouseAndTwoPastesGiveTwoCopiesInOnePl
     ASSERT_EQ(objects.GetCount(), 7u);
     // The copies' middle is the mouse point; they keep their distance.
     for (uint32_t i : {3u, 5u})
-        EXPECT_EQ(objects.Get(i)->GetWorldPosition(), Qel::Vector2(1744, 1000)) << i;
+        EXPECT_EQ(objects.Get(i)->GetWorldPosition(), World(1744, 1000)) << i;
     for (uint32_t i : {4u, 6u})
-        EXPECT_EQ(objects.Get(i)->GetWorldPosition(), Qel::Vector2(2256, 1000)) << i;
+        EXPECT_EQ(objects.Get(i)->GetWorldPosition(), World(2256, 1000)) << i;
     EXPECT_EQ(history.GetSize(), 2u);
     history.Undo();
     history.Undo();
@@ -360,8 +367,8 @@ TEST_F(SelectionToolTest, PasteCentresOnTheMouseAndTwoPastesGiveTwoCopiesInOnePl
     const Qel::ActorCollection& back = document.GetLayer(1)->GetLevelGraphics()->GetChildren();
     ASSERT_EQ(back.GetCount(), 4u);
     // Each goes in first: the last pasted leads.
-    EXPECT_EQ(static_cast<Qel::Graphic*>(back.Get(0))->GetPosition(), Qel::Vector2(600, 500));
-    EXPECT_EQ(static_cast<Qel::Graphic*>(back.Get(1))->GetPosition(), Qel::Vector2(400, 500));
+    EXPECT_EQ(static_cast<Qel::Graphic*>(back.Get(0))->GetPosition(), World(600, 500));
+    EXPECT_EQ(static_cast<Qel::Graphic*>(back.Get(1))->GetPosition(), World(400, 500));
     EXPECT_EQ(selection.GetLayer(), document.GetLayer(1));
     EXPECT_EQ(selection.GetGraphics().size(), 2u);
 }

@@ -36,7 +36,7 @@ int Painted(const Layer& layer, uint8_t tileset)
 }
 
 struct BrushLevel {
-    BrushLevel() : document("") { EXPECT_EQ(document.NewLevel(32, 32, 256.0f), ""); }
+    BrushLevel() : document("") { EXPECT_EQ(document.NewLevel(32, 32, 1.0f), ""); }
     Layer& Main() { return *document.GetMainLayer(); }
     GameTest::TilesetScope tilesets{false};
     LevelDocument document;

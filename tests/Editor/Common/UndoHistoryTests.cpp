@@ -193,7 +193,7 @@ private:
         for (GameObject* object : objects)
             object->SetPosition(object->GetPosition() + by);
         for (Qel::Graphic* graphic : graphics)
-            graphic->SetPosition(graphic->GetPosition() + by * 256.0f);
+            graphic->SetPosition(graphic->GetPosition() + by);
         action->RecordNewPositions();
         m_stack.Push(std::move(action));
     }

@@ -29,6 +29,7 @@
 #include "Support/ToolkitPump.h"
 #include "tests/Editor/Shell/ExpectFile.h"
 
+#include "src/Common/Pixels.h"
 #include "src/Common/Tileset.h"
 
 #include <wx/filedlg.h>
@@ -395,7 +396,7 @@ TEST_F(EditorGameRoundTripGlTest, AnEditedLevelIsReadByTheGameWithItsEditsAndPla
     // A hundred dabs of the second tileset, over the window's upper part with the view two
     // windows' heights above the start, so that the avatar keeps its water.
     const Qel::Vector2 viewStart = window.GetView().GetVisibleRect().GetCenter();
-    window.SetViewCenter(viewStart - Qel::Vector2(0, 2.0f * float(size.y)));
+    window.SetViewCenter(viewStart - Pixels::ToGameUnits(Qel::Vector2(0, 2.0f * float(size.y))));
     window.ScrollTo(window.GetView().GetViewOrigin());
     window.SetState(std::make_unique<EditTilesetState>(window, uint8_t(1), EditTilesetState::Hooks{}));
     for (int i = 0; i < 100; ++i)

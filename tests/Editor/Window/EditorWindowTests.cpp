@@ -15,6 +15,7 @@
 #include "Editor/Common/TileBrush.h"
 #include "src/Common/Debris.h"
 #include "src/Common/Layer.h"
+#include "src/Common/Pixels.h"
 #include "src/Common/TileGrid.h"
 #include "src/Common/Tileset.h"
 
@@ -105,7 +106,7 @@ protected:
         window->SetClientSize(size);
         window->SetState(std::make_unique<RecordingState>(*window, log));
         window->SetLayerList(&list);
-        EXPECT_EQ(window->NewLevel(8, 8, 512), "");
+        EXPECT_EQ(window->NewLevel(8, 8, 2.0f), "");
         log.clear();
         return window;
     }
@@ -188,10 +189,11 @@ TEST_F(EditorLevelWindowGlTest, HiddenLayerIsNeitherDrawnNorHit)
     LevelDocument& document = window->GetDocument();
     document.InsertLayer(LevelDocument::MakeLayer("Front"), 0);
     window->RefreshLayerList();
-    // A picture without a file shows the stub's checkerboard, 200 units square in the centre.
+    // A picture without a file shows the stub's checkerboard, 200 pixels square in the centre.
     auto* image = new Qel::Image;
     image->SetTexturePath("Data/NoSuchPicture.png");
     image->SetSize({200, 200});
+    image->SetScale(Pixels::SceneScale(1.0f));
     image->SetPivot({0.5f, 0.5f});
     const Qel::Vector2 centre = window->GetView().GetVisibleRect().GetCenter();
     image->SetPosition(centre);
@@ -262,9 +264,14 @@ TEST_F(EditorLevelWindowGlTest, LayersListSelectsTheActiveLayerAndTellsTheTool)
 TEST_F(EditorLevelWindowGlTest, NewLevelScrollsOverItsGridWithTheMarginAndStartsCentred)
 {
     EditorWindow* window = MakeLevelWindow(wxSize(400, 300));
-    EXPECT_EQ(window->GetView().GetSceneBounds(), Qel::Aabb2(0, 0, 4096, 4096));
-    EXPECT_EQ(window->GetView().GetScrollMargin(), Qel::Vector2(4096, 4096));
-    EXPECT_EQ(window->GetView().GetVisibleRect().GetCenter(), Qel::Vector2(2048, 2048));
+    // In game units: 4096 level pixels.
+    EXPECT_EQ(window->GetView().GetSceneBounds(), Qel::Aabb2(0, 0, 16, 16));
+    EXPECT_EQ(window->GetView().GetScrollMargin(), Qel::Vector2(16, 16));
+    EXPECT_EQ(window->GetView().GetVisibleRect().GetCenter(), Qel::Vector2(8, 8));
+    // Zoom 1: a level pixel is a pixel; the scrollbars count level pixels.
+    EXPECT_EQ(window->GetView().GetVisibleRect().GetSize(), Qel::Vector2(400.0f / 256.0f, 300.0f / 256.0f));
+    EXPECT_EQ(window->GetScrollRange(wxHORIZONTAL), 4096 * 3);
+    EXPECT_EQ(window->GetScrollThumb(wxHORIZONTAL), 400);
     // The main layer maps one to one, a slower layer through its own view.
     const Layer& main = *window->GetDocument().GetMainLayer();
     EXPECT_EQ(window->GetLayerTransform(main), Qel::Matrix32::Identity());
@@ -282,7 +289,7 @@ TEST_F(EditorLevelWindowGlTest, NewLevelScrollsOverItsGridWithTheMarginAndStarts
 TEST_F(EditorLevelWindowGlTest, ToolGetsNoInputWhileSpacePans)
 {
     EditorWindow* window = MakeLevelWindow(wxSize(400, 300));
-    window->GetView().SetSceneBounds({-20000, -20000, 20000, 20000});
+    window->GetView().SetSceneBounds({-80, -80, 80, 80});
     window->ScrollTo({0, 0});
     frame->Raise();
     window->SetFocus();
@@ -306,8 +313,10 @@ TEST_F(EditorLevelWindowGlTest, ToolGetsNoInputWhileSpacePans)
     input.MouseDown();
     input.MouseMove(origin + wxPoint(140, 130));
     input.MouseUp();
-    QelTest::PumpToolkitUntil([&] { return window->GetView().GetViewOrigin() == Qel::Vector2(-40, -30); });
-    EXPECT_EQ(window->GetView().GetViewOrigin(), Qel::Vector2(-40, -30));
+    // 40 and 30 level pixels.
+    const Qel::Vector2 panned(-40.0f / 256.0f, -30.0f / 256.0f);
+    QelTest::PumpToolkitUntil([&] { return window->GetView().GetViewOrigin() == panned; });
+    EXPECT_EQ(window->GetView().GetViewOrigin(), panned);
     input.KeyUp(WXK_SPACE);
     QelTest::PumpToolkitUntil([&] { return !window->IsPanning(); });
     EXPECT_FALSE(window->IsPanning());
@@ -388,7 +397,8 @@ TEST_F(EditorLevelWindowGlTest, DemoLevelLooksAsTheGameDrawsTheSameRectangle)
     const Qel::Vector2 centre = window->GetView().GetVisibleRect().GetCenter();
     const std::string picture = demo.HostPath("GameLayers.png");
     const QelTest::ChildResult game = QelTest::RunChild(
-        {QEL_GAME_LAYER_PICTURE, demo.HostPath(""), level, std::to_string(centre.x), std::to_string(centre.y),
+        {QEL_GAME_LAYER_PICTURE, demo.HostPath(""), level, std::to_string(Pixels::FromGameUnits(centre.x)),
+         std::to_string(Pixels::FromGameUnits(centre.y)),
          std::to_string(kWidth), std::to_string(kHeight), picture});
     ASSERT_TRUE(game.exited && game.code == 0) << game.code << " " << game.err;
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))

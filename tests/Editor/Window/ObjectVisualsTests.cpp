@@ -26,6 +26,7 @@
 #include "src/Common/GameVariables.h"
 #include "src/Common/PlaceableClasses.h"
 #include "src/Common/Layer.h"
+#include "src/Common/Pixels.h"
 #include "src/Common/TileGrid.h"
 
 #include "tests/Editor/Common/EditorObjectText.h"
@@ -171,19 +172,25 @@ protected:
     std::optional<ObjectVisuals::Scope> inUse;
 };
 
+// An object's look against its scene file's pixels: the visual is drawn among game units.
+Qel::Vector2 PixelScale(const Qel::Graphic* visual)
+{
+    return Pixels::FromGameUnits(visual->GetScale());
+}
+
 TEST_F(ObjectVisualsGlTest, CreaturesAreTheirActorsScaledByTheirRadius)
 {
     Chaser chaser;
     ASSERT_NE(chaser.GetVisual(), nullptr);
     EXPECT_EQ(chaser.GetVisual()->GetName(), "Chaser");
-    EXPECT_VEC(chaser.GetVisual()->GetScale(), 0.37f / 0.29f, 0.37f / 0.29f, 1e-5f);
+    EXPECT_VEC(PixelScale(chaser.GetVisual()), 0.37f / 0.29f, 0.37f / 0.29f, 1e-5f);
     chaser.SetRadius(0.29f);
-    EXPECT_VEC(chaser.GetVisual()->GetScale(), 1.0f, 1.0f, 1e-6f);
+    EXPECT_VEC(PixelScale(chaser.GetVisual()), 1.0f, 1.0f, 1e-6f);
 
     // Copies are the object's own: changing one leaves the others and the cache alone.
     Chaser other;
     EXPECT_NE(other.GetVisual(), chaser.GetVisual());
-    EXPECT_VEC(other.GetVisual()->GetScale(), 0.37f / 0.29f, 0.37f / 0.29f, 1e-5f);
+    EXPECT_VEC(PixelScale(other.GetVisual()), 0.37f / 0.29f, 0.37f / 0.29f, 1e-5f);
 
     // The sea hog's three actors turn together, upright at its default rotation.
     SeaHog hog;
@@ -193,7 +200,7 @@ TEST_F(ObjectVisualsGlTest, CreaturesAreTheirActorsScaledByTheirRadius)
     hog.SetRotation(45.0f);
     EXPECT_FLOAT_EQ(hog.GetVisual()->GetRotation(), 135.0f);
     hog.SetRadius(0.7f);
-    EXPECT_VEC(hog.GetVisual()->GetScale(), 2.0f, 2.0f, 1e-5f);
+    EXPECT_VEC(PixelScale(hog.GetVisual()), 2.0f, 2.0f, 1e-5f);
 }
 
 // Puts a crab in the middle of cell (column, row) of the level's main grid.
@@ -201,7 +208,7 @@ void PlaceInCell(Crab& crab, const LevelDocument& level, int column, int row)
 {
     const Layer* layer = level.GetMainLayer();
     const TileGrid* grid = layer->GetGrid();
-    const float cell = layer->GetTileSize() / 256.0f;
+    const float cell = layer->GetTileSize();
     crab.SetPosition({(float(column + grid->GetOffsetX()) + 0.5f) * cell, (float(row + grid->GetOffsetY()) + 0.5f) * cell});
 }
 
@@ -227,7 +234,7 @@ TEST_F(ObjectVisualsGlTest, ACrabTurnsAwayFromTheWallOfItsCell)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         LevelDocument level(data.Path());
-        ASSERT_EQ(level.NewLevel(8, 8, 512.0f), "");
+        ASSERT_EQ(level.NewLevel(8, 8, 2.0f), "");
         TileGrid* grid = level.GetMainLayer()->GetGrid();
         ASSERT_NE(grid, nullptr);
         for (size_t i = 0; i < c.codes.size(); ++i)
@@ -260,7 +267,7 @@ TEST_F(ObjectVisualsGlTest, ACrabTurnsAwayFromTheWallOfItsCell)
 TEST_F(ObjectVisualsGlTest, ACrabLooksUpNoCellItCannotFind)
 {
     LevelDocument level(data.Path());
-    ASSERT_EQ(level.NewLevel(8, 8, 512.0f), "");
+    ASSERT_EQ(level.NewLevel(8, 8, 2.0f), "");
     Layer* layer = level.GetMainLayer();
     layer->GetGrid()->GetCodeRow(3)[2 * TileGrid::LayerCount] = 0x010A;
     auto* crab = new Crab();
@@ -364,7 +371,7 @@ TEST_F(ObjectVisualsGlTest, ASeaSerpentIsAHeadItsPartsAndATailInALine)
 
     // At its reference radius the pieces are 64, then 97.28 apart, behind the head.
     serpent.SetRadius(0.77f);
-    EXPECT_VEC(serpent.GetVisual()->GetScale(), 1.0f, 1.0f, 0.0f);
+    EXPECT_VEC(PixelScale(serpent.GetVisual()), 1.0f, 1.0f, 0.0f);
     auto at = [&](uint32_t i) { return Qel::DynamicCast<Qel::Graphic>(pieces.Get(i)); };
     EXPECT_VEC(at(0)->GetPosition(), 0.0f, 0.0f, 1e-4f);
     EXPECT_VEC(at(1)->GetPosition(), -64.0f, 0.0f, 1e-4f);
@@ -456,9 +463,10 @@ TEST_F(ObjectVisualsGlTest, CoinsTakeTheirSizesEntryOfTheTuning)
         g_vars.CoinScale = c.list;
         Coin coin;
         EXPECT_EQ(coin.GetVisual()->GetName(), "Coin");
-        EXPECT_VEC(coin.GetVisual()->GetScale(), c.list.empty() ? 0.0f : c.list[0], c.list.empty() ? 0.0f : c.list[0], 0.0f);
+        const float first = c.list.empty() ? 0.0f : c.list[0];
+        EXPECT_VEC(PixelScale(coin.GetVisual()), first, first, 0.0f);
         coin.SetSize(CoinSize{c.size});
-        EXPECT_VEC(coin.GetVisual()->GetScale(), c.scale, c.scale, 0.0f);
+        EXPECT_VEC(PixelScale(coin.GetVisual()), c.scale, c.scale, 0.0f);
         EXPECT_EQ(int(coin.GetSize()), c.size);
     }
     g_vars.CoinScale = saved;
@@ -473,7 +481,7 @@ TEST_F(ObjectVisualsGlTest, KindsScalesAndRotationsOfTheProps)
     junk.SetVisualKind(ToxicJunkVisual{2});
     EXPECT_EQ(junk.GetVisual()->GetName(), "Wheel1");
     EXPECT_FLOAT_EQ(junk.GetVisual()->GetRotation(), 30.0f);
-    EXPECT_VEC(junk.GetVisual()->GetScale(), 2.0f, 2.0f, 0.0f);
+    EXPECT_VEC(PixelScale(junk.GetVisual()), 2.0f, 2.0f, 0.0f);
     // An unknown kind keeps the actor and applies the rotation and scale again.
     Qel::Graphic* wheel = junk.GetVisual();
     wheel->SetRotation(0.0f);
@@ -481,7 +489,7 @@ TEST_F(ObjectVisualsGlTest, KindsScalesAndRotationsOfTheProps)
     junk.SetVisualKind(ToxicJunkVisual{7});
     EXPECT_EQ(junk.GetVisual(), wheel);
     EXPECT_FLOAT_EQ(wheel->GetRotation(), 30.0f);
-    EXPECT_VEC(wheel->GetScale(), 2.0f, 2.0f, 0.0f);
+    EXPECT_VEC(PixelScale(wheel), 2.0f, 2.0f, 0.0f);
 
     FishSchool school;
     EXPECT_EQ(school.GetVisual()->GetName(), "FireFly");
@@ -497,23 +505,23 @@ TEST_F(ObjectVisualsGlTest, KindsScalesAndRotationsOfTheProps)
 
     // The eel and the jellyfish scale relative to their scene file's scale.
     ElectricEel eel;
-    EXPECT_VEC(eel.GetVisual()->GetScale(), 2.0f, 2.0f, 0.0f);
+    EXPECT_VEC(PixelScale(eel.GetVisual()), 2.0f, 2.0f, 0.0f);
     eel.SetScale(1.5f);
-    EXPECT_VEC(eel.GetVisual()->GetScale(), 3.0f, 3.0f, 1e-6f);
+    EXPECT_VEC(PixelScale(eel.GetVisual()), 3.0f, 3.0f, 1e-6f);
     eel.SetRotation(-20.0f);
     EXPECT_FLOAT_EQ(eel.GetVisual()->GetRotation(), -20.0f);
     Jellyfish jellyfish;
-    EXPECT_VEC(jellyfish.GetVisual()->GetScale(), 0.5f, 0.25f, 0.0f);
+    EXPECT_VEC(PixelScale(jellyfish.GetVisual()), 0.5f, 0.25f, 0.0f);
     jellyfish.SetScale(2.0f);
-    EXPECT_VEC(jellyfish.GetVisual()->GetScale(), 1.0f, 0.5f, 0.0f);
+    EXPECT_VEC(PixelScale(jellyfish.GetVisual()), 1.0f, 0.5f, 0.0f);
 
     // The tentacle keeps its scene file's look until its keys are set.
     Tentacle tentacle;
-    EXPECT_VEC(tentacle.GetVisual()->GetScale(), 0.7f, 0.7f, 1e-6f);
+    EXPECT_VEC(PixelScale(tentacle.GetVisual()), 0.7f, 0.7f, 1e-6f);
     EXPECT_FLOAT_EQ(tentacle.GetVisual()->GetRotation(), 15.0f);
     tentacle.SetScale(1.25f);
     tentacle.SetRotation(40.0f);
-    EXPECT_VEC(tentacle.GetVisual()->GetScale(), 1.25f, 1.25f, 0.0f);
+    EXPECT_VEC(PixelScale(tentacle.GetVisual()), 1.25f, 1.25f, 0.0f);
     EXPECT_FLOAT_EQ(tentacle.GetVisual()->GetRotation(), 40.0f);
 
     Geyser geyser;
@@ -526,7 +534,7 @@ TEST_F(ObjectVisualsGlTest, KindsScalesAndRotationsOfTheProps)
     ASSERT_NE(target, nullptr);
     EXPECT_VEC(target->GetSize(), 30.0f, 30.0f, 0.0f);
     EXPECT_VEC(target->GetPivot(), 0.5f, 0.5f, 0.0f);
-    EXPECT_VEC(target->GetScale(), 0.5f, 0.5f, 0.0f);
+    EXPECT_VEC(PixelScale(target), 0.5f, 0.5f, 0.0f);
 }
 
 TEST_F(ObjectVisualsGlTest, AnActorTheDataLacksShowsTheStandInAndIsReportedOnce)
@@ -537,7 +545,7 @@ TEST_F(ObjectVisualsGlTest, AnActorTheDataLacksShowsTheStandInAndIsReportedOnce)
     EXPECT_NE(Qel::DynamicCast<PlaceholderVisual>(first.GetVisual()), nullptr);
     EXPECT_NE(Qel::DynamicCast<PlaceholderVisual>(second.GetVisual()), nullptr);
     lure.SetScale(2.0f);
-    EXPECT_VEC(lure.GetVisual()->GetScale(), 2.0f, 2.0f, 0.0f);
+    EXPECT_VEC(PixelScale(lure.GetVisual()), 2.0f, 2.0f, 0.0f);
     EXPECT_EQ(visuals->GetWarnings(), (std::vector<std::string>{"Actor Geyser not found in scene Data/items.scene",
                                                                  "Actor LostLurePuffer not found in scene Data/characters.scene"}));
 
@@ -637,7 +645,7 @@ TEST_F(ObjectPictureGlTest, EveryPlaceableClassAsTheLevelWindowShowsIt)
     auto* window = new EditorWindow(frame, wxID_ANY, demo.HostPath(""), &clock);
     window->SetTimerActive(false);
     window->SetClientSize(kWidth, height);
-    ASSERT_EQ(window->NewLevel(8, rows, 512.0f), "");
+    ASSERT_EQ(window->NewLevel(8, rows, 2.0f), "");
     for (size_t i = 0; i < classes.size(); ++i) {
         const Qel::ClassInfo* info = Qel::ClassRegistry::Instance().FindClass(classes[i]);
         ASSERT_NE(info, nullptr) << classes[i];
@@ -650,8 +658,9 @@ TEST_F(ObjectPictureGlTest, EveryPlaceableClassAsTheLevelWindowShowsIt)
     for (const std::string& warning : visuals.GetWarnings())
         std::cout << "shown by the stand-in: " << warning << "\n";
     window->SetZoom(4);
-    ASSERT_FLOAT_EQ(window->GetView().GetZoom(), 0.25f);
-    window->SetViewCenter({kColumns * 256.0f / 2.0f, float(rows) * 256.0f / 2.0f});
+    // A quarter of a pixel to a level pixel.
+    ASSERT_FLOAT_EQ(window->GetView().GetZoom(), 0.25f * Pixels::PerGameUnit);
+    window->SetViewCenter({kColumns / 2.0f, float(rows) / 2.0f});
     wxTimerEvent tick(window->GetTimer());
     window->OnTimer(tick);
     window->NotifyIdle();

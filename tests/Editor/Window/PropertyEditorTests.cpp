@@ -23,6 +23,7 @@
 #include "src/Common/GradientCircle.h"
 #include "src/Common/Layer.h"
 #include "src/Common/OcclusionCircle.h"
+#include "src/Common/Pixels.h"
 #include "src/Common/PlaceableClasses.h"
 #include "src/Common/SoundManager.h"
 
@@ -126,7 +127,7 @@ protected:
         window = new EditorWindow(frame, wxID_ANY, project.Path(), &clock);
         window->SetTimerActive(false);
         window->SetClientSize(wxSize(300, 300));
-        ASSERT_EQ(window->NewLevel(8, 8, 512.0f), "");
+        ASSERT_EQ(window->NewLevel(8, 8, 2.0f), "");
         active = window;
         editor = new PropertyEditor(frame, wxID_ANY, wxSize(420, 760));
         editor->SetPosition(wxPoint(320, 0));
@@ -258,10 +259,13 @@ TEST_F(PropertyEditorGlTest, RowsOfEveryClassLayerAndGraphicMatchTheGoldenText)
     OcclusionCircle occluder;
     occluder.SetIgnoreLayers("Far,Near");
     show(&occluder, "occlusion circle");
+    // A picture and a text at their pixels' size, as the editor places graphics.
     Qel::Image image;
     image.SetSize({64.0f, 32.0f});
+    image.SetScale(Pixels::SceneScale(1.0f));
     show(&image, "image");
     Qel::Text text;
+    text.SetScale(Pixels::SceneScale(1.0f));
     show(&text, "text");
     editor->ShowProperties(nullptr);
     show(nullptr, "nothing");
@@ -383,6 +387,50 @@ TEST_F(PropertyEditorGlTest, AnItemThatLeavesItsLevelIsLetGoOf)
     EXPECT_TRUE(editor->ShownLeftItsLevel());
     wxTheApp->ProcessIdle();
     EXPECT_EQ(editor->GetShownObject(), nullptr);
+}
+
+// A graphic's scale typed into the pane, saved and opened again, shows as it was typed: the file
+// holds the scale (a pixel's size in game units) with the digits that read it back.
+TEST_F(PropertyEditorGlTest, AGraphicsScaleComesBackFromItsFileAsTyped)
+{
+    const char* const typed[] = {"1", "2", "0.5", "0.37"};
+    LevelDocument& document = window->GetDocument();
+    Qel::ActorCollection& graphics = document.GetMainLayer()->GetLevelGraphics()->GetChildren();
+    for (const char* scale : typed) {
+        auto* image = new Qel::Image;
+        image->SetName(scale);
+        image->SetSize({64.0f, 32.0f});
+        image->SetPosition({1.0f, 2.0f});
+        graphics.Add(image);
+        editor->ShowProperties(image);
+        wxPGProperty* row = Row("Scale");
+        ASSERT_NE(row, nullptr);
+        editor->Expand(row);
+        Type(row->Item(0), scale);
+        Type(Row("Scale")->Item(1), scale);
+        EXPECT_EQ(Row("Scale")->GetValueAsString(), wxString(scale) + "; " + scale) << "as typed";
+    }
+    editor->ShowProperties(nullptr);
+    document.SetLevelPath("Scaled.vql");
+    std::string error;
+    ASSERT_TRUE(document.SaveLevel(error)) << error;
+
+    // Opened again, and saved again: the same text.
+    const std::string saved = project.Read("Scaled.vql");
+    std::string message;
+    ASSERT_TRUE(window->LoadLevel("Scaled.vql", message)) << message;
+    const Qel::ActorCollection& read = window->GetDocument().GetMainLayer()->GetLevelGraphics()->GetChildren();
+    ASSERT_EQ(read.GetCount(), std::size(typed));
+    for (uint32_t i = 0; i < read.GetCount(); ++i) {
+        const std::string name = read.Get(i)->GetName();
+        SCOPED_TRACE(name);
+        editor->ShowProperties(read.Get(i));
+        ASSERT_NE(Row("Scale"), nullptr);
+        EXPECT_EQ(Row("Scale")->GetValueAsString(), wxString(name) + "; " + name);
+    }
+    editor->ShowProperties(nullptr);
+    ASSERT_TRUE(window->GetDocument().SaveLevel(error)) << error;
+    EXPECT_EQ(project.Read("Scaled.vql"), saved);
 }
 
 TEST_F(PropertyEditorGlTest, ValuesTheLevelCannotHoldAreRefusedWithTheReasonInTheStatusLine)

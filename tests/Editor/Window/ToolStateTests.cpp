@@ -24,6 +24,7 @@
 #include "src/Common/GradientCircle.h"
 #include "src/Common/OcclusionCircle.h"
 #include "src/Common/Layer.h"
+#include "src/Common/Pixels.h"
 #include "src/Common/TileGrid.h"
 
 #include "QelEngine/Common/BundleSystem.h"
@@ -94,14 +95,14 @@ protected:
     CoinScaleForTests coinScale;
 
     // A 16 x 16 level of 512-pixel cells, shown at zoom 1 with the world's point (0, 0) at the
-    // window's top left, so a pixel is a world unit.
+    // window's top left, so a pixel is a level pixel: the world point under a pixel is World(pixel).
     EditorWindow* MakeLevelWindow(const std::string& project = "")
     {
         window = new EditorWindow(frame, wxID_ANY, project, &clock);
         window->SetTimerActive(false);
         window->SetClientSize(wxSize(800, 600));
-        EXPECT_EQ(window->NewLevel(16, 16, 512.0f), "");
-        window->SetViewCenter({400, 300});
+        EXPECT_EQ(window->NewLevel(16, 16, 2.0f), "");
+        window->SetViewCenter(World(400, 300));
         window->SetPopupMenuHook([this](wxMenu& menu) {
             menuItems.clear();
             for (const wxMenuItem* item : menu.GetMenuItems())
@@ -133,16 +134,33 @@ protected:
     void Move(int x, int y, bool left = false) { Send(wxEVT_MOTION, x, y, left); }
     void RightDown(int x, int y) { Send(wxEVT_RIGHT_DOWN, x, y, false, false, true); }
 
+    static Qel::Vector2 World(float x, float y) { return Pixels::ToGameUnits(Qel::Vector2{x, y}); }
+    // A glow of the radius in level pixels at a pixel of the main layer, drawn at its pixels' size.
+    static GradientCircle* Glow(float radius, float x, float y)
+    {
+        auto* glow = new GradientCircle;
+        glow->SetRadius(radius);
+        glow->SetScale(Pixels::SceneScale(1.0f));
+        glow->SetPosition(World(x, y));
+        return glow;
+    }
+
+    // At a pixel of the window.
     Coin* AddCoin(const std::string& name, float x, float y)
     {
         auto* coin = new Coin;
         coin->SetName(name);
-        coin->SetWorldPosition(x, y);
+        coin->SetWorldPosition(World(x, y).x, World(x, y).y);
         window->AddObject(coin);
         return coin;
     }
 
     template <class T> T* StateAs() const { return dynamic_cast<T*>(&window->GetState()); }
+
+    // A picture placed with the tool at a pixel of the layer the level is given, saved, drawn by
+    // the level window and by the game's own reading of the file: the same pixels round it.
+    void ExpectPlacedPictureWhereTheGameDrawsIt(GameTest::DemoData& demo,
+                                                const std::function<Layer*(LevelDocument&)>& layerOf);
 
     StillClock clock;
     EditorWindow* window = nullptr;
@@ -164,7 +182,7 @@ TEST_F(ToolStateGlTest, APressedObjectIsDraggedPastThreePixelsAsOneStep)
     ASSERT_NE(StateAs<DragObjectState>(), nullptr) << "4 pixels: a drag";
     EXPECT_TRUE(window->HasCapture());
     Move(250, 260, true);
-    EXPECT_EQ(coin->GetWorldPosition(), Qel::Vector2(250, 260));
+    EXPECT_EQ(coin->GetWorldPosition(), World(250, 260));
     // The history stays as it is while the drag holds the items it moves.
     EXPECT_FALSE(window->CanUndo());
     LeftUp(250, 260);
@@ -203,7 +221,7 @@ TEST_F(ToolStateGlTest, APressedObjectIsDraggedPastThreePixelsAsOneStep)
     window->Undo();
     window->Undo();
     window->Undo();
-    EXPECT_EQ(coin->GetWorldPosition(), Qel::Vector2(200, 200));
+    EXPECT_EQ(coin->GetWorldPosition(), World(200, 200));
 
     // A drag cut short by another tool is a step all the same, and lets the mouse go.
     LeftDown(200, 200);
@@ -212,10 +230,10 @@ TEST_F(ToolStateGlTest, APressedObjectIsDraggedPastThreePixelsAsOneStep)
     ASSERT_TRUE(window->HasCapture());
     window->SetState(nullptr);
     EXPECT_FALSE(window->HasCapture());
-    EXPECT_EQ(coin->GetWorldPosition(), Qel::Vector2(220, 200));
+    EXPECT_EQ(coin->GetWorldPosition(), World(220, 200));
     EXPECT_EQ(window->GetUndoStack().GetSize(), 1u) << "the steps undone gave way to the drag";
     window->Undo();
-    EXPECT_EQ(coin->GetWorldPosition(), Qel::Vector2(200, 200));
+    EXPECT_EQ(coin->GetWorldPosition(), World(200, 200));
 }
 
 TEST_F(ToolStateGlTest, DeleteKeyAndPopupMenuRemoveTheSelectionAndRestoreSizeIsNoStep)
@@ -223,9 +241,7 @@ TEST_F(ToolStateGlTest, DeleteKeyAndPopupMenuRemoveTheSelectionAndRestoreSizeIsN
     MakeLevelWindow();
     AddCoin("a", 100, 100);
     Coin* b = AddCoin("b", 400, 100);
-    auto* glow = new GradientCircle;
-    glow->SetRadius(50);
-    glow->SetPosition({600, 400});
+    GradientCircle* glow = Glow(50, 600, 400);
     window->GetDocument().GetMainLayer()->GetLevelGraphics()->GetChildren().Add(glow);
     Step();
 
@@ -246,7 +262,7 @@ TEST_F(ToolStateGlTest, DeleteKeyAndPopupMenuRemoveTheSelectionAndRestoreSizeIsN
     glow->SetScale({3, 2});
     wxCommandEvent restore(wxEVT_MENU, EditObjectState::CommandRestoreSize);
     window->ProcessWindowEvent(restore);
-    EXPECT_EQ(glow->GetScale(), Qel::Vector2(1, 1));
+    EXPECT_EQ(glow->GetScale(), Pixels::SceneScale(1.0f)) << "its pixels' size";
     EXPECT_EQ(window->GetUndoStack().GetSize(), 1u);
     wxCommandEvent erase(wxEVT_MENU, EditObjectState::CommandDelete);
     window->ProcessWindowEvent(erase);
@@ -278,7 +294,7 @@ TEST_F(ToolStateGlTest, ThreeClicksPlaceThreeObjectsWithThePreviewsValuesEachASt
     EXPECT_FALSE(tool->IsPreviewShown());
     Move(300, 200);
     EXPECT_TRUE(tool->IsPreviewShown());
-    EXPECT_EQ(tool->GetPreview().GetWorldPosition(), Qel::Vector2(300, 200));
+    EXPECT_EQ(tool->GetPreview().GetWorldPosition(), World(300, 200));
     EXPECT_EQ(tool->GetPreview().GetParentScene(), &window->GetDocument().GetObjectVisuals());
     EXPECT_EQ(DocumentText(window->GetDocument()), empty);
     Send(wxEVT_LEAVE_WINDOW, 900, 200, false);
@@ -296,7 +312,7 @@ TEST_F(ToolStateGlTest, ThreeClicksPlaceThreeObjectsWithThePreviewsValuesEachASt
     ASSERT_EQ(objects.GetCount(), 3u);
     for (uint32_t i = 0; i < 3; ++i) {
         EXPECT_EQ(objects.Get(i)->GetName(), "gold") << i;
-        EXPECT_EQ(objects.Get(i)->GetWorldPosition(), Qel::Vector2(float(clicks[i][0]), float(clicks[i][1]))) << i;
+        EXPECT_EQ(objects.Get(i)->GetWorldPosition(), World(float(clicks[i][0]), float(clicks[i][1]))) << i;
         EXPECT_NE(objects.Get(i), &tool->GetPreview());
     }
     EXPECT_EQ(window->GetUndoStack().GetSize(), 3u);
@@ -386,7 +402,7 @@ TEST_F(ToolStateGlTest, APlacedPictureIsSavedAsTheGameReadsItAndOpensWhereItWasP
     ASSERT_EQ(main->GetLevelGraphics()->GetChildren().GetCount(), 1u);
     auto* placed = static_cast<Qel::Image*>(main->GetLevelGraphics()->GetChildren().Get(0));
     const Qel::Vector2 at = placed->GetPosition();
-    EXPECT_EQ(at + size * 0.5f, Qel::Vector2(300, 200)) << "the picture's middle is where it was placed";
+    EXPECT_EQ(at + Pixels::ToGameUnits(size * 0.5f), World(300, 200)) << "the picture's middle is where it was placed";
     // "Restore size" gives a stretched picture its texture's size again.
     window->SetState(nullptr);
     window->GetSelection().Add(placed, main);
@@ -457,23 +473,21 @@ TEST_F(ToolStateGlTest, OverlaysAreDrawnInGreenWhereTheirItemsAre)
     auto* from = new PathVertex;
     from->SetName("from");
     from->SetNextVertexName("to");
-    from->SetWorldPosition(100, 500);
+    from->SetWorldPosition(World(100, 500).x, World(100, 500).y);
     from->SetSelected(true);
     window->AddObject(from);
     auto* to = new PathVertex;
     to->SetName("to");
-    to->SetWorldPosition(300, 500);
+    to->SetWorldPosition(World(300, 500).x, World(300, 500).y);
     window->AddObject(to);
-    auto* glow = new GradientCircle;
-    glow->SetRadius(25);
-    glow->SetPosition({250, 100});
+    GradientCircle* glow = Glow(25, 250, 100);
     back->GetLevelGraphics()->GetChildren().Add(glow);
     Step();
     window->GetSelection().Add(glow, back);
-    // The view's centre is the world's (400, 300): the layer shows its point (400 x 0.5 / 2,
-    // 300 x 0.5 / 2) = (100, 75) there, a layer unit two pixels. Ctrl keeps the selection while the
-    // box is dragged.
-    window->SetViewCenter({400, 300});
+    // The view's centre is the world's (400, 300) in level pixels: the layer shows its point
+    // (400 x 0.5 / 2, 300 x 0.5 / 2) = (100, 75) there, a layer pixel two pixels. Ctrl keeps the
+    // selection while the box is dragged.
+    window->SetViewCenter(World(400, 300));
     LeftDown(700, 100, true);
     Send(wxEVT_MOTION, 780, 180, true, true);
 
@@ -501,8 +515,8 @@ TEST_F(ToolStateGlTest, OverlaysAreDrawnInGreenWhereTheirItemsAre)
         {"the box's left side", 700, 140, true},
         {"the box's inside", 740, 140, false},
     };
-    // The glow's layer point (250, 100) is (150, 25) layer units from the one in the middle, its
-    // radius 25 layer units.
+    // The glow's layer point (250, 100) is (150, 25) layer pixels from the one in the middle, its
+    // radius 25 layer pixels.
     for (const Probe& probe : probes)
         EXPECT_EQ(greenNear(probe.x, probe.y), probe.green) << probe.what;
     LeftUp(780, 180, true);
@@ -521,23 +535,60 @@ TEST_F(ToolStateGlTest, OverlaysAreDrawnInGreenWhereTheirItemsAre)
 }
 
 // A picture placed with the tool and saved is where the game draws it: the game's own reading of
-// the level file and its own layers give the same pixels round it as the level window.
+// the level file and its own layers give the same pixels round it as the level window, on the
+// main layer and on layers of their own offset, speed and scale (an offset is in game units).
 TEST_F(ToolStateGlTest, APlacedPictureIsWhereTheGameDrawsIt)
+{
+    struct Case {
+        const char* what;
+        bool ownLayer;
+        float speed, scale;
+        Qel::Vector2 offset;
+    };
+    const Case cases[] = {
+        {"the main layer", false, 1.0f, 1.0f, {0.0f, 0.0f}},
+        {"a layer of offset (2, 0)", true, 1.0f, 1.0f, {2.0f, 0.0f}},
+        {"a layer of speed 0.5, scale 2 and offset (0.5, -1)", true, 0.5f, 2.0f, {0.5f, -1.0f}},
+    };
+    GameTest::DemoData demo;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectPlacedPictureWhereTheGameDrawsIt(demo, [&](LevelDocument& document) -> Layer* {
+            if (!c.ownLayer)
+                return document.GetMainLayer();
+            std::unique_ptr<Layer> layer = LevelDocument::MakeLayer("Near");
+            layer->SetSpeedFactor(c.speed);
+            layer->SetGlobalScale(c.scale);
+            layer->SetOffset(c.offset);
+            Layer* near = layer.get();
+            document.InsertLayer(std::move(layer), 0);
+            return near;
+        });
+        window->Destroy();
+        window = nullptr;
+    }
+}
+
+void ToolStateGlTest::ExpectPlacedPictureWhereTheGameDrawsIt(GameTest::DemoData& demo,
+                                                             const std::function<Layer*(LevelDocument&)>& layerOf)
 {
     constexpr int kWidth = 400, kHeight = 300;
     constexpr int kTolerance = 8;            // per channel, of 255
     constexpr double kDifferingShare = 0.01; // of the pixels: the picture may lie half a pixel off
-    GameTest::DemoData demo;
     MakeLevelWindow(demo.HostPath(""));
     window->SetClientSize(kWidth, kHeight);
-    window->SetViewCenter({4096, 4096});
+    window->SetViewCenter({16, 16});
     window->ScrollTo(window->GetView().GetViewOrigin());
-    window->GetDocument().GetMainLayer()->GetDebris()->SetCount(0);
+    Layer* layer = layerOf(window->GetDocument());
+    for (size_t i = 0; i < window->GetDocument().GetLayerCount(); ++i)
+        window->GetDocument().GetLayer(i)->GetDebris()->SetCount(0);
+    window->RefreshLayerList();
+    window->SetActiveLayer(layer);
     window->SetState(std::make_unique<NewGraphicState>(*window, CreateLevelGraphic("Kelp.png"), nullptr));
     Move(150, 120);
     LeftDown(150, 120);
     window->SetState(nullptr);
-    ASSERT_EQ(window->GetDocument().GetMainLayer()->GetLevelGraphics()->GetChildren().GetCount(), 1u);
+    ASSERT_EQ(layer->GetLevelGraphics()->GetChildren().GetCount(), 1u);
     window->GetDocument().SetLevelPath("Data/Levels/Placed.vql");
     std::string error;
     ASSERT_TRUE(window->GetDocument().SaveLevel(error)) << error;
@@ -549,8 +600,9 @@ TEST_F(ToolStateGlTest, APlacedPictureIsWhereTheGameDrawsIt)
     const Qel::Vector2 centre = window->GetView().GetVisibleRect().GetCenter();
     const std::string picture = demo.HostPath("GamePlaced.png");
     const QelTest::ChildResult game = QelTest::RunChild(
-        {QEL_GAME_LAYER_PICTURE, demo.HostPath(""), "Data/Levels/Placed.vql", std::to_string(centre.x),
-         std::to_string(centre.y), std::to_string(kWidth), std::to_string(kHeight), picture});
+        {QEL_GAME_LAYER_PICTURE, demo.HostPath(""), "Data/Levels/Placed.vql",
+         std::to_string(Pixels::FromGameUnits(centre.x)), std::to_string(Pixels::FromGameUnits(centre.y)),
+         std::to_string(kWidth), std::to_string(kHeight), picture});
     ASSERT_TRUE(game.exited && game.code == 0) << game.code << " " << game.err;
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
         wxImage::AddHandler(new wxPNGHandler);
@@ -620,7 +672,7 @@ TEST_F(ToolStateGlTest, AToolsHelpersMapThroughTheActiveLayer)
             EXPECT_NEAR(world.y, direct.y, 0.01f) << layer->GetName();
         }
     }
-    EXPECT_EQ(probe.ScreenToLayer({10, 20}, window->GetLayer(0)), Qel::Vector2(10, 20));
+    EXPECT_EQ(probe.ScreenToLayer({10, 20}, window->GetLayer(0)), World(10, 20));
     window->GetDocument().SetActiveLayerIndex(-1);
     EXPECT_EQ(probe.GetActiveLayer(), nullptr);
     EXPECT_EQ(probe.GetActiveTileGrid(), nullptr);
@@ -703,10 +755,10 @@ TEST_F(ToolStateGlTest, TheRealMouseDragsAnObjectAndPaintsADab)
     ASSERT_TRUE(coin->IsSelected());
     for (int step = 1; step <= 6; ++step)
         input.MouseMove(origin + wxPoint(200 + 10 * step, 200 + 8 * step));
-    Pump([&] { return coin->GetWorldPosition() == Qel::Vector2(260, 248); });
+    Pump([&] { return coin->GetWorldPosition() == World(260, 248); });
     input.MouseUp();
     Pump([&] { return window->GetUndoStack().GetSize() == 1; });
-    EXPECT_EQ(coin->GetWorldPosition(), Qel::Vector2(260, 248));
+    EXPECT_EQ(coin->GetWorldPosition(), World(260, 248));
     EXPECT_EQ(window->GetUndoStack().GetSize(), 1u);
     EXPECT_NE(StateAs<EditObjectState>(), nullptr);
     // The Delete key takes the selected object out.

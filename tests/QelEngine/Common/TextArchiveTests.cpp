@@ -192,6 +192,63 @@ TEST(TextArchiveTest, EveryFloatTheWriterWritesReadsBack)
     }
 }
 
+// With ExactFloats a float whose five decimals read back as another float takes the digits that
+// read it back; one that five decimals hold is written as without the flag.
+TEST(TextArchiveTest, ExactFloatsReadBackAsTheSameFloat)
+{
+    const auto exactly = [](float value, std::string& text) {
+        Qel::MemoryStream stream(0, Qel::MemoryStream::AutoResize);
+        Qel::OTextArchive out(stream, Qel::OTextArchive::ExactFloats);
+        out.WriteFloat(value);
+        text = TextOf(stream);
+        stream.Seek(0, Qel::Stream::FromStart);
+        Qel::ITextArchive in(stream, "value");
+        return in.ReadFloat();
+    };
+    constexpr float Max = std::numeric_limits<float>::max();
+    const struct {
+        float value;
+        const char* text;
+    } cases[] = {
+        {1.0f / 256.0f, "0.00390625"}, // five decimals give 0.00391
+        {2.0f / 256.0f, "0.0078125"},
+        {0.5f / 256.0f, "0.001953125"},
+        {0.37f / 256.0f, "0.0014453125"},
+        {0.00716f, "0.00716"}, // held by five decimals: as without the flag
+        {0.1f, "0.10000"},
+        {-2.5f, "-2.50000"},
+        {1234567.0f, "1234567.00000"},
+        {std::numeric_limits<float>::quiet_NaN(), "0"},
+        {std::numeric_limits<float>::infinity(), "340282346638528859811704183484516925440.00000"},
+        {Max, "340282346638528859811704183484516925440.00000"},
+    };
+    for (const auto& c : cases) {
+        std::string text;
+        const float read = exactly(c.value, text);
+        EXPECT_EQ(text, c.text);
+        if (std::isfinite(c.value)) {
+            EXPECT_EQ(read, c.value) << text;
+        }
+    }
+    std::string tiny;
+    const float smallest = std::numeric_limits<float>::denorm_min();
+    EXPECT_EQ(exactly(smallest, tiny), smallest) << tiny;
+    // A sweep over the bit patterns: every finite float reads back as itself, and a float the
+    // plain writer's five decimals hold is written as the plain writer writes it.
+    for (uint64_t bits = 0; bits <= 0xFFFFFFFFu; bits += 65521) {
+        float value;
+        const uint32_t pattern = static_cast<uint32_t>(bits);
+        std::memcpy(&value, &pattern, sizeof value);
+        if (!std::isfinite(value))
+            continue;
+        std::string text, plain;
+        ASSERT_EQ(exactly(value, text), value) << text;
+        if (ReadBackFloat(value, &plain) == value) {
+            ASSERT_EQ(text, plain);
+        }
+    }
+}
+
 TEST(OTextArchiveDeathTest, MismatchedEndIsFatal)
 {
     Qel::MemoryStream stream(0, Qel::MemoryStream::AutoResize);

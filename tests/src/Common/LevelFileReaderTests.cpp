@@ -6,11 +6,14 @@
 
 #include "src/Common/Layer.h"
 #include "src/Common/LevelFileReader.h"
+#include "src/Common/LevelFileWriter.h"
+#include "src/Common/Pixels.h"
 #include "src/Common/TileGrid.h"
 
 #include "QelEngine/Common/ArchiveError.h"
 #include "QelEngine/Common/BundleSystem.h"
 #include "QelEngine/Common/Graphic.h"
+#include "QelEngine/Common/Image.h"
 #include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/Common/PropertyInfo.h"
 #include "QelEngine/Common/RTTIClass.h"
@@ -58,12 +61,12 @@ public:
 const std::string kPebble(Pebble::ClassName);
 
 // Reads a whole level from text; the message of the error it gives, or "" when none.
-std::string ReadLevel(const std::string& text, Receiver& receiver, float graphicScale = 1.0f)
+std::string ReadLevel(const std::string& text, Receiver& receiver)
 {
     Qel::MemoryStream stream(text.data(), static_cast<int32_t>(text.size()), 0);
     try {
         LevelFileReader reader(stream, "Levels/Damaged.vql");
-        reader.ReadLayers(receiver, graphicScale);
+        reader.ReadLayers(receiver);
         reader.ReadObjects(receiver);
     } catch (const LevelFileError& error) {
         return error.what();
@@ -77,7 +80,7 @@ TEST(LevelFileReaderTest, ReadsLayersGraphicsAndObjectsThroughItsReceiver)
     Qel::MemoryStream stream(text.data(), static_cast<int32_t>(text.size()), 0);
     LevelFileReader reader(stream, "Levels/Intact.vql");
     Receiver receiver;
-    Layer& main = reader.ReadLayers(receiver, 1.0f / LevelFileReader::PixelsPerUnit);
+    Layer& main = reader.ReadLayers(receiver);
 
     ASSERT_EQ(receiver.layers.size(), 2u);
     EXPECT_EQ(receiver.layers[0]->GetName(), "Front");
@@ -86,7 +89,7 @@ TEST(LevelFileReaderTest, ReadsLayersGraphicsAndObjectsThroughItsReceiver)
     ASSERT_NE(main.GetGrid(), nullptr);
     EXPECT_EQ(main.GetGrid()->GetCode(0, 0, 0), 0x10F);
 
-    // Each layer's graphics, scaled, playing and handed to the receiver.
+    // Each layer's graphics, at game units, playing and handed to the receiver.
     Qel::Actor* kelp = receiver.layers[0]->GetLevelGraphics()->GetChild("Kelp", false);
     ASSERT_NE(kelp, nullptr);
     EXPECT_EQ(static_cast<Qel::Graphic*>(kelp)->GetPosition(), Qel::Vector2(2, -1));
@@ -103,12 +106,50 @@ TEST(LevelFileReaderTest, ReadsLayersGraphicsAndObjectsThroughItsReceiver)
     EXPECT_EQ(pebble->GetName(), "pebble");
 }
 
-TEST(LevelFileReaderTest, GraphicsKeepTheirPixelsAtScaleOne)
+// The writer takes the graphics as the reader gives them, in game units, and puts them back at
+// the file's pixels; a scale, a pixel's size in game units, comes back as the very same float,
+// also where five decimals cannot hold it.
+TEST(LevelFileReaderTest, GraphicsWrittenAndReadAgainKeepTheirPlaceAndScale)
 {
+    const float scales[] = {Pixels::SceneScale(1.0f).x, Pixels::SceneScale(2.0f).x, Pixels::SceneScale(0.5f).x,
+                            Pixels::SceneScale(0.37f).x, 0.00716f, 1.0f};
     Receiver receiver;
     ASSERT_EQ(ReadLevel(LevelFiles::IntactFile(kPebble), receiver), "");
-    auto* kelp = static_cast<Qel::Graphic*>(receiver.layers[0]->GetLevelGraphics()->GetChild("Kelp", false));
-    EXPECT_EQ(kelp->GetPosition(), Qel::Vector2(512, -256));
+    Qel::Scene graphics;
+    graphics.SetName("LayerGraphics");
+    std::vector<const Layer*> layers;
+    for (const auto& layer : receiver.layers) {
+        graphics.GetChildren().Add(layer->GetLevelGraphics()->Clone());
+        layers.push_back(layer.get());
+    }
+    Qel::ActorCollection& front = graphics.GetChildren().Get(0)->GetChildren();
+    for (size_t i = 0; i < std::size(scales); ++i) {
+        auto* image = new Qel::Image;
+        image->SetName("Scaled" + std::to_string(i));
+        image->SetPosition({0.5f * float(i), -3.25f});
+        image->SetScale({scales[i], scales[i]});
+        front.Add(image);
+    }
+    Qel::MemoryStream written(0, Qel::MemoryStream::AutoResize);
+    WriteLevelFile(written, graphics, layers, {});
+    const std::string text(reinterpret_cast<const char*>(written.GetData()), size_t(written.GetSize()));
+    EXPECT_NE(text.find("Position [ 512.00000 -256.00000 ]"), std::string::npos) << text;
+    EXPECT_NE(text.find("Position [ 128.00000 -832.00000 ]"), std::string::npos) << text;
+    EXPECT_NE(text.find("Scale [ 0.00390625 0.00390625 ]"), std::string::npos) << text;
+    EXPECT_NE(text.find("Scale [ 0.00716 0.00716 ]"), std::string::npos) << text;
+
+    Receiver again;
+    ASSERT_EQ(ReadLevel(text, again), "");
+    Qel::Scene* reread = again.layers[0]->GetLevelGraphics();
+    auto* kelp = static_cast<Qel::Graphic*>(reread->GetChild("Kelp", false));
+    ASSERT_NE(kelp, nullptr);
+    EXPECT_EQ(kelp->GetPosition(), Qel::Vector2(2, -1));
+    for (size_t i = 0; i < std::size(scales); ++i) {
+        auto* image = static_cast<Qel::Graphic*>(reread->GetChild("Scaled" + std::to_string(i), false));
+        ASSERT_NE(image, nullptr) << i;
+        EXPECT_EQ(image->GetScale(), Qel::Vector2(scales[i], scales[i])) << i;
+        EXPECT_EQ(image->GetPosition(), Qel::Vector2(0.5f * float(i), -3.25f)) << i;
+    }
 }
 
 TEST(LevelFileReaderTest, DamagedFilesAreErrorsNamingTheFileAndLine)
@@ -148,7 +189,7 @@ TEST(LevelFileReaderTest, AMissingFileIsAnErrorNamingIt)
     folder.Write("Levels/Here.vql", LevelFiles::IntactFile(kPebble));
     LevelFileReader reader("Levels/Here.vql");
     Receiver receiver;
-    EXPECT_EQ(reader.ReadLayers(receiver, 1.0f).GetName(), "Main");
+    EXPECT_EQ(reader.ReadLayers(receiver).GetName(), "Main");
 }
 
 TEST(LevelFileReaderTest, ALayerRecordAloneReadsOrGivesAnError)

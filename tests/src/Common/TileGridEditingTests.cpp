@@ -163,7 +163,7 @@ TEST(TileGridEditingTest, VariantsATilesetLacksAreDrawnAgain)
 TEST(LayerEditingTest, TheTileRectangleKeepsCellsAtTheirPlaces)
 {
     Layer layer;
-    ASSERT_EQ(layer.SetTileSize(256.0f), "");
+    ASSERT_EQ(layer.SetTileSize(1.0f), "");
     ASSERT_EQ(layer.SetTileLayerRect({0, 0, 3, 2}), "");
     // A new grid: the header, an empty line per cell, a 0 per corner.
     std::string empty = "4 x 3 x 1.000000 (ofs 0 x 0)\n" + std::string(12, '\n');
@@ -201,7 +201,7 @@ TEST(LayerEditingTest, TheTileRectangleKeepsCellsAtTheirPlaces)
 
     // The tile size reaches the grid.
     ASSERT_EQ(layer.SetTileLayerRect({0, 0, 1, 1}), "");
-    ASSERT_EQ(layer.SetTileSize(128.0f), "");
+    ASSERT_EQ(layer.SetTileSize(0.5f), "");
     EXPECT_EQ(layer.GetGrid()->GetCellSize(), 0.5f);
     EXPECT_EQ(layer.GetGrid()->GetInvCellSize(), 2.0f);
 }
@@ -215,7 +215,7 @@ TEST(LayerEditingTest, ACopyEqualsItsLayerButForTheFlags)
     layer.SetSpeedFactor(0.5f);
     layer.SetOffset({3.0f, -1.0f});
     layer.SetColor(Qel::Color(0x80FF4020u));
-    ASSERT_EQ(layer.SetTileSize(128.0f), "");
+    ASSERT_EQ(layer.SetTileSize(0.5f), "");
     ASSERT_EQ(layer.SetTileLayerRect({-1, 2, 2, 4}), "");
     layer.GetGrid()->GetCodeRow(1)[0] = 0x0103;
     auto* kelp = new Qel::Image;
@@ -228,7 +228,7 @@ TEST(LayerEditingTest, ACopyEqualsItsLayerButForTheFlags)
     EXPECT_FALSE(copy->IsLocked());
     EXPECT_EQ(copy->GetSpeedFactor(), 0.5f);
     EXPECT_EQ(copy->GetOffset(), Qel::Vector2(3.0f, -1.0f));
-    EXPECT_EQ(copy->GetTileSize(), 128.0f);
+    EXPECT_EQ(copy->GetTileSize(), 0.5f);
     EXPECT_EQ(copy->GetGridExtent(), layer.GetGridExtent());
     layer.SetMain(false);
     layer.SetLocked(false);

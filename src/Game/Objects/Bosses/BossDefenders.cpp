@@ -3,6 +3,7 @@
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
 #include "src/Common/LightQueue.h"
+#include "src/Common/Pixels.h"
 #include "src/Common/PlaceableClasses.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Game/Avatar.h"
@@ -387,7 +388,7 @@ void BossDefenders::QueueRender(RenderQueue& renderQueue, LightQueue& lightQueue
     m_pushWaves->SetPosition(position);
     renderQueue.Add(m_pushWaves.get(), 1, 1.0f);
     if (m_state != Waiting) {
-        const float scale = GetRadius() * kBossDefendersLightScale / 256.0f;
+        const float scale = Pixels::ToGameUnits(GetRadius() * kBossDefendersLightScale);
         m_light->SetPosition(position);
         m_light->SetScale(Vector2(scale, scale));
         renderQueue.Add(m_light.get(), 2, 1.0f);

@@ -3,6 +3,7 @@
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
 #include "src/Common/ObjectKeys/BossDrUrchinKeys.h"
+#include "src/Common/Pixels.h"
 #include "src/Common/PlaceableClasses.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Common/SoundManager.h"
@@ -89,7 +90,7 @@ BossDrUrchin::BossDrUrchin()
     QEL_ASSERT_MSG(scene, "\"BossDrUrchin\" of Data\\Boss.scene is not a scene");
     copy.release();
     m_scene.reset(scene);
-    m_scene->SetScale(m_scene->GetScale() * (1.0f / 256.0f));
+    m_scene->SetScale(Pixels::ToGameUnits(m_scene->GetScale()));
     AttachPositionalAudio(*m_scene);
     m_scene->PlayMarker("normal");
     SetRadius(BossDrUrchinKeys::Radius);
@@ -580,7 +581,7 @@ void BossDrUrchin::QueueRender(RenderQueue& renderQueue, LightQueue& /*lightQueu
         if (!box.Intersects(view))
             return;
     }
-    const float scale = GetSizeFactor() / 256.0f;
+    const float scale = Pixels::ToGameUnits(GetSizeFactor());
     m_scene->SetPosition(position);
     m_scene->SetScale(Vector2(scale, scale));
     renderQueue.Add(m_scene.get(), 2, 1.0f);

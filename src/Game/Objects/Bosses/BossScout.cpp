@@ -1,6 +1,7 @@
 #include "src/Game/Objects/Bosses/BossScout.h"
 
 #include "src/Common/ObjectKeys/BossScoutKeys.h"
+#include "src/Common/Pixels.h"
 #include "src/Common/PlaceableClasses.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Game/HelperState.h"
@@ -61,7 +62,7 @@ void BossScout::QueueRender(RenderQueue& renderQueue, LightQueue& /*lightQueue*/
             return;
     }
     m_scene->SetPosition(position);
-    m_scene->SetScale(Vector2(1.0f / 256.0f, 1.0f / 256.0f));
+    m_scene->SetScale(Pixels::SceneScale(1.0f));
     renderQueue.Add(m_scene.get(), 2, 1.0f);
 }
 

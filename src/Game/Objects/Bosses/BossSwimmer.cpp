@@ -3,6 +3,7 @@
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
 #include "src/Common/LightQueue.h"
+#include "src/Common/Pixels.h"
 #include "src/Common/PlaceableClasses.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Game/GameScreenHooks.h"
@@ -172,7 +173,7 @@ void BossSwimmer::QueueRender(RenderQueue& renderQueue, LightQueue& lightQueue, 
     const Vector2& position = GetPosition();
     m_scene->SetPosition(position);
     m_scene->SetRotation(m_heading - 90.0f);
-    m_scene->SetScale(Vector2(1.0f / 256.0f, 1.0f / 256.0f));
+    m_scene->SetScale(Pixels::SceneScale(1.0f));
     renderQueue.Add(m_scene.get(), 2, 1.0f);
     lightQueue.Add(position.x, position.y, Qel::Color(kBossSwimmerLightColour), kBossSwimmerLightScale);
 }

@@ -3,6 +3,7 @@
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
 #include "src/Common/ObjectKeys/CatcherKeys.h"
+#include "src/Common/Pixels.h"
 #include "src/Common/PlaceableClasses.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Common/SoundManager.h"
@@ -386,7 +387,8 @@ void Catcher::QueueRender(RenderQueue& renderQueue, LightQueue& lightQueue, cons
                     const float g = pulled ? m_pullTimer * (1.0f / PullTime) : 1.0f;
                     const Vector2 d = entry.creature->GetPosition() - own;
                     entry.arm->SetRotation(AngleFromVector(d));
-                    entry.arm->SetScale(Vector2(d.GetLength() * g / entry.arm->GetSize().x, scale / 256.0f));
+                    entry.arm->SetScale(
+                        Vector2(d.GetLength() * g / entry.arm->GetSize().x, Pixels::ToGameUnits(scale)));
                 }
                 renderQueue.Add(entry.arm.get(), 2, 1.0f);
             }

@@ -2,6 +2,7 @@
 
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
+#include "src/Common/Pixels.h"
 #include "src/Common/PlaceableClasses.h"
 #include "src/Common/TileGrid.h"
 #include "src/Game/Avatar.h"
@@ -186,7 +187,7 @@ bool Crab::ClawsReach(const Avatar& avatar)
     const float scale = GetRadius() / GetReferenceRadius();
     scene->SetPosition(GetPosition());
     scene->SetRotation(GetHeading() + m_rotationOffset);
-    scene->SetScale(Vector2(scale / 256.0f, scale / 256.0f));
+    scene->SetScale(Pixels::SceneScale(scale));
     const float orbit = avatar.GetOrbitRadius();
     const struct {
         Qel::Graphic* claw;

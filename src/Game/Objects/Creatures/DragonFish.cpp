@@ -2,6 +2,7 @@
 
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
+#include "src/Common/Pixels.h"
 #include "src/Common/PlaceableClasses.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Level.h"
@@ -123,7 +124,7 @@ void DragonFish::UpdateTail()
 
 void DragonFish::PoseScene()
 {
-    const float scale = GetRadius() / GetReferenceRadius() / 256.0f;
+    const float scale = Pixels::ToGameUnits(GetRadius() / GetReferenceRadius());
     Qel::Graphic& scene = *GetScene();
     scene.SetPosition(GetPosition());
     scene.SetRotation(GetHeading() + m_rotationOffset);

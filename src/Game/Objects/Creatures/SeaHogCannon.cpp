@@ -1,6 +1,7 @@
 #include "src/Game/Objects/Creatures/SeaHogCannon.h"
 
 #include "src/Common/GameUtils.h"
+#include "src/Common/Pixels.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Game/Objects/Creatures/SeaHog.h"
 #include "src/Game/StateIo.h"
@@ -65,7 +66,7 @@ void SeaHogCannon::QueueRender(RenderQueue& renderQueue, LightQueue& /*lightQueu
         m_visible = false;
         return;
     }
-    const float scale = m_scale / 256.0f;
+    const float scale = Pixels::ToGameUnits(m_scale);
     for (Qel::Graphic* half : {m_bottom.get(), m_top.get()}) {
         half->SetPosition(GetPosition());
         half->SetRotation(m_rotation);

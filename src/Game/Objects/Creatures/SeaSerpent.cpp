@@ -2,6 +2,7 @@
 
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
+#include "src/Common/Pixels.h"
 #include "src/Common/PlaceableClasses.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Common/SoundManager.h"
@@ -448,7 +449,7 @@ void SeaSerpent::QueueRender(RenderQueue& renderQueue, LightQueue& lightQueue, c
         m_deadPieces.clear();
         return;
     }
-    const float scale = Scale() / 256.0f;
+    const float scale = Pixels::ToGameUnits(Scale());
     for (Piece& piece : m_pieces) {
         piece.graphic->SetPosition(piece.position);
         piece.graphic->SetRotation(piece.angle + 180.0f);

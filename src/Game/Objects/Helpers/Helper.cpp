@@ -1,9 +1,9 @@
 #include "src/Game/Objects/Helpers/Helper.h"
 
-#include "src/Common/BuildFlavour.h"
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
 #include "src/Common/LightQueue.h"
+#include "src/Common/Pixels.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Level.h"
@@ -306,7 +306,7 @@ void Helper::QueueRender(RenderQueue& renderQueue, LightQueue& lightQueue, const
     box.Set(at, at);
     box.Inflate(Vector2(m_visibleHalfSize, m_visibleHalfSize));
     if (m_emotionTimer > 0.0f || box.Intersects(view)) {
-        const float scale = m_scale / BuildFlavour::PixelsPerGameUnit;
+        const float scale = Pixels::ToGameUnits(m_scale);
         if (m_indicator) {
             const float indicatorScale = m_indicatorScale * scale;
             m_indicator->SetPosition(at);
@@ -324,7 +324,7 @@ void Helper::QueueRender(RenderQueue& renderQueue, LightQueue& lightQueue, const
     for (auto& star : m_stars) {
         if (!star)
             continue;
-        star->SetScale(Vector2(1.0f / BuildFlavour::PixelsPerGameUnit, 1.0f / BuildFlavour::PixelsPerGameUnit));
+        star->SetScale(Pixels::SceneScale(1.0f));
         renderQueue.Add(star.get(), kHelperPass);
     }
 }

@@ -1,6 +1,7 @@
 #include "src/Game/Objects/Props/BubbleProjectile.h"
 
 #include "src/Common/GameVariables.h"
+#include "src/Common/Pixels.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Level.h"
@@ -16,7 +17,7 @@ using Qel::Vector2;
 
 namespace {
 
-constexpr float kBaseScale = 1.0f / 256.0f;
+constexpr float kBaseScale = Pixels::ToGameUnits(1.0f);
 constexpr float kHitRadius = 0.2f;
 constexpr float kSlowdown = 0.3125f;
 

@@ -2,6 +2,7 @@
 
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
+#include "src/Common/Pixels.h"
 #include "src/Common/PlaceableClasses.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Game/Avatar.h"
@@ -156,7 +157,7 @@ void Coin::QueueRender(RenderQueue& renderQueue, LightQueue& /*lightQueue*/, con
     }
     if (drawn) {
         m_scene->SetPosition(GetPosition());
-        m_scene->SetScale(Vector2(scale / 256.0f, scale / 256.0f));
+        m_scene->SetScale(Pixels::SceneScale(scale));
         renderQueue.Add(m_scene.get(), 4, 1.0f);
     }
     QueueMarker(renderQueue, view);
@@ -182,7 +183,7 @@ void Coin::QueueMarker(RenderQueue& renderQueue, const Qel::Aabb2& view)
     if (!(alpha > 0.0f))
         return;
     m_marker->SetPosition(edge);
-    m_marker->SetScale(Vector2(size / 256.0f, size / 256.0f));
+    m_marker->SetScale(Pixels::SceneScale(size));
     SetActorAlpha(*m_marker, alpha);
     renderQueue.Add(m_marker.get(), 5, 1.0f);
 }

@@ -1,6 +1,7 @@
 #include "src/Game/Objects/Props/FishSchool.h"
 
 #include "src/Common/GameUtils.h"
+#include "src/Common/Pixels.h"
 #include "src/Common/PlaceableClasses.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Game/Avatar.h"
@@ -78,7 +79,7 @@ void FishSchool::CreateVisuals(size_t from)
         member.visual.reset(CreateCharacter(kind.scene));
         member.visual->PlayFromFrame(Qel::RandomInt(40));
         if (m_visual == FishSchoolVisual{1}) {
-            const float scale = RandomRange(0.7f, 1.0f) / 256.0f;
+            const float scale = Pixels::ToGameUnits(RandomRange(0.7f, 1.0f));
             member.visual->SetScale(Vector2(scale, scale));
         }
     }

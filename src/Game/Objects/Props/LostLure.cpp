@@ -1,6 +1,7 @@
 #include "src/Game/Objects/Props/LostLure.h"
 
 #include "src/Common/GameUtils.h"
+#include "src/Common/Pixels.h"
 #include "src/Common/PlaceableClasses.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Game/Avatar.h"
@@ -141,7 +142,7 @@ void LostLure::QueueRender(RenderQueue& renderQueue, LightQueue& /*lightQueue*/,
     if (!box.Intersects(view))
         return;
     m_scene->SetPosition(GetPosition());
-    m_scene->SetScale(Vector2(m_scale / 256.0f, m_scale / 256.0f));
+    m_scene->SetScale(Pixels::SceneScale(m_scale));
     m_scene->SetRotation(m_rotation);
     renderQueue.Add(m_scene.get(), 2, m_timeScale);
 }

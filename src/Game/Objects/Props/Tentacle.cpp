@@ -1,6 +1,7 @@
 #include "src/Game/Objects/Props/Tentacle.h"
 
 #include "src/Common/GameUtils.h"
+#include "src/Common/Pixels.h"
 #include "src/Common/PlaceableClasses.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Game/Avatar.h"
@@ -219,7 +220,7 @@ void Tentacle::QueueRender(RenderQueue& renderQueue, LightQueue& /*lightQueue*/,
     if (!Qel::Aabb2(GetPosition() - half, GetPosition() + half).Intersects(view))
         return;
     m_scene->SetPosition(GetPosition());
-    m_scene->SetScale(Vector2(m_scale / 256.0f, m_scale / 256.0f));
+    m_scene->SetScale(Pixels::SceneScale(m_scale));
     m_scene->SetRotation(m_rotation);
     renderQueue.Add(m_scene.get(), 1, m_timeScale);
 }

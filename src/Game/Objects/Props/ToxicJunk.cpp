@@ -1,5 +1,6 @@
 #include "src/Game/Objects/Props/ToxicJunk.h"
 
+#include "src/Common/Pixels.h"
 #include "src/Common/PlaceableClasses.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Game/Avatar.h"
@@ -65,7 +66,7 @@ void ToxicJunk::QueueRender(RenderQueue& renderQueue, LightQueue& /*lightQueue*/
         return;
     m_scene->SetPosition(GetPosition());
     m_scene->SetRotation(m_rotation);
-    m_scene->SetScale(Vector2(m_scale / 256.0f, m_scale / 256.0f));
+    m_scene->SetScale(Pixels::SceneScale(m_scale));
     renderQueue.Add(m_scene.get(), 1, 1.0f);
 }
 
