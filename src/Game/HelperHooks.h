@@ -14,6 +14,9 @@ public:
     virtual int GetUpgradeLevel() const = 0;
     virtual void SetUpgradeLevel(int level) = 0;
     virtual void ShowUpgradeStars() = 0;
+    // Another helper takes its place (the level removes it next): whatever it carries goes back
+    // to its owner.
+    virtual void Dismiss() {}
 };
 
 class CompanionHooks {

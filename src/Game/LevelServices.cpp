@@ -138,6 +138,8 @@ void Level::SetHelper(int kind, int upgradeLevel)
 {
     CompanionHooks* companions = CompanionsOf(m_avatar);
     if (m_currentHelper) {
+        if (auto* hooks = dynamic_cast<HelperHooks*>(m_currentHelper))
+            hooks->Dismiss();
         if (companions)
             companions->RemoveHelper(m_currentHelper);
         m_currentHelper->Remove(this);

@@ -7,7 +7,6 @@
 #include "src/Common/PlaceableClasses.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Game/Avatar.h"
-#include "src/Game/FixedStepMotion.h"
 #include "src/Game/HelperState.h"
 #include "src/Game/Level.h"
 #include "src/Game/Objects/Bosses/BossJoining.h"
@@ -125,8 +124,7 @@ void BossDefenders::Layout()
 
 void BossDefenders::Spawn()
 {
-    m_centre = m_previousCentre = GetPosition();
-    m_stepAccumulator = 0.0f;
+    m_motion.Reset(GetPosition());
     SetRadius(FormationRadii[m_phase]);
     Layout();
     GameObject::Spawn();
@@ -173,14 +171,12 @@ void BossDefenders::Update(float dt)
     Vector2 wallPush(0.0f, 0.0f);
     if (m_state == Hunting) {
         const bool near = avatar && IsWithinDistance(*avatar, kNearAvatar);
-        wallPush = GetSmoothWallNormal(m_centre.x, m_centre.y, level) * (near ? kWallPushNear : kWallPushFar);
+        const Vector2& centre = m_motion.GetPosition();
+        wallPush = GetSmoothWallNormal(centre.x, centre.y, level) * (near ? kWallPushNear : kWallPushFar);
     }
-    m_stepAccumulator += dt;
-    while (m_stepAccumulator >= FixedStepMotion::Step) {
+    for (int steps = m_motion.TakeSteps(dt); steps > 0; --steps)
         Step(wallPush);
-        m_stepAccumulator -= FixedStepMotion::Step;
-    }
-    SetPosition(m_previousCentre + (m_centre - m_previousCentre) * (m_stepAccumulator * 100.0f));
+    SetPosition(m_motion.GetDrawnPosition());
 
     StepState(dt);
 
@@ -213,10 +209,11 @@ void BossDefenders::Step(const Vector2& wallPush)
 {
     Level& level = *GetLevel();
     const Avatar* avatar = level.GetAvatar();
-    const Vector2 target = avatar ? avatar->GetPosition() : m_centre;
+    const Vector2 centre = m_motion.GetPosition();
+    const Vector2 target = avatar ? avatar->GetPosition() : centre;
     const float maxSpeed = ListValue(g_vars.BossDefendersMaxSpeed);
-    const Vector2 toAvatar = target - m_centre;
-    const bool away = m_velocity.Dot(m_centre - target) > 0.0f;
+    const Vector2 toAvatar = target - centre;
+    const bool away = m_velocity.Dot(centre - target) > 0.0f;
 
     Vector2 acceleration = wallPush;
     if (m_attackPause <= 0.0f && m_state == Hunting &&
@@ -228,7 +225,7 @@ void BossDefenders::Step(const Vector2& wallPush)
         damping = kDampingHunting;
         if (away) {
             // Swinging out, it loses its sideways drift.
-            const Vector2 outward = (m_centre - target).GetNormalized();
+            const Vector2 outward = (centre - target).GetNormalized();
             const Vector2 side(-outward.y, outward.x);
             acceleration -= side * m_velocity.Dot(side);
         }
@@ -236,12 +233,11 @@ void BossDefenders::Step(const Vector2& wallPush)
     m_velocity += (acceleration - m_velocity * damping) * FixedStepMotion::Step;
     m_velocity = ClampLength(m_velocity, maxSpeed);
 
-    Vector2 next = m_centre + m_velocity * FixedStepMotion::Step;
+    Vector2 next = centre + m_velocity * FixedStepMotion::Step;
     Vector2 normal;
-    if (ResolveCircleCollision(this, m_centre.x, m_centre.y, next, GetRadius(), normal, level))
+    if (ResolveCircleCollision(this, centre.x, centre.y, next, GetRadius(), normal, level))
         RemoveNormalComponent(m_velocity, normal, 1.0f);
-    m_previousCentre = m_centre;
-    m_centre = next;
+    m_motion.MoveTo(next);
 }
 
 void BossDefenders::ShowMood(bool vulnerable)
@@ -339,21 +335,22 @@ void BossDefenders::GetUp()
 {
     m_pushWaves->PlayMarker("Off");
     m_velocity = Vector2(0.0f, 0.0f);
+    const Vector2 centre = m_motion.GetPosition();
     if (m_phase == PhaseCount - 1) {
         m_light->PlayMarker("Dead");
         m_turtles[0].scene->PlayMarker("Surrender");
         for (size_t i = 0; i < m_turtles.size(); ++i) {
             Turtle& turtle = m_turtles[i];
-            const Vector2 out = turtle.formationPoint - m_centre;
+            const Vector2 out = turtle.formationPoint - centre;
             turtle.knockOffset = out * RandomRange(0.7f, 0.9f);
             turtle.knockTimer = 0.0f;
             turtle.entryPoint = turtle.formationPoint;
             if (i >= SurrenderedTurtles) {
                 // They leave one after the other.
-                turtle.formationPoint = m_centre + out.GetNormalized() * 10.0f;
+                turtle.formationPoint = centre + out.GetNormalized() * 10.0f;
                 turtle.entryBlend = 3.0f + 0.3f * float(i);
             } else {
-                turtle.formationPoint = m_centre + out.GetNormalized() * 0.3f;
+                turtle.formationPoint = centre + out.GetNormalized() * 0.3f;
                 turtle.entryBlend = 6.0f;
             }
         }
@@ -370,7 +367,7 @@ void BossDefenders::GetUp()
     ++m_phase;
     Layout();
     for (size_t i = before; i < m_turtles.size(); ++i) {
-        m_turtles[i].entryPoint = m_centre + VectorFromAngle(RandomRange(0.0f, 360.0f)) * 10.0f;
+        m_turtles[i].entryPoint = centre + VectorFromAngle(RandomRange(0.0f, 360.0f)) * 10.0f;
         m_turtles[i].entryBlend = 1.0f;
     }
     m_state = Regrouping;
@@ -431,15 +428,14 @@ void BossDefenders::Fields(StateIo& io)
     io.Field(m_attackPause);
     io.Field(m_phaseTimer);
     io.Field(m_afraid);
-    io.Field(m_stepAccumulator);
-    io.Require(std::isfinite(m_stepAccumulator) && m_stepAccumulator >= 0.0f && m_stepAccumulator < 1.0f,
-               "a turtle squad with %g s of physics to step", double(m_stepAccumulator));
-    io.Field(m_centre);
-    io.Field(m_previousCentre);
+    m_motion.PendingField(io, "a turtle squad with %g s of physics to step");
+    m_motion.PositionFields(io);
     io.Field(m_velocity);
     const uint32_t count = io.Count(m_turtles.size());
+    // Until it surrenders the squad fights with at least the turtles of its phase.
     const bool surrendered = m_state == Surrendered || m_state == Joined;
-    io.Require(count <= uint32_t(TurtleCounts[PhaseCount - 1]) && (!surrendered || count >= SurrenderedTurtles),
+    const uint32_t fewest = uint32_t(surrendered ? SurrenderedTurtles : TurtleCounts[m_phase]);
+    io.Require(count <= uint32_t(TurtleCounts[PhaseCount - 1]) && count >= fewest,
                "a turtle squad of %u turtles in state %d", count, m_state);
     io.Elements(m_turtles, count, [&io](Turtle& turtle) {
         io.Field(turtle.formationPoint);

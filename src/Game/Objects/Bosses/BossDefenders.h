@@ -4,6 +4,7 @@
 // than the formation knocks it down; it regroups with two more turtles and a wider ring, four
 // times. Then the turtles give in, the outer ones swim away and the defenders join the avatar.
 
+#include "src/Game/FixedStepMotion.h"
 #include "src/Game/Objects/Bosses/BossRing.h"
 #include "src/Game/Objects/Bosses/BossTailTargets.h"
 #include "src/Game/SerializableClass.h"
@@ -51,7 +52,8 @@ public:
     float GetPhaseTimer() const { return m_phaseTimer; }
     float GetAttackPause() const { return m_attackPause; }
     bool IsAfraid() const { return m_afraid; }
-    const Qel::Vector2& GetCentre() const { return m_centre; }
+    const Qel::Vector2& GetCentre() const { return m_motion.GetPosition(); }
+    float GetStepAccumulator() const { return m_motion.GetAccumulator(); }
     const std::vector<Turtle>& GetTurtles() const { return m_turtles; }
     Qel::Graphic* GetLightScene() const { return m_light.get(); }
     Qel::Graphic* GetPushWaves() const { return m_pushWaves.get(); }
@@ -96,9 +98,8 @@ private:
     float m_attackPause = 0.0f;
     float m_phaseTimer = 0.0f;
     bool m_afraid = false;
-    float m_stepAccumulator = 0.0f;
-    Qel::Vector2 m_centre;
-    Qel::Vector2 m_previousCentre;
+    // The formation centre's steps.
+    FixedStepMotion m_motion;
     Qel::Vector2 m_velocity;
     BossTailTargets m_tailTargets;
 };

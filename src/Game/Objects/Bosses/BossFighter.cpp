@@ -7,7 +7,6 @@
 #include "src/Common/PlaceableClasses.h"
 #include "src/Common/RenderQueue.h"
 #include "src/Game/Avatar.h"
-#include "src/Game/FixedStepMotion.h"
 #include "src/Game/HelperState.h"
 #include "src/Game/Level.h"
 #include "src/Game/Objects/Bosses/BossJoining.h"
@@ -55,8 +54,7 @@ BossFighter::~BossFighter() = default;
 
 void BossFighter::Spawn()
 {
-    m_stepAccumulator = 0.0f;
-    m_centre = m_previousCentre = GetPosition();
+    m_motion.Reset(GetPosition());
     GameObject::Spawn();
 }
 
@@ -82,16 +80,13 @@ void BossFighter::Update(float dt)
 
     Vector2 wallPush(0.0f, 0.0f);
     if (m_state == WindingUp || m_state == Circling) {
-        wallPush = GetWallRepulsion(m_centre.x, m_centre.y, level);
+        wallPush = GetWallRepulsion(m_motion.GetPosition().x, m_motion.GetPosition().y, level);
         if (m_state == Circling)
             wallPush = wallPush * 2.0f;
     }
-    m_stepAccumulator += dt;
-    while (m_stepAccumulator >= FixedStepMotion::Step) {
+    for (int steps = m_motion.TakeSteps(dt); steps > 0; --steps)
         Step(wallPush, target);
-        m_stepAccumulator -= FixedStepMotion::Step;
-    }
-    SetPosition(m_previousCentre + (m_centre - m_previousCentre) * (m_stepAccumulator * 100.0f));
+    SetPosition(m_motion.GetDrawnPosition());
 
     UpdateHeading(target, dt);
     if (m_state != Beaten)
@@ -170,10 +165,11 @@ void BossFighter::Crash()
 
 void BossFighter::Step(const Vector2& wallPush, const Vector2& avatar)
 {
+    const Vector2 centre = m_motion.GetPosition();
     Vector2 acceleration = wallPush;
     if (m_state == Circling) {
         // A spring that keeps it two units from the avatar.
-        const Vector2 away = m_centre - avatar;
+        const Vector2 away = centre - avatar;
         const float k = std::min(away.GetLength(), 3.0f);
         acceleration += UnitOrZero(away) * ((2.0f - k) * 2.0f);
     }
@@ -187,9 +183,9 @@ void BossFighter::Step(const Vector2& wallPush, const Vector2& avatar)
     if (m_state != Charging)
         m_velocity = ClampLength(m_velocity, kMaxSpeed);
 
-    Vector2 next = m_centre + m_velocity * FixedStepMotion::Step;
+    Vector2 next = centre + m_velocity * FixedStepMotion::Step;
     Vector2 normal;
-    if (ResolveCircleCollision(this, m_centre.x, m_centre.y, next, kBodyRadius, normal, *GetLevel())) {
+    if (ResolveCircleCollision(this, centre.x, centre.y, next, kBodyRadius, normal, *GetLevel())) {
         const float intoWall = RemoveNormalComponent(m_velocity, normal, 1.0f);
         if (m_state == Charging) {
             Crash();
@@ -197,8 +193,7 @@ void BossFighter::Step(const Vector2& wallPush, const Vector2& avatar)
                 m_velocity += normal * (-kBossFighterBounce * intoWall);
         }
     }
-    m_previousCentre = m_centre;
-    m_centre = next;
+    m_motion.MoveTo(next);
 }
 
 void BossFighter::UpdateHeading(const Vector2& avatar, float dt)
@@ -288,10 +283,10 @@ void BossFighter::DebugDraw()
 {
     if (m_state == Circling && IsInLevel()) {
         const Vector2& position = GetPosition();
-        DrawDebugLine(position, position + GetWallRepulsion(m_centre.x, m_centre.y, *GetLevel()) * 0.25f,
-                      0xFFFF0000u);
+        const Vector2& centre = m_motion.GetPosition();
+        DrawDebugLine(position, position + GetWallRepulsion(centre.x, centre.y, *GetLevel()) * 0.25f, 0xFFFF0000u);
         if (const Avatar* avatar = GetLevel()->GetAvatar()) {
-            const Vector2 away = m_centre - avatar->GetPosition();
+            const Vector2 away = centre - avatar->GetPosition();
             const float k = std::min(away.GetLength(), 3.0f);
             DrawDebugLine(position, position + UnitOrZero(away) * ((2.0f - k) * 2.0f * 0.25f), 0xFF00FF00u);
         }
@@ -308,11 +303,8 @@ void BossFighter::Fields(StateIo& io)
     io.Field(m_hitPoints);
     io.Field(m_heading);
     io.Field(m_velocity);
-    io.Field(m_centre);
-    io.Field(m_previousCentre);
-    io.Field(m_stepAccumulator);
-    io.Require(m_stepAccumulator >= 0.0f && m_stepAccumulator < 2.0f * FixedStepMotion::Step,
-               "a fighter boss with %g s not stepped", double(m_stepAccumulator));
+    m_motion.PositionFields(io);
+    m_motion.PendingField(io, "a fighter boss with %g s not stepped");
 }
 
 void BossFighter::StateLoaded()

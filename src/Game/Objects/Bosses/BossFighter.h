@@ -5,6 +5,7 @@
 // avatar with its ring of friends can hit it. Six hits beat it: it joins as the fighter helper,
 // "LoveTap" is unlocked, and the level ends five seconds later.
 
+#include "src/Game/FixedStepMotion.h"
 #include "src/Game/GameObject.h"
 #include "src/Game/SerializableClass.h"
 
@@ -45,7 +46,8 @@ public:
     void SetHeading(float heading) { m_heading = heading; }
     const Qel::Vector2& GetVelocity() const { return m_velocity; }
     void SetVelocity(const Qel::Vector2& velocity) { m_velocity = velocity; }
-    const Qel::Vector2& GetCentre() const { return m_centre; }
+    const Qel::Vector2& GetCentre() const { return m_motion.GetPosition(); }
+    float GetStepAccumulator() const { return m_motion.GetAccumulator(); }
     Qel::Graphic* GetScene() const { return m_scene.get(); }
     Qel::Actor* GetBodyDamage() const { return m_bodyDamage; }
     Qel::Actor* GetHeadDamage() const { return m_headDamage; }
@@ -77,7 +79,6 @@ private:
     int32_t m_hitPoints = kHitPoints;
     float m_heading = 0.0f;
     Qel::Vector2 m_velocity{0.0f, 0.0f};
-    Qel::Vector2 m_centre{0.0f, 0.0f};
-    Qel::Vector2 m_previousCentre{0.0f, 0.0f};
-    float m_stepAccumulator = 0.0f;
+    // Its centre's steps.
+    FixedStepMotion m_motion;
 };

@@ -8,7 +8,6 @@
 #include "src/Common/RenderQueue.h"
 #include "src/Common/SoundManager.h"
 #include "src/Game/Avatar.h"
-#include "src/Game/FixedStepMotion.h"
 #include "src/Game/Level.h"
 #include "src/Game/StateIo.h"
 #include "src/Game/TileCollision.h"
@@ -170,10 +169,8 @@ bool Catcher::WithinReach(const Avatar& avatar, const Creature* target, float di
 
 void Catcher::ResumeHunt()
 {
-    m_steeringPosition = GetPosition();
-    m_previousPosition = GetPosition();
+    m_motion.Reset(GetPosition());
     m_state = Hunting;
-    m_stepAccumulator = 0.0f;
 }
 
 void Catcher::DoAI(float dt)
@@ -253,30 +250,27 @@ void Catcher::Hunt(float dt, Avatar& avatar, Creature* target)
     const float ring = std::max(1.5f * avatar.GetOrbitRadius(), 1.5f);
     const float topSpeed = g_vars.CatcherMaxAlertSpeed * GetSpeed();
 
-    m_stepAccumulator += dt;
-    while (m_stepAccumulator >= FixedStepMotion::Step) {
-        m_stepAccumulator -= FixedStepMotion::Step;
+    for (int steps = m_motion.TakeSteps(dt); steps > 0; --steps) {
+        const Vector2 from = m_motion.GetPosition();
         Vector2 force;
         if (tracking) {
             // Drawn to within 1 unit of the friend; sitting on it, no pull at all.
-            const Vector2 t = target->GetPosition() - m_steeringPosition;
+            const Vector2 t = target->GetPosition() - from;
             const float d = t.GetLength();
             force = d > 1.0f ? t * ((d - 1.0f) / d * g_vars.CatcherFollowSpeedFactor) : Vector2(0.0f, 0.0f);
         } else {
             force = m_velocity * -3.0f;
         }
-        const Vector2 e = m_steeringPosition - avatar.GetPosition();
+        const Vector2 e = from - avatar.GetPosition();
         const float distance = e.GetLength();
         if (distance < ring)
             force += e * ((2.0f - distance / ring) * k);
-        const Vector2 n = GetSmoothWallNormal(m_steeringPosition.x, m_steeringPosition.y, level);
+        const Vector2 n = GetSmoothWallNormal(from.x, from.y, level);
         m_velocity += (n * 0.08f + force - m_velocity * 0.4f) * FixedStepMotion::Step;
         ClampLengthInPlace(m_velocity, topSpeed);
-        m_previousPosition = m_steeringPosition;
-        m_steeringPosition += (m_knockBack + m_velocity) * FixedStepMotion::Step;
+        m_motion.MoveTo(from + (m_knockBack + m_velocity) * FixedStepMotion::Step);
     }
-    SetPosition(m_previousPosition +
-                (m_steeringPosition - m_previousPosition) * (m_stepAccumulator / FixedStepMotion::Step));
+    SetPosition(m_motion.GetDrawnPosition());
 
     if (!tracking && m_velocity.GetSquaredLength() < kRoamAgainSpeed) {
         m_state = Roaming;
@@ -423,11 +417,8 @@ void Catcher::Fields(StateIo& io)
     io.Field(m_pullTimer);
     io.Field(m_maxFriends);
     io.Require(m_maxFriends >= 0, "a catcher holding at most %d friends", m_maxFriends);
-    io.Field(m_stepAccumulator);
-    io.Require(m_stepAccumulator >= 0.0f && m_stepAccumulator < FixedStepMotion::Step,
-               "a catcher step pending for %g s", double(m_stepAccumulator));
-    io.Field(m_steeringPosition);
-    io.Field(m_previousPosition);
+    m_motion.PendingField(io, "a catcher step pending for %g s");
+    m_motion.PositionFields(io);
     const uint32_t count = io.Count(m_entries.size());
     io.Elements(m_entries, count, [this, &io](Entry& entry) {
         io.Ref(entry.creature);

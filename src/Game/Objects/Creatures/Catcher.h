@@ -6,6 +6,7 @@
 // (ReleaseCaughtFriend) or the catcher is converted, which frees them all.
 
 #include "src/Game/Creature.h"
+#include "src/Game/FixedStepMotion.h"
 
 #include <memory>
 #include <vector>
@@ -43,6 +44,7 @@ public:
     float GetReloadTimer() const { return m_reloadTimer; }
     void SetReloadTimer(float seconds) { m_reloadTimer = seconds; }
     float GetPullTimer() const { return m_pullTimer; }
+    float GetStepAccumulator() const { return m_motion.GetAccumulator(); }
     // The reach of its arms: grows with the square root of its size.
     float GetCatchReach() const;
 
@@ -81,7 +83,6 @@ private:
     float m_pullTimer = 0.0f;
     int32_t m_maxFriends = 0;
     std::vector<Entry> m_entries;
-    float m_stepAccumulator = 0.0f;
-    Qel::Vector2 m_steeringPosition{0.0f, 0.0f};
-    Qel::Vector2 m_previousPosition{0.0f, 0.0f};
+    // The hunt's steps; the roam moves by the creature's own path.
+    FixedStepMotion m_motion;
 };

@@ -347,18 +347,10 @@ void GenericCreature::Fields(StateIo& io)
     for (float* value : {&m_calmTimer, &m_excitementTimer, &m_contactMargin, &m_freeDamping, &m_accelerationScale,
                          &m_attackThrust, &m_attackAcceleration})
         io.Field(*value);
-    float accumulator = m_motion.GetAccumulator();
-    io.Field(accumulator);
-    io.Require(accumulator >= 0.0f && accumulator < FixedStepMotion::Step, "a steering step pending for %g s",
-               double(accumulator));
-    Vector2 position = m_motion.GetPosition();
-    Vector2 previous = m_motion.GetPreviousPosition();
-    io.Field(position);
-    io.Field(previous);
-    if (io.IsReading()) {
-        m_motion.Restore(position, previous, accumulator);
+    m_motion.PendingField(io, "a steering step pending for %g s");
+    m_motion.PositionFields(io);
+    if (io.IsReading())
         SpatialAreaChanged();
-    }
 }
 
 QEL_REGISTER_CLASS(GenericCreature);

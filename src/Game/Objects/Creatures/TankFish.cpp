@@ -5,7 +5,6 @@
 #include "src/Common/PlaceableClasses.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Blocker.h"
-#include "src/Game/FixedStepMotion.h"
 #include "src/Game/GameScreenHooks.h"
 #include "src/Game/Level.h"
 #include "src/Game/StateIo.h"
@@ -42,9 +41,7 @@ TankFish::TankFish()
 
 void TankFish::Spawn()
 {
-    m_stepAccumulator = 0.0f;
-    m_steeringPosition = GetPosition();
-    m_previousPosition = GetPosition();
+    m_motion.Reset(GetPosition());
     Creature::Spawn();
     m_spawned = true;
 }
@@ -110,7 +107,7 @@ void TankFish::UpdateState(float dt, const Avatar& avatar, bool ignoring)
         const float outer = ring + BandDistance;
         if (!(q > inner * inner && q < outer * outer))
             break;
-        Vector2 probe = m_steeringPosition;
+        Vector2 probe = m_motion.GetPosition();
         Vector2 normal;
         if (ResolveCircleCollision(this, probe.x, probe.y, probe, GetRadius(), normal, *GetLevel()))
             break;
@@ -170,21 +167,20 @@ void TankFish::Stun(const Vector2& normal, float into)
 bool TankFish::Steps(float dt, const Avatar& avatar, bool ignoring)
 {
     const Level& level = *GetLevel();
+    const Vector2 frameStart = m_motion.GetPosition();
     Vector2 base(0.0f, 0.0f);
     if (m_state == Keeping)
-        base = GetSmoothWallNormal(m_steeringPosition.x, m_steeringPosition.y, level) * 0.4f;
+        base = GetSmoothWallNormal(frameStart.x, frameStart.y, level) * 0.4f;
     else if (m_state == Aiming)
-        base = GetWallRepulsion(m_steeringPosition.x, m_steeringPosition.y, level) * 1.4f;
+        base = GetWallRepulsion(frameStart.x, frameStart.y, level) * 1.4f;
     const float ring = avatar.GetOrbitRadius() + RingDistance;
-    const Vector2 frameStart = m_steeringPosition;
 
-    m_stepAccumulator += dt;
-    while (m_stepAccumulator >= FixedStepMotion::Step) {
-        m_stepAccumulator -= FixedStepMotion::Step;
+    for (int steps = m_motion.TakeSteps(dt); steps > 0; --steps) {
+        const Vector2 from = m_motion.GetPosition();
         Vector2 force = base;
         if (m_state == Keeping && !ignoring) {
             // A spring that holds it on the ring round the avatar.
-            const Vector2 d = avatar.GetPosition() - m_steeringPosition;
+            const Vector2 d = avatar.GetPosition() - from;
             force += d.GetNormalized() * ((d.GetLength() - ring) * 2.0f);
         }
         const float damping = m_state == Aiming ? 2.0f : m_state == Stunned ? 1.0f : m_state == Charging ? 0.0f : 0.5f;
@@ -193,13 +189,12 @@ bool TankFish::Steps(float dt, const Avatar& avatar, bool ignoring)
         if (m_state != Charging)
             m_velocity = ClampLength(m_velocity, GetSpeed() * g_vars.TankDefaultMaxSpeed);
 
-        Vector2 next = m_steeringPosition + (m_velocity + m_push) * FixedStepMotion::Step;
+        Vector2 next = from + (m_velocity + m_push) * FixedStepMotion::Step;
         Vector2 normal(0.0f, 0.0f);
         Blocker* crusher = nullptr;
         const bool contact =
             m_state == Charging
-                ? ResolveCircleCollision(this, m_steeringPosition.x, m_steeringPosition.y, next, GetRadius(), normal,
-                                         level, &crusher)
+                ? ResolveCircleCollision(this, from.x, from.y, next, GetRadius(), normal, level, &crusher)
                 : CollideCircleWithTiles(next, GetRadius(), normal, level, &crusher);
         if (contact) {
             const float into = RemoveNormalComponent(m_velocity, normal, 1.0f);
@@ -207,8 +202,7 @@ bool TankFish::Steps(float dt, const Avatar& avatar, bool ignoring)
             if (m_state == Charging)
                 Stun(normal, into);
         }
-        m_previousPosition = m_steeringPosition;
-        m_steeringPosition = next;
+        m_motion.MoveTo(next);
         m_push *= kTankFishPushKeep;
         if (crusher) {
             SetPosition(frameStart);
@@ -228,7 +222,7 @@ bool TankFish::MeetCreatures()
         if (other == this || other->IsInTrain())
             continue;
         const float reach = own + other->GetRadius();
-        const Vector2 d = m_steeringPosition - other->GetPosition();
+        const Vector2 d = m_motion.GetPosition() - other->GetPosition();
         if (!(d.GetSquaredLength() < reach * reach))
             continue;
         const Vector2 n = d.GetNormalized();
@@ -261,7 +255,7 @@ bool TankFish::MeetCreatures()
         if (big) {
             RemoveNormalComponent(m_velocity, n, 1.0f);
             RemoveNormalComponent(m_push, n, 1.0f);
-            m_steeringPosition = other->GetPosition() + n * reach;
+            m_motion.Correct(other->GetPosition() + n * reach);
         }
     }
     return true;
@@ -271,7 +265,7 @@ void TankFish::Face(float dt, const Avatar& avatar)
 {
     float heading = GetHeading();
     if (m_state == Aiming) {
-        RotateTowardsAngle(heading, AngleFromVector(avatar.GetPosition() - m_steeringPosition), 100.0f, 2.5f, dt);
+        RotateTowardsAngle(heading, AngleFromVector(avatar.GetPosition() - m_motion.GetPosition()), 100.0f, 2.5f, dt);
     } else if (m_state == Recovering || (m_state == Stunned && m_stateTimer > kStunTurnTime)) {
         return;
     } else if (m_velocity.GetSquaredLength() > 0.0025f) {
@@ -297,8 +291,7 @@ void TankFish::DoAI(float dt)
         return;
     if (!MeetCreatures())
         return;
-    SetPosition(m_previousPosition +
-                (m_steeringPosition - m_previousPosition) * (m_stepAccumulator / FixedStepMotion::Step));
+    SetPosition(m_motion.GetDrawnPosition());
     Face(dt, *avatar);
 }
 
@@ -324,14 +317,13 @@ void TankFish::Fields(StateIo& io)
     io.Field(m_chargeCooldown);
     io.Field(m_velocity);
     io.Field(m_push);
-    io.Field(m_steeringPosition);
-    io.Field(m_previousPosition);
-    io.Field(m_stepAccumulator);
+    m_motion.PositionFields(io);
+    const Vector2& position = m_motion.GetPosition();
+    const Vector2& previous = m_motion.GetPreviousPosition();
     for (const float value : {m_stateTimer, m_chargeCooldown, m_velocity.x, m_velocity.y, m_push.x, m_push.y,
-                              m_steeringPosition.x, m_steeringPosition.y, m_previousPosition.x, m_previousPosition.y})
+                              position.x, position.y, previous.x, previous.y})
         io.Require(std::isfinite(value), "a tank fish value of %g", double(value));
-    io.Require(m_stepAccumulator >= 0.0f && m_stepAccumulator < FixedStepMotion::Step,
-               "a tank fish step pending for %g s", double(m_stepAccumulator));
+    m_motion.PendingField(io, "a tank fish step pending for %g s");
 }
 
 void TankFish::StateLoaded()

@@ -7,6 +7,7 @@
 // motion runs in fixed steps of 0.01 s.
 
 #include "src/Game/Creature.h"
+#include "src/Game/FixedStepMotion.h"
 
 class Blocker;
 
@@ -33,7 +34,8 @@ public:
     const Qel::Vector2& GetSteeringVelocity() const { return m_velocity; }
     void SetSteeringVelocity(const Qel::Vector2& velocity) { m_velocity = velocity; }
     const Qel::Vector2& GetPush() const { return m_push; }
-    const Qel::Vector2& GetSteeringPosition() const { return m_steeringPosition; }
+    const Qel::Vector2& GetSteeringPosition() const { return m_motion.GetPosition(); }
+    float GetStepAccumulator() const { return m_motion.GetAccumulator(); }
 
     void Fields(StateIo& io);
     void StateLoaded() override;
@@ -65,9 +67,7 @@ private:
     float m_chargeCooldown = 0.0f;
     Qel::Vector2 m_velocity{0.0f, 0.0f};
     Qel::Vector2 m_push{0.0f, 0.0f};
-    Qel::Vector2 m_steeringPosition{0.0f, 0.0f};
-    Qel::Vector2 m_previousPosition{0.0f, 0.0f};
-    float m_stepAccumulator = 0.0f;
+    FixedStepMotion m_motion;
     // Spawned, or read from a checkpoint of a spawned tank fish (not saved).
     bool m_spawned = false;
 };

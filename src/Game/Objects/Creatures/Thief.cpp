@@ -6,7 +6,6 @@
 #include "src/Common/SoundManager.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Blocker.h"
-#include "src/Game/FixedStepMotion.h"
 #include "src/Game/GameScreenHooks.h"
 #include "src/Game/Level.h"
 #include "src/Game/StateIo.h"
@@ -115,17 +114,16 @@ bool Thief::Step(const Vector2& force, float topSpeed, Blocker*& crusher)
     const float speed = m_velocity.GetLength();
     if (speed > topSpeed && speed > 0.0f)
         m_velocity *= std::max(0.0f, topSpeed) / speed;
-    Vector2 next = m_steeringPosition + (m_velocity + m_push) * FixedStepMotion::Step;
+    const Vector2& from = m_motion.GetPosition();
+    Vector2 next = from + (m_velocity + m_push) * FixedStepMotion::Step;
     Vector2 normal(0.0f, 0.0f);
     Blocker* squeezer = nullptr;
-    if (ResolveCircleCollision(this, m_steeringPosition.x, m_steeringPosition.y, next, GetRadius(), normal,
-                               *GetLevel(), &squeezer)) {
+    if (ResolveCircleCollision(this, from.x, from.y, next, GetRadius(), normal, *GetLevel(), &squeezer)) {
         m_wallTimer = 0.0f;
         RemoveNormalComponent(m_velocity, normal, 1.0f);
         CheckWallHurt(m_push, normal.x, normal.y);
     }
-    m_previousPosition = m_steeringPosition;
-    m_steeringPosition = next;
+    m_motion.MoveTo(next);
     m_push *= kThiefPushKeep;
     if (squeezer)
         crusher = squeezer;
@@ -134,8 +132,7 @@ bool Thief::Step(const Vector2& force, float topSpeed, Blocker*& crusher)
 
 void Thief::Face(float dt, bool recentWall)
 {
-    SetPosition(m_previousPosition +
-                (m_steeringPosition - m_previousPosition) * (m_stepAccumulator / FixedStepMotion::Step));
+    SetPosition(m_motion.GetDrawnPosition());
     float heading = GetHeading();
     RotateTowardsAngle(heading, AngleFromVector(m_velocity), 30.0f,
                        recentWall ? 1.0f : 3.0f, dt);
@@ -152,11 +149,7 @@ void Thief::Crushed(const Vector2& frameStart, Blocker* crusher)
 void Thief::DoAI(float dt)
 {
     m_wallTimer += dt;
-    if (m_stepAccumulator < 0.0f) {
-        m_stepAccumulator = 0.0f;
-        m_steeringPosition = GetPosition();
-        m_previousPosition = GetPosition();
-    }
+    m_motion.PlaceIfUnplaced(GetPosition());
     if (m_state == FriendState) {
         Creature::DoAI(dt);
         return;
@@ -164,7 +157,7 @@ void Thief::DoAI(float dt)
     Avatar* avatar = GetLevel()->GetAvatar();
     if (!avatar)
         return;
-    const Vector2 frameStart = m_steeringPosition;
+    const Vector2 frameStart = m_motion.GetPosition();
     Blocker* crusher = nullptr;
     if (m_state == Carrying)
         Carry(dt, *avatar, crusher);
@@ -181,15 +174,13 @@ void Thief::Hunt(float dt, Avatar& avatar, Blocker*& crusher)
     const bool flee = hidden || IsWeakerThanAvatar(avatar);
     const Creature* target = avatar.GetTrain().ReleaseFriend(false, true);
     const Vector2 w =
-        GetSmoothWallNormal(m_steeringPosition.x, m_steeringPosition.y, *GetLevel()) * (flee ? 0.5f : 0.3f);
+        GetSmoothWallNormal(m_motion.GetPosition().x, m_motion.GetPosition().y, *GetLevel()) * (flee ? 0.5f : 0.3f);
     bool biting = false;
     bool crushed = false;
 
-    m_stepAccumulator += dt;
-    while (m_stepAccumulator >= FixedStepMotion::Step) {
-        m_stepAccumulator -= FixedStepMotion::Step;
+    for (int steps = m_motion.TakeSteps(dt); steps > 0; --steps) {
         Vector2 force = w;
-        const Vector2 d = m_steeringPosition - avatar.GetPosition();
+        const Vector2 d = m_motion.GetPosition() - avatar.GetPosition();
         const float distance = d.GetLength();
         const bool movingAway = m_velocity.Dot(d) > 0.0f;
         const float s = GetSpeed() * (flee && !hidden ? 0.8f : 1.0f);
@@ -197,7 +188,7 @@ void Thief::Hunt(float dt, Avatar& avatar, Blocker*& crusher)
         if (hidden) {
             // Only the walls move it.
         } else if (!flee && target) {
-            force += (avatar.GetPosition() - m_steeringPosition) * g_vars.ThiefAttackAcceleration;
+            force += (avatar.GetPosition() - m_motion.GetPosition()) * g_vars.ThiefAttackAcceleration;
             if (distance < g_vars.ThiefWaitingRadius) {
                 topSpeed = g_vars.ThiefAttackMaxSpeed * s;
                 biting = true;
@@ -243,18 +234,16 @@ void Thief::Carry(float dt, Avatar& avatar, Blocker*& crusher)
     const bool recent = m_wallTimer < kRecentWall;
     const float waiting = g_vars.ThiefWaitingRadius;
     const bool near = (avatar.GetPosition() - GetPosition()).GetSquaredLength() < waiting * waiting;
-    const Vector2 w = GetSmoothWallNormal(m_steeringPosition.x, m_steeringPosition.y, *GetLevel()) * 0.4f;
+    const Vector2 w = GetSmoothWallNormal(m_motion.GetPosition().x, m_motion.GetPosition().y, *GetLevel()) * 0.4f;
     bool crushed = false;
 
-    m_stepAccumulator += dt;
-    while (m_stepAccumulator >= FixedStepMotion::Step) {
-        m_stepAccumulator -= FixedStepMotion::Step;
+    for (int steps = m_motion.TakeSteps(dt); steps > 0; --steps) {
         float topSpeed = g_vars.ThiefAttackMaxSpeed * (near ? 1.0f : 0.5f);
         if (m_wallTimer < kRecentWall)
             topSpeed *= 0.3f;
         // Straight away from the avatar; sitting on it, only the walls push.
         const Vector2 away =
-            (m_steeringPosition - avatar.GetPosition()).GetNormalized() * g_vars.ThiefAttackAcceleration;
+            (m_motion.GetPosition() - avatar.GetPosition()).GetNormalized() * g_vars.ThiefAttackAcceleration;
         crushed = Step(away + w, topSpeed, crusher) || crushed;
     }
     Face(dt, recent);
@@ -283,10 +272,8 @@ void Thief::Fields(StateIo& io)
     io.Ref(m_stolenFriend);
     io.Field(m_carryTimer);
     io.Field(m_wallTimer);
-    io.Field(m_stepAccumulator);
-    io.Require(m_stepAccumulator < FixedStepMotion::Step, "a thief step pending for %g s", double(m_stepAccumulator));
-    io.Field(m_steeringPosition);
-    io.Field(m_previousPosition);
+    m_motion.PendingField(io, "a thief step pending for %g s");
+    m_motion.PositionFields(io);
     // A friend that did not come back leaves nothing to carry: the thief hunts again.
     if (io.IsReading() && m_state == Carrying && !m_stolenFriend)
         m_state = Hunting;

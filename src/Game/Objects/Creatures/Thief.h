@@ -6,6 +6,7 @@
 // alarms the avatar's Scouts.
 
 #include "src/Game/Creature.h"
+#include "src/Game/FixedStepMotion.h"
 
 class Blocker;
 
@@ -22,7 +23,8 @@ public:
     const Qel::Vector2& GetPush() const { return m_push; }
     const Qel::Vector2& GetSteeringVelocity() const { return m_velocity; }
     float GetCarryTimer() const { return m_carryTimer; }
-    const Qel::Vector2& GetSteeringPosition() const { return m_steeringPosition; }
+    const Qel::Vector2& GetSteeringPosition() const { return m_motion.GetPosition(); }
+    float GetStepAccumulator() const { return m_motion.GetAccumulator(); }
 
     void Fields(StateIo& io);
 
@@ -54,7 +56,6 @@ private:
     Creature* m_stolenFriend = nullptr;
     float m_carryTimer = 0.0f;
     float m_wallTimer = 10.0f;
-    float m_stepAccumulator = -1.0f;
-    Qel::Vector2 m_steeringPosition{0.0f, 0.0f};
-    Qel::Vector2 m_previousPosition{0.0f, 0.0f};
+    // Placed where the thief is when it first moves.
+    FixedStepMotion m_motion{FixedStepMotion::Unplaced};
 };

@@ -24,8 +24,6 @@ namespace {
 using Qel::Vector2;
 
 constexpr int kHelperPass = 2;
-// A step within this much of being whole is taken (frame times sum with rounding errors).
-constexpr float kRoundingSlack = 1e-6f;
 constexpr float kHelperWallPush = 0.12f;
 // The wander spline: its speed along the points and the length range of a new point.
 constexpr float kWanderRate = 0.25f;
@@ -177,18 +175,13 @@ void Helper::Update(float dt)
         m_idleCountdown = RandomIdleDelay();
     }
 
-    if (m_accumulator < 0.0f) {
-        m_simulated = GetPosition();
-        m_previousSimulated = GetPosition();
-        m_accumulator = 0.0f;
-    }
+    m_motion.PlaceIfUnplaced(GetPosition());
 
     m_targetVelocity = Vector2(0.0f, 0.0f);
     bool wander = true;
     GetFollowTarget(m_followTarget, m_targetVelocity, wander);
     Simulate(dt, wander);
-    const float fraction = std::clamp(m_accumulator / Step, 0.0f, 1.0f);
-    SetPosition(Finite(m_previousSimulated + (m_simulated - m_previousSimulated) * fraction));
+    SetPosition(Finite(m_motion.GetDrawnPosition()));
     TrailStars();
 }
 
@@ -227,36 +220,32 @@ void Helper::Simulate(float dt, bool wander)
     // The wander goal and the wall's push move on with each step, so that the path is the same at
     // any frame rate.
     const Level* level = IsInLevel() ? GetLevel() : nullptr;
-    if (dt > 0.0f)
-        m_accumulator += dt;
     if (!wander)
         m_goal = m_followTarget;
-    while (m_accumulator >= Step - kRoundingSlack) {
-        m_accumulator -= Step;
+    for (int steps = m_motion.TakeSteps(dt); steps > 0; --steps) {
         if (wander)
             UpdateWander(Step);
+        const Vector2 from = m_motion.GetPosition();
         Vector2 acceleration =
-            level ? GetSmoothWallNormal(m_simulated.x, m_simulated.y, *level) * kHelperWallPush : Vector2(0.0f, 0.0f);
+            level ? GetSmoothWallNormal(from.x, from.y, *level) * kHelperWallPush : Vector2(0.0f, 0.0f);
         AdjustFollowPoint(acceleration);
         m_velocity = Finite(m_velocity + acceleration * Step);
         const float speed = m_velocity.GetLength();
         if (speed > m_maxSpeed && speed > 0.0f)
             m_velocity = m_velocity * (m_maxSpeed / speed);
-        m_previousSimulated = m_simulated;
-        m_simulated = Finite(m_simulated + m_velocity * Step);
+        m_motion.MoveTo(Finite(m_motion.GetPosition() + m_velocity * Step));
     }
-    if (m_accumulator < 0.0f)
-        m_accumulator = 0.0f;
 }
 
 void Helper::AdjustFollowPoint(Vector2& acceleration)
 {
-    const Vector2 d = m_simulated - m_followTarget;
+    const Vector2 d = m_motion.GetPosition() - m_followTarget;
     const float r = d.GetLength();
     const Vector2 n = FiniteUnitOrZero(d);
     if (r > kKeepOffDistance)
         acceleration += n * (kKeepOffForce / (r + kKeepOffSoftening));
-    acceleration += (m_goal - m_simulated) * kHelperGoalSpring + (m_targetVelocity - m_velocity) * kVelocityMatch;
+    acceleration += (m_goal - m_motion.GetPosition()) * kHelperGoalSpring +
+                    (m_targetVelocity - m_velocity) * kVelocityMatch;
     if (r < kSwerveRange) {
         const Vector2 u = n * -1.0f;
         const Vector2 relative = m_velocity - m_targetVelocity;
@@ -274,7 +263,7 @@ void Helper::AdjustFollowPoint(Vector2& acceleration)
 
 Vector2 Helper::Approach(const Vector2& point, float strength, float sideFactor) const
 {
-    const Vector2 u = FiniteUnitOrZero(point - m_simulated);
+    const Vector2 u = FiniteUnitOrZero(point - m_motion.GetPosition());
     const Vector2 side = Perpendicular(u);
     return u * strength - side * (side.Dot(m_velocity) * sideFactor);
 }
@@ -343,7 +332,7 @@ void Helper::QueueRender(RenderQueue& renderQueue, LightQueue& lightQueue, const
 void Helper::DebugDraw()
 {
     DrawDebugCircle(m_goal, 0.05f, kHelperDebugColour);
-    DrawDebugLine(m_simulated, m_goal, kHelperDebugColour);
+    DrawDebugLine(m_motion.GetPosition(), m_goal, kHelperDebugColour);
 }
 
 // Level membership and checkpoints -----------------------------------------------------------------
@@ -360,9 +349,8 @@ void Helper::Fields(StateIo& io)
     for (float* value : {&m_facing, &m_scale, &m_maxSpeed, &m_visibleHalfSize})
         io.Field(*value);
     io.Field(m_velocity);
-    io.Field(m_accumulator);
-    io.Field(m_simulated);
-    io.Field(m_previousSimulated);
+    m_motion.PendingField(io, "Helper step accumulator %g is above 0.01");
+    m_motion.PositionFields(io);
     for (Vector2& point : m_wanderPoints)
         io.Field(point);
     io.Field(m_followTarget);
@@ -374,8 +362,6 @@ void Helper::Fields(StateIo& io)
     io.Field(m_upgradeLevel);
     io.Require(m_upgradeLevel >= 0 && m_upgradeLevel <= MaxUpgradeLevel, "Helper upgrade level %d is outside 0..3",
                int(m_upgradeLevel));
-    io.Require(std::isfinite(m_accumulator) && m_accumulator < Step, "Helper step accumulator %g is not below 0.01",
-               double(m_accumulator));
     io.Field(m_idleCountdown);
 }
 

@@ -6,6 +6,7 @@
 //
 // It moves by forces in fixed steps of 0.01 s and is drawn between the last two steps.
 
+#include "src/Game/FixedStepMotion.h"
 #include "src/Game/GameObject.h"
 #include "src/Game/HelperHooks.h"
 #include "src/Game/SerializableClass.h"
@@ -27,7 +28,7 @@ public:
 
     static constexpr int MaxUpgradeLevel = 3;
     static constexpr int StarCount = 3;
-    static constexpr float Step = 0.01f;
+    static constexpr float Step = FixedStepMotion::Step;
 
     Helper();
     ~Helper() override;
@@ -55,9 +56,9 @@ public:
     Qel::Graphic* GetIndicator() const { return m_indicator.get(); }
     bool IsIndicatorFull() const { return m_indicatorFull; }
     const Qel::Vector2& GetVelocity() const { return m_velocity; }
-    const Qel::Vector2& GetSimulatedPosition() const { return m_simulated; }
-    const Qel::Vector2& GetPreviousSimulatedPosition() const { return m_previousSimulated; }
-    float GetStepAccumulator() const { return m_accumulator; }
+    const Qel::Vector2& GetSimulatedPosition() const { return m_motion.GetPosition(); }
+    const Qel::Vector2& GetPreviousSimulatedPosition() const { return m_motion.GetPreviousPosition(); }
+    float GetStepAccumulator() const { return m_motion.GetAccumulator(); }
     const Qel::Vector2& GetFollowTarget() const { return m_followTarget; }
     const Qel::Vector2& GetGoal() const { return m_goal; }
     float GetIdleCountdown() const { return m_idleCountdown; }
@@ -97,7 +98,7 @@ protected:
     // A kind's own change of speed outside the steering (a bounce, a lunge).
     void SetVelocity(const Qel::Vector2& velocity) { m_velocity = Finite(velocity); }
     // A kind's own correction of where the last step left it (pushed out of a creature).
-    void SetSimulatedPosition(const Qel::Vector2& position) { m_simulated = Finite(position); }
+    void SetSimulatedPosition(const Qel::Vector2& position) { m_motion.Correct(Finite(position)); }
 
     std::unique_ptr<Qel::Graphic> m_scene;
     float m_facing = 0.0f;
@@ -116,10 +117,9 @@ private:
     std::array<std::unique_ptr<Qel::Graphic>, StarCount> m_stars;
     int32_t m_upgradeLevel = 0;
     Qel::Vector2 m_velocity{0.0f, 0.0f};
-    Qel::Vector2 m_simulated{0.0f, 0.0f};
     Avatar* m_owner = nullptr;
-    float m_accumulator = -1.0f;
-    Qel::Vector2 m_previousSimulated{0.0f, 0.0f};
+    // Placed where the helper is at its first update.
+    FixedStepMotion m_motion{FixedStepMotion::Unplaced};
     Qel::Vector2 m_followTarget{0.0f, 0.0f};
     Qel::Vector2 m_targetVelocity{0.0f, 0.0f};
     Qel::Vector2 m_goal{0.0f, 0.0f};

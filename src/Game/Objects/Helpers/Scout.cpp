@@ -4,7 +4,6 @@
 #include "src/Common/GameVariables.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Creature.h"
-#include "src/Game/Level.h"
 #include "src/Game/StateIo.h"
 #include "src/Game/TailAttackedObject.h"
 #include "src/Game/TileCollision.h"
@@ -19,7 +18,6 @@ namespace {
 
 using Qel::Vector2;
 
-constexpr float kScoutTrainFollowDistance = 0.3f;
 constexpr float kAlarmDelay = 1.5f;
 // A friend this near the avatar needs no fetching; the Scout lets its friend go this near.
 constexpr float kScoutHomeRadius = 1.5f;
@@ -32,7 +30,7 @@ constexpr uint32_t kScoutDebugColour = 0xFF00FFFFu;
 
 } // namespace
 
-Scout::Scout() : SerializableClass("Scout"), m_train(kScoutTrainFollowDistance)
+Scout::Scout() : SerializableClass("Scout")
 {
     if (m_scene)
         m_scene->PlayMarker("Idle");
@@ -154,24 +152,17 @@ void Scout::Update(float dt)
                 break;
             }
             m_state = Returning;
-            m_train.AttachFriend(m_friend);
+            m_carrier.PickUp(*m_friend);
         }
         break;
-    case Returning: {
+    case Returning:
         if (!m_friend) {
             Done();
-            break;
-        }
-        const Level* level = GetLevel();
-        const Vector2 at = m_friend->GetPosition();
-        if (nearOwner(GetPosition()) && !(level && IsPointBlocked(at.x, at.y, *level))) {
-            m_friend = nullptr;
-            m_train.ReleaseFriend(false);
+        } else if (m_carrier.Deliver(*this, kScoutHomeRadius)) {
             Done();
             PlayEmotionMarker("Idle04", 0.0f);
         }
         break;
-    }
     default: break;
     }
 
@@ -182,14 +173,13 @@ void Scout::Update(float dt)
     } else if (GetVelocity().GetLength() > kScoutTurnSpeed) {
         RotateTowardsAngle(m_facing, AngleFromVectorStepwise(GetVelocity()), 30.0f, 3.0f, dt);
     }
-    m_train.SetLeader(GetPosition(), m_facing);
-    m_train.Update(dt);
+    m_carrier.Follow(GetPosition(), m_facing, dt);
 }
 
 void Scout::QueueRender(RenderQueue& renderQueue, LightQueue& lightQueue, const Qel::Aabb2& view)
 {
     Helper::QueueRender(renderQueue, lightQueue, view);
-    m_train.Draw(renderQueue, lightQueue, view);
+    m_carrier.Draw(renderQueue, lightQueue, view);
 }
 
 void Scout::DebugDraw()
@@ -203,7 +193,7 @@ void Scout::DebugDraw()
 void Scout::ForgetObject(GameObject* object)
 {
     Helper::ForgetObject(object);
-    m_train.ForgetObject(object);
+    m_carrier.ForgetObject(object);
     if (object && (object == m_thief || object == m_friend)) {
         Done();
     }
@@ -217,11 +207,18 @@ void Scout::Fields(StateIo& io)
     io.Ref(m_friend);
     io.Field(m_delayTimer);
     io.Require(std::isfinite(m_delayTimer), "Scout delay timer %g is not a number", double(m_delayTimer));
-    m_train.Fields(io);
+    m_carrier.Fields(io);
 }
 
 void Scout::StateLoaded()
 {
     Helper::StateLoaded();
-    m_train.StateLoaded();
+    m_carrier.StateLoaded();
+}
+
+void Scout::Dismiss()
+{
+    m_carrier.HandOver(GetOwner());
+    if (m_state == Returning)
+        Done();
 }

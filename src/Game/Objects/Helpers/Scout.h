@@ -4,8 +4,8 @@
 // friend into its own train and brings it back next to the avatar.
 
 #include "src/Game/HelperHooks.h"
+#include "src/Game/Objects/Helpers/FriendCarrier.h"
 #include "src/Game/Objects/Helpers/Helper.h"
-#include "src/Game/Train.h"
 
 class Creature;
 
@@ -26,10 +26,11 @@ public:
     GameObject* GetThief() const { return m_thief; }
     Creature* GetFriend() const { return m_friend; }
     float GetDelayTimer() const { return m_delayTimer; }
-    const Train& GetTrain() const { return m_train; }
+    const Train& GetTrain() const { return m_carrier.GetTrain(); }
 
     int GetHelperKind() const override { return Kind; }
     bool IsIdle() const override { return m_state == Waiting; }
+    void Dismiss() override;
     void PlayEmotion(bool cycle) override;
     void GetFollowTarget(Qel::Vector2& target, Qel::Vector2& targetVelocity, bool& wander) override;
     void AdjustFollowPoint(Qel::Vector2& acceleration) override;
@@ -48,6 +49,6 @@ private:
     int32_t m_state = Waiting;
     GameObject* m_thief = nullptr;
     Creature* m_friend = nullptr;
-    Train m_train;
+    FriendCarrier m_carrier;
     float m_delayTimer = 0.0f;
 };

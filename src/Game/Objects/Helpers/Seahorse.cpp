@@ -18,7 +18,6 @@ namespace {
 
 using Qel::Vector2;
 
-constexpr float kSeahorseTrainFollowDistance = 0.3f;
 constexpr float kKeepOff = 0.2f;
 constexpr float kAttackReach = 0.4f;
 constexpr float kHitReach = 0.6f;
@@ -36,14 +35,14 @@ bool Within(const Vector2& a, const Vector2& b, float distance)
 
 } // namespace
 
-Seahorse::Seahorse() : SerializableClass("Seahorse"), m_train(kSeahorseTrainFollowDistance)
+Seahorse::Seahorse() : SerializableClass("Seahorse")
 {
     if (m_scene)
         m_scene->PlayMarker("Normal");
     m_maxSpeed = 4.0f;
     m_scale = 1.0f;
     m_starSpacings[0] = 0.4f;
-    m_reloadTimer = ReloadTime();
+    m_timer = ReloadTime();
 }
 
 Seahorse::~Seahorse() = default;
@@ -56,7 +55,7 @@ float Seahorse::ReloadTime() const
 void Seahorse::Wait(float reload)
 {
     m_state = Waiting;
-    m_reloadTimer = reload;
+    m_timer = reload;
     m_target = nullptr;
 }
 
@@ -152,8 +151,8 @@ void Seahorse::Update(float dt)
     const int level = GetUpgradeLevel();
     switch (m_state) {
     case Waiting:
-        if (m_reloadTimer > 0.0f)
-            m_reloadTimer -= dt;
+        if (m_timer > 0.0f)
+            m_timer -= dt;
         else
             Search();
         break;
@@ -163,7 +162,7 @@ void Seahorse::Update(float dt)
         } else if (Within(GetPosition(), m_target->GetPosition(), m_target->GetRadius() + kAttackReach)) {
             if (m_scene)
                 m_scene->PlayMarker("Attack");
-            m_attackTimer = 0.1f;
+            m_timer = 0.1f;
             m_state = Attacking;
             m_visibleHalfSize = 500.0f;
         }
@@ -176,8 +175,8 @@ void Seahorse::Update(float dt)
                 PlayEmotionMarker("Emo1", 1.2f);
             }
         } else {
-            m_attackTimer += dt;
-            if (m_attackTimer > kHitTime) {
+            m_timer += dt;
+            if (m_timer > kHitTime) {
                 if (Within(GetPosition(), m_target->GetPosition(), m_target->GetRadius() + kHitReach)) {
                     m_target->Shrink(level);
                     if (m_scene)
@@ -199,7 +198,7 @@ void Seahorse::Update(float dt)
         if (Within(GetPosition(), held->GetPosition(), held->GetRadius() + kKeepOff)) {
             if (m_target->ReleaseCaughtFriend(held)) {
                 m_state = Returning;
-                m_train.AttachFriend(held);
+                m_carrier.PickUp(*held);
                 m_target = held;
                 if (held->GetScene())
                     held->GetScene()->PlayMarker("Attached");
@@ -217,14 +216,7 @@ void Seahorse::Update(float dt)
             Wait(ReloadTime());
             break;
         }
-        const Avatar* owner = GetOwner();
-        const Level* levelOf = GetLevel();
-        const Vector2 at = m_target->GetPosition();
-        if (owner &&
-            (GetPosition() - owner->GetPosition()).GetSquaredLength() < kSeahorseHomeRadius * kSeahorseHomeRadius &&
-            !(levelOf && IsPointBlocked(at.x, at.y, *levelOf))) {
-            m_target = nullptr;
-            m_train.ReleaseFriend(false);
+        if (m_carrier.Deliver(*this, kSeahorseHomeRadius)) {
             Wait(ReloadTime());
             PlayEmotionMarker("FriendBack", 2.3f);
             m_lastHit = nullptr;
@@ -249,8 +241,7 @@ void Seahorse::Update(float dt)
     } else if (GetVelocity().GetLength() > kSeahorseTurnSpeed) {
         RotateTowardsAngle(m_facing, AngleFromVectorStepwise(GetVelocity()), 30.0f, 3.0f, dt);
     }
-    m_train.SetLeader(GetPosition(), m_facing);
-    m_train.Update(dt);
+    m_carrier.Follow(GetPosition(), m_facing, dt);
 }
 
 void Seahorse::KeepOutOf(Creature& target)
@@ -272,7 +263,7 @@ void Seahorse::KeepOutOf(Creature& target)
 void Seahorse::QueueRender(RenderQueue& renderQueue, LightQueue& lightQueue, const Qel::Aabb2& view)
 {
     Helper::QueueRender(renderQueue, lightQueue, view);
-    m_train.Draw(renderQueue, lightQueue, view);
+    m_carrier.Draw(renderQueue, lightQueue, view);
 }
 
 void Seahorse::DebugDraw()
@@ -285,7 +276,7 @@ void Seahorse::ForgetObject(GameObject* object)
 {
     Helper::ForgetObject(object);
     // A friend riding in the train leaves it with the level.
-    m_train.ForgetObject(object);
+    m_carrier.ForgetObject(object);
     if (object && object == m_target)
         m_target = nullptr;
     if (object && object == m_lastHit)
@@ -297,18 +288,25 @@ void Seahorse::Fields(StateIo& io)
     io.Field(m_state);
     io.Require(m_state >= Waiting && m_state <= Returning, "Seahorse state %d is outside 0..4", int(m_state));
     io.Ref(m_target);
-    io.Field(m_reloadTimer);
-    io.Require(std::isfinite(m_reloadTimer), "Seahorse reload timer %g is not a number", double(m_reloadTimer));
-    m_train.Fields(io);
+    io.Field(m_timer);
+    io.Require(std::isfinite(m_timer), "Seahorse reload timer %g is not a number", double(m_timer));
+    m_carrier.Fields(io);
 }
 
 void Seahorse::StateLoaded()
 {
     Helper::StateLoaded();
-    m_train.StateLoaded();
+    m_carrier.StateLoaded();
     // A target that did not come back: waiting again.
     if (m_state != Waiting && !m_target)
         Wait(0.0f);
     if (m_state == Attacking && m_scene)
         m_scene->PlayMarker("Attack");
+}
+
+void Seahorse::Dismiss()
+{
+    m_carrier.HandOver(GetOwner());
+    if (m_state == Returning)
+        Wait(ReloadTime());
 }

@@ -2,8 +2,8 @@
 // The helper that shrinks enemies near it and rescues friends a catching creature holds: it
 // takes the freed friend into its own train and brings it back next to the avatar.
 
+#include "src/Game/Objects/Helpers/FriendCarrier.h"
 #include "src/Game/Objects/Helpers/Helper.h"
-#include "src/Game/Train.h"
 
 class Creature;
 
@@ -20,11 +20,13 @@ public:
     State GetSeahorseState() const { return State(m_state); }
     Creature* GetTarget() const { return m_target; }
     Creature* GetLastHit() const { return m_lastHit; }
-    float GetReloadTimer() const { return m_reloadTimer; }
-    const Train& GetTrain() const { return m_train; }
+    // Waiting: the reload left. Attacking: the time since the attack began.
+    float GetReloadTimer() const { return m_timer; }
+    const Train& GetTrain() const { return m_carrier.GetTrain(); }
 
     int GetHelperKind() const override { return Kind; }
     bool IsIdle() const override { return m_state == Waiting; }
+    void Dismiss() override;
     void PlayEmotion(bool cycle) override;
     void GetFollowTarget(Qel::Vector2& target, Qel::Vector2& targetVelocity, bool& wander) override;
     void AdjustFollowPoint(Qel::Vector2& acceleration) override;
@@ -44,11 +46,11 @@ private:
     // Pushed out of the target onto the circle round it that it may come no closer than.
     void KeepOutOf(Creature& target);
 
-    Train m_train;
+    FriendCarrier m_carrier;
     Creature* m_target = nullptr;
     Creature* m_lastHit = nullptr;
     int32_t m_state = Waiting;
-    float m_reloadTimer = 0.0f;
+    // The reload while waiting, the attack's time while attacking: a checkpoint keeps either.
+    float m_timer = 0.0f;
     Qel::Vector2 m_rescuePoint{0.0f, 0.0f};
-    float m_attackTimer = 0.0f;
 };

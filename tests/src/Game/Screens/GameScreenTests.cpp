@@ -14,12 +14,15 @@
 
 #include "src/Common/TileTestSupport.h"
 #include "src/Game/Achievements.h"
+#include "src/Game/Avatar.h"
 #include "src/Game/GameData.h"
 #include "src/Game/GameScreenHooks.h"
 #include "src/Game/GameStartup.h"
 #include "src/Game/HelperHooks.h"
 #include "src/Game/Level.h"
 #include "src/Game/LevelList.h"
+#include "src/Game/Objects/Creatures/Stem.h"
+#include "src/Game/Objects/Helpers/Scout.h"
 #include "src/Game/PelamiraAppListener.h"
 #include "src/Game/Profile.h"
 #include "src/Game/ScreenFactory.h"
@@ -1231,6 +1234,66 @@ TEST_F(GameScreenInputTest, ARestoredOrRestartedLevelTakesTheKeyHeld)
         InputFrames(2);
         EXPECT_EQ(TheLevel().GetKeyDirectionX(), 0) << "and its release reaches it";
     }
+}
+
+// At a helper station the player upgrades the Scout while it brings a friend back from a thief:
+// the Scout that goes hands the friend over to the avatar, which does not lose it.
+TEST_F(GameScreenInputTest, AFriendOnItsWayBackIsHandedToTheAvatarWhenTheStationReplacesItsHelper)
+{
+    constexpr int kSpace = 0x20;
+    profile->helperState.SetHelperLevel(HelperState::Scout, 1);
+    profile->helperState[HelperState::CurrentHelper] = HelperState::Scout;
+    profile->helperState[HelperState::CoinsHeld] = 1000;
+    g_vars.ScoutUpgradeCost = {40, 100, 200};
+    g_vars.CreatureActivateDistance = 50.0f;
+    Open();
+    PlayFromHelperDialog();
+    InputFrames(2);
+    auto* avatar = dynamic_cast<Avatar*>(TheLevel().GetAvatar());
+    auto* scout = dynamic_cast<Scout*>(TheLevel().GetCurrentHelper());
+    ASSERT_TRUE(avatar && scout);
+
+    // A thief holds the friend above the level's rock (free creatures there look for water with
+    // no device to hit-test the rock on); it lets go once the Scout gives chase.
+    auto add = [this](const char* name, const Qel::Vector2& at) {
+        auto* stem = new Stem;
+        stem->SetPosition(at);
+        stem->SetName(name);
+        TheLevel().AddObject(stem);
+        return stem;
+    };
+    Stem* lost = add("lost", avatar->GetPosition() + Qel::Vector2(0.0f, -6.0f));
+    Stem* thief = add("thief", lost->GetPosition() + Qel::Vector2(0.5f, 0.0f));
+    lost->SetCaught(true);
+    ASSERT_TRUE(avatar->AlarmScouts(thief, lost));
+    for (int i = 0; i < 300 && scout->GetScoutState() != Scout::Chasing; ++i)
+        InputFrame();
+    lost->SetCaught(false);
+    for (int i = 0; i < 300 && scout->GetScoutState() != Scout::Returning; ++i)
+        InputFrame();
+    ASSERT_EQ(scout->GetScoutState(), Scout::Returning);
+    ASSERT_TRUE(lost->IsInTrain());
+    ASSERT_EQ(avatar->GetTrain().GetFriendCount(), 0);
+
+    // At the station the orbit key opens the helper choice; the upgrade replaces the Scout.
+    avatar->SetHelperStationCount(1);
+    Key(kSpace, true);
+    InputFrame();
+    Key(kSpace, false);
+    InputFrame();
+    auto* dialog = dynamic_cast<ChooseHelperDialog*>(screen->GetHelperDialog());
+    ASSERT_NE(dialog, nullptr);
+    dialog->OnButtonClicked(Qel::DynamicCast<Qel::Button>(dialog->GetChild("BtnUpgrade", true)));
+    dialog->OnButtonClicked(Qel::DynamicCast<Qel::Button>(dialog->GetChild("BtnPlay", true)));
+    for (int i = 0; i < 40 && dialog->IsPlaying(); ++i)
+        dialog->Update(40);
+    InputFrames(2);
+    ASSERT_EQ(screen->GetHelperDialog(), nullptr);
+    EXPECT_EQ(TheLevel().GetHelperRank(), 2);
+    EXPECT_EQ(TheLevel().GetObjects().IndexOf(scout), -1) << "the upgraded Scout took its place";
+    EXPECT_EQ(avatar->GetTrain().GetFriendCount(), 1);
+    EXPECT_TRUE(lost->IsInTrain());
+    EXPECT_EQ(lost->GetState(), GameObject::Active);
 }
 
 // The running screen drawn on the headless device (1024 x 768 logical units on 32 x 32 pixels):

@@ -30,6 +30,8 @@
 #include <memory>
 #include <string>
 
+namespace IngameMapScreenTests {
+
 using GameTest::TestLevel;
 
 namespace {
@@ -356,3 +358,5 @@ TEST(IngameMapDrawingGlTest, TilesShowOnlyInTheCellsTheAvatarHasSeen)
     EXPECT_GT(unseenInView, 100);
     EXPECT_GT(seenDrawn, 10);
 }
+
+} // namespace IngameMapScreenTests

@@ -182,7 +182,11 @@ TEST_F(BossDefendersTest, ACheckpointRefusesAPhaseOrATurtleCountItCannotHold)
                           Bad{7, 0, 3, "a turtle squad in state 7"},
                           Bad{4, 3, 2, "a turtle squad of 2 turtles in state 4"},
                           Bad{5, 3, 2, "a turtle squad of 2 turtles in state 5"},
-                          Bad{1, 0, 10, "a turtle squad of 10 turtles in state 1"}}) {
+                          Bad{1, 0, 10, "a turtle squad of 10 turtles in state 1"},
+                          // Fewer turtles than the phase fights with: its knock-down and regroup
+                          // reach for turtles the squad does not have.
+                          Bad{1, 3, 3, "a turtle squad of 3 turtles in state 1"},
+                          Bad{3, 2, 3, "a turtle squad of 3 turtles in state 3"}}) {
         std::string edited = text;
         edited.replace(at, 14, Qel::Sprintf("\tfld %d\n\tfld %d\n", bad.state, bad.phase));
         // Past the state, the phase, four floats, the flag, the accumulator and three vectors.

@@ -3,6 +3,7 @@
 // holds and brings it back next to the avatar, and its checkpoint state in each state.
 
 #include "Support/DemoData.h"
+#include "Support/HelperLevel.h"
 #include "Support/HelperTargets.h"
 #include "Support/TestLevel.h"
 
@@ -18,11 +19,11 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <set>
 
 namespace SeahorseTests {
 
+using GameTest::RunUntil;
 using GameTest::TestLevel;
 using Qel::Vector2;
 
@@ -37,16 +38,6 @@ std::unique_ptr<Level> Restore(const std::string& text, std::string& error)
 {
     Qel::MemoryStream in(text.data(), int32_t(text.size()), 0);
     return ReadLevelCheckpoint(in, error);
-}
-
-bool RunUntil(TestLevel& test, const std::function<bool()>& done, int limit = 1000)
-{
-    for (int i = 0; i < limit; ++i) {
-        if (done())
-            return true;
-        test.Frame();
-    }
-    return done();
 }
 
 // A creature that holds a friend and will not let it go.
@@ -283,6 +274,49 @@ TEST(SeahorseTables, ItIsPushedOutOntoTheCircleRoundItsTarget)
         1500));
     EXPECT_GE(closest, circle - 1e-4f);
     EXPECT_GT(touching, 0) << "it came up against the circle";
+}
+
+// An attack saved between its start and its hit goes on from the checkpoint: the hit lands when
+// it was due, not a whole attack after the load.
+TEST(SeahorseTables, AnAttackSavedMidwayHitsWhenItWasDue)
+{
+    TestLevel test;
+    Tune();
+    test.PlaceAvatar({0, 0});
+    test.Start();
+    auto* enemy = test.Add<GameTest::StillEnemy>({2.5f, 0.0f}, "enemy");
+    enemy->SetRadius(1.0f);
+    test.level->SetHelper(Seahorse::Kind, 0);
+    auto* seahorse = dynamic_cast<Seahorse*>(test.level->GetCurrentHelper());
+    ASSERT_NE(seahorse, nullptr);
+    ASSERT_TRUE(RunUntil(test, [&] { return seahorse->GetSeahorseState() == Seahorse::Attacking; }, 1500));
+    // The attack starts at 0.1 s and hits past 0.6 s: 0.3 s of it gone, about 0.2 s to go.
+    test.Run(30);
+    ASSERT_EQ(seahorse->GetLastHit(), nullptr);
+    const std::string text = Save(*test.level);
+
+    auto framesToTheHit = [&test](const Creature& target) {
+        const auto* helper = dynamic_cast<Seahorse*>(test.level->GetCurrentHelper());
+        int frames = 0;
+        while (helper && helper->GetLastHit() != &target && frames < 200) {
+            test.Frame();
+            ++frames;
+        }
+        return frames;
+    };
+    const int due = framesToTheHit(*enemy);
+    EXPECT_NEAR(due, 21, 1);
+    EXPECT_LT(enemy->GetRadius(), 1.0f);
+
+    std::string error;
+    std::unique_ptr<Level> restored = Restore(text, error);
+    ASSERT_NE(restored, nullptr) << error;
+    test.level = std::move(restored);
+    const auto* back = dynamic_cast<Creature*>(test.level->FindObject("enemy"));
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->GetRadius(), 1.0f);
+    EXPECT_EQ(framesToTheHit(*back), due) << "from the checkpoint";
+    EXPECT_LT(back->GetRadius(), 1.0f);
 }
 
 // A scripted run with the game's own tuning, in fixed 10 ms frames: the avatar leads three
