@@ -577,11 +577,10 @@ TEST_F(ObjectVisualsGlTest, AnActorTheDataLacksShowsTheStandInAndIsReportedOnce)
 }
 
 // One object of every placeable class, with the demo data's looks, in a level window at a quarter
-// of the size, each in its own cell of a table of ten columns (six rows for 59 classes) in the
-// class list's order, compared with the golden picture "golden/EditorObjects.png" of the test
-// data: each channel within a tolerance, all but a small share of the pixels. Missing, or with
-// QEL_UPDATE_GOLDEN=1 in the environment, the picture is written instead (a new golden picture is
-// looked at and committed).
+// of the size, each shown alone and compared with its own golden picture
+// "golden/EditorObjects/<class>.png" of the test data: each channel within a tolerance, all but a
+// small share of the pixels. Missing, or with QEL_UPDATE_GOLDEN=1 in the environment, a picture is
+// written instead (a new golden picture is looked at and committed).
 class FixedClock : public Qel::FrameClock {
 public:
     uint64_t Counter() override { return 1000; }
