@@ -292,7 +292,9 @@ private:
             return Towards(AwayFrom(fighter.GetPosition(), 2.5f), true);
         if (to.GetLength() > 3.5f)
             return Towards(fighter.GetPosition(), true);
-        return Still(true);
+        // Round it within its reach until it faces the avatar and winds up: a fighter caught on
+        // the rock turns to no one who waits beside it.
+        return Towards(Circle(fighter.GetPosition(), 2.6f, 30.0f), true);
     }
 
     // The freezer: the train circles it, and the avatar backs off while it winds up and freezes.
