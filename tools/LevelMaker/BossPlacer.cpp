@@ -435,9 +435,11 @@ void BossPlacer::Finish(std::vector<std::unique_ptr<GameObject>>& objects, const
 {
     if (!IsBossLevel())
         return;
-    RemoveObstacles(objects, [&](const Qel::Vector2& p) {
-        return (World(chain.House()) - p).GetLength() < kHouseClearance;
-    });
+    // The seahorse only waits near the level's end: its house keeps the enemies of its stage.
+    if (!Is(kSeahorseStory))
+        RemoveObstacles(objects, [&](const Qel::Vector2& p) {
+            return (World(chain.House()) - p).GetLength() < kHouseClearance;
+        });
     // Where the fight goes on, nothing else: the racing line, the boss's room, the urchin's arena.
     if (Is(kRaceStory) && m_plan.path.size() >= kShortestBossPath) {
         const std::vector<Point> line = RacingLine(chain);
