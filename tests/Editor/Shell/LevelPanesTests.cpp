@@ -64,20 +64,7 @@ class LevelPanesGlTest : public EditorShellTest::MainFrameFixture {
 protected:
     PropertyEditor& Pane() const { return main->GetPropertyEditor(); }
 
-    // A left click on the row's name, as the mouse gives it to the list.
-    void ClickRow(int row)
-    {
-        LayersList& list = main->GetLayersList();
-        const wxRect rect = list.GetItemRect(size_t(row));
-        const wxPoint at(LayersList::CheckWidth + 20, rect.y + rect.height / 2);
-        for (const wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
-            wxMouseEvent event(type);
-            event.SetPosition(at);
-            event.m_leftDown = type == wxEVT_LEFT_DOWN;
-            event.SetEventObject(&list);
-            list.GetEventHandler()->ProcessEvent(event);
-        }
-    }
+    void ClickRow(int row) { EditorShellTest::ClickLayerRow(main->GetLayersList(), row); }
     void PressLayerButton(size_t which)
     {
         wxButton* button = main->GetLayerCommandButtons().at(which);

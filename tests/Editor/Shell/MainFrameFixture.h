@@ -4,6 +4,7 @@
 // hook, and text typed into the Properties pane.
 
 #include "Editor/Shell/ChildFrame.h"
+#include "Editor/Shell/LayersList.h"
 #include "Editor/Shell/MainFrame.h"
 #include "Editor/Window/Properties/PropertyEditor.h"
 
@@ -137,6 +138,20 @@ inline void TypeIntoPane(PropertyEditor& pane, const wxString& label, const wxSt
     pane.EditorsValueWasModified();
     if (commit)
         pane.CommitChangesFromEditor();
+}
+
+// A left click on the name of the Layers list's row, as the mouse gives it to the list.
+inline void ClickLayerRow(LayersList& list, int row)
+{
+    const wxRect rect = list.GetItemRect(size_t(row));
+    const wxPoint at(LayersList::CheckWidth + 20, rect.y + rect.height / 2);
+    for (const wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+        wxMouseEvent event(type);
+        event.SetPosition(at);
+        event.m_leftDown = type == wxEVT_LEFT_DOWN;
+        event.SetEventObject(&list);
+        list.GetEventHandler()->ProcessEvent(event);
+    }
 }
 
 } // namespace EditorShellTest
