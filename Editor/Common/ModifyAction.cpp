@@ -39,7 +39,8 @@ ModifyAction::ModifyAction(ActionListener& window, ActionListener& pane, Qel::Ob
                            PropertyValue oldValue, PropertyValue newValue, Before before)
     : ModifyAction(window, pane, target, std::move(label), std::move(oldValue), std::move(newValue))
 {
-    if (before.keys) {
+    // Keys that did not change tell nothing of the edit: the row's value is written back then.
+    if (before.keys && *before.keys != KeySnapshot(*target)) {
         m_keysBefore = std::move(before.keys);
         m_keysAfter.emplace(*target);
     }
