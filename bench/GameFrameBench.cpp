@@ -9,7 +9,9 @@
 //   of the screen's update (input routing, the HUD, music and effects), the submission (the
 //   screen's drawing handed to the renderer and its commands flushed to the driver), and the
 //   driver's drawing, measured by reading the frame back (which waits for the drawing to finish)
-//   less a second read-back of the finished frame (the copy alone).
+//   less a second read-back of the finished frame (the copy alone); each as median, 90th and 99.9th
+//   percentile and largest;
+// - the program's resident memory over each level's frames, lowest and highest.
 // The levels are Level01 and one from each later stretch of the story, whose generated levels
 // bring in the classes of their stage; other levels can be named on the command line ("Level07").
 // The main thread's parts are on its processor time, the driver's (which draws on threads of its
@@ -20,6 +22,7 @@
 #include "QelEngine/Common/Actor.h"
 #include "QelEngine/PyraSources/Common/RenderContext.h"
 
+#include "BenchMemory.h"
 #include "BenchSupport.h"
 
 #include <algorithm>
@@ -69,8 +72,8 @@ struct Figures {
     {
         std::vector<double> sorted = values;
         std::sort(sorted.begin(), sorted.end());
-        std::printf("  %-52s %8.3f %8.3f %8.3f ms\n", what, sorted[sorted.size() / 2],
-                    sorted[sorted.size() * 9 / 10], sorted.back());
+        std::printf("  %-52s %8.3f %8.3f %8.3f %8.3f ms\n", what, sorted[sorted.size() / 2],
+                    sorted[sorted.size() * 9 / 10], sorted[sorted.size() * 999 / 1000], sorted.back());
     }
 };
 
@@ -123,6 +126,7 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
     float swum = 0.0f;
     Qel::Vector2 last = level->GetAvatar() ? level->GetAvatar()->GetPosition() : Qel::Vector2();
     const size_t objects = level->GetObjects().GetCount();
+    long lowestKb = 0, highestKb = 0;
     for (int frame = -20; frame < Frames; ++frame) {
         const char* key = keys[((frame + 20) / KeyFrames) % 4];
         if (key != held) {
@@ -156,6 +160,9 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
         submitMs.values.push_back(submitted - updated);
         driverMs.values.push_back(std::max(0.0, (finished - readStart) - (copied - finished)));
         mainMs.values.push_back(submitted - start);
+        const long residentKb = Bench::ResidentKb();
+        lowestKb = frame == 0 ? residentKb : std::min(lowestKb, residentKb);
+        highestKb = std::max(highestKb, residentKb);
     }
     if (held)
         GameTest::DemoScreen::Key(held, false);
@@ -165,7 +172,7 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
     }
 
     std::printf("%s, %zu objects at the start: per frame over %zu frames (the avatar swam %.0f units): median, "
-                "90th percentile, largest\n",
+                "90th and 99.9th percentile, largest\n",
                 name.c_str(), objects, levelMs.values.size(), double(swum));
     if (levelMs.values.empty())
         return true;
@@ -174,6 +181,8 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
     submitMs.Print("submission to the renderer and driver (processor)");
     mainMs.Print("update and submission together (processor)");
     driverMs.Print("driver's drawing, finished (wall)");
+    std::printf("  %-52s %8.1f %8.1f MiB\n", "resident memory while it plays, lowest and highest", double(lowestKb) / 1024,
+                double(highestKb) / 1024);
     return true;
 }
 
