@@ -12,6 +12,9 @@
 //   less a second read-back of the finished frame (the copy alone); each as median, 90th and 99.9th
 //   percentile and largest;
 // - the program's resident memory over each level's frames, lowest and highest.
+// With QEL_SLOW_FRAMES set, each frame whose update and submission took over 4 ms of processor
+// time is printed with its span on the monotonic clock, to pick its samples out of a profile
+// recorded on that clock.
 // The levels are Level01 and one from each later stretch of the story, whose generated levels
 // bring in the classes of their stage; other levels can be named on the command line ("Level07").
 // The main thread's parts are on its processor time, the driver's (which draws on threads of its
@@ -28,6 +31,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <optional>
@@ -48,6 +52,13 @@ using Bench::ThreadMilliseconds;
 double WallMilliseconds()
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double MonoSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 // Frames are read back on demand only.
@@ -135,6 +146,7 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
             GameTest::DemoScreen::Key(key, true);
             held = key;
         }
+        const double mono0 = MonoSeconds();
         const double start = ThreadMilliseconds();
         screen->Frame(FrameMs);
         const double updated = ThreadMilliseconds();
@@ -160,6 +172,8 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
         submitMs.values.push_back(submitted - updated);
         driverMs.values.push_back(std::max(0.0, (finished - readStart) - (copied - finished)));
         mainMs.values.push_back(submitted - start);
+        if (std::getenv("QEL_SLOW_FRAMES") && submitted - start > 4.0)
+            std::fprintf(stderr, "slow frame %d: %.3f ms, wall %.6f..%.6f\n", frame, submitted - start, mono0, MonoSeconds());
         const long residentKb = Bench::ResidentKb();
         lowestKb = frame == 0 ? residentKb : std::min(lowestKb, residentKb);
         highestKb = std::max(highestKb, residentKb);
