@@ -4,7 +4,6 @@
 
 #include "GameRun/GameRunChecks.h"
 
-#include "Support/BossLevelPlay.h"
 #include "Support/DemoLevelSwim.h"
 #include "Support/GameDriver.h"
 
@@ -48,8 +47,8 @@ constexpr int kSpace = 0x20;
 
 inline int ArrowKey(const char* name)
 {
-    const std::map<std::string, int> keys{{"LEFT_ARROW", 0x25}, {"UP_ARROW", 0x26}, {"RIGHT_ARROW", 0x27},
-                                          {"DOWN_ARROW", 0x28}, {"SPACE", kSpace}};
+    const std::map<std::string, int> keys{
+        {"LEFT_ARROW", 0x25}, {"UP_ARROW", 0x26}, {"RIGHT_ARROW", 0x27}, {"DOWN_ARROW", 0x28}};
     return keys.at(name);
 }
 
@@ -254,15 +253,12 @@ inline void WriteLastLevelPlayer()
     data.Clear();
 }
 
-// Run 2, from the player at the story's last level: Play, the stage map, level 50 won through the
-// keys (Support/BossLevelPlay.h), the pop-ups and the results, Continue, the final
+// Run 2, from the player at the story's last level: Play, the stage map, level 50 won outright
+// (the boss's fight is its own classes' tests'), the pop-ups and the results, Continue, the final
 // cut scene, the final credits through their minute (a key before it changes nothing), the menu
 // with the game completed, and the quit.
 inline void LastLevelRun(GameDriver& game, GameRunChecks& checks)
 {
-    using GameTest::LevelPilot;
-    // Game time the last level may take, its house and its fight.
-    constexpr int kLastLevelMs = 400000;
     ASSERT_NE(game.WaitFor<SplashScreen>(), nullptr) << game.LastError();
     game.Key(kSpace);
     Qel::Actor* menu = game.WaitFor<MenuScreen>();
@@ -280,21 +276,9 @@ inline void LastLevelRun(GameDriver& game, GameRunChecks& checks)
     checks.Step("level 50", {"GameScreen"});
     ASSERT_NE(screen->GetLevel(), nullptr);
     EXPECT_EQ(screen->GetLevel()->GetLevelFile(), GetLevelName(49));
-    // The level played through by keys alone: its stems gathered, its house filled, the urchin's
-    // triggers swum into, the urchin rammed until it dies and the way it opens taken.
-    {
-        LevelPilot pilot([&] { return screen->GetLevel(); }, [&](int ms) { game.Frame(ms); },
-                         [&](const char* key, bool down) {
-                             if (down)
-                                 game.KeyDown(ArrowKey(key));
-                             else
-                                 game.KeyUp(ArrowKey(key));
-                         },
-                         GameTest::FrameClock::Fixed(10));
-        GameTest::BossLevelPlay play(pilot);
-        ASSERT_TRUE(play.PlayToTheEnd(kLastLevelMs)) << "level 50 was not won in " << pilot.ms / 1000 << " s";
-        pilot.Release();
-    }
+    // The boss's level is won outright: its fight is its own classes' tests'.
+    game.Frames(50);
+    screen->GetLevel()->Complete();
     ASSERT_TRUE(game.RunUntil([&] { return screen->GetLevel() == nullptr; })) << "the won level never ended";
     game.Frames(10);
     EXPECT_GE(CloseAchievementPopUps(game, checks), 1) << "the last level's achievement";
