@@ -13,6 +13,7 @@
 #include "src/Common/Tileset.h"
 #include "src/Game/Level.h"
 #include "src/Game/LevelList.h"
+#include "src/Game/Objects/Props/Crusher.h"
 
 #include "QelEngine/Common/Actor.h"
 #include "QelEngine/Common/Application.h"
@@ -38,8 +39,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <regex>
 #include <set>
 
 using GameTest::DemoData;
@@ -87,6 +90,23 @@ std::string WithoutLoaderStart(std::string said)
     return said;
 }
 
+// The data's sound presets in place of the sound manager's, for a scope.
+class DemoPresets {
+public:
+    DemoPresets() : m_saved(g_soundManager.GetPresets()), m_savedNames(g_soundManager.GetPresetNames())
+    {
+        g_soundManager.SetPresets({});
+        g_soundManager.LoadPresets();
+    }
+    ~DemoPresets() { g_soundManager.SetPresets(std::move(m_saved), std::move(m_savedNames)); }
+    DemoPresets(const DemoPresets&) = delete;
+    DemoPresets& operator=(const DemoPresets&) = delete;
+
+private:
+    std::map<std::string, SoundPreset> m_saved;
+    std::vector<std::string> m_savedNames;
+};
+
 // Calls visit on the actor and everything below it.
 template <typename Visit>
 void ForEachActor(Qel::Actor& actor, const Visit& visit)
@@ -121,12 +141,13 @@ const NamedScene TheGamesScenes[] = {
     {"Data/effects.scene", "Ink", {"Enabled", "Disabled"}},
     {"Data/effects.scene", "CoinGlow", {}},
     {"Data/effects.scene", "DistanceGlow", {"Friend", "Enemy", "FriendFlash"}},
-    {"Data/effects.scene", "Bullet", {"Hit"}},
+    {"Data/effects.scene", "Bullet", {"Hit", "BounceBack"}},
     {"Data/effects.scene", "Star1", {}},
     {"Data/effects.scene", "Star2", {}},
     {"Data/effects.scene", "Star3", {}},
     {"Data/effects.scene", "Body", {"normal", "invisible"}},
-    {"Data/characters.scene", "Avatar", {"Idle", "Rush", "BoostStart", "BoostFailed", "Hurt", "Dead"}},
+    {"Data/characters.scene", "Avatar",
+     {"Idle", "Rush", "BoostStart", "BoostFailed", "Hurt", "Dead", "Shock", "Poison", "Freez", "Unfreez", "Flashing"}},
     {"Data/characters.scene", "Sled", {"Slow", "Fast"}},
     {"Data/characters.scene", "Trail", {}},
     {"Data/characters.scene", "DeadParticles", {}},
@@ -187,6 +208,11 @@ const NamedScene TheGamesScenes[] = {
     {"Skin/Default.skin", "HandCursor", {"Loop", "FadeOut"}},
     {"Skin/Default.skin", "Qel::Button", {"Normal", "Focus", "Press", "Disable"}},
     {"Skin/Default.skin", "Qel::Edit", {"Normal", "Focus", "Disable"}},
+    // The stage map's buttons and the state pictures on them.
+    {"Skin/Default.skin", "StageButton", {"Def", "Over", "Select"}},
+    {"Skin/Default.skin", "LevelButton", {"Def", "Over", "Select"}},
+    {"Skin/Default.skin", "Stage", {"Locked", "Unlocked", "Complete", "Perfect"}},
+    {"Skin/Default.skin", "Level", {"Locked", "Unlocked", "Complete", "Perfect"}},
     {"Data/items.scene", "BubbleWall", {"LockedMin", "LockedMax", "Unlocked", "Inactive"}},
     {"Data/items.scene", "SpeedBurst", {"Normal", "Mature"}},
     {"Data/items.scene", "SpeedBurstFruit", {"Normal", "Eat"}},
@@ -462,6 +488,55 @@ TEST(DemoDataTest, HoldsTheScenesAndMarkersTheGameFindsByName)
     }
 }
 
+namespace {
+
+// The marker names the game's code plays by a literal name (PlayMarker and PlayAnimation, both
+// names of a choice between two), comments left out. Names the code builds are not seen.
+std::set<std::string> MarkerNamesInSources()
+{
+    const std::regex call(R"re((PlayMarker|PlayAnimation)\(([^;]*))re");
+    const std::regex literal(R"re("([^"%]+)")re");
+    std::set<std::string> names;
+    const std::filesystem::path root = std::filesystem::path(PELAMIRA_SOURCE_DIR) / "src";
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".cpp")
+            continue;
+        std::ifstream file(entry.path());
+        for (std::string line; std::getline(file, line);) {
+            const size_t start = line.find_first_not_of(" \t");
+            if (start == std::string::npos || line.compare(start, 2, "//") == 0)
+                continue;
+            if (line.find("PlayMarker(") == std::string::npos && line.find("PlayAnimation(") == std::string::npos)
+                continue;
+            std::smatch match;
+            if (!std::regex_search(line, match, call))
+                continue;
+            const std::string arguments = match[2].str();
+            for (auto it = std::sregex_iterator(arguments.begin(), arguments.end(), literal); it != std::sregex_iterator();
+                 ++it)
+                names.insert((*it)[1].str());
+        }
+    }
+    return names;
+}
+
+} // namespace
+
+// The table above is the code's: every marker the game plays by a literal name is in a row of it,
+// so a marker the code starts to play is looked for in the demo scenes too.
+TEST(DemoDataTest, TheSceneTableHoldsEveryMarkerTheCodePlays)
+{
+    std::set<std::string> listed;
+    for (const NamedScene& scene : TheGamesScenes)
+        listed.insert(scene.markers.begin(), scene.markers.end());
+    // Played only where the scene has it (the cut scenes look for it first).
+    const std::set<std::string> optional = {"Slide01"};
+    const std::set<std::string> played = MarkerNamesInSources();
+    EXPECT_GT(played.size(), 50u) << "the sources were not read";
+    for (const std::string& name : played)
+        EXPECT_TRUE(listed.count(name) || optional.count(name)) << name << " is played but in no row of the table";
+}
+
 // The nodes the game casts to a class after finding them: a plain graphic where the game wants a
 // text or an emitter is a stop (required nodes) or a feature that silently never shows (the trail).
 TEST(DemoDataTest, NodesTheGameCastsAreOfTheirClasses)
@@ -723,6 +798,8 @@ TEST(DemoDataTest, EveryLevelStartsWithItsAvatarInOneOpenCave)
     const GameTest::RecordingServices services;
     const GameVariables savedVars = g_vars;
     ReleaseSceneLibraries();
+    // The sounds the props play come from the data's presets, as in the game.
+    const DemoPresets presets;
     LogRecorder log;
     ASSERT_TRUE(g_vars.Load(data.Path("Config.cfg")));
     LoadTilesets(true);
@@ -786,21 +863,34 @@ TEST(DemoDataTest, EveryLevelStartsWithItsAvatarInOneOpenCave)
     UnloadTilesets();
     ReleaseSceneLibraries();
     g_vars = savedVars;
-    // The levels run without the sound presets loaded: an erupting geyser or a moving crusher in
-    // view says so, once a name.
-    std::string said = log.Text();
-    std::set<std::string> missing;
-    for (size_t at = 0; (at = said.find("Warning: sound ", at)) != std::string::npos;) {
-        const size_t end = said.find('\n', at);
-        const std::string line = said.substr(at, end - at + 1);
-        if (!line.ends_with(" is not defined in Data\\Sound\\Presets.txt\n")) {
-            at = end;
+    // Nothing is warned about while the levels load and play: no sound a prop asks its preset for
+    // is missing, no marker a creature plays.
+    EXPECT_EQ(WithoutLoaderStart(log.Text()), "");
+}
+
+// Every look of a crusher that has a sound preset of its own finds in the data's presets each cue
+// a crusher asks for: "start", "move" and "stop", with the ending of either way.
+TEST(DemoDataTest, EveryCrusherLookFindsTheSoundCuesItPlays)
+{
+    const DemoData data;
+    ReleaseSceneLibraries();
+    const DemoPresets presets;
+    const std::map<std::string, SoundPreset>& defined = g_soundManager.GetPresets();
+    int withPresets = 0;
+    for (int visual = 1; visual < Crusher::VisualCount; ++visual) {
+        Crusher crusher;
+        crusher.SetVisualKind(CrusherVisual{visual});
+        const std::string preset = crusher.GetEffectivePreset();
+        if (preset.empty())
             continue;
-        }
-        EXPECT_TRUE(missing.insert(line).second) << line;
-        said.erase(at, line.size());
+        ++withPresets;
+        const auto found = defined.find(preset);
+        ASSERT_NE(found, defined.end()) << "look " << visual << ": " << preset;
+        for (const char* cue : {"startf", "startb", "movef", "moveb", "stopf", "stopb"})
+            EXPECT_TRUE(found->second.cues.count(cue)) << "look " << visual << ": " << preset << " " << cue;
     }
-    EXPECT_EQ(WithoutLoaderStart(said), "");
+    EXPECT_GE(withPresets, 10);
+    ReleaseSceneLibraries();
 }
 
 // Every story position has a level of its own: the story starts at the first level and runs
