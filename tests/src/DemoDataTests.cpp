@@ -12,7 +12,9 @@
 #include "src/Common/TileGrid.h"
 #include "src/Common/Tileset.h"
 #include "src/Game/Level.h"
+#include "src/Game/FriendsHouse.h"
 #include "src/Game/LevelList.h"
+#include "src/Game/TailAttackedObject.h"
 #include "src/Game/Objects/Props/Crusher.h"
 
 #include "QelEngine/Common/Actor.h"
@@ -1108,4 +1110,55 @@ TEST(DemoDataTest, HoldsTheActorsTheEditorShowsObjectsWith)
     }
     for (const char* picture : {"Editor/bulb.png", "Editor/target.png"})
         EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(PELAMIRA_GAME_DIR) / picture)) << picture;
+}
+
+// No two creatures, nor a creature and a friends' house, start within a body's width of each
+// other: the gap between their bodies is at least the smaller body's width. A house counts as a
+// body of a unit's radius, where the avatar hands its friends in. Creatures that start out of the
+// level (woken by a trigger, brought out by a boss) are not there at the start.
+TEST(DemoDataTest, NoTwoCreaturesStartWithinABodysWidth)
+{
+    constexpr float kHouseRadius = 1.0f;
+    const SystemCursorScope cursor;
+    const DemoData data;
+    const RecordingRendererScope renderer;
+    const GameTest::RecordingServices services;
+    const GameVariables savedVars = g_vars;
+    ReleaseSceneLibraries();
+    ASSERT_TRUE(g_vars.Load(data.Path("Config.cfg")));
+    LoadTilesets(true);
+    int bodies = 0;
+    int stacked = 0;
+    for (const std::string& file : data.Files({".vql"})) {
+        Level level;
+        level.Start(data.Path(file), HelperState());
+        struct Body {
+            const GameObject* object;
+            float radius;
+        };
+        std::vector<Body> placed;
+        for (const auto& entry : level.GetObjects()) {
+            if (const auto* body = Qel::DynamicCast<TailAttackedObject>(entry.item))
+                placed.push_back({body, body->GetRadius()});
+            else if (Qel::DynamicCast<FriendsHouse>(entry.item))
+                placed.push_back({entry.item, kHouseRadius});
+        }
+        bodies += int(placed.size());
+        for (size_t a = 0; a < placed.size(); ++a)
+            for (size_t b = a + 1; b < placed.size(); ++b) {
+                const float gap = (placed[a].object->GetPosition() - placed[b].object->GetPosition()).GetLength() -
+                                  placed[a].radius - placed[b].radius;
+                if (gap >= 2.0f * std::min(placed[a].radius, placed[b].radius))
+                    continue;
+                ++stacked;
+                ADD_FAILURE() << file << ": " << placed[a].object->GetClassInfo()->GetName() << " and "
+                              << placed[b].object->GetClassInfo()->GetName() << " at "
+                              << placed[b].object->GetPosition().x << ", " << placed[b].object->GetPosition().y
+                              << " are " << gap << " apart";
+            }
+    }
+    std::printf("%d pairs of the %d bodies of the levels start within a body's width\n", stacked, bodies);
+    UnloadTilesets();
+    ReleaseSceneLibraries();
+    g_vars = savedVars;
 }

@@ -23,6 +23,7 @@
 // serpents from the fifth.
 
 #include "AmbushPlacer.h"
+#include "BodySpacer.h"
 #include "CaveCarver.h"
 #include "ChainPlacer.h"
 #include "PropPlacer.h"
@@ -61,6 +62,7 @@
 #include "src/Game/Objects/Creatures/DragonFish.h"
 #include "src/Game/Objects/Creatures/SeaSerpent.h"
 #include "src/Game/ProgressChainElement.h"
+#include "src/Game/TailAttackedObject.h"
 
 #include "QelEngine/Common/BundleSystem.h"
 #include "QelEngine/Common/ClassRegistry.h"
@@ -818,6 +820,56 @@ void AddLongCreatures(std::vector<std::unique_ptr<GameObject>>& objects, const P
     }
 }
 
+// A friends' house counts as a body of this radius, where the avatar hands its friends in; a boss
+// without a radius of its own as one of the other.
+constexpr float kHouseBodyRadius = 1.0f;
+constexpr float kBossBodyRadius = 0.4f;
+
+// Keeps the creatures apart at the start (BodySpacer.h): houses, the bosses that fight, the stems
+// and the creatures bound to a wall, a path or a trigger stay; the others move clear of them and
+// of the props, the later of two first; one that finds no room is left out.
+void SpaceCreatures(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& plan)
+{
+    static const std::set<std::string> kObstacles = {"Geyser",     "Crusher",   "Tentacle", "ToxicJunk", "Jellyfish",
+                                                     "AnglerFish", "Shell",     "LostLure", "BubbleWall", "Exit"};
+    static const std::set<std::string> kBound = {"Stem", "Crab", "SeaHog", "DragonFish", "ElectricEel"};
+    LevelMaker::BodySpacer spacer(plan.cave);
+    std::vector<LevelMaker::Body> bodies;
+    std::vector<size_t> owners;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        const GameObject& object = *objects[i];
+        const std::string name = object.GetClassInfo()->GetName();
+        const Qel::Vector2 at = object.GetPosition();
+        if (kObstacles.count(name)) {
+            spacer.AddObstacle(at.x, at.y);
+            continue;
+        }
+        const auto* body = Qel::DynamicCast<TailAttackedObject>(&object);
+        const bool boss = name.starts_with("Boss");
+        if (Qel::DynamicCast<FriendsHouse>(&object))
+            bodies.push_back({at.x, at.y, kHouseBodyRadius, true});
+        else if (body || boss)
+            bodies.push_back({at.x, at.y, body ? body->GetRadius() : kBossBodyRadius,
+                              kBound.count(name) > 0 || (boss && name != "BossScout")});
+        else
+            continue;
+        owners.push_back(i);
+    }
+    const std::vector<bool> keeps = spacer.Space(bodies);
+    std::vector<bool> dropped(objects.size(), false);
+    for (size_t n = 0; n < bodies.size(); ++n) {
+        if (keeps[n])
+            objects[owners[n]]->SetPosition(Qel::Vector2(bodies[n].x, bodies[n].y));
+        else
+            dropped[owners[n]] = true;
+    }
+    size_t kept = 0;
+    for (size_t i = 0; i < objects.size(); ++i)
+        if (!dropped[i])
+            objects[kept++] = std::move(objects[i]);
+    objects.resize(kept);
+}
+
 std::string LevelText(int stage, int number)
 {
     Random random(uint64_t(stage) * 1000 + uint64_t(number));
@@ -843,19 +895,19 @@ std::string LevelText(int stage, int number)
         return LevelMaker::CarveDoorway(plan, chain, chain.House(), chain.Stems(StemCount(number)), 3);
     }();
 
-    // The tilesets take turns from level to level.
-    std::vector<const Tileset*> tilesets;
-    std::vector<int> indices;
-    for (int index = 1; index < 256; ++index)
-        if (const Tileset* tileset = GetTilesetByIndex(index)) {
-            tilesets.push_back(tileset);
-            indices.push_back(index);
+    // Each stage's materials take turns from level to level.
+    const std::string material = LevelMaker::Scenery::Material(stage, number);
+    const Tileset* tileset = nullptr;
+    int tilesetIndex = 0;
+    for (int index = 1; index < 256 && !tileset; ++index)
+        if (const Tileset* found = GetTilesetByIndex(index); found && found->name == material) {
+            tileset = found;
+            tilesetIndex = index;
         }
-    if (tilesets.empty())
-        throw std::runtime_error("no tilesets in Data/Tilesets/Tilesets.txt");
-    const size_t pick = size_t(number - 1) % tilesets.size();
+    if (!tileset)
+        throw std::runtime_error("no tileset " + material + " in Data/Tilesets/Tilesets.txt");
 
-    const TileGrid grid = MakeGrid(plan.cave, *tilesets[pick], indices[pick], random);
+    const TileGrid grid = MakeGrid(plan.cave, *tileset, tilesetIndex, random);
     Qel::MemoryStream gridBlock(0, Qel::MemoryStream::AutoResize);
     grid.Write(gridBlock);
     gridBlock.Seek(0, Qel::Stream::FromStart);
@@ -1112,6 +1164,7 @@ std::string LevelText(int stage, int number)
     AddGeyserField(objects, plan, stage, number);
     AddLongCreatures(objects, plan, stage, number);
     AddJellyfishColumn(objects, plan, stage, number);
+    SpaceCreatures(objects, plan);
 
     std::vector<const Qel::Object*> list;
     for (const auto& object : objects)
