@@ -15,6 +15,7 @@
 #include "src/Common/Debris.h"
 #include "src/Common/Layer.h"
 #include "src/Game/Creature.h"
+#include "src/Game/LevelList.h"
 
 #include "QelEngine/Common/FileSystem.h"
 #include "QelEngine/Common/Image.h"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -50,6 +52,8 @@ constexpr int kFadeInMs = 600;             // the in-game screen's fade from bla
 constexpr double kReadableMean = 40.0;
 constexpr double kDarkShare = 0.25;
 constexpr double kRockWaterContrast = 0.1 * 255.0;
+// The stages' waters lie this many degrees apart on the colour wheel at least.
+constexpr double kStageHuesApart = 20.0;
 
 // Corner steps over open corners from one corner to another; -1 when it cannot be reached.
 int SwimLength(const TileGrid& grid, const Qel::IntVector2& from, const Qel::IntVector2& to)
@@ -226,6 +230,66 @@ void KeepEnemiesFrame(DemoScreen& screen, TestLevel& test, const std::string& le
     EXPECT_TRUE(picture.Write(path)) << path;
 }
 
+// The hue of a colour 0xAARRGGBB, in degrees.
+double Hue(uint32_t colour)
+{
+    const double r = double(colour >> 16 & 0xFF), g = double(colour >> 8 & 0xFF), b = double(colour & 0xFF);
+    const double high = std::max({r, g, b}), low = std::min({r, g, b});
+    if (high == low)
+        return 0.0;
+    const double span = high - low;
+    const double hue = high == r ? (g - b) / span : high == g ? 2.0 + (b - r) / span : 4.0 + (r - g) / span;
+    return std::fmod(hue * 60.0 + 360.0, 360.0);
+}
+
+// How far apart two colours lie on the colour wheel, 0 to 180 degrees.
+double HueApart(uint32_t a, uint32_t b)
+{
+    const double d = std::abs(Hue(a) - Hue(b));
+    return std::min(d, 360.0 - d);
+}
+
+// The enemies the avatar meets at a level's start: the creatures that are no friends, active or
+// waiting to be woken.
+int EnemyCount(Level& level)
+{
+    int count = 0;
+    for (const GameObjectCollection* list : {&level.GetObjects(), &level.GetInactiveObjects()})
+        for (const auto& entry : *list)
+            if (const auto* creature = Qel::DynamicCast<Creature>(entry.item))
+                count += !creature->IsFriend() && !creature->GetClassInfo()->GetName().starts_with("Boss");
+    return count;
+}
+
+// What a stage's levels add up to: the colour of their open water and their rock, their sizes,
+// and their enemies for ten units of swim, level by level.
+struct StageFigures {
+    uint32_t water = 0;
+    uint32_t rock = 0;
+    double levels = 0.0;
+    double width = 0.0;
+    double height = 0.0;
+    double open = 0.0;
+    double enemies = 0.0;
+    std::vector<double> density;
+
+    void Add(Level& level, double perTen, int w, int h, double openShare)
+    {
+        for (const Layer* layer : level.GetLayers()) {
+            if (layer->IsMain())
+                rock = layer->GetColor().value;
+            else if (layer->GetName() == "Water")
+                water = layer->GetColor().value;
+        }
+        levels += 1.0;
+        width += w;
+        height += h;
+        open += openShare;
+        enemies += perTen;
+        density.push_back(perTen);
+    }
+};
+
 } // namespace
 
 TEST(DemoLevelLookGlTest, EveryLevelIsLegibleAtItsStartAndHasDepth)
@@ -236,8 +300,9 @@ TEST(DemoLevelLookGlTest, EveryLevelIsLegibleAtItsStartAndHasDepth)
         levels = data.Files({".vql"});
     }
     ASSERT_GE(levels.size(), 10u);
-    std::printf("%-12s %8s %5s %6s %5s %5s %9s %6s %6s  %s\n", "level", "visible", "mean", "dark", "rock", "water", "size",
-                "open", "swim", "objects");
+    std::printf("%-12s %8s %5s %6s %5s %5s %9s %6s %6s %7s  %s\n", "level", "visible", "mean", "dark", "rock", "water",
+                "size", "open", "swim", "enemies", "objects");
+    std::vector<StageFigures> stages;
     for (const std::string& file : levels) {
         TestLevel test(TestLevel::WithDevice, kWidth, kHeight);
         test.services.windowSize = {kWidth, kHeight};
@@ -324,10 +389,16 @@ TEST(DemoLevelLookGlTest, EveryLevelIsLegibleAtItsStartAndHasDepth)
         std::string objects;
         for (const auto& [name, count] : counts)
             objects += Qel::Sprintf("%s %d  ", name.c_str(), count);
-        std::printf("%-12s %7.1f%% %5.1f %5.1f%% %5.1f %5.1f %4dx%-4d %5.1f%% %6d  %s\n",
+        const double enemies = swim > 0 ? 10.0 * EnemyCount(*test.level) / swim : 0.0;
+        std::printf("%-12s %7.1f%% %5.1f %5.1f%% %5.1f %5.1f %4dx%-4d %5.1f%% %6d %7.2f  %s\n",
                     file.substr(file.rfind('/') + 1).c_str(), visible * 100.0, look.mean, look.darkShare * 100.0,
-                    look.rock, look.water, grid->GetWidth() - 1,
-                    grid->GetHeight() - 1, OpenShare(*grid) * 100.0, swim, objects.c_str());
+                    look.rock, look.water, grid->GetWidth() - 1, grid->GetHeight() - 1, OpenShare(*grid) * 100.0,
+                    swim, enemies, objects.c_str());
+        const size_t stage = size_t(std::distance(levels.begin(), std::find(levels.begin(), levels.end(), file))) /
+                             kLevelsPerStage;
+        if (stages.size() <= stage)
+            stages.resize(stage + 1);
+        stages[stage].Add(*test.level, enemies, grid->GetWidth() - 1, grid->GetHeight() - 1, OpenShare(*grid));
         test.level.reset();
 
         // The start as the player sees it: the level started by the in-game screen, with its HUD,
@@ -341,4 +412,27 @@ TEST(DemoLevelLookGlTest, EveryLevelIsLegibleAtItsStartAndHasDepth)
         KeepFrame(frame, file);
         KeepEnemiesFrame(screen, test, file);
     }
+
+    // The stages side by side, and the difficulty as a ramp: each stage meets more enemies for its
+    // swim than the one before, and none opens with its densest level (the one after a boss).
+    std::printf("\n%-6s %-10s %-10s %13s %6s %8s %7s %7s\n", "stage", "water", "rock", "mean size", "open", "enemies",
+                "first", "densest");
+    for (size_t s = 0; s < stages.size(); ++s) {
+        const StageFigures& stage = stages[s];
+        std::printf("%-6zu 0x%08X 0x%08X %6.0f x %-4.0f %5.1f%% %8.2f %7.2f %7.2f\n", s + 1, stage.water, stage.rock,
+                    stage.width / stage.levels, stage.height / stage.levels, 100.0 * stage.open / stage.levels,
+                    stage.enemies / stage.levels, stage.density.front(),
+                    *std::max_element(stage.density.begin(), stage.density.end()));
+        if (s > 0) {
+            EXPECT_GT(stage.enemies / stage.levels, stages[s - 1].enemies / stages[s - 1].levels)
+                << "stage " << s + 1 << " meets no more enemies than the one before";
+            EXPECT_LT(stage.density.front(), *std::max_element(stage.density.begin(), stage.density.end()))
+                << "stage " << s + 1 << " opens with its densest level";
+        }
+    }
+    // Each stage's water has a hue of its own.
+    for (size_t s = 1; s < stages.size(); ++s)
+        for (size_t before = 0; before < s; ++before)
+            EXPECT_GE(HueApart(stages[s].water, stages[before].water), kStageHuesApart)
+                << "the water of stages " << before + 1 << " and " << s + 1 << " looks alike";
 }

@@ -78,6 +78,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -324,7 +325,8 @@ void AddUrchinArena(std::vector<std::unique_ptr<GameObject>>& objects, const Pla
 
 // The hazards, well off the main way: from the story's third level on, geysers on the rock's tops
 // and toxic junk beside them; from the second stage on, jellyfish in columns of open water and
-// tentacle plants on the rock. In the third stage every third level is dark, lit by lights along
+// tentacle plants on the rock. Each kind grows in number with the level and with the stage, the
+// volcanic fourth stage venting most. In the third stage every third level is dark, lit by lights along
 // the way, of which the second half is switched on by an area trigger half-way.
 void AddHazards(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& plan,
                 const LevelMaker::ChainPlacer& chain, Layer& main, int stage, int number)
@@ -362,7 +364,7 @@ void AddHazards(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& p
     // Tentacle plants first from the second stage on: they need the most room.
     int k = 0;
     if (story >= 10) {
-        for (const Point& at : hazards.Floors(1 + number / 5, 3, 5, clear)) {
+        for (const Point& at : hazards.Floors(1 + number / 5 + (stage - 1) / 2, 3, 5, clear)) {
             if (auto* plant = Qel::DynamicCast<Tentacle>(place("Tentacle", at, 0.5f)))
                 plant->SetAmplitude(k % 2 ? -1.0f : 1.0f);
             ++k;
@@ -370,7 +372,8 @@ void AddHazards(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& p
     }
     // Geysers blow upwards (-y) from the rock, on cycles that differ from vent to vent.
     k = 0;
-    for (const Point& at : hazards.Floors(1 + number / 4, 3, 5, clear)) {
+    // The volcanic stage vents more than the others.
+    for (const Point& at : hazards.Floors(1 + number / 4 + (stage - 1) / 2 + (stage == 4 ? 2 : 0), 3, 5, clear)) {
         if (auto* geyser = Qel::DynamicCast<Geyser>(place("Geyser", at, 0.5f))) {
             geyser->SetDirection(270.0f);
             geyser->SetInitialDelay(0.5f * float(k % 3));
@@ -380,7 +383,7 @@ void AddHazards(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& p
         ++k;
     }
     k = 0;
-    for (const Point& at : hazards.Floors(1 + number / 3, 1, 5, clear)) {
+    for (const Point& at : hazards.Floors(1 + number / 3 + (stage - 1) / 2, 1, 5, clear)) {
         if (auto* junk = Qel::DynamicCast<ToxicJunk>(place("ToxicJunk", at, 0.3f))) {
             junk->SetVisualKind(ToxicJunkVisual{(number + k) % ToxicJunk::VisualCount});
             junk->SetRotation(float((number * 37 + k * 53) % 40) - 20.0f);
@@ -389,7 +392,7 @@ void AddHazards(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& p
     }
     if (story >= 10) {
         k = 0;
-        for (const Point& at : hazards.Columns(1 + number / 4, 4, 6, clear)) {
+        for (const Point& at : hazards.Columns(1 + number / 4 + (stage - 1) / 2, 4, 6, clear)) {
             if (auto* jelly = Qel::DynamicCast<Jellyfish>(place("Jellyfish", at, 0.0f))) {
                 jelly->SetDistance(3.0f);
                 jelly->SetInitialDelay(0.7f * float(k));
@@ -521,7 +524,7 @@ void AddReefProps(std::vector<std::unique_ptr<GameObject>>& objects, const Plan&
         // the two reaching barbs; they grow upwards out of the rock.
         const int looks[] = {1, 2, 3, 4 + number % 8, 12, 13};
         int k = 0;
-        for (const Point& at : reef.Floors(2 + number / 4, 3, 5, clear)) {
+        for (const Point& at : reef.Floors(2 + number / 4 + (stage - 2) / 2, 3, 5, clear)) {
             if (auto* crusher = Qel::DynamicCast<Crusher>(place("Crusher", at, 0.5f))) {
                 crusher->SetVisualKind(CrusherVisual{looks[(number + k) % 6]});
                 crusher->SetDistance(-1.5f);
@@ -531,7 +534,7 @@ void AddReefProps(std::vector<std::unique_ptr<GameObject>>& objects, const Plan&
             }
             ++k;
         }
-        for (const Point& at : reef.Columns(1 + number / 4, 3, 5, clear))
+        for (const Point& at : reef.Columns(1 + number / 4 + (stage - 2) / 2, 3, 5, clear))
             place("LostLure", at, 0.0f);
         for (const Point& at : reef.Floors(1 + number / 5, 2, 5, clear))
             place("Shell", at, 0.3f);
@@ -820,6 +823,16 @@ void AddLongCreatures(std::vector<std::unique_ptr<GameObject>>& objects, const P
     }
 }
 
+// Takes the objects marked out of the list, keeping the order of the others.
+void RemoveMarked(std::vector<std::unique_ptr<GameObject>>& objects, const std::vector<bool>& marked)
+{
+    size_t kept = 0;
+    for (size_t i = 0; i < objects.size(); ++i)
+        if (!marked[i])
+            objects[kept++] = std::move(objects[i]);
+    objects.resize(kept);
+}
+
 // A friends' house counts as a body of this radius, where the avatar hands its friends in; a boss
 // without a radius of its own as one of the other.
 constexpr float kHouseBodyRadius = 1.0f;
@@ -863,23 +876,63 @@ void SpaceCreatures(std::vector<std::unique_ptr<GameObject>>& objects, const Pla
         else
             dropped[owners[n]] = true;
     }
-    size_t kept = 0;
+    RemoveMarked(objects, dropped);
+}
+
+// The enemies a level may hold for each ten corners of its swim: a ramp through the story, so
+// that no stage opens with its densest level.
+float EnemiesPerTenCorners(int story)
+{
+    return 0.6f + 0.11f * float(story + 1);
+}
+
+// Whether the object is an enemy the avatar meets: a creature or a body that is no friend and no
+// boss.
+bool IsEnemy(const GameObject& object)
+{
+    const std::string name = object.GetClassInfo()->GetName();
+    return Qel::DynamicCast<TailAttackedObject>(&object) && !Qel::DynamicCast<Stem>(&object) && !name.starts_with("Boss");
+}
+
+// Thins the enemies down to the level's share of the ramp: one of the most numerous class at a time,
+// the last placed first, never the last of a class nor one that a trigger or a path names.
+void ThinEnemies(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& plan, int story)
+{
+    const size_t allowed = size_t(EnemiesPerTenCorners(story) * float(plan.path.size()) / 10.0f);
+    std::map<std::string, std::vector<size_t>> classes;
+    size_t enemies = 0;
     for (size_t i = 0; i < objects.size(); ++i)
-        if (!dropped[i])
-            objects[kept++] = std::move(objects[i]);
-    objects.resize(kept);
+        if (IsEnemy(*objects[i])) {
+            ++enemies;
+            if (objects[i]->GetName().empty() && !Qel::DynamicCast<DragonFish>(objects[i].get()))
+                classes[objects[i]->GetClassInfo()->GetName()].push_back(i);
+        }
+    std::vector<bool> dropped(objects.size(), false);
+    while (enemies > allowed) {
+        std::vector<size_t>* most = nullptr;
+        for (auto& [name, members] : classes)
+            if (members.size() > 1 && (!most || members.size() > most->size()))
+                most = &members;
+        if (!most)
+            break;
+        dropped[most->back()] = true;
+        most->pop_back();
+        --enemies;
+    }
+    RemoveMarked(objects, dropped);
 }
 
 std::string LevelText(int stage, int number)
 {
     Random random(uint64_t(stage) * 1000 + uint64_t(number));
-    // The styles take turns through a stage; the levels grow with their number.
+    // The styles take turns through a stage, each stage starting two places further on; the levels
+    // grow with their number and more with their stage, so the caves grow through the story.
     static const CaveStyle styles[10] = {CaveStyle::Chambers, CaveStyle::Tunnel, CaveStyle::Maze, CaveStyle::Shafts,
                                          CaveStyle::Chambers, CaveStyle::Maze, CaveStyle::Tunnel, CaveStyle::Shafts,
                                          CaveStyle::Maze, CaveStyle::Chambers};
-    const CaveStyle style = styles[(number - 1) % 10];
-    int width = 40 + 4 * number + random.Below(8);
-    int height = 22 + number + random.Below(8);
+    const CaveStyle style = styles[(number - 1 + 2 * (stage - 1)) % 10];
+    int width = 40 + 3 * number + 7 * (stage - 1) + random.Below(8);
+    int height = 22 + number / 2 + 3 * (stage - 1) + random.Below(8);
     if (style == CaveStyle::Shafts)
         std::swap(width, height);
     CaveCarver carver(style, random);
@@ -1164,6 +1217,7 @@ std::string LevelText(int stage, int number)
     AddGeyserField(objects, plan, stage, number);
     AddLongCreatures(objects, plan, stage, number);
     AddJellyfishColumn(objects, plan, stage, number);
+    ThinEnemies(objects, plan, story);
     SpaceCreatures(objects, plan);
 
     std::vector<const Qel::Object*> list;

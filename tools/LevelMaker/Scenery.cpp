@@ -52,15 +52,15 @@ const Scenery::Palette& Scenery::PaletteOf(int stage)
 {
     static const Palette palettes[] = {
         // sunlit reef: clear blue water over rose coral rock
-        {0xFF3E9CE0, 0xFF70A8DC, 0xFFC0F4C8, 0x900E2838, 0xFFD8C4DC, {"Reef", "Sand"}},
+        {0xFF3C7CE8, 0xFF6C98E0, 0xFFC0F4C8, 0x900E2838, 0xFFD8C4DC, {"Reef", "Sand"}},
         // kelp forest: jade water, sand and limestone
-        {0xFF2EB494, 0xFF5CB494, 0xFFC8F49C, 0x90062818, 0xFFC8CCB4, {"Sand", "Limestone"}},
+        {0xFF34B080, 0xFF5CB090, 0xFFC8F49C, 0x90062818, 0xFFC8CCB4, {"Sand", "Limestone"}},
         // twilight: violet water, pale limestone and coral
         {0xFF8A6CE8, 0xFF9C88D8, 0xFFF0C4F4, 0x90180E30, 0xFFC4BEDC, {"Limestone", "Reef"}},
         // volcanic vents: amber-brown water, black basalt
         {0xFFD88A3C, 0xFFD08A5A, 0xFFFFD08C, 0x902C1206, 0xFFE8D4CC, {"Basalt", "Sand"}},
         // the abyss: turquoise water, brighter than the reef's and greener, round black basalt
-        {0xFF34C8C8, 0xFF58B8C8, 0xFFB8F4F0, 0x90062428, 0xFFDCC8D8, {"Basalt", "Limestone"}},
+        {0xFF30C4C0, 0xFF58B8C4, 0xFFB8F4F0, 0x90062428, 0xFFDCC8D8, {"Basalt", "Limestone"}},
     };
     return palettes[std::clamp(stage, 1, 5) - 1];
 }
