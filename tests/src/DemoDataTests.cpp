@@ -3,6 +3,7 @@
 // holds the same files.
 
 #include "Support/DemoData.h"
+#include "Support/DemoLevelSwim.h"
 #include "Support/LogRecorder.h"
 #include "Support/RecordingServices.h"
 
@@ -12,9 +13,11 @@
 #include "src/Common/TileGrid.h"
 #include "src/Common/Tileset.h"
 #include "src/Game/Level.h"
+#include "src/Game/Exit.h"
 #include "src/Game/FriendsHouse.h"
 #include "src/Game/LevelList.h"
 #include "src/Game/TailAttackedObject.h"
+#include "src/Game/Objects/Props/BubbleWall.h"
 #include "src/Game/Objects/Props/Crusher.h"
 
 #include "QelEngine/Common/Actor.h"
@@ -893,6 +896,89 @@ TEST(DemoDataTest, EveryCrusherLookFindsTheSoundCuesItPlays)
     }
     EXPECT_GE(withPresets, 10);
     ReleaseSceneLibraries();
+}
+
+// Every level but the swimmer's race (whose race runs on through) closes the way to its exit
+// behind a bubble wall that the friends' house opens once it is full: with the wall's box as rock
+// the exit cannot be reached from the avatar's start, without it it can. So the house is never
+// optional.
+TEST(DemoDataTest, EveryLevelClosesItsExitBehindTheHousesBubbleWall)
+{
+    const SystemCursorScope cursor;
+    const DemoData data;
+    const RecordingRendererScope renderer;
+    const GameTest::RecordingServices services;
+    const GameVariables savedVars = g_vars;
+    ReleaseSceneLibraries();
+    ASSERT_TRUE(g_vars.Load(data.Path("Config.cfg")));
+    LoadTilesets(true);
+    int without = 0;
+    for (const std::string& file : data.Files({".vql"})) {
+        Level level;
+        level.Start(data.Path(file), HelperState());
+        const GameObject* exit = level.FindObject("Level_end_special");
+        const BubbleWall* wall = nullptr;
+        const FriendsHouse* house = nullptr;
+        bool race = false;
+        for (const auto& entry : level.GetObjects()) {
+            race = race || entry.item->GetClassInfo()->GetName() == "BossSwimmer";
+            if (auto* found = Qel::DynamicCast<BubbleWall>(entry.item))
+                wall = found;
+            else if (auto* found = Qel::DynamicCast<FriendsHouse>(entry.item))
+                house = found;
+            else if (Qel::DynamicCast<Exit>(entry.item))
+                exit = entry.item;
+        }
+        for (const auto& entry : level.GetInactiveObjects())
+            if (entry.item->GetName() == "Level_end_special")
+                exit = entry.item;
+        if (race)
+            continue;
+        ASSERT_NE(house, nullptr) << file;
+        ASSERT_NE(exit, nullptr) << file;
+        if (!wall) {
+            ++without;
+            ADD_FAILURE() << file << " has no bubble wall: its house is optional";
+            continue;
+        }
+        EXPECT_EQ(house->FindBubbleWall(), wall) << file;
+        const TileGrid& grid = *level.GetMainGrid();
+        Qel::Aabb2 box;
+        ASSERT_TRUE(wall->GetBox(box)) << file;
+        const auto reaches = [&](bool shut) {
+            const int width = grid.GetWidth() - 1, height = grid.GetHeight() - 1;
+            const auto open = [&](const Qel::IntVector2& c) {
+                if (c.x < 0 || c.y < 0 || c.x >= width || c.y >= height || grid.GetCornerOrEmpty(c.x, c.y) != 0)
+                    return false;
+                const Qel::Vector2 at = GameTest::CornerPoint(grid, c);
+                return !shut || !(at.x >= box.min.x - 0.25f && at.x <= box.max.x + 0.25f && at.y >= box.min.y - 0.25f &&
+                                  at.y <= box.max.y + 0.25f);
+            };
+            const Qel::Vector2 from = level.GetAvatar()->GetPosition(), to = exit->GetPosition();
+            const Qel::IntVector2 goal = grid.NearestCorner(to.x, to.y);
+            std::vector<char> seen(size_t(width) * size_t(height), 0);
+            std::vector<Qel::IntVector2> queue{grid.NearestCorner(from.x, from.y)};
+            while (!queue.empty()) {
+                const Qel::IntVector2 c = queue.back();
+                queue.pop_back();
+                if (!open(c) || seen[size_t(c.y) * size_t(width) + size_t(c.x)])
+                    continue;
+                seen[size_t(c.y) * size_t(width) + size_t(c.x)] = 1;
+                if (c.x == goal.x && c.y == goal.y)
+                    return true;
+                for (const Qel::IntVector2 n : {Qel::IntVector2(c.x + 1, c.y), Qel::IntVector2(c.x - 1, c.y),
+                                                Qel::IntVector2(c.x, c.y + 1), Qel::IntVector2(c.x, c.y - 1)})
+                    queue.push_back(n);
+            }
+            return false;
+        };
+        EXPECT_TRUE(reaches(false)) << file << ": the exit cannot be reached";
+        EXPECT_FALSE(reaches(true)) << file << ": the bubble wall does not close the way to the exit";
+    }
+    std::printf("%d levels without a bubble wall\n", without);
+    UnloadTilesets();
+    ReleaseSceneLibraries();
+    g_vars = savedVars;
 }
 
 // Every story position has a level of its own: the story starts at the first level and runs
