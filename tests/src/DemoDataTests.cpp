@@ -17,6 +17,8 @@
 #include "src/Game/FriendsHouse.h"
 #include "src/Game/LevelList.h"
 #include "src/Game/TailAttackedObject.h"
+#include "src/Game/Objects/Creatures/Stem.h"
+#include "src/Game/Objects/Props/AreaTrigger.h"
 #include "src/Game/Objects/Props/BubbleWall.h"
 #include "src/Game/Objects/Props/Crusher.h"
 
@@ -976,6 +978,94 @@ TEST(DemoDataTest, EveryLevelClosesItsExitBehindTheHousesBubbleWall)
         EXPECT_FALSE(reaches(true)) << file << ": the bubble wall does not close the way to the exit";
     }
     std::printf("%d levels without a bubble wall\n", without);
+    UnloadTilesets();
+    ReleaseSceneLibraries();
+    g_vars = savedVars;
+}
+
+// Every level tells the player what to do, in the order the player meets it: a trigger round the
+// avatar's start shows the first goal and points the arrow (and the map's goal marker) at the first
+// lost friend; each friend points on to the next and the last to the house; a trigger round the
+// house says what the house needs; the full house points at the level's end. Every goal is a text
+// of the dictionary, its icon one the heads-up display has, and every object a goal points at is
+// in the level.
+TEST(DemoDataTest, EveryLevelShowsItsGoalsInTheOrderThePlayerMeetsThem)
+{
+    const SystemCursorScope cursor;
+    const DemoData data;
+    const RecordingRendererScope renderer;
+    const GameTest::RecordingServices services;
+    const GameVariables savedVars = g_vars;
+    ReleaseSceneLibraries();
+    ASSERT_TRUE(g_vars.Load(data.Path("Config.cfg")));
+    LoadTilesets(true);
+    Qel::Localization dictionary;
+    dictionary.Load(data.Path("Dictionary.txt"));
+    const std::set<std::string> icons = {"Info", "House", "Exit", "Boss", "Warning"};
+    int goals = 0;
+    for (const std::string& file : data.Files({".vql"})) {
+        SCOPED_TRACE(file);
+        Level level;
+        level.Start(data.Path(file), HelperState());
+        const Qel::Vector2 start = level.GetAvatar()->GetPosition();
+        const AreaTrigger* first = nullptr;
+        const AreaTrigger* atHouse = nullptr;
+        const FriendsHouse* house = nullptr;
+        std::map<std::string, const GameObject*> named;
+        std::vector<const GameObject*> withGoals;
+        for (const GameObjectCollection* list : {&level.GetObjects(), &level.GetInactiveObjects()})
+            for (const auto& entry : *list) {
+                const GameObject* object = entry.item;
+                if (!object->GetName().empty())
+                    named[object->GetName()] = object;
+                if (const auto* found = Qel::DynamicCast<FriendsHouse>(object))
+                    house = found;
+                if (!object->GetGoal().empty())
+                    withGoals.push_back(object);
+            }
+        ASSERT_NE(house, nullptr);
+        for (const GameObject* object : withGoals)
+            if (const auto* trigger = Qel::DynamicCast<AreaTrigger>(object)) {
+                if (trigger->Contains(start))
+                    first = trigger;
+                else if (trigger->Contains(house->GetPosition()))
+                    atHouse = trigger;
+            }
+        // Every goal a text of the dictionary with an icon the display has, pointing at an object
+        // of the level.
+        for (const GameObject* object : withGoals) {
+            ++goals;
+            std::string goal = object->GetGoal();
+            if (goal.starts_with("[")) {
+                const std::string icon = goal.substr(1, goal.find(']') - 1);
+                EXPECT_TRUE(icons.count(icon)) << object->GetName() << ": " << goal;
+                goal.erase(0, goal.find(']') + 1);
+            }
+            ASSERT_TRUE(goal.starts_with("$")) << object->GetName() << ": " << goal;
+            EXPECT_NE(dictionary.GetString(goal.substr(1)), "") << object->GetName() << ": " << goal;
+            if (!object->GetGoalTarget().empty()) {
+                EXPECT_TRUE(named.count(object->GetGoalTarget())) << object->GetName() << " points at "
+                                                                  << object->GetGoalTarget();
+            }
+        }
+        // From the start through every lost friend to the house, and on to the end.
+        ASSERT_NE(first, nullptr) << "no goal at the start";
+        std::set<const GameObject*> visited;
+        const GameObject* at = named.count(first->GetGoalTarget()) ? named[first->GetGoalTarget()] : nullptr;
+        while (at && Qel::DynamicCast<Stem>(at) && visited.insert(at).second)
+            at = named.count(at->GetGoalTarget()) ? named[at->GetGoalTarget()] : nullptr;
+        EXPECT_EQ(at, house) << "the friends found do not lead to the house";
+        for (const auto& entry : level.GetObjects())
+            if (const auto* stem = Qel::DynamicCast<Stem>(entry.item)) {
+                EXPECT_TRUE(visited.count(stem)) << stem->GetName() << " is on no goal's way";
+            }
+        EXPECT_NE(atHouse, nullptr) << "the house does not say what it needs";
+        EXPECT_FALSE(house->GetGoal().empty()) << "the full house shows no goal";
+        const GameObject* end = named.count(house->GetGoalTarget()) ? named[house->GetGoalTarget()] : nullptr;
+        ASSERT_NE(end, nullptr) << "the full house points nowhere";
+        EXPECT_TRUE(Qel::DynamicCast<Exit>(end) || end->GetName() == "Level_end_special") << end->GetName();
+    }
+    std::printf("%d goals in the levels\n", goals);
     UnloadTilesets();
     ReleaseSceneLibraries();
     g_vars = savedVars;

@@ -26,6 +26,7 @@
 #include "BodySpacer.h"
 #include "CaveCarver.h"
 #include "ChainPlacer.h"
+#include "GoalPlacer.h"
 #include "PropPlacer.h"
 #include "HazardPlacer.h"
 #include "Random.h"
@@ -838,34 +839,83 @@ void RemoveMarked(std::vector<std::unique_ptr<GameObject>>& objects, const std::
 constexpr float kHouseBodyRadius = 1.0f;
 constexpr float kBossBodyRadius = 0.4f;
 
-// Keeps the creatures apart at the start (BodySpacer.h): houses, the bosses that fight, the stems
-// and the creatures bound to a wall, a path or a trigger stay; the others move clear of them and
-// of the props, the later of two first; one that finds no room is left out.
+// The object's body at the start, as the spacer sees it (BodySpacer.h): houses, the bosses that
+// fight, the stems and the creatures bound to a wall, a path or a trigger stay. None for an object
+// with no body.
+std::optional<LevelMaker::Body> StartBody(const GameObject& object)
+{
+    static const std::set<std::string> kBound = {"Stem", "Crab", "SeaHog", "DragonFish", "ElectricEel"};
+    const std::string name = object.GetClassInfo()->GetName();
+    const Qel::Vector2 at = object.GetPosition();
+    const auto* body = Qel::DynamicCast<TailAttackedObject>(&object);
+    const bool boss = name.starts_with("Boss");
+    if (Qel::DynamicCast<FriendsHouse>(&object))
+        return LevelMaker::Body{at.x, at.y, kHouseBodyRadius, true};
+    if (body || boss)
+        return LevelMaker::Body{at.x, at.y, body ? body->GetRadius() : kBossBodyRadius,
+                                kBound.count(name) > 0 || (boss && name != "BossScout")};
+    return std::nullopt;
+}
+
+// Starts each dragon fish at the first vertex of its loop that is clear of the bodies that stay
+// where they are (a house, a boss, a stem): the fish starts on its path, so the spacer cannot move
+// it, and a loop may pass through a boss's spot.
+void StartDragonsClear(std::vector<std::unique_ptr<GameObject>>& objects)
+{
+    std::map<std::string, const PathVertex*> vertices;
+    std::vector<LevelMaker::Body> fixed;
+    for (const auto& object : objects) {
+        if (const auto* vertex = Qel::DynamicCast<PathVertex>(object.get()))
+            vertices[vertex->GetName()] = vertex;
+        else if (Qel::DynamicCast<DragonFish>(object.get()))
+            continue;
+        else if (const std::optional<LevelMaker::Body> body = StartBody(*object); body && body->fixed)
+            fixed.push_back(*body);
+    }
+    for (const auto& object : objects) {
+        auto* dragon = Qel::DynamicCast<DragonFish>(object.get());
+        if (!dragon || !vertices.count(dragon->GetPathVertex()))
+            continue;
+        const auto clear = [&](const PathVertex& vertex) {
+            const LevelMaker::Body body{vertex.GetPosition().x, vertex.GetPosition().y, dragon->GetRadius(), true};
+            return std::none_of(fixed.begin(), fixed.end(),
+                                [&](const LevelMaker::Body& other) { return LevelMaker::TooClose(body, other); });
+        };
+        const PathVertex* vertex = vertices[dragon->GetPathVertex()];
+        for (size_t step = 0; step < vertices.size() && !clear(*vertex); ++step) {
+            const auto next = vertices.find(vertex->GetNextVertexName());
+            if (next == vertices.end())
+                break;
+            vertex = next->second;
+        }
+        if (clear(*vertex)) {
+            dragon->SetPathVertex(vertex->GetName());
+            dragon->SetPosition(vertex->GetPosition());
+        }
+    }
+}
+
+// Keeps the creatures apart at the start (BodySpacer.h): the bodies that stay (StartBody) stay;
+// the others move clear of them and of the props, the later of two first; one that finds no room
+// is left out.
 void SpaceCreatures(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& plan)
 {
     static const std::set<std::string> kObstacles = {"Geyser",     "Crusher",   "Tentacle", "ToxicJunk", "Jellyfish",
                                                      "AnglerFish", "Shell",     "LostLure", "BubbleWall", "Exit"};
-    static const std::set<std::string> kBound = {"Stem", "Crab", "SeaHog", "DragonFish", "ElectricEel"};
+    StartDragonsClear(objects);
     LevelMaker::BodySpacer spacer(plan.cave);
     std::vector<LevelMaker::Body> bodies;
     std::vector<size_t> owners;
     for (size_t i = 0; i < objects.size(); ++i) {
         const GameObject& object = *objects[i];
-        const std::string name = object.GetClassInfo()->GetName();
-        const Qel::Vector2 at = object.GetPosition();
-        if (kObstacles.count(name)) {
-            spacer.AddObstacle(at.x, at.y);
+        if (kObstacles.count(object.GetClassInfo()->GetName())) {
+            spacer.AddObstacle(object.GetPosition().x, object.GetPosition().y);
             continue;
         }
-        const auto* body = Qel::DynamicCast<TailAttackedObject>(&object);
-        const bool boss = name.starts_with("Boss");
-        if (Qel::DynamicCast<FriendsHouse>(&object))
-            bodies.push_back({at.x, at.y, kHouseBodyRadius, true});
-        else if (body || boss)
-            bodies.push_back({at.x, at.y, body ? body->GetRadius() : kBossBodyRadius,
-                              kBound.count(name) > 0 || (boss && name != "BossScout")});
-        else
+        const std::optional<LevelMaker::Body> body = StartBody(object);
+        if (!body)
             continue;
+        bodies.push_back(*body);
         owners.push_back(i);
     }
     const std::vector<bool> keeps = spacer.Space(bodies);
@@ -886,14 +936,6 @@ float EnemiesPerTenCorners(int story)
     return 0.6f + 0.11f * float(story + 1);
 }
 
-// Whether the object is an enemy the avatar meets: a creature or a body that is no friend and no
-// boss.
-bool IsEnemy(const GameObject& object)
-{
-    const std::string name = object.GetClassInfo()->GetName();
-    return Qel::DynamicCast<TailAttackedObject>(&object) && !Qel::DynamicCast<Stem>(&object) && !name.starts_with("Boss");
-}
-
 // Thins the enemies down to the level's share of the ramp: one of the most numerous class at a time,
 // the last placed first, never the last of a class nor one that a trigger or a path names.
 void ThinEnemies(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& plan, int story)
@@ -902,7 +944,7 @@ void ThinEnemies(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& 
     std::map<std::string, std::vector<size_t>> classes;
     size_t enemies = 0;
     for (size_t i = 0; i < objects.size(); ++i)
-        if (IsEnemy(*objects[i])) {
+        if (LevelMaker::IsEnemy(*objects[i])) {
             ++enemies;
             if (objects[i]->GetName().empty() && !Qel::DynamicCast<DragonFish>(objects[i].get()))
                 classes[objects[i]->GetClassInfo()->GetName()].push_back(i);
@@ -922,15 +964,38 @@ void ThinEnemies(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& 
     RemoveMarked(objects, dropped);
 }
 
+// The goals the level shows and the triggers that show them (GoalPlacer.h).
+void AddGoals(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& plan, const LevelMaker::ChainPlacer& chain,
+              int story)
+{
+    std::vector<GameObject*> list;
+    for (const auto& object : objects)
+        list.push_back(object.get());
+    for (const LevelMaker::GoalTrigger& goal : LevelMaker::PlaceGoals(list, plan, chain, story)) {
+        std::unique_ptr<GameObject> object = MakeObject("AreaTrigger", {0, 0});
+        auto* trigger = Qel::DynamicCast<AreaTrigger>(object.get());
+        if (!trigger)
+            return;
+        trigger->SetPosition(goal.at);
+        trigger->SetSize({goal.size, goal.size});
+        trigger->SetName(goal.name);
+        trigger->SetGoal(goal.goal);
+        trigger->SetGoalTarget(goal.goalTarget);
+        trigger->SetSaveOnTrigger(goal.save);
+        objects.push_back(std::move(object));
+    }
+}
+
 std::string LevelText(int stage, int number)
 {
     Random random(uint64_t(stage) * 1000 + uint64_t(number));
-    // The styles take turns through a stage, each stage starting two places further on; the levels
-    // grow with their number and more with their stage, so the caves grow through the story.
+    // The styles take turns through a stage (the boss levels' in the places their fights need);
+    // the levels grow with their number and more with their stage, so the caves grow through the
+    // story.
     static const CaveStyle styles[10] = {CaveStyle::Chambers, CaveStyle::Tunnel, CaveStyle::Maze, CaveStyle::Shafts,
                                          CaveStyle::Chambers, CaveStyle::Maze, CaveStyle::Tunnel, CaveStyle::Shafts,
                                          CaveStyle::Maze, CaveStyle::Chambers};
-    const CaveStyle style = styles[(number - 1 + 2 * (stage - 1)) % 10];
+    const CaveStyle style = styles[(number - 1) % 10];
     int width = 40 + 3 * number + 7 * (stage - 1) + random.Below(8);
     int height = 22 + number / 2 + 3 * (stage - 1) + random.Below(8);
     if (style == CaveStyle::Shafts)
@@ -1219,6 +1284,7 @@ std::string LevelText(int stage, int number)
     AddJellyfishColumn(objects, plan, stage, number);
     ThinEnemies(objects, plan, story);
     SpaceCreatures(objects, plan);
+    AddGoals(objects, plan, chain, story);
 
     std::vector<const Qel::Object*> list;
     for (const auto& object : objects)
