@@ -21,6 +21,8 @@ namespace {
 // The story's first level teaches; its second is the first with an enemy.
 constexpr int kTeachingStory = 0;
 constexpr int kFirstEnemyStory = 1;
+// The stories of the first stage, where each friend found saves a checkpoint.
+constexpr int kGentleStories = 10;
 // Triggers before the first enemy and past the bubble wall stand this many corners of the way off.
 constexpr int kLead = 6;
 constexpr int kPastTheWall = 3;
@@ -114,6 +116,8 @@ std::vector<GoalTrigger> PlaceGoals(const std::vector<GameObject*>& objects, con
         stems[k]->SetGoal(last ? "[House]$GOAL_BRING_HOME"
                                : story == kTeachingStory && k == 0 ? "[Info]$GOAL_RING" : "[Info]$GOAL_MORE_FRIENDS");
         stems[k]->SetGoalTarget(last ? houseName : stemNames[k + 1]);
+        // The first stage is gentle: each friend found is kept by a checkpoint.
+        stems[k]->SetSaveOnTrigger(story < kGentleStories);
     }
     // A checkpoint before the first enemy on the way, a warning with it in the first level that
     // has one.

@@ -6,7 +6,8 @@
 // to the next, the last home to the house; near the house, what the house needs; the full house
 // points at the way out, and past its bubble wall at the exit. The first level teaches the boost
 // on its way in and the ring with its first friend, the first level with enemies warns before the
-// first; before the first enemy of every level a checkpoint is saved.
+// first; before the first enemy of every level a checkpoint is saved, and in the first stage each
+// friend found saves one too.
 
 #include "Cave.h"
 #include "ChainPlacer.h"

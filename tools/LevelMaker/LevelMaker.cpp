@@ -835,22 +835,26 @@ void RemoveMarked(std::vector<std::unique_ptr<GameObject>>& objects, const std::
 }
 
 // A friends' house counts as a body of this radius, where the avatar hands its friends in; a boss
-// without a radius of its own as one of the other.
+// without a radius of its own as one of the other. In the first stage the house counts a little
+// smaller, so that the chompers that flank it two corners off, which its runs are played past,
+// keep their places.
 constexpr float kHouseBodyRadius = 1.0f;
+constexpr float kFirstStageHouseBodyRadius = 0.9f;
+constexpr int kFirstStageStories = 10;
 constexpr float kBossBodyRadius = 0.4f;
 
 // The object's body at the start, as the spacer sees it (BodySpacer.h): houses, the bosses that
 // fight, the stems and the creatures bound to a wall, a path or a trigger stay. None for an object
 // with no body.
-std::optional<LevelMaker::Body> StartBody(const GameObject& object)
+std::optional<LevelMaker::Body> StartBody(const GameObject& object, float houseRadius = kHouseBodyRadius)
 {
-    static const std::set<std::string> kBound = {"Stem", "Crab", "SeaHog", "DragonFish", "ElectricEel"};
+    static const std::set<std::string> kBound = {"Stem", "Crab", "SeaHog", "DragonFish", "SeaSerpent", "ElectricEel"};
     const std::string name = object.GetClassInfo()->GetName();
     const Qel::Vector2 at = object.GetPosition();
     const auto* body = Qel::DynamicCast<TailAttackedObject>(&object);
     const bool boss = name.starts_with("Boss");
     if (Qel::DynamicCast<FriendsHouse>(&object))
-        return LevelMaker::Body{at.x, at.y, kHouseBodyRadius, true};
+        return LevelMaker::Body{at.x, at.y, houseRadius, true};
     if (body || boss)
         return LevelMaker::Body{at.x, at.y, body ? body->GetRadius() : kBossBodyRadius,
                                 kBound.count(name) > 0 || (boss && name != "BossScout")};
@@ -898,7 +902,7 @@ void StartDragonsClear(std::vector<std::unique_ptr<GameObject>>& objects)
 // Keeps the creatures apart at the start (BodySpacer.h): the bodies that stay (StartBody) stay;
 // the others move clear of them and of the props, the later of two first; one that finds no room
 // is left out.
-void SpaceCreatures(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& plan)
+void SpaceCreatures(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& plan, int story)
 {
     static const std::set<std::string> kObstacles = {"Geyser",     "Crusher",   "Tentacle", "ToxicJunk", "Jellyfish",
                                                      "AnglerFish", "Shell",     "LostLure", "BubbleWall", "Exit"};
@@ -912,7 +916,8 @@ void SpaceCreatures(std::vector<std::unique_ptr<GameObject>>& objects, const Pla
             spacer.AddObstacle(object.GetPosition().x, object.GetPosition().y);
             continue;
         }
-        const std::optional<LevelMaker::Body> body = StartBody(object);
+        const std::optional<LevelMaker::Body> body =
+            StartBody(object, story < kFirstStageStories ? kFirstStageHouseBodyRadius : kHouseBodyRadius);
         if (!body)
             continue;
         bodies.push_back(*body);
@@ -929,8 +934,13 @@ void SpaceCreatures(std::vector<std::unique_ptr<GameObject>>& objects, const Pla
     RemoveMarked(objects, dropped);
 }
 
+// The first three stages ramp as their placers fill them; from the fourth on, the levels after
+// a boss would open their stages with the densest swims, so those stages are thinned.
+constexpr int kFirstThinnedStory = 30;
+
 // The enemies a level may hold for each ten corners of its swim: a ramp through the story, so
 // that no stage opens with its densest level.
+
 float EnemiesPerTenCorners(int story)
 {
     return 0.6f + 0.11f * float(story + 1);
@@ -996,8 +1006,8 @@ std::string LevelText(int stage, int number)
                                          CaveStyle::Chambers, CaveStyle::Maze, CaveStyle::Tunnel, CaveStyle::Shafts,
                                          CaveStyle::Maze, CaveStyle::Chambers};
     const CaveStyle style = styles[(number - 1) % 10];
-    int width = 40 + 3 * number + 7 * (stage - 1) + random.Below(8);
-    int height = 22 + number / 2 + 3 * (stage - 1) + random.Below(8);
+    int width = 40 + 4 * number + random.Below(8);
+    int height = 22 + number + random.Below(8);
     if (style == CaveStyle::Shafts)
         std::swap(width, height);
     CaveCarver carver(style, random);
@@ -1005,13 +1015,19 @@ std::string LevelText(int stage, int number)
     const int story = (stage - 1) * 10 + number - 1;
     if (story == kUrchinStory)
         OpenBox(plan.cave, UrchinArena(), 9, 6);
-    // Room for the boss fights, cut into the rock before anything is placed.
-    CarveBossRooms(story, plan);
-    // The doorway of the bubble wall past the house, cut into the rock before the grid is made.
-    const std::optional<LevelMaker::Spot> doorway = [&] {
+    // Room for the boss fights, cut into the rock before anything is placed; the doorway of the
+    // bubble wall past the house, cut into the rock before the grid is made. The stealth's places
+    // open the water round the way so wide that no reef would close it: its doorway comes first.
+    const auto carveDoorway = [&] {
         const LevelMaker::ChainPlacer chain(plan);
         return LevelMaker::CarveDoorway(plan, chain, chain.House(), chain.Stems(StemCount(number)), 3);
-    }();
+    };
+    std::optional<LevelMaker::Spot> doorway;
+    if (story == kStealthStory)
+        doorway = carveDoorway();
+    CarveBossRooms(story, plan);
+    if (story != kStealthStory)
+        doorway = carveDoorway();
 
     // Each stage's materials take turns from level to level.
     const std::string material = LevelMaker::Scenery::Material(stage, number);
@@ -1282,8 +1298,9 @@ std::string LevelText(int stage, int number)
     AddGeyserField(objects, plan, stage, number);
     AddLongCreatures(objects, plan, stage, number);
     AddJellyfishColumn(objects, plan, stage, number);
-    ThinEnemies(objects, plan, story);
-    SpaceCreatures(objects, plan);
+    if (story >= kFirstThinnedStory)
+        ThinEnemies(objects, plan, story);
+    SpaceCreatures(objects, plan, story);
     AddGoals(objects, plan, chain, story);
 
     std::vector<const Qel::Object*> list;
