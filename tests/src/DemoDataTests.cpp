@@ -983,8 +983,8 @@ TEST(DemoDataTest, EveryLevelClosesItsExitBehindTheHousesBubbleWall)
     g_vars = savedVars;
 }
 
-// Every level tells the player what to do, in the order the player meets it: a trigger round the
-// avatar's start shows the first goal and points the arrow (and the map's goal marker) at the first
+// Every level tells the player what to do, in the order the player meets it: a trigger just off
+// the avatar's start (not round it, where it would fire unseen) shows the first goal and points the arrow (and the map's goal marker) at the first
 // lost friend; each friend points on to the next and the last to the house; a trigger round the
 // house says what the house needs; the full house points at the level's end. Every goal is a text
 // of the dictionary, its icon one the heads-up display has, and every object a goal points at is
@@ -1002,6 +1002,7 @@ TEST(DemoDataTest, EveryLevelShowsItsGoalsInTheOrderThePlayerMeetsThem)
     Qel::Localization dictionary;
     dictionary.Load(data.Path("Dictionary.txt"));
     const std::set<std::string> icons = {"Info", "House", "Exit", "Boss", "Warning"};
+    constexpr float kNearStart = 4.0f;
     int goals = 0;
     for (const std::string& file : data.Files({".vql"})) {
         SCOPED_TRACE(file);
@@ -1026,7 +1027,7 @@ TEST(DemoDataTest, EveryLevelShowsItsGoalsInTheOrderThePlayerMeetsThem)
         ASSERT_NE(house, nullptr);
         for (const GameObject* object : withGoals)
             if (const auto* trigger = Qel::DynamicCast<AreaTrigger>(object)) {
-                if (trigger->Contains(start))
+                if (!trigger->Contains(start) && (trigger->GetPosition() - start).GetLength() < kNearStart)
                     first = trigger;
                 else if (trigger->Contains(house->GetPosition()))
                     atHouse = trigger;

@@ -118,6 +118,14 @@ TEST(NewcomerRunGlTest, TheFirstLevelsAreWonByFollowingTheGoalsTheDisplayShows)
             goals.Look();
         }
 
+        // The first strokes, forward along the way, where the start's goal waits a little off
+        // the start: nothing is shown before them.
+        EXPECT_EQ(level.GetGoalTarget(), nullptr);
+        const GameObject* start = level.FindObject("GoalStart");
+        ASSERT_NE(start, nullptr);
+        const Qel::Vector2 forward = start->GetPosition();
+        ASSERT_TRUE(swim.SwimTo(forward, [&] { return level.GetGoalTarget() != nullptr; }))
+            << "no goal shown off the start" << swim.Where();
         bool followedToExit = false;
         int steps = 0;
         while (!level.IsFinished() && ++steps < 40) {

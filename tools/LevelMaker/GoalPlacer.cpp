@@ -21,6 +21,8 @@ namespace {
 // The story's first level teaches; its second is the first with an enemy.
 constexpr int kTeachingStory = 0;
 constexpr int kFirstEnemyStory = 1;
+// The start's goal waits this many corners along the way, clear of the avatar's start.
+constexpr int kStartLead = 3;
 // The stories of the first stage, where each friend found saves a checkpoint.
 constexpr int kGentleStories = 10;
 // Triggers before the first enemy and past the bubble wall stand this many corners of the way off.
@@ -104,8 +106,10 @@ std::vector<GoalTrigger> PlaceGoals(const std::vector<GameObject*>& objects, con
     for (size_t k = 0; k < stems.size(); ++k)
         stemNames.push_back(NameOf(*stems[k], Qel::Sprintf("LostFriend%zu", k + 1)));
 
-    // The start: find the friends, the arrow on the first.
-    triggers.push_back({avatar->GetPosition(), 3.0f, "GoalStart", "[Info]$GOAL_FIND_FRIENDS",
+    // Just off the start, where the first strokes take the avatar (a trigger round the start
+    // itself would fire before the level is seen, and go): find the friends, the arrow on the
+    // first.
+    triggers.push_back({point(kStartLead), 3.0f, "GoalStart", "[Info]$GOAL_FIND_FRIENDS",
                         stemNames.empty() ? houseName : stemNames.front(), false});
     if (story == kTeachingStory)
         triggers.push_back({point(8), 3.0f, "GoalBoost", "[Info]$GOAL_BOOST", "", false});

@@ -2,7 +2,7 @@
 // What a level tells the player, in the order the player meets it: the goals its objects and its
 // triggers show on the heads-up display (the "$GOAL_..." texts of the dictionary, the "[Type]"
 // before one choosing its icon) and the objects the goal arrow and the map's goal marker then point
-// at. At the start: find the lost friends (the arrow on the first); each friend found points on
+// at. Just off the start: find the lost friends (the arrow on the first); each friend found points on
 // to the next, the last home to the house; near the house, what the house needs; the full house
 // points at the way out, and past its bubble wall at the exit. The first level teaches the boost
 // on its way in and the ring with its first friend, the first level with enemies warns before the
