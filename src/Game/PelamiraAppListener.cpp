@@ -5,6 +5,7 @@
 #include "QelEngine/Common/Actor.h"
 #include "QelEngine/Common/Graphic.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -50,6 +51,29 @@ void PelamiraAppListener::PostScreenCommand(Qel::Actor* screen)
 {
     if (screen)
         m_screenQueue.push_back(screen);
+}
+
+void PelamiraAppListener::WithdrawScreen(const Qel::Actor* screen)
+{
+    if (!screen)
+        return;
+    const auto queued = std::find(m_screenQueue.begin(), m_screenQueue.end(), screen);
+    if (queued != m_screenQueue.end()) {
+        Qel::Actor* waiting = *queued;
+        m_screenQueue.erase(queued);
+        delete waiting;
+        return;
+    }
+    const Qel::Actor* root = GameServices::Get().GetRootScene();
+    if (!root)
+        return;
+    const Qel::ActorCollection& children = root->GetChildren();
+    for (uint32_t i = 0; i < children.GetCount(); ++i) {
+        if (Qel::Actor* child = children.Get(i); child && child == screen) {
+            child->QueueForDeletion();
+            return;
+        }
+    }
 }
 
 void PelamiraAppListener::CreateDebugWindow()
@@ -129,6 +153,11 @@ PelamiraAppListener& GetAppListener()
 void PostScreenCommand(Qel::Actor* screen)
 {
     GetAppListener().PostScreenCommand(screen);
+}
+
+void WithdrawScreen(const Qel::Actor* screen)
+{
+    GetAppListener().WithdrawScreen(screen);
 }
 
 bool IsFullscreen()

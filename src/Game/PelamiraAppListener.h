@@ -30,6 +30,11 @@ public:
     // Queues a new screen (null is ignored); the next update puts it in front of the root scene's
     // children, which own it from then on.
     void PostScreenCommand(Qel::Actor* screen);
+    // Takes a posted screen away wherever it is now: one still waiting in the queue is deleted at
+    // once, one under the root scene is queued for deletion. A screen that is in neither place
+    // (the root has deleted it already, as the game's end does with every screen) is not touched:
+    // the pointer is only compared.
+    void WithdrawScreen(const Qel::Actor* screen);
 
     // The on-screen log, made once and put first under the root scene, on top of everything.
     void CreateDebugWindow();
@@ -58,5 +63,6 @@ PelamiraAppListener& GetAppListener();
 
 // Shortcuts to the game's listener for screens and game data.
 void PostScreenCommand(Qel::Actor* screen);
+void WithdrawScreen(const Qel::Actor* screen);
 bool IsFullscreen();
 void ToggleFullscreen();

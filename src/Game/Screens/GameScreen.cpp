@@ -141,7 +141,8 @@ GameScreen::~GameScreen()
         GameScreenHooks::SetRunning(nullptr);
     if (m_ambientChannel != 0)
         Qel::SoundSystem::Instance().StopChannel(m_ambientChannel, 0.0f);
-    // A helper dialog made in the constructor and not posted yet is still ours.
+    // A helper dialog made in the constructor and not posted yet is still ours, and so are
+    // results not posted yet.
     if (m_postHelperDialog) {
         delete m_helperDialog;
         m_helperDialog = nullptr;
@@ -150,12 +151,13 @@ GameScreen::~GameScreen()
         delete m_levelResults;
         m_levelResults = nullptr;
     }
-    for (Qel::Actor* overlay : std::initializer_list<Qel::Actor*>{
+    // The others were handed to the game's listener and the root scene, which may have deleted
+    // them before this screen (the game's end clears the root with all of them in it): only the
+    // ones still there go.
+    for (const Qel::Actor* overlay : std::initializer_list<const Qel::Actor*>{
              m_helperDialog, m_levelResults, m_cutScene, m_stageSelect, m_map, m_inGameMenu, m_achievementPopup,
-             m_options, m_help}) {
-        if (overlay)
-            overlay->QueueForDeletion();
-    }
+             m_options, m_help})
+        WithdrawScreen(overlay);
 }
 
 void GameScreen::GetCurrentHelper(const HelperState& state, int32_t& kind, int32_t& level)
@@ -317,8 +319,9 @@ bool GameScreen::SaveGameData()
 template <class T>
 void GameScreen::DeleteOverlay(T*& overlay)
 {
-    if (overlay)
-        overlay->QueueForDeletion();
+    // Posted in this frame, it may still wait in the listener's queue, where a deletion queued
+    // on it would be forgotten and the next frame would show it.
+    WithdrawScreen(overlay);
     overlay = nullptr;
 }
 

@@ -246,6 +246,32 @@ TEST(ScreenQueueTest, ScreensStillQueuedAreDeletedWithTheListener)
     EXPECT_EQ(services.rootScene->GetChildren().GetCount(), 0u);
 }
 
+// A screen taken away while it waits never shows; one under the root goes at the end of the update;
+// one the root has deleted already (as the game's end deletes every screen) is left alone, which
+// the sanitized build would catch otherwise.
+TEST(ScreenQueueTest, AWithdrawnScreenGoesWhereverItIs)
+{
+    RecordingServices services;
+    PelamiraAppListener listener;
+    Qel::Scene* waiting = NamedScene("Waiting");
+    Qel::Scene* shown = NamedScene("Shown");
+    Qel::Scene* deleted = NamedScene("Deleted");
+    listener.PostScreenCommand(shown);
+    listener.PostScreenCommand(deleted);
+    listener.OnUpdate(10);
+    listener.PostScreenCommand(waiting);
+
+    listener.WithdrawScreen(waiting);
+    listener.WithdrawScreen(shown);
+    EXPECT_TRUE(shown->IsQueuedForDeletion());
+    services.rootScene->GetChildren().Erase(deleted);
+    listener.WithdrawScreen(deleted);
+    listener.WithdrawScreen(nullptr);
+    Qel::Actor::DeleteQueuedActors();
+    listener.OnUpdate(10);
+    EXPECT_EQ(services.rootScene->GetChildren().GetCount(), 0u);
+}
+
 TEST(DebugWindowTest, TakesTheLogAndTheLowerHalfOfTheView)
 {
     RecordingServices services;
