@@ -325,9 +325,14 @@ void GameScreen::DeleteOverlay(T*& overlay)
     overlay = nullptr;
 }
 
+bool GameScreen::IsLevelPlayed() const
+{
+    return m_level && !m_level->IsFinished() && !m_replayRequested && !m_quitRequested && !m_paused;
+}
+
 void GameScreen::ShowInGameMenu(bool swimmerEscaped)
 {
-    if (!m_level || m_inGameMenu)
+    if (!m_level || m_inGameMenu || m_level->IsFinished())
         return;
     const int32_t story = LevelIndexToStoryIndex(m_currentLevelIndex);
     m_inGameMenu = ScreenFactory::CreateInGameMenuDialog(story / kLevelsPerStage, story % kLevelsPerStage,
@@ -344,7 +349,7 @@ void GameScreen::ShowInGameMenu(bool swimmerEscaped)
 
 bool GameScreen::ShowChooseHelperDialog()
 {
-    if (!m_level || m_map || m_inGameMenu || m_helperDialog || m_replayRequested || m_quitRequested || m_paused)
+    if (!IsLevelPlayed() || m_map || m_inGameMenu || m_helperDialog)
         return false;
     m_helperDialog = ScreenFactory::CreateChooseHelperDialog(m_level->GetHelperState());
     if (!m_helperDialog)
@@ -357,7 +362,7 @@ bool GameScreen::ShowChooseHelperDialog()
 
 void GameScreen::ShowMap()
 {
-    if (!m_level || m_map || m_replayRequested || m_quitRequested || m_paused)
+    if (!IsLevelPlayed() || m_map)
         return;
     m_map = ScreenFactory::CreateIngameMapScreen(*m_level);
     if (!m_map)
@@ -808,7 +813,9 @@ void GameScreen::UpdateAmbientSound()
 void GameScreen::OnInput(const Qel::InputEvent& event)
 {
     const bool cheats = AreCheatKeysEnabled();
-    if (m_level && !m_replayRequested && !m_quitRequested && !m_paused) {
+    // A level that has ended only fades out: its keys would open the menu over a win not booked
+    // yet, or replay a level already won.
+    if (IsLevelPlayed()) {
         if (cheats && event.IsButtonPressed("KEYBOARD", "PERIOD")) {
             JumpLevel(1);
         } else if (cheats && event.IsButtonPressed("KEYBOARD", "COMMA")) {

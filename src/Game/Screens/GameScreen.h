@@ -153,6 +153,9 @@ private:
     };
 
     void BindHud();
+    // A level is there and the player plays it: it has not ended, and no replay, quit or pause
+    // holds it.
+    bool IsLevelPlayed() const;
     // The new level, as last child, with the HUD reset for it.
     void AttachLevel(Level* level);
     // While the level is played (input enabled, nothing paused) and no control holds the focus,

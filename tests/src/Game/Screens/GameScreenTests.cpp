@@ -1998,6 +1998,57 @@ TEST_F(StoryFlowTest, EachChoiceInTheResultsLeadsToItsNextScreen)
     }
 }
 
+// Once the level has ended, its keys do nothing while it fades out: Escape there then "Replay"
+// threw the won level away, and "Main menu" booked the win, showed the results and dropped to the
+// menu after them. A lost level goes back as it would without the keys.
+TEST_F(GameScreenFlowTest, TheLevelsKeysDoNothingOnceItHasEnded)
+{
+    SetCheatKeysEnabled(true);
+    const Qel::InputEvent keys[] = {
+        {Qel::ButtonPressed, "KEYBOARD", 0, "ESCAPE"}, {Qel::ButtonPressed, "JOYSTICK", 0, "START"},
+        {Qel::ButtonPressed, "KEYBOARD", 0, "TAB"},    {Qel::ButtonPressed, "JOYSTICK", 0, "BUTTON4"},
+        {Qel::ButtonPressed, "KEYBOARD", 0, "H"},      {Qel::ButtonPressed, "KEYBOARD", 0, "PERIOD"},
+        {Qel::ButtonPressed, "KEYBOARD", 0, "F7"},
+    };
+    for (const bool won : {true, false}) {
+        SCOPED_TRACE(won ? "won" : "lost");
+        profile->storyPosition = 0;
+        OpenWithStandIns();
+        Step();
+        Level* ended = screen->GetLevel();
+        if (won)
+            TheLevel().Complete();
+        else
+            TheLevel().Fail();
+        Step();
+        ASSERT_NE(screen->GetCurrentFade(), nullptr) << "the fade-out runs";
+        for (int frame = 0; frame < 100 && screen->GetLevel() == ended; ++frame) {
+            for (const Qel::InputEvent& key : keys)
+                screen->OnInput(key);
+            Step();
+            ASSERT_TRUE(Posted<InGameMenuDialog>().empty()) << "frame " << frame;
+            ASSERT_TRUE(Posted<IngameMapScreen>().empty()) << "frame " << frame;
+            ASSERT_TRUE(Posted<ChooseHelperDialog>().empty()) << "frame " << frame;
+        }
+        if (won) {
+            EXPECT_EQ(screen->GetLevel(), nullptr) << "the win is booked";
+            EXPECT_EQ(profile->storyPosition, 1);
+            ClosePopUps();
+            EXPECT_EQ(Posted<LevelCompleteDialog>().size(), 1u);
+        } else {
+            ASSERT_NE(screen->GetLevel(), nullptr);
+            EXPECT_NE(screen->GetLevel(), ended) << "the level starts again";
+            EXPECT_EQ(TheLevel().GetLevelFile(), GetLevelName(0)) << "not the next one";
+            EXPECT_EQ(profile->storyPosition, 0);
+        }
+        EXPECT_NE(GameScreen::Instance(), nullptr) << "no way back to the menu";
+        root.GetChildren().Clear();
+        Qel::Actor::DeleteQueuedActors();
+        services.rootScene->GetChildren().Clear();
+        Qel::Actor::DeleteQueuedActors();
+    }
+}
+
 // A level played from the editor is the editor's: winning it books nothing into the stored
 // profiles, though the results show as in the story.
 TEST_F(GameScreenFlowTest, AWonForcedLevelSavesNothing)
