@@ -53,6 +53,14 @@ void PelamiraAppListener::PostScreenCommand(Qel::Actor* screen)
         m_screenQueue.push_back(screen);
 }
 
+void PelamiraAppListener::PostScreenInFront(Qel::Actor* screen)
+{
+    if (!screen)
+        return;
+    m_screenQueue.push_back(screen);
+    m_inFront.push_back(screen);
+}
+
 void PelamiraAppListener::WithdrawScreen(const Qel::Actor* screen)
 {
     if (!screen)
@@ -61,6 +69,7 @@ void PelamiraAppListener::WithdrawScreen(const Qel::Actor* screen)
     if (queued != m_screenQueue.end()) {
         Qel::Actor* waiting = *queued;
         m_screenQueue.erase(queued);
+        std::erase(m_inFront, waiting);
         delete waiting;
         return;
     }
@@ -74,6 +83,31 @@ void PelamiraAppListener::WithdrawScreen(const Qel::Actor* screen)
             return;
         }
     }
+}
+
+bool PelamiraAppListener::IsUnderRoot(const Qel::Actor* screen) const
+{
+    const Qel::Actor* root = GameServices::Get().GetRootScene();
+    if (!root || !screen)
+        return false;
+    const Qel::ActorCollection& children = root->GetChildren();
+    for (uint32_t i = 0; i < children.GetCount(); ++i)
+        if (children.Get(i) == screen)
+            return true;
+    return false;
+}
+
+uint32_t PelamiraAppListener::FrontIndex() const
+{
+    const Qel::ActorCollection& children = GameServices::Get().GetRootScene()->GetChildren();
+    uint32_t index = 0;
+    while (index < children.GetCount()) {
+        const Qel::Actor* child = children.Get(index);
+        if (!child || (child != m_debugWindow && std::find(m_inFront.begin(), m_inFront.end(), child) == m_inFront.end()))
+            break;
+        ++index;
+    }
+    return index;
 }
 
 void PelamiraAppListener::CreateDebugWindow()
@@ -98,14 +132,22 @@ void PelamiraAppListener::HandleWindowKeys()
 
 void PelamiraAppListener::InsertQueuedScreens()
 {
+    // A screen kept in front that the root has deleted since is forgotten every frame, before
+    // anything new can be made where it was; the pointers are only compared.
+    std::erase_if(m_inFront, [this](const Qel::Actor* screen) {
+        return std::find(m_screenQueue.begin(), m_screenQueue.end(), screen) == m_screenQueue.end() &&
+               !IsUnderRoot(screen);
+    });
     if (m_screenQueue.empty())
         return;
     // Taken first: a screen's insertion may post another, which then waits for the next frame.
     std::vector<Qel::Actor*> screens;
     screens.swap(m_screenQueue);
     Qel::ActorCollection& children = GameServices::Get().GetRootScene()->GetChildren();
-    for (Qel::Actor* screen : screens)
-        children.InsertAt(m_debugWindow ? 1 : 0, screen);
+    for (Qel::Actor* screen : screens) {
+        const bool inFront = std::find(m_inFront.begin(), m_inFront.end(), screen) != m_inFront.end();
+        children.InsertAt(inFront ? (m_debugWindow ? 1 : 0) : FrontIndex(), screen);
+    }
 }
 
 void PelamiraAppListener::MoveCursorByJoystick(int milliseconds)

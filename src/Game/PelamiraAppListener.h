@@ -30,6 +30,9 @@ public:
     // Queues a new screen (null is ignored); the next update puts it in front of the root scene's
     // children, which own it from then on.
     void PostScreenCommand(Qel::Actor* screen);
+    // Queues a screen that stays in front of the screens posted after it, as a notice the player
+    // must read does: while it is under the root scene, later screens go behind it.
+    void PostScreenInFront(Qel::Actor* screen);
     // Takes a posted screen away wherever it is now: one still waiting in the queue is deleted at
     // once, one under the root scene is queued for deletion. A screen that is in neither place
     // (the root has deleted it already, as the game's end does with every screen) is not touched:
@@ -48,12 +51,18 @@ public:
 private:
     void HandleWindowKeys();
     void InsertQueuedScreens();
+    // Whether the root scene holds the screen; only compares the pointer.
+    bool IsUnderRoot(const Qel::Actor* screen) const;
+    // Where a screen posted now goes: behind the on-screen log and the screens kept in front.
+    uint32_t FrontIndex() const;
     void MoveCursorByJoystick(int milliseconds);
     void PlaceDebugWindow();
 
     WindowModes m_windowModes;
     Qel::Graphic* m_debugWindow = nullptr;
     std::vector<Qel::Actor*> m_screenQueue;
+    // The screens posted to stay in front, while queued or under the root scene.
+    std::vector<const Qel::Actor*> m_inFront;
     bool m_joystickCursor = false;
     Qel::Vector2 m_cursorFraction;
 };

@@ -284,6 +284,10 @@ bool GameScreen::LoadLevelSnapshot(Qel::MemoryStream& stream)
         m_profile->DeleteSavedGame();
         SaveGameData();
         StartLevel(m_currentLevelIndex);
+        // The player sees the level from its beginning and hears why; a save that failed here
+        // is tried again at the next checkpoint, which tells of it.
+        ShowGoalMessage(kSnapshotDiscardedMessage, false);
+        m_unsavedToTell = false;
         return false;
     }
     m_currentLevelIndex = levelIndex;
@@ -303,15 +307,28 @@ void GameScreen::TakeCheckpoint()
     m_restoredFromSnapshot = true;
     // The notice tells what became of the save: a checkpoint that is only in memory is lost when
     // the game ends, and the player should know it.
-    if (SaveGameData())
+    if (SaveGameData()) {
         m_saved->PlayMarker("Saved");
-    else
+    } else {
         ShowGoalMessage(kSaveFailedMessage, false);
+        m_unsavedToTell = false;
+    }
 }
 
 bool GameScreen::SaveGameData()
 {
-    return GetGameData().Save();
+    if (GetGameData().Save())
+        return true;
+    m_unsavedToTell = true;
+    return false;
+}
+
+void GameScreen::TellUnsavedProgress()
+{
+    if (!m_unsavedToTell)
+        return;
+    ShowGoalMessage(kProgressNotSavedMessage, false);
+    m_unsavedToTell = false;
 }
 
 // Overlays -----------------------------------------------------------------------------------------
@@ -647,7 +664,9 @@ void GameScreen::CompleteWonLevel()
     const LevelResults results = CompleteLevel(*m_profile, outcome, [this](int32_t id) { UnlockAchievement(id); });
 
     m_profile->DeleteSavedGame();
-    SaveGameData();
+    // The results and the next level cover the goal panel: a notice in front tells of a failed
+    // save, which the next checkpoint or level tries again.
+    ScreenFactory::SaveGameDataOrTell();
     level.SetInputEnabled(false);
     RemoveLevel();
     ShowNextAchievementDialog(true);
@@ -761,8 +780,11 @@ void GameScreen::RunLevelFlow()
         return;
     }
     if (m_level) {
-        if (GetGameData().IsDirty())
+        // A change (an achievement) is saved as it comes; after a failed save it waits for the
+        // next checkpoint or level instead of being tried at every frame.
+        if (GetGameData().IsSaveDue())
             SaveGameData();
+        TellUnsavedProgress();
         ShowNextAchievementDialog(false);
     }
 }

@@ -7,6 +7,7 @@
 // node's frame says which marker it played last.
 
 #include "src/Game/Screens/GameScreen.h"
+#include "src/Game/Screens/NoticeDialog.h"
 
 #include "Support/LogRecorder.h"
 #include "Support/RecordingServices.h"
@@ -422,6 +423,36 @@ TEST_F(GameScreenTest, TheSavedNoticeComesOnlyAfterASaveThatWorked)
     EXPECT_EQ(Section(Node("Saved")), "Saved");
 }
 
+// A change saved as it comes (an achievement) with a failing storage is tried once and told on
+// the goal panel; it then waits for the player's next checkpoint rather than being tried again at
+// every frame, and that checkpoint writes it.
+TEST_F(GameScreenTest, AFailedSaveDuringPlayIsToldOnceAndTriedAgainAtTheNextCheckpoint)
+{
+    Open();
+    Frame();
+    storage.failSaves = true;
+    GameTest::LogRecorder log;
+    GameScreenHooks::GetRunning()->AddCoins(500, true);
+    ASSERT_EQ(screen->GetPendingAchievements(), std::vector<int32_t>{AchievementOohShiny});
+    Frame();
+    EXPECT_EQ(storage.saves, 1);
+    EXPECT_TRUE(screen->IsGoalShown());
+    EXPECT_EQ(TextOf(*screen, "Goal/Text"), "$NOTICE_NOT_SAVED");
+    EXPECT_EQ(Section(Node("Type")), "Warning");
+    EXPECT_TRUE(GetGameData().IsDirty()) << "the change still waits to be written";
+
+    Run(100);
+    EXPECT_EQ(storage.saves, 1) << "a failing storage is not tried at every frame";
+    EXPECT_EQ(log.Text().find("could not be saved"), log.Text().rfind("could not be saved")) << "logged once";
+
+    storage.failSaves = false;
+    TheLevel().RequestCheckpoint();
+    Frame();
+    EXPECT_EQ(storage.saves, 2);
+    EXPECT_FALSE(GetGameData().IsDirty());
+    EXPECT_EQ(Section(Node("Saved")), "Saved");
+}
+
 TEST_F(GameScreenTest, AProfileFileKeptAsideAtStartIsToldOnceOnTheFirstScreen)
 {
     storage.damagedKeptAs = "/home/p/.local/share/Vantorel/Pelamira/Profile_1.00.dat.damaged";
@@ -494,6 +525,8 @@ TEST_F(GameScreenTest, ADamagedSnapshotIsDiscardedAndTheLevelStartsAfresh)
         ASSERT_NE(screen->GetLevel(), nullptr) << bytes;
         EXPECT_EQ(TheLevel().GetLevelFile(), GetLevelName(0));
         EXPECT_FALSE(screen->IsRestoredFromSnapshot());
+        EXPECT_TRUE(screen->IsGoalShown()) << "the player is told why the level starts afresh";
+        EXPECT_EQ(TextOf(*screen, "Goal/Text"), "$HUD_CHECKPOINT_DISCARDED");
         Frame();
         root.GetChildren().Clear();
         Qel::Actor::DeleteQueuedActors();
@@ -1575,6 +1608,43 @@ TEST_F(GameScreenFlowTest, AWonLevelIsBookedThenItsPopUpsInOrderThenTheResultsOn
     EXPECT_EQ(Section(Node("FadeWin")), "Fadeout") << "the level stays covered";
     EXPECT_FALSE(Node("FadeWin").IsPlaying());
     EXPECT_EQ(screen->GetCurrentFade(), &Node("FadeWin"));
+}
+
+// The story's progress lives only in memory when the completion's save fails: the player reads
+// why in front of the results, and the next level's checkpoint tries again.
+TEST_F(GameScreenFlowTest, AFailedSaveAtCompletionIsToldInFrontOfTheResults)
+{
+    ASSERT_TRUE(GameScreen::UnlockAchievementAnywhere(AchievementStar));
+    OpenWithStandIns();
+    Step();
+    storage.failSaves = true;
+    WinLevel();
+    const int saves = storage.saves;
+    EXPECT_GE(saves, 1);
+    ASSERT_EQ(Posted<NoticeDialog>().size(), 1u);
+    EXPECT_EQ(Only<NoticeDialog>().GetLines(), std::vector<std::string>{Qel::ExpandText("$NOTICE_NOT_SAVED")});
+    EXPECT_EQ(profile->storyPosition, 1) << "booked in memory";
+    Step(50);
+    EXPECT_EQ(storage.saves, saves) << "not tried at every frame";
+    ClosePopUps();
+    Step(3);
+    ASSERT_EQ(Posted<LevelCompleteDialog>().size(), 1u);
+    EXPECT_EQ(services.rootScene->GetChildren().Get(0), Posted<NoticeDialog>().front())
+        << "the results come behind the notice";
+
+    Only<NoticeDialog>().OnInput(Qel::InputEvent(Qel::ButtonPressed, "KEYBOARD", 0, "RETURN"));
+    for (int i = 0; i < 100 && !Posted<NoticeDialog>().empty(); ++i)
+        Step();
+    EXPECT_TRUE(Posted<NoticeDialog>().empty());
+    storage.failSaves = false;
+    Click<LevelCompleteDialog>("BtnContinue");
+    for (int i = 0; i < 100 && !screen->GetLevel(); ++i)
+        Step();
+    ASSERT_NE(screen->GetLevel(), nullptr);
+    TheLevel().RequestCheckpoint();
+    Step();
+    EXPECT_GT(storage.saves, saves);
+    EXPECT_NE(storage.saved.find(GetLevelName(0)), std::string::npos) << "the won level is in the file now";
 }
 
 TEST_F(GameScreenFlowTest, AnAchievementUnlockedBeforeGivesNoPopUp)
