@@ -185,6 +185,14 @@ void GameScreen::StartLevel(int32_t levelIndex)
     RemoveLevel();
     ShowGoalMessage("", true);
     m_currentLevelIndex = levelIndex;
+    if (IsLevelFileMissing(levelIndex)) {
+        // No other level is played in its place: the player reads which file is missing over
+        // the menu the screen goes back to.
+        Qel::Error("The level cannot start: its file is missing: " + GetLevelName(levelIndex) + "\n");
+        ScreenFactory::PostNotice(ScreenFactory::kNoticeLevelMissing, GetLevelName(levelIndex));
+        m_quitRequested = true;
+        return;
+    }
     auto* level = new Level;
     level->Start(GetLevelName(levelIndex), m_profile->helperState);
     m_restoredFromSnapshot = false;

@@ -7,6 +7,7 @@
 // node's frame says which marker it played last.
 
 #include "src/Game/Screens/GameScreen.h"
+#include "src/Game/Screens/MenuScreen.h"
 #include "src/Game/Screens/NoticeDialog.h"
 
 #include "Support/LogRecorder.h"
@@ -2008,6 +2009,53 @@ TEST_F(GameScreenFlowTest, AnUpgradeAfterTheResultsBringsNoResultsBack)
 
 // What comes on screen after each choice in the results, by the story position of the won level
 // and whether the player has a helper to choose.
+// Without "Story03.vql" the story's fourth level is not the fifth one's file: whether the player
+// reaches it from the level before or starts at it, the file's name is told in the log and to the
+// player over the menu, and no level plays.
+TEST_F(StoryFlowTest, AMissingLevelFileIsToldAndNoOtherLevelPlaysInItsPlace)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < kStoryLevelCount; ++i)
+        if (i != 3)
+            names.push_back(Qel::Sprintf("Levels/Story%02d.vql", i));
+    BuildLevelList(names);
+    ASSERT_TRUE(IsLevelFileMissing(3));
+
+    struct Case {
+        const char* road;
+        int storyPosition;
+        bool winFirst;
+    };
+    for (const Case& c : {Case{"Continue after the level before", 2, true}, Case{"Play at it", 3, false}}) {
+        SCOPED_TRACE(c.road);
+        profile->storyPosition = c.storyPosition;
+        GameTest::LogRecorder log;
+        OpenWithStandIns();
+        Step();
+        if (c.winFirst) {
+            EXPECT_EQ(TheLevel().GetLevelFile(), "Levels/Story02.vql");
+            WinLevel();
+            ClosePopUps();
+            Click<LevelCompleteDialog>("BtnContinue");
+        }
+        for (int i = 0; i < 100 && GameScreen::Instance(); ++i) {
+            EXPECT_EQ(screen->GetLevel(), nullptr) << "nothing plays in its place";
+            Step();
+        }
+        EXPECT_EQ(GameScreen::Instance(), nullptr) << "back to the menu";
+        EXPECT_EQ(Posted<MenuScreen>().size(), 1u);
+        ASSERT_EQ(Posted<NoticeDialog>().size(), 1u);
+        EXPECT_EQ(Only<NoticeDialog>().GetLines(),
+                  std::vector<std::string>{Qel::ExpandText("$NOTICE_LEVEL_MISSING") + " Levels/Story03.vql"});
+        EXPECT_EQ(services.rootScene->GetChildren().Get(0), Posted<NoticeDialog>().front()) << "over the menu";
+        EXPECT_NE(log.Text().find("Levels/Story03.vql"), std::string::npos) << log.Text();
+        EXPECT_EQ(log.Text().find("Story04"), std::string::npos) << log.Text();
+        root.GetChildren().Clear();
+        services.rootScene->GetChildren().Clear();
+        Qel::Actor::DeleteQueuedActors();
+    }
+}
+
 TEST_F(StoryFlowTest, EachChoiceInTheResultsLeadsToItsNextScreen)
 {
     struct Case {
