@@ -118,6 +118,7 @@ void PelamiraAppListener::CreateDebugWindow()
     m_debugWindow = services.CreateDebugWindow();
     if (m_debugWindow)
         services.GetRootScene()->GetChildren().InsertAt(0, m_debugWindow);
+    PlaceDebugWindow();
 }
 
 void PelamiraAppListener::HandleWindowKeys()
