@@ -3,6 +3,7 @@
 #include "src/Game/GameServices.h"
 
 #include "QelEngine/Common/Actor.h"
+#include "QelEngine/Common/Application.h"
 #include "QelEngine/Common/Graphic.h"
 
 #include <algorithm>
@@ -185,6 +186,14 @@ void PelamiraAppListener::PlaceDebugWindow()
     const float height = view.GetHeight();
     m_debugWindow->SetPosition(Qel::Vector2(view.min.x + kDebugWindowMargin, view.min.y + height / 2.0f));
     m_debugWindow->SetSize(Qel::Vector2(width - 2.0f * kDebugWindowMargin, height / 2.0f - kDebugWindowMargin));
+}
+
+void DeveloperNote(const std::string& text)
+{
+    if (Qel::Application::IsDestroyed())
+        return;
+    if (Qel::Application* app = Qel::Application::InstanceIfExists())
+        app->NotifyLogMessage(text.c_str());
 }
 
 PelamiraAppListener& GetAppListener()

@@ -86,8 +86,11 @@ TEST(WindowModesTest, F11CyclesThePresetsAndLogsThem)
     GameTest::LogRecorder log;
     PelamiraAppListener listener;
     services.events = {Key(Qel::ButtonPressed, "F11")};
+    testing::internal::CaptureStderr();
     for (int i = 0; i < 3; ++i)
         listener.OnUpdate(10);
+    const std::string stderrText = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(stderrText.find("Window resolution"), std::string::npos) << "a developer's note: " << stderrText;
 
     EXPECT_EQ(log.Text(), "Window resolution 2 of 3: 1366x768 (16:9 aspect ratio)\n"
                           "Window resolution 3 of 3: 1280x1024 (5:4 aspect ratio)\n"
