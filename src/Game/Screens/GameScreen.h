@@ -38,6 +38,10 @@ public:
     // Shown likewise at start when the profile file could not be read, followed by the name it
     // was kept under.
     static constexpr const char* kDamagedProfileMessage = "$HUD_PROFILE_DAMAGED";
+    // Shown likewise when another save of the game data failed while a level was played.
+    static constexpr const char* kProgressNotSavedMessage = "[Warning]$NOTICE_NOT_SAVED";
+    // Shown likewise when the saved checkpoint did not read and the level starts afresh.
+    static constexpr const char* kSnapshotDiscardedMessage = "[Warning]$HUD_CHECKPOINT_DISCARDED";
 
     // Needs a current profile; one screen at a time.
     GameScreen();
@@ -153,6 +157,9 @@ private:
     };
 
     void BindHud();
+    // A level is there and the player plays it: it has not ended, and no replay, quit or pause
+    // holds it.
+    bool IsLevelPlayed() const;
     // The new level, as last child, with the HUD reset for it.
     void AttachLevel(Level* level);
     // While the level is played (input enabled, nothing paused) and no control holds the focus,
@@ -184,8 +191,10 @@ private:
     void ForgetDeletedFlights();
     // The flight's coins reach the counter.
     void ArriveCoinFlight(size_t index);
-    // False when the storage failed (logged by the game data).
+    // False when the storage failed (logged by the game data); the goal panel then tells of it
+    // while the level is played, unless the caller tells it its own way.
     bool SaveGameData();
+    void TellUnsavedProgress();
     // Makes the node the awaited fade and plays the marker on it.
     void AwaitFade(Qel::Actor* fade, const char* marker);
     bool IsFadeFinished() const;
@@ -206,6 +215,8 @@ private:
     int32_t m_appliedMusicMode = 0;
     uint32_t m_ambientChannel = 0;
     bool m_ambientFailed = false;
+    // A save failed that the player has not been told of yet.
+    bool m_unsavedToTell = false;
     Qel::Actor* m_currentFade = nullptr;
     bool m_postHelperDialog = false;
     std::vector<int32_t> m_pendingAchievements;
