@@ -6,6 +6,7 @@
 #include "src/Common/Layer.h"
 #include "src/Common/LevelFileReader.h"
 #include "src/Common/LightQueue.h"
+#include "src/Common/PlaceableClasses.h"
 #include "src/Common/TileGrid.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Blocker.h"
@@ -119,7 +120,9 @@ public:
 
     std::unique_ptr<Qel::Object> MakeObject(const Qel::ClassInfo& info) override
     {
-        if (!info.IsKindOf(&GameObject::StaticClassInfo()))
+        // Only what a level places: helpers, projectiles and a swarm's members are the game's own
+        // to make. (An abstract class is left to fail as one.)
+        if (!info.IsKindOf(&GameObject::StaticClassInfo()) || (!info.IsAbstract() && !IsPlaceableClass(info.GetName())))
             return nullptr;
         return std::unique_ptr<Qel::Object>(info.CreateInstance());
     }
