@@ -14,8 +14,7 @@ const std::vector<const PlaceableClass*>& PlaceableClass::All()
     static const std::vector<const PlaceableClass*> all = [] {
         std::vector<const PlaceableClass*> declared;
         for (const PlaceableClass* placeable = s_last; placeable; placeable = placeable->m_previous)
-            if (placeable->m_rank != kStandIn)
-                declared.push_back(placeable);
+            declared.push_back(placeable);
         // The order of static initialisation follows the link, not the ranks.
         std::sort(declared.begin(), declared.end(), [](const PlaceableClass* a, const PlaceableClass* b) {
             return a->m_rank != b->m_rank ? a->m_rank < b->m_rank : a->m_name < b->m_name;
@@ -36,15 +35,8 @@ const std::vector<std::string>& PlaceableClasses()
     return names;
 }
 
-bool PlaceableClass::IsDeclared(std::string_view name)
-{
-    for (const PlaceableClass* placeable = s_last; placeable; placeable = placeable->m_previous)
-        if (placeable->m_name == name)
-            return true;
-    return false;
-}
-
 bool IsPlaceableClass(std::string_view name)
 {
-    return PlaceableClass::IsDeclared(name);
+    const std::vector<std::string>& names = PlaceableClasses();
+    return std::find(names.begin(), names.end(), name) != names.end();
 }

@@ -24,15 +24,9 @@ public:
     std::string_view GetName() const { return m_name; }
     int GetRank() const { return m_rank; }
 
-    // The rank of a stand-in: a class a test program's levels place in place of the game's own,
-    // which the level reader takes but no list shows.
-    static constexpr int kStandIn = -1;
-
-    // Every declaration of the program but the stand-ins, by rank, classes of one rank by name.
-    // Complete once static initialisation is over.
+    // Every declaration of the program by rank, classes of one rank by name. Complete once static
+    // initialisation is over.
     static const std::vector<const PlaceableClass*>& All();
-    // Whether a declaration of the program, a stand-in's too, names the class.
-    static bool IsDeclared(std::string_view name);
 
 private:
     std::string_view m_name;
@@ -46,7 +40,7 @@ private:
 // of the editor's Objects list.
 const std::vector<std::string>& PlaceableClasses();
 
-// Whether a level may place the class of this registered name (a stand-in too).
+// Whether a level may place the class of this registered name.
 bool IsPlaceableClass(std::string_view name);
 
 #define PELAMIRA_PLACEABLE_CLASS_CONCAT2(a, b) a##b
@@ -56,6 +50,3 @@ bool IsPlaceableClass(std::string_view name);
 #define PELAMIRA_PLACEABLE_CLASS(T, rank)                                                                     \
     [[maybe_unused]] static const ::PlaceableClass PELAMIRA_PLACEABLE_CLASS_CONCAT(g_placeableClass_, \
                                                                                    __COUNTER__)(T::ClassName, rank)
-
-// Declares the registered class T a stand-in (see PlaceableClass::kStandIn).
-#define PELAMIRA_PLACEABLE_STAND_IN(T) PELAMIRA_PLACEABLE_CLASS(T, ::PlaceableClass::kStandIn)

@@ -6,13 +6,13 @@
 #include "src/Common/Layer.h"
 #include "src/Common/LevelFileReader.h"
 #include "src/Common/LightQueue.h"
-#include "src/Common/PlaceableClasses.h"
 #include "src/Common/TileGrid.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Blocker.h"
 #include "src/Game/Creature.h"
 #include "src/Game/Objects/Creatures/BasicSwarm.h"
 #include "src/Game/Objects/Creatures/GenericCreature.h"
+#include "src/Game/Objects/Helpers/Helper.h"
 #include "src/Game/Objects/Helpers/Swimmer.h"
 #include "src/Game/FriendsHouse.h"
 #include "src/Game/GameScreenHooks.h"
@@ -120,9 +120,8 @@ public:
 
     std::unique_ptr<Qel::Object> MakeObject(const Qel::ClassInfo& info) override
     {
-        // Only what a level places: helpers, projectiles and a swarm's members are the game's own
-        // to make. (An abstract class is left to fail as one.)
-        if (!info.IsKindOf(&GameObject::StaticClassInfo()) || (!info.IsAbstract() && !IsPlaceableClass(info.GetName())))
+        // An avatar's helper is the avatar's to make: one placed in a file is refused.
+        if (!info.IsKindOf(&GameObject::StaticClassInfo()) || info.IsKindOf(&Helper::StaticClassInfo()))
             return nullptr;
         return std::unique_ptr<Qel::Object>(info.CreateInstance());
     }

@@ -47,7 +47,6 @@
 #include "src/Common/Layer.h"
 #include "src/Common/LevelFileWriter.h"
 #include "src/Common/GameVariables.h"
-#include "src/Common/PlaceableClasses.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Creature.h"
 #include "src/Game/FriendsHouse.h"
@@ -252,10 +251,6 @@ public:
 QEL_REGISTER_CLASS(TestCreature);
 QEL_REGISTER_CLASS(TestProgressElement);
 QEL_REGISTER_CLASS(TestHouse);
-// Test levels place them in their files.
-PELAMIRA_PLACEABLE_STAND_IN(TestCreature);
-PELAMIRA_PLACEABLE_STAND_IN(TestProgressElement);
-PELAMIRA_PLACEABLE_STAND_IN(TestHouse);
 
 // The headless graphics device, the process's renderer while it lives: what draws, and what reads
 // texels (the tile pieces' hit tests), needs it. A suite that uses it is named "...GlTest" (see

@@ -13,7 +13,6 @@
 // writer, and checks that it loads.
 
 #include "src/Common/GameVariables.h"
-#include "src/Common/PlaceableClasses.h"
 #include "src/Common/Tileset.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Blocker.h"
@@ -138,7 +137,6 @@ void Play(Stage& stage, Level& level)
 } // namespace Fuzz
 
 QEL_REGISTER_CLASS(Fuzz::Avatar);
-PELAMIRA_PLACEABLE_STAND_IN(Fuzz::Avatar);
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

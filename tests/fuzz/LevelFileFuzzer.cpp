@@ -12,7 +12,6 @@
 #include "src/Common/GameVariables.h"
 #include "src/Common/Layer.h"
 #include "src/Common/LevelFileWriter.h"
-#include "src/Common/PlaceableClasses.h"
 #include "src/Common/TileGrid.h"
 #include "src/Common/Tileset.h"
 #include "src/Game/Avatar.h"
@@ -158,7 +157,6 @@ void Play(Stage& stage, Level& level)
 } // namespace Fuzz
 
 QEL_REGISTER_CLASS(Fuzz::Avatar);
-PELAMIRA_PLACEABLE_STAND_IN(Fuzz::Avatar);
 
 namespace Fuzz {
 int LevelInput(const uint8_t* data, size_t size);

@@ -10,7 +10,6 @@
 #include "src/Common/CustomProjection.h"
 #include "src/Common/Layer.h"
 #include "src/Common/LightQueue.h"
-#include "src/Common/PlaceableClasses.h"
 #include "src/Common/TileGrid.h"
 #include "src/Game/Blocker.h"
 #include "src/Game/DefaultBoxBlocker.h"
@@ -167,11 +166,9 @@ TEST(LevelFileDeathTest, BrokenLevelFilesStopWithTheFileAndLine)
          R"(Syntax error on line [0-9]+.*Levels/Test.vql)"},
         {"an object that is no game object", [](TestLevel& test) { test.FileObject("LevelTests::Stray"); }, nullptr,
          R"(invalid collection item class LevelTests::Stray\s+File: Levels/Test.vql, line [0-9]+)"},
-        // The game makes an avatar's helpers and a swarm's members itself; the editor never places them.
+        // The avatar makes its helpers; the editor never places one.
         {"a helper", [](TestLevel& test) { test.FileObject("Fighter"); }, nullptr,
          R"(invalid collection item class Fighter\s+File: Levels/Test.vql, line [0-9]+)"},
-        {"a swarm's member", [](TestLevel& test) { test.FileObject("BeholderSwarm"); }, nullptr,
-         R"(invalid collection item class BeholderSwarm\s+File: Levels/Test.vql, line [0-9]+)"},
         {"an unregistered class", [](TestLevel& test) { test.FileObject("Nobody"); }, nullptr,
          R"(Unregistered class: Nobody\s+File: Levels/Test.vql, line [0-9]+)"},
         {"an abstract class", [](TestLevel& test) { test.FileObject("LevelTests::Sketch"); }, nullptr,
@@ -317,6 +314,5 @@ TEST(LevelEndTest, ALevelEndsOnceAndKeepsItsMessageFromThenOn)
 } // namespace LevelTests
 
 QEL_REGISTER_CLASS(LevelTests::Forgetful);
-PELAMIRA_PLACEABLE_STAND_IN(LevelTests::Forgetful);
 QEL_REGISTER_CLASS(LevelTests::Stray);
 QEL_REGISTER_CLASS(LevelTests::Sketch);

@@ -12,7 +12,6 @@
 #include "Support/RecordingServices.h"
 #include "Support/TestLevel.h"
 
-#include "src/Common/PlaceableClasses.h"
 #include "src/Common/TileTestSupport.h"
 #include "src/Game/Achievements.h"
 #include "src/Game/Avatar.h"
@@ -300,9 +299,6 @@ private:
 QEL_REGISTER_CLASS(HudHouse);
 QEL_REGISTER_CLASS(HudExit);
 QEL_REGISTER_CLASS(CompanionAvatar);
-PELAMIRA_PLACEABLE_STAND_IN(HudHouse);
-PELAMIRA_PLACEABLE_STAND_IN(HudExit);
-PELAMIRA_PLACEABLE_STAND_IN(CompanionAvatar);
 
 TEST_F(GameScreenTest, StartsTheProfilesLevelAndAppliesEachMusicModeOnce)
 {

@@ -7,7 +7,6 @@
 #include "Support/TestLevel.h"
 
 #include "src/Common/GameVariables.h"
-#include "src/Common/PlaceableClasses.h"
 #include "src/Game/Bullet.h"
 #include "src/Game/Objects/Props/AreaTrigger.h"
 #include "src/Game/Objects/Bosses/BossDrUrchin.h"
@@ -43,7 +42,6 @@ public:
     void Trigger(GameObject*) override { ++triggered; }
 };
 QEL_REGISTER_CLASS(UrchinProbe);
-PELAMIRA_PLACEABLE_STAND_IN(UrchinProbe);
 
 class BossDrUrchinTest : public ::testing::Test {
 protected:
