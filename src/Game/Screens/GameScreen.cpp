@@ -260,10 +260,14 @@ void GameScreen::JumpLevel(int32_t delta)
     m_currentFade = nullptr;
 }
 
-void GameScreen::SaveLevelSnapshot(Qel::MemoryStream& stream)
+bool GameScreen::SaveLevelSnapshot(Qel::MemoryStream& stream)
 {
     QEL_ASSERT_MSG(m_level, "A snapshot needs a level");
-    WriteLevelCheckpoint(*m_level, stream);
+    std::string error;
+    if (WriteLevelCheckpoint(*m_level, stream, error))
+        return true;
+    Qel::Warning(Qel::Sprintf("The game of \"%s\" cannot be saved: %s\n", m_profile->name.c_str(), error.c_str()));
+    return false;
 }
 
 bool GameScreen::LoadLevelSnapshot(Qel::MemoryStream& stream)
@@ -309,9 +313,13 @@ void GameScreen::TakeCheckpoint()
 {
     if (!m_level || m_level->IsFinished() || m_currentFade)
         return;
+    auto snapshot = std::make_unique<Qel::MemoryStream>(0, Qel::MemoryStream::AutoResize);
+    if (!SaveLevelSnapshot(*snapshot)) {
+        ShowGoalMessage(kSaveFailedMessage, false);
+        return;
+    }
     m_profile->DeleteSavedGame();
-    m_profile->SetSavedGame(std::make_unique<Qel::MemoryStream>(0, Qel::MemoryStream::AutoResize));
-    SaveLevelSnapshot(*m_profile->GetSavedGame());
+    m_profile->SetSavedGame(std::move(snapshot));
     m_restoredFromSnapshot = true;
     // The notice tells what became of the save: a checkpoint that is only in memory is lost when
     // the game ends, and the player should know it.

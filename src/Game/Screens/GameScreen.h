@@ -59,14 +59,16 @@ public:
     // Cheat: the level delta places away in the level list, uncovered at once.
     void JumpLevel(int32_t delta);
 
-    // The checkpoint snapshot: "Level version: 0" and the level's state.
-    void SaveLevelSnapshot(Qel::MemoryStream& stream);
+    // The checkpoint snapshot: "Level version: 0" and the level's state. False, with the problem
+    // logged, for a state that would not read back; the stream then holds no snapshot.
+    bool SaveLevelSnapshot(Qel::MemoryStream& stream);
     // A snapshot that does not read is logged, dropped from the profile (which is saved) and the
     // current level starts afresh; false then.
     bool LoadLevelSnapshot(Qel::MemoryStream& stream);
     // Replaces the profile's snapshot with one of the running level and saves the game data;
     // nothing without a level, after it has ended or while a fade is awaited. The "Saved" notice
-    // plays once the game data is written; a failed save shows a warning in the goal panel.
+    // plays once the game data is written; a failed save shows a warning in the goal panel. A
+    // snapshot that cannot be written is a failed save that keeps the profile's snapshot as it was.
     void TakeCheckpoint();
     // The next update takes a checkpoint.
     void RequestCheckpoint() { m_checkpointRequested = true; }

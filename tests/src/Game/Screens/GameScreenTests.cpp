@@ -60,6 +60,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -502,6 +503,29 @@ TEST_F(GameScreenTest, AProfileWithASnapshotResumesIt)
     EXPECT_EQ(Section(Node("FadeGeneric")), "Fadein");
     Frame();
     EXPECT_EQ(screen->GetAppliedMusicMode(), Level::InGameMusic);
+}
+
+// A state holding a float that is not a finite number has no checkpoint that reads back: once it
+// was written as 0 over the player's last checkpoint; now the save fails with the warning and the
+// last checkpoint stays.
+TEST_F(GameScreenTest, AStateThatWouldNotReadBackKeepsTheLastCheckpoint)
+{
+    Open();
+    Frame();
+    MoveAvatar({5.0f, 1.5f});
+    screen->TakeCheckpoint();
+    const std::string saved = Snapshot();
+    ASSERT_FALSE(saved.empty());
+    for (const float broken : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        MoveAvatar({broken, 1.5f});
+        GameTest::LogRecorder log;
+        screen->TakeCheckpoint();
+        EXPECT_NE(log.Text().find("cannot be saved: a float that is not a finite number"), std::string::npos)
+            << log.Text();
+        EXPECT_EQ(Snapshot(), saved) << broken;
+        EXPECT_EQ(Section(Node("Type")), "Warning") << broken;
+    }
+    MoveAvatar({5.0f, 1.5f});
 }
 
 // Once a damaged snapshot stopped the game at every start; now it is dropped with a warning, the
