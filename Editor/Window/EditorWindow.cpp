@@ -20,6 +20,7 @@
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/textdlg.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 
@@ -564,7 +565,7 @@ bool EditorWindow::ViewTakes(wxEvent& event) const
 {
     // Whatever the tool does with it, the view's own handlers see the event next.
     event.Skip();
-    if (IsPanning())
+    if (IsPanning() || pressOwner == PressOwner::View)
         return true;
     // The press of Space that starts a pan is the view's too.
     if (event.GetEventType() == wxEVT_KEY_DOWN && GetView().IsNavigable())
@@ -572,26 +573,44 @@ bool EditorWindow::ViewTakes(wxEvent& event) const
     return false;
 }
 
+bool EditorWindow::MayStartPan() const
+{
+    return pressOwner != PressOwner::Tool || !wxGetMouseState().LeftIsDown();
+}
+
+void EditorWindow::ForgetReleasedPress(const wxMouseEvent& event)
+{
+    if (!event.LeftIsDown())
+        pressOwner = PressOwner::None;
+}
+
 void EditorWindow::OnMouseDown(wxMouseEvent& event)
 {
-    if (!ViewTakes(event))
+    const bool viewTakes = ViewTakes(event);
+    if (event.LeftDown() && pressOwner == PressOwner::None)
+        pressOwner = viewTakes ? PressOwner::View : PressOwner::Tool;
+    if (!viewTakes)
         CallState([&](EditorState& tool) { tool.OnMouseDown(event); });
 }
 
 void EditorWindow::OnLeftUp(wxMouseEvent& event)
 {
-    if (!ViewTakes(event))
+    const bool viewTakes = ViewTakes(event);
+    pressOwner = PressOwner::None;
+    if (!viewTakes)
         CallState([&](EditorState& tool) { tool.OnLeftUp(event); });
 }
 
 void EditorWindow::OnMouseMotion(wxMouseEvent& event)
 {
+    ForgetReleasedPress(event);
     if (!ViewTakes(event))
         CallState([&](EditorState& tool) { tool.OnMotion(event); });
 }
 
 void EditorWindow::OnEnterWindow(wxMouseEvent& event)
 {
+    ForgetReleasedPress(event);
     if (!ViewTakes(event))
         CallState([&](EditorState& tool) { tool.OnEnterWindow(event); });
 }

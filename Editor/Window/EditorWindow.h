@@ -201,13 +201,22 @@ private:
     void OnMenuCommand(wxCommandEvent& event);
     void OnStateKeyDown(wxKeyEvent& event);
     void OnStateKeyUp(wxKeyEvent& event);
-    // Whether the view keeps the event from the tool: while Space pans it.
+    // Whether the view keeps the event from the tool: while Space pans it, and from a press the
+    // view took to the release of that press.
     bool ViewTakes(wxEvent& event) const;
+    // No pan starts while the tool holds a press: it gets the release.
+    bool MayStartPan() const override;
+    // A release the view never saw (the button went up outside it) ends the press it knew of.
+    void ForgetReleasedPress(const wxMouseEvent& event);
     void ShowLevel();
     // After a change of the layer list: the rows, the active layer's row, the bounds, a redraw.
     void LayersChanged();
     // Each layer's view of the visible rectangle.
     void PlaceLayers();
+
+    // Who got the left button's press that has not been released yet.
+    enum class PressOwner { None, View, Tool };
+    PressOwner pressOwner = PressOwner::None;
 
     std::unique_ptr<LevelDocument> document;
     Qel::FrameClock* clock;
