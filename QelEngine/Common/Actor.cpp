@@ -117,6 +117,13 @@ void ActorCollection::OnInsert(uint32_t index)
     child->SetParent(m_owner);
 }
 
+void ActorCollection::OnReadingItems(IArchive& archive)
+{
+    if (!m_owner->IsContainer())
+        QEL_FAIL_ARCHIVE_READ(archive.DescribeError("Owner actor isn't a container: a " +
+                                                    m_owner->GetClassInfo()->GetName() + " holds no actors"));
+}
+
 void ActorCollection::OnRemove(uint32_t index)
 {
     if (Actor* child = Get(index))

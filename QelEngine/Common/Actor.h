@@ -85,6 +85,10 @@ public:
 
     Actor* GetOwner() const { return m_owner; }
 
+    // Children read from a scene file for an actor that is no container are bad content: an
+    // archive error naming the file and line, where inserting them is a program error.
+    void OnReadingItems(IArchive& archive);
+
 private:
     Actor* m_owner;
 };

@@ -198,11 +198,13 @@ public:
     bool GetOwnsItems() const { return m_ownsItems; }
 
     // The generic archive form: a list of objects, each of class T or derived from it. The old
-    // contents leave first.
+    // contents leave first. Derived's OnReadingItems(archive) may refuse a list that has items.
     void ReadFromArchive(IArchive& archive)
     {
         archive.BeginCollection();
         Resize(0);
+        if (!archive.IsCollectionEnd())
+            Self().OnReadingItems(archive);
         while (!archive.IsCollectionEnd()) {
             archive.BeginItem();
             std::unique_ptr<Object> object(ReadObject(archive));
@@ -235,6 +237,7 @@ public:
     // The default hooks. A derived collection's own hooks are public or it befriends Collection.
     void OnInsert(uint32_t) {}
     void OnRemove(uint32_t) {}
+    void OnReadingItems(IArchive&) {}
 
 private:
     Derived& Self() { return static_cast<Derived&>(*this); }

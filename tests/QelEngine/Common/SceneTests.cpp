@@ -345,7 +345,10 @@ TEST(SceneFileDeathTest, BadFieldsAndChildrenOfNonContainersAreFatal)
 {
     EXPECT_DEATH(Load("scenes/unknown-field.scene"),
                  "Unknown field or collection: Texture in Qel::Graphic\n File: scenes/unknown-field\\.scene, line 6");
-    EXPECT_DEATH(Load("scenes/leaf-with-children.scene"), "Owner actor isn't a container");
+    // Bad content, told as such: the file and the line where the children begin.
+    EXPECT_DEATH(Load("scenes/leaf-with-children.scene"),
+                 "Owner actor isn't a container: a Qel::Graphic holds no actors\n File: "
+                 "scenes/leaf-with-children\\.scene, line 5");
 }
 
 } // namespace
