@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ class EditorWindow : public QelStudio::RenderWindow, public LevelView {
 public:
     static constexpr int TimerPeriodMs = 20;
     static constexpr int32_t MaxStepMs = 50;
+    // The pass of the main layer's render queue that draws the objects: the game's props' pass.
+    static constexpr int ObjectsPass = 1;
 
     // The level's files live under the project folder. A null clock is the host's.
     EditorWindow(wxWindow* parent, wxWindowID id, const std::string& projectFolder,
@@ -91,6 +94,10 @@ public:
     EditorState& GetState() const { return *state; }
     // The plain tool when it is the active one, else null.
     EditObjectState* GetEditObjectState() const;
+    // Where a paste goes, in client pixels: where the mouse was last seen over the window, whoever
+    // took the event (the view while it pans, a tool since replaced); before any, the pointer when
+    // it is over the window, else the window's centre.
+    Qel::Vector2 GetPastePixel() const;
     void OnTimer(wxTimerEvent& event);
     // Called by the main frame's idle handler.
     void NotifyIdle();
@@ -208,6 +215,7 @@ private:
     bool MayStartPan() const override;
     // A release the view never saw (the button went up outside it) ends the press it knew of.
     void ForgetReleasedPress(const wxMouseEvent& event);
+    void SeeMouse(const wxMouseEvent& event);
     void ShowLevel();
     // After a change of the layer list: the rows, the active layer's row, the bounds, a redraw.
     void LayersChanged();
@@ -217,6 +225,7 @@ private:
     // Who got the left button's press that has not been released yet.
     enum class PressOwner { None, View, Tool };
     PressOwner pressOwner = PressOwner::None;
+    std::optional<Qel::Vector2> mouseSeen;
 
     std::unique_ptr<LevelDocument> document;
     Qel::FrameClock* clock;
