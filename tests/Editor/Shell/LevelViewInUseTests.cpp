@@ -6,11 +6,16 @@
 #include "Editor/Shell/LayersList.h"
 #include "Editor/Window/EditObjectState.h"
 #include "Editor/Window/EditorWindow.h"
+#include "src/Common/Debris.h"
+#include "src/Common/Layer.h"
 
 #include "tests/Editor/Shell/DemoProjectFrame.h"
 #include "tests/Support/ToolkitPump.h"
 
 #include <wx/uiaction.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -65,6 +70,35 @@ protected:
         ASSERT_EQ(list.GetSelectedRow(), row);
     }
 
+    // The view's picture as the window draws it now, the main layer alone: the layers that follow
+    // the view at other speeds and the drifting debris would move otherwise than a pan moves it.
+    static wxImage MainLayerPicture(EditorWindow& window)
+    {
+        LevelDocument& document = window.GetDocument();
+        for (size_t i = 0; i < document.GetLayerCount(); ++i) {
+            window.SetLayerVisible(int(i), document.GetLayer(i) == document.GetMainLayer());
+            document.GetLayer(i)->GetDebris()->SetCount(0);
+        }
+        window.Paint();
+        return window.GetFrame().ConvertToImage();
+    }
+
+    // The share of the pixels of `before` that `after` does not show moved by the offset.
+    static double ShareNotMoved(const wxImage& before, const wxImage& after, wxPoint offset)
+    {
+        constexpr int Tolerance = 8; // per channel, of 255
+        int differing = 0, compared = 0;
+        for (int y = std::max(0, -offset.y); y < before.GetHeight() && y + offset.y < after.GetHeight(); ++y)
+            for (int x = std::max(0, -offset.x); x < before.GetWidth() && x + offset.x < after.GetWidth(); ++x) {
+                const int d = std::max({std::abs(before.GetRed(x, y) - after.GetRed(x + offset.x, y + offset.y)),
+                                        std::abs(before.GetGreen(x, y) - after.GetGreen(x + offset.x, y + offset.y)),
+                                        std::abs(before.GetBlue(x, y) - after.GetBlue(x + offset.x, y + offset.y))});
+                differing += d > Tolerance;
+                ++compared;
+            }
+        return compared ? double(differing) / compared : 1.0;
+    }
+
     BossDrUrchin* urchin = nullptr;
     wxPoint urchinOnScreen = wxDefaultPosition;
     wxUIActionSimulator input;
@@ -79,6 +113,8 @@ TEST_F(LevelViewInUseGlTest, SpacePansFromAnyFocusAndNeverTakesAPressTheToolHold
     ASSERT_NE(window, nullptr);
     const Qel::Vector2 urchinAt = urchin->GetPosition();
     const Qel::Vector2 originBefore = window->GetView().GetViewOrigin();
+
+    const wxImage pictureBefore = MainLayerPicture(*window);
 
     // From the Layers list: hold Space on the urchin, drag, let go, move on.
     ClickLayerRow(window->GetDocument().GetActiveLayerIndex());
@@ -99,6 +135,10 @@ TEST_F(LevelViewInUseGlTest, SpacePansFromAnyFocusAndNeverTakesAPressTheToolHold
     EXPECT_EQ(window->GetUndoStack().GetSize(), 0u);
     const float zoom = window->GetView().GetZoom();
     EXPECT_EQ(window->GetView().GetViewOrigin(), originBefore - Qel::Vector2(60.0f, 40.0f) / zoom);
+    // What the window shows: the same picture, urchin and all, moved by the drag.
+    const wxImage pictureAfter = MainLayerPicture(*window);
+    EXPECT_LT(ShareNotMoved(pictureBefore, pictureAfter, wxPoint(60, 40)), 0.002);
+    EXPECT_GT(ShareNotMoved(pictureBefore, pictureAfter, wxPoint(0, 0)), 0.01) << "the picture changed at all";
 
     // With the view scrolled back: a press on the urchin, a move that drags it, then Space. The
     // drag goes on, and the release drops the urchin as one step of the history.
