@@ -19,12 +19,15 @@
 #include "src/Common/TileGrid.h"
 #include "src/Common/Tileset.h"
 
+#include "QelEngine/Common/BundleSystem.h"
 #include "QelEngine/Common/Image.h"
 #include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/Common/Scene.h"
 #include "QelEngine/Common/StringUtils.h"
+#include "QelEngine/Common/TempFolder.h"
 #include "tests/Support/ToolkitPump.h"
 
+#include <wx/image.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
@@ -238,10 +241,21 @@ TEST_F(EditorLevelWindowGlTest, ObjectsAreDrawnInTheMainLayerUnderItsObjectsColo
     EditorWindow* window = MakeLevelWindow(wxSize(400, 300));
     LevelDocument& document = window->GetDocument();
     const Qel::Vector2 centre = window->GetView().GetVisibleRect().GetCenter();
-    // Pictures without a file show the stub's checkerboard, here 200 pixels square in the centre.
+    // Pictures of one colour with red, green and blue in it, 200 pixels square in the centre.
+    // The picture is a file of the test's own: a stub or a picture that another test drew stays
+    // in the texture cache with that test's device.
+    QelTest::TempFolder data;
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    wxImage picture(8, 8);
+    picture.SetRGB(wxRect(0, 0, 8, 8), 0x90, 0xC0, 0xE0);
+    data.Write("Data/TintedObject.png", "");
+    ASSERT_TRUE(picture.SaveFile(data.Path() + "/Data/TintedObject.png", wxBITMAP_TYPE_PNG));
+    // Mounts are never undone: the folder mounted stays behind empty, after the test.
+    Qel::BundleSystem::Instance().MountPlainBundle(data.Path());
     const auto stub = [&] {
         auto* image = new Qel::Image;
-        image->SetTexturePath("Data/NoSuchPicture.png");
+        image->SetTexturePath("Data/TintedObject.png");
         image->SetSize({200, 200});
         image->SetScale(Pixels::SceneScale(1.0f));
         image->SetPivot({0.5f, 0.5f});
