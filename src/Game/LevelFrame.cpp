@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -256,7 +257,8 @@ void Level::UpdateHudMarkers(float dt)
         m_houseIconTimer = 0.0f;
         if (screen)
             screen->HideTargetIcons();
-        m_currentProgressElement = FindProgressElement(order + 1);
+        // The highest Order a file can give ends the chain: there is no next one to look for.
+        m_currentProgressElement = order < std::numeric_limits<int>::max() ? FindProgressElement(order + 1) : nullptr;
     }
 
     auto* element = dynamic_cast<ProgressChainElement*>(m_currentProgressElement);

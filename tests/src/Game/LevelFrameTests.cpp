@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include <cmath>
+#include <limits>
 
 namespace LevelFrameTests {
 
@@ -306,6 +307,25 @@ TEST(LevelProgressTest, CompletedElementsArePassedInOneFrameAndTheNextShowsItsIc
     test.Frame();
     EXPECT_EQ(level.GetCurrentProgressElement(), nullptr);
     EXPECT_EQ(test.screen.Calls("HideTargetIcons").size(), 2u) << "once when passed, once for no element";
+}
+
+// The editor takes any Order, and a checkpoint brings back whichever element was current. Passing
+// one of the highest Order ends the chain rather than looking for the Order after it, which does
+// not exist (the sum would wrap round to the lowest).
+TEST(LevelProgressTest, PassingTheHighestOrderEndsTheChain)
+{
+    TestLevel test;
+    test.PlaceAvatar({10, 10});
+    test.FileObject("GameTest::TestProgressElement", ElementFields("first", {12, 10}, 1));
+    test.FileObject("GameTest::TestProgressElement",
+                    ElementFields("lowest", {14, 10}, std::numeric_limits<int>::min()));
+    Level& level = test.Start();
+    auto* first = dynamic_cast<TestProgressElement*>(level.FindObject("first"));
+    ASSERT_EQ(level.GetCurrentProgressElement(), first);
+    first->SetOrder(std::numeric_limits<int>::max());
+    first->completed = true;
+    test.Frame();
+    EXPECT_EQ(level.GetCurrentProgressElement(), nullptr);
 }
 
 TEST(LevelProgressTest, AHousesIconsFlashWhileItIsTheNextElement)
