@@ -83,6 +83,8 @@ MapScreen::MapScreen(bool standalone) : m_standalone(standalone)
             }
             picture.PlayMarker(perfect ? "Perfect" : complete ? "Complete" : "Unlocked");
         }
+        // The tab's label: the dictionary's word for a stage and its number.
+        AppendTextByName(*this, Qel::Sprintf("StageLabel%d", s + 1), Qel::Sprintf(" %d", s + 1));
         const std::string panelName = Qel::Sprintf("Levels%02d", s + 1);
         auto* panel = Qel::DynamicCast<Qel::Graphic>(GetChild(panelName, true));
         QEL_ASSERT_MSG(panel, ("Not a graphic: " + panelName).c_str());
