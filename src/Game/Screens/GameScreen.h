@@ -153,6 +153,8 @@ private:
     };
 
     void BindHud();
+    // A target icon's place kept whole on screen and clear of the indicator buttons.
+    Qel::Vector2 PlaceTargetIcon(Qel::Vector2 at) const;
     // The new level, as last child, with the HUD reset for it.
     void AttachLevel(Level* level);
     // While the level is played (input enabled, nothing paused) and no control holds the focus,

@@ -296,11 +296,14 @@ TEST(LevelProgressTest, CompletedElementsArePassedInOneFrameAndTheNextShowsItsIc
     EXPECT_EQ(test.screen.Last("ShowArrow"), "ShowArrow 512.0 752.6 90.0 1.00");
     EXPECT_EQ(element("third")->icons.back(), "512.0 692.6 1.00");
 
-    // Near the centre the icon fades out.
+    // In view the element shows itself: no icon for it, the target icons hidden.
     level.SetGoalTarget(nullptr);
     element("third")->SetPosition({10, 13});
+    const size_t shown = element("third")->icons.size();
+    test.screen.calls.clear();
     test.Frame();
-    EXPECT_EQ(element("third")->icons.back(), "512.0 537.6 0.00");
+    EXPECT_EQ(element("third")->icons.size(), shown);
+    EXPECT_EQ(test.screen.Calls("HideTargetIcons").size(), 1u);
 
     element("third")->completed = true;
     test.screen.calls.clear();
