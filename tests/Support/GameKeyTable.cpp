@@ -1,7 +1,8 @@
 // Writes the game's table of level-file keys: every game object class the game registers and can
 // make, with its keys in the order it writes them, their types and the defaults of a new instance
-// (src/Common/KeyTable.h); and the game's placeable classes, a line each of rank, tab and name, by
-// rank (src/Common/PlaceableClasses.h). The editor's tests compare their own classes with both.
+// (src/Common/KeyTable.h); and the game's placeable classes by rank (src/Common/PlaceableClasses.h),
+// a line each of rank, tab, name, tab and the class's bases from its own up to GameObject, separated
+// by spaces. The editor's tests compare their own classes with both.
 //
 // GameKeyTable <folder holding Data/*.scene> <key table file> <placeable classes file>
 
@@ -47,8 +48,17 @@ int WriteTables(int argc, char** argv)
         table.insert(table.end(), rows.begin(), rows.end());
     }
     std::string placeable;
-    for (const PlaceableClass* declared : PlaceableClass::All())
-        placeable += std::to_string(declared->GetRank()) + '\t' + std::string(declared->GetName()) + '\n';
+    for (const PlaceableClass* declared : PlaceableClass::All()) {
+        placeable += std::to_string(declared->GetRank()) + '\t' + std::string(declared->GetName()) + '\t';
+        const Qel::ClassInfo* info = Qel::ClassRegistry::Instance().FindClass(std::string(declared->GetName()));
+        for (const Qel::ClassInfo* base = info ? info->GetBase() : nullptr; base; base = base->GetBase()) {
+            placeable += base->GetName();
+            if (base == &GameObject::StaticClassInfo())
+                break;
+            placeable += ' ';
+        }
+        placeable += '\n';
+    }
     return WriteFile(argv[2], FormatKeyTable(table)) && WriteFile(argv[3], placeable) ? 0 : 1;
 }
 

@@ -5,6 +5,7 @@
 #include "src/Common/GameVariables.h"
 #include "src/Common/PlaceableClasses.h"
 #include "src/Common/Pixels.h"
+#include "tests/Editor/Common/GamePlacements.h"
 #include "tests/Support/PlaceableDeclarations.h"
 
 #include "QelEngine/Common/Actor.h"
@@ -22,25 +23,34 @@
 
 namespace {
 
-// The editor's bases; a class not listed derives from GameObject.
-const std::map<std::string, std::string> kBases = {
-    {"GameObject", "Qel::Object"},        {"Creature", "GameObject"},        {"ProgressChainElement", "GameObject"},
-    {"Fruit", "GameObject"},              {"Stem", "Creature"},              {"Puffer", "Creature"},
-    {"Chaser", "Creature"},               {"Chomper", "Creature"},           {"DragonFish", "Creature"},
-    {"Catcher", "Creature"},              {"Thief", "Creature"},             {"Merger", "Creature"},
-    {"MrGeneric", "Creature"},            {"CrystalShark", "Creature"},      {"CrystalShark2", "Creature"},
-    {"CrystalShark3", "Creature"},        {"Bubble", "Creature"},            {"BubbleMaker", "Creature"},
-    {"Crab", "Creature"},                 {"TankFish", "Creature"},          {"SeaSerpent", "Creature"},
-    {"SeaHog", "Creature"},               {"Squid", "Creature"},             {"Beholder", "Creature"},
-    {"Hive", "Creature"},                 {"Exit", "ProgressChainElement"},  {"FriendsHouse", "ProgressChainElement"},
-    {"FruitSpeedBurst", "Fruit"},         {"FruitSuperGlow", "Fruit"},       {"FruitPyraBlast", "Fruit"},
-    {"FruitFortune", "Fruit"},            {"FruitSticky", "Fruit"},
-};
-
-std::string BaseOf(const std::string& name)
+// The base each class of the editor should have: of the game's bases of the class of that name,
+// the nearest that the editor has too. The game's placeable classes and their bases come from the
+// game's build; their bases are classes of the editor too (GameObject, Creature, ...).
+std::map<std::string, std::string> EditorBases()
 {
-    const auto found = kBases.find(name);
-    return found == kBases.end() ? "GameObject" : found->second;
+    std::map<std::string, std::vector<std::string>> chains;
+    for (const auto& [name, placement] : EditorTest::GamePlacements()) {
+        chains[name] = placement.bases;
+        for (size_t i = 0; i < placement.bases.size(); ++i)
+            chains[placement.bases[i]] = std::vector<std::string>(placement.bases.begin() + i + 1, placement.bases.end());
+    }
+    std::map<std::string, std::string> bases;
+    for (const auto& [name, chain] : chains) {
+        if (!Qel::ClassRegistry::Instance().FindClass(name))
+            continue;
+        std::string& base = bases[name];
+        base = "Qel::Object";
+        for (const std::string& candidate : chain)
+            if (Qel::ClassRegistry::Instance().FindClass(candidate)) {
+                base = candidate;
+                break;
+            }
+    }
+    // The bosses that are creatures in the game are plain objects in the editor: they show none of
+    // a creature's rows (Editor/Common/Bosses.h).
+    for (const char* boss : {"BossFreezer", "BossSeahorse", "BossSonar", "BossStealth"})
+        bases[boss] = "GameObject";
+    return bases;
 }
 
 std::unique_ptr<GameObject> Create(const std::string& name)
@@ -74,18 +84,20 @@ TEST(EditorClassTest, EveryPlaceableDeclarationNamesAClassOfLevelObjectsOnceAtAR
 
 TEST(EditorClassTest, EveryClassIsMadeByNameWithItsBase)
 {
-    std::set<std::string> names(PlaceableClasses().begin(), PlaceableClasses().end());
+    const std::map<std::string, std::string> bases = EditorBases();
+    for (const std::string& name : PlaceableClasses())
+        EXPECT_TRUE(bases.count(name)) << name << " is not placeable in the game";
     for (const char* base : {"GameObject", "Creature", "ProgressChainElement", "Fruit"}) {
-        EXPECT_FALSE(names.count(base)) << base << " is offered";
-        names.insert(base);
+        EXPECT_FALSE(IsPlaceableClass(base)) << base << " is offered";
+        EXPECT_TRUE(bases.count(base)) << base << " is no base of the game's placeable classes";
     }
-    for (const std::string& name : names) {
+    for (const auto& [name, base] : bases) {
         SCOPED_TRACE(name);
         const Qel::ClassInfo* info = Qel::ClassRegistry::Instance().FindClass(name);
         ASSERT_NE(info, nullptr);
         EXPECT_FALSE(info->IsAbstract());
         ASSERT_NE(info->GetBase(), nullptr);
-        EXPECT_EQ(info->GetBase()->GetName(), BaseOf(name));
+        EXPECT_EQ(info->GetBase()->GetName(), base);
         const std::unique_ptr<GameObject> object = Create(name);
         ASSERT_NE(object, nullptr);
         EXPECT_EQ(object->GetClassInfo(), info);

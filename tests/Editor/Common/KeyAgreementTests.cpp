@@ -4,6 +4,7 @@
 // Every class of either side is compared, so a key or a placement declared on one side only fails.
 
 #include "Editor/Common/GameObject.h"
+#include "tests/Editor/Common/GamePlacements.h"
 #include "src/Common/KeyTable.h"
 #include "src/Common/PlaceableClasses.h"
 
@@ -22,37 +23,19 @@
 
 namespace {
 
-std::string ReadGameFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read the game's " + path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 KeyTable GameTable()
 {
-    return ParseKeyTable(ReadGameFile(PELAMIRA_GAME_KEY_TABLE));
+    return ParseKeyTable(EditorTest::ReadGameFile(PELAMIRA_GAME_KEY_TABLE));
 }
 
 // The rank of each placeable class by name.
 using Placements = std::map<std::string, int>;
 
-// "rank<tab>name" a line, as the game's build writes them.
-Placements GamePlacements()
+Placements GameRanks()
 {
-    std::istringstream lines(ReadGameFile(PELAMIRA_GAME_PLACEABLE_CLASSES));
     Placements placements;
-    for (std::string line; std::getline(lines, line);) {
-        const size_t tab = line.find('\t');
-        size_t digits = 0;
-        const int rank = tab == std::string::npos ? 0 : std::stoi(line.substr(0, tab), &digits);
-        if (tab == std::string::npos || digits != tab || tab + 1 == line.size())
-            throw std::runtime_error("not a placeable class: " + line);
-        placements[line.substr(tab + 1)] = rank;
-    }
+    for (const auto& [name, placement] : EditorTest::GamePlacements())
+        placements[name] = placement.rank;
     return placements;
 }
 
@@ -116,7 +99,7 @@ TEST(EditorKeyAgreementTest, TheGamesTableHoldsItsObjects)
 
 TEST(EditorKeyAgreementTest, TheEditorPlacesTheClassesTheGamePlacesAtTheSameRanks)
 {
-    const Placements game = GamePlacements();
+    const Placements game = GameRanks();
     ASSERT_FALSE(game.empty());
     EXPECT_EQ(Listed(ComparePlacements(game, EditorPlacements())), "");
 

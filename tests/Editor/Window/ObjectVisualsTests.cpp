@@ -49,11 +49,13 @@
 #include <wx/log.h>
 #include <wx/mstream.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -575,11 +577,10 @@ TEST_F(ObjectVisualsGlTest, AnActorTheDataLacksShowsTheStandInAndIsReportedOnce)
 }
 
 // One object of every placeable class, with the demo data's looks, in a level window at a quarter
-// of the size, each in its own cell of a table of ten columns (six rows for 59 classes) in the
-// class list's order, compared with the golden picture "golden/EditorObjects.png" of the test
-// data: each channel within a tolerance, all but a small share of the pixels. Missing, or with
-// QEL_UPDATE_GOLDEN=1 in the environment, the picture is written instead (a new golden picture is
-// looked at and committed).
+// of the size, each shown alone and compared with its own golden picture
+// "golden/EditorObjects/<class>.png" of the test data: each channel within a tolerance, all but a
+// small share of the pixels. Missing, or with QEL_UPDATE_GOLDEN=1 in the environment, a picture is
+// written instead (a new golden picture is looked at and committed).
 class FixedClock : public Qel::FrameClock {
 public:
     uint64_t Counter() override { return 1000; }
@@ -627,16 +628,17 @@ protected:
     FixedClock clock;
 };
 
+// Each class alone in a cell of a world unit, 64 pixels at a quarter of the size, compared with its
+// own golden picture (tests/data/golden/EditorObjects/<class>.png): a new class brings its own.
 TEST_F(ObjectPictureGlTest, EveryPlaceableClassAsTheLevelWindowShowsIt)
 {
-    // Cells of a world unit, 64 pixels at a quarter of the size.
     const std::vector<std::string>& classes = PlaceableClasses();
-    constexpr int kWidth = 640, kColumns = 10, kCell = 64;
-    const int rows = (int(classes.size()) + kColumns - 1) / kColumns;
-    const int height = rows * kCell;
-    constexpr int kTolerance = 8;            // per channel, of 255
-    constexpr double kDifferingShare = 0.003; // of the pixels
-    const std::string golden = std::string(QEL_TEST_DATA_DIR) + "/golden/EditorObjects.png";
+    constexpr int kCell = 64;
+    // Far enough apart that no object reaches into another's cell.
+    constexpr float kSpacing = 8.0f;
+    constexpr int kTolerance = 8;             // per channel, of 255
+    constexpr double kDifferingShare = 0.003; // of the pixels of the whole set
+    const std::filesystem::path folder = std::string(QEL_TEST_DATA_DIR) + "/golden/EditorObjects";
     GameTest::DemoData demo;
     SceneCache scenes;
     ObjectVisuals visuals(scenes);
@@ -644,15 +646,15 @@ TEST_F(ObjectPictureGlTest, EveryPlaceableClassAsTheLevelWindowShowsIt)
 
     auto* window = new EditorWindow(frame, wxID_ANY, demo.HostPath(""), &clock);
     window->SetTimerActive(false);
-    window->SetClientSize(kWidth, height);
-    ASSERT_EQ(window->NewLevel(8, rows, 2.0f), "");
+    window->SetClientSize(kCell, kCell);
+    ASSERT_EQ(window->NewLevel(int(classes.size() * kSpacing / 2.0f) + 1, 1, 2.0f), "");
     for (size_t i = 0; i < classes.size(); ++i) {
         const Qel::ClassInfo* info = Qel::ClassRegistry::Instance().FindClass(classes[i]);
         ASSERT_NE(info, nullptr) << classes[i];
         auto* object = Qel::DynamicCast<GameObject>(info->CreateInstance());
         ASSERT_NE(object, nullptr) << classes[i];
         object->InitNewObject();
-        object->SetPosition({float(i % kColumns) + 0.5f, float(i / kColumns) + 0.5f});
+        object->SetPosition({float(i) * kSpacing + 0.5f, 0.5f});
         window->AddObject(object);
     }
     for (const std::string& warning : visuals.GetWarnings())
@@ -660,50 +662,64 @@ TEST_F(ObjectPictureGlTest, EveryPlaceableClassAsTheLevelWindowShowsIt)
     window->SetZoom(4);
     // A quarter of a pixel to a level pixel.
     ASSERT_FLOAT_EQ(window->GetView().GetZoom(), 0.25f * Pixels::PerGameUnit);
-    window->SetViewCenter({kColumns / 2.0f, float(rows) / 2.0f});
-    wxTimerEvent tick(window->GetTimer());
-    window->OnTimer(tick);
-    window->NotifyIdle();
-    window->Paint();
-    const wxImage shown = window->GetFrame().ConvertToImage();
-    ASSERT_EQ(shown.GetWidth(), kWidth);
-    ASSERT_EQ(shown.GetHeight(), height);
-    int drawn = 0;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            drawn += shown.GetRed(x, y) != 0x40 || shown.GetGreen(x, y) != 0x40 || shown.GetBlue(x, y) != 0x40;
-    ASSERT_GT(drawn, kWidth * height / 10) << "the objects show next to nothing";
 
     const char* update = std::getenv("QEL_UPDATE_GOLDEN");
-    if ((update && std::string(update) == "1") || !std::filesystem::exists(golden)) {
-        ASSERT_TRUE(shown.SaveFile(golden, wxBITMAP_TYPE_PNG)) << golden;
-        std::cout << "Wrote the golden picture " << golden << "; look at it and commit it\n";
-        return;
-    }
-    wxImage expected;
-    {
-        // A picture that does not read fails the test instead of opening a message box.
-        const wxLogNull quiet;
-        ASSERT_TRUE(expected.LoadFile(golden, wxBITMAP_TYPE_PNG)) << golden;
-    }
-    ASSERT_EQ(expected.GetWidth(), kWidth);
-    ASSERT_EQ(expected.GetHeight(), height);
+    const bool rewrite = update && std::string(update) == "1";
+    std::filesystem::create_directories(folder);
+    std::set<std::string> shownFiles;
+    int drawn = 0;
     int differing = 0;
-    std::string first;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            const int d = std::max({std::abs(shown.GetRed(x, y) - expected.GetRed(x, y)),
-                                    std::abs(shown.GetGreen(x, y) - expected.GetGreen(x, y)),
-                                    std::abs(shown.GetBlue(x, y) - expected.GetBlue(x, y))});
-            if (d > kTolerance && differing++ == 0)
-                first = std::to_string(x) + ", " + std::to_string(y);
+    std::string differences;
+    for (size_t i = 0; i < classes.size(); ++i) {
+        window->SetViewCenter({float(i) * kSpacing + 0.5f, 0.5f});
+        wxTimerEvent tick(window->GetTimer());
+        window->OnTimer(tick);
+        window->NotifyIdle();
+        window->Paint();
+        const wxImage shown = window->GetFrame().ConvertToImage();
+        ASSERT_EQ(shown.GetWidth(), kCell);
+        ASSERT_EQ(shown.GetHeight(), kCell);
+        for (int y = 0; y < kCell; ++y)
+            for (int x = 0; x < kCell; ++x)
+                drawn += shown.GetRed(x, y) != 0x40 || shown.GetGreen(x, y) != 0x40 || shown.GetBlue(x, y) != 0x40;
+
+        const std::string file = classes[i] + ".png";
+        const std::filesystem::path golden = folder / file;
+        shownFiles.insert(file);
+        if (rewrite || !std::filesystem::exists(golden)) {
+            ASSERT_TRUE(shown.SaveFile(golden.string(), wxBITMAP_TYPE_PNG)) << golden;
+            std::cout << "Wrote the golden picture " << golden << "; look at it and commit it\n";
+            continue;
         }
-    if (differing > int(kDifferingShare * kWidth * height)) {
-        const std::string actual = ::testing::TempDir() + "EditorObjects.actual.png";
-        shown.SaveFile(actual, wxBITMAP_TYPE_PNG);
-        ADD_FAILURE() << differing << " pixels differ from " << golden << " by more than " << kTolerance
-                      << ", the first at " << first << "; the picture is in " << actual;
+        wxImage expected;
+        {
+            // A picture that does not read fails the test instead of opening a message box.
+            const wxLogNull quiet;
+            ASSERT_TRUE(expected.LoadFile(golden.string(), wxBITMAP_TYPE_PNG)) << golden;
+        }
+        ASSERT_EQ(expected.GetWidth(), kCell) << golden;
+        ASSERT_EQ(expected.GetHeight(), kCell) << golden;
+        int differingHere = 0;
+        for (int y = 0; y < kCell; ++y)
+            for (int x = 0; x < kCell; ++x) {
+                const int d = std::max({std::abs(shown.GetRed(x, y) - expected.GetRed(x, y)),
+                                        std::abs(shown.GetGreen(x, y) - expected.GetGreen(x, y)),
+                                        std::abs(shown.GetBlue(x, y) - expected.GetBlue(x, y))});
+                differingHere += d > kTolerance;
+            }
+        if (differingHere > 0) {
+            const std::string actual = ::testing::TempDir() + classes[i] + ".actual.png";
+            shown.SaveFile(actual, wxBITMAP_TYPE_PNG);
+            differences += "\n  " + classes[i] + ": " + std::to_string(differingHere) + " pixels, in " + actual;
+        }
+        differing += differingHere;
     }
+    ASSERT_GT(drawn, int(classes.size()) * kCell * kCell / 10) << "the objects show next to nothing";
+    if (differing > int(kDifferingShare * double(classes.size()) * kCell * kCell))
+        ADD_FAILURE() << differing << " pixels differ from the golden pictures in " << folder << " by more than "
+                      << kTolerance << ":" << differences;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        EXPECT_TRUE(shownFiles.count(entry.path().filename().string())) << entry.path() << " shows no placeable class";
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The Properties pane: the rows of every placeable class, of layers and of level graphics, as a
-// text dump compared with the golden text tests/data/golden/PropertyRows.txt (rewritten with
-// QEL_UPDATE_GOLDEN=1 in the environment); edits typed into the grid, each one step of the level's
+// text dump compared with the golden texts in tests/data/golden/PropertyRows/, a file for each
+// object shown (rewritten with QEL_UPDATE_GOLDEN=1 in the environment); edits typed into the grid, each one step of the level's
 // history whose undo and redo rebuild the pane; edits of objects outside the level, which are not
 // recorded; and values the level cannot hold, refused with the reason in the status line.
 
@@ -38,9 +38,12 @@
 #include <wx/textctrl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 
 QEL_REGISTER_CLASS(EditorTest::RowProbe);
@@ -209,6 +212,26 @@ protected:
     std::vector<std::string> status;
 };
 
+// The dump's sections ("== title" and its rows), each with the name of its golden file: the title
+// with every character but letters and digits as "_".
+std::vector<std::pair<std::string, std::string>> GoldenSections(const std::string& dump)
+{
+    std::vector<std::pair<std::string, std::string>> sections;
+    size_t start = 0;
+    while (start < dump.size()) {
+        size_t next = dump.find("\n== ", start);
+        next = next == std::string::npos ? dump.size() : next + 1;
+        const std::string text = dump.substr(start, next - start);
+        std::string file = text.substr(3, text.find('\n') - 3);
+        for (char& c : file)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        sections.emplace_back(file + ".txt", text);
+        start = next;
+    }
+    return sections;
+}
+
 TEST_F(PropertyEditorGlTest, RowsOfEveryClassLayerAndGraphicMatchTheGoldenText)
 {
     // Names for the name choices, and a progress chain of orders 1, 2 and 5.
@@ -270,16 +293,29 @@ TEST_F(PropertyEditorGlTest, RowsOfEveryClassLayerAndGraphicMatchTheGoldenText)
     editor->ShowProperties(nullptr);
     show(nullptr, "nothing");
 
-    const std::string golden = QEL_TEST_DATA_DIR "/golden/PropertyRows.txt";
+    // A file of its own for each object shown, so that a new class brings its own.
+    const std::filesystem::path folder = QEL_TEST_DATA_DIR "/golden/PropertyRows";
+    const std::vector<std::pair<std::string, std::string>> sections = GoldenSections(dump);
     if (std::getenv("QEL_UPDATE_GOLDEN")) {
-        std::ofstream(golden, std::ios::binary) << dump;
+        std::filesystem::create_directories(folder);
+        for (const auto& [file, text] : sections)
+            std::ofstream(folder / file, std::ios::binary) << text;
         return;
     }
-    std::ifstream file(golden, std::ios::binary);
-    ASSERT_TRUE(file) << golden << " is missing: run with QEL_UPDATE_GOLDEN=1";
-    std::stringstream expected;
-    expected << file.rdbuf();
-    EXPECT_EQ(dump, expected.str());
+    std::set<std::string> shown;
+    for (const auto& [file, text] : sections) {
+        shown.insert(file);
+        std::ifstream in(folder / file, std::ios::binary);
+        if (!in) {
+            ADD_FAILURE() << (folder / file) << " is missing: run with QEL_UPDATE_GOLDEN=1";
+            continue;
+        }
+        std::stringstream expected;
+        expected << in.rdbuf();
+        EXPECT_EQ(text, expected.str()) << file;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        EXPECT_TRUE(shown.count(entry.path().filename().string())) << entry.path() << " is shown by nothing";
 }
 
 TEST_F(PropertyEditorGlTest, ATypedValueIsOneStepOfTheLevelsHistory)

@@ -6,6 +6,9 @@
 #include "Support/FatalMessage.h"
 #include "Support/SceneLibraries.h"
 
+#include "src/Common/PlaceableClasses.h"
+#include "src/Game/GameObject.h"
+
 #include "QelEngine/Common/ClassRegistry.h"
 #include "QelEngine/Common/ITextArchive.h"
 #include "QelEngine/Common/MemoryHeap.h"
@@ -34,7 +37,8 @@ struct DesignedClass {
     bool isAbstract;
 };
 
-// The classes data files may name: the game's with their bases, and the engine's.
+// The classes data files may name: the game's with their bases, and the engine's. A placeable class
+// that is not listed declares itself (PELAMIRA_PLACEABLE_CLASS) and is checked by its declaration.
 const DesignedClass kDesignedClasses[] = {
     {"GameObject", "Qel::Object", false},
     {"Blocker", "GameObject", false},
@@ -266,6 +270,15 @@ TEST(ClassRegistrationTest, EveryClassIsRegisteredAsDesigned)
         EXPECT_TRUE(seen.insert(name).second) << "listed twice";
         EXPECT_EQ(Qel::ClassRegistry::Instance().FindClass(name), info);
         const DesignedClass* designed = FindDesigned(name);
+        if (!designed && IsPlaceableClass(name)) {
+            // A level places it: a concrete game object on a base that is designed or placeable.
+            EXPECT_FALSE(info->IsAbstract());
+            EXPECT_TRUE(info->IsKindOf(&GameObject::StaticClassInfo()));
+            ASSERT_NE(info->GetBase(), nullptr);
+            const std::string& base = info->GetBase()->GetName();
+            EXPECT_TRUE(FindDesigned(base) || IsPlaceableClass(base)) << "its base " << base << " is neither";
+            continue;
+        }
         ASSERT_NE(designed, nullptr) << "no data file names this class";
         EXPECT_EQ(info->IsAbstract(), designed->isAbstract);
         if (designed->base) {
