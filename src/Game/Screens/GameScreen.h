@@ -153,8 +153,6 @@ private:
     };
 
     void BindHud();
-    // A target icon's place kept whole on screen and clear of the indicator buttons.
-    Qel::Vector2 PlaceTargetIcon(Qel::Vector2 at) const;
     // The new level, as last child, with the HUD reset for it.
     void AttachLevel(Level* level);
     // While the level is played (input enabled, nothing paused) and no control holds the focus,
@@ -186,6 +184,8 @@ private:
     void ForgetDeletedFlights();
     // The flight's coins reach the counter.
     void ArriveCoinFlight(size_t index);
+    // A target icon's place kept whole on screen and clear of the indicator buttons.
+    Qel::Vector2 PlaceTargetIcon(Qel::Vector2 at) const;
     // False when the storage failed (logged by the game data).
     bool SaveGameData();
     // Makes the node the awaited fade and plays the marker on it.

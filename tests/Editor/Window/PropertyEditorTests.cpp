@@ -472,8 +472,6 @@ TEST_F(PropertyEditorGlTest, AGraphicsScaleComesBackFromItsFileAsTyped)
 TEST_F(PropertyEditorGlTest, ValuesTheLevelCannotHoldAreRefusedWithTheReasonInTheStatusLine)
 {
     Stem* stem = AddObject<Stem>("Stem");
-    ProgressChainElement* exit = AddObject<Exit>("Exit");
-    exit->SetOrder(3);
     SeaSerpent serpent;
     Layer* layer = window->GetDocument().GetMainLayer();
     const float speed = stem->GetSpeed();
@@ -493,7 +491,6 @@ TEST_F(PropertyEditorGlTest, ValuesTheLevelCannotHoldAreRefusedWithTheReasonInTh
         {layer, "Tile size", "-512", "Invalid tile size -512"},
         {layer, "Count", "70000", "Can't set \"Count\" to 70000: a layer has 0 to 65536 debris particles"},
         {&serpent, "Parts count", "3000000", "Can't set \"Parts count\" to 3000000: a sea serpent has 0 to 1000 parts"},
-        {exit, "Order", "2147483648", "Can't set \"Order\" to 2147483648: beyond the integer range"},
         {layer, "Image", "/elsewhere/Speck.png", "Can't use a file outside the project directory: /elsewhere/Speck.png"},
     };
     for (const Case& c : cases) {
@@ -512,7 +509,6 @@ TEST_F(PropertyEditorGlTest, ValuesTheLevelCannotHoldAreRefusedWithTheReasonInTh
     EXPECT_EQ(layer->GetTileSize(), tileSize);
     EXPECT_EQ(layer->GetDebris()->GetCount(), 0);
     EXPECT_EQ(serpent.GetPartsCount(), SeaSerpent().GetPartsCount());
-    EXPECT_EQ(exit->GetOrder(), 3);
     EXPECT_EQ(layer->GetDebris()->GetTexturePath(), "Data/Speck.png");
     EXPECT_EQ(window->GetUndoStack().GetSize(), 0u);
 }
@@ -598,6 +594,12 @@ TEST_F(PropertyEditorGlTest, ChoicesStoreTheirTextAndOrderItsLeadingNumber)
     // Beside an element of the highest Order, the Order offered next is that one again, not the
     // one past it wrapped round to the lowest.
     Type(Row("Order"), "2147483647");
+    EXPECT_EQ(exit->GetOrder(), 2147483647);
+    // One past it is refused, not cut to another Order.
+    status.clear();
+    Type(Row("Order"), "2147483648");
+    ASSERT_FALSE(status.empty());
+    EXPECT_EQ(status.back(), "Can't set \"Order\" to 2147483648: beyond the integer range");
     EXPECT_EQ(exit->GetOrder(), 2147483647);
     ProgressChainElement* second = AddObject<Exit>("Second exit");
     editor->ShowProperties(second);
