@@ -9,7 +9,12 @@
 //   of the screen's update (input routing, the HUD, music and effects), the submission (the
 //   screen's drawing handed to the renderer and its commands flushed to the driver), and the
 //   driver's drawing, measured by reading the frame back (which waits for the drawing to finish)
-//   less a second read-back of the finished frame (the copy alone).
+//   less a second read-back of the finished frame (the copy alone); each as median, 90th and 99.9th
+//   percentile and largest;
+// - the program's resident memory over each level's frames, lowest and highest.
+// With QEL_SLOW_FRAMES set, each frame whose update and submission took over 4 ms of processor
+// time is printed with its span on the monotonic clock, to pick its samples out of a profile
+// recorded on that clock.
 // The levels are Level01 and one from each later stretch of the story, whose generated levels
 // bring in the classes of their stage; other levels can be named on the command line ("Level07").
 // The main thread's parts are on its processor time, the driver's (which draws on threads of its
@@ -20,11 +25,13 @@
 #include "QelEngine/Common/Actor.h"
 #include "QelEngine/PyraSources/Common/RenderContext.h"
 
+#include "BenchMemory.h"
 #include "BenchSupport.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <optional>
@@ -45,6 +52,13 @@ using Bench::ThreadMilliseconds;
 double WallMilliseconds()
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double MonoSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 // Frames are read back on demand only.
@@ -69,8 +83,8 @@ struct Figures {
     {
         std::vector<double> sorted = values;
         std::sort(sorted.begin(), sorted.end());
-        std::printf("  %-52s %8.3f %8.3f %8.3f ms\n", what, sorted[sorted.size() / 2],
-                    sorted[sorted.size() * 9 / 10], sorted.back());
+        std::printf("  %-52s %8.3f %8.3f %8.3f %8.3f ms\n", what, sorted[sorted.size() / 2],
+                    sorted[sorted.size() * 9 / 10], sorted[sorted.size() * 999 / 1000], sorted.back());
     }
 };
 
@@ -123,6 +137,7 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
     float swum = 0.0f;
     Qel::Vector2 last = level->GetAvatar() ? level->GetAvatar()->GetPosition() : Qel::Vector2();
     const size_t objects = level->GetObjects().GetCount();
+    long lowestKb = 0, highestKb = 0;
     for (int frame = -20; frame < Frames; ++frame) {
         const char* key = keys[((frame + 20) / KeyFrames) % 4];
         if (key != held) {
@@ -131,6 +146,7 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
             GameTest::DemoScreen::Key(key, true);
             held = key;
         }
+        const double mono0 = MonoSeconds();
         const double start = ThreadMilliseconds();
         screen->Frame(FrameMs);
         const double updated = ThreadMilliseconds();
@@ -156,6 +172,11 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
         submitMs.values.push_back(submitted - updated);
         driverMs.values.push_back(std::max(0.0, (finished - readStart) - (copied - finished)));
         mainMs.values.push_back(submitted - start);
+        if (std::getenv("QEL_SLOW_FRAMES") && submitted - start > 4.0)
+            std::fprintf(stderr, "slow frame %d: %.3f ms, wall %.6f..%.6f\n", frame, submitted - start, mono0, MonoSeconds());
+        const long residentKb = Bench::ResidentKb();
+        lowestKb = frame == 0 ? residentKb : std::min(lowestKb, residentKb);
+        highestKb = std::max(highestKb, residentKb);
     }
     if (held)
         GameTest::DemoScreen::Key(held, false);
@@ -165,7 +186,7 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
     }
 
     std::printf("%s, %zu objects at the start: per frame over %zu frames (the avatar swam %.0f units): median, "
-                "90th percentile, largest\n",
+                "90th and 99.9th percentile, largest\n",
                 name.c_str(), objects, levelMs.values.size(), double(swum));
     if (levelMs.values.empty())
         return true;
@@ -174,6 +195,8 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
     submitMs.Print("submission to the renderer and driver (processor)");
     mainMs.Print("update and submission together (processor)");
     driverMs.Print("driver's drawing, finished (wall)");
+    std::printf("  %-52s %8.1f %8.1f MiB\n", "resident memory while it plays, lowest and highest", double(lowestKb) / 1024,
+                double(highestKb) / 1024);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "Host/Gpu/GlDevice.h"
 
+#include "Host/Gpu/VertexRing.h"
+
 #include "Host/Os/Geometry.h"
 #include "Host/Os/SystemAllocation.h"
 
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
+#include <optional>
 #include <utility>
 
 namespace Host::Gpu {
@@ -20,8 +23,10 @@ namespace {
 // Marks the calls into the driver: what it allocates through operator new is its own.
 using DriverCalls = Os::SystemAllocationScope;
 
-// Room for four of the largest batches before the buffer is orphaned.
+// Room for four of the largest batches before the writer comes round to what the GPU may still read.
 constexpr size_t RingBytes = 4 * BatchingDevice::MaxBatchBytes;
+// A fence after each stretch of this much written, so that the writer waits for no more than it must.
+constexpr size_t FenceBytes = RingBytes / 8;
 // A batch's set indices follow its vertices: one for every vertex it can hold, of the smallest layout.
 constexpr size_t MaxBatchIndexBytes = BatchingDevice::MaxBatchBytes / sizeof(ColourVertex) * sizeof(uint16_t);
 static_assert(BatchingDevice::MaxBatchBytes + MaxBatchIndexBytes <= RingBytes);
@@ -219,13 +224,28 @@ struct GlProgram {
 // The GL objects every draw uses: the context, a program per vertex placement and fragment mode,
 // a vertex array per layout and one for placed batches, the vertex ring, the buffer of placement
 // matrices and the texture of unbound stages.
+// The driver's sync objects.
+class GlFences final : public RingFences {
+public:
+    Fence Insert() override { return glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0); }
+    bool Passed(Fence fence, bool wait) override
+    {
+        // A GPU that has not read a few megabytes in seconds is lost: its draws no longer matter.
+        constexpr GLuint64 Patience = 5'000'000'000;
+        const GLenum state = glClientWaitSync(static_cast<GLsync>(fence), GL_SYNC_FLUSH_COMMANDS_BIT, wait ? Patience : 0);
+        return wait || state == GL_ALREADY_SIGNALED || state == GL_CONDITION_SATISFIED;
+    }
+    void Delete(Fence fence) override { glDeleteSync(static_cast<GLsync>(fence)); }
+};
+
 struct GlCore {
     std::unique_ptr<GlContext> context;
     std::array<std::array<GlProgram, std::size(FragmentBodies)>, std::size(VertexWvp)> programs;
     std::array<GLuint, 3> vaos{};
     GLuint placedVao = 0; // its attributes point at each placed batch in turn
     GLuint ring = 0;
-    size_t ringPosition = 0;
+    GlFences fences;
+    std::optional<VertexRing> ringPlaces; // where in the ring each write goes
     GLuint placements = 0;        // buffer of matrices
     GLuint placementTexture = 0;  // a buffer texture over it
     GLuint white = 0;
@@ -276,6 +296,7 @@ bool GlCore::Make(std::string& error)
     glGenBuffers(1, &ring);
     glBindBuffer(GL_ARRAY_BUFFER, ring);
     glBufferData(GL_ARRAY_BUFFER, RingBytes, nullptr, GL_STREAM_DRAW);
+    ringPlaces.emplace(RingBytes, FenceBytes, fences);
     glGenVertexArrays(3, vaos.data());
     for (int i = 0; i < 3; ++i) {
         glBindVertexArray(vaos[size_t(i)]);
@@ -309,6 +330,7 @@ GlCore::~GlCore()
     if (!context)
         return;
     const DriverCalls driver;
+    ringPlaces.reset();
     for (auto& forms : programs)
         for (GlProgram& program : forms)
             glDeleteProgram(program.name);
@@ -721,13 +743,9 @@ std::byte* GlDevice::BatchMemory()
 {
     // The batch is gathered straight into the vertex ring, with room for its set indices after it.
     const size_t room = MaxBatchBytes + MaxBatchIndexBytes;
-    size_t offset = (m_core->ringPosition + BatchAlignment - 1) / BatchAlignment * BatchAlignment;
     const DriverCalls driver;
+    const size_t offset = m_core->ringPlaces->Reserve(room, BatchAlignment);
     glBindBuffer(GL_ARRAY_BUFFER, m_core->ring);
-    if (offset + room > RingBytes) {
-        glBufferData(GL_ARRAY_BUFFER, RingBytes, nullptr, GL_STREAM_DRAW); // a fresh store; the GPU keeps the old
-        offset = 0;
-    }
     void* p = glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(offset), GLsizeiptr(room),
                                GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT |
                                    GL_MAP_FLUSH_EXPLICIT_BIT);
@@ -772,11 +790,7 @@ void GlDevice::Submit(const DrawState& state, Topology topology, Layout layout, 
         glFlushMappedBufferRange(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes + indexBytes));
         glUnmapBuffer(GL_ARRAY_BUFFER);
     } else {
-        offset = (m_core->ringPosition + stride - 1) / stride * stride;
-        if (offset + bytes + indexBytes > RingBytes) {
-            glBufferData(GL_ARRAY_BUFFER, RingBytes, nullptr, GL_STREAM_DRAW); // a fresh store; the GPU keeps the old
-            offset = 0;
-        }
+        offset = m_core->ringPlaces->Reserve(bytes + indexBytes, stride);
         auto* p = static_cast<std::byte*>(glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(offset),
                                                            GLsizeiptr(bytes + indexBytes),
                                                            GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT |
@@ -798,7 +812,7 @@ void GlDevice::Submit(const DrawState& state, Topology topology, Layout layout, 
     } else {
         glDrawArrays(TopologyOf(topology), GLint(offset / stride), count);
     }
-    m_core->ringPosition = offset + bytes + indexBytes;
+    m_core->ringPlaces->Issued(offset + bytes + indexBytes);
 }
 
 ResetResult GlDevice::Reset()
