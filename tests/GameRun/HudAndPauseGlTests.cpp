@@ -88,8 +88,12 @@ TEST(HudAndPauseGlTest, AClickOnTheMapIconOpensTheMap)
         const bool ring = avatar->GetTrain().IsOrbitMode();
 
         ASSERT_TRUE(game.Press("iPadMapButton")) << game.LastError();
-        EXPECT_NE(game.WaitFor<IngameMapScreen>(), nullptr) << game.LastError();
+        ASSERT_NE(game.WaitFor<IngameMapScreen>(), nullptr) << game.LastError();
         EXPECT_EQ(avatar->GetTrain().IsOrbitMode(), ring);
+
+        // Its close button gives the level back.
+        ASSERT_TRUE(game.Press("BtnExit")) << game.LastError();
+        EXPECT_TRUE(game.RunUntil([&] { return game.Front() == screen; })) << "the map did not close";
     });
     EXPECT_EQ(code, 0);
 }
