@@ -19,6 +19,9 @@ public:
     virtual ~ActionListener() = default;
     // The layer list changed (order, count or the active layer).
     virtual void OnLayersChanged() {}
+    // A layer command made a layer the active one (a new layer, one moved, one put back): a pane
+    // shows it.
+    virtual void OnLayerActivated() {}
     // Items left the level: a selection that held them, or a pane that showed them, lets go.
     virtual void OnItemsRemoved() {}
     // Values of the level changed in place: a pane refreshes what it shows.

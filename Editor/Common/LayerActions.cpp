@@ -19,6 +19,7 @@ void SwapLayersAction::Swap(size_t from, size_t to)
     m_document.SwapLayers(from, to);
     m_document.SetActiveLayerIndex(int(to));
     m_listener.OnLayersChanged();
+    m_listener.OnLayerActivated();
 }
 
 void SwapLayersAction::Undo() { Swap(m_b, m_a); }
@@ -47,6 +48,7 @@ void CreateDeleteLayerAction::Insert()
     m_document.UpdateSceneBounds();
     m_document.SetActiveLayerIndex(int(m_index));
     m_listener.OnLayersChanged();
+    m_listener.OnLayerActivated();
 }
 
 void CreateDeleteLayerAction::Remove()

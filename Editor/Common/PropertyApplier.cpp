@@ -21,6 +21,7 @@
 #include <optional>
 #include <span>
 #include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -42,6 +43,9 @@ std::optional<double> Number(const PropertyValue& value)
         return double(*number);
     return std::nullopt;
 }
+
+std::pair<float, float> PairComponents(const Qel::Vector2& vector) { return {vector.x, vector.y}; }
+std::pair<float, float> PairComponents(const Range& range) { return {range.min, range.max}; }
 
 // The value as an argument of type A; nothing when the value is of another kind (the label then
 // changes nothing) or when it is refused (the reason is then set).
@@ -83,6 +87,17 @@ std::optional<A> Read(const std::string& label, const PropertyValue& value, std:
         if (const std::string* text = std::get_if<std::string>(&value))
             return UnescapeNewlines(*text);
         return std::nullopt;
+    } else if constexpr (std::is_same_v<A, Qel::Vector2> || std::is_same_v<A, Range>) {
+        // Refused as a float row refuses its number: the file could not hold it.
+        const A* pair = std::get_if<A>(&value);
+        if (!pair)
+            return std::nullopt;
+        const auto [first, second] = PairComponents(*pair);
+        if (!std::isfinite(first) || !std::isfinite(second)) {
+            refusal = Refusal(label, NumberText(first) + "; " + NumberText(second), "not a finite number");
+            return std::nullopt;
+        }
+        return *pair;
     } else {
         if (const A* held = std::get_if<A>(&value))
             return *held;

@@ -153,6 +153,10 @@ void LayersList::OnLeftDown(wxMouseEvent& event)
         return;
     }
     event.Skip();
+    // The list tells of a selection only when it changes: a click on the active layer's row shows
+    // the layer all the same.
+    if (row != wxNOT_FOUND && row == GetSelection() && attached)
+        attached->OnLayerSelected();
 }
 
 void LayersList::OnSelected(wxCommandEvent& event)

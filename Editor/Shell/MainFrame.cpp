@@ -203,8 +203,10 @@ void MainFrame::CreatePanes()
                         {wxART_GO_UP, &EditorWindow::MoveLayerUp},
                         {wxART_GO_DOWN, &EditorWindow::MoveLayerDown}};
     for (const auto& item : layerButtons) {
-        auto* button = new wxBitmapButton(layersPanel, wxID_ANY, wxArtProvider::GetBitmap(item.art, wxART_OTHER),
-                                          wxDefaultPosition, wxSize(24, 24), wxBU_AUTODRAW, wxDefaultValidator,
+        // As large as the picture and the button's frame need.
+        auto* button = new wxBitmapButton(layersPanel, wxID_ANY,
+                                          wxArtProvider::GetBitmap(item.art, wxART_BUTTON, wxSize(16, 16)),
+                                          wxDefaultPosition, wxDefaultSize, wxBU_AUTODRAW, wxDefaultValidator,
                                           "button");
         const auto command = item.command;
         button->Bind(wxEVT_BUTTON, [this, command](wxCommandEvent&) {
@@ -361,11 +363,15 @@ void MainFrame::OnOpenLevel(wxCommandEvent& /*event*/)
         wxMessageBox("Can't open level outside the project directory", "Pelamira Editor", wxOK | wxICON_ERROR);
         return;
     }
+    ChildFrame* const before = GetActiveDocument();
     auto* document = new ChildFrame(*this, wxID_ANY, FileNameOf(chosen));
     std::string message;
     if (!document->GetEditorWindow().LoadLevel(relative, message)) {
+        // The level that was in front comes back, with its layers and properties.
         document->Destroy();
-        ShowLayersOf(nullptr);
+        if (before)
+            before->Activate();
+        ShowLayersOf(before ? &before->GetEditorWindow() : nullptr);
         wxMessageBox(wxString::FromUTF8(message), "Pelamira Editor", wxOK | wxICON_ERROR);
         return;
     }
@@ -541,6 +547,10 @@ void MainFrame::OnIdle(wxIdleEvent& event)
     layersPanel->Enable(layer);
     if (layer)
         window->NotifyIdle();
+    // The second field belongs to the tile brush: it goes blank with the tool.
+    if (!(window && dynamic_cast<const EditTilesetState*>(&window->GetState())) &&
+        !GetStatusBar()->GetStatusText(1).empty())
+        SetStatusText(wxString(), 1);
     const bool canUndo = window && window->CanUndo();
     const bool canRedo = window && window->CanRedo();
     const EditObjectState* state = GetEditObjectState();

@@ -100,6 +100,10 @@ void EditorWindow::ActionHooks::OnLayersChanged()
     window.ForgetRemovedItems();
     window.LayersChanged();
 }
+void EditorWindow::ActionHooks::OnLayerActivated()
+{
+    window.ShowProperties(window.GetActiveLayer());
+}
 void EditorWindow::ActionHooks::OnItemsRemoved()
 {
     window.ForgetRemovedItems();
@@ -121,6 +125,7 @@ void EditorWindow::ShowProperties(Qel::Object* object)
     if (object == shownObject)
         return;
     shownObject = object;
+    shownIsLayer = object && Qel::DynamicCast<Layer>(object);
     propertiesStale = false;
     if (propertyPane)
         propertyPane(object, false);
@@ -141,7 +146,7 @@ void EditorWindow::ForgetRemovedItems()
         inLevel = layer && (layer == shownObject || layer->GetLevelGraphics()->GetChildren().IndexOf(actor) >= 0);
     }
     if (!inLevel)
-        ShowProperties(nullptr);
+        ShowProperties(shownIsLayer ? GetActiveLayer() : nullptr);
 }
 
 Qel::Vector2 EditorWindow::PixelToWorld(const Qel::Vector2& pixel) const
@@ -363,6 +368,8 @@ void EditorWindow::OnLayerSelected()
     const int row = layerList ? layerList->GetSelectedRow() : -1;
     document->SetActiveLayerIndex(row >= 0 && size_t(row) < document->GetLayerCount() ? row : -1);
     CallState([&](EditorState& tool) { tool.OnActiveLayerChanged(); });
+    if (Layer* layer = GetActiveLayer())
+        ShowProperties(layer);
 }
 
 void EditorWindow::ToggleActiveLayerLocked()
@@ -511,6 +518,8 @@ bool EditorWindow::LoadLevel(const std::string& path, std::string& message)
     // level, and so its history, as they were.
     if (!document->LoadLevel(path, message))
         return false;
+    // Whatever the pane showed went with the level the file replaced.
+    ShowProperties(nullptr);
     undoStack.Clear();
     ForgetRemovedItems();
     ShowLevel();
@@ -556,6 +565,8 @@ void EditorWindow::ShowLevel()
     else
         CallState([&](EditorState& tool) { tool.OnActiveLayerChanged(); });
     UpdateSceneBounds();
+    if (Layer* active = GetActiveLayer())
+        ShowProperties(active);
 }
 
 // Event routing ----------------------------------------------------------------------------------

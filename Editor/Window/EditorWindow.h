@@ -120,7 +120,7 @@ public:
     void RefreshLayerList();
     // Hides the layers whose rows are not ticked and shows the others.
     void OnLayerVisibilityToggled();
-    // The active layer becomes the list's selection.
+    // The list's selection becomes the active layer, and the property pane shows it.
     void OnLayerSelected();
     void ToggleActiveLayerLocked();
     // The scroll bounds from the layers' grids, with the margin round them.
@@ -170,6 +170,7 @@ private:
     public:
         explicit ActionHooks(EditorWindow& window) : window(window) {}
         void OnLayersChanged() override;
+        void OnLayerActivated() override;
         void OnItemsRemoved() override;
         void OnValuesChanged() override;
         void OnTilesChanged() override;
@@ -217,6 +218,8 @@ private:
     bool idle = false;
     LevelSelection selection;
     Qel::Object* shownObject = nullptr;
+    // The shown object is a layer: when it leaves the level, the pane shows the active layer.
+    bool shownIsLayer = false;
     bool propertiesStale = false;
     Qel::Graphic* preview = nullptr;
     std::function<void(Qel::Object*, bool)> propertyPane;

@@ -110,11 +110,25 @@ PropertyEditor::PropertyEditor(wxWindow* parent, wxWindowID id, const wxSize& si
     // status line through DoShowPropertyError, never into a message box.
     SetValidationFailureBehavior(wxPG_VFB_BEEP | wxPG_VFB_SHOW_MESSAGE);
     Bind(wxEVT_PG_CHANGING, &PropertyEditor::OnPropertyChanged, this);
+    Bind(wxEVT_KEY_DOWN, &PropertyEditor::OnKeyDown, this);
     Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
         event.Skip();
         if (ShownLeftItsLevel())
             ShowProperties(nullptr);
     });
+}
+
+void PropertyEditor::OnKeyDown(wxKeyEvent& event)
+{
+    event.Skip();
+    // Without a selected row the grid takes any key to select its first row, a shortcut too (a
+    // rebuild, as after an undo, leaves none): the first row is selected before it looks, so that the
+    // shortcut goes on to the menus.
+    if (GetSelection() || !(event.GetModifiers() & (wxMOD_CONTROL | wxMOD_ALT)))
+        return;
+    wxPropertyGridIterator first = GetIterator(wxPG_ITERATE_VISIBLE);
+    if (!first.AtEnd())
+        SelectProperty(*first, false);
 }
 
 // Rows ------------------------------------------------------------------------------------------
@@ -447,6 +461,7 @@ void PropertyEditor::OnPropertyChanged(wxPropertyGridEvent& event)
 
     const std::string label = row->GetLabel().utf8_string();
     const PropertyValue applied = ToPropertyValue(newValue);
+    ModifyAction::Before before(*shown, label);
     const std::string refusal = PropertyApplier::Apply(shown, label, applied);
     if (!refusal.empty()) {
         event.Veto();
@@ -467,7 +482,8 @@ void PropertyEditor::OnPropertyChanged(wxPropertyGridEvent& event)
     // (a placing tool's preview) takes the edit as a setting of its tool.
     if (EditorWindow* window = LevelWindowOf(*shown))
         window->GetUndoStack().Push(std::make_unique<ModifyAction>(window->GetActionListener(), *this, shown, label,
-                                                                   ToPropertyValue(oldValue), applied));
+                                                                   ToPropertyValue(oldValue), applied,
+                                                                   std::move(before)));
 }
 
 void PropertyEditor::DoShowPropertyError(wxPGProperty* /*property*/, const wxString& message)

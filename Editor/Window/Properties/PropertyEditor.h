@@ -77,6 +77,7 @@ protected:
 
 private:
     void OnPropertyChanged(wxPropertyGridEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
     // The rows of the keys the object's class declares (PropertyRows).
     void AppendGameObjectRows(GameObject& object);
     // The row of one key, showing the object's value; null when the object lacks the key.

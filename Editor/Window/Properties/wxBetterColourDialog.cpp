@@ -4,6 +4,7 @@
 
 #include <wx/button.h>
 #include <wx/dcclient.h>
+#include <wx/display.h>
 #include <wx/gdicmn.h>
 #include <wx/propgrid/propgrid.h>
 #include <wx/settings.h>
@@ -61,6 +62,22 @@ void SunkenFrame(wxDC& dc, const wxRect& r)
     dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNHIGHLIGHT)));
     dc.DrawLine(r.x + r.width, r.y, r.x + r.width, r.y + r.height);
     dc.DrawLine(r.x, r.y + r.height, r.x + r.width, r.y + r.height);
+}
+
+// Where a window of the size goes beside a row (both on the screen) inside the area: below the row
+// where it fits, else above it where it fits, else on the side with more room; moved sideways, and
+// up or down when it fits on neither side, into the area.
+wxPoint PlaceBesideRow(const wxRect& row, const wxSize& size, const wxRect& area)
+{
+    const int below = area.GetBottom() + 1 - (row.GetBottom() + 1);
+    const int above = row.y - area.y;
+    int y = row.GetBottom() + 1;
+    if (size.y > below && (size.y <= above || above > below))
+        y = row.y - size.y;
+    // Inside the area, its top first when the area is the smaller.
+    y = std::max(std::min(y, area.GetBottom() + 1 - size.y), area.y);
+    const int x = std::max(std::min(row.x, area.GetRight() + 1 - size.x), area.x);
+    return {x, y};
 }
 
 } // namespace
@@ -575,7 +592,8 @@ bool wxBetterColourDialog::ChooseForRow(wxPropertyGrid& grid, wxPGProperty& row,
     data.SetColour(wxColour(colour.GetRed(), colour.GetGreen(), colour.GetBlue(), colour.GetAlpha()));
     wxBetterColourDialog dialog(&grid, &data);
     const wxRect rect = grid.GetPropertyRect(&row, &row);
-    dialog.Move(grid.ClientToScreen(rect.GetBottomLeft()));
+    const wxRect onScreen(grid.ClientToScreen(rect.GetTopLeft()), rect.GetSize());
+    dialog.Move(PlaceBesideRow(onScreen, dialog.GetSize(), wxDisplay(&grid).GetClientArea()));
     if (dialog.ShowModal() != wxID_OK)
         return false;
     data = dialog.GetColourData();

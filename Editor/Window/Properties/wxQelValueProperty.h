@@ -89,7 +89,9 @@ protected:
                        std::span<const Component> components_)
         : wxPGProperty(label, name), componentList(components_)
     {
-        SetFlag(wxPG_PROP_AGGREGATE);
+        // A parent of private children and no plain row: the grid lays out, draws and steps
+        // through the children of such a row only.
+        SetParentalType(wxPG_PROP_AGGREGATE);
         SetValue(wxQelToVariant(value));
     }
 

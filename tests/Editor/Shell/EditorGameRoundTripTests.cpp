@@ -28,10 +28,13 @@
 #include "Support/DemoData.h"
 #include "Support/ToolkitPump.h"
 #include "tests/Editor/Shell/ExpectFile.h"
+#include "tests/Editor/Shell/MainFrameFixture.h"
 
+#include "src/Common/Layer.h"
 #include "src/Common/Pixels.h"
 #include "src/Common/Tileset.h"
 
+#include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/image.h>
 #include <wx/log.h>
@@ -609,6 +612,100 @@ TEST_F(EditorGameRoundTripGlTest, AnEditedLevelIsReadByTheGameWithItsEditsAndPla
     const double share = DifferingShare(edited, ReadPicture(golden), kTolerance);
     EXPECT_LE(share, kDifferingShare) << "the game's frame differs from " << golden << " in " << share * 100
                                       << "% of its pixels; it is " << (frames / "frame-00030.png");
+}
+
+// A designer's colour for the water layer of the last demo level: the layer picked in the Layers list is
+// what the pane shows, its colour is chosen in the colour dialog of its row, which opens on the
+// screen, and the view shows the layer tinted; Edit > Undo gives the colour and the picture back.
+// The view's pictures stay among the run's outputs.
+TEST_F(EditorGameRoundTripGlTest, ALayersColourChosenInThePaneTintsTheViewAndUndoGivesItBack)
+{
+    ChildFrame* document = Open("Data/Levels/Level50.vql");
+    ASSERT_NE(document, nullptr);
+    EditorWindow& window = document->GetEditorWindow();
+    window.SetTimerActive(false);
+    // The window laid out in its frame, then the view as it shows after a step of its clock.
+    wxYield();
+    const auto picture = [&](const std::string& name) {
+        wxTimerEvent tick(window.GetTimer());
+        window.OnTimer(tick);
+        window.NotifyIdle();
+        window.Paint();
+        fs::create_directories(outputs);
+        const wxImage image = window.GetFrame().ConvertToImage();
+        EXPECT_TRUE(image.SaveFile((outputs / ("Level50-" + name + ".png")).string(), wxBITMAP_TYPE_PNG));
+        return image;
+    };
+    const wxImage opened = picture("1-opened");
+    ASSERT_TRUE(opened.IsOk());
+
+    LevelDocument& level = window.GetDocument();
+    // The water behind the level, which fills the view at the start.
+    const int waterRow = [&] {
+        for (size_t i = 0; i < level.GetLayerCount(); ++i)
+            if (level.GetLayer(i)->GetName() == "Water")
+                return int(i);
+        return -1;
+    }();
+    ASSERT_GT(waterRow, 0);
+    Layer& layer = *level.GetLayer(size_t(waterRow));
+    const Qel::Color before = layer.GetColor();
+    PropertyEditor& pane = main->GetPropertyEditor();
+    // Another layer's row first, so that the click on the water's row changes the selection.
+    EditorShellTest::ClickLayerRow(main->GetLayersList(), 0);
+    EXPECT_EQ(pane.GetShownObject(), level.GetLayer(0));
+    EditorShellTest::ClickLayerRow(main->GetLayersList(), waterRow);
+    ASSERT_EQ(pane.GetShownObject(), &layer);
+
+    const wxColorProperty::ColourDialog savedDialog = wxColorProperty::GetColourDialog();
+    wxColorProperty::SetColourDialog(&wxBetterColourDialog::ChooseForRow);
+    struct Restore {
+        wxColorProperty::ColourDialog dialog;
+        ~Restore() { wxColorProperty::SetColourDialog(dialog); }
+    } restore{savedDialog};
+    wxPGProperty* colour = FindRow(pane.GetRoot(), "Color");
+    ASSERT_NE(colour, nullptr);
+    ASSERT_TRUE(pane.SelectProperty(colour, true));
+    wxYield();
+    wxWindow* button = pane.GetEditorControlSecondary();
+    ASSERT_NE(button, nullptr);
+    wxRect dialogRect;
+    wxTheApp->CallAfter([&dialogRect] {
+        for (wxWindow* top : wxTopLevelWindows)
+            if (auto* open = dynamic_cast<wxBetterColourDialog*>(top)) {
+                dialogRect = open->GetScreenRect();
+                if (open->GetModel() != wxBetterColourDialog::ModelRGB)
+                    open->ToggleModel();
+                // A deep red: the water loses its blue.
+                open->SetComponent(0, 255);
+                open->SetComponent(1, 40);
+                open->SetComponent(2, 40);
+                open->EndModal(wxID_OK);
+            }
+    });
+    wxCommandEvent pressed(wxEVT_BUTTON, button->GetId());
+    pressed.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(pressed);
+    ASSERT_FALSE(dialogRect.IsEmpty()) << "no colour dialog";
+    EXPECT_TRUE(wxDisplay(button).GetClientArea().Contains(dialogRect)) << "the dialog is partly off the screen";
+    EXPECT_EQ(layer.GetColor().value & 0x00FFFFFFu, 0xFF2828u);
+    EXPECT_EQ(layer.GetColor().GetAlpha(), before.GetAlpha());
+    EXPECT_EQ(window.GetUndoStack().GetPosition(), 1u);
+
+    const wxImage tinted = picture("2-tinted");
+    // Over much of the view, the tint takes blue away and leaves red.
+    int redder = 0;
+    for (int y = 0; y < opened.GetHeight(); ++y)
+        for (int x = 0; x < opened.GetWidth(); ++x)
+            redder += tinted.GetBlue(x, y) + 24 < opened.GetBlue(x, y) &&
+                      tinted.GetRed(x, y) >= opened.GetRed(x, y) / 2;
+    EXPECT_GT(double(redder) / double(opened.GetWidth() * opened.GetHeight()), 0.2) << "the tint does not show";
+
+    Command(wxID_UNDO);
+    EXPECT_EQ(layer.GetColor().value, before.value);
+    EXPECT_EQ(pane.GetShownObject(), &layer);
+    const wxImage undone = picture("3-undone");
+    EXPECT_EQ(DifferingShare(undone, opened, 2), 0.0) << "the view after the undo differs from the opened one";
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 
 #include "src/Common/Layer.h"
 #include "tests/Editor/Shell/ExpectFile.h"
+#include "tests/Editor/Shell/MainFrameFixture.h"
 #include "tests/Support/ToolkitPump.h"
 
 #include <wx/listbox.h>
@@ -47,91 +48,12 @@
 namespace {
 
 using EditorShellTest::ExpectFile;
+using EditorShellTest::ExpectMessage;
+using EditorShellTest::ExpectText;
+using EditorShellTest::TypeIntoPane;
 
-// A message box whose text the test knows, answered with a button.
-class ExpectMessage : public wxExpectModalBase<wxMessageDialog, ExpectMessage> {
-public:
-    ExpectMessage(std::string text, int id) : text(std::move(text)), id(id) {}
-
+class MainFrameGlTest : public EditorShellTest::MainFrameFixture {
 protected:
-    int OnInvoked(wxMessageDialog* dialog) const override
-    {
-        EXPECT_EQ(dialog->GetMessage().utf8_string(), text);
-        return id;
-    }
-
-private:
-    std::string text;
-    int id;
-};
-
-// The text entry answered with a text.
-class ExpectText : public wxExpectModalBase<wxTextEntryDialog, ExpectText> {
-public:
-    explicit ExpectText(std::string text) : text(std::move(text)) {}
-
-protected:
-    int OnInvoked(wxTextEntryDialog* dialog) const override
-    {
-        dialog->SetValue(wxString::FromUTF8(text));
-        return wxID_OK;
-    }
-
-private:
-    std::string text;
-};
-
-class MainFrameGlTest : public EditorWindowTest::WindowFixture {
-protected:
-    void SetUp() override
-    {
-        WindowFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        std::filesystem::create_directories(project / "Levels");
-        main = new MainFrame("Pelamira Editor", project.Path());
-        main->Show();
-    }
-    void TearDown() override
-    {
-        if (main) {
-            // The documents go without questions.
-            for (ChildFrame* document : Documents())
-                document->Destroy();
-            main->Destroy();
-        }
-        WindowFixture::TearDown();
-    }
-
-    std::vector<ChildFrame*> Documents() const
-    {
-        std::vector<ChildFrame*> found;
-        std::function<void(wxWindow*)> walk = [&](wxWindow* window) {
-            for (wxWindow* child : window->GetChildren()) {
-                if (auto* document = dynamic_cast<ChildFrame*>(child))
-                    found.push_back(document);
-                else
-                    walk(child);
-            }
-        };
-        walk(main);
-        return found;
-    }
-
-    void Command(int id)
-    {
-        wxCommandEvent event(wxEVT_MENU, id);
-        event.SetEventObject(main);
-        main->GetEventHandler()->ProcessEvent(event);
-    }
-    void Idle()
-    {
-        wxIdleEvent event;
-        event.SetEventObject(main);
-        main->GetEventHandler()->ProcessEvent(event);
-    }
-    bool Enabled(int id) const { return main->GetMenuBar()->IsEnabled(id); }
-
     // The stub game: it writes its arguments, one a line, and its working folder, each file whole
     // under its name at once (written aside, then renamed), so a reader never sees it half written.
     std::string StubGame()
@@ -153,9 +75,6 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         return std::filesystem::exists(path) ? project.Read(name) : std::string("(not written)");
     }
-
-    QelTest::TempFolder project;
-    MainFrame* main = nullptr;
 };
 
 TEST_F(MainFrameGlTest, FrameShowsItsMenusToolbarPanesAndStatus)
@@ -578,26 +497,6 @@ TEST_F(MainFrameGlTest, ViewBringsBackAClosedPaneAndAboutNamesTheToolkit)
 
     const std::string about = "Pelamira Editor.\nUsing " + wxGetLibraryVersionInfo().GetVersionString().utf8_string();
     wxTEST_DIALOG(Command(wxID_ABOUT), ExpectMessage(about, wxID_OK));
-}
-
-// The Properties pane's row of that label with the text typed into its editor; committed as
-// Enter does, or left in the editor when not.
-void TypeIntoPane(PropertyEditor& pane, const wxString& label, const wxString& text, bool commit)
-{
-    wxPGProperty* row = nullptr;
-    for (wxPropertyGridIterator it = pane.GetIterator(wxPG_ITERATE_PROPERTIES); !it.AtEnd() && !row; ++it)
-        if ((*it)->GetLabel() == label)
-            row = *it;
-    ASSERT_NE(row, nullptr) << label;
-    pane.ClearSelection();
-    ASSERT_TRUE(pane.SelectProperty(row, true));
-    wxYield();
-    auto* textBox = dynamic_cast<wxTextCtrl*>(pane.GetEditorControl());
-    ASSERT_NE(textBox, nullptr);
-    textBox->SetValue(text);
-    pane.EditorsValueWasModified();
-    if (commit)
-        pane.CommitChangesFromEditor();
 }
 
 TEST_F(MainFrameGlTest, ThePropertiesShowOnlyTheActiveLevelsItemAndEachLevelUndoesItsOwnEdits)

@@ -1,6 +1,7 @@
 // The colour dialog: its conversions between RGB and HSL, presses and drags on its bars, clicks on
 // its palettes with the real pointer under the test's X server, the custom colours and their
-// target, the model button, the preview's checkerboard in pixels, and the colour rows' use of it.
+// target, the model button, the preview's checkerboard in pixels, and the colour rows' use of it,
+// with the dialog beside the row and on the screen.
 
 #include "Editor/Window/Properties/wxBetterColourDialog.h"
 #include "Editor/Window/Properties/wxColorProperty.h"
@@ -10,6 +11,7 @@
 #include "QelEngine/Common/Color.h"
 
 #include <wx/dcmemory.h>
+#include <wx/display.h>
 #include <wx/propgrid/propgrid.h>
 #include <wx/stattext.h>
 
@@ -302,6 +304,63 @@ TEST_F(ColourDialogGlTest, TheColourRowsDialogKeepsItsCustomColoursForTheRun)
     EXPECT_EQ(second.value, 0xFFFFFFFFu);
     EXPECT_EQ(customAfterwards.substr(customAfterwards.rfind(',')), ",128");
     frame->Destroy();
+}
+
+// The dialog opens beside its row: below it where it fits, else above it, and always whole on the
+// screen, OK and Cancel too.
+TEST_F(ColourDialogGlTest, TheColourRowsDialogOpensBesideItsRowAndOnTheScreen)
+{
+    const wxRect screen = wxDisplay(0u).GetClientArea();
+    struct Case {
+        const char* what;
+        wxPoint frameAt;
+        bool below;
+    };
+    const Case cases[] = {
+        {"near the top", {0, 0}, true},
+        {"near the bottom", {0, screen.GetBottom() - 120}, false},
+        {"near the bottom right", {screen.GetRight() + 1 - 400, screen.GetBottom() - 120}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "rows", c.frameAt, wxSize(400, 100));
+        auto* grid = new wxPropertyGrid(frame, wxID_ANY, wxPoint(0, 0), wxSize(400, 100));
+        auto* row = new wxColorProperty("Color", "Color", Qel::Color(0xFF102030u));
+        grid->Append(row);
+        frame->Show();
+        wxYield();
+        const wxRect rowRect = grid->GetPropertyRect(row, row);
+        const wxRect rowOnScreen(grid->ClientToScreen(rowRect.GetTopLeft()), rowRect.GetSize());
+        ASSERT_TRUE(screen.Contains(rowOnScreen)) << "the row is on the screen";
+
+        wxRect shown;
+        std::vector<wxRect> buttons;
+        wxTheApp->CallAfter([&] {
+            for (wxWindow* window : wxTopLevelWindows)
+                if (auto* open = dynamic_cast<wxBetterColourDialog*>(window)) {
+                    shown = open->GetScreenRect();
+                    for (const int id : {wxID_OK, wxID_CANCEL})
+                        if (wxWindow* button = open->FindWindow(id))
+                            buttons.push_back(button->GetScreenRect());
+                    open->EndModal(wxID_CANCEL);
+                }
+        });
+        Qel::Color colour(0xFF102030u);
+        EXPECT_FALSE(wxBetterColourDialog::ChooseForRow(*grid, *row, colour));
+        ASSERT_FALSE(shown.IsEmpty());
+        EXPECT_TRUE(screen.Contains(shown)) << shown.x << ", " << shown.y << ", " << shown.width << " x "
+                                            << shown.height;
+        ASSERT_EQ(buttons.size(), 2u);
+        for (const wxRect& button : buttons)
+            EXPECT_TRUE(screen.Contains(button));
+        if (c.below)
+            EXPECT_EQ(shown.y, rowOnScreen.GetBottom() + 1);
+        else
+            EXPECT_EQ(shown.GetBottom() + 1, rowOnScreen.y);
+        EXPECT_FALSE(shown.Intersects(rowOnScreen)) << "the row stays in sight";
+        frame->Destroy();
+        wxTheApp->ProcessIdle();
+    }
 }
 
 } // namespace

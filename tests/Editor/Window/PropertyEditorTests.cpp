@@ -4,6 +4,7 @@
 // history whose undo and redo rebuild the pane; edits of objects outside the level, which are not
 // recorded; and values the level cannot hold, refused with the reason in the status line.
 
+#include "Editor/Common/AreaTrigger.h"
 #include "Editor/Common/Coin.h"
 #include "Editor/Common/Crusher.h"
 #include "Editor/Common/Exit.h"
@@ -26,6 +27,7 @@
 #include "src/Common/Pixels.h"
 #include "src/Common/PlaceableClasses.h"
 #include "src/Common/SoundManager.h"
+#include "src/Common/TileGrid.h"
 
 #include "QelEngine/Common/ClassRegistry.h"
 #include "QelEngine/Common/Image.h"
@@ -185,7 +187,8 @@ protected:
         return nullptr;
     }
 
-    // Opens the row's editor, types the text and commits it as Enter does.
+    // Opens the row's editor, types the text (or picks the entry of a list) and commits it as Enter
+    // does.
     void Type(wxPGProperty* row, const wxString& text)
     {
         ASSERT_NE(row, nullptr);
@@ -195,7 +198,9 @@ protected:
         wxWindow* control = editor->GetEditorControl();
         if (auto* textBox = dynamic_cast<wxTextCtrl*>(control))
             textBox->SetValue(text);
-        else if (auto* combo = dynamic_cast<wxOwnerDrawnComboBox*>(control))
+        else if (auto* combo = dynamic_cast<wxOwnerDrawnComboBox*>(control); combo && combo->HasFlag(wxCB_READONLY))
+            combo->SetSelection(combo->FindString(text)); // an entry picked from the list
+        else if (combo)
             combo->SetValue(text);
         else
             FAIL() << "no text in the editor of " << row->GetLabel();
@@ -472,8 +477,16 @@ TEST_F(PropertyEditorGlTest, AGraphicsScaleComesBackFromItsFileAsTyped)
 TEST_F(PropertyEditorGlTest, ValuesTheLevelCannotHoldAreRefusedWithTheReasonInTheStatusLine)
 {
     Stem* stem = AddObject<Stem>("Stem");
+    stem->SetPosition({1.0f, 2.0f});
     SeaSerpent serpent;
+    AreaTrigger* area = AddObject<AreaTrigger>("Area");
+    const Qel::Vector2 areaSize = area->GetSize();
+    auto* image = new Qel::Image;
+    image->SetSize({64.0f, 32.0f});
+    window->GetDocument().GetMainLayer()->GetLevelGraphics()->GetChildren().Add(image);
+    const Qel::Vector2 imageScale = image->GetScale();
     Layer* layer = window->GetDocument().GetMainLayer();
+    const Range debrisSpeed = layer->GetDebris()->GetSpeed();
     const float speed = stem->GetSpeed();
     const float tileSize = layer->GetTileSize();
     layer->GetDebris()->SetTexturePath("Data/Speck.png");
@@ -492,6 +505,14 @@ TEST_F(PropertyEditorGlTest, ValuesTheLevelCannotHoldAreRefusedWithTheReasonInTh
         {layer, "Count", "70000", "Can't set \"Count\" to 70000: a layer has 0 to 65536 debris particles"},
         {&serpent, "Parts count", "3000000", "Can't set \"Parts count\" to 3000000: a sea serpent has 0 to 1000 parts"},
         {layer, "Image", "/elsewhere/Speck.png", "Can't use a file outside the project directory: /elsewhere/Speck.png"},
+        // A pair of numbers is refused as a number is.
+        {stem, "Position", "nan; 1", "Can't set \"Position\" to nan; 1: not a finite number"},
+        {stem, "Position", "1; -inf", "Can't set \"Position\" to 1; -inf: not a finite number"},
+        {stem, "Position", "1e39; 1", "Can't set \"Position\" to inf; 1: not a finite number"},
+        {area, "Size", "inf; 2", "Can't set \"Size\" to inf; 2: not a finite number"},
+        {image, "Scale", "1; nan", "Can't set \"Scale\" to 1; nan: not a finite number"},
+        {image, "Size", "nan; nan", "Can't set \"Size\" to nan; nan: not a finite number"},
+        {layer, "Speed", "0; inf", "Can't set \"Speed\" to 0; inf: not a finite number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.label) + " " + c.typed);
@@ -510,7 +531,106 @@ TEST_F(PropertyEditorGlTest, ValuesTheLevelCannotHoldAreRefusedWithTheReasonInTh
     EXPECT_EQ(layer->GetDebris()->GetCount(), 0);
     EXPECT_EQ(serpent.GetPartsCount(), SeaSerpent().GetPartsCount());
     EXPECT_EQ(layer->GetDebris()->GetTexturePath(), "Data/Speck.png");
+    EXPECT_EQ(stem->GetPosition(), Qel::Vector2(1.0f, 2.0f));
+    EXPECT_EQ(area->GetSize(), areaSize);
+    EXPECT_EQ(image->GetScale(), imageScale);
+    EXPECT_EQ(image->GetSize(), Qel::Vector2(64.0f, 32.0f));
+    EXPECT_EQ(layer->GetDebris()->GetSpeed(), debrisSpeed);
     EXPECT_EQ(window->GetUndoStack().GetSize(), 0u);
+    editor->ShowProperties(nullptr);
+}
+
+// A row of a value with parts (a vector, a colour, a rectangle of cells, a range) opens into a
+// child row per part, which the grid lays out, draws and steps through below it.
+TEST_F(PropertyEditorGlTest, AValueRowOpensIntoAChildRowPerPart)
+{
+    Stem* stem = AddObject<Stem>("Stem");
+    Layer* layer = window->GetDocument().GetMainLayer();
+    struct Case {
+        Qel::Object* object;
+        const char* label;
+        std::vector<std::string> parts;
+    };
+    const Case cases[] = {
+        {stem, "Position", {"X", "Y"}},
+        {layer, "Color", {"Red", "Green", "Blue", "Alpha"}},
+        {layer, "Tile layer size", {"Left", "Top", "Right", "Bottom"}},
+        {layer, "Spin", {"min", "max"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        editor->ShowProperties(c.object);
+        wxPGProperty* row = Row(c.label);
+        ASSERT_NE(row, nullptr);
+        EXPECT_TRUE(editor->Expand(row));
+        // The rows shown, in order, from the opened one on.
+        std::vector<std::string> shown;
+        for (wxPropertyGridIterator it = editor->GetIterator(wxPG_ITERATE_VISIBLE, row); !it.AtEnd(); ++it)
+            shown.push_back((*it)->GetLabel().utf8_string());
+        ASSERT_GT(shown.size(), c.parts.size());
+        EXPECT_EQ(std::vector<std::string>(shown.begin() + 1, shown.begin() + 1 + std::ptrdiff_t(c.parts.size())),
+                  c.parts);
+        // Each part is drawn where it is laid out.
+        for (unsigned i = 0; i < row->GetChildCount(); ++i)
+            EXPECT_EQ(editor->GetItemAtY(row->Item(i)->GetY()), row->Item(i)) << c.parts[i];
+    }
+}
+
+// Undo and redo put back all an edit changed: the keys a crusher's look moved with it, and the
+// tiles a smaller tile rectangle cut off.
+TEST_F(PropertyEditorGlTest, UndoPutsBackAllAnEditChanged)
+{
+    auto* crusher = AddObject<Crusher>("Crusher");
+    crusher->SetVisualKind(CrusherVisual{4});
+    crusher->SetDistance(3.0f);
+    editor->ShowProperties(crusher);
+    Type(Row("Visual"), "HammerFish");
+    ASSERT_EQ(crusher->GetVisualKind(), CrusherVisual{2});
+    ASSERT_EQ(crusher->GetDistance(), 1.5f) << "a hammer fish reaches no further";
+    for (int round = 0; round < 2; ++round) {
+        window->Undo();
+        EXPECT_EQ(crusher->GetVisualKind(), CrusherVisual{4});
+        EXPECT_EQ(crusher->GetDistance(), 3.0f);
+        EXPECT_EQ(Row("Distance")->GetValueAsString(), "3");
+        window->Redo();
+        EXPECT_EQ(crusher->GetVisualKind(), CrusherVisual{2});
+        EXPECT_EQ(crusher->GetDistance(), 1.5f);
+    }
+
+    // Painted tiles of every kind of entry, where a smaller rectangle cuts them off.
+    Layer* layer = window->GetDocument().GetMainLayer();
+    TileGrid& grid = *layer->GetGrid();
+    grid.FillRect(4, 4, 6, 5, 1, true);
+    grid.GetCodeRow(7)[6 * TileGrid::LayerCount] = 0x010F;
+    grid.GetCodeRow(7)[6 * TileGrid::LayerCount + 3] = 0x02A1;
+    const TileGrid painted = grid;
+    const Qel::IntAabb2 cells = layer->GetGridExtent();
+    const auto expectPainted = [&] {
+        ASSERT_EQ(layer->GetGridExtent(), cells);
+        const TileGrid& now = *layer->GetGrid();
+        ASSERT_EQ(now.GetWidth(), painted.GetWidth());
+        ASSERT_EQ(now.GetHeight(), painted.GetHeight());
+        for (int y = 0; y < painted.GetHeight(); ++y)
+            for (int x = 0; x < painted.GetWidth() * TileGrid::LayerCount; ++x)
+                ASSERT_EQ(now.GetCodeRow(y)[x], painted.GetCodeRow(y)[x]) << "code " << x << ", " << y;
+        for (int y = 0; y + 1 < painted.GetHeight(); ++y)
+            for (int x = 0; x < painted.GetWidth(); ++x)
+                ASSERT_EQ(now.GetCornerRow(y)[x], painted.GetCornerRow(y)[x]) << "corner " << x << ", " << y;
+    };
+    editor->ShowProperties(layer);
+    Type(Row("Tile layer size"), "0; 0; 4; 4");
+    ASSERT_EQ(layer->GetGridExtent(), Qel::IntAabb2(0, 0, 4, 4));
+    for (int round = 0; round < 2; ++round) {
+        window->Undo();
+        expectPainted();
+        window->Redo();
+        EXPECT_EQ(layer->GetGridExtent(), Qel::IntAabb2(0, 0, 4, 4));
+    }
+    // A larger rectangle keeps every tile: its undo needs none kept.
+    window->Undo();
+    Type(Row("Tile layer size"), "-2; -2; 9; 9");
+    window->Undo();
+    expectPainted();
 }
 
 TEST_F(PropertyEditorGlTest, ALayerEditRefreshesTheLevelWindowAndFilesAreKeptRelativeToTheProject)
