@@ -166,6 +166,8 @@ private:
     void OnHelperDialogDone();
     bool PollCutScene();
     void PollStageSelect();
+    // A target icon's place kept whole on screen and clear of the indicator buttons.
+    Qel::Vector2 PlaceTargetIcon(Qel::Vector2 at) const;
     // The won level, once its fade-out has run: booked into the profile, then its results.
     void CompleteWonLevel();
     // What the player chose in the results.
@@ -184,8 +186,6 @@ private:
     void ForgetDeletedFlights();
     // The flight's coins reach the counter.
     void ArriveCoinFlight(size_t index);
-    // A target icon's place kept whole on screen and clear of the indicator buttons.
-    Qel::Vector2 PlaceTargetIcon(Qel::Vector2 at) const;
     // False when the storage failed (logged by the game data).
     bool SaveGameData();
     // Makes the node the awaited fade and plays the marker on it.
