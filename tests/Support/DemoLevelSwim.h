@@ -19,26 +19,54 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <queue>
+#include <utility>
 #include <vector>
 
 namespace GameTest {
 
 // Swimming distances over the grid's open corners to the goal corner, INT_MAX where it cannot go.
+// With tolls (one a corner, row by row), a step onto a corner costs 1 plus its toll: the field
+// then leads round dear water where a way round is cheaper.
 class DistanceField {
 public:
-    DistanceField(const TileGrid& grid, const Qel::IntVector2& goal)
+    DistanceField(const TileGrid& grid, const Qel::IntVector2& goal, const std::vector<int>* tolls = nullptr)
         : m_width(grid.GetWidth() - 1), m_height(grid.GetHeight() - 1),
           m_distance(size_t(m_width) * size_t(m_height), INT_MAX)
     {
-        std::deque<Qel::IntVector2> queue{goal};
+        if (!Inside(goal))
+            return;
         At(goal) = 0;
+        auto open = [&](const Qel::IntVector2& n) { return grid.GetCornerOrEmpty(n.x, n.y) == 0 && Inside(n); };
+        if (!tolls) {
+            std::deque<Qel::IntVector2> queue{goal};
+            while (!queue.empty()) {
+                const Qel::IntVector2 c = queue.front();
+                queue.pop_front();
+                for (const Qel::IntVector2& n : Neighbours(c))
+                    if (open(n) && At(n) == INT_MAX) {
+                        At(n) = At(c) + 1;
+                        queue.push_back(n);
+                    }
+            }
+            return;
+        }
+        using Entry = std::pair<int, size_t>;
+        std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
+        queue.push({0, Index(goal)});
         while (!queue.empty()) {
-            const Qel::IntVector2 c = queue.front();
-            queue.pop_front();
+            const auto [distance, index] = queue.top();
+            queue.pop();
+            if (distance != m_distance[index])
+                continue;
+            const Qel::IntVector2 c(int(index % size_t(m_width)), int(index / size_t(m_width)));
             for (const Qel::IntVector2& n : Neighbours(c))
-                if (grid.GetCornerOrEmpty(n.x, n.y) == 0 && Inside(n) && At(n) == INT_MAX) {
-                    At(n) = At(c) + 1;
-                    queue.push_back(n);
+                if (open(n)) {
+                    const int through = distance + 1 + (*tolls)[Index(n)];
+                    if (through < At(n)) {
+                        At(n) = through;
+                        queue.push({through, Index(n)});
+                    }
                 }
         }
     }

@@ -168,6 +168,18 @@ public:
 
     Level& TheLevel() const { return *screen->GetLevel(); }
 
+    // The in-game screen made anew on the same player, as the game's next start makes it: with a
+    // saved game the player goes on from it.
+    void Restart()
+    {
+        m_root.GetChildren().Clear();
+        Qel::Actor::DeleteQueuedActors();
+        screen = new GameScreen;
+        m_root.GetChildren().Add(screen);
+        for (int i = 0; i < 3; ++i)
+            Frame(0);
+    }
+
     // A key of the level's table ("RIGHT_ARROW") pressed or let go on the host.
     static void Key(const char* name, bool down)
     {

@@ -746,6 +746,10 @@ TEST(DemoDataTest, EveryLevelStartsWithItsAvatarInOneOpenCave)
         for (const auto& entry : level.GetInactiveObjects())
             if (entry.item && entry.item->GetName() == "Level_end_special")
                 exit = entry.item;
+        // A boss whose fight ends its level stands where the level ends.
+        for (const auto& entry : level.GetObjects())
+            if (!exit && entry.item && entry.item->GetClassInfo()->GetName().starts_with("Boss"))
+                exit = entry.item;
         ASSERT_NE(avatar, nullptr) << file;
         EXPECT_NE(exit, nullptr) << file;
         const TileGrid* grid = level.GetMainGrid();
@@ -860,11 +864,11 @@ TEST(DemoDataTest, TheRingBossesWaitInTheirLevelsWithTheirTriggersAndStems)
     };
     const std::string squadLevel = data.Read("Data/Levels/Level20.vql");
     EXPECT_EQ(count(squadLevel, "\"BossDefenders\" {"), 1);
-    EXPECT_EQ(count(squadLevel, "Target \"BossDefenders\""), 1);
+    EXPECT_EQ(count(squadLevel, "\tTarget \"BossDefenders\""), 1);
     EXPECT_GE(count(squadLevel, "\"Stem\" {"), 10);
     const std::string urchinLevel = data.Read("Data/Levels/Level50.vql");
     EXPECT_EQ(count(urchinLevel, "\"BossDrUrchin\" {"), 1);
-    EXPECT_EQ(count(urchinLevel, "Target \"DrUrchin\""), 3);
+    EXPECT_EQ(count(urchinLevel, "\tTarget \"DrUrchin\""), 3);
     for (int hit = 1; hit <= 4; ++hit)
         EXPECT_EQ(count(urchinLevel, Qel::Sprintf("Name \"boss_hit_special_spawn_%d\"", hit)), 1) << hit;
     EXPECT_GE(count(urchinLevel, "\"Stem\" {") - 4, 4) << "stems for a ring wider than the urchin";

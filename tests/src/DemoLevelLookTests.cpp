@@ -194,6 +194,10 @@ TEST(DemoLevelLookGlTest, EveryLevelIsLegibleAtItsStartAndHasDepth)
         for (const auto& entry : test.level->GetInactiveObjects())
             if (entry.item && entry.item->GetName() == "Level_end_special")
                 exit = entry.item;
+        // A boss whose fight ends its level stands where the level ends.
+        for (const auto& entry : test.level->GetObjects())
+            if (!exit && entry.item && entry.item->GetClassInfo()->GetName().starts_with("Boss"))
+                exit = entry.item;
         ASSERT_NE(exit, nullptr) << file;
         const int swim = SwimLength(*grid, grid->NearestCorner(start.x, start.y),
                                     grid->NearestCorner(exit->GetPosition().x, exit->GetPosition().y));

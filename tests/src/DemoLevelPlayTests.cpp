@@ -2099,8 +2099,11 @@ TEST(DemoLevelPlayGlTest, TheGeneratedLongCreaturesCruiseClosedLoopsAndWaitInOpe
             }
         }
     }
-    EXPECT_EQ(fish, 20);
-    EXPECT_GE(serpents, 14);
+    // One a level from the fourth stage on, but in the boss levels whose fight or house a loop
+    // would cross (a dragon fish steals the friends the fight needs), and serpents clear of the
+    // bosses' fights.
+    EXPECT_EQ(fish, 17);
+    EXPECT_GE(serpents, 13);
 }
 
 #include "src/Game/Objects/Creatures/BasicSwarm.h"

@@ -23,6 +23,7 @@
 // serpents from the fifth.
 
 #include "AmbushPlacer.h"
+#include "BossPlacer.h"
 #include "CaveCarver.h"
 #include "ChainPlacer.h"
 #include "PropPlacer.h"
@@ -43,7 +44,6 @@
 #include "src/Game/GameObject.h"
 #include "src/Game/Objects/Props/AreaTrigger.h"
 #include "src/Game/Objects/Props/Coin.h"
-#include "src/Game/Objects/Bosses/BossDrUrchin.h"
 #include "src/Game/Objects/Props/Geyser.h"
 #include "src/Game/Objects/Props/Jellyfish.h"
 #include "src/Game/Objects/Props/Light.h"
@@ -51,9 +51,7 @@
 #include "src/Game/Objects/Props/ToxicJunk.h"
 #include "src/Game/Objects/Props/Crusher.h"
 #include "src/Game/Objects/Props/FishSchool.h"
-#include "src/Game/Objects/Bosses/BossScout.h"
 #include "src/Game/Objects/Creatures/ElectricEel.h"
-#include "src/Game/Objects/Bosses/BossSwimmer.h"
 #include "src/Game/Objects/Props/PathVertex.h"
 #include "src/Game/Objects/Creatures/Hive.h"
 #include "src/Game/Objects/Creatures/SeaHog.h"
@@ -148,15 +146,6 @@ std::unique_ptr<GameObject> MakeObject(const std::string& className, const Point
     return object;
 }
 
-// The story positions of the bosses that fight.
-constexpr int kRaceStory = 13;
-constexpr int kFighterStory = 24;
-constexpr int kFreezerStory = 29;
-constexpr int kSonarStory = 34;
-constexpr int kStealthStory = 39;
-// A swim shorter than this has no room for a boss.
-constexpr size_t kShortestBossPath = 20;
-
 // The stems of a level: more as the stage goes on.
 int StemCount(int number)
 {
@@ -198,10 +187,8 @@ void AddProps(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& pla
     const Point housePoint = chain.House();
     const LevelMaker::PropPlacer props(plan, chain, housePoint, stems);
     std::vector<Point> used;
-    // The swimmer's race runs on through the doorway: its level leaves it open.
-    const bool raceLevel = (stage - 1) * 10 + number - 1 == kRaceStory;
     if (doorway) {
-        if (!raceLevel && add("BubbleWall", world(doorway->x, doorway->y), "BubbleWall1") && house)
+        if (add("BubbleWall", world(doorway->x, doorway->y), "BubbleWall1") && house)
             house->SetBubbleWallName("BubbleWall1");
         used.push_back({int(doorway->x), int(doorway->y)});
     }
@@ -238,86 +225,6 @@ void AddProps(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& pla
         if (auto* tutorial = Qel::DynamicCast<AreaTrigger>(
                 add("AreaTrigger", world(float(housePoint.x), float(housePoint.y)), "Orbit_tutorial_special")))
             tutorial->SetGoal("$GOAL_ORBIT");
-}
-
-// The story's boss levels that need a ring of friends: the turtle squad's and the urchin's.
-constexpr int kDefendersStory = 19;
-constexpr int kUrchinStory = 49;
-// The turtle squad is beaten by rings of up to ten friends.
-constexpr int kDefendersRing = 10;
-
-// The urchin's arena, in world units: its active area of "Config.cfg", which the generator opens
-// into the cave so that the fight and the tuning agree.
-Qel::Aabb2 UrchinArena()
-{
-    return Qel::Aabb2(g_vars.BossUrchinActiveAreaMinX, g_vars.BossUrchinActiveAreaMinY,
-                      g_vars.BossUrchinActiveAreaMaxX, g_vars.BossUrchinActiveAreaMaxY);
-}
-
-// Opens the corners of the box (world units), kept within the cave's own solid border inside
-// the frame.
-void OpenBox(Cave& cave, const Qel::Aabb2& box, int padX, int padY)
-{
-    // Corner (j, i) is the point (j + 1, i + 1).
-    const int left = std::max(int(std::ceil(box.min.x)) - 1, padX + 1);
-    const int right = std::min(int(std::floor(box.max.x)) - 1, cave.Width() - padX - 2);
-    const int top = std::max(int(std::ceil(box.min.y)) - 1, padY + 1);
-    const int bottom = std::min(int(std::floor(box.max.y)) - 1, cave.Height() - padY - 2);
-    for (int y = top; y <= bottom; ++y)
-        for (int x = left; x <= right; ++x)
-            cave.Set(x, y, false);
-}
-
-// The urchin in the middle of its arena, an area trigger where the way enters the arena that
-// starts the fight, two more in the arena's far corners that weaken it and make it vulnerable,
-// the four stems its first four hits bring out, and the level's end, closed until three seconds
-// after the urchin's death.
-void AddUrchinArena(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& plan)
-{
-    const Qel::Aabb2 arena = UrchinArena();
-    const Qel::Vector2 centre = arena.GetCenter();
-    auto world = [](const Point& p) { return Qel::Vector2(float(p.x + 1), float(p.y + 1)); };
-    auto add = [&](const char* className, const Qel::Vector2& at, const std::string& name) -> GameObject* {
-        std::unique_ptr<GameObject> object = MakeObject(className, {0, 0});
-        if (!object)
-            return nullptr;
-        object->SetPosition(at);
-        object->SetName(name);
-        objects.push_back(std::move(object));
-        return objects.back().get();
-    };
-    auto trigger = [&](const Qel::Vector2& at, const std::string& name) {
-        if (auto* area = Qel::DynamicCast<AreaTrigger>(add("AreaTrigger", at, name))) {
-            area->SetSize({3.0f, 3.0f});
-            area->SetTarget("DrUrchin");
-        }
-    };
-    // Where the way first enters the arena, a few steps before.
-    size_t entry = 0;
-    while (entry < plan.path.size() && !arena.Contains(world(plan.path[entry])))
-        ++entry;
-    const Qel::Vector2 entrance =
-        entry < plan.path.size() ? world(plan.path[entry > 3 ? entry - 3 : 0]) : Qel::Vector2(arena.min.x, centre.y);
-    trigger(entrance, "UrchinArena");
-    trigger(arena.min + Qel::Vector2(3.0f, 3.0f), "UrchinWeaken");
-    trigger(arena.max - Qel::Vector2(3.0f, 3.0f), "UrchinVulnerable");
-    if (auto* urchin = Qel::DynamicCast<BossDrUrchin>(add("BossDrUrchin", centre, "DrUrchin"))) {
-        urchin->SetWeakenMessage("$GOAL_URCHIN_WEAKER");
-        urchin->SetVulnerableMessage("$GOAL_URCHIN_VULNERABLE");
-        urchin->SetTarget("Level_end_special");
-        urchin->SetGoal("$GOAL_URCHIN_BEATEN");
-        urchin->SetGoalTarget("Level_end_special");
-    }
-    const Qel::Vector2 spawns[4] = {{arena.min.x + 2.0f, centre.y}, {arena.max.x - 2.0f, centre.y},
-                                    {centre.x, arena.min.y + 2.0f}, {centre.x, arena.max.y - 2.0f}};
-    for (int hit = 1; hit <= 4; ++hit)
-        if (auto* stem = Qel::DynamicCast<Creature>(
-                add("Stem", spawns[hit - 1], Qel::Sprintf(BossDrUrchin::HitSpawnFormat, hit))))
-            stem->SetSpeed(0.0f);
-    if (auto* end = Qel::DynamicCast<AreaTrigger>(add("AreaTrigger", world(plan.exit), "Level_end_special"))) {
-        end->SetSize({4.0f, 4.0f});
-        end->SetEnabled(false);
-    }
 }
 
 // The hazards, well off the main way: from the story's third level on, geysers on the rock's tops
@@ -664,116 +571,6 @@ void AddJellyfishColumn(std::vector<std::unique_ptr<GameObject>>& objects, const
     objects.push_back(std::move(object));
 }
 
-// Where a boss that fights waits: half-way along the swim; the stealth's six places spread over
-// the middle of it.
-Point BossCell(const Plan& plan)
-{
-    return plan.path[plan.path.size() / 2];
-}
-
-Point StealthPlace(const Plan& plan, int n)
-{
-    const size_t length = plan.path.size();
-    return plan.path[std::min(length / 3 + size_t(n - 1) * (length / 2) / 5, length - 1)];
-}
-
-// The bosses that fight and what comes with them, in placement order: a boss, its triggers, its
-// path vertices or hiding places. Names and links are given once the objects exist.
-struct BossPlacement {
-    const char* className;
-    Point cell;
-    std::string name;
-    std::string target;
-    std::string next;
-};
-
-struct BossPlan {
-    std::vector<BossPlacement> placements;
-    bool HasTriggers() const
-    {
-        return std::any_of(placements.begin(), placements.end(),
-                           [](const BossPlacement& p) { return std::string(p.className) == "AreaTrigger"; });
-    }
-};
-
-// The race's path takes a vertex every this many cells of the swim.
-constexpr size_t kRaceVertexStep = 6;
-
-BossPlan PlanBosses(int story, const Plan& plan)
-{
-    BossPlan bosses;
-    const size_t length = plan.path.size();
-    if (length < kShortestBossPath)
-        return bosses;
-    auto at = [&](size_t step) { return plan.path[std::min(step, length - 1)]; };
-    auto& list = bosses.placements;
-    if (story == kRaceStory) {
-        // The race runs along the swim from a little way out to a little before the exit.
-        const size_t first = 6, last = length - 4;
-        list.push_back({"AreaTrigger", at(first - 2), "RaceStart", "BadSwimmer", ""});
-        list.push_back({"BossSwimmer", at(first), "BadSwimmer", "", "Race1"});
-        std::vector<size_t> steps;
-        for (size_t step = first; step < last; step += kRaceVertexStep)
-            steps.push_back(step);
-        steps.push_back(last);
-        for (size_t i = 0; i < steps.size(); ++i)
-            list.push_back({"PathVertex", at(steps[i]), Qel::Sprintf("Race%zu", i + 1), "",
-                            i + 1 < steps.size() ? Qel::Sprintf("Race%zu", i + 2) : std::string()});
-        list.push_back({"AreaTrigger", at(last), "RaceFinish", "BadSwimmer", ""});
-    } else if (story == kFighterStory) {
-        list.push_back({"AreaTrigger", at(length / 2 - 6), "FighterStart", "BadFighter", ""});
-        list.push_back({"BossFighter", BossCell(plan), "BadFighter", "", ""});
-    } else if (story == kFreezerStory) {
-        list.push_back({"BossFreezer", BossCell(plan), "BadFreezer", "", ""});
-    } else if (story == kSonarStory) {
-        list.push_back({"BossSonar", BossCell(plan), "BadSonar", "", ""});
-    } else if (story == kStealthStory) {
-        list.push_back({"BossStealth", StealthPlace(plan, 1), "BadStealth", "", ""});
-        for (int n = 1; n <= 6; ++n)
-            list.push_back({"Landmark", StealthPlace(plan, n), Qel::Sprintf("StealthPosition%d", n), "", ""});
-    }
-    return bosses;
-}
-
-// A round room of four units round the fighter, the freezer and the sonar, where a ring can form,
-// a train can circle and a missed charge ends in a wall close by; one of two round each of the
-// stealth's places, for the train to circle.
-void CarveBossRooms(int story, Plan& plan)
-{
-    if (plan.path.size() < kShortestBossPath)
-        return;
-    if (story == kFighterStory || story == kFreezerStory || story == kSonarStory)
-        plan.cave.Open(BossCell(plan), 4);
-    if (story == kStealthStory)
-        for (int n = 1; n <= 6; ++n)
-            plan.cave.Open(StealthPlace(plan, n), 2);
-}
-
-// Names the bosses' objects and links them: triggers to their boss, the swimmer to its first
-// vertex, each vertex to the next.
-void NameBossObjects(std::vector<std::unique_ptr<GameObject>>& objects, const BossPlan& bosses)
-{
-    size_t next = 0;
-    for (const auto& object : objects) {
-        if (next >= bosses.placements.size())
-            break;
-        const BossPlacement& boss = bosses.placements[next];
-        if (object->GetClassInfo()->GetName() != boss.className ||
-            object->GetPosition() != Qel::Vector2(float(boss.cell.x + 1), float(boss.cell.y + 1)))
-            continue;
-        ++next;
-        object->SetName(boss.name);
-        if (!boss.target.empty())
-            object->SetTarget(boss.target);
-        if (auto* trigger = Qel::DynamicCast<AreaTrigger>(object.get()))
-            trigger->SetSize({3.0f, 3.0f});
-        if (auto* swimmer = Qel::DynamicCast<BossSwimmer>(object.get()))
-            swimmer->SetPathVertex(boss.next);
-        if (auto* vertex = Qel::DynamicCast<PathVertex>(object.get()))
-            vertex->SetNextVertexName(boss.next);
-    }
-}
-
 // The deep levels' long creatures, placed after everything else from a stream of their own: from
 // the fourth stage on a dragon fish cruising a closed loop of path vertices where the avatar
 // leads its friends, and from the fifth sea serpents along the way further on.
@@ -833,14 +630,17 @@ std::string LevelText(int stage, int number)
     CaveCarver carver(style, random);
     Plan plan = CaveCarver::Framed(carver.Carve(width, height), 9, 6);
     const int story = (stage - 1) * 10 + number - 1;
-    if (story == kUrchinStory)
-        OpenBox(plan.cave, UrchinArena(), 9, 6);
     // Room for the boss fights, cut into the rock before anything is placed.
-    CarveBossRooms(story, plan);
+    const LevelMaker::BossPlacer bosses(story, plan);
+    // The house takes the stems of the level's number; a boss level holds more.
+    const int houseStems = StemCount(number);
+    const int stems = houseStems + bosses.ExtraStems();
     // The doorway of the bubble wall past the house, cut into the rock before the grid is made.
-    const std::optional<LevelMaker::Spot> doorway = [&] {
+    const std::optional<LevelMaker::Spot> doorway = [&]() -> std::optional<LevelMaker::Spot> {
+        if (!bosses.AllowsBubbleWall())
+            return std::nullopt;
         const LevelMaker::ChainPlacer chain(plan);
-        return LevelMaker::CarveDoorway(plan, chain, chain.House(), chain.Stems(StemCount(number)), 3);
+        return LevelMaker::CarveDoorway(plan, chain, chain.House(), chain.Stems(stems), 3);
     }();
 
     // The tilesets take turns from level to level.
@@ -892,18 +692,18 @@ std::string LevelText(int stage, int number)
         Point cell;
     };
     const size_t length = plan.path.size();
-    const int stems = story == kDefendersStory ? std::max(StemCount(number), kDefendersRing) : StemCount(number);
     std::vector<Placement> placements = {{"Avatar", plan.start}};
     const LevelMaker::ChainPlacer chain(plan);
     for (const Point& stem : chain.Stems(stems))
         placements.push_back({"Stem", stem});
     placements.push_back({"FriendsHouse", chain.House()});
-    // The urchin's level ends where its death opens the way, not at an exit.
-    if (story != kUrchinStory)
+    // A level whose boss ends it has no exit; the urchin's ends where its death opens the way.
+    if (bosses.HasExit())
         placements.push_back({"Exit", plan.exit});
     // Lights of their own over the house and the exit, once the game has the class.
     placements.push_back({"Light", chain.House()});
-    placements.push_back({"Light", plan.exit});
+    if (bosses.EndsAtTheFarCorner())
+        placements.push_back({"Light", plan.exit});
     for (size_t step = 8; step + 4 < length; step += 6)
         placements.push_back({"Coin", plan.path[step]});
     // Steering enemies from the story's second level on, more with each stage and within it, in
@@ -922,40 +722,10 @@ std::string LevelText(int stage, int number)
         placements.push_back({"Catcher", plan.path[length * 3 / 10]});
         placements.push_back({"Thief", plan.path[length * 9 / 20]});
     }
-    // The story's two bosses that need no fight: the seahorse waits near the end of the tenth
-    // level, and the bad scout runs ahead through the third, fourth and fifth stages, started by
-    // an area trigger on the way to it, and joins in its final level.
-    bool scoutFinal = false;
-    if (story == 9 && length > 0)
-        placements.push_back({"BossSeahorse", plan.path[length - std::min<size_t>(length, 6)]});
-    if ((story == 16 || story == 26 || story == 36 || story == 44) && length > 0) {
-        scoutFinal = story == 44;
-        placements.push_back({"AreaTrigger", plan.path[length / 2]});
-        placements.push_back({"BossScout", plan.path[std::min(length - 1, length / 2 + 4)]});
-    }
-    // The turtle squad waits on the way half-way from the house to the exit, clear of the house,
-    // started by an area trigger on the way to it.
-    if (story == kDefendersStory && length > 0) {
-        const Point house = chain.House();
-        size_t nearest = 0;
-        for (size_t i = 0; i < length; ++i) {
-            const Point& p = plan.path[i];
-            const Point& q = plan.path[nearest];
-            if ((p.x - house.x) * (p.x - house.x) + (p.y - house.y) * (p.y - house.y) <
-                (q.x - house.x) * (q.x - house.x) + (q.y - house.y) * (q.y - house.y))
-                nearest = i;
-        }
-        const size_t at = nearest + (length - 1 - nearest) / 2;
-        placements.push_back({"AreaTrigger", plan.path[std::max(nearest, at - std::min<size_t>(at, 6))]});
-        placements.push_back({"BossDefenders", plan.path[at]});
-    }
-    // The bosses that fight, each in its own level of the story: the swimmer's race (its start
-    // trigger on the way out, its path of vertices along the way, its finish trigger at the
-    // path's end), the fighter started by a trigger on the way to it, the freezer and the sonar
-    // on the way, and the stealth with its six hiding places along the swim.
-    const BossPlan bosses = PlanBosses(story, plan);
-    for (const BossPlacement& boss : bosses.placements)
-        placements.push_back({boss.className, boss.cell});
+    // The bosses, each where its fight or its meeting is meant to be (BossPlacer.h).
+    const std::vector<LevelMaker::BossPiece> bossPieces = bosses.Pieces(chain);
+    for (const LevelMaker::BossPiece& piece : bossPieces)
+        placements.push_back({piece.className, piece.cell});
     // Ambushers where the avatar leads its chain to the house: chompers on the way and puffers
     // beside it from the story's fourth level on, and from the sixth a chaser behind a stem.
     const LevelMaker::AmbushPlacer ambush(plan, chain);
@@ -1031,21 +801,15 @@ std::string LevelText(int stage, int number)
         std::unique_ptr<GameObject> object = MakeObject(placement.className, placement.cell);
         if (!object)
             continue;
-        // The house opens for all the stems, then the exit; stems wait where they are.
+        // The house opens for the stems of the level's number, then the exit; stems wait where
+        // they are.
         if (auto* house = Qel::DynamicCast<FriendsHouse>(object.get()))
-            house->SetCount(stems);
+            house->SetCount(houseStems);
         if (auto* element = Qel::DynamicCast<ProgressChainElement>(object.get()))
             element->SetOrder(Qel::DynamicCast<FriendsHouse>(object.get()) ? 1 : 2);
         if (std::string(placement.className) == "Stem")
             if (auto* stem = Qel::DynamicCast<Creature>(object.get()))
                 stem->SetSpeed(0.0f);
-        if (std::string(placement.className) == "AreaTrigger" && !bosses.HasTriggers()) {
-            object->SetTarget(story == kDefendersStory ? "BossDefenders" : "BadScout");
-            if (story == kDefendersStory)
-                Qel::DynamicCast<AreaTrigger>(object.get())->SetSize({4.0f, 4.0f});
-        }
-        if (std::string(placement.className) == "BossDefenders")
-            object->SetName("BossDefenders");
         // A hive spawns two or three of the stage's creatures in turn.
         if (auto* hive = Qel::DynamicCast<Hive>(object.get())) {
             const char* const spawns[] = {"MrGeneric(0.37;1)\nChomper(0.34; 1)",
@@ -1053,13 +817,9 @@ std::string LevelText(int stage, int number)
                                           "MrGeneric(0.37;1)\nCrystalShark2(0.5;1)"};
             hive->SetSpawnDescription(spawns[size_t(number) % 3]);
         }
-        if (auto* scout = Qel::DynamicCast<BossScout>(object.get())) {
-            scout->SetName("BadScout");
-            scout->SetFinal(scoutFinal);
-        }
         objects.push_back(std::move(object));
     }
-    NameBossObjects(objects, bosses);
+    bosses.Dress(objects, bossPieces);
     // Creatures of the walls and of open water, clear of everything placed so far: crabs on
     // straight walls beside the way from the third stage on, and from the fourth sea hogs in flat
     // walls whose line the way crosses, their barrels pointing out into the water, and tank fish
@@ -1092,8 +852,9 @@ std::string LevelText(int stage, int number)
         }
     }
     AddProps(objects, plan, chain, chain.Stems(stems), doorway, stage, number);
-    if (story == kUrchinStory)
-        AddUrchinArena(objects, plan);
+    bosses.AddArena(objects, chain, [](const std::string& className, const Point& cell) {
+        return MakeObject(className, cell);
+    });
     AddHazards(objects, plan, chain, main, stage, number);
     // The swarming creatures of the later stages, after the hazards, so that nothing placed before
     // them moves for them; an eel waiting for a trigger is named by it.
@@ -1112,6 +873,7 @@ std::string LevelText(int stage, int number)
     AddGeyserField(objects, plan, stage, number);
     AddLongCreatures(objects, plan, stage, number);
     AddJellyfishColumn(objects, plan, stage, number);
+    bosses.Finish(objects, chain);
 
     std::vector<const Qel::Object*> list;
     for (const auto& object : objects)

@@ -1,6 +1,6 @@
 // The story's generated boss levels: each holds its boss with what its fight needs, and the
-// swimmer's race on its own level can be won by a player who swims the way, and lost by one who
-// dawdles.
+// swimmer's race on its own level, started as the friends' house fills, can be won by a player who
+// swims the way, and lost by one who dawdles.
 
 #include "Support/DemoData.h"
 #include "Support/LogRecorder.h"
@@ -97,7 +97,7 @@ TEST_F(BossLevelGlTest, EachBossLevelHoldsItsBossAndWhatItsFightNeeds)
         int landmarks;
         float room;
     } const cases[] = {
-        {13, "BossSwimmer", 2, 0, 0.0f}, {24, "BossFighter", 1, 0, 3.5f}, {29, "BossFreezer", 0, 0, 3.5f},
+        {13, "BossSwimmer", 1, 0, 0.0f}, {24, "BossFighter", 1, 0, 3.5f}, {29, "BossFreezer", 0, 0, 3.5f},
         {34, "BossSonar", 0, 0, 3.5f},   {39, "BossStealth", 0, 6, 1.5f},
     };
     GameTest::LogRecorder log;
@@ -173,13 +173,31 @@ bool SwimTowards(Level& level, const std::vector<Vector2>& waypoints, size_t& ne
     return next < waypoints.size();
 }
 
-// The race's waypoints: the way to its start trigger, then its vertices.
-std::vector<Vector2> RaceWay(Level& level, const BossSwimmer& swimmer)
+// The race's waypoints: its vertices past the first, which lies at the house the race starts from
+// (whose body keeps the avatar off its middle).
+std::vector<Vector2> RaceWay(const BossSwimmer& swimmer)
 {
-    std::vector<Vector2> way{level.FindObject("RaceStart")->GetPosition()};
+    std::vector<Vector2> way;
     for (const PathVertex* vertex : swimmer.GetPath().GetVertices())
         way.push_back(vertex->GetPosition());
+    if (!way.empty())
+        way.erase(way.begin());
     return way;
+}
+
+// The race starts as the friends' house fills, with the avatar at the house: the house names the
+// swimmer as its target.
+void StartRace(Level& level, BossSwimmer& swimmer)
+{
+    GameObject* house = nullptr;
+    for (const auto& entry : level.GetObjects())
+        if (entry.item->GetClassInfo()->GetName() == "FriendsHouse")
+            house = entry.item;
+    ASSERT_NE(house, nullptr);
+    ASSERT_EQ(house->GetTarget(), swimmer.GetName());
+    level.GetAvatar()->SetPosition(house->GetPosition());
+    swimmer.Trigger(house);
+    ASSERT_EQ(swimmer.GetSwimmerState(), BossSwimmer::Racing);
 }
 
 // Played through, and saved and restored half-way through the race: the same win.
@@ -191,9 +209,15 @@ TEST_F(BossLevelGlTest, APlayerWhoSwimsTheWayWinsTheRace)
         std::unique_ptr<Level> level = Start(13);
         level->SetMusicMode(1);
         level->GetAvatar()->SetTemporaryInvincibility(1000.0f); // the way's creatures only knock it about
-        const std::vector<Vector2> way = RaceWay(*level, *dynamic_cast<BossSwimmer*>(level->FindObject("BadSwimmer")));
-        size_t next = 0;
+        auto* racer = dynamic_cast<BossSwimmer*>(level->FindObject("BadSwimmer"));
+        ASSERT_NE(racer, nullptr);
+        const std::vector<Vector2> way = RaceWay(*racer);
         std::vector<int> music;
+        const int quiet = level->GetMusicMode();
+        StartRace(*level, *racer);
+        if (level->GetMusicMode() != quiet)
+            music.push_back(level->GetMusicMode());
+        size_t next = 0;
         for (int frame = 0; frame < 6000 && !level->IsFinished(); ++frame) {
             if (frame == saveAt) {
                 auto* swimmer = dynamic_cast<BossSwimmer*>(level->FindObject("BadSwimmer"));
@@ -231,19 +255,24 @@ TEST_F(BossLevelGlTest, APlayerWhoDawdlesLosesTheRace)
     auto* swimmer = dynamic_cast<BossSwimmer*>(level->FindObject("BadSwimmer"));
     ASSERT_NE(swimmer, nullptr);
     level->GetAvatar()->SetTemporaryInvincibility(1000.0f);
-    const std::vector<Vector2> way = RaceWay(*level, *swimmer);
+    const std::vector<Vector2> way = RaceWay(*swimmer);
     size_t next = 0;
-    // Into the start trigger, then a rest of eight seconds, then on to the finish.
-    while (swimmer->GetSwimmerState() == BossSwimmer::Waiting && next < way.size())
-        SwimTowards(*level, way, next);
+    // Started at the house, then a rest until the swimmer is half-way along its path (the path's
+    // length is the level's), then on to the finish.
+    StartRace(*level, *swimmer);
     const std::vector<Vector2> stay{level->GetAvatar()->GetPosition()};
-    for (int frame = 0; frame < 800; ++frame) {
+    const size_t halfWay = swimmer->GetPath().GetVertices().size() / 2;
+    const Vector2 middle = swimmer->GetPath().GetVertices()[halfWay]->GetPosition();
+    for (int frame = 0; frame < 6000 && (swimmer->GetPosition() - middle).GetLength() > 1.0f; ++frame) {
         size_t none = 1;
         SwimTowards(*level, stay, none);
     }
+    ASSERT_LE((swimmer->GetPosition() - middle).GetLength(), 1.0f) << "the swimmer never got half-way";
     for (int frame = 0; frame < 6000 && !swimmer->IsPlayerFinished(); ++frame)
         SwimTowards(*level, way, next);
-    ASSERT_TRUE(swimmer->IsPlayerFinished());
+    ASSERT_TRUE(swimmer->IsPlayerFinished()) << "reached waypoint " << next << " of " << way.size() << " at "
+                                             << level->GetAvatar()->GetPosition().x << ","
+                                             << level->GetAvatar()->GetPosition().y;
     EXPECT_FALSE(swimmer->HasPlayerWon());
     EXPECT_EQ(screen.Calls("ShowInGameMenu"), std::vector<std::string>{"ShowInGameMenu (swimmer escaped)"});
     EXPECT_LE(level->ComputeRating(), 2);

@@ -1,0 +1,157 @@
+// The story's boss levels played through as a player plays them: each generated level started by
+// the in-game screen as the program starts it, the avatar steered only by keys through the host's
+// events (Support/LevelPilot.h, Support/BossLevelPlay.h), the level's stems gathered and its house
+// filled, the boss's fight won and the level's end reached; at a steady and at a jittering frame
+// rate, and once more from the checkpoint the house saves, with the in-game screen started anew on
+// the player's saved game. Each run is a test of its own (one process each under CTest).
+
+#include "Support/BossLevelPlay.h"
+#include "Support/DemoScreen.h"
+#include "Support/TestLevel.h"
+
+#include "src/Game/GameData.h"
+#include "src/Game/HelperState.h"
+#include "src/Game/PelamiraAppListener.h"
+#include "src/Game/Profile.h"
+#include "src/Game/Screens/GameScreen.h"
+#include "src/Game/Screens/GetAchievementDialog.h"
+
+#include "QelEngine/Common/InputEvent.h"
+#include "QelEngine/Common/StringUtils.h"
+#include "QelEngine/Platforms/Win32/Win32InputSystem.h"
+
+#include "Host/Os/Events.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <ostream>
+#include <string>
+
+namespace BossLevelRunTests {
+
+using GameTest::BossLevelPlay;
+using GameTest::DemoLevelData;
+using GameTest::DemoScreen;
+using GameTest::FrameClock;
+using GameTest::LevelPilot;
+using GameTest::TestLevel;
+
+enum class Start { Fresh, FromCheckpoint };
+
+struct BossRun {
+    int number;
+    const char* boss;
+    // The helper kind the boss hands over; none for the urchin.
+    int helper;
+    bool jittery;
+    Start start;
+};
+
+std::ostream& operator<<(std::ostream& out, const BossRun& run)
+{
+    return out << "Level" << run.number << " " << run.boss << (run.jittery ? " jittery" : " steady")
+               << (run.start == Start::FromCheckpoint ? " from the house's checkpoint" : "");
+}
+
+// A key of the level's table pressed or let go on the host.
+void Key(const char* name, bool down)
+{
+    static const std::map<std::string, int> codes = {{"LEFT_ARROW", 0x25}, {"UP_ARROW", 0x26},
+                                                     {"RIGHT_ARROW", 0x27}, {"DOWN_ARROW", 0x28},
+                                                     {"SPACE", 0x20}};
+    static_cast<Qel::Win32::InputSystem&>(Qel::InputSystem::Instance())
+        .HandleMessage({.type = down ? Host::Os::EventType::KeyDown : Host::Os::EventType::KeyUp,
+                        .key = codes.at(name)});
+}
+
+constexpr int kFillTheHouseMs = 240000;
+constexpr int kFightMs = 300000;
+
+class BossLevelRunGlTest : public ::testing::TestWithParam<BossRun> {};
+
+TEST_P(BossLevelRunGlTest, GathersFillsTheHouseWinsTheFightAndReachesTheEnd)
+{
+    const BossRun& run = GetParam();
+    TestLevel test(TestLevel::WithDevice);
+    const DemoLevelData demo;
+    DemoScreen screen(demo, Qel::Sprintf("Data/Levels/Level%02d.vql", run.number));
+    // The screens the game posts (achievement pop-ups) join the root as the application puts
+    // them there; a key closes a pop-up, as it closes for a player.
+    Qel::Actor& posted = *test.services.rootScene;
+    auto frame = [&](int ms) {
+        screen.Frame(ms);
+        GetAppListener().OnUpdate(ms);
+        posted.Update(ms);
+        Qel::Actor::DeleteQueuedActors();
+        for (const auto& entry : posted.GetChildren())
+            if (auto* popup = dynamic_cast<GetAchievementDialog*>(entry.item); popup && !popup->IsPlaying())
+                popup->OnInput(Qel::InputEvent(Qel::ButtonPressed, "KEYBOARD", 0, "SPACE"));
+    };
+    LevelPilot pilot([&] { return screen.screen->GetLevel(); }, frame, &Key,
+                     run.jittery ? FrameClock::Jittery(7, 33, uint32_t(run.number)) : FrameClock::Fixed(10));
+    BossLevelPlay play(pilot);
+    ASSERT_NE(pilot.level, nullptr);
+
+    ASSERT_TRUE(play.FillTheHouse(kFillTheHouseMs)) << "the house was not filled in " << pilot.ms / 1000 << " s";
+    const Profile* player = GetGameData().GetCurrentProfile();
+    ASSERT_NE(player, nullptr);
+    // The checkpoint is taken in the frame after the house filled.
+    pilot.Drive([&] { return player->GetSavedGame() != nullptr; }, [&] { return play.Next(); }, 1000);
+    ASSERT_NE(player->GetSavedGame(), nullptr) << "filling the house saved no checkpoint";
+    if (run.start == Start::FromCheckpoint) {
+        pilot.Release();
+        screen.Restart();
+        ASSERT_NE(screen.screen->GetLevel(), nullptr);
+        pilot.Restarted();
+        ASSERT_TRUE(pilot.HouseFilled()) << "the level went on from elsewhere than the house's checkpoint";
+    }
+    const int deathsBefore = pilot.deaths;
+    ASSERT_TRUE(play.PlayToTheEnd(kFightMs)) << "the level was not won in " << pilot.ms / 1000 << " s, "
+                                             << pilot.deaths << " deaths";
+    Level& level = *pilot.level;
+    EXPECT_TRUE(level.IsFinished());
+    EXPECT_FALSE(level.IsFailed());
+    if (run.helper >= 0)
+        EXPECT_NE(level.GetHelperState().GetHelperLevel(run.helper), HelperState::kLocked)
+            << run.boss << " joined as a helper";
+    // A player who plays the fight as it is meant is not killed over and over.
+    EXPECT_LE(pilot.deaths - deathsBefore, 2) << "deaths after the house";
+    pilot.Release();
+}
+
+constexpr BossRun kRuns[] = {
+    {10, "seahorse", HelperState::Seahorse, false, Start::Fresh},
+    {10, "seahorse", HelperState::Seahorse, true, Start::Fresh},
+    {10, "seahorse", HelperState::Seahorse, false, Start::FromCheckpoint},
+    {14, "swimmer", HelperState::Swimmer, false, Start::Fresh},
+    {14, "swimmer", HelperState::Swimmer, true, Start::Fresh},
+    {14, "swimmer", HelperState::Swimmer, false, Start::FromCheckpoint},
+    {20, "squad", HelperState::Defenders, false, Start::Fresh},
+    {20, "squad", HelperState::Defenders, true, Start::Fresh},
+    {20, "squad", HelperState::Defenders, false, Start::FromCheckpoint},
+    {25, "fighter", HelperState::Fighter, false, Start::Fresh},
+    {25, "fighter", HelperState::Fighter, true, Start::Fresh},
+    {25, "fighter", HelperState::Fighter, false, Start::FromCheckpoint},
+    {30, "freezer", HelperState::Freezer, false, Start::Fresh},
+    {30, "freezer", HelperState::Freezer, true, Start::Fresh},
+    {30, "freezer", HelperState::Freezer, false, Start::FromCheckpoint},
+    {40, "stealth", HelperState::Stealth, false, Start::Fresh},
+    {40, "stealth", HelperState::Stealth, true, Start::Fresh},
+    {40, "stealth", HelperState::Stealth, false, Start::FromCheckpoint},
+    {45, "scout", HelperState::Scout, false, Start::Fresh},
+    {45, "scout", HelperState::Scout, true, Start::Fresh},
+    {45, "scout", HelperState::Scout, false, Start::FromCheckpoint},
+    {50, "urchin", -1, false, Start::Fresh},
+    {50, "urchin", -1, true, Start::Fresh},
+    {50, "urchin", -1, false, Start::FromCheckpoint},
+};
+
+INSTANTIATE_TEST_SUITE_P(Story, BossLevelRunGlTest, ::testing::ValuesIn(kRuns),
+                         [](const ::testing::TestParamInfo<BossRun>& info) {
+                             const BossRun& run = info.param;
+                             return Qel::Sprintf("Level%02d%s%s", run.number, run.jittery ? "Jittery" : "Steady",
+                                                 run.start == Start::FromCheckpoint ? "FromCheckpoint" : "");
+                         });
+
+} // namespace BossLevelRunTests

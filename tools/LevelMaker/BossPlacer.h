@@ -1,0 +1,87 @@
+#pragma once
+// Where the story's bosses wait in their levels and what comes with each, so that its fight can be
+// played as it is meant to be: the seahorse near the end of the tenth level; the bad scout teasing
+// half-way through three levels and joining past the house in its final one; and past the friends'
+// house, where the avatar comes with the friends the house leaves it, the swimmer's race (started
+// by the house filling, run back along the way on a racing line kept clear), the turtle squad, the
+// fighter, the freezer and the sonar each in a room of its own, and the urchin in its arena, with
+// the level's end closed until it dies. The stealth hides at six places along the way. A boss
+// level holds more stems than its house takes: the ring or the train its fight needs, and some to
+// lose. Where the boss's own end closes the level, there is no exit to swim past it to.
+
+#include "Cave.h"
+#include "ChainPlacer.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class GameObject;
+
+namespace LevelMaker {
+
+// An object of a boss's level: its class and corner, and what it is given once made.
+struct BossPiece {
+    const char* className;
+    Point cell;
+    std::string name;
+    std::string target;
+    // The next vertex of a path (the swimmer's first vertex, for the swimmer).
+    std::string next;
+    // The side of an area trigger.
+    float size = 3.0f;
+};
+
+class BossPlacer {
+public:
+    // A new game object of the class at the corner; null when the game has no such class.
+    using Maker = std::function<std::unique_ptr<GameObject>(const std::string& className, const Point& cell)>;
+
+    // The boss of the story's level, if any. Cuts the room of its fight into the cave: to be made
+    // before anything is placed.
+    BossPlacer(int story, Plan& plan);
+
+    // Whether the level is the one where a boss of the story is met (not a level the scout only
+    // teases in).
+    bool IsBossLevel() const;
+    // The stems the level holds beyond those its house takes.
+    int ExtraStems() const;
+    // Whether the level ends at an exit: not where the boss ends it.
+    bool HasExit() const;
+    // Whether the level ends at the corner farthest from its start: at its exit, or where the
+    // urchin's death opens the way.
+    bool EndsAtTheFarCorner() const;
+    // Whether a bubble wall may close the way past the house: it cuts the exit off, and where the
+    // boss ends the level there is none (nor a reef across its fight).
+    bool AllowsBubbleWall() const;
+
+    // The boss and its triggers, paths or hiding places, in placement order.
+    std::vector<BossPiece> Pieces(const ChainPlacer& chain) const;
+    // Gives the made pieces (the objects of the pieces' classes at their corners, in order) their
+    // names, targets, links and sizes, and the house what the boss asks of it.
+    void Dress(std::vector<std::unique_ptr<GameObject>>& objects, const std::vector<BossPiece>& pieces) const;
+    // The urchin's arena: the urchin, its three triggers (the first where the swim from the house
+    // enters the arena, each pointing the way to the next), the four stems its first hits bring
+    // out, and the level's end, closed until it dies; the house points the way to the arena.
+    void AddArena(std::vector<std::unique_ptr<GameObject>>& objects, const ChainPlacer& chain, const Maker& make) const;
+    // Once everything else is placed: the house's water (where the checkpoint the fight goes on
+    // from is saved), the racing line, the fight's room and the arena cleared of what would end
+    // the race or crowd the fight, and no friend thief looping through the fight or the house.
+    void Finish(std::vector<std::unique_ptr<GameObject>>& objects, const ChainPlacer& chain) const;
+
+private:
+    bool Is(int story) const { return m_story == story; }
+    // The racing line: the shortest swim from the house to the water farthest from it.
+    std::vector<Point> RacingLine(const ChainPlacer& chain) const;
+
+    int m_story;
+    const Plan& m_plan;
+    // Where the boss waits (its index on the swim), and the radius of its room (0: none carved).
+    Point m_cell{0, 0};
+    size_t m_index = 0;
+    int m_room = 0;
+    bool m_placed = false;
+};
+
+} // namespace LevelMaker
