@@ -5,12 +5,31 @@
 #include "QelEngine/Common/IBinaryArchive.h"
 #include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/Common/OBinaryArchive.h"
+#include "QelEngine/Common/StringUtils.h"
+
+#include <cmath>
 
 namespace {
 
+// The clipboard's words, whose floats are numbers: the editor copies no other, and a pasted
+// infinity or NaN would go into a level that does not read back as it was saved.
+class ClipboardArchive final : public Qel::IBinaryArchive {
+public:
+    using IBinaryArchive::IBinaryArchive;
+
+    float ReadFloat() override
+    {
+        const float value = IBinaryArchive::ReadFloat();
+        if (!std::isfinite(value))
+            QEL_FAIL_ARCHIVE_READ(
+                DescribeError(Qel::Sprintf("a float that is not a finite number (%f)", double(value))));
+        return value;
+    }
+};
+
 // The next object of a section, which must be of class T.
 template <class T>
-std::unique_ptr<T> ReadItem(Qel::IBinaryArchive& archive)
+std::unique_ptr<T> ReadItem(ClipboardArchive& archive)
 {
     std::unique_ptr<Qel::Object> object(Qel::ReadObject(archive));
     if (!Qel::DynamicCast<T>(object.get()))
@@ -43,7 +62,7 @@ bool ReadClipboard(Qel::Stream& stream, ClipboardContent& content, std::string& 
     ClipboardContent read;
     try {
         Qel::RecoverableArchiveErrors recoverable;
-        Qel::IBinaryArchive archive(stream, "");
+        ClipboardArchive archive(stream, "");
         while (!archive.IsObjectEnd())
             read.objects.push_back(ReadItem<GameObject>(archive));
         archive.EndCollection();

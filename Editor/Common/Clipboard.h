@@ -26,6 +26,6 @@ struct ClipboardContent {
 std::unique_ptr<Qel::MemoryStream> WriteClipboard(std::span<const GameObject* const> objects,
                                                   std::span<const Qel::Graphic* const> graphics);
 // Reads the clipboard from the stream's position. Damaged words, a class that is not registered,
-// an object that is no game object or a graphic that is no graphic are refused: false, with the
-// reason, and nothing read is kept.
+// an object that is no game object, a graphic that is no graphic or a float that is no finite
+// number are refused: false, with the reason, and nothing read is kept.
 bool ReadClipboard(Qel::Stream& stream, ClipboardContent& content, std::string& error);

@@ -359,6 +359,8 @@ bool LevelDocument::SaveLevel(std::string& error)
     std::replace(path.begin(), path.end(), '\\', '/');
     if (!m_projectFolder.empty())
         path = m_projectFolder + "/" + path;
+    // A save that was killed half-way left its temporary file beside the level; it goes now.
+    Host::Os::AtomicFileWriter::RemoveLeftovers(path);
     Host::Os::AtomicFileWriter writer;
     if (!writer.Begin(path, 0644) || !writer.Write(text.GetData(), text.GetSize()) || !writer.Commit()) {
         error = Qel::Sprintf("Failed to save level \"%s\": %s", m_levelPath.c_str(),

@@ -100,7 +100,8 @@ public:
     bool LoadLevel(const std::string& path, std::string& message);
     // Writes the level file to the level path: into a temporary file beside it, renamed over the
     // old one once every byte is on the disk. False, with the system's reason, when that fails;
-    // the old file is then as it was. An empty level path is refused.
+    // the old file is then as it was. An empty level path is refused. The temporary files of saves
+    // that were killed half-way go first.
     bool SaveLevel(std::string& error);
     // The level file's text.
     void Write(Qel::Stream& stream) const;

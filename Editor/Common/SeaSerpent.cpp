@@ -25,7 +25,7 @@ void SeaSerpent::Register()
 
 SeaSerpent::SeaSerpent()
     : RTTIClass(0.5f), m_rotation(SeaSerpentKeys::Rotation),
-      m_partsCount(static_cast<float>(SeaSerpentKeys::PartsCount))
+      m_partsCount(SeaSerpentKeys::PartsCount)
 {
     auto* scene = new Qel::Scene();
     scene->SetHitTestMethod(Qel::HitTestMethod::Contents);
@@ -43,9 +43,10 @@ void SeaSerpent::SetRotation(float value)
 
 void SeaSerpent::SetPartsCount(int count)
 {
-    m_partsCount = static_cast<float>(count);
+    m_partsCount = count;
     Qel::Graphic* visual = GetVisual();
-    if (!visual || m_partsCount == m_builtPartsCount)
+    const int shown = std::clamp(count, 0, MaxShownParts);
+    if (!visual || shown == m_builtParts)
         return;
     Qel::ActorCollection& pieces = visual->GetChildren();
     pieces.Clear();
@@ -56,13 +57,12 @@ void SeaSerpent::SetPartsCount(int count)
         return piece;
     };
     append("SeaSerpent");
-    const int shown = std::clamp(count, 0, MaxShownParts);
     for (int i = 0; i < shown; ++i)
         if (Qel::Graphic* part = append("SeaSerpentPart"))
             part->PlayFromFrame(0);
     append("SeaSerpentTail");
     UpdateLayout();
-    m_builtPartsCount = m_partsCount;
+    m_builtParts = shown;
 }
 
 void SeaSerpent::SetRadius(float radius)

@@ -17,9 +17,9 @@ public:
     float GetRotation() const { return m_rotation; }
     // Lays the body out along the new rotation.
     void SetRotation(float value);
-    // Kept as a float; read back truncated. The visual is built anew for a changed count: a head,
-    // that many parts (none below 1, MaxShownParts at most) and a tail.
-    int GetPartsCount() const { return static_cast<int>(m_partsCount); }
+    // Kept as it was set, so that a level file gives back what it held. The visual is built anew
+    // for a changed count: a head, that many parts (none below 1, MaxShownParts at most) and a tail.
+    int GetPartsCount() const { return m_partsCount; }
     void SetPartsCount(int count);
     // The body keeps scale 1; its pieces take the radius's scale and spacing.
     void SetRadius(float radius) override;
@@ -29,7 +29,7 @@ private:
     void UpdateLayout();
 
     float m_rotation;
-    float m_partsCount;
-    // The count the visual was last built with; -1 before the first build.
-    float m_builtPartsCount = -1.0f;
+    int m_partsCount;
+    // The parts the visual was last built with; -1 before the first build.
+    int m_builtParts = -1;
 };

@@ -75,10 +75,17 @@ void MarkerCollection::ReadFromArchive(IArchive& archive)
         if (!marker)
             QEL_FAIL_ARCHIVE_READ(
                 archive.DescribeError("ReadCollectionFromArchive failed: invalid collection item class"));
+        const Marker* last = GetCount() > 0 ? Collection::Get(GetCount() - 1) : nullptr;
         if (marker->frame < 0 || marker->frame > Actor::MaxFrame) {
             Warning(archive.DescribeError(Sprintf("Dropped marker \"%s\" at frame %d: timeline frames run from 0 to %d",
-                                                  marker->name.c_str(), marker->frame, Actor::MaxFrame)) +
+                                                  ShownInMessage(marker->name).c_str(), marker->frame, Actor::MaxFrame)) +
                     "\n");
+        } else if (last && marker->frame <= last->frame) {
+            // Damage in the file, which the insertion's own check would only assert.
+            QEL_FAIL_ARCHIVE_READ(archive.DescribeError(
+                Sprintf("Markers must be inserted in frame order: \"%s\" at frame %d follows \"%s\" at frame %d",
+                        ShownInMessage(marker->name).c_str(), marker->frame, ShownInMessage(last->name).c_str(),
+                        last->frame)));
         } else {
             object.release();
             Add(marker, 0);
@@ -115,6 +122,31 @@ void ActorCollection::OnInsert(uint32_t index)
         QEL_PANIC("Owner actor isn't a container");
     QEL_ASSERT_MSG(!child->GetParent(), "Actor already in collection");
     child->SetParent(m_owner);
+}
+
+void ActorCollection::ReadFromArchive(IArchive& archive)
+{
+    archive.BeginCollection();
+    Resize(0);
+    while (!archive.IsCollectionEnd()) {
+        archive.BeginItem();
+        // The file's damage, named at the child's class name, rather than the insertion's own panic.
+        if (!m_owner->IsContainer()) {
+            const std::string child = ShownInMessage(archive.PeekClassName());
+            QEL_FAIL_ARCHIVE_READ(archive.DescribeError("Owner actor isn't a container: the " +
+                                                        m_owner->GetClassInfo()->GetName() + " \"" +
+                                                        ShownInMessage(m_owner->GetName()) + "\" cannot hold a " + child));
+        }
+        std::unique_ptr<Object> object(ReadObject(archive));
+        Actor* child = DynamicCast<Actor>(object.get());
+        if (!child)
+            QEL_FAIL_ARCHIVE_READ(
+                archive.DescribeError("ReadCollectionFromArchive failed: invalid collection item class"));
+        object.release();
+        Add(child, 0);
+        archive.EndItem();
+    }
+    archive.EndCollection();
 }
 
 void ActorCollection::OnRemove(uint32_t index)
@@ -550,7 +582,7 @@ void Actor::LoadSource()
     m_markers.Clear();
     const std::string path = ResolvePath(m_source);
     if (ScenesBeingLoaded().count(path))
-        QEL_PANIC(Sprintf("Cyclic dependency of scenes has detected: %s", path.c_str()));
+        QEL_PANIC(Sprintf("Cyclic dependency of scenes has detected: %s", ShownInMessage(path).c_str()));
     std::unique_ptr<Actor> loaded;
     if (BundleSystem::Instance().Exists(path, 1)) {
         SceneLoadGuard guard(path);
@@ -736,21 +768,35 @@ void Actor::ApplySizeTo(Actor*)
 
 namespace {
 
-std::unique_ptr<Actor> ReadActorFile(const std::string& path)
+// The actor of a scene file, whose top object must be of the class required: another class is the
+// reader's error, the refusal and what the file holds, at the line of its class name.
+std::unique_ptr<Actor> ReadActorFile(const std::string& path, const ClassInfo& required, const std::string& refusal)
 {
     ITextFileArchive archive(path);
+    archive.GetLexer().SkipWhitespace();
+    const ClassInfo* info = archive.PeekClass();
+    if (info && !info->IsKindOf(&required))
+        QEL_FAIL_ARCHIVE_READ(archive.DescribeError(refusal + ": the file holds a " + info->GetName() + ", not a " +
+                                                    required.GetName()));
     std::unique_ptr<Object> object(ReadObject(archive));
-    Actor* actor = DynamicCast<Actor>(object.get());
-    QEL_ASSERT_MSG(actor, "Scene file holds no actor: " + path);
-    object.release();
-    return std::unique_ptr<Actor>(actor);
+    return std::unique_ptr<Actor>(static_cast<Actor*>(object.release()));
+}
+
+std::unique_ptr<Actor> ReadActorFile(const std::string& path)
+{
+    return ReadActorFile(path, Actor::StaticClassInfo(), "Scene file holds no actor");
 }
 
 } // namespace
 
 Actor* LoadActor(const std::string& path)
 {
-    std::unique_ptr<Actor> actor = ReadActorFile(path);
+    return LoadActorOf(path, Actor::StaticClassInfo(), "Scene file holds no actor");
+}
+
+Actor* LoadActorOf(const std::string& path, const ClassInfo& required, const std::string& refusal)
+{
+    std::unique_ptr<Actor> actor = ReadActorFile(path, required, refusal);
     actor->SetBasePath(FileSystem::GetDirectoryPart(path));
     actor->LoadSources();
     return actor.release();

@@ -46,7 +46,8 @@ public:
     Actor* GetOwner() const { return m_owner; }
 
     // The "Markers" list of a scene file. A marker whose frame the timeline never reaches (below
-    // 0 or above Actor::MaxFrame) is dropped with a warning naming the file and line.
+    // 0 or above Actor::MaxFrame) is dropped with a warning naming the file and line; one not
+    // after the marker before it is the file's damage, named with the file and the line.
     void ReadFromArchive(IArchive& archive);
 
 private:
@@ -84,6 +85,10 @@ public:
     void OnRemove(uint32_t index);
 
     Actor* GetOwner() const { return m_owner; }
+
+    // The "Actors" list of a scene file. Children given to an actor that is no container are the
+    // file's damage, named with the file and the line of the first child (ArchiveError.h).
+    void ReadFromArchive(IArchive& archive);
 
 private:
     Actor* m_owner;
@@ -268,6 +273,10 @@ private:
 // A new actor read from a scene file (with its sub-scenes loaded); the caller owns it.
 Actor* LoadActor(const std::string& path);
 Actor* LoadActor(const std::string& folder, const std::string& file);
+// LoadActor of a file whose top object must be of the class required or one derived from it:
+// another class is the reader's error "<refusal>: the file holds a <class>, not a <required>",
+// naming the file and the line (ArchiveError.h).
+Actor* LoadActorOf(const std::string& path, const ClassInfo& required, const std::string& refusal);
 // Fills an existing actor from a scene file: its properties, markers, animators and children.
 void LoadActorInto(Actor& actor, const std::string& path);
 void LoadActorInto(Actor& actor, const std::string& folder, const std::string& file);

@@ -154,15 +154,12 @@ void Application::LoadSkin(const std::string& folder, const std::string& file)
     RequireInitialized();
     skinScene.reset();
     const std::string path = FileSystem::CombinePath(folder, file);
-    // A missing file is the skin's own failure, not the scene reader's.
-    if (PathExists(path)) {
-        std::unique_ptr<Actor> loaded(LoadActor(path));
-        if (Scene* scene = DynamicCast<Scene>(loaded.get())) {
-            loaded.release();
-            skinScene.reset(scene);
-        }
-    }
-    QEL_ASSERT_MSG(skinScene, "Failed to load skin");
+    // A missing file is the skin's own failure, not the scene reader's; a file that holds no scene
+    // is the reader's, at the line of what it holds.
+    if (!PathExists(path))
+        QEL_PANIC("Failed to load skin: " + ShownInMessage(path) + " does not exist");
+    skinScene.reset(static_cast<Scene*>(LoadActorOf(path, Scene::StaticClassInfo(), "Failed to load skin")));
+    skinPath = path;
 }
 
 void Application::SetDisplayMode(int width, int height, bool fullscreen)

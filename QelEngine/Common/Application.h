@@ -67,7 +67,9 @@ public:
     // left to whoever set it when the application is destroyed.
     void Initialize();
     bool IsInitialized() const { return m_initialized; }
-    // Replaces the skin with the scene of that file; "Failed to load skin" when there is none.
+    // Replaces the skin with the scene of that file. A missing file panics "Failed to load skin: ...
+    // does not exist"; a file that holds no scene is the reader's error "Failed to load skin: the
+    // file holds ..." naming the file and the line (ArchiveError.h).
     void LoadSkin(const std::string& folder, const std::string& file);
     // The logical screen becomes (0, 0)-(width, height) and the render window switches mode.
     void SetDisplayMode(int width, int height, bool fullscreen);
@@ -115,6 +117,8 @@ public:
     // cursors read), the top of the actor tree, and focus and input routing.
     std::unique_ptr<CursorManager> cursorManager;
     std::unique_ptr<Scene> skinScene;
+    // The file the skin was loaded from, for messages about its content ("" when set otherwise).
+    std::string skinPath;
     std::unique_ptr<Scene> rootScene;
     std::unique_ptr<FocusNavigator> focusNavigator;
     int32_t statisticsMode = StatisticsFull;

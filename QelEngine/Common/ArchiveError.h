@@ -31,6 +31,27 @@ public:
 // Throws ArchiveError(text) inside a scope; otherwise a panic from the given source place.
 [[noreturn]] void FailArchiveRead(const char* file, int line, const std::string& text);
 
+class IArchive;
+
+// Open while an archive reads a property's value (Object::ReadFields): a setter that refuses the
+// value it is given then fails that archive's read at the field.
+class ReadingProperty {
+public:
+    explicit ReadingProperty(IArchive& archive);
+    ~ReadingProperty();
+    ReadingProperty(const ReadingProperty&) = delete;
+    ReadingProperty& operator=(const ReadingProperty&) = delete;
+
+private:
+    IArchive* m_outer;
+};
+
+// A setter's refusal of a value: while an archive reads it, that archive's bad content (the
+// problem, the file and the line of the field, through FailArchiveRead); otherwise a panic with
+// the problem from the given source place.
+[[noreturn]] void RefuseValue(const char* file, int line, const std::string& problem);
+
 } // namespace Qel
 
 #define QEL_FAIL_ARCHIVE_READ(text) ::Qel::FailArchiveRead(QEL_SOURCE_PATH, __LINE__, (text))
+#define QEL_REFUSE_VALUE(text) ::Qel::RefuseValue(QEL_SOURCE_PATH, __LINE__, (text))

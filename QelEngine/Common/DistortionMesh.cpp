@@ -70,7 +70,7 @@ void DistortionMesh::RebuildGrid()
     m_vertices.clear();
     m_vertices.shrink_to_fit();
     if (!HasValidGrid()) {
-        Warning(Sprintf("Distortion mesh '%s' has no grid of %d x %d cells\n", GetName().c_str(), m_numRows,
+        Warning(Sprintf("Distortion mesh '%s' has no grid of %d x %d cells\n", ShownInMessage(GetName()).c_str(), m_numRows,
                         m_numCols));
         return;
     }

@@ -57,7 +57,7 @@ void FileStream::Open(int32_t mode)
 
 void FileStream::Raise(const char* message) const
 {
-    QEL_PANIC(Sprintf("%s (\"%s\"). %s", message, m_name.c_str(), FileSystem::Instance().GetLastErrorText().c_str()));
+    QEL_PANIC(Sprintf("%s (\"%s\"). %s", message, ShownInMessage(m_name).c_str(), FileSystem::Instance().GetLastErrorText().c_str()));
 }
 
 void FileStream::SyncFilePosition(int64_t position)

@@ -8,6 +8,7 @@
 #include "QelEngine/Common/FileSystem.h"
 #include "QelEngine/Common/MathUtils.h"
 #include "QelEngine/Common/Scene.h"
+#include "QelEngine/Common/StringUtils.h"
 
 #include <cmath>
 #include <memory>
@@ -328,7 +329,13 @@ void Graphic::SetCursor(int pointer, const std::string& name)
 {
     Application* application = Application::InstanceIfExists();
     Actor* skin = application ? application->skinScene.get() : nullptr;
-    SetCursorScene(pointer, skin ? DynamicCast<Graphic>(skin->FindChild(name, false)) : nullptr);
+    Graphic* cursor = skin ? DynamicCast<Graphic>(skin->FindChild(name, false)) : nullptr;
+    // The cursor manager asserts the markers of what code registers; a skin's are its file's.
+    for (const char* marker : {"Loop", "FadeOut"})
+        if (cursor && !cursor->GetMarkers().Find(marker))
+            QEL_PANIC(Sprintf("Marker '%s' not found in cursor \"%s\"\n File: %s", marker, ShownInMessage(name).c_str(),
+                              application->skinPath.empty() ? "the skin" : ShownInMessage(application->skinPath).c_str()));
+    SetCursorScene(pointer, cursor);
 }
 
 } // namespace Qel

@@ -80,7 +80,8 @@ public:
     bool IsUnsettled() const { return m_unsettled; }
 
     // The cursor of the pointer becomes the graphic child of the application's skin scene with
-    // that name, or none when there is no such child.
+    // that name, or none when there is no such child. A cursor of the skin without its "Loop" or
+    // "FadeOut" marker is the skin's damage: a panic naming the marker, the cursor and the skin.
     void SetCursor(int pointer, const std::string& name);
     int GetCursorId(int pointer) const;
 

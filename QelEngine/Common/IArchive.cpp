@@ -4,6 +4,7 @@
 #include "QelEngine/Common/ClassInfo.h"
 #include "QelEngine/Common/ClassRegistry.h"
 #include "QelEngine/Common/Log.h"
+#include "QelEngine/Common/StringUtils.h"
 
 namespace Qel {
 
@@ -21,8 +22,12 @@ void IArchive::BeginObjectOf(const ClassInfo& info)
 void IArchive::ExpectFieldName(const std::string& name)
 {
     const std::string read = ReadFieldName();
-    if (read != name)
-        QEL_FAIL_ARCHIVE_READ(DescribeError("Unexpected field name: " + read));
+    if (read == name)
+        return;
+    // No name at all stands where data ends early or an object closes too soon.
+    if (read.empty())
+        QEL_FAIL_ARCHIVE_READ(DescribeError("Unexpected field name: none where \"" + name + "\" was expected"));
+    QEL_FAIL_ARCHIVE_READ(DescribeError("Unexpected field name: " + ShownInMessage(read)));
 }
 
 void IArchive::ReadIntPair(int32_t& x, int32_t& y)

@@ -24,7 +24,7 @@ IBinaryArchive::IBinaryArchive(Stream& stream, const std::string& name) : m_name
 
 std::string IBinaryArchive::DescribeError(const std::string& message)
 {
-    std::string text = Sprintf("%s (at word %zu of %zu)", message.c_str(), m_position, m_words.size());
+    std::string text = message + Sprintf(" (at word %zu of %zu)", m_position, m_words.size());
     if (!m_name.empty())
         text += "\n File: " + m_name;
     return text;

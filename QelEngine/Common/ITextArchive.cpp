@@ -13,6 +13,8 @@ ITextArchive::ITextArchive(Stream& stream, const std::string& name) : m_lexer(st
 
 std::string ITextArchive::PeekClassName()
 {
+    // The blanks before it go, so that a message about the name names the line it stands on.
+    m_lexer.SkipWhitespace();
     return m_lexer.PeekString();
 }
 
@@ -163,9 +165,10 @@ std::string ITextArchive::GetName()
 std::string ITextArchive::DescribeError(const std::string& message)
 {
     const int line = m_lexer.GetLineNumber();
+    // Put together without Sprintf's limit: a message may quote a long name from the file.
     if (line < 0)
-        return Sprintf("%s\n File: %s, at the end", message.c_str(), m_name.c_str());
-    return Sprintf("%s\n File: %s, line %d", message.c_str(), m_name.c_str(), line);
+        return message + "\n File: " + m_name + ", at the end";
+    return message + "\n File: " + m_name + ", line " + std::to_string(line);
 }
 
 } // namespace Qel

@@ -60,7 +60,7 @@ void Localization::LoadFromText(std::string_view text, const std::string& name)
 {
     size_t position = 0;
     if (DetectByteOrder(text, position) == ByteOrder::Other)
-        QEL_PANIC(Sprintf("Unsupported byte order in '%s'", name.c_str()));
+        QEL_PANIC(Sprintf("Unsupported byte order in '%s'", ShownInMessage(name).c_str()));
     while (position < text.size()) {
         const size_t open = text.find('[', position);
         if (open == std::string_view::npos)

@@ -30,6 +30,37 @@ bool HasLongAnglePrefix(const char* text)
     return text[0] == '<' && text[1] != '\0';
 }
 
+// Puts the text after the message's first `used` characters, cut at the message's 511. A text cut
+// keeps its last line when that is short, in place of its end before it: that is where the
+// readers name the file and the line of what they refused.
+void AppendFitted(size_t used, const char* text)
+{
+    constexpr char Cut[] = "...";
+    constexpr size_t CutLength = sizeof(Cut) - 1;
+    if (used + 1 >= MessageBufferSize)
+        return; // the header filled the message
+    char* out = t_message + used;
+    const size_t room = MessageBufferSize - used;
+    const size_t length = std::strlen(text);
+    const char* lastLine = std::strrchr(text, '\n');
+    const size_t tail = lastLine ? length - static_cast<size_t>(lastLine - text) : 0;
+    if (length < room || tail == 0 || tail + CutLength >= room / 2) {
+        Snprintf(room, out, "%s", text);
+        return;
+    }
+    const size_t head = room - 1 - CutLength - tail;
+    std::memcpy(out, text, head);
+    std::memcpy(out + head, Cut, CutLength);
+    std::memcpy(out + head + CutLength, lastLine, tail + 1);
+}
+
+// The fatal message: "<kind> in file "<file>", line <line>:" and the text fitted after it.
+void ComposeFatalMessage(const char* kind, const char* file, int line, const char* text)
+{
+    Snprintf(MessageBufferSize, t_message, "%s in file \"%s\", line %d:\n  ", kind, file, line);
+    AppendFitted(std::strlen(t_message), text);
+}
+
 void LogPrefixed(const char* prefix, const char* text)
 {
     if (!text)
@@ -118,8 +149,7 @@ void AssertionFailed(const char* file, int line)
 
 void AssertionFailed(const char* file, int line, const char* text)
 {
-    Snprintf(MessageBufferSize, t_message, "Assertion failed in file \"%s\", line %d:\n  %s", file, line,
-             text ? text : "");
+    ComposeFatalMessage("Assertion failed", file, line, text ? text : "");
     DebugOutput(t_message);
     DebugOutput("\n");
     FatalExit("Assertion failed");
@@ -135,9 +165,9 @@ void Panic(const char* file, int line, const char* text)
     if (!text)
         text = "";
     if (HasLongAnglePrefix(text))
-        Snprintf(MessageBufferSize, t_message, "%s", text + 1);
+        AppendFitted(0, text + 1);
     else
-        Snprintf(MessageBufferSize, t_message, "Panic error in file \"%s\", line %d:\n  %s", file, line, text);
+        ComposeFatalMessage("Panic error", file, line, text);
     DebugOutput(t_message);
     DebugOutput("\n");
     FatalExit("Panic error");

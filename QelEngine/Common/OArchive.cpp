@@ -1,6 +1,13 @@
 #include "QelEngine/Common/OArchive.h"
 
+#include "QelEngine/Common/PropertyInfo.h"
+
 namespace Qel {
+
+bool OArchive::IsDefaultValue(const PropertyInfo& property, const Object& object, const Object& defaults)
+{
+    return property.IsEqual(&defaults, &object);
+}
 
 void OArchive::WriteFloatPair(float x, float y)
 {

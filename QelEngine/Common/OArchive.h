@@ -8,6 +8,9 @@
 
 namespace Qel {
 
+class Object;
+class PropertyInfo;
+
 class OArchive {
 public:
     OArchive() = default;
@@ -36,6 +39,10 @@ public:
     void WriteVector3(float x, float y, float z);
     void WriteVector2(const Vector2& value) { WriteFloatPair(value.x, value.y); }
     void WriteIntPair(const IntVector2& value) { WriteIntPair(value.x, value.y); }
+
+    // Whether an object's property holds what a new object of its class holds, and is left out
+    // (Object::WriteFields): here when the two values are equal (PropertyInfo::IsEqual).
+    virtual bool IsDefaultValue(const PropertyInfo& property, const Object& object, const Object& defaults);
 };
 
 } // namespace Qel

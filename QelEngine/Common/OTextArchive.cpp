@@ -1,6 +1,8 @@
 #include "QelEngine/Common/OTextArchive.h"
 
 #include "QelEngine/Common/Log.h"
+#include "QelEngine/Common/MemoryStream.h"
+#include "QelEngine/Common/PropertyInfo.h"
 #include "QelEngine/Common/Stream.h"
 #include "QelEngine/Common/StringUtils.h"
 
@@ -22,6 +24,23 @@ void AppendNumber(std::string& out, T value)
 
 OTextArchive::OTextArchive(Stream& stream, int32_t flags) : m_flags(flags), m_stream(stream)
 {
+}
+
+bool OTextArchive::IsDefaultValue(const PropertyInfo& property, const Object& object, const Object& defaults)
+{
+    if (!(m_flags & DefaultsByText))
+        return OArchive::IsDefaultValue(property, object, defaults);
+    return ValueText(property, object, m_flags) == ValueText(property, defaults, m_flags);
+}
+
+std::string OTextArchive::ValueText(const PropertyInfo& property, const Object& object, int32_t flags)
+{
+    MemoryStream stream(0, MemoryStream::AutoResize);
+    {
+        OTextArchive archive(stream, flags);
+        property.Write(&object, archive);
+    }
+    return std::string(reinterpret_cast<const char*>(stream.GetData()), static_cast<size_t>(stream.GetSize()));
 }
 
 void OTextArchive::Push(Context context)

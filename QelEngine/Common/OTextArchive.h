@@ -15,6 +15,10 @@ public:
     enum Flags : int32_t {
         CrLf = 1,        // lines end with CR LF instead of LF
         ExactFloats = 2, // a float that five decimals cannot hold takes the digits that read it back
+        // A property is left out when, and only when, its text is the text of the default's value:
+        // what a file holds then reads back as a value that writes the same text (a float of
+        // 1e-45 writes "0.00000", which reads back as the default 0; -0 writes "-0.00000").
+        DefaultsByText = 4,
     };
 
     // The stream is not owned. The text reaches it whenever a value at the outermost level is
@@ -36,6 +40,11 @@ public:
     void WriteHex(uint32_t value) override;
     void WriteBool(bool value) override;
     void WriteString(const std::string& value) override;
+
+    // Equal values (OArchive), or with DefaultsByText values of the same text.
+    bool IsDefaultValue(const PropertyInfo& property, const Object& object, const Object& defaults) override;
+    // The text of the object's value of the property, as an archive of these flags writes it.
+    static std::string ValueText(const PropertyInfo& property, const Object& object, int32_t flags);
 
     int GetIndent() const { return m_indent; }
     size_t GetContextDepth() const { return m_contexts.size(); }

@@ -70,11 +70,13 @@ void Object::ReadFields(IArchive& archive)
             field = &fields.written[next].field;
         else if (!(field = fields.Find(name)))
             QEL_FAIL_ARCHIVE_READ(archive.DescribeError(Sprintf("Unknown field or collection: %s in %s",
-                                                                std::string(name).c_str(),
+                                                                ShownInMessage(name).c_str(),
                                                                 m_classInfo->GetName().c_str())));
         next = field->next;
-        if (field->property)
+        if (field->property) {
+            ReadingProperty reading(archive);
             field->property->Read(this, archive);
+        }
         else
             field->collection->ReadCollectionFromArchive(this, archive);
         archive.EndField();
@@ -89,7 +91,7 @@ void Object::WriteFields(OArchive& archive) const
         for (PropertyInfo* property : fields.properties) {
             if (property->IsReadOnly() || property->IsLegacy())
                 continue;
-            if (defaults && property->IsEqual(defaults.get(), this))
+            if (defaults && archive.IsDefaultValue(*property, *this, *defaults))
                 continue;
             archive.BeginField(property->GetName());
             property->Write(this, archive);
@@ -109,7 +111,7 @@ Object* ReadObject(IArchive& archive)
 {
     const ClassInfo* info = archive.PeekClass();
     if (!info)
-        QEL_FAIL_ARCHIVE_READ(archive.DescribeError("Unregistered class: " + archive.PeekClassName()));
+        QEL_FAIL_ARCHIVE_READ(archive.DescribeError("Unregistered class: " + ShownInMessage(archive.PeekClassName())));
     if (info->IsAbstract())
         QEL_FAIL_ARCHIVE_READ(archive.DescribeError("Attempt to instantiate abstract class " + info->GetName()));
     // Held until read, so that a fatal error that unwinds (in tests and fuzzers) frees it.

@@ -234,7 +234,7 @@ void ParticleEmitter::WarnOnce(uint32_t bit, const char* operation, const std::s
     if (m_warned & bit)
         return;
     m_warned |= bit;
-    Warning(Sprintf("Qel::ParticleEmitter.%s(): emitter \"%s\" %s\n", operation, PathOf(*this).c_str(),
+    Warning(Sprintf("Qel::ParticleEmitter.%s(): emitter \"%s\" %s\n", operation, ShownInMessage(PathOf(*this)).c_str(),
                     problem.c_str()));
 }
 

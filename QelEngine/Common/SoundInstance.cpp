@@ -10,7 +10,7 @@ std::unique_ptr<SoundInstance> SoundInstance::Create(Host::Audio::Mixer& system,
 {
     auto instance = std::make_unique<SoundInstance>();
     if (!QEL_CHECK_SOUND(system.CreateSound(fileName, stream, instance->m_sound))) {
-        Error(Sprintf(stream ? "Failed to create stream \"%s\"\n" : "Failed to create sound \"%s\"\n", fileName.c_str()));
+        Error(Sprintf(stream ? "Failed to create stream \"%s\"\n" : "Failed to create sound \"%s\"\n", ShownInMessage(fileName).c_str()));
         return nullptr;
     }
     return instance;

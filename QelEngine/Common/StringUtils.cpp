@@ -328,6 +328,12 @@ std::string GetFileName(const std::string& path)
     return path.substr(start, end - start);
 }
 
+std::string ShownInMessage(std::string_view text)
+{
+    constexpr size_t Most = 64;
+    return text.size() <= Most ? std::string(text) : std::string(text.substr(0, Most)) + "...";
+}
+
 std::string Trim(const std::string& text)
 {
     const size_t first = text.find_first_not_of(' ');

@@ -18,7 +18,8 @@ namespace Qel {
 using WideString = std::u16string;
 
 // printf formatting into a new string of at most 16383 characters; a longer result panics
-// with "Qel::Sprintf(): resulting string is too long".
+// with "Qel::Sprintf(): resulting string is too long". A message that quotes text from a file
+// quotes it through ShownInMessage, so that no file can make its own error report fatal.
 std::string Sprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Vsprintf(const char* format, va_list args);
 
@@ -86,6 +87,10 @@ std::string GetFileName(const std::string& path);
 
 // Without leading and trailing spaces (not tabs).
 std::string Trim(const std::string& text);
+
+// A name, token or path from a file as a message shows it: one longer than 64 characters is cut
+// to its first 64 and "...".
+std::string ShownInMessage(std::string_view text);
 // Without the leading / trailing bytes that are among the characters; null characters keep the
 // whole string.
 std::string TrimLeft(const std::string& text, const char* characters);

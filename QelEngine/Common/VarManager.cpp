@@ -95,7 +95,7 @@ int VarManager::GetInt(std::string_view name)
         }
     }
     QEL_ASSERT_MSG(!untyped, "settings variable without a type");
-    QEL_PANIC(Sprintf("Failed to convert \"%s\" to integer", unparsable->c_str()));
+    QEL_PANIC(Sprintf("Failed to convert \"%s\" to integer", ShownInMessage(*unparsable).c_str()));
 }
 
 std::string VarManager::GetString(std::string_view name)

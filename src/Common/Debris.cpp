@@ -35,7 +35,7 @@ void Debris::UpdatePaths()
 void Debris::SetCount(int32_t count)
 {
     if (count > kMaxCount) {
-        Qel::Warning(Qel::Sprintf("Debris %s: Count %d is more than %d; %d specks are made\n", GetName().c_str(), count,
+        Qel::Warning(Qel::Sprintf("Debris %s: Count %d is more than %d; %d specks are made\n", Qel::ShownInMessage(GetName()).c_str(), count,
                                   kMaxCount, kMaxCount));
         count = kMaxCount;
     }

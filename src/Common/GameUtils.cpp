@@ -587,12 +587,6 @@ std::optional<int32_t> ParseIntToken(std::string_view token)
     return value;
 }
 
-std::string ShownInMessage(std::string_view text)
-{
-    constexpr size_t kMost = 64;
-    return text.size() <= kMost ? std::string(text) : std::string(text.substr(0, kMost)) + "...";
-}
-
 std::string FormatThousands(int32_t number)
 {
     return InsertThousandsSeparators(std::to_string(number));

@@ -11,6 +11,7 @@
 #include "QelEngine/Common/Aabb2.h"
 #include "QelEngine/Common/Color.h"
 #include "QelEngine/Common/Range.h"
+#include "QelEngine/Common/StringUtils.h"
 #include "QelEngine/Common/Vector2.h"
 
 #include <cstdint>
@@ -176,9 +177,8 @@ bool ReadToken(std::string_view& cursor, std::string& token);
 std::optional<float> ParseFloatToken(std::string_view token);
 std::optional<int32_t> ParseIntToken(std::string_view token);
 
-// A name or token from a file as a message shows it: one longer than 64 characters is cut to its
-// first 64 and "...".
-std::string ShownInMessage(std::string_view text);
+// A name or token from a file as a message shows it (the engine's, StringUtils.h).
+using Qel::ShownInMessage;
 
 // The number with the dictionary's "THOUSANDS_SEPARATOR" between groups of three digits.
 std::string FormatThousands(int32_t number);

@@ -2,7 +2,6 @@
 
 #include "QelEngine/Common/ClassInfo.h"
 #include "QelEngine/Common/Color.h"
-#include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/Common/OTextArchive.h"
 #include "QelEngine/Common/Object.h"
 #include "QelEngine/Common/PropertyInfo.h"
@@ -33,16 +32,6 @@ std::string TypeName(const std::type_info& type)
     return status == 0 && name ? std::string(name.get()) : std::string(type.name());
 }
 
-std::string ValueText(const Qel::PropertyInfo& property, const Qel::Object& object)
-{
-    Qel::MemoryStream stream(0, Qel::MemoryStream::AutoResize);
-    {
-        Qel::OTextArchive archive(stream, 0);
-        property.Write(&object, archive);
-    }
-    return std::string(reinterpret_cast<const char*>(stream.GetData()), static_cast<size_t>(stream.GetSize()));
-}
-
 std::string Describe(const KeyRow& row)
 {
     return std::to_string(row.order) + " " + row.key + " " + row.type + " " + row.defaultValue;
@@ -58,7 +47,7 @@ KeyTable DescribeKeys(const Qel::ClassInfo& info)
     KeyTable rows;
     for (const Qel::PropertyInfo* property : properties)
         rows.push_back({info.GetName(), static_cast<int>(rows.size()), property->GetName(),
-                        TypeName(property->GetType()), ValueText(*property, *instance)});
+                        TypeName(property->GetType()), Qel::OTextArchive::ValueText(*property, *instance, 0)});
     return rows;
 }
 

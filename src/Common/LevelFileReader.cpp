@@ -71,7 +71,7 @@ Layer& LevelFileReader::ReadLayers(LevelFileReceiver& receiver)
         archive.GetLexer().SkipWhitespace();
         const std::string className = archive.PeekClassName();
         if (className != Qel::Scene::StaticClassInfo().GetName())
-            Fail("Class name mismatch: the level's graphics are a " + className + ", not a " +
+            Fail("Class name mismatch: the level's graphics are a " + Qel::ShownInMessage(className) + ", not a " +
                  Qel::Scene::StaticClassInfo().GetName());
         m_graphics = std::make_unique<Qel::Scene>();
         m_graphics->Read(archive);
@@ -137,7 +137,7 @@ void LevelFileReader::ReadObjects(LevelFileReceiver& receiver)
             const std::string name = archive.PeekClassName();
             const Qel::ClassInfo* info = Qel::ClassRegistry::Instance().FindClass(name);
             if (!info)
-                Fail("Unregistered class: " + name);
+                Fail("Unregistered class: " + Qel::ShownInMessage(name));
             if (info->IsAbstract())
                 Fail("Attempt to instantiate abstract class " + name);
             std::unique_ptr<Qel::Object> object = receiver.MakeObject(*info);

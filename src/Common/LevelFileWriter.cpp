@@ -47,7 +47,9 @@ void WriteLevelFile(Qel::Stream& stream, const Qel::Scene& layerGraphics, std::s
             layer->Write(stream);
         WriteText(stream, "]");
     }
-    Qel::OTextArchive archive(stream, 0);
+    // A key is left out when its text is the default's, and written when it is not: either way the
+    // file reads back as a level that writes the same bytes.
+    Qel::OTextArchive archive(stream, Qel::OTextArchive::DefaultsByText);
     archive.BeginCollection(!objects.empty());
     for (const Qel::Object* object : objects) {
         archive.BeginItem();

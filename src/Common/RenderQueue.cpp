@@ -19,7 +19,7 @@ void RenderQueue::Add(Qel::Graphic* graphic, int pass, float timeScale)
     QEL_ASSERT(graphic);
     if (pass < 0 || pass >= PassCount) {
         Qel::Warning(Qel::Sprintf("render pass %d of \"%s\" is not 0 to 8; it is not drawn\n", pass,
-                                  graphic->GetName().c_str()));
+                                  Qel::ShownInMessage(graphic->GetName()).c_str()));
         return;
     }
     m_entries.push_back({graphic, timeScale, pass});

@@ -42,7 +42,7 @@ std::vector<std::vector<std::string>> ParseExpressions(const std::string& line)
 
 [[noreturn]] void Malformed(const char* problem, const std::string& line, int lineNumber)
 {
-    QEL_PANIC(Qel::Sprintf("%s at line \"%s\"\n File: %s, line %d", problem, line.c_str(), SoundManager::kPresetsFile,
+    QEL_PANIC(Qel::Sprintf("%s at line \"%s\"\n File: %s, line %d", problem, Qel::ShownInMessage(line).c_str(), SoundManager::kPresetsFile,
                            lineNumber));
 }
 
@@ -165,15 +165,15 @@ uint32_t SoundManager::PlayPreset(const std::string& presetName, const std::stri
     auto preset = m_presets.find(presetName);
     if (preset == m_presets.end()) {
         // The empty entry left behind keeps the warning to once a name.
-        Qel::Warning(Qel::Sprintf("sound preset %s is not defined in %s\n", presetName.c_str(), kPresetsFile));
+        Qel::Warning(Qel::Sprintf("sound preset %s is not defined in %s\n", Qel::ShownInMessage(presetName).c_str(), kPresetsFile));
         preset = m_presets.emplace(presetName, SoundPreset()).first;
     }
     if (cueName.empty())
         return 0;
     auto cue = preset->second.cues.find(cueName);
     if (cue == preset->second.cues.end()) {
-        Qel::Warning(Qel::Sprintf("sound cue %s of preset %s is not defined in %s\n", cueName.c_str(),
-                                  presetName.c_str(), kPresetsFile));
+        Qel::Warning(Qel::Sprintf("sound cue %s of preset %s is not defined in %s\n", Qel::ShownInMessage(cueName).c_str(),
+                                  Qel::ShownInMessage(presetName).c_str(), kPresetsFile));
         cue = preset->second.cues.emplace(cueName, std::vector<SoundSample>()).first;
     }
     std::vector<SoundSample>& samples = cue->second;

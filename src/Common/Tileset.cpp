@@ -44,7 +44,7 @@ std::array<int, 16> PreparePieces(Qel::Actor& scene, const std::string& path)
         auto* image = Qel::DynamicCast<Qel::Image>(entry.item);
         if (!image)
             QEL_PANIC(Qel::Sprintf("Tileset scene %s holds \"%s\", which is not an image", path.c_str(),
-                                   entry.item ? entry.item->GetName().c_str() : ""));
+                                   entry.item ? Qel::ShownInMessage(entry.item->GetName()).c_str() : ""));
         image->SetPosition({0.0f, 0.0f});
         for (int slot = 1; slot < 16; ++slot)
             counts[size_t(slot)] += image->GetName() == kPieceNames[slot];
@@ -86,9 +86,9 @@ std::unique_ptr<Tileset> ParseLine(const std::string& line)
     int index = 0;
     if (!(scan.Int(index) && scan.Word(tileset->name, kMaxNameLength) && scan.Float(tileset->tileSize) &&
           scan.Float(tileset->collisionMargin)))
-        QEL_PANIC(Qel::Sprintf("Read error at line \"%s\"\n File: %s", line.c_str(), kListPath));
+        QEL_PANIC(Qel::Sprintf("Read error at line \"%s\"\n File: %s", Qel::ShownInMessage(line).c_str(), kListPath));
     if (index < 0 || index > 255)
-        QEL_PANIC(Qel::Sprintf("Tileset index value is out of range (0-255) at line \"%s\"\n File: %s", line.c_str(),
+        QEL_PANIC(Qel::Sprintf("Tileset index value is out of range (0-255) at line \"%s\"\n File: %s", Qel::ShownInMessage(line).c_str(),
                                kListPath));
     tileset->index = static_cast<uint8_t>(index);
     std::string title;

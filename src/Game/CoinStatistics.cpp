@@ -161,9 +161,9 @@ void WriteCoinReport(const std::string& fileName, const std::string& report)
 {
     std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
     if (!file)
-        QEL_PANIC(Qel::Sprintf("Failed to open file: %s", fileName.c_str()));
+        QEL_PANIC(Qel::Sprintf("Failed to open file: %s", Qel::ShownInMessage(fileName).c_str()));
     file.write(report.data(), static_cast<std::streamsize>(report.size()));
     file.close();
     if (!file)
-        QEL_PANIC(Qel::Sprintf("Failed to write file: %s", fileName.c_str()));
+        QEL_PANIC(Qel::Sprintf("Failed to write file: %s", Qel::ShownInMessage(fileName).c_str()));
 }

@@ -190,12 +190,12 @@ BubbleWall* FriendsHouse::FindBubbleWall() const
     }
     GameObject* object = level->FindObject(m_bubbleWallName);
     if (!object) {
-        Qel::Warning(Qel::Sprintf("BubbleWall \"%s\" not found!\n", m_bubbleWallName.c_str()));
+        Qel::Warning(Qel::Sprintf("BubbleWall \"%s\" not found!\n", Qel::ShownInMessage(m_bubbleWallName).c_str()));
         return nullptr;
     }
     auto* wall = Qel::DynamicCast<BubbleWall>(object);
     if (!wall)
-        Qel::Warning(Qel::Sprintf("Object \"%s\" is not a BubbleWall!\n", m_bubbleWallName.c_str()));
+        Qel::Warning(Qel::Sprintf("Object \"%s\" is not a BubbleWall!\n", Qel::ShownInMessage(m_bubbleWallName).c_str()));
     return wall;
 }
 

@@ -65,7 +65,7 @@ void BuildLevelList(const std::vector<std::string>& files)
     // A story that starts nowhere is a broken "Config.cfg", not a missing level: say which.
     const int first = LevelIndex(g_vars.FirstStoryLevel);
     if (first < 0)
-        QEL_PANIC(Qel::Sprintf("Level not found: %s (FirstStoryLevel in \"Config.cfg\")", g_vars.FirstStoryLevel.c_str()));
+        QEL_PANIC(Qel::Sprintf("Level not found: %s (FirstStoryLevel in \"Config.cfg\")", Qel::ShownInMessage(g_vars.FirstStoryLevel).c_str()));
     list.firstStoryLevel = first;
 }
 
@@ -95,7 +95,7 @@ int FindLevelIndex(const std::string& name)
 {
     const int index = LevelIndex(name);
     if (index < 0)
-        QEL_PANIC(Qel::Sprintf("Level not found: %s", name.c_str()));
+        QEL_PANIC(Qel::Sprintf("Level not found: %s", Qel::ShownInMessage(name).c_str()));
     return index;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the fuzz targets share: the fatal path turned into an exception, a headless device behind a
 // window of a fixed size and the bytes of a memory stream. Their data folders, tilesets and scene
-// libraries come from tests/Support/StageFolder.h.
+// libraries come from tests/Support/StageFolder.h and SceneLibraries.h.
 
 #include "FuzzFatal.h"
 
@@ -12,6 +12,7 @@
 #include "Host/Gpu/Device.h"
 
 #include "tests/QelEngine/PyraSources/SizedRenderWindow.h"
+#include "tests/Support/SceneLibraries.h"
 #include "tests/Support/StageFolder.h"
 
 #include <cstdio>
@@ -48,6 +49,14 @@ struct HeadlessDevice {
     NoHost host;
     Qel::DX8Renderer renderer;
 };
+
+// The character, item and effect libraries the game tests play with: the demo data's, with the
+// tests' stand-ins, so that a level may place any of the game's classes and reach play.
+inline void WriteGameSceneLibraries(const GameTest::StageFolder& folder)
+{
+    for (const char* name : GameTest::kSceneLibraryNames)
+        folder.Write(std::string("Data/") + name, GameTest::TestSceneLibrary(name));
+}
 
 // Under the build's seed check (FUZZ_SEED_CHECK set) a target whose seeds must be taken ends
 // with a message when one is refused: a committed seed that the current reader refuses no longer

@@ -10,7 +10,9 @@
 // layers, a grid with walls, the avatar, a blocker and a roam attractor. Run with the variable
 // FUZZ_MAKE_SEEDS set to a folder, the fuzzer starts that level, plays a few frames and writes
 // their checkpoint there as "played", then ends: the build makes the seed so, from the current
-// writer, and checks that it loads.
+// writer, and checks that it loads. It also starts a level of each boss beside the avatar
+// ("Levels/<boss>.vql", written with the other) and saves its checkpoint in the middle of the
+// fight as "mid-fight-<boss>".
 
 #include "src/Common/GameVariables.h"
 #include "src/Common/Tileset.h"
@@ -26,6 +28,7 @@
 #include "QelEngine/Common/StringUtils.h"
 
 #include "FuzzSupport.h"
+#include "support/ClassSeedLevels.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -73,12 +76,22 @@ const std::string kLevel = R"("Qel::Scene" {
 }
 )";
 
+// The placeable classes that are bosses.
+std::vector<std::string> Bosses()
+{
+    std::vector<std::string> bosses;
+    for (const std::string& name : SeedClasses())
+        if (name.starts_with("Boss"))
+            bosses.push_back(name);
+    return bosses;
+}
+
 struct Stage : HeadlessDevice {
     Stage() : HeadlessDevice(32, 24), folder("qelcheckpoint")
     {
         folder.Tilesets("1 Rock 8 2 \"Rock\"\n");
         folder.TilesetScene("Rock", GameTest::PieceScene(8));
-        folder.LevelScenes();
+        Fuzz::WriteGameSceneLibraries(folder);
         // Solid corners: the rim of the pool and one diagonal pair.
         const GameTest::CornerPicture corners =
             GameTest::CornerPicture::FromLines({"#######", "#.....#", "#.#...#", "#..#..#", "#######"});
@@ -87,6 +100,8 @@ struct Stage : HeadlessDevice {
                          "][\n\t\"Fuzz::Avatar\" {\n\t\tPosition [ 2.50000 1.50000 ]\n\t\tName \"avatar\"\n\t}\n"
                          "\t\"DefaultBoxBlocker\" {\n\t\tPosition [ 5.00000 2.50000 ]\n\t\tName \"gate\"\n\t}\n"
                          "\t\"RoamAttractor\" {\n\t\tPosition [ 4.50000 3.50000 ]\n\t\tName \"shell\"\n\t}\n]");
+        for (const std::string& boss : Bosses())
+            folder.Write("Levels/" + boss + ".vql", SeedLevelOf(boss));
         folder.Mount();
         LoadTilesets(false);
         GameTest::TuneForPlay(g_vars);
@@ -151,6 +166,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     Fuzz::Play(stage, level);
     std::ofstream out(std::filesystem::path(folder) / "played", std::ios::binary);
     out << Fuzz::Save(level);
+    // Three seconds into each boss's fight, the avatar beside it.
+    for (const std::string& boss : Fuzz::Bosses()) {
+        Level fight;
+        fight.Start("Levels/" + boss + ".vql", HelperState());
+        for (int frame = 0; frame < 300; ++frame)
+            fight.Update(10);
+        std::ofstream(std::filesystem::path(folder) / ("mid-fight-" + boss), std::ios::binary) << Fuzz::Save(fight);
+    }
     std::exit(out.good() ? 0 : 1);
 }
 

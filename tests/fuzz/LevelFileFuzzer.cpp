@@ -7,6 +7,9 @@
 // content error is the expected outcome for bad input (the reader reports it, the level ends the
 // game with it, and the fatal path throws here instead of ending the process); a crash, a hang, a
 // leak, undefined behaviour or something written that does not read back is a failure.
+//
+// The level's scenes come from the game tests' libraries, so that any of the game's classes may be
+// placed and play.
 
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
@@ -52,7 +55,7 @@ struct Stage : HeadlessDevice {
         folder.Tilesets("1 Rock 8 2 \"Rock\"\n2 Sand 16 0\n");
         folder.TilesetScene("Rock", GameTest::PieceScene(8));
         folder.TilesetScene("Sand", GameTest::FullPieceScene(16));
-        folder.LevelScenes();
+        Fuzz::WriteGameSceneLibraries(folder);
         folder.Mount();
         LoadTilesets(false);
         GameTest::TuneForPlay(g_vars);

@@ -276,13 +276,13 @@ MovieTexture::MovieTexture(const std::string& fileName, bool looped, Decoding de
         QEL_PANIC("Sorry, but your video card doesn't support required texture format");
     const size_t dot = fileName.rfind('.');
     if (dot == std::string::npos || fileName.compare(dot + 1, std::string::npos, "ogv") != 0) {
-        Error(Sprintf("Movie file \"%s\" is not an .ogv file\n", fileName.c_str()));
+        Error(Sprintf("Movie file \"%s\" is not an .ogv file\n", ShownInMessage(fileName).c_str()));
         return;
     }
     auto source = std::make_unique<Source>(fileName, looped);
     std::string error;
     if (!source->Open(error)) {
-        Error(Sprintf("Movie file \"%s\" can't be played: %s\n", fileName.c_str(), error.c_str()));
+        Error(Sprintf("Movie file \"%s\" can't be played: %s\n", ShownInMessage(fileName).c_str(), error.c_str()));
         return;
     }
     m_source = std::move(source);
@@ -409,7 +409,7 @@ void MovieTexture::ReportDecodeError()
     if (error.empty())
         return;
     m_errorReported = true;
-    Error(Sprintf("Movie file \"%s\" is damaged: %s\n", m_fileName.c_str(), error.c_str()));
+    Error(Sprintf("Movie file \"%s\" is damaged: %s\n", ShownInMessage(m_fileName).c_str(), error.c_str()));
 }
 
 void MovieTexture::WaitForDecoder(size_t frames)

@@ -5,6 +5,7 @@
 #include "QelEngine/Common/CollectionInfo.h"
 #include "QelEngine/Common/ITextArchive.h"
 #include "QelEngine/Common/ITextFileArchive.h"
+#include "QelEngine/Common/StringUtils.h"
 #include "QelEngine/Common/Utils.h"
 
 #include <algorithm>
@@ -64,7 +65,7 @@ void Font::Read(IArchive& archive)
 {
     const std::string name = archive.PeekClassName();
     if (name != ClassName)
-        QEL_PANIC(archive.DescribeError("Not a font: the file holds an object of class " + name));
+        QEL_PANIC(archive.DescribeError("Not a font: the file holds an object of class " + ShownInMessage(name)));
     Object::Read(archive);
 }
 

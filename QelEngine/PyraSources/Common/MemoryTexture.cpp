@@ -143,7 +143,7 @@ void MemoryTexture::LoadFromStream(Stream& stream, ImageType type, const std::st
     const int32_t size = std::max(stream.GetSize(), 0);
     std::vector<uint8_t> buffer(size_t(size) + 1);
     if (stream.Read(buffer.data(), size, true) != size)
-        QEL_PANIC(name.empty() ? std::string("Stream read error") : Sprintf("Stream read error (file \"%s\")", name.c_str()));
+        QEL_PANIC(name.empty() ? std::string("Stream read error") : Sprintf("Stream read error (file \"%s\")", ShownInMessage(name).c_str()));
     Load(buffer.data(), size_t(size), type, name);
 }
 
@@ -151,7 +151,7 @@ void MemoryTexture::Load(const uint8_t* bytes, size_t size, ImageType type, cons
 {
     const std::string error = TryLoad(bytes, size, type);
     if (!error.empty())
-        QEL_PANIC(name.empty() ? error : Sprintf("%s (file \"%s\")", error.c_str(), name.c_str()));
+        QEL_PANIC(name.empty() ? error : error + " (file \"" + ShownInMessage(name) + "\")");
 }
 
 std::string MemoryTexture::TryLoad(const uint8_t* bytes, size_t size, ImageType type)

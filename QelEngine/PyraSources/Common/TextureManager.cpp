@@ -31,7 +31,7 @@ TextureManager::~TextureManager()
         Trace(Sprintf("%d textures are still referenced:\n", m_textureCount));
         int number = 1;
         for (ManagedTexture* t = m_lruHead; t; t = t->GetNext())
-            Trace(Sprintf("%d: %s\n", number++, t->GetKey().c_str()));
+            Trace(std::to_string(number++) + ": " + t->GetKey() + "\n");
     }
     // What is still referenced stays alive for its holders, outside any list.
     for (ManagedTexture* t = m_lruHead; t;) {

@@ -272,13 +272,13 @@ bool GameScreen::LoadLevelSnapshot(Qel::MemoryStream& stream)
     // A snapshot of a level that is not in the list is as damaged as one that does not read.
     const int levelIndex = level ? FindLevelIndexOrNone(level->GetLevelFile()) : -1;
     if (level && levelIndex < 0) {
-        error = Qel::Sprintf("the level file %s is not in the level list", level->GetLevelFile().c_str());
+        error = Qel::Sprintf("the level file %s is not in the level list", Qel::ShownInMessage(level->GetLevelFile()).c_str());
         level.reset();
     }
     if (!level) {
         // A damaged snapshot would stop every later start: it goes, and the level starts afresh.
-        Qel::Warning(Qel::Sprintf("The saved game of \"%s\" cannot be restored and is discarded: %s\n",
-                                  m_profile->name.c_str(), error.c_str()));
+        Qel::Warning("The saved game of \"" + Qel::ShownInMessage(m_profile->name) + "\" cannot be restored and is discarded: " + error +
+                     "\n");
         m_profile->DeleteSavedGame();
         SaveGameData();
         StartLevel(m_currentLevelIndex);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -103,10 +104,23 @@ TEST(ClipboardTest, APasteRefusesWhatIsNotInItsPlace)
     Words cut = WordsOf(*WriteClipboard(objects, graphics));
     cut.pop_back();
     cut.pop_back();
+    // A coin at (2, -1) whose x is made a float that is no number: a level it went into would not
+    // read back as it was saved.
+    Coin placed;
+    placed.SetPosition({2.0f, -1.0f});
+    const Words good = WordsOf(*WriteClipboard(std::vector<const GameObject*>{&placed}, {}));
+    auto withX = [&](uint32_t bits) {
+        Words words = good;
+        *std::find(words.begin(), words.end(), 0x40000000u) = bits;
+        return words;
+    };
     const Case cases[] = {
         {"a game object among the graphics", swapped, "ReadCollectionFromArchive failed: invalid collection item class Coin"},
         {"a class nobody registered", unknown, "Unregistered class: Nobo"},
         {"cut short", cut, "Unexpected end of the archive"},
+        {"a NaN", withX(0x7FC00000u), "a float that is not a finite number (nan)"},
+        {"an infinity", withX(0x7F800000u), "a float that is not a finite number (inf)"},
+        {"a negative infinity", withX(0xFF800000u), "a float that is not a finite number (-inf)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

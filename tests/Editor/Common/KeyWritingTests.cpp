@@ -66,6 +66,15 @@ TEST(EditorKeyWritingTest, ASerpentsPartsCountIsWhole)
     serpent.SetPartsCount(14);
     EXPECT_EQ(serpent.GetPartsCount(), 14);
     EXPECT_EQ(WriteText(serpent), "\"SeaSerpent\" {\n\tPartsCount 14\n}\n");
+
+    // Any count a level file holds comes back as it was, however many parts the visual shows.
+    for (const char* count : {"0", "-3", "1000", "16777217", "2147483647", "-2147483648"}) {
+        SCOPED_TRACE(count);
+        const std::string text = "\"SeaSerpent\" {\n\tPartsCount " + std::string(count) + "\n}\n";
+        const std::unique_ptr<Qel::Object> read = ReadText(text);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(WriteText(*read), text);
+    }
 }
 
 // The game's bosses carry their bases' keys; a level that holds them opens in the editor and

@@ -8,6 +8,7 @@
 
 #include "Editor/Common/Coin.h"
 #include "Editor/Common/LevelDocument.h"
+#include "Editor/Common/Light.h"
 #include "Editor/Common/PlainObjects.h"
 #include "src/Common/Layer.h"
 #include "src/Common/Pixels.h"
@@ -20,6 +21,7 @@
 #include "QelEngine/Common/PlainBundle.h"
 #include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/Common/Scene.h"
+#include "QelEngine/Common/StringUtils.h"
 #include "QelEngine/Common/TempFolder.h"
 
 #include "tests/Editor/Common/EditorObjectText.h"
@@ -31,6 +33,7 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -224,6 +227,65 @@ TEST(LevelDocumentTest, SavingReplacesTheOldFileOnlyWhenTheNewOneIsWritten)
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(project / "Levels"))
         ++files;
     EXPECT_EQ(files, 2u);
+}
+
+// A save killed half-way leaves its temporary file beside the level; the next save of that level
+// takes away every one of them, and nothing of other files.
+TEST(LevelDocumentTest, ASaveTakesAwayWhatKilledSavesLeftBehind)
+{
+    QelTest::TempFolder project;
+    LevelDocument document(project.Path());
+    ASSERT_EQ(document.NewLevel(4, 4, 2.0f), "");
+    for (int kill = 0; kill < 18; ++kill)
+        project.Write(Qel::Sprintf("Levels/Level40.vql.tmp%016x", 0x9e3779b9u * unsigned(kill + 1)), "half a level");
+    const char* others[] = {"Levels/Level41.vql.tmp00000000000000ff", "Levels/Level40.vql.tmp-mine",
+                            "Levels/Level40.vql.bak"};
+    for (const char* other : others)
+        project.Write(other, "kept");
+    document.SetLevelPath("Levels/Level40.vql");
+    std::string error;
+    ASSERT_TRUE(document.SaveLevel(error)) << error;
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(project / "Levels"))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"Level40.vql", "Level40.vql.bak", "Level40.vql.tmp-mine",
+                                              "Level41.vql.tmp00000000000000ff"}));
+}
+
+// The level file leaves a key out when its text is the default's and writes it otherwise, so that
+// what it saved opens and saves the same bytes again.
+TEST(LevelDocumentTest, AValueWrittenAsTheDefaultsTextIsLeftOutAsTheDefaultIs)
+{
+    const struct {
+        float enableTime;
+        const char* written; // the key's line, or null when left out
+    } cases[] = {
+        {1e-45f, nullptr},
+        {0.000004f, nullptr},
+        {-1e-45f, "\t\tEnableTime -0.00000\n"},
+        {0.000006f, "\t\tEnableTime 0.00001\n"},
+        {2.5f, "\t\tEnableTime 2.50000\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.enableTime);
+        QelTest::TempFolder project;
+        LevelDocument document(project.Path());
+        ASSERT_EQ(document.NewLevel(4, 4, 2.0f), "");
+        auto* light = new Light;
+        light->SetEnableTime(c.enableTime);
+        document.AddObject(light);
+        const std::string saved = WriteText(document);
+        EXPECT_EQ(saved.find("EnableTime") != std::string::npos, c.written != nullptr) << saved;
+        if (c.written) {
+            EXPECT_NE(saved.find(c.written), std::string::npos) << saved;
+        }
+        project.Write("Level.vql", saved);
+        LevelDocument again(project.Path());
+        std::string message;
+        ASSERT_TRUE(again.LoadLevel("Level.vql", message)) << message;
+        EXPECT_EQ(WriteText(again), saved);
+    }
 }
 
 TEST(LevelDocumentTest, ANewLevelIsOneMainLayerWithAGrid)

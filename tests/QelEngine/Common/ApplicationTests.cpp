@@ -299,8 +299,12 @@ TEST_F(ApplicationTest, TheSkinMustBeAScene)
     app->LoadSkin("AppTestSkin", "Default.skin");
     ASSERT_TRUE(app->skinScene);
     EXPECT_EQ(app->skinScene->GetName(), "Cursors");
-    EXPECT_DEATH(app->LoadSkin("AppTestSkin", "Plain.skin"), "Assertion failed in file .*:\n  Failed to load skin");
-    EXPECT_DEATH(app->LoadSkin("AppTestSkin", "Missing.skin"), "Failed to load skin");
+    EXPECT_EQ(app->skinPath, "AppTestSkin/Default.skin");
+    // What the file holds is named with the file and the line, as the scene reader names damage.
+    EXPECT_DEATH(app->LoadSkin("AppTestSkin", "Plain.skin"),
+                 "Failed to load skin: the file holds a Qel::Graphic, not a Qel::Scene\n File: AppTestSkin/Plain\\.skin, line 1");
+    EXPECT_DEATH(app->LoadSkin("AppTestSkin", "Missing.skin"),
+                 "Failed to load skin: AppTestSkin/Missing\\.skin does not exist");
 }
 
 TEST_F(ApplicationTest, FrameStepsBeforeInitializePanic)

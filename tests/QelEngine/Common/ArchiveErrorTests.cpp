@@ -1,8 +1,11 @@
 #include "QelEngine/Common/ArchiveError.h"
 #include "QelEngine/Common/ITextArchive.h"
 #include "QelEngine/Common/MemoryStream.h"
+#include "QelEngine/Common/Object.h"
+#include "QelEngine/Common/PropertyInfo.h"
 
 #include "tests/QelEngine/Common/MemoryStreamOf.h"
+#include "tests/Support/FatalMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +28,72 @@ std::string ErrorOf(Read read)
     return {};
 }
 
+// A class whose setter refuses a negative count.
+class Counted : public Qel::RTTIClass<Counted, Qel::Object> {
+public:
+    static constexpr std::string_view ClassName = "ArchiveErrorTests::Counted";
+    static void Register()
+    {
+        Qel::AddProperty<Counted, int>("Count", [](const Counted& c) { return c.count; },
+                                       [](Counted& c, const int& value) { c.SetCount(value); });
+    }
+    void SetCount(int value)
+    {
+        if (value < 0)
+            QEL_REFUSE_VALUE("a count of " + std::to_string(value));
+        count = value;
+    }
+    int count = 0;
+};
+
 } // namespace
+
+QEL_REGISTER_CLASS(Counted);
+
+TEST(ArchiveErrorTest, AFieldNameThatIsNotThereSaysWhatWasExpected)
+{
+    const struct {
+        const char* what;
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {"data cut after a value", "\"A\" {\n\tfld 1\n\t", "Unexpected field name: none where \"fld\" was expected\n File: cut, at the end"},
+        {"an object closed early", "\"A\" {\n\tfld 1\n}\n", "Unexpected field name: none where \"fld\" was expected\n File: cut, line 3"},
+        {"another name", "\"A\" {\n\tfld 1\n\tname 2\n}\n", "Unexpected field name: name\n File: cut, line 3"},
+        {"a name too long to show whole", "\"A\" {\n\tfld 1\n\t" + std::string(20000, 'n') + " 2\n}\n",
+         "Unexpected field name: " + std::string(64, 'n') + "...\n File: cut, line 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto stream = StreamOf(c.text);
+        Qel::ITextArchive in(stream, "cut");
+        in.BeginObject();
+        in.ExpectFieldName("fld");
+        in.ReadInt();
+        in.EndField();
+        EXPECT_EQ(ErrorOf([&] { in.ExpectFieldName("fld"); }), c.error);
+    }
+}
+
+TEST(ArchiveErrorTest, ASetterRefusesAValueAtTheFieldItIsReadFromAndElsewhereStopsTheProgram)
+{
+    auto stream = StreamOf("\"ArchiveErrorTests::Counted\" {\n\tCount 3\n}\n\"ArchiveErrorTests::Counted\" {\n\tCount -2\n}\n");
+    Qel::ITextArchive in(stream, "Data/counts.txt");
+    std::unique_ptr<Qel::Object> first;
+    EXPECT_EQ(ErrorOf([&] { first.reset(Qel::ReadObject(in)); }), "");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(static_cast<Counted&>(*first).count, 3);
+    EXPECT_EQ(ErrorOf([&] { const std::unique_ptr<Qel::Object> second(Qel::ReadObject(in)); }),
+              "a count of -2\n File: Data/counts.txt, line 5");
+
+    // Set by code, the refusal is a panic with the problem alone, also right after a reading.
+    Counted counted;
+    const std::optional<std::string> fatal = QelTest::FatalMessageOf([&] { counted.SetCount(-1); });
+    ASSERT_TRUE(fatal);
+    EXPECT_NE(fatal->find("a count of -1"), std::string::npos) << *fatal;
+    EXPECT_EQ(fatal->find("File: Data"), std::string::npos) << *fatal;
+    EXPECT_EQ(counted.count, 0);
+}
 
 TEST(ArchiveErrorTest, BadContentIsThrownInsideAScopeWithTheMessageThePanicWouldShow)
 {

@@ -3,6 +3,11 @@
 
 #include "SceneTestSupport.h"
 #include "StandInActors.h"
+#include "TempFolder.h"
+
+#include "Support/FatalMessage.h"
+
+#include "QelEngine/Common/BundleSystem.h"
 
 #include "QelEngine/Common/Application.h"
 #include "QelEngine/Common/Control.h"
@@ -57,6 +62,7 @@ protected:
     void TearDown() override
     {
         app.skinScene.reset();
+        app.skinPath.clear();
         app.cursorManager.reset();
         app.focusNavigator.reset();
     }
@@ -250,6 +256,39 @@ TEST_F(ApplicationServicesTest, GraphicsRegisterTheSkinsCursorsAndAnswerThemUnde
     // A destroyed graphic unregisters its cursors.
     screen.GetChildren().Clear();
     EXPECT_EQ(cursors.GetRegisteredCount(), 0);
+}
+
+// The skin is a file: a cursor of it without its markers is named with the skin's file.
+TEST_F(ApplicationServicesTest, ASkinCursorWithoutItsMarkersIsNamedWithTheSkin)
+{
+    QelTest::TempFolder data;
+    const std::string markers =
+        "Markers [ \"Qel::Marker\" { Name \"Loop\" } \"Qel::Marker\" { Name \"FadeOut\" Frame 5 } ]";
+    data.Write("ControlTestSkin/Cursors.skin",
+               "\"Qel::Scene\" {\n\tActors [\n"
+               "\t\t\"Qel::Scene\" { Name \"Whole\" " + markers + " }\n"
+               "\t\t\"Qel::Scene\" { Name \"NoLoop\" Markers [ \"Qel::Marker\" { Name \"FadeOut\" } ] }\n"
+               "\t\t\"Qel::Scene\" { Name \"NoFade\" Markers [ \"Qel::Marker\" { Name \"Loop\" } ] }\n"
+               "\t]\n}\n");
+    Qel::BundleSystem::Instance().MountPlainBundle(data.Path());
+    app.skinScene.reset(static_cast<Scene*>(Qel::LoadActor("ControlTestSkin/Cursors.skin")));
+    app.skinPath = "ControlTestSkin/Cursors.skin";
+    Scene pointer;
+    EXPECT_EQ(QelTest::FatalMessageOf([&] { pointer.SetCursor(0, "Whole"); }), std::nullopt);
+    EXPECT_NE(pointer.GetCursorId(0), 0);
+    const struct {
+        const char* cursor;
+        const char* message;
+    } cases[] = {
+        {"NoLoop", "Marker 'Loop' not found in cursor \"NoLoop\"\n File: ControlTestSkin/Cursors.skin"},
+        {"NoFade", "Marker 'FadeOut' not found in cursor \"NoFade\"\n File: ControlTestSkin/Cursors.skin"},
+    };
+    for (const auto& c : cases) {
+        const std::optional<std::string> message = QelTest::FatalMessageOf([&] { pointer.SetCursor(0, c.cursor); });
+        ASSERT_TRUE(message) << c.cursor;
+        EXPECT_TRUE(message->ends_with(c.message)) << *message;
+    }
+    pointer.SetCursorScene(0, nullptr);
 }
 
 TEST_F(ApplicationServicesTest, CursorIdsAreNeverReusedAndClearDropsTheTemplates)

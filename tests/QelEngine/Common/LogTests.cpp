@@ -1,6 +1,8 @@
 #include "QelEngine/Common/Application.h"
 #include "QelEngine/Common/Log.h"
 
+#include "Support/FatalMessage.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -111,6 +113,36 @@ TEST(LogDeathTest, OverlongMessageIsCutAt511Characters)
 {
     EXPECT_EXIT(Panic("c.cpp", 1, "<" + std::string(2000, 'x')), testing::ExitedWithCode(1),
                 "^x{511}\n$");
+}
+
+// A reader's message about a long name from its file ends with the place: a message cut to fit
+// keeps that last line.
+TEST_F(LogTest, AnOverlongMessageKeepsAShortLastLine)
+{
+    const std::string place = "\n File: Data/x.scene, line 3";
+    const struct {
+        const char* what;
+        std::string text;
+        std::string start, end;
+    } cases[] = {
+        {"a panic", std::string(2000, 'x') + place, "Panic error in file \"c.cpp\", line 1:\n  xxx", "xxx..." + place},
+        {"a panic of its own text", "<" + std::string(2000, 'x') + place, "xxx", "xxx..." + place},
+        {"a last line too long to keep", std::string(2000, 'x') + "\n" + std::string(400, 'y'),
+         "Panic error in file \"c.cpp\", line 1:\n  xxx", "xxxxx"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<std::string> message = QelTest::FatalMessageOf([&] { Panic("c.cpp", 1, c.text); });
+        ASSERT_TRUE(message);
+        EXPECT_EQ(message->size(), 511u);
+        EXPECT_TRUE(message->starts_with(c.start)) << *message;
+        EXPECT_TRUE(message->ends_with(c.end)) << *message;
+    }
+    const std::optional<std::string> assertion =
+        QelTest::FatalMessageOf([&] { AssertionFailed("a.cpp", 2, std::string(2000, 'x') + place); });
+    ASSERT_TRUE(assertion);
+    EXPECT_TRUE(assertion->starts_with("Assertion failed in file \"a.cpp\", line 2:\n  xxx")) << *assertion;
+    EXPECT_TRUE(assertion->ends_with("xxx..." + place)) << *assertion;
 }
 
 TEST(LogDeathTest, FatalErrorReachesAnExistingListenerAndTheCallback)

@@ -4,6 +4,12 @@
 #include "SceneTestSupport.h"
 #include "StandInActors.h"
 
+#include "TempFolder.h"
+
+#include "Support/FatalMessage.h"
+
+#include "QelEngine/Common/ArchiveError.h"
+#include "QelEngine/Common/BundleSystem.h"
 #include "QelEngine/Common/ITextArchive.h"
 #include "QelEngine/Common/Image.h"
 #include "QelEngine/Common/Scene.h"
@@ -345,7 +351,73 @@ TEST(SceneFileDeathTest, BadFieldsAndChildrenOfNonContainersAreFatal)
 {
     EXPECT_DEATH(Load("scenes/unknown-field.scene"),
                  "Unknown field or collection: Texture in Qel::Graphic\n File: scenes/unknown-field\\.scene, line 6");
-    EXPECT_DEATH(Load("scenes/leaf-with-children.scene"), "Owner actor isn't a container");
+    EXPECT_DEATH(Load("scenes/leaf-with-children.scene"),
+                 "Owner actor isn't a container: the Qel::Graphic \"Leaf\" cannot hold a Qel::Scene\n"
+                 " File: scenes/leaf-with-children\\.scene, line 6");
+}
+
+// What reading a scene file ends with: the reader's error (thrown inside a recoverable scope),
+// "fatal: " and the fatal path's message, or nothing.
+std::string DamageOf(const std::string& path)
+{
+    std::string message;
+    const std::optional<std::string> fatal = QelTest::FatalMessageOf([&] {
+        try {
+            Qel::RecoverableArchiveErrors recoverable;
+            const std::unique_ptr<Actor> loaded(Qel::LoadActor(path));
+        } catch (const Qel::ArchiveError& error) {
+            message = error.what();
+        }
+    });
+    return fatal ? "fatal: " + *fatal : message;
+}
+
+// Damage that the code's own checks would only assert, and names from the file too long for a
+// formatted message, are the reader's error at the file and the line.
+TEST(SceneFileTest, DamageIsTheReadersErrorAtTheFileAndTheLine)
+{
+    const std::string longName(20000, 'Q');
+    const std::string shown = std::string(64, 'Q') + "...";
+    const struct {
+        const char* what;
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"markers out of frame order",
+         "\"Qel::Scene\" {\n\tMarkers [\n\t\t\"Qel::Marker\" { Name \"a\" Frame 10 }\n"
+         "\t\t\"Qel::Marker\" { Name \"b\" Frame 5 }\n\t]\n}\n",
+         "Markers must be inserted in frame order: \"b\" at frame 5 follows \"a\" at frame 10\n File: %, line 4"},
+        {"two markers on one frame",
+         "\"Qel::Scene\" {\n\tMarkers [\n\t\t\"Qel::Marker\" { Name \"a\" Frame 3 }\n"
+         "\t\t\"Qel::Marker\" { Name \"b\" Frame 3 }\n\t]\n}\n",
+         "Markers must be inserted in frame order: \"b\" at frame 3 follows \"a\" at frame 3\n File: %, line 4"},
+        {"a file whose object is no actor", "\n\"Qel::Marker\" {\n\tName \"m\"\n}\n",
+         "Scene file holds no actor: the file holds a Qel::Marker, not a Qel::Actor\n File: %, line 2"},
+        {"a class name of 20,000 bytes", "\"Qel::Scene\" {\n\tActors [\n\t\t\"" + longName + "\" {\n\t\t}\n\t]\n}\n",
+         "Unregistered class: " + shown + "\n File: %, line 3"},
+        {"a field name of 20,000 bytes", "\"Qel::Scene\" {\n\t" + longName + " 1\n}\n",
+         "Unknown field or collection: " + shown + " in Qel::Scene\n File: %, line 2"},
+    };
+    QelTest::TempFolder folder;
+    Qel::BundleSystem::Instance().MountPlainBundle(folder.Path());
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = "SceneDamage/" + std::to_string(++number) + ".scene";
+        folder.Write(path, c.text);
+        std::string expected = c.message;
+        expected.replace(expected.find('%'), 1, path);
+        EXPECT_EQ(DamageOf(path), expected);
+    }
+}
+
+TEST(SceneFileTest, AMarkerDroppedForItsFrameIsAWarningWhateverItsNameIsLong)
+{
+    QelTest::TempFolder folder;
+    Qel::BundleSystem::Instance().MountPlainBundle(folder.Path());
+    folder.Write("SceneDamage/dropped.scene", "\"Qel::Scene\" {\n\tMarkers [\n\t\t\"Qel::Marker\" { Name \"" +
+                                                  std::string(20000, 'm') + "\" Frame -1 }\n\t]\n}\n");
+    EXPECT_EQ(DamageOf("SceneDamage/dropped.scene"), "");
 }
 
 } // namespace

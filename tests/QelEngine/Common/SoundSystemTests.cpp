@@ -5,6 +5,7 @@
 #include "QelEngine/Common/MemoryManager.h"
 #include "QelEngine/Common/VarManager.h"
 #include "Support/AudioFiles.h"
+#include "Support/FatalMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -489,6 +490,22 @@ TEST_F(SoundSystemTest, MissingAndBrokenFilesLogAndPlayNothing)
     }
     EXPECT_TRUE(sound->GetCacheOrder().empty());
     ExpectLevel(Render(100), 0.0f, 0.0f, "nothing plays");
+}
+
+// A sound preset may name a sample of any length: the message about it is never fatal itself.
+TEST_F(SoundSystemTest, AMissingFileOfAVeryLongNameIsLoggedByItsStart)
+{
+    const std::string name = std::string(100000, 's') + ".ogg";
+    for (bool stream : {false, true}) {
+        log.Take();
+        uint32_t handle = 1;
+        EXPECT_EQ(QelTest::FatalMessageOf([&] { handle = sound->Play(name, SoundGroupType::SFX, stream); }),
+                  std::nullopt);
+        EXPECT_EQ(handle, 0u);
+        const std::string text = log.Take();
+        const std::string failed = stream ? "Failed to create stream" : "Failed to create sound";
+        EXPECT_NE(text.find(failed + " \"" + std::string(64, 's') + "...\"\n"), std::string::npos) << text.substr(0, 200);
+    }
 }
 
 TEST_F(SoundSystemTest, TheMemoryFigureIsPublishedFromTheUpdateAtMostEvery250Ms)

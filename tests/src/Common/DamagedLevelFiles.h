@@ -115,9 +115,9 @@ inline std::vector<DamagedFile> DamagedFiles(const std::string& file, const std:
          "Unregistered class: Nobody" + in + ", line 36"},
         {"an object that has no place in a level", Replaced(intact, objectClass, "Qel::Image"),
          "ReadCollectionFromArchive failed: invalid collection item class Qel::Image" + in + ", line 36"},
-        // An item of a scene's list is named by the line the list stands on.
+        // An item of a scene's list is named by the line its class name stands on.
         {"a graphic of an unregistered class", Replaced(intact, "Qel::Image", "Qel::Picture"),
-         "Unregistered class: Qel::Picture" + in + ", line 5"},
+         "Unregistered class: Qel::Picture" + in + ", line 6"},
         {"a layer among the graphics", Replaced(intact, "\t\t\"Qel::Scene\" {\n\t\t}\n", "\t\t\"Layer\" {\n\t\t}\n"),
          "A layer is read from a level's layer list only" + in + ", line 12"},
         {"a layer record of another class",

@@ -5,6 +5,7 @@
 #include "src/Common/SoundManager.h"
 
 #include "Support/AudioFiles.h"
+#include "Support/FatalMessage.h"
 #include "Support/LogRecorder.h"
 #include "QelEngine/Common/TempFolder.h"
 
@@ -218,6 +219,35 @@ TEST_F(SoundManagerTest, NamesThatAreNotDefinedPlayNothingAndAreWarnedAboutOnce)
     EXPECT_TRUE(Started().empty());
 }
 
+// A presets file may name anything at any length: what is missing is logged by the start of its
+// name, and the game goes on.
+TEST_F(SoundManagerTest, NamesOfAnyLengthPlayNothingAndAreLoggedByTheirStart)
+{
+    const std::string longName(100000, 's');
+    folder.Write("Data/Sound/Presets.txt", "preset Long\nhit " + longName + ".ogg\n");
+    manager.LoadPresets();
+    GameTest::LogRecorder log;
+    const struct {
+        const char* what;
+        std::string preset, cue, logged;
+    } cases[] = {
+        {"a missing sample", "Long", "hit", "Failed to create sound \"Data"},
+        {"a preset", longName, "hit", "Warning: sound preset " + std::string(64, 's') + "... is not defined"},
+        {"a cue", "Long", longName, "Warning: sound cue " + std::string(64, 's') + "... of preset Long is not defined"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.Clear();
+        uint32_t channel = 1;
+        EXPECT_EQ(QelTest::FatalMessageOf([&] { channel = manager.PlayPreset(c.preset, c.cue, 1, 0, false); }),
+                  std::nullopt);
+        EXPECT_EQ(channel, 0u);
+        EXPECT_NE(log.Text().find(c.logged), std::string::npos) << log.Text().substr(0, 300);
+        EXPECT_LT(log.Text().size(), 1000u);
+    }
+    EXPECT_TRUE(Started().empty());
+}
+
 TEST_F(SoundManagerTest, GroupsTakeTheSoundFilesOfTheirFolders)
 {
     for (const char* path : {"Data/Sound/MonsterAttack/b.ogg", "Data/Sound/MonsterAttack/A.WAV",
@@ -354,7 +384,7 @@ class SoundManagerDeathTest : public SoundManagerTest {};
 TEST_F(SoundManagerDeathTest, MalformedPresetLinesAndBadGroupsAreFatal)
 {
     const struct {
-        const char* text;
+        std::string text;
         const char* message;
     } cases[] = {
         {"preset A\n   \n", "invalid expression at line \"   \"\n File: Data\\\\Sound\\\\Presets.txt, line 2"},
@@ -363,9 +393,12 @@ TEST_F(SoundManagerDeathTest, MalformedPresetLinesAndBadGroupsAreFatal)
         {"preset A\nhit a.wav extra\n", "invalid expression at line \"hit a.wav extra\""},
         {"preset\tA\n", "invalid expression at line \"preset\tA\""},
         {",preset A\n", "invalid expression at line \",preset A\""},
+        // A line too long to quote whole is shown by its start.
+        {"preset A\npreset B C" + std::string(20000, 'c') + "\n",
+         "invalid expression at line \"preset B Cccc.*\\.\\.\\.\"\n File: Data\\\\Sound\\\\Presets.txt, line 2"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.text.substr(0, 40));
         folder.Write("Data/Sound/Presets.txt", c.text);
         EXPECT_DEATH(manager.LoadPresets(), c.message);
     }

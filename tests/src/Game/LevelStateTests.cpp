@@ -224,6 +224,26 @@ TEST_F(CheckpointTest, FloatsThatAreNotNumbersAreRefusedWithTheirLine)
     EXPECT_NE(Load(good, error), nullptr) << error;
 }
 
+// A checkpoint cut short (a save that never finished, a file cut in half) is refused with a
+// message that says what was missing and where the text ended; no empty field name.
+TEST_F(CheckpointTest, ACheckpointCutShortSaysWhereItEnds)
+{
+    const std::string good = Save(*test.level);
+    // Cut behind the line of a field, so that a field is what the reader looks for next.
+    const size_t half = good.find("\n\tfld ", good.size() / 2) + 1;
+    ASSERT_NE(half, std::string::npos + 1);
+    std::string error;
+    EXPECT_EQ(Load(good.substr(0, half), error), nullptr);
+    EXPECT_EQ(error, "Unexpected field name: none where \"fld\" was expected\n File: checkpoint, at the end");
+    // Anywhere else it is cut, the message names where the text stopped.
+    for (size_t eighth = 1; eighth < 8; ++eighth) {
+        const size_t at = good.size() * eighth / 8;
+        EXPECT_EQ(Load(good.substr(0, at), error), nullptr) << at;
+        EXPECT_EQ(error.find("Unexpected field name: \n"), std::string::npos) << error;
+        EXPECT_TRUE(error.find("at the end") != std::string::npos || error.find("line ") != std::string::npos) << error;
+    }
+}
+
 class Shape : public Qel::RTTIClass<Shape, GameObject, true> {
 public:
     static constexpr std::string_view ClassName = "LevelStateTests::Shape";

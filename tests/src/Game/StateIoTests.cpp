@@ -128,7 +128,7 @@ TEST(StateIoTest, ALengthBeyondTheElementsReadRunsIntoTheSectionEnd)
     GameObject back;
     Chart read;
     const std::string problem = Read("\"Chart\" {\n fld 4000000000\n fld 0\n fld 1.5\n}\n", read, {&back});
-    EXPECT_EQ(problem, "Unexpected field name: \n File: chart, line 5");
+    EXPECT_EQ(problem, "Unexpected field name: none where \"fld\" was expected\n File: chart, line 5");
     EXPECT_LE(read.marks.size(), 1u);
     // An element of another name is refused the same way.
     EXPECT_EQ(Read("\"Chart\" {\n name 1\n}\n", read, {&back}), "Unexpected field name: name\n File: chart, line 2");

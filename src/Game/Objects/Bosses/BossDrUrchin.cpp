@@ -110,7 +110,7 @@ float BossDrUrchin::GetSizeFactor() const
     if (!m_warnedBodyRadius) {
         m_warnedBodyRadius = true;
         Qel::Warning(Qel::Sprintf("BossDrUrchin \"%s\": BossUrchinBodyRadius %g is not above 0, using size 1\n",
-                                  GetName().c_str(), double(body)));
+                                  Qel::ShownInMessage(GetName()).c_str(), double(body)));
     }
     return 1.0f;
 }

@@ -8,6 +8,7 @@
 #include "src/Game/Objects/Bosses/BossJoining.h"
 #include "src/Game/StateIo.h"
 
+#include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/StringUtils.h"
 
 #include <algorithm>
@@ -32,9 +33,16 @@ BossStealth::BossStealth() : m_hitPoints(GetListValue(g_vars.BossStealthHitPoint
 
 void BossStealth::FindPlaces()
 {
-    const GameObjectCollection& objects = GetLevel()->GetObjects();
-    for (int i = 0; i < kPlaces; ++i)
-        m_places[size_t(i)] = objects.GetByName(Qel::Sprintf("StealthPosition%d", i + 1))->GetPosition();
+    const Level& level = *GetLevel();
+    for (int i = 0; i < kPlaces; ++i) {
+        const std::string name = Qel::Sprintf("StealthPosition%d", i + 1);
+        const GameObject* place = level.GetObjects().FindByName(name);
+        // The level file lacks what the boss needs: say which file and which boss.
+        if (!place)
+            QEL_PANIC("Object not found: " + name + " (a place of BossStealth \"" + Qel::ShownInMessage(GetName()) +
+                      "\")\n File: " + Qel::ShownInMessage(level.GetLevelFile()));
+        m_places[size_t(i)] = place->GetPosition();
+    }
     m_placesFound = true;
 }
 

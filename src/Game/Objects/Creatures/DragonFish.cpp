@@ -144,7 +144,7 @@ void DragonFish::Spawn()
     if (m_maxFriends > points) {
         Qel::Warning(Qel::Sprintf("DragonFish \"%s\": MaxFriends %d is more than the %d attachment points of its "
                                   "scene, using %d\n",
-                                  GetName().c_str(), m_maxFriends, points, points));
+                                  Qel::ShownInMessage(GetName()).c_str(), m_maxFriends, points, points));
         m_maxFriends = points;
     }
     m_maxFriends = std::max(0, m_maxFriends);

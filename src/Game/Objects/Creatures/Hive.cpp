@@ -8,6 +8,7 @@
 #include "src/Game/StateIo.h"
 #include "src/Game/TileCollision.h"
 
+#include "QelEngine/Common/ArchiveError.h"
 #include "QelEngine/Common/ClassRegistry.h"
 #include "QelEngine/Common/Graphic.h"
 #include "QelEngine/Common/Log.h"
@@ -122,7 +123,7 @@ void Hive::SetSpawnDescription(const std::string& text)
     m_spawnDescription = text;
     const std::string problem = ParseSpawnDescription(text, m_spawnList);
     if (!problem.empty())
-        QEL_PANIC(problem);
+        QEL_REFUSE_VALUE(problem);
 }
 
 float Hive::GetCatchRadius() const
@@ -307,7 +308,7 @@ void Hive::Fields(StateIo& io)
     io.Field(m_spawnDescription);
     if (io.IsReading()) {
         const std::string problem = ParseSpawnDescription(m_spawnDescription, m_spawnList);
-        io.Require(problem.empty(), "a hive's spawn description: %s", problem.c_str());
+        io.Require(problem.empty(), "a hive's spawn description: %s", Qel::ShownInMessage(problem).c_str());
     }
     io.Field(m_state);
     io.Require(m_state >= Idle && m_state <= Destroyed, "a hive in state %d", m_state);

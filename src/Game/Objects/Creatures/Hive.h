@@ -41,8 +41,8 @@ public:
     float GetReloadTime() const { return m_reloadTime; }
     void SetReloadTime(float seconds) { m_reloadTime = seconds; }
     const std::string& GetSpawnDescription() const { return m_spawnDescription; }
-    // Stores the text and parses it; a malformed line or a class that cannot be spawned stops the
-    // program, naming it.
+    // Stores the text and parses it; a malformed line or a class that cannot be spawned is refused,
+    // naming it (read from a file: the reader's error at the key's line; ArchiveError.h).
     void SetSpawnDescription(const std::string& text);
 
     // Parses a spawn description into the entries; the problem when a line is refused (empty

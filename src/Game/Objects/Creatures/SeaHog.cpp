@@ -92,10 +92,10 @@ void SeaHog::Spawn()
     m_home = GetPosition();
     if (!(m_attackVelocity > 0.0f))
         Qel::Warning(Qel::Sprintf("Sea hog \"%s\" in %s: AttackVelocity %g is not positive; it never fires\n",
-                                  GetName().c_str(), GetLevel()->GetLevelFile().c_str(), double(m_attackVelocity)));
+                                  Qel::ShownInMessage(GetName()).c_str(), Qel::ShownInMessage(GetLevel()->GetLevelFile()).c_str(), double(m_attackVelocity)));
     if (!(m_returnVelocity > 0.0f)) {
         Qel::Warning(Qel::Sprintf("Sea hog \"%s\" in %s: ReturnVelocity %g is not positive, using %g\n",
-                                  GetName().c_str(), GetLevel()->GetLevelFile().c_str(), double(m_returnVelocity),
+                                  Qel::ShownInMessage(GetName()).c_str(), Qel::ShownInMessage(GetLevel()->GetLevelFile()).c_str(), double(m_returnVelocity),
                                   double(SeaHogKeys::ReturnVelocity)));
         m_returnVelocity = SeaHogKeys::ReturnVelocity;
     }

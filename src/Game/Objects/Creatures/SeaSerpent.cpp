@@ -104,7 +104,7 @@ void SeaSerpent::Spawn()
     if (parts < 0 || parts > MaxPartsCount) {
         parts = std::clamp(parts, 0, MaxPartsCount);
         Qel::Warning(Qel::Sprintf("SeaSerpent \"%s\": PartsCount %d is out of range 0..%d, using %d\n",
-                                  GetName().c_str(), m_partsCount, MaxPartsCount, parts));
+                                  Qel::ShownInMessage(GetName()).c_str(), m_partsCount, MaxPartsCount, parts));
         m_partsCount = parts;
     }
     SetHeading(m_rotation);

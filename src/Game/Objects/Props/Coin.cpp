@@ -68,7 +68,7 @@ void Coin::SetSize(CoinSize size)
     const int value = static_cast<int>(size);
     const int clamped = std::clamp(value, 0, SizeCount - 1);
     if (clamped != value)
-        Qel::Warning(Qel::Sprintf("Coin \"%s\": size %d is out of range 0..%d, using %d\n", GetName().c_str(), value,
+        Qel::Warning(Qel::Sprintf("Coin \"%s\": size %d is out of range 0..%d, using %d\n", Qel::ShownInMessage(GetName()).c_str(), value,
                                   SizeCount - 1, clamped));
     m_size = CoinSize{clamped};
 }

@@ -58,7 +58,7 @@ float NonNegativeSpeed(float speed, const char* key, const std::string& name)
 {
     if (speed >= 0.0f)
         return speed;
-    Qel::Warning(Qel::Sprintf("Crusher \"%s\": %s %g is negative, using %g\n", name.c_str(), key, double(speed),
+    Qel::Warning(Qel::Sprintf("Crusher \"%s\": %s %g is negative, using %g\n", Qel::ShownInMessage(name).c_str(), key, double(speed),
                               double(-speed)));
     return -speed;
 }
@@ -93,7 +93,7 @@ void Crusher::SetVisualKind(CrusherVisual visual)
     const int value = static_cast<int>(visual);
     if (value < 0 || value >= VisualCount) {
         Qel::Warning(Qel::Sprintf("Crusher \"%s\": visual %d is out of range 0..%d, using no visual\n",
-                                  GetName().c_str(), value, VisualCount - 1));
+                                  Qel::ShownInMessage(GetName()).c_str(), value, VisualCount - 1));
         visual = CrusherVisual{0};
     }
     m_visualKind = visual;

@@ -55,7 +55,7 @@ void FishSchool::SetCount(int count)
 {
     const int clamped = std::clamp(count, 0, MaxCount);
     if (clamped != count)
-        Qel::Warning(Qel::Sprintf("FishSchool \"%s\": count %d is out of range 0..%d, using %d\n", GetName().c_str(),
+        Qel::Warning(Qel::Sprintf("FishSchool \"%s\": count %d is out of range 0..%d, using %d\n", Qel::ShownInMessage(GetName()).c_str(),
                                   count, MaxCount, clamped));
     m_count = clamped;
 }
@@ -65,7 +65,7 @@ void FishSchool::SetVisualKind(FishSchoolVisual visual)
     const int value = static_cast<int>(visual);
     if (value < 0 || value >= VisualCount) {
         Qel::Warning(Qel::Sprintf("FishSchool \"%s\": visual %d is out of range 0..%d, keeping %d\n",
-                                  GetName().c_str(), value, VisualCount - 1, static_cast<int>(m_visual)));
+                                  Qel::ShownInMessage(GetName()).c_str(), value, VisualCount - 1, static_cast<int>(m_visual)));
         return;
     }
     m_visual = visual;

@@ -176,7 +176,7 @@ void Jellyfish::PrepareRelaxPose()
     const Qel::Marker* relax = m_scene->GetMarkers().Find("Relax");
     if (!relax) {
         if (!m_relaxMarkerWarned)
-            Qel::Warning(Qel::Sprintf("Jellyfish \"%s\": the scene has no marker \"Relax\"\n", GetName().c_str()));
+            Qel::Warning(Qel::Sprintf("Jellyfish \"%s\": the scene has no marker \"Relax\"\n", Qel::ShownInMessage(GetName()).c_str()));
         m_relaxMarkerWarned = true;
         return;
     }

@@ -44,7 +44,7 @@ std::vector<PathVertex*> PathVertex::ResolveChain(const Level& level, const std:
                         return chain;
                     }
             Qel::Trace(Qel::Sprintf("Path vertex %s not found (this may be caused by circular references)\n",
-                                    name.c_str()));
+                                    Qel::ShownInMessage(name).c_str()));
             break;
         }
         const size_t pick = named.size() == 1 ? named[0] : named[size_t(Qel::RandomInt(int(named.size())))];

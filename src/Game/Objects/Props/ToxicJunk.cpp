@@ -40,7 +40,7 @@ void ToxicJunk::SetVisualKind(ToxicJunkVisual visual)
 {
     const int value = static_cast<int>(visual);
     if (!IsValidVisual(value)) {
-        Qel::Warning(Qel::Sprintf("ToxicJunk \"%s\": visual %d is not one of 0..%d, keeping %d\n", GetName().c_str(),
+        Qel::Warning(Qel::Sprintf("ToxicJunk \"%s\": visual %d is not one of 0..%d, keeping %d\n", Qel::ShownInMessage(GetName()).c_str(),
                                   value, VisualCount - 1, static_cast<int>(m_visual)));
         return;
     }

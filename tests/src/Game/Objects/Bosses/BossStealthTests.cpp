@@ -165,6 +165,7 @@ TEST(BossStealthTest, ACheckpointShownMoreThanSixTimesIsRefused)
     });
 }
 
+// The message names the place missing, the boss and the level file.
 TEST(BossStealthDeathTest, ALevelWithoutItsPlacesFailsAsItLoads)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -177,7 +178,7 @@ TEST(BossStealthDeathTest, ALevelWithoutItsPlacesFailsAsItLoads)
             test.FileObject("Landmark", "\t\tName \"StealthPosition1\"\n");
             test.Start();
         },
-        "Object not found: StealthPosition2");
+        "Object not found: StealthPosition2 \\(a place of BossStealth \"stealth\"\\)\n File: Levels/Test\\.vql");
 }
 
 

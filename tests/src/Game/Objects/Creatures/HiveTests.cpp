@@ -2,6 +2,7 @@
 // spawning in turn (or releasing it), resting, six damage stages and destruction, the held friend
 // leaving the level, and its checkpoint.
 
+#include "Support/FatalMessage.h"
 #include "Support/TestLevel.h"
 
 #include "src/Common/GameVariables.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,6 +92,34 @@ TEST(HiveSpawnDescriptionDeathTest, ABadDescriptionStopsTheProgramNamingIt)
     Hive hive;
     EXPECT_DEATH(hive.SetSpawnDescription("MrGeneric 1 1"), "Invalid format string in Hive: \"MrGeneric 1 1\"");
     EXPECT_DEATH(hive.SetSpawnDescription("Coin(1;1)"), "\"Coin\" is not a creature");
+}
+
+// Read from a level file, a description the hive refuses is the reader's error at its line: the
+// avatar is no creature a hive can spawn. The message keeps the place however long the problem.
+TEST(HiveSpawnDescriptionTest, ABadDescriptionInALevelFileNamesTheFileAndTheLine)
+{
+    const std::string longName(20000, 'Q');
+    const struct {
+        const char* what;
+        std::string description;
+        std::string problem;
+    } cases[] = {
+        {"the avatar", "Avatar(0.5;1)", "\"Avatar\" is not a creature"},
+        {"a line without its numbers", "MrGeneric 1 1", "Invalid format string in Hive: \"MrGeneric 1 1\""},
+        {"a class name of 20,000 bytes", longName + "(1;1)", "Invalid object class: \"QQQQ"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestLevel test;
+        test.PlaceAvatar({0, 0});
+        test.FileObject("Hive", "\t\tName \"hive\"\n\t\tSpawnDescription \"" + c.description + "\"\n");
+        const std::string text = test.LevelText();
+        const auto line = std::count(text.begin(), text.begin() + std::ptrdiff_t(text.find("SpawnDescription")), '\n') + 1;
+        const std::optional<std::string> message = QelTest::FatalMessageOf([&] { test.Start(); });
+        ASSERT_TRUE(message);
+        EXPECT_NE(message->find(c.problem), std::string::npos) << message->substr(0, 300);
+        EXPECT_TRUE(message->ends_with("\n File: Levels/Test.vql, line " + std::to_string(line))) << message->substr(0, 300);
+    }
 }
 
 // The avatar far off at the origin; the hive at (10, 0) with a catch radius of 1.5; lost friends

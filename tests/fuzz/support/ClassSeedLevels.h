@@ -1,0 +1,60 @@
+#pragma once
+// Level files of the seeds that place the game's classes: a main layer without a grid, the avatar
+// at (1, 1) and the objects given. A placement puts an object of a placeable class with what it
+// needs beside it in the level: a path for those that swim one, the places of the boss that hides.
+
+#include "src/Common/PlaceableClasses.h"
+#include "src/Game/Objects/Bosses/BossStealth.h"
+
+#include "QelEngine/Common/StringUtils.h"
+
+#include <string>
+#include <vector>
+
+namespace Fuzz {
+
+// The class of the fuzzed levels' avatar.
+inline constexpr const char* SeedAvatarClass = "Fuzz::Avatar";
+
+inline std::string SeedLevel(const std::string& objects)
+{
+    return "\"Qel::Scene\" {\n\tActors [\n\t\t\"Qel::Scene\" {\n\t\t}\n\t]\n}\n[\n\"Layer\" {\n\tMain true\n}\n][\n"
+           "\t\"" + std::string(SeedAvatarClass) + "\" {\n\t\tPosition [ 1.00000 1.00000 ]\n\t}\n" + objects + "]\n";
+}
+
+inline std::string SeedObject(const std::string& className, float x, float y, const std::string& fields = "")
+{
+    return Qel::Sprintf("\t\"%s\" {\n\t\tPosition [ %.5f %.5f ]\n", className.c_str(), double(x), double(y)) + fields +
+           "\t}\n";
+}
+
+inline std::string SeedPlacement(const std::string& className, float x, float y)
+{
+    if (className == "BossSwimmer" || className == "DragonFish")
+        return SeedObject(className, x, y, "\t\tPathVertex \"Route\"\n") +
+               SeedObject("PathVertex", x + 1, y + 1, "\t\tName \"Route\"\n\t\tNextVertexName \"RouteEnd\"\n") +
+               SeedObject("PathVertex", x + 2, y + 1, "\t\tName \"RouteEnd\"\n");
+    std::string text = SeedObject(className, x, y);
+    if (className == "BossStealth")
+        for (int i = 1; i <= BossStealth::kPlaces; ++i)
+            text += SeedObject("Landmark", x + float(i), y + 2, Qel::Sprintf("\t\tName \"StealthPosition%d\"\n", i));
+    return text;
+}
+
+// The placeable classes but the avatar, which every seed level has already.
+inline std::vector<std::string> SeedClasses()
+{
+    std::vector<std::string> classes;
+    for (const std::string& name : PlaceableClasses())
+        if (name != "Avatar")
+            classes.push_back(name);
+    return classes;
+}
+
+// The level of the class alone, near the avatar.
+inline std::string SeedLevelOf(const std::string& className)
+{
+    return SeedLevel(SeedPlacement(className, 4.0f, 3.0f));
+}
+
+} // namespace Fuzz
