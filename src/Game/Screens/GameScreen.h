@@ -175,6 +175,8 @@ private:
     void OnHelperDialogDone();
     bool PollCutScene();
     void PollStageSelect();
+    // A target icon's place kept whole on screen and clear of the indicator buttons.
+    Qel::Vector2 PlaceTargetIcon(Qel::Vector2 at) const;
     // The won level, once its fade-out has run: booked into the profile, then its results.
     void CompleteWonLevel();
     // What the player chose in the results.

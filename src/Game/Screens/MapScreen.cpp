@@ -86,6 +86,8 @@ MapScreen::MapScreen(bool standalone) : m_standalone(standalone)
             m_stageScores[size_t(s)] = int32_t(std::clamp<int64_t>(stageScore, INT32_MIN, INT32_MAX));
             picture.PlayMarker(perfect ? "Perfect" : complete ? "Complete" : "Unlocked");
         }
+        // The tab's label: the dictionary's word for a stage and its number.
+        AppendTextByName(*this, Qel::Sprintf("StageLabel%d", s + 1), Qel::Sprintf(" %d", s + 1));
         const std::string panelName = Qel::Sprintf("Levels%02d", s + 1);
         auto* panel = Qel::DynamicCast<Qel::Graphic>(GetChild(panelName, true));
         QEL_ASSERT_MSG(panel, ("Not a graphic: " + panelName).c_str());
