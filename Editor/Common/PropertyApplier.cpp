@@ -14,6 +14,7 @@
 #include "QelEngine/Common/Image.h"
 #include "QelEngine/Common/StringUtils.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -161,14 +162,22 @@ std::string StoreWholeRow(Qel::Object& object, const PropertyRow& row, const std
     return {};
 }
 
-// The leading decimal number of the text, as atoi reads it: "Undefined" is 0.
+// The leading decimal number of the text, as atoi reads it: "Undefined" is 0. A number an Order
+// cannot hold is refused rather than cut to another one.
 std::string StoreOrderRow(Qel::Object& object, const PropertyRow& row, const std::string& label,
                           const PropertyValue& value)
 {
     std::string refusal;
-    if (const std::optional<std::string> text = Read<std::string>(label, value, refusal))
-        StoreKey(object, row, std::atoi(text->c_str()));
-    return refusal;
+    const std::optional<std::string> text = Read<std::string>(label, value, refusal);
+    if (!text)
+        return refusal;
+    errno = 0;
+    const long long number = std::strtoll(text->c_str(), nullptr, 10);
+    if (errno == ERANGE || number < std::numeric_limits<int32_t>::min() ||
+        number > std::numeric_limits<int32_t>::max())
+        return Refusal(label, *text, "beyond the integer range");
+    StoreKey(object, row, int32_t(number));
+    return {};
 }
 
 // Replaces one part of the goal and keeps the other.

@@ -60,6 +60,8 @@ public:
     Qel::Aabb2 GetBox() const;
     const Qel::Vector2& GetPressPixel() const { return m_pressPixel; }
     const Qel::Vector2& GetMousePixel() const { return m_mousePixel; }
+    // Where the mouse is, told without a move (where a paste goes).
+    void SetMousePixel(const Qel::Vector2& pixel) { m_mousePixel = pixel; }
 
     bool HasSelection() const;
     // The pane lets go of what it shows, unless that is kept.

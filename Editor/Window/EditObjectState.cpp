@@ -116,6 +116,9 @@ std::unique_ptr<Qel::MemoryStream> EditObjectState::CutSelection()
 
 bool EditObjectState::Paste(Qel::Stream& clipboard, std::string& error)
 {
+    // The tool may not have seen the mouse: a tool made after a drag or a tab's change, or a pan
+    // that took the moves.
+    tool.SetMousePixel(GetWindow().GetPastePixel());
     const bool pasted = tool.Paste(clipboard, error);
     GetWindow().Refresh(false);
     return pasted;

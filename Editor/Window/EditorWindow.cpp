@@ -20,6 +20,7 @@
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/textdlg.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 
@@ -575,7 +576,7 @@ bool EditorWindow::ViewTakes(wxEvent& event) const
 {
     // Whatever the tool does with it, the view's own handlers see the event next.
     event.Skip();
-    if (IsPanning())
+    if (IsPanning() || pressOwner == PressOwner::View)
         return true;
     // The press of Space that starts a pan is the view's too.
     if (event.GetEventType() == wxEVT_KEY_DOWN && GetView().IsNavigable())
@@ -583,26 +584,64 @@ bool EditorWindow::ViewTakes(wxEvent& event) const
     return false;
 }
 
+bool EditorWindow::MayStartPan() const
+{
+    return pressOwner != PressOwner::Tool || !wxGetMouseState().LeftIsDown();
+}
+
+void EditorWindow::ForgetReleasedPress(const wxMouseEvent& event)
+{
+    if (!event.LeftIsDown())
+        pressOwner = PressOwner::None;
+}
+
+void EditorWindow::SeeMouse(const wxMouseEvent& event)
+{
+    mouseSeen = Qel::Vector2(float(event.GetX()), float(event.GetY()));
+}
+
+Qel::Vector2 EditorWindow::GetPastePixel() const
+{
+    if (mouseSeen)
+        return *mouseSeen;
+    const wxPoint pointer = ScreenToClient(wxGetMousePosition());
+    if (GetClientRect().Contains(pointer))
+        return {float(pointer.x), float(pointer.y)};
+    const wxSize size = GetClientSize();
+    return {float(size.x) * 0.5f, float(size.y) * 0.5f};
+}
+
 void EditorWindow::OnMouseDown(wxMouseEvent& event)
 {
-    if (!ViewTakes(event))
+    SeeMouse(event);
+    const bool viewTakes = ViewTakes(event);
+    if (event.LeftDown() && pressOwner == PressOwner::None)
+        pressOwner = viewTakes ? PressOwner::View : PressOwner::Tool;
+    if (!viewTakes)
         CallState([&](EditorState& tool) { tool.OnMouseDown(event); });
 }
 
 void EditorWindow::OnLeftUp(wxMouseEvent& event)
 {
-    if (!ViewTakes(event))
+    SeeMouse(event);
+    const bool viewTakes = ViewTakes(event);
+    pressOwner = PressOwner::None;
+    if (!viewTakes)
         CallState([&](EditorState& tool) { tool.OnLeftUp(event); });
 }
 
 void EditorWindow::OnMouseMotion(wxMouseEvent& event)
 {
+    SeeMouse(event);
+    ForgetReleasedPress(event);
     if (!ViewTakes(event))
         CallState([&](EditorState& tool) { tool.OnMotion(event); });
 }
 
 void EditorWindow::OnEnterWindow(wxMouseEvent& event)
 {
+    SeeMouse(event);
+    ForgetReleasedPress(event);
     if (!ViewTakes(event))
         CallState([&](EditorState& tool) { tool.OnEnterWindow(event); });
 }

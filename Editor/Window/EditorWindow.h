@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,10 @@ public:
     EditorState& GetState() const { return *state; }
     // The plain tool when it is the active one, else null.
     EditObjectState* GetEditObjectState() const;
+    // Where a paste goes, in client pixels: where the mouse was last seen over the window, whoever
+    // took the event (the view while it pans, a tool since replaced); before any, the pointer when
+    // it is over the window, else the window's centre.
+    Qel::Vector2 GetPastePixel() const;
     void OnTimer(wxTimerEvent& event);
     // Called by the main frame's idle handler.
     void NotifyIdle();
@@ -202,13 +207,24 @@ private:
     void OnMenuCommand(wxCommandEvent& event);
     void OnStateKeyDown(wxKeyEvent& event);
     void OnStateKeyUp(wxKeyEvent& event);
-    // Whether the view keeps the event from the tool: while Space pans it.
+    // Whether the view keeps the event from the tool: while Space pans it, and from a press the
+    // view took to the release of that press.
     bool ViewTakes(wxEvent& event) const;
+    // No pan starts while the tool holds a press: it gets the release.
+    bool MayStartPan() const override;
+    // A release the view never saw (the button went up outside it) ends the press it knew of.
+    void ForgetReleasedPress(const wxMouseEvent& event);
+    void SeeMouse(const wxMouseEvent& event);
     void ShowLevel();
     // After a change of the layer list: the rows, the active layer's row, the bounds, a redraw.
     void LayersChanged();
     // Each layer's view of the visible rectangle.
     void PlaceLayers();
+
+    // Who got the left button's press that has not been released yet.
+    enum class PressOwner { None, View, Tool };
+    PressOwner pressOwner = PressOwner::None;
+    std::optional<Qel::Vector2> mouseSeen;
 
     std::unique_ptr<LevelDocument> document;
     Qel::FrameClock* clock;

@@ -9,6 +9,8 @@
 #include <wx/dcclient.h>
 #include <wx/image.h>
 #include <wx/rawbmp.h>
+#include <wx/textentry.h>
+#include <wx/toplevel.h>
 #include <wx/utils.h>
 
 namespace QelStudio {
@@ -67,10 +69,17 @@ RenderWindow::RenderWindow(wxWindow* parent, wxWindowID id, const wxPoint& posit
     SetBackgroundStyle(wxBG_STYLE_CUSTOM);
     context = Renderer().CreateRenderContext(Qel::WindowHandle(static_cast<Host::Gpu::SurfaceHost*>(this)), false);
     ResetView();
+    if (navigable) {
+        hookedFrame = wxGetTopLevelParent(this);
+        if (hookedFrame)
+            hookedFrame->Bind(wxEVT_CHAR_HOOK, &RenderWindow::OnFrameCharHook, this);
+    }
 }
 
 RenderWindow::~RenderWindow()
 {
+    if (hookedFrame)
+        hookedFrame->Unbind(wxEVT_CHAR_HOOK, &RenderWindow::OnFrameCharHook, this);
     if (HasCapture())
         ReleaseMouse();
     if (context)
@@ -249,18 +258,37 @@ void RenderWindow::OnMotion(wxMouseEvent& event)
     event.Skip();
 }
 
+bool RenderWindow::StartPan(int keyCode)
+{
+    if (!view.IsNavigable() || !MayStartPan() || !pan.KeyDown(keyCode))
+        return false;
+    SetCursor(wxCursor(wxCURSOR_HAND));
+    if (!HasCapture())
+        CaptureMouse();
+    return true;
+}
+
 void RenderWindow::OnKeyDown(wxKeyEvent& event)
 {
-    if (!view.IsNavigable()) {
-        event.Skip();
-        return;
-    }
-    if (pan.KeyDown(event.GetKeyCode())) {
-        SetCursor(wxCursor(wxCURSOR_HAND));
-        if (!HasCapture())
-            CaptureMouse();
-    }
+    StartPan(event.GetKeyCode());
     event.Skip();
+}
+
+void RenderWindow::OnFrameCharHook(wxKeyEvent& event)
+{
+    event.Skip();
+    if (event.GetKeyCode() != SpacePan::SpaceKey || HasFocus() || pan.IsPanning() || !IsShownOnScreen())
+        return;
+    if (!GetClientRect().Contains(ScreenToClient(wxGetMousePosition())))
+        return;
+    wxWindow* focus = FindFocus();
+    if (focus && dynamic_cast<wxTextEntry*>(focus))
+        return;
+    if (!MayStartPan())
+        return;
+    SetFocus();
+    if (StartPan(event.GetKeyCode()))
+        event.Skip(false);
 }
 
 void RenderWindow::OnKeyUp(wxKeyEvent& event)

@@ -61,6 +61,9 @@ public:
 
 protected:
     Qel::RenderContext* GetRenderContext() const { return context; }
+    // Whether a press of Space may start a pan now: a subclass refuses while a press of the mouse
+    // belongs to something else, which must get its release.
+    virtual bool MayStartPan() const { return true; }
     // Inside a frame: clears to the background and fills and outlines the scene bounds.
     void DrawBackground();
 
@@ -71,6 +74,11 @@ private:
     void OnMotion(wxMouseEvent& event);
     void OnKeyDown(wxKeyEvent& event);
     void OnKeyUp(wxKeyEvent& event);
+    // Space with the pointer over a navigable view pans it wherever the keyboard focus is, but in a
+    // text entry, where it types: the view takes the focus, so that the release comes to it.
+    void OnFrameCharHook(wxKeyEvent& event);
+    // True when the key starts a pan: the hand is shown and the mouse captured.
+    bool StartPan(int keyCode);
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
     void OnPaint(wxPaintEvent& event);
     void SyncClientSize();
@@ -79,6 +87,8 @@ private:
     RenderView view;
     SpacePan pan;
     Qel::RenderContext* context = nullptr;
+    // The top-level window whose key hook the view listens to; null when not navigable.
+    wxWindow* hookedFrame = nullptr;
     wxBitmap frame;
     // What the horizontal and the vertical scrollbar were last set to.
     std::optional<RenderView::Scrollbar> shownScrollbars[2];

@@ -8,6 +8,7 @@
 #include "QelEngine/Common/StringUtils.h"
 #include "QelEngine/PyraSources/Common/PlatformRenderer.h"
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <vector>
@@ -294,6 +295,7 @@ void Actor::Advance(int32_t timeMs)
         Update(timeMs);
         return;
     }
+    timeMs = std::min(timeMs, MaxAdvance);
     const int32_t steps = (timeMs - 50) / 49 + 1;
     for (int32_t i = 0; i < steps; ++i)
         Update(49);

@@ -138,8 +138,11 @@ public:
     int32_t GetTime() const { return m_time; }
     // Sets the time and applies the children's animators at the (eased) time.
     void SetTime(int32_t timeMs);
-    // Updates in steps of at most 49 ms.
+    // Updates in steps of at most 49 ms, by MaxAdvance at most: a longer time is cut there.
     void Advance(int32_t timeMs);
+    // The most one Advance plays: each 49 ms of it is an update of the whole tree, and a graphic
+    // played a thousand times as fast would otherwise take millions of them in a frame.
+    static constexpr int32_t MaxAdvance = 10'000;
     bool IsPlaying() const { return m_playing; }
     int32_t GetLastFiredFrame() const { return m_lastFiredFrame; }
     // The time the children's animators see: eased between markers that ask for it.

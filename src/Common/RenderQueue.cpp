@@ -67,9 +67,9 @@ void RenderQueue::Update(int32_t timeMs)
         if (entry.timeScale == 1.0f) {
             graphic.Update(timeMs);
         } else {
-            // Advance steps below 50 ms; a negative or NaN scale stands still.
+            // Advance steps below 50 ms, up to its bound; a negative or NaN scale stands still.
             const float scaled = float(timeMs) * entry.timeScale;
-            graphic.Advance(scaled > 0.0f ? static_cast<int32_t>(std::min(scaled, 1.0e9f)) : 0);
+            graphic.Advance(scaled > 0.0f ? static_cast<int32_t>(std::min(scaled, float(Qel::Actor::MaxAdvance))) : 0);
         }
         graphic.SetColor(color);
         Qel::Audio::sSoundsEnabled = soundsEnabled;

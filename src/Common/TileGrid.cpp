@@ -124,29 +124,32 @@ public:
     {
     }
 
-    std::string_view NextLine()
+    // The next line; at the end of the data, an error saying what the missing line was.
+    template <class Missing>
+    std::string_view NextLine(Missing missing)
     {
         std::string_view line;
         if (!m_lines.Next(line))
-            Fatal("Unexpected end of file", -1);
+            Fatal(missing(), -1);
         ++m_lineNumber;
         return line;
     }
 
-    [[noreturn]] void ReadError(std::string_view line)
-    {
-        Fatal(Qel::Sprintf("Read error at line %d (\"%s\")", m_lineNumber, Quoted(line).c_str()), m_lineNumber);
-    }
+    // An error at the line read last.
+    [[noreturn]] void Error(const std::string& message) { Fatal(message, m_lineNumber); }
 
-    int GetLineNumber() const { return m_lineNumber; }
     BlockLines& GetLines() { return m_lines; }
 
 private:
-    // blockLine -1: the end of the data.
+    // The message says where once: the line of the file (the end of the data when blockLine is
+    // -1), or, without a file, the line of the block.
     [[noreturn]] void Fatal(const std::string& message, int blockLine)
     {
-        if (m_sourceName.empty())
-            QEL_FAIL_ARCHIVE_READ(message);
+        if (m_sourceName.empty()) {
+            if (blockLine < 0)
+                QEL_FAIL_ARCHIVE_READ(message);
+            QEL_FAIL_ARCHIVE_READ(Qel::Sprintf("%s, on line %d of the tile grid", message.c_str(), blockLine));
+        }
         if (blockLine < 0)
             QEL_FAIL_ARCHIVE_READ(Qel::Sprintf("%s\n File: %s, at the end", message.c_str(), m_sourceName.c_str()));
         const int fileLine = LineFeedsBefore(m_stream, m_lines.GetStart()) + blockLine;
@@ -158,6 +161,9 @@ private:
     BlockLines m_lines;
     int m_lineNumber = 0;
 };
+
+// What the header must say, for the messages about it.
+constexpr const char* kHeaderForm = "WIDTH x HEIGHT x CELL SIZE (ofs X x Y)";
 
 void AppendHex(std::string& out, uint32_t value)
 {
@@ -206,7 +212,8 @@ void TileGrid::Read(Qel::Stream& stream, const std::string& sourceName)
     BlockReader reader(stream, sourceName);
 
     // Header: "%d x %d x %f (ofs %d x %d)"; width and height must be there.
-    const std::string_view header = reader.NextLine();
+    const std::string_view header = reader.NextLine(
+        [] { return Qel::Sprintf("The data ends where a tile grid's header \"%s\" was expected", kHeaderForm); });
     int width = 0, height = 0, offsetX = 0, offsetY = 0;
     float cellSize = 1.0f;
     {
@@ -214,7 +221,8 @@ void TileGrid::Read(Qel::Stream& stream, const std::string& sourceName)
         LineScanner scan(header);
         const bool sized = scan.Int(width) && scan.Literal("x") && scan.Int(height);
         if (!sized)
-            reader.ReadError(header);
+            reader.Error(Qel::Sprintf("A tile grid's header \"%s\" was expected, not \"%s\"", kHeaderForm,
+                                      Quoted(header).c_str()));
         if (scan.Literal("x") && scan.Float(cellSize) && scan.Literal("(ofs") && scan.Int(offsetX) &&
             scan.Literal("x"))
             scan.Int(offsetY);
@@ -226,19 +234,37 @@ void TileGrid::Read(Qel::Stream& stream, const std::string& sourceName)
     // a corner of the grid beyond MaxOffset.
     const int64_t cells = int64_t(width) * int64_t(height);
     const int64_t remaining = int64_t(stream.GetSize()) - reader.GetLines().GetPosition();
-    if (width < 0 || height < 0 || (width == 0) != (height == 0) || cells > MaxCells || cells > remaining / 2 ||
-        !std::isfinite(cellSize) || cellSize < MinCellSize || !IsCornerInRange(offsetX) ||
-        !IsCornerInRange(int64_t(offsetX) + width) || !IsCornerInRange(offsetY) ||
+    if (width < 0 || height < 0 || (width == 0) != (height == 0))
+        reader.Error(Qel::Sprintf("A tile grid of 0 x 0 cells or of at least 1 x 1 was expected, not %d x %d", width,
+                                  height));
+    if (cells > MaxCells)
+        reader.Error(Qel::Sprintf("A tile grid of at most %lld cells was expected, not %d x %d",
+                                  static_cast<long long>(MaxCells), width, height));
+    if (cells > remaining / 2)
+        reader.Error(Qel::Sprintf("The tile grid of %d x %d cells has a code line and a corner line for each cell, "
+                                  "but the data ends before them",
+                                  width, height));
+    if (!std::isfinite(cellSize) || cellSize < MinCellSize)
+        reader.Error(Qel::Sprintf("A tile grid's cell size of at least %g was expected, not %g", double(MinCellSize),
+                                  double(cellSize)));
+    if (!IsCornerInRange(offsetX) || !IsCornerInRange(int64_t(offsetX) + width) || !IsCornerInRange(offsetY) ||
         !IsCornerInRange(int64_t(offsetY) + height))
-        reader.ReadError(header);
+        reader.Error(Qel::Sprintf("A tile grid within %d cells of 0 was expected, not %d x %d cells at (%d, %d)",
+                                  MaxOffset, width, height, offsetX, offsetY));
 
     std::vector<uint16_t> codes(size_t(cells) * LayerCount, 0);
     std::vector<uint8_t> corners(size_t(cells), 0);
+    const auto missing = [&](const char* kind, int64_t cell) {
+        return [=] {
+            return Qel::Sprintf("The data ends where the tile grid's %s line %lld of %lld was expected", kind,
+                                static_cast<long long>(cell + 1), static_cast<long long>(cells));
+        };
+    };
 
     // One line per cell: up to four codes filling the layers from 0; a line without a number
     // leaves the cell empty.
     for (int64_t cell = 0; cell < cells; ++cell) {
-        LineScanner scan(reader.NextLine());
+        LineScanner scan(reader.NextLine(missing("code", cell)));
         uint16_t* code = &codes[size_t(cell) * LayerCount];
         uint64_t value = 0;
         for (int layer = 0; layer < LayerCount && scan.Hex(value); ++layer)
@@ -246,11 +272,13 @@ void TileGrid::Read(Qel::Stream& stream, const std::string& sourceName)
     }
     // One line per corner: exactly one number, a tileset index.
     for (int64_t cell = 0; cell < cells; ++cell) {
-        const std::string_view line = reader.NextLine();
+        const std::string_view line = reader.NextLine(missing("corner", cell));
         LineScanner scan(line);
         uint64_t value = 0;
         if (!scan.Hex(value) || value > 0xFF)
-            reader.ReadError(line);
+            reader.Error(Qel::Sprintf("A tile grid's corner line with a tileset number from 0 to FF was expected, "
+                                      "not \"%s\"",
+                                      Quoted(line).c_str()));
         corners[size_t(cell)] = static_cast<uint8_t>(value);
     }
     reader.GetLines().Finish();

@@ -50,8 +50,8 @@ public:
 
     // Replaces the grid by the text block at the stream's position and leaves the stream just
     // behind it. A bad block is an archive error (ArchiveError.h), fatal outside a recoverable
-    // scope: "Read error at line %d (\"%s\")" (lines counted from the block's header) or
-    // "Unexpected end of file"; sourceName, when given, is named with the line of the file.
+    // scope, saying what was expected and what was found; sourceName, when given, is named with
+    // the line of the file, else the line of the block is told.
     void Read(Qel::Stream& stream, const std::string& sourceName = {});
     // The block as the reader takes it: the header, one line per cell with the cell's codes that
     // name a tileset, one line per corner.

@@ -17,6 +17,7 @@
 #include <charconv>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -218,6 +219,7 @@ bool GameData::Save(const GameSettings& settings)
         return true;
     }
     Qel::ProfileSystem& storage = Storage();
+    m_lastSaveFailed = true;
     if (m_damagedFileStays) {
         Qel::Error(Qel::Sprintf("The profiles are not saved: \"%s\" is damaged and could not be moved aside\n",
                                 storage.GetProfilePath().c_str()));
@@ -232,7 +234,13 @@ bool GameData::Save(const GameSettings& settings)
         return false;
     }
     m_dirty = false;
+    m_lastSaveFailed = false;
     return true;
+}
+
+std::string GameData::GetStoragePath() const
+{
+    return Storage().GetProfilePath();
 }
 
 bool GameData::Load(bool& fullscreen)
@@ -276,13 +284,19 @@ void GameData::KeepDamagedFile(Qel::ProfileSystem& storage)
     // The player's progress may still be in there: it goes aside rather than under the next save.
     m_damagedFileKept = storage.KeepDamagedProfile();
     m_damagedFileStays = m_damagedFileKept.empty();
+    m_damagedFileStaysNotice.reset();
+    if (m_damagedFileStays)
+        m_damagedFileStaysNotice = storage.GetProfilePath();
     if (!m_damagedFileStays)
         Qel::Warning("The damaged profile file was kept as \"" + m_damagedFileKept + "\"\n");
 }
 
 std::string GameData::TakeDamagedFileNotice()
 {
-    std::string notice = std::move(m_damagedFileKept);
-    m_damagedFileKept.clear();
-    return notice;
+    return std::exchange(m_damagedFileKept, std::string());
+}
+
+std::optional<std::string> GameData::TakeStayingDamagedFileNotice()
+{
+    return std::exchange(m_damagedFileStaysNotice, std::nullopt);
 }

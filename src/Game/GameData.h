@@ -11,6 +11,7 @@
 #include "src/Game/Profile.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,12 @@ public:
     // Something changed that the next save should write.
     bool IsDirty() const { return m_dirty; }
     void MarkDirty() { m_dirty = true; }
+    // A change waits to be written and the last save did not fail: what a screen saves by itself
+    // as things change. After a failed save the changes wait for the next save the player's own
+    // step asks for (a checkpoint, a finished level, a choice in a menu), which tries again; a
+    // failing storage is not tried at every frame.
+    bool IsSaveDue() const { return m_dirty && !m_lastSaveFailed; }
+    bool DidLastSaveFail() const { return m_lastSaveFailed; }
 
     // Writes the payload with the sound system's volumes and the window's full-screen state.
     // False, logged, when the storage failed: the profiles stored before stay as they were, and
@@ -80,9 +87,21 @@ public:
     // The path a damaged profile file was kept under at the last load, once: empty afterwards,
     // and when none was kept.
     std::string TakeDamagedFileNotice();
+    // The path of a damaged profile file that could not be moved aside at the last load (empty
+    // for a storage that keeps no file), once: nothing is saved over it. Nothing afterwards, and
+    // when none stays.
+    std::optional<std::string> TakeStayingDamagedFileNotice();
 
-    // The storage saves and loads go to; null is the engine's (the default).
-    void SetStorage(Qel::ProfileSystem* storage) { m_storage = storage; }
+    // The storage saves and loads go to; null is the engine's (the default). No save to it has
+    // failed yet, and no damaged file of it is known.
+    void SetStorage(Qel::ProfileSystem* storage)
+    {
+        m_storage = storage;
+        m_lastSaveFailed = false;
+        m_damagedFileStays = false;
+    }
+    // Where the storage keeps the profiles (empty for one that keeps no file).
+    std::string GetStoragePath() const;
 
 private:
     Qel::ProfileSystem& Storage() const;
@@ -91,9 +110,11 @@ private:
     std::vector<std::unique_ptr<Profile>> m_profiles;
     int m_current = -1;
     bool m_dirty = false;
+    bool m_lastSaveFailed = false;
     Qel::ProfileSystem* m_storage = nullptr;
     std::string m_damagedFileKept;
     bool m_damagedFileStays = false;
+    std::optional<std::string> m_damagedFileStaysNotice;
 };
 
 // The game's one game data, which lives for the whole run.

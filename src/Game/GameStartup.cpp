@@ -102,8 +102,11 @@ CommandLine ParseCommandLine(int argc, char** argv)
 int GameMain(int argc, char** argv)
 {
     GameServices& services = GameServices::Get();
-    if (!services.TakeSingleInstanceLock())
+    if (!services.TakeSingleInstanceLock()) {
+        // The player who started the game again hears why nothing opened.
+        Qel::Warning("The game is running already; this second start ends\n");
         return 0;
+    }
 
     const std::string folder = services.GetBinaryDirectory();
     services.SetCurrentDirectory(folder);

@@ -12,6 +12,7 @@
 #include "src/Game/Creature.h"
 #include "src/Game/Objects/Creatures/BasicSwarm.h"
 #include "src/Game/Objects/Creatures/GenericCreature.h"
+#include "src/Game/Objects/Helpers/Helper.h"
 #include "src/Game/Objects/Helpers/Swimmer.h"
 #include "src/Game/FriendsHouse.h"
 #include "src/Game/GameScreenHooks.h"
@@ -119,7 +120,8 @@ public:
 
     std::unique_ptr<Qel::Object> MakeObject(const Qel::ClassInfo& info) override
     {
-        if (!info.IsKindOf(&GameObject::StaticClassInfo()))
+        // An avatar's helper is the avatar's to make: one placed in a file is refused.
+        if (!info.IsKindOf(&GameObject::StaticClassInfo()) || info.IsKindOf(&Helper::StaticClassInfo()))
             return nullptr;
         return std::unique_ptr<Qel::Object>(info.CreateInstance());
     }

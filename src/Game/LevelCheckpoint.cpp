@@ -5,6 +5,7 @@
 #include "src/Game/StateWriter.h"
 
 #include "QelEngine/Common/ITextArchive.h"
+#include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/OTextArchive.h"
 #include "QelEngine/Common/Stream.h"
 #include "QelEngine/Common/StringUtils.h"
@@ -19,14 +20,29 @@ constexpr size_t kLongestHeader = 64;
 
 } // namespace
 
-void WriteLevelCheckpoint(Level& level, Qel::Stream& stream)
+bool WriteLevelCheckpoint(Level& level, Qel::Stream& stream, std::string& error)
 {
     stream.Seek(0, Qel::Stream::FromStart);
     const std::string header = Qel::Sprintf("Level version: %d\n", kStateVersion);
     stream.Write(header.data(), int32_t(header.size()));
     Qel::OTextArchive archive(stream, 0);
     StateWriter writer(archive);
-    level.SaveState(writer);
+    try {
+        level.SaveState(writer);
+    } catch (const StateError& problem) {
+        error = problem.what();
+        return false;
+    }
+    return true;
+}
+
+bool WriteLevelCheckpoint(Level& level, Qel::Stream& stream)
+{
+    std::string error;
+    if (WriteLevelCheckpoint(level, stream, error))
+        return true;
+    Qel::Warning("The checkpoint cannot be written: " + error + "\n");
+    return false;
 }
 
 std::unique_ptr<Level> ReadLevelCheckpoint(Qel::Stream& stream, std::string& error)

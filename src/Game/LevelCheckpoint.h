@@ -11,8 +11,11 @@ class Stream;
 
 class Level;
 
-// Writes the checkpoint from the stream's start.
-void WriteLevelCheckpoint(Level& level, Qel::Stream& stream);
+// Writes the checkpoint from the stream's start. A state the writer refuses (a value that would not
+// read back) gives false and the problem in error; what the stream holds then is no checkpoint.
+bool WriteLevelCheckpoint(Level& level, Qel::Stream& stream, std::string& error);
+// The same with the problem logged as a warning.
+bool WriteLevelCheckpoint(Level& level, Qel::Stream& stream);
 // A new level rebuilt from the checkpoint at the stream's start. A checkpoint that does not fit
 // (a first line other than "Level version: %d", or a state the level refuses) gives null and the
 // problem in error; the caller then starts the level afresh.

@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -256,12 +257,14 @@ void Level::UpdateHudMarkers(float dt)
         m_houseIconTimer = 0.0f;
         if (screen)
             screen->HideTargetIcons();
-        m_currentProgressElement = FindProgressElement(order + 1);
+        // The highest Order a file can give ends the chain: there is no next one to look for.
+        m_currentProgressElement = order < std::numeric_limits<int>::max() ? FindProgressElement(order + 1) : nullptr;
     }
 
+    // The target icons mark an element off screen; one in view shows itself.
     auto* element = dynamic_cast<ProgressChainElement*>(m_currentProgressElement);
     bool iconShown = false;
-    if (element) {
+    if (element && !m_viewRect.Contains(element->GetPosition())) {
         if (m_currentProgressElement == m_goalTarget && m_arrowShown) {
             Vector2 toCentre = WorldToScreen(m_cameraCenter) - m_arrowScreen;
             toCentre.Normalize();

@@ -13,6 +13,8 @@ namespace {
 
 struct LevelList {
     std::vector<std::string> names;
+    // The story's numbered files that are not there, in the list where they belong.
+    std::vector<std::string> missing;
     int firstStoryLevel = 0;
 };
 
@@ -37,6 +39,61 @@ int LevelIndex(const std::string& name)
             return static_cast<int>(i);
     }
     return -1;
+}
+
+// A level file's name cut round its number: "Data/Levels/Level" 7 2 ".vql" for
+// "Data/Levels/Level07.vql". False for a name with no number before its extension.
+struct NumberedName {
+    std::string head;
+    int number = 0;
+    size_t digits = 0;
+    std::string tail;
+
+    bool Read(const std::string& name)
+    {
+        const size_t dot = name.find_last_of('.');
+        size_t start = dot;
+        while (start > 0 && start != std::string::npos && name[start - 1] >= '0' && name[start - 1] <= '9')
+            --start;
+        if (dot == std::string::npos || start == dot || dot - start > 6)
+            return false;
+        head = name.substr(0, start);
+        digits = dot - start;
+        number = std::stoi(name.substr(start, digits));
+        tail = name.substr(dot);
+        return true;
+    }
+    bool SameSeries(const NumberedName& other) const
+    {
+        return head == other.head && digits == other.digits && tail == other.tail;
+    }
+    std::string Name(int n) const { return head + Qel::Sprintf("%0*d", int(digits), n) + tail; }
+};
+
+// The story's levels are numbered files from its first one on: a number missing between two that
+// are there is a level file missing. Its name goes into the list where the file belongs, so that
+// the story does not shift onto the next level, and it is logged.
+void AddMissingStoryLevels(LevelList& list)
+{
+    NumberedName first;
+    if (!first.Read(list.names[size_t(list.firstStoryLevel)]))
+        return;
+    std::vector<std::string> missing;
+    int expected = first.number + 1;
+    const int last = first.number + kStoryLevelCount - 1;
+    for (size_t i = size_t(list.firstStoryLevel) + 1; i < list.names.size() && expected <= last; ++i) {
+        NumberedName next;
+        if (!next.Read(list.names[i]) || !next.SameSeries(first) || next.number < expected)
+            break;
+        for (; expected < next.number && expected <= last; ++expected)
+            missing.push_back(first.Name(expected));
+        expected = next.number + 1;
+    }
+    for (const std::string& name : missing) {
+        Qel::Error("Level file missing: " + name + "\n");
+        list.names.insert(std::lower_bound(list.names.begin(), list.names.end(), name), name);
+    }
+    list.missing = std::move(missing);
 }
 
 } // namespace
@@ -67,6 +124,13 @@ void BuildLevelList(const std::vector<std::string>& files)
     if (first < 0)
         QEL_PANIC(Qel::Sprintf("Level not found: %s (FirstStoryLevel in \"Config.cfg\")", Qel::ShownInMessage(g_vars.FirstStoryLevel).c_str()));
     list.firstStoryLevel = first;
+    AddMissingStoryLevels(list);
+}
+
+bool IsLevelFileMissing(int index)
+{
+    const std::vector<std::string>& missing = List().missing;
+    return std::find(missing.begin(), missing.end(), GetLevelName(index)) != missing.end();
 }
 
 void ClearLevelList()

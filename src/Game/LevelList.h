@@ -19,6 +19,10 @@ void ScanLevelFiles();
 void BuildLevelList(const std::vector<std::string>& files);
 // Back to no levels, as before the scan.
 void ClearLevelList();
+// Whether the level is one of the story's numbered files that is not there: a number missing
+// between two level files of the story (Level04 between Level03 and Level05) keeps its place in
+// the list, so that the story does not shift onto another level, and was logged at the build.
+bool IsLevelFileMissing(int index);
 
 int GetLevelCount();
 // The normalised path of the level at the index; an index outside the list is an assertion.

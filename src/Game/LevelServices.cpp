@@ -9,6 +9,7 @@
 #include "src/Game/HelperHooks.h"
 #include "src/Game/GameScreenHooks.h"
 #include "src/Game/LevelRating.h"
+#include "src/Game/PelamiraAppListener.h"
 #include "src/Game/StatisticsHooks.h"
 
 #include "QelEngine/Common/ClassInfo.h"
@@ -78,10 +79,8 @@ int Level::ComputeRating() const
                 ++left.coins;
         }
     }
-    Qel::Trace(Qel::Sprintf("Friends left: %d\n", left.friends));
-    Qel::Trace(Qel::Sprintf("Enemies left: %d\n", left.enemies));
-    Qel::Trace(Qel::Sprintf("Secrets left: %d\n", left.secrets));
-    Qel::Trace(Qel::Sprintf("Coins left: %d\n", left.coins));
+    DeveloperNote(Qel::Sprintf("Friends left: %d\nEnemies left: %d\nSecrets left: %d\nCoins left: %d\n", left.friends,
+                               left.enemies, left.secrets, left.coins));
     return RateLevel(left);
 }
 

@@ -3,8 +3,10 @@
 #include "src/Game/GameServices.h"
 
 #include "QelEngine/Common/Actor.h"
+#include "QelEngine/Common/Application.h"
 #include "QelEngine/Common/Graphic.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -52,6 +54,63 @@ void PelamiraAppListener::PostScreenCommand(Qel::Actor* screen)
         m_screenQueue.push_back(screen);
 }
 
+void PelamiraAppListener::PostScreenInFront(Qel::Actor* screen)
+{
+    if (!screen)
+        return;
+    m_screenQueue.push_back(screen);
+    m_inFront.push_back(screen);
+}
+
+void PelamiraAppListener::WithdrawScreen(const Qel::Actor* screen)
+{
+    if (!screen)
+        return;
+    const auto queued = std::find(m_screenQueue.begin(), m_screenQueue.end(), screen);
+    if (queued != m_screenQueue.end()) {
+        Qel::Actor* waiting = *queued;
+        m_screenQueue.erase(queued);
+        std::erase(m_inFront, waiting);
+        delete waiting;
+        return;
+    }
+    const Qel::Actor* root = GameServices::Get().GetRootScene();
+    if (!root)
+        return;
+    const Qel::ActorCollection& children = root->GetChildren();
+    for (uint32_t i = 0; i < children.GetCount(); ++i) {
+        if (Qel::Actor* child = children.Get(i); child && child == screen) {
+            child->QueueForDeletion();
+            return;
+        }
+    }
+}
+
+bool PelamiraAppListener::IsUnderRoot(const Qel::Actor* screen) const
+{
+    const Qel::Actor* root = GameServices::Get().GetRootScene();
+    if (!root || !screen)
+        return false;
+    const Qel::ActorCollection& children = root->GetChildren();
+    for (uint32_t i = 0; i < children.GetCount(); ++i)
+        if (children.Get(i) == screen)
+            return true;
+    return false;
+}
+
+uint32_t PelamiraAppListener::FrontIndex() const
+{
+    const Qel::ActorCollection& children = GameServices::Get().GetRootScene()->GetChildren();
+    uint32_t index = 0;
+    while (index < children.GetCount()) {
+        const Qel::Actor* child = children.Get(index);
+        if (!child || (child != m_debugWindow && std::find(m_inFront.begin(), m_inFront.end(), child) == m_inFront.end()))
+            break;
+        ++index;
+    }
+    return index;
+}
+
 void PelamiraAppListener::CreateDebugWindow()
 {
     if (m_debugWindow)
@@ -60,6 +119,7 @@ void PelamiraAppListener::CreateDebugWindow()
     m_debugWindow = services.CreateDebugWindow();
     if (m_debugWindow)
         services.GetRootScene()->GetChildren().InsertAt(0, m_debugWindow);
+    PlaceDebugWindow();
 }
 
 void PelamiraAppListener::HandleWindowKeys()
@@ -74,14 +134,22 @@ void PelamiraAppListener::HandleWindowKeys()
 
 void PelamiraAppListener::InsertQueuedScreens()
 {
+    // A screen kept in front that the root has deleted since is forgotten every frame, before
+    // anything new can be made where it was; the pointers are only compared.
+    std::erase_if(m_inFront, [this](const Qel::Actor* screen) {
+        return std::find(m_screenQueue.begin(), m_screenQueue.end(), screen) == m_screenQueue.end() &&
+               !IsUnderRoot(screen);
+    });
     if (m_screenQueue.empty())
         return;
     // Taken first: a screen's insertion may post another, which then waits for the next frame.
     std::vector<Qel::Actor*> screens;
     screens.swap(m_screenQueue);
     Qel::ActorCollection& children = GameServices::Get().GetRootScene()->GetChildren();
-    for (Qel::Actor* screen : screens)
-        children.InsertAt(m_debugWindow ? 1 : 0, screen);
+    for (Qel::Actor* screen : screens) {
+        const bool inFront = std::find(m_inFront.begin(), m_inFront.end(), screen) != m_inFront.end();
+        children.InsertAt(inFront ? (m_debugWindow ? 1 : 0) : FrontIndex(), screen);
+    }
 }
 
 void PelamiraAppListener::MoveCursorByJoystick(int milliseconds)
@@ -120,6 +188,14 @@ void PelamiraAppListener::PlaceDebugWindow()
     m_debugWindow->SetSize(Qel::Vector2(width - 2.0f * kDebugWindowMargin, height / 2.0f - kDebugWindowMargin));
 }
 
+void DeveloperNote(const std::string& text)
+{
+    if (Qel::Application::IsDestroyed())
+        return;
+    if (Qel::Application* app = Qel::Application::InstanceIfExists())
+        app->NotifyLogMessage(text.c_str());
+}
+
 PelamiraAppListener& GetAppListener()
 {
     static PelamiraAppListener listener;
@@ -129,6 +205,11 @@ PelamiraAppListener& GetAppListener()
 void PostScreenCommand(Qel::Actor* screen)
 {
     GetAppListener().PostScreenCommand(screen);
+}
+
+void WithdrawScreen(const Qel::Actor* screen)
+{
+    GetAppListener().WithdrawScreen(screen);
 }
 
 bool IsFullscreen()

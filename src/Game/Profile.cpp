@@ -1,5 +1,6 @@
 #include "src/Game/Profile.h"
 
+#include "src/Common/ObjectKeys/KeyLimits.h"
 #include "src/Game/StateReader.h"
 #include "src/Game/StateWriter.h"
 
@@ -127,6 +128,10 @@ void Profile::Load(Qel::Stream& stream, int32_t /*version*/, const std::string& 
         StateReader reader(archive);
         reader.BeginSection();
         reader.ReadString(loaded.name);
+        if (constexpr KeyLimits<std::string> nameLimits{kLongestName}; !nameLimits.Holds(loaded.name)) {
+            Qel::Warning(archive.DescribeError("The player's name: " + nameLimits.Describe(loaded.name)) + "\n");
+            loaded.name = nameLimits.Nearest(loaded.name);
+        }
         reader.ReadInt(loaded.storyPosition);
         reader.ReadInt(loaded.furthestStoryPosition);
         // Both index the story's levels: a damaged or edited file cannot point outside them.

@@ -39,6 +39,9 @@ public:
     static constexpr int32_t kTopStars = 4;
     // The first story levels that have an angler fish to avoid.
     static constexpr int kLureLevelCount = 10;
+    // The longest name in bytes: far more than the new-player dialog lets a player type; a longer
+    // name, which only an edited file holds, is cut there when read.
+    static constexpr size_t kLongestName = 256;
 
     Profile();
     explicit Profile(std::string name);

@@ -56,6 +56,18 @@ Qel::Scene* CreateFinalCreditsScreen();
 // The credits the options open above themselves, which close back to them.
 Qel::Scene* CreateCreditsScreen();
 
+// Tells the player what went wrong where no level's goal panel can: a notice over the screens in
+// front, or, while one is open, a line of its own in that one. The text is a dictionary key, the
+// detail (a file's name, say) follows it.
+void PostNotice(const std::string& text, const std::string& detail = std::string());
+constexpr const char* kNoticeNotSaved = "$NOTICE_NOT_SAVED";
+constexpr const char* kNoticeProfileDamaged = "$HUD_PROFILE_DAMAGED";
+constexpr const char* kNoticeProfileStays = "$NOTICE_PROFILE_STAYS";
+constexpr const char* kNoticeLevelMissing = "$NOTICE_LEVEL_MISSING";
+// Saves the game data; when the storage fails (which the game data logs), the player is told that
+// the progress was not saved and where it should have gone. Whether it saved.
+bool SaveGameDataOrTell();
+
 // Makes the five screens above in place of the game while installed: tests see what the menus
 // ask for and give back scenes of their own (or null).
 class StandIn {

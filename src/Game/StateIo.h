@@ -48,10 +48,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 class GameObject;
+
+// A state that cannot be read or written: the problem, with where it stands.
+class StateError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 class StateIo {
 public:

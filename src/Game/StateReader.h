@@ -18,7 +18,6 @@
 #include "QelEngine/Common/Vector2.h"
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -27,11 +26,6 @@ class IArchive;
 }
 
 class GameObject;
-
-class StateError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 class StateReader : public StateIo {
 public:

@@ -6,12 +6,15 @@
 #include "QelEngine/Common/OArchive.h"
 #include "QelEngine/Common/StringUtils.h"
 
+#include <cmath>
+
 StateWriter::StateWriter(Qel::OArchive& archive) : m_archive(archive)
 {
 }
 
 void StateWriter::BeginSection(const std::string& name)
 {
+    m_section = name;
     m_archive.BeginObject(name);
 }
 
@@ -44,8 +47,20 @@ void StateWriter::WriteInt(int32_t value)
     EndElement();
 }
 
+void StateWriter::RequireFinite(float value)
+{
+    if (std::isfinite(value))
+        return;
+    const std::string problem = Qel::Sprintf("a float that is not a finite number (%f) in the section \"%s\"",
+                                             double(value), m_section.c_str());
+    if (m_error.empty())
+        m_error = problem;
+    throw StateError(problem);
+}
+
 void StateWriter::WriteFloat(float value)
 {
+    RequireFinite(value);
     BeginElement();
     m_archive.WriteFloat(value);
     EndElement();
@@ -60,6 +75,8 @@ void StateWriter::WriteString(const std::string& value)
 
 void StateWriter::WriteVector2(const Qel::Vector2& value)
 {
+    RequireFinite(value.x);
+    RequireFinite(value.y);
     BeginElement();
     m_archive.WriteVector2(value);
     EndElement();

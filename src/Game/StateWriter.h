@@ -2,6 +2,10 @@
 // Writes a running level's checkpoint state element by element: every value is one field named
 // "fld" of the current section. Objects are referred to by their index in the saving order.
 // Classes write their fields through their field function (StateIo.h tells how to add state).
+//
+// A float that is not a finite number has no text that reads back as it: the writer refuses the
+// state there, throwing StateError with the section and the value (the first problem is kept), and
+// what it wrote so far is no checkpoint.
 
 #include "src/Game/StateIo.h"
 
@@ -43,6 +47,8 @@ public:
     void WriteVector2(const Qel::Vector2& value);
     void WriteIntPair(int32_t x, int32_t y);
     void WritePointerListSize(size_t size);
+    // What was wrong with the state, empty while nothing was.
+    const std::string& GetError() const { return m_error; }
     // The object's index in the saving order, -1 for none. An object that is not saved is warned
     // about and written as -1.
     void WriteObjectRef(const GameObject* object);
@@ -59,8 +65,13 @@ protected:
 private:
     void BeginElement();
     void EndElement();
+    void RequireFinite(float value);
+
 
     Qel::OArchive& m_archive;
     std::vector<GameObject*> m_objects;
     std::unordered_map<const GameObject*, int32_t> m_indices;
+    // The section being written, for the problem.
+    std::string m_section;
+    std::string m_error;
 };

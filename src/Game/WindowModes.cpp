@@ -1,6 +1,7 @@
 #include "src/Game/WindowModes.h"
 
 #include "src/Game/GameServices.h"
+#include "src/Game/PelamiraAppListener.h"
 
 #include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/StringUtils.h"
@@ -79,8 +80,8 @@ void WindowModes::CycleWindowResolution()
         next = (next + 1) % count;
     SetPresetIndex(next);
     const WindowPreset& preset = kWindowPresets[static_cast<size_t>(m_presetIndex)];
-    Qel::Trace(Qel::Sprintf("Window resolution %d of %d: %dx%d (%s aspect ratio)\n", m_presetIndex + 1, count,
-                            preset.width, preset.height, preset.name));
+    DeveloperNote(Qel::Sprintf("Window resolution %d of %d: %dx%d (%s aspect ratio)\n", m_presetIndex + 1, count,
+                               preset.width, preset.height, preset.name));
     ApplyDisplayMode();
 }
 

@@ -490,6 +490,12 @@ void GameDriver::Type(const std::string& utf8)
     }
 }
 
+void GameDriver::CloseWindow()
+{
+    Inject(int(Host::Os::EventType::CloseRequested), 0, 0);
+    Frame();
+}
+
 GameDriver::Picture GameDriver::Capture(const std::string& name) const
 {
     Picture picture;

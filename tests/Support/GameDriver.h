@@ -115,6 +115,8 @@ public:
     void KeyUp(int virtualKey);
     // Characters typed into whatever has the keyboard focus, one frame each.
     void Type(const std::string& utf8);
+    // The window's close button, as the host reports it, and the frame that takes it in.
+    void CloseWindow();
 
     // The last frame drawn.
     Picture Capture(const std::string& name) const;

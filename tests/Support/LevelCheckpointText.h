@@ -6,16 +6,29 @@
 
 #include "QelEngine/Common/MemoryStream.h"
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 
 namespace GameTest {
 
-inline std::string SaveCheckpoint(Level& level)
+// Empty, with the writer's problem, for a state the writer refuses.
+inline std::string SaveCheckpoint(Level& level, std::string& error)
 {
     Qel::MemoryStream out(0, Qel::MemoryStream::AutoResize);
-    WriteLevelCheckpoint(level, out);
+    if (!WriteLevelCheckpoint(level, out, error))
+        return {};
     return std::string(reinterpret_cast<const char*>(out.GetData()), size_t(out.GetSize()));
+}
+
+// A state the writer refuses fails the test.
+inline std::string SaveCheckpoint(Level& level)
+{
+    std::string error;
+    std::string text = SaveCheckpoint(level, error);
+    EXPECT_EQ(error, "") << "the checkpoint was not written";
+    return text;
 }
 
 // Null, with the reader's problem, for a text the reader refuses.

@@ -26,7 +26,7 @@ constexpr const char* kSceneLibraryNames[] = {"characters.scene", "items.scene",
                                              "Boss.scene"};
 // The demo data's layouts of the screens and dialogs that register as classes, in "Shell".
 constexpr const char* kRegisteredScreenScenes[] = {"Splash.scene", "ProfileSelect.scene", "ProfileNew.scene",
-                                                   "Options.scene", "Help.scene", "FinalCredits.scene"};
+                                                   "Options.scene", "Help.scene", "FinalCredits.scene", "Notice.scene"};
 
 inline std::string ReadWholeFile(const std::string& path)
 {

@@ -33,6 +33,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace GameTest {
@@ -41,6 +42,7 @@ namespace GameTest {
 class StoredProfiles : public Qel::ProfileSystem {
 public:
     int32_t IsProfileValid() override { return Report(stored ? StatusOk : StatusNoProfile); }
+    std::string KeepDamagedProfile() override { return std::exchange(damagedKeptAs, std::string()); }
     int32_t CheckFreeSpace() override { return Report(StatusOk); }
     bool DeleteProfile() override
     {
@@ -58,15 +60,21 @@ public:
     }
     int32_t Save(Qel::MemoryStream& in) override
     {
+        ++saves;
+        if (failSaves)
+            return Report(StatusWriteFailed);
         payload.assign(reinterpret_cast<const char*>(in.GetData()), static_cast<size_t>(in.GetSize()));
         stored = true;
-        ++saves;
         return Report(StatusOk);
     }
 
     bool stored = false;
     std::string payload;
     int saves = 0;
+    // Every save fails (a read-only profile folder, a full disk); the stored file stays as it was.
+    bool failSaves = false;
+    // Where a stored file that does not read is kept aside; empty: it cannot be moved.
+    std::string damagedKeptAs;
 };
 
 // Stands in for the stage map, the cut scenes, the trophies and the credits: each request is

@@ -3,6 +3,7 @@
 // holds the same files.
 
 #include "Support/DemoData.h"
+#include "Support/DemoLevelSwim.h"
 #include "Support/LogRecorder.h"
 #include "Support/RecordingServices.h"
 
@@ -12,7 +13,14 @@
 #include "src/Common/TileGrid.h"
 #include "src/Common/Tileset.h"
 #include "src/Game/Level.h"
+#include "src/Game/Exit.h"
+#include "src/Game/FriendsHouse.h"
 #include "src/Game/LevelList.h"
+#include "src/Game/TailAttackedObject.h"
+#include "src/Game/Objects/Creatures/Stem.h"
+#include "src/Game/Objects/Props/AreaTrigger.h"
+#include "src/Game/Objects/Props/BubbleWall.h"
+#include "src/Game/Objects/Props/Crusher.h"
 
 #include "QelEngine/Common/Actor.h"
 #include "QelEngine/Common/Application.h"
@@ -38,8 +46,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <regex>
 #include <set>
 
 using GameTest::DemoData;
@@ -87,6 +97,23 @@ std::string WithoutLoaderStart(std::string said)
     return said;
 }
 
+// The data's sound presets in place of the sound manager's, for a scope.
+class DemoPresets {
+public:
+    DemoPresets() : m_saved(g_soundManager.GetPresets()), m_savedNames(g_soundManager.GetPresetNames())
+    {
+        g_soundManager.SetPresets({});
+        g_soundManager.LoadPresets();
+    }
+    ~DemoPresets() { g_soundManager.SetPresets(std::move(m_saved), std::move(m_savedNames)); }
+    DemoPresets(const DemoPresets&) = delete;
+    DemoPresets& operator=(const DemoPresets&) = delete;
+
+private:
+    std::map<std::string, SoundPreset> m_saved;
+    std::vector<std::string> m_savedNames;
+};
+
 // Calls visit on the actor and everything below it.
 template <typename Visit>
 void ForEachActor(Qel::Actor& actor, const Visit& visit)
@@ -121,12 +148,13 @@ const NamedScene TheGamesScenes[] = {
     {"Data/effects.scene", "Ink", {"Enabled", "Disabled"}},
     {"Data/effects.scene", "CoinGlow", {}},
     {"Data/effects.scene", "DistanceGlow", {"Friend", "Enemy", "FriendFlash"}},
-    {"Data/effects.scene", "Bullet", {"Hit"}},
+    {"Data/effects.scene", "Bullet", {"Hit", "BounceBack"}},
     {"Data/effects.scene", "Star1", {}},
     {"Data/effects.scene", "Star2", {}},
     {"Data/effects.scene", "Star3", {}},
     {"Data/effects.scene", "Body", {"normal", "invisible"}},
-    {"Data/characters.scene", "Avatar", {"Idle", "Rush", "BoostStart", "BoostFailed", "Hurt", "Dead"}},
+    {"Data/characters.scene", "Avatar",
+     {"Idle", "Rush", "BoostStart", "BoostFailed", "Hurt", "Dead", "Shock", "Poison", "Freez", "Unfreez", "Flashing"}},
     {"Data/characters.scene", "Sled", {"Slow", "Fast"}},
     {"Data/characters.scene", "Trail", {}},
     {"Data/characters.scene", "DeadParticles", {}},
@@ -187,6 +215,11 @@ const NamedScene TheGamesScenes[] = {
     {"Skin/Default.skin", "HandCursor", {"Loop", "FadeOut"}},
     {"Skin/Default.skin", "Qel::Button", {"Normal", "Focus", "Press", "Disable"}},
     {"Skin/Default.skin", "Qel::Edit", {"Normal", "Focus", "Disable"}},
+    // The stage map's buttons and the state pictures on them.
+    {"Skin/Default.skin", "StageButton", {"Def", "Over", "Select"}},
+    {"Skin/Default.skin", "LevelButton", {"Def", "Over", "Select"}},
+    {"Skin/Default.skin", "Stage", {"Locked", "Unlocked", "Complete", "Perfect"}},
+    {"Skin/Default.skin", "Level", {"Locked", "Unlocked", "Complete", "Perfect"}},
     {"Data/items.scene", "BubbleWall", {"LockedMin", "LockedMax", "Unlocked", "Inactive"}},
     {"Data/items.scene", "SpeedBurst", {"Normal", "Mature"}},
     {"Data/items.scene", "SpeedBurstFruit", {"Normal", "Eat"}},
@@ -462,6 +495,55 @@ TEST(DemoDataTest, HoldsTheScenesAndMarkersTheGameFindsByName)
     }
 }
 
+namespace {
+
+// The marker names the game's code plays by a literal name (PlayMarker and PlayAnimation, both
+// names of a choice between two), comments left out. Names the code builds are not seen.
+std::set<std::string> MarkerNamesInSources()
+{
+    const std::regex call(R"re((PlayMarker|PlayAnimation)\(([^;]*))re");
+    const std::regex literal(R"re("([^"%]+)")re");
+    std::set<std::string> names;
+    const std::filesystem::path root = std::filesystem::path(PELAMIRA_SOURCE_DIR) / "src";
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".cpp")
+            continue;
+        std::ifstream file(entry.path());
+        for (std::string line; std::getline(file, line);) {
+            const size_t start = line.find_first_not_of(" \t");
+            if (start == std::string::npos || line.compare(start, 2, "//") == 0)
+                continue;
+            if (line.find("PlayMarker(") == std::string::npos && line.find("PlayAnimation(") == std::string::npos)
+                continue;
+            std::smatch match;
+            if (!std::regex_search(line, match, call))
+                continue;
+            const std::string arguments = match[2].str();
+            for (auto it = std::sregex_iterator(arguments.begin(), arguments.end(), literal); it != std::sregex_iterator();
+                 ++it)
+                names.insert((*it)[1].str());
+        }
+    }
+    return names;
+}
+
+} // namespace
+
+// The table above is the code's: every marker the game plays by a literal name is in a row of it,
+// so a marker the code starts to play is looked for in the demo scenes too.
+TEST(DemoDataTest, TheSceneTableHoldsEveryMarkerTheCodePlays)
+{
+    std::set<std::string> listed;
+    for (const NamedScene& scene : TheGamesScenes)
+        listed.insert(scene.markers.begin(), scene.markers.end());
+    // Played only where the scene has it (the cut scenes look for it first).
+    const std::set<std::string> optional = {"Slide01"};
+    const std::set<std::string> played = MarkerNamesInSources();
+    EXPECT_GT(played.size(), 50u) << "the sources were not read";
+    for (const std::string& name : played)
+        EXPECT_TRUE(listed.count(name) || optional.count(name)) << name << " is played but in no row of the table";
+}
+
 // The nodes the game casts to a class after finding them: a plain graphic where the game wants a
 // text or an emitter is a stop (required nodes) or a feature that silently never shows (the trail).
 TEST(DemoDataTest, NodesTheGameCastsAreOfTheirClasses)
@@ -723,6 +805,8 @@ TEST(DemoDataTest, EveryLevelStartsWithItsAvatarInOneOpenCave)
     const GameTest::RecordingServices services;
     const GameVariables savedVars = g_vars;
     ReleaseSceneLibraries();
+    // The sounds the props play come from the data's presets, as in the game.
+    const DemoPresets presets;
     LogRecorder log;
     ASSERT_TRUE(g_vars.Load(data.Path("Config.cfg")));
     LoadTilesets(true);
@@ -790,21 +874,206 @@ TEST(DemoDataTest, EveryLevelStartsWithItsAvatarInOneOpenCave)
     UnloadTilesets();
     ReleaseSceneLibraries();
     g_vars = savedVars;
-    // The levels run without the sound presets loaded: an erupting geyser or a moving crusher in
-    // view says so, once a name.
-    std::string said = log.Text();
-    std::set<std::string> missing;
-    for (size_t at = 0; (at = said.find("Warning: sound ", at)) != std::string::npos;) {
-        const size_t end = said.find('\n', at);
-        const std::string line = said.substr(at, end - at + 1);
-        if (!line.ends_with(" is not defined in Data\\Sound\\Presets.txt\n")) {
-            at = end;
+    // Nothing is warned about while the levels load and play: no sound a prop asks its preset for
+    // is missing, no marker a creature plays.
+    EXPECT_EQ(WithoutLoaderStart(log.Text()), "");
+}
+
+// Every look of a crusher that has a sound preset of its own finds in the data's presets each cue
+// a crusher asks for: "start", "move" and "stop", with the ending of either way.
+TEST(DemoDataTest, EveryCrusherLookFindsTheSoundCuesItPlays)
+{
+    const DemoData data;
+    ReleaseSceneLibraries();
+    const DemoPresets presets;
+    const std::map<std::string, SoundPreset>& defined = g_soundManager.GetPresets();
+    int withPresets = 0;
+    for (int visual = 1; visual < Crusher::VisualCount; ++visual) {
+        Crusher crusher;
+        crusher.SetVisualKind(CrusherVisual{visual});
+        const std::string preset = crusher.GetEffectivePreset();
+        if (preset.empty())
+            continue;
+        ++withPresets;
+        const auto found = defined.find(preset);
+        ASSERT_NE(found, defined.end()) << "look " << visual << ": " << preset;
+        for (const char* cue : {"startf", "startb", "movef", "moveb", "stopf", "stopb"})
+            EXPECT_TRUE(found->second.cues.count(cue)) << "look " << visual << ": " << preset << " " << cue;
+    }
+    EXPECT_GE(withPresets, 10);
+    ReleaseSceneLibraries();
+}
+
+// Every level but the swimmer's race (whose race runs on through) closes the way to its exit
+// behind a bubble wall that the friends' house opens once it is full: with the wall's box as rock
+// the exit cannot be reached from the avatar's start, without it it can. So the house is never
+// optional.
+TEST(DemoDataTest, EveryLevelClosesItsExitBehindTheHousesBubbleWall)
+{
+    const SystemCursorScope cursor;
+    const DemoData data;
+    const RecordingRendererScope renderer;
+    const GameTest::RecordingServices services;
+    const GameVariables savedVars = g_vars;
+    ReleaseSceneLibraries();
+    ASSERT_TRUE(g_vars.Load(data.Path("Config.cfg")));
+    LoadTilesets(true);
+    int without = 0;
+    for (const std::string& file : data.Files({".vql"})) {
+        Level level;
+        level.Start(data.Path(file), HelperState());
+        const GameObject* exit = level.FindObject("Level_end_special");
+        const BubbleWall* wall = nullptr;
+        const FriendsHouse* house = nullptr;
+        bool race = false;
+        for (const auto& entry : level.GetObjects()) {
+            race = race || entry.item->GetClassInfo()->GetName() == "BossSwimmer";
+            if (auto* found = Qel::DynamicCast<BubbleWall>(entry.item))
+                wall = found;
+            else if (auto* found = Qel::DynamicCast<FriendsHouse>(entry.item))
+                house = found;
+            else if (Qel::DynamicCast<Exit>(entry.item))
+                exit = entry.item;
+        }
+        for (const auto& entry : level.GetInactiveObjects())
+            if (entry.item->GetName() == "Level_end_special")
+                exit = entry.item;
+        if (race)
+            continue;
+        ASSERT_NE(house, nullptr) << file;
+        ASSERT_NE(exit, nullptr) << file;
+        if (!wall) {
+            ++without;
+            ADD_FAILURE() << file << " has no bubble wall: its house is optional";
             continue;
         }
-        EXPECT_TRUE(missing.insert(line).second) << line;
-        said.erase(at, line.size());
+        EXPECT_EQ(house->FindBubbleWall(), wall) << file;
+        const TileGrid& grid = *level.GetMainGrid();
+        Qel::Aabb2 box;
+        ASSERT_TRUE(wall->GetBox(box)) << file;
+        const auto reaches = [&](bool shut) {
+            const int width = grid.GetWidth() - 1, height = grid.GetHeight() - 1;
+            const auto open = [&](const Qel::IntVector2& c) {
+                if (c.x < 0 || c.y < 0 || c.x >= width || c.y >= height || grid.GetCornerOrEmpty(c.x, c.y) != 0)
+                    return false;
+                const Qel::Vector2 at = GameTest::CornerPoint(grid, c);
+                return !shut || !(at.x >= box.min.x - 0.25f && at.x <= box.max.x + 0.25f && at.y >= box.min.y - 0.25f &&
+                                  at.y <= box.max.y + 0.25f);
+            };
+            const Qel::Vector2 from = level.GetAvatar()->GetPosition(), to = exit->GetPosition();
+            const Qel::IntVector2 goal = grid.NearestCorner(to.x, to.y);
+            std::vector<char> seen(size_t(width) * size_t(height), 0);
+            std::vector<Qel::IntVector2> queue{grid.NearestCorner(from.x, from.y)};
+            while (!queue.empty()) {
+                const Qel::IntVector2 c = queue.back();
+                queue.pop_back();
+                if (!open(c) || seen[size_t(c.y) * size_t(width) + size_t(c.x)])
+                    continue;
+                seen[size_t(c.y) * size_t(width) + size_t(c.x)] = 1;
+                if (c.x == goal.x && c.y == goal.y)
+                    return true;
+                for (const Qel::IntVector2 n : {Qel::IntVector2(c.x + 1, c.y), Qel::IntVector2(c.x - 1, c.y),
+                                                Qel::IntVector2(c.x, c.y + 1), Qel::IntVector2(c.x, c.y - 1)})
+                    queue.push_back(n);
+            }
+            return false;
+        };
+        EXPECT_TRUE(reaches(false)) << file << ": the exit cannot be reached";
+        EXPECT_FALSE(reaches(true)) << file << ": the bubble wall does not close the way to the exit";
     }
-    EXPECT_EQ(WithoutLoaderStart(said), "");
+    std::printf("%d levels without a bubble wall\n", without);
+    UnloadTilesets();
+    ReleaseSceneLibraries();
+    g_vars = savedVars;
+}
+
+// Every level tells the player what to do, in the order the player meets it: a trigger just off
+// the avatar's start (not round it, where it would fire unseen) shows the first goal and points the arrow (and the map's goal marker) at the first
+// lost friend; each friend points on to the next and the last to the house; a trigger round the
+// house says what the house needs; the full house points at the level's end. Every goal is a text
+// of the dictionary, its icon one the heads-up display has, and every object a goal points at is
+// in the level.
+TEST(DemoDataTest, EveryLevelShowsItsGoalsInTheOrderThePlayerMeetsThem)
+{
+    const SystemCursorScope cursor;
+    const DemoData data;
+    const RecordingRendererScope renderer;
+    const GameTest::RecordingServices services;
+    const GameVariables savedVars = g_vars;
+    ReleaseSceneLibraries();
+    ASSERT_TRUE(g_vars.Load(data.Path("Config.cfg")));
+    LoadTilesets(true);
+    Qel::Localization dictionary;
+    dictionary.Load(data.Path("Dictionary.txt"));
+    const std::set<std::string> icons = {"Info", "House", "Exit", "Boss", "Warning"};
+    constexpr float kNearStart = 4.0f;
+    int goals = 0;
+    for (const std::string& file : data.Files({".vql"})) {
+        SCOPED_TRACE(file);
+        Level level;
+        level.Start(data.Path(file), HelperState());
+        const Qel::Vector2 start = level.GetAvatar()->GetPosition();
+        const AreaTrigger* first = nullptr;
+        const AreaTrigger* atHouse = nullptr;
+        const FriendsHouse* house = nullptr;
+        std::map<std::string, const GameObject*> named;
+        std::vector<const GameObject*> withGoals;
+        for (const GameObjectCollection* list : {&level.GetObjects(), &level.GetInactiveObjects()})
+            for (const auto& entry : *list) {
+                const GameObject* object = entry.item;
+                if (!object->GetName().empty())
+                    named[object->GetName()] = object;
+                if (const auto* found = Qel::DynamicCast<FriendsHouse>(object))
+                    house = found;
+                if (!object->GetGoal().empty())
+                    withGoals.push_back(object);
+            }
+        ASSERT_NE(house, nullptr);
+        for (const GameObject* object : withGoals)
+            if (const auto* trigger = Qel::DynamicCast<AreaTrigger>(object)) {
+                if (!trigger->Contains(start) && (trigger->GetPosition() - start).GetLength() < kNearStart)
+                    first = trigger;
+                else if (trigger->Contains(house->GetPosition()))
+                    atHouse = trigger;
+            }
+        // Every goal a text of the dictionary with an icon the display has, pointing at an object
+        // of the level.
+        for (const GameObject* object : withGoals) {
+            ++goals;
+            std::string goal = object->GetGoal();
+            if (goal.starts_with("[")) {
+                const std::string icon = goal.substr(1, goal.find(']') - 1);
+                EXPECT_TRUE(icons.count(icon)) << object->GetName() << ": " << goal;
+                goal.erase(0, goal.find(']') + 1);
+            }
+            ASSERT_TRUE(goal.starts_with("$")) << object->GetName() << ": " << goal;
+            EXPECT_NE(dictionary.GetString(goal.substr(1)), "") << object->GetName() << ": " << goal;
+            if (!object->GetGoalTarget().empty()) {
+                EXPECT_TRUE(named.count(object->GetGoalTarget())) << object->GetName() << " points at "
+                                                                  << object->GetGoalTarget();
+            }
+        }
+        // From the start through every lost friend to the house, and on to the end.
+        ASSERT_NE(first, nullptr) << "no goal at the start";
+        std::set<const GameObject*> visited;
+        const GameObject* at = named.count(first->GetGoalTarget()) ? named[first->GetGoalTarget()] : nullptr;
+        while (at && Qel::DynamicCast<Stem>(at) && visited.insert(at).second)
+            at = named.count(at->GetGoalTarget()) ? named[at->GetGoalTarget()] : nullptr;
+        EXPECT_EQ(at, house) << "the friends found do not lead to the house";
+        for (const auto& entry : level.GetObjects())
+            if (const auto* stem = Qel::DynamicCast<Stem>(entry.item)) {
+                EXPECT_TRUE(visited.count(stem)) << stem->GetName() << " is on no goal's way";
+            }
+        EXPECT_NE(atHouse, nullptr) << "the house does not say what it needs";
+        EXPECT_FALSE(house->GetGoal().empty()) << "the full house shows no goal";
+        const GameObject* end = named.count(house->GetGoalTarget()) ? named[house->GetGoalTarget()] : nullptr;
+        ASSERT_NE(end, nullptr) << "the full house points nowhere";
+        EXPECT_TRUE(Qel::DynamicCast<Exit>(end) || end->GetName() == "Level_end_special") << end->GetName();
+    }
+    std::printf("%d goals in the levels\n", goals);
+    UnloadTilesets();
+    ReleaseSceneLibraries();
+    g_vars = savedVars;
 }
 
 // Every story position has a level of its own: the story starts at the first level and runs
@@ -1022,4 +1291,60 @@ TEST(DemoDataTest, HoldsTheActorsTheEditorShowsObjectsWith)
     }
     for (const char* picture : {"Editor/bulb.png", "Editor/target.png"})
         EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(PELAMIRA_GAME_DIR) / picture)) << picture;
+}
+
+// No two creatures, nor a creature and a friends' house, start within a body's width of each
+// other: the gap between their bodies is at least the smaller body's width. A house counts as a
+// body of a unit's radius, where the avatar hands its friends in (0.9 in the first stage, whose
+// chompers flank their house two corners off). Creatures that start out of the
+// level (woken by a trigger, brought out by a boss) are not there at the start.
+TEST(DemoDataTest, NoTwoCreaturesStartWithinABodysWidth)
+{
+    constexpr float kHouseRadius = 1.0f;
+    constexpr float kFirstStageHouseRadius = 0.9f;
+    constexpr int kFirstStageLevels = 10;
+    const SystemCursorScope cursor;
+    const DemoData data;
+    const RecordingRendererScope renderer;
+    const GameTest::RecordingServices services;
+    const GameVariables savedVars = g_vars;
+    ReleaseSceneLibraries();
+    ASSERT_TRUE(g_vars.Load(data.Path("Config.cfg")));
+    LoadTilesets(true);
+    int bodies = 0;
+    int stacked = 0;
+    int levels = 0;
+    for (const std::string& file : data.Files({".vql"})) {
+        const bool firstStage = levels++ < kFirstStageLevels;
+        Level level;
+        level.Start(data.Path(file), HelperState());
+        struct Body {
+            const GameObject* object;
+            float radius;
+        };
+        std::vector<Body> placed;
+        for (const auto& entry : level.GetObjects()) {
+            if (const auto* body = Qel::DynamicCast<TailAttackedObject>(entry.item))
+                placed.push_back({body, body->GetRadius()});
+            else if (Qel::DynamicCast<FriendsHouse>(entry.item))
+                placed.push_back({entry.item, firstStage ? kFirstStageHouseRadius : kHouseRadius});
+        }
+        bodies += int(placed.size());
+        for (size_t a = 0; a < placed.size(); ++a)
+            for (size_t b = a + 1; b < placed.size(); ++b) {
+                const float gap = (placed[a].object->GetPosition() - placed[b].object->GetPosition()).GetLength() -
+                                  placed[a].radius - placed[b].radius;
+                if (gap >= 2.0f * std::min(placed[a].radius, placed[b].radius))
+                    continue;
+                ++stacked;
+                ADD_FAILURE() << file << ": " << placed[a].object->GetClassInfo()->GetName() << " and "
+                              << placed[b].object->GetClassInfo()->GetName() << " at "
+                              << placed[b].object->GetPosition().x << ", " << placed[b].object->GetPosition().y
+                              << " are " << gap << " apart";
+            }
+    }
+    std::printf("%d pairs of the %d bodies of the levels start within a body's width\n", stacked, bodies);
+    UnloadTilesets();
+    ReleaseSceneLibraries();
+    g_vars = savedVars;
 }

@@ -14,6 +14,8 @@
 
 #include "src/Common/Debris.h"
 #include "src/Common/Layer.h"
+#include "src/Game/Creature.h"
+#include "src/Game/LevelList.h"
 
 #include "QelEngine/Common/FileSystem.h"
 #include "QelEngine/Common/Image.h"
@@ -21,7 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -42,6 +46,14 @@ constexpr int kWidth = 512, kHeight = 384;
 constexpr int kVisibleLevel = 16;          // of 255
 constexpr double kVisibleShare = 1.0 / 3.0; // of a frame's pixels
 constexpr int kFadeInMs = 600;             // the in-game screen's fade from black, and a little
+// What a start frame keeps to (brightness 0..255, the eye's weights): a mean brightness, a share of
+// its pixels darker than 32 at most, and a difference between the mean of the rock and the mean of
+// the water of a tenth of the scale at least.
+constexpr double kReadableMean = 40.0;
+constexpr double kDarkShare = 0.25;
+constexpr double kRockWaterContrast = 0.1 * 255.0;
+// The stages' waters lie this many degrees apart on the colour wheel at least.
+constexpr double kStageHuesApart = 20.0;
 
 // Corner steps over open corners from one corner to another; -1 when it cannot be reached.
 int SwimLength(const TileGrid& grid, const Qel::IntVector2& from, const Qel::IntVector2& to)
@@ -101,7 +113,7 @@ double Share(const std::vector<uint32_t>& pixels)
 
 // The level alone drawn as the in-game screen draws it: the logical screen of 1024 x 768 on the
 // window.
-double VisibleShare(TestLevel& test)
+const std::vector<uint32_t>& DrawLevel(TestLevel& test)
 {
     Qel::DX8Renderer& renderer = test.Device().renderer;
     test.level->AcquireResources();
@@ -111,8 +123,172 @@ double VisibleShare(TestLevel& test)
     test.level->RenderStandalone();
     renderer.EndRenderFrame();
     test.level->ReleaseResources();
-    return Share(test.Device().host.frames.back());
+    return test.Device().host.frames.back();
 }
+
+// A pixel's brightness, 0..255 (the eye's weights of red, green and blue).
+double Brightness(uint32_t pixel)
+{
+    return 0.299 * double(pixel >> 16 & 0xFF) + 0.587 * double(pixel >> 8 & 0xFF) + 0.114 * double(pixel & 0xFF);
+}
+
+// How a frame of a level reads: its mean brightness, the share of its pixels darker than 32, and
+// the mean brightness of the pixels that show rock and of those that show water. A pixel counts as
+// rock or water when the four corners of its cell of the grid are all solid or all open: the
+// wobbling edges of the tiles lie in the cells between, which count as neither.
+struct FrameLook {
+    double mean = 0.0;
+    double darkShare = 0.0;
+    double rock = 0.0;
+    double water = 0.0;
+    size_t rockPixels = 0;
+    size_t waterPixels = 0;
+};
+
+FrameLook Measure(const std::vector<uint32_t>& pixels, const TileGrid& grid, const Qel::Aabb2& view)
+{
+    FrameLook look;
+    double rock = 0.0, water = 0.0, all = 0.0;
+    size_t dark = 0;
+    const Qel::Vector2 size = view.max - view.min;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const double brightness = Brightness(pixels[size_t(y) * kWidth + size_t(x)]);
+            all += brightness;
+            dark += brightness < 32.0;
+            // Corner (j, i) of the grid stands at the world point (j + 1, i + 1) over its offset.
+            const float wx = view.min.x + size.x * (float(x) + 0.5f) / float(kWidth);
+            const float wy = view.min.y + size.y * (float(y) + 0.5f) / float(kHeight);
+            const int j0 = int(std::floor(wx / grid.GetCellSize())) - grid.GetOffsetX() - 1;
+            const int i0 = int(std::floor(wy / grid.GetCellSize())) - grid.GetOffsetY() - 1;
+            int solid = 0;
+            for (int i = i0; i <= i0 + 1; ++i)
+                for (int j = j0; j <= j0 + 1; ++j)
+                    solid += grid.GetCornerOrEmpty(j, i) != 0;
+            if (solid == 4) {
+                rock += brightness;
+                ++look.rockPixels;
+            } else if (solid == 0) {
+                water += brightness;
+                ++look.waterPixels;
+            }
+        }
+    const double count = double(pixels.size());
+    look.mean = all / count;
+    look.darkShare = double(dark) / count;
+    look.rock = look.rockPixels ? rock / double(look.rockPixels) : 0.0;
+    look.water = look.waterPixels ? water / double(look.waterPixels) : 0.0;
+    return look;
+}
+
+// With QEL_CONTACT_SHEET_DIR set, a frame of the level's busiest knot of enemies goes there too, as
+// LevelNN-enemies.png: the avatar a few units off the enemy with the most others round it, drawn
+// after a few frames, so that the enemies can be looked at against their stage's water.
+void KeepEnemiesFrame(DemoScreen& screen, TestLevel& test, const std::string& level)
+{
+    const char* folder = std::getenv("QEL_CONTACT_SHEET_DIR");
+    if (!folder || !*folder)
+        return;
+    std::vector<const Creature*> enemies;
+    for (const auto& entry : screen.screen->GetLevel()->GetObjects())
+        if (const auto* creature = Qel::DynamicCast<Creature>(entry.item); creature && !creature->IsFriend())
+            enemies.push_back(creature);
+    if (enemies.empty())
+        return;
+    const Creature* busiest = enemies.front();
+    int most = -1;
+    for (const Creature* enemy : enemies) {
+        int near = 0;
+        for (const Creature* other : enemies)
+            near += (other->GetPosition() - enemy->GetPosition()).GetLength() < 5.0f;
+        if (near > most) {
+            most = near;
+            busiest = enemy;
+        }
+    }
+    // An open corner three or four units off it.
+    Level& played = *screen.screen->GetLevel();
+    const TileGrid& grid = *played.GetMainGrid();
+    const Qel::Vector2 at = busiest->GetPosition();
+    Qel::Vector2 spot = at;
+    for (int k = 0; k < 16; ++k) {
+        const float angle = float(k) * 0.3927f;
+        const Qel::Vector2 p = at + Qel::Vector2(std::cos(angle), std::sin(angle)) * 3.5f;
+        const Qel::IntVector2 corner = grid.NearestCorner(p.x, p.y);
+        if (grid.GetCornerOrEmpty(corner.x, corner.y) == 0) {
+            spot = p;
+            break;
+        }
+    }
+    played.GetAvatar()->SetPosition(spot);
+    played.SetCameraCenter((spot + at) * 0.5f);
+    for (int frame = 0; frame < 5; ++frame)
+        screen.Frame(10);
+    const Picture picture = screen.Draw(test.Device(), kWidth, kHeight);
+    const std::string name = level.substr(level.rfind('/') + 1);
+    const std::string path = std::string(folder) + "/" + name.substr(0, name.rfind('.')) + "-enemies.png";
+    EXPECT_TRUE(picture.Write(path)) << path;
+}
+
+// The hue of a colour 0xAARRGGBB, in degrees.
+double Hue(uint32_t colour)
+{
+    const double r = double(colour >> 16 & 0xFF), g = double(colour >> 8 & 0xFF), b = double(colour & 0xFF);
+    const double high = std::max({r, g, b}), low = std::min({r, g, b});
+    if (high == low)
+        return 0.0;
+    const double span = high - low;
+    const double hue = high == r ? (g - b) / span : high == g ? 2.0 + (b - r) / span : 4.0 + (r - g) / span;
+    return std::fmod(hue * 60.0 + 360.0, 360.0);
+}
+
+// How far apart two colours lie on the colour wheel, 0 to 180 degrees.
+double HueApart(uint32_t a, uint32_t b)
+{
+    const double d = std::abs(Hue(a) - Hue(b));
+    return std::min(d, 360.0 - d);
+}
+
+// The enemies the avatar meets at a level's start: the creatures that are no friends, active or
+// waiting to be woken.
+int EnemyCount(Level& level)
+{
+    int count = 0;
+    for (const GameObjectCollection* list : {&level.GetObjects(), &level.GetInactiveObjects()})
+        for (const auto& entry : *list)
+            if (const auto* creature = Qel::DynamicCast<Creature>(entry.item))
+                count += !creature->IsFriend() && !creature->GetClassInfo()->GetName().starts_with("Boss");
+    return count;
+}
+
+// What a stage's levels add up to: the colour of their open water and their rock, their sizes,
+// and their enemies for ten units of swim, level by level.
+struct StageFigures {
+    uint32_t water = 0;
+    uint32_t rock = 0;
+    double levels = 0.0;
+    double width = 0.0;
+    double height = 0.0;
+    double open = 0.0;
+    double enemies = 0.0;
+    std::vector<double> density;
+
+    void Add(Level& level, double perTen, int w, int h, double openShare)
+    {
+        for (const Layer* layer : level.GetLayers()) {
+            if (layer->IsMain())
+                rock = layer->GetColor().value;
+            else if (layer->GetName() == "Water")
+                water = layer->GetColor().value;
+        }
+        levels += 1.0;
+        width += w;
+        height += h;
+        open += openShare;
+        enemies += perTen;
+        density.push_back(perTen);
+    }
+};
 
 } // namespace
 
@@ -124,7 +300,9 @@ TEST(DemoLevelLookGlTest, EveryLevelIsLegibleAtItsStartAndHasDepth)
         levels = data.Files({".vql"});
     }
     ASSERT_GE(levels.size(), 10u);
-    std::printf("%-12s %8s %9s %6s %6s  %s\n", "level", "visible", "size", "open", "swim", "objects");
+    std::printf("%-12s %8s %5s %6s %5s %5s %9s %6s %6s %7s  %s\n", "level", "visible", "mean", "dark", "rock", "water",
+                "size", "open", "swim", "enemies", "objects");
+    std::vector<StageFigures> stages;
     for (const std::string& file : levels) {
         TestLevel test(TestLevel::WithDevice, kWidth, kHeight);
         test.services.windowSize = {kWidth, kHeight};
@@ -175,8 +353,18 @@ TEST(DemoLevelLookGlTest, EveryLevelIsLegibleAtItsStartAndHasDepth)
 
         // A frame at the start, once the camera and the debris have settled.
         test.Frame(10);
-        const double visible = VisibleShare(test);
+        const std::vector<uint32_t>& pixels = DrawLevel(test);
+        const double visible = Share(pixels);
         EXPECT_GE(visible, kVisibleShare) << file << ": too dark at the start";
+        // Readable, not murky: the frame bright on the whole, little of it near black, and the
+        // water well apart from the rock.
+        const FrameLook look = Measure(pixels, *grid, test.level->GetViewRect());
+        EXPECT_GE(look.mean, kReadableMean) << file << ": murky at the start";
+        EXPECT_LE(look.darkShare, kDarkShare) << file << ": near black at the start";
+        ASSERT_GT(look.rockPixels, 0u) << file;
+        ASSERT_GT(look.waterPixels, 0u) << file;
+        EXPECT_GE(std::abs(look.water - look.rock), kRockWaterContrast)
+            << file << ": rock " << look.rock << " and water " << look.water << " look alike at the start";
 
         const Qel::Vector2 start = avatar->GetPosition();
         const GameObject* exit = nullptr;
@@ -205,9 +393,16 @@ TEST(DemoLevelLookGlTest, EveryLevelIsLegibleAtItsStartAndHasDepth)
         std::string objects;
         for (const auto& [name, count] : counts)
             objects += Qel::Sprintf("%s %d  ", name.c_str(), count);
-        std::printf("%-12s %7.1f%% %4dx%-4d %5.1f%% %6d  %s\n",
-                    file.substr(file.rfind('/') + 1).c_str(), visible * 100.0, grid->GetWidth() - 1,
-                    grid->GetHeight() - 1, OpenShare(*grid) * 100.0, swim, objects.c_str());
+        const double enemies = swim > 0 ? 10.0 * EnemyCount(*test.level) / swim : 0.0;
+        std::printf("%-12s %7.1f%% %5.1f %5.1f%% %5.1f %5.1f %4dx%-4d %5.1f%% %6d %7.2f  %s\n",
+                    file.substr(file.rfind('/') + 1).c_str(), visible * 100.0, look.mean, look.darkShare * 100.0,
+                    look.rock, look.water, grid->GetWidth() - 1, grid->GetHeight() - 1, OpenShare(*grid) * 100.0,
+                    swim, enemies, objects.c_str());
+        const size_t stage = size_t(std::distance(levels.begin(), std::find(levels.begin(), levels.end(), file))) /
+                             kLevelsPerStage;
+        if (stages.size() <= stage)
+            stages.resize(stage + 1);
+        stages[stage].Add(*test.level, enemies, grid->GetWidth() - 1, grid->GetHeight() - 1, OpenShare(*grid));
         test.level.reset();
 
         // The start as the player sees it: the level started by the in-game screen, with its HUD,
@@ -219,5 +414,29 @@ TEST(DemoLevelLookGlTest, EveryLevelIsLegibleAtItsStartAndHasDepth)
         const Picture frame = screen.Draw(test.Device(), kWidth, kHeight);
         EXPECT_GE(Share(frame.pixels), kVisibleShare) << file << ": too dark at the start on the in-game screen";
         KeepFrame(frame, file);
+        KeepEnemiesFrame(screen, test, file);
     }
+
+    // The stages side by side, and the difficulty as a ramp: each stage meets more enemies for its
+    // swim than the one before, and none opens with its densest level (the one after a boss).
+    std::printf("\n%-6s %-10s %-10s %13s %6s %8s %7s %7s\n", "stage", "water", "rock", "mean size", "open", "enemies",
+                "first", "densest");
+    for (size_t s = 0; s < stages.size(); ++s) {
+        const StageFigures& stage = stages[s];
+        std::printf("%-6zu 0x%08X 0x%08X %6.0f x %-4.0f %5.1f%% %8.2f %7.2f %7.2f\n", s + 1, stage.water, stage.rock,
+                    stage.width / stage.levels, stage.height / stage.levels, 100.0 * stage.open / stage.levels,
+                    stage.enemies / stage.levels, stage.density.front(),
+                    *std::max_element(stage.density.begin(), stage.density.end()));
+        if (s > 0) {
+            EXPECT_GT(stage.enemies / stage.levels, stages[s - 1].enemies / stages[s - 1].levels)
+                << "stage " << s + 1 << " meets no more enemies than the one before";
+            EXPECT_LT(stage.density.front(), *std::max_element(stage.density.begin(), stage.density.end()))
+                << "stage " << s + 1 << " opens with its densest level";
+        }
+    }
+    // Each stage's water has a hue of its own.
+    for (size_t s = 1; s < stages.size(); ++s)
+        for (size_t before = 0; before < s; ++before)
+            EXPECT_GE(HueApart(stages[s].water, stages[before].water), kStageHuesApart)
+                << "the water of stages " << before + 1 << " and " << s + 1 << " looks alike";
 }

@@ -191,17 +191,22 @@ BossPlacer::BossPlacer(int story, Plan& plan) : m_story(story), m_plan(plan)
     }
 }
 
-int BossPlacer::ExtraStems() const
+bool BossPlacer::OpensWaterRoundTheWay(int story)
+{
+    return story == kStealthStory;
+}
+
+int BossPlacer::ExtraStems(int story, const Plan& plan)
 {
     // The squad's last ring is of ten; the urchin takes friends in its whirl and is rammed by a
     // ring of four; the freezer, the sonar and the stealth are worn down by the train's bullets;
     // the fighter is struck with a ring, and every charge it lands costs a friend. The seahorse
     // and the scout only wait past the house: a few friends see the avatar through to them.
-    if (Is(kSeahorseStory))
+    if (story == kSeahorseStory)
         return 3;
-    if (m_plan.path.size() < kShortestBossPath)
+    if (plan.path.size() < kShortestBossPath)
         return 0;
-    switch (m_story) {
+    switch (story) {
     case kScoutFinalStory:
         return 4;
     case kDefendersStory:

@@ -46,7 +46,11 @@ public:
     // teases in).
     bool IsBossLevel() const;
     // The stems the level holds beyond those its house takes.
-    int ExtraStems() const;
+    int ExtraStems() const { return ExtraStems(m_story, m_plan); }
+    static int ExtraStems(int story, const Plan& plan);
+    // Whether the boss's places open the water round the way so wide that no reef would close it
+    // afterwards: the bubble wall's doorway is then cut before them.
+    static bool OpensWaterRoundTheWay(int story);
     // Whether the level ends at an exit: not where the boss ends it.
     bool HasExit() const;
     // Whether the level ends at the corner farthest from its start: at its exit, or where the

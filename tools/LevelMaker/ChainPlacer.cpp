@@ -5,6 +5,13 @@
 
 namespace LevelMaker {
 
+namespace {
+
+// The house stands at least this many corners of the way before the exit.
+constexpr int kHouseToExit = 12;
+
+} // namespace
+
 ChainPlacer::ChainPlacer(const Plan& plan) : m_plan(plan)
 {
     const Cave& cave = plan.cave;
@@ -66,11 +73,13 @@ std::vector<Point> ChainPlacer::Stems(int count) const
 
 Point ChainPlacer::House() const
 {
-    // On the main way between 55 % and 80 % of it, where the water is most open.
+    // On the main way between 55 % and 80 % of it, where the water is most open, and a dozen
+    // corners at least before the exit, so that a bubble wall has room between them.
     const int length = int(m_plan.path.size());
+    const int last = std::max(length * 11 / 20 + 1, std::min(length * 4 / 5, length - kHouseToExit));
     Point best = m_plan.path[size_t(length * 11 / 20)];
     int bestOpen = -1;
-    for (int i = length * 11 / 20; i < length * 4 / 5; ++i) {
+    for (int i = length * 11 / 20; i < last; ++i) {
         const int open = Openness(m_plan.path[size_t(i)]);
         if (open > bestOpen) {
             bestOpen = open;

@@ -23,9 +23,11 @@
 // serpents from the fifth.
 
 #include "AmbushPlacer.h"
+#include "BodySpacer.h"
 #include "BossPlacer.h"
 #include "CaveCarver.h"
 #include "ChainPlacer.h"
+#include "GoalPlacer.h"
 #include "PropPlacer.h"
 #include "HazardPlacer.h"
 #include "Random.h"
@@ -59,6 +61,7 @@
 #include "src/Game/Objects/Creatures/DragonFish.h"
 #include "src/Game/Objects/Creatures/SeaSerpent.h"
 #include "src/Game/ProgressChainElement.h"
+#include "src/Game/TailAttackedObject.h"
 
 #include "QelEngine/Common/BundleSystem.h"
 #include "QelEngine/Common/ClassRegistry.h"
@@ -74,6 +77,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -229,7 +233,8 @@ void AddProps(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& pla
 
 // The hazards, well off the main way: from the story's third level on, geysers on the rock's tops
 // and toxic junk beside them; from the second stage on, jellyfish in columns of open water and
-// tentacle plants on the rock. In the third stage every third level is dark, lit by lights along
+// tentacle plants on the rock. Each kind grows in number with the level and with the stage, the
+// volcanic fourth stage venting most. In the third stage every third level is dark, lit by lights along
 // the way, of which the second half is switched on by an area trigger half-way.
 void AddHazards(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& plan,
                 const LevelMaker::ChainPlacer& chain, Layer& main, int stage, int number)
@@ -267,7 +272,7 @@ void AddHazards(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& p
     // Tentacle plants first from the second stage on: they need the most room.
     int k = 0;
     if (story >= 10) {
-        for (const Point& at : hazards.Floors(1 + number / 5, 3, 5, clear)) {
+        for (const Point& at : hazards.Floors(1 + number / 5 + (stage - 1) / 2, 3, 5, clear)) {
             if (auto* plant = Qel::DynamicCast<Tentacle>(place("Tentacle", at, 0.5f)))
                 plant->SetAmplitude(k % 2 ? -1.0f : 1.0f);
             ++k;
@@ -275,7 +280,8 @@ void AddHazards(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& p
     }
     // Geysers blow upwards (-y) from the rock, on cycles that differ from vent to vent.
     k = 0;
-    for (const Point& at : hazards.Floors(1 + number / 4, 3, 5, clear)) {
+    // The volcanic stage vents more than the others.
+    for (const Point& at : hazards.Floors(1 + number / 4 + (stage - 1) / 2 + (stage == 4 ? 2 : 0), 3, 5, clear)) {
         if (auto* geyser = Qel::DynamicCast<Geyser>(place("Geyser", at, 0.5f))) {
             geyser->SetDirection(270.0f);
             geyser->SetInitialDelay(0.5f * float(k % 3));
@@ -285,7 +291,7 @@ void AddHazards(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& p
         ++k;
     }
     k = 0;
-    for (const Point& at : hazards.Floors(1 + number / 3, 1, 5, clear)) {
+    for (const Point& at : hazards.Floors(1 + number / 3 + (stage - 1) / 2, 1, 5, clear)) {
         if (auto* junk = Qel::DynamicCast<ToxicJunk>(place("ToxicJunk", at, 0.3f))) {
             junk->SetVisualKind(ToxicJunkVisual{(number + k) % ToxicJunk::VisualCount});
             junk->SetRotation(float((number * 37 + k * 53) % 40) - 20.0f);
@@ -294,7 +300,7 @@ void AddHazards(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& p
     }
     if (story >= 10) {
         k = 0;
-        for (const Point& at : hazards.Columns(1 + number / 4, 4, 6, clear)) {
+        for (const Point& at : hazards.Columns(1 + number / 4 + (stage - 1) / 2, 4, 6, clear)) {
             if (auto* jelly = Qel::DynamicCast<Jellyfish>(place("Jellyfish", at, 0.0f))) {
                 jelly->SetDistance(3.0f);
                 jelly->SetInitialDelay(0.7f * float(k));
@@ -426,7 +432,7 @@ void AddReefProps(std::vector<std::unique_ptr<GameObject>>& objects, const Plan&
         // the two reaching barbs; they grow upwards out of the rock.
         const int looks[] = {1, 2, 3, 4 + number % 8, 12, 13};
         int k = 0;
-        for (const Point& at : reef.Floors(2 + number / 4, 3, 5, clear)) {
+        for (const Point& at : reef.Floors(2 + number / 4 + (stage - 2) / 2, 3, 5, clear)) {
             if (auto* crusher = Qel::DynamicCast<Crusher>(place("Crusher", at, 0.5f))) {
                 crusher->SetVisualKind(CrusherVisual{looks[(number + k) % 6]});
                 crusher->SetDistance(-1.5f);
@@ -436,7 +442,7 @@ void AddReefProps(std::vector<std::unique_ptr<GameObject>>& objects, const Plan&
             }
             ++k;
         }
-        for (const Point& at : reef.Columns(1 + number / 4, 3, 5, clear))
+        for (const Point& at : reef.Columns(1 + number / 4 + (stage - 2) / 2, 3, 5, clear))
             place("LostLure", at, 0.0f);
         for (const Point& at : reef.Floors(1 + number / 5, 2, 5, clear))
             place("Shell", at, 0.3f);
@@ -615,10 +621,184 @@ void AddLongCreatures(std::vector<std::unique_ptr<GameObject>>& objects, const P
     }
 }
 
+// Takes the objects marked out of the list, keeping the order of the others.
+void RemoveMarked(std::vector<std::unique_ptr<GameObject>>& objects, const std::vector<bool>& marked)
+{
+    size_t kept = 0;
+    for (size_t i = 0; i < objects.size(); ++i)
+        if (!marked[i])
+            objects[kept++] = std::move(objects[i]);
+    objects.resize(kept);
+}
+
+// A friends' house counts as a body of this radius, where the avatar hands its friends in; a boss
+// without a radius of its own as one of the other. In the first stage the house counts a little
+// smaller, so that the chompers that flank it two corners off, which its runs are played past,
+// keep their places.
+constexpr float kHouseBodyRadius = 1.0f;
+constexpr float kFirstStageHouseBodyRadius = 0.9f;
+constexpr int kFirstStageStories = 10;
+constexpr float kBossBodyRadius = 0.4f;
+
+// The object's body at the start, as the spacer sees it (BodySpacer.h): houses, the bosses that
+// fight, the stems and the creatures bound to a wall, a path or a trigger stay. None for an object
+// with no body.
+std::optional<LevelMaker::Body> StartBody(const GameObject& object, float houseRadius = kHouseBodyRadius)
+{
+    static const std::set<std::string> kBound = {"Stem", "Crab", "SeaHog", "DragonFish", "SeaSerpent", "ElectricEel"};
+    const std::string name = object.GetClassInfo()->GetName();
+    const Qel::Vector2 at = object.GetPosition();
+    const auto* body = Qel::DynamicCast<TailAttackedObject>(&object);
+    const bool boss = name.starts_with("Boss");
+    if (Qel::DynamicCast<FriendsHouse>(&object))
+        return LevelMaker::Body{at.x, at.y, houseRadius, true};
+    if (body || boss)
+        return LevelMaker::Body{at.x, at.y, body ? body->GetRadius() : kBossBodyRadius,
+                                kBound.count(name) > 0 || (boss && name != "BossScout")};
+    return std::nullopt;
+}
+
+// Starts each dragon fish at the first vertex of its loop that is clear of the bodies that stay
+// where they are (a house, a boss, a stem): the fish starts on its path, so the spacer cannot move
+// it, and a loop may pass through a boss's spot.
+void StartDragonsClear(std::vector<std::unique_ptr<GameObject>>& objects)
+{
+    std::map<std::string, const PathVertex*> vertices;
+    std::vector<LevelMaker::Body> fixed;
+    for (const auto& object : objects) {
+        if (const auto* vertex = Qel::DynamicCast<PathVertex>(object.get()))
+            vertices[vertex->GetName()] = vertex;
+        else if (Qel::DynamicCast<DragonFish>(object.get()))
+            continue;
+        else if (const std::optional<LevelMaker::Body> body = StartBody(*object); body && body->fixed)
+            fixed.push_back(*body);
+    }
+    for (const auto& object : objects) {
+        auto* dragon = Qel::DynamicCast<DragonFish>(object.get());
+        if (!dragon || !vertices.count(dragon->GetPathVertex()))
+            continue;
+        const auto clear = [&](const PathVertex& vertex) {
+            const LevelMaker::Body body{vertex.GetPosition().x, vertex.GetPosition().y, dragon->GetRadius(), true};
+            return std::none_of(fixed.begin(), fixed.end(),
+                                [&](const LevelMaker::Body& other) { return LevelMaker::TooClose(body, other); });
+        };
+        const PathVertex* vertex = vertices[dragon->GetPathVertex()];
+        for (size_t step = 0; step < vertices.size() && !clear(*vertex); ++step) {
+            const auto next = vertices.find(vertex->GetNextVertexName());
+            if (next == vertices.end())
+                break;
+            vertex = next->second;
+        }
+        if (clear(*vertex)) {
+            dragon->SetPathVertex(vertex->GetName());
+            dragon->SetPosition(vertex->GetPosition());
+        }
+    }
+}
+
+// Keeps the creatures apart at the start (BodySpacer.h): the bodies that stay (StartBody) stay;
+// the others move clear of them and of the props, the later of two first; one that finds no room
+// is left out.
+void SpaceCreatures(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& plan, int story)
+{
+    static const std::set<std::string> kObstacles = {"Geyser",     "Crusher",   "Tentacle", "ToxicJunk", "Jellyfish",
+                                                     "AnglerFish", "Shell",     "LostLure", "BubbleWall", "Exit"};
+    StartDragonsClear(objects);
+    LevelMaker::BodySpacer spacer(plan.cave);
+    std::vector<LevelMaker::Body> bodies;
+    std::vector<size_t> owners;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        const GameObject& object = *objects[i];
+        if (kObstacles.count(object.GetClassInfo()->GetName())) {
+            spacer.AddObstacle(object.GetPosition().x, object.GetPosition().y);
+            continue;
+        }
+        const std::optional<LevelMaker::Body> body =
+            StartBody(object, story < kFirstStageStories ? kFirstStageHouseBodyRadius : kHouseBodyRadius);
+        if (!body)
+            continue;
+        bodies.push_back(*body);
+        owners.push_back(i);
+    }
+    const std::vector<bool> keeps = spacer.Space(bodies);
+    std::vector<bool> dropped(objects.size(), false);
+    for (size_t n = 0; n < bodies.size(); ++n) {
+        if (keeps[n])
+            objects[owners[n]]->SetPosition(Qel::Vector2(bodies[n].x, bodies[n].y));
+        else
+            dropped[owners[n]] = true;
+    }
+    RemoveMarked(objects, dropped);
+}
+
+// The first three stages ramp as their placers fill them; from the fourth on, the levels after
+// a boss would open their stages with the densest swims, so those stages are thinned.
+constexpr int kFirstThinnedStory = 30;
+
+// The enemies a level may hold for each ten corners of its swim: a ramp through the story, so
+// that no stage opens with its densest level.
+
+float EnemiesPerTenCorners(int story)
+{
+    return 0.6f + 0.11f * float(story + 1);
+}
+
+// Thins the enemies down to the level's share of the ramp: one of the most numerous class at a time,
+// the last placed first, never the last of a class nor one that a trigger or a path names.
+void ThinEnemies(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& plan, int story)
+{
+    const size_t allowed = size_t(EnemiesPerTenCorners(story) * float(plan.path.size()) / 10.0f);
+    std::map<std::string, std::vector<size_t>> classes;
+    size_t enemies = 0;
+    for (size_t i = 0; i < objects.size(); ++i)
+        if (LevelMaker::IsEnemy(*objects[i])) {
+            ++enemies;
+            if (objects[i]->GetName().empty() && !Qel::DynamicCast<DragonFish>(objects[i].get()))
+                classes[objects[i]->GetClassInfo()->GetName()].push_back(i);
+        }
+    std::vector<bool> dropped(objects.size(), false);
+    while (enemies > allowed) {
+        std::vector<size_t>* most = nullptr;
+        for (auto& [name, members] : classes)
+            if (members.size() > 1 && (!most || members.size() > most->size()))
+                most = &members;
+        if (!most)
+            break;
+        dropped[most->back()] = true;
+        most->pop_back();
+        --enemies;
+    }
+    RemoveMarked(objects, dropped);
+}
+
+// The goals the level shows and the triggers that show them (GoalPlacer.h).
+void AddGoals(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& plan, const LevelMaker::ChainPlacer& chain,
+              int story)
+{
+    std::vector<GameObject*> list;
+    for (const auto& object : objects)
+        list.push_back(object.get());
+    for (const LevelMaker::GoalTrigger& goal : LevelMaker::PlaceGoals(list, plan, chain, story)) {
+        std::unique_ptr<GameObject> object = MakeObject("AreaTrigger", {0, 0});
+        auto* trigger = Qel::DynamicCast<AreaTrigger>(object.get());
+        if (!trigger)
+            return;
+        trigger->SetPosition(goal.at);
+        trigger->SetSize({goal.size, goal.size});
+        trigger->SetName(goal.name);
+        trigger->SetGoal(goal.goal);
+        trigger->SetGoalTarget(goal.goalTarget);
+        trigger->SetSaveOnTrigger(goal.save);
+        objects.push_back(std::move(object));
+    }
+}
+
 std::string LevelText(int stage, int number)
 {
     Random random(uint64_t(stage) * 1000 + uint64_t(number));
-    // The styles take turns through a stage; the levels grow with their number.
+    // The styles take turns through a stage (the boss levels' in the places their fights need);
+    // the levels grow with their number and more with their stage, so the caves grow through the
+    // story.
     static const CaveStyle styles[10] = {CaveStyle::Chambers, CaveStyle::Tunnel, CaveStyle::Maze, CaveStyle::Shafts,
                                          CaveStyle::Chambers, CaveStyle::Maze, CaveStyle::Tunnel, CaveStyle::Shafts,
                                          CaveStyle::Maze, CaveStyle::Chambers};
@@ -630,32 +810,37 @@ std::string LevelText(int stage, int number)
     CaveCarver carver(style, random);
     Plan plan = CaveCarver::Framed(carver.Carve(width, height), 9, 6);
     const int story = (stage - 1) * 10 + number - 1;
-    // Room for the boss fights, cut into the rock before anything is placed.
-    const LevelMaker::BossPlacer bosses(story, plan);
     // The house takes the stems of the level's number; a boss level holds more.
     const int houseStems = StemCount(number);
-    const int stems = houseStems + bosses.ExtraStems();
-    // The doorway of the bubble wall past the house, cut into the rock before the grid is made.
-    const std::optional<LevelMaker::Spot> doorway = [&]() -> std::optional<LevelMaker::Spot> {
-        if (!bosses.AllowsBubbleWall())
-            return std::nullopt;
+    const int stems = houseStems + LevelMaker::BossPlacer::ExtraStems(story, plan);
+    // The doorway of the bubble wall past the house, cut into the rock before the grid is made,
+    // and the room of the boss fight, cut before anything is placed. The stealth's places open the
+    // water round the way so wide that no reef would close it: its doorway comes first.
+    const auto carveDoorway = [&]() -> std::optional<LevelMaker::Spot> {
         const LevelMaker::ChainPlacer chain(plan);
         return LevelMaker::CarveDoorway(plan, chain, chain.House(), chain.Stems(stems), 3);
-    }();
+    };
+    std::optional<LevelMaker::Spot> doorway;
+    const bool doorwayFirst = LevelMaker::BossPlacer::OpensWaterRoundTheWay(story);
+    if (doorwayFirst)
+        doorway = carveDoorway();
+    const LevelMaker::BossPlacer bosses(story, plan);
+    if (!doorwayFirst && bosses.AllowsBubbleWall())
+        doorway = carveDoorway();
 
-    // The tilesets take turns from level to level.
-    std::vector<const Tileset*> tilesets;
-    std::vector<int> indices;
-    for (int index = 1; index < 256; ++index)
-        if (const Tileset* tileset = GetTilesetByIndex(index)) {
-            tilesets.push_back(tileset);
-            indices.push_back(index);
+    // Each stage's materials take turns from level to level.
+    const std::string material = LevelMaker::Scenery::Material(stage, number);
+    const Tileset* tileset = nullptr;
+    int tilesetIndex = 0;
+    for (int index = 1; index < 256 && !tileset; ++index)
+        if (const Tileset* found = GetTilesetByIndex(index); found && found->name == material) {
+            tileset = found;
+            tilesetIndex = index;
         }
-    if (tilesets.empty())
-        throw std::runtime_error("no tilesets in Data/Tilesets/Tilesets.txt");
-    const size_t pick = size_t(number - 1) % tilesets.size();
+    if (!tileset)
+        throw std::runtime_error("no tileset " + material + " in Data/Tilesets/Tilesets.txt");
 
-    const TileGrid grid = MakeGrid(plan.cave, *tilesets[pick], indices[pick], random);
+    const TileGrid grid = MakeGrid(plan.cave, *tileset, tilesetIndex, random);
     Qel::MemoryStream gridBlock(0, Qel::MemoryStream::AutoResize);
     grid.Write(gridBlock);
     gridBlock.Seek(0, Qel::Stream::FromStart);
@@ -874,6 +1059,10 @@ std::string LevelText(int stage, int number)
     AddLongCreatures(objects, plan, stage, number);
     AddJellyfishColumn(objects, plan, stage, number);
     bosses.Finish(objects, chain);
+    if (story >= kFirstThinnedStory)
+        ThinEnemies(objects, plan, story);
+    SpaceCreatures(objects, plan, story);
+    AddGoals(objects, plan, chain, story);
 
     std::vector<const Qel::Object*> list;
     for (const auto& object : objects)

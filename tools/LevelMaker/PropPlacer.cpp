@@ -33,13 +33,97 @@ PropPlacer::PropPlacer(const Plan& plan, const ChainPlacer& chain, const Point& 
 {
 }
 
+namespace {
+
+// Whether the reef, open and shut, keeps the level whole: open, every water reached before stays
+// within reach and the exit stays the water farthest from the start; shut, the exit is cut off
+// from the start while the house and the stems are not; and the chain placed on the reefed cave
+// stays where it was.
+bool ReefKeepsTheLevel(const Plan& plan, const Cave& reef, const Cave& shut, const Point& house,
+                       const std::vector<Point>& stems)
+{
+    const Cave& cave = plan.cave;
+    const std::vector<int> before = cave.Distances(plan.start);
+    const std::vector<int> open = reef.Distances(plan.start), closed = shut.Distances(plan.start);
+    for (int y = 0; y < cave.Height(); ++y)
+        for (int x = 0; x < cave.Width(); ++x)
+            if (!reef.Solid(x, y) && before[cave.Index(x, y)] >= 0 && open[cave.Index(x, y)] < 0)
+                return false;
+    // The exit stays the water farthest from the start: whatever lies farther is beside it.
+    const int exitDistance = open[cave.Index(plan.exit.x, plan.exit.y)];
+    for (int y = 0; y < cave.Height(); ++y)
+        for (int x = 0; x < cave.Width(); ++x)
+            if (open[cave.Index(x, y)] > exitDistance &&
+                std::max(std::abs(x - plan.exit.x), std::abs(y - plan.exit.y)) > 1)
+                return false;
+    auto reached = [&](const Point& q) { return closed[cave.Index(q.x, q.y)] >= 0; };
+    if (reached(plan.exit) || !reached(house) || !std::all_of(stems.begin(), stems.end(), reached))
+        return false;
+    const Plan reefed{reef, plan.start, plan.exit, plan.path};
+    const ChainPlacer moved(reefed);
+    const std::vector<Point> movedStems = moved.Stems(int(stems.size()));
+    auto same = [](const Point& a, const Point& b) { return a.x == b.x && a.y == b.y; };
+    return same(moved.House(), house) &&
+           std::equal(stems.begin(), stems.end(), movedStems.begin(), movedStems.end(), same);
+}
+
+// Where no stretch of the way can be closed from rock to rock (the water round the exit has more
+// than one way in), a ring of rock round the exit, at a swim of radius corners from it, closes every
+// way in but a doorway where the main way crosses the ring. The shortest ring that keeps the level
+// whole; none where no ring does.
+std::optional<Spot> RingRoundTheExit(Plan& plan, const Point& house, const std::vector<Point>& stems, int side)
+{
+    const Cave& cave = plan.cave;
+    const int half = side / 2;
+    const std::vector<int> fromExit = cave.Distances(plan.exit);
+    std::optional<Spot> best;
+    size_t bestRing = 0;
+    Cave bestReef = cave;
+    for (int radius = 3; radius <= 14; ++radius) {
+        // The doorway: the last corner of the main way at that swim from the exit.
+        std::optional<Point> door;
+        for (size_t i = plan.path.size(); i-- > 0;)
+            if (fromExit[cave.Index(plan.path[i].x, plan.path[i].y)] == radius) {
+                door = plan.path[i];
+                break;
+            }
+        if (!door)
+            continue;
+        Cave reef = cave;
+        Cave shut = cave;
+        size_t ring = 0;
+        for (int y = 0; y < cave.Height(); ++y)
+            for (int x = 0; x < cave.Width(); ++x) {
+                if (fromExit[cave.Index(x, y)] != radius)
+                    continue;
+                shut.Set(x, y, true);
+                if (std::max(std::abs(x - door->x), std::abs(y - door->y)) > half) {
+                    reef.Set(x, y, true);
+                    ++ring;
+                }
+            }
+        for (int dy = -half; dy <= half; ++dy)
+            for (int dx = -half; dx <= half; ++dx)
+                shut.Set(door->x + dx, door->y + dy, true);
+        if ((best && ring >= bestRing) || !ReefKeepsTheLevel(plan, reef, shut, house, stems))
+            continue;
+        best = Spot{float(door->x), float(door->y)};
+        bestRing = ring;
+        bestReef = reef;
+    }
+    if (best)
+        plan.cave = bestReef;
+    return best;
+}
+
+} // namespace
+
 std::optional<Spot> CarveDoorway(Plan& plan, const ChainPlacer& chain, const Point& house,
                                  const std::vector<Point>& stems, int side)
 {
     const Cave& cave = plan.cave;
     const int length = int(plan.path.size());
     const int half = side / 2;
-    const std::vector<int> before = cave.Distances(plan.start);
     // From the exit back towards the house: the exit's own stretch is the likeliest to close.
     const int from = std::max(chain.PathIndex(house) + 4, 1);
     for (int i = length - 4; i >= from; --i) {
@@ -58,43 +142,12 @@ std::optional<Spot> CarveDoorway(Plan& plan, const ChainPlacer& chain, const Poi
         Cave shut = reef;
         for (int k = -half; k <= half; ++k)
             shut.Set(p.x + k * dx, p.y + k * dy, true);
-        // Open, the reef leaves every water reached before within reach; shut, it cuts the exit
-        // off from the start, the stems and the house.
-        const std::vector<int> open = reef.Distances(plan.start), closed = shut.Distances(plan.start);
-        bool keeps = true;
-        for (int y = 0; y < cave.Height() && keeps; ++y)
-            for (int x = 0; x < cave.Width(); ++x)
-                if (!reef.Solid(x, y) && before[cave.Index(x, y)] >= 0 && open[cave.Index(x, y)] < 0) {
-                    keeps = false;
-                    break;
-                }
-        // The exit stays the water farthest from the start: whatever lies farther is beside it.
-        const int exitDistance = open[cave.Index(plan.exit.x, plan.exit.y)];
-        bool farthest = true;
-        for (int y = 0; y < cave.Height() && farthest; ++y)
-            for (int x = 0; x < cave.Width(); ++x)
-                if (open[cave.Index(x, y)] > exitDistance &&
-                    std::max(std::abs(x - plan.exit.x), std::abs(y - plan.exit.y)) > 1) {
-                    farthest = false;
-                    break;
-                }
-        if (!farthest)
-            continue;
-        auto reached = [&](const Point& q) { return closed[cave.Index(q.x, q.y)] >= 0; };
-        if (!keeps || reached(plan.exit) || !reached(house) || !std::all_of(stems.begin(), stems.end(), reached))
-            continue;
-        // The chain placed on the reefed cave stays where it was.
-        Plan reefed{reef, plan.start, plan.exit, plan.path};
-        const ChainPlacer moved(reefed);
-        const std::vector<Point> movedStems = moved.Stems(int(stems.size()));
-        auto same = [](const Point& a, const Point& b) { return a.x == b.x && a.y == b.y; };
-        if (!same(moved.House(), house) ||
-            !std::equal(stems.begin(), stems.end(), movedStems.begin(), movedStems.end(), same))
+        if (!ReefKeepsTheLevel(plan, reef, shut, house, stems))
             continue;
         plan.cave = reef;
         return Spot{float(p.x), float(p.y)};
     }
-    return std::nullopt;
+    return RingRoundTheExit(plan, house, stems, side);
 }
 
 std::optional<Point> PropPlacer::Pocket(const std::vector<Point>& away) const

@@ -19,8 +19,9 @@ struct Spot {
 // Builds a reef of rock across the main way past the house, from rock to rock, with a doorway of
 // side corners in its middle that a square bubble wall of that side closes: with it shut, the
 // exit is cut off from the start, the stems and the house, and with it open every water stays
-// within reach and the exit the water farthest from the start. The doorway's centre; none, the
-// cave untouched, where no stretch allows one.
+// within reach and the exit the water farthest from the start. Where no stretch allows one (more
+// than one way leads to the exit), a ring of rock round the exit with the doorway where the main
+// way crosses it. The doorway's centre; none, the cave untouched, where neither keeps the level.
 std::optional<Spot> CarveDoorway(Plan& plan, const ChainPlacer& chain, const Point& house,
                                  const std::vector<Point>& stems, int side);
 

@@ -35,25 +35,39 @@ constexpr const char* Plankton = "Data\\Particles\\Plankton_01.png";
 
 } // namespace
 
-// Colours are 0xAARRGGBB; the pictures are pale, so a layer's colour is the hue it shows.
+// Colours are 0xAARRGGBB; the pictures are pale, so a layer's colour is the hue it shows. Each stage
+// has a hue of its own, and its water is lit well above its rock: the rock's tint darkens the tile
+// materials so that the caves' walls stand out dark against the water whatever the material.
 struct Scenery::Palette {
     uint32_t water;  // the open water far behind
     uint32_t rocks;  // spires, arches and light shafts
     uint32_t growth; // kelp and coral
     uint32_t fronds; // the dark fronds in front (alpha: how much they hide)
     uint32_t main;   // the caves' rock and their plankton
+    // The tile materials of the stage's caves, taking turns from level to level.
+    const char* materials[2];
 };
 
 const Scenery::Palette& Scenery::PaletteOf(int stage)
 {
     static const Palette palettes[] = {
-        {0xFF3C7498, 0xFF6A90B4, 0xFFB8E0B8, 0xB0102A34, 0xFFFFFFFF}, // sunlit reef: clear blue water
-        {0xFF327A6A, 0xFF5E8E7C, 0xFFA8E09A, 0xB0082418, 0xFFEEFFF2}, // kelp forest: green water
-        {0xFF4C4C8A, 0xFF6C6C9E, 0xFFD0B0E0, 0xB01A1030, 0xFFF4F0FF}, // twilight: violet
-        {0xFF7A5040, 0xFF906C5C, 0xFFE0B088, 0xB02C1408, 0xFFFFF2EA}, // volcanic vents: warm rust
-        {0xFF345A80, 0xFF506E8C, 0xFFA0D0E8, 0xB00A1A2C, 0xFFEAF6FF}, // the deep: cold steel
+        // sunlit reef: clear blue water over rose coral rock
+        {0xFF3C7CE8, 0xFF6C98E0, 0xFFC0F4C8, 0x900E2838, 0xFFD8C4DC, {"Reef", "Sand"}},
+        // kelp forest: jade water, sand and limestone
+        {0xFF34B080, 0xFF5CB090, 0xFFC8F49C, 0x90062818, 0xFFC8CCB4, {"Sand", "Limestone"}},
+        // twilight: violet water, pale limestone and coral
+        {0xFF8A6CE8, 0xFF9C88D8, 0xFFF0C4F4, 0x90180E30, 0xFFC4BEDC, {"Limestone", "Reef"}},
+        // volcanic vents: amber-brown water, black basalt
+        {0xFFD88A3C, 0xFFD08A5A, 0xFFFFD08C, 0x902C1206, 0xFFE8D4CC, {"Basalt", "Sand"}},
+        // the abyss: turquoise water, brighter than the reef's and greener, round black basalt
+        {0xFF30C4C0, 0xFF58B8C4, 0xFFB8F4F0, 0x90062428, 0xFFDCC8D8, {"Basalt", "Limestone"}},
     };
     return palettes[std::clamp(stage, 1, 5) - 1];
+}
+
+const char* Scenery::Material(int stage, int number)
+{
+    return PaletteOf(stage).materials[size_t(number - 1) % 2];
 }
 
 Scenery::Scenery(int stage, double width, double height, Random& random)

@@ -32,6 +32,8 @@ public:
     std::vector<SceneryLayer>& Behind() { return m_behind; }
     // The main layer's tint and its plankton.
     void DressMain(Layer& main) const;
+    // The name of the tile material of the stage's level (its tileset).
+    static const char* Material(int stage, int number);
 
 private:
     struct Palette;

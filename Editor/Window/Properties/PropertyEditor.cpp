@@ -29,6 +29,7 @@
 #include <wx/validate.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <string_view>
 
@@ -206,7 +207,9 @@ wxPGProperty* PropertyEditor::AddOrderChoice(const wxString& label, int order) c
         for (const auto& entry : window->GetDocument().GetObjects())
             if (const auto* element = Qel::DynamicCast<const ProgressChainElement>(entry.item);
                 element && element != shown)
-                next = std::max(next, element->GetOrder() + 1);
+                // The highest Order has no next one: it is offered again rather than wrapped round.
+                next = std::max(next, element->GetOrder() < std::numeric_limits<int>::max() ? element->GetOrder() + 1
+                                                                                             : element->GetOrder());
     std::vector<std::string> choices;
     if (order > 0 && order != next)
         choices.push_back(std::to_string(std::min(order, next)));

@@ -3,6 +3,7 @@
 // written. The game's class and the editor's class of this name both declare them from here.
 
 #include "QelEngine/Common/PropertyInfo.h"
+#include "src/Common/ObjectKeys/KeyLimits.h"
 #include "src/Common/ObjectKeys/PropertyRow.h"
 
 #include <cstdint>
@@ -18,11 +19,11 @@ struct BossDrUrchinKeys {
     template <class C>
     static void Declare()
     {
-        Qel::AddProperty<C, std::string>(
-            "WeakenMessage", [](const C& object) -> std::string { return object.GetWeakenMessage(); },
+        AddLimitedProperty<C, std::string>(
+            "WeakenMessage", TextLimits, [](const C& object) -> std::string { return object.GetWeakenMessage(); },
             [](C& object, const std::string& value) { object.SetWeakenMessage(value); });
-        Qel::AddProperty<C, std::string>(
-            "VulnerableMessage", [](const C& object) -> std::string { return object.GetVulnerableMessage(); },
+        AddLimitedProperty<C, std::string>(
+            "VulnerableMessage", TextLimits, [](const C& object) -> std::string { return object.GetVulnerableMessage(); },
             [](C& object, const std::string& value) { object.SetVulnerableMessage(value); });
     }
 

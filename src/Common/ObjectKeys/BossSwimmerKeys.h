@@ -3,6 +3,7 @@
 // written. The game's class and the editor's class of this name both declare them from here.
 
 #include "QelEngine/Common/PropertyInfo.h"
+#include "src/Common/ObjectKeys/KeyLimits.h"
 #include "src/Common/ObjectKeys/PropertyRow.h"
 
 #include <cstdint>
@@ -15,8 +16,8 @@ struct BossSwimmerKeys {
     template <class C>
     static void Declare()
     {
-        Qel::AddProperty<C, std::string>(
-            "PathVertex", [](const C& object) -> std::string { return object.GetPathVertex(); },
+        AddLimitedProperty<C, std::string>(
+            "PathVertex", TextLimits, [](const C& object) -> std::string { return object.GetPathVertex(); },
             [](C& object, const std::string& value) { object.SetPathVertex(value); });
     }
 

@@ -3,6 +3,7 @@
 // written. The game's class and the editor's class of this name both declare them from here.
 
 #include "QelEngine/Common/PropertyInfo.h"
+#include "src/Common/ObjectKeys/KeyLimits.h"
 #include "src/Common/ObjectKeys/PropertyRow.h"
 
 #include <cstdint>
@@ -10,13 +11,15 @@
 
 struct CatcherKeys {
     static constexpr int MaxFriends = 0;
+    // 0 stands for the tuning's CatcherMaxFriends.
+    static constexpr KeyLimits<int> MaxFriendsLimits{0, INT32_MAX};
 
     // Appends the keys to C's own list; C has Get and Set for each accessor named here.
     template <class C>
     static void Declare()
     {
-        Qel::AddProperty<C, int>(
-            "MaxFriends", [](const C& object) -> int { return object.GetMaxFriends(); },
+        AddLimitedProperty<C, int>(
+            "MaxFriends", MaxFriendsLimits, [](const C& object) -> int { return object.GetMaxFriends(); },
             [](C& object, const int& value) { object.SetMaxFriends(value); });
     }
 

@@ -3,6 +3,7 @@
 // written. The game's class and the editor's class of this name both declare them from here.
 
 #include "QelEngine/Common/PropertyInfo.h"
+#include "src/Common/ObjectKeys/KeyLimits.h"
 #include "src/Common/ObjectKeys/PropertyRow.h"
 
 #include <cstdint>
@@ -10,14 +11,16 @@
 
 struct CreatureKeys {
     static constexpr float Speed = 1.0f;
+    // A factor of the creature's own speeds: 0 holds it still; no creature swims backwards.
+    static constexpr KeyLimits<float> SpeedLimits{0.0f, 100.0f};
     static constexpr bool InstantKill = false;
 
     // Appends the keys to C's own list; C has Get and Set for each accessor named here.
     template <class C>
     static void Declare()
     {
-        Qel::AddProperty<C, float>(
-            "Speed", [](const C& object) -> float { return object.GetSpeed(); },
+        AddLimitedProperty<C, float>(
+            "Speed", SpeedLimits, [](const C& object) -> float { return object.GetSpeed(); },
             [](C& object, const float& value) { object.SetSpeed(value); });
         Qel::AddProperty<C, bool>(
             "InstantKill", [](const C& object) -> bool { return object.GetInstantKill(); },

@@ -3,6 +3,7 @@
 // written. The game's class and the editor's class of this name both declare them from here.
 
 #include "QelEngine/Common/PropertyInfo.h"
+#include "src/Common/ObjectKeys/KeyLimits.h"
 #include "src/Common/ObjectKeys/PropertyRow.h"
 
 #include <cstdint>
@@ -58,8 +59,8 @@ struct CrusherKeys {
         Qel::AddProperty<C, float>(
             "BackwardSpeed", [](const C& object) -> float { return object.GetBackwardSpeed(); },
             [](C& object, const float& value) { object.SetBackwardSpeed(value); });
-        Qel::AddProperty<C, std::string>(
-            "SoundPreset", [](const C& object) -> std::string { return object.GetSoundPreset(); },
+        AddLimitedProperty<C, std::string>(
+            "SoundPreset", TextLimits, [](const C& object) -> std::string { return object.GetSoundPreset(); },
             [](C& object, const std::string& value) { object.SetSoundPreset(value); });
     }
 

@@ -3,6 +3,7 @@
 // written. The game's class and the editor's class of this name both declare them from here.
 
 #include "QelEngine/Common/PropertyInfo.h"
+#include "src/Common/ObjectKeys/KeyLimits.h"
 #include "src/Common/ObjectKeys/PropertyRow.h"
 
 #include <cstdint>
@@ -19,8 +20,8 @@ struct DragonFishKeys {
         Qel::AddProperty<C, int>(
             "MaxFriends", [](const C& object) -> int { return object.GetMaxFriends(); },
             [](C& object, const int& value) { object.SetMaxFriends(value); });
-        Qel::AddProperty<C, std::string>(
-            "PathVertex", [](const C& object) -> std::string { return object.GetPathVertex(); },
+        AddLimitedProperty<C, std::string>(
+            "PathVertex", TextLimits, [](const C& object) -> std::string { return object.GetPathVertex(); },
             [](C& object, const std::string& value) { object.SetPathVertex(value); });
     }
 

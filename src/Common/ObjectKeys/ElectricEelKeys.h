@@ -3,6 +3,7 @@
 // written. The game's class and the editor's class of this name both declare them from here.
 
 #include "QelEngine/Common/PropertyInfo.h"
+#include "src/Common/ObjectKeys/KeyLimits.h"
 #include "src/Common/ObjectKeys/PropertyRow.h"
 
 #include <cstdint>
@@ -12,6 +13,10 @@ struct ElectricEelKeys {
     static constexpr float Rotation = 0.0f;
     static constexpr float Scale = 1.0f;
     static constexpr float Speed = 1.0f;
+    // The scale of the eel's scene and of its reach.
+    static constexpr KeyLimits<float> ScaleLimits{-100.0f, 100.0f};
+    // Its top speed in units a second: 0 holds it still.
+    static constexpr KeyLimits<float> SpeedLimits{0.0f, 100.0f};
 
     // Appends the keys to C's own list; C has Get and Set for each accessor named here.
     template <class C>
@@ -20,11 +25,11 @@ struct ElectricEelKeys {
         Qel::AddProperty<C, float>(
             "Rotation", [](const C& object) -> float { return object.GetRotation(); },
             [](C& object, const float& value) { object.SetRotation(value); });
-        Qel::AddProperty<C, float>(
-            "Scale", [](const C& object) -> float { return object.GetScale(); },
+        AddLimitedProperty<C, float>(
+            "Scale", ScaleLimits, [](const C& object) -> float { return object.GetScale(); },
             [](C& object, const float& value) { object.SetScale(value); });
-        Qel::AddProperty<C, float>(
-            "Speed", [](const C& object) -> float { return object.GetSpeed(); },
+        AddLimitedProperty<C, float>(
+            "Speed", SpeedLimits, [](const C& object) -> float { return object.GetSpeed(); },
             [](C& object, const float& value) { object.SetSpeed(value); });
     }
 

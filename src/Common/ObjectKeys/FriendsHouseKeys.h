@@ -3,6 +3,7 @@
 // written. The game's class and the editor's class of this name both declare them from here.
 
 #include "QelEngine/Common/PropertyInfo.h"
+#include "src/Common/ObjectKeys/KeyLimits.h"
 #include "src/Common/ObjectKeys/PropertyRow.h"
 
 #include <cstdint>
@@ -23,8 +24,8 @@ struct FriendsHouseKeys {
         Qel::AddProperty<C, bool>(
             "TakeAllFriends", [](const C& object) -> bool { return object.GetTakeAllFriends(); },
             [](C& object, const bool& value) { object.SetTakeAllFriends(value); });
-        Qel::AddProperty<C, std::string>(
-            "BubbleWallName", [](const C& object) -> std::string { return object.GetBubbleWallName(); },
+        AddLimitedProperty<C, std::string>(
+            "BubbleWallName", TextLimits, [](const C& object) -> std::string { return object.GetBubbleWallName(); },
             [](C& object, const std::string& value) { object.SetBubbleWallName(value); });
     }
 

@@ -3,6 +3,7 @@
 // written. The game's class and the editor's class of this name both declare them from here.
 
 #include "QelEngine/Common/PropertyInfo.h"
+#include "src/Common/ObjectKeys/KeyLimits.h"
 #include "src/Common/ObjectKeys/PropertyRow.h"
 #include "QelEngine/Common/Vector2.h"
 
@@ -16,25 +17,27 @@ struct GameObjectKeys {
     static constexpr const char* GoalTarget = "";
     static constexpr const char* Target = "";
     static constexpr bool SaveOnTrigger = false;
+    // Far enough for any level; a position much further out leaves too few digits for motion.
+    static constexpr KeyLimits<Qel::Vector2> PositionLimits{{-1.0e6f, 1.0e6f}};
 
     // Appends the keys to C's own list; C has Get and Set for each accessor named here.
     template <class C>
     static void Declare()
     {
-        Qel::AddProperty<C, Qel::Vector2>(
-            "Position", [](const C& object) -> Qel::Vector2 { return object.GetPosition(); },
+        AddLimitedProperty<C, Qel::Vector2>(
+            "Position", PositionLimits, [](const C& object) -> Qel::Vector2 { return object.GetPosition(); },
             [](C& object, const Qel::Vector2& value) { object.SetPosition(value); });
-        Qel::AddProperty<C, std::string>(
-            "Name", [](const C& object) -> std::string { return object.GetName(); },
+        AddLimitedProperty<C, std::string>(
+            "Name", TextLimits, [](const C& object) -> std::string { return object.GetName(); },
             [](C& object, const std::string& value) { object.SetName(value); });
-        Qel::AddProperty<C, std::string>(
-            "Goal", [](const C& object) -> std::string { return object.GetGoal(); },
+        AddLimitedProperty<C, std::string>(
+            "Goal", TextLimits, [](const C& object) -> std::string { return object.GetGoal(); },
             [](C& object, const std::string& value) { object.SetGoal(value); });
-        Qel::AddProperty<C, std::string>(
-            "GoalTarget", [](const C& object) -> std::string { return object.GetGoalTarget(); },
+        AddLimitedProperty<C, std::string>(
+            "GoalTarget", TextLimits, [](const C& object) -> std::string { return object.GetGoalTarget(); },
             [](C& object, const std::string& value) { object.SetGoalTarget(value); });
-        Qel::AddProperty<C, std::string>(
-            "Target", [](const C& object) -> std::string { return object.GetTarget(); },
+        AddLimitedProperty<C, std::string>(
+            "Target", TextLimits, [](const C& object) -> std::string { return object.GetTarget(); },
             [](C& object, const std::string& value) { object.SetTarget(value); });
         Qel::AddProperty<C, bool>(
             "SaveOnTrigger", [](const C& object) -> bool { return object.GetSaveOnTrigger(); },

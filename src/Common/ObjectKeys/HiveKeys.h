@@ -3,6 +3,7 @@
 // written. The game's class and the editor's class of this name both declare them from here.
 
 #include "QelEngine/Common/PropertyInfo.h"
+#include "src/Common/ObjectKeys/KeyLimits.h"
 #include "src/Common/ObjectKeys/PropertyRow.h"
 
 #include <cstdint>
@@ -23,8 +24,8 @@ struct HiveKeys {
         Qel::AddProperty<C, float>(
             "ReloadTime", [](const C& object) -> float { return object.GetReloadTime(); },
             [](C& object, const float& value) { object.SetReloadTime(value); });
-        Qel::AddProperty<C, std::string>(
-            "SpawnDescription", [](const C& object) -> std::string { return object.GetSpawnDescription(); },
+        AddLimitedProperty<C, std::string>(
+            "SpawnDescription", TextLimits, [](const C& object) -> std::string { return object.GetSpawnDescription(); },
             [](C& object, const std::string& value) { object.SetSpawnDescription(value); });
     }
 

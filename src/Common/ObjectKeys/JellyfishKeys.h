@@ -3,6 +3,7 @@
 // written. The game's class and the editor's class of this name both declare them from here.
 
 #include "QelEngine/Common/PropertyInfo.h"
+#include "src/Common/ObjectKeys/KeyLimits.h"
 #include "src/Common/ObjectKeys/PropertyRow.h"
 
 #include <cstdint>
@@ -15,6 +16,8 @@ struct JellyfishKeys {
     static constexpr float Distance = 3.0f;
     static constexpr float AnimationSpeed = 1.0f;
     static constexpr float InitialDelay = 0.0f;
+    // A factor of the scene's own pace: 0 holds it still.
+    static constexpr KeyLimits<float> AnimationSpeedLimits{0.0f, 100.0f};
 
     // Appends the keys to C's own list; C has Get and Set for each accessor named here.
     template <class C>
@@ -32,8 +35,8 @@ struct JellyfishKeys {
         Qel::AddProperty<C, float>(
             "Distance", [](const C& object) -> float { return object.GetDistance(); },
             [](C& object, const float& value) { object.SetDistance(value); });
-        Qel::AddProperty<C, float>(
-            "AnimationSpeed", [](const C& object) -> float { return object.GetAnimationSpeed(); },
+        AddLimitedProperty<C, float>(
+            "AnimationSpeed", AnimationSpeedLimits, [](const C& object) -> float { return object.GetAnimationSpeed(); },
             [](C& object, const float& value) { object.SetAnimationSpeed(value); });
         Qel::AddProperty<C, float>(
             "InitialDelay", [](const C& object) -> float { return object.GetInitialDelay(); },

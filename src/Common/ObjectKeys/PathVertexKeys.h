@@ -3,6 +3,7 @@
 // written. The game's class and the editor's class of this name both declare them from here.
 
 #include "QelEngine/Common/PropertyInfo.h"
+#include "src/Common/ObjectKeys/KeyLimits.h"
 #include "src/Common/ObjectKeys/PropertyRow.h"
 
 #include <cstdint>
@@ -15,8 +16,8 @@ struct PathVertexKeys {
     template <class C>
     static void Declare()
     {
-        Qel::AddProperty<C, std::string>(
-            "NextVertexName", [](const C& object) -> std::string { return object.GetNextVertexName(); },
+        AddLimitedProperty<C, std::string>(
+            "NextVertexName", TextLimits, [](const C& object) -> std::string { return object.GetNextVertexName(); },
             [](C& object, const std::string& value) { object.SetNextVertexName(value); });
     }
 

@@ -3,6 +3,7 @@
 // written. The game's class and the editor's class of this name both declare them from here.
 
 #include "QelEngine/Common/PropertyInfo.h"
+#include "src/Common/ObjectKeys/KeyLimits.h"
 #include "src/Common/ObjectKeys/PropertyRow.h"
 
 #include <cstdint>
@@ -13,6 +14,8 @@ struct SeaHogKeys {
     static constexpr float AttackDistance = 4.0f;
     static constexpr float AttackVelocity = 3.1f;
     static constexpr float ReturnVelocity = 1.0f;
+    // Units a second; a hog of none (0 or less) never fires.
+    static constexpr KeyLimits<float> AttackVelocityLimits{-1000.0f, 1000.0f};
 
     // Appends the keys to C's own list; C has Get and Set for each accessor named here.
     template <class C>
@@ -24,8 +27,8 @@ struct SeaHogKeys {
         Qel::AddProperty<C, float>(
             "AttackDistance", [](const C& object) -> float { return object.GetAttackDistance(); },
             [](C& object, const float& value) { object.SetAttackDistance(value); });
-        Qel::AddProperty<C, float>(
-            "AttackVelocity", [](const C& object) -> float { return object.GetAttackVelocity(); },
+        AddLimitedProperty<C, float>(
+            "AttackVelocity", AttackVelocityLimits, [](const C& object) -> float { return object.GetAttackVelocity(); },
             [](C& object, const float& value) { object.SetAttackVelocity(value); });
         Qel::AddProperty<C, float>(
             "ReturnVelocity", [](const C& object) -> float { return object.GetReturnVelocity(); },

@@ -53,7 +53,7 @@ void ChoosePlayerDialog::SelectSlot(int slot)
     if (slot < 0 || slot >= data.GetProfileCount())
         return;
     data.SetCurrentProfile(slot);
-    data.Save();
+    ScreenFactory::SaveGameDataOrTell();
     Refresh();
 }
 
@@ -72,7 +72,7 @@ void ChoosePlayerDialog::OnButtonClicked(Qel::Button* button)
     const std::string& name = button->GetName();
     GameData& data = GetGameData();
     if (name == "btnOk") {
-        data.Save();
+        ScreenFactory::SaveGameDataOrTell();
         Close(Closed);
     } else if (name == "btnNew") {
         if (data.GetProfileCount() < GameData::kMaxProfiles)
@@ -80,7 +80,7 @@ void ChoosePlayerDialog::OnButtonClicked(Qel::Button* button)
     } else if (name == "btnDelete") {
         if (m_selectedSlot >= 0 && m_selectedSlot < data.GetProfileCount()) {
             data.DeleteProfile(m_selectedSlot);
-            data.Save();
+            ScreenFactory::SaveGameDataOrTell();
             Refresh();
         }
     } else {
@@ -97,7 +97,7 @@ void ChoosePlayerDialog::OnInput(const Qel::InputEvent& event)
 {
     if ((event.IsButtonPressed("KEYBOARD", "RETURN") && !IsClosing()) || event.IsButtonPressed("KEYBOARD", "ESCAPE") ||
         event.IsButtonPressed("JOYSTICK", "START") || event.IsButtonPressed("JOYSTICK", "BACK")) {
-        GetGameData().Save();
+        ScreenFactory::SaveGameDataOrTell();
         Close(Closed);
     }
     Window::OnInput(event);

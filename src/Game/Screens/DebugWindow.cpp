@@ -8,6 +8,8 @@
 
 DebugWindow::DebugWindow() : m_ownerThread(std::this_thread::get_id())
 {
+    // No place until its owner gives it one; text written before then waits.
+    SetSize(Qel::Vector2(0.0f, 0.0f));
 }
 
 DebugWindow::~DebugWindow() = default;
@@ -33,7 +35,9 @@ void DebugWindow::AddDebugText(const char* text)
 
 void DebugWindow::TakePendingText()
 {
-    if (!Qel::FontSubsystem::GetIfExists())
+    // Lines are measured at the window's width and kept by its height: text written before the
+    // window has its place (the start-up's warnings) waits for it as it waits for the fonts.
+    if (!Qel::FontSubsystem::GetIfExists() || GetSize().x <= 0.0f || GetSize().y <= 0.0f)
         return;
     std::string text;
     {

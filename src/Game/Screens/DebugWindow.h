@@ -3,9 +3,9 @@
 // drawn from its bottom edge upwards over a dark glow, each for five seconds after it was last
 // written to.
 //
-// The log hook may run on any thread, and before the fonts exist: text is queued under a lock
-// and taken into the lines on the thread that made the window, at once when the fonts are there,
-// else at its next update.
+// The log hook may run on any thread, and before the fonts exist or the window has its size (it
+// starts with none): text is queued under a lock and taken into the lines on the thread that made
+// the window, at once when the fonts and the size are there, else at its next update.
 
 #include "QelEngine/Common/Graphic.h"
 #include "QelEngine/Common/StringUtils.h"

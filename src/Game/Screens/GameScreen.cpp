@@ -141,7 +141,8 @@ GameScreen::~GameScreen()
         GameScreenHooks::SetRunning(nullptr);
     if (m_ambientChannel != 0)
         Qel::SoundSystem::Instance().StopChannel(m_ambientChannel, 0.0f);
-    // A helper dialog made in the constructor and not posted yet is still ours.
+    // A helper dialog made in the constructor and not posted yet is still ours, and so are
+    // results not posted yet.
     if (m_postHelperDialog) {
         delete m_helperDialog;
         m_helperDialog = nullptr;
@@ -150,12 +151,13 @@ GameScreen::~GameScreen()
         delete m_levelResults;
         m_levelResults = nullptr;
     }
-    for (Qel::Actor* overlay : std::initializer_list<Qel::Actor*>{
+    // The others were handed to the game's listener and the root scene, which may have deleted
+    // them before this screen (the game's end clears the root with all of them in it): only the
+    // ones still there go.
+    for (const Qel::Actor* overlay : std::initializer_list<const Qel::Actor*>{
              m_helperDialog, m_levelResults, m_cutScene, m_stageSelect, m_map, m_inGameMenu, m_achievementPopup,
-             m_options, m_help}) {
-        if (overlay)
-            overlay->QueueForDeletion();
-    }
+             m_options, m_help})
+        WithdrawScreen(overlay);
 }
 
 void GameScreen::GetCurrentHelper(const HelperState& state, int32_t& kind, int32_t& level)
@@ -183,6 +185,14 @@ void GameScreen::StartLevel(int32_t levelIndex)
     RemoveLevel();
     ShowGoalMessage("", true);
     m_currentLevelIndex = levelIndex;
+    if (IsLevelFileMissing(levelIndex)) {
+        // No other level is played in its place: the player reads which file is missing over
+        // the menu the screen goes back to.
+        Qel::Error("The level cannot start: its file is missing: " + GetLevelName(levelIndex) + "\n");
+        ScreenFactory::PostNotice(ScreenFactory::kNoticeLevelMissing, GetLevelName(levelIndex));
+        m_quitRequested = true;
+        return;
+    }
     auto* level = new Level;
     level->Start(GetLevelName(levelIndex), m_profile->helperState);
     m_restoredFromSnapshot = false;
@@ -250,10 +260,14 @@ void GameScreen::JumpLevel(int32_t delta)
     m_currentFade = nullptr;
 }
 
-void GameScreen::SaveLevelSnapshot(Qel::MemoryStream& stream)
+bool GameScreen::SaveLevelSnapshot(Qel::MemoryStream& stream)
 {
     QEL_ASSERT_MSG(m_level, "A snapshot needs a level");
-    WriteLevelCheckpoint(*m_level, stream);
+    std::string error;
+    if (WriteLevelCheckpoint(*m_level, stream, error))
+        return true;
+    Qel::Warning(Qel::Sprintf("The game of \"%s\" cannot be saved: %s\n", m_profile->name.c_str(), error.c_str()));
+    return false;
 }
 
 bool GameScreen::LoadLevelSnapshot(Qel::MemoryStream& stream)
@@ -282,6 +296,10 @@ bool GameScreen::LoadLevelSnapshot(Qel::MemoryStream& stream)
         m_profile->DeleteSavedGame();
         SaveGameData();
         StartLevel(m_currentLevelIndex);
+        // The player sees the level from its beginning and hears why; a save that failed here
+        // is tried again at the next checkpoint, which tells of it.
+        ShowGoalMessage(kSnapshotDiscardedMessage, false);
+        m_unsavedToTell = false;
         return false;
     }
     m_currentLevelIndex = levelIndex;
@@ -295,21 +313,38 @@ void GameScreen::TakeCheckpoint()
 {
     if (!m_level || m_level->IsFinished() || m_currentFade)
         return;
+    auto snapshot = std::make_unique<Qel::MemoryStream>(0, Qel::MemoryStream::AutoResize);
+    if (!SaveLevelSnapshot(*snapshot)) {
+        ShowGoalMessage(kSaveFailedMessage, false);
+        return;
+    }
     m_profile->DeleteSavedGame();
-    m_profile->SetSavedGame(std::make_unique<Qel::MemoryStream>(0, Qel::MemoryStream::AutoResize));
-    SaveLevelSnapshot(*m_profile->GetSavedGame());
+    m_profile->SetSavedGame(std::move(snapshot));
     m_restoredFromSnapshot = true;
     // The notice tells what became of the save: a checkpoint that is only in memory is lost when
     // the game ends, and the player should know it.
-    if (SaveGameData())
+    if (SaveGameData()) {
         m_saved->PlayMarker("Saved");
-    else
+    } else {
         ShowGoalMessage(kSaveFailedMessage, false);
+        m_unsavedToTell = false;
+    }
 }
 
 bool GameScreen::SaveGameData()
 {
-    return GetGameData().Save();
+    if (GetGameData().Save())
+        return true;
+    m_unsavedToTell = true;
+    return false;
+}
+
+void GameScreen::TellUnsavedProgress()
+{
+    if (!m_unsavedToTell)
+        return;
+    ShowGoalMessage(kProgressNotSavedMessage, false);
+    m_unsavedToTell = false;
 }
 
 // Overlays -----------------------------------------------------------------------------------------
@@ -317,14 +352,20 @@ bool GameScreen::SaveGameData()
 template <class T>
 void GameScreen::DeleteOverlay(T*& overlay)
 {
-    if (overlay)
-        overlay->QueueForDeletion();
+    // Posted in this frame, it may still wait in the listener's queue, where a deletion queued
+    // on it would be forgotten and the next frame would show it.
+    WithdrawScreen(overlay);
     overlay = nullptr;
+}
+
+bool GameScreen::IsLevelPlayed() const
+{
+    return m_level && !m_level->IsFinished() && !m_replayRequested && !m_quitRequested && !m_paused;
 }
 
 void GameScreen::ShowInGameMenu(bool swimmerEscaped)
 {
-    if (!m_level || m_inGameMenu)
+    if (!m_level || m_inGameMenu || m_level->IsFinished())
         return;
     const int32_t story = LevelIndexToStoryIndex(m_currentLevelIndex);
     m_inGameMenu = ScreenFactory::CreateInGameMenuDialog(story / kLevelsPerStage, story % kLevelsPerStage,
@@ -341,7 +382,7 @@ void GameScreen::ShowInGameMenu(bool swimmerEscaped)
 
 bool GameScreen::ShowChooseHelperDialog()
 {
-    if (!m_level || m_map || m_inGameMenu || m_helperDialog || m_replayRequested || m_quitRequested || m_paused)
+    if (!IsLevelPlayed() || m_map || m_inGameMenu || m_helperDialog)
         return false;
     m_helperDialog = ScreenFactory::CreateChooseHelperDialog(m_level->GetHelperState());
     if (!m_helperDialog)
@@ -354,7 +395,7 @@ bool GameScreen::ShowChooseHelperDialog()
 
 void GameScreen::ShowMap()
 {
-    if (!m_level || m_map || m_replayRequested || m_quitRequested || m_paused)
+    if (!IsLevelPlayed() || m_map)
         return;
     m_map = ScreenFactory::CreateIngameMapScreen(*m_level);
     if (!m_map)
@@ -639,7 +680,9 @@ void GameScreen::CompleteWonLevel()
     const LevelResults results = CompleteLevel(*m_profile, outcome, [this](int32_t id) { UnlockAchievement(id); });
 
     m_profile->DeleteSavedGame();
-    SaveGameData();
+    // The results and the next level cover the goal panel: a notice in front tells of a failed
+    // save, which the next checkpoint or level tries again.
+    ScreenFactory::SaveGameDataOrTell();
     level.SetInputEnabled(false);
     RemoveLevel();
     ShowNextAchievementDialog(true);
@@ -753,8 +796,11 @@ void GameScreen::RunLevelFlow()
         return;
     }
     if (m_level) {
-        if (GetGameData().IsDirty())
+        // A change (an achievement) is saved as it comes; after a failed save it waits for the
+        // next checkpoint or level instead of being tried at every frame.
+        if (GetGameData().IsSaveDue())
             SaveGameData();
+        TellUnsavedProgress();
         ShowNextAchievementDialog(false);
     }
 }
@@ -805,7 +851,9 @@ void GameScreen::UpdateAmbientSound()
 void GameScreen::OnInput(const Qel::InputEvent& event)
 {
     const bool cheats = AreCheatKeysEnabled();
-    if (m_level && !m_replayRequested && !m_quitRequested && !m_paused) {
+    // A level that has ended only fades out: its keys would open the menu over a win not booked
+    // yet, or replay a level already won.
+    if (IsLevelPlayed()) {
         if (cheats && event.IsButtonPressed("KEYBOARD", "PERIOD")) {
             JumpLevel(1);
         } else if (cheats && event.IsButtonPressed("KEYBOARD", "COMMA")) {

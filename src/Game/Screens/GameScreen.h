@@ -38,6 +38,10 @@ public:
     // Shown likewise at start when the profile file could not be read, followed by the name it
     // was kept under.
     static constexpr const char* kDamagedProfileMessage = "$HUD_PROFILE_DAMAGED";
+    // Shown likewise when another save of the game data failed while a level was played.
+    static constexpr const char* kProgressNotSavedMessage = "[Warning]$NOTICE_NOT_SAVED";
+    // Shown likewise when the saved checkpoint did not read and the level starts afresh.
+    static constexpr const char* kSnapshotDiscardedMessage = "[Warning]$HUD_CHECKPOINT_DISCARDED";
 
     // Needs a current profile; one screen at a time.
     GameScreen();
@@ -55,14 +59,16 @@ public:
     // Cheat: the level delta places away in the level list, uncovered at once.
     void JumpLevel(int32_t delta);
 
-    // The checkpoint snapshot: "Level version: 0" and the level's state.
-    void SaveLevelSnapshot(Qel::MemoryStream& stream);
+    // The checkpoint snapshot: "Level version: 0" and the level's state. False, with the problem
+    // logged, for a state that would not read back; the stream then holds no snapshot.
+    bool SaveLevelSnapshot(Qel::MemoryStream& stream);
     // A snapshot that does not read is logged, dropped from the profile (which is saved) and the
     // current level starts afresh; false then.
     bool LoadLevelSnapshot(Qel::MemoryStream& stream);
     // Replaces the profile's snapshot with one of the running level and saves the game data;
     // nothing without a level, after it has ended or while a fade is awaited. The "Saved" notice
-    // plays once the game data is written; a failed save shows a warning in the goal panel.
+    // plays once the game data is written; a failed save shows a warning in the goal panel. A
+    // snapshot that cannot be written is a failed save that keeps the profile's snapshot as it was.
     void TakeCheckpoint();
     // The next update takes a checkpoint.
     void RequestCheckpoint() { m_checkpointRequested = true; }
@@ -153,6 +159,9 @@ private:
     };
 
     void BindHud();
+    // A level is there and the player plays it: it has not ended, and no replay, quit or pause
+    // holds it.
+    bool IsLevelPlayed() const;
     // The new level, as last child, with the HUD reset for it.
     void AttachLevel(Level* level);
     // While the level is played (input enabled, nothing paused) and no control holds the focus,
@@ -166,6 +175,8 @@ private:
     void OnHelperDialogDone();
     bool PollCutScene();
     void PollStageSelect();
+    // A target icon's place kept whole on screen and clear of the indicator buttons.
+    Qel::Vector2 PlaceTargetIcon(Qel::Vector2 at) const;
     // The won level, once its fade-out has run: booked into the profile, then its results.
     void CompleteWonLevel();
     // What the player chose in the results.
@@ -184,8 +195,10 @@ private:
     void ForgetDeletedFlights();
     // The flight's coins reach the counter.
     void ArriveCoinFlight(size_t index);
-    // False when the storage failed (logged by the game data).
+    // False when the storage failed (logged by the game data); the goal panel then tells of it
+    // while the level is played, unless the caller tells it its own way.
     bool SaveGameData();
+    void TellUnsavedProgress();
     // Makes the node the awaited fade and plays the marker on it.
     void AwaitFade(Qel::Actor* fade, const char* marker);
     bool IsFadeFinished() const;
@@ -206,6 +219,8 @@ private:
     int32_t m_appliedMusicMode = 0;
     uint32_t m_ambientChannel = 0;
     bool m_ambientFailed = false;
+    // A save failed that the player has not been told of yet.
+    bool m_unsavedToTell = false;
     Qel::Actor* m_currentFade = nullptr;
     bool m_postHelperDialog = false;
     std::vector<int32_t> m_pendingAchievements;

@@ -10,6 +10,7 @@
 #include "src/Game/Level.h"
 #include "src/Game/Profile.h"
 
+#include "QelEngine/Common/Aabb2.h"
 #include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/MathUtils.h"
 #include "QelEngine/Common/PointObject.h"
@@ -18,6 +19,7 @@
 #include "QelEngine/Common/Text.h"
 #include "QelEngine/Common/Utils.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -48,6 +50,10 @@ void SetTexts(Qel::Actor& parent, const char* name, const std::string& text)
     for (Qel::Text* t : texts)
         t->SetText(text);
 }
+
+// Half the side of a target icon, and the gap it keeps from an indicator button.
+constexpr float kTargetIconHalfSide = 28.0f;
+constexpr float kIndicatorGap = 4.0f;
 
 constexpr int32_t kOohShinyCoins = 499;
 constexpr int32_t kWorthItsWeightCoins = 4999;
@@ -90,6 +96,8 @@ void GameScreen::BindHud()
         ReplaceActor(old, replacement, true);
         *indicators[i] = replacement;
     }
+    // The map button opens the map as the map key does.
+    static_cast<DraggableScene*>(m_mapButton)->SetClickHandler([this] { ShowMap(); });
 
     // The coin template leaves the tree; each flight is a clone of it.
     Qel::Actor* coin = m_coinFlyEffects->GetChild("Coin", true);
@@ -144,9 +152,42 @@ void GameScreen::HideArrow()
     m_arrow->SetVisible(false);
 }
 
+Qel::Vector2 GameScreen::PlaceTargetIcon(Qel::Vector2 at) const
+{
+    // Whole on screen: the level marks a target at the very edge of its view.
+    const Qel::Vector2 screenMin = m_screenNode->GetPosition();
+    const Qel::Vector2 screenMax = screenMin + m_screenNode->GetSize();
+    const Qel::Vector2 half(kTargetIconHalfSide, kTargetIconHalfSide);
+    at.x = std::clamp(at.x, screenMin.x + half.x, std::max(screenMin.x + half.x, screenMax.x - half.x));
+    at.y = std::clamp(at.y, screenMin.y + half.y, std::max(screenMin.y + half.y, screenMax.y - half.y));
+    // Each indicator's box grown by the icon's half side; an icon inside one moves sideways, towards
+    // the middle of the screen, until it is clear of them all (they may have been dragged together).
+    const float middle = (screenMin.x + screenMax.x) * 0.5f;
+    for (int pass = 0; pass < 3; ++pass) {
+        bool moved = false;
+        for (const Qel::Scene* indicator : {m_speedBursting, m_orbitMode, m_mapButton}) {
+            if (!indicator || !indicator->IsVisible())
+                continue;
+            const Qel::Vector2 size(indicator->GetSize().x * indicator->GetScale().x,
+                                    indicator->GetSize().y * indicator->GetScale().y);
+            const Qel::Vector2 min(indicator->GetPosition().x - indicator->GetPivot().x * size.x,
+                                   indicator->GetPosition().y - indicator->GetPivot().y * size.y);
+            const float reach = kTargetIconHalfSide + kIndicatorGap;
+            const Qel::Aabb2 box(min.x - reach, min.y - reach, min.x + size.x + reach, min.y + size.y + reach);
+            if (!box.Contains(at))
+                continue;
+            at.x = (box.min.x + box.max.x) * 0.5f < middle ? box.max.x : box.min.x;
+            moved = true;
+        }
+        if (!moved)
+            break;
+    }
+    return at;
+}
+
 void GameScreen::ShowHouseIcon(float x, float y, float alpha, bool open, int32_t friendsToOpen)
 {
-    m_houseIcon->SetPosition(Qel::Vector2(x, y));
+    m_houseIcon->SetPosition(PlaceTargetIcon(Qel::Vector2(x, y)));
     m_houseIcon->SetColor(WhiteWithAlpha(alpha));
     m_houseIcon->SetVisible(true);
     m_exitIcon->SetVisible(false);
@@ -170,7 +211,7 @@ void GameScreen::SignalHouseIcon()
 
 void GameScreen::ShowExitIcon(float x, float y, float alpha)
 {
-    m_exitIcon->SetPosition(Qel::Vector2(x, y));
+    m_exitIcon->SetPosition(PlaceTargetIcon(Qel::Vector2(x, y)));
     m_exitIcon->SetColor(WhiteWithAlpha(alpha));
     m_exitIcon->SetVisible(true);
     m_houseIcon->SetVisible(false);

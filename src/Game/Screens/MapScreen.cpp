@@ -74,15 +74,20 @@ MapScreen::MapScreen(bool standalone) : m_standalone(standalone)
         } else {
             bool complete = true;
             bool perfect = true;
+            // The scores come from the player's profile: summed wide and held to the int range.
+            int64_t stageScore = 0;
             for (int32_t i = 0; i < kLevelsPerStage; ++i) {
                 int32_t score = 0;
                 const int32_t stars = StarsAt(s * kLevelsPerStage + i, &score);
-                m_stageScores[size_t(s)] += score;
+                stageScore += score;
                 complete = complete && stars != 0;
                 perfect = perfect && stars == Profile::kTopStars;
             }
+            m_stageScores[size_t(s)] = int32_t(std::clamp<int64_t>(stageScore, INT32_MIN, INT32_MAX));
             picture.PlayMarker(perfect ? "Perfect" : complete ? "Complete" : "Unlocked");
         }
+        // The tab's label: the dictionary's word for a stage and its number.
+        AppendTextByName(*this, Qel::Sprintf("StageLabel%d", s + 1), Qel::Sprintf(" %d", s + 1));
         const std::string panelName = Qel::Sprintf("Levels%02d", s + 1);
         auto* panel = Qel::DynamicCast<Qel::Graphic>(GetChild(panelName, true));
         QEL_ASSERT_MSG(panel, ("Not a graphic: " + panelName).c_str());

@@ -18,6 +18,8 @@
 #include "QelEngine/Common/StringUtils.h"
 #include "QelEngine/Common/Utils.h"
 
+#include <optional>
+
 MenuScreen* MenuScreen::s_instance = nullptr;
 
 namespace {
@@ -63,6 +65,20 @@ MenuScreen::MenuScreen()
     QEL_ASSERT_MSG(menu, "Not a scene: Menu");
     AddParallaxScene(menu);
     CollectParallaxLayers();
+    TellDamagedProfile();
+}
+
+void MenuScreen::TellDamagedProfile()
+{
+    // Here the player sees the progress gone: a profile file that could not be read at start is
+    // explained once, with where it went (or that it stays where it was, with nothing saved over).
+    GameData& data = GetGameData();
+    const std::string kept = data.TakeDamagedFileNotice();
+    if (!kept.empty())
+        ScreenFactory::PostNotice(ScreenFactory::kNoticeProfileDamaged, kept.substr(kept.find_last_of('/') + 1));
+    if (const std::optional<std::string> staying = data.TakeStayingDamagedFileNotice())
+        ScreenFactory::PostNotice(ScreenFactory::kNoticeProfileStays,
+                                  staying->empty() ? *staying : "(" + *staying + ")");
 }
 
 MenuScreen::~MenuScreen()
@@ -131,10 +147,11 @@ void MenuScreen::PollNewPlayerDialog()
     GameData& data = GetGameData();
     if (!data.AddProfile(name, true))
         return;
-    data.Save();
     QEL_ASSERT_MSG(data.GetCurrentProfile(), "A new player is the current one");
     RefreshPlayerName();
-    StartPlaying();
+    // A player whose profile could not be saved reads the notice here first; Play goes on from it.
+    if (ScreenFactory::SaveGameDataOrTell())
+        StartPlaying();
 }
 
 void MenuScreen::StartPlaying()

@@ -1,7 +1,8 @@
 #pragma once
 // The main menu, the hub of the game: play (through the new-player dialog when nobody plays yet),
 // the profiles, options, trophies, help, more games and quitting; with the cheat keys, the cut
-// scenes and the final credits. Its wallpaper pans with the pointer. One menu at a time.
+// scenes and the final credits. Its wallpaper pans with the pointer. A profile file that could not
+// be read at start is told here, once. One menu at a time.
 
 #include "src/Game/Screens/ParallaxScreen.h"
 
@@ -43,6 +44,7 @@ public:
 
 private:
     void FitScreenPanel();
+    void TellDamagedProfile();
     void PickWallpaper();
     void PollNewPlayerDialog();
     void StartPlaying();

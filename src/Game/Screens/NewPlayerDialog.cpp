@@ -89,7 +89,7 @@ void NewPlayerDialog::OnClosed()
     if (!m_name.empty()) {
         GameData& data = GetGameData();
         if (data.AddProfile(m_name, true))
-            data.Save();
+            ScreenFactory::SaveGameDataOrTell();
     }
     PostScreenCommand(ScreenFactory::CreateChoosePlayerDialog());
 }

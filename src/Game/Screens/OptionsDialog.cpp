@@ -91,7 +91,7 @@ void OptionsDialog::OnButtonClicked(Qel::Button* button)
         return;
     const std::string& name = button->GetName();
     if (name == "BtnOk") {
-        GetGameData().Save();
+        ScreenFactory::SaveGameDataOrTell();
         Hide();
     } else if (name == "FullScreenOn" || name == "FullScreenOff") {
         ToggleFullscreen();

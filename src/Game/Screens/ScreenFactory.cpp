@@ -17,6 +17,7 @@
 #include "src/Game/Screens/GameScreen.h"
 #include "src/Game/Screens/MenuScreen.h"
 #include "src/Game/Screens/NewPlayerDialog.h"
+#include "src/Game/Screens/NoticeDialog.h"
 #include "src/Game/Screens/OptionsDialog.h"
 #include "src/Game/Screens/SplashScreen.h"
 #include "src/Game/Screens/Window.h"

@@ -3,6 +3,7 @@
 // whole, and the layer edits refuse what the reader would refuse.
 
 #include "Support/DemoData.h"
+#include "Support/FatalMessage.h"
 #include "src/Common/DamagedLevelFiles.h"
 #include "src/Common/TileTestSupport.h"
 
@@ -24,6 +25,7 @@
 #include "QelEngine/Common/StringUtils.h"
 #include "QelEngine/Common/TempFolder.h"
 
+#include "tests/Editor/Common/EditorDamagedLevels.h"
 #include "tests/Editor/Common/EditorObjectText.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +34,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -120,13 +123,7 @@ TEST(LevelDocumentTest, DamagedFilesAreRefusedAndTheLevelStaysAsItWas)
 {
     QelTest::TempFolder project;
     const std::string file = "Levels/Damaged.vql";
-    auto damagedFiles = LevelFiles::DamagedFiles(file, "Coin");
-    // The editor, unlike the game, refuses level graphics that are not graphics.
-    damagedFiles.push_back({"a level graphic that is no graphic",
-                            LevelFiles::Replaced(LevelFiles::IntactFile("Coin"), "\"Qel::Image\" {\n\t\t\t\t\tName \"Kelp\"\n\t\t\t\t\tPosition [ 512 -256 ]\n",
-                                                 "\"Qel::FolderBegin\" {\n"),
-                            "Level graphics must be graphics: layer 1 holds a Qel::FolderBegin\\s+File: " + file});
-    for (const LevelFiles::DamagedFile& damaged : damagedFiles) {
+    for (const EditorTest::DamagedLevel& damaged : EditorTest::EditorDamagedLevels(file)) {
         SCOPED_TRACE(damaged.what);
         project.Write(file, damaged.text);
         LevelDocument document(project.Path());
@@ -136,7 +133,9 @@ TEST(LevelDocumentTest, DamagedFilesAreRefusedAndTheLevelStaysAsItWas)
         const std::string before = WriteText(document);
 
         std::string message;
-        EXPECT_FALSE(document.LoadLevel(file, message));
+        const std::optional<std::string> fatal =
+            QelTest::FatalMessageOf([&] { EXPECT_FALSE(document.LoadLevel(file, message)); });
+        EXPECT_EQ(fatal, std::nullopt) << "the editor would have ended";
         EXPECT_TRUE(LevelFiles::Matches(message, damaged.message)) << message;
         EXPECT_EQ(document.GetLayerCount(), 1u);
         EXPECT_EQ(document.GetMainLayer(), layer);

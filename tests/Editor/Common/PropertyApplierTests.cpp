@@ -179,6 +179,32 @@ TEST(PropertyApplierTest, OrderIsTheLeadingNumberOfTheText)
     }
 }
 
+// An Order is an int: the ends of its range are taken as they are, a number past them is refused and
+// the Order kept, not cut down to some other Order.
+TEST(PropertyApplierTest, AnOrderPastTheIntegerRangeIsRefused)
+{
+    const struct {
+        const char* text;
+        int order;
+        const char* refusal;
+    } cases[] = {
+        {"2147483647", 2147483647, ""},
+        {"-2147483648", -2147483648, ""},
+        {"2147483648", 5, "Can't set \"Order\" to 2147483648: beyond the integer range"},
+        {"-2147483649", 5, "Can't set \"Order\" to -2147483649: beyond the integer range"},
+        {"9999999999 last", 5, "Can't set \"Order\" to 9999999999 last: beyond the integer range"},
+        {"99999999999999999999999", 5,
+         "Can't set \"Order\" to 99999999999999999999999: beyond the integer range"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::unique_ptr<Qel::Object> exit = Make("Exit");
+        PropertyApplier::Apply(exit.get(), "Order", V(S("5")));
+        EXPECT_EQ(PropertyApplier::Apply(exit.get(), "Order", V(S(c.text))), c.refusal);
+        EXPECT_EQ(Qel::DynamicCast<ProgressChainElement>(exit.get())->GetOrder(), c.order);
+    }
+}
+
 TEST(PropertyApplierTest, GoalTextAndIconAreEditedApart)
 {
     const struct {

@@ -27,6 +27,7 @@
 #include "Support/AddressSanitizer.h"
 #include "Support/DemoData.h"
 #include "Support/ToolkitPump.h"
+#include "tests/Editor/Shell/DemoProjectFrame.h"
 #include "tests/Editor/Shell/ExpectFile.h"
 #include "tests/Editor/Shell/MainFrameFixture.h"
 
@@ -97,69 +98,13 @@ bool Alive(long pid)
 #define QEL_SKIP_GAME_RUNS_UNDER_SANITIZERS() (void)0
 #endif
 
-class EditorGameRoundTripGlTest : public EditorWindowTest::WindowFixture {
+class EditorGameRoundTripGlTest : public EditorShellTest::DemoProjectFrame {
 protected:
-    void SetUp() override
+    void StartFrame() override
     {
-        WindowFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        demo = std::make_unique<GameTest::DemoData>();
-        project = fs::path(demo->HostPath("Config.cfg")).parent_path();
-        LoadTilesets(false);
-        tilesetsLoaded = true;
-        // The editor's display mode, in which the objects' looks show, as the program sets it.
-        ASSERT_EQ(Qel::Actor::GetToolMode(), 0);
-        Qel::Actor::SetToolMode(2);
-        toolMode = true;
-        // The engine's fonts, for the texts some objects show.
-        Qel::FontSubsystem().Create();
-        Qel::FontSubsystem::Get().LoadSystemFont();
-        // The objects' looks from the project's scene files, as the program has them.
-        scenes = std::make_unique<SceneCache>();
-        visuals = std::make_unique<ObjectVisuals>(*scenes);
-        visualsInUse.emplace(*visuals);
         // The real game, which reads its data from its own folder.
         fs::copy_file(fs::path(PELAMIRA_GAME_DIR) / MainFrame::GameProgram, project / "PelamiraGame");
-        main = new MainFrame("Pelamira Editor", project.string());
-        main->Show();
-    }
-    void TearDown() override
-    {
-        if (main) {
-            for (ChildFrame* document : Documents())
-                document->Destroy();
-            main->Destroy();
-            wxTheApp->ProcessIdle();
-        }
-        if (tilesetsLoaded)
-            UnloadTilesets();
-        visualsInUse.reset();
-        visuals.reset();
-        scenes.reset();
-        if (Qel::FontSubsystem::GetIfExists()) {
-            Qel::FontSubsystem::Get().UnloadAll();
-            Qel::FontSubsystem::Destroy();
-        }
-        if (toolMode)
-            Qel::Actor::SetToolMode(0);
-        demo.reset();
-        WindowFixture::TearDown();
-    }
-
-    std::vector<ChildFrame*> Documents() const
-    {
-        std::vector<ChildFrame*> found;
-        for (wxWindow* child : main->GetClientWindow()->GetChildren())
-            if (auto* document = dynamic_cast<ChildFrame*>(child))
-                found.push_back(document);
-        return found;
-    }
-    void Command(int id)
-    {
-        wxCommandEvent event(wxEVT_MENU, id);
-        event.SetEventObject(main);
-        main->GetEventHandler()->ProcessEvent(event);
+        DemoProjectFrame::StartFrame();
     }
 
     // The project's game program becomes the script that records its start under the tag and then
@@ -208,14 +153,6 @@ protected:
         return fs::exists(report) ? records.Read(name) : std::string("(no report)");
     }
 
-    ChildFrame* Open(const std::string& level)
-    {
-        wxTEST_DIALOG(Command(wxID_OPEN), ExpectFile((project / level).string()));
-        ChildFrame* document = main->GetActiveDocument();
-        EXPECT_NE(document, nullptr);
-        return document;
-    }
-
     // The level window's frame as it shows now, kept under the name among the run's outputs.
     void KeepFrame(EditorWindow& window, const std::string& name)
     {
@@ -229,21 +166,13 @@ protected:
             << name;
     }
 
-    std::unique_ptr<GameTest::DemoData> demo;
     // The editor's frames of a run stay after it, beside the test program.
     fs::path outputs = fs::absolute("outputs/EditorGameRoundTrip");
-    fs::path project;
-    bool tilesetsLoaded = false;
-    bool toolMode = false;
-    std::unique_ptr<SceneCache> scenes;
-    std::unique_ptr<ObjectVisuals> visuals;
-    std::optional<ObjectVisuals::Scope> visualsInUse;
     QelTest::TempFolder records;
     QelTest::TempFolder profiles;
     // The game's lock against a second instance is kept here, apart from any other game running
     // on the machine.
     QelTest::TempFolder runtime;
-    MainFrame* main = nullptr;
 };
 
 TEST_F(EditorGameRoundTripGlTest, ALevelTheGameSideWroteSavesBackByteForByte)

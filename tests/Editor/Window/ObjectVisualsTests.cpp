@@ -634,8 +634,9 @@ TEST_F(ObjectPictureGlTest, EveryPlaceableClassAsTheLevelWindowShowsIt)
 {
     const std::vector<std::string>& classes = PlaceableClasses();
     constexpr int kCell = 64;
-    // Far enough apart that no object reaches into another's cell.
-    constexpr float kSpacing = 8.0f;
+    // Far enough apart that no object reaches into another's cell: the widest, the light's glow,
+    // reaches 8 units.
+    constexpr float kSpacing = 18.0f;
     constexpr int kTolerance = 8;             // per channel, of 255
     constexpr double kDifferingShare = 0.003; // of the pixels of the whole set
     const std::filesystem::path folder = std::string(QEL_TEST_DATA_DIR) + "/golden/EditorObjects";

@@ -710,6 +710,23 @@ TEST_F(PropertyEditorGlTest, ChoicesStoreTheirTextAndOrderItsLeadingNumber)
     EXPECT_EQ(exit->GetOrder(), 0);
     Type(Row("Order"), "7abc");
     EXPECT_EQ(exit->GetOrder(), 7);
+
+    // Beside an element of the highest Order, the Order offered next is that one again, not the
+    // one past it wrapped round to the lowest.
+    Type(Row("Order"), "2147483647");
+    EXPECT_EQ(exit->GetOrder(), 2147483647);
+    // One past it is refused, not cut to another Order.
+    status.clear();
+    Type(Row("Order"), "2147483648");
+    ASSERT_FALSE(status.empty());
+    EXPECT_EQ(status.back(), "Can't set \"Order\" to 2147483648: beyond the integer range");
+    EXPECT_EQ(exit->GetOrder(), 2147483647);
+    ProgressChainElement* second = AddObject<Exit>("Second exit");
+    editor->ShowProperties(second);
+    wxPGProperty* order = Row("Order");
+    ASSERT_NE(order, nullptr);
+    ASSERT_EQ(order->GetChoices().GetCount(), 2u);
+    EXPECT_EQ(order->GetChoices().GetLabel(0), "2147483647");
 }
 
 TEST_F(PropertyEditorGlTest, AClassShowsAndEditsTheKeysItsKeysHeaderDeclares)

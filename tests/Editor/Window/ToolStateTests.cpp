@@ -236,6 +236,55 @@ TEST_F(ToolStateGlTest, APressedObjectIsDraggedPastThreePixelsAsOneStep)
     EXPECT_EQ(coin->GetWorldPosition(), World(200, 200));
 }
 
+// A paste goes round the mouse even when the plain tool is new and has seen no move of it: after
+// a drag, whose end makes a new tool, and after another tool had the mouse.
+TEST_F(ToolStateGlTest, APasteGoesRoundTheMouseWhicheverToolSawItLast)
+{
+    MakeLevelWindow();
+    Coin* coin = AddCoin("coin", 200, 200);
+    Step();
+    LeftDown(200, 200);
+    LeftUp(200, 200);
+    std::unique_ptr<Qel::MemoryStream> words = StateAs<EditObjectState>()->CopySelection();
+    ASSERT_NE(words, nullptr);
+
+    struct Case {
+        const char* what;
+        std::function<void()> lastMove;
+        Qel::Vector2 pixel;
+    } const cases[] = {
+        {"a drag dropped",
+         [&] {
+             LeftDown(200, 200);
+             Move(300, 250, true);
+             ASSERT_NE(StateAs<DragObjectState>(), nullptr);
+             LeftUp(320, 260);
+         },
+         {320, 260}},
+        {"the mouse moved while placing a coin",
+         [&] {
+             window->SetState(std::make_unique<NewObjectState>(*window, std::make_unique<Coin>(), [] {}));
+             Move(450, 120);
+             window->SetState(nullptr);
+         },
+         {450, 120}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.lastMove();
+        auto* state = StateAs<EditObjectState>();
+        ASSERT_NE(state, nullptr);
+        const uint32_t before = window->GetDocument().GetObjects().GetCount();
+        words->Seek(0, Qel::Stream::FromStart);
+        std::string error;
+        ASSERT_TRUE(state->Paste(*words, error)) << error;
+        ASSERT_EQ(window->GetDocument().GetObjects().GetCount(), before + 1);
+        const auto* pasted = window->GetDocument().GetObjects().Get(before);
+        EXPECT_NE(pasted, coin);
+        EXPECT_EQ(pasted->GetWorldPosition(), World(c.pixel.x, c.pixel.y));
+    }
+}
+
 TEST_F(ToolStateGlTest, DeleteKeyAndPopupMenuRemoveTheSelectionAndRestoreSizeIsNoStep)
 {
     MakeLevelWindow();

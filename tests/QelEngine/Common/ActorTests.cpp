@@ -186,6 +186,16 @@ TEST(ActorTimelineTest, AdvanceSplitsIntoStepsBelowFifty)
         probe.Advance(delta);
         EXPECT_EQ(Probe::Log(), steps) << delta;
     }
+    // A time beyond the bound is cut there: a graphic played at a billion times its pace takes
+    // the updates of ten seconds, not twenty million.
+    for (const int32_t delta : {Actor::MaxAdvance, Actor::MaxAdvance + 1, 1'000'000'000, INT32_MAX}) {
+        Probe probe;
+        probe.SetName("p");
+        Probe::Log().clear();
+        probe.Advance(delta);
+        ASSERT_EQ(Probe::Log().size(), size_t(Actor::MaxAdvance / 49 + 1)) << delta;
+        EXPECT_EQ(Probe::Log().back(), "p:" + std::to_string(Actor::MaxAdvance % 49)) << delta;
+    }
     // Long play: the frame of a time is computed in 64 bits.
     EXPECT_EQ(Actor::FrameOfTime(200'000'000), 4'000'000);
     EXPECT_EQ(Actor::TimeOfFrame(4'000'000), 200'000'000);

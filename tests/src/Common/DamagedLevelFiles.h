@@ -104,7 +104,7 @@ inline std::vector<DamagedFile> DamagedFiles(const std::string& file, const std:
         {"cut inside a layer record", CutAfter(intact, "Name \"Main\"\n"),
          "Unknown field or collection:  in Layer" + in + ", at the end"},
         {"cut inside the tile-grid block", CutAfter(intact, "\n\n\n1\n0\n"),
-         "Unexpected end of file" + in + ", at the end"},
+         "The data ends where the tile grid's corner line 3 of 4 was expected" + in + ", at the end"},
         {"cut before the object list", CutAfter(intact, "0\n0\n0\n]"), syntaxAtEnd},
         {"cut inside an object", CutAfter(intact, "Name \"pebble\"\n"),
          "Unknown field or collection:  in " + objectClass + in + ", at the end"},
@@ -134,11 +134,12 @@ inline std::vector<DamagedFile> DamagedFiles(const std::string& file, const std:
          "Syntax error on line 19\\..*Couldn't find expected floating-point expression.*File: " + file},
         // Tile grids.
         {"a grid of no cells", Replaced(intact, "2 x 2 x 1.000000", "2 x 0 x 1.000000"),
-         "Read error at line 1 \\(\"2 x 0 x 1\\.000000 \\(ofs 0 x 0\\)\"\\)" + in + ", line 26"},
+         "A tile grid of 0 x 0 cells or of at least 1 x 1 was expected, not 2 x 0" + in + ", line 26"},
         {"a grid larger than its data", Replaced(intact, "2 x 2 x 1.000000", "4000 x 4000 x 1.000000"),
-         "Read error at line 1 .*" + in + ", line 26"},
+         "The tile grid of 4000 x 4000 cells has a code line and a corner line for each cell, but the data ends "
+         "before them" + in + ", line 26"},
         {"a corner past the last tileset", Replaced(intact, "1\n0\n0\n0\n", "1\n100\n0\n0\n"),
-         "Read error at line 7 \\(\"100\"\\)" + in + ", line 32"},
+         "A tile grid's corner line with a tileset number from 0 to FF was expected, not \"100\"" + in + ", line 32"},
         // How the parts fit, told once the layer list is read: the line is where that list ends.
         {"fewer graphics scenes than layers", Replaced(intact, "\t\t\"Qel::Scene\" {\n\t\t}\n", ""),
          "Index out of bounds: the level's graphics have no scene for layer 2 of 2" + in + ", line 33"},

@@ -180,8 +180,8 @@ TEST(LayerDeathTest, RecordsTheReaderCannotTakeAreFatal)
         // An unknown field's value would be taken for the next field names.
         {"\"Layer\" {\n\tName \"A\"\n\tDepth [ 1 2 ]\n\tMain true\n}",
          "Unknown field or collection: Depth in Layer.+File: level.vql, line 3"},
-        {"\"Layer\" {\n\tHasTileLayer true\n}\n2 x 1\n\n\n100\n0\n", R"(Read error at line 4 \("100"\).+File: level.vql, line 7)"},
-        {"\"Layer\" {\n\tHasTileLayer true\n}\n", "Read error at line 1|Unexpected end of file"},
+        {"\"Layer\" {\n\tHasTileLayer true\n}\n2 x 1\n\n\n100\n0\n", R"(not "100"\s+File: level.vql, line 7)"},
+        {"\"Layer\" {\n\tHasTileLayer true\n}\n", "The data ends where a tile grid.s header .* was expected\\s+File: level.vql, at the end"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

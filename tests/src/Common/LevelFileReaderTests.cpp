@@ -211,7 +211,8 @@ TEST(LevelFileReaderTest, ALayerRecordAloneReadsOrGivesAnError)
             try {
                 LevelFileReader::ReadLayer(other, badStream, "Levels/Copy.vql");
             } catch (const LevelFileError& error) {
-                EXPECT_STREQ(error.what(), "Read error at line 4 (\"700\")\n File: Levels/Copy.vql, line 7");
+                EXPECT_STREQ(error.what(), "A tile grid's corner line with a tileset number from 0 to FF was expected, "
+                                           "not \"700\"\n File: Levels/Copy.vql, line 7");
                 throw;
             }
         },

@@ -151,31 +151,35 @@ TEST(TileGridDeathTest, BadBlocksAreFatalAndNameTheLine)
         const char* text;
         const char* message;
     } const cases[] = {
-        {"5\n", R"(Read error at line 1 \("5"\))"},
-        {"x 4\n", R"(Read error at line 1 \("x 4"\))"},
+        {"5\n", R"re(A tile grid.s header "WIDTH x HEIGHT x CELL SIZE \(ofs X x Y\)" was expected, not "5", on line 1)re"},
+        {"x 4\n", R"(header .* was expected, not "x 4", on line 1)"},
+        {"", R"(The data ends where a tile grid.s header .* was expected)"},
         // Sizes: negative, one of them zero, more cells than the limit or than the data has lines.
-        {"-2 x 2\n\n\n\n\n0\n0\n0\n0\n", "Read error at line 1"},
-        {"0 x 3\n", "Read error at line 1"},
-        {"65536 x 65536\n", "Read error at line 1"},
-        {"2147483647 x 2147483647\n", "Read error at line 1"},
-        {"100 x 100\n\n0\n", "Read error at line 1"},
+        {"-2 x 2\n\n\n\n\n0\n0\n0\n0\n", "A tile grid of 0 x 0 cells or of at least 1 x 1 was expected, not -2 x 2, on line 1"},
+        {"0 x 3\n", "A tile grid of 0 x 0 cells or of at least 1 x 1 was expected, not 0 x 3"},
+        {"65536 x 65536\n", "A tile grid of at most 16777216 cells was expected, not 65536 x 65536"},
+        {"2147483647 x 2147483647\n", "A tile grid of at most 16777216 cells was expected, not 2147483647 x 2147483647"},
+        {"100 x 100\n\n0\n", "The tile grid of 100 x 100 cells has a code line and a corner line for each cell, but the "
+                             "data ends before them, on line 1"},
         // Cell sizes that leave nothing to draw, corners far beyond any level.
-        {"1 x 1 x 0\n\n0\n", "Read error at line 1"},
-        {"1 x 1 x -1\n\n0\n", "Read error at line 1"},
-        {"1 x 1 x 0.0000001\n\n0\n", "Read error at line 1"},
-        {"1 x 1 x nan\n\n0\n", "Read error at line 1"},
-        {"1 x 1 x inf\n\n0\n", "Read error at line 1"},
-        {"2 x 1 x 1 (ofs 2147483647 x 0)\n\n\n0\n0\n", "Read error at line 1"},
-        {"8 x 1 x 1 (ofs 2147483640 x 0)\n\n\n\n\n\n\n\n\n0\n0\n0\n0\n0\n0\n0\n0\n", "Read error at line 1"},
-        {"1 x 1 x 1 (ofs 0 x -2147483648)\n\n0\n", "Read error at line 1"},
-        {"1 x 1 x 1 (ofs 268435456 x 0)\n\n0\n", "Read error at line 1"},
+        {"1 x 1 x 0\n\n0\n", "A tile grid.s cell size of at least 1e-06 was expected, not 0, on line 1"},
+        {"1 x 1 x -1\n\n0\n", "cell size of at least 1e-06 was expected, not -1"},
+        {"1 x 1 x 0.0000001\n\n0\n", "cell size of at least 1e-06 was expected, not 1e-07"},
+        {"1 x 1 x nan\n\n0\n", "cell size of at least 1e-06 was expected, not nan"},
+        {"1 x 1 x inf\n\n0\n", "cell size of at least 1e-06 was expected, not inf"},
+        {"2 x 1 x 1 (ofs 2147483647 x 0)\n\n\n0\n0\n",
+         R"(A tile grid within 268435456 cells of 0 was expected, not 2 x 1 cells at \(2147483647, 0\))"},
+        {"8 x 1 x 1 (ofs 2147483640 x 0)\n\n\n\n\n\n\n\n\n0\n0\n0\n0\n0\n0\n0\n0\n", "within 268435456 cells of 0 was expected"},
+        {"1 x 1 x 1 (ofs 0 x -2147483648)\n\n0\n", "within 268435456 cells of 0 was expected"},
+        {"1 x 1 x 1 (ofs 268435456 x 0)\n\n0\n", "within 268435456 cells of 0 was expected"},
         // Corner lines: one number, at most FF. The first corner line of 2 x 1 is line 4.
-        {"2 x 1\n\n\n100\n0\n", R"(Read error at line 4 \("100"\))"},
-        {"2 x 1\n\n\n0\n-1\n", R"(Read error at line 5 \("-1"\))"},
-        {"2 x 1\n\n\n\n0\n", R"(Read error at line 4 \(""\))"},
-        {"2 x 1\n\n\nFFFFFFFFFFFFFFFFFFFF\n0\n", "Read error at line 4"},
+        {"2 x 1\n\n\n100\n0\n", R"(corner line with a tileset number from 0 to FF was expected, not "100", on line 4)"},
+        {"2 x 1\n\n\n0\n-1\n", R"(was expected, not "-1", on line 5)"},
+        {"2 x 1\n\n\n\n0\n", R"(was expected, not "", on line 4)"},
+        {"2 x 1\n\n\nFFFFFFFFFFFFFFFFFFFF\n0\n", "was expected, not \"FFFFFFFFFFFFFFFFFFFF\", on line 4"},
         // The data ends too early.
-        {"2 x 1\n\n\n0\n", "Unexpected end of file"},
+        {"2 x 1\n\n\n0\n", "The data ends where the tile grid.s corner line 2 of 2 was expected"},
+        {"2 x 1\n0000\n", "The data ends where the tile grid.s code line 2 of 2 was expected"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -191,9 +195,9 @@ TEST(TileGridDeathTest, ErrorsNameTheFileAndItsLine)
     stream.Seek(13, Qel::Stream::FromStart);
     TileGrid grid;
     EXPECT_DEATH(grid.Read(stream, "Levels/Deep.vql"),
-                 R"(Read error at line 4 \("100"\).+File: Levels/Deep.vql, line 6)");
+                 R"(not "100"\s+File: Levels/Deep.vql, line 6)");
     // A quoted line is cut short.
-    EXPECT_DEATH(ReadGrid(std::string(500, '7') + "\n"), R"(\("7{80}\.\.\."\))");
+    EXPECT_DEATH(ReadGrid(std::string(500, '7') + "\n"), R"(not "7{80}\.\.\.")");
 }
 
 TEST(TileGridTest, WorldPointsFallInTheCellThatCoversThem)

@@ -5,6 +5,7 @@
 // class and the key.
 
 #include "Support/LevelCheckpointText.h"
+#include "Support/LogRecorder.h"
 #include "Support/TestLevel.h"
 
 #include "src/Common/ObjectKeys/CoinKeys.h"
@@ -283,6 +284,168 @@ TEST(CheckpointKeysTest, AnOlderCheckpointOfEveryClassLoads)
     const std::unique_ptr<Level> twice = GameTest::RestoreCheckpoint(again, error);
     ASSERT_NE(twice, nullptr) << error;
     EXPECT_EQ(GameTest::SaveCheckpoint(*twice), again);
+}
+
+} // namespace CheckpointKeysTests
+
+namespace CheckpointKeysTests {
+
+// The largest float as the level file writes it.
+const std::string kLargestFloat = "340282346638528859811704183484516925440.00000";
+
+// The extremes a hand-edited level file gives a key, by its type, in the level file's text form.
+const std::map<std::type_index, std::vector<std::string>>& ExtremesByType()
+{
+    static const std::vector<std::string> ints = {"0", "-1", "1000000", "2147483647", "-2147483648"};
+    static const std::map<std::type_index, std::vector<std::string>> values = {
+        {typeid(bool), {"true", "false"}},
+        {typeid(int), ints},
+        {typeid(float),
+         {"0.00000", "-1.00000", "1000000000.00000", "-1000000000.00000", kLargestFloat, "-" + kLargestFloat}},
+        {typeid(std::string), {"\"\"", "\"" + std::string(100'000, 'x') + "\""}},
+        {typeid(Qel::Vector2),
+         {"[ 0.00000 0.00000 ]", "[ -1.00000 -1.00000 ]", "[ 1000000000.00000 -1000000000.00000 ]",
+          "[ " + kLargestFloat + " " + kLargestFloat + " ]", "[ -" + kLargestFloat + " -" + kLargestFloat + " ]"}},
+        {typeid(Qel::Color), {"0x00000000", "0xFFFFFFFF"}},
+        {typeid(CoinSize), ints},
+        {typeid(CrusherVisual), ints},
+        {typeid(FishSchoolVisual), ints},
+        {typeid(ToxicJunkVisual), ints},
+    };
+    return values;
+}
+
+// Keys whose extremes are in a text of their own, by the class that declares them.
+const std::map<std::pair<std::string, std::string>, std::vector<std::string>>& ExtremesByKey()
+{
+    static const std::map<std::pair<std::string, std::string>, std::vector<std::string>> values = {
+        {{"Hive", "SpawnDescription"},
+         {"\"\"", "\"MrGeneric(0;0)\"", "\"MrGeneric(-1;-1)\"", "\"MrGeneric(1000000000;-1000000000)\"",
+          "\"MrGeneric(" + kLargestFloat + ";-" + kLargestFloat + ")\""}},
+    };
+    return values;
+}
+
+std::vector<std::string> ExtremesOf(const Qel::PropertyInfo& property)
+{
+    const std::string& owner = property.GetOwner()->GetName();
+    if (const auto byKey = ExtremesByKey().find({owner, property.GetName()}); byKey != ExtremesByKey().end())
+        return byKey->second;
+    if (const auto byType = ExtremesByType().find(property.GetType()); byType != ExtremesByType().end())
+        return byType->second;
+    ADD_FAILURE() << owner << "." << property.GetName() << ": no extremes for its type " << property.GetType().name();
+    return {};
+}
+
+// Places the class with the one key at the value and plays the level a little (drawing it); its
+// checkpoint must read back, keep the key's value and save again as the same text.
+void CheckExtreme(const Qel::ClassInfo& info, const Qel::PropertyInfo& property, const std::string& value)
+{
+    const std::string& name = info.GetName();
+    SCOPED_TRACE(name + "." + property.GetName() + " " + value.substr(0, 40));
+    std::string fields = "\t\t" + property.GetName() + " " + value + "\n";
+    if (property.GetName() != "Position")
+        fields += "\t\tPosition [ 4.50000 3.50000 ]\n";
+    if (property.GetName() != "PathVertex" && (name == "BossSwimmer" || name == "DragonFish"))
+        fields += "\t\tPathVertex \"Route\"\n";
+
+    TestLevel test(TestLevel::WithDevice);
+    test.Corners({"............",
+                  "............",
+                  "............",
+                  "............",
+                  "............",
+                  "############"});
+    if (name == "Avatar")
+        test.AvatarFields(fields);
+    else
+        test.FileObject(name, fields);
+    for (const Companion& companion : CompanionsOf(name))
+        test.FileObject(companion.className, companion.fields);
+    test.Start();
+    test.Run(20);
+    const GameObject* saved = FindOfClass(*test.level, info);
+
+    std::string error;
+    const std::string text = GameTest::SaveCheckpoint(*test.level, error);
+    ASSERT_EQ(error, "") << "the checkpoint was not written";
+    const std::unique_ptr<Level> restored = GameTest::RestoreCheckpoint(text, error);
+    ASSERT_NE(restored, nullptr) << "the checkpoint was refused: " << error;
+    if (saved) {
+        const GameObject* read = FindOfClass(*restored, info);
+        ASSERT_NE(read, nullptr) << name << " is not in the checkpoint";
+        // As the level file writes it: a value the object changed while playing comes back to the
+        // checkpoint's digits.
+        const std::string savedText = ValueText(property, *saved);
+        const std::string readText = ValueText(property, *read);
+        EXPECT_EQ(savedText, readText) << "saved as " << savedText.substr(0, 60) << " came back as "
+                                       << readText.substr(0, 60);
+    }
+    EXPECT_EQ(GameTest::SaveCheckpoint(*restored), text) << "the checkpoint read back saves another text";
+}
+
+// A value a level file lets through comes back from a checkpoint: every key of every placeable
+// class at the extremes a hand-edited file gives it (the reader keeps each within the key's
+// limits). Once a beholder of radius 0, a catcher of -1 friends or a dragon fish of radius -1
+// played but their checkpoints were refused, a creature at the largest float was saved as not a
+// number, and a jellyfish of animation speed 1e9 froze the game in its first frame.
+TEST(CheckpointKeysGlTest, EveryKeyAtItsExtremesComesBackFromACheckpoint)
+{
+    ASSERT_FALSE(PlaceableClasses().empty());
+    for (const std::string& name : PlaceableClasses()) {
+        const Qel::ClassInfo* info = Qel::ClassRegistry::Instance().FindClass(name);
+        ASSERT_NE(info, nullptr) << name;
+        std::vector<Qel::PropertyInfo*> properties;
+        info->GetProperties(properties, true);
+        for (const Qel::PropertyInfo* property : properties) {
+            if (property->IsReadOnly() || property->IsLegacy())
+                continue;
+            for (const std::string& value : ExtremesOf(*property))
+                CheckExtreme(*info, *property, value);
+        }
+    }
+}
+
+// A value outside a key's limits is taken at the nearest value within them, with a warning that
+// names the class, the key, the file and the line.
+TEST(CheckpointKeysTest, AValueOutsideItsKeysLimitsIsTakenAtTheNearestWithAWarning)
+{
+    struct Case {
+        const char* className;
+        const char* fields;
+        const char* warning;
+        const char* key;
+        const char* taken;
+    };
+    const Case cases[] = {
+        {"MrGeneric", "\t\tRadius 0.00000\n", "MrGeneric key Radius: 0 is outside 0.01..100, using 0.01", "Radius",
+         "0.01000"},
+        {"Catcher", "\t\tMaxFriends -1\n", "Catcher key MaxFriends: -1 is outside 0..2147483647, using 0",
+         "MaxFriends", "0"},
+        {"Jellyfish", "\t\tAnimationSpeed 1000000000.00000\n",
+         "Jellyfish key AnimationSpeed: 1e+09 is outside 0..100, using 100", "AnimationSpeed", "100.00000"},
+        {"Chaser", "\t\tSpeed -340282346638528859811704183484516925440.00000\n",
+         "Chaser key Speed: -3.40282e+38 is outside 0..100, using 0", "Speed", "0.00000"},
+        {"Light", "\t\tPosition [ 1000000000.00000 2.00000 ]\n",
+         "Light key Position: [ 1e+09 2 ] is outside -1e+06..1e+06, using [ 1e+06 2 ]", "Position",
+         "[ 1000000.00000 2.00000 ]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.className);
+        TestLevel test;
+        test.FileObject(c.className, c.fields);
+        GameTest::LogRecorder log;
+        test.Start();
+        const std::string& text = log.Text();
+        const size_t at = text.find(c.warning);
+        ASSERT_NE(at, std::string::npos) << text;
+        EXPECT_NE(text.find("File: Levels/Test.vql, line ", at), std::string::npos) << text;
+        const Qel::ClassInfo* info = Qel::ClassRegistry::Instance().FindClass(c.className);
+        ASSERT_NE(info, nullptr);
+        const GameObject* object = FindOfClass(*test.level, *info);
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(ValueText(*info->FindProperty(c.key, true), *object), c.taken);
+    }
 }
 
 } // namespace CheckpointKeysTests

@@ -147,6 +147,7 @@ const DesignedClass kDesignedClasses[] = {
     {"NewPlayerDialog", "Window", false},
     {"OptionsDialog", "Window", false},
     {"HelpDialog", "Window", false},
+    {"NoticeDialog", "Window", false},
     {"FinalCreditsScreen", "Window", false},
     {"ParallaxScreen", "Qel::Scene", false},
     {"DebugWindow", "Qel::Graphic", false},

@@ -602,3 +602,36 @@ TEST(GameDataTest, StoryPositionsOutsideTheStoryAreClampedWhenRead)
         EXPECT_EQ(read.GetProfile(0).furthestStoryPosition, c.read);
     }
 }
+
+// The dialog holds a typed name to its width; an edited file's longer name is cut to the longest a
+// name may be, at a character's start, with a warning; the rest of the profile is kept.
+TEST(GameDataTest, ANameLongerThanAnyTypedIsCutWhenRead)
+{
+    const std::string ae = "\xC3\xA6";
+    const size_t longest = Profile::kLongestName;
+    const struct {
+        std::string stored;
+        std::string read;
+    } cases[] = {
+        {std::string(longest, 'n'), std::string(longest, 'n')},
+        {std::string(longest + 1, 'n'), std::string(longest, 'n')},
+        {std::string(300'000, 'n'), std::string(longest, 'n')},
+        // A two-byte letter across the limit is left out whole.
+        {std::string(longest - 1, 'n') + ae + "n", std::string(longest - 1, 'n')},
+        {std::string(longest - 2, 'n') + ae + "n", std::string(longest - 2, 'n') + ae},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.size());
+        GameData data;
+        Profile* profile = data.AddProfile(c.stored, true);
+        profile->RecordLevelResult("Levels/Level01.vql", 120, 3);
+        GameData read;
+        GameTest::LogRecorder log;
+        ASSERT_EQ(Read(read, PayloadOf(data)), "");
+        ASSERT_EQ(read.GetProfileCount(), 1);
+        EXPECT_EQ(read.GetProfile(0).name, c.read);
+        EXPECT_EQ(read.GetProfile(0).GetLevelResult("Levels/Level01.vql").score, 120);
+        EXPECT_EQ(log.Text().find("The player's name: a text of") != std::string::npos, c.read != c.stored)
+            << log.Text();
+    }
+}

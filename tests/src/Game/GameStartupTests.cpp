@@ -2,6 +2,7 @@
 
 #include "src/Game/PelamiraAppListener.h"
 
+#include "Support/LogRecorder.h"
 #include "Support/RecordingServices.h"
 
 #include "QelEngine/Common/Random.h"
@@ -189,8 +190,10 @@ TEST_F(GameStartupTest, SecondInstanceEndsAtOnce)
 {
     RecordingServices services;
     services.lockTaken = false;
+    GameTest::LogRecorder log;
     EXPECT_EQ(Run({"-level", "x.vql"}), 0);
     EXPECT_EQ(services.calls, std::vector<std::string>{"TakeSingleInstanceLock"});
+    EXPECT_EQ(log.Text(), "Warning: The game is running already; this second start ends\n") << "says why it ends";
 }
 
 // A first start on the demo data (no saved profile yet) opens a window, as a newcomer expects; the

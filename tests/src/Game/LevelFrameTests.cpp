@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include <cmath>
+#include <limits>
 
 namespace LevelFrameTests {
 
@@ -295,17 +296,39 @@ TEST(LevelProgressTest, CompletedElementsArePassedInOneFrameAndTheNextShowsItsIc
     EXPECT_EQ(test.screen.Last("ShowArrow"), "ShowArrow 512.0 752.6 90.0 1.00");
     EXPECT_EQ(element("third")->icons.back(), "512.0 692.6 1.00");
 
-    // Near the centre the icon fades out.
+    // In view the element shows itself: no icon for it, the target icons hidden.
     level.SetGoalTarget(nullptr);
     element("third")->SetPosition({10, 13});
+    const size_t shown = element("third")->icons.size();
+    test.screen.calls.clear();
     test.Frame();
-    EXPECT_EQ(element("third")->icons.back(), "512.0 537.6 0.00");
+    EXPECT_EQ(element("third")->icons.size(), shown);
+    EXPECT_EQ(test.screen.Calls("HideTargetIcons").size(), 1u);
 
     element("third")->completed = true;
     test.screen.calls.clear();
     test.Frame();
     EXPECT_EQ(level.GetCurrentProgressElement(), nullptr);
     EXPECT_EQ(test.screen.Calls("HideTargetIcons").size(), 2u) << "once when passed, once for no element";
+}
+
+// The editor takes any Order, and a checkpoint brings back whichever element was current. Passing
+// one of the highest Order ends the chain rather than looking for the Order after it, which does
+// not exist (the sum would wrap round to the lowest).
+TEST(LevelProgressTest, PassingTheHighestOrderEndsTheChain)
+{
+    TestLevel test;
+    test.PlaceAvatar({10, 10});
+    test.FileObject("GameTest::TestProgressElement", ElementFields("first", {12, 10}, 1));
+    test.FileObject("GameTest::TestProgressElement",
+                    ElementFields("lowest", {14, 10}, std::numeric_limits<int>::min()));
+    Level& level = test.Start();
+    auto* first = dynamic_cast<TestProgressElement*>(level.FindObject("first"));
+    ASSERT_EQ(level.GetCurrentProgressElement(), first);
+    first->SetOrder(std::numeric_limits<int>::max());
+    first->completed = true;
+    test.Frame();
+    EXPECT_EQ(level.GetCurrentProgressElement(), nullptr);
 }
 
 TEST(LevelProgressTest, AHousesIconsFlashWhileItIsTheNextElement)

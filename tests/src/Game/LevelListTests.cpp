@@ -4,6 +4,8 @@
 
 #include "QelEngine/Common/StringUtils.h"
 
+#include "Support/LogRecorder.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -105,4 +107,69 @@ TEST_F(LevelListTest, MissingLevelsEndTheProgramNamingThem)
     g_vars.FirstStoryLevel = "Data/Levels/Missing.vql";
     EXPECT_DEATH(BuildLevelList({"Data/Levels/L00.vql"}),
                  "Level not found: Data/Levels/Missing.vql \\(FirstStoryLevel in \"Config.cfg\"\\)");
+}
+
+// The story's levels are numbered files: a number missing between two that are there keeps its
+// place in the list, marked missing and logged, so that the story does not shift onto the next
+// file. Names of no number, of another series or past the story's end are left as they are.
+TEST_F(LevelListTest, AMissingNumberedStoryLevelKeepsItsPlace)
+{
+    struct Case {
+        const char* situation;
+        std::vector<std::string> files;
+        std::vector<std::string> expected;
+        std::vector<std::string> missing;
+    };
+    const Case cases[] = {
+        {"one missing",
+         {"L/Level01.vql", "L/Level02.vql", "L/Level03.vql", "L/Level05.vql"},
+         {"L/Level01.vql", "L/Level02.vql", "L/Level03.vql", "L/Level04.vql", "L/Level05.vql"},
+         {"L/Level04.vql"}},
+        {"two in a row, with other files around",
+         {"A/Intro.vql", "L/Level01.vql", "L/Level04.vql", "L/Levels.vql", "Z/Level02.vql"},
+         {"A/Intro.vql", "L/Level01.vql", "L/Level02.vql", "L/Level03.vql", "L/Level04.vql", "L/Levels.vql",
+          "Z/Level02.vql"},
+         {"L/Level02.vql", "L/Level03.vql"}},
+        {"none missing", {"L/Level01.vql", "L/Level02.vql"}, {"L/Level01.vql", "L/Level02.vql"}, {}},
+        {"another width is another series",
+         {"L/Level01.vql", "L/Level003.vql"},
+         {"L/Level003.vql", "L/Level01.vql"},
+         {}},
+        {"a number past the story's fifty levels",
+         {"L/Level01.vql", "L/Level02.vql", "L/Level99.vql"},
+         [] {
+             std::vector<std::string> names;
+             for (int i = 1; i <= 50; ++i)
+                 names.push_back(Qel::Sprintf("L/Level%02d.vql", i));
+             names.push_back("L/Level99.vql");
+             return names;
+         }(),
+         [] {
+             std::vector<std::string> names;
+             for (int i = 3; i <= 50; ++i)
+                 names.push_back(Qel::Sprintf("L/Level%02d.vql", i));
+             return names;
+         }()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.situation);
+        g_vars.FirstStoryLevel = "L/Level01.vql";
+        GameTest::LogRecorder log;
+        BuildLevelList(c.files);
+        std::vector<std::string> names;
+        std::vector<std::string> missing;
+        for (int i = 0; i < GetLevelCount(); ++i) {
+            names.push_back(GetLevelName(i));
+            if (IsLevelFileMissing(i))
+                missing.push_back(GetLevelName(i));
+        }
+        EXPECT_EQ(names, c.expected);
+        EXPECT_EQ(missing, c.missing);
+        for (const std::string& name : c.missing)
+            EXPECT_NE(log.Text().find("Level file missing: " + name), std::string::npos) << log.Text();
+        if (c.missing.empty()) {
+            EXPECT_EQ(log.Text().find("missing"), std::string::npos) << log.Text();
+        }
+    }
+    ClearLevelList();
 }

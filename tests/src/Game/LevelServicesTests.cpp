@@ -14,6 +14,8 @@
 
 #include "QelEngine/Common/ClassRegistry.h"
 
+#include "Support/LogRecorder.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -172,8 +174,16 @@ TEST(LevelRatingTest, RealCreaturesAreRatedAndCountedByWhatTheyAre)
     ASSERT_FALSE(unconverted->IsFriend());
 
     // Friends left: the two stems and the converted enemy, none riding with the avatar or ever
-    // attached to it, 3; enemies left: 1. Friends and enemies left: 1 star.
-    EXPECT_EQ(level.ComputeRating(), 1);
+    // attached to it, 3; enemies left: 1. Friends and enemies left: 1 star. The counts are a
+    // developer's note: the on-screen log hears them, standard error does not.
+    {
+        GameTest::LogRecorder log;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(level.ComputeRating(), 1);
+        const std::string stderrText = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(stderrText.find("left:"), std::string::npos) << stderrText;
+        EXPECT_EQ(log.Text(), "Friends left: 3\nEnemies left: 1\nSecrets left: 0\nCoins left: 0\n");
+    }
     // The statistics count the enemy that can still be converted, by its size: 0.4 is medium.
     EXPECT_EQ(CountLevelCoins(level).convertible, (std::array<int32_t, 3>{0, 1, 0}));
 

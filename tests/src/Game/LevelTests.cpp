@@ -166,6 +166,9 @@ TEST(LevelFileDeathTest, BrokenLevelFilesStopWithTheFileAndLine)
          R"(Syntax error on line [0-9]+.*Levels/Test.vql)"},
         {"an object that is no game object", [](TestLevel& test) { test.FileObject("LevelTests::Stray"); }, nullptr,
          R"(invalid collection item class LevelTests::Stray\s+File: Levels/Test.vql, line [0-9]+)"},
+        // The avatar makes its helpers; the editor never places one.
+        {"a helper", [](TestLevel& test) { test.FileObject("Fighter"); }, nullptr,
+         R"(invalid collection item class Fighter\s+File: Levels/Test.vql, line [0-9]+)"},
         {"an unregistered class", [](TestLevel& test) { test.FileObject("Nobody"); }, nullptr,
          R"(Unregistered class: Nobody\s+File: Levels/Test.vql, line [0-9]+)"},
         {"an abstract class", [](TestLevel& test) { test.FileObject("LevelTests::Sketch"); }, nullptr,

@@ -86,8 +86,11 @@ TEST(WindowModesTest, F11CyclesThePresetsAndLogsThem)
     GameTest::LogRecorder log;
     PelamiraAppListener listener;
     services.events = {Key(Qel::ButtonPressed, "F11")};
+    testing::internal::CaptureStderr();
     for (int i = 0; i < 3; ++i)
         listener.OnUpdate(10);
+    const std::string stderrText = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(stderrText.find("Window resolution"), std::string::npos) << "a developer's note: " << stderrText;
 
     EXPECT_EQ(log.Text(), "Window resolution 2 of 3: 1366x768 (16:9 aspect ratio)\n"
                           "Window resolution 3 of 3: 1280x1024 (5:4 aspect ratio)\n"
@@ -243,6 +246,32 @@ TEST(ScreenQueueTest, ScreensStillQueuedAreDeletedWithTheListener)
     auto listener = std::make_unique<PelamiraAppListener>();
     listener->PostScreenCommand(NamedScene("Never shown"));
     listener.reset(); // the leak checker would see a lost screen
+    EXPECT_EQ(services.rootScene->GetChildren().GetCount(), 0u);
+}
+
+// A screen taken away while it waits never shows; one under the root goes at the end of the update;
+// one the root has deleted already (as the game's end deletes every screen) is left alone, which
+// the sanitized build would catch otherwise.
+TEST(ScreenQueueTest, AWithdrawnScreenGoesWhereverItIs)
+{
+    RecordingServices services;
+    PelamiraAppListener listener;
+    Qel::Scene* waiting = NamedScene("Waiting");
+    Qel::Scene* shown = NamedScene("Shown");
+    Qel::Scene* deleted = NamedScene("Deleted");
+    listener.PostScreenCommand(shown);
+    listener.PostScreenCommand(deleted);
+    listener.OnUpdate(10);
+    listener.PostScreenCommand(waiting);
+
+    listener.WithdrawScreen(waiting);
+    listener.WithdrawScreen(shown);
+    EXPECT_TRUE(shown->IsQueuedForDeletion());
+    services.rootScene->GetChildren().Erase(deleted);
+    listener.WithdrawScreen(deleted);
+    listener.WithdrawScreen(nullptr);
+    Qel::Actor::DeleteQueuedActors();
+    listener.OnUpdate(10);
     EXPECT_EQ(services.rootScene->GetChildren().GetCount(), 0u);
 }
 

@@ -181,22 +181,53 @@ TEST(StateIoTest, ALateFieldIsWrittenLastAndReadOnlyWhenTheStateHoldsIt)
     EXPECT_TRUE(Read("\"Chart\" {\n\tfld 3\n\tfld \"left\"\n}\n", wrong, {}).starts_with("Syntax error on line 3."));
 }
 
-// Floats that are not finite numbers: the text archive writes them as numbers (not a number as 0,
-// the infinities as the largest floats), so that what is written reads back; text that names them
-// anyway, and the raw bits of an archive that keeps them, are refused with where they stand.
+// Floats that are not finite numbers: the writer refuses them (a text archive has no number that
+// reads back as one, and a value written as another would come back changed); text that names
+// them anyway, and the raw bits of an archive that keeps them, are refused with where they stand.
 TEST(StateIoTest, FloatsThatAreNotFiniteAreNeverWrittenAndRefusedWhenRead)
 {
     ASSERT_FALSE(Qel::RecoverableArchiveErrors::IsActive());
     GameObject saved;
-    for (const float weight : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                               -std::numeric_limits<float>::infinity()}) {
+    struct Refused {
+        float weight;
+        Qel::Vector2 at;
+        const char* problem;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const Refused refused[] = {
+        {nan, {}, "a float that is not a finite number (nan) in the section \"Chart\""},
+        {inf, {}, "a float that is not a finite number (inf) in the section \"Chart\""},
+        {-inf, {}, "a float that is not a finite number (-inf) in the section \"Chart\""},
+        {1.0f, {2.0f, nan}, "a float that is not a finite number (nan) in the section \"Chart\""},
+        {1.0f, {-inf, 2.0f}, "a float that is not a finite number (-inf) in the section \"Chart\""},
+    };
+    for (const Refused& c : refused) {
+        Qel::MemoryStream stream(0, Qel::MemoryStream::AutoResize);
+        Qel::OTextArchive archive(stream, 0);
+        StateWriter writer(archive);
+        writer.AddObject(&saved);
+        writer.BeginSection("Chart");
+        Chart chart;
+        chart.marks = {{&saved, c.weight}};
+        Qel::Vector2 at = c.at;
+        try {
+            chart.Fields(writer);
+            writer.Field(at);
+            ADD_FAILURE() << "written: " << c.problem;
+        } catch (const StateError& problem) {
+            EXPECT_EQ(problem.what(), std::string(c.problem));
+        }
+        EXPECT_EQ(writer.GetError(), c.problem);
+    }
+    // The largest finite floats are numbers and read back.
+    for (const float weight : {std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()}) {
         Chart chart;
         chart.marks = {{&saved, weight}};
-        const std::string text = Write(chart, {&saved});
         Chart read;
-        EXPECT_EQ(Read(text, read, {&saved}), "") << text;
+        EXPECT_EQ(Read(Write(chart, {&saved}), read, {&saved}), "");
         ASSERT_EQ(read.marks.size(), 1u);
-        EXPECT_TRUE(std::isfinite(read.marks[0].weight)) << text;
+        EXPECT_EQ(read.marks[0].weight, weight);
     }
 
     const std::string chart = "\"Chart\" {\n\tfld 1\n\tfld 0\n\tfld %s\n\tfld 0\n\tfld false\n}\n";
@@ -207,16 +238,21 @@ TEST(StateIoTest, FloatsThatAreNotFiniteAreNeverWrittenAndRefusedWhenRead)
         EXPECT_FALSE(Qel::RecoverableArchiveErrors::IsActive());
     }
 
-    // The binary archive keeps a float's bits.
+    // The binary archive keeps a float's bits: a chart of one mark written element by element.
     for (const float weight : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
         Qel::OBinaryArchive out;
-        StateWriter writer(out);
-        writer.AddObject(&saved);
-        Chart chart;
-        chart.marks = {{&saved, weight}};
-        writer.BeginSection("Chart");
-        chart.Fields(writer);
-        writer.EndSection();
+        out.BeginObject("Chart");
+        const auto element = [&out](auto write) {
+            out.BeginField("fld");
+            write();
+            out.EndField();
+        };
+        element([&] { out.WriteUnsigned(1); });
+        element([&] { out.WriteInt(0); });
+        element([&] { out.WriteFloat(weight); });
+        element([&] { out.WriteInt(0); });
+        element([&] { out.WriteBool(false); });
+        out.EndObject();
         Qel::MemoryStream stream(0, Qel::MemoryStream::AutoResize);
         out.WriteToStream(stream);
         stream.Seek(0, Qel::Stream::FromStart);

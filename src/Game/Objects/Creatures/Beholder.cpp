@@ -2,6 +2,8 @@
 
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
+#include "src/Common/ObjectKeys/CreatureKeys.h"
+#include "src/Common/ObjectKeys/TailAttackedObjectKeys.h"
 #include "src/Common/PlaceableClasses.h"
 #include "src/Common/SoundManager.h"
 #include "src/Game/Avatar.h"
@@ -264,8 +266,8 @@ void Beholder::Fields(StateIo& io)
     io.Ref(m_swarm);
     io.Field(m_spawnSpeed);
     io.Field(m_spawnRadius);
-    io.Require(std::isfinite(m_spawnSpeed) && std::isfinite(m_spawnRadius) && m_spawnRadius > 0.0f,
-               "a beholder of spawn radius %g", double(m_spawnRadius));
+    io.Require(CreatureKeys::SpeedLimits.Holds(m_spawnSpeed) && TailAttackedObjectKeys::RadiusLimits.Holds(m_spawnRadius),
+               "a beholder of spawn speed %g and spawn radius %g", double(m_spawnSpeed), double(m_spawnRadius));
     io.Field(m_kids);
     io.Require(m_kids >= 0 && m_kids <= FullKidCount, "a beholder with %d kids", m_kids);
     io.Field(m_full);

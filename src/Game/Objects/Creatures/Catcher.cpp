@@ -72,7 +72,7 @@ std::unique_ptr<Qel::Graphic> Catcher::NewArm()
 void Catcher::Spawn()
 {
     if (m_maxFriends == 0)
-        m_maxFriends = g_vars.CatcherMaxFriends;
+        m_maxFriends = CatcherKeys::MaxFriendsLimits.Nearest(g_vars.CatcherMaxFriends);
     Creature::Spawn();
 }
 
@@ -416,7 +416,7 @@ void Catcher::Fields(StateIo& io)
     io.Field(m_reloadTimer);
     io.Field(m_pullTimer);
     io.Field(m_maxFriends);
-    io.Require(m_maxFriends >= 0, "a catcher holding at most %d friends", m_maxFriends);
+    io.Require(CatcherKeys::MaxFriendsLimits.Holds(m_maxFriends), "a catcher holding at most %d friends", m_maxFriends);
     m_motion.PendingField(io, "a catcher step pending for %g s");
     m_motion.PositionFields(io);
     const uint32_t count = io.Count(m_entries.size());

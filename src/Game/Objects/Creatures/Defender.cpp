@@ -102,6 +102,19 @@ void Defender::Fields(StateIo& io)
     io.Require(std::isfinite(m_timer), "a defender waiting %g s", double(m_timer));
 }
 
+void Defender::StateLoaded()
+{
+    Creature::StateLoaded();
+    Qel::Graphic* scene = GetScene();
+    if (!scene)
+        return;
+    scene->SetVisible(m_state != Away);
+    if (m_state == FlyingAway)
+        PlayAnimation("FlyAway");
+    else if (m_state == Returning)
+        PlayAnimation("Normal");
+}
+
 Defender1::Defender1()
 {
     Dress("Turtle1");

@@ -29,6 +29,9 @@ public:
     void FlyAway(float speed);
 
     void Fields(StateIo& io);
+    // Shows the turtle as its state did when it was saved: hidden while away, flying off or
+    // swimming back with the animation that state plays.
+    void StateLoaded() override;
 
     void Update(float dt) override;
 

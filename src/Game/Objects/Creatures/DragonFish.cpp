@@ -2,6 +2,7 @@
 
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
+#include "src/Common/ObjectKeys/TailAttackedObjectKeys.h"
 #include "src/Common/Pixels.h"
 #include "src/Common/PlaceableClasses.h"
 #include "src/Game/Avatar.h"
@@ -451,7 +452,8 @@ void DragonFish::Fields(StateIo& io)
                m_maxFriends);
     io.Field(m_catchCooldown);
     io.Field(m_baseRadius);
-    io.Require(m_baseRadius > 0.0f, "a dragon fish of base radius %g", double(m_baseRadius));
+    io.Require(TailAttackedObjectKeys::RadiusLimits.Holds(m_baseRadius), "a dragon fish of base radius %g",
+               double(m_baseRadius));
     io.Field(m_pathVertexName);
     io.Field(m_splineParameter);
     io.Require(m_splineParameter >= 0.0f && m_splineParameter <= 1.0f, "a dragon fish at %g along its spline",

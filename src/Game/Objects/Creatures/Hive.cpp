@@ -2,7 +2,9 @@
 
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
+#include "src/Common/ObjectKeys/CreatureKeys.h"
 #include "src/Common/ObjectKeys/HiveKeys.h"
+#include "src/Common/ObjectKeys/TailAttackedObjectKeys.h"
 #include "src/Common/PlaceableClasses.h"
 #include "src/Game/Level.h"
 #include "src/Game/StateIo.h"
@@ -231,8 +233,9 @@ void Hive::SpawnNext()
     QEL_ASSERT_MSG(creature, "A hive spawns creatures only");
     made.release();
     creature->SetPosition(GetPosition());
-    creature->SetRadius(entry.radius);
-    creature->SetSpeed(entry.speed);
+    // A description's numbers take the keys' limits, as a level file's do.
+    creature->SetRadius(TailAttackedObjectKeys::RadiusLimits.Nearest(entry.radius));
+    creature->SetSpeed(CreatureKeys::SpeedLimits.Nearest(entry.speed));
     GetLevel()->AddObject(creature);
     ++m_nextEntry;
 }

@@ -112,7 +112,8 @@ void FishSchool::Spawn()
 
 void FishSchool::Update(float dt)
 {
-    if (m_members.empty() || !IsInLevel())
+    // A frame of no time (a paused screen) moves no fish and steers none.
+    if (m_members.empty() || !IsInLevel() || !(dt > 0.0f))
         return;
     const Level& level = *GetLevel();
     const Kind& kind = kFishSchoolKinds[static_cast<int>(m_visual)];

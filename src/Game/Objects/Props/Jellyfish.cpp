@@ -83,7 +83,9 @@ void Jellyfish::GetShockCircle(float orbitRadius, Vector2& center, float& radius
 
 void Jellyfish::GetMotion(Vector2& motion) const
 {
-    if (m_state == FirstSwim || m_state == Swimming)
+    if (!HasTrack())
+        motion = Vector2();
+    else if (m_state == FirstSwim || m_state == Swimming)
         motion = Vector2(0.0f, -1.0f);
     else if (m_state == Relaxing)
         motion = Vector2(0.0f, 1.0f);
@@ -124,6 +126,11 @@ void Jellyfish::UpdateSwim(float dt)
             m_scene->PlayMarker("Normal");
             m_phase = 0.0f;
         }
+        return;
+    }
+    // A track of no length (a Distance of 0 or below): it stays where it is, in the state it is in.
+    if (!HasTrack()) {
+        m_verticalSpeed = 0.0f;
         return;
     }
     Vector2 position = GetPosition();

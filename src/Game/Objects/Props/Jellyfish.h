@@ -49,6 +49,8 @@ public:
     float GetVerticalSpeed() const { return m_verticalSpeed; }
     float GetStartY() const { return m_startY; }
     float GetEndY() const { return m_endY; }
+    // Whether the track runs up from the start; one of no length keeps the jellyfish in place.
+    bool HasTrack() const { return m_endY < m_startY; }
     float GetShockCooldown() const { return m_shockCooldown; }
     // The swim pulse's weight, 0 -> 1 -> 0 once every 3 units of phase.
     float GetPulseWeight() const;

@@ -27,7 +27,10 @@ void Light::Spawn()
 
 void Light::Update(float dt)
 {
-    if (dt > 0.0f && dt < m_enableTime) {
+    // A frame of no time (a paused screen) changes nothing; a fade no longer than the frame ends in it.
+    if (!(dt > 0.0f))
+        return;
+    if (dt < m_enableTime) {
         const float step = dt / m_enableTime;
         m_intensity = std::clamp(m_intensity + (m_enabled ? step : -step), 0.0f, 1.0f);
     } else {

@@ -178,6 +178,22 @@ TEST_F(DebugLogGlTest, TextFromBeforeTheFontsWaitsForThem)
     EXPECT_EQ(window.GetEntries().front().remaining, DebugWindow::kLifetimeMs) << "lives from when it shows";
 }
 
+// The game makes its log before the first frame gives it a place: what the start-up wrote in
+// between (a damaged profile's warning) shows once the window has its size.
+TEST_F(DebugLogGlTest, TextFromBeforeTheWindowHasItsSizeWaitsForIt)
+{
+    DebugWindow log;
+    log.AddDebugText("Warning: the profile file is damaged\n");
+    log.Update(10);
+    EXPECT_TRUE(log.GetEntries().empty()) << "nothing is measured at no width";
+
+    log.SetSize(Qel::Vector2(400, 200));
+    log.Update(10);
+    EXPECT_EQ(Texts(log), (Lines{u"Warning: the profile file is damaged", u""}));
+    EXPECT_EQ(log.GetEntries().front().height, Fonts::LineHeight(u"Warning: the profile file is damaged", 400.0f))
+        << "measured at the window's width";
+}
+
 TEST_F(DebugLogGlTest, TextFromOtherThreadsShowsAtTheNextUpdate)
 {
     window.AddDebugText("main\n");

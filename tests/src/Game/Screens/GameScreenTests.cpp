@@ -7,6 +7,8 @@
 // node's frame says which marker it played last.
 
 #include "src/Game/Screens/GameScreen.h"
+#include "src/Game/Screens/MenuScreen.h"
+#include "src/Game/Screens/NoticeDialog.h"
 
 #include "Support/LogRecorder.h"
 #include "Support/RecordingServices.h"
@@ -58,6 +60,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -422,6 +425,36 @@ TEST_F(GameScreenTest, TheSavedNoticeComesOnlyAfterASaveThatWorked)
     EXPECT_EQ(Section(Node("Saved")), "Saved");
 }
 
+// A change saved as it comes (an achievement) with a failing storage is tried once and told on
+// the goal panel; it then waits for the player's next checkpoint rather than being tried again at
+// every frame, and that checkpoint writes it.
+TEST_F(GameScreenTest, AFailedSaveDuringPlayIsToldOnceAndTriedAgainAtTheNextCheckpoint)
+{
+    Open();
+    Frame();
+    storage.failSaves = true;
+    GameTest::LogRecorder log;
+    GameScreenHooks::GetRunning()->AddCoins(500, true);
+    ASSERT_EQ(screen->GetPendingAchievements(), std::vector<int32_t>{AchievementOohShiny});
+    Frame();
+    EXPECT_EQ(storage.saves, 1);
+    EXPECT_TRUE(screen->IsGoalShown());
+    EXPECT_EQ(TextOf(*screen, "Goal/Text"), "$NOTICE_NOT_SAVED");
+    EXPECT_EQ(Section(Node("Type")), "Warning");
+    EXPECT_TRUE(GetGameData().IsDirty()) << "the change still waits to be written";
+
+    Run(100);
+    EXPECT_EQ(storage.saves, 1) << "a failing storage is not tried at every frame";
+    EXPECT_EQ(log.Text().find("could not be saved"), log.Text().rfind("could not be saved")) << "logged once";
+
+    storage.failSaves = false;
+    TheLevel().RequestCheckpoint();
+    Frame();
+    EXPECT_EQ(storage.saves, 2);
+    EXPECT_FALSE(GetGameData().IsDirty());
+    EXPECT_EQ(Section(Node("Saved")), "Saved");
+}
+
 TEST_F(GameScreenTest, AProfileFileKeptAsideAtStartIsToldOnceOnTheFirstScreen)
 {
     storage.damagedKeptAs = "/home/p/.local/share/Vantorel/Pelamira/Profile_1.00.dat.damaged";
@@ -472,6 +505,29 @@ TEST_F(GameScreenTest, AProfileWithASnapshotResumesIt)
     EXPECT_EQ(screen->GetAppliedMusicMode(), Level::InGameMusic);
 }
 
+// A state holding a float that is not a finite number has no checkpoint that reads back: once it
+// was written as 0 over the player's last checkpoint; now the save fails with the warning and the
+// last checkpoint stays.
+TEST_F(GameScreenTest, AStateThatWouldNotReadBackKeepsTheLastCheckpoint)
+{
+    Open();
+    Frame();
+    MoveAvatar({5.0f, 1.5f});
+    screen->TakeCheckpoint();
+    const std::string saved = Snapshot();
+    ASSERT_FALSE(saved.empty());
+    for (const float broken : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        MoveAvatar({broken, 1.5f});
+        GameTest::LogRecorder log;
+        screen->TakeCheckpoint();
+        EXPECT_NE(log.Text().find("cannot be saved: a float that is not a finite number"), std::string::npos)
+            << log.Text();
+        EXPECT_EQ(Snapshot(), saved) << broken;
+        EXPECT_EQ(Section(Node("Type")), "Warning") << broken;
+    }
+    MoveAvatar({5.0f, 1.5f});
+}
+
 // Once a damaged snapshot stopped the game at every start; now it is dropped with a warning, the
 // profile is saved without it and the level starts from its beginning.
 TEST_F(GameScreenTest, ADamagedSnapshotIsDiscardedAndTheLevelStartsAfresh)
@@ -494,6 +550,8 @@ TEST_F(GameScreenTest, ADamagedSnapshotIsDiscardedAndTheLevelStartsAfresh)
         ASSERT_NE(screen->GetLevel(), nullptr) << bytes;
         EXPECT_EQ(TheLevel().GetLevelFile(), GetLevelName(0));
         EXPECT_FALSE(screen->IsRestoredFromSnapshot());
+        EXPECT_TRUE(screen->IsGoalShown()) << "the player is told why the level starts afresh";
+        EXPECT_EQ(TextOf(*screen, "Goal/Text"), "$HUD_CHECKPOINT_DISCARDED");
         Frame();
         root.GetChildren().Clear();
         Qel::Actor::DeleteQueuedActors();
@@ -1577,6 +1635,43 @@ TEST_F(GameScreenFlowTest, AWonLevelIsBookedThenItsPopUpsInOrderThenTheResultsOn
     EXPECT_EQ(screen->GetCurrentFade(), &Node("FadeWin"));
 }
 
+// The story's progress lives only in memory when the completion's save fails: the player reads
+// why in front of the results, and the next level's checkpoint tries again.
+TEST_F(GameScreenFlowTest, AFailedSaveAtCompletionIsToldInFrontOfTheResults)
+{
+    ASSERT_TRUE(GameScreen::UnlockAchievementAnywhere(AchievementStar));
+    OpenWithStandIns();
+    Step();
+    storage.failSaves = true;
+    WinLevel();
+    const int saves = storage.saves;
+    EXPECT_GE(saves, 1);
+    ASSERT_EQ(Posted<NoticeDialog>().size(), 1u);
+    EXPECT_EQ(Only<NoticeDialog>().GetLines(), std::vector<std::string>{Qel::ExpandText("$NOTICE_NOT_SAVED")});
+    EXPECT_EQ(profile->storyPosition, 1) << "booked in memory";
+    Step(50);
+    EXPECT_EQ(storage.saves, saves) << "not tried at every frame";
+    ClosePopUps();
+    Step(3);
+    ASSERT_EQ(Posted<LevelCompleteDialog>().size(), 1u);
+    EXPECT_EQ(services.rootScene->GetChildren().Get(0), Posted<NoticeDialog>().front())
+        << "the results come behind the notice";
+
+    Only<NoticeDialog>().OnInput(Qel::InputEvent(Qel::ButtonPressed, "KEYBOARD", 0, "RETURN"));
+    for (int i = 0; i < 100 && !Posted<NoticeDialog>().empty(); ++i)
+        Step();
+    EXPECT_TRUE(Posted<NoticeDialog>().empty());
+    storage.failSaves = false;
+    Click<LevelCompleteDialog>("BtnContinue");
+    for (int i = 0; i < 100 && !screen->GetLevel(); ++i)
+        Step();
+    ASSERT_NE(screen->GetLevel(), nullptr);
+    TheLevel().RequestCheckpoint();
+    Step();
+    EXPECT_GT(storage.saves, saves);
+    EXPECT_NE(storage.saved.find(GetLevelName(0)), std::string::npos) << "the won level is in the file now";
+}
+
 TEST_F(GameScreenFlowTest, AnAchievementUnlockedBeforeGivesNoPopUp)
 {
     ASSERT_TRUE(GameScreen::UnlockAchievementAnywhere(AchievementStar));
@@ -1938,6 +2033,53 @@ TEST_F(GameScreenFlowTest, AnUpgradeAfterTheResultsBringsNoResultsBack)
 
 // What comes on screen after each choice in the results, by the story position of the won level
 // and whether the player has a helper to choose.
+// Without "Story03.vql" the story's fourth level is not the fifth one's file: whether the player
+// reaches it from the level before or starts at it, the file's name is told in the log and to the
+// player over the menu, and no level plays.
+TEST_F(StoryFlowTest, AMissingLevelFileIsToldAndNoOtherLevelPlaysInItsPlace)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < kStoryLevelCount; ++i)
+        if (i != 3)
+            names.push_back(Qel::Sprintf("Levels/Story%02d.vql", i));
+    BuildLevelList(names);
+    ASSERT_TRUE(IsLevelFileMissing(3));
+
+    struct Case {
+        const char* road;
+        int storyPosition;
+        bool winFirst;
+    };
+    for (const Case& c : {Case{"Continue after the level before", 2, true}, Case{"Play at it", 3, false}}) {
+        SCOPED_TRACE(c.road);
+        profile->storyPosition = c.storyPosition;
+        GameTest::LogRecorder log;
+        OpenWithStandIns();
+        Step();
+        if (c.winFirst) {
+            EXPECT_EQ(TheLevel().GetLevelFile(), "Levels/Story02.vql");
+            WinLevel();
+            ClosePopUps();
+            Click<LevelCompleteDialog>("BtnContinue");
+        }
+        for (int i = 0; i < 100 && GameScreen::Instance(); ++i) {
+            EXPECT_EQ(screen->GetLevel(), nullptr) << "nothing plays in its place";
+            Step();
+        }
+        EXPECT_EQ(GameScreen::Instance(), nullptr) << "back to the menu";
+        EXPECT_EQ(Posted<MenuScreen>().size(), 1u);
+        ASSERT_EQ(Posted<NoticeDialog>().size(), 1u);
+        EXPECT_EQ(Only<NoticeDialog>().GetLines(),
+                  std::vector<std::string>{Qel::ExpandText("$NOTICE_LEVEL_MISSING") + " Levels/Story03.vql"});
+        EXPECT_EQ(services.rootScene->GetChildren().Get(0), Posted<NoticeDialog>().front()) << "over the menu";
+        EXPECT_NE(log.Text().find("Levels/Story03.vql"), std::string::npos) << log.Text();
+        EXPECT_EQ(log.Text().find("Story04"), std::string::npos) << log.Text();
+        root.GetChildren().Clear();
+        services.rootScene->GetChildren().Clear();
+        Qel::Actor::DeleteQueuedActors();
+    }
+}
+
 TEST_F(StoryFlowTest, EachChoiceInTheResultsLeadsToItsNextScreen)
 {
     struct Case {
@@ -1993,6 +2135,57 @@ TEST_F(StoryFlowTest, EachChoiceInTheResultsLeadsToItsNextScreen)
             root.GetChildren().Clear();
             Qel::Actor::DeleteQueuedActors();
         }
+        services.rootScene->GetChildren().Clear();
+        Qel::Actor::DeleteQueuedActors();
+    }
+}
+
+// Once the level has ended, its keys do nothing while it fades out: Escape there then "Replay"
+// threw the won level away, and "Main menu" booked the win, showed the results and dropped to the
+// menu after them. A lost level goes back as it would without the keys.
+TEST_F(GameScreenFlowTest, TheLevelsKeysDoNothingOnceItHasEnded)
+{
+    SetCheatKeysEnabled(true);
+    const Qel::InputEvent keys[] = {
+        {Qel::ButtonPressed, "KEYBOARD", 0, "ESCAPE"}, {Qel::ButtonPressed, "JOYSTICK", 0, "START"},
+        {Qel::ButtonPressed, "KEYBOARD", 0, "TAB"},    {Qel::ButtonPressed, "JOYSTICK", 0, "BUTTON4"},
+        {Qel::ButtonPressed, "KEYBOARD", 0, "H"},      {Qel::ButtonPressed, "KEYBOARD", 0, "PERIOD"},
+        {Qel::ButtonPressed, "KEYBOARD", 0, "F7"},
+    };
+    for (const bool won : {true, false}) {
+        SCOPED_TRACE(won ? "won" : "lost");
+        profile->storyPosition = 0;
+        OpenWithStandIns();
+        Step();
+        Level* ended = screen->GetLevel();
+        if (won)
+            TheLevel().Complete();
+        else
+            TheLevel().Fail();
+        Step();
+        ASSERT_NE(screen->GetCurrentFade(), nullptr) << "the fade-out runs";
+        for (int frame = 0; frame < 100 && screen->GetLevel() == ended; ++frame) {
+            for (const Qel::InputEvent& key : keys)
+                screen->OnInput(key);
+            Step();
+            ASSERT_TRUE(Posted<InGameMenuDialog>().empty()) << "frame " << frame;
+            ASSERT_TRUE(Posted<IngameMapScreen>().empty()) << "frame " << frame;
+            ASSERT_TRUE(Posted<ChooseHelperDialog>().empty()) << "frame " << frame;
+        }
+        if (won) {
+            EXPECT_EQ(screen->GetLevel(), nullptr) << "the win is booked";
+            EXPECT_EQ(profile->storyPosition, 1);
+            ClosePopUps();
+            EXPECT_EQ(Posted<LevelCompleteDialog>().size(), 1u);
+        } else {
+            ASSERT_NE(screen->GetLevel(), nullptr);
+            EXPECT_NE(screen->GetLevel(), ended) << "the level starts again";
+            EXPECT_EQ(TheLevel().GetLevelFile(), GetLevelName(0)) << "not the next one";
+            EXPECT_EQ(profile->storyPosition, 0);
+        }
+        EXPECT_NE(GameScreen::Instance(), nullptr) << "no way back to the menu";
+        root.GetChildren().Clear();
+        Qel::Actor::DeleteQueuedActors();
         services.rootScene->GetChildren().Clear();
         Qel::Actor::DeleteQueuedActors();
     }

@@ -199,6 +199,23 @@ TEST(MapScreenTest, ResultsGiveStagePicturesScoresAndStars)
     EXPECT_EQ(LevelPicture(map, 8), "Locked");
 }
 
+// A profile's scores are any ints: a stage's sum is held to the int range.
+TEST(MapScreenTest, StageScoresOfAnEditedProfileAreHeldToTheIntRange)
+{
+    MapRun run;
+    MapRun::Player().furthestStoryPosition = 29;
+    for (int32_t i = 0; i < 10; ++i) {
+        MapRun::Result(i, INT32_MAX, 4);
+        MapRun::Result(10 + i, INT32_MIN, 1);
+        MapRun::Result(20 + i, i % 2 ? INT32_MAX : INT32_MIN, 2);
+    }
+    MapScreen& map = run.Open();
+    EXPECT_EQ(map.GetStageScore(0), INT32_MAX);
+    EXPECT_EQ(map.GetStageScore(1), INT32_MIN);
+    EXPECT_EQ(map.GetStageScore(2), -5);
+    EXPECT_EQ(Label(map, "NumbersScore"), "Score " + FormatThousands(INT32_MAX));
+}
+
 // The pointer over an open stage or level shows "Over" on it and "Def" again when it leaves;
 // locked ones and the current ones are not hovered or not lit. A press switches stage (keeping the
 // level number while it is open there) or level, with the sound; the current ones do nothing.

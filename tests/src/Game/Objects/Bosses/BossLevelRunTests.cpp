@@ -112,9 +112,10 @@ TEST_P(BossLevelRunGlTest, GathersFillsTheHouseWinsTheFightAndReachesTheEnd)
     Level& level = *pilot.level;
     EXPECT_TRUE(level.IsFinished());
     EXPECT_FALSE(level.IsFailed());
-    if (run.helper >= 0)
+    if (run.helper >= 0) {
         EXPECT_NE(level.GetHelperState().GetHelperLevel(run.helper), HelperState::kLocked)
             << run.boss << " joined as a helper";
+    }
     // A player who plays the fight as it is meant is not killed over and over.
     EXPECT_LE(pilot.deaths - deathsBefore, 2) << "deaths after the house";
     pilot.Release();

@@ -1,6 +1,7 @@
 // The defender turtles: made by the avatar by index, knocked out of the ring by a hit, flying
 // off, waiting away from the avatar, returning into the ring, and their checkpoint.
 
+#include "Support/ActorMarkers.h"
 #include "Support/TestLevel.h"
 
 #include "src/Common/GameVariables.h"
@@ -195,8 +196,19 @@ TEST_F(DefenderTest, ACheckpointInEachStateReadsBackAndAStateOutOfRangeIsRefused
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(back->GetDefenderState(), state);
         EXPECT_NEAR(back->GetTimer(), turtle->GetTimer(), 1e-4f);
-        for (int i = 0; i < 30; ++i)
+        // It looks as it did: away it stays hidden (on the avatar, where it travels) until it
+        // comes back, and flying off it plays its flight.
+        ASSERT_NE(back->GetScene(), nullptr);
+        EXPECT_EQ(back->GetScene()->IsVisible(), turtle->GetScene()->IsVisible());
+        if (state == Defender::FlyingAway) {
+            EXPECT_EQ(GameTest::Section(*back->GetScene()), GameTest::Section(*turtle->GetScene()));
+        }
+        for (int i = 0; i < 30; ++i) {
             restored->Update(10);
+            if (back->GetDefenderState() == Defender::Away) {
+                ASSERT_FALSE(back->GetScene()->IsVisible()) << "drawn while away, after " << i + 1 << " frames";
+            }
+        }
 
         // The turtle's state and timer end its block; a state out of range is refused.
         const std::string stored = Qel::Sprintf("\tfld %d\n", state);

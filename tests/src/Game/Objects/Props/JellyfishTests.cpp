@@ -102,6 +102,35 @@ TEST_F(JellyfishTest, SwimsUpRelaxesAndDriftsBack)
     EXPECT_TRUE(j.GetScene()->IsPlaying());
 }
 
+// A track of no length, as a level file may give it: the jellyfish starts its swim when its wait
+// is over and then stays where it is, in that state, a blocker at rest.
+TEST(JellyfishTrackTest, ATrackOfNoLengthKeepsTheJellyfishInPlace)
+{
+    for (const char* distance : {"0.00000", "-2.00000"}) {
+        SCOPED_TRACE(std::string("Distance ") + distance);
+        TestLevel test;
+        test.PlaceAvatar(kAway);
+        test.FileObject("Jellyfish", Qel::Sprintf("\t\tPosition [ %g %g ]\n\t\tName \"jelly\"\n\t\tDistance %s\n"
+                                                  "\t\tInitialDelay 0.20000\n",
+                                                  double(kHome.x), double(kHome.y), distance));
+        Level& level = test.Start();
+        auto* j = dynamic_cast<Jellyfish*>(level.FindObject("jelly"));
+        ASSERT_NE(j, nullptr);
+        std::vector<Jellyfish::State> states{j->GetSwimState()};
+        for (int frame = 0; frame < 300; ++frame) {
+            test.Run(1);
+            if (j->GetSwimState() != states.back())
+                states.push_back(j->GetSwimState());
+            ASSERT_EQ(j->GetPosition(), kHome) << "frame " << frame;
+        }
+        EXPECT_EQ(states, (std::vector<Jellyfish::State>{Jellyfish::Waiting, Jellyfish::FirstSwim}));
+        EXPECT_EQ(j->GetVerticalSpeed(), 0.0f);
+        Vector2 motion(1.0f, 1.0f);
+        j->GetMotion(motion);
+        EXPECT_EQ(motion, Vector2());
+    }
+}
+
 TEST_F(JellyfishTest, TheBlockerCircleMovesWithThePulse)
 {
     Jellyfish& j = Start();

@@ -1,0 +1,138 @@
+#pragma once
+// The values a level-file key takes, declared beside the key in its keys header, and the one rule
+// of every reader of that value:
+//
+// - a level file (or a clipboard) holding a value outside them is not refused: the key takes the
+//   nearest value within them, with a warning naming the class, the key, the file and the line
+//   (AddLimitedProperty declares such a key);
+// - a checkpoint's field that holds the key's value is refused outside them (StateIo::Require
+//   with Holds), so a checkpoint never refuses what a level file let through.
+//
+// A number is limited to low..high, a position to low..high in each coordinate, a text to a length
+// in bytes (cut at a character boundary).
+
+#include "QelEngine/Common/ClassInfo.h"
+#include "QelEngine/Common/IArchive.h"
+#include "QelEngine/Common/Log.h"
+#include "QelEngine/Common/Object.h"
+#include "QelEngine/Common/PropertyInfo.h"
+#include "QelEngine/Common/PropertyTraits.h"
+#include "QelEngine/Common/StringUtils.h"
+#include "QelEngine/Common/Vector2.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+template <class T>
+struct KeyLimits;
+
+template <>
+struct KeyLimits<float> {
+    float low;
+    float high;
+
+    constexpr bool Holds(float value) const { return value >= low && value <= high; }
+    constexpr float Nearest(float value) const { return !(value >= low) ? low : value > high ? high : value; }
+    std::string Describe(float value) const
+    {
+        return Qel::Sprintf("%g is outside %g..%g, using %g", double(value), double(low), double(high),
+                            double(Nearest(value)));
+    }
+};
+
+template <>
+struct KeyLimits<int> {
+    int32_t low;
+    int32_t high;
+
+    constexpr bool Holds(int32_t value) const { return value >= low && value <= high; }
+    constexpr int32_t Nearest(int32_t value) const { return value < low ? low : value > high ? high : value; }
+    std::string Describe(int32_t value) const
+    {
+        return Qel::Sprintf("%d is outside %d..%d, using %d", value, low, high, Nearest(value));
+    }
+};
+
+// Each coordinate within the same limits.
+template <>
+struct KeyLimits<Qel::Vector2> {
+    KeyLimits<float> coordinate;
+
+    constexpr bool Holds(const Qel::Vector2& value) const
+    {
+        return coordinate.Holds(value.x) && coordinate.Holds(value.y);
+    }
+    constexpr Qel::Vector2 Nearest(const Qel::Vector2& value) const
+    {
+        return {coordinate.Nearest(value.x), coordinate.Nearest(value.y)};
+    }
+    std::string Describe(const Qel::Vector2& value) const
+    {
+        const Qel::Vector2 nearest = Nearest(value);
+        return Qel::Sprintf("[ %g %g ] is outside %g..%g, using [ %g %g ]", double(value.x), double(value.y),
+                            double(coordinate.low), double(coordinate.high), double(nearest.x),
+                            double(nearest.y));
+    }
+};
+
+template <>
+struct KeyLimits<std::string> {
+    size_t longest;
+
+    bool Holds(const std::string& value) const { return value.size() <= longest; }
+    // The longest start of the text that ends at a character boundary (no UTF-8 sequence is cut).
+    std::string Nearest(const std::string& value) const
+    {
+        if (Holds(value))
+            return value;
+        size_t end = longest;
+        while (end > 0 && (static_cast<unsigned char>(value[end]) & 0xC0u) == 0x80u)
+            --end;
+        return value.substr(0, end);
+    }
+    std::string Describe(const std::string& value) const
+    {
+        return Qel::Sprintf("a text of %zu bytes is longer than %zu, using its first %zu", value.size(), longest,
+                            Nearest(value).size());
+    }
+};
+
+// The limits of every text key: long enough for any name, goal or description a level holds,
+// short enough for the messages that quote it.
+inline constexpr KeyLimits<std::string> TextLimits{4096};
+
+// A key whose value a level file gives within the limits (see the top of this file).
+template <class C, class T>
+class LimitedKeyInfo final : public Qel::ClassPropertyInfo<C, T> {
+public:
+    LimitedKeyInfo(const std::string& name, const KeyLimits<T>& limits, typename Qel::ClassPropertyInfo<C, T>::Getter getter,
+                   typename Qel::ClassPropertyInfo<C, T>::Setter setter)
+        : Qel::ClassPropertyInfo<C, T>(name, std::move(getter), std::move(setter), 0), m_limits(limits)
+    {
+    }
+
+    void Read(Qel::Object* object, Qel::IArchive& archive) const override
+    {
+        T value = Qel::PropertyTraits<T>::Read(archive);
+        if (!m_limits.Holds(value)) {
+            Qel::Warning(archive.DescribeError(object->GetClassInfo()->GetName() + " key " + this->GetName() + ": " +
+                                               m_limits.Describe(value)) +
+                         "\n");
+            value = m_limits.Nearest(value);
+        }
+        this->SetValue(object, value);
+    }
+
+    const KeyLimits<T>& GetLimits() const { return m_limits; }
+
+private:
+    KeyLimits<T> m_limits;
+};
+
+// Qel::AddProperty for a key with limits.
+template <class C, class T, class G, class S>
+void AddLimitedProperty(const std::string& name, const KeyLimits<T>& limits, G getter, S setter)
+{
+    C::StaticClassInfo().AddProperty(new LimitedKeyInfo<C, T>(name, limits, getter, setter));
+}

@@ -1,0 +1,45 @@
+#pragma once
+// What a level tells the player, in the order the player meets it: the goals its objects and its
+// triggers show on the heads-up display (the "$GOAL_..." texts of the dictionary, the "[Type]"
+// before one choosing its icon) and the objects the goal arrow and the map's goal marker then point
+// at. Just off the start: find the lost friends (the arrow on the first); each friend found points on
+// to the next, the last home to the house; near the house, what the house needs; the full house
+// points at the way out, and past its bubble wall at the exit. The first level teaches the boost
+// on its way in and the ring with its first friend, the first level with enemies warns before the
+// first; before the first enemy of every level a checkpoint is saved, and in the first stage each
+// friend found saves one too.
+
+#include "Cave.h"
+#include "ChainPlacer.h"
+
+#include "QelEngine/Common/Vector2.h"
+
+#include <string>
+#include <vector>
+
+class GameObject;
+
+namespace LevelMaker {
+
+// An area trigger that shows a goal when the avatar swims into it.
+struct GoalTrigger {
+    Qel::Vector2 at;
+    float size = 3.0f;
+    std::string name;
+    std::string goal;
+    std::string goalTarget;
+    // Saves a checkpoint as it fires.
+    bool save = false;
+};
+
+// Names the stems, the house and the exit that goals point at, gives the stems, the house and the
+// dark levels' light switch their goals, and returns the triggers that give the others. story:
+// the level's position in the story from 0.
+std::vector<GoalTrigger> PlaceGoals(const std::vector<GameObject*>& objects, const Plan& plan, const ChainPlacer& chain,
+                                    int story);
+
+// Whether the object is an enemy the avatar meets: a creature or a body that is no friend and no
+// boss.
+bool IsEnemy(const GameObject& object);
+
+} // namespace LevelMaker
