@@ -7,6 +7,7 @@
 
 #include "QelEngine/Common/MemoryManager.h"
 #include "QelEngine/Common/MemoryStream.h"
+#include "QelEngine/PyraSources/Common/FontSystem.h"
 #include "QelEngine/PyraSources/Platforms/Win32/Win32DX8Renderer.h"
 
 #include "Host/Gpu/Device.h"
@@ -49,6 +50,16 @@ struct HeadlessDevice {
     NoHost host;
     Qel::DX8Renderer renderer;
 };
+
+// The system font as the game always has one: a level draws text (a house's counter, score
+// popups). Made once for the process, kept while it runs.
+inline void StartSystemFont()
+{
+    if (Qel::FontSubsystem::GetIfExists())
+        return;
+    Qel::FontSubsystem().Create();
+    Qel::FontSubsystem::Get().LoadSystemFont();
+}
 
 // The character, item and effect libraries the game tests play with: the demo data's, with the
 // tests' stand-ins, so that a level may place any of the game's classes and reach play.

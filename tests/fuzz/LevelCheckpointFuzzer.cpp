@@ -92,6 +92,7 @@ struct Stage : HeadlessDevice {
         folder.Tilesets("1 Rock 8 2 \"Rock\"\n");
         folder.TilesetScene("Rock", GameTest::PieceScene(8));
         Fuzz::WriteGameSceneLibraries(folder);
+        Fuzz::StartSystemFont();
         // Solid corners: the rim of the pool and one diagonal pair.
         const GameTest::CornerPicture corners =
             GameTest::CornerPicture::FromLines({"#######", "#.....#", "#.#...#", "#..#..#", "#######"});

@@ -2,18 +2,24 @@
 // reader (LevelFileReader), and plays what it read: the level starts (layers, graphics, grids,
 // objects created by class name and spawned), runs frames with its avatar swimming through it,
 // answers collision queries around the avatar and its objects, is drawn on the headless device,
-// and saves a checkpoint that must read back into a level that saves the same text. The level is
-// then written back as a level file, which must read again and write the same bytes. A syntax or
+// and saves a checkpoint that must read back into a level that saves the same text. What the
+// game's classes read of the file (its layers and objects as read, before the level spawns them
+// or plays) is then written back as a level file, which must read again and write the same bytes:
+// a played level's objects hold where they are and what they have become, and what the level
+// made during play, which a level file does not describe; the checkpoint is their record. A syntax or
 // content error is the expected outcome for bad input (the reader reports it, the level ends the
 // game with it, and the fatal path throws here instead of ending the process); a crash, a hang, a
 // leak, undefined behaviour or something written that does not read back is a failure.
 //
 // The level's scenes come from the game tests' libraries, so that any of the game's classes may be
-// placed and play.
+// placed and play. Run with the variable FUZZ_MAKE_SEEDS set to a folder, the target writes seeds
+// there and ends: a level of each placeable class beside the avatar ("class-<name>") and one of
+// them all ("every-placeable-class"); the build checks that each loads.
 
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
 #include "src/Common/Layer.h"
+#include "src/Common/LevelFileReader.h"
 #include "src/Common/LevelFileWriter.h"
 #include "src/Common/TileGrid.h"
 #include "src/Common/Tileset.h"
@@ -30,6 +36,7 @@
 #include "QelEngine/PyraSources/Common/TextureManager.h"
 
 #include "FuzzSupport.h"
+#include "support/ClassSeedLevels.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -56,6 +63,7 @@ struct Stage : HeadlessDevice {
         folder.TilesetScene("Rock", GameTest::PieceScene(8));
         folder.TilesetScene("Sand", GameTest::FullPieceScene(16));
         Fuzz::WriteGameSceneLibraries(folder);
+        Fuzz::StartSystemFont();
         folder.Mount();
         LoadTilesets(false);
         GameTest::TuneForPlay(g_vars);
@@ -72,19 +80,41 @@ std::unique_ptr<Level> StartLevel(const std::string& path)
     return level;
 }
 
-// The level as a level file: its layers with their graphics, its objects.
-std::string WriteBack(const Level& level)
+// The layers and objects of a level file as the game's classes read them, unspawned.
+class FileContent final : public LevelFileReceiver {
+public:
+    void AddLayer(std::unique_ptr<Layer> layer) override { layers.push_back(std::move(layer)); }
+
+    std::unique_ptr<Qel::Object> MakeObject(const Qel::ClassInfo& info) override
+    {
+        if (!info.IsKindOf(&GameObject::StaticClassInfo()))
+            return nullptr;
+        return std::unique_ptr<Qel::Object>(info.CreateInstance());
+    }
+
+    void AddObject(std::unique_ptr<Qel::Object> object) override { objects.push_back(std::move(object)); }
+
+    std::vector<std::unique_ptr<Layer>> layers;
+    std::vector<std::unique_ptr<Qel::Object>> objects;
+};
+
+// The level file read through the game's classes and written back; throws LevelFileError.
+std::string WriteBack(const std::string& path)
 {
+    FileContent content;
+    LevelFileReader reader(path);
+    reader.ReadLayers(content);
+    reader.ReadObjects(content);
     Qel::Scene graphics;
     graphics.SetName("LayerGraphics");
     std::vector<const Layer*> layers;
-    for (Layer* layer : level.GetLayers()) {
+    for (const auto& layer : content.layers) {
         graphics.GetChildren().Add(layer->GetLevelGraphics()->Clone());
-        layers.push_back(layer);
+        layers.push_back(layer.get());
     }
     std::vector<const Qel::Object*> objects;
-    for (const auto& entry : level.GetObjects())
-        objects.push_back(entry.item);
+    for (const auto& object : content.objects)
+        objects.push_back(object.get());
     Qel::MemoryStream out(0, Qel::MemoryStream::AutoResize);
     WriteLevelFile(out, graphics, layers, objects);
     return Bytes(out);
@@ -157,9 +187,33 @@ void Play(Stage& stage, Level& level)
     Draw(stage, level);
 }
 
+void WriteSeed(const std::filesystem::path& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    if (!out.good())
+        std::exit(1);
+}
+
+void MakeSeeds(const std::filesystem::path& folder)
+{
+    for (const std::string& name : SeedClasses())
+        WriteSeed(folder / ("class-" + name), SeedLevelOf(name));
+    WriteSeed(folder / "every-placeable-class", SeedLevelOfAll());
+}
+
 } // namespace Fuzz
 
 QEL_REGISTER_CLASS(Fuzz::Avatar);
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    if (const char* folder = Fuzz::SeedFolder()) {
+        Fuzz::MakeSeeds(folder);
+        std::exit(0);
+    }
+    return 0;
+}
 
 namespace Fuzz {
 int LevelInput(const uint8_t* data, size_t size);
@@ -204,14 +258,15 @@ int Fuzz::LevelInput(const uint8_t* data, size_t size)
             std::abort();
     }
 
-    // The level written back reads again and writes the same bytes.
-    const std::string written = Fuzz::WriteBack(*level);
+    // The file as the game's classes read it, written back, reads again and writes the same bytes.
     level.reset();
-    stage.folder.Write("Levels/Again.vql", written);
     try {
-        std::unique_ptr<Level> again = Fuzz::StartLevel("Levels/Again.vql");
-        if (Fuzz::WriteBack(*again) != written)
+        const std::string written = Fuzz::WriteBack("Levels/Fuzz.vql");
+        stage.folder.Write("Levels/Again.vql", written);
+        if (Fuzz::WriteBack("Levels/Again.vql") != written)
             std::abort();
+    } catch (const LevelFileError&) {
+        std::abort();
     } catch (const Fuzz::FatalError&) {
         std::abort();
     }

@@ -28,12 +28,16 @@ inline std::string SeedObject(const std::string& className, float x, float y, co
            "\t}\n";
 }
 
+// The path of a swimmer is named after its class, so that several swimmers keep their own.
 inline std::string SeedPlacement(const std::string& className, float x, float y)
 {
-    if (className == "BossSwimmer" || className == "DragonFish")
-        return SeedObject(className, x, y, "\t\tPathVertex \"Route\"\n") +
-               SeedObject("PathVertex", x + 1, y + 1, "\t\tName \"Route\"\n\t\tNextVertexName \"RouteEnd\"\n") +
-               SeedObject("PathVertex", x + 2, y + 1, "\t\tName \"RouteEnd\"\n");
+    if (className == "BossSwimmer" || className == "DragonFish") {
+        const std::string route = className + "Route";
+        return SeedObject(className, x, y, "\t\tPathVertex \"" + route + "\"\n") +
+               SeedObject("PathVertex", x + 1, y + 1,
+                          "\t\tName \"" + route + "\"\n\t\tNextVertexName \"" + route + "End\"\n") +
+               SeedObject("PathVertex", x + 2, y + 1, "\t\tName \"" + route + "End\"\n");
+    }
     std::string text = SeedObject(className, x, y);
     if (className == "BossStealth")
         for (int i = 1; i <= BossStealth::kPlaces; ++i)
@@ -55,6 +59,18 @@ inline std::vector<std::string> SeedClasses()
 inline std::string SeedLevelOf(const std::string& className)
 {
     return SeedLevel(SeedPlacement(className, 4.0f, 3.0f));
+}
+
+// The level of every placeable class, each on a row of its own below the avatar.
+inline std::string SeedLevelOfAll()
+{
+    std::string objects;
+    float y = 3.0f;
+    for (const std::string& name : SeedClasses()) {
+        objects += SeedPlacement(name, 4.0f, y);
+        y += 4.0f;
+    }
+    return SeedLevel(objects);
 }
 
 } // namespace Fuzz
