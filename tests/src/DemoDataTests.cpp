@@ -938,7 +938,14 @@ TEST(DemoDataTest, EveryLevelClosesItsExitBehindTheHousesBubbleWall)
         for (const auto& entry : level.GetInactiveObjects())
             if (entry.item->GetName() == "Level_end_special")
                 exit = entry.item;
-        if (race)
+        // Where a boss's fight ends the level, there is no way out to close.
+        bool bossEnds = !race;
+        for (const auto& entry : level.GetObjects())
+            bossEnds = bossEnds && !Qel::DynamicCast<Exit>(entry.item);
+        bool boss = false;
+        for (const auto& entry : level.GetObjects())
+            boss = boss || entry.item->GetClassInfo()->GetName().starts_with("Boss");
+        if (race || (bossEnds && boss))
             continue;
         ASSERT_NE(house, nullptr) << file;
         ASSERT_NE(exit, nullptr) << file;
@@ -1068,7 +1075,13 @@ TEST(DemoDataTest, EveryLevelShowsItsGoalsInTheOrderThePlayerMeetsThem)
         EXPECT_FALSE(house->GetGoal().empty()) << "the full house shows no goal";
         const GameObject* end = named.count(house->GetGoalTarget()) ? named[house->GetGoalTarget()] : nullptr;
         ASSERT_NE(end, nullptr) << "the full house points nowhere";
-        EXPECT_TRUE(Qel::DynamicCast<Exit>(end) || end->GetName() == "Level_end_special") << end->GetName();
+        // The way out, or the boss whose fight ends the level (or the trigger that starts it).
+        const auto isBoss = [](const GameObject* object) {
+            return object && object->GetClassInfo()->GetName().starts_with("Boss");
+        };
+        const bool toTheBoss = isBoss(end) || (Qel::DynamicCast<AreaTrigger>(end) && named.count(end->GetTarget()) &&
+                                               isBoss(named[end->GetTarget()]));
+        EXPECT_TRUE(Qel::DynamicCast<Exit>(end) || end->GetName() == "Level_end_special" || toTheBoss) << end->GetName();
     }
     std::printf("%d goals in the levels\n", goals);
     UnloadTilesets();

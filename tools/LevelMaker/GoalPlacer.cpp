@@ -132,10 +132,15 @@ std::vector<GoalTrigger> PlaceGoals(const std::vector<GameObject*>& objects, con
     if (firstEnemy < length && checkpoint > kLead)
         triggers.push_back({point(checkpoint), 4.0f, "GoalCheckpoint",
                             story == kFirstEnemyStory ? "[Warning]$GOAL_ENEMY" : "", "", true});
-    // At the house: what it needs. Full: on to the way out.
+    // At the house: what it needs. Full: on to the way out, or to the boss where the boss's fight
+    // ends the level (the boss's placer has pointed the house at it).
     triggers.push_back({house->GetPosition(), 3.0f, "GoalHouse", "[House]$GOAL_HOUSE_NEEDS", "", false});
-    house->SetGoal("[Exit]$GOAL_HOUSE_FULL");
-    house->SetGoalTarget(exitName);
+    if (house->GetGoalTarget().empty()) {
+        house->SetGoal("[Exit]$GOAL_HOUSE_FULL");
+        house->SetGoalTarget(exitName);
+    } else {
+        house->SetGoal("[Boss]$GOAL_HOUSE_FULL_BOSS");
+    }
     // Past the bubble wall: find the exit.
     if (wall && exit)
         triggers.push_back({point(pathIndex(*wall) + kPastTheWall), 3.0f, "GoalExit", "[Exit]$GOAL_FIND_EXIT", exitName,

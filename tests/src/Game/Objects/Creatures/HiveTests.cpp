@@ -106,7 +106,8 @@ TEST(HiveSpawnDescriptionTest, ABadDescriptionInALevelFileNamesTheFileAndTheLine
     } cases[] = {
         {"the avatar", "Avatar(0.5;1)", "\"Avatar\" is not a creature"},
         {"a line without its numbers", "MrGeneric 1 1", "Invalid format string in Hive: \"MrGeneric 1 1\""},
-        {"a class name of 20,000 bytes", longName + "(1;1)", "Invalid object class: \"QQQQ"},
+        // Cut to the longest text a key holds, it has lost its numbers.
+        {"a class name of 20,000 bytes", longName + "(1;1)", "Invalid format string in Hive: \"QQQQ"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
