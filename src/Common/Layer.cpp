@@ -220,6 +220,10 @@ std::unique_ptr<Layer> Layer::Duplicate() const
 
 std::string Layer::SetTileSize(float tileSize)
 {
+    if (std::isfinite(tileSize) && tileSize > TileGrid::MaxCellSize)
+        return Qel::Sprintf("Invalid tile size %g: a tile size must be a finite number of at most %g",
+                            double(Pixels::FromGameUnits(tileSize)),
+                            double(Pixels::FromGameUnits(TileGrid::MaxCellSize)));
     if (!TileGrid::IsCellSizeAllowed(tileSize))
         return Qel::Sprintf("Invalid tile size %g: a tile size must be a finite number of at least %g",
                             double(Pixels::FromGameUnits(tileSize)),

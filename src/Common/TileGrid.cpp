@@ -247,6 +247,9 @@ void TileGrid::Read(Qel::Stream& stream, const std::string& sourceName)
     if (!std::isfinite(cellSize) || cellSize < MinCellSize)
         reader.Error(Qel::Sprintf("A tile grid's cell size of at least %g was expected, not %g", double(MinCellSize),
                                   double(cellSize)));
+    if (cellSize > MaxCellSize)
+        reader.Error(Qel::Sprintf("A tile grid's cell size of at most %g was expected, not %g", double(MaxCellSize),
+                                  double(cellSize)));
     if (!IsCornerInRange(offsetX) || !IsCornerInRange(int64_t(offsetX) + width) || !IsCornerInRange(offsetY) ||
         !IsCornerInRange(int64_t(offsetY) + height))
         reader.Error(Qel::Sprintf("A tile grid within %d cells of 0 was expected, not %d x %d cells at (%d, %d)",
@@ -326,7 +329,7 @@ bool TileGrid::IsSizeAllowed(int64_t width, int64_t height)
 
 bool TileGrid::IsCellSizeAllowed(float cellSize)
 {
-    return std::isfinite(cellSize) && cellSize >= MinCellSize;
+    return std::isfinite(cellSize) && cellSize >= MinCellSize && cellSize <= MaxCellSize;
 }
 
 void TileGrid::CopyRect(const TileGrid& source, int sourceX, int sourceY, int width, int height, int targetX,

@@ -29,6 +29,8 @@ public:
     static constexpr int64_t MaxCells = int64_t{1} << 24;
     // The smallest cell size the header's six decimals show.
     static constexpr float MinCellSize = 0.000001f;
+    // The largest: every corner of the largest grid stays a finite place.
+    static constexpr float MaxCellSize = 10000.0f;
     // Grids whose corners lie beyond this many cells from the origin are refused, so that the
     // extent and every corner near it stay well inside the int range.
     static constexpr int MaxOffset = 1 << 28;
@@ -60,7 +62,7 @@ public:
     // Whether a grid of width x height cells is one the reader takes: both at least 2 and no more
     // than MaxCells cells. Edits ask before they make a grid.
     static bool IsSizeAllowed(int64_t width, int64_t height);
-    // Whether a cell size is one the reader takes: finite and at least MinCellSize.
+    // Whether a cell size is one the reader takes: from MinCellSize to MaxCellSize.
     static bool IsCellSizeAllowed(float cellSize);
 
     // Copies a width x height block of cells, codes and corner entries alike, from the source

@@ -257,6 +257,7 @@ TEST(PropertyApplierTest, ValuesTheLevelCannotHoldAreRefusedWithoutAChange)
         {&crab, "Position", V(Qel::Vector2(1.0f, 2.0f)), nullptr},
         {layer, "Tile size", V(0.0), "Invalid tile size 0: a tile size must be a finite number of at least"},
         {layer, "Tile size", V(-256.0), "Invalid tile size -256: a tile size must be a finite number of at least"},
+        {layer, "Tile size", V(3.0e38), "Invalid tile size 3e+38: a tile size must be a finite number of at most 2.56e+06"},
         {layer, "Tile layer size", V(Qel::IntAabb2(0, 0, 100000, 100000)), "A tile layer of 100001 x 100001 cells"},
         {layer, "Count", V(int64_t(Debris::kMaxCount + 1)),
          "Can't set \"Count\" to 65537: a layer has 0 to 65536 debris particles"},

@@ -167,6 +167,10 @@ TEST(TileGridDeathTest, BadBlocksAreFatalAndNameTheLine)
         {"1 x 1 x 0.0000001\n\n0\n", "cell size of at least 1e-06 was expected, not 1e-07"},
         {"1 x 1 x nan\n\n0\n", "cell size of at least 1e-06 was expected, not nan"},
         {"1 x 1 x inf\n\n0\n", "cell size of at least 1e-06 was expected, not inf"},
+        // Beyond it, the corners of a grid would lie past every finite place.
+        {"1 x 1 x 340282346638528859811704183484516925440\n\n0\n",
+         "cell size of at most 10000 was expected, not 3\\.40282e\\+38"},
+        {"1 x 1 x 10000.5\n\n0\n", "cell size of at most 10000 was expected, not 10000.5"},
         {"2 x 1 x 1 (ofs 2147483647 x 0)\n\n\n0\n0\n",
          R"(A tile grid within 268435456 cells of 0 was expected, not 2 x 1 cells at \(2147483647, 0\))"},
         {"8 x 1 x 1 (ofs 2147483640 x 0)\n\n\n\n\n\n\n\n\n0\n0\n0\n0\n0\n0\n0\n0\n", "within 268435456 cells of 0 was expected"},
