@@ -119,6 +119,25 @@ inline Qel::Vector2 CornerPoint(const TileGrid& grid, const Qel::IntVector2& c)
     return Qel::Vector2(float(grid.GetOffsetX() + c.x + 1), float(grid.GetOffsetY() + c.y + 1)) * grid.GetCellSize();
 }
 
+// The arrow keys held down, one for each axis (0 across, 1 up and down): holding another key of an
+// axis lets go of the one held; nullptr lets go.
+class HeldArrows {
+public:
+    void Hold(int axis, const char* key, const std::function<void(const char*, bool)>& press)
+    {
+        if (m_held[axis] == key)
+            return;
+        if (m_held[axis])
+            press(m_held[axis], false);
+        if (key)
+            press(key, true);
+        m_held[axis] = key;
+    }
+
+private:
+    const char* m_held[2] = {nullptr, nullptr};
+};
+
 // The steering that swims the avatar of a started demo level along the shortest swims with the
 // arrow keys, one 10 ms frame at a time. How a frame runs and how a key reaches the level is the
 // caller's: frame(ms) runs one, key(name, down) presses or lets go of one.
@@ -255,21 +274,12 @@ public:
     std::function<void(int)> afterFrame;
 
 private:
-    void Hold(int axis, const char* key)
-    {
-        if (m_held[axis] == key)
-            return;
-        if (m_held[axis])
-            m_key(m_held[axis], false);
-        if (key)
-            m_key(key, true);
-        m_held[axis] = key;
-    }
+    void Hold(int axis, const char* key) { m_arrows.Hold(axis, key, m_key); }
 
     std::function<void(int)> m_frame;
     std::function<void(const char*, bool)> m_key;
     std::optional<DistanceField> m_fromStart;
-    const char* m_held[2] = {nullptr, nullptr};
+    HeldArrows m_arrows;
 };
 
 } // namespace GameTest

@@ -435,22 +435,13 @@ private:
         return *field;
     }
 
-    void Hold(int axis, const char* key)
-    {
-        if (m_held[axis] == key)
-            return;
-        if (m_held[axis])
-            m_key(m_held[axis], false);
-        if (key)
-            m_key(key, true);
-        m_held[axis] = key;
-    }
+    void Hold(int axis, const char* key) { m_arrows.Hold(axis, key, m_key); }
 
     std::function<Level*()> m_levelOf;
     std::function<void(int)> m_frame;
     std::function<void(const char*, bool)> m_key;
     FrameClock m_clock;
-    const char* m_held[2] = {nullptr, nullptr};
+    HeldArrows m_arrows;
     bool m_spaceDown = false;
     // The level had ended failed before the last frame.
     bool m_failed = false;

@@ -106,6 +106,23 @@ std::vector<Companion> CompanionsOf(const std::string& className)
     return {};
 }
 
+// A small cave holding the object of the class with the fields, and what it needs beside it.
+void FileTheObject(TestLevel& test, const std::string& className, const std::string& fields)
+{
+    test.Corners({"............",
+                  "............",
+                  "............",
+                  "............",
+                  "............",
+                  "############"});
+    if (className == "Avatar")
+        test.AvatarFields(fields);
+    else
+        test.FileObject(className, fields);
+    for (const Companion& companion : CompanionsOf(className))
+        test.FileObject(companion.className, companion.fields);
+}
+
 // The value in the level file's text form.
 std::string ValueText(const Qel::PropertyInfo& property, const Qel::Object& object)
 {
@@ -179,18 +196,7 @@ void CheckRound(const Qel::ClassInfo& info, const std::vector<TestedKey>& keys, 
         fields += "\t\t" + key.property->GetName() + " " + key.ValueOfRound(round) + "\n";
 
     TestLevel test;
-    test.Corners({"............",
-                  "............",
-                  "............",
-                  "............",
-                  "............",
-                  "############"});
-    if (name == "Avatar")
-        test.AvatarFields(fields);
-    else
-        test.FileObject(name, fields);
-    for (const Companion& companion : CompanionsOf(name))
-        test.FileObject(companion.className, companion.fields);
+    FileTheObject(test, name, fields);
     test.Start();
     const GameObject* saved = FindOfClass(*test.level, info);
     ASSERT_NE(saved, nullptr) << name << " is not in the level started";
@@ -350,18 +356,7 @@ void CheckExtreme(const Qel::ClassInfo& info, const Qel::PropertyInfo& property,
         fields += "\t\tPathVertex \"Route\"\n";
 
     TestLevel test(TestLevel::WithDevice);
-    test.Corners({"............",
-                  "............",
-                  "............",
-                  "............",
-                  "............",
-                  "############"});
-    if (name == "Avatar")
-        test.AvatarFields(fields);
-    else
-        test.FileObject(name, fields);
-    for (const Companion& companion : CompanionsOf(name))
-        test.FileObject(companion.className, companion.fields);
+    FileTheObject(test, name, fields);
     test.Start();
     test.Run(20);
     const GameObject* saved = FindOfClass(*test.level, info);
