@@ -146,8 +146,10 @@ TEST_F(LevelViewInUseGlTest, SpacePansFromAnyFocusAndNeverTakesAPressTheToolHold
     QelTest::PumpToolkitUntil([] { return false; }, 20);
     input.MouseMove(urchinOnScreen);
     input.MouseDown();
+    // The press reaches the tool before the move that makes it a drag, however slow the machine.
+    QelTest::PumpToolkitUntil([] { return false; }, 20);
     input.MouseMove(urchinOnScreen + wxPoint(30, 0));
-    QelTest::PumpToolkitUntil([&] { return window->IsDragging(); });
+    QelTest::PumpToolkitUntil([&] { return window->IsDragging(); }, 1000);
     ASSERT_TRUE(window->IsDragging());
     window->SetFocus();
     QelTest::PumpToolkitUntil([&] { return window->HasFocus(); });
