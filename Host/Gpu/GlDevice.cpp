@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
@@ -107,6 +108,12 @@ const char* const FragmentBodies[] = {
     "    oColour = texture(uTexture0, vUv0) * vColour * texture(uTexture1, vUv1);\n}\n",
     "    vec4 t = texture(uTexture0, vUv0);\n    oColour = vec4(t.rgb * vColour.rgb, vColour.a);\n}\n",
 };
+
+// How the programs are named when the driver refuses one: by placement, then by fragment mode.
+const char* const ProgramPlacementNames[] = {"single-placement", "placed-batch"};
+const char* const ProgramModeNames[] = {"vertex-colour", "modulate", "silhouette", "two-texture", "opaque-texture"};
+static_assert(std::size(ProgramPlacementNames) == std::size(VertexWvp) &&
+              std::size(ProgramModeNames) == std::size(FragmentBodies));
 
 struct FormatInfo {
     GLenum internal;
@@ -215,6 +222,7 @@ GlCore* g_spareCore = nullptr;
 // set stays.
 struct GlProgram {
     GLuint name = 0;
+    bool refused = false; // the driver would not compile or link it: draws with it are dropped
     GLint uWvp = -1, uPixel = -1;
     std::array<Mat4, 3> wvpTransforms{}; // the transforms uWvp was made of
     bool wvpSet = false;
@@ -241,6 +249,7 @@ public:
 struct GlCore {
     std::unique_ptr<GlContext> context;
     std::array<std::array<GlProgram, std::size(FragmentBodies)>, std::size(VertexWvp)> programs;
+    std::array<GLuint, std::size(VertexWvp)> vertexShaders{}; // compiled with the first program of each
     std::array<GLuint, 3> vaos{};
     GLuint placedVao = 0; // its attributes point at each placed batch in turn
     GLuint ring = 0;
@@ -251,48 +260,18 @@ struct GlCore {
     GLuint white = 0;
 
     bool Make(std::string& error);
+    // The program of a vertex placement and fragment mode, compiled and linked the first time it is
+    // asked for; null when the driver refuses it, which is said once on the error stream with the
+    // program's name and the driver's log.
+    GlProgram* Program(size_t placed, size_t mode);
     ~GlCore();
 };
 
 bool GlCore::Make(std::string& error)
 {
+    // The programs are compiled as draws first need them (Program): most frames use a few of them,
+    // and compiling all of them took a tenth of the start.
     const DriverCalls driver;
-    bool made = true;
-    for (size_t placed = 0; made && placed < programs.size(); ++placed) {
-        GLuint vs = Compile(GL_VERTEX_SHADER, {VertexHead, VertexWvp[placed], VertexMain}, error);
-        if (!vs)
-            return false;
-        for (size_t mode = 0; made && mode < programs[placed].size(); ++mode) {
-            GLuint fs = Compile(GL_FRAGMENT_SHADER, {FragmentHead, FragmentBodies[mode]}, error);
-            if (!fs) {
-                made = false;
-                break;
-            }
-            GlProgram& program = programs[placed][mode];
-            program.name = glCreateProgram();
-            glAttachShader(program.name, vs);
-            glAttachShader(program.name, fs);
-            glLinkProgram(program.name);
-            glDeleteShader(fs);
-            GLint linked = 0;
-            glGetProgramiv(program.name, GL_LINK_STATUS, &linked);
-            if (!linked) {
-                error = "the shader program does not link";
-                made = false;
-                break;
-            }
-            glUseProgram(program.name);
-            program.uWvp = glGetUniformLocation(program.name, "uWvp");
-            program.uPixel = glGetUniformLocation(program.name, "uPixel");
-            glUniform1i(glGetUniformLocation(program.name, "uTexture0"), 0);
-            glUniform1i(glGetUniformLocation(program.name, "uTexture1"), 1);
-            glUniform1i(glGetUniformLocation(program.name, "uPlacements"), PlacementUnit);
-        }
-        glDeleteShader(vs);
-    }
-    if (!made)
-        return false;
-
     glGenBuffers(1, &ring);
     glBindBuffer(GL_ARRAY_BUFFER, ring);
     glBufferData(GL_ARRAY_BUFFER, RingBytes, nullptr, GL_STREAM_DRAW);
@@ -325,6 +304,51 @@ bool GlCore::Make(std::string& error)
     return glGetError() == GL_NO_ERROR || (error = "OpenGL reported an error while starting", false);
 }
 
+GlProgram* GlCore::Program(size_t placed, size_t mode)
+{
+    GlProgram& program = programs[placed][mode];
+    if (program.name)
+        return &program;
+    if (program.refused)
+        return nullptr;
+    const DriverCalls driver;
+    std::string error;
+    GLuint& vs = vertexShaders[placed];
+    if (!vs)
+        vs = Compile(GL_VERTEX_SHADER, {VertexHead, VertexWvp[placed], VertexMain}, error);
+    const GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, {FragmentHead, FragmentBodies[mode]}, error) : 0;
+    GLint linked = 0;
+    if (fs) {
+        program.name = glCreateProgram();
+        glAttachShader(program.name, vs);
+        glAttachShader(program.name, fs);
+        glLinkProgram(program.name);
+        glDetachShader(program.name, vs);
+        glDeleteShader(fs);
+        glGetProgramiv(program.name, GL_LINK_STATUS, &linked);
+        if (!linked) {
+            char log[1024] = {};
+            glGetProgramInfoLog(program.name, sizeof log, nullptr, log);
+            error = std::string("the shader program does not link: ") + log;
+            glDeleteProgram(program.name);
+            program.name = 0;
+        }
+    }
+    if (!linked) {
+        program.refused = true;
+        std::fprintf(stderr, "The %s %s shader program failed: %s\n", ProgramPlacementNames[placed],
+                     ProgramModeNames[mode], error.c_str());
+        return nullptr;
+    }
+    glUseProgram(program.name);
+    program.uWvp = glGetUniformLocation(program.name, "uWvp");
+    program.uPixel = glGetUniformLocation(program.name, "uPixel");
+    glUniform1i(glGetUniformLocation(program.name, "uTexture0"), 0);
+    glUniform1i(glGetUniformLocation(program.name, "uTexture1"), 1);
+    glUniform1i(glGetUniformLocation(program.name, "uPlacements"), PlacementUnit);
+    return &program;
+}
+
 GlCore::~GlCore()
 {
     if (!context)
@@ -334,6 +358,8 @@ GlCore::~GlCore()
     for (auto& forms : programs)
         for (GlProgram& program : forms)
             glDeleteProgram(program.name);
+    for (GLuint vs : vertexShaders)
+        glDeleteShader(vs);
     glDeleteBuffers(1, &ring);
     glDeleteBuffers(1, &placements);
     glDeleteVertexArrays(3, vaos.data());
@@ -680,10 +706,14 @@ void GlDevice::ReadInto(GlSurface& s, std::vector<uint32_t>& pixels)
     glReadPixels(0, 0, s.m_width, s.m_height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
 }
 
-void GlDevice::ApplyDrawState(const DrawState& state, Layout layout, bool placed)
+GlProgram* GlDevice::ProgramFor(const DrawState& state, Layout layout, bool placed)
 {
     const int mode = layout == Layout::Colour ? ModeVertexColour : int(state.combine) + 1;
-    GlProgram& program = m_core->programs[placed ? 1 : 0][size_t(mode)];
+    return m_core->Program(placed ? 1 : 0, size_t(mode));
+}
+
+void GlDevice::ApplyDrawState(const DrawState& state, Layout layout, bool placed, GlProgram& program)
+{
     glUseProgram(program.name);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_target->m_framebuffer);
     glViewport(m_viewport.x, m_viewport.y, m_viewport.width, m_viewport.height);
@@ -770,7 +800,8 @@ void GlDevice::Submit(const DrawState& state, Topology topology, Layout layout, 
     const bool drawable = m_target && (!placed || (placement.count <= BatchingDevice::MaxBatchTransforms &&
                                                    placement.indices)) &&
                           bytes + indexBytes <= (inRing ? MaxBatchBytes + MaxBatchIndexBytes : RingBytes);
-    if (!drawable) {
+    GlProgram* const program = drawable ? ProgramFor(state, layout, placed) : nullptr;
+    if (!program) {
         if (inRing) {
             const DriverCalls driver;
             glBindBuffer(GL_ARRAY_BUFFER, m_core->ring);
@@ -781,7 +812,7 @@ void GlDevice::Submit(const DrawState& state, Topology topology, Layout layout, 
     if (placed)
         UploadPlacement(placement);
     const DriverCalls driver;
-    ApplyDrawState(state, layout, placed);
+    ApplyDrawState(state, layout, placed, *program);
     size_t offset = 0;
     if (inRing) {
         offset = m_batchOffset;
