@@ -26,8 +26,12 @@ using DriverCalls = Os::SystemAllocationScope;
 
 // Room for four of the largest batches before the writer comes round to what the GPU may still read.
 constexpr size_t RingBytes = 4 * BatchingDevice::MaxBatchBytes;
-// A fence after each stretch of this much written, so that the writer waits for no more than it must.
-constexpr size_t FenceBytes = RingBytes / 8;
+// The ring's size at first. The driver zero-fills a buffer's store when it is made, which for the
+// whole ring took a sixth of the start; most frames write far less, and the ring doubles, up to
+// RingBytes, only when a write would otherwise wait for the GPU or does not fit.
+constexpr size_t FirstRingBytes = RingBytes / 8;
+// A fence after each eighth of the ring written, so that the writer waits for no more than it must.
+constexpr size_t FencesPerRing = 8;
 // A batch's set indices follow its vertices: one for every vertex it can hold, of the smallest layout.
 constexpr size_t MaxBatchIndexBytes = BatchingDevice::MaxBatchBytes / sizeof(ColourVertex) * sizeof(uint16_t);
 static_assert(BatchingDevice::MaxBatchBytes + MaxBatchIndexBytes <= RingBytes);
@@ -253,6 +257,7 @@ struct GlCore {
     std::array<GLuint, 3> vaos{};
     GLuint placedVao = 0; // its attributes point at each placed batch in turn
     GLuint ring = 0;
+    size_t ringBytes = 0;
     GlFences fences;
     std::optional<VertexRing> ringPlaces; // where in the ring each write goes
     GLuint placements = 0;        // buffer of matrices
@@ -264,7 +269,17 @@ struct GlCore {
     // asked for; null when the driver refuses it, which is said once on the error stream with the
     // program's name and the driver's log.
     GlProgram* Program(size_t placed, size_t mode);
+    // Where `bytes` may be written in the ring now; below its full size the ring grows rather than
+    // wait for the GPU.
+    size_t ReserveInRing(size_t bytes, size_t alignment);
+    // Whether batches are gathered straight into the ring: once it has its full size. Until then
+    // they are gathered aside and copied in, so that a small ring holds only what was drawn.
+    bool GathersInRing() const { return ringBytes == RingBytes; }
     ~GlCore();
+
+private:
+    // A fresh store of that size for the ring; the old one goes once the draws that read it are done.
+    void MakeRing(size_t bytes);
 };
 
 bool GlCore::Make(std::string& error)
@@ -272,17 +287,9 @@ bool GlCore::Make(std::string& error)
     // The programs are compiled as draws first need them (Program): most frames use a few of them,
     // and compiling all of them took a tenth of the start.
     const DriverCalls driver;
-    glGenBuffers(1, &ring);
-    glBindBuffer(GL_ARRAY_BUFFER, ring);
-    glBufferData(GL_ARRAY_BUFFER, RingBytes, nullptr, GL_STREAM_DRAW);
-    ringPlaces.emplace(RingBytes, FenceBytes, fences);
     glGenVertexArrays(3, vaos.data());
-    for (int i = 0; i < 3; ++i) {
-        glBindVertexArray(vaos[size_t(i)]);
-        PointAttributes(static_cast<Layout>(i), 0);
-    }
     glGenVertexArrays(1, &placedVao);
-    glBindVertexArray(0);
+    MakeRing(FirstRingBytes);
 
     glGenBuffers(1, &placements);
     glBindBuffer(GL_TEXTURE_BUFFER, placements);
@@ -302,6 +309,31 @@ bool GlCore::Make(std::string& error)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     return glGetError() == GL_NO_ERROR || (error = "OpenGL reported an error while starting", false);
+}
+
+void GlCore::MakeRing(size_t bytes)
+{
+    const DriverCalls driver;
+    ringPlaces.reset(); // its fences: the driver keeps the old store while draws still read it
+    glDeleteBuffers(1, &ring);
+    glGenBuffers(1, &ring);
+    glBindBuffer(GL_ARRAY_BUFFER, ring);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), nullptr, GL_STREAM_DRAW);
+    ringBytes = bytes;
+    ringPlaces.emplace(bytes, bytes / FencesPerRing, fences);
+    // The vertex arrays of single draws point into the ring's store.
+    for (size_t i = 0; i < vaos.size(); ++i) {
+        glBindVertexArray(vaos[i]);
+        PointAttributes(static_cast<Layout>(i), 0);
+    }
+    glBindVertexArray(0);
+}
+
+size_t GlCore::ReserveInRing(size_t bytes, size_t alignment)
+{
+    while (ringBytes < RingBytes && (bytes > ringBytes / 2 || !ringPlaces->Ready(bytes, alignment)))
+        MakeRing(std::min(RingBytes, ringBytes * 2));
+    return ringPlaces->Reserve(bytes, alignment);
 }
 
 GlProgram* GlCore::Program(size_t placed, size_t mode)
@@ -772,9 +804,11 @@ void GlDevice::UploadPlacement(const Placement& placement)
 std::byte* GlDevice::BatchMemory()
 {
     // The batch is gathered straight into the vertex ring, with room for its set indices after it.
+    if (!m_core->GathersInRing())
+        return BatchingDevice::BatchMemory();
     const size_t room = MaxBatchBytes + MaxBatchIndexBytes;
     const DriverCalls driver;
-    const size_t offset = m_core->ringPlaces->Reserve(room, BatchAlignment);
+    const size_t offset = m_core->ReserveInRing(room, BatchAlignment);
     glBindBuffer(GL_ARRAY_BUFFER, m_core->ring);
     void* p = glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(offset), GLsizeiptr(room),
                                GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT |
@@ -812,16 +846,15 @@ void GlDevice::Submit(const DrawState& state, Topology topology, Layout layout, 
     if (placed)
         UploadPlacement(placement);
     const DriverCalls driver;
+    // Room for a copy first: a ring that grows points the vertex arrays at its new buffer.
+    const size_t offset = inRing ? m_batchOffset : m_core->ReserveInRing(bytes + indexBytes, stride);
     ApplyDrawState(state, layout, placed, *program);
-    size_t offset = 0;
     if (inRing) {
-        offset = m_batchOffset;
         if (placed)
             std::memcpy(inRing + bytes, placement.indices, indexBytes);
         glFlushMappedBufferRange(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes + indexBytes));
         glUnmapBuffer(GL_ARRAY_BUFFER);
     } else {
-        offset = m_core->ringPlaces->Reserve(bytes + indexBytes, stride);
         auto* p = static_cast<std::byte*>(glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(offset),
                                                            GLsizeiptr(bytes + indexBytes),
                                                            GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT |

@@ -761,6 +761,10 @@ TEST_F(DeviceGlTest, FramesOfLargeBatchesDrawAlikeAllRoundTheVertexRing)
         EXPECT_EQ(frame(), expected) << "frame " << i;
         EXPECT_EQ(device->DrawCalls() - before, 3);
     }
+    // The vertex buffer starts at a fraction of the ring; frames this large have grown it whole.
+    GLint64 ringBytes = 0;
+    glGetBufferParameteri64v(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &ringBytes);
+    EXPECT_EQ(ringBytes, GLint64(4 * BatchingDevice::MaxBatchBytes));
 }
 
 TEST_F(DeviceGlTest, ADeviceClosedWhileGatheringLeavesTheNextOneItsVertexBuffer)
