@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
 namespace Host::Gpu {
 
@@ -25,6 +26,12 @@ MipChain::MipChain(const uint32_t* texels, int width, int height, int pitch)
     m_level.resize(size_t(m_width) * size_t(m_height));
     for (int y = 0; y < m_height; ++y)
         std::copy_n(texels + size_t(y) * size_t(pitch), m_width, m_level.begin() + ptrdiff_t(y) * m_width);
+}
+
+MipChain::MipChain(std::vector<uint32_t> texels, int width, int height)
+    : m_level(std::move(texels)), m_width(std::max(1, width)), m_height(std::max(1, height))
+{
+    m_level.resize(size_t(m_width) * size_t(m_height));
 }
 
 bool MipChain::Next()

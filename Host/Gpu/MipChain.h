@@ -16,6 +16,8 @@ class MipChain {
 public:
     // Level 0: width x height texels (at least 1 x 1), rows `pitch` texels apart.
     MipChain(const uint32_t* texels, int width, int height, int pitch);
+    // Level 0 taken over: width x height texels (at least 1 x 1), rows width texels apart.
+    MipChain(std::vector<uint32_t> texels, int width, int height);
 
     // Moves on to the next level; false, staying put, once the level is 1 x 1. A side that is
     // odd and above one loses its last column or row.

@@ -52,6 +52,15 @@ TEST(MipChainTest, LevelsHalveDownToOneTexelAveragingWhatLiesUnderEach)
         EXPECT_EQ(levels, c.levels);
         EXPECT_EQ(chain.Width() * chain.Height(), 1);
         EXPECT_FALSE(chain.Next());
+        // A level 0 handed over whole makes the same chain.
+        if (c.pitch == c.width) {
+            MipChain taken(c.texels, c.width, c.height);
+            int takenLevels = 1;
+            while (taken.Next())
+                ++takenLevels;
+            EXPECT_EQ(takenLevels, c.levels);
+            EXPECT_EQ(taken.Texels()[0], chain.Texels()[0]);
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace Qel::Win32 {
@@ -128,7 +129,7 @@ bool PlainTexture::UploadMipChain(Host::Gpu::Device& device, const MemoryTexture
     for (int y = 0; y < copyH; ++y)
         std::memcpy(padded.data() + size_t(y) * size_t(allocatedWidth),
                     data + size_t(y) * size_t(image.GetPitch()), size_t(copyW) * 4);
-    Host::Gpu::MipChain chain(padded.data(), allocatedWidth, allocatedHeight, allocatedWidth);
+    Host::Gpu::MipChain chain(std::move(padded), allocatedWidth, allocatedHeight);
     for (int level = 1; level < m_texture->Levels() && chain.Next(); ++level) {
         const bool uploaded = device.Upload(*m_texture, level, {0, 0, chain.Width(), chain.Height()}, chain.Texels(),
                                             chain.Width() * 4);
