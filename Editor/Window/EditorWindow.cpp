@@ -10,6 +10,7 @@
 #include "Editor/Window/ProjectPaths.h"
 #include "src/Common/Layer.h"
 #include "src/Common/Pixels.h"
+#include "src/Common/RenderQueue.h"
 
 #include "QelEngine/PyraSources/Common/PlatformRenderer.h"
 
@@ -243,31 +244,26 @@ void EditorWindow::RenderScene()
     Qel::Scene& layers = document->GetLayerScene();
     PlaceLayers();
     Layer* main = document->GetMainLayer();
-    const bool objectsShown = main && IsLayerVisible(int(layers.GetChildren().GetIndex(main)));
-    Qel::Scene& objects = document->GetObjectVisuals();
+    // The objects are drawn where the game draws them: in the main layer's queue, over its tiles
+    // and under its level graphics and debris, tinted by its objects colour. The queue holds them
+    // for this frame only, so that the layers' step does not advance them a second time.
+    RenderQueue* const objectQueue = main ? main->GetGameObjects() : nullptr;
+    if (objectQueue) {
+        objectQueue->Clear();
+        objectQueue->Add(&document->GetObjectVisuals(), ObjectsPass);
+        objectQueue->Sort();
+    }
 
     const bool layersShown = layers.IsVisible();
     const Layer* active = GetActiveLayer();
     Qel::Graphic* const shownPreview = active && preview && preview->IsVisible() ? preview : nullptr;
     if (layersShown)
         layers.AcquireResources();
-    if (objectsShown)
-        objects.AcquireResources();
     if (shownPreview)
         shownPreview->AcquireResources();
     renderer.BeginRenderFrame();
     DrawBackground();
     layers.RenderStandalone();
-    if (objectsShown) {
-        // The objects live in the main layer's coordinates.
-        const Qel::Aabb2 mainView = LayerViewport(*main, visible).GetViewRect();
-        renderer.PushMatrix(true);
-        renderer.PushMatrix(false);
-        renderer.SetProjection2d(mainView.min, mainView.max);
-        objects.RenderStandalone();
-        renderer.PopMatrix(false);
-        renderer.PopMatrix(true);
-    }
     if (shownPreview) {
         // In the active layer's own coordinates.
         const Qel::Aabb2 layerView = LayerViewport(*active, visible).GetViewRect();
@@ -282,10 +278,10 @@ void EditorWindow::RenderScene()
     renderer.EndRenderFrame();
     if (shownPreview)
         shownPreview->ReleaseResources();
-    if (objectsShown)
-        objects.ReleaseResources();
     if (layersShown)
         layers.ReleaseResources();
+    if (objectQueue)
+        objectQueue->Clear();
 }
 
 void EditorWindow::PlaceLayers()

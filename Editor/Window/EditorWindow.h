@@ -39,6 +39,8 @@ class EditorWindow : public QelStudio::RenderWindow, public LevelView {
 public:
     static constexpr int TimerPeriodMs = 20;
     static constexpr int32_t MaxStepMs = 50;
+    // The pass of the main layer's render queue that draws the objects: the game's props' pass.
+    static constexpr int ObjectsPass = 1;
 
     // The level's files live under the project folder. A null clock is the host's.
     EditorWindow(wxWindow* parent, wxWindowID id, const std::string& projectFolder,

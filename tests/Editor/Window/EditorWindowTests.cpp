@@ -19,12 +19,15 @@
 #include "src/Common/TileGrid.h"
 #include "src/Common/Tileset.h"
 
+#include "QelEngine/Common/BundleSystem.h"
 #include "QelEngine/Common/Image.h"
 #include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/Common/Scene.h"
 #include "QelEngine/Common/StringUtils.h"
+#include "QelEngine/Common/TempFolder.h"
 #include "tests/Support/ToolkitPump.h"
 
+#include <wx/image.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
@@ -229,6 +232,81 @@ TEST_F(EditorLevelWindowGlTest, HiddenLayerIsNeitherDrawnNorHit)
     const std::vector<LayerListView::Row> rows{{"Front", true}, {"Main layer", true}};
     window->RefreshLayerList();
     EXPECT_EQ(list.rows, rows);
+}
+
+// The objects are drawn as the game draws them, in the main layer: tinted by its objects colour,
+// and under the layers in front of it.
+TEST_F(EditorLevelWindowGlTest, ObjectsAreDrawnInTheMainLayerUnderItsObjectsColour)
+{
+    EditorWindow* window = MakeLevelWindow(wxSize(400, 300));
+    LevelDocument& document = window->GetDocument();
+    const Qel::Vector2 centre = window->GetView().GetVisibleRect().GetCenter();
+    // Pictures of one colour with red, green and blue in it, 200 pixels square in the centre.
+    // The picture is a file of the test's own: a stub or a picture that another test drew stays
+    // in the texture cache with that test's device.
+    QelTest::TempFolder data;
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    wxImage picture(8, 8);
+    picture.SetRGB(wxRect(0, 0, 8, 8), 0x90, 0xC0, 0xE0);
+    data.Write("Data/TintedObject.png", "");
+    ASSERT_TRUE(picture.SaveFile(data.Path() + "/Data/TintedObject.png", wxBITMAP_TYPE_PNG));
+    // Mounts are never undone: the folder mounted stays behind empty, after the test.
+    Qel::BundleSystem::Instance().MountPlainBundle(data.Path());
+    const auto stub = [&] {
+        auto* image = new Qel::Image;
+        image->SetTexturePath("Data/TintedObject.png");
+        image->SetSize({200, 200});
+        image->SetScale(Pixels::SceneScale(1.0f));
+        image->SetPivot({0.5f, 0.5f});
+        image->SetPosition(centre);
+        image->LoadSources();
+        return image;
+    };
+    // An object's look, as the level's objects hold theirs.
+    document.GetObjectVisuals().GetChildren().Add(stub());
+    const auto paint = [&] {
+        Tick(window);
+        window->NotifyIdle();
+        window->Paint();
+        return window->GetFrame().ConvertToImage();
+    };
+    // A pixel of the object with some blue, which the green tint below takes away and the blue
+    // layer in front keeps.
+    const wxImage first = paint();
+    wxPoint at(-1, -1);
+    for (int y = 60; y < 240 && at.x < 0; ++y)
+        for (int x = 110; x < 290 && at.x < 0; ++x)
+            if (first.GetBlue(x, y) > 0x40)
+                at = wxPoint(x, y);
+    ASSERT_GE(at.x, 0) << "the object is drawn";
+    const auto pixel = [&] { return PixelAt(window->GetFrame(), at.x, at.y); };
+    const uint32_t white = pixel();
+
+    Layer& main = *document.GetMainLayer();
+    main.SetObjectsColor(Qel::Color(0xFF00FF00u));
+    paint();
+    const uint32_t green = pixel();
+    EXPECT_EQ(green, white & 0xFF00FF00u) << "the main layer's objects colour";
+
+    // A layer in front, tinted blue, covers them with its picture.
+    document.InsertLayer(LevelDocument::MakeLayer("Front"), 0);
+    window->RefreshLayerList();
+    Layer& front = *window->GetLayer(0);
+    front.GetLevelGraphics()->GetChildren().Add(stub());
+    front.SetColor(Qel::Color(0xFF0000FFu));
+    paint();
+    const uint32_t covered = pixel();
+    EXPECT_EQ(covered, white & 0xFF0000FFu) << "the front layer over the objects";
+
+    // A hidden main layer hides its objects.
+    main.SetObjectsColor(Qel::Color(0xFFFFFFFFu));
+    window->SetLayerVisible(0, false);
+    paint();
+    EXPECT_EQ(pixel(), white);
+    window->SetLayerVisible(1, false);
+    paint();
+    EXPECT_EQ(pixel(), 0xFF404040u);
 }
 
 TEST_F(EditorLevelWindowGlTest, LayersListSelectsTheActiveLayerAndTellsTheTool)
