@@ -8,6 +8,8 @@
 #include "Editor/Window/EditorState.h"
 #include "Editor/Window/LayerListView.h"
 #include "Editor/Window/ProjectPaths.h"
+#include "Editor/Window/TiledDebris.h"
+#include "src/Common/Debris.h"
 #include "src/Common/Layer.h"
 #include "src/Common/Pixels.h"
 #include "src/Common/RenderQueue.h"
@@ -263,7 +265,8 @@ void EditorWindow::RenderScene()
         shownPreview->AcquireResources();
     renderer.BeginRenderFrame();
     DrawBackground();
-    layers.RenderStandalone();
+    if (layersShown)
+        DrawLayers();
     if (shownPreview) {
         // In the active layer's own coordinates.
         const Qel::Aabb2 layerView = LayerViewport(*active, visible).GetViewRect();
@@ -282,6 +285,26 @@ void EditorWindow::RenderScene()
         layers.ReleaseResources();
     if (objectQueue)
         objectQueue->Clear();
+}
+
+void EditorWindow::DrawLayers()
+{
+    // As the layers' scene draws them, the last first, each with its debris drawn over its whole
+    // view instead of the game's window round the camera.
+    Qel::ActorCollection& children = document->GetLayerScene().GetChildren();
+    for (uint32_t i = children.GetCount(); i-- > 0;) {
+        auto* layer = dynamic_cast<Layer*>(children.Get(i));
+        if (!layer || children.GetTag(i) != 0 || !layer->IsVisible())
+            continue;
+        Qel::ActorCollection& parts = layer->GetChildren();
+        const uint32_t debris = parts.GetIndex(layer->GetDebris());
+        const int32_t tag = parts.GetTag(debris);
+        parts.Set(debris, layer->GetDebris(), HiddenTag);
+        layer->RenderStandalone();
+        parts.Set(debris, layer->GetDebris(), tag);
+        if (tag == 0)
+            TiledDebris::Render(*layer);
+    }
 }
 
 void EditorWindow::PlaceLayers()

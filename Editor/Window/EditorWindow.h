@@ -222,6 +222,8 @@ private:
     void LayersChanged();
     // Each layer's view of the visible rectangle.
     void PlaceLayers();
+    // The shown layers, each with its debris drawn over the whole view.
+    void DrawLayers();
 
     // Who got the left button's press that has not been released yet.
     enum class PressOwner { None, View, Tool };

@@ -6,6 +6,7 @@
 #include "Editor/Window/EditTilesetState.h"
 #include "Editor/Window/EditorState.h"
 #include "Editor/Window/LayerListView.h"
+#include "Editor/Window/TiledDebris.h"
 
 #include "tests/Editor/Window/WindowTestSupport.h"
 
@@ -14,6 +15,7 @@
 
 #include "Editor/Common/TileBrush.h"
 #include "src/Common/Debris.h"
+#include "src/Common/GameVariables.h"
 #include "src/Common/Layer.h"
 #include "src/Common/Pixels.h"
 #include "src/Common/TileGrid.h"
@@ -35,6 +37,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -307,6 +310,118 @@ TEST_F(EditorLevelWindowGlTest, ObjectsAreDrawnInTheMainLayerUnderItsObjectsColo
     window->SetLayerVisible(1, false);
     paint();
     EXPECT_EQ(pixel(), 0xFF404040u);
+}
+
+// The layers' drifting specks at the widest zoom: the game's window of specks round the camera
+// is drawn side by side over the whole view, so that every part of the view shows specks, not
+// only a patch in its centre; a field without a window (no game configuration read) shows
+// nothing, where its specks would lie piled on one spot in the centre.
+TEST_F(EditorLevelWindowGlTest, DebrisFillsTheWholeViewAndAFieldWithoutAWindowShowsNone)
+{
+    struct Restore {
+        float width = g_vars.DebrisWindowWidth;
+        float height = g_vars.DebrisWindowHeight;
+        ~Restore()
+        {
+            g_vars.DebrisWindowWidth = width;
+            g_vars.DebrisWindowHeight = height;
+        }
+    } restore;
+    EditorWindow* window = MakeLevelWindow(wxSize(400, 300));
+    window->SetZoom(0);
+    // A white speck picture of the test's own (another test's picture stays cached with its device).
+    QelTest::TempFolder data;
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    wxImage picture(8, 8);
+    picture.SetRGB(wxRect(0, 0, 8, 8), 0xFF, 0xFF, 0xFF);
+    data.Write("Data/TestSpeck.png", "");
+    ASSERT_TRUE(picture.SaveFile(data.Path() + "/Data/TestSpeck.png", wxBITMAP_TYPE_PNG));
+    Qel::BundleSystem::Instance().MountPlainBundle(data.Path());
+    Debris& debris = *window->GetDocument().GetMainLayer()->GetDebris();
+    debris.SetTexturePath("Data/TestSpeck.png");
+    // Specks of 1.5 units at rest, about 8 pixels at this zoom.
+    debris.SetSpeed({0.0f, 0.0f});
+    debris.SetScale({48.0f, 48.0f});
+    const auto paint = [&](int32_t count) {
+        debris.SetCount(count);
+        Tick(window);
+        window->NotifyIdle();
+        window->Paint();
+        return window->GetFrame().ConvertToImage();
+    };
+
+    constexpr int kCells = 5;
+    struct Case {
+        float width, height;
+        bool shown;
+    };
+    for (const Case& c : {Case{30.0f, 18.0f, true}, Case{0.0f, 0.0f, false}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        g_vars.DebrisWindowWidth = c.width;
+        g_vars.DebrisWindowHeight = c.height;
+        const wxImage empty = paint(0);
+        const wxImage specks = paint(400);
+        ASSERT_EQ(specks.GetSize(), empty.GetSize());
+        // The pixels the specks changed, in each of a grid of cells over the view.
+        std::vector<int> changed(kCells * kCells, 0);
+        for (int y = 0; y < specks.GetHeight(); ++y)
+            for (int x = 0; x < specks.GetWidth(); ++x)
+                if (std::abs(specks.GetRed(x, y) - empty.GetRed(x, y)) > 16 ||
+                    std::abs(specks.GetBlue(x, y) - empty.GetBlue(x, y)) > 16)
+                    ++changed[size_t(y * kCells / specks.GetHeight() * kCells + x * kCells / specks.GetWidth())];
+        for (size_t cell = 0; cell < changed.size(); ++cell)
+            if (c.shown)
+                EXPECT_GT(changed[cell], 0) << "no specks in the cell " << cell % kCells << ", " << cell / kCells;
+            else
+                EXPECT_EQ(changed[cell], 0) << "specks in the cell " << cell % kCells << ", " << cell / kCells;
+    }
+}
+
+// The copies of a window of specks that a view needs: they tile the plane from the window's own
+// place, reach a speck's size beyond the view, and none are made for a window without area or
+// one so small that the view would need thousands.
+TEST(TiledDebrisTest, CopiesTileTheViewFromTheWindow)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Qel::Aabb2 window(-15.0f, -9.0f, 15.0f, 9.0f);
+    struct Case {
+        const char* name;
+        Qel::Aabb2 window, view;
+        size_t copies;
+    } cases[] = {
+        {"view inside the window", window, Qel::Aabb2(-5.0f, -5.0f, 5.0f, 5.0f), 1},
+        {"view near the left edge", window, Qel::Aabb2(-14.0f, -5.0f, 5.0f, 5.0f), 2},
+        {"view of several windows", window, Qel::Aabb2(-60.0f, -40.0f, 60.0f, 40.0f), 25},
+        {"window away from the view", Qel::Aabb2(100.0f, 100.0f, 130.0f, 118.0f), Qel::Aabb2(-5.0f, -5.0f, 5.0f, 5.0f), 1},
+        {"window without width", Qel::Aabb2(2.0f, -9.0f, 2.0f, 9.0f), Qel::Aabb2(-5.0f, -5.0f, 5.0f, 5.0f), 0},
+        {"window a point", Qel::Aabb2(0.0f, 0.0f, 0.0f, 0.0f), Qel::Aabb2(-5.0f, -5.0f, 5.0f, 5.0f), 0},
+        {"window not a number", Qel::Aabb2(nan, -9.0f, 15.0f, 9.0f), Qel::Aabb2(-5.0f, -5.0f, 5.0f, 5.0f), 0},
+        {"window too small for the view", Qel::Aabb2(0.0f, 0.0f, 0.01f, 0.01f), Qel::Aabb2(-5.0f, -5.0f, 5.0f, 5.0f), 0},
+        {"empty view", window, Qel::Aabb2(5.0f, 5.0f, -5.0f, -5.0f), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Qel::Vector2> offsets = TiledDebris::Offsets(c.window, c.view);
+        EXPECT_EQ(offsets.size(), c.copies);
+        EXPECT_LE(offsets.size(), size_t(TiledDebris::MaxCopies));
+        const Qel::Vector2 size = c.window.max - c.window.min;
+        Qel::Aabb2 covered(0.0f, 0.0f, -1.0f, -1.0f);
+        for (const Qel::Vector2& offset : offsets) {
+            // Whole windows apart.
+            EXPECT_FLOAT_EQ(offset.x / size.x, std::round(offset.x / size.x));
+            EXPECT_FLOAT_EQ(offset.y / size.y, std::round(offset.y / size.y));
+            const Qel::Aabb2 copy(c.window.min + offset, c.window.max + offset);
+            covered = covered.IsEmpty() ? copy : Qel::Aabb2(Qel::Vector2(std::min(covered.min.x, copy.min.x), std::min(covered.min.y, copy.min.y)),
+                                                             Qel::Vector2(std::max(covered.max.x, copy.max.x), std::max(covered.max.y, copy.max.y)));
+        }
+        if (!offsets.empty()) {
+            EXPECT_LE(covered.min.x, c.view.min.x);
+            EXPECT_LE(covered.min.y, c.view.min.y);
+            EXPECT_GE(covered.max.x, c.view.max.x);
+            EXPECT_GE(covered.max.y, c.view.max.y);
+        }
+    }
 }
 
 TEST_F(EditorLevelWindowGlTest, LayersListSelectsTheActiveLayerAndTellsTheTool)
