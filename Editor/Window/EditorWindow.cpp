@@ -264,7 +264,7 @@ void EditorWindow::RenderScene()
     if (shownPreview)
         shownPreview->AcquireResources();
     renderer.BeginRenderFrame();
-    DrawBackground();
+    DrawBackground(Qel::Color(LevelBackdrop));
     if (layersShown)
         DrawLayers();
     if (shownPreview) {

@@ -41,6 +41,9 @@ public:
     static constexpr int32_t MaxStepMs = 50;
     // The pass of the main layer's render queue that draws the objects: the game's props' pass.
     static constexpr int ObjectsPass = 1;
+    // Inside the level, where no layer draws, the view shows what the game shows there: the
+    // colour it clears its frame to. Beyond the level it shows the editor's grey.
+    static constexpr uint32_t LevelBackdrop = 0xFF000000u;
 
     // The level's files live under the project folder. A null clock is the host's.
     EditorWindow(wxWindow* parent, wxWindowID id, const std::string& projectFolder,

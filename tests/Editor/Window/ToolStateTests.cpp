@@ -659,10 +659,11 @@ void ToolStateGlTest::ExpectPlacedPictureWhereTheGameDrawsIt(GameTest::DemoData&
     ASSERT_TRUE(expected.LoadFile(picture, wxBITMAP_TYPE_PNG));
     ASSERT_EQ(expected.GetWidth(), kWidth);
     ASSERT_EQ(expected.GetHeight(), kHeight);
-    // The middle of what each draws over the background, and the pixels that differ.
-    const auto off = [](const wxImage& image, int x, int y) {
-        return std::max({std::abs(image.GetRed(x, y) - 0x40), std::abs(image.GetGreen(x, y) - 0x40),
-                         std::abs(image.GetBlue(x, y) - 0x40)}) > kTolerance;
+    // The middle of what each draws over the level's backdrop, and the pixels that differ.
+    const Qel::Color backdrop(EditorWindow::LevelBackdrop);
+    const auto off = [&](const wxImage& image, int x, int y) {
+        return std::max({std::abs(image.GetRed(x, y) - backdrop.GetRed()), std::abs(image.GetGreen(x, y) - backdrop.GetGreen()),
+                         std::abs(image.GetBlue(x, y) - backdrop.GetBlue())}) > kTolerance;
     };
     int differing = 0;
     double sums[2][3] = {};
