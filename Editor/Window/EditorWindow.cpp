@@ -312,8 +312,16 @@ void EditorWindow::PlaceLayers()
     const Qel::Aabb2 visible = GetView().GetVisibleRect();
     const Qel::Vector2 centre = visible.GetCenter();
     for (int i = 0; i < int(document->GetLayerCount()); ++i)
-        if (Layer* layer = GetLayer(i))
+        if (Layer* layer = GetLayer(i)) {
+            // A layer culls a graphic out of the view by the bounds it had when it left, which
+            // nothing in the game changes; here a drag, an edit or an undo may move it back into
+            // the view meanwhile. Every graphic is placed anew.
+            Qel::ActorCollection& graphics = layer->GetLevelGraphics()->GetChildren();
+            for (uint32_t j = 0; j < graphics.GetCount(); ++j)
+                if (graphics.GetTag(j) != 0)
+                    graphics.Set(j, graphics.Get(j), 0);
             layer->SetView(centre.x, centre.y, visible.GetWidth(), visible.GetHeight(), false);
+        }
 }
 
 // Layers -----------------------------------------------------------------------------------------
