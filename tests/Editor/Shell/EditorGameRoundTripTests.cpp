@@ -262,6 +262,36 @@ wxPGProperty* FindRow(wxPGProperty* parent, const wxString& label)
     return nullptr;
 }
 
+// Opens the colour dialog of a colour row of the pane by the row's button and chooses a colour
+// in it in RGB. The dialog's place on the screen; empty when none opened.
+wxRect ChooseInColourDialog(PropertyEditor& pane, wxPGProperty* row, int red, int green, int blue)
+{
+    EXPECT_TRUE(pane.SelectProperty(row, true));
+    wxYield();
+    wxWindow* button = pane.GetEditorControlSecondary();
+    EXPECT_NE(button, nullptr) << "no button on the row";
+    if (!button)
+        return {};
+    wxRect dialogRect;
+    wxTheApp->CallAfter([&] {
+        for (wxWindow* top : wxTopLevelWindows)
+            if (auto* open = dynamic_cast<wxBetterColourDialog*>(top)) {
+                dialogRect = open->GetScreenRect();
+                if (open->GetModel() != wxBetterColourDialog::ModelRGB)
+                    open->ToggleModel();
+                open->SetComponent(0, red);
+                open->SetComponent(1, green);
+                open->SetComponent(2, blue);
+                open->EndModal(wxID_OK);
+            }
+    });
+    wxCommandEvent pressed(wxEVT_BUTTON, button->GetId());
+    pressed.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(pressed);
+    EXPECT_TRUE(wxDisplay(button).GetClientArea().Contains(dialogRect)) << "the dialog is partly off the screen";
+    return dialogRect;
+}
+
 // One object of the game's list (GameCapture --objects).
 struct ListedObject {
     std::string className, name;
@@ -406,27 +436,7 @@ TEST_F(EditorGameRoundTripGlTest, AnEditedLevelIsReadByTheGameWithItsEditsAndPla
     pane.ShowProperties(light);
     wxPGProperty* colour = row("Color");
     ASSERT_NE(colour, nullptr);
-    ASSERT_TRUE(pane.SelectProperty(colour, true));
-    wxYield();
-    wxWindow* button = pane.GetEditorControlSecondary();
-    ASSERT_NE(button, nullptr);
-    bool dialogShown = false;
-    wxTheApp->CallAfter([&dialogShown] {
-        for (wxWindow* top : wxTopLevelWindows)
-            if (auto* open = dynamic_cast<wxBetterColourDialog*>(top)) {
-                dialogShown = true;
-                if (open->GetModel() != wxBetterColourDialog::ModelRGB)
-                    open->ToggleModel();
-                open->SetComponent(0, 255);
-                open->SetComponent(1, 96);
-                open->SetComponent(2, 16);
-                open->EndModal(wxID_OK);
-            }
-    });
-    wxCommandEvent pressed(wxEVT_BUTTON, button->GetId());
-    pressed.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(pressed);
-    EXPECT_TRUE(dialogShown);
+    EXPECT_FALSE(ChooseInColourDialog(pane, colour, 255, 96, 16).IsEmpty()) << "no colour dialog";
     EXPECT_EQ(light->GetColor().value, 0xFFFF6010u);
     EXPECT_EQ(history.GetPosition(), afterSpin + 1);
     KeepFrame(window, "4-properties");
@@ -611,28 +621,7 @@ TEST_F(EditorGameRoundTripGlTest, ALayersColourChosenInThePaneTintsTheViewAndUnd
         ASSERT_EQ(pane.GetShownObject(), &layer);
         wxPGProperty* colour = FindRow(pane.GetRoot(), label);
         ASSERT_NE(colour, nullptr) << label;
-        ASSERT_TRUE(pane.SelectProperty(colour, true));
-        wxYield();
-        wxWindow* button = pane.GetEditorControlSecondary();
-        ASSERT_NE(button, nullptr);
-        wxRect dialogRect;
-        wxTheApp->CallAfter([&dialogRect] {
-            for (wxWindow* top : wxTopLevelWindows)
-                if (auto* open = dynamic_cast<wxBetterColourDialog*>(top)) {
-                    dialogRect = open->GetScreenRect();
-                    if (open->GetModel() != wxBetterColourDialog::ModelRGB)
-                        open->ToggleModel();
-                    open->SetComponent(0, 255);
-                    open->SetComponent(1, 40);
-                    open->SetComponent(2, 40);
-                    open->EndModal(wxID_OK);
-                }
-        });
-        wxCommandEvent pressed(wxEVT_BUTTON, button->GetId());
-        pressed.SetEventObject(button);
-        button->GetEventHandler()->ProcessEvent(pressed);
-        ASSERT_FALSE(dialogRect.IsEmpty()) << "no colour dialog";
-        EXPECT_TRUE(wxDisplay(button).GetClientArea().Contains(dialogRect)) << "the dialog is partly off the screen";
+        ASSERT_FALSE(ChooseInColourDialog(pane, colour, 255, 40, 40).IsEmpty()) << "no colour dialog";
     };
 
     // The water's colour.
