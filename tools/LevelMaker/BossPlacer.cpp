@@ -156,7 +156,9 @@ BossPlacer::BossPlacer(int story, Plan& plan) : m_story(story), m_plan(plan)
         // it: where it would, a smaller one, or one farther on.
         const ChainPlacer before(plan);
         const Point house = before.House();
-        const int largest = Is(kDefendersStory) ? 5 : 4;
+        // The sonar's is wider still: the train circles it just beyond the reach of its pings,
+        // and a ping pushes the avatar out almost to the room's wall.
+        const int largest = Is(kDefendersStory) ? 5 : Is(kSonarStory) ? 6 : 4;
         const Cave uncut = plan.cave;
         auto keepsHouse = [&](size_t index, int radius) {
             plan.cave = uncut;
