@@ -272,8 +272,10 @@ void EngineServices::StartFreshProfile(const std::string& name)
 void EngineServices::LoadProfiles()
 {
     bool fullscreen = false;
-    if (GetGameData().Load(fullscreen))
+    GameData& data = GetGameData();
+    if (data.Load(fullscreen))
         GetAppListener().GetWindowModes().SetFullscreen(fullscreen);
+    data.CheckStorage();
 }
 
 Qel::Graphic* EngineServices::CreateDebugWindow()
