@@ -173,7 +173,8 @@ BubbleWall* FriendsHouse::FindBubbleWall() const
 {
     Level* level = GetLevel();
     if (m_bubbleWallName.empty()) {
-        // The nearest wall of the level, within 500 units.
+        // The nearest wall of the level, within 500 units; a level without one is a level whose
+        // house opens nothing.
         BubbleWall* nearest = nullptr;
         float best = kFarthestWallSquared;
         for (const auto& entry : level->GetObjects()) {
@@ -186,8 +187,6 @@ BubbleWall* FriendsHouse::FindBubbleWall() const
                 nearest = wall;
             }
         }
-        if (!nearest)
-            Qel::Warning("BubbleWall not found!\n");
         return nearest;
     }
     GameObject* object = level->FindObject(m_bubbleWallName);
