@@ -14,8 +14,8 @@
 //   copy alone), and the whole frame on the wall clock to the drawing finished;
 // - the program's resident memory over each level's frames, lowest and highest.
 // With QEL_SLOW_FRAMES set, each frame whose update and submission took over 4 ms of processor
-// time is printed with its span on the monotonic clock, to pick its samples out of a profile
-// recorded on that clock.
+// time is printed with the span of its update and submission on the monotonic clock, to pick
+// their samples out of a profile recorded on that clock.
 // The levels are Level01, Level23 (a dark level of the third stretch of the story, lit by its
 // lights) and the boss fight of Level50, the last level: its house is filled first, unmeasured,
 // and the fight measured. Other levels can be named on the command line ("Level07"), a boss fight
@@ -121,6 +121,17 @@ void DrawFrame(Qel::DX8Renderer& renderer, GameScreen& game)
     game.ReleaseResources();
 }
 
+// With QEL_PERF_CONTROL naming the control pipe of a profiler started paused (perf record
+// --control fifo:PIPE -D -1), the profile covers the measured frames only.
+void Profiler(const char* command)
+{
+    if (const char* pipe = std::getenv("QEL_PERF_CONTROL"))
+        if (FILE* control = std::fopen(pipe, "w")) {
+            std::fprintf(control, "%s\n", command);
+            std::fclose(control);
+        }
+}
+
 // What is played of a level and measured.
 struct Scenario {
     std::string level;
@@ -217,6 +228,7 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
         const double updated = ThreadMilliseconds();
         DrawFrame(renderer, *screen->screen);
         const double submitted = ThreadMilliseconds();
+        const double mono1 = MonoSeconds();
         const double readStart = WallMilliseconds();
         readBack();
         const double finished = WallMilliseconds();
@@ -233,8 +245,7 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
         mainMs.values.push_back(submitted - start);
         wallMs.values.push_back(finished - wall0);
         if (std::getenv("QEL_SLOW_FRAMES") && submitted - start > 4.0)
-            std::fprintf(stderr, "slow frame %d: %.3f ms, wall %.6f..%.6f\n", frame - 1, submitted - start, mono0,
-                         MonoSeconds());
+            std::fprintf(stderr, "slow frame %d: %.3f ms, wall %.6f..%.6f\n", frame - 1, submitted - start, mono0, mono1);
         const long residentKb = Bench::ResidentKb();
         lowestKb = lowestKb == 0 ? residentKb : std::min(lowestKb, residentKb);
         highestKb = std::max(highestKb, residentKb);
@@ -248,7 +259,9 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
     const int64_t unmeasuredMs = pilot.ms;
     const int deathsBefore = pilot.deaths;
     measuring = true;
+    Profiler("enable");
     pilot.Drive([&] { return frame >= frames; }, [&] { return play.Next(); }, (frames + 100) * FrameMs);
+    Profiler("disable");
     pilot.Release();
     marks.Round(nullptr);
     const bool won = pilot.Won();
