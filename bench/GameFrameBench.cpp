@@ -245,12 +245,14 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
         mainMs.values.push_back(submitted - start);
         wallMs.values.push_back(finished - wall0);
         if (std::getenv("QEL_SLOW_FRAMES") && submitted - start > 4.0)
-            std::fprintf(stderr, "slow frame %d: %.3f ms, wall %.6f..%.6f\n", frame - 1, submitted - start, mono0, mono1);
+            std::fprintf(stderr, "slow frame %d: %.3f ms, wall %.6f..%.6f\n", frame - 1, submitted - start, mono0,
+                         mono1);
         const long residentKb = Bench::ResidentKb();
         lowestKb = lowestKb == 0 ? residentKb : std::min(lowestKb, residentKb);
         highestKb = std::max(highestKb, residentKb);
     };
-    GameTest::LevelPilot pilot([&] { return screen->screen->GetLevel(); }, run, &Key, GameTest::FrameClock::Fixed(FrameMs));
+    GameTest::LevelPilot pilot([&] { return screen->screen->GetLevel(); }, run, &Key,
+                               GameTest::FrameClock::Fixed(FrameMs));
     GameTest::BossLevelPlay play(pilot);
     if (scenario.fight && !play.FillTheHouse(FillTheHouseMs)) {
         std::fprintf(stderr, "%s: the house was not filled in %d s of play\n", name.c_str(), FillTheHouseMs / 1000);
@@ -266,8 +268,8 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
     marks.Round(nullptr);
     const bool won = pilot.Won();
 
-    std::printf("%s%s, %zu objects at the start: per frame over %zu frames (%.0f s of play before them; %d deaths, %s): "
-                "median, 90th and 99.9th percentile, largest\n",
+    std::printf("%s%s, %zu objects at the start: per frame over %zu frames (%.0f s of play before them; %d deaths, "
+                "%s): median, 90th and 99.9th percentile, largest\n",
                 name.c_str(), scenario.fight ? "'s boss fight" : "", objects, levelMs.values.size(),
                 double(unmeasuredMs) / 1000, pilot.deaths - deathsBefore, won ? "won" : "not won yet");
     if (levelMs.values.empty())

@@ -34,7 +34,8 @@ TEST(LevelTexturePrefetchGlTest, TexturesOfTheWholeLevelAreMadeBeforeTheyComeInt
         DemoScreen screen(demo);
         ASSERT_NE(screen.screen->GetLevel(), nullptr);
         // The decoding runs on its own thread: frames go on until it is through (or long after).
-        for (int frame = 0; frame < 5000 && (textures.GetPrefetchQueued() > 0 || !textures.IsPreloaderDone()); ++frame) {
+        const auto pending = [&] { return textures.GetPrefetchQueued() > 0 || !textures.IsPreloaderDone(); };
+        for (int frame = 0; frame < 5000 && pending(); ++frame) {
             screen.Frame(10);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
