@@ -62,12 +62,17 @@ test-fuzz: build-fuzz
 fuzz-long: build-fuzz
 	@FUZZ_CORPUS=keep bash tools/run-fuzzers.sh build-asan $(FUZZ_LONG_SECONDS)
 
+# The demo data is made by tools built with each compiler; both must make the same bytes (a value
+# drawn in a call's arguments, whose order is the compiler's, once made them differ).
+SAME_DATA = diff -rq --exclude=Pelamira --exclude=VQEditor build/game build-asan/game
+
 # The phases of test-plain, test-asan and test-fuzz in turn, each timed; the times are printed at
 # the end, also when a phase fails (the run stops there).
 test: deps
 	@bash tools/time-phases.sh \
 	  "plain build" '$(BUILD_PLAIN)' "plain suite" '$(RUN_PLAIN)' \
-	  "sanitizer build" '$(BUILD_ASAN)' "sanitizer suite" '$(RUN_ASAN)' \
+	  "sanitizer build" '$(BUILD_ASAN)' "same data from both builds" '$(SAME_DATA)' \
+	  "sanitizer suite" '$(RUN_ASAN)' \
 	  "fuzz run" '$(RUN_FUZZ)'
 
 bench: build

@@ -1,29 +1,35 @@
 // The game's real frame: the in-game screen on demo levels, as the program runs it, headless at
-// 1024 x 768 on the software GL driver, with fixed 10 ms frames and the arrow keys scripted to swim
-// the avatar round in a square (a second each way). Printed:
+// 1024 x 768 on the software GL driver, with fixed 10 ms frames, the avatar steered by the keys of
+// a scripted player (tests/Support/LevelPilot.h) who gathers the level's friends, fills its house,
+// plays its boss and makes for its end. Printed:
 // - launch to the first frame of Level01: the device started (the driver loaded, its shaders
 //   compiled), the data mounted with its tuning and tilesets, the screen made (the level read and
 //   spawned), and the first frame updated, drawn and read back; copying the demo data aside
 //   beforehand, which the program does not do, is left out;
-// - per frame of each level, as median, 90th percentile and largest: the level's update, the rest
-//   of the screen's update (input routing, the HUD, music and effects), the submission (the
-//   screen's drawing handed to the renderer and its commands flushed to the driver), and the
-//   driver's drawing, measured by reading the frame back (which waits for the drawing to finish)
-//   less a second read-back of the finished frame (the copy alone); each as median, 90th and 99.9th
-//   percentile and largest;
+// - per frame over a minute of each level's play (or --seconds=N), as median, 90th and 99.9th
+//   percentile and largest: the level's update, the rest of the screen's update (input routing,
+//   the HUD, music and effects), the submission (the screen's drawing handed to the renderer and
+//   its commands flushed to the driver), the driver's drawing, measured by reading the frame back
+//   (which waits for the drawing to finish) less a second read-back of the finished frame (the
+//   copy alone), and the whole frame on the wall clock to the drawing finished;
 // - the program's resident memory over each level's frames, lowest and highest.
 // With QEL_SLOW_FRAMES set, each frame whose update and submission took over 4 ms of processor
-// time is printed with its span on the monotonic clock, to pick its samples out of a profile
-// recorded on that clock.
-// The levels are Level01 and one from each later stretch of the story, whose generated levels
-// bring in the classes of their stage; other levels can be named on the command line ("Level07").
-// The main thread's parts are on its processor time, the driver's (which draws on threads of its
-// own) on the wall clock.
+// time is printed with the span of its update and submission on the monotonic clock, to pick
+// their samples out of a profile recorded on that clock.
+// The levels are Level01, Level23 (a dark level of the third stretch of the story, lit by its
+// lights) and the boss fight of Level50, the last level: its house is filled first, unmeasured,
+// and the fight measured. Other levels can be named on the command line ("Level07"), a boss fight
+// with ":fight" ("Level40:fight"). The main thread's parts are on its processor time, the
+// driver's (which draws on threads of its own) on the wall clock.
 
+#include "Support/BossLevelPlay.h"
 #include "Support/DemoScreen.h"
 
 #include "QelEngine/Common/Actor.h"
+#include "QelEngine/Platforms/Win32/Win32InputSystem.h"
 #include "QelEngine/PyraSources/Common/RenderContext.h"
+
+#include "Host/Os/Events.h"
 
 #include "BenchMemory.h"
 #include "BenchSupport.h"
@@ -34,6 +40,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -42,10 +49,11 @@
 namespace {
 
 constexpr int Width = 1024, Height = 768;
-constexpr int Frames = 800;
 constexpr int FrameMs = 10;
-// Each arrow key is held this many frames in turn.
-constexpr int KeyFrames = 100;
+// A minute of each level's play unless told otherwise.
+constexpr int PlaySeconds = 60;
+// The longest play to a boss level's house before its fight.
+constexpr int FillTheHouseMs = 240000;
 
 using Bench::ThreadMilliseconds;
 
@@ -86,6 +94,12 @@ struct Figures {
         std::printf("  %-52s %8.3f %8.3f %8.3f %8.3f ms\n", what, sorted[sorted.size() / 2],
                     sorted[sorted.size() * 9 / 10], sorted[sorted.size() * 999 / 1000], sorted.back());
     }
+    double Ratio() const
+    {
+        std::vector<double> sorted = values;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[sorted.size() * 999 / 1000] / std::max(sorted[sorted.size() / 2], 1e-6);
+    }
 };
 
 // The benchmark runs in its own folder, where the build's relative paths start.
@@ -107,87 +121,157 @@ void DrawFrame(Qel::DX8Renderer& renderer, GameScreen& game)
     game.ReleaseResources();
 }
 
-// Frames of the in-game screen on one level; false when it could not start.
-bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const GameTest::DemoLevelData& demo,
-                  const std::string& name)
+// With QEL_PERF_CONTROL naming the control pipe of a profiler started paused (perf record
+// --control fifo:PIPE -D -1), the profile covers the measured frames only.
+void Profiler(const char* command)
 {
+    if (const char* pipe = std::getenv("QEL_PERF_CONTROL"))
+        if (FILE* control = std::fopen(pipe, "w")) {
+            std::fprintf(control, "%s\n", command);
+            std::fclose(control);
+        }
+}
+
+// What is played of a level and measured.
+struct Scenario {
+    std::string level;
+    // Measured from the boss's fight on: the house is filled first, its frames unmeasured (and
+    // undrawn, which changes nothing the level does).
+    bool fight = false;
+};
+
+// The marks round the level among the screen's children, which update from the last to the
+// first; put round the level anew when a death replaces it.
+class LevelMarks {
+public:
+    explicit LevelMarks(Qel::Scene& screen) : m_screen(screen) {}
+    ~LevelMarks() { Detach(); }
+    LevelMarks(const LevelMarks&) = delete;
+    LevelMarks& operator=(const LevelMarks&) = delete;
+
+    void Round(Level* level)
+    {
+        if (level == m_level)
+            return;
+        Detach();
+        m_level = level;
+        if (!level)
+            return;
+        const auto at = uint32_t(m_screen.GetChildren().GetIndex(level));
+        m_screen.GetChildren().InsertAt(at + 1, &before);
+        m_screen.GetChildren().InsertAt(at, &after);
+    }
+    double LevelMs() const { return after.at - before.at; }
+
+    TimeMark before, after;
+
+private:
+    void Detach()
+    {
+        if (!m_level)
+            return;
+        m_screen.GetChildren().Remove(&after);
+        m_screen.GetChildren().Remove(&before);
+        m_level = nullptr;
+    }
+
+    Qel::Scene& m_screen;
+    Level* m_level = nullptr;
+};
+
+// A key of the level's table pressed or let go on the host, as a player presses it.
+void Key(const char* name, bool down)
+{
+    static const std::map<std::string, int> codes = {{"LEFT_ARROW", 0x25}, {"UP_ARROW", 0x26},
+                                                     {"RIGHT_ARROW", 0x27}, {"DOWN_ARROW", 0x28},
+                                                     {"SPACE", 0x20}};
+    static_cast<Qel::Win32::InputSystem&>(Qel::InputSystem::Instance())
+        .HandleMessage({.type = down ? Host::Os::EventType::KeyDown : Host::Os::EventType::KeyUp,
+                        .key = codes.at(name)});
+}
+
+// Frames of the in-game screen on one level, the avatar steered by the keys of a player who
+// gathers the level's friends, fills its house, plays its boss and makes for its end; false when
+// it could not start.
+bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const GameTest::DemoLevelData& demo,
+                  const Scenario& scenario, int seconds)
+{
+    const std::string& name = scenario.level;
     std::optional<GameTest::DemoScreen> screen(std::in_place, demo, "Data/Levels/" + name + ".vql");
-    Level* level = screen->screen->GetLevel();
-    if (!level) {
+    if (!screen->screen->GetLevel()) {
         std::fprintf(stderr, "the in-game screen started no level on %s\n", name.c_str());
         return false;
     }
-    auto draw = [&] { DrawFrame(renderer, *screen->screen); };
     auto readBack = [&] {
         int w = 0, h = 0;
         return context->CaptureBackBuffer(w, h);
     };
+    LevelMarks marks(*screen->screen);
+    const size_t objects = screen->screen->GetLevel()->GetObjects().GetCount();
 
-    // The marks round the level: children update from the last to the first.
-    Qel::Scene& game = *screen->screen;
-    auto before = std::make_unique<TimeMark>();
-    auto after = std::make_unique<TimeMark>();
-    const auto at = uint32_t(game.GetChildren().GetIndex(level));
-    game.GetChildren().InsertAt(at + 1, before.get());
-    game.GetChildren().InsertAt(at, after.get());
-
-    static const char* const keys[] = {"RIGHT_ARROW", "DOWN_ARROW", "LEFT_ARROW", "UP_ARROW"};
-    Figures levelMs, screenRestMs, submitMs, driverMs, mainMs;
-    const char* held = nullptr;
-    float swum = 0.0f;
-    Qel::Vector2 last = level->GetAvatar() ? level->GetAvatar()->GetPosition() : Qel::Vector2();
-    const size_t objects = level->GetObjects().GetCount();
+    Figures levelMs, screenRestMs, submitMs, driverMs, mainMs, wallMs;
     long lowestKb = 0, highestKb = 0;
-    for (int frame = -20; frame < Frames; ++frame) {
-        const char* key = keys[((frame + 20) / KeyFrames) % 4];
-        if (key != held) {
-            if (held)
-                GameTest::DemoScreen::Key(held, false);
-            GameTest::DemoScreen::Key(key, true);
-            held = key;
+    bool measuring = !scenario.fight;
+    int frame = -20; // the first are warm-up
+    const int frames = seconds * 1000 / FrameMs;
+    auto run = [&](int ms) {
+        Level* level = screen->screen->GetLevel();
+        marks.Round(level);
+        if (!measuring) {
+            screen->Frame(ms);
+            return;
         }
+        const double wall0 = WallMilliseconds();
         const double mono0 = MonoSeconds();
         const double start = ThreadMilliseconds();
-        screen->Frame(FrameMs);
+        screen->Frame(ms);
         const double updated = ThreadMilliseconds();
-        draw();
+        DrawFrame(renderer, *screen->screen);
         const double submitted = ThreadMilliseconds();
+        const double mono1 = MonoSeconds();
         const double readStart = WallMilliseconds();
         readBack();
         const double finished = WallMilliseconds();
         readBack();
         const double copied = WallMilliseconds();
-        // A level the avatar lost or won is replaced; its frames so far are what it gave.
-        if (screen->screen->GetLevel() != level)
-            break;
-        if (const Avatar* avatar = level->GetAvatar()) {
-            swum += (avatar->GetPosition() - last).GetLength();
-            last = avatar->GetPosition();
-        }
-        if (frame < 0)
-            continue;
-        const double levelPart = after->at - before->at;
+        if (frame++ < 0)
+            return;
+        // A frame whose level was replaced (a death) has no level's part of its own.
+        const double levelPart = level && screen->screen->GetLevel() == level ? marks.LevelMs() : 0.0;
         levelMs.values.push_back(levelPart);
         screenRestMs.values.push_back(updated - start - levelPart);
         submitMs.values.push_back(submitted - updated);
         driverMs.values.push_back(std::max(0.0, (finished - readStart) - (copied - finished)));
         mainMs.values.push_back(submitted - start);
+        wallMs.values.push_back(finished - wall0);
         if (std::getenv("QEL_SLOW_FRAMES") && submitted - start > 4.0)
-            std::fprintf(stderr, "slow frame %d: %.3f ms, wall %.6f..%.6f\n", frame, submitted - start, mono0, MonoSeconds());
+            std::fprintf(stderr, "slow frame %d: %.3f ms, wall %.6f..%.6f\n", frame - 1, submitted - start, mono0,
+                         mono1);
         const long residentKb = Bench::ResidentKb();
-        lowestKb = frame == 0 ? residentKb : std::min(lowestKb, residentKb);
+        lowestKb = lowestKb == 0 ? residentKb : std::min(lowestKb, residentKb);
         highestKb = std::max(highestKb, residentKb);
+    };
+    GameTest::LevelPilot pilot([&] { return screen->screen->GetLevel(); }, run, &Key,
+                               GameTest::FrameClock::Fixed(FrameMs));
+    GameTest::BossLevelPlay play(pilot);
+    if (scenario.fight && !play.FillTheHouse(FillTheHouseMs)) {
+        std::fprintf(stderr, "%s: the house was not filled in %d s of play\n", name.c_str(), FillTheHouseMs / 1000);
+        return false;
     }
-    if (held)
-        GameTest::DemoScreen::Key(held, false);
-    if (screen->screen->GetLevel() == level) {
-        game.GetChildren().Remove(after.get());
-        game.GetChildren().Remove(before.get());
-    }
+    const int64_t unmeasuredMs = pilot.ms;
+    const int deathsBefore = pilot.deaths;
+    measuring = true;
+    Profiler("enable");
+    pilot.Drive([&] { return frame >= frames; }, [&] { return play.Next(); }, (frames + 100) * FrameMs);
+    Profiler("disable");
+    pilot.Release();
+    marks.Round(nullptr);
+    const bool won = pilot.Won();
 
-    std::printf("%s, %zu objects at the start: per frame over %zu frames (the avatar swam %.0f units): median, "
-                "90th and 99.9th percentile, largest\n",
-                name.c_str(), objects, levelMs.values.size(), double(swum));
+    std::printf("%s%s, %zu objects at the start: per frame over %zu frames (%.0f s of play before them; %d deaths, "
+                "%s): median, 90th and 99.9th percentile, largest\n",
+                name.c_str(), scenario.fight ? "'s boss fight" : "", objects, levelMs.values.size(),
+                double(unmeasuredMs) / 1000, pilot.deaths - deathsBefore, won ? "won" : "not won yet");
     if (levelMs.values.empty())
         return true;
     levelMs.Print("level update (processor)");
@@ -195,6 +279,8 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
     submitMs.Print("submission to the renderer and driver (processor)");
     mainMs.Print("update and submission together (processor)");
     driverMs.Print("driver's drawing, finished (wall)");
+    wallMs.Print("whole frame, to the drawing finished (wall)");
+    std::printf("  %-52s %8.2f %8.2f\n", "99.9th percentile / median: processor, wall", mainMs.Ratio(), wallMs.Ratio());
     std::printf("  %-52s %8.1f %8.1f MiB\n", "resident memory while it plays, lowest and highest", double(lowestKb) / 1024,
                 double(highestKb) / 1024);
     return true;
@@ -209,11 +295,19 @@ int main(int argc, char** argv)
     EnterProgramFolder();
     Bench::CreateDefaultHeap();
 
-    std::vector<std::string> levels;
-    for (int i = 1; i < argc; ++i)
-        levels.emplace_back(argv[i]);
-    if (levels.empty())
-        levels = {"Level01", "Level13", "Level22", "Level31", "Level42", "Level50"};
+    std::vector<Scenario> scenarios;
+    int seconds = PlaySeconds;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.starts_with("--seconds=")) {
+            seconds = std::clamp(std::atoi(arg.c_str() + 10), 1, 3600);
+            continue;
+        }
+        const size_t colon = arg.find(':');
+        scenarios.push_back({arg.substr(0, colon), colon != std::string::npos && arg.substr(colon + 1) == "fight"});
+    }
+    if (scenarios.empty())
+        scenarios = {{"Level01"}, {"Level23"}, {"Level50", true}};
 
     // Launch: the device, the data, the screen, the first frame.
     double mark = WallMilliseconds();
@@ -266,8 +360,8 @@ int main(int argc, char** argv)
     }
 
     int failed = 0;
-    for (const std::string& name : levels)
-        failed += MeasureLevel(renderer, context, demo, name) ? 0 : 1;
+    for (const Scenario& scenario : scenarios)
+        failed += MeasureLevel(renderer, context, demo, scenario, seconds) ? 0 : 1;
 
     Qel::RendererSubsystem::Set(nullptr);
     while (Qel::TextureManager::Instance().UnloadUnreferenced(100)) {

@@ -5,7 +5,9 @@
 // on one texture, which draws the renderer's pixels. The renderer runs on its device as shipped
 // (gathering same-state draws) and with gathering off, which makes one draw call per quad as the
 // device once did; it also draws the quads as actors and tiles do, each under a world matrix of
-// its own (push, multiply, draw at the origin, pop), and through a render list.
+// its own (push, multiply, draw at the origin, pop), and through a render list. The raw loop
+// streams its vertices as well as it can: into one buffer written round in fenced parts, never
+// orphaned, mapped without the driver's synchronisation.
 //
 // Each frame is split as the game's frame benchmark splits it: the submission (the main thread's
 // processor time until every draw is handed to the driver, the renderer's gathered draws flushed)
@@ -37,6 +39,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace Qel;
@@ -178,6 +181,9 @@ void main() { oColour = texture(uTexture, vUv) * vColour; })";
     ~RawGl()
     {
         const Host::Os::SystemAllocationScope driver;
+        for (GLsync& fence : m_fences)
+            if (fence)
+                glDeleteSync(std::exchange(fence, nullptr));
         glDeleteTextures(TextureCount + 1, m_textures);
         glDeleteBuffers(1, &m_buffer);
         glDeleteVertexArrays(1, &m_vao);
@@ -191,6 +197,7 @@ void main() { oColour = texture(uTexture, vUv) * vColour; })";
     {
         const Host::Os::SystemAllocationScope driver;
         Bind();
+        NextPart();
         switch (mode) {
         case Mode::PerQuad: {
             // A fan of four per quad, as the renderer once made them.
@@ -221,8 +228,7 @@ void main() { oColour = texture(uTexture, vUv) * vColour; })";
             // The frame's triangles written straight into the buffer, then one draw per run of
             // quads on one texture.
             const size_t bytes = quads.size() * 6 * sizeof(Vertex);
-            if (m_offset + bytes > RingBytes)
-                Orphan();
+            Room(bytes);
             auto* out = static_cast<Vertex*>(glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(m_offset), GLsizeiptr(bytes),
                                                               GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT |
                                                                   GL_MAP_INVALIDATE_RANGE_BIT));
@@ -245,6 +251,7 @@ void main() { oColour = texture(uTexture, vUv) * vColour; })";
         }
         }
         glBindVertexArray(0);
+        m_fences[m_part] = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     }
 
     const std::vector<uint32_t>& Read()
@@ -265,7 +272,13 @@ private:
         int texture;
         int first; // quad
     };
-    static constexpr size_t RingBytes = size_t(8) << 20;
+    // The buffer is written round in parts, a frame to a part, each fenced after its frame's draws:
+    // a frame waits only for the drawing of the frame that used its part before, and nothing is
+    // orphaned or zero-filled, as the device's ring.
+    static constexpr size_t Parts = 3;
+    static constexpr size_t PartBytes = size_t(5) << 20;
+    static_assert(PartBytes % sizeof(Vertex) == 0, "a part starts on a whole vertex");
+    static constexpr size_t RingBytes = Parts * PartBytes;
 
     void Bind()
     {
@@ -296,17 +309,31 @@ private:
             m_batch.push_back(v);
     }
 
-    void Orphan()
+    // The next part of the buffer for this frame, once the drawing that read it last is done.
+    void NextPart()
     {
-        glBufferData(GL_ARRAY_BUFFER, RingBytes, nullptr, GL_STREAM_DRAW);
-        m_offset = 0;
+        m_part = (m_part + 1) % Parts;
+        if (GLsync fence = std::exchange(m_fences[m_part], nullptr)) {
+            while (glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000) == GL_TIMEOUT_EXPIRED) {
+            }
+            glDeleteSync(fence);
+        }
+        m_offset = m_part * PartBytes;
+    }
+
+    // A frame's vertices fit in its part.
+    void Room(size_t bytes) const
+    {
+        if (m_offset + bytes > (m_part + 1) * PartBytes) {
+            std::fprintf(stderr, "a frame of the raw loop needs more than %zu bytes of vertices\n", PartBytes);
+            std::exit(1);
+        }
     }
 
     void Stream(const Vertex* vertices, size_t count, GLenum mode)
     {
         const size_t bytes = count * sizeof(Vertex);
-        if (m_offset + bytes > RingBytes)
-            Orphan();
+        Room(bytes);
         void* p = glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(m_offset), GLsizeiptr(bytes),
                                    GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
         std::memcpy(p, vertices, bytes);
@@ -318,6 +345,8 @@ private:
     GLuint m_program = 0, m_framebuffer = 0, m_colour = 0, m_vao = 0, m_buffer = 0;
     GLuint m_textures[TextureCount + 1] = {};
     size_t m_offset = 0;
+    size_t m_part = 0;
+    GLsync m_fences[Parts] = {};
     std::vector<Vertex> m_batch;
     std::vector<Run> m_runs;
     std::vector<uint32_t> m_pixels;

@@ -4,6 +4,7 @@
 
 #include "Host/Os/Geometry.h"
 #include "Host/Os/SystemAllocation.h"
+#include "Host/Os/SystemHeap.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
@@ -477,6 +478,8 @@ std::unique_ptr<GlDevice> GlDevice::Open(SurfaceHost* focus, std::string& error)
         error = "a device is already open";
         return nullptr;
     }
+    // The driver's blocks of each frame stay in the C library's heap between frames.
+    Os::KeepSystemHeapSteady();
     void* window = focus ? focus->NativeWindow() : nullptr;
     std::unique_ptr<GlCore> core;
     if (!window && g_spareCore) {

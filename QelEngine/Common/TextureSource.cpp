@@ -27,6 +27,8 @@ void TextureSource::Resolve(const Actor& owner)
     std::string path = m_path;
     ParseTextureRegionSuffix(path, m_region);
     m_key = TextureManager::GetTextureKey(owner.ResolvePath(path));
+    if (TextureManager* manager = TextureManager::InstanceIfExists(); manager && manager->IsPrefetchingResolved())
+        manager->Prefetch(m_key);
 }
 
 void TextureSource::Acquire()

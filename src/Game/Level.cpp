@@ -26,8 +26,10 @@
 #include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/Scene.h"
 #include "QelEngine/Common/StringUtils.h"
+#include "QelEngine/PyraSources/Common/TextureManager.h"
 
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -97,6 +99,11 @@ void Level::Start(const std::string& levelFile, const HelperState& helperState)
 
 void Level::Load(bool withObjects)
 {
+    // What the level will draw is decoded in the background while its first frames run, rather
+    // than in the frame that first shows it (where textures are loaded at all).
+    std::optional<Qel::TextureManager::PrefetchScope> prefetch;
+    if (Qel::TextureManager* textures = Qel::TextureManager::InstanceIfExists())
+        prefetch.emplace(*textures);
     ReadLevelFile(withObjects);
     if (withObjects)
         SpawnLoadedObjects();

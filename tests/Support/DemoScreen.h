@@ -22,6 +22,7 @@
 #include "QelEngine/Common/VarManager.h"
 #include "QelEngine/Platforms/Win32/Win32InputSystem.h"
 #include "QelEngine/PyraSources/Common/FontSystem.h"
+#include "QelEngine/PyraSources/Common/TextureManager.h"
 
 #include "Host/Os/Events.h"
 
@@ -199,6 +200,9 @@ public:
         navigator.Update(ms);
         m_root.Update(ms);
         Qel::Actor::DeleteQueuedActors();
+        // The textures decoded in the background are made, as the application's frame makes them.
+        if (Qel::TextureManager* textures = Qel::TextureManager::InstanceIfExists())
+            textures->Update(ms);
     }
     // The screen drawn on the device as the application draws it: the logical screen of
     // 1024 x 768 on the window.

@@ -231,7 +231,11 @@ void TextureManager::Update(int milliseconds)
             m_preloadingActive = true;
         }
     }
-    if (!m_preloadingActive || m_preloadIndex >= int(m_preloadList.size()) || !m_preloader.IsDone())
+    if (!m_preloadingActive || m_preloadIndex >= int(m_preloadList.size())) {
+        PrefetchStep();
+        return;
+    }
+    if (!m_preloader.IsDone())
         return;
     AdoptPreloadedImage();
     while (m_preloadIndex < int(m_preloadList.size())) {
@@ -241,6 +245,33 @@ void TextureManager::Update(int milliseconds)
             return;
         }
         ++m_preloadIndex;
+    }
+}
+
+void TextureManager::Prefetch(const std::string& key)
+{
+    if (key.empty() || key[0] == '#' || FindTexture(key) || !m_prefetchQueued.insert(key).second)
+        return;
+    m_prefetch.push_back(key);
+}
+
+void TextureManager::PrefetchStep()
+{
+    if (!m_preloader.IsDone())
+        return;
+    if (m_prefetching) {
+        AdoptPreloadedImage();
+        m_prefetching = false;
+    }
+    while (!m_prefetch.empty()) {
+        const std::string key = std::move(m_prefetch.front());
+        m_prefetch.pop_front();
+        m_prefetchQueued.erase(key);
+        if (!FindTexture(key)) {
+            m_preloader.RequestLoad(key);
+            m_prefetching = true;
+            return;
+        }
     }
 }
 

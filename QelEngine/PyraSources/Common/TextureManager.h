@@ -10,8 +10,10 @@
 #include "QelEngine/Common/CoreUtils.h"
 
 #include <array>
+#include <deque>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace Qel {
@@ -59,6 +61,27 @@ public:
     bool IsPreloadingActive() const { return m_preloadingActive; }
     bool IsPreloaderDone() const { return m_preloader.IsDone(); }
 
+    // Textures wanted soon, decoded in the background ahead of their first draw: once the preload
+    // list has nothing pending, Update hands the preloading thread these keys one at a time, in
+    // the order given, and makes the texture of each image decoded. A key loaded meanwhile, or
+    // whose file is missing, is passed over; one given twice is queued once.
+    void Prefetch(const std::string& key);
+    size_t GetPrefetchQueued() const { return m_prefetch.size(); }
+    // While a PrefetchScope is open, every texture path an actor resolves is prefetched (a level
+    // being read and spawned opens one: what it will draw is decoded while the first frames run).
+    bool IsPrefetchingResolved() const { return m_prefetchScopes > 0; }
+
+    class PrefetchScope {
+    public:
+        explicit PrefetchScope(TextureManager& manager) : m_manager(manager) { ++m_manager.m_prefetchScopes; }
+        ~PrefetchScope() { --m_manager.m_prefetchScopes; }
+        PrefetchScope(const PrefetchScope&) = delete;
+        PrefetchScope& operator=(const PrefetchScope&) = delete;
+
+    private:
+        TextureManager& m_manager;
+    };
+
     static unsigned BucketOf(const std::string& key);
 
 private:
@@ -71,6 +94,7 @@ private:
     std::unique_ptr<Texture> LoadTextureFile(const std::string& key);
     std::unique_ptr<Texture> CreateTextureFromImage(const std::string& key, const MemoryTexture& image);
     void AdoptPreloadedImage();
+    void PrefetchStep();
 
     bool m_recordLoads = false;
     std::vector<std::string> m_preloadList;
@@ -78,6 +102,11 @@ private:
     bool m_preloadingActive = false;
     int m_preloadDelay = -1;
     TexturePreloadingThread m_preloader;
+    std::deque<std::string> m_prefetch;
+    std::unordered_set<std::string> m_prefetchQueued;
+    // The preloading thread holds a key of the prefetch queue.
+    bool m_prefetching = false;
+    int m_prefetchScopes = 0;
     unsigned m_memoryBudget = DefaultMemoryBudget;
     int m_textureCount = 0;
     ManagedTexture* m_lruHead = nullptr;

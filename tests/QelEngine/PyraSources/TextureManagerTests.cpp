@@ -4,6 +4,9 @@
 #include "TextureTestSupport.h"
 
 #include "QelEngine/PyraSources/Common/TextureManager.h"
+
+#include "QelEngine/Common/Actor.h"
+#include "QelEngine/Common/TextureSource.h"
 #include "QelEngine/PyraSources/Platforms/Win32/Win32RenderTargetTexture.h"
 
 #include <chrono>
@@ -181,6 +184,52 @@ TEST_F(TextureManagerGlTest, LoadsAreRecordedIntoThePreloadList)
     manager->GetTexture("rec/a")->Release();
     manager->GetTexture("rec/missing")->Release();
     EXPECT_EQ(manager->GetPreloadList(), std::vector<std::string>{"rec/a"});
+}
+
+TEST_F(TextureManagerGlTest, PrefetchedTexturesAreDecodedAheadAndMadeByTheUpdateOnce)
+{
+    WriteImage("ahead/a", 0x11);
+    WriteImage("ahead/b", 0x22);
+    WriteImage("ahead/drawn", 0x33);
+    // One key twice, a missing file, one loaded before its turn, render targets: none of them
+    // stops the queue or is made twice.
+    for (const char* key : {"ahead/a", "ahead/missing", "ahead/a", "#a", "", "ahead/drawn", "ahead/b"})
+        manager->Prefetch(key);
+    EXPECT_EQ(manager->GetPrefetchQueued(), 4u);
+    EXPECT_EQ(manager->GetTextureCount(), 0) << "nothing is made before the update";
+    ManagedTexture* drawn = manager->GetTexture("ahead/drawn");
+    ASSERT_TRUE(UpdateUntil(*manager, [&] { return manager->FindTexture("ahead/b") != nullptr; }));
+    ManagedTexture* a = manager->FindTexture("ahead/a");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->GetReferenceCount(), 0) << "cached, owned by nobody";
+    EXPECT_EQ(manager->FindTexture("ahead/drawn"), drawn);
+    EXPECT_EQ(manager->FindTexture("ahead/missing"), nullptr);
+    EXPECT_EQ(manager->GetTextureCount(), 3);
+    EXPECT_EQ(manager->GetPrefetchQueued(), 0u);
+    drawn->Release();
+}
+
+TEST_F(TextureManagerGlTest, PathsResolvedInAPrefetchScopeAreQueued)
+{
+    // The scope works on the process's manager, which actors resolve against.
+    TextureManager& shared = TextureManager::Instance();
+    const size_t queued = shared.GetPrefetchQueued();
+    Actor owner;
+    std::string insideKey;
+    TextureSource outside;
+    outside.SetPath(owner, "scope/outside.png");
+    EXPECT_EQ(shared.GetPrefetchQueued(), queued);
+    {
+        const TextureManager::PrefetchScope scope(shared);
+        TextureSource inside;
+        inside.SetPath(owner, "scope/inside.png");
+        insideKey = inside.GetKey();
+        EXPECT_EQ(shared.GetPrefetchQueued(), queued + 1);
+    }
+    EXPECT_FALSE(shared.IsPrefetchingResolved());
+    // Its file is missing: the queue passes over it and is empty again.
+    EXPECT_TRUE(UpdateUntil(shared, [&] { return shared.GetPrefetchQueued() == 0 && shared.IsPreloaderDone(); }));
+    EXPECT_EQ(shared.FindTexture(insideKey), nullptr);
 }
 
 TEST_F(TextureManagerGlTest, ShutdownWhileThePreloaderIsBusyJoinsIt)
