@@ -94,10 +94,10 @@ struct ThreadCacheFlusher {
 };
 thread_local ThreadCacheFlusher t_cacheFlusher;
 
-// Blocks a list holds at most: 16 KiB of each class (what a thread keeps from other sizes' use),
-// from 16 to 256 blocks; none for classes below the smallest block. A refill takes half.
-constexpr uint32_t CacheClassBytes = 16384;
-constexpr uint32_t CacheMaxLimit = 256;
+// Blocks a list holds at most: 32 KiB of each class (what a thread keeps from other sizes' use),
+// from 16 to 512 blocks; none for classes below the smallest block. A refill takes half.
+constexpr uint32_t CacheClassBytes = 32768;
+constexpr uint32_t CacheMaxLimit = 512;
 constexpr uint32_t CacheMaxBatch = CacheMaxLimit / 2;
 constexpr auto CacheLimits = [] {
     std::array<uint16_t, CacheClasses> limits{};
@@ -242,7 +242,6 @@ struct LockScope {
     bool held = true;
 };
 
-// Takes a batch of blocks of class cls from the heap into the cache; returns one of them.
 // Joins the thread's cache to the live ones on its first use.
 void MakeCacheLive(ThreadCache& c)
 {
@@ -258,56 +257,62 @@ void MakeCacheLive(ThreadCache& c)
     g_liveCaches = &c;
 }
 
+// Takes a batch of blocks of class cls from the heap into the cache; returns one of them. Only
+// the heap's work is done under the lock: the blocks are linked into the list after it, as any
+// block is used by its thread after the heap handed it out.
 [[gnu::noinline]] void* RefillCache(ThreadCache& c, uint32_t cls, MemoryHeap* heap)
 {
     if (c.state == ThreadCache::Unused)
         MakeCacheLive(c);
     const uint32_t batch = CacheLimits[cls] / 2;
-    LockScope lock;
-    if (!heap->IsValid()) {
-        lock.Release();
-        QEL_PANIC("Heap handle is wrong or heap is corrupted");
-    }
-    void* blocks[CacheMaxBatch];
-    const uint32_t got = heap->AllocateRun(CacheBlockBytes(cls), batch, blocks);
-    if (got == 0)
-        return nullptr;
-    // The list is empty, and a batch is half of what it may hold.
     const uint32_t blockSize = cls * HeapLayout::Granularity;
+    void* blocks[CacheMaxBatch];
+    uint32_t got;
+    {
+        LockScope lock;
+        if (!heap->IsValid()) {
+            lock.Release();
+            QEL_PANIC("Heap handle is wrong or heap is corrupted");
+        }
+        got = heap->AllocateRun(CacheBlockBytes(cls), batch, blocks);
+        if (got == 0)
+            return nullptr;
+        // The last block of a run may carry a granule more than the others: it goes to the list
+        // of its own size, or back to the heap.
+        for (uint32_t i = 1; i < got; ++i) {
+            const uint32_t own = BlockSizeOf(blocks[i]) / HeapLayout::Granularity;
+            if (own * HeapLayout::Granularity == blockSize) [[likely]]
+                continue;
+            if (own < CacheClasses && RoomOf(c, own) > 0)
+                PushCached(c, own, blocks[i]);
+            else
+                heap->Free(blocks[i]);
+            blocks[i] = nullptr;
+        }
+    }
+    // The list is empty, and a batch is half of what it may hold.
     const uint64_t key = g_cacheKey;
     void* head = c.heads[cls];
     uint32_t pushed = 0;
     for (uint32_t i = got - 1; i > 0; --i) {
-        void* p = blocks[i];
-        const uint32_t size = BlockSizeOf(p);
-        if (size == blockSize) [[likely]] {
-            CacheLink(p) = head;
-            CacheMark(p) = key;
-            head = p;
-            ++pushed;
+        void* const p = blocks[i];
+        if (!p) [[unlikely]]
             continue;
-        }
-        // The last block of a run may carry a granule more than the others: it goes to the list
-        // of its own size, or back to the heap.
-        const uint32_t own = size / HeapLayout::Granularity;
-        if (own < CacheClasses && RoomOf(c, own) > 0)
-            PushCached(c, own, p);
-        else
-            heap->Free(p);
+        CacheLink(p) = head;
+        CacheMark(p) = key;
+        head = p;
+        ++pushed;
     }
     c.heads[cls] = head;
     SetRoom(c, cls, RoomOf(c, cls) - pushed);
     return blocks[0];
 }
 
-// Gives count blocks of a cache list back to the heap.
+// Gives count blocks of a cache list back to the heap. They leave the list before the lock is
+// taken, as blocks the thread still uses, and go back in address order, so that neighbours are
+// given back (and coalesced) as one.
 [[gnu::noinline]] void FlushCache(ThreadCache& c, uint32_t cls, uint32_t count, MemoryHeap* heap)
 {
-    LockScope lock;
-    if (!heap->IsValid()) {
-        lock.Release();
-        QEL_PANIC("Heap handle is wrong or heap is corrupted");
-    }
     void* blocks[CacheMaxBatch];
     const uint32_t n = std::min({count, CacheMaxBatch, CountOf(c, cls)});
     void* p = c.heads[cls];
@@ -319,6 +324,12 @@ void MakeCacheLive(ThreadCache& c)
     }
     c.heads[cls] = p;
     SetRoom(c, cls, RoomOf(c, cls) + n);
+    std::sort(blocks, blocks + n);
+    LockScope lock;
+    if (!heap->IsValid()) {
+        lock.Release();
+        QEL_PANIC("Heap handle is wrong or heap is corrupted");
+    }
     heap->FreeRun(blocks, n);
 }
 
@@ -475,19 +486,13 @@ ThreadCacheFlusher::~ThreadCacheFlusher()
     if (c.state != ThreadCache::Live)
         return;
     MemoryHeap* heap = g_cacheHeap.load(std::memory_order_acquire);
-    LockScope lock;
-    if (!heap->IsValid()) {
-        lock.Release();
-        QEL_PANIC("Heap handle is wrong or heap is corrupted");
-    }
     for (uint32_t cls = 0; cls < CacheClasses; ++cls) {
-        while (void* p = c.heads[cls]) {
-            c.heads[cls] = CacheLink(p);
-            CacheMark(p) = 0;
-            heap->Free(p);
-        }
-        SetRoom(c, cls, 0);
+        while (c.heads[cls])
+            FlushCache(c, cls, CacheMaxBatch, heap);
     }
+    LockScope lock;
+    for (uint32_t cls = 0; cls < CacheClasses; ++cls)
+        SetRoom(c, cls, 0);
     if (c.prevLive)
         c.prevLive->nextLive = c.nextLive;
     else
