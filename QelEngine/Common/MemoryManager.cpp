@@ -432,19 +432,73 @@ inline bool IsCacheableHeader(uint64_t header, const uint8_t* block)
 // Keeps a freed block of the cache heap in this thread's cache: Done, or NotCached for the locked
 // path to decide, or Foreign for a pointer that is no block of the heap or a block freed twice.
 // Nothing is read before it is known to lie in committed memory of the heap.
-[[gnu::noinline]] CacheFree FreeToCache(void* pointer)
+enum class CachePlace { Outside, NoBlock, Committed };
+
+// Where pointer lies for the lock-free paths: outside the cache heap, inside it where no block can
+// start, or where a block's header and first two user words lie in committed memory of a pool.
+inline CachePlace PlaceInCacheHeap(const void* pointer)
 {
     const CacheHeapRange& range = g_cacheRange;
     const auto* p = static_cast<const uint8_t*>(pointer);
     if (p < range.base || p >= range.end)
-        return CacheFree::NotCached;
+        return CachePlace::Outside;
     const uint8_t* b = p - HeapLayout::BlockHeader;
     const bool inSmall = b < range.commonOrigin;
     const uint8_t* committed = (inSmall ? range.smallCommitted : range.commonCommitted).load(std::memory_order_acquire);
     if ((reinterpret_cast<uintptr_t>(p) & (HeapLayout::MinAlignment - 1)) ||
         b < (inSmall ? range.smallOrigin : range.commonOrigin) || p + 16 > committed)
-        return CacheFree::Foreign; // (a heap without small-block pool has neither origin nor end for it)
+        return CachePlace::NoBlock; // (a heap without small-block pool has neither origin nor end for it)
+    return CachePlace::Committed;
+}
+
+[[gnu::noinline]] CacheFree FreeToCache(void* pointer)
+{
+    switch (PlaceInCacheHeap(pointer)) {
+    case CachePlace::Outside:
+        return CacheFree::NotCached;
+    case CachePlace::NoBlock:
+        return CacheFree::Foreign;
+    case CachePlace::Committed:
+        break;
+    }
     return CacheCheckedBlock(pointer);
+}
+
+// The block size the heap gives a request of size bytes (no larger than HeapLayout::MaxRequest).
+constexpr uint32_t HeapBlockSize(size_t size)
+{
+    return std::max(static_cast<uint32_t>((size + HeapLayout::BlockHeader + HeapLayout::Granularity - 1) &
+                                          ~size_t(HeapLayout::Granularity - 1)),
+                    HeapLayout::MinBlock);
+}
+
+// Whether a used block of the cache heap, not in a thread cache, keeps its place for newSize
+// bytes without the lock: it holds them already and is not so much larger that it should give
+// its tail back. Its size changes only through its owner; a neighbour's free may mark its header
+// under the lock, which the atomic read tolerates. Anything in doubt takes the locked path.
+bool KeepsItsPlace(const void* pointer, size_t newSize)
+{
+    if (newSize > HeapLayout::MaxRequest || PlaceInCacheHeap(pointer) != CachePlace::Committed)
+        return false;
+    const uint8_t* b = static_cast<const uint8_t*>(pointer) - HeapLayout::BlockHeader;
+    const uint64_t header = CacheHeader(b);
+    if (!(header & HeapLayout::UsedBit) || (header >> 32) != uint64_t(b - g_cacheRange.base) ||
+        CacheMark(const_cast<void*>(pointer)) == g_cacheKey)
+        return false;
+    const uint32_t size = static_cast<uint32_t>(header) & HeapLayout::SizeMask;
+    const uint32_t wanted = HeapBlockSize(newSize);
+    return wanted <= size && (size - wanted < HeapLayout::MinBlock || size - wanted <= size / 4);
+}
+
+// What a growing reallocation asks for: a block grown by less than half is likely to grow again
+// by small steps (a string appended to, a list added to), so it gets a quarter more than asked
+// for, which the next steps fill in place without the lock. Growth by larger factors (a buffer
+// doubling its capacity) gets what it asks for.
+size_t GrowthRequest(size_t usable, size_t newSize)
+{
+    if (newSize <= usable || newSize - usable >= usable / 2)
+        return newSize;
+    return std::min(newSize + newSize / 4, HeapLayout::MaxRequest);
 }
 
 // The common case of FreeToCache, without calls: a block of the small-block pool whose list has
@@ -914,6 +968,8 @@ void* MemoryManager::TryReallocate(void* pointer, size_t newSize, MemoryHeap* he
         Deallocate(pointer);
         return nullptr;
     }
+    if (KeepsItsPlace(pointer, newSize))
+        return pointer;
     if (!IsInitialised())
         QEL_ASSERT_MSG(false, ForeignDeallocate);
     LockScope lock;
@@ -922,17 +978,24 @@ void* MemoryManager::TryReallocate(void* pointer, size_t newSize, MemoryHeap* he
         AssertUnlocked(lock, ForeignDeallocate, __FILE__, __LINE__);
     if (!h->IsValid())
         PanicUnlocked(lock, WrongHandle, __FILE__, __LINE__);
-    if (h->Resize(pointer, newSize))
+    const size_t usable = MemoryHeap::UsableSize(pointer);
+    const size_t request = GrowthRequest(usable, newSize);
+    if ((request != newSize && h->Resize(pointer, request)) || h->Resize(pointer, newSize))
         return pointer;
-    const size_t copy = std::min(MemoryHeap::UsableSize(pointer), newSize);
+    const size_t copy = std::min(usable, newSize);
     if (h == g_cacheHeap.load(std::memory_order_relaxed) && !t_defaultHeapOverride &&
         MemoryHeap::BlockMarker(pointer) == 0 && !MemoryHeap::HasFiller(pointer)) {
-        // A plain block of the program's heap moves through the thread cache like new and delete.
+        // A plain block of the program's heap moves through the thread cache like new and delete;
+        // a block too large for the cache is taken under this lock.
+        void* moved = request > CacheMaxRequest ? h->Allocate(request) : nullptr;
         lock.Release();
-        void* moved = AllocateFromCache(newSize);
+        if (!moved && request <= CacheMaxRequest)
+            moved = AllocateFromCache(request);
         if (!moved) {
             LockScope again;
-            moved = h->Allocate(newSize);
+            moved = h->Allocate(request);
+            if (!moved && request != newSize)
+                moved = h->Allocate(newSize);
         }
         if (!moved)
             return nullptr;
@@ -945,7 +1008,10 @@ void* MemoryManager::TryReallocate(void* pointer, size_t newSize, MemoryHeap* he
     }
     uint32_t alignment, offset;
     MemoryHeap::BlockAlignment(pointer, alignment, offset);
-    void* moved = h->Allocate(newSize, alignment, offset, MemoryHeap::BlockMarker(pointer));
+    const uint32_t marker = MemoryHeap::BlockMarker(pointer);
+    void* moved = h->Allocate(request, alignment, offset, marker);
+    if (!moved && request != newSize)
+        moved = h->Allocate(newSize, alignment, offset, marker);
     if (!moved)
         return nullptr;
     // The old block still belongs to the caller, so it is copied without holding the lock.
