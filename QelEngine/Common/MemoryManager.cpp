@@ -464,14 +464,6 @@ inline CachePlace PlaceInCacheHeap(const void* pointer)
     return CacheCheckedBlock(pointer);
 }
 
-// The block size the heap gives a request of size bytes (no larger than HeapLayout::MaxRequest).
-constexpr uint32_t HeapBlockSize(size_t size)
-{
-    return std::max(static_cast<uint32_t>((size + HeapLayout::BlockHeader + HeapLayout::Granularity - 1) &
-                                          ~size_t(HeapLayout::Granularity - 1)),
-                    HeapLayout::MinBlock);
-}
-
 // Whether a used block of the cache heap, not in a thread cache, keeps its place for newSize
 // bytes without the lock: it holds them already and is not so much larger that it should give
 // its tail back. Its size changes only through its owner; a neighbour's free may mark its header
@@ -486,7 +478,7 @@ bool KeepsItsPlace(const void* pointer, size_t newSize)
         CacheMark(const_cast<void*>(pointer)) == g_cacheKey)
         return false;
     const uint32_t size = static_cast<uint32_t>(header) & HeapLayout::SizeMask;
-    const uint32_t wanted = HeapBlockSize(newSize);
+    const uint32_t wanted = HeapLayout::BlockSizeFor(newSize);
     return wanted <= size && (size - wanted < HeapLayout::MinBlock || size - wanted <= size / 4);
 }
 
