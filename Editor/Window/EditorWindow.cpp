@@ -8,8 +8,11 @@
 #include "Editor/Window/EditorState.h"
 #include "Editor/Window/LayerListView.h"
 #include "Editor/Window/ProjectPaths.h"
+#include "Editor/Window/TiledDebris.h"
+#include "src/Common/Debris.h"
 #include "src/Common/Layer.h"
 #include "src/Common/Pixels.h"
+#include "src/Common/RenderQueue.h"
 
 #include "QelEngine/PyraSources/Common/PlatformRenderer.h"
 
@@ -243,31 +246,27 @@ void EditorWindow::RenderScene()
     Qel::Scene& layers = document->GetLayerScene();
     PlaceLayers();
     Layer* main = document->GetMainLayer();
-    const bool objectsShown = main && IsLayerVisible(int(layers.GetChildren().GetIndex(main)));
-    Qel::Scene& objects = document->GetObjectVisuals();
+    // The objects are drawn where the game draws them: in the main layer's queue, over its tiles
+    // and under its level graphics and debris, tinted by its objects colour. The queue holds them
+    // for this frame only, so that the layers' step does not advance them a second time.
+    RenderQueue* const objectQueue = main ? main->GetGameObjects() : nullptr;
+    if (objectQueue) {
+        objectQueue->Clear();
+        objectQueue->Add(&document->GetObjectVisuals(), ObjectsPass);
+        objectQueue->Sort();
+    }
 
     const bool layersShown = layers.IsVisible();
     const Layer* active = GetActiveLayer();
     Qel::Graphic* const shownPreview = active && preview && preview->IsVisible() ? preview : nullptr;
     if (layersShown)
         layers.AcquireResources();
-    if (objectsShown)
-        objects.AcquireResources();
     if (shownPreview)
         shownPreview->AcquireResources();
     renderer.BeginRenderFrame();
-    DrawBackground();
-    layers.RenderStandalone();
-    if (objectsShown) {
-        // The objects live in the main layer's coordinates.
-        const Qel::Aabb2 mainView = LayerViewport(*main, visible).GetViewRect();
-        renderer.PushMatrix(true);
-        renderer.PushMatrix(false);
-        renderer.SetProjection2d(mainView.min, mainView.max);
-        objects.RenderStandalone();
-        renderer.PopMatrix(false);
-        renderer.PopMatrix(true);
-    }
+    DrawBackground(Qel::Color(LevelBackdrop));
+    if (layersShown)
+        DrawLayers();
     if (shownPreview) {
         // In the active layer's own coordinates.
         const Qel::Aabb2 layerView = LayerViewport(*active, visible).GetViewRect();
@@ -282,10 +281,30 @@ void EditorWindow::RenderScene()
     renderer.EndRenderFrame();
     if (shownPreview)
         shownPreview->ReleaseResources();
-    if (objectsShown)
-        objects.ReleaseResources();
     if (layersShown)
         layers.ReleaseResources();
+    if (objectQueue)
+        objectQueue->Clear();
+}
+
+void EditorWindow::DrawLayers()
+{
+    // As the layers' scene draws them, the last first, each with its debris drawn over its whole
+    // view instead of the game's window round the camera.
+    Qel::ActorCollection& children = document->GetLayerScene().GetChildren();
+    for (uint32_t i = children.GetCount(); i-- > 0;) {
+        auto* layer = dynamic_cast<Layer*>(children.Get(i));
+        if (!layer || children.GetTag(i) != 0 || !layer->IsVisible())
+            continue;
+        Qel::ActorCollection& parts = layer->GetChildren();
+        const uint32_t debris = parts.GetIndex(layer->GetDebris());
+        const int32_t tag = parts.GetTag(debris);
+        parts.Set(debris, layer->GetDebris(), HiddenTag);
+        layer->RenderStandalone();
+        parts.Set(debris, layer->GetDebris(), tag);
+        if (tag == 0)
+            TiledDebris::Render(*layer);
+    }
 }
 
 void EditorWindow::PlaceLayers()
@@ -293,8 +312,16 @@ void EditorWindow::PlaceLayers()
     const Qel::Aabb2 visible = GetView().GetVisibleRect();
     const Qel::Vector2 centre = visible.GetCenter();
     for (int i = 0; i < int(document->GetLayerCount()); ++i)
-        if (Layer* layer = GetLayer(i))
+        if (Layer* layer = GetLayer(i)) {
+            // A layer culls a graphic out of the view by the bounds it had when it left, which
+            // nothing in the game changes; here a drag, an edit or an undo may move it back into
+            // the view meanwhile. Every graphic is placed anew.
+            Qel::ActorCollection& graphics = layer->GetLevelGraphics()->GetChildren();
+            for (uint32_t j = 0; j < graphics.GetCount(); ++j)
+                if (graphics.GetTag(j) != 0)
+                    graphics.Set(j, graphics.Get(j), 0);
             layer->SetView(centre.x, centre.y, visible.GetWidth(), visible.GetHeight(), false);
+        }
 }
 
 // Layers -----------------------------------------------------------------------------------------

@@ -39,6 +39,11 @@ class EditorWindow : public QelStudio::RenderWindow, public LevelView {
 public:
     static constexpr int TimerPeriodMs = 20;
     static constexpr int32_t MaxStepMs = 50;
+    // The pass of the main layer's render queue that draws the objects: the game's props' pass.
+    static constexpr int ObjectsPass = 1;
+    // Inside the level, where no layer draws, the view shows what the game shows there: the
+    // colour it clears its frame to. Beyond the level it shows the editor's grey.
+    static constexpr uint32_t LevelBackdrop = 0xFF000000u;
 
     // The level's files live under the project folder. A null clock is the host's.
     EditorWindow(wxWindow* parent, wxWindowID id, const std::string& projectFolder,
@@ -220,6 +225,8 @@ private:
     void LayersChanged();
     // Each layer's view of the visible rectangle.
     void PlaceLayers();
+    // The shown layers, each with its debris drawn over the whole view.
+    void DrawLayers();
 
     // Who got the left button's press that has not been released yet.
     enum class PressOwner { None, View, Tool };

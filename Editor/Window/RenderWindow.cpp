@@ -162,11 +162,11 @@ void RenderWindow::Render()
     renderer.EndRenderFrame();
 }
 
-void RenderWindow::DrawBackground()
+void RenderWindow::DrawBackground(Qel::Color sceneFill)
 {
     Renderer().ClearScreen(Qel::Color(0xFF808080u));
     const Qel::Aabb2& bounds = view.GetSceneBounds();
-    DrawRect(bounds.min, bounds.max, Qel::Color(0xFF404040u), true);
+    DrawRect(bounds.min, bounds.max, sceneFill, true);
     DrawRect(bounds.min, bounds.max, Qel::Color(0xFF000000u), false);
 }
 

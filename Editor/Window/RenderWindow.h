@@ -7,6 +7,8 @@
 #include "Editor/Common/RenderView.h"
 #include "Editor/Common/SpacePan.h"
 
+#include "QelEngine/Common/Color.h"
+
 #include "Host/Gpu/SurfaceHost.h"
 
 #include <optional>
@@ -64,8 +66,10 @@ protected:
     // Whether a press of Space may start a pan now: a subclass refuses while a press of the mouse
     // belongs to something else, which must get its release.
     virtual bool MayStartPan() const { return true; }
+    // The colour the scene bounds are filled with, unless a window says otherwise.
+    static constexpr uint32_t SceneFill = 0xFF404040u;
     // Inside a frame: clears to the background and fills and outlines the scene bounds.
-    void DrawBackground();
+    void DrawBackground(Qel::Color sceneFill = Qel::Color(SceneFill));
 
 private:
     void OnScroll(wxScrollWinEvent& event);

@@ -3,10 +3,11 @@
 // The editor's window tests compare their picture of the same rectangle with it. Objects, the
 // lighting and the drifting debris are left out: the editor shows none of them as the game does.
 //
-//   GameLayerPicture DATA-FOLDER LEVEL CENTRE-X CENTRE-Y WIDTH HEIGHT OUT.png
+//   GameLayerPicture DATA-FOLDER LEVEL CENTRE-X CENTRE-Y WIDTH HEIGHT OUT.png [ZOOM]
 //
 // The centre is in level pixels (256 to the game's world unit), the size in pixels of the
-// picture, one level pixel each. The background is the colour the editor fills a level with.
+// picture, ZOOM of them to a level pixel (1 when left out). The background is the colour the game
+// clears its frame to, which shows where no layer draws.
 
 #include "QelEngine/PyraSources/RendererTestSupport.h"
 
@@ -31,7 +32,7 @@
 
 namespace {
 
-constexpr uint32_t Background = 0xFF404040u;
+constexpr uint32_t Background = 0xFF000000u;
 
 class LayersOnly final : public LevelFileReceiver {
 public:
@@ -53,8 +54,13 @@ bool WritePng(const std::string& path, int width, int height, const std::vector<
 
 int Draw(int argc, char** argv)
 {
-    if (argc != 8) {
-        std::fprintf(stderr, "usage: GameLayerPicture DATA-FOLDER LEVEL CENTRE-X CENTRE-Y WIDTH HEIGHT OUT.png\n");
+    if (argc != 8 && argc != 9) {
+        std::fprintf(stderr, "usage: GameLayerPicture DATA-FOLDER LEVEL CENTRE-X CENTRE-Y WIDTH HEIGHT OUT.png [ZOOM]\n");
+        return 2;
+    }
+    const float zoom = argc == 9 ? std::strtof(argv[8], nullptr) : 1.0f;
+    if (!(zoom >= 0.01f && zoom <= 100.0f)) {
+        std::fprintf(stderr, "GameLayerPicture: a zoom of %s is not drawn\n", argv[8]);
         return 2;
     }
     const float centreX = Pixels::ToGameUnits(std::strtof(argv[3], nullptr));
@@ -80,8 +86,8 @@ int Draw(int argc, char** argv)
         LayersOnly level;
         LevelFileReader reader(argv[2]);
         reader.ReadLayers(level);
-        const float viewWidth = Pixels::ToGameUnits(float(width));
-        const float viewHeight = Pixels::ToGameUnits(float(height));
+        const float viewWidth = Pixels::ToGameUnits(float(width) / zoom);
+        const float viewHeight = Pixels::ToGameUnits(float(height) / zoom);
         for (const auto& entry : level.layers.GetChildren())
             if (auto* layer = Qel::DynamicCast<Layer>(entry.item)) {
                 layer->GetDebris()->SetCount(0);

@@ -262,6 +262,36 @@ wxPGProperty* FindRow(wxPGProperty* parent, const wxString& label)
     return nullptr;
 }
 
+// Opens the colour dialog of a colour row of the pane by the row's button and chooses a colour
+// in it in RGB. The dialog's place on the screen; empty when none opened.
+wxRect ChooseInColourDialog(PropertyEditor& pane, wxPGProperty* row, int red, int green, int blue)
+{
+    EXPECT_TRUE(pane.SelectProperty(row, true));
+    wxYield();
+    wxWindow* button = pane.GetEditorControlSecondary();
+    EXPECT_NE(button, nullptr) << "no button on the row";
+    if (!button)
+        return {};
+    wxRect dialogRect;
+    wxTheApp->CallAfter([&] {
+        for (wxWindow* top : wxTopLevelWindows)
+            if (auto* open = dynamic_cast<wxBetterColourDialog*>(top)) {
+                dialogRect = open->GetScreenRect();
+                if (open->GetModel() != wxBetterColourDialog::ModelRGB)
+                    open->ToggleModel();
+                open->SetComponent(0, red);
+                open->SetComponent(1, green);
+                open->SetComponent(2, blue);
+                open->EndModal(wxID_OK);
+            }
+    });
+    wxCommandEvent pressed(wxEVT_BUTTON, button->GetId());
+    pressed.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(pressed);
+    EXPECT_TRUE(wxDisplay(button).GetClientArea().Contains(dialogRect)) << "the dialog is partly off the screen";
+    return dialogRect;
+}
+
 // One object of the game's list (GameCapture --objects).
 struct ListedObject {
     std::string className, name;
@@ -406,27 +436,7 @@ TEST_F(EditorGameRoundTripGlTest, AnEditedLevelIsReadByTheGameWithItsEditsAndPla
     pane.ShowProperties(light);
     wxPGProperty* colour = row("Color");
     ASSERT_NE(colour, nullptr);
-    ASSERT_TRUE(pane.SelectProperty(colour, true));
-    wxYield();
-    wxWindow* button = pane.GetEditorControlSecondary();
-    ASSERT_NE(button, nullptr);
-    bool dialogShown = false;
-    wxTheApp->CallAfter([&dialogShown] {
-        for (wxWindow* top : wxTopLevelWindows)
-            if (auto* open = dynamic_cast<wxBetterColourDialog*>(top)) {
-                dialogShown = true;
-                if (open->GetModel() != wxBetterColourDialog::ModelRGB)
-                    open->ToggleModel();
-                open->SetComponent(0, 255);
-                open->SetComponent(1, 96);
-                open->SetComponent(2, 16);
-                open->EndModal(wxID_OK);
-            }
-    });
-    wxCommandEvent pressed(wxEVT_BUTTON, button->GetId());
-    pressed.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(pressed);
-    EXPECT_TRUE(dialogShown);
+    EXPECT_FALSE(ChooseInColourDialog(pane, colour, 255, 96, 16).IsEmpty()) << "no colour dialog";
     EXPECT_EQ(light->GetColor().value, 0xFFFF6010u);
     EXPECT_EQ(history.GetPosition(), afterSpin + 1);
     KeepFrame(window, "4-properties");
@@ -543,10 +553,12 @@ TEST_F(EditorGameRoundTripGlTest, AnEditedLevelIsReadByTheGameWithItsEditsAndPla
                                       << "% of its pixels; it is " << (frames / "frame-00030.png");
 }
 
-// A designer's colour for the water layer of the last demo level: the layer picked in the Layers list is
-// what the pane shows, its colour is chosen in the colour dialog of its row, which opens on the
-// screen, and the view shows the layer tinted; Edit > Undo gives the colour and the picture back.
-// The view's pictures stay among the run's outputs.
+// A designer's colours for the last demo level, chosen in the colour dialog of the pane's row,
+// which opens on the screen: the water layer picked in the Layers list, its colour tints the view
+// behind the objects; the main layer's objects colour tints the objects there and nothing else.
+// Edit > Undo gives each colour back and the very picture the view showed before. The level does
+// not step between the pictures, so that they differ only by the colours. The view's pictures stay
+// among the run's outputs.
 TEST_F(EditorGameRoundTripGlTest, ALayersColourChosenInThePaneTintsTheViewAndUndoGivesItBack)
 {
     ChildFrame* document = Open("Data/Levels/Level50.vql");
@@ -555,10 +567,10 @@ TEST_F(EditorGameRoundTripGlTest, ALayersColourChosenInThePaneTintsTheViewAndUnd
     window.SetTimerActive(false);
     // The window laid out in its frame, then the view as it shows after a step of its clock.
     wxYield();
+    wxTimerEvent tick(window.GetTimer());
+    window.OnTimer(tick);
+    window.NotifyIdle();
     const auto picture = [&](const std::string& name) {
-        wxTimerEvent tick(window.GetTimer());
-        window.OnTimer(tick);
-        window.NotifyIdle();
         window.Paint();
         fs::create_directories(outputs);
         const wxImage image = window.GetFrame().ConvertToImage();
@@ -567,24 +579,32 @@ TEST_F(EditorGameRoundTripGlTest, ALayersColourChosenInThePaneTintsTheViewAndUnd
     };
     const wxImage opened = picture("1-opened");
     ASSERT_TRUE(opened.IsOk());
+    const int pixels = opened.GetWidth() * opened.GetHeight();
+    // The pixels that lost blue to a red tint.
+    const auto redder = [&](const wxImage& tinted) {
+        int count = 0;
+        for (int y = 0; y < opened.GetHeight(); ++y)
+            for (int x = 0; x < opened.GetWidth(); ++x)
+                count += tinted.GetBlue(x, y) + 24 < opened.GetBlue(x, y) &&
+                         tinted.GetRed(x, y) >= opened.GetRed(x, y) / 2;
+        return count;
+    };
 
     LevelDocument& level = window.GetDocument();
-    // The water behind the level, which fills the view at the start.
-    const int waterRow = [&] {
+    const auto rowOf = [&](const std::string& name) {
         for (size_t i = 0; i < level.GetLayerCount(); ++i)
-            if (level.GetLayer(i)->GetName() == "Water")
+            if (level.GetLayer(i)->GetName() == name)
                 return int(i);
         return -1;
-    }();
+    };
+    // The water behind the level, which fills the view at the start, and the objects' layer.
+    const int waterRow = rowOf("Water");
     ASSERT_GT(waterRow, 0);
-    Layer& layer = *level.GetLayer(size_t(waterRow));
-    const Qel::Color before = layer.GetColor();
+    const int mainRow = rowOf("Main");
+    ASSERT_GE(mainRow, 0);
+    ASSERT_EQ(level.GetLayer(size_t(mainRow)), level.GetMainLayer());
+    ASSERT_GT(level.GetObjects().GetCount(), 0u);
     PropertyEditor& pane = main->GetPropertyEditor();
-    // Another layer's row first, so that the click on the water's row changes the selection.
-    EditorShellTest::ClickLayerRow(main->GetLayersList(), 0);
-    EXPECT_EQ(pane.GetShownObject(), level.GetLayer(0));
-    EditorShellTest::ClickLayerRow(main->GetLayersList(), waterRow);
-    ASSERT_EQ(pane.GetShownObject(), &layer);
 
     const wxColorProperty::ColourDialog savedDialog = wxColorProperty::GetColourDialog();
     wxColorProperty::SetColourDialog(&wxBetterColourDialog::ChooseForRow);
@@ -592,50 +612,50 @@ TEST_F(EditorGameRoundTripGlTest, ALayersColourChosenInThePaneTintsTheViewAndUnd
         wxColorProperty::ColourDialog dialog;
         ~Restore() { wxColorProperty::SetColourDialog(dialog); }
     } restore{savedDialog};
-    wxPGProperty* colour = FindRow(pane.GetRoot(), "Color");
-    ASSERT_NE(colour, nullptr);
-    ASSERT_TRUE(pane.SelectProperty(colour, true));
-    wxYield();
-    wxWindow* button = pane.GetEditorControlSecondary();
-    ASSERT_NE(button, nullptr);
-    wxRect dialogRect;
-    wxTheApp->CallAfter([&dialogRect] {
-        for (wxWindow* top : wxTopLevelWindows)
-            if (auto* open = dynamic_cast<wxBetterColourDialog*>(top)) {
-                dialogRect = open->GetScreenRect();
-                if (open->GetModel() != wxBetterColourDialog::ModelRGB)
-                    open->ToggleModel();
-                // A deep red: the water loses its blue.
-                open->SetComponent(0, 255);
-                open->SetComponent(1, 40);
-                open->SetComponent(2, 40);
-                open->EndModal(wxID_OK);
-            }
-    });
-    wxCommandEvent pressed(wxEVT_BUTTON, button->GetId());
-    pressed.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(pressed);
-    ASSERT_FALSE(dialogRect.IsEmpty()) << "no colour dialog";
-    EXPECT_TRUE(wxDisplay(button).GetClientArea().Contains(dialogRect)) << "the dialog is partly off the screen";
-    EXPECT_EQ(layer.GetColor().value & 0x00FFFFFFu, 0xFF2828u);
-    EXPECT_EQ(layer.GetColor().GetAlpha(), before.GetAlpha());
+    // Picks the row of the layer in the Layers list, then a deep red in the dialog of its colour row.
+    const auto chooseRed = [&](int layerRow, const char* label) {
+        Layer& layer = *level.GetLayer(size_t(layerRow));
+        // Another layer's row first, so that the click on the layer's row changes the selection.
+        EditorShellTest::ClickLayerRow(main->GetLayersList(), layerRow == 0 ? 1 : 0);
+        EditorShellTest::ClickLayerRow(main->GetLayersList(), layerRow);
+        ASSERT_EQ(pane.GetShownObject(), &layer);
+        wxPGProperty* colour = FindRow(pane.GetRoot(), label);
+        ASSERT_NE(colour, nullptr) << label;
+        ASSERT_FALSE(ChooseInColourDialog(pane, colour, 255, 40, 40).IsEmpty()) << "no colour dialog";
+    };
+
+    // The water's colour.
+    Layer& water = *level.GetLayer(size_t(waterRow));
+    const Qel::Color before = water.GetColor();
+    chooseRed(waterRow, "Color");
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(water.GetColor().value & 0x00FFFFFFu, 0xFF2828u);
+    EXPECT_EQ(water.GetColor().GetAlpha(), before.GetAlpha());
     EXPECT_EQ(window.GetUndoStack().GetPosition(), 1u);
-
-    const wxImage tinted = picture("2-tinted");
     // Over much of the view, the tint takes blue away and leaves red.
-    int redder = 0;
-    for (int y = 0; y < opened.GetHeight(); ++y)
-        for (int x = 0; x < opened.GetWidth(); ++x)
-            redder += tinted.GetBlue(x, y) + 24 < opened.GetBlue(x, y) &&
-                      tinted.GetRed(x, y) >= opened.GetRed(x, y) / 2;
-    EXPECT_GT(double(redder) / double(opened.GetWidth() * opened.GetHeight()), 0.2) << "the tint does not show";
-
+    EXPECT_GT(double(redder(picture("2-tinted"))) / pixels, 0.2) << "the tint does not show";
     Command(wxID_UNDO);
-    EXPECT_EQ(layer.GetColor().value, before.value);
-    EXPECT_EQ(pane.GetShownObject(), &layer);
-    const wxImage undone = picture("3-undone");
-    // The level's lights move on between the pictures: a handful of pixels round them may differ.
-    EXPECT_LT(DifferingShare(undone, opened, 2), 0.0005) << "the view after the undo differs from the opened one";
+    EXPECT_EQ(water.GetColor().value, before.value);
+    EXPECT_EQ(pane.GetShownObject(), &water);
+    EXPECT_EQ(DifferingShare(picture("3-undone"), opened, 0), 0.0) << "the view after the undo differs from the opened one";
+
+    // The objects colour of the main layer: the avatar at the start, in the centre, turns red; the
+    // water and the rest of the level keep their colours.
+    Layer& mainLayer = *level.GetMainLayer();
+    const Qel::Color objectsBefore = mainLayer.GetObjectsColor();
+    chooseRed(mainRow, "Objects color");
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(mainLayer.GetObjectsColor().value & 0x00FFFFFFu, 0xFF2828u);
+    const wxImage objectsTinted = picture("4-objects-tinted");
+    const int tintedObjects = redder(objectsTinted);
+    EXPECT_GT(tintedObjects, 1000) << "the objects colour does not show";
+    EXPECT_LT(DifferingShare(objectsTinted, opened, 2), 0.05) << "more than the objects took the colour";
+    Command(wxID_UNDO);
+    EXPECT_EQ(mainLayer.GetObjectsColor().value, objectsBefore.value);
+    EXPECT_EQ(DifferingShare(picture("5-objects-undone"), opened, 0), 0.0)
+        << "the view after the undo differs from the opened one";
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "Editor/Window/EditTilesetState.h"
 #include "Editor/Window/EditorState.h"
 #include "Editor/Window/LayerListView.h"
+#include "Editor/Window/TiledDebris.h"
 
 #include "tests/Editor/Window/WindowTestSupport.h"
 
@@ -14,17 +15,21 @@
 
 #include "Editor/Common/TileBrush.h"
 #include "src/Common/Debris.h"
+#include "src/Common/GameVariables.h"
 #include "src/Common/Layer.h"
 #include "src/Common/Pixels.h"
 #include "src/Common/TileGrid.h"
 #include "src/Common/Tileset.h"
 
+#include "QelEngine/Common/BundleSystem.h"
 #include "QelEngine/Common/Image.h"
 #include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/Common/Scene.h"
 #include "QelEngine/Common/StringUtils.h"
+#include "QelEngine/Common/TempFolder.h"
 #include "tests/Support/ToolkitPump.h"
 
+#include <wx/image.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
@@ -32,6 +37,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -128,9 +134,29 @@ protected:
         return graphic;
     }
 
+    // Writes a picture of one colour under "Data/" in a folder of the test's own and mounts it:
+    // a stub or a picture that another test drew stays in the texture cache with that test's
+    // device. Mounts are never undone: the folder mounted stays behind empty, after the test.
+    std::string OneColourPicture(const std::string& name, unsigned char red, unsigned char green, unsigned char blue)
+    {
+        if (!pictures) {
+            pictures = std::make_unique<QelTest::TempFolder>();
+            Qel::BundleSystem::Instance().MountPlainBundle(pictures->Path());
+        }
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+            wxImage::AddHandler(new wxPNGHandler);
+        wxImage picture(8, 8);
+        picture.SetRGB(wxRect(0, 0, 8, 8), red, green, blue);
+        const std::string path = "Data/" + name;
+        pictures->Write(path, "");
+        EXPECT_TRUE(picture.SaveFile(pictures->Path() + "/" + path, wxBITMAP_TYPE_PNG)) << path;
+        return path;
+    }
+
     ManualClock clock;
     std::vector<std::string> log;
     FakeLayerList list;
+    std::unique_ptr<QelTest::TempFolder> pictures;
 };
 
 TEST_F(EditorLevelWindowGlTest, LevelStepsOnlyAfterATickAndAnIdleAndAtMostFiftyMilliseconds)
@@ -189,9 +215,9 @@ TEST_F(EditorLevelWindowGlTest, HiddenLayerIsNeitherDrawnNorHit)
     LevelDocument& document = window->GetDocument();
     document.InsertLayer(LevelDocument::MakeLayer("Front"), 0);
     window->RefreshLayerList();
-    // A picture without a file shows the stub's checkerboard, 200 pixels square in the centre.
+    // A picture 200 pixels square in the centre.
     auto* image = new Qel::Image;
-    image->SetTexturePath("Data/NoSuchPicture.png");
+    image->SetTexturePath(OneColourPicture("HiddenLayerPicture.png", 0x90, 0xC0, 0xE0));
     image->SetSize({200, 200});
     image->SetScale(Pixels::SceneScale(1.0f));
     image->SetPivot({0.5f, 0.5f});
@@ -205,7 +231,7 @@ TEST_F(EditorLevelWindowGlTest, HiddenLayerIsNeitherDrawnNorHit)
 
     window->Paint();
     const uint32_t shown = PixelAt(window->GetFrame(), 200, 150);
-    EXPECT_NE(shown, 0xFF404040u);
+    EXPECT_NE(shown, EditorWindow::LevelBackdrop);
     EXPECT_EQ(window->PickGraphic({200, 150}), image);
 
     list.checked[0] = false;
@@ -213,7 +239,7 @@ TEST_F(EditorLevelWindowGlTest, HiddenLayerIsNeitherDrawnNorHit)
     EXPECT_FALSE(window->IsLayerVisible(0));
     EXPECT_TRUE(window->IsLayerVisible(1));
     window->Paint();
-    EXPECT_EQ(PixelAt(window->GetFrame(), 200, 150), 0xFF404040u);
+    EXPECT_EQ(PixelAt(window->GetFrame(), 200, 150), EditorWindow::LevelBackdrop);
     EXPECT_EQ(window->PickGraphic({200, 150}), nullptr);
 
     // Shown again, it draws again; the rows follow the layers.
@@ -229,6 +255,174 @@ TEST_F(EditorLevelWindowGlTest, HiddenLayerIsNeitherDrawnNorHit)
     const std::vector<LayerListView::Row> rows{{"Front", true}, {"Main layer", true}};
     window->RefreshLayerList();
     EXPECT_EQ(list.rows, rows);
+}
+
+// The objects are drawn as the game draws them, in the main layer: tinted by its objects colour,
+// and under the layers in front of it.
+TEST_F(EditorLevelWindowGlTest, ObjectsAreDrawnInTheMainLayerUnderItsObjectsColour)
+{
+    EditorWindow* window = MakeLevelWindow(wxSize(400, 300));
+    LevelDocument& document = window->GetDocument();
+    const Qel::Vector2 centre = window->GetView().GetVisibleRect().GetCenter();
+    // Pictures of one colour with red, green and blue in it, 200 pixels square in the centre.
+    const std::string tinted = OneColourPicture("TintedObject.png", 0x90, 0xC0, 0xE0);
+    const auto stub = [&] {
+        auto* image = new Qel::Image;
+        image->SetTexturePath(tinted);
+        image->SetSize({200, 200});
+        image->SetScale(Pixels::SceneScale(1.0f));
+        image->SetPivot({0.5f, 0.5f});
+        image->SetPosition(centre);
+        image->LoadSources();
+        return image;
+    };
+    // An object's look, as the level's objects hold theirs.
+    document.GetObjectVisuals().GetChildren().Add(stub());
+    const auto paint = [&] {
+        Tick(window);
+        window->NotifyIdle();
+        window->Paint();
+        return window->GetFrame().ConvertToImage();
+    };
+    // A pixel of the object with some blue, which the green tint below takes away and the blue
+    // layer in front keeps.
+    const wxImage first = paint();
+    wxPoint at(-1, -1);
+    for (int y = 60; y < 240 && at.x < 0; ++y)
+        for (int x = 110; x < 290 && at.x < 0; ++x)
+            if (first.GetBlue(x, y) > 0x40)
+                at = wxPoint(x, y);
+    ASSERT_GE(at.x, 0) << "the object is drawn";
+    const auto pixel = [&] { return PixelAt(window->GetFrame(), at.x, at.y); };
+    const uint32_t white = pixel();
+
+    Layer& main = *document.GetMainLayer();
+    main.SetObjectsColor(Qel::Color(0xFF00FF00u));
+    paint();
+    const uint32_t green = pixel();
+    EXPECT_EQ(green, white & 0xFF00FF00u) << "the main layer's objects colour";
+
+    // A layer in front, tinted blue, covers them with its picture.
+    document.InsertLayer(LevelDocument::MakeLayer("Front"), 0);
+    window->RefreshLayerList();
+    Layer& front = *window->GetLayer(0);
+    front.GetLevelGraphics()->GetChildren().Add(stub());
+    front.SetColor(Qel::Color(0xFF0000FFu));
+    paint();
+    const uint32_t covered = pixel();
+    EXPECT_EQ(covered, white & 0xFF0000FFu) << "the front layer over the objects";
+
+    // A hidden main layer hides its objects.
+    main.SetObjectsColor(Qel::Color(0xFFFFFFFFu));
+    window->SetLayerVisible(0, false);
+    paint();
+    EXPECT_EQ(pixel(), white);
+    window->SetLayerVisible(1, false);
+    paint();
+    EXPECT_EQ(pixel(), EditorWindow::LevelBackdrop);
+}
+
+// The layers' drifting specks at the widest zoom: the game's window of specks round the camera
+// is drawn side by side over the whole view, so that every part of the view shows specks, not
+// only a patch in its centre; a field without a window (no game configuration read) shows
+// nothing, where its specks would lie piled on one spot in the centre.
+TEST_F(EditorLevelWindowGlTest, DebrisFillsTheWholeViewAndAFieldWithoutAWindowShowsNone)
+{
+    struct Restore {
+        float width = g_vars.DebrisWindowWidth;
+        float height = g_vars.DebrisWindowHeight;
+        ~Restore()
+        {
+            g_vars.DebrisWindowWidth = width;
+            g_vars.DebrisWindowHeight = height;
+        }
+    } restore;
+    EditorWindow* window = MakeLevelWindow(wxSize(400, 300));
+    window->SetZoom(0);
+    Debris& debris = *window->GetDocument().GetMainLayer()->GetDebris();
+    debris.SetTexturePath(OneColourPicture("WhiteSpeck.png", 0xFF, 0xFF, 0xFF));
+    // Specks of 1.5 units at rest, about 8 pixels at this zoom.
+    debris.SetSpeed({0.0f, 0.0f});
+    debris.SetScale({48.0f, 48.0f});
+    const auto paint = [&](int32_t count) {
+        debris.SetCount(count);
+        Tick(window);
+        window->NotifyIdle();
+        window->Paint();
+        return window->GetFrame().ConvertToImage();
+    };
+
+    constexpr int kCells = 5;
+    struct Case {
+        float width, height;
+        bool shown;
+    };
+    for (const Case& c : {Case{30.0f, 18.0f, true}, Case{0.0f, 0.0f, false}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        g_vars.DebrisWindowWidth = c.width;
+        g_vars.DebrisWindowHeight = c.height;
+        const wxImage empty = paint(0);
+        const wxImage specks = paint(400);
+        ASSERT_EQ(specks.GetSize(), empty.GetSize());
+        // The pixels the specks changed, in each of a grid of cells over the view.
+        std::vector<int> changed(kCells * kCells, 0);
+        for (int y = 0; y < specks.GetHeight(); ++y)
+            for (int x = 0; x < specks.GetWidth(); ++x)
+                if (std::abs(specks.GetRed(x, y) - empty.GetRed(x, y)) > 16 ||
+                    std::abs(specks.GetBlue(x, y) - empty.GetBlue(x, y)) > 16)
+                    ++changed[size_t(y * kCells / specks.GetHeight() * kCells + x * kCells / specks.GetWidth())];
+        for (size_t cell = 0; cell < changed.size(); ++cell)
+            if (c.shown)
+                EXPECT_GT(changed[cell], 0) << "no specks in the cell " << cell % kCells << ", " << cell / kCells;
+            else
+                EXPECT_EQ(changed[cell], 0) << "specks in the cell " << cell % kCells << ", " << cell / kCells;
+    }
+}
+
+// The copies of a window of specks that a view needs: they tile the plane from the window's own
+// place, reach a speck's size beyond the view, and none are made for a window without area or
+// one so small that the view would need thousands.
+TEST(TiledDebrisTest, CopiesTileTheViewFromTheWindow)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Qel::Aabb2 window(-15.0f, -9.0f, 15.0f, 9.0f);
+    struct Case {
+        const char* name;
+        Qel::Aabb2 window, view;
+        size_t copies;
+    } cases[] = {
+        {"view inside the window", window, Qel::Aabb2(-5.0f, -5.0f, 5.0f, 5.0f), 1},
+        {"view near the left edge", window, Qel::Aabb2(-14.0f, -5.0f, 5.0f, 5.0f), 2},
+        {"view of several windows", window, Qel::Aabb2(-60.0f, -40.0f, 60.0f, 40.0f), 25},
+        {"window away from the view", Qel::Aabb2(100.0f, 100.0f, 130.0f, 118.0f), Qel::Aabb2(-5.0f, -5.0f, 5.0f, 5.0f), 1},
+        {"window without width", Qel::Aabb2(2.0f, -9.0f, 2.0f, 9.0f), Qel::Aabb2(-5.0f, -5.0f, 5.0f, 5.0f), 0},
+        {"window a point", Qel::Aabb2(0.0f, 0.0f, 0.0f, 0.0f), Qel::Aabb2(-5.0f, -5.0f, 5.0f, 5.0f), 0},
+        {"window not a number", Qel::Aabb2(nan, -9.0f, 15.0f, 9.0f), Qel::Aabb2(-5.0f, -5.0f, 5.0f, 5.0f), 0},
+        {"window too small for the view", Qel::Aabb2(0.0f, 0.0f, 0.01f, 0.01f), Qel::Aabb2(-5.0f, -5.0f, 5.0f, 5.0f), 0},
+        {"empty view", window, Qel::Aabb2(5.0f, 5.0f, -5.0f, -5.0f), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Qel::Vector2> offsets = TiledDebris::Offsets(c.window, c.view);
+        EXPECT_EQ(offsets.size(), c.copies);
+        EXPECT_LE(offsets.size(), size_t(TiledDebris::MaxCopies));
+        const Qel::Vector2 size = c.window.max - c.window.min;
+        Qel::Aabb2 covered(0.0f, 0.0f, -1.0f, -1.0f);
+        for (const Qel::Vector2& offset : offsets) {
+            // Whole windows apart.
+            EXPECT_FLOAT_EQ(offset.x / size.x, std::round(offset.x / size.x));
+            EXPECT_FLOAT_EQ(offset.y / size.y, std::round(offset.y / size.y));
+            const Qel::Aabb2 copy(c.window.min + offset, c.window.max + offset);
+            covered = covered.IsEmpty() ? copy : Qel::Aabb2(Qel::Vector2(std::min(covered.min.x, copy.min.x), std::min(covered.min.y, copy.min.y)),
+                                                             Qel::Vector2(std::max(covered.max.x, copy.max.x), std::max(covered.max.y, copy.max.y)));
+        }
+        if (!offsets.empty()) {
+            EXPECT_LE(covered.min.x, c.view.min.x);
+            EXPECT_LE(covered.min.y, c.view.min.y);
+            EXPECT_GE(covered.max.x, c.view.max.x);
+            EXPECT_GE(covered.max.y, c.view.max.y);
+        }
+    }
 }
 
 TEST_F(EditorLevelWindowGlTest, LayersListSelectsTheActiveLayerAndTellsTheTool)
@@ -343,15 +537,17 @@ TEST_F(EditorLevelWindowGlTest, MenuCommandsReachTheToolEvenWhilePanning)
     EXPECT_FALSE(window->IsPanning());
 }
 
-// The demo level's start as the level window shows it at zoom 1, a level pixel a pixel, and as the
-// game draws the same world rectangle: the same tiles and graphics in the same places, so the
-// graphics' positions are kept as the file holds them. Objects and the drifting debris, which the
-// editor shows otherwise than the game, are left out of both.
+// The demo level's start as the level window shows it and as the game draws the same world
+// rectangle: at zoom 1, a level pixel a pixel, the same tiles and graphics in the same places, so
+// the graphics' positions are kept as the file holds them; at a wide zoom, the level beyond its
+// water shows what the game shows there, the colour the game clears its frame to, and beyond the
+// level the editor's grey. Objects and the drifting debris, which the editor shows otherwise than
+// the game, are left out of both.
 TEST_F(EditorLevelWindowGlTest, DemoLevelLooksAsTheGameDrawsTheSameRectangle)
 {
     constexpr int kWidth = 640, kHeight = 400;
     constexpr int kTolerance = 8;             // per channel, of 255
-    constexpr double kDifferingShare = 0.002; // of the pixels
+    constexpr double kDifferingShare = 0.002; // of the pixels compared
     const std::string level = "Data/Levels/Level01.vql";
     GameTest::DemoData demo;
     LoadTilesets(false);
@@ -382,53 +578,103 @@ TEST_F(EditorLevelWindowGlTest, DemoLevelLooksAsTheGameDrawsTheSameRectangle)
     while (column > 0 && !rock(column))
         --column;
     ASSERT_GT(column, 0) << "no rock left of the start";
-    window->SetViewCenter({float(column + 1 + grid.GetOffsetX()) * cell, start.y});
-    window->ScrollTo(window->GetView().GetViewOrigin());
     document.GetObjectVisuals().SetVisible(false);
     for (size_t i = 0; i < document.GetLayerCount(); ++i)
         document.GetLayer(i)->GetDebris()->SetCount(0);
-    Tick(window);
-    window->NotifyIdle();
-    window->Paint();
-    const wxImage editor = window->GetFrame().ConvertToImage();
-    ASSERT_EQ(editor.GetWidth(), kWidth);
-    ASSERT_EQ(editor.GetHeight(), kHeight);
-
-    const Qel::Vector2 centre = window->GetView().GetVisibleRect().GetCenter();
-    const std::string picture = demo.HostPath("GameLayers.png");
-    const QelTest::ChildResult game = QelTest::RunChild(
-        {QEL_GAME_LAYER_PICTURE, demo.HostPath(""), level, std::to_string(Pixels::FromGameUnits(centre.x)),
-         std::to_string(Pixels::FromGameUnits(centre.y)),
-         std::to_string(kWidth), std::to_string(kHeight), picture});
-    ASSERT_TRUE(game.exited && game.code == 0) << game.code << " " << game.err;
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
         wxImage::AddHandler(new wxPNGHandler);
-    wxImage expected;
-    ASSERT_TRUE(expected.LoadFile(picture, wxBITMAP_TYPE_PNG));
-    ASSERT_EQ(expected.GetWidth(), kWidth);
-    ASSERT_EQ(expected.GetHeight(), kHeight);
 
-    int differing = 0, shown = 0;
-    std::string first;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            const int d = std::max({std::abs(editor.GetRed(x, y) - expected.GetRed(x, y)),
-                                    std::abs(editor.GetGreen(x, y) - expected.GetGreen(x, y)),
-                                    std::abs(editor.GetBlue(x, y) - expected.GetBlue(x, y))});
-            if (editor.GetRed(x, y) != 0x40 || editor.GetGreen(x, y) != 0x40 || editor.GetBlue(x, y) != 0x40)
-                ++shown;
-            if (d > kTolerance && differing++ == 0)
-                first = std::to_string(x) + ", " + std::to_string(y);
+    const Qel::Color backdrop(EditorWindow::LevelBackdrop);
+    const auto isBackdrop = [&](const wxImage& image, int x, int y) {
+        return std::max({std::abs(image.GetRed(x, y) - backdrop.GetRed()), std::abs(image.GetGreen(x, y) - backdrop.GetGreen()),
+                         std::abs(image.GetBlue(x, y) - backdrop.GetBlue())}) <= kTolerance;
+    };
+    struct Case {
+        int zoomIndex;
+        // The whole level in view, in the centre, with parts of it beyond its water; otherwise the
+        // rock left of the start in the centre.
+        bool wholeLevel;
+    };
+    for (const Case& c : {Case{7, false}, Case{0, true}}) {
+        const float zoom = RenderView::ZoomTable[size_t(c.zoomIndex)];
+        SCOPED_TRACE("zoom " + std::to_string(zoom));
+        window->SetZoom(c.zoomIndex);
+        ASSERT_EQ(window->GetView().GetZoomIndex(), c.zoomIndex);
+        window->SetViewCenter(c.wholeLevel ? window->GetView().GetSceneBounds().GetCenter()
+                                           : Qel::Vector2(float(column + 1 + grid.GetOffsetX()) * cell, start.y));
+        window->ScrollTo(window->GetView().GetViewOrigin());
+        Tick(window);
+        window->NotifyIdle();
+        window->Paint();
+        const wxImage editor = window->GetFrame().ConvertToImage();
+        ASSERT_EQ(editor.GetWidth(), kWidth);
+        ASSERT_EQ(editor.GetHeight(), kHeight);
+
+        const Qel::Aabb2 visible = window->GetView().GetVisibleRect();
+        const Qel::Vector2 centre = visible.GetCenter();
+        const std::string picture = demo.HostPath("GameLayers.png");
+        const QelTest::ChildResult game = QelTest::RunChild(
+            {QEL_GAME_LAYER_PICTURE, demo.HostPath(""), level, std::to_string(Pixels::FromGameUnits(centre.x)),
+             std::to_string(Pixels::FromGameUnits(centre.y)), std::to_string(kWidth), std::to_string(kHeight), picture,
+             std::to_string(zoom)});
+        ASSERT_TRUE(game.exited && game.code == 0) << game.code << " " << game.err;
+        wxImage expected;
+        ASSERT_TRUE(expected.LoadFile(picture, wxBITMAP_TYPE_PNG));
+        ASSERT_EQ(expected.GetWidth(), kWidth);
+        ASSERT_EQ(expected.GetHeight(), kHeight);
+
+        // The pixels of the level; the game knows nothing of the editor's grey beyond it.
+        const Qel::Aabb2& bounds = window->GetView().GetSceneBounds();
+        const auto inLevel = [&](int x, int y) {
+            const float worldX = visible.min.x + (float(x) + 0.5f) / kWidth * (visible.max.x - visible.min.x);
+            const float worldY = visible.min.y + (float(y) + 0.5f) / kHeight * (visible.max.y - visible.min.y);
+            return worldX > bounds.min.x && worldX < bounds.max.x && worldY > bounds.min.y && worldY < bounds.max.y;
+        };
+        // Where the game's layers draw nothing, its frame shows its clear colour: the editor shows
+        // the same in the level, its grey beyond. At the wide zoom the tiles' fine pattern is
+        // sampled otherwise by the two pictures, so that only those places are compared there.
+        int compared = 0, differing = 0, shown = 0, empty = 0, backdropShown = 0, beyond = 0, grey = 0;
+        std::string first;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const bool gameEmpty = isBackdrop(expected, x, y);
+                if (!inLevel(x, y)) {
+                    beyond += gameEmpty;
+                    grey += gameEmpty && editor.GetRed(x, y) == 0x80 && editor.GetGreen(x, y) == 0x80 &&
+                            editor.GetBlue(x, y) == 0x80;
+                    continue;
+                }
+                shown += !gameEmpty;
+                empty += gameEmpty;
+                backdropShown += gameEmpty && isBackdrop(editor, x, y);
+                if (c.wholeLevel)
+                    continue;
+                ++compared;
+                const int d = std::max({std::abs(editor.GetRed(x, y) - expected.GetRed(x, y)),
+                                        std::abs(editor.GetGreen(x, y) - expected.GetGreen(x, y)),
+                                        std::abs(editor.GetBlue(x, y) - expected.GetBlue(x, y))});
+                if (d > kTolerance && differing++ == 0)
+                    first = std::to_string(x) + ", " + std::to_string(y);
+            }
+        // The level shows something there, not only the backdrop.
+        EXPECT_GT(shown, kWidth * kHeight / 8);
+        if (c.wholeLevel) {
+            EXPECT_GT(empty, kWidth * kHeight / 1000) << "no part of the level beyond its water is in view";
+            EXPECT_GT(beyond, kWidth * kHeight / 4);
         }
-    // The level shows something there, not only the background.
-    EXPECT_GT(shown, kWidth * kHeight / 4);
-    EXPECT_LE(differing, int(kDifferingShare * kWidth * kHeight))
-        << "pixels differ by more than " << kTolerance << ", the first at " << first;
-    if (HasFailure()) {
-        const std::string actual = ::testing::TempDir() + "EditorLevel01.png";
-        editor.SaveFile(actual, wxBITMAP_TYPE_PNG);
-        expected.SaveFile(::testing::TempDir() + "GameLevel01.png", wxBITMAP_TYPE_PNG);
-        ADD_FAILURE() << "the pictures are in " << ::testing::TempDir();
+        // All but the edges of what the layers draw, a few pixels wide at the wide zoom, and the
+        // level's outline.
+        EXPECT_GE(backdropShown, empty * 0.8) << "in the level beyond its water";
+        EXPECT_GE(grey, beyond - 2 * (kWidth + kHeight)) << "beyond the level";
+        EXPECT_LE(differing, int(kDifferingShare * compared))
+            << "pixels differ by more than " << kTolerance << ", the first at " << first;
+        if (HasFailure()) {
+            const std::string actual = ::testing::TempDir() + "EditorLevel01.png";
+            editor.SaveFile(actual, wxBITMAP_TYPE_PNG);
+            expected.SaveFile(::testing::TempDir() + "GameLevel01.png", wxBITMAP_TYPE_PNG);
+            ADD_FAILURE() << "the pictures are in " << ::testing::TempDir();
+            return;
+        }
     }
 }
 

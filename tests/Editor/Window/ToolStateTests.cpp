@@ -325,6 +325,42 @@ TEST_F(ToolStateGlTest, DeleteKeyAndPopupMenuRemoveTheSelectionAndRestoreSizeIsN
     EXPECT_EQ(window->GetDocument().GetMainLayer()->GetLevelGraphics()->GetChildren().Get(0), glow);
 }
 
+// A glow dragged to the left, the view scrolled to the right until the glow is out of it, then
+// the drag undone: the glow comes back into the view and shows there; redone, it goes out again.
+// Each step is drawn, so that the layer places its graphics for the view in between.
+TEST_F(ToolStateGlTest, AGraphicBroughtBackIntoTheViewWhileOutOfItShows)
+{
+    MakeLevelWindow();
+    GradientCircle* glow = Glow(50, 600, 200);
+    glow->SetInnerColor(Qel::Color(0xFFFFFFFFu));
+    window->GetDocument().GetMainLayer()->GetLevelGraphics()->GetChildren().Add(glow);
+    const auto paint = [&](int x, int y) {
+        Step();
+        window->Paint();
+        return PixelAt(window->GetFrame(), x, y);
+    };
+    const uint32_t shown = paint(600, 200);
+    ASSERT_NE(shown, EditorWindow::LevelBackdrop);
+
+    LeftDown(600, 200);
+    Move(500, 200, true);
+    Move(100, 200, true);
+    LeftUp(100, 200);
+    ASSERT_EQ(window->GetUndoStack().GetSize(), 1u);
+    EXPECT_EQ(paint(100, 200), shown);
+    // The view from the level's pixel 500 on: the glow's old place is at the view's pixel 100.
+    window->SetViewCenter(World(900, 300));
+    EXPECT_EQ(paint(100, 200), EditorWindow::LevelBackdrop) << "the glow is out of the view";
+
+    window->Undo();
+    EXPECT_EQ(glow->GetPosition(), World(600, 200));
+    EXPECT_EQ(paint(100, 200), shown) << "the glow back in the view";
+    window->Redo();
+    EXPECT_EQ(paint(100, 200), EditorWindow::LevelBackdrop) << "the glow out of the view again";
+    window->Undo();
+    EXPECT_EQ(paint(100, 200), shown);
+}
+
 TEST_F(ToolStateGlTest, ThreeClicksPlaceThreeObjectsWithThePreviewsValuesEachAStep)
 {
     MakeLevelWindow();
@@ -659,10 +695,11 @@ void ToolStateGlTest::ExpectPlacedPictureWhereTheGameDrawsIt(GameTest::DemoData&
     ASSERT_TRUE(expected.LoadFile(picture, wxBITMAP_TYPE_PNG));
     ASSERT_EQ(expected.GetWidth(), kWidth);
     ASSERT_EQ(expected.GetHeight(), kHeight);
-    // The middle of what each draws over the background, and the pixels that differ.
-    const auto off = [](const wxImage& image, int x, int y) {
-        return std::max({std::abs(image.GetRed(x, y) - 0x40), std::abs(image.GetGreen(x, y) - 0x40),
-                         std::abs(image.GetBlue(x, y) - 0x40)}) > kTolerance;
+    // The middle of what each draws over the level's backdrop, and the pixels that differ.
+    const Qel::Color backdrop(EditorWindow::LevelBackdrop);
+    const auto off = [&](const wxImage& image, int x, int y) {
+        return std::max({std::abs(image.GetRed(x, y) - backdrop.GetRed()), std::abs(image.GetGreen(x, y) - backdrop.GetGreen()),
+                         std::abs(image.GetBlue(x, y) - backdrop.GetBlue())}) > kTolerance;
     };
     int differing = 0;
     double sums[2][3] = {};
