@@ -19,51 +19,34 @@ namespace {
 // as long as both exist, whatever the order of the exit-time destruction of statics.
 constexpr const char* OwnerKey = "Host::Os::Window";
 
-// How long a window manager may take to cover the display before full screen counts as refused.
-constexpr uint64_t FullscreenGrantMs = 500;
+// How long the system may take to give a window the area asked for before it counts as refused.
+constexpr uint64_t PlacementGrantMs = 500;
 
-// The size the system really gave the window, where SDL can be asked past its own records: on
-// X11 it reports the size it asked for, even when no window manager is there to grant full
-// screen. False where only SDL's records are known.
-bool SystemWindowSize(SDL_Window* window, int& width, int& height)
+// The area the display server really gave the window, where SDL can be asked past its own
+// records: on X11 it reports the size it asked for, even when no window manager is there to grant
+// full screen. False where only SDL's records are known.
+bool SystemPlacement(SDL_Window* window, Rect& area)
 {
 #if defined(HOST_WITH_X11) && defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+        ::Display* display = info.info.x11.display;
         XWindowAttributes attributes;
-        XSync(info.info.x11.display, False);
-        if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes)) {
-            width = attributes.width;
-            height = attributes.height;
+        XSync(display, False);
+        ::Window child = 0;
+        int x = 0, y = 0;
+        if (XGetWindowAttributes(display, info.info.x11.window, &attributes) &&
+            XTranslateCoordinates(display, info.info.x11.window, attributes.root, 0, 0, &x, &y, &child)) {
+            area = {x, y, attributes.width, attributes.height};
             return true;
         }
     }
 #else
     (void)window;
-    (void)width;
-    (void)height;
+    (void)area;
 #endif
     return false;
-}
-
-// Waits a little for the system to make the window the size of the screen rectangle; false when
-// it is known not to have.
-bool AwaitsFullscreenSize(SDL_Window* window, const Rect& screen)
-{
-    int width = 0, height = 0;
-    if (!SystemWindowSize(window, width, height))
-        return true;
-    const uint64_t until = SDL_GetTicks64() + FullscreenGrantMs;
-    while (width != screen.width || height != screen.height) {
-        if (SDL_GetTicks64() >= until)
-            return false;
-        SDL_Delay(10);
-        SDL_PumpEvents();
-        if (!SystemWindowSize(window, width, height))
-            return true;
-    }
-    return true;
 }
 
 } // namespace
@@ -184,6 +167,25 @@ void Window::SetFramed(bool framed)
         SDL_SetWindowBordered(m_window, framed ? SDL_TRUE : SDL_FALSE);
 }
 
+bool Window::SystemArea(Rect& area) const
+{
+    return m_placementProbe ? m_placementProbe(m_window, area) : SystemPlacement(m_window, area);
+}
+
+bool Window::AwaitsArea(const Rect& wanted) const
+{
+    const uint64_t until = SDL_GetTicks64() + PlacementGrantMs;
+    Rect area;
+    for (;;) {
+        if (!SystemArea(area) || area == wanted)
+            return true;
+        if (SDL_GetTicks64() >= until)
+            return false;
+        SDL_Delay(10);
+        SDL_PumpEvents();
+    }
+}
+
 bool Window::SetFullscreen(bool fullscreen)
 {
     if (fullscreen == m_fullscreen)
@@ -194,12 +196,20 @@ bool Window::SetFullscreen(bool fullscreen)
         if (SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
             return false;
         const Rect screen = index < static_cast<int>(displays.size()) ? displays[index].bounds : m_windowed;
-        // Said yes to and never done (no window manager): refused, and the window stays as it was.
-        if (!AwaitsFullscreenSize(m_window, screen)) {
+        // A window manager grants full screen by giving the window the display. Where none answers
+        // (none runs), the window covers the display itself: frameless, at its origin, its size.
+        if (!AwaitsArea(screen)) {
             SDL_SetWindowFullscreen(m_window, 0);
-            SDL_SetWindowSize(m_window, m_windowed.width, m_windowed.height);
-            SDL_SetWindowPosition(m_window, m_windowed.x, m_windowed.y);
-            return false;
+            SDL_SetWindowBordered(m_window, SDL_FALSE);
+            SDL_SetWindowPosition(m_window, screen.x, screen.y);
+            SDL_SetWindowSize(m_window, screen.width, screen.height);
+            if (!AwaitsArea(screen)) {
+                // Refused both ways: the window stays as it was.
+                SDL_SetWindowBordered(m_window, m_framed ? SDL_TRUE : SDL_FALSE);
+                SDL_SetWindowSize(m_window, m_windowed.width, m_windowed.height);
+                SDL_SetWindowPosition(m_window, m_windowed.x, m_windowed.y);
+                return false;
+            }
         }
         m_screen = screen;
         m_fullscreen = true;

@@ -5,6 +5,7 @@
 #include "Host/Os/Geometry.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -50,7 +51,10 @@ public:
     bool IsFramed() const { return m_framed; }
     void SetFramed(bool framed);
 
-    // Full screen: frameless and covering the whole display it is on. False when the host refused.
+    // Full screen: frameless and covering the whole display it is on. Judged by the area the window
+    // reaches: a window manager grants the request, and where none answers it (none runs) the
+    // window covers the display itself. False when it was refused both ways; the window is then
+    // as it was.
     bool SetFullscreen(bool fullscreen);
     bool IsFullscreen() const { return m_fullscreen; }
 
@@ -81,6 +85,12 @@ public:
     void ConfineCursor(bool confine);
     bool IsCursorConfined() const { return m_confined; }
 
+    // The window's area on the desktop as the system itself has it, which may differ from what SDL
+    // asked for; false where only SDL's records are known. The host asks the display server; a
+    // probe set here answers instead (tests stand in for a window manager with one).
+    using PlacementProbe = std::function<bool(SDL_Window* window, Rect& area)>;
+    void SetPlacementProbe(PlacementProbe probe) { m_placementProbe = std::move(probe); }
+
     // Used by the event pump.
     void NotePointer(int windowX, int windowY);
     void NoteActive(bool active) { m_active = active; }
@@ -89,6 +99,9 @@ public:
 
 private:
     explicit Window(SDL_Window* window);
+    bool SystemArea(Rect& area) const;
+    // Waits a little for the system to give the window that area; false when it is known not to have.
+    bool AwaitsArea(const Rect& area) const;
 
     SDL_Window* m_window = nullptr;
     uint32_t m_id = 0;
@@ -103,6 +116,7 @@ private:
     int m_backHeight = 0;
     int m_pointerX = 0;
     int m_pointerY = 0;
+    PlacementProbe m_placementProbe;
 };
 
 } // namespace Host::Os

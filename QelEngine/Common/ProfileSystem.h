@@ -34,6 +34,9 @@ public:
     // beside it that nothing holds yet, so that it is never written over. The new path, or empty
     // when it could not be moved (or the storage keeps no files).
     virtual std::string KeepDamagedProfile() { return {}; }
+    // Whether a save could be written now: StatusOk, else StatusWriteFailed when the folder the
+    // profile goes to cannot be made or written in. Leaves no file behind.
+    virtual int32_t CheckWritable() { return StatusOk; }
     virtual int32_t Load(MemoryStream& out) = 0;
     virtual int32_t Save(MemoryStream& in) = 0;
     virtual ~ProfileSystem() = default;

@@ -24,6 +24,7 @@
 #include "QelEngine/PyraSources/Common/GameRenderWindow.h"
 
 #include "Host/Os/Cursor.h"
+#include "Host/Os/Process.h"
 
 namespace {
 
@@ -50,6 +51,11 @@ bool EngineServices::TakeSingleInstanceLock()
     // Held until the process ends; the next instance finds it taken.
     static Qel::Win32::Mutex instance(kInstanceMutexName);
     return instance.TryLock();
+}
+
+void EngineServices::ShowMessage(const std::string& caption, const std::string& text)
+{
+    Host::Os::ShowMessageBox(caption, text);
 }
 
 std::string EngineServices::GetBinaryDirectory()
@@ -272,8 +278,10 @@ void EngineServices::StartFreshProfile(const std::string& name)
 void EngineServices::LoadProfiles()
 {
     bool fullscreen = false;
-    if (GetGameData().Load(fullscreen))
+    GameData& data = GetGameData();
+    if (data.Load(fullscreen))
         GetAppListener().GetWindowModes().SetFullscreen(fullscreen);
+    data.CheckStorage();
 }
 
 Qel::Graphic* EngineServices::CreateDebugWindow()

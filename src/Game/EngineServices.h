@@ -8,6 +8,7 @@
 class EngineServices : public GameServices {
 public:
     bool TakeSingleInstanceLock() override;
+    void ShowMessage(const std::string& caption, const std::string& text) override;
     std::string GetBinaryDirectory() override;
     void SetCurrentDirectory(const std::string& folder) override;
     bool FileSystemPathExists(const std::string& path) override;

@@ -296,6 +296,22 @@ std::string GameData::TakeDamagedFileNotice()
     return std::exchange(m_damagedFileKept, std::string());
 }
 
+void GameData::CheckStorage()
+{
+    Qel::ProfileSystem& storage = Storage();
+    m_unwritableStorageNotice.reset();
+    if (IsLevelForced() || storage.CheckWritable() == Qel::ProfileSystem::StatusOk)
+        return;
+    const std::string path = storage.GetProfilePath();
+    Qel::Warning(Qel::Sprintf("The profiles cannot be saved: the folder of \"%s\" cannot be written\n", path.c_str()));
+    m_unwritableStorageNotice = path;
+}
+
+std::optional<std::string> GameData::TakeUnwritableStorageNotice()
+{
+    return std::exchange(m_unwritableStorageNotice, std::nullopt);
+}
+
 std::optional<std::string> GameData::TakeStayingDamagedFileNotice()
 {
     return std::exchange(m_damagedFileStaysNotice, std::nullopt);

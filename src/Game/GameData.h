@@ -92,6 +92,14 @@ public:
     // when none stays.
     std::optional<std::string> TakeStayingDamagedFileNotice();
 
+    // Asks the storage whether a save could be written now; when it could not (the profile folder
+    // is not writable), logs it and keeps the storage's path for TakeUnwritableStorageNotice.
+    // Told at start-up rather than at the first save, which would fail.
+    void CheckStorage();
+    // The path of a storage CheckStorage found unwritable (empty for one that keeps no file),
+    // once. Nothing afterwards, and when it was writable.
+    std::optional<std::string> TakeUnwritableStorageNotice();
+
     // The storage saves and loads go to; null is the engine's (the default). No save to it has
     // failed yet, and no damaged file of it is known.
     void SetStorage(Qel::ProfileSystem* storage)
@@ -99,6 +107,7 @@ public:
         m_storage = storage;
         m_lastSaveFailed = false;
         m_damagedFileStays = false;
+        m_unwritableStorageNotice.reset();
     }
     // Where the storage keeps the profiles (empty for one that keeps no file).
     std::string GetStoragePath() const;
@@ -115,6 +124,7 @@ private:
     std::string m_damagedFileKept;
     bool m_damagedFileStays = false;
     std::optional<std::string> m_damagedFileStaysNotice;
+    std::optional<std::string> m_unwritableStorageNotice;
 };
 
 // The game's one game data, which lives for the whole run.

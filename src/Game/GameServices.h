@@ -33,6 +33,9 @@ public:
     // The program: one instance at a time, its folder and bundles, the settings variables and the
     // application's run loop.
     virtual bool TakeSingleInstanceLock() = 0;
+    // Tells the player something before the game has a window: the system's message box, or the
+    // log where there is no display.
+    virtual void ShowMessage(const std::string& caption, const std::string& text) = 0;
     virtual std::string GetBinaryDirectory() = 0;
     virtual void SetCurrentDirectory(const std::string& folder) = 0;
     // Asks the file system, not the bundles: a file or a folder.

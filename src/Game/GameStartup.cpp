@@ -103,8 +103,10 @@ int GameMain(int argc, char** argv)
 {
     GameServices& services = GameServices::Get();
     if (!services.TakeSingleInstanceLock()) {
-        // The player who started the game again hears why nothing opened.
+        // The player who started the game again is told why nothing opened: no window of this
+        // start shows, so the system's message box tells it.
         Qel::Warning("The game is running already; this second start ends\n");
+        services.ShowMessage("Pelamira", "Pelamira is running already.");
         return 0;
     }
 

@@ -63,6 +63,7 @@ void PostNotice(const std::string& text, const std::string& detail = std::string
 constexpr const char* kNoticeNotSaved = "$NOTICE_NOT_SAVED";
 constexpr const char* kNoticeProfileDamaged = "$HUD_PROFILE_DAMAGED";
 constexpr const char* kNoticeProfileStays = "$NOTICE_PROFILE_STAYS";
+constexpr const char* kNoticeProfileUnwritable = "$NOTICE_PROFILE_UNWRITABLE";
 constexpr const char* kNoticeLevelMissing = "$NOTICE_LEVEL_MISSING";
 // Saves the game data; when the storage fails (which the game data logs), the player is told that
 // the progress was not saved and where it should have gone. Whether it saved.

@@ -4,6 +4,8 @@
 
 #include "GameRun/GameRunChecks.h"
 
+#include "Support/AddressSanitizer.h"
+#include "Support/BossLevelPlay.h"
 #include "Support/DemoLevelSwim.h"
 #include "Support/GameDriver.h"
 
@@ -44,11 +46,13 @@ namespace GameTest::GameRuns {
 
 constexpr int kEscape = 0x1B;
 constexpr int kSpace = 0x20;
+// The random stream's state as the credits give way to the menu (its wallpaper the third).
+constexpr uint32_t kMenuWallpaperSeed = 99999;
 
 inline int ArrowKey(const char* name)
 {
-    const std::map<std::string, int> keys{
-        {"LEFT_ARROW", 0x25}, {"UP_ARROW", 0x26}, {"RIGHT_ARROW", 0x27}, {"DOWN_ARROW", 0x28}};
+    const std::map<std::string, int> keys{{"LEFT_ARROW", 0x25}, {"UP_ARROW", 0x26}, {"RIGHT_ARROW", 0x27},
+                                          {"DOWN_ARROW", 0x28}, {"SPACE", kSpace}};
     return keys.at(name);
 }
 
@@ -253,12 +257,15 @@ inline void WriteLastLevelPlayer()
     data.Clear();
 }
 
-// Run 2, from the player at the story's last level: Play, the stage map, level 50 won outright
-// (the boss's fight is its own classes' tests'), the pop-ups and the results, Continue, the final
+// Run 2, from the player at the story's last level: Play, the stage map, level 50 won through the
+// keys (Support/BossLevelPlay.h), the pop-ups and the results, Continue, the final
 // cut scene, the final credits through their minute (a key before it changes nothing), the menu
 // with the game completed, and the quit.
 inline void LastLevelRun(GameDriver& game, GameRunChecks& checks)
 {
+    using GameTest::LevelPilot;
+    // Game time the last level may take, its house and its fight.
+    constexpr int kLastLevelMs = 400000;
     ASSERT_NE(game.WaitFor<SplashScreen>(), nullptr) << game.LastError();
     game.Key(kSpace);
     Qel::Actor* menu = game.WaitFor<MenuScreen>();
@@ -276,15 +283,39 @@ inline void LastLevelRun(GameDriver& game, GameRunChecks& checks)
     checks.Step("level 50", {"GameScreen"});
     ASSERT_NE(screen->GetLevel(), nullptr);
     EXPECT_EQ(screen->GetLevel()->GetLevelFile(), GetLevelName(49));
-    // The boss's level is won outright: its fight is its own classes' tests'.
-    game.Frames(50);
-    screen->GetLevel()->Complete();
+    // The level played through by keys alone: its stems gathered, its house filled, the urchin's
+    // triggers swum into, the urchin rammed until it dies and the way it opens taken. Its frames
+    // are not drawn: a few minutes of play drawn frame by frame in software took minutes.
+    {
+        LevelPilot pilot([&] { return screen->GetLevel(); }, [&](int ms) { game.Frame(ms); },
+                         [&](const char* key, bool down) {
+                             if (down)
+                                 game.KeyDown(ArrowKey(key));
+                             else
+                                 game.KeyUp(ArrowKey(key));
+                         },
+                         GameTest::FrameClock::Fixed(10));
+        GameTest::BossLevelPlay play(pilot);
+        game.draw = false;
+        const bool won = play.PlayToTheEnd(kLastLevelMs);
+        game.draw = true;
+        pilot.Release();
+        // Under the address checks the heap lays objects out elsewhere and the same keys may take
+        // the level another course: there the run goes on from the level won outright, for the
+        // memory checks of the rest of the game.
+        if (!won && QEL_TEST_UNDER_ASAN)
+            screen->GetLevel()->Complete();
+        else
+            ASSERT_TRUE(won) << "level 50 was not won in " << pilot.ms / 1000 << " s";
+    }
     ASSERT_TRUE(game.RunUntil([&] { return screen->GetLevel() == nullptr; })) << "the won level never ended";
     game.Frames(10);
     EXPECT_GE(CloseAchievementPopUps(game, checks), 1) << "the last level's achievement";
     ASSERT_NE(game.WaitFor<LevelCompleteDialog>(), nullptr) << game.LastError();
     checks.Step("the results", {"LevelCompleteDialog", "GameScreen"});
-    checks.Capture("RunLastResults");
+    // The results show what the play earned, which hangs on its course.
+    if (!QEL_TEST_UNDER_ASAN)
+        checks.Capture("RunLastResults");
     EXPECT_TRUE(IsAchievementUnlocked(AchievementGlowPower));
 
     ASSERT_TRUE(game.Press("BtnContinue")) << game.LastError();
@@ -305,6 +336,9 @@ inline void LastLevelRun(GameDriver& game, GameRunChecks& checks)
     game.Frames(25, 40);
     checks.Step("the final credits, a key pressed before their minute", {"FinalCreditsScreen"});
     game.Frames(int(60000 - (game.ElapsedMs() - creditsFrom)) / 40 + 1, 40);
+    // The menu shows a wallpaper drawn at random: drawn from a stream started here, the picture
+    // does not hang on how the level's play went.
+    Qel::SetRandomSeed(kMenuWallpaperSeed);
     game.Key(kSpace);
     menu = game.WaitFor<MenuScreen>();
     ASSERT_NE(menu, nullptr) << game.LastError();

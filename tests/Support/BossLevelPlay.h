@@ -10,7 +10,7 @@
 //   squad      rams it with a ring wider than its formation, four times, and keeps away otherwise
 //   fighter    stays in its room, sidesteps its charges and rams it while it is stunned
 //   freezer    circles it with the train, whose bullets wear it down, and backs off from its freeze
-//   sonar      circles it with the train between its pings and backs off while it pings
+//   sonar      circles it close with the train, and steps out of a ping's hurting reach
 //   stealth    circles each of its hiding places with the train until it shows, then the exit
 //   scout      swims into the trigger past the house; it joins and ends the level
 //   urchin     its three triggers in turn, then rams it with a ring of four or more while it
@@ -313,8 +313,10 @@ private:
         return Round(freezer.GetPosition(), state == BossFreezer::Idle ? 2.0f : 2.7f);
     }
 
-    // The sonar: the train circles it between its pings; while it pings the avatar keeps beyond
-    // the reach where a ping hurts (farther out it only pushes).
+    // The sonar: the train circles it close, where every friend of it has the sonar within the
+    // reach of its bullets; as a ping spreads the avatar steps out beyond the reach where a ping
+    // hurts (farther out it only pushes), still going round, and comes back in once it passed. A
+    // train that leaves the sonar's reach, or closes into a ring, starts its sweep anew.
     PilotAim Sonar(const BossSonar& sonar)
     {
         const int state = sonar.GetSonarState();
@@ -322,14 +324,15 @@ private:
             return Still(false);
         Avoid(sonar, 0.8f);
         const Qel::Vector2 centre = sonar.GetPosition();
-        const bool near = (At() - centre).GetLength() < 5.0f;
-        if (state == BossSonar::Pinging || (state == BossSonar::Recharging && sonar.GetTimer() < 1.0f))
-            return Round(centre, 3.6f);
-        if (const auto enemy = ToClear(4.0f); near && enemy && (*enemy - centre).GetLength() < 6.0f)
-            return Clear(*enemy);
-        if (Creature* loose = FriendAwayFrom(centre, 0.0f, 6.0f); loose && m_pilot.Friends() < 4)
+        const float away = (At() - centre).GetLength();
+        // Out as the ping starts to spread, until it has passed the avatar.
+        const bool out = state == BossSonar::Pinging && sonar.GetTimer() > 0.6f && sonar.GetPingRadius() < away + 0.3f;
+        if (Creature* loose = FriendAwayFrom(centre, 0.0f, 6.0f); loose && m_pilot.Friends() < 4 && !out)
             return Towards(loose->GetPosition(), false);
-        return Round(centre, 2.2f);
+        const float beyond = g_vars.BossSonarMaxAttackRadius + 0.8f;
+        PilotAim aim = Towards(Circle(centre, out ? beyond : 2.4f, 30.0f), false);
+        aim.direct = away < beyond + 1.5f;
+        return aim;
     }
 
     // The stealth: the train circles its hiding place until it shows itself.

@@ -282,7 +282,8 @@ void GameDriver::Frame(int ms)
     m_session.clock.now += uint64_t(ms) * 1000;
     app.UpdateInput();
     app.Update();
-    app.Render();
+    if (draw)
+        app.Render();
     m_elapsedMs += ms;
     WatchNextScreen();
     if (afterFrame)

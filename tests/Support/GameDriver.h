@@ -129,6 +129,10 @@ public:
 
     // Called after every frame, when set: a script's checks of the running game.
     std::function<void()> afterFrame;
+    // Whether each frame is drawn. A long stretch of play whose frames no one looks at (a level
+    // played through by keys) runs undrawn: drawing a level's frame in software takes far longer
+    // than updating it, and the game's course does not hang on what is drawn.
+    bool draw = true;
 
     // How long each Press took to bring the next screen: the wall time from the frame of the
     // click to the end of the first frame drawn with another screen in front (or for "to" empty,

@@ -62,6 +62,10 @@ public:
     }
 
     bool TakeSingleInstanceLock() override { return Record("TakeSingleInstanceLock"), lockTaken; }
+    void ShowMessage(const std::string& caption, const std::string& text) override
+    {
+        Record("ShowMessage " + caption + ": " + text);
+    }
     std::string GetBinaryDirectory() override { return Record("GetBinaryDirectory"), binaryDirectory; }
     void SetCurrentDirectory(const std::string& folder) override { Record("SetCurrentDirectory " + folder); }
     bool FileSystemPathExists(const std::string& path) override

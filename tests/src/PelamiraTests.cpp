@@ -18,6 +18,8 @@ TEST(PelamiraProgramTest, ASecondInstanceEndsAtOnceWithZero)
     EXPECT_TRUE(second.exited);
     EXPECT_EQ(second.code, 0) << second.err;
     EXPECT_EQ(second.err.find("rendering window"), std::string::npos) << "it opened a window:\n" << second.err;
+    // Without a display the message the player would see in a box goes to the log.
+    EXPECT_NE(second.err.find("Pelamira: Pelamira is running already."), std::string::npos) << second.err;
     if (held)
         running.Unlock();
 }

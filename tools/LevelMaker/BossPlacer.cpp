@@ -51,6 +51,8 @@ constexpr float kHouseClearance = 5.0f;
 // than the room is wide, and a fight lost to them is no fight of the boss's.
 constexpr float kRoomClearance = 8.0f;
 constexpr float kBeholderClearance = 20.0f;
+// The area trigger that starts the fighter.
+constexpr const char* kFighterStart = "FighterStart";
 
 Qel::Vector2 World(const Point& p)
 {
@@ -156,7 +158,9 @@ BossPlacer::BossPlacer(int story, Plan& plan) : m_story(story), m_plan(plan)
         // it: where it would, a smaller one, or one farther on.
         const ChainPlacer before(plan);
         const Point house = before.House();
-        const int largest = Is(kDefendersStory) ? 5 : 4;
+        // The sonar's is wider still: the train circles it just beyond the reach of its pings,
+        // and a ping pushes the avatar out almost to the room's wall.
+        const int largest = Is(kDefendersStory) ? 5 : Is(kSonarStory) ? 6 : 4;
         const Cave uncut = plan.cave;
         auto keepsHouse = [&](size_t index, int radius) {
             plan.cave = uncut;
@@ -317,7 +321,7 @@ std::vector<BossPiece> BossPlacer::Pieces(const ChainPlacer& chain) const
                               i + 1 < steps.size() ? Qel::Sprintf("Race%zu", i + 2) : std::string()});
         pieces.push_back({"AreaTrigger", line.back(), "RaceFinish", "BadSwimmer", ""});
     } else if (Is(kFighterStory)) {
-        pieces.push_back({"AreaTrigger", at(door), "FighterStart", "BadFighter", ""});
+        pieces.push_back({"AreaTrigger", at(door), kFighterStart, "BadFighter", ""});
         pieces.push_back({"BossFighter", m_cell, "BadFighter", "", ""});
     } else if (Is(kFreezerStory)) {
         pieces.push_back({"BossFreezer", m_cell, "BadFreezer", "", ""});
@@ -346,8 +350,13 @@ void BossPlacer::Dress(std::vector<std::unique_ptr<GameObject>>& objects, const 
             object->SetName(piece.name);
         if (!piece.target.empty())
             object->SetTarget(piece.target);
-        if (auto* trigger = Qel::DynamicCast<AreaTrigger>(object.get()))
+        if (auto* trigger = Qel::DynamicCast<AreaTrigger>(object.get())) {
             trigger->SetSize({piece.size, piece.size});
+            // The fighter's trigger waits for the house: a fight started on the way to the house
+            // would go on round the checkpoint the house saves, where the avatar comes back.
+            if (Is(kFighterStory))
+                trigger->SetEnabled(false);
+        }
         if (auto* swimmer = Qel::DynamicCast<BossSwimmer>(object.get()))
             swimmer->SetPathVertex(piece.next);
         if (auto* vertex = Qel::DynamicCast<PathVertex>(object.get()))
@@ -358,7 +367,7 @@ void BossPlacer::Dress(std::vector<std::unique_ptr<GameObject>>& objects, const 
             boss = piece.name;
     }
     // Where the boss's own end closes the level, the house points the way on to the boss; the
-    // race's house starts the race.
+    // race's house starts the race, and the fighter's opens the way into its fight.
     if (HasExit() || boss.empty())
         return;
     for (const auto& object : objects)
@@ -366,6 +375,8 @@ void BossPlacer::Dress(std::vector<std::unique_ptr<GameObject>>& objects, const 
             house->SetGoalTarget(boss);
             if (Is(kRaceStory))
                 house->SetTarget(boss);
+            else if (Is(kFighterStory))
+                house->SetTarget(kFighterStart);
         }
 }
 

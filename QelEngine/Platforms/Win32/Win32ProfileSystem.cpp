@@ -119,6 +119,22 @@ int32_t ProfileSystem::Load(MemoryStream& out)
     return Report(StatusOk);
 }
 
+int32_t ProfileSystem::CheckWritable()
+{
+    if (!m_usable)
+        return Report(StatusWriteFailed);
+    GetProfilePath();
+    Host::Os::AtomicFileWriter probe;
+    if (!Host::Os::MakeFolders(FileSystem::GetDirectoryPart(m_profilePath), PrivateFolder) ||
+        !probe.Begin(m_profilePath, PrivateFile)) {
+        Trace(Sprintf("The profile \"%s\" cannot be written: %s\n", m_profilePath.c_str(),
+                      Host::Os::FileErrorText(Host::Os::LastFileError()).c_str()));
+        return Report(StatusWriteFailed);
+    }
+    probe.Abort();
+    return Report(StatusOk);
+}
+
 int32_t ProfileSystem::Save(MemoryStream& in)
 {
     QEL_ASSERT(in.GetSize() > 0);

@@ -17,6 +17,8 @@ public:
     bool DeleteProfile() override;
     // "<profile>.damaged", else "<profile>.damaged-2" and so on up to -99.
     std::string KeepDamagedProfile() override;
+    // Makes the profile's folder as a save does and writes a temporary file in it, removed at once.
+    int32_t CheckWritable() override;
     int32_t Load(MemoryStream& out) override;
     int32_t Save(MemoryStream& in) override;
 

@@ -65,13 +65,14 @@ MenuScreen::MenuScreen()
     QEL_ASSERT_MSG(menu, "Not a scene: Menu");
     AddParallaxScene(menu);
     CollectParallaxLayers();
-    TellDamagedProfile();
+    TellProfileNotices();
 }
 
-void MenuScreen::TellDamagedProfile()
+void MenuScreen::TellProfileNotices()
 {
     // Here the player sees the progress gone: a profile file that could not be read at start is
     // explained once, with where it went (or that it stays where it was, with nothing saved over).
+    // A profile folder that cannot be written is told here too, before any progress is made.
     GameData& data = GetGameData();
     const std::string kept = data.TakeDamagedFileNotice();
     if (!kept.empty())
@@ -79,6 +80,9 @@ void MenuScreen::TellDamagedProfile()
     if (const std::optional<std::string> staying = data.TakeStayingDamagedFileNotice())
         ScreenFactory::PostNotice(ScreenFactory::kNoticeProfileStays,
                                   staying->empty() ? *staying : "(" + *staying + ")");
+    if (const std::optional<std::string> unwritable = data.TakeUnwritableStorageNotice())
+        ScreenFactory::PostNotice(ScreenFactory::kNoticeProfileUnwritable,
+                                  unwritable->empty() ? *unwritable : "(" + *unwritable + ")");
 }
 
 MenuScreen::~MenuScreen()

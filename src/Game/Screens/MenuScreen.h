@@ -44,7 +44,7 @@ public:
 
 private:
     void FitScreenPanel();
-    void TellDamagedProfile();
+    void TellProfileNotices();
     void PickWallpaper();
     void PollNewPlayerDialog();
     void StartPlaying();

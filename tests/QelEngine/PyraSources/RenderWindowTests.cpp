@@ -8,6 +8,9 @@
 #include "Host/Os/Events.h"
 #include "Host/Os/Window.h"
 
+#include "Support/LogRecorder.h"
+#include "Support/StandInWindowManager.h"
+
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
@@ -185,6 +188,38 @@ TEST_F(RenderWindowGlTest, AModeTheDisplayRefusesLeavesTheWindowWindowed)
     EXPECT_EQ(ClientOf(*window), (Rect{448, 156, 1024, 768}));
     EXPECT_EQ(renderer.calls.back(), "resize 1024x768 windowed");
     VideoSubsystem::Set(&video);
+}
+
+// Full screen is told refused only when the window did not come to cover the display: where no
+// window manager answers the request, the window covers it itself and the game is full screen.
+TEST_F(RenderWindowGlTest, FullScreenIsToldRefusedOnlyWhenTheWindowDidNotCoverTheDisplay)
+{
+    struct Case {
+        const char* system;
+        bool grantsFullScreen;
+        bool followsPlacement;
+        bool fullScreen;
+    };
+    const Case cases[] = {
+        {"a window manager", true, true, true},
+        {"no window manager", false, true, true},
+        {"a window manager that keeps the window's size", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.system);
+        auto window = Make(800, 600, false);
+        QelTest::StandInWindowManager system{{0, 0, 1920, 1080}, c.grantsFullScreen, c.followsPlacement, 0};
+        system.Manage(*window->GetHandle());
+        GameTest::LogRecorder log;
+        window->SetMode(1024, 768, true);
+        EXPECT_EQ(window->IsFullscreen(), c.fullScreen);
+        EXPECT_EQ(window->GetHandle()->IsFullscreen(), c.fullScreen);
+        EXPECT_EQ(log.Text().find("full screen was refused") != std::string::npos, !c.fullScreen) << log.Text();
+        EXPECT_EQ(renderer.calls.back(), c.fullScreen ? "resize 1024x768 full" : "resize 1024x768 windowed");
+        if (c.fullScreen) {
+            EXPECT_EQ(window->GetHandle()->ClientRect(), (Rect{0, 0, 1920, 1080}));
+        }
+    }
 }
 
 TEST_F(RenderWindowGlTest, AWindowLargerThanItsMonitorKeepsItsTopLeftOnIt)

@@ -192,7 +192,9 @@ TEST_F(GameStartupTest, SecondInstanceEndsAtOnce)
     services.lockTaken = false;
     GameTest::LogRecorder log;
     EXPECT_EQ(Run({"-level", "x.vql"}), 0);
-    EXPECT_EQ(services.calls, std::vector<std::string>{"TakeSingleInstanceLock"});
+    EXPECT_EQ(services.calls, (std::vector<std::string>{"TakeSingleInstanceLock",
+                                                        "ShowMessage Pelamira: Pelamira is running already."}))
+        << "the player sees why nothing opened";
     EXPECT_EQ(log.Text(), "Warning: The game is running already; this second start ends\n") << "says why it ends";
 }
 

@@ -150,11 +150,13 @@ constexpr BossRun kRuns[] = {
     {20, "squad", HelperState::Defenders, false, Start::FromCheckpoint},
     {25, "fighter", HelperState::Fighter, false, Start::Fresh},
     {25, "fighter", HelperState::Fighter, true, Start::Fresh},
-    // Played on from the house's checkpoint, the fighter's level is not yet won by this player
-    // within two deaths: the fighter catches it every ten seconds from where it comes back.
+    {25, "fighter", HelperState::Fighter, false, Start::FromCheckpoint},
     {30, "freezer", HelperState::Freezer, false, Start::Fresh},
     {30, "freezer", HelperState::Freezer, true, Start::Fresh},
     {30, "freezer", HelperState::Freezer, false, Start::FromCheckpoint},
+    {35, "sonar", HelperState::Sonar, false, Start::Fresh},
+    {35, "sonar", HelperState::Sonar, true, Start::Fresh},
+    {35, "sonar", HelperState::Sonar, false, Start::FromCheckpoint},
     {40, "stealth", HelperState::Stealth, false, Start::Fresh},
     {40, "stealth", HelperState::Stealth, true, Start::Fresh},
     {40, "stealth", HelperState::Stealth, false, Start::FromCheckpoint},

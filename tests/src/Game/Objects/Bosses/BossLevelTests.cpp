@@ -90,15 +90,19 @@ private:
 TEST_F(BossLevelGlTest, EachBossLevelHoldsItsBossAndWhatItsFightNeeds)
 {
     // The room round the boss (or round each hiding place) where the fight goes on.
+    // A boss started by a trigger the house enables cannot be started on the way to the house,
+    // and so is not under way round the checkpoint the house saves.
     struct Case {
         int story;
         const char* boss;
         int triggers;
+        bool triggersWaitForTheHouse;
         int landmarks;
         float room;
     } const cases[] = {
-        {13, "BossSwimmer", 1, 0, 0.0f}, {24, "BossFighter", 1, 0, 3.5f}, {29, "BossFreezer", 0, 0, 3.5f},
-        {34, "BossSonar", 0, 0, 3.5f},   {39, "BossStealth", 0, 6, 1.5f},
+        {13, "BossSwimmer", 1, false, 0, 0.0f}, {24, "BossFighter", 1, true, 0, 3.5f},
+        {29, "BossFreezer", 0, false, 0, 3.5f}, {34, "BossSonar", 0, false, 0, 3.5f},
+        {39, "BossStealth", 0, false, 6, 1.5f},
     };
     GameTest::LogRecorder log;
     for (const Case& c : cases) {
@@ -108,8 +112,16 @@ TEST_F(BossLevelGlTest, EachBossLevelHoldsItsBossAndWhatItsFightNeeds)
         ASSERT_EQ(objects[c.boss].size(), 1u);
         const std::string name = objects[c.boss][0]->GetName();
         int triggers = 0;
-        for (GameObject* trigger : objects["AreaTrigger"])
-            triggers += trigger->GetTarget() == name ? 1 : 0;
+        const std::vector<GameObject*>& houses = objects["FriendsHouse"];
+        ASSERT_EQ(houses.size(), 1u);
+        for (const GameObjectCollection* list : {&level->GetObjects(), &level->GetInactiveObjects()})
+            for (const auto& entry : *list)
+                if (auto* trigger = Qel::DynamicCast<AreaTrigger>(entry.item); trigger && trigger->GetTarget() == name) {
+                    ++triggers;
+                    EXPECT_EQ(trigger->GetEnabled(), !c.triggersWaitForTheHouse) << trigger->GetName();
+                    EXPECT_EQ(houses[0]->GetTarget() == trigger->GetName(), c.triggersWaitForTheHouse)
+                        << "the house's target " << houses[0]->GetTarget();
+                }
         EXPECT_EQ(triggers, c.triggers);
         int landmarks = 0;
         for (GameObject* landmark : objects["Landmark"])
