@@ -134,6 +134,13 @@ float RandomRange(const Range& range)
     return RandomRange(range.min, range.max);
 }
 
+Qel::Vector2 RandomInSquare(float reach)
+{
+    const float y = RandomRange(-reach, reach);
+    const float x = RandomRange(-reach, reach);
+    return Qel::Vector2(x, y);
+}
+
 bool MoveTowards(float& value, float target, float minimum, float rate, float dt)
 {
     // A target that is no number leaves the value alone; a value that is none takes the target.

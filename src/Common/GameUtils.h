@@ -65,6 +65,10 @@ Qel::Vector2 ClampLength(const Qel::Vector2& v, float maxLength);
 // a + r (b - a), r the next value of random stream 0 (0..1, both ends included).
 float RandomRange(float a, float b);
 float RandomRange(const Range& range);
+// A point of the square from -reach to reach on both axes, from two draws of RandomRange, y's
+// first. Two draws written as one call's arguments would come in whatever order the compiler
+// evaluates them, and builds by different compilers would then play differently.
+Qel::Vector2 RandomInSquare(float reach);
 
 // The approach rule: the step is (|target - value| x rate + minimum) x dt, taken towards the
 // target without passing it. True when the value ends on the target, also when it started there.

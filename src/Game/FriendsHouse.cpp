@@ -84,8 +84,10 @@ void FriendsHouse::TakeFriend(Creature* arrivingFriend)
 {
     Level* level = GetLevel();
     // Each friend scores a little more than the one before, the popup between friend and house.
-    const Vector2 point = (arrivingFriend->GetPosition() + GetPosition()) * 0.5f +
-                          VectorFromAngle(RandomRange(0.0f, 360.0f)) * RandomRange(0.15f, 0.35f);
+    // One draw after the other, whichever compiler built the game.
+    const float distance = RandomRange(0.15f, 0.35f);
+    const float angle = RandomRange(0.0f, 360.0f);
+    const Vector2 point = (arrivingFriend->GetPosition() + GetPosition()) * 0.5f + VectorFromAngle(angle) * distance;
     const int score = GetScore(m_scoreCounter);
     m_scoreCounter = Qel::SaturatingAdd(m_scoreCounter, 1);
     const uint32_t colour = score > 250 ? 0xFFFF2B2Bu : score > 150 ? 0xFFFF49D6u : 0xFFFFFFFFu;
@@ -171,7 +173,8 @@ BubbleWall* FriendsHouse::FindBubbleWall() const
 {
     Level* level = GetLevel();
     if (m_bubbleWallName.empty()) {
-        // The nearest wall of the level, within 500 units.
+        // The nearest wall of the level, within 500 units; a level without one is a level whose
+        // house opens nothing.
         BubbleWall* nearest = nullptr;
         float best = kFarthestWallSquared;
         for (const auto& entry : level->GetObjects()) {
@@ -184,8 +187,6 @@ BubbleWall* FriendsHouse::FindBubbleWall() const
                 nearest = wall;
             }
         }
-        if (!nearest)
-            Qel::Warning("BubbleWall not found!\n");
         return nearest;
     }
     GameObject* object = level->FindObject(m_bubbleWallName);

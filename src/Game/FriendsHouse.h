@@ -58,7 +58,8 @@ public:
     Avatar* GetStationAvatar() const { return m_stationAvatar; }
     // A friend sent here arrived; it removes itself right after.
     void TakeFriend(Creature* arrivingFriend);
-    // The bubble wall this house opens, or null (with a warning).
+    // The bubble wall this house opens: the one named, or without a name the nearest within 500
+    // units; null when there is none (with a warning only for a name that finds no wall).
     BubbleWall* FindBubbleWall() const;
     // Writes n into the counter's texts when it changed.
     void SetCounterText(int n);

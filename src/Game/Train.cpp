@@ -334,7 +334,7 @@ void Train::ActivateSlots(Ring& ring)
         ring.slots[size_t(i)].fadeTimer = 2.0f;
     for (int i = ring.activeSlots; i < active; ++i) {
         Slot& slot = ring.slots[size_t(i)];
-        slot.offset = Pixels::ToGameUnits(Qel::Vector2(RandomRange(-13.0f, 13.0f), RandomRange(-13.0f, 13.0f)));
+        slot.offset = Pixels::ToGameUnits(RandomInSquare(13.0f));
         slot.angle = ring.members[size_t(i)].angle;
         slot.alpha = 0.0f;
     }

@@ -175,8 +175,8 @@ Vector2 WanderPath::NearestFreePosition(const Vector2& point, const Level& level
     if (!found)
         return point;
     const float size = grid->GetCellSize();
-    return Vector2((float(grid->GetOffsetX() + i + 1) + RandomRange(-0.3f, 0.3f)) * size,
-                   (float(grid->GetOffsetY() + j + 1) + RandomRange(-0.3f, 0.3f)) * size);
+    const Vector2 jitter = RandomInSquare(0.3f);
+    return Vector2((float(grid->GetOffsetX() + i + 1) + jitter.x) * size, (float(grid->GetOffsetY() + j + 1) + jitter.y) * size);
 }
 
 void WanderPath::DebugDraw() const

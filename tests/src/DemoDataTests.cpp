@@ -12,6 +12,7 @@
 #include "src/Common/SoundManager.h"
 #include "src/Common/TileGrid.h"
 #include "src/Common/Tileset.h"
+#include "src/Game/Creature.h"
 #include "src/Game/Level.h"
 #include "src/Game/Exit.h"
 #include "src/Game/FriendsHouse.h"
@@ -870,12 +871,32 @@ TEST(DemoDataTest, EveryLevelStartsWithItsAvatarInOneOpenCave)
         const Qel::Vector2 end = avatar->GetPosition();
         const Qel::IntVector2 endCorner = grid->NearestCorner(end.x, end.y);
         EXPECT_TRUE(reached[size_t(endCorner.y) * size_t(width) + size_t(endCorner.x)]) << file;
+
+        // Each house takes a friend sent home from its door, as in play: the house looks for the
+        // bubble wall it opens then.
+        std::vector<FriendsHouse*> houses;
+        std::vector<Creature*> friends;
+        for (const auto& entry : level.GetObjects()) {
+            if (auto* house = Qel::DynamicCast<FriendsHouse>(entry.item))
+                houses.push_back(house);
+            else if (auto* creature = Qel::DynamicCast<Creature>(entry.item);
+                     creature && creature->IsFriend() && !creature->IsInTrain() && creature->GetState() == GameObject::Active)
+                friends.push_back(creature);
+        }
+        for (size_t i = 0; i < houses.size() && i < friends.size(); ++i) {
+            friends[i]->SetPosition(houses[i]->GetPosition());
+            friends[i]->SendToHouse(houses[i]);
+        }
+        for (int frame = 0; frame < 10; ++frame)
+            level.Update(10);
+        for (size_t i = 0; i < houses.size(); ++i)
+            EXPECT_EQ(houses[i]->GetFriendsDelivered(), i < friends.size() ? 1 : 0) << file << ": house " << i;
     }
     UnloadTilesets();
     ReleaseSceneLibraries();
     g_vars = savedVars;
     // Nothing is warned about while the levels load and play: no sound a prop asks its preset for
-    // is missing, no marker a creature plays.
+    // is missing, no marker a creature plays, no bubble wall a house looks for.
     EXPECT_EQ(WithoutLoaderStart(log.Text()), "");
 }
 

@@ -147,14 +147,22 @@ void Scenery::Rocks(SceneryLayer& layer, Random& random)
     const double speed = layer.layer->GetSpeedFactor();
     const double right = m_width * speed + ReachX, floor = m_height * speed + ReachY;
     // Light shafts from above first, so the rocks stand in front of them.
-    for (double x = -ReachX + random.Between(2, 8); x < right; x += random.Between(9, 16))
-        Place(layer, "LightShaft", 256, 768, x, -ReachY + random.Between(11, 13), random.Between(3.5, 5.5),
-              random.Between(11, 13), 0xB0FFFFFF, float(random.Between(-12, 12)));
+    // Each draw is a statement of its own: the order of a call's arguments is the compiler's, and
+    // the data must come out the same from every build. The draws keep the order they have always had.
+    for (double x = -ReachX + random.Between(2, 8); x < right; x += random.Between(9, 16)) {
+        const float rotation = float(random.Between(-12, 12));
+        const double high = random.Between(11, 13), wide = random.Between(3.5, 5.5);
+        const double y = -ReachY + random.Between(11, 13);
+        Place(layer, "LightShaft", 256, 768, x, y, wide, high, 0xB0FFFFFF, rotation);
+    }
     for (double x = -ReachX + random.Between(0, 5); x < right; x += random.Between(6, 11)) {
-        if (random.Unit() < 0.3)
-            Place(layer, "RockArch", 512, 320, x, floor, random.Between(9, 13), random.Between(5.5, 8));
-        else
-            Place(layer, "RockSpire", 256, 512, x, floor, random.Between(3.5, 6), random.Between(8, 13));
+        if (random.Unit() < 0.3) {
+            const double high = random.Between(5.5, 8), wide = random.Between(9, 13);
+            Place(layer, "RockArch", 512, 320, x, floor, wide, high);
+        } else {
+            const double high = random.Between(8, 13), wide = random.Between(3.5, 6);
+            Place(layer, "RockSpire", 256, 512, x, floor, wide, high);
+        }
     }
 }
 
@@ -163,10 +171,14 @@ void Scenery::Growth(SceneryLayer& layer, Random& random)
     const double speed = layer.layer->GetSpeedFactor();
     const double right = m_width * speed + ReachX, floor = m_height * speed + ReachY;
     for (double x = -ReachX + random.Between(0, 3); x < right; x += random.Between(2.5, 5.5)) {
-        if (random.Unit() < 0.35)
-            Place(layer, "Coral", 256, 256, x, floor - random.Between(0, 1.5), random.Between(2.5, 4), random.Between(2.5, 4));
-        else
-            Place(layer, "Kelp", 128, 512, x, floor, random.Between(1.6, 2.4), random.Between(6, 10));
+        if (random.Unit() < 0.35) {
+            const double high = random.Between(2.5, 4), wide = random.Between(2.5, 4);
+            const double y = floor - random.Between(0, 1.5);
+            Place(layer, "Coral", 256, 256, x, y, wide, high);
+        } else {
+            const double high = random.Between(6, 10), wide = random.Between(1.6, 2.4);
+            Place(layer, "Kelp", 128, 512, x, floor, wide, high);
+        }
     }
 }
 
@@ -174,8 +186,10 @@ void Scenery::Fronds(SceneryLayer& layer, Random& random)
 {
     const double speed = layer.layer->GetSpeedFactor();
     const double right = m_width * speed + ReachX, floor = m_height * speed + ReachY;
-    for (double x = -ReachX + random.Between(4, 10); x < right; x += random.Between(10, 18))
-        Place(layer, "Kelp", 128, 512, x, floor, random.Between(2, 2.8), random.Between(5, 8));
+    for (double x = -ReachX + random.Between(4, 10); x < right; x += random.Between(10, 18)) {
+        const double high = random.Between(5, 8), wide = random.Between(2, 2.8);
+        Place(layer, "Kelp", 128, 512, x, floor, wide, high);
+    }
 }
 
 } // namespace LevelMaker

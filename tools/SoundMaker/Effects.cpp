@@ -7,7 +7,9 @@ namespace SoundMaker::Effects {
 
 namespace {
 
-// Adds one bubble: a sine whose pitch rises as it rings out.
+// Adds one bubble: a sine whose pitch rises as it rings out. Callers draw its values in statements of
+// their own, the last argument first: the order of a call's arguments is the compiler's, and the sounds
+// must come out the same from every build.
 void AddBubble(Sound& sound, double start, double pitch, double seconds, double gain, float pan = 0.0f)
 {
     const int64_t first = std::llround(start * sound.Rate());
@@ -70,7 +72,8 @@ Sound Bubbles(uint64_t seed, int count, double pitch, double seconds)
     for (int b = 0; b < count; ++b) {
         const double start = b == 0 ? 0.0 : random.Range(0.0, seconds * 0.6);
         const double length = random.Range(0.05, 0.12);
-        AddBubble(sound, start, pitch * random.Range(0.75, 1.35), length, random.Range(0.5, 1.0));
+        const double gain = random.Range(0.5, 1.0);
+        AddBubble(sound, start, pitch * random.Range(0.75, 1.35), length, gain);
     }
     sound.Normalize(0.8f);
     return sound;
@@ -153,9 +156,11 @@ Sound Gurgle(uint64_t seed)
     Random random(seed);
     Sound sound(Rate, 1, 0.9, false);
     const int count = 4 + random.Below(3);
-    for (int b = 0; b < count; ++b)
-        AddBubble(sound, 0.12 * b + random.Range(0.0, 0.05), random.Range(140.0, 260.0), random.Range(0.1, 0.18),
-                  random.Range(0.5, 1.0));
+    for (int b = 0; b < count; ++b) {
+        const double gain = random.Range(0.5, 1.0), length = random.Range(0.1, 0.18);
+        const double pitch = random.Range(140.0, 260.0), start = 0.12 * b + random.Range(0.0, 0.05);
+        AddBubble(sound, start, pitch, length, gain);
+    }
     sound.Echo(0.07, 0.35f, 0.5f, 900);
     sound.Normalize(0.7f);
     sound.FadeEdges(0.002);
@@ -245,9 +250,11 @@ Sound Rumble(uint64_t seed, double seconds)
     AddNoise(
         sound, random, 0.0, seconds, 0.8, [](double) { return 180.0; },
         [seconds](double t) { return 3.0 * Envelope{0.15, 0.3, 0.7, 0.6}.At(t, seconds - 0.6); }, true);
-    for (int b = 0; b < 14; ++b)
-        AddBubble(sound, random.Range(0.05, seconds - 0.2), random.Range(150.0, 450.0), random.Range(0.06, 0.14),
-                  random.Range(0.2, 0.5));
+    for (int b = 0; b < 14; ++b) {
+        const double gain = random.Range(0.2, 0.5), length = random.Range(0.06, 0.14);
+        const double pitch = random.Range(150.0, 450.0), start = random.Range(0.05, seconds - 0.2);
+        AddBubble(sound, start, pitch, length, gain);
+    }
     sound.Normalize(0.8f);
     sound.FadeEdges(0.003);
     return sound;
@@ -350,9 +357,11 @@ Sound AmbientWater(uint64_t seed, double seconds)
     }
     sound.Normalize(0.5f);
     const int bubbles = int(seconds * 3);
-    for (int b = 0; b < bubbles; ++b)
-        AddBubble(sound, random.Range(0.0, seconds), random.Range(300.0, 900.0), random.Range(0.04, 0.1),
-                  random.Range(0.05, 0.2));
+    for (int b = 0; b < bubbles; ++b) {
+        const double gain = random.Range(0.05, 0.2), length = random.Range(0.04, 0.1);
+        const double pitch = random.Range(300.0, 900.0), start = random.Range(0.0, seconds);
+        AddBubble(sound, start, pitch, length, gain);
+    }
     sound.Normalize(0.6f);
     return sound;
 }

@@ -260,6 +260,24 @@ TEST(RandomRangeTest, StreamZeroSeededRepeatsItselfAndStaysInRange)
     }
 }
 
+TEST(RandomRangeTest, APointOfTheSquareTakesYFromTheFirstDrawAndXFromTheSecond)
+{
+    // The order is the game's, not the compiler's: a build by another compiler plays the same.
+    const struct {
+        uint32_t seed;
+        float reach;
+    } cases[] = {{1, 13.0f}, {77, 0.3f}, {4096, 2.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "seed " << c.seed << " reach " << c.reach);
+        Qel::SetRandomSeed(c.seed, 0);
+        const float first = RandomRange(-c.reach, c.reach);
+        const float second = RandomRange(-c.reach, c.reach);
+        ASSERT_NE(first, second);
+        Qel::SetRandomSeed(c.seed, 0);
+        EXPECT_EQ(RandomInSquare(c.reach), Vector2(second, first));
+    }
+}
+
 TEST(GeometryTest, RayLeavesTheBoxThroughTheSideTriedFirst)
 {
     const Qel::Aabb2 box(0, 0, 10, 10);

@@ -2,6 +2,7 @@
 // avatar's side of it (orbit toggling, losses, checkpoints) is in AvatarTests.
 
 #include "src/Common/GameUtils.h"
+#include "src/Common/Pixels.h"
 #include "src/Game/Creature.h"
 #include "src/Game/Train.h"
 
@@ -165,6 +166,22 @@ TEST_F(TrainTest, OrbitModeTakesTheChainIntoTheRingOneFriendAtATime)
     EXPECT_EQ(train.GetOrbitingFriendCount(), 1);
     Run(1.0f);
     EXPECT_EQ(train.GetChain().size(), 3u);
+}
+
+TEST_F(TrainTest, AFriendEnteringTheRingTakesItsSlotsJitterFromDrawsInTheGamesOrder)
+{
+    // Builds by different compilers put the friend in the same place: the first draw is the
+    // jitter's y, the second its x, up to 13 pixels each way.
+    Attach(1);
+    train.SetOrbitMode(true);
+    Qel::SetRandomSeed(5, 0);
+    for (int frame = 0; frame < 100 && train.GetOrbitingFriendCount() == 0; ++frame)
+        Run(kFrame);
+    ASSERT_EQ(train.GetOrbitingFriendCount(), 1);
+    Qel::SetRandomSeed(5, 0);
+    const float y = RandomRange(-13.0f, 13.0f);
+    const float x = RandomRange(-13.0f, 13.0f);
+    EXPECT_EQ(train.GetFriendRing().slots[0].offset, Pixels::ToGameUnits(Vector2(x, y)));
 }
 
 TEST_F(TrainTest, ACrowdedTrainChangesShapeFaster)

@@ -85,7 +85,7 @@ void Swimmer::NewRoamOffset()
     const Level* level = GetLevel();
     Vector2 offset{0.0f, 0.0f};
     for (int attempt = 0; attempt < kRoamAttempts; ++attempt) {
-        offset = Vector2(RandomRange(-kRoamRange, kRoamRange), RandomRange(-kRoamRange, kRoamRange));
+        offset = RandomInSquare(kRoamRange);
         const float squared = offset.GetSquaredLength();
         if (squared < kRoamMinSquared || squared > kRoamMaxSquared)
             continue;

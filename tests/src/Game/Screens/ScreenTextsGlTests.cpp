@@ -43,15 +43,6 @@ using GameTest::ShellRun;
 // Names a screen may show as they are, in every language: the game's own and the test's player.
 const char* const kNames[] = {"Pelamira", "Ada"};
 
-// A line of the help's pages. Those pages are being rewritten and still hold their lines as written;
-// they take dictionary entries with their new wording, and until then are the one exception.
-bool IsHelpPageLine(const Qel::Actor& actor)
-{
-    const Qel::Actor* page = actor.GetParent();
-    const Qel::Actor* help = page ? page->GetParent() : nullptr;
-    return help && help->GetName() == "Help" && page->GetName().starts_with("Page");
-}
-
 // Whether the text is a number as the screens write them: digits with separators and signs, a
 // count's "x", a stage's ":".
 bool IsNumberText(const std::string& text)
@@ -209,8 +200,6 @@ TEST_F(ScreenTextsGlTest, EveryTextOfAShellSceneIsADictionaryKeyOrANumber)
                 text = button->GetText();
             else
                 return;
-            if (IsHelpPageLine(actor))
-                return;
             ++texts;
             if (text.starts_with("$")) {
                 EXPECT_TRUE(entries.contains(text.substr(1))) << actor.GetName() << ": no dictionary entry " << text;
@@ -232,7 +221,7 @@ TEST_F(ScreenTextsGlTest, EveryScreenShowsTheDictionarysTextsNumbersAndNamesOnly
         int shown = 0;
         ForEachActor(*actor, [&](Qel::Actor& node) {
             std::string text;
-            if (!IsShown(node) || !ShownText(node, text) || IsHelpPageLine(node))
+            if (!IsShown(node) || !ShownText(node, text))
                 return;
             ++shown;
             EXPECT_EQ(Untranslated(text), "") << node.GetName() << " shows \"" << text << "\"";

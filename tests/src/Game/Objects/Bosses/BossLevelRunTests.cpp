@@ -5,7 +5,6 @@
 // rate, and once more from the checkpoint the house saves, with the in-game screen started anew on
 // the player's saved game. Each run is a test of its own (one process each under CTest).
 
-#include "Support/AddressSanitizer.h"
 #include "Support/BossLevelPlay.h"
 #include "Support/DemoScreen.h"
 #include "Support/TestLevel.h"
@@ -101,14 +100,8 @@ TEST_P(BossLevelRunGlTest, GathersFillsTheHouseWinsTheFightAndReachesTheEnd)
         Qel::MemoryStream* game = player->GetSavedGame();
         return game ? std::string(reinterpret_cast<const char*>(game->GetData()), size_t(game->GetSize())) : std::string();
     };
-    // Under the address checks the heap lays objects out elsewhere and the same keys may take the
-    // run another course: there the run is for the memory checks along the way, and the outcome
-    // is held to in the plain build.
-    if (!play.FillTheHouse(kFillTheHouseMs)) {
-        if (QEL_TEST_UNDER_ASAN)
-            GTEST_SKIP() << "under the address checks the run took another course: the house was not filled";
+    if (!play.FillTheHouse(kFillTheHouseMs))
         FAIL() << "the house was not filled in " << pilot.ms / 1000 << " s";
-    }
     const std::string beforeTheHouse = saved();
     // The checkpoint is taken in the frame after the house filled.
     pilot.Drive([&] { return saved() != beforeTheHouse; }, [&] { return play.Next(); }, 1000);
@@ -121,11 +114,8 @@ TEST_P(BossLevelRunGlTest, GathersFillsTheHouseWinsTheFightAndReachesTheEnd)
         ASSERT_TRUE(pilot.HouseFilled()) << "the level went on from elsewhere than the house's checkpoint";
     }
     const int deathsBefore = pilot.deaths;
-    if (!play.PlayToTheEnd(kFightMs)) {
-        if (QEL_TEST_UNDER_ASAN)
-            GTEST_SKIP() << "under the address checks the run took another course: the level was not won";
+    if (!play.PlayToTheEnd(kFightMs))
         FAIL() << "the level was not won in " << pilot.ms / 1000 << " s, " << pilot.deaths << " deaths";
-    }
     Level& level = *pilot.level;
     EXPECT_TRUE(level.IsFinished());
     EXPECT_FALSE(level.IsFailed());

@@ -150,10 +150,12 @@ TEST(BubbleWallTest, AMissingOrWrongWallIsOnlyAWarning)
 {
     struct Case {
         const char* wallName;
+        // None for a house that names no wall: a level without a wall near it is a level whose
+        // house opens nothing.
         const char* warning;
     };
     const Case cases[] = {
-        {"", "Warning: BubbleWall not found!\n"},
+        {"", nullptr},
         {"gone", "Warning: BubbleWall \"gone\" not found!\n"},
         {"mark", "Warning: Object \"mark\" is not a BubbleWall!\n"},
     };
@@ -170,7 +172,10 @@ TEST(BubbleWallTest, AMissingOrWrongWallIsOnlyAWarning)
         Deliver(test, *house);
         EXPECT_TRUE(house->IsFilled()) << "it fills all the same";
         EXPECT_EQ(test.screen.Last("ShowGoalMessage"), "ShowGoalMessage Filled");
-        EXPECT_NE(logged.Text().find(c.warning), std::string::npos) << logged.Text();
+        if (c.warning)
+            EXPECT_NE(logged.Text().find(c.warning), std::string::npos) << logged.Text();
+        else
+            EXPECT_EQ(logged.Text().find("Warning"), std::string::npos) << logged.Text();
     }
 }
 
