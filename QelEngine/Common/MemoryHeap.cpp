@@ -20,13 +20,6 @@ inline uint8_t* BlockOf(const void* pointer)
     return static_cast<uint8_t*>(const_cast<void*>(pointer)) - BlockHeader;
 }
 
-// Block size of a request of size bytes: header added, rounded up, at least the smallest block.
-inline uint32_t BlockSizeFor(size_t size)
-{
-    const uint32_t d = static_cast<uint32_t>((size + BlockHeader + Granularity - 1) & ~size_t(Granularity - 1));
-    return d < MinBlock ? MinBlock : d;
-}
-
 inline uint32_t ListIndex(uint32_t size)
 {
     return size / Granularity;

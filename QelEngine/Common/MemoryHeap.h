@@ -52,6 +52,14 @@ constexpr uint32_t CommonPoolFirstCommit = 0x40000 + MarkerRoom;
 constexpr uint32_t CommitSlack = 0x80000;
 constexpr size_t MaxRequest = 0x3FFF0000; // larger requests cannot be described by a block size
 
+// Block size of a request of size bytes (at most MaxRequest): header added, rounded up, at least
+// the smallest block.
+constexpr uint32_t BlockSizeFor(size_t size)
+{
+    const auto d = static_cast<uint32_t>((size + BlockHeader + Granularity - 1) & ~size_t(Granularity - 1));
+    return d < MinBlock ? MinBlock : d;
+}
+
 // The 32-bit word of a block's header, tag or free-list entry at p.
 inline uint32_t& Word(uint8_t* p)
 {

@@ -94,10 +94,10 @@ struct ThreadCacheFlusher {
 };
 thread_local ThreadCacheFlusher t_cacheFlusher;
 
-// Blocks a list holds at most: 16 KiB of each class (what a thread keeps from other sizes' use),
-// from 16 to 256 blocks; none for classes below the smallest block. A refill takes half.
-constexpr uint32_t CacheClassBytes = 16384;
-constexpr uint32_t CacheMaxLimit = 256;
+// Blocks a list holds at most: 32 KiB of each class (what a thread keeps from other sizes' use),
+// from 16 to 512 blocks; none for classes below the smallest block. A refill takes half.
+constexpr uint32_t CacheClassBytes = 32768;
+constexpr uint32_t CacheMaxLimit = 512;
 constexpr uint32_t CacheMaxBatch = CacheMaxLimit / 2;
 constexpr auto CacheLimits = [] {
     std::array<uint16_t, CacheClasses> limits{};
@@ -242,7 +242,6 @@ struct LockScope {
     bool held = true;
 };
 
-// Takes a batch of blocks of class cls from the heap into the cache; returns one of them.
 // Joins the thread's cache to the live ones on its first use.
 void MakeCacheLive(ThreadCache& c)
 {
@@ -258,56 +257,62 @@ void MakeCacheLive(ThreadCache& c)
     g_liveCaches = &c;
 }
 
+// Takes a batch of blocks of class cls from the heap into the cache; returns one of them. Only
+// the heap's work is done under the lock: the blocks are linked into the list after it, as any
+// block is used by its thread after the heap handed it out.
 [[gnu::noinline]] void* RefillCache(ThreadCache& c, uint32_t cls, MemoryHeap* heap)
 {
     if (c.state == ThreadCache::Unused)
         MakeCacheLive(c);
     const uint32_t batch = CacheLimits[cls] / 2;
-    LockScope lock;
-    if (!heap->IsValid()) {
-        lock.Release();
-        QEL_PANIC("Heap handle is wrong or heap is corrupted");
-    }
-    void* blocks[CacheMaxBatch];
-    const uint32_t got = heap->AllocateRun(CacheBlockBytes(cls), batch, blocks);
-    if (got == 0)
-        return nullptr;
-    // The list is empty, and a batch is half of what it may hold.
     const uint32_t blockSize = cls * HeapLayout::Granularity;
+    void* blocks[CacheMaxBatch];
+    uint32_t got;
+    {
+        LockScope lock;
+        if (!heap->IsValid()) {
+            lock.Release();
+            QEL_PANIC("Heap handle is wrong or heap is corrupted");
+        }
+        got = heap->AllocateRun(CacheBlockBytes(cls), batch, blocks);
+        if (got == 0)
+            return nullptr;
+        // The last block of a run may carry a granule more than the others: it goes to the list
+        // of its own size, or back to the heap.
+        for (uint32_t i = 1; i < got; ++i) {
+            const uint32_t own = BlockSizeOf(blocks[i]) / HeapLayout::Granularity;
+            if (own * HeapLayout::Granularity == blockSize) [[likely]]
+                continue;
+            if (own < CacheClasses && RoomOf(c, own) > 0)
+                PushCached(c, own, blocks[i]);
+            else
+                heap->Free(blocks[i]);
+            blocks[i] = nullptr;
+        }
+    }
+    // The list is empty, and a batch is half of what it may hold.
     const uint64_t key = g_cacheKey;
     void* head = c.heads[cls];
     uint32_t pushed = 0;
     for (uint32_t i = got - 1; i > 0; --i) {
-        void* p = blocks[i];
-        const uint32_t size = BlockSizeOf(p);
-        if (size == blockSize) [[likely]] {
-            CacheLink(p) = head;
-            CacheMark(p) = key;
-            head = p;
-            ++pushed;
+        void* const p = blocks[i];
+        if (!p) [[unlikely]]
             continue;
-        }
-        // The last block of a run may carry a granule more than the others: it goes to the list
-        // of its own size, or back to the heap.
-        const uint32_t own = size / HeapLayout::Granularity;
-        if (own < CacheClasses && RoomOf(c, own) > 0)
-            PushCached(c, own, p);
-        else
-            heap->Free(p);
+        CacheLink(p) = head;
+        CacheMark(p) = key;
+        head = p;
+        ++pushed;
     }
     c.heads[cls] = head;
     SetRoom(c, cls, RoomOf(c, cls) - pushed);
     return blocks[0];
 }
 
-// Gives count blocks of a cache list back to the heap.
+// Gives count blocks of a cache list back to the heap. They leave the list before the lock is
+// taken, as blocks the thread still uses, and go back in address order, so that neighbours are
+// given back (and coalesced) as one.
 [[gnu::noinline]] void FlushCache(ThreadCache& c, uint32_t cls, uint32_t count, MemoryHeap* heap)
 {
-    LockScope lock;
-    if (!heap->IsValid()) {
-        lock.Release();
-        QEL_PANIC("Heap handle is wrong or heap is corrupted");
-    }
     void* blocks[CacheMaxBatch];
     const uint32_t n = std::min({count, CacheMaxBatch, CountOf(c, cls)});
     void* p = c.heads[cls];
@@ -319,6 +324,12 @@ void MakeCacheLive(ThreadCache& c)
     }
     c.heads[cls] = p;
     SetRoom(c, cls, RoomOf(c, cls) + n);
+    std::sort(blocks, blocks + n);
+    LockScope lock;
+    if (!heap->IsValid()) {
+        lock.Release();
+        QEL_PANIC("Heap handle is wrong or heap is corrupted");
+    }
     heap->FreeRun(blocks, n);
 }
 
@@ -421,19 +432,65 @@ inline bool IsCacheableHeader(uint64_t header, const uint8_t* block)
 // Keeps a freed block of the cache heap in this thread's cache: Done, or NotCached for the locked
 // path to decide, or Foreign for a pointer that is no block of the heap or a block freed twice.
 // Nothing is read before it is known to lie in committed memory of the heap.
-[[gnu::noinline]] CacheFree FreeToCache(void* pointer)
+enum class CachePlace { Outside, NoBlock, Committed };
+
+// Where pointer lies for the lock-free paths: outside the cache heap, inside it where no block can
+// start, or where a block's header and first two user words lie in committed memory of a pool.
+inline CachePlace PlaceInCacheHeap(const void* pointer)
 {
     const CacheHeapRange& range = g_cacheRange;
     const auto* p = static_cast<const uint8_t*>(pointer);
     if (p < range.base || p >= range.end)
-        return CacheFree::NotCached;
+        return CachePlace::Outside;
     const uint8_t* b = p - HeapLayout::BlockHeader;
     const bool inSmall = b < range.commonOrigin;
     const uint8_t* committed = (inSmall ? range.smallCommitted : range.commonCommitted).load(std::memory_order_acquire);
     if ((reinterpret_cast<uintptr_t>(p) & (HeapLayout::MinAlignment - 1)) ||
         b < (inSmall ? range.smallOrigin : range.commonOrigin) || p + 16 > committed)
-        return CacheFree::Foreign; // (a heap without small-block pool has neither origin nor end for it)
+        return CachePlace::NoBlock; // (a heap without small-block pool has neither origin nor end for it)
+    return CachePlace::Committed;
+}
+
+[[gnu::noinline]] CacheFree FreeToCache(void* pointer)
+{
+    switch (PlaceInCacheHeap(pointer)) {
+    case CachePlace::Outside:
+        return CacheFree::NotCached;
+    case CachePlace::NoBlock:
+        return CacheFree::Foreign;
+    case CachePlace::Committed:
+        break;
+    }
     return CacheCheckedBlock(pointer);
+}
+
+// Whether a used block of the cache heap, not in a thread cache, keeps its place for newSize
+// bytes without the lock: it holds them already and is not so much larger that it should give
+// its tail back. Its size changes only through its owner; a neighbour's free may mark its header
+// under the lock, which the atomic read tolerates. Anything in doubt takes the locked path.
+bool KeepsItsPlace(const void* pointer, size_t newSize)
+{
+    if (newSize > HeapLayout::MaxRequest || PlaceInCacheHeap(pointer) != CachePlace::Committed)
+        return false;
+    const uint8_t* b = static_cast<const uint8_t*>(pointer) - HeapLayout::BlockHeader;
+    const uint64_t header = CacheHeader(b);
+    if (!(header & HeapLayout::UsedBit) || (header >> 32) != uint64_t(b - g_cacheRange.base) ||
+        CacheMark(const_cast<void*>(pointer)) == g_cacheKey)
+        return false;
+    const uint32_t size = static_cast<uint32_t>(header) & HeapLayout::SizeMask;
+    const uint32_t wanted = HeapLayout::BlockSizeFor(newSize);
+    return wanted <= size && (size - wanted < HeapLayout::MinBlock || size - wanted <= size / 4);
+}
+
+// What a growing reallocation asks for: a block grown by less than half is likely to grow again
+// by small steps (a string appended to, a list added to), so it gets a quarter more than asked
+// for, which the next steps fill in place without the lock. Growth by larger factors (a buffer
+// doubling its capacity) gets what it asks for.
+size_t GrowthRequest(size_t usable, size_t newSize)
+{
+    if (newSize <= usable || newSize - usable >= usable / 2)
+        return newSize;
+    return std::min(newSize + newSize / 4, HeapLayout::MaxRequest);
 }
 
 // The common case of FreeToCache, without calls: a block of the small-block pool whose list has
@@ -475,19 +532,13 @@ ThreadCacheFlusher::~ThreadCacheFlusher()
     if (c.state != ThreadCache::Live)
         return;
     MemoryHeap* heap = g_cacheHeap.load(std::memory_order_acquire);
-    LockScope lock;
-    if (!heap->IsValid()) {
-        lock.Release();
-        QEL_PANIC("Heap handle is wrong or heap is corrupted");
-    }
     for (uint32_t cls = 0; cls < CacheClasses; ++cls) {
-        while (void* p = c.heads[cls]) {
-            c.heads[cls] = CacheLink(p);
-            CacheMark(p) = 0;
-            heap->Free(p);
-        }
-        SetRoom(c, cls, 0);
+        while (c.heads[cls])
+            FlushCache(c, cls, CacheMaxBatch, heap);
     }
+    LockScope lock;
+    for (uint32_t cls = 0; cls < CacheClasses; ++cls)
+        SetRoom(c, cls, 0);
     if (c.prevLive)
         c.prevLive->nextLive = c.nextLive;
     else
@@ -909,6 +960,8 @@ void* MemoryManager::TryReallocate(void* pointer, size_t newSize, MemoryHeap* he
         Deallocate(pointer);
         return nullptr;
     }
+    if (KeepsItsPlace(pointer, newSize))
+        return pointer;
     if (!IsInitialised())
         QEL_ASSERT_MSG(false, ForeignDeallocate);
     LockScope lock;
@@ -917,17 +970,24 @@ void* MemoryManager::TryReallocate(void* pointer, size_t newSize, MemoryHeap* he
         AssertUnlocked(lock, ForeignDeallocate, __FILE__, __LINE__);
     if (!h->IsValid())
         PanicUnlocked(lock, WrongHandle, __FILE__, __LINE__);
-    if (h->Resize(pointer, newSize))
+    const size_t usable = MemoryHeap::UsableSize(pointer);
+    const size_t request = GrowthRequest(usable, newSize);
+    if ((request != newSize && h->Resize(pointer, request)) || h->Resize(pointer, newSize))
         return pointer;
-    const size_t copy = std::min(MemoryHeap::UsableSize(pointer), newSize);
+    const size_t copy = std::min(usable, newSize);
     if (h == g_cacheHeap.load(std::memory_order_relaxed) && !t_defaultHeapOverride &&
         MemoryHeap::BlockMarker(pointer) == 0 && !MemoryHeap::HasFiller(pointer)) {
-        // A plain block of the program's heap moves through the thread cache like new and delete.
+        // A plain block of the program's heap moves through the thread cache like new and delete;
+        // a block too large for the cache is taken under this lock.
+        void* moved = request > CacheMaxRequest ? h->Allocate(request) : nullptr;
         lock.Release();
-        void* moved = AllocateFromCache(newSize);
+        if (!moved && request <= CacheMaxRequest)
+            moved = AllocateFromCache(request);
         if (!moved) {
             LockScope again;
-            moved = h->Allocate(newSize);
+            moved = h->Allocate(request);
+            if (!moved && request != newSize)
+                moved = h->Allocate(newSize);
         }
         if (!moved)
             return nullptr;
@@ -940,7 +1000,10 @@ void* MemoryManager::TryReallocate(void* pointer, size_t newSize, MemoryHeap* he
     }
     uint32_t alignment, offset;
     MemoryHeap::BlockAlignment(pointer, alignment, offset);
-    void* moved = h->Allocate(newSize, alignment, offset, MemoryHeap::BlockMarker(pointer));
+    const uint32_t marker = MemoryHeap::BlockMarker(pointer);
+    void* moved = h->Allocate(request, alignment, offset, marker);
+    if (!moved && request != newSize)
+        moved = h->Allocate(newSize, alignment, offset, marker);
     if (!moved)
         return nullptr;
     // The old block still belongs to the caller, so it is copied without holding the lock.

@@ -28,7 +28,9 @@ public:
     static void* TryAllocateAligned(size_t size, size_t alignment, MemoryHeap* heap = nullptr);
     // As the C library's realloc: a null pointer allocates from heap, size 0 frees and gives
     // null; grows or shrinks in place when possible, else moves within the block's heap; null on
-    // failure with the old block intact.
+    // failure with the old block intact. A block grown by less than half gets a quarter more room
+    // than asked for (GetBlockSize tells); a block of the default heap shrunk by a quarter or less
+    // keeps its size.
     static void* TryReallocate(void* pointer, size_t newSize, MemoryHeap* heap = nullptr);
     static void* Reallocate(void* pointer, size_t newSize, MemoryHeap* heap = nullptr);
     // Frees; null is ignored. A pointer that is not a block of a heap is a fatal error.

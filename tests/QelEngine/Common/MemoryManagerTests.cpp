@@ -9,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <random>
 #include <spawn.h>
@@ -184,6 +186,171 @@ TEST(MemoryManager, ReallocateKeepsAlignmentAndMarker)
     EXPECT_EQ(MemoryHeap::BlockMarker(crtMoved), HeapLayout::UntrackedBit);
     MemoryManager::Deallocate(crtMoved);
     MemoryManager::Deallocate(crtBlocker);
+}
+
+namespace {
+
+void FillPattern(unsigned char* p, size_t size, unsigned seed)
+{
+    for (size_t i = 0; i < size; ++i)
+        p[i] = static_cast<unsigned char>(seed + i * 7);
+}
+
+// The first index where p differs from its pattern, or size.
+size_t PatternEnd(const unsigned char* p, size_t size, unsigned seed)
+{
+    for (size_t i = 0; i < size; ++i) {
+        if (p[i] != static_cast<unsigned char>(seed + i * 7))
+            return i;
+    }
+    return size;
+}
+
+} // namespace
+
+TEST(MemoryManager, ReallocateInTheDefaultHeapKeepsTheBytesAndTheRoom)
+{
+    // Each case reallocates a block of the program's heap, filled with a pattern, from one size to
+    // another: the bytes both sizes hold survive, the block holds the new size, and a block grown
+    // by a little has room for the next steps, where a doubled one has only what it asked for.
+    enum class Room { Kept, GivenBack, ForNextSteps, AsAsked };
+    struct Case {
+        size_t from, to;
+        Room room;
+    };
+    const Case cases[] = {
+        {100, 104, Room::Kept},           // within the block's granule
+        {104, 105, Room::ForNextSteps},   // one byte past the block
+        {100, 150, Room::ForNextSteps},   // an append
+        {900, 1100, Room::ForNextSteps},  // past the sizes the thread caches take
+        {20000, 21000, Room::ForNextSteps},
+        {300, 600, Room::AsAsked},        // doubling
+        {6000, 12000, Room::AsAsked},
+        {1000, 960, Room::Kept},          // a little less
+        {40000, 36000, Room::Kept},
+        {1000, 40, Room::GivenBack},      // much less
+        {40000, 100, Room::GivenBack},
+    };
+    {
+        SCOPED_TRACE("the test framework's first trace on this thread keeps a list");
+        MemoryManager::Deallocate(MemoryManager::Allocate(16)); // and this thread's cache is live
+    }
+    const size_t allocated = MemoryManager::GetHeapAllocateSize();
+    unsigned seed = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to << " bytes");
+        auto* p = static_cast<unsigned char*>(MemoryManager::Allocate(c.from));
+        void* blocker = MemoryManager::Allocate(16); // no free top right behind, as a rule
+        const size_t before = MemoryManager::GetBlockSize(p);
+        FillPattern(p, c.from, ++seed);
+        auto* q = static_cast<unsigned char*>(MemoryManager::Reallocate(p, c.to));
+        const size_t after = MemoryManager::GetBlockSize(q);
+        EXPECT_EQ(PatternEnd(q, std::min(c.from, c.to), seed), std::min(c.from, c.to)) << "bytes kept";
+        EXPECT_GE(after, c.to);
+        switch (c.room) {
+        case Room::Kept:
+            EXPECT_EQ(q, p);
+            EXPECT_EQ(after, before);
+            break;
+        case Room::GivenBack:
+            EXPECT_EQ(q, p) << "shrinks in place";
+            EXPECT_LT(after, c.to + 32);
+            break;
+        case Room::ForNextSteps: {
+            EXPECT_GE(after, c.to + c.to / 4);
+            // The steps that follow fill that room in place.
+            FillPattern(q, c.to, seed);
+            const size_t next = c.to + c.to / 8;
+            EXPECT_EQ(MemoryManager::Reallocate(q, next), q);
+            EXPECT_EQ(PatternEnd(q, c.to, seed), c.to);
+            EXPECT_EQ(MemoryManager::GetBlockSize(q), after);
+            break;
+        }
+        case Room::AsAsked:
+            EXPECT_LT(after, c.to + 32);
+            break;
+        }
+        MemoryManager::Deallocate(q);
+        MemoryManager::Deallocate(blocker);
+    }
+    EXPECT_EQ(MemoryManager::GetHeapAllocateSize(), allocated);
+    EXPECT_EQ(MemoryManager::CheckHeap(), nullptr);
+}
+
+TEST(MemoryManager, ThreadsFreeAndReallocateEachOthersBlocks)
+{
+    // Four threads in a ring: each makes blocks of the sizes the thread caches take and of larger
+    // ones, hands them to the next, and checks, reallocates and frees the blocks it is handed,
+    // so that every cache gives back blocks of another thread's refills. Nothing is lost or
+    // counted twice once the threads have ended.
+    constexpr int Threads = 4;
+    constexpr int BlocksEach = 6000;
+    struct Block {
+        unsigned char* p;
+        size_t size;
+        unsigned seed;
+    };
+    struct Mailbox {
+        std::mutex lock;
+        std::vector<Block> blocks;
+    };
+    const size_t allocated = MemoryManager::GetHeapAllocateSize();
+    std::atomic<int> damaged{0};
+    {
+        std::vector<Mailbox> mailboxes(Threads);
+        for (Mailbox& m : mailboxes)
+            m.blocks.reserve(BlocksEach);
+        std::atomic<int> sent{0};
+        auto work = [&](int t) {
+            std::mt19937 random(100 + t);
+            std::vector<Block> handed;
+            int made = 0;
+            while (made < BlocksEach || sent.load() < Threads * BlocksEach) {
+                if (made < BlocksEach) {
+                    const size_t size = random() % 8 ? 1 + random() % 1000 : 1001 + random() % 6000;
+                    Block b{static_cast<unsigned char*>(MemoryManager::Allocate(size)), size, unsigned(random())};
+                    FillPattern(b.p, size, b.seed);
+                    std::lock_guard<std::mutex> hold(mailboxes[(t + 1) % Threads].lock);
+                    mailboxes[(t + 1) % Threads].blocks.push_back(b);
+                    ++made;
+                    ++sent;
+                }
+                {
+                    std::lock_guard<std::mutex> hold(mailboxes[t].lock);
+                    handed.swap(mailboxes[t].blocks);
+                }
+                for (Block& b : handed) {
+                    if (PatternEnd(b.p, b.size, b.seed) != b.size)
+                        ++damaged;
+                    if (random() % 3 == 0) {
+                        const size_t newSize = 1 + random() % (2 * b.size + 64);
+                        b.p = static_cast<unsigned char*>(MemoryManager::Reallocate(b.p, newSize));
+                        if (PatternEnd(b.p, std::min(b.size, newSize), b.seed) != std::min(b.size, newSize))
+                            ++damaged;
+                        b.size = newSize;
+                        FillPattern(b.p, b.size, b.seed);
+                    }
+                    MemoryManager::Deallocate(b.p);
+                }
+                handed.clear();
+            }
+        };
+        std::vector<std::thread> threads;
+        for (int t = 0; t < Threads; ++t)
+            threads.emplace_back(work, t);
+        for (std::thread& thread : threads)
+            thread.join();
+        for (Mailbox& m : mailboxes) {
+            for (const Block& b : m.blocks) {
+                if (PatternEnd(b.p, b.size, b.seed) != b.size)
+                    ++damaged;
+                MemoryManager::Deallocate(b.p);
+            }
+        }
+    }
+    EXPECT_EQ(damaged.load(), 0);
+    EXPECT_EQ(MemoryManager::GetHeapAllocateSize(), allocated);
+    EXPECT_EQ(MemoryManager::CheckHeap(), nullptr);
 }
 
 #if !QEL_SYSTEM_ALLOCATOR
