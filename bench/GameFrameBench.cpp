@@ -291,6 +291,7 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
 int main(int argc, char** argv)
 {
     const double launch = WallMilliseconds();
+    const double launchProcessor = ThreadMilliseconds();
     EnterProgramFolder();
     Bench::CreateDefaultHeap();
 
@@ -348,6 +349,9 @@ int main(int argc, char** argv)
 
         std::printf("the in-game screen at %d x %d headless, %d ms frames\n", Width, Height, FrameMs);
         std::printf("launch to the first frame of Level01 %27.1f ms wall\n", totalMs);
+        // The main thread's own part, copies included, which other programs' load disturbs less.
+        std::printf("  %-52s %8.1f ms\n", "the main thread's processor time (copies included)",
+                    ThreadMilliseconds() - launchProcessor);
         std::printf("  %-52s %8.1f ms\n", "device started", deviceMs);
         std::printf("  %-52s %8.1f ms\n", "data copied aside and mounted, tuning and tilesets", dataMs);
         std::printf("  %-52s %8.1f ms\n", "screen made, level read and spawned", screenMs);

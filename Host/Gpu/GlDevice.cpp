@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
@@ -26,8 +27,12 @@ using DriverCalls = Os::SystemAllocationScope;
 
 // Room for four of the largest batches before the writer comes round to what the GPU may still read.
 constexpr size_t RingBytes = 4 * BatchingDevice::MaxBatchBytes;
-// A fence after each stretch of this much written, so that the writer waits for no more than it must.
-constexpr size_t FenceBytes = RingBytes / 8;
+// The ring's size at first. The driver zero-fills a buffer's store when it is made, which for the
+// whole ring took a sixth of the start; most frames write far less, and the ring doubles, up to
+// RingBytes, only when a write would otherwise wait for the GPU or does not fit.
+constexpr size_t FirstRingBytes = RingBytes / 8;
+// A fence after each eighth of the ring written, so that the writer waits for no more than it must.
+constexpr size_t FencesPerRing = 8;
 // A batch's set indices follow its vertices: one for every vertex it can hold, of the smallest layout.
 constexpr size_t MaxBatchIndexBytes = BatchingDevice::MaxBatchBytes / sizeof(ColourVertex) * sizeof(uint16_t);
 static_assert(BatchingDevice::MaxBatchBytes + MaxBatchIndexBytes <= RingBytes);
@@ -108,6 +113,12 @@ const char* const FragmentBodies[] = {
     "    oColour = texture(uTexture0, vUv0) * vColour * texture(uTexture1, vUv1);\n}\n",
     "    vec4 t = texture(uTexture0, vUv0);\n    oColour = vec4(t.rgb * vColour.rgb, vColour.a);\n}\n",
 };
+
+// How the programs are named when the driver refuses one: by placement, then by fragment mode.
+const char* const ProgramPlacementNames[] = {"single-placement", "placed-batch"};
+const char* const ProgramModeNames[] = {"vertex-colour", "modulate", "silhouette", "two-texture", "opaque-texture"};
+static_assert(std::size(ProgramPlacementNames) == std::size(VertexWvp) &&
+              std::size(ProgramModeNames) == std::size(FragmentBodies));
 
 struct FormatInfo {
     GLenum internal;
@@ -216,6 +227,7 @@ GlCore* g_spareCore = nullptr;
 // set stays.
 struct GlProgram {
     GLuint name = 0;
+    bool refused = false; // the driver would not compile or link it: draws with it are dropped
     GLint uWvp = -1, uPixel = -1;
     std::array<Mat4, 3> wvpTransforms{}; // the transforms uWvp was made of
     bool wvpSet = false;
@@ -242,9 +254,11 @@ public:
 struct GlCore {
     std::unique_ptr<GlContext> context;
     std::array<std::array<GlProgram, std::size(FragmentBodies)>, std::size(VertexWvp)> programs;
+    std::array<GLuint, std::size(VertexWvp)> vertexShaders{}; // compiled with the first program of each
     std::array<GLuint, 3> vaos{};
     GLuint placedVao = 0; // its attributes point at each placed batch in turn
     GLuint ring = 0;
+    size_t ringBytes = 0;
     GlFences fences;
     std::optional<VertexRing> ringPlaces; // where in the ring each write goes
     GLuint placements = 0;        // buffer of matrices
@@ -252,59 +266,31 @@ struct GlCore {
     GLuint white = 0;
 
     bool Make(std::string& error);
+    // The program of a vertex placement and fragment mode, compiled and linked the first time it is
+    // asked for; null when the driver refuses it, which is said once on the error stream with the
+    // program's name and the driver's log.
+    GlProgram* Program(size_t placed, size_t mode);
+    // Where `bytes` may be written in the ring now; below its full size the ring grows rather than
+    // wait for the GPU.
+    size_t ReserveInRing(size_t bytes, size_t alignment);
+    // Whether batches are gathered straight into the ring: once it has its full size. Until then
+    // they are gathered aside and copied in, so that a small ring holds only what was drawn.
+    bool GathersInRing() const { return ringBytes == RingBytes; }
     ~GlCore();
+
+private:
+    // A fresh store of that size for the ring; the old one goes once the draws that read it are done.
+    void MakeRing(size_t bytes);
 };
 
 bool GlCore::Make(std::string& error)
 {
+    // The programs are compiled as draws first need them (Program): most frames use a few of them,
+    // and compiling all of them took a tenth of the start.
     const DriverCalls driver;
-    bool made = true;
-    for (size_t placed = 0; made && placed < programs.size(); ++placed) {
-        GLuint vs = Compile(GL_VERTEX_SHADER, {VertexHead, VertexWvp[placed], VertexMain}, error);
-        if (!vs)
-            return false;
-        for (size_t mode = 0; made && mode < programs[placed].size(); ++mode) {
-            GLuint fs = Compile(GL_FRAGMENT_SHADER, {FragmentHead, FragmentBodies[mode]}, error);
-            if (!fs) {
-                made = false;
-                break;
-            }
-            GlProgram& program = programs[placed][mode];
-            program.name = glCreateProgram();
-            glAttachShader(program.name, vs);
-            glAttachShader(program.name, fs);
-            glLinkProgram(program.name);
-            glDeleteShader(fs);
-            GLint linked = 0;
-            glGetProgramiv(program.name, GL_LINK_STATUS, &linked);
-            if (!linked) {
-                error = "the shader program does not link";
-                made = false;
-                break;
-            }
-            glUseProgram(program.name);
-            program.uWvp = glGetUniformLocation(program.name, "uWvp");
-            program.uPixel = glGetUniformLocation(program.name, "uPixel");
-            glUniform1i(glGetUniformLocation(program.name, "uTexture0"), 0);
-            glUniform1i(glGetUniformLocation(program.name, "uTexture1"), 1);
-            glUniform1i(glGetUniformLocation(program.name, "uPlacements"), PlacementUnit);
-        }
-        glDeleteShader(vs);
-    }
-    if (!made)
-        return false;
-
-    glGenBuffers(1, &ring);
-    glBindBuffer(GL_ARRAY_BUFFER, ring);
-    glBufferData(GL_ARRAY_BUFFER, RingBytes, nullptr, GL_STREAM_DRAW);
-    ringPlaces.emplace(RingBytes, FenceBytes, fences);
     glGenVertexArrays(3, vaos.data());
-    for (int i = 0; i < 3; ++i) {
-        glBindVertexArray(vaos[size_t(i)]);
-        PointAttributes(static_cast<Layout>(i), 0);
-    }
     glGenVertexArrays(1, &placedVao);
-    glBindVertexArray(0);
+    MakeRing(FirstRingBytes);
 
     glGenBuffers(1, &placements);
     glBindBuffer(GL_TEXTURE_BUFFER, placements);
@@ -326,6 +312,76 @@ bool GlCore::Make(std::string& error)
     return glGetError() == GL_NO_ERROR || (error = "OpenGL reported an error while starting", false);
 }
 
+void GlCore::MakeRing(size_t bytes)
+{
+    const DriverCalls driver;
+    ringPlaces.reset(); // its fences: the driver keeps the old store while draws still read it
+    glDeleteBuffers(1, &ring);
+    glGenBuffers(1, &ring);
+    glBindBuffer(GL_ARRAY_BUFFER, ring);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), nullptr, GL_STREAM_DRAW);
+    ringBytes = bytes;
+    ringPlaces.emplace(bytes, bytes / FencesPerRing, fences);
+    // The vertex arrays of single draws point into the ring's store.
+    for (size_t i = 0; i < vaos.size(); ++i) {
+        glBindVertexArray(vaos[i]);
+        PointAttributes(static_cast<Layout>(i), 0);
+    }
+    glBindVertexArray(0);
+}
+
+size_t GlCore::ReserveInRing(size_t bytes, size_t alignment)
+{
+    while (ringBytes < RingBytes && (bytes > ringBytes / 2 || !ringPlaces->Ready(bytes, alignment)))
+        MakeRing(std::min(RingBytes, ringBytes * 2));
+    return ringPlaces->Reserve(bytes, alignment);
+}
+
+GlProgram* GlCore::Program(size_t placed, size_t mode)
+{
+    GlProgram& program = programs[placed][mode];
+    if (program.name)
+        return &program;
+    if (program.refused)
+        return nullptr;
+    const DriverCalls driver;
+    std::string error;
+    GLuint& vs = vertexShaders[placed];
+    if (!vs)
+        vs = Compile(GL_VERTEX_SHADER, {VertexHead, VertexWvp[placed], VertexMain}, error);
+    const GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, {FragmentHead, FragmentBodies[mode]}, error) : 0;
+    GLint linked = 0;
+    if (fs) {
+        program.name = glCreateProgram();
+        glAttachShader(program.name, vs);
+        glAttachShader(program.name, fs);
+        glLinkProgram(program.name);
+        glDetachShader(program.name, vs);
+        glDeleteShader(fs);
+        glGetProgramiv(program.name, GL_LINK_STATUS, &linked);
+        if (!linked) {
+            char log[1024] = {};
+            glGetProgramInfoLog(program.name, sizeof log, nullptr, log);
+            error = std::string("the shader program does not link: ") + log;
+            glDeleteProgram(program.name);
+            program.name = 0;
+        }
+    }
+    if (!linked) {
+        program.refused = true;
+        std::fprintf(stderr, "The %s %s shader program failed: %s\n", ProgramPlacementNames[placed],
+                     ProgramModeNames[mode], error.c_str());
+        return nullptr;
+    }
+    glUseProgram(program.name);
+    program.uWvp = glGetUniformLocation(program.name, "uWvp");
+    program.uPixel = glGetUniformLocation(program.name, "uPixel");
+    glUniform1i(glGetUniformLocation(program.name, "uTexture0"), 0);
+    glUniform1i(glGetUniformLocation(program.name, "uTexture1"), 1);
+    glUniform1i(glGetUniformLocation(program.name, "uPlacements"), PlacementUnit);
+    return &program;
+}
+
 GlCore::~GlCore()
 {
     if (!context)
@@ -335,6 +391,8 @@ GlCore::~GlCore()
     for (auto& forms : programs)
         for (GlProgram& program : forms)
             glDeleteProgram(program.name);
+    for (GLuint vs : vertexShaders)
+        glDeleteShader(vs);
     glDeleteBuffers(1, &ring);
     glDeleteBuffers(1, &placements);
     glDeleteVertexArrays(3, vaos.data());
@@ -683,10 +741,14 @@ void GlDevice::ReadInto(GlSurface& s, std::vector<uint32_t>& pixels)
     glReadPixels(0, 0, s.m_width, s.m_height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
 }
 
-void GlDevice::ApplyDrawState(const DrawState& state, Layout layout, bool placed)
+GlProgram* GlDevice::ProgramFor(const DrawState& state, Layout layout, bool placed)
 {
     const int mode = layout == Layout::Colour ? ModeVertexColour : int(state.combine) + 1;
-    GlProgram& program = m_core->programs[placed ? 1 : 0][size_t(mode)];
+    return m_core->Program(placed ? 1 : 0, size_t(mode));
+}
+
+void GlDevice::ApplyDrawState(const DrawState& state, Layout layout, bool placed, GlProgram& program)
+{
     glUseProgram(program.name);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_target->m_framebuffer);
     glViewport(m_viewport.x, m_viewport.y, m_viewport.width, m_viewport.height);
@@ -745,9 +807,11 @@ void GlDevice::UploadPlacement(const Placement& placement)
 std::byte* GlDevice::BatchMemory()
 {
     // The batch is gathered straight into the vertex ring, with room for its set indices after it.
+    if (!m_core->GathersInRing())
+        return BatchingDevice::BatchMemory();
     const size_t room = MaxBatchBytes + MaxBatchIndexBytes;
     const DriverCalls driver;
-    const size_t offset = m_core->ringPlaces->Reserve(room, BatchAlignment);
+    const size_t offset = m_core->ReserveInRing(room, BatchAlignment);
     glBindBuffer(GL_ARRAY_BUFFER, m_core->ring);
     void* p = glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(offset), GLsizeiptr(room),
                                GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT |
@@ -773,7 +837,8 @@ void GlDevice::Submit(const DrawState& state, Topology topology, Layout layout, 
     const bool drawable = m_target && (!placed || (placement.count <= BatchingDevice::MaxBatchTransforms &&
                                                    placement.indices)) &&
                           bytes + indexBytes <= (inRing ? MaxBatchBytes + MaxBatchIndexBytes : RingBytes);
-    if (!drawable) {
+    GlProgram* const program = drawable ? ProgramFor(state, layout, placed) : nullptr;
+    if (!program) {
         if (inRing) {
             const DriverCalls driver;
             glBindBuffer(GL_ARRAY_BUFFER, m_core->ring);
@@ -784,16 +849,15 @@ void GlDevice::Submit(const DrawState& state, Topology topology, Layout layout, 
     if (placed)
         UploadPlacement(placement);
     const DriverCalls driver;
-    ApplyDrawState(state, layout, placed);
-    size_t offset = 0;
+    // Room for a copy first: a ring that grows points the vertex arrays at its new buffer.
+    const size_t offset = inRing ? m_batchOffset : m_core->ReserveInRing(bytes + indexBytes, stride);
+    ApplyDrawState(state, layout, placed, *program);
     if (inRing) {
-        offset = m_batchOffset;
         if (placed)
             std::memcpy(inRing + bytes, placement.indices, indexBytes);
         glFlushMappedBufferRange(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes + indexBytes));
         glUnmapBuffer(GL_ARRAY_BUFFER);
     } else {
-        offset = m_core->ringPlaces->Reserve(bytes + indexBytes, stride);
         auto* p = static_cast<std::byte*>(glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(offset),
                                                            GLsizeiptr(bytes + indexBytes),
                                                            GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT |

@@ -16,6 +16,7 @@ namespace Host::Gpu {
 class GlTexture;
 class GlSurface;
 struct GlCore;
+struct GlProgram;
 
 // Shared with textures and surfaces so they can outlive the device safely.
 struct GlShared {
@@ -63,7 +64,9 @@ protected:
 private:
     GlDevice() = default;
     void RestoreDefaults();
-    void ApplyDrawState(const DrawState& state, Layout layout, bool placed);
+    // The program the draw needs, compiled when first used; null when the driver refused it.
+    GlProgram* ProgramFor(const DrawState& state, Layout layout, bool placed);
+    void ApplyDrawState(const DrawState& state, Layout layout, bool placed, GlProgram& program);
     // Hands the placement's world x view x projection matrices to the placed programs.
     void UploadPlacement(const Placement& placement);
     void BlitToWindow(GlSurface& surface, void* window);

@@ -25,14 +25,31 @@ bool VertexRing::Free(size_t from, size_t to) const
     return from >= m_head && to < m_tail;
 }
 
+size_t VertexRing::Place(size_t bytes, size_t alignment, bool& round)
+{
+    if (m_tail == m_head && m_inFlight.empty())
+        m_tail = m_head = m_fenced = 0; // the GPU has read everything: start again at the start
+    const size_t ahead = (m_head + alignment - 1) / alignment * alignment;
+    round = ahead + bytes > m_size;
+    return round ? 0 : ahead;
+}
+
+bool VertexRing::Ready(size_t bytes, size_t alignment)
+{
+    bool round = false;
+    size_t at = Place(bytes, alignment, round);
+    if (Free(at, at + bytes))
+        return true;
+    Retire(false);
+    at = Place(bytes, alignment, round);
+    return Free(at, at + bytes);
+}
+
 size_t VertexRing::Reserve(size_t bytes, size_t alignment)
 {
     for (;;) {
-        if (m_tail == m_head && m_inFlight.empty())
-            m_tail = m_head = m_fenced = 0; // the GPU has read everything: start again at the start
-        const size_t ahead = (m_head + alignment - 1) / alignment * alignment;
-        const bool round = ahead + bytes > m_size;
-        const size_t at = round ? 0 : ahead;
+        bool round = false;
+        const size_t at = Place(bytes, alignment, round);
         if (!Free(at, at + bytes)) {
             Retire(false);
             if (!Free(at, at + bytes)) {

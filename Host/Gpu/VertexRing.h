@@ -33,6 +33,8 @@ public:
     // in flight reads: ahead of the last write, or from the start when there is no room ahead.
     // Waits for the GPU only when what it still reads leaves no such room.
     size_t Reserve(size_t bytes, size_t alignment);
+    // Whether Reserve would give room for such a write now, without waiting for the GPU.
+    bool Ready(size_t bytes, size_t alignment);
     // The draws of what was written at the place Reserve gave are issued; `end` is where it ends.
     void Issued(size_t end);
 
@@ -47,6 +49,9 @@ private:
     };
     // Whether [from, to) holds nothing a draw in flight may read.
     bool Free(size_t from, size_t to) const;
+    // Where such a write would go: ahead of the last, or from the start (round) when there is no
+    // room ahead; starts again at the start once the GPU has read everything.
+    size_t Place(size_t bytes, size_t alignment, bool& round);
     // Lets go of the stretches the GPU has read; waits for the oldest when asked.
     void Retire(bool wait);
     void FenceWritten();

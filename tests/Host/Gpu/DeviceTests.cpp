@@ -183,6 +183,51 @@ TEST_F(DeviceGlTest, CombineModesMixTextureAndVertexColours)
     EXPECT_EQ(Pixel(2, 2), vertex);
 }
 
+// The programs are compiled when a draw first needs one, so the placed forms of most combine modes
+// are first used here, in the middle of a frame: each must draw what the same quads drawn one by
+// one draw, where its placements put them.
+TEST_F(DeviceGlTest, EveryCombineModeDrawsAlikeInABatchOfPlacedDraws)
+{
+    auto* gathering = dynamic_cast<BatchingDevice*>(device.get());
+    ASSERT_TRUE(gathering);
+    auto texture = SolidTexture(0x80FF8040);
+    auto stage1 = SolidTexture(0x80808080);
+    const uint32_t vertex = 0xC0408020;
+    device->Bind(0, texture.get());
+    device->Bind(1, stage1.get());
+    Mat4 moved = Identity();
+    moved.m[3][0] = 8;
+    moved.m[3][1] = 6;
+    for (Combine combine : {Combine::Modulate, Combine::Silhouette, Combine::TwoTextures, Combine::OpaqueTexture}) {
+        std::vector<uint32_t> frames[2];
+        for (int gather = 0; gather < 2; ++gather) {
+            gathering->SetBatching(gather == 1);
+            device->Clear(0xFF000000);
+            device->SetCombine(combine);
+            for (const Mat4& world : {Identity(), moved}) {
+                device->SetTransform(Slot::World, world);
+                std::array<TwoTextureVertex, 4> quad = {{{0, 0, 0, vertex, 0, 0, 0, 0}, {4, 0, 0, vertex, 1, 0, 1, 0},
+                                                         {4, 4, 0, vertex, 1, 1, 1, 1}, {0, 4, 0, vertex, 0, 1, 0, 1}}};
+                if (combine == Combine::TwoTextures)
+                    Draw(Topology::TriangleFan, Layout::TwoTextures, quad);
+                else
+                    Draw(Topology::TriangleFan, Layout::Textured, TexturedQuad(0, 0, 4, 4, vertex));
+            }
+            // An untextured draw under a third transform joins no textured batch.
+            device->SetTransform(Slot::World, Identity());
+            Draw(Topology::TriangleFan, Layout::Colour, ColourQuad(12, 0, 14, 2, vertex));
+            frames[gather] = device->Read(*surface);
+        }
+        const auto at = [&](int x, int y) { return frames[1][size_t(y * Side + x)]; };
+        EXPECT_NE(at(1, 1), 0xFF000000u) << "combine " << int(combine);
+        EXPECT_EQ(at(1, 1), at(9, 7)) << "combine " << int(combine);
+        EXPECT_EQ(at(12, 0), vertex) << "combine " << int(combine);
+        EXPECT_EQ(frames[0], frames[1]) << "combine " << int(combine);
+    }
+    gathering->SetBatching(true);
+    device->SetCombine(Combine::Modulate);
+}
+
 TEST_F(DeviceGlTest, BlendFactorsApplyToColourAndAlphaAlike)
 {
     const uint32_t src = 0x60C04020, dst = 0xA0206090;
@@ -716,6 +761,10 @@ TEST_F(DeviceGlTest, FramesOfLargeBatchesDrawAlikeAllRoundTheVertexRing)
         EXPECT_EQ(frame(), expected) << "frame " << i;
         EXPECT_EQ(device->DrawCalls() - before, 3);
     }
+    // The vertex buffer starts at a fraction of the ring; frames this large have grown it whole.
+    GLint64 ringBytes = 0;
+    glGetBufferParameteri64v(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &ringBytes);
+    EXPECT_EQ(ringBytes, GLint64(4 * BatchingDevice::MaxBatchBytes));
 }
 
 TEST_F(DeviceGlTest, ADeviceClosedWhileGatheringLeavesTheNextOneItsVertexBuffer)

@@ -63,9 +63,13 @@ TEST_P(VertexRingTest, NeverHandsOutWhatADrawInFlightReads)
                         if (w.coveredBy == 0 && gpu.inserted > before)
                             w.coveredBy = before + 1;
                 };
+                // Ready says beforehand whether Reserve waits, which a ring that may grow instead asks.
+                const size_t waitsBefore = ring.Waits();
+                const bool ready = ring.Ready(bytes, c.alignment);
                 const uintptr_t beforeReserve = gpu.inserted;
                 const size_t at = ring.Reserve(bytes, c.alignment);
                 cover(beforeReserve);
+                ASSERT_EQ(ring.Waits() > waitsBefore, !ready) << "frame " << frame;
                 ASSERT_EQ(at % c.alignment, 0u);
                 ASSERT_LE(at + bytes, Size);
                 for (const Write& w : writes) {

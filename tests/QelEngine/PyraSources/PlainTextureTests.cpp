@@ -6,6 +6,12 @@
 #include "QelEngine/PyraSources/Platforms/Win32/Win32PlainTexture.h"
 #include "QelEngine/PyraSources/Platforms/Win32/Win32RenderTargetTexture.h"
 
+#include "QelEngine/PyraSources/Common/FontSystem.h"
+
+#include "Host/Gpu/Matrix.h"
+
+#include <cstring>
+
 namespace Qel::Testing {
 namespace {
 
@@ -276,6 +282,66 @@ TEST_F(PlainTextureGlTest, MipChainsAreKeptGeneratedOrLeftOut)
     renderer.EndRenderFrame();
     renderer.SetCurrentTexture(nullptr, 0);
     EXPECT_TRUE(Near(At(host.frames.back(), 0, 0), 0xFF0000FFu, 8));
+}
+
+// The built-in font's sheet, the texture the program asks a mip chain of at start-up: its levels
+// are made on the processor as it loads, and drawn at every zoom they show what the chain the
+// device builds from the same level 0 shows, pixel for pixel.
+TEST_F(PlainTextureGlTest, ChainsMadeAsTheImageLoadsDrawAsTheDevicesOwnAtEveryZoom)
+{
+    MemoryTexture image;
+    ASSERT_EQ(image.TryLoad(Detail::SystemFontImage, Detail::SystemFontImageSize, ImagePNG), "");
+    ASSERT_EQ(image.GetFormat(), FormatRGBA8);
+    Win32::PlainTexture made;
+    made.Create(image, TextureMipMaps);
+    const int w = made.GetAllocatedWidth(), h = made.GetAllocatedHeight();
+    ASSERT_GT(made.GetLevelCount(), 6);
+
+    namespace Gpu = Host::Gpu;
+    Gpu::Device& device = Win32::GetTextureRenderer().GetCurrentDevice();
+    // The device's own chain, from level 0 as the texture holds it: the picture, then transparency.
+    auto built = device.NewTexture(w, h, made.GetLevelCount(), Gpu::Format::BGRA8, false);
+    ASSERT_TRUE(built);
+    std::vector<uint32_t> level0(size_t(w) * size_t(h), 0);
+    for (int y = 0; y < image.GetHeight(); ++y)
+        std::memcpy(&level0[size_t(y) * size_t(w)], image.GetLevelData(0) + size_t(y) * size_t(image.GetPitch()),
+                    size_t(image.GetWidth()) * 4);
+    ASSERT_TRUE(device.Upload(*built, 0, {0, 0, w, h}, level0.data(), w * 4));
+    device.BuildMipChain(*built);
+
+    constexpr int Canvas = 200;
+    auto canvas = device.NewTexture(Canvas, Canvas, 1, Gpu::Format::BGRA8, true);
+    ASSERT_TRUE(canvas);
+    Gpu::Surface& target = *device.TextureSurface(*canvas);
+    device.SetTarget(&target);
+    device.SetTransform(Gpu::Slot::World, Gpu::Identity());
+    device.SetTransform(Gpu::Slot::View, Gpu::Identity());
+    device.SetTransform(Gpu::Slot::Projection,
+                        Gpu::OrthoOffCenterRH(0.5f, Canvas + 0.5f, Canvas + 0.5f, 0.5f, -1, 1));
+    device.SetBlend(false);
+    device.SetCombine(Gpu::Combine::Modulate);
+    for (float zoom : {1.0f, 0.8f, 0.6f, 0.5f, 0.4f, 0.3f, 0.25f, 0.15f, 0.1f}) {
+        const float x0 = 3.3f, y0 = 2.7f, x1 = x0 + float(w) * zoom, y1 = y0 + float(h) * zoom;
+        const Gpu::TexturedVertex quad[4] = {{x0, y0, 0, 0xFFFFFFFFu, 0, 0}, {x1, y0, 0, 0xFFFFFFFFu, 1, 0},
+                                             {x1, y1, 0, 0xFFFFFFFFu, 1, 1}, {x0, y1, 0, 0xFFFFFFFFu, 0, 1}};
+        std::vector<uint32_t> frames[2];
+        for (int i = 0; i < 2; ++i) {
+            device.Clear(0xFF203040u);
+            device.Bind(0, i == 0 ? made.GetDeviceTexture() : built.get());
+            device.Draw(Gpu::Topology::TriangleFan, Gpu::Layout::Textured, quad, 4);
+            frames[i] = device.Read(target);
+        }
+        int worst = 0, lit = 0;
+        for (size_t p = 0; p < frames[0].size(); ++p) {
+            lit += frames[1][p] != 0xFF203040u;
+            for (int shift : {0, 8, 16, 24})
+                worst = std::max(worst, std::abs(int(frames[0][p] >> shift & 0xFF) - int(frames[1][p] >> shift & 0xFF)));
+        }
+        EXPECT_GT(lit, 100) << "zoom " << zoom;
+        EXPECT_EQ(worst, 0) << "zoom " << zoom;
+    }
+    device.Bind(0, nullptr);
+    device.SetTarget(nullptr);
 }
 
 TEST_F(PlainTextureGlTest, PixelAccessKeepsACopyOfTheImage)

@@ -5,6 +5,11 @@
 
 #include "QelEngine/Common/Log.h"
 
+#include "Host/Gpu/MipChain.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 namespace Qel::Win32 {
@@ -108,8 +113,29 @@ void PlainTexture::Create(const MemoryTexture& image, int flags)
     Host::Gpu::Device& device = GetTextureRenderer().GetCurrentDevice();
     for (int level = 0; level < (generate ? 1 : levels); ++level)
         UploadLevel(device, image, level);
-    if (generate)
+    if (generate && !UploadMipChain(device, image))
         device.BuildMipChain(*m_texture);
+}
+
+bool PlainTexture::UploadMipChain(Host::Gpu::Device& device, const MemoryTexture& image)
+{
+    if (image.GetFormat() != FormatRGBA8 || format != FormatRGBA8)
+        return false;
+    // Level 0 as the device holds it: the picture in the top-left corner, the padding transparent.
+    const int copyW = std::min(image.GetAllocatedWidth(), allocatedWidth);
+    const int copyH = std::min(image.GetAllocatedHeight(), allocatedHeight);
+    std::vector<uint32_t> padded(size_t(allocatedWidth) * size_t(allocatedHeight), 0);
+    const uint8_t* data = image.GetLevelData(0);
+    for (int y = 0; y < copyH; ++y)
+        std::memcpy(padded.data() + size_t(y) * size_t(allocatedWidth),
+                    data + size_t(y) * size_t(image.GetPitch()), size_t(copyW) * 4);
+    Host::Gpu::MipChain chain(std::move(padded), allocatedWidth, allocatedHeight);
+    for (int level = 1; level < m_texture->Levels() && chain.Next(); ++level) {
+        const bool uploaded = device.Upload(*m_texture, level, {0, 0, chain.Width(), chain.Height()}, chain.Texels(),
+                                            chain.Width() * 4);
+        QEL_ASSERT_MSG(uploaded, "Failed to load direct3D texture");
+    }
+    return true;
 }
 
 void PlainTexture::UploadLevel(Host::Gpu::Device& device, const MemoryTexture& image, int level)

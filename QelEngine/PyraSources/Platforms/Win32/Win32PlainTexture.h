@@ -45,6 +45,9 @@ public:
 
 private:
     void UploadLevel(Host::Gpu::Device& device, const MemoryTexture& image, int level);
+    // Makes levels 1.. of a 32-bit image on the processor and uploads them; false, uploading
+    // nothing, for other formats, whose chain the device builds.
+    bool UploadMipChain(Host::Gpu::Device& device, const MemoryTexture& image);
 
     std::unique_ptr<Host::Gpu::Texture> m_texture;
     std::unique_ptr<MemoryTexture> m_pixels;
