@@ -26,10 +26,7 @@
 #include "Support/DemoScreen.h"
 
 #include "QelEngine/Common/Actor.h"
-#include "QelEngine/Platforms/Win32/Win32InputSystem.h"
 #include "QelEngine/PyraSources/Common/RenderContext.h"
-
-#include "Host/Os/Events.h"
 
 #include "BenchMemory.h"
 #include "BenchSupport.h"
@@ -40,7 +37,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -179,17 +175,6 @@ private:
     Level* m_level = nullptr;
 };
 
-// A key of the level's table pressed or let go on the host, as a player presses it.
-void Key(const char* name, bool down)
-{
-    static const std::map<std::string, int> codes = {{"LEFT_ARROW", 0x25}, {"UP_ARROW", 0x26},
-                                                     {"RIGHT_ARROW", 0x27}, {"DOWN_ARROW", 0x28},
-                                                     {"SPACE", 0x20}};
-    static_cast<Qel::Win32::InputSystem&>(Qel::InputSystem::Instance())
-        .HandleMessage({.type = down ? Host::Os::EventType::KeyDown : Host::Os::EventType::KeyUp,
-                        .key = codes.at(name)});
-}
-
 // Frames of the in-game screen on one level, the avatar steered by the keys of a player who
 // gathers the level's friends, fills its house, plays its boss and makes for its end; false when
 // it could not start.
@@ -251,7 +236,7 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
         lowestKb = lowestKb == 0 ? residentKb : std::min(lowestKb, residentKb);
         highestKb = std::max(highestKb, residentKb);
     };
-    GameTest::LevelPilot pilot([&] { return screen->screen->GetLevel(); }, run, &Key,
+    GameTest::LevelPilot pilot([&] { return screen->screen->GetLevel(); }, run, &GameTest::DemoScreen::Key,
                                GameTest::FrameClock::Fixed(FrameMs));
     GameTest::BossLevelPlay play(pilot);
     if (scenario.fight && !play.FillTheHouse(FillTheHouseMs)) {

@@ -185,7 +185,7 @@ public:
     static void Key(const char* name, bool down)
     {
         static const std::map<std::string, int> codes = {
-            {"LEFT_ARROW", 0x25}, {"UP_ARROW", 0x26}, {"RIGHT_ARROW", 0x27}, {"DOWN_ARROW", 0x28}};
+            {"LEFT_ARROW", 0x25}, {"UP_ARROW", 0x26}, {"RIGHT_ARROW", 0x27}, {"DOWN_ARROW", 0x28}, {"SPACE", 0x20}};
         System().HandleMessage(
             {.type = down ? Host::Os::EventType::KeyDown : Host::Os::EventType::KeyUp, .key = codes.at(name)});
     }

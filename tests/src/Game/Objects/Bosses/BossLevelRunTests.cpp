@@ -18,13 +18,9 @@
 
 #include "QelEngine/Common/InputEvent.h"
 #include "QelEngine/Common/StringUtils.h"
-#include "QelEngine/Platforms/Win32/Win32InputSystem.h"
-
-#include "Host/Os/Events.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <ostream>
 #include <string>
 
@@ -54,17 +50,6 @@ std::ostream& operator<<(std::ostream& out, const BossRun& run)
                << (run.start == Start::FromCheckpoint ? " from the house's checkpoint" : "");
 }
 
-// A key of the level's table pressed or let go on the host.
-void Key(const char* name, bool down)
-{
-    static const std::map<std::string, int> codes = {{"LEFT_ARROW", 0x25}, {"UP_ARROW", 0x26},
-                                                     {"RIGHT_ARROW", 0x27}, {"DOWN_ARROW", 0x28},
-                                                     {"SPACE", 0x20}};
-    static_cast<Qel::Win32::InputSystem&>(Qel::InputSystem::Instance())
-        .HandleMessage({.type = down ? Host::Os::EventType::KeyDown : Host::Os::EventType::KeyUp,
-                        .key = codes.at(name)});
-}
-
 constexpr int kFillTheHouseMs = 240000;
 constexpr int kFightMs = 300000;
 
@@ -88,7 +73,7 @@ TEST_P(BossLevelRunGlTest, GathersFillsTheHouseWinsTheFightAndReachesTheEnd)
             if (auto* popup = dynamic_cast<GetAchievementDialog*>(entry.item); popup && !popup->IsPlaying())
                 popup->OnInput(Qel::InputEvent(Qel::ButtonPressed, "KEYBOARD", 0, "SPACE"));
     };
-    LevelPilot pilot([&] { return screen.screen->GetLevel(); }, frame, &Key,
+    LevelPilot pilot([&] { return screen.screen->GetLevel(); }, frame, &DemoScreen::Key,
                      run.jittery ? FrameClock::Jittery(7, 33, uint32_t(run.number)) : FrameClock::Fixed(10));
     BossLevelPlay play(pilot);
     ASSERT_NE(pilot.level, nullptr);
