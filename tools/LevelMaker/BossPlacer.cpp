@@ -1,5 +1,7 @@
 #include "BossPlacer.h"
 
+#include "NamedObject.h"
+
 #include "src/Common/GameVariables.h"
 #include "src/Game/Creature.h"
 #include "src/Game/FriendsHouse.h"
@@ -387,14 +389,8 @@ void BossPlacer::AddArena(std::vector<std::unique_ptr<GameObject>>& objects, con
         return;
     const Qel::Aabb2 arena = UrchinArena();
     const Qel::Vector2 centre = arena.GetCenter();
-    auto add = [&](const char* className, const Qel::Vector2& at, const std::string& name) -> GameObject* {
-        std::unique_ptr<GameObject> object = make(className, {0, 0});
-        if (!object)
-            return nullptr;
-        object->SetPosition(at);
-        object->SetName(name);
-        objects.push_back(std::move(object));
-        return objects.back().get();
+    auto add = [&](const char* className, const Qel::Vector2& at, const std::string& name) {
+        return AddNamedObject(objects, make, className, at, name);
     };
     // The first trigger where the swim from the house enters the arena, the others in its far
     // corners.

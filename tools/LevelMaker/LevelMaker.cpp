@@ -35,6 +35,7 @@
 #include "SwarmPlacer.h"
 #include "WallPlacer.h"
 #include "LongCreaturePlacer.h"
+#include "NamedObject.h"
 
 #include "src/Common/GameVariables.h"
 #include "src/Common/Layer.h"
@@ -168,14 +169,8 @@ void AddProps(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& pla
 {
     static const char* const kKinds[] = {"SpeedBurst", "SuperGlow", "PyraBlast", "Fortune", "Sticky"};
     auto world = [](float x, float y) { return Qel::Vector2(x + 1.0f, y + 1.0f); };
-    auto add = [&](const char* className, const Qel::Vector2& at, const std::string& name) -> GameObject* {
-        std::unique_ptr<GameObject> object = MakeObject(className, {0, 0});
-        if (!object)
-            return nullptr;
-        object->SetPosition(at);
-        object->SetName(name);
-        objects.push_back(std::move(object));
-        return objects.back().get();
+    auto add = [&](const char* className, const Qel::Vector2& at, const std::string& name) {
+        return LevelMaker::AddNamedObject(objects, MakeObject, className, at, name);
     };
     int coinCount = 0;
     FriendsHouse* house = nullptr;
