@@ -795,17 +795,35 @@ private:
     bool m_wasVisible;
 };
 
+// The levels of the demo data played on a recording device: the scene libraries are read afresh
+// from the data, and when the test ends, whichever way it ends, the tilesets and libraries it
+// loaded are let go and the tuning variables it read are put back.
+class DemoLevelsScope {
+public:
+    DemoLevelsScope() { ReleaseSceneLibraries(); }
+    ~DemoLevelsScope()
+    {
+        UnloadTilesets();
+        ReleaseSceneLibraries();
+        g_vars = m_savedVars;
+    }
+    DemoLevelsScope(const DemoLevelsScope&) = delete;
+    DemoLevelsScope& operator=(const DemoLevelsScope&) = delete;
+
+private:
+    // Creatures that wander test the tiles' pixels from the start: they need a device.
+    const RecordingRendererScope m_renderer;
+    const GameTest::RecordingServices m_services;
+    const GameVariables m_savedVars = g_vars;
+};
+
 } // namespace
 
 TEST(DemoDataTest, EveryLevelStartsWithItsAvatarInOneOpenCave)
 {
     const SystemCursorScope cursor;
     const DemoData data;
-    // Creatures that wander test the tiles' pixels from the start: they need a device.
-    const RecordingRendererScope renderer;
-    const GameTest::RecordingServices services;
-    const GameVariables savedVars = g_vars;
-    ReleaseSceneLibraries();
+    const DemoLevelsScope demoLevels;
     // The sounds the props play come from the data's presets, as in the game.
     const DemoPresets presets;
     LogRecorder log;
@@ -892,9 +910,6 @@ TEST(DemoDataTest, EveryLevelStartsWithItsAvatarInOneOpenCave)
         for (size_t i = 0; i < houses.size(); ++i)
             EXPECT_EQ(houses[i]->GetFriendsDelivered(), i < friends.size() ? 1 : 0) << file << ": house " << i;
     }
-    UnloadTilesets();
-    ReleaseSceneLibraries();
-    g_vars = savedVars;
     // Nothing is warned about while the levels load and play: no sound a prop asks its preset for
     // is missing, no marker a creature plays, no bubble wall a house looks for.
     EXPECT_EQ(WithoutLoaderStart(log.Text()), "");
@@ -933,10 +948,7 @@ TEST(DemoDataTest, EveryLevelClosesItsExitBehindTheHousesBubbleWall)
 {
     const SystemCursorScope cursor;
     const DemoData data;
-    const RecordingRendererScope renderer;
-    const GameTest::RecordingServices services;
-    const GameVariables savedVars = g_vars;
-    ReleaseSceneLibraries();
+    const DemoLevelsScope demoLevels;
     ASSERT_TRUE(g_vars.Load(data.Path("Config.cfg")));
     LoadTilesets(true);
     int without = 0;
@@ -1010,9 +1022,6 @@ TEST(DemoDataTest, EveryLevelClosesItsExitBehindTheHousesBubbleWall)
         EXPECT_FALSE(reaches(true)) << file << ": the bubble wall does not close the way to the exit";
     }
     std::printf("%d levels without a bubble wall\n", without);
-    UnloadTilesets();
-    ReleaseSceneLibraries();
-    g_vars = savedVars;
 }
 
 // Every level tells the player what to do, in the order the player meets it: a trigger just off
@@ -1025,10 +1034,7 @@ TEST(DemoDataTest, EveryLevelShowsItsGoalsInTheOrderThePlayerMeetsThem)
 {
     const SystemCursorScope cursor;
     const DemoData data;
-    const RecordingRendererScope renderer;
-    const GameTest::RecordingServices services;
-    const GameVariables savedVars = g_vars;
-    ReleaseSceneLibraries();
+    const DemoLevelsScope demoLevels;
     ASSERT_TRUE(g_vars.Load(data.Path("Config.cfg")));
     LoadTilesets(true);
     Qel::Localization dictionary;
@@ -1105,9 +1111,6 @@ TEST(DemoDataTest, EveryLevelShowsItsGoalsInTheOrderThePlayerMeetsThem)
         EXPECT_TRUE(Qel::DynamicCast<Exit>(end) || end->GetName() == "Level_end_special" || toTheBoss) << end->GetName();
     }
     std::printf("%d goals in the levels\n", goals);
-    UnloadTilesets();
-    ReleaseSceneLibraries();
-    g_vars = savedVars;
 }
 
 // Every story position has a level of its own: the story starts at the first level and runs
@@ -1185,10 +1188,7 @@ TEST(DemoDataTest, TheRingBossesWaitInTheirLevelsWithTheirTriggersAndStems)
     }
 
     // The urchin's arena is open water and holds the urchin.
-    const GameTest::RecordingServices services;
-    const RecordingRendererScope renderer;
-    const GameVariables savedVars = g_vars;
-    ReleaseSceneLibraries();
+    const DemoLevelsScope demoLevels;
     ASSERT_TRUE(g_vars.Load(data.Path("Config.cfg")));
     LoadTilesets(true);
     {
@@ -1209,9 +1209,6 @@ TEST(DemoDataTest, TheRingBossesWaitInTheirLevelsWithTheirTriggersAndStems)
             }
         EXPECT_EQ(solid, 0) << "rock in the urchin's arena";
     }
-    UnloadTilesets();
-    ReleaseSceneLibraries();
-    g_vars = savedVars;
 }
 
 // What the level editor copies from the data to show the objects it places: each actor, found
@@ -1339,10 +1336,7 @@ TEST(DemoDataTest, NoTwoCreaturesStartWithinABodysWidth)
     constexpr int kFirstStageLevels = 10;
     const SystemCursorScope cursor;
     const DemoData data;
-    const RecordingRendererScope renderer;
-    const GameTest::RecordingServices services;
-    const GameVariables savedVars = g_vars;
-    ReleaseSceneLibraries();
+    const DemoLevelsScope demoLevels;
     ASSERT_TRUE(g_vars.Load(data.Path("Config.cfg")));
     LoadTilesets(true);
     int bodies = 0;
@@ -1378,7 +1372,4 @@ TEST(DemoDataTest, NoTwoCreaturesStartWithinABodysWidth)
             }
     }
     std::printf("%d pairs of the %d bodies of the levels start within a body's width\n", stacked, bodies);
-    UnloadTilesets();
-    ReleaseSceneLibraries();
-    g_vars = savedVars;
 }
