@@ -1,9 +1,11 @@
 // The C library's heap kept steady for the GL driver: a block of the sizes the driver takes and
 // gives back every frame comes from the heap, not from a mapping of its own, and giving it back
 // leaves the heap as large as it was, so that the next frame's block finds its pages in place
-// rather than faulting them in anew.
+// rather than faulting them in anew; and a heap warmed by a helper thread gives the calling
+// thread blocks whose pages are in memory already.
 
 #include "Host/Os/SystemHeap.h"
+#include "Host/Os/VirtualMemory.h"
 
 #include "Support/AddressSanitizer.h"
 
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
+#include <sys/resource.h>
 
 namespace SystemHeapTests {
 
@@ -49,6 +52,51 @@ TEST(SystemHeap, BlocksOfAFrameStayInTheHeapOnceFreed)
         EXPECT_EQ(Figures().heap, held.heap);
         std::free(block);
     }
+}
+
+// Pages the calling thread has faulted in so far.
+long ThreadFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+// Pages faulted in by writing each page of a block just taken, after the heap gave its free
+// memory back to the system and, if asked, was then warmed by as much.
+long FaultsOfANewBlock(size_t bytes, bool warmed)
+{
+    malloc_trim(0);
+    if (warmed && Host::Os::WarmSystemHeap(bytes).wait_for(std::chrono::seconds(20)) != std::future_status::ready)
+        return -1;
+    const long before = ThreadFaults();
+    auto* block = static_cast<volatile char*>(std::malloc(bytes));
+    if (!block)
+        return -1;
+    for (size_t offset = 0; offset < bytes; offset += Host::Os::PageSize())
+        block[offset] = 1;
+    const long faults = ThreadFaults() - before;
+    std::free(const_cast<char*>(block));
+    return faults;
+}
+
+TEST(SystemHeap, AWarmedHeapGivesTheCallerPagesAlreadyInMemory)
+{
+    if (QEL_TEST_UNDER_ASAN)
+        GTEST_SKIP() << "the sanitizer's allocator serves malloc";
+    ASSERT_TRUE(Host::Os::KeepSystemHeapSteady());
+    const size_t bytes = size_t(8) << 20;
+    const long pages = long(bytes / Host::Os::PageSize());
+    // Without warming, the caller faults (nearly) every page in: what the warming saves.
+    EXPECT_GT(FaultsOfANewBlock(bytes, false), pages / 2);
+    const long warmedFaults = FaultsOfANewBlock(bytes, true);
+    EXPECT_GE(warmedFaults, 0);
+    EXPECT_LT(warmedFaults, pages / 16);
+}
+
+TEST(SystemHeap, WarmingNothingIsDoneAtOnce)
+{
+    EXPECT_EQ(Host::Os::WarmSystemHeap(0).wait_for(std::chrono::seconds(0)), std::future_status::ready);
 }
 
 } // namespace SystemHeapTests
