@@ -26,13 +26,15 @@ bool KeepSystemHeapSteady();
 // What the GL device warms when it first opens: about what the driver's blocks take while it
 // loads, makes the first screen's textures and draws the first frame.
 constexpr size_t SteadyHeapWarmed = size_t(24) << 20;
+// One block from the heap: a larger one would be mapped on its own and given back when freed.
+static_assert(SteadyHeapWarmed < size_t(SteadyHeapMappedBlock));
 
-// Takes a block of that many bytes from the calling thread's heap and has a helper thread write
-// each of its pages once and free it. Kept in the heap by the settings of KeepSystemHeapSteady,
-// the block then serves the caller's next blocks with pages already in memory, instead of each
-// first write faulting a page in on the caller's thread (on a virtual machine as costly as the
-// writing). The future is ready once the block is back in the heap. Nothing to do (and a ready
-// future) for zero bytes or a block the heap cannot give.
+// Takes a block of that many bytes (below SteadyHeapMappedBlock) from the calling thread's heap
+// and has a helper thread write each of its pages once and free it. Kept in the heap by the
+// settings of KeepSystemHeapSteady, the block then serves the caller's next blocks with pages
+// already in memory, instead of each first write faulting a page in on the caller's thread (on a
+// virtual machine as costly as the writing). The future is ready once the block is back in the
+// heap. Nothing to do (and a ready future) for zero bytes or a block the heap cannot give.
 std::future<void> WarmSystemHeap(size_t bytes);
 
 } // namespace Host::Os
