@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 
 namespace SystemHeapTests {
@@ -62,22 +63,13 @@ long ThreadFaults()
     return usage.ru_minflt;
 }
 
-// Pages faulted in by writing each page of a block just taken, after the heap gave its free
-// memory back to the system and, if asked, was then warmed by as much.
-long FaultsOfANewBlock(size_t bytes, bool warmed)
+// Pages this thread faults in by writing once to each page of the bytes at memory.
+long FaultsOfWriting(volatile char* memory, size_t bytes)
 {
-    malloc_trim(0);
-    if (warmed && Host::Os::WarmSystemHeap(bytes).wait_for(std::chrono::seconds(20)) != std::future_status::ready)
-        return -1;
     const long before = ThreadFaults();
-    auto* block = static_cast<volatile char*>(std::malloc(bytes));
-    if (!block)
-        return -1;
     for (size_t offset = 0; offset < bytes; offset += Host::Os::PageSize())
-        block[offset] = 1;
-    const long faults = ThreadFaults() - before;
-    std::free(const_cast<char*>(block));
-    return faults;
+        memory[offset] = 1;
+    return ThreadFaults() - before;
 }
 
 TEST(SystemHeap, AWarmedHeapGivesTheCallerPagesAlreadyInMemory)
@@ -87,11 +79,20 @@ TEST(SystemHeap, AWarmedHeapGivesTheCallerPagesAlreadyInMemory)
     ASSERT_TRUE(Host::Os::KeepSystemHeapSteady());
     const size_t bytes = size_t(8) << 20;
     const long pages = long(bytes / Host::Os::PageSize());
-    // Without warming, the caller faults (nearly) every page in: what the warming saves.
-    EXPECT_GT(FaultsOfANewBlock(bytes, false), pages / 2);
-    const long warmedFaults = FaultsOfANewBlock(bytes, true);
-    EXPECT_GE(warmedFaults, 0);
-    EXPECT_LT(warmedFaults, pages / 16);
+    // Fresh memory faults every page in on the thread that writes it first: what warming saves.
+    void* fresh = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(fresh, MAP_FAILED);
+    EXPECT_GE(FaultsOfWriting(static_cast<volatile char*>(fresh), bytes), pages * 9 / 10);
+    munmap(fresh, bytes);
+
+    // The heap's free memory goes back to the system first, so that only the warming brings
+    // pages in.
+    malloc_trim(0);
+    ASSERT_EQ(Host::Os::WarmSystemHeap(bytes).wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    auto* block = static_cast<char*>(std::malloc(bytes));
+    ASSERT_NE(block, nullptr);
+    EXPECT_LT(FaultsOfWriting(block, bytes), pages / 16);
+    std::free(block);
 }
 
 TEST(SystemHeap, WarmingNothingIsDoneAtOnce)
