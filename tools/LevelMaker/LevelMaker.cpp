@@ -751,8 +751,8 @@ size_t AllowedEnemies(const Plan& plan, int story, bool bossLevel)
     return size_t(EnemiesPerTenCorners(story, bossLevel) * float(plan.path.size()) / 10.0f);
 }
 
-// Fills the enemies up to the level's share of the ramp: MrGenerics in threes along the swim past
-// its first third, between the groups placed before.
+// Fills the enemies up to the level's share of the ramp: MrGenerics one by one, spread evenly along
+// the swim past its first third.
 void FillEnemies(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& plan, int story)
 {
     const size_t length = plan.path.size();
@@ -762,10 +762,9 @@ void FillEnemies(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& 
     if (length == 0 || enemies >= allowed)
         return;
     const size_t missing = allowed - enemies;
-    const size_t groups = (missing + 2) / 3;
     const size_t stretch = length - length / 3;
     for (size_t k = 0; k < missing; ++k) {
-        const size_t step = length / 3 + stretch * (2 * (k / 3) + 1) / (2 * groups + 2) + k % 3;
+        const size_t step = length / 3 + stretch * (2 * k + 1) / (2 * missing);
         if (std::unique_ptr<GameObject> object = MakeObject("MrGeneric", plan.path[std::min(step, length - 1)]))
             objects.push_back(std::move(object));
     }
