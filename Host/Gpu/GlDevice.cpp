@@ -163,6 +163,7 @@ GLenum TopologyOf(Topology topology)
     case Topology::LineStrip: return GL_LINE_STRIP;
     case Topology::TriangleList: return GL_TRIANGLES;
     case Topology::LineList: return GL_LINES;
+    case Topology::QuadList: return GL_TRIANGLES; // drawn through the quads' indices
     }
     return GL_TRIANGLES;
 }
@@ -264,8 +265,12 @@ struct GlCore {
     GLuint placements = 0;        // buffer of matrices
     GLuint placementTexture = 0;  // a buffer texture over it
     GLuint white = 0;
+    GLuint quadIndices = 0; // 0 1 2 0 2 3, then the same for each next four vertices
+    size_t quadIndexQuads = 0; // the quads it has indices for
 
     bool Make(std::string& error);
+    // The quads' index buffer, made or grown (never shrunk) to hold at least that many quads.
+    void HoldQuads(size_t quads);
     // The program of a vertex placement and fragment mode, compiled and linked the first time it is
     // asked for; null when the driver refuses it, which is said once on the error stream with the
     // program's name and the driver's log.
@@ -328,6 +333,34 @@ void GlCore::MakeRing(size_t bytes)
         PointAttributes(static_cast<Layout>(i), 0);
     }
     glBindVertexArray(0);
+}
+
+void GlCore::HoldQuads(size_t quads)
+{
+    if (quads <= quadIndexQuads)
+        return;
+    // Most frames' batches hold a few thousand quads; the index buffer doubles from there as needed.
+    constexpr size_t FirstQuads = 4096;
+    const size_t held = std::max({quads, FirstQuads, quadIndexQuads * 2});
+    std::vector<GLuint> indices(held * 6);
+    for (size_t q = 0; q < held; ++q) {
+        const auto first = GLuint(4 * q);
+        GLuint* out = &indices[6 * q];
+        out[0] = first;
+        out[1] = first + 1;
+        out[2] = first + 2;
+        out[3] = first;
+        out[4] = first + 2;
+        out[5] = first + 3;
+    }
+    const DriverCalls driver;
+    if (!quadIndices)
+        glGenBuffers(1, &quadIndices);
+    // Bound aside: the element binding is the bound vertex array's.
+    glBindBuffer(GL_COPY_WRITE_BUFFER, quadIndices);
+    glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(sizeof(GLuint) * indices.size()), indices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+    quadIndexQuads = held;
 }
 
 size_t GlCore::ReserveInRing(size_t bytes, size_t alignment)
@@ -395,6 +428,7 @@ GlCore::~GlCore()
         glDeleteShader(vs);
     glDeleteBuffers(1, &ring);
     glDeleteBuffers(1, &placements);
+    glDeleteBuffers(1, &quadIndices);
     glDeleteVertexArrays(3, vaos.data());
     glDeleteVertexArrays(1, &placedVao);
     glDeleteTextures(1, &placementTexture);
@@ -869,15 +903,22 @@ void GlDevice::Submit(const DrawState& state, Topology topology, Layout layout, 
             std::memcpy(p + bytes, placement.indices, indexBytes);
         glUnmapBuffer(GL_ARRAY_BUFFER);
     }
+    // The first vertex the draw reads: the placed vertex array points at this batch.
+    GLint first = GLint(offset / stride);
     if (placed) {
-        // The placed vertex array points at this batch.
         PointAttributes(layout, offset);
         glEnableVertexAttribArray(PlacementAttribute);
         glVertexAttribIPointer(PlacementAttribute, 1, GL_UNSIGNED_SHORT, sizeof(uint16_t),
                                reinterpret_cast<void*>(offset + bytes));
-        glDrawArrays(TopologyOf(topology), 0, count);
+        first = 0;
+    }
+    if (topology == Topology::QuadList) {
+        const size_t quads = size_t(count) / 4;
+        m_core->HoldQuads(quads);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_core->quadIndices);
+        glDrawElementsBaseVertex(GL_TRIANGLES, GLsizei(6 * quads), GL_UNSIGNED_INT, nullptr, first);
     } else {
-        glDrawArrays(TopologyOf(topology), GLint(offset / stride), count);
+        glDrawArrays(TopologyOf(topology), first, count);
     }
     m_core->ringPlaces->Issued(offset + bytes + indexBytes);
 }
