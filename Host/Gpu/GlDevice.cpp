@@ -173,6 +173,24 @@ int LevelSize(int size, int level)
     return std::max(1, size >> level);
 }
 
+// Whether the driver can keep a buffer mapped while drawing from it (immutable storage, mapped
+// persistently).
+bool KeepsBuffersMapped()
+{
+    GLint major = 0, minor = 0, extensions = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    if (major > 4 || (major == 4 && minor >= 4))
+        return true;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &extensions);
+    for (GLint i = 0; i < extensions; ++i) {
+        const auto* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i)));
+        if (name && std::strcmp(name, "GL_ARB_buffer_storage") == 0)
+            return true;
+    }
+    return false;
+}
+
 GLuint Compile(GLenum kind, std::initializer_list<const char*> sources, std::string& error)
 {
     GLuint shader = glCreateShader(kind);
@@ -260,6 +278,10 @@ struct GlCore {
     GLuint placedVao = 0; // its attributes point at each placed batch in turn
     GLuint ring = 0;
     size_t ringBytes = 0;
+    // Where the ring stays mapped for writing while the GPU draws from it, when the driver can keep a
+    // buffer mapped so; else null, and each write maps the part it writes and unmaps it before its draw.
+    std::byte* ringMemory = nullptr;
+    bool keepsRingMapped = false;
     GlFences fences;
     std::optional<VertexRing> ringPlaces; // where in the ring each write goes
     GLuint placements = 0;        // buffer of matrices
@@ -295,6 +317,7 @@ bool GlCore::Make(std::string& error)
     const DriverCalls driver;
     glGenVertexArrays(3, vaos.data());
     glGenVertexArrays(1, &placedVao);
+    keepsRingMapped = KeepsBuffersMapped();
     MakeRing(FirstRingBytes);
 
     glGenBuffers(1, &placements);
@@ -321,10 +344,23 @@ void GlCore::MakeRing(size_t bytes)
 {
     const DriverCalls driver;
     ringPlaces.reset(); // its fences: the driver keeps the old store while draws still read it
+    if (ringMemory) {
+        glBindBuffer(GL_ARRAY_BUFFER, ring);
+        glUnmapBuffer(GL_ARRAY_BUFFER);
+        ringMemory = nullptr;
+    }
     glDeleteBuffers(1, &ring);
     glGenBuffers(1, &ring);
     glBindBuffer(GL_ARRAY_BUFFER, ring);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), nullptr, GL_STREAM_DRAW);
+    if (keepsRingMapped) {
+        // Mapped once: a batch is written where it is drawn from, with no call into the driver
+        // per batch; the fences keep the writer off what the GPU still reads.
+        constexpr GLbitfield Mapping = GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT;
+        glBufferStorage(GL_ARRAY_BUFFER, GLsizeiptr(bytes), nullptr, Mapping);
+        ringMemory = static_cast<std::byte*>(glMapBufferRange(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), Mapping));
+    } else {
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), nullptr, GL_STREAM_DRAW);
+    }
     ringBytes = bytes;
     ringPlaces.emplace(bytes, bytes / FencesPerRing, fences);
     // The vertex arrays of single draws point into the ring's store.
@@ -421,6 +457,10 @@ GlCore::~GlCore()
         return;
     const DriverCalls driver;
     ringPlaces.reset();
+    if (ringMemory) {
+        glBindBuffer(GL_ARRAY_BUFFER, ring);
+        glUnmapBuffer(GL_ARRAY_BUFFER);
+    }
     for (auto& forms : programs)
         for (GlProgram& program : forms)
             glDeleteProgram(program.name);
@@ -548,7 +588,7 @@ GlDevice::~GlDevice()
         return;
     // Textures and surfaces that outlive the device give their GL objects back now.
     const DriverCalls driver;
-    if (m_batchMemory) { // a batch gathered and never drawn
+    if (m_batchMemory && !m_core->ringMemory) { // a batch gathered and never drawn
         glBindBuffer(GL_ARRAY_BUFFER, m_core->ring);
         glUnmapBuffer(GL_ARRAY_BUFFER);
         m_batchMemory = nullptr;
@@ -846,6 +886,9 @@ std::byte* GlDevice::BatchMemory()
     const size_t room = MaxBatchBytes + MaxBatchIndexBytes;
     const DriverCalls driver;
     const size_t offset = m_core->ReserveInRing(room, BatchAlignment);
+    m_batchOffset = offset;
+    if (m_core->ringMemory)
+        return m_batchMemory = m_core->ringMemory + offset;
     glBindBuffer(GL_ARRAY_BUFFER, m_core->ring);
     void* p = glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(offset), GLsizeiptr(room),
                                GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT |
@@ -853,7 +896,6 @@ std::byte* GlDevice::BatchMemory()
     if (!p)
         return BatchingDevice::BatchMemory();
     m_batchMemory = static_cast<std::byte*>(p);
-    m_batchOffset = offset;
     return m_batchMemory;
 }
 
@@ -873,7 +915,7 @@ void GlDevice::Submit(const DrawState& state, Topology topology, Layout layout, 
                           bytes + indexBytes <= (inRing ? MaxBatchBytes + MaxBatchIndexBytes : RingBytes);
     GlProgram* const program = drawable ? ProgramFor(state, layout, placed) : nullptr;
     if (!program) {
-        if (inRing) {
+        if (inRing && !m_core->ringMemory) {
             const DriverCalls driver;
             glBindBuffer(GL_ARRAY_BUFFER, m_core->ring);
             glUnmapBuffer(GL_ARRAY_BUFFER);
@@ -889,8 +931,14 @@ void GlDevice::Submit(const DrawState& state, Topology topology, Layout layout, 
     if (inRing) {
         if (placed)
             std::memcpy(inRing + bytes, placement.indices, indexBytes);
-        glFlushMappedBufferRange(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes + indexBytes));
-        glUnmapBuffer(GL_ARRAY_BUFFER);
+        if (!m_core->ringMemory) {
+            glFlushMappedBufferRange(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes + indexBytes));
+            glUnmapBuffer(GL_ARRAY_BUFFER);
+        }
+    } else if (std::byte* mapped = m_core->ringMemory) {
+        std::memcpy(mapped + offset, vertices, bytes);
+        if (placed)
+            std::memcpy(mapped + offset + bytes, placement.indices, indexBytes);
     } else {
         auto* p = static_cast<std::byte*>(glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(offset),
                                                            GLsizeiptr(bytes + indexBytes),
