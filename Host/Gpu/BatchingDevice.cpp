@@ -200,11 +200,11 @@ void BatchingDevice::Append(Topology topology, Layout layout, const void* vertic
         break;
     case Layout::Textured:
         WriteBatched(reinterpret_cast<TexturedVertex*>(out), topology, static_cast<const TexturedVertex*>(vertices),
-                  count);
+                     count);
         break;
     case Layout::TwoTextures:
         WriteBatched(reinterpret_cast<TwoTextureVertex*>(out), topology,
-                  static_cast<const TwoTextureVertex*>(vertices), count);
+                     static_cast<const TwoTextureVertex*>(vertices), count);
         break;
     }
     if (m_batchPlaced) {

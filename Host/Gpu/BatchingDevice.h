@@ -77,8 +77,8 @@ public:
 protected:
     BatchingDevice() = default;
 
-    // Draws count vertices: the topology asked for, or quads or a line list for a batch. state holds the
-    // transforms of the first draw; placement says which transforms place each vertex. A batch's
+    // Draws count vertices: the topology asked for, or quads or a line list for a batch. state holds
+    // the transforms of the first draw; placement says which transforms place each vertex. A batch's
     // vertices are at the address BatchMemory gave it.
     virtual void Submit(const DrawState& state, Topology topology, Layout layout, const void* vertices, int count,
                         const Placement& placement) = 0;

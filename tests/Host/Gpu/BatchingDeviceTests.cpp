@@ -118,10 +118,11 @@ TEST(BatchingDeviceTest, FansStripsAndLineStripsBecomeQuadsAndListsInDrawingOrde
     device.Flush();
     ASSERT_EQ(device.submitted.size(), 2u);
     EXPECT_EQ(device.submitted[0].topology, Topology::QuadList);
-    EXPECT_EQ(device.submitted[0].xs, Xs({0, 1, 2, 3, 0, 3, 4, 4,                     // fan: around vertex 0
-                                          50, 51, 52, 53, 50, 53, 54, 55,             // an even fan pairs whole
-                                          60, 61, 62, 62,                             // a fan of one triangle
-                                          10, 11, 12, 12, 12, 11, 13, 13, 12, 13, 14, 14, // strip: every other one turned
+    EXPECT_EQ(device.submitted[0].xs, Xs({0, 1, 2, 3, 0, 3, 4, 4,         // fan: around vertex 0
+                                          50, 51, 52, 53, 50, 53, 54, 55, // an even fan pairs whole
+                                          60, 61, 62, 62,                 // a fan of one triangle
+                                          10, 11, 12, 12, 12, 11, 13, 13, // strip: every other one turned
+                                          12, 13, 14, 14,
                                           20, 21, 22, 22, 70, 71, 72, 73}));
     EXPECT_EQ(device.submitted[1].topology, Topology::LineList);
     EXPECT_EQ(device.submitted[1].xs, Xs({30, 31, 31, 32, 40, 41}));
@@ -253,7 +254,8 @@ TEST(BatchingDeviceTest, EachGatheredVertexNamesTheTransformsItsDrawWasMadeUnder
     EXPECT_EQ(batch.sets[2][0], perspective);
     EXPECT_EQ(batch.sets[3][0], worldAt(1));
     EXPECT_EQ(batch.state.transforms, batch.sets[0]);
-    EXPECT_EQ(batch.placement, (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3}));
+    EXPECT_EQ(batch.placement,
+              (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3}));
 
     // A batch of one set names none: every vertex takes it.
     device.Draw(Topology::TriangleFan, Layout::Colour, Numbered(4).data(), 4);
