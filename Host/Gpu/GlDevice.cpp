@@ -31,10 +31,8 @@ constexpr size_t RingBytes = 4 * BatchingDevice::MaxBatchBytes;
 // whole ring took a sixth of the start; most frames write far less, and the ring doubles, up to
 // RingBytes, only when a write would otherwise wait for the GPU or does not fit.
 constexpr size_t FirstRingBytes = RingBytes / 8;
-// A fence after what each frame wrote (when it is presented or read), and after each half of the
-// ring written within a frame: the driver starts drawing what it was given at each fence, so each
-// fence within a frame splits the frame's drawing into one more part.
-constexpr size_t FencesPerRing = 2;
+// A fence after each eighth of the ring written, so that the writer waits for no more than it must.
+constexpr size_t FencesPerRing = 8;
 // A batch's set indices follow its vertices: one for every vertex it can hold, of the smallest layout.
 constexpr size_t MaxBatchIndexBytes = BatchingDevice::MaxBatchBytes / sizeof(ColourVertex) * sizeof(uint16_t);
 static_assert(BatchingDevice::MaxBatchBytes + MaxBatchIndexBytes <= RingBytes);
@@ -778,7 +776,6 @@ void GlDevice::BlitToWindow(GlSurface& surface, void* window)
 bool GlDevice::Present(Surface& surface)
 {
     Flush();
-    FenceFrame();
     if (m_health != Health::Ok)
         return false;
     auto& s = static_cast<GlSurface&>(surface);
@@ -806,7 +803,6 @@ std::vector<uint32_t> GlDevice::Read(Surface& surface)
 void GlDevice::ReadInto(GlSurface& s, std::vector<uint32_t>& pixels)
 {
     Flush();
-    FenceFrame();
     pixels.resize(size_t(s.m_width) * size_t(s.m_height));
     const DriverCalls driver;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, s.m_framebuffer);
@@ -817,12 +813,6 @@ void GlDevice::ReadInto(GlSurface& s, std::vector<uint32_t>& pixels)
     glPixelStorei(GL_PACK_SKIP_ROWS, 0);
     glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
     glReadPixels(0, 0, s.m_width, s.m_height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
-}
-
-void GlDevice::FenceFrame()
-{
-    const DriverCalls driver;
-    m_core->ringPlaces->FenceWritten();
 }
 
 GlProgram* GlDevice::ProgramFor(const DrawState& state, Layout layout, bool placed)

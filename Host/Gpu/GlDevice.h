@@ -64,9 +64,6 @@ protected:
 private:
     GlDevice() = default;
     void RestoreDefaults();
-    // Marks the end of a frame's vertices in the ring: the writer waits for no later draws when it
-    // comes round to them.
-    void FenceFrame();
     // The program the draw needs, compiled when first used; null when the driver refused it.
     GlProgram* ProgramFor(const DrawState& state, Layout layout, bool placed);
     void ApplyDrawState(const DrawState& state, Layout layout, bool placed, GlProgram& program);

@@ -37,8 +37,6 @@ public:
     bool Ready(size_t bytes, size_t alignment);
     // The draws of what was written at the place Reserve gave are issued; `end` is where it ends.
     void Issued(size_t end);
-    // Puts a fence after what was written so far (at the end of a frame, say), if nothing covers it.
-    void FenceWritten();
 
     size_t Size() const { return m_size; }
     // How often Reserve had to wait for the GPU (a stall a frame feels).
@@ -56,6 +54,7 @@ private:
     size_t Place(size_t bytes, size_t alignment, bool& round);
     // Lets go of the stretches the GPU has read; waits for the oldest when asked.
     void Retire(bool wait);
+    void FenceWritten();
 
     const size_t m_size;
     const size_t m_fenceEvery;

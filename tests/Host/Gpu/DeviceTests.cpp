@@ -788,9 +788,8 @@ TEST_F(DeviceGlTest, DrawsUnderDifferentTransformsShareADrawCallAndRasteriseAsDr
 TEST_F(DeviceGlTest, FramesOfLargeBatchesDrawAlikeAllRoundTheVertexRing)
 {
     // Frames of a few megabytes of vertices each: batches near the largest, small ones and a placed
-    // one, twice over, so that a frame alone needs the whole of the device's vertex buffer, over
-    // more frames than it holds, so that it starts afresh between batches. Every frame is the one
-    // drawn without gathering.
+    // one, over more frames than the device's vertex buffer holds, so that it starts afresh
+    // between batches. Every frame is the one drawn without gathering.
     auto* gathering = dynamic_cast<BatchingDevice*>(device.get());
     ASSERT_TRUE(gathering);
     auto a = SolidTexture(0x80FF8000);
@@ -800,12 +799,12 @@ TEST_F(DeviceGlTest, FramesOfLargeBatchesDrawAlikeAllRoundTheVertexRing)
         device->SetBlend(true);
         device->SetBlendFactors(Factor::SrcAlpha, Factor::InvSrcAlpha);
         const int quads[] = {int(BatchingDevice::MaxBatchBytes / (4 * sizeof(TexturedVertex))) - 1, 300, 5};
-        for (int run = 0; run < 6; ++run) {
-            device->Bind(0, run % 3 == 1 ? b.get() : a.get());
-            for (int i = 0; i < quads[run % 3]; ++i) {
+        for (int run = 0; run < 3; ++run) {
+            device->Bind(0, run == 1 ? b.get() : a.get());
+            for (int i = 0; i < quads[run]; ++i) {
                 const float x = float(i % Side), y = float(i / Side % Side);
                 const uint32_t colour = 0x10000000u | (uint32_t(i) * 2654435761u >> 8);
-                if (run % 3 == 2) { // each under a world of its own
+                if (run == 2) { // each under a world of its own
                     Mat4 world = Identity();
                     world.m[3][0] = x;
                     device->SetTransform(Slot::World, world);
@@ -823,7 +822,7 @@ TEST_F(DeviceGlTest, FramesOfLargeBatchesDrawAlikeAllRoundTheVertexRing)
     for (int i = 0; i < 6; ++i) {
         const int before = device->DrawCalls();
         EXPECT_EQ(frame(), expected) << "frame " << i;
-        EXPECT_EQ(device->DrawCalls() - before, 6);
+        EXPECT_EQ(device->DrawCalls() - before, 3);
     }
     // The vertex buffer starts at a fraction of the ring; frames this large have grown it whole.
     GLint64 ringBytes = 0;

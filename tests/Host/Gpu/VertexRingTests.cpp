@@ -40,8 +40,6 @@ struct RingCase {
     size_t minBytes, maxBytes, alignment;
     int lagFences;  // how many fences the GPU stays behind at each frame's end (-1: only when waited for)
     bool expectWaits;
-    // The writer fences each frame's end itself, and the ring within a frame only each half of it.
-    bool frameFences = false;
 };
 
 class VertexRingTest : public ::testing::TestWithParam<RingCase> {};
@@ -53,18 +51,18 @@ TEST_P(VertexRingTest, NeverHandsOutWhatADrawInFlightReads)
     LaggingGpu gpu;
     std::vector<Write> writes;
     {
-        VertexRing ring(Size, c.frameFences ? Size / 2 : Size / 8, gpu);
+        VertexRing ring(Size, Size / 8, gpu);
         std::mt19937 random(7);
         std::uniform_int_distribution<size_t> sizes(c.minBytes, c.maxBytes);
-        // A fence put covers every write issued before it.
-        const auto cover = [&](uintptr_t before) {
-            for (Write& w : writes)
-                if (w.coveredBy == 0 && gpu.inserted > before)
-                    w.coveredBy = before + 1;
-        };
         for (int frame = 0; frame < 400; ++frame) {
             for (int draw = 0; draw < 6; ++draw) {
                 const size_t bytes = sizes(random);
+                // A fence the ring puts covers every write issued before it.
+                const auto cover = [&](uintptr_t before) {
+                    for (Write& w : writes)
+                        if (w.coveredBy == 0 && gpu.inserted > before)
+                            w.coveredBy = before + 1;
+                };
                 // Ready says beforehand whether Reserve waits, which a ring that may grow instead asks.
                 const size_t waitsBefore = ring.Waits();
                 const bool ready = ring.Ready(bytes, c.alignment);
@@ -85,11 +83,6 @@ TEST_P(VertexRingTest, NeverHandsOutWhatADrawInFlightReads)
                 cover(before);
                 writes.push_back({at, at + bytes, gpu.inserted > before ? before + 1 : 0});
             }
-            if (c.frameFences) {
-                const uintptr_t before = gpu.inserted;
-                ring.FenceWritten();
-                cover(before);
-            }
             if (c.lagFences >= 0 && gpu.inserted > uintptr_t(c.lagFences))
                 gpu.done = std::max(gpu.done, gpu.inserted - uintptr_t(c.lagFences));
             std::erase_if(writes, [&](const Write& w) { return w.coveredBy != 0 && w.coveredBy <= gpu.done; });
@@ -106,10 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RingCase{"OddSizesAndStrides", 1, 90'000, 20, 2, false},
                       RingCase{"GpuFarBehind", 40'000, 200'000, 96, 40, true},
                       RingCase{"GpuOnlyWhenWaited", 1'000, 300'000, 96, -1, true},
-                      RingCase{"WholeRingWrites", 1 << 19, 1 << 20, 96, 0, true},
-                      RingCase{"FencedAtFrameEndsGpuKeepsUp", 96, 100'000, 96, 1, false, true},
-                      RingCase{"FencedAtFrameEndsGpuFarBehind", 40'000, 200'000, 96, 40, true, true},
-                      RingCase{"FencedAtFrameEndsGpuOnlyWhenWaited", 1'000, 300'000, 96, -1, true, true}),
+                      RingCase{"WholeRingWrites", 1 << 19, 1 << 20, 96, 0, true}),
     [](const ::testing::TestParamInfo<RingCase>& info) { return info.param.name; });
 
 } // namespace
