@@ -564,6 +564,54 @@ TEST_F(GameDataStorageTest, AFailedSaveIsReportedAndKeepsTheStoredProfiles)
     EXPECT_EQ(StoredPayload(), PayloadOf(*data));
 }
 
+// A save whose file is written on a thread of its own writes the payload made when it started,
+// answers once, keeps a change made after it dirty, and comes before any later use of the storage.
+TEST_F(GameDataStorageTest, ABackgroundSaveWritesWhatItWasGivenAndKeepsLaterChangesDirty)
+{
+    auto data = MakeData();
+    FillSample(*data);
+    data->MarkDirty();
+    data->StartBackgroundSave();
+    EXPECT_FALSE(data->IsSaveDue()) << "the save under way holds every change";
+    data->AddProfile("Later", false);
+    data->MarkDirty();
+    EXPECT_TRUE(data->IsSaveDue()) << "a change after its payload is not in it";
+    EXPECT_EQ(data->TakeBackgroundSave(), std::optional<bool>(true));
+    EXPECT_EQ(data->TakeBackgroundSave(), std::nullopt) << "answered once";
+    EXPECT_TRUE(data->IsDirty());
+    EXPECT_EQ(StoredPayload().find("Later"), std::string::npos);
+    EXPECT_NE(StoredPayload().find(data->GetProfile(0).name), std::string::npos);
+
+    // A save asked for while one writes follows it: the file holds the later one.
+    data->StartBackgroundSave();
+    ASSERT_TRUE(data->Save(kSettings));
+    EXPECT_EQ(StoredPayload(), PayloadOf(*data));
+    EXPECT_EQ(data->TakeBackgroundSave(), std::optional<bool>(true)) << "kept for the one who started it";
+
+    // A write the disk refuses is answered false and logged; the changes stay to be written.
+    data->GetProfile(0).SetSavedGame(StreamOf(std::string(100000, 's')));
+    data->MarkDirty();
+    const std::string stored = StoredPayload();
+    GameLogRecorder log;
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limited = saved;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    data->StartBackgroundSave();
+    const std::optional<bool> answer = data->TakeBackgroundSave();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_EQ(answer, std::optional<bool>(false));
+    EXPECT_TRUE(data->IsDirty());
+    EXPECT_TRUE(data->DidLastSaveFail());
+    EXPECT_NE(log.Text().find("Error: The profiles could not be saved to \"" + storage->GetProfilePath() + "\""),
+              std::string::npos)
+        << log.Text();
+    EXPECT_EQ(StoredPayload(), stored);
+}
+
 TEST_F(GameDataStorageTest, AForcedLevelNeverWritesOverThePlayersProfiles)
 {
     auto data = MakeData();
