@@ -12,7 +12,10 @@
 //   its commands flushed to the driver), the driver's drawing, measured by reading the frame back
 //   (which waits for the drawing to finish) less a second read-back of the finished frame (the
 //   copy alone), and the whole frame on the wall clock to the drawing finished;
-// - the program's resident memory over each level's frames, lowest and highest.
+// - the program's resident memory over each level's frames, lowest and highest;
+// - each checkpoint taken: the wall time of its frame's update and submission, the profile file
+//   written as the game writes it (beside the old one, flushed to the disk, renamed over it), in
+//   a folder of the demo data's copy.
 // With QEL_SLOW_FRAMES set, each frame whose update and submission took over twice their median
 // of processor time is listed after its level, with the span of its update and submission on the
 // monotonic clock (to pick their samples out of a profile recorded on that clock), its parts, and
@@ -40,6 +43,7 @@
 #include "QelEngine/Common/ClassRegistry.h"
 #include "QelEngine/PyraSources/Common/RenderContext.h"
 #include "QelEngine/PyraSources/Common/TextureManager.h"
+#include "QelEngine/Platforms/Win32/Win32ProfileSystem.h"
 
 #include "BenchMemory.h"
 #include "BenchSupport.h"
@@ -88,6 +92,10 @@ public:
     Host::Gpu::Size ClientSize() const override { return {Width, Height}; }
     bool TakesFrames() const override { return false; }
     void ShowFrame(const uint32_t*, int, int) override {}
+};
+
+// The game's own profile storage, in the folder XDG_DATA_HOME names.
+struct FileProfiles : Qel::Win32::ProfileSystem {
 };
 
 // An actor that notes the thread's time when it is updated: put next to the level among the
@@ -350,11 +358,15 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
         std::fprintf(stderr, "the in-game screen started no level on %s\n", name.c_str());
         return false;
     }
+    // The profiles saved to a file, as the game saves them (the screen's own storage keeps them
+    // in memory); the screen puts its storage back when it goes, before this one goes.
+    FileProfiles profiles;
     std::optional<GameTest::DemoScreen> screen(std::in_place, demo, file);
     if (!screen->screen->GetLevel()) {
         std::fprintf(stderr, "the in-game screen started no level on %s\n", name.c_str());
         return false;
     }
+    GetGameData().SetStorage(&profiles);
     auto readBack = [&] {
         int w = 0, h = 0;
         return context->CaptureBackBuffer(w, h);
@@ -365,6 +377,7 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
 
     Figures levelMs, screenRestMs, submitMs, driverMs, mainMs, wallMs;
     std::vector<FrameRecord> records;
+    std::vector<double> checkpointWallMs;
     long lowestKb = 0, highestKb = 0;
     long lastKb = Bench::ResidentKb();
     bool measuring = scenario.kind != Kind::Fight;
@@ -399,9 +412,12 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
         lastKb = residentKb;
         Level* after = screen->screen->GetLevel();
         const bool replaced = after != level;
+        const bool checkpoint = screen->screen->GetProfile().GetSavedGame() != saved;
         replacements += replaced;
         if (frame++ < 0)
             return;
+        if (checkpoint)
+            checkpointWallMs.push_back((mono1 - mono0) * 1000.0);
         // A frame whose level was replaced (a death) has no level's part of its own.
         const double levelPart = level && !replaced ? marks.LevelMs() : 0.0;
         const double driverPart = std::max(0.0, (finished - readStart) - (copied - finished));
@@ -416,7 +432,7 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
                                submitted - updated, driverPart, mono0, mono1,
                                Qel::TextureManager::Instance().GetTextureCount() - textures,
                                replaced || !after ? 0 : int(after->GetObjects().GetCount()) - objectsBefore,
-                               screen->screen->GetProfile().GetSavedGame() != saved, replaced, grownKb});
+                               checkpoint, replaced, grownKb});
         lowestKb = lowestKb == 0 ? residentKb : std::min(lowestKb, residentKb);
         highestKb = std::max(highestKb, residentKb);
     };
@@ -468,6 +484,10 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
     std::printf("  %-52s %8.2f %8.2f\n", "99.9th percentile / median: processor, wall", mainMs.Ratio(), wallMs.Ratio());
     std::printf("  %-52s %8.1f %8.1f MiB\n", "resident memory while it plays, lowest and highest", double(lowestKb) / 1024,
                 double(highestKb) / 1024);
+    std::printf("  %-52s", "checkpoints, update and submission of each (wall)");
+    for (const double ms : checkpointWallMs)
+        std::printf(" %.3f", ms);
+    std::printf("%s\n", checkpointWallMs.empty() ? " none" : " ms");
     PrintSlowFrames(records);
     std::fflush(stdout);
     return true;
@@ -520,6 +540,7 @@ int main(int argc, char** argv)
     mark = WallMilliseconds();
     GameTest::DemoLevelData demo;
     const double dataMs = WallMilliseconds() - mark;
+    ::setenv("XDG_DATA_HOME", demo.data.HostPath("profiles").c_str(), 1);
 
     {
         mark = WallMilliseconds();
