@@ -12,32 +12,53 @@
 //   its commands flushed to the driver), the driver's drawing, measured by reading the frame back
 //   (which waits for the drawing to finish) less a second read-back of the finished frame (the
 //   copy alone), and the whole frame on the wall clock to the drawing finished;
-// - the program's resident memory over each level's frames, lowest and highest.
-// With QEL_SLOW_FRAMES set, each frame whose update and submission took over 4 ms of processor
-// time is printed with the span of its update and submission on the monotonic clock, to pick
-// their samples out of a profile recorded on that clock.
+// - the program's resident memory over each level's frames, lowest and highest;
+// - each checkpoint taken: the wall time of its frame's update and submission, the profile file
+//   written as the game writes it (beside the old one, flushed to the disk, renamed over it), in
+//   a folder of the demo data's copy.
+// With QEL_SLOW_FRAMES set, each frame whose update and submission took over twice their median
+// of processor time is listed after its level, with the span of its update and submission on the
+// monotonic clock (to pick their samples out of a profile recorded on that clock), its parts, and
+// what happened in it: textures made, objects spawned or gone, a checkpoint taken, the level
+// replaced (a death), resident memory grown.
 // The levels are Level01, Level23 (a dark level of the third stretch of the story, lit by its
-// lights) and the boss fight of Level50, the last level: its house is filled first, unmeasured,
-// and the fight measured. Other levels can be named on the command line ("Level07"), a boss fight
-// with ":fight" ("Level40:fight"). The main thread's parts are on its processor time, the
-// driver's (which draws on threads of its own) on the wall clock.
+// lights), the boss fight of Level50, the last level (its house is filled first, unmeasured, and
+// the fight measured), and the crowd of Level44: one creature of each class the level holds (every
+// class of the last stretch of the story but the plain crystal shark and the bubble, which no level
+// of it places beside the others) set round the avatar's start in view, the avatar left still in
+// its power-up's invincibility while they come at it. Other levels can be named on the command
+// line ("Level07"), a boss fight with ":fight" ("Level40:fight"), a crowd with ":crowd". The main
+// thread's parts are on its processor time, the driver's (which draws on threads of its own) on
+// the wall clock.
 
 #include "Support/BossLevelPlay.h"
 #include "Support/DemoScreen.h"
 
+#include "src/Game/Avatar.h"
+#include "src/Game/Creature.h"
+#include "src/Game/Profile.h"
+
 #include "QelEngine/Common/Actor.h"
+#include "QelEngine/Common/ClassInfo.h"
+#include "QelEngine/Common/ClassRegistry.h"
 #include "QelEngine/PyraSources/Common/RenderContext.h"
+#include "QelEngine/PyraSources/Common/TextureManager.h"
+#include "QelEngine/Platforms/Win32/Win32ProfileSystem.h"
 
 #include "BenchMemory.h"
 #include "BenchSupport.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -71,6 +92,10 @@ public:
     Host::Gpu::Size ClientSize() const override { return {Width, Height}; }
     bool TakesFrames() const override { return false; }
     void ShowFrame(const uint32_t*, int, int) override {}
+};
+
+// The game's own profile storage, in the folder XDG_DATA_HOME names.
+struct FileProfiles : Qel::Win32::ProfileSystem {
 };
 
 // An actor that notes the thread's time when it is updated: put next to the level among the
@@ -130,11 +155,111 @@ void Profiler(const char* command)
 
 // What is played of a level and measured.
 struct Scenario {
+    enum class Kind {
+        // The scripted player from the level's start.
+        Play,
+        // Measured from the boss's fight on: the house is filled first, its frames unmeasured (and
+        // undrawn, which changes nothing the level does).
+        Fight,
+        // One creature of each class of the level round the avatar's start, the avatar left still.
+        Crowd,
+    };
     std::string level;
-    // Measured from the boss's fight on: the house is filled first, its frames unmeasured (and
-    // undrawn, which changes nothing the level does).
-    bool fight = false;
+    Kind kind = Kind::Play;
 };
+
+// What one measured frame took and what happened in it.
+struct FrameRecord {
+    int index = 0;
+    double mainMs = 0.0, levelMs = 0.0, restMs = 0.0, submitMs = 0.0, driverMs = 0.0;
+    double monoStart = 0.0, monoEnd = 0.0;
+    int texturesMade = 0;
+    int objectsChange = 0;
+    bool checkpoint = false;
+    bool levelReplaced = false;
+    long residentChangeKb = 0;
+};
+
+// The frames over twice the median of update and submission, with what happened in them.
+void PrintSlowFrames(const std::vector<FrameRecord>& records)
+{
+    if (records.empty())
+        return;
+    std::vector<double> main;
+    for (const FrameRecord& record : records)
+        main.push_back(record.mainMs);
+    const double limit = 2.0 * Bench::Median(main);
+    int slow = 0, textures = 0, spawns = 0, checkpoints = 0, replaced = 0, grown = 0;
+    for (const FrameRecord& r : records) {
+        if (r.mainMs <= limit)
+            continue;
+        ++slow;
+        textures += r.texturesMade > 0;
+        spawns += r.objectsChange != 0;
+        checkpoints += r.checkpoint;
+        replaced += r.levelReplaced;
+        grown += r.residentChangeKb >= 1024;
+        std::printf("    slow frame %5d %6.3f ms (level %.3f, screen %.3f, submission %.3f; driver %.3f wall) mono "
+                    "%.6f..%.6f%s%s%s",
+                    r.index, r.mainMs, r.levelMs, r.restMs, r.submitMs, r.driverMs, r.monoStart, r.monoEnd,
+                    r.texturesMade > 0 ? " texture made" : "", r.checkpoint ? " checkpoint" : "",
+                    r.levelReplaced ? " level replaced" : "");
+        if (r.objectsChange != 0)
+            std::printf(" objects %+d", r.objectsChange);
+        if (r.residentChangeKb != 0)
+            std::printf(" resident %+ld KiB", r.residentChangeKb);
+        std::printf("\n");
+    }
+    std::printf("  %d frames over twice the median (%.3f ms): %d made a texture, %d spawned or removed objects, %d "
+                "took a checkpoint, %d replaced the level, %d grew the resident memory by 1 MiB or more\n",
+                slow, limit, textures, spawns, checkpoints, replaced, grown);
+}
+
+// The level file with the first object of each creature class in it (its friends, the stems, aside) set
+// round the avatar's start at radius, in the level's units; the classes moved in classes. Objects of
+// the level are the lines one tab in after the layers' list ends.
+std::string CrowdRoundTheAvatar(const std::string& text, float radius, std::vector<std::string>& classes)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    const Qel::ClassInfo& creature = Creature::StaticClassInfo();
+    size_t objects = 0;
+    while (objects < lines.size() && lines[objects] != "][")
+        ++objects;
+    float avatarX = 0.0f, avatarY = 0.0f;
+    std::vector<size_t> positions;
+    std::set<std::string> seen;
+    for (size_t i = objects; i + 1 < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (!line.starts_with("\t\"") || !line.ends_with("\" {"))
+            continue;
+        const std::string name = line.substr(2, line.size() - 5);
+        const std::string& next = lines[i + 1];
+        if (name == "Avatar") {
+            std::sscanf(next.c_str(), " Position [ %f %f ]", &avatarX, &avatarY);
+            continue;
+        }
+        const Qel::ClassInfo* info = Qel::ClassRegistry::Instance().FindClass(name);
+        if (!info || !info->IsKindOf(&creature) || name == "Stem" || !seen.insert(name).second ||
+            !next.starts_with("\t\tPosition ["))
+            continue;
+        classes.push_back(name);
+        positions.push_back(i + 1);
+    }
+    for (size_t k = 0; k < positions.size(); ++k) {
+        const double angle = 2.0 * 3.14159265358979 * double(k) / double(positions.size());
+        char position[96];
+        std::snprintf(position, sizeof position, "\t\tPosition [ %.5f %.5f ]", avatarX + radius * std::cos(angle),
+                      avatarY + radius * std::sin(angle));
+        lines[positions[k]] = position;
+    }
+    std::string out;
+    for (const std::string& line : lines)
+        out += line + "\n";
+    return out;
+}
 
 // The marks round the level among the screen's children, which update from the last to the
 // first; put round the level anew when a death replaces it.
@@ -175,29 +300,89 @@ private:
     Level* m_level = nullptr;
 };
 
-// Frames of the in-game screen on one level, the avatar steered by the keys of a player who
-// gathers the level's friends, fills its house, plays its boss and makes for its end; false when
-// it could not start.
+// A level file of the data copy replaced for a scope, and put back.
+class ReplacedFile {
+public:
+    ReplacedFile(std::string path, const std::string& text) : m_path(std::move(path))
+    {
+        std::ifstream in(m_path, std::ios::binary);
+        m_original.assign(std::istreambuf_iterator<char>(in), {});
+        Write(text);
+    }
+    ~ReplacedFile() { Write(m_original); }
+    ReplacedFile(const ReplacedFile&) = delete;
+    ReplacedFile& operator=(const ReplacedFile&) = delete;
+
+private:
+    void Write(const std::string& text) const { std::ofstream(m_path, std::ios::binary | std::ios::trunc) << text; }
+
+    std::string m_path;
+    std::string m_original;
+};
+
+// The crowd's level written over the data copy's file: its creatures round the avatar within a third of
+// the smaller side of the view the level starts with.
+bool PrepareCrowd(const GameTest::DemoLevelData& demo, const std::string& file, std::optional<ReplacedFile>& replaced)
+{
+    float radius = 0.0f;
+    {
+        GameTest::DemoScreen probe(demo, file);
+        if (!probe.screen->GetLevel())
+            return false;
+        const Qel::Vector2 view = probe.screen->GetLevel()->GetViewRect().GetSize();
+        radius = std::min(view.x, view.y) / 3.0f;
+    }
+    std::ifstream in(demo.data.HostPath(file), std::ios::binary);
+    const std::string original{std::istreambuf_iterator<char>(in), {}};
+    std::vector<std::string> classes;
+    replaced.emplace(demo.data.HostPath(file), CrowdRoundTheAvatar(original, radius, classes));
+    std::printf("%s's crowd: %zu creatures round the avatar at %.1f units:", file.c_str(), classes.size(),
+                double(radius));
+    for (const std::string& name : classes)
+        std::printf(" %s", name.c_str());
+    std::printf("\n");
+    return true;
+}
+
+// Frames of the in-game screen on one level, the avatar steered by the keys of a player who gathers the
+// level's friends, fills its house, plays its boss and makes for its end (or left still in a crowd);
+// false when it could not start.
 bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const GameTest::DemoLevelData& demo,
                   const Scenario& scenario, int seconds)
 {
+    using Kind = Scenario::Kind;
     const std::string& name = scenario.level;
-    std::optional<GameTest::DemoScreen> screen(std::in_place, demo, "Data/Levels/" + name + ".vql");
+    const std::string file = "Data/Levels/" + name + ".vql";
+    std::optional<ReplacedFile> crowd;
+    if (scenario.kind == Kind::Crowd && !PrepareCrowd(demo, file, crowd)) {
+        std::fprintf(stderr, "the in-game screen started no level on %s\n", name.c_str());
+        return false;
+    }
+    // The profiles saved to a file, as the game saves them (the screen's own storage keeps them
+    // in memory); the screen puts its storage back when it goes, before this one goes.
+    FileProfiles profiles;
+    std::optional<GameTest::DemoScreen> screen(std::in_place, demo, file);
     if (!screen->screen->GetLevel()) {
         std::fprintf(stderr, "the in-game screen started no level on %s\n", name.c_str());
         return false;
     }
+    GetGameData().SetStorage(&profiles);
     auto readBack = [&] {
         int w = 0, h = 0;
         return context->CaptureBackBuffer(w, h);
     };
     LevelMarks marks(*screen->screen);
     const size_t objects = screen->screen->GetLevel()->GetObjects().GetCount();
+    const bool listSlow = std::getenv("QEL_SLOW_FRAMES") != nullptr;
 
     Figures levelMs, screenRestMs, submitMs, driverMs, mainMs, wallMs;
+    std::vector<FrameRecord> records;
+    std::vector<double> checkpointWallMs;
     long lowestKb = 0, highestKb = 0;
-    bool measuring = !scenario.fight;
+    long lastKb = Bench::ResidentKb();
+    bool measuring = scenario.kind != Kind::Fight;
     int frame = -20; // the first are warm-up
+    int replacements = 0;
     const int frames = seconds * 1000 / FrameMs;
     auto run = [&](int ms) {
         Level* level = screen->screen->GetLevel();
@@ -206,6 +391,9 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
             screen->Frame(ms);
             return;
         }
+        const int textures = Qel::TextureManager::Instance().GetTextureCount();
+        const Qel::MemoryStream* saved = screen->screen->GetProfile().GetSavedGame();
+        const int objectsBefore = level ? int(level->GetObjects().GetCount()) : 0;
         const double wall0 = WallMilliseconds();
         const double mono0 = MonoSeconds();
         const double start = ThreadMilliseconds();
@@ -219,44 +407,72 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
         const double finished = WallMilliseconds();
         readBack();
         const double copied = WallMilliseconds();
+        const long residentKb = Bench::ResidentKb();
+        const long grownKb = residentKb - lastKb;
+        lastKb = residentKb;
+        Level* after = screen->screen->GetLevel();
+        const bool replaced = after != level;
+        const bool checkpoint = screen->screen->GetProfile().GetSavedGame() != saved;
+        replacements += replaced;
         if (frame++ < 0)
             return;
+        if (checkpoint)
+            checkpointWallMs.push_back((mono1 - mono0) * 1000.0);
         // A frame whose level was replaced (a death) has no level's part of its own.
-        const double levelPart = level && screen->screen->GetLevel() == level ? marks.LevelMs() : 0.0;
+        const double levelPart = level && !replaced ? marks.LevelMs() : 0.0;
+        const double driverPart = std::max(0.0, (finished - readStart) - (copied - finished));
         levelMs.values.push_back(levelPart);
         screenRestMs.values.push_back(updated - start - levelPart);
         submitMs.values.push_back(submitted - updated);
-        driverMs.values.push_back(std::max(0.0, (finished - readStart) - (copied - finished)));
+        driverMs.values.push_back(driverPart);
         mainMs.values.push_back(submitted - start);
         wallMs.values.push_back(finished - wall0);
-        if (std::getenv("QEL_SLOW_FRAMES") && submitted - start > 4.0)
-            std::fprintf(stderr, "slow frame %d: %.3f ms, wall %.6f..%.6f\n", frame - 1, submitted - start, mono0,
-                         mono1);
-        const long residentKb = Bench::ResidentKb();
+        if (listSlow)
+            records.push_back({frame - 1, submitted - start, levelPart, updated - start - levelPart,
+                               submitted - updated, driverPart, mono0, mono1,
+                               Qel::TextureManager::Instance().GetTextureCount() - textures,
+                               replaced || !after ? 0 : int(after->GetObjects().GetCount()) - objectsBefore,
+                               checkpoint, replaced, grownKb});
         lowestKb = lowestKb == 0 ? residentKb : std::min(lowestKb, residentKb);
         highestKb = std::max(highestKb, residentKb);
     };
     GameTest::LevelPilot pilot([&] { return screen->screen->GetLevel(); }, run, &GameTest::DemoScreen::Key,
                                GameTest::FrameClock::Fixed(FrameMs));
     GameTest::BossLevelPlay play(pilot);
-    if (scenario.fight && !play.FillTheHouse(FillTheHouseMs)) {
+    if (scenario.kind == Kind::Fight && !play.FillTheHouse(FillTheHouseMs)) {
         std::fprintf(stderr, "%s: the house was not filled in %d s of play\n", name.c_str(), FillTheHouseMs / 1000);
         return false;
     }
     const int64_t unmeasuredMs = pilot.ms;
     const int deathsBefore = pilot.deaths;
     measuring = true;
+    replacements = 0;
     Profiler("enable");
-    pilot.Drive([&] { return frame >= frames; }, [&] { return play.Next(); }, (frames + 100) * FrameMs);
+    if (scenario.kind == Kind::Crowd) {
+        // The avatar kept in its power-up's invincibility: the creatures keep coming at it without ending
+        // the level.
+        while (frame < frames) {
+            if (Avatar* avatar = screen->screen->GetLevel() ? screen->screen->GetLevel()->GetAvatar() : nullptr)
+                if (avatar->GetInvincibilityTimer() < 1.0f)
+                    avatar->StartInvincibility();
+            run(FrameMs);
+        }
+    } else {
+        pilot.Drive([&] { return frame >= frames; }, [&] { return play.Next(); }, (frames + 100) * FrameMs);
+    }
     Profiler("disable");
     pilot.Release();
     marks.Round(nullptr);
     const bool won = pilot.Won();
+    const int deaths = scenario.kind == Kind::Crowd ? replacements : pilot.deaths - deathsBefore;
 
+    const char* what = scenario.kind == Kind::Fight ? "'s boss fight" : scenario.kind == Kind::Crowd ? "'s crowd" : "";
     std::printf("%s%s, %zu objects at the start: per frame over %zu frames (%.0f s of play before them; %d deaths, "
                 "%s): median, 90th and 99.9th percentile, largest\n",
-                name.c_str(), scenario.fight ? "'s boss fight" : "", objects, levelMs.values.size(),
-                double(unmeasuredMs) / 1000, pilot.deaths - deathsBefore, won ? "won" : "not won yet");
+                name.c_str(), what, objects, levelMs.values.size(), double(unmeasuredMs) / 1000, deaths,
+                scenario.kind == Kind::Crowd ? "the avatar still"
+                    : won                    ? "won"
+                                             : "not won yet");
     if (levelMs.values.empty())
         return true;
     levelMs.Print("level update (processor)");
@@ -268,6 +484,12 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
     std::printf("  %-52s %8.2f %8.2f\n", "99.9th percentile / median: processor, wall", mainMs.Ratio(), wallMs.Ratio());
     std::printf("  %-52s %8.1f %8.1f MiB\n", "resident memory while it plays, lowest and highest", double(lowestKb) / 1024,
                 double(highestKb) / 1024);
+    std::printf("  %-52s", "checkpoints, update and submission of each (wall)");
+    for (const double ms : checkpointWallMs)
+        std::printf(" %.3f", ms);
+    std::printf("%s\n", checkpointWallMs.empty() ? " none" : " ms");
+    PrintSlowFrames(records);
+    std::fflush(stdout);
     return true;
 }
 
@@ -289,10 +511,14 @@ int main(int argc, char** argv)
             continue;
         }
         const size_t colon = arg.find(':');
-        scenarios.push_back({arg.substr(0, colon), colon != std::string::npos && arg.substr(colon + 1) == "fight"});
+        const std::string kind = colon == std::string::npos ? "" : arg.substr(colon + 1);
+        scenarios.push_back({arg.substr(0, colon),
+                             kind == "fight"       ? Scenario::Kind::Fight
+                                 : kind == "crowd" ? Scenario::Kind::Crowd
+                                                   : Scenario::Kind::Play});
     }
     if (scenarios.empty())
-        scenarios = {{"Level01"}, {"Level23"}, {"Level50", true}};
+        scenarios = {{"Level01"}, {"Level23"}, {"Level50", Scenario::Kind::Fight}, {"Level44", Scenario::Kind::Crowd}};
 
     // Launch: the device, the data, the screen, the first frame.
     double mark = WallMilliseconds();
@@ -314,6 +540,7 @@ int main(int argc, char** argv)
     mark = WallMilliseconds();
     GameTest::DemoLevelData demo;
     const double dataMs = WallMilliseconds() - mark;
+    ::setenv("XDG_DATA_HOME", demo.data.HostPath("profiles").c_str(), 1);
 
     {
         mark = WallMilliseconds();

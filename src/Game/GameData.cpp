@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -95,7 +96,11 @@ GameData& GetGameData()
 }
 
 GameData::GameData() = default;
-GameData::~GameData() = default;
+
+GameData::~GameData()
+{
+    FinishBackgroundSave();
+}
 
 Profile& GameData::GetProfile(int index) const
 {
@@ -202,44 +207,101 @@ bool GameData::ReadPayload(Qel::Stream& stream, const std::string& sourceName, G
     return true;
 }
 
-bool GameData::Save()
+GameSettings GameData::CurrentSettings()
 {
     Qel::SoundSystem& sound = Qel::SoundSystem::Instance();
     GameSettings settings;
     settings.musicVolume = sound.GetGroupVolume(Qel::SoundGroupType::MUSIC);
     settings.effectsVolume = sound.GetGroupVolume(Qel::SoundGroupType::SFX);
     settings.fullscreen = IsFullscreen();
-    return Save(settings);
+    return settings;
+}
+
+bool GameData::Save()
+{
+    return Save(CurrentSettings());
 }
 
 bool GameData::Save(const GameSettings& settings)
 {
+    FinishBackgroundSave();
+    bool answer = false;
+    std::unique_ptr<Qel::MemoryStream> payload = PrepareSave(settings, answer);
+    if (!payload)
+        return answer;
+    return EndSave(Storage().Save(*payload), m_changes);
+}
+
+void GameData::StartBackgroundSave()
+{
+    FinishBackgroundSave();
+    m_backgroundAnswer.reset();
+    bool answer = false;
+    std::unique_ptr<Qel::MemoryStream> payload = PrepareSave(CurrentSettings(), answer);
+    if (!payload) {
+        m_backgroundAnswer = answer;
+        return;
+    }
+    m_writtenChanges = m_changes;
+    m_writer.Start(Storage(), std::move(payload));
+}
+
+std::optional<bool> GameData::TakeBackgroundSave()
+{
+    FinishBackgroundSave();
+    return std::exchange(m_backgroundAnswer, std::nullopt);
+}
+
+void GameData::FinishBackgroundSave()
+{
+    if (const std::optional<int32_t> status = m_writer.Finish())
+        m_backgroundAnswer = EndSave(*status, m_writtenChanges);
+}
+
+std::unique_ptr<Qel::MemoryStream> GameData::PrepareSave(const GameSettings& settings, bool& answer)
+{
     if (IsLevelForced()) {
         m_dirty = false;
-        return true;
+        answer = true;
+        return nullptr;
     }
-    Qel::ProfileSystem& storage = Storage();
-    m_lastSaveFailed = true;
     if (m_damagedFileStays) {
+        m_lastSaveFailed = true;
         Qel::Error(Qel::Sprintf("The profiles are not saved: \"%s\" is damaged and could not be moved aside\n",
-                                storage.GetProfilePath().c_str()));
-        return false;
+                                Storage().GetProfilePath().c_str()));
+        answer = false;
+        return nullptr;
     }
-    Qel::MemoryStream payload(0, Qel::MemoryStream::AutoResize);
-    WritePayload(payload, settings);
-    const int32_t status = storage.Save(payload);
+    auto payload = std::make_unique<Qel::MemoryStream>(0, Qel::MemoryStream::AutoResize);
+    WritePayload(*payload, settings);
+    return payload;
+}
+
+bool GameData::EndSave(int32_t status, uint64_t changes)
+{
     if (status != Qel::ProfileSystem::StatusOk) {
+        m_lastSaveFailed = true;
         Qel::Error(Qel::Sprintf("The profiles could not be saved to \"%s\" (status %d); the file keeps what it had\n",
-                                storage.GetProfilePath().c_str(), status));
+                                Storage().GetProfilePath().c_str(), status));
         return false;
     }
-    m_dirty = false;
+    m_dirty = m_changes != changes;
     m_lastSaveFailed = false;
     return true;
 }
 
-std::string GameData::GetStoragePath() const
+void GameData::SetStorage(Qel::ProfileSystem* storage)
 {
+    FinishBackgroundSave();
+    m_storage = storage;
+    m_lastSaveFailed = false;
+    m_damagedFileStays = false;
+    m_unwritableStorageNotice.reset();
+}
+
+std::string GameData::GetStoragePath()
+{
+    FinishBackgroundSave();
     return Storage().GetProfilePath();
 }
 
@@ -257,6 +319,7 @@ bool GameData::Load(bool& fullscreen)
 
 bool GameData::Load(GameSettings& settings)
 {
+    FinishBackgroundSave();
     Qel::ProfileSystem& storage = Storage();
     m_damagedFileStays = false;
     const int32_t status = storage.IsProfileValid();
@@ -298,6 +361,7 @@ std::string GameData::TakeDamagedFileNotice()
 
 void GameData::CheckStorage()
 {
+    FinishBackgroundSave();
     Qel::ProfileSystem& storage = Storage();
     m_unwritableStorageNotice.reset();
     if (IsLevelForced() || storage.CheckWritable() == Qel::ProfileSystem::StatusOk)

@@ -9,7 +9,9 @@
 // raw bytes of that profile's saved game.
 
 #include "src/Game/Profile.h"
+#include "src/Game/ProfileWriter.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,12 +57,20 @@ public:
 
     // Something changed that the next save should write.
     bool IsDirty() const { return m_dirty; }
-    void MarkDirty() { m_dirty = true; }
+    void MarkDirty()
+    {
+        m_dirty = true;
+        ++m_changes;
+    }
     // A change waits to be written and the last save did not fail: what a screen saves by itself
     // as things change. After a failed save the changes wait for the next save the player's own
     // step asks for (a checkpoint, a finished level, a choice in a menu), which tries again; a
-    // failing storage is not tried at every frame.
-    bool IsSaveDue() const { return m_dirty && !m_lastSaveFailed; }
+    // failing storage is not tried at every frame. A save writing in the background that holds
+    // every change counts as done.
+    bool IsSaveDue() const
+    {
+        return m_dirty && !m_lastSaveFailed && !(m_writer.IsPending() && m_writtenChanges == m_changes);
+    }
     bool DidLastSaveFail() const { return m_lastSaveFailed; }
 
     // Writes the payload with the sound system's volumes and the window's full-screen state.
@@ -70,6 +80,16 @@ public:
     // written (the player's own profiles are not the editor's to change) and the answer is true.
     bool Save();
     bool Save(const GameSettings& settings);
+    // Save's work of the main thread (the payload with the volumes and the full-screen state)
+    // done now, its file work on a thread of its own: the frame that asks for a save does not wait
+    // for the disk. Its answer, as Save's, is taken by TakeBackgroundSave; every other use of the
+    // storage (a save, a load, its path) waits for it first. A change marked meanwhile stays dirty.
+    void StartBackgroundSave();
+    // The answer of the save StartBackgroundSave started, once, waiting for its write if it still
+    // runs; none when there is none to take.
+    std::optional<bool> TakeBackgroundSave();
+    // Waits for a save started in the background and books its answer for TakeBackgroundSave.
+    void FinishBackgroundSave();
     // Reads the stored payload and, only when all of it is sound, replaces the profiles with it,
     // sets the sound system's volumes and gives the full-screen flag. False without a stored
     // profile or with a damaged one (which is logged); nothing changes then, but a damaged file is
@@ -102,19 +122,18 @@ public:
 
     // The storage saves and loads go to; null is the engine's (the default). No save to it has
     // failed yet, and no damaged file of it is known.
-    void SetStorage(Qel::ProfileSystem* storage)
-    {
-        m_storage = storage;
-        m_lastSaveFailed = false;
-        m_damagedFileStays = false;
-        m_unwritableStorageNotice.reset();
-    }
+    void SetStorage(Qel::ProfileSystem* storage);
     // Where the storage keeps the profiles (empty for one that keeps no file).
-    std::string GetStoragePath() const;
+    std::string GetStoragePath();
 
 private:
     Qel::ProfileSystem& Storage() const;
     void KeepDamagedFile(Qel::ProfileSystem& storage);
+    // The payload of a save, or its answer when nothing is to be written.
+    std::unique_ptr<Qel::MemoryStream> PrepareSave(const GameSettings& settings, bool& answer);
+    // Books what the storage answered to a save whose payload was made at the change count given.
+    bool EndSave(int32_t status, uint64_t changes);
+    static GameSettings CurrentSettings();
 
     std::vector<std::unique_ptr<Profile>> m_profiles;
     int m_current = -1;
@@ -125,6 +144,14 @@ private:
     bool m_damagedFileStays = false;
     std::optional<std::string> m_damagedFileStaysNotice;
     std::optional<std::string> m_unwritableStorageNotice;
+    // Every change marked, counted: a save clears the dirty mark only when none came after its
+    // payload was made.
+    uint64_t m_changes = 0;
+    // The save written in the background, the change count of its payload and, once booked, its
+    // answer.
+    ProfileWriter m_writer;
+    uint64_t m_writtenChanges = 0;
+    std::optional<bool> m_backgroundAnswer;
 };
 
 // The game's one game data, which lives for the whole run.

@@ -1,5 +1,6 @@
 #include "src/Game/GameStartup.h"
 
+#include "src/Game/GameData.h"
 #include "src/Game/GameServices.h"
 #include "src/Game/PelamiraAppListener.h"
 
@@ -184,6 +185,8 @@ void GameShutdown()
     listener.ForgetDebugWindow();
     services.ClearRootScene();
     services.SetListener(nullptr);
+    // A checkpoint's profile file still being written is finished before the engine goes.
+    GetGameData().FinishBackgroundSave();
 }
 
 bool AreCheatKeysEnabled()

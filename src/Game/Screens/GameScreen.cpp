@@ -141,6 +141,9 @@ GameScreen::~GameScreen()
         GameScreenHooks::SetRunning(nullptr);
     if (m_ambientChannel != 0)
         Qel::SoundSystem::Instance().StopChannel(m_ambientChannel, 0.0f);
+    // A checkpoint whose file is still being written is in the file when the screen has gone.
+    if (m_checkpointSaving)
+        GetGameData().FinishBackgroundSave();
     // A helper dialog made in the constructor and not posted yet is still ours, and so are
     // results not posted yet.
     if (m_postHelperDialog) {
@@ -321,9 +324,19 @@ void GameScreen::TakeCheckpoint()
     m_profile->DeleteSavedGame();
     m_profile->SetSavedGame(std::move(snapshot));
     m_restoredFromSnapshot = true;
+    // The profile file is written while the frame goes on; the next frame tells what became of it.
+    GetGameData().StartBackgroundSave();
+    m_checkpointSaving = true;
+}
+
+void GameScreen::TellCheckpointSaved()
+{
+    if (!m_checkpointSaving)
+        return;
+    m_checkpointSaving = false;
     // The notice tells what became of the save: a checkpoint that is only in memory is lost when
     // the game ends, and the player should know it.
-    if (SaveGameData()) {
+    if (GetGameData().TakeBackgroundSave().value_or(false)) {
         m_saved->PlayMarker("Saved");
     } else {
         ShowGoalMessage(kSaveFailedMessage, false);
@@ -442,6 +455,7 @@ void GameScreen::Update(int32_t timeMs)
     m_screenNode->SetSize(display.GetSize());
 
     if (GetParent()) {
+        TellCheckpointSaved();
         if (m_checkpointRequested) {
             TakeCheckpoint();
             m_checkpointRequested = false;

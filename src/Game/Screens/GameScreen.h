@@ -198,6 +198,8 @@ private:
     // False when the storage failed (logged by the game data); the goal panel then tells of it
     // while the level is played, unless the caller tells it its own way.
     bool SaveGameData();
+    // The notice of a checkpoint's save, once its file is written.
+    void TellCheckpointSaved();
     void TellUnsavedProgress();
     // Makes the node the awaited fade and plays the marker on it.
     void AwaitFade(Qel::Actor* fade, const char* marker);
@@ -212,6 +214,8 @@ private:
     int32_t m_currentLevelIndex = 0;
     bool m_restoredFromSnapshot = false;
     bool m_checkpointRequested = false;
+    // A checkpoint's save writes in the background; the next frame tells of it.
+    bool m_checkpointSaving = false;
     bool m_paused = false;
     bool m_replayRequested = false;
     bool m_quitRequested = false;

@@ -353,6 +353,32 @@ TEST(GameDataTest, EveryCutOfAPayloadIsRefused)
 
 namespace {
 
+// The system refuses to write files past the size given, for a scope: a write is cut part of the
+// way through (its signal ignored, the write failing instead).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        rlimit limited = m_saved;
+        limited.rlim_cur = bytes;
+        m_set = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, SIG_DFL);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool IsSet() const { return m_set; }
+
+private:
+    rlimit m_saved{};
+    bool m_set = false;
+};
+
 // The engine's own storage in a folder of the test; the settings that name the file are set for
 // the test and put back afterwards, as is the forced-level flag.
 class GameDataStorageTest : public testing::Test {
@@ -542,15 +568,12 @@ TEST_F(GameDataStorageTest, AFailedSaveIsReportedAndKeepsTheStoredProfiles)
     data->GetProfile(0).SetSavedGame(StreamOf(std::string(100000, 's')));
     data->MarkDirty();
     GameLogRecorder log;
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    ::getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit limited = saved;
-    limited.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const bool result = data->Save(kSettings);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, SIG_DFL);
+    bool result = true;
+    {
+        FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.IsSet());
+        result = data->Save(kSettings);
+    }
 
     EXPECT_FALSE(result);
     EXPECT_TRUE(data->IsDirty());
@@ -562,6 +585,51 @@ TEST_F(GameDataStorageTest, AFailedSaveIsReportedAndKeepsTheStoredProfiles)
     // Once the disk takes it, the next save writes everything.
     ASSERT_TRUE(data->Save(kSettings));
     EXPECT_EQ(StoredPayload(), PayloadOf(*data));
+}
+
+// A save whose file is written on a thread of its own writes the payload made when it started,
+// answers once, keeps a change made after it dirty, and comes before any later use of the storage.
+TEST_F(GameDataStorageTest, ABackgroundSaveWritesWhatItWasGivenAndKeepsLaterChangesDirty)
+{
+    auto data = MakeData();
+    FillSample(*data);
+    data->MarkDirty();
+    data->StartBackgroundSave();
+    EXPECT_FALSE(data->IsSaveDue()) << "the save under way holds every change";
+    data->AddProfile("Later", false);
+    data->MarkDirty();
+    EXPECT_TRUE(data->IsSaveDue()) << "a change after its payload is not in it";
+    EXPECT_EQ(data->TakeBackgroundSave(), std::optional<bool>(true));
+    EXPECT_EQ(data->TakeBackgroundSave(), std::nullopt) << "answered once";
+    EXPECT_TRUE(data->IsDirty());
+    EXPECT_EQ(StoredPayload().find("Later"), std::string::npos);
+    EXPECT_NE(StoredPayload().find(data->GetProfile(0).name), std::string::npos);
+
+    // A save asked for while one writes follows it: the file holds the later one.
+    data->StartBackgroundSave();
+    ASSERT_TRUE(data->Save(kSettings));
+    EXPECT_EQ(StoredPayload(), PayloadOf(*data));
+    EXPECT_EQ(data->TakeBackgroundSave(), std::optional<bool>(true)) << "kept for the one who started it";
+
+    // A write the disk refuses is answered false and logged; the changes stay to be written.
+    data->GetProfile(0).SetSavedGame(StreamOf(std::string(100000, 's')));
+    data->MarkDirty();
+    const std::string stored = StoredPayload();
+    GameLogRecorder log;
+    std::optional<bool> answer;
+    {
+        FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.IsSet());
+        data->StartBackgroundSave();
+        answer = data->TakeBackgroundSave();
+    }
+    EXPECT_EQ(answer, std::optional<bool>(false));
+    EXPECT_TRUE(data->IsDirty());
+    EXPECT_TRUE(data->DidLastSaveFail());
+    EXPECT_NE(log.Text().find("Error: The profiles could not be saved to \"" + storage->GetProfilePath() + "\""),
+              std::string::npos)
+        << log.Text();
+    EXPECT_EQ(StoredPayload(), stored);
 }
 
 TEST_F(GameDataStorageTest, AForcedLevelNeverWritesOverThePlayersProfiles)

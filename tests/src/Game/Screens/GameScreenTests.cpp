@@ -57,11 +57,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -371,6 +374,8 @@ TEST_F(GameScreenTest, ACheckpointRequestSavesAndADeathGoesBackToIt)
     Frame();
     EXPECT_FALSE(screen->IsCheckpointRequested());
     EXPECT_TRUE(Snapshot().starts_with("Level version: 0\n")) << Snapshot().substr(0, 40);
+    // The file is written while that frame goes on; the next frame tells of it.
+    Frame();
     EXPECT_EQ(storage.saves, savesBefore + 1) << "the snapshot is saved with the profile";
     EXPECT_EQ(Section(Node("Saved")), "Saved");
     EXPECT_TRUE(screen->IsRestoredFromSnapshot());
@@ -409,6 +414,7 @@ TEST_F(GameScreenTest, TheSavedNoticeComesOnlyAfterASaveThatWorked)
     storage.failSaves = true;
     TheLevel().RequestCheckpoint();
     Frame();
+    Frame();
     EXPECT_EQ(storage.saves, 1);
     EXPECT_EQ(Section(Node("Saved")), "Hidden") << "nothing was saved";
     EXPECT_TRUE(screen->IsGoalShown());
@@ -421,8 +427,58 @@ TEST_F(GameScreenTest, TheSavedNoticeComesOnlyAfterASaveThatWorked)
     storage.failSaves = false;
     TheLevel().RequestCheckpoint();
     Frame();
+    Frame();
     EXPECT_EQ(storage.saves, 2);
     EXPECT_EQ(Section(Node("Saved")), "Saved");
+}
+
+// A storage whose saves wait until the test lets them go, or two seconds have passed.
+class GatedProfiles : public MemoryProfiles {
+public:
+    int32_t Save(Qel::MemoryStream& in) override
+    {
+        {
+            std::unique_lock lock(m_mutex);
+            releasedInTime = m_letGo.wait_for(lock, std::chrono::seconds(2), [&] { return m_open; });
+        }
+        return MemoryProfiles::Save(in);
+    }
+    void LetGo()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_letGo.notify_all();
+    }
+
+    bool releasedInTime = false;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_letGo;
+    bool m_open = false;
+};
+
+// The profile file of a checkpoint is written while the frame goes on: the frame that takes the
+// checkpoint does not wait for the disk, and the next one tells that it was saved.
+TEST_F(GameScreenTest, ACheckpointsFrameDoesNotWaitForTheProfileFile)
+{
+    Open();
+    Frame();
+    GatedProfiles gated;
+    GetGameData().SetStorage(&gated);
+    TheLevel().RequestCheckpoint();
+    Frame();
+    EXPECT_FALSE(Snapshot().empty());
+    EXPECT_EQ(Section(Node("Saved")), "Hidden") << "told before the file was written";
+    gated.LetGo();
+    Frame();
+    EXPECT_TRUE(gated.releasedInTime) << "the checkpoint's frame waited for the file";
+    EXPECT_EQ(gated.saves, 1);
+    EXPECT_NE(gated.saved.find("Level version: 0"), std::string::npos) << "the snapshot is in the file";
+    EXPECT_EQ(Section(Node("Saved")), "Saved");
+    GetGameData().SetStorage(&storage);
 }
 
 // A change saved as it comes (an achievement) with a failing storage is tried once and told on
@@ -449,6 +505,7 @@ TEST_F(GameScreenTest, AFailedSaveDuringPlayIsToldOnceAndTriedAgainAtTheNextChec
 
     storage.failSaves = false;
     TheLevel().RequestCheckpoint();
+    Frame();
     Frame();
     EXPECT_EQ(storage.saves, 2);
     EXPECT_FALSE(GetGameData().IsDirty());
@@ -1667,7 +1724,7 @@ TEST_F(GameScreenFlowTest, AFailedSaveAtCompletionIsToldInFrontOfTheResults)
         Step();
     ASSERT_NE(screen->GetLevel(), nullptr);
     TheLevel().RequestCheckpoint();
-    Step();
+    Step(2);
     EXPECT_GT(storage.saves, saves);
     EXPECT_NE(storage.saved.find(GetLevelName(0)), std::string::npos) << "the won level is in the file now";
 }
