@@ -18,6 +18,7 @@
 #include <new>
 #include <random>
 #include <spawn.h>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -624,12 +625,27 @@ TEST(MemoryManager, ThreadsShareTheHeapsSafely)
         for (auto [p, size] : live)
             MemoryManager::Deallocate(p);
     };
+    // Meanwhile another thread walks the heap again and again, as checks and reports do, and
+    // finds it consistent every time, also while blocks are being laid out for a thread cache.
+    std::atomic<bool> done{false};
+    std::string walkError;
+    int walks = 0;
+    std::thread walker([&] {
+        for (; !done.load() && walkError.empty(); ++walks) {
+            if (const char* error = MemoryManager::CheckHeap())
+                walkError = error;
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    });
     std::vector<std::thread> threads;
     for (unsigned t = 0; t < 4; ++t)
         threads.emplace_back(work, 11 + t);
     for (std::thread& thread : threads)
         thread.join();
+    done = true;
+    walker.join();
     EXPECT_FALSE(failed);
+    EXPECT_EQ(walkError, "") << "after " << walks << " walks";
     EXPECT_EQ(MemoryManager::CheckHeap(), nullptr);
 }
 
