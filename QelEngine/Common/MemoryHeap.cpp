@@ -387,6 +387,14 @@ uint32_t MemoryHeap::AllocateRun(size_t size, uint32_t count, void** out, bool h
         if (!block)
             break;
         const uint32_t k = std::min(wanted, blockSize / dataSize);
+        if (k < wanted) {
+            // The next piece is likely the next free block of the size, found scattered: the lines
+            // its unlinking and laying out will touch are asked for ahead.
+            if (const FreeBlock* next = pool->smallBlocks[ListIndex(dataSize)]) {
+                __builtin_prefetch(next->next, 1);
+                __builtin_prefetch(reinterpret_cast<const uint8_t*>(next) + dataSize, 1);
+            }
+        }
         uint8_t* const first = BlockOf(Place(*pool, block, blockSize, k * dataSize, MinAlignment, 0, m_marker));
         // Place made one used block of the k; its header, size aside, is every one's, and the
         // last one keeps the few bytes too small to be left free behind them.

@@ -321,11 +321,15 @@ void MakeCacheLive(ThreadCache& c)
 {
     void* blocks[CacheMaxBatch];
     const uint32_t n = std::min({count, CacheMaxBatch, CountOf(c, cls)});
+    const uint32_t blockSize = cls * HeapLayout::Granularity;
     void* p = c.heads[cls];
     for (uint32_t i = 0; i < n; ++i) {
         blocks[i] = p;
         void* next = CacheLink(p);
         CacheMark(p) = 0;
+        // The heap reads and marks the header behind each block it is given: the lines are asked
+        // for now, so that they arrive together rather than one by one under the lock.
+        __builtin_prefetch(static_cast<uint8_t*>(p) + blockSize - HeapLayout::BlockHeader, 1);
         p = next;
     }
     c.heads[cls] = p;
