@@ -919,6 +919,50 @@ TEST(MemoryManager, AThreadThatOnlyFreesCachesTheBlocksAndGivesThemBackAtItsEnd)
     EXPECT_EQ(MemoryManager::CheckHeap(), nullptr);
 }
 
+TEST(MemoryManager, BlocksOneThreadFreesFeedTheRefillsOfAnother)
+{
+    // One thread makes blocks and another frees them all: the freeing thread's full list passes
+    // halves on, which the making thread's next refills take. Blocks on their way count as free
+    // and are no leaks; none is handed out twice.
+    constexpr int Count = 2000;
+    constexpr size_t Size = 72;
+    MemoryHeap* common = MemoryManager::GetDefaultHeap();
+    auto leakSummary = [common] {
+        const std::string log = CaptureLog([&] { MemoryManager::Report(common, true, false); });
+        return log.substr(0, log.find('\n'));
+    };
+    const std::string leaksBefore = leakSummary();
+    std::vector<void*> made(Count), again(Count), sorted(Count);
+    const size_t allocated = MemoryManager::GetHeapAllocateSize();
+    for (void*& p : made)
+        p = MemoryManager::Allocate(Size);
+    const size_t blockBytes = MemoryManager::GetBlockSize(made[0]);
+    std::thread([&made] {
+        for (void* p : made)
+            MemoryManager::Deallocate(p);
+    }).join();
+    EXPECT_EQ(MemoryManager::GetHeapAllocateSize(), allocated);
+    EXPECT_EQ(leakSummary(), leaksBefore) << "blocks passed on are no leaks";
+    EXPECT_EQ(MemoryManager::CheckHeap(), nullptr);
+
+    std::sort(made.begin(), made.end());
+    int reused = 0;
+    for (void*& p : again) {
+        p = MemoryManager::Allocate(Size);
+        reused += std::binary_search(made.begin(), made.end(), p) ? 1 : 0;
+        std::memset(p, 0x3C, Size);
+    }
+    EXPECT_GT(reused, Count / 2) << "the freed blocks came back to the thread that made them";
+    std::copy(again.begin(), again.end(), sorted.begin());
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "a block handed out twice";
+    EXPECT_EQ(MemoryManager::GetHeapAllocateSize(), allocated + Count * blockBytes);
+    for (void* p : again)
+        MemoryManager::Deallocate(p);
+    EXPECT_EQ(MemoryManager::GetHeapAllocateSize(), allocated);
+    EXPECT_EQ(MemoryManager::CheckHeap(), nullptr);
+}
+
 TEST(MemoryManagerDeathTest, DoubleFreeOfACachedBlockIsRefused)
 {
     EXPECT_DEATH(
@@ -942,6 +986,18 @@ TEST(MemoryManagerDeathTest, DoubleFreeOfACachedBlockIsRefused)
                 MemoryManager::Deallocate(p);
                 MemoryManager::Deallocate(p);
             }).join();
+        },
+        "Deallocate\\(\\): pointer != NULL but this block was not allocated by manager");
+    EXPECT_DEATH(
+        {
+            std::vector<void*> blocks(2000);
+            for (void*& p : blocks)
+                p = MemoryManager::Allocate(72);
+            std::thread([&blocks] {
+                for (void* p : blocks)
+                    MemoryManager::Deallocate(p);
+            }).join();
+            MemoryManager::Deallocate(blocks[300]); // one of a half its full list passed on
         },
         "Deallocate\\(\\): pointer != NULL but this block was not allocated by manager");
 }
