@@ -15,6 +15,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -478,8 +479,12 @@ std::unique_ptr<GlDevice> GlDevice::Open(SurfaceHost* focus, std::string& error)
         error = "a device is already open";
         return nullptr;
     }
-    // The driver's blocks of each frame stay in the C library's heap between frames.
-    Os::KeepSystemHeapSteady();
+    // The driver's blocks of each frame stay in the C library's heap between frames; the first
+    // ones find their pages already in memory.
+    if (Os::KeepSystemHeapSteady()) {
+        static std::once_flag warmed;
+        std::call_once(warmed, [] { (void)Os::WarmSystemHeap(Os::SteadyHeapWarmed); });
+    }
     void* window = focus ? focus->NativeWindow() : nullptr;
     std::unique_ptr<GlCore> core;
     if (!window && g_spareCore) {

@@ -92,8 +92,12 @@ bool ListFolder(const std::string& path, std::vector<FolderEntry>& entries)
         FolderEntry item;
         item.name = name;
         item.isHidden = name[0] == '.';
+        // The entry's type comes with its name on most file systems; only links (and entries
+        // of unknown type) need a look at what they are.
         struct stat info;
-        if (::fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK) {
+            item.isFolder = entry->d_type == DT_DIR;
+        } else if (::fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
             item.isLink = S_ISLNK(info.st_mode);
             if (item.isLink && ::fstatat(fd, name, &info, 0) != 0)
                 info.st_mode = 0; // a dangling link

@@ -1,6 +1,10 @@
 #include "Host/Os/SystemHeap.h"
 
+#include "Host/Os/VirtualMemory.h"
+
+#include <cstdlib>
 #include <malloc.h>
+#include <thread>
 
 namespace Host::Os {
 
@@ -12,6 +16,28 @@ bool KeepSystemHeapSteady()
     taken = mallopt(M_TRIM_THRESHOLD, int(SteadyHeapKeptTop)) != 0 && taken;
     taken = mallopt(M_TOP_PAD, int(SteadyHeapGrowth)) != 0 && taken;
     return taken;
+}
+
+std::future<void> WarmSystemHeap(size_t bytes)
+{
+    std::promise<void> done;
+    std::future<void> warmed = done.get_future();
+    // Taken here, so that the block belongs to the caller's heap, not to the helper's.
+    void* block = bytes ? std::malloc(bytes) : nullptr;
+    if (!block) {
+        done.set_value();
+        return warmed;
+    }
+    std::thread([block, bytes, done = std::move(done)]() mutable {
+        auto* bytesOf = static_cast<volatile unsigned char*>(block);
+        const size_t page = PageSize();
+        for (size_t offset = 0; offset < bytes; offset += page)
+            bytesOf[offset] = 0;
+        bytesOf[bytes - 1] = 0;
+        std::free(block);
+        done.set_value();
+    }).detach();
+    return warmed;
 }
 
 } // namespace Host::Os

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace Qel {
 
@@ -112,6 +113,26 @@ MemoryTexture& MemoryTexture::operator=(const MemoryTexture& other)
         to.resize(from.size());
         std::memcpy(to.data(), from.data(), from.size());
     }
+    return *this;
+}
+
+MemoryTexture& MemoryTexture::operator=(MemoryTexture&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    format = other.format;
+    horizontalScale = other.horizontalScale;
+    verticalScale = other.verticalScale;
+    width = other.width;
+    height = other.height;
+    allocatedWidth = other.allocatedWidth;
+    allocatedHeight = other.allocatedHeight;
+    m_levelCount = other.m_levelCount;
+    for (int i = 0; i < LevelSlots; ++i)
+        m_levels[i] = std::exchange(other.m_levels[i], LevelBytes());
+    // What is left is an empty image, whose pixels are all outside it.
+    other.width = other.height = other.allocatedWidth = other.allocatedHeight = 0;
+    other.m_levelCount = 1;
     return *this;
 }
 

@@ -64,6 +64,8 @@ public:
                 int levelCount);
     // Copies format, scales, sizes and levels (not the hit mask).
     MemoryTexture& operator=(const MemoryTexture& other);
+    // Takes the same without copying the levels, leaving other an empty image (with its hit mask).
+    MemoryTexture& operator=(MemoryTexture&& other) noexcept;
 
     uint8_t* GetLevelData(int level);
     const uint8_t* GetLevelData(int level) const;

@@ -29,7 +29,7 @@ void PlainTexture::LoadFromStream(Stream& stream, ImageType type, int flags, con
 {
     MemoryTexture image;
     image.LoadFromStream(stream, type, name);
-    Create(image, flags);
+    Create(std::move(image), flags);
 }
 
 bool FindImageFile(const std::string& pathWithoutExtension, std::string& found)

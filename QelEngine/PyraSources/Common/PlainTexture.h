@@ -19,6 +19,8 @@ public:
     virtual bool HasPixelAccess() const = 0;
     // Replaces everything with the image (which the texture does not keep) and the flags.
     virtual void Create(const MemoryTexture& image, int flags) = 0;
+    // The same from an image given up: a texture with pixel access keeps it rather than a copy.
+    virtual void Create(MemoryTexture&& image, int flags) = 0;
 
     // Flags from the folder attributes "PixelAccess" and "MipMaps" of the path.
     static int GetFlagsFromAttributes(const std::string& path);

@@ -1,9 +1,11 @@
 // The C library's heap kept steady for the GL driver: a block of the sizes the driver takes and
 // gives back every frame comes from the heap, not from a mapping of its own, and giving it back
 // leaves the heap as large as it was, so that the next frame's block finds its pages in place
-// rather than faulting them in anew.
+// rather than faulting them in anew; and a heap warmed by a helper thread gives the calling
+// thread blocks whose pages are in memory already.
 
 #include "Host/Os/SystemHeap.h"
+#include "Host/Os/VirtualMemory.h"
 
 #include "Support/AddressSanitizer.h"
 
@@ -12,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 
 namespace SystemHeapTests {
 
@@ -49,6 +53,51 @@ TEST(SystemHeap, BlocksOfAFrameStayInTheHeapOnceFreed)
         EXPECT_EQ(Figures().heap, held.heap);
         std::free(block);
     }
+}
+
+// Pages the calling thread has faulted in so far.
+long ThreadFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+// Pages this thread faults in by writing once to each page of the bytes at memory.
+long FaultsOfWriting(volatile char* memory, size_t bytes)
+{
+    const long before = ThreadFaults();
+    for (size_t offset = 0; offset < bytes; offset += Host::Os::PageSize())
+        memory[offset] = 1;
+    return ThreadFaults() - before;
+}
+
+TEST(SystemHeap, AWarmedHeapGivesTheCallerPagesAlreadyInMemory)
+{
+    if (QEL_TEST_UNDER_ASAN)
+        GTEST_SKIP() << "the sanitizer's allocator serves malloc";
+    ASSERT_TRUE(Host::Os::KeepSystemHeapSteady());
+    const size_t bytes = size_t(8) << 20;
+    const long pages = long(bytes / Host::Os::PageSize());
+    // Fresh memory faults every page in on the thread that writes it first: what warming saves.
+    void* fresh = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(fresh, MAP_FAILED);
+    EXPECT_GE(FaultsOfWriting(static_cast<volatile char*>(fresh), bytes), pages * 9 / 10);
+    munmap(fresh, bytes);
+
+    // The heap's free memory goes back to the system first, so that only the warming brings
+    // pages in.
+    malloc_trim(0);
+    ASSERT_EQ(Host::Os::WarmSystemHeap(bytes).wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    auto* block = static_cast<char*>(std::malloc(bytes));
+    ASSERT_NE(block, nullptr);
+    EXPECT_LT(FaultsOfWriting(block, bytes), pages / 16);
+    std::free(block);
+}
+
+TEST(SystemHeap, WarmingNothingIsDoneAtOnce)
+{
+    EXPECT_EQ(Host::Os::WarmSystemHeap(0).wait_for(std::chrono::seconds(0)), std::future_status::ready);
 }
 
 } // namespace SystemHeapTests

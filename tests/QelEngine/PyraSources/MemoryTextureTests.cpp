@@ -329,7 +329,8 @@ TEST(MemoryTextureTest, AssignmentCopiesTheLevelsButNotTheHitMask)
     EXPECT_NE(source->GetHitMask(), nullptr);
 }
 
-// Every level comes over whole, over an image that had more, fewer or larger levels.
+// Every level comes over whole, over an image that had more, fewer or larger levels, copied or
+// moved; a moved image is left empty.
 TEST(MemoryTextureTest, AssignmentCopiesEveryLevelByteForByte)
 {
     MemoryTexture source(6, 5, FormatRGBA8, 1.0f, 1.0f, 3);
@@ -342,26 +343,40 @@ TEST(MemoryTextureTest, AssignmentCopiesEveryLevelByteForByte)
         const char* before;
         int width, height, levels;
     };
-    for (const Case& c : {Case{"empty", 0, 0, 1}, Case{"larger with more levels", 64, 64, 7},
-                          Case{"smaller with one level", 2, 2, 1}}) {
-        SCOPED_TRACE(c.before);
-        MemoryTexture copy(c.width, c.height, FormatRGB8, 1.0f, 1.0f, c.levels);
-        copy = source;
-        EXPECT_EQ(copy.GetFormat(), FormatRGBA8);
-        EXPECT_EQ(copy.GetWidth(), 6);
-        EXPECT_EQ(copy.GetHeight(), 5);
-        ASSERT_EQ(copy.GetLevelCount(), 3);
-        for (int level = 0; level < 3; ++level) {
-            const int size = source.GetLevelSize(level);
-            ASSERT_EQ(copy.GetLevelSize(level), size);
-            EXPECT_EQ(Bytes(copy.GetLevelData(level), copy.GetLevelData(level) + size),
-                      Bytes(source.GetLevelData(level), source.GetLevelData(level) + size))
-                << "level " << level;
+    for (const bool moved : {false, true}) {
+        for (const Case& c : {Case{"empty", 0, 0, 1}, Case{"larger with more levels", 64, 64, 7},
+                              Case{"smaller with one level", 2, 2, 1}}) {
+            SCOPED_TRACE(std::string(c.before) + (moved ? ", moved" : ", copied"));
+            MemoryTexture copy(c.width, c.height, FormatRGB8, 1.0f, 1.0f, c.levels);
+            MemoryTexture given;
+            given = source;
+            if (moved)
+                copy = std::move(given);
+            else
+                copy = given;
+            EXPECT_EQ(copy.GetFormat(), FormatRGBA8);
+            EXPECT_EQ(copy.GetWidth(), 6);
+            EXPECT_EQ(copy.GetHeight(), 5);
+            ASSERT_EQ(copy.GetLevelCount(), 3);
+            for (int level = 0; level < 3; ++level) {
+                const int size = source.GetLevelSize(level);
+                ASSERT_EQ(copy.GetLevelSize(level), size);
+                EXPECT_EQ(Bytes(copy.GetLevelData(level), copy.GetLevelData(level) + size),
+                          Bytes(source.GetLevelData(level), source.GetLevelData(level) + size))
+                    << "level " << level;
+            }
+            EXPECT_EQ(copy.GetLevelData(3), nullptr) << "levels past the source's are emptied";
+            if (moved) {
+                EXPECT_EQ(given.GetWidth(), 0);
+                EXPECT_EQ(given.GetLevelCount(), 1);
+                EXPECT_EQ(uint32_t(given.GetPixel(0, 0)), 0u);
+            }
         }
-        EXPECT_EQ(copy.GetLevelData(3), nullptr) << "levels past the source's are emptied";
     }
     MemoryTexture& self = source;
     source = self;
+    EXPECT_EQ(source.GetLevelData(2)[0], uint8_t(2 * 31 + 1));
+    source = std::move(self);
     EXPECT_EQ(source.GetLevelData(2)[0], uint8_t(2 * 31 + 1));
 }
 

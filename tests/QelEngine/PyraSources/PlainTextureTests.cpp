@@ -357,6 +357,15 @@ TEST_F(PlainTextureGlTest, PixelAccessKeepsACopyOfTheImage)
     EXPECT_EQ(with.GetMemorySize(), 2 * 1 * 4 + 2 * 1 * 4);
     EXPECT_FALSE(without.HasPixelAccess());
     EXPECT_EQ(uint32_t(without.GetPixel(0, 0)), 0xFFFFFFFFu);
+    // An image given up is kept itself, with the same pixels.
+    Win32::PlainTexture keeping;
+    MemoryTexture given;
+    given = *image;
+    keeping.Create(std::move(given), TexturePixelAccess);
+    EXPECT_TRUE(keeping.HasPixelAccess());
+    EXPECT_EQ(uint32_t(keeping.GetPixel(0, 0)), 0x80102030u);
+    EXPECT_EQ(uint32_t(keeping.GetPixel(1, 0)), 0u);
+    EXPECT_EQ(keeping.GetMemorySize(), with.GetMemorySize());
 }
 
 TEST_F(PlainTextureGlTest, FilesAreSearchedAsDdsThenPvrThenPng)

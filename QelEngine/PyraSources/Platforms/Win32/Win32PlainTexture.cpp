@@ -90,12 +90,26 @@ Color PlainTexture::GetPixel(int x, int y) const
 
 void PlainTexture::Create(const MemoryTexture& image, int flags)
 {
-    m_texture.reset();
-    m_pixels.reset();
+    MakeDeviceTexture(image, flags);
     if (flags & TexturePixelAccess) {
         m_pixels = std::make_unique<MemoryTexture>();
         *m_pixels = image;
     }
+}
+
+void PlainTexture::Create(MemoryTexture&& image, int flags)
+{
+    MakeDeviceTexture(image, flags);
+    if (flags & TexturePixelAccess) {
+        m_pixels = std::make_unique<MemoryTexture>();
+        *m_pixels = std::move(image);
+    }
+}
+
+void PlainTexture::MakeDeviceTexture(const MemoryTexture& image, int flags)
+{
+    m_texture.reset();
+    m_pixels.reset();
     width = image.GetWidth();
     height = image.GetHeight();
     format = PickSupportedFormat(image.GetFormat());

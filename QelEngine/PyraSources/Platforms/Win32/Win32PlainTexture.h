@@ -40,10 +40,13 @@ public:
     Color GetPixel(int x, int y) const override;
     bool HasPixelAccess() const override { return m_pixels != nullptr; }
     void Create(const MemoryTexture& image, int flags) override;
+    void Create(MemoryTexture&& image, int flags) override;
 
     int GetLevelCount() const { return m_texture ? m_texture->Levels() : 0; }
 
 private:
+    // Everything Create does but keeping the pixels.
+    void MakeDeviceTexture(const MemoryTexture& image, int flags);
     void UploadLevel(Host::Gpu::Device& device, const MemoryTexture& image, int level);
     // Makes levels 1.. of a 32-bit image on the processor and uploads them; false, uploading
     // nothing, for other formats, whose chain the device builds.
