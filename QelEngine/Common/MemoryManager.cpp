@@ -264,10 +264,9 @@ void MakeCacheLive(ThreadCache& c)
 }
 
 // Takes a batch of blocks of class cls into the cache, one a full list left or a run from the
-// heap; returns one of them. Only
-// the heap's work is done under the lock: the headers inside the run's pieces are written and the
-// blocks linked into the list after it, as any block is used by its thread after the heap handed
-// it out.
+// heap; returns one of them. Only the heap's work is done under the lock: the headers inside the
+// run's pieces are written and the blocks linked into the list after it, as any block is used by
+// its thread after the heap handed it out.
 [[gnu::noinline]] void* RefillCache(ThreadCache& c, uint32_t cls, MemoryHeap* heap)
 {
     if (c.state == ThreadCache::Unused)
