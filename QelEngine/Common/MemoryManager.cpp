@@ -1,7 +1,6 @@
 #include "QelEngine/Common/MemoryManager.h"
 
 #include "QelEngine/Common/Log.h"
-#include "QelEngine/Common/MemoryBatchStore.h"
 #include "QelEngine/Common/MemoryManagerDetail.h"
 #include "QelEngine/Common/SpinLock.h"
 #include "QelEngine/Common/StringUtils.h"
@@ -107,11 +106,6 @@ constexpr auto CacheLimits = [] {
             std::clamp<uint32_t>(CacheClassBytes / (cls * HeapLayout::Granularity), 16, CacheMaxLimit));
     return limits;
 }();
-
-// Halves of full lists that thread caches leave for later refills (their own or other threads'),
-// up to this many of each class; beyond, they go back to the heap. Under the lock.
-constexpr uint32_t CacheBatchSlots = 8;
-constinit MemoryBatchStore<CacheClasses, CacheBatchSlots> g_cacheBatches;
 
 // The class of a request: its block size (header added, rounded up, at least the smallest block)
 // in granules, looked up by the request's size in granules less the header's part.
@@ -263,10 +257,10 @@ void MakeCacheLive(ThreadCache& c)
     g_liveCaches = &c;
 }
 
-// Takes a batch of blocks of class cls into the cache, one a full list left or a run from the
-// heap; returns one of them. Only the heap's work is done under the lock: the headers inside the
-// run's pieces are written and the blocks linked into the list after it, as any block is used by
-// its thread after the heap handed it out.
+// Takes a batch of blocks of class cls from the heap into the cache; returns one of them. Only
+// the heap's work is done under the lock: the headers inside the run's pieces are written and the
+// blocks linked into the list after it, as any block is used by its thread after the heap handed
+// it out.
 [[gnu::noinline]] void* RefillCache(ThreadCache& c, uint32_t cls, MemoryHeap* heap)
 {
     if (c.state == ThreadCache::Unused)
@@ -280,16 +274,6 @@ void MakeCacheLive(ThreadCache& c)
         if (!heap->IsValid()) {
             lock.Release();
             QEL_PANIC("Heap handle is wrong or heap is corrupted");
-        }
-        if (const auto batch = g_cacheBatches.Take(cls); batch.head) {
-            lock.Release();
-            // A batch left by a full list: its blocks are linked and marked already, and it is
-            // no larger than half a list.
-            void* const p = batch.head;
-            c.heads[cls] = CacheLink(p);
-            CacheMark(p) = 0;
-            SetRoom(c, cls, RoomOf(c, cls) - (batch.count - 1));
-            return p;
         }
         got = heap->AllocateRun(CacheBlockBytes(cls), CacheLimits[cls] / 2, blocks, true);
         if (got == 0)
@@ -359,35 +343,6 @@ void MakeCacheLive(ThreadCache& c)
     heap->FreeRun(blocks, n);
 }
 
-// Takes half of a full list off it and leaves it with the batches for later refills; gives it
-// back to the heap when they have no room for it.
-[[gnu::noinline]] void PassOnHalfList(ThreadCache& c, uint32_t cls, MemoryHeap* heap)
-{
-    const uint32_t n = CacheLimits[cls] / 2;
-    if (!g_cacheBatches.HasRoom(cls)) {
-        FlushCache(c, cls, n, heap);
-        return;
-    }
-    void* const head = c.heads[cls];
-    void* last = head;
-    for (uint32_t i = 1; i < n; ++i)
-        last = CacheLink(last);
-    void* const rest = CacheLink(last);
-    CacheLink(last) = nullptr;
-    c.heads[cls] = rest;
-    SetRoom(c, cls, RoomOf(c, cls) + n);
-    {
-        LockScope lock;
-        if (g_cacheBatches.Put(cls, head, n))
-            return;
-    }
-    // Another thread took the last room meanwhile: the half goes back into the list, and to the heap.
-    CacheLink(last) = rest;
-    c.heads[cls] = head;
-    SetRoom(c, cls, RoomOf(c, cls) - n);
-    FlushCache(c, cls, n, heap);
-}
-
 enum class CacheFree { Done, NotCached, Foreign };
 
 // A freed block for a list without room: the cache's first use makes it live; a list of a live
@@ -400,7 +355,7 @@ enum class CacheFree { Done, NotCached, Foreign };
     if (c.state == ThreadCache::Unused)
         MakeCacheLive(c);
     else
-        PassOnHalfList(c, cls, g_cacheHeap.load(std::memory_order_relaxed));
+        FlushCache(c, cls, CacheLimits[cls] / 2, g_cacheHeap.load(std::memory_order_relaxed));
     PushCached(c, cls, pointer);
     return CacheFree::Done;
 }
@@ -603,8 +558,7 @@ ThreadCacheFlusher::~ThreadCacheFlusher()
     c.state = ThreadCache::Dead;
 }
 
-// Blocks and usable bytes that the thread caches, and the batches they left, hold of heap; under
-// the lock.
+// Blocks and usable bytes that the thread caches hold of heap; under the lock.
 void CachedInHeapLocked(const MemoryHeap* heap, uint64_t& bytes, uint32_t& blocks)
 {
     bytes = 0;
@@ -617,10 +571,6 @@ void CachedInHeapLocked(const MemoryHeap* heap, uint64_t& bytes, uint32_t& block
             blocks += count;
             bytes += uint64_t(count) * CacheBlockBytes(cls);
         }
-    }
-    for (uint32_t cls = 0; cls < CacheClasses; ++cls) {
-        blocks += g_cacheBatches.Blocks(cls);
-        bytes += uint64_t(g_cacheBatches.Blocks(cls)) * CacheBlockBytes(cls);
     }
 }
 

@@ -919,11 +919,11 @@ TEST(MemoryManager, AThreadThatOnlyFreesCachesTheBlocksAndGivesThemBackAtItsEnd)
     EXPECT_EQ(MemoryManager::CheckHeap(), nullptr);
 }
 
-TEST(MemoryManager, BlocksOneThreadFreesFeedTheRefillsOfAnother)
+TEST(MemoryManager, BlocksOneThreadFreesComeBackToTheThreadThatMadeThem)
 {
-    // One thread makes blocks and another frees them all: the freeing thread's full list passes
-    // halves on, which the making thread's next refills take. Blocks on their way count as free
-    // and are no leaks; none is handed out twice.
+    // One thread makes blocks and another frees them all: the freeing thread's full lists give
+    // them back, and the making thread's next refills take them again. Blocks on their way count
+    // as free and are no leaks; none is handed out twice.
     constexpr int Count = 2000;
     constexpr size_t Size = 72;
     MemoryHeap* common = MemoryManager::GetDefaultHeap();
@@ -942,7 +942,7 @@ TEST(MemoryManager, BlocksOneThreadFreesFeedTheRefillsOfAnother)
             MemoryManager::Deallocate(p);
     }).join();
     EXPECT_EQ(MemoryManager::GetHeapAllocateSize(), allocated);
-    EXPECT_EQ(leakSummary(), leaksBefore) << "blocks passed on are no leaks";
+    EXPECT_EQ(leakSummary(), leaksBefore) << "blocks on their way back are no leaks";
     EXPECT_EQ(MemoryManager::CheckHeap(), nullptr);
 
     std::sort(made.begin(), made.end());
@@ -997,7 +997,7 @@ TEST(MemoryManagerDeathTest, DoubleFreeOfACachedBlockIsRefused)
                 for (void* p : blocks)
                     MemoryManager::Deallocate(p);
             }).join();
-            MemoryManager::Deallocate(blocks[300]); // one of a half its full list passed on
+            MemoryManager::Deallocate(blocks[300]); // one of a half its full list gave back
         },
         "Deallocate\\(\\): pointer != NULL but this block was not allocated by manager");
 }
