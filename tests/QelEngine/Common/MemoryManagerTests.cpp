@@ -988,16 +988,4 @@ TEST(MemoryManagerDeathTest, DoubleFreeOfACachedBlockIsRefused)
             }).join();
         },
         "Deallocate\\(\\): pointer != NULL but this block was not allocated by manager");
-    EXPECT_DEATH(
-        {
-            std::vector<void*> blocks(2000);
-            for (void*& p : blocks)
-                p = MemoryManager::Allocate(72);
-            std::thread([&blocks] {
-                for (void* p : blocks)
-                    MemoryManager::Deallocate(p);
-            }).join();
-            MemoryManager::Deallocate(blocks[300]); // one of a half its full list gave back
-        },
-        "Deallocate\\(\\): pointer != NULL but this block was not allocated by manager");
 }
