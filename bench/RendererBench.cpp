@@ -7,7 +7,9 @@
 // device once did; it also draws the quads as actors and tiles do, each under a world matrix of
 // its own (push, multiply, draw at the origin, pop), and through a render list. The raw loop
 // streams its vertices as well as it can: into one buffer written round in fenced parts, never
-// orphaned, mapped without the driver's synchronisation.
+// orphaned, mapped without the driver's synchronisation; when it draws more than a quad at a time
+// it writes four vertices a quad and draws them through one index buffer made at the start, as
+// the device does.
 //
 // Each frame is split as the game's frame benchmark splits it: the submission (the main thread's
 // processor time until every draw is handed to the driver, the renderer's gathered draws flushed)
@@ -163,6 +165,15 @@ void main() { oColour = texture(uTexture, vUv) * vColour; })";
         glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), reinterpret_cast<void*>(8));
         glEnableVertexAttribArray(2);
         glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(12));
+        // Quad q is the triangles 4q, 4q+1, 4q+2 and 4q, 4q+2, 4q+3.
+        std::vector<GLuint> indices;
+        for (GLuint q = 0; q < GLuint(BigQuads + SmallQuads); ++q)
+            for (GLuint corner : {0u, 1u, 2u, 0u, 2u, 3u})
+                indices.push_back(4 * q + corner);
+        glGenBuffers(1, &m_indices);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indices);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(GLuint)), indices.data(),
+                     GL_STATIC_DRAW);
         glBindVertexArray(0);
         glGenTextures(TextureCount + 1, m_textures);
         for (int i = 0; i <= TextureCount; ++i) {
@@ -186,6 +197,7 @@ void main() { oColour = texture(uTexture, vUv) * vColour; })";
                 glDeleteSync(std::exchange(fence, nullptr));
         glDeleteTextures(TextureCount + 1, m_textures);
         glDeleteBuffers(1, &m_buffer);
+        glDeleteBuffers(1, &m_indices);
         glDeleteVertexArrays(1, &m_vao);
         glDeleteRenderbuffers(1, &m_colour);
         glDeleteFramebuffers(1, &m_framebuffer);
@@ -214,20 +226,22 @@ void main() { oColour = texture(uTexture, vUv) * vColour; })";
             break;
         }
         case Mode::PerTexture:
-            // Quads grouped by texture, each group in one draw of triangles.
+            // Quads grouped by texture, each group in one draw.
             for (int t = 0; t <= TextureCount; ++t) {
                 m_batch.clear();
                 for (const Quad& q : quads)
-                    if (q.texture == t)
-                        AppendTriangles(q);
+                    if (q.texture == t) {
+                        m_batch.resize(m_batch.size() + 4);
+                        WriteQuad(&m_batch[m_batch.size() - 4], q);
+                    }
                 glBindTexture(GL_TEXTURE_2D, m_textures[t]);
-                Stream(m_batch.data(), m_batch.size(), GL_TRIANGLES);
+                StreamQuads(m_batch.data(), m_batch.size() / 4);
             }
             break;
         case Mode::InOrder: {
-            // The frame's triangles written straight into the buffer, then one draw per run of
-            // quads on one texture.
-            const size_t bytes = quads.size() * 6 * sizeof(Vertex);
+            // The frame's quads written straight into the buffer, then one draw per run of quads
+            // on one texture.
+            const size_t bytes = quads.size() * 4 * sizeof(Vertex);
             Room(bytes);
             auto* out = static_cast<Vertex*>(glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(m_offset), GLsizeiptr(bytes),
                                                               GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT |
@@ -237,14 +251,15 @@ void main() { oColour = texture(uTexture, vUv) * vColour; })";
                 const Quad& q = quads[i];
                 if (m_runs.empty() || m_runs.back().texture != q.texture)
                     m_runs.push_back({q.texture, int(i)});
-                WriteTriangles(out + 6 * i, q);
+                WriteQuad(out + 4 * i, q);
             }
             glUnmapBuffer(GL_ARRAY_BUFFER);
             const GLint first = GLint(m_offset / sizeof(Vertex));
             for (size_t r = 0; r < m_runs.size(); ++r) {
                 const int end = r + 1 < m_runs.size() ? m_runs[r + 1].first : int(quads.size());
                 glBindTexture(GL_TEXTURE_2D, m_textures[m_runs[r].texture]);
-                glDrawArrays(GL_TRIANGLES, first + 6 * m_runs[r].first, 6 * (end - m_runs[r].first));
+                glDrawElementsBaseVertex(GL_TRIANGLES, 6 * (end - m_runs[r].first), GL_UNSIGNED_INT, nullptr,
+                                         first + 4 * m_runs[r].first);
             }
             m_offset += bytes;
             break;
@@ -294,19 +309,12 @@ private:
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     }
 
-    static void WriteTriangles(Vertex* out, const Quad& q)
+    static void WriteQuad(Vertex* out, const Quad& q)
     {
-        const Vertex a{q.x, q.y, q.colour, 0, 0}, b{q.x + q.size, q.y, q.colour, 1, 0};
-        const Vertex c{q.x + q.size, q.y + q.size, q.colour, 1, 1}, d{q.x, q.y + q.size, q.colour, 0, 1};
-        out[0] = a, out[1] = b, out[2] = c, out[3] = a, out[4] = c, out[5] = d;
-    }
-
-    void AppendTriangles(const Quad& q)
-    {
-        const Vertex a{q.x, q.y, q.colour, 0, 0}, b{q.x + q.size, q.y, q.colour, 1, 0};
-        const Vertex c{q.x + q.size, q.y + q.size, q.colour, 1, 1}, d{q.x, q.y + q.size, q.colour, 0, 1};
-        for (const Vertex& v : {a, b, c, a, c, d})
-            m_batch.push_back(v);
+        out[0] = {q.x, q.y, q.colour, 0, 0};
+        out[1] = {q.x + q.size, q.y, q.colour, 1, 0};
+        out[2] = {q.x + q.size, q.y + q.size, q.colour, 1, 1};
+        out[3] = {q.x, q.y + q.size, q.colour, 0, 1};
     }
 
     // The next part of the buffer for this frame, once the drawing that read it last is done.
@@ -342,7 +350,20 @@ private:
         m_offset += bytes;
     }
 
-    GLuint m_program = 0, m_framebuffer = 0, m_colour = 0, m_vao = 0, m_buffer = 0;
+    void StreamQuads(const Vertex* vertices, size_t quads)
+    {
+        const size_t bytes = 4 * quads * sizeof(Vertex);
+        Room(bytes);
+        void* p = glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(m_offset), GLsizeiptr(bytes),
+                                   GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+        std::memcpy(p, vertices, bytes);
+        glUnmapBuffer(GL_ARRAY_BUFFER);
+        glDrawElementsBaseVertex(GL_TRIANGLES, GLsizei(6 * quads), GL_UNSIGNED_INT, nullptr,
+                                 GLint(m_offset / sizeof(Vertex)));
+        m_offset += bytes;
+    }
+
+    GLuint m_program = 0, m_framebuffer = 0, m_colour = 0, m_vao = 0, m_buffer = 0, m_indices = 0;
     GLuint m_textures[TextureCount + 1] = {};
     size_t m_offset = 0;
     size_t m_part = 0;

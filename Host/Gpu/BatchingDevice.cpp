@@ -12,39 +12,58 @@ bool IsLines(Topology topology)
     return topology == Topology::LineStrip || topology == Topology::LineList;
 }
 
-// The vertices the draw has as a list: whole triangles or whole lines.
-int ListedVertices(Topology topology, int count)
+// The vertices the draw has in a batch: its lines as a list, its triangles as quads. A fan's
+// triangles pair into quads round its first vertex; a triangle that has no partner, and each
+// triangle of a strip or a list, is a quad whose last two vertices are the same (its second
+// triangle has no area and draws nothing).
+int BatchedVertices(Topology topology, int count)
 {
     switch (topology) {
-    case Topology::TriangleFan:
-    case Topology::TriangleStrip: return count >= 3 ? 3 * (count - 2) : 0;
+    case Topology::TriangleFan: return count >= 3 ? 4 * ((count - 1) / 2) : 0;
+    case Topology::TriangleStrip: return count >= 3 ? 4 * (count - 2) : 0;
     case Topology::LineStrip: return count >= 2 ? 2 * (count - 1) : 0;
-    case Topology::TriangleList: return count - count % 3;
+    case Topology::TriangleList: return 4 * (count / 3);
     case Topology::LineList: return count - count % 2;
+    case Topology::QuadList: return count - count % 4;
     }
     return 0;
 }
 
-// Writes the primitives of the draw as a list, each with its vertices in the order the
-// topology gives them, so that they rasterise exactly as the draw itself would.
+// Writes the primitives of the draw as a batch holds them (see BatchedVertices), each triangle
+// with its vertices in the order the topology gives them, so that they rasterise exactly as the
+// draw itself would.
 template <class V>
-void WriteList(V* out, Topology topology, const V* v, int count)
+void WriteBatched(V* out, Topology topology, const V* v, int count)
 {
+    const auto triangle = [&out](const V& a, const V& b, const V& c) {
+        out[0] = a;
+        out[1] = b;
+        out[2] = c;
+        out[3] = c;
+        out += 4;
+    };
     switch (topology) {
-    case Topology::TriangleFan:
-        for (int i = 1; i + 1 < count; ++i) {
-            *out++ = v[0];
-            *out++ = v[i];
-            *out++ = v[i + 1];
+    case Topology::TriangleFan: {
+        int i = 1;
+        for (; i + 2 < count; i += 2) {
+            out[0] = v[0];
+            out[1] = v[i];
+            out[2] = v[i + 1];
+            out[3] = v[i + 2];
+            out += 4;
         }
+        if (i + 1 < count)
+            triangle(v[0], v[i], v[i + 1]);
         break;
+    }
     case Topology::TriangleStrip:
         // Every other triangle of a strip takes its first two vertices the other way round.
-        for (int i = 0; i + 2 < count; ++i) {
-            *out++ = v[i % 2 == 0 ? i : i + 1];
-            *out++ = v[i % 2 == 0 ? i + 1 : i];
-            *out++ = v[i + 2];
-        }
+        for (int i = 0; i + 2 < count; ++i)
+            triangle(v[i % 2 == 0 ? i : i + 1], v[i % 2 == 0 ? i + 1 : i], v[i + 2]);
+        break;
+    case Topology::TriangleList:
+        for (int i = 0; i + 2 < count; i += 3)
+            triangle(v[i], v[i + 1], v[i + 2]);
         break;
     case Topology::LineStrip:
         for (int i = 0; i + 1 < count; ++i) {
@@ -52,9 +71,9 @@ void WriteList(V* out, Topology topology, const V* v, int count)
             *out++ = v[i + 1];
         }
         break;
-    case Topology::TriangleList:
     case Topology::LineList:
-        std::memcpy(out, v, sizeof(V) * size_t(ListedVertices(topology, count)));
+    case Topology::QuadList:
+        std::memcpy(out, v, sizeof(V) * size_t(BatchedVertices(topology, count)));
         break;
     }
 }
@@ -120,7 +139,7 @@ void BatchingDevice::Draw(Topology topology, Layout layout, const void* vertices
 {
     if (count <= 0 || !vertices)
         return;
-    const int listed = ListedVertices(topology, count);
+    const int listed = BatchedVertices(topology, count);
     if (listed == 0)
         return; // not one whole primitive: nothing to draw
     const size_t bytes = size_t(listed) * VertexSize(layout);
@@ -158,22 +177,16 @@ void BatchingDevice::Draw(Topology topology, Layout layout, const void* vertices
 
 void BatchingDevice::DrawTexturedQuad(const TexturedVertex* v)
 {
-    constexpr size_t bytes = 6 * sizeof(TexturedVertex);
+    constexpr size_t bytes = 4 * sizeof(TexturedVertex);
     if (m_batchBytes == 0 || m_settingsChanged || m_transformsChanged || m_batchLayout != Layout::Textured ||
         m_batchLines || m_batchBytes + bytes > MaxBatchBytes) {
         Draw(Topology::TriangleFan, Layout::Textured, v, 4);
         return;
     }
-    // The fan's two triangles, as WriteList lists them.
-    auto* out = reinterpret_cast<TexturedVertex*>(m_batch + m_batchBytes);
-    out[0] = v[0];
-    out[1] = v[1];
-    out[2] = v[2];
-    out[3] = v[0];
-    out[4] = v[2];
-    out[5] = v[3];
+    // The fan of four is a quad as it stands.
+    std::memcpy(m_batch + m_batchBytes, v, bytes);
     if (m_batchPlaced)
-        std::fill_n(m_batchIndices.get() + m_batchBytes / sizeof(TexturedVertex), 6,
+        std::fill_n(m_batchIndices.get() + m_batchBytes / sizeof(TexturedVertex), 4,
                     uint16_t(m_batchTransforms.size() - 1));
     m_batchBytes += bytes;
 }
@@ -183,15 +196,15 @@ void BatchingDevice::Append(Topology topology, Layout layout, const void* vertic
     std::byte* out = m_batch + m_batchBytes;
     switch (layout) {
     case Layout::Colour:
-        WriteList(reinterpret_cast<ColourVertex*>(out), topology, static_cast<const ColourVertex*>(vertices), count);
+        WriteBatched(reinterpret_cast<ColourVertex*>(out), topology, static_cast<const ColourVertex*>(vertices), count);
         break;
     case Layout::Textured:
-        WriteList(reinterpret_cast<TexturedVertex*>(out), topology, static_cast<const TexturedVertex*>(vertices),
-                  count);
+        WriteBatched(reinterpret_cast<TexturedVertex*>(out), topology, static_cast<const TexturedVertex*>(vertices),
+                     count);
         break;
     case Layout::TwoTextures:
-        WriteList(reinterpret_cast<TwoTextureVertex*>(out), topology,
-                  static_cast<const TwoTextureVertex*>(vertices), count);
+        WriteBatched(reinterpret_cast<TwoTextureVertex*>(out), topology,
+                     static_cast<const TwoTextureVertex*>(vertices), count);
         break;
     }
     if (m_batchPlaced) {
@@ -227,7 +240,7 @@ void BatchingDevice::Flush()
     m_batchBytes = 0;
     std::byte* vertices = m_batch;
     m_batch = nullptr;
-    Submit(m_batchState, m_batchLines ? Topology::LineList : Topology::TriangleList, m_batchLayout, vertices, count,
+    Submit(m_batchState, m_batchLines ? Topology::LineList : Topology::QuadList, m_batchLayout, vertices, count,
            {m_batchTransforms.data(), sets, sets > 1 ? m_batchIndices.get() : nullptr});
     m_batchTransforms.clear();
 }

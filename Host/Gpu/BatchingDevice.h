@@ -1,8 +1,9 @@
 #pragma once
 // The part of a device that gathers draws. It keeps the state that draws depend on (transforms,
 // blending, bound textures, combine mode) and joins consecutive draws of one layout made with the
-// same blending, textures and combine mode into one batch: fans and strips become triangle lists,
-// line strips line lists, with the primitives and their vertices in the order they were asked for.
+// same blending, textures and combine mode into one batch: fans, strips and triangles become quads
+// (four vertices each, drawn through one index pattern the GPU keeps), line strips line lists, with
+// the primitives and their vertices in the order they were asked for.
 // Transforms do not split a batch: the batch keeps each draw's transforms, and every vertex names
 // the ones it is placed by, so the GPU places it exactly as it would have placed the draw alone.
 // Sprites, tiles and glyphs that each push a matrix of their own thus still share a draw call. A
@@ -76,8 +77,8 @@ public:
 protected:
     BatchingDevice() = default;
 
-    // Draws count vertices: the topology asked for, or a list for a batch. state holds the
-    // transforms of the first draw; placement says which transforms place each vertex. A batch's
+    // Draws count vertices: the topology asked for, or quads or a line list for a batch. state holds
+    // the transforms of the first draw; placement says which transforms place each vertex. A batch's
     // vertices are at the address BatchMemory gave it.
     virtual void Submit(const DrawState& state, Topology topology, Layout layout, const void* vertices, int count,
                         const Placement& placement) = 0;

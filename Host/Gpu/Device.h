@@ -22,8 +22,9 @@ namespace Host::Gpu {
 // Texel formats, named by their 0xAARRGGBB-style packing (highest bits first).
 enum class Format { BGRA8, XRGB8, BGRA4, RGB565 };
 
-// Lists are what gathered fans, strips and line strips are drawn as.
-enum class Topology { TriangleFan, TriangleStrip, LineStrip, TriangleList, LineList };
+// Quads are four vertices each, drawn as the triangles 0-1-2 and 0-2-3 (the fan of the four): gathered
+// fans, strips and triangles are drawn as quads, line strips as line lists.
+enum class Topology { TriangleFan, TriangleStrip, LineStrip, TriangleList, LineList, QuadList };
 
 // Vertex layouts: position (3 floats) and colour (0xAARRGGBB), then 0, 1 or 2 texture coordinates.
 enum class Layout { Colour, Textured, TwoTextures };

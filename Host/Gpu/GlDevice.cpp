@@ -164,6 +164,7 @@ GLenum TopologyOf(Topology topology)
     case Topology::LineStrip: return GL_LINE_STRIP;
     case Topology::TriangleList: return GL_TRIANGLES;
     case Topology::LineList: return GL_LINES;
+    case Topology::QuadList: return GL_TRIANGLES; // drawn through the quads' indices
     }
     return GL_TRIANGLES;
 }
@@ -171,6 +172,24 @@ GLenum TopologyOf(Topology topology)
 int LevelSize(int size, int level)
 {
     return std::max(1, size >> level);
+}
+
+// Whether the driver can keep a buffer mapped while drawing from it (immutable storage, mapped
+// persistently).
+bool KeepsBuffersMapped()
+{
+    GLint major = 0, minor = 0, extensions = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    if (major > 4 || (major == 4 && minor >= 4))
+        return true;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &extensions);
+    for (GLint i = 0; i < extensions; ++i) {
+        const auto* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i)));
+        if (name && std::strcmp(name, "GL_ARB_buffer_storage") == 0)
+            return true;
+    }
+    return false;
 }
 
 GLuint Compile(GLenum kind, std::initializer_list<const char*> sources, std::string& error)
@@ -260,13 +279,21 @@ struct GlCore {
     GLuint placedVao = 0; // its attributes point at each placed batch in turn
     GLuint ring = 0;
     size_t ringBytes = 0;
+    // Where the ring stays mapped for writing while the GPU draws from it, when the driver can keep a
+    // buffer mapped so; else null, and each write maps the part it writes and unmaps it before its draw.
+    std::byte* ringMemory = nullptr;
+    bool keepsRingMapped = false;
     GlFences fences;
     std::optional<VertexRing> ringPlaces; // where in the ring each write goes
     GLuint placements = 0;        // buffer of matrices
     GLuint placementTexture = 0;  // a buffer texture over it
     GLuint white = 0;
+    GLuint quadIndices = 0; // 0 1 2 0 2 3, then the same for each next four vertices
+    size_t quadIndexQuads = 0; // the quads it has indices for
 
     bool Make(std::string& error);
+    // The quads' index buffer, made or grown (never shrunk) to hold at least that many quads.
+    void HoldQuads(size_t quads);
     // The program of a vertex placement and fragment mode, compiled and linked the first time it is
     // asked for; null when the driver refuses it, which is said once on the error stream with the
     // program's name and the driver's log.
@@ -291,6 +318,7 @@ bool GlCore::Make(std::string& error)
     const DriverCalls driver;
     glGenVertexArrays(3, vaos.data());
     glGenVertexArrays(1, &placedVao);
+    keepsRingMapped = KeepsBuffersMapped();
     MakeRing(FirstRingBytes);
 
     glGenBuffers(1, &placements);
@@ -317,10 +345,23 @@ void GlCore::MakeRing(size_t bytes)
 {
     const DriverCalls driver;
     ringPlaces.reset(); // its fences: the driver keeps the old store while draws still read it
+    if (ringMemory) {
+        glBindBuffer(GL_ARRAY_BUFFER, ring);
+        glUnmapBuffer(GL_ARRAY_BUFFER);
+        ringMemory = nullptr;
+    }
     glDeleteBuffers(1, &ring);
     glGenBuffers(1, &ring);
     glBindBuffer(GL_ARRAY_BUFFER, ring);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), nullptr, GL_STREAM_DRAW);
+    if (keepsRingMapped) {
+        // Mapped once: a batch is written where it is drawn from, with no call into the driver
+        // per batch; the fences keep the writer off what the GPU still reads.
+        constexpr GLbitfield Mapping = GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT;
+        glBufferStorage(GL_ARRAY_BUFFER, GLsizeiptr(bytes), nullptr, Mapping);
+        ringMemory = static_cast<std::byte*>(glMapBufferRange(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), Mapping));
+    } else {
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), nullptr, GL_STREAM_DRAW);
+    }
     ringBytes = bytes;
     ringPlaces.emplace(bytes, bytes / FencesPerRing, fences);
     // The vertex arrays of single draws point into the ring's store.
@@ -329,6 +370,34 @@ void GlCore::MakeRing(size_t bytes)
         PointAttributes(static_cast<Layout>(i), 0);
     }
     glBindVertexArray(0);
+}
+
+void GlCore::HoldQuads(size_t quads)
+{
+    if (quads <= quadIndexQuads)
+        return;
+    // Most frames' batches hold a few thousand quads; the index buffer doubles from there as needed.
+    constexpr size_t FirstQuads = 4096;
+    const size_t held = std::max({quads, FirstQuads, quadIndexQuads * 2});
+    std::vector<GLuint> indices(held * 6);
+    for (size_t q = 0; q < held; ++q) {
+        const auto first = GLuint(4 * q);
+        GLuint* out = &indices[6 * q];
+        out[0] = first;
+        out[1] = first + 1;
+        out[2] = first + 2;
+        out[3] = first;
+        out[4] = first + 2;
+        out[5] = first + 3;
+    }
+    const DriverCalls driver;
+    if (!quadIndices)
+        glGenBuffers(1, &quadIndices);
+    // Bound aside: the element binding is the bound vertex array's.
+    glBindBuffer(GL_COPY_WRITE_BUFFER, quadIndices);
+    glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(sizeof(GLuint) * indices.size()), indices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+    quadIndexQuads = held;
 }
 
 size_t GlCore::ReserveInRing(size_t bytes, size_t alignment)
@@ -389,6 +458,10 @@ GlCore::~GlCore()
         return;
     const DriverCalls driver;
     ringPlaces.reset();
+    if (ringMemory) {
+        glBindBuffer(GL_ARRAY_BUFFER, ring);
+        glUnmapBuffer(GL_ARRAY_BUFFER);
+    }
     for (auto& forms : programs)
         for (GlProgram& program : forms)
             glDeleteProgram(program.name);
@@ -396,6 +469,7 @@ GlCore::~GlCore()
         glDeleteShader(vs);
     glDeleteBuffers(1, &ring);
     glDeleteBuffers(1, &placements);
+    glDeleteBuffers(1, &quadIndices);
     glDeleteVertexArrays(3, vaos.data());
     glDeleteVertexArrays(1, &placedVao);
     glDeleteTextures(1, &placementTexture);
@@ -519,7 +593,7 @@ GlDevice::~GlDevice()
         return;
     // Textures and surfaces that outlive the device give their GL objects back now.
     const DriverCalls driver;
-    if (m_batchMemory) { // a batch gathered and never drawn
+    if (m_batchMemory && !m_core->ringMemory) { // a batch gathered and never drawn
         glBindBuffer(GL_ARRAY_BUFFER, m_core->ring);
         glUnmapBuffer(GL_ARRAY_BUFFER);
         m_batchMemory = nullptr;
@@ -817,6 +891,9 @@ std::byte* GlDevice::BatchMemory()
     const size_t room = MaxBatchBytes + MaxBatchIndexBytes;
     const DriverCalls driver;
     const size_t offset = m_core->ReserveInRing(room, BatchAlignment);
+    m_batchOffset = offset;
+    if (m_core->ringMemory)
+        return m_batchMemory = m_core->ringMemory + offset;
     glBindBuffer(GL_ARRAY_BUFFER, m_core->ring);
     void* p = glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(offset), GLsizeiptr(room),
                                GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT |
@@ -824,7 +901,6 @@ std::byte* GlDevice::BatchMemory()
     if (!p)
         return BatchingDevice::BatchMemory();
     m_batchMemory = static_cast<std::byte*>(p);
-    m_batchOffset = offset;
     return m_batchMemory;
 }
 
@@ -844,7 +920,7 @@ void GlDevice::Submit(const DrawState& state, Topology topology, Layout layout, 
                           bytes + indexBytes <= (inRing ? MaxBatchBytes + MaxBatchIndexBytes : RingBytes);
     GlProgram* const program = drawable ? ProgramFor(state, layout, placed) : nullptr;
     if (!program) {
-        if (inRing) {
+        if (inRing && !m_core->ringMemory) {
             const DriverCalls driver;
             glBindBuffer(GL_ARRAY_BUFFER, m_core->ring);
             glUnmapBuffer(GL_ARRAY_BUFFER);
@@ -860,8 +936,14 @@ void GlDevice::Submit(const DrawState& state, Topology topology, Layout layout, 
     if (inRing) {
         if (placed)
             std::memcpy(inRing + bytes, placement.indices, indexBytes);
-        glFlushMappedBufferRange(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes + indexBytes));
-        glUnmapBuffer(GL_ARRAY_BUFFER);
+        if (!m_core->ringMemory) {
+            glFlushMappedBufferRange(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes + indexBytes));
+            glUnmapBuffer(GL_ARRAY_BUFFER);
+        }
+    } else if (std::byte* mapped = m_core->ringMemory) {
+        std::memcpy(mapped + offset, vertices, bytes);
+        if (placed)
+            std::memcpy(mapped + offset + bytes, placement.indices, indexBytes);
     } else {
         auto* p = static_cast<std::byte*>(glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(offset),
                                                            GLsizeiptr(bytes + indexBytes),
@@ -874,15 +956,22 @@ void GlDevice::Submit(const DrawState& state, Topology topology, Layout layout, 
             std::memcpy(p + bytes, placement.indices, indexBytes);
         glUnmapBuffer(GL_ARRAY_BUFFER);
     }
+    // The first vertex the draw reads: the placed vertex array points at this batch.
+    GLint first = GLint(offset / stride);
     if (placed) {
-        // The placed vertex array points at this batch.
         PointAttributes(layout, offset);
         glEnableVertexAttribArray(PlacementAttribute);
         glVertexAttribIPointer(PlacementAttribute, 1, GL_UNSIGNED_SHORT, sizeof(uint16_t),
                                reinterpret_cast<void*>(offset + bytes));
-        glDrawArrays(TopologyOf(topology), 0, count);
+        first = 0;
+    }
+    if (topology == Topology::QuadList) {
+        const size_t quads = size_t(count) / 4;
+        m_core->HoldQuads(quads);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_core->quadIndices);
+        glDrawElementsBaseVertex(GL_TRIANGLES, GLsizei(6 * quads), GL_UNSIGNED_INT, nullptr, first);
     } else {
-        glDrawArrays(TopologyOf(topology), GLint(offset / stride), count);
+        glDrawArrays(TopologyOf(topology), first, count);
     }
     m_core->ringPlaces->Issued(offset + bytes + indexBytes);
 }

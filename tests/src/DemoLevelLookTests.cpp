@@ -54,6 +54,9 @@ constexpr double kDarkShare = 0.25;
 constexpr double kRockWaterContrast = 0.1 * 255.0;
 // The stages' waters lie this many degrees apart on the colour wheel at least.
 constexpr double kStageHuesApart = 20.0;
+// The levels where a boss is met: their fights, not the enemies on their swims, make them hard, so
+// the ramp of a stage's difficulty is read from its other levels.
+constexpr int kBossLevels[] = {10, 14, 20, 25, 30, 35, 40, 45, 50};
 
 // Corner steps over open corners from one corner to another; -1 when it cannot be reached.
 int SwimLength(const TileGrid& grid, const Qel::IntVector2& from, const Qel::IntVector2& to)
@@ -272,9 +275,18 @@ struct StageFigures {
     double open = 0.0;
     double enemies = 0.0;
     std::vector<double> density;
+    // The levels between the bosses: their enemies for ten units of swim, in story order.
+    std::vector<double> ramp;
+    int smallestWidth = INT_MAX, largestWidth = 0, smallestHeight = INT_MAX, largestHeight = 0;
 
-    void Add(Level& level, double perTen, int w, int h, double openShare)
+    void Add(Level& level, int number, double perTen, int w, int h, double openShare)
     {
+        if (std::find(std::begin(kBossLevels), std::end(kBossLevels), number) == std::end(kBossLevels))
+            ramp.push_back(perTen);
+        smallestWidth = std::min(smallestWidth, w);
+        largestWidth = std::max(largestWidth, w);
+        smallestHeight = std::min(smallestHeight, h);
+        largestHeight = std::max(largestHeight, h);
         for (const Layer* layer : level.GetLayers()) {
             if (layer->IsMain())
                 rock = layer->GetColor().value;
@@ -402,7 +414,8 @@ TEST(DemoLevelLookGlTest, EveryLevelIsLegibleAtItsStartAndHasDepth)
                              kLevelsPerStage;
         if (stages.size() <= stage)
             stages.resize(stage + 1);
-        stages[stage].Add(*test.level, enemies, grid->GetWidth() - 1, grid->GetHeight() - 1, OpenShare(*grid));
+        const int number = int(std::distance(levels.begin(), std::find(levels.begin(), levels.end(), file))) + 1;
+        stages[stage].Add(*test.level, number, enemies, grid->GetWidth() - 1, grid->GetHeight() - 1, OpenShare(*grid));
         test.level.reset();
 
         // The start as the player sees it: the level started by the in-game screen, with its HUD,
@@ -418,15 +431,31 @@ TEST(DemoLevelLookGlTest, EveryLevelIsLegibleAtItsStartAndHasDepth)
     }
 
     // The stages side by side, and the difficulty as a ramp: each stage meets more enemies for its
-    // swim than the one before, and none opens with its densest level (the one after a boss).
-    std::printf("\n%-6s %-10s %-10s %13s %6s %8s %7s %7s\n", "stage", "water", "rock", "mean size", "open", "enemies",
-                "first", "densest");
+    // swim than the one before, none opens with its densest level (the one after a boss), and
+    // between the bosses each rises: its opener below each of its last three levels, its second
+    // half denser than its first.
+    std::printf("\n%-6s %-10s %-10s %13s %15s %6s %8s %11s %7s %7s\n", "stage", "water", "rock", "mean size", "sizes",
+                "open", "enemies", "range", "first", "densest");
     for (size_t s = 0; s < stages.size(); ++s) {
         const StageFigures& stage = stages[s];
-        std::printf("%-6zu 0x%08X 0x%08X %6.0f x %-4.0f %5.1f%% %8.2f %7.2f %7.2f\n", s + 1, stage.water, stage.rock,
-                    stage.width / stage.levels, stage.height / stage.levels, 100.0 * stage.open / stage.levels,
-                    stage.enemies / stage.levels, stage.density.front(),
-                    *std::max_element(stage.density.begin(), stage.density.end()));
+        const auto [fewest, most] = std::minmax_element(stage.density.begin(), stage.density.end());
+        std::printf("%-6zu 0x%08X 0x%08X %6.0f x %-4.0f %3d-%-3d x %2d-%-2d %5.1f%% %8.2f %5.2f-%-5.2f %7.2f %7.2f\n",
+                    s + 1, stage.water, stage.rock, stage.width / stage.levels, stage.height / stage.levels,
+                    stage.smallestWidth, stage.largestWidth, stage.smallestHeight, stage.largestHeight,
+                    100.0 * stage.open / stage.levels, stage.enemies / stage.levels, *fewest, *most,
+                    stage.density.front(), *most);
+        const std::vector<double>& ramp = stage.ramp;
+        ASSERT_GE(ramp.size(), 6u) << "stage " << s + 1;
+        for (size_t last = ramp.size() - 3; last < ramp.size(); ++last)
+            EXPECT_LT(ramp.front(), ramp[last])
+                << "stage " << s + 1 << " opens denser than its level " << last + 1 << " between the bosses";
+        const size_t half = ramp.size() / 2;
+        double first = 0.0, second = 0.0;
+        for (size_t k = 0; k < half; ++k) {
+            first += ramp[k];
+            second += ramp[ramp.size() - 1 - k];
+        }
+        EXPECT_LT(first, second) << "stage " << s + 1 << " thins out between its bosses";
         if (s > 0) {
             EXPECT_GT(stage.enemies / stage.levels, stages[s - 1].enemies / stages[s - 1].levels)
                 << "stage " << s + 1 << " meets no more enemies than the one before";

@@ -841,6 +841,11 @@ ThiefRun PlayPastTheThieves()
         ADD_FAILURE() << "Level11 is not the level this run knows";
         return run;
     }
+    // The level's other enemies are taken out, so that the bullets meet the two alone.
+    for (const auto& entry : test.level->GetObjects())
+        if (auto* enemy = Qel::DynamicCast<Creature>(entry.item);
+            enemy && !enemy->IsFriend() && enemy != catcher && enemy != thief && !Qel::DynamicCast<Stem>(enemy))
+            enemy->Remove();
     for (int i = int(swim.stems.size()); i < 6; ++i) {
         auto* extra = new Stem;
         extra->SetPosition(swim.avatar->GetPosition());
@@ -965,8 +970,8 @@ struct HiveRun {
 // Level22, the third stage's second level: the avatar gathers its stems and twelve more friends
 // left at its start, a chain long enough to outlast the bites of what the hive spawns. Two friends lost beside the bubble are caught by it; the avatar's ring
 // converts the bubble, which lets them go, and takes them in. A friend lost beside the hive is
-// pulled in and replaced by a MrGeneric; the avatar swims round the hive with its chain in tow
-// until the chain's bullets destroy it, forms its ring again and converts the MrGeneric by touch.
+// pulled in and replaced by what the hive spawns; the avatar swims round the hive with its chain in tow
+// until the chain's bullets destroy it, forms its ring again and converts the spawn by touch.
 // It delivers its friends and leaves by the exit. The level's other enemies are taken out first,
 // so that the run shows these two.
 HiveRun PlayRoundTheHive()
@@ -1066,8 +1071,9 @@ HiveRun PlayRoundTheHive()
         test.Frame(10);
         ++swim.frames;
         for (const auto& entry : test.level->GetObjects())
-            if (!before.count(entry.item))
-                spawn = Qel::DynamicCast<MrGeneric>(entry.item);
+            if (auto* made = Qel::DynamicCast<Creature>(entry.item);
+                made && !before.count(entry.item) && !made->IsFriend() && !Qel::DynamicCast<Stem>(made))
+                spawn = made;
     }
     run.spawned = spawn != nullptr && test.level->FindObject("hive") == hive;
     if (!run.spawned) {
@@ -1101,7 +1107,7 @@ HiveRun PlayRoundTheHive()
     if (Hive* left = Qel::DynamicCast<Hive>(test.level->FindObject("hive")))
         run.hits = left->GetFullHealth() - left->GetHealth();
 
-    // The ring, then the spawned MrGeneric converted by touch.
+    // The ring, then the spawn converted by touch.
     if (!swim.avatar->GetTrain().IsOrbitMode())
         swim.avatar->ToggleOrbitMode();
     swim.Release();
@@ -1818,7 +1824,8 @@ namespace {
 // Level19 with everything but its chain and the three vents of its field taken out: the avatar
 // gathers the stems, fills the house and leaves by the exit, crossing the field where the way
 // needs it. Timed, it waits 5.5 units off the middle vent until the jets have just sunk, and then
-// crosses while the vents rest. Mistimed, it sets off across once the jets have fully risen.
+// crosses while the vents rest. Mistimed, it sets off across through the middle jet a second
+// before the jets rise, and meets them.
 CrossingRun PlayAcrossTheGeyserField(bool timed)
 {
     CrossingRun run;
@@ -1849,8 +1856,10 @@ CrossingRun PlayAcrossTheGeyserField(bool timed)
     test.Frame(10);
     const Geyser& middle = *vents[1];
     const Qel::Vector2 field = middle.GetPosition();
+    const Qel::Vector2 intoJet = field - Qel::Vector2(0.0f, 1.0f);
     const auto offField = [&] { return swim.avatar->GetPosition().x - field.x; };
-    const auto nearField = [&] { return std::abs(swim.avatar->GetPosition().y - field.y) < 4.0f; };
+    // In the field's stretch, not in water passing above or below it.
+    const auto nearField = [&] { return std::abs(swim.avatar->GetPosition().y - field.y) < 3.0f; };
     const auto wait = [&](const auto& until) {
         swim.Release();
         for (int i = 0; i < 1000 && !until(); ++i) {
@@ -1863,9 +1872,10 @@ CrossingRun PlayAcrossTheGeyserField(bool timed)
         return middle.GetPhase() == Geyser::Resting && middle.GetSubsidingTime() <= 0.0f &&
                middle.GetPhaseTimer() > middle.GetIdleTime() - Geyser::SubsideTime - 0.1f;
     };
-    const auto risen = [&] {
-        return middle.GetPhase() == Geyser::Erupting &&
-               middle.GetEruptionTime() - middle.GetPhaseTimer() > Geyser::GrowTime;
+    // About to erupt: a second of the rest left, so that the avatar meets the jets on their way up.
+    const auto aboutToErupt = [&] {
+        return middle.GetPhase() == Geyser::Resting && middle.GetSubsidingTime() <= 0.0f &&
+               middle.GetPhaseTimer() < 1.0f;
     };
     float side = offField() < 0.0f ? -1.0f : 1.0f;
     bool mayCross = false;
@@ -1886,8 +1896,15 @@ CrossingRun PlayAcrossTheGeyserField(bool timed)
             if (done() || swim.avatar->IsDead() || !arrived)
                 return;
             ++run.waits;
-            wait([&] { return timed ? justCalm() : risen(); });
+            wait([&] { return timed ? justCalm() : aboutToErupt(); });
             mayCross = true;
+            // Mistimed, across through the middle jet: a stretch three corners high leaves water
+            // over the jets' tops.
+            if (!timed) {
+                swim.SwimTo(intoJet, [&] {
+                    return swim.avatar->IsDead() || (swim.avatar->GetPosition() - intoJet).GetLength() < 0.3f;
+                });
+            }
         }
     };
     GatherDeliverAndLeave(swim, test, swimTo, run);
@@ -2429,7 +2446,7 @@ struct Tally {
     }
 };
 
-// Level11: the avatar gathers its stems and two more, leads them near the catcher and waits 10 s
+// Level12: the avatar gathers its stems and two more, leads them near the catcher and waits 10 s
 // while it takes what it can hold, then swims on towards the house and waits 20 s short of it (so
 // that the house takes no one). Alone the caught friends mostly stay with the catcher; a Seahorse
 // (at the upgrade level given, -1 for none) brings them back one at a time. Counted from the first catch
@@ -2452,12 +2469,12 @@ struct RescueRun : Tally<RescueRun> {
 RescueRun LeadPastTheCatcher(int seahorseLevel, uint32_t seed)
 {
     RescueRun run;
-    HelperLevelRun level(11, seed);
+    HelperLevelRun level(12, seed);
     DemoLevelSwim& swim = *level.swim;
     level.KeepOnly<Catcher>();
     const std::vector<Catcher*> catchers = level.All<Catcher>();
     if (!swim.avatar || catchers.empty() || !swim.house) {
-        ADD_FAILURE() << "Level11 has no catcher";
+        ADD_FAILURE() << "Level12 has no catcher";
         return run;
     }
     Catcher* catcher = catchers.front();
@@ -2488,18 +2505,18 @@ RescueRun LeadPastTheCatcher(int seahorseLevel, uint32_t seed)
     return run;
 }
 
-// Level11 again, with its thief in place of the catcher: the avatar leads its friends near the
+// Level12 again, with its thief in place of the catcher: the avatar leads its friends near the
 // thief and keeps still 30 s while it steals again and again. Counted from the first theft on:
 // the friends that came back to the train and the friend-frames of the train.
 RescueRun WaitAtTheThief(int scoutLevel, uint32_t seed)
 {
     RescueRun run;
-    HelperLevelRun level(11, seed);
+    HelperLevelRun level(12, seed);
     DemoLevelSwim& swim = *level.swim;
     level.KeepOnly<Thief>();
     const std::vector<Thief*> thieves = level.All<Thief>();
     if (!swim.avatar || thieves.empty()) {
-        ADD_FAILURE() << "Level11 has no thief";
+        ADD_FAILURE() << "Level12 has no thief";
         return run;
     }
     Thief* thief = thieves.front();
@@ -2580,7 +2597,7 @@ FightRun MeetTheGenerics(int fighterLevel, uint32_t seed)
     return run;
 }
 
-// Level12 with its chompers alone: the avatar gathers its stems and leads them to the house,
+// Level18 with its chompers alone: the avatar gathers its stems and leads them to the house,
 // past the chompers that roam the way there. With a Stealth (at the upgrade level given, -1 for
 // none) it stops whenever it is not hidden and a chomper is within the Stealth's reach (4 units),
 // keeps out of a chomper's attack radius (3) and waits up to 5 s to be hidden before it swims on.
@@ -2609,13 +2626,13 @@ struct ChomperRun : Tally<ChomperRun> {
 ChomperRun LeadPastTheChompers(int stealthLevel, uint32_t seed)
 {
     ChomperRun run;
-    HelperLevelRun level(12, seed);
+    HelperLevelRun level(18, seed);
     DemoLevelSwim& swim = *level.swim;
     level.KeepOnly<Chomper>();
     const std::vector<Chomper*> chompers = level.All<Chomper>();
     run.chompers = int(chompers.size());
     if (!swim.avatar || chompers.size() < 2 || !swim.house) {
-        ADD_FAILURE() << "Level12 has not its chompers";
+        ADD_FAILURE() << "Level18 has not its chompers";
         return run;
     }
     EXPECT_TRUE(level.Gather(int(swim.stems.size()))) << swim.Where();

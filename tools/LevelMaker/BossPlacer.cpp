@@ -230,10 +230,13 @@ int BossPlacer::ExtraStems(int story, const Plan& plan)
     }
 }
 
-bool BossPlacer::IsBossLevel() const
+bool BossPlacer::IsBossLevel(int story)
 {
-    return Is(kSeahorseStory) || Is(kRaceStory) || Is(kDefendersStory) || Is(kFighterStory) || Is(kFreezerStory) ||
-           Is(kSonarStory) || Is(kStealthStory) || Is(kScoutFinalStory) || Is(kUrchinStory);
+    for (const int boss : {kSeahorseStory, kRaceStory, kDefendersStory, kFighterStory, kFreezerStory, kSonarStory,
+                           kStealthStory, kScoutFinalStory, kUrchinStory})
+        if (story == boss)
+            return true;
+    return false;
 }
 
 bool BossPlacer::HasExit() const

@@ -44,7 +44,8 @@ public:
 
     // Whether the level is the one where a boss of the story is met (not a level the scout only
     // teases in).
-    bool IsBossLevel() const;
+    bool IsBossLevel() const { return IsBossLevel(m_story); }
+    static bool IsBossLevel(int story);
     // The stems the level holds beyond those its house takes.
     int ExtraStems() const { return ExtraStems(m_story, m_plan); }
     static int ExtraStems(int story, const Plan& plan);

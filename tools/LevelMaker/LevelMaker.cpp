@@ -484,11 +484,12 @@ void AddGeyserField(std::vector<std::unique_ptr<GameObject>>& objects, const Pla
     std::optional<size_t> best;
     for (size_t i = length / 4; i + 3 < length * 3 / 4; ++i) {
         const Point p = plan.path[i];
+        int height = 0;
+        const int floor = floorOf(p, height).y;
         bool fits = i >= 3;
-        for (size_t k = i - 3; fits && k <= i + 3; ++k) {
-            int height = 0;
-            fits = plan.path[k].y == p.y && floorOf(plan.path[k], height).y == floorOf(p, height).y && height <= 3;
-        }
+        // Every corner of the stretch low, over the same floor (its own height, each in turn).
+        for (size_t k = i - 3; fits && k <= i + 3; ++k)
+            fits = plan.path[k].y == p.y && floorOf(plan.path[k], height).y == floor && height <= 3;
         fits = fits && std::none_of(placed.begin(), placed.end(), [&p](const Point& q) {
                    return std::abs(p.x - q.x) + std::abs(p.y - q.y) < 7;
                });
@@ -516,9 +517,10 @@ void AddGeyserField(std::vector<std::unique_ptr<GameObject>>& objects, const Pla
 }
 
 // A jellyfish column across the main way in the second and seventh levels of the second stage:
-// where the way runs straight across a chamber seven to eleven corners high, a jellyfish rests on
-// the chamber's floor and swims up to its roof, so that the avatar crosses over it while it lies
-// low. Levels without such a place go without.
+// where the way runs straight across a chamber seven to eleven corners high, nearest the middle
+// of the swim (within its middle two thirds), a jellyfish rests on the chamber's floor and swims
+// up to its roof, so that the avatar crosses over it while it lies low. Levels without such a
+// place go without.
 void AddJellyfishColumn(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& plan, int stage, int number)
 {
     const size_t length = plan.path.size();
@@ -535,7 +537,7 @@ void AddJellyfishColumn(std::vector<std::unique_ptr<GameObject>>& objects, const
     std::optional<size_t> best;
     int roof = 0;
     int floor = 0;
-    for (size_t i = length / 4; i + 3 < length * 3 / 4; ++i) {
+    for (size_t i = length / 6; i + 3 < length * 5 / 6; ++i) {
         const Point p = plan.path[i];
         bool fits = i >= 3;
         for (size_t k = i - 3; fits && k <= i + 3; ++k)
@@ -726,23 +728,53 @@ void SpaceCreatures(std::vector<std::unique_ptr<GameObject>>& objects, const Pla
     RemoveMarked(objects, dropped);
 }
 
-// The first three stages ramp as their placers fill them; from the fourth on, the levels after
-// a boss would open their stages with the densest swims, so those stages are thinned.
+// The first stage ramps as its placers fill it. From the second on, the levels after a boss
+// would open their stages with the densest swims and the larger caves of the stage's end would
+// thin out, so the levels between the bosses are filled up or thinned to the ramp; the boss
+// levels of the fourth and fifth stages are thinned, and keep what their fights are tuned to.
+constexpr int kFirstRampedStory = 10;
 constexpr int kFirstThinnedStory = 30;
 
-// The enemies a level may hold for each ten corners of its swim: a ramp through the story, so
-// that no stage opens with its densest level.
-
-float EnemiesPerTenCorners(int story)
+// The enemies a level may hold for each ten corners of its swim: a ramp through the story that
+// rises 1.1 from stage to stage. Between the bosses it rises 0.15 from level to level, steeper
+// than the story's ramp, so a stage opens a little below where the one before ended and then
+// rises; the boss levels keep the story's ramp, to which their fights are tuned.
+float EnemiesPerTenCorners(int story, bool bossLevel)
 {
-    return 0.6f + 0.11f * float(story + 1);
+    if (bossLevel)
+        return 0.6f + 0.11f * float(story + 1);
+    return 0.41f + 1.1f * float(story / 10) + 0.15f * float(story % 10);
+}
+
+size_t AllowedEnemies(const Plan& plan, int story, bool bossLevel)
+{
+    return size_t(EnemiesPerTenCorners(story, bossLevel) * float(plan.path.size()) / 10.0f);
+}
+
+// Fills the enemies up to the level's share of the ramp: MrGenerics one by one, spread evenly along
+// the swim past its first third.
+void FillEnemies(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& plan, int story)
+{
+    const size_t length = plan.path.size();
+    const size_t allowed = AllowedEnemies(plan, story, false);
+    const size_t enemies = size_t(std::count_if(objects.begin(), objects.end(),
+                                                [](const auto& object) { return LevelMaker::IsEnemy(*object); }));
+    if (length == 0 || enemies >= allowed)
+        return;
+    const size_t missing = allowed - enemies;
+    const size_t stretch = length - length / 3;
+    for (size_t k = 0; k < missing; ++k) {
+        const size_t step = length / 3 + stretch * (2 * k + 1) / (2 * missing);
+        if (std::unique_ptr<GameObject> object = MakeObject("MrGeneric", plan.path[std::min(step, length - 1)]))
+            objects.push_back(std::move(object));
+    }
 }
 
 // Thins the enemies down to the level's share of the ramp: one of the most numerous class at a time,
 // the last placed first, never the last of a class nor one that a trigger or a path names.
-void ThinEnemies(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& plan, int story)
+void ThinEnemies(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& plan, int story, bool bossLevel)
 {
-    const size_t allowed = size_t(EnemiesPerTenCorners(story) * float(plan.path.size()) / 10.0f);
+    const size_t allowed = AllowedEnemies(plan, story, bossLevel);
     std::map<std::string, std::vector<size_t>> classes;
     size_t enemies = 0;
     for (size_t i = 0; i < objects.size(); ++i)
@@ -788,18 +820,36 @@ void AddGoals(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& pla
     }
 }
 
+constexpr int kFirstDeepStage = 4;
+
+// The size of a level's cave, in cells, before the shafts stand it upright. In the first stage it
+// grows with the level's number; in the second and third a level is larger than the level of its
+// number in the stage before, 3 to 6 cells wider and 1 to 2 higher, so that the caves grow as the
+// story goes on. The boss levels and the deep stages (the fourth and fifth) keep the first stage's
+// measure, to which the fights and the places of the deep stages' wall creatures are tuned. Draws
+// the level's first two numbers.
+Point CaveSize(int stage, int number, Random& random)
+{
+    const int wider = random.Below(8);
+    const int higher = random.Below(8);
+    const int story = (stage - 1) * 10 + number - 1;
+    if (stage == 1 || stage >= kFirstDeepStage || LevelMaker::BossPlacer::IsBossLevel(story))
+        return {40 + 4 * number + wider, 22 + number + higher};
+    Random before(uint64_t(stage - 1) * 1000 + uint64_t(number));
+    const Point smaller = CaveSize(stage - 1, number, before);
+    return {smaller.x + 3 + wider / 2, smaller.y + 1 + higher / 4};
+}
+
 std::string LevelText(int stage, int number)
 {
     Random random(uint64_t(stage) * 1000 + uint64_t(number));
     // The styles take turns through a stage (the boss levels' in the places their fights need);
-    // the levels grow with their number and more with their stage, so the caves grow through the
-    // story.
+    // the levels grow with their number and with their stage (CaveSize).
     static const CaveStyle styles[10] = {CaveStyle::Chambers, CaveStyle::Tunnel, CaveStyle::Maze, CaveStyle::Shafts,
                                          CaveStyle::Chambers, CaveStyle::Maze, CaveStyle::Tunnel, CaveStyle::Shafts,
                                          CaveStyle::Maze, CaveStyle::Chambers};
     const CaveStyle style = styles[(number - 1) % 10];
-    int width = 40 + 4 * number + random.Below(8);
-    int height = 22 + number + random.Below(8);
+    auto [width, height] = CaveSize(stage, number, random);
     if (style == CaveStyle::Shafts)
         std::swap(width, height);
     CaveCarver carver(style, random);
@@ -1054,8 +1104,10 @@ std::string LevelText(int stage, int number)
     AddLongCreatures(objects, plan, stage, number);
     AddJellyfishColumn(objects, plan, stage, number);
     bosses.Finish(objects, chain);
-    if (story >= kFirstThinnedStory)
-        ThinEnemies(objects, plan, story);
+    if (story >= kFirstRampedStory && !bosses.IsBossLevel())
+        FillEnemies(objects, plan, story);
+    if (story >= kFirstThinnedStory || (story >= kFirstRampedStory && !bosses.IsBossLevel()))
+        ThinEnemies(objects, plan, story, bosses.IsBossLevel());
     SpaceCreatures(objects, plan, story);
     AddGoals(objects, plan, chain, story);
 

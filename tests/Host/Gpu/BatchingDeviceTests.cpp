@@ -1,5 +1,5 @@
-// Gathering draws into batches: which draws join, and how fans, strips and line strips become
-// lists in the order the GPU would have drawn their primitives.
+// Gathering draws into batches: which draws join, and how fans, strips and triangles become quads
+// and line strips line lists, in the order the GPU would have drawn their primitives.
 
 #include "Host/Gpu/BatchingDevice.h"
 
@@ -101,21 +101,29 @@ std::vector<float> Xs(std::initializer_list<int> list)
     return std::vector<float>(list.begin(), list.end());
 }
 
-TEST(BatchingDeviceTest, FansStripsAndLineStripsBecomeListsInDrawingOrder)
+TEST(BatchingDeviceTest, FansStripsAndLineStripsBecomeQuadsAndListsInDrawingOrder)
 {
+    // A quad a-b-c-d draws the triangles a-b-c and a-c-d; a lone triangle a-b-c is the quad a-b-c-c,
+    // whose second triangle has no area.
     SubmissionDevice device;
     device.Draw(Topology::TriangleFan, Layout::Colour, Numbered(5).data(), 5);
+    device.Draw(Topology::TriangleFan, Layout::Colour, Numbered(6, 50).data(), 6);
+    device.Draw(Topology::TriangleFan, Layout::Colour, Numbered(3, 60).data(), 3);
     device.Draw(Topology::TriangleStrip, Layout::Colour, Numbered(5, 10).data(), 5);
     device.Draw(Topology::TriangleList, Layout::Colour, Numbered(4, 20).data(), 4); // the stray fourth is dropped
+    device.Draw(Topology::QuadList, Layout::Colour, Numbered(6, 70).data(), 6);     // the stray two too
     device.Draw(Topology::LineStrip, Layout::Colour, Numbered(3, 30).data(), 3);
     device.Draw(Topology::LineList, Layout::Colour, Numbered(2, 40).data(), 2);
     EXPECT_EQ(device.DrawCalls(), 2); // triangles, then lines
     device.Flush();
     ASSERT_EQ(device.submitted.size(), 2u);
-    EXPECT_EQ(device.submitted[0].topology, Topology::TriangleList);
-    EXPECT_EQ(device.submitted[0].xs, Xs({0, 1, 2, 0, 2, 3, 0, 3, 4,         // fan: around vertex 0
-                                          10, 11, 12, 12, 11, 13, 12, 13, 14, // strip: every other one turned
-                                          20, 21, 22}));
+    EXPECT_EQ(device.submitted[0].topology, Topology::QuadList);
+    EXPECT_EQ(device.submitted[0].xs, Xs({0, 1, 2, 3, 0, 3, 4, 4,         // fan: around vertex 0
+                                          50, 51, 52, 53, 50, 53, 54, 55, // an even fan pairs whole
+                                          60, 61, 62, 62,                 // a fan of one triangle
+                                          10, 11, 12, 12, 12, 11, 13, 13, // strip: every other one turned
+                                          12, 13, 14, 14,
+                                          20, 21, 22, 22, 70, 71, 72, 73}));
     EXPECT_EQ(device.submitted[1].topology, Topology::LineList);
     EXPECT_EQ(device.submitted[1].xs, Xs({30, 31, 31, 32, 40, 41}));
 }
@@ -193,7 +201,7 @@ TEST(BatchingDeviceTest, ADrawJoinsTheBatchOnlyWithTheSameSettingsAndLayout)
             EXPECT_EQ(device.submitted[0].state.textures[0], a.get()) << c.between;
             EXPECT_TRUE(device.submitted[0].state.blend) << c.between;
             if (c.calls == 1) {
-                EXPECT_EQ(device.submitted[0].xs, Xs({0, 1, 1, 0, 1, 0, 0, 1, 1, 0, 1, 0})) << c.between;
+                EXPECT_EQ(device.submitted[0].xs, Xs({0, 1, 1, 0, 0, 1, 1, 0})) << c.between;
             }
         }
 }
@@ -212,7 +220,7 @@ TEST(BatchingDeviceTest, TexturedQuadsJoiningAPlacedBatchNameTheLastTransforms)
     device.Flush();
     ASSERT_EQ(device.submitted.size(), 1u);
     EXPECT_EQ(device.submitted[0].sets.size(), 2u);
-    EXPECT_EQ(device.submitted[0].placement, (std::vector<int>{0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
+    EXPECT_EQ(device.submitted[0].placement, (std::vector<int>{0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1}));
 }
 
 TEST(BatchingDeviceTest, EachGatheredVertexNamesTheTransformsItsDrawWasMadeUnder)
@@ -246,7 +254,8 @@ TEST(BatchingDeviceTest, EachGatheredVertexNamesTheTransformsItsDrawWasMadeUnder
     EXPECT_EQ(batch.sets[2][0], perspective);
     EXPECT_EQ(batch.sets[3][0], worldAt(1));
     EXPECT_EQ(batch.state.transforms, batch.sets[0]);
-    EXPECT_EQ(batch.placement, (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 2, 2, 2, 3, 3, 3}));
+    EXPECT_EQ(batch.placement,
+              (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3}));
 
     // A batch of one set names none: every vertex takes it.
     device.Draw(Topology::TriangleFan, Layout::Colour, Numbered(4).data(), 4);
@@ -293,8 +302,8 @@ TEST(BatchingDeviceTest, AForgottenTextureIsDrawnWithFirstAndThenUnbound)
 TEST(BatchingDeviceTest, BatchesStayWithinTheirSizeAndLargerDrawsGoAsTheyAre)
 {
     SubmissionDevice device;
-    // Quads of 6 listed colour vertices (96 bytes): a batch holds this many of them.
-    const int perBatch = int(BatchingDevice::MaxBatchBytes / (6 * sizeof(ColourVertex)));
+    // Quads of 4 colour vertices (64 bytes): a batch holds this many of them.
+    const int perBatch = int(BatchingDevice::MaxBatchBytes / (4 * sizeof(ColourVertex)));
     const std::vector<ColourVertex> quad = Numbered(4);
     for (int i = 0; i < perBatch + 1; ++i)
         device.Draw(Topology::TriangleFan, Layout::Colour, quad.data(), 4);
@@ -305,8 +314,8 @@ TEST(BatchingDeviceTest, BatchesStayWithinTheirSizeAndLargerDrawsGoAsTheyAre)
     device.Draw(Topology::TriangleStrip, Layout::Colour, big.data(), huge);
     device.Flush();
     ASSERT_EQ(device.submitted.size(), 3u);
-    EXPECT_EQ(device.submitted[0].xs.size(), size_t(perBatch) * 6);
-    EXPECT_EQ(device.submitted[1].xs.size(), 6u);
+    EXPECT_EQ(device.submitted[0].xs.size(), size_t(perBatch) * 4);
+    EXPECT_EQ(device.submitted[1].xs.size(), 4u);
     EXPECT_EQ(device.submitted[2].topology, Topology::TriangleStrip);
     EXPECT_EQ(device.submitted[2].xs.size(), size_t(huge));
 }

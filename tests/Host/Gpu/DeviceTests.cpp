@@ -633,6 +633,69 @@ TEST_F(DeviceGlTest, GatheredDrawsRasteriseExactlyAsDrawsMadeOneByOne)
     EXPECT_EQ(frames[0], frames[1]);
 }
 
+TEST_F(DeviceGlTest, TrianglesOfEveryTopologyGatheredAsQuadsDrawAsDrawnOneByOne)
+{
+    // Thousands of draws a frame of each topology that becomes quads, in runs of textures and
+    // blend factors, over frames enough for the vertex buffer to come round and for batches to
+    // outgrow the quads' first indices; quads asked for as quads also go as they are.
+    auto* gathering = dynamic_cast<BatchingDevice*>(device.get());
+    ASSERT_TRUE(gathering);
+    auto a = SolidTexture(0x80FF8000);
+    auto b = SolidTexture(0xC00080FF);
+    const auto frame = [&] {
+        device->Clear(0xFF000000);
+        device->SetBlend(true);
+        for (int i = 0; i < 6000; ++i) {
+            const float x = float(i * 7 % Side) - 1.5f, y = float(i * 3 / Side % Side) - 0.5f;
+            const uint32_t colour = 0x20000000u | (uint32_t(i) * 2654435761u >> 8);
+            device->Bind(0, i / 1500 % 2 ? b.get() : a.get());
+            device->SetBlendFactors(i / 2500 % 2 ? Factor::One : Factor::SrcAlpha, Factor::InvSrcAlpha);
+            const std::array<TexturedVertex, 8> v = {{{x, y, 0, colour, 0, 0},
+                                                     {x + 2.5f, y + 0.2f, 0, colour, 1, 0},
+                                                     {x + 3.1f, y + 2.7f, 0, ~colour | 0xFF000000u, 1, 1},
+                                                     {x + 0.4f, y + 3.3f, 0, colour, 0, 1},
+                                                     {x - 1.2f, y + 2.1f, 0, colour, 0.5f, 0.5f},
+                                                     {x - 0.7f, y + 0.6f, 0, ~colour, 0.2f, 0.9f},
+                                                     {x + 1.1f, y - 0.9f, 0, colour, 0.7f, 0.1f},
+                                                     {x + 4.2f, y - 0.3f, 0, colour, 0.3f, 0.3f}}};
+            switch (i % 7) {
+            case 0: device->Draw(Topology::TriangleFan, Layout::Textured, v.data(), 3); break;
+            case 1: device->Draw(Topology::TriangleFan, Layout::Textured, v.data(), 7); break;
+            case 2: device->Draw(Topology::TriangleFan, Layout::Textured, v.data(), 8); break;
+            case 3: device->Draw(Topology::TriangleStrip, Layout::Textured, v.data(), 5); break;
+            case 4: device->Draw(Topology::TriangleList, Layout::Textured, v.data(), 6); break;
+            case 5: device->Draw(Topology::QuadList, Layout::Textured, v.data(), 8); break;
+            default: device->DrawTexturedQuad(v.data() + 2);
+            }
+        }
+        return device->Read(*surface);
+    };
+    gathering->SetBatching(false);
+    const std::vector<uint32_t> expected = frame();
+    // Drawn on their own, the quads asked for are the fans of their four vertices.
+    const std::array<TexturedVertex, 8> quadsAsFans = {{{1, 1, 0, 0xFFFF0000u, 0, 0},  {9, 2, 0, 0x80FF00FFu, 1, 0},
+                                                       {8, 9, 0, 0xFF00FF00u, 1, 1},   {2, 7, 0, 0xC00000FFu, 0, 1},
+                                                       {6, 6, 0, 0x80FFFFFFu, 0, 0},   {15, 5, 0, 0xFF0000FFu, 1, 0},
+                                                       {14, 15, 0, 0x40FF0000u, 1, 1}, {5, 14, 0, 0xFF00FFFFu, 0, 1}}};
+    device->Clear(0xFF000000);
+    device->Bind(0, a.get());
+    device->Draw(Topology::QuadList, Layout::Textured, quadsAsFans.data(), 8);
+    const std::vector<uint32_t> quads = device->Read(*surface);
+    device->Clear(0xFF000000);
+    device->Draw(Topology::TriangleFan, Layout::Textured, quadsAsFans.data(), 4);
+    device->Draw(Topology::TriangleFan, Layout::Textured, quadsAsFans.data() + 4, 4);
+    EXPECT_EQ(quads, device->Read(*surface));
+    EXPECT_NE(quads, std::vector<uint32_t>(Side * Side, 0xFF000000u));
+
+    gathering->SetBatching(true);
+    EXPECT_NE(expected, std::vector<uint32_t>(Side * Side, 0xFF000000u));
+    for (int i = 0; i < 8; ++i) {
+        const int before = device->DrawCalls();
+        EXPECT_EQ(frame(), expected) << "frame " << i;
+        EXPECT_EQ(device->DrawCalls() - before, 6) << "frame " << i; // runs of one texture and one pair of factors
+    }
+}
+
 // Quads and lines, each under transforms of its own: rotated, scaled and moved worlds at
 // arbitrary offsets, some under another view and projection (a perspective camera among them) or a
 // world that changes w, with textures and blend factors changing in runs.
@@ -735,7 +798,7 @@ TEST_F(DeviceGlTest, FramesOfLargeBatchesDrawAlikeAllRoundTheVertexRing)
         device->Clear(0xFF000000);
         device->SetBlend(true);
         device->SetBlendFactors(Factor::SrcAlpha, Factor::InvSrcAlpha);
-        const int quads[] = {int(BatchingDevice::MaxBatchBytes / (6 * sizeof(TexturedVertex))) - 1, 300, 5};
+        const int quads[] = {int(BatchingDevice::MaxBatchBytes / (4 * sizeof(TexturedVertex))) - 1, 300, 5};
         for (int run = 0; run < 3; ++run) {
             device->Bind(0, run == 1 ? b.get() : a.get());
             for (int i = 0; i < quads[run]; ++i) {

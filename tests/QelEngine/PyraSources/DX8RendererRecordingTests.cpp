@@ -95,12 +95,13 @@ TEST_F(RecordingRendererGlTest, ThickLinesAreAStripWithRoundedEnds)
 {
     renderer.DrawVector2d(Vector2(0, 0), Vector2(10, 0), Color(0xFFFF0000u), Color(0xFF0000FFu), 4.0f);
     ASSERT_EQ(device->draws.size(), 3u);
-    // Three draws in one state: the device makes them one draw call of 2 + 12 + 12 triangles.
+    // Three draws in one state: the device makes them one draw call of 2 + 12 + 12 triangles, as
+    // quads: the strip's two a quad each, each end's fan of twelve paired into six.
     EXPECT_EQ(renderer.GetDrawCallCount(), 1);
     device->Flush();
     ASSERT_EQ(device->batches.size(), 1u);
-    EXPECT_EQ(device->batches[0].topology, Topology::TriangleList);
-    EXPECT_EQ(device->batches[0].vertices, 3 * 26);
+    EXPECT_EQ(device->batches[0].topology, Topology::QuadList);
+    EXPECT_EQ(device->batches[0].vertices, 4 * (2 + 6 + 6));
     const auto& strip = device->draws[0];
     EXPECT_EQ(strip.topology, Topology::TriangleStrip);
     ASSERT_EQ(strip.vertices.size(), 4u);
@@ -228,8 +229,8 @@ TEST_F(RecordingRendererGlTest, ARunOfSameStateQuadsIsOneDrawCall)
     EXPECT_EQ(device->draws.size(), 100u); // each asked for on its own
     device->Flush();
     ASSERT_EQ(device->batches.size(), 1u);
-    EXPECT_EQ(device->batches[0].topology, Topology::TriangleList);
-    EXPECT_EQ(device->batches[0].vertices, 600);
+    EXPECT_EQ(device->batches[0].topology, Topology::QuadList);
+    EXPECT_EQ(device->batches[0].vertices, 400);
     EXPECT_EQ(device->batches[0].state.textures[0], a.GetDeviceTexture());
 
     // Whatever changes how the next quad's pixels are made starts another draw call; where it lands does not.
@@ -292,7 +293,7 @@ TEST_F(RecordingRendererGlTest, QuadsUnderMatricesOfTheirOwnShareADrawCall)
     EXPECT_EQ(renderer.GetDrawCallCount() - before, 1);
     device->Flush();
     ASSERT_EQ(device->batches.size(), 1u);
-    EXPECT_EQ(device->batches[0].vertices, 300 * 6);
+    EXPECT_EQ(device->batches[0].vertices, 300 * 4);
     EXPECT_EQ(device->batches[0].transformSets, 300);
     // Each quad was asked for on its own, and the world was put back after each.
     EXPECT_EQ(device->draws.size(), 300u);
