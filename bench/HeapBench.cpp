@@ -18,6 +18,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -26,6 +27,7 @@
 #include <ctime>
 #include <filesystem>
 #include <malloc.h>
+#include <mutex>
 #include <new>
 #include <random>
 #include <string>
@@ -253,6 +255,65 @@ uint64_t ThreadedChurn(const Allocator& a)
     return total;
 }
 
+// Four threads in a ring: each makes blocks of 16 to 512 bytes and hands them on in batches to the
+// next, which frees them, so that every block is freed by another thread than the one that made it.
+uint64_t RingFrees(const Allocator& a)
+{
+    constexpr int Threads = 4;
+    constexpr int BlocksEach = 250000;
+    constexpr size_t Batch = 64;
+    struct Mailbox {
+        std::mutex lock;
+        std::vector<std::vector<void*>> batches;
+    };
+    std::vector<Mailbox> mailboxes(Threads);
+    std::atomic<int> freed{0};
+    auto work = [&](int t) {
+        std::mt19937 random(20 + t);
+        std::vector<void*> batch, handed;
+        std::vector<std::vector<void*>> taken;
+        auto drain = [&] {
+            {
+                std::lock_guard<std::mutex> hold(mailboxes[t].lock);
+                taken.swap(mailboxes[t].batches);
+            }
+            for (std::vector<void*>& blocks : taken) {
+                for (void* p : blocks) {
+                    Read(p);
+                    a.release(p);
+                }
+                freed.fetch_add(int(blocks.size()), std::memory_order_relaxed);
+            }
+            taken.clear();
+        };
+        for (int i = 0; i < BlocksEach; ++i) {
+            const size_t size = 16 + random() % 497;
+            void* p = a.allocate(size);
+            Touch(p, size);
+            batch.push_back(p);
+            if (batch.size() == Batch || i + 1 == BlocksEach) {
+                {
+                    std::lock_guard<std::mutex> hold(mailboxes[(t + 1) % Threads].lock);
+                    mailboxes[(t + 1) % Threads].batches.push_back(std::move(batch));
+                }
+                batch = {};
+                batch.reserve(Batch);
+                drain();
+            }
+        }
+        while (freed.load(std::memory_order_relaxed) < Threads * BlocksEach) {
+            drain();
+            std::this_thread::yield();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t)
+        threads.emplace_back(work, t);
+    for (std::thread& thread : threads)
+        thread.join();
+    return 2ull * Threads * BlocksEach;
+}
+
 struct Workload {
     const char* name;
     uint64_t (*run)(const Allocator&);
@@ -265,6 +326,7 @@ const Workload g_workloads[] = {
     {"level-load burst, freed at once", &Burst},
     {"small churn, 2 threads", &ThreadedChurn<2>},
     {"small churn, 4 threads", &ThreadedChurn<4>},
+    {"4 threads freeing each other's blocks", &RingFrees},
 };
 
 constexpr int Runs = 5;

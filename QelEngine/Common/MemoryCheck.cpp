@@ -192,6 +192,7 @@ const char* MemoryHeap::Check() const
 {
     if (m_self != this)
         return "Heap handle is wrong or heap is corrupted";
+    AwaitFinishedRuns();
     if (m_firstMagic != FirstMagic || m_secondMagic != SecondMagic || (m_marker & ~UntrackedBit))
         return "Memory heap header is corrupted";
     uint8_t* const start = Base() + HeaderSize();

@@ -2,6 +2,7 @@
 
 #include "QelEngine/Common/Log.h"
 
+#include "Host/Os/Time.h"
 #include "Host/Os/VirtualMemory.h"
 
 #include <algorithm>
@@ -359,7 +360,7 @@ void* MemoryHeap::Allocate(size_t size, uint32_t alignment, uint32_t offset, uin
     return Place(*pool, block, blockSize, dataSize, alignment, offset, marker == ~0u ? m_marker : marker & UntrackedBit);
 }
 
-uint32_t MemoryHeap::AllocateRun(size_t size, uint32_t count, void** out)
+uint32_t MemoryHeap::AllocateRun(size_t size, uint32_t count, void** out, bool headersLater)
 {
     Verify();
     const uint32_t dataSize = size < SmallLimit ? BlockSizeFor(size) : SmallLimit;
@@ -370,6 +371,8 @@ uint32_t MemoryHeap::AllocateRun(size_t size, uint32_t count, void** out)
             if (!out[n])
                 break;
         }
+        if (headersLater && n > 0)
+            m_unfinishedRuns.fetch_add(1, std::memory_order_relaxed); // for FinishRun, which has nothing to do
         return n;
     }
     uint32_t n = 0;
@@ -384,22 +387,69 @@ uint32_t MemoryHeap::AllocateRun(size_t size, uint32_t count, void** out)
         if (!block)
             break;
         const uint32_t k = std::min(wanted, blockSize / dataSize);
+        if (k < wanted) {
+            // The next piece is likely the next free block of the size, found scattered: the lines
+            // its unlinking and laying out will touch are asked for ahead.
+            if (const FreeBlock* next = pool->smallBlocks[ListIndex(dataSize)]) {
+                __builtin_prefetch(next->next, 1);
+                __builtin_prefetch(reinterpret_cast<const uint8_t*>(next) + dataSize, 1);
+            }
+        }
         uint8_t* const first = BlockOf(Place(*pool, block, blockSize, k * dataSize, MinAlignment, 0, m_marker));
         // Place made one used block of the k; its header, size aside, is every one's, and the
         // last one keeps the few bytes too small to be left free behind them.
         const uint32_t flags = Word(first) & ~SizeMask;
         const uint32_t lastSize = (Word(first) & SizeMask) - (k - 1) * dataSize;
-        for (uint32_t i = 0; i < k; ++i) {
-            uint8_t* const b = first + size_t(i) * dataSize;
-            // A long run writes memory that is seldom in the cache: it asks for the lines ahead.
-            __builtin_prefetch(b + 256, 1);
-            Word(b) = (i + 1 < k ? dataSize : lastSize) | flags;
-            Word(b + 4) = static_cast<uint32_t>(b - Base());
-            out[n++] = b + BlockHeader;
+        if (headersLater) {
+            // The headers inside the piece, on memory seldom in the cache, are written by
+            // FinishRun outside the lock; the last one may carry more than dataSize.
+            for (uint32_t i = 0; i < k; ++i)
+                out[n++] = first + size_t(i) * dataSize + BlockHeader;
+            Word(first) = (k > 1 ? dataSize : lastSize) | flags;
+            uint8_t* const last = first + size_t(k - 1) * dataSize;
+            Word(last) = lastSize | flags;
+            Word(last + 4) = static_cast<uint32_t>(last - Base());
+        } else {
+            for (uint32_t i = 0; i < k; ++i) {
+                uint8_t* const b = first + size_t(i) * dataSize;
+                // A long run writes memory that is seldom in the cache: it asks for the lines ahead.
+                __builtin_prefetch(b + 256, 1);
+                Word(b) = (i + 1 < k ? dataSize : lastSize) | flags;
+                Word(b + 4) = static_cast<uint32_t>(b - Base());
+                out[n++] = b + BlockHeader;
+            }
         }
         pool->usedCount += k - 1;
     }
+    if (headersLater && n > 0)
+        m_unfinishedRuns.fetch_add(1, std::memory_order_relaxed);
     return n;
+}
+
+void MemoryHeap::FinishRun(void* const* blocks, uint32_t count, size_t size)
+{
+    if (count == 0)
+        return;
+    const uint32_t dataSize = BlockSizeFor(size);
+    const uint32_t flags = UsedBit | m_marker;
+    // A block between two of the run that lie right next to it sits inside a piece (or is the
+    // first or last of one, whose header is known already and written again as it is).
+    for (uint32_t i = 1; i + 1 < count; ++i) {
+        auto* const p = static_cast<uint8_t*>(blocks[i]);
+        if (static_cast<uint8_t*>(blocks[i - 1]) + dataSize != p || p + dataSize != blocks[i + 1])
+            continue;
+        uint8_t* const b = p - BlockHeader;
+        __builtin_prefetch(b + 256, 1);
+        Word(b) = dataSize | flags;
+        Word(b + 4) = static_cast<uint32_t>(b - Base());
+    }
+    m_unfinishedRuns.fetch_sub(1, std::memory_order_release);
+}
+
+void MemoryHeap::AwaitFinishedRuns() const
+{
+    while (m_unfinishedRuns.load(std::memory_order_acquire) != 0)
+        Host::Os::YieldThread();
 }
 
 // Lays out a found block of blockSize bytes: the alignment filler (and a free block in front of it

@@ -142,7 +142,14 @@ public:
     void* Allocate(size_t size, uint32_t alignment = 0, uint32_t offset = 0, uint32_t marker = ~0u);
     // Up to count blocks of size bytes each at the heap's alignment, into out; returns how many.
     // Where a free block or the top has room for several, they are laid out side by side at once.
-    uint32_t AllocateRun(size_t size, uint32_t count, void** out);
+    // With headersLater (and more than none given), only the first and last block of each such
+    // piece get their headers; FinishRun must write the others' before the blocks are used. The
+    // heap waits for it before it walks its blocks.
+    uint32_t AllocateRun(size_t size, uint32_t count, void** out, bool headersLater = false);
+    // Writes the headers that AllocateRun left to the caller, for the blocks it returned in their
+    // order; called once for every such run of one block or more. Needs no lock: nobody else
+    // reaches those headers until the blocks are handed out.
+    void FinishRun(void* const* blocks, uint32_t count, size_t size);
     void Free(void* pointer);
     // Frees count blocks; runs of neighbours next to each other in the list are given back whole.
     void FreeRun(void* const* pointers, uint32_t count);
@@ -215,6 +222,10 @@ private:
     void* Place(HeapPool& pool, uint8_t* block, uint32_t blockSize, uint32_t dataSize, uint32_t alignment,
                 uint32_t offset, uint32_t marker);
 
+    // Waits until every run allocated with headersLater is finished; under the manager's lock, so
+    // that no new one starts.
+    void AwaitFinishedRuns() const;
+
     const char* CheckPoolRecord(const HeapPool& pool, bool small, uint8_t* expectedOrigin) const;
     const char* CheckLists(const HeapPool& pool, bool small) const;
     const char* WalkPool(const HeapPool& pool, bool small, size_t& accounted) const;
@@ -231,11 +242,13 @@ private:
     uint32_t m_secondMagic;
     char m_nameStorage[48]; // the heap keeps its own copy of the name
     std::atomic<uint8_t*>* m_commitMirror[2];
+    std::atomic<uint32_t> m_unfinishedRuns; // runs whose headers FinishRun has yet to write
 };
 
 template <class Visit>
 uint32_t MemoryHeap::ForEachTrackedBlock(uint32_t maxPerPool, Visit&& visit) const
 {
+    AwaitFinishedRuns();
     uint32_t visited = 0;
     for (const HeapPool* pool : {&m_smallPool, &m_commonPool}) {
         if (!pool->origin)

@@ -258,28 +258,31 @@ void MakeCacheLive(ThreadCache& c)
 }
 
 // Takes a batch of blocks of class cls from the heap into the cache; returns one of them. Only
-// the heap's work is done under the lock: the blocks are linked into the list after it, as any
-// block is used by its thread after the heap handed it out.
+// the heap's work is done under the lock: the headers inside the run's pieces are written and the
+// blocks linked into the list after it, as any block is used by its thread after the heap handed
+// it out.
 [[gnu::noinline]] void* RefillCache(ThreadCache& c, uint32_t cls, MemoryHeap* heap)
 {
     if (c.state == ThreadCache::Unused)
         MakeCacheLive(c);
-    const uint32_t batch = CacheLimits[cls] / 2;
     const uint32_t blockSize = cls * HeapLayout::Granularity;
     void* blocks[CacheMaxBatch];
-    uint32_t got;
+    uint16_t elsewhere[CacheMaxBatch]; // blocks of the run that went to another list or back
+    uint32_t got, others = 0;
     {
         LockScope lock;
         if (!heap->IsValid()) {
             lock.Release();
             QEL_PANIC("Heap handle is wrong or heap is corrupted");
         }
-        got = heap->AllocateRun(CacheBlockBytes(cls), batch, blocks);
+        got = heap->AllocateRun(CacheBlockBytes(cls), CacheLimits[cls] / 2, blocks, true);
         if (got == 0)
             return nullptr;
-        // The last block of a run may carry a granule more than the others: it goes to the list
-        // of its own size, or back to the heap.
+        // The last block of a piece of the run (the one not followed by the next) may carry a
+        // granule more than the others: it goes to the list of its own size, or back to the heap.
         for (uint32_t i = 1; i < got; ++i) {
+            if (i + 1 < got && static_cast<uint8_t*>(blocks[i]) + blockSize == blocks[i + 1]) [[likely]]
+                continue;
             const uint32_t own = BlockSizeOf(blocks[i]) / HeapLayout::Granularity;
             if (own * HeapLayout::Granularity == blockSize) [[likely]]
                 continue;
@@ -287,9 +290,12 @@ void MakeCacheLive(ThreadCache& c)
                 PushCached(c, own, blocks[i]);
             else
                 heap->Free(blocks[i]);
-            blocks[i] = nullptr;
+            elsewhere[others++] = static_cast<uint16_t>(i);
         }
     }
+    heap->FinishRun(blocks, got, CacheBlockBytes(cls));
+    for (uint32_t i = 0; i < others; ++i)
+        blocks[elsewhere[i]] = nullptr;
     // The list is empty, and a batch is half of what it may hold.
     const uint64_t key = g_cacheKey;
     void* head = c.heads[cls];
@@ -315,11 +321,15 @@ void MakeCacheLive(ThreadCache& c)
 {
     void* blocks[CacheMaxBatch];
     const uint32_t n = std::min({count, CacheMaxBatch, CountOf(c, cls)});
+    const uint32_t blockSize = cls * HeapLayout::Granularity;
     void* p = c.heads[cls];
     for (uint32_t i = 0; i < n; ++i) {
         blocks[i] = p;
         void* next = CacheLink(p);
         CacheMark(p) = 0;
+        // The heap reads and marks the header behind each block it is given: the lines are asked
+        // for now, so that they arrive together rather than one by one under the lock.
+        __builtin_prefetch(static_cast<uint8_t*>(p) + blockSize - HeapLayout::BlockHeader, 1);
         p = next;
     }
     c.heads[cls] = p;

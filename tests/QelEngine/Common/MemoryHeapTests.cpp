@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <random>
+#include <thread>
 #include <vector>
 
 using namespace Qel;
@@ -368,41 +371,83 @@ TEST(MemoryHeap, RunsOfBlocksTakeFreeBlocksLikeSingleAllocationsAndSplitTheRest)
         {"a larger free block split, the rest left free", {400}, 2, {0, 0}, {48, 48}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TestHeap t(1 << 20);
-        std::vector<uint8_t*> holes, guards;
-        std::vector<size_t> holeSizes;
-        for (size_t request : c.holes) {
-            holes.push_back(static_cast<uint8_t*>(t.heap->Allocate(request)));
-            holeSizes.push_back(BlockOf(holes.back()));
-            guards.push_back(static_cast<uint8_t*>(t.heap->Allocate(16)));
+        for (const bool headersLater : {false, true}) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(headersLater ? "headers written after the run" : "headers written by the run");
+            TestHeap t(1 << 20);
+            std::vector<uint8_t*> holes, guards;
+            std::vector<size_t> holeSizes;
+            for (size_t request : c.holes) {
+                holes.push_back(static_cast<uint8_t*>(t.heap->Allocate(request)));
+                holeSizes.push_back(BlockOf(holes.back()));
+                guards.push_back(static_cast<uint8_t*>(t.heap->Allocate(16)));
+            }
+            for (uint8_t* hole : holes)
+                t.heap->Free(hole);
+            const uint8_t* top = t.heap->SmallPool().hugePiece.position;
+            std::vector<void*> run(c.count);
+            ASSERT_EQ(t.heap->AllocateRun(40, c.count, run.data(), headersLater), c.count);
+            if (headersLater)
+                t.heap->FinishRun(run.data(), c.count, 40);
+            ASSERT_EQ(t.heap->Check(), nullptr);
+            for (uint32_t i = 0; i < c.count; ++i) {
+                auto* p = static_cast<uint8_t*>(run[i]);
+                EXPECT_EQ(BlockOf(p), c.blockSizes[i]) << i;
+                EXPECT_EQ(MemoryHeap::HeapOfBlock(p), t.heap);
+                std::memset(p, 0xA5, MemoryHeap::UsableSize(p));
+                const int hole = c.fromHole[i];
+                if (hole < 0)
+                    EXPECT_GE(p, top) << i;
+                else
+                    EXPECT_TRUE(p >= holes[hole] && p < holes[hole] + holeSizes[hole]) << i;
+            }
+            EXPECT_EQ(t.heap->Check(), nullptr);
+            for (void* p : run)
+                t.heap->Free(p);
+            for (uint8_t* guard : guards)
+                t.heap->Free(guard);
+            EXPECT_EQ(t.heap->Check(), nullptr);
+            EXPECT_EQ(t.heap->AllocatedBytes(), 0u);
+            ExpectAccountsBalance(t.heap);
         }
-        for (uint8_t* hole : holes)
-            t.heap->Free(hole);
-        const uint8_t* top = t.heap->SmallPool().hugePiece.position;
-        std::vector<void*> run(c.count);
-        ASSERT_EQ(t.heap->AllocateRun(40, c.count, run.data()), c.count);
-        ASSERT_EQ(t.heap->Check(), nullptr);
-        for (uint32_t i = 0; i < c.count; ++i) {
-            auto* p = static_cast<uint8_t*>(run[i]);
-            EXPECT_EQ(BlockOf(p), c.blockSizes[i]) << i;
-            EXPECT_EQ(MemoryHeap::HeapOfBlock(p), t.heap);
-            std::memset(p, 0xA5, MemoryHeap::UsableSize(p));
-            const int hole = c.fromHole[i];
-            if (hole < 0)
-                EXPECT_GE(p, top) << i;
-            else
-                EXPECT_TRUE(p >= holes[hole] && p < holes[hole] + holeSizes[hole]) << i;
-        }
-        EXPECT_EQ(t.heap->Check(), nullptr);
-        for (void* p : run)
-            t.heap->Free(p);
-        for (uint8_t* guard : guards)
-            t.heap->Free(guard);
-        EXPECT_EQ(t.heap->Check(), nullptr);
-        EXPECT_EQ(t.heap->AllocatedBytes(), 0u);
-        ExpectAccountsBalance(t.heap);
     }
+}
+
+TEST(MemoryHeap, WalksOfTheHeapWaitForRunsWhoseHeadersAreNotWrittenYet)
+{
+    // A run of fresh blocks on memory that held other blocks (their headers are stale), some of
+    // them in the middle of a free block. A check of the heap on another thread, under way while
+    // the run's headers are still missing, waits for them and then finds the heap consistent.
+    TestHeap t(1 << 20);
+    std::vector<void*> old(40);
+    ASSERT_EQ(t.heap->AllocateRun(24, 40, old.data()), 40u);
+    void* guard = t.heap->Allocate(16);
+    for (size_t i = 0; i < old.size(); ++i)
+        std::memset(old[i], 0x5C, 24);
+    t.heap->FreeRun(old.data(), 40);
+    std::vector<void*> run(20);
+    ASSERT_EQ(t.heap->AllocateRun(40, 20, run.data(), true), 20u);
+    for (size_t i = 1; i + 1 < run.size(); ++i)
+        std::memset(static_cast<uint8_t*>(run[i]) - 8, 0x77, 8); // stale bytes where the headers go
+    std::atomic<bool> checked{false};
+    const char* error = "not checked";
+    std::thread checker([&] {
+        error = t.heap->Check();
+        checked = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(checked) << "the check did not wait for the run";
+    t.heap->FinishRun(run.data(), 20, 40);
+    checker.join();
+    EXPECT_EQ(error, nullptr) << error;
+    uint32_t tracked = t.heap->ForEachTrackedBlock(100, [](void*, size_t) {});
+    EXPECT_EQ(tracked, 21u);
+    for (void* p : run)
+        EXPECT_EQ(BlockOf(p), 48u);
+    t.heap->FreeRun(run.data(), 20);
+    t.heap->Free(guard);
+    EXPECT_EQ(t.heap->Check(), nullptr);
+    EXPECT_EQ(t.heap->AllocatedBytes(), 0u);
 }
 
 TEST(MemoryHeap, FreeingARunJoinsNeighboursInEitherOrder)
@@ -463,7 +508,10 @@ TEST(MemoryHeap, RandomRunsAndSingleBlocksKeepTheHeapConsistent)
             if (random() % 3 != 0 || live.empty()) {
                 const size_t size = 1 + random() % 600;
                 const uint32_t count = random() % 2 ? 1 : 1 + random() % 64;
-                const uint32_t got = t.heap->AllocateRun(size, count, run.data());
+                const bool headersLater = random() % 2;
+                const uint32_t got = t.heap->AllocateRun(size, count, run.data(), headersLater);
+                if (headersLater)
+                    t.heap->FinishRun(run.data(), got, size);
                 for (uint32_t i = 0; i < got; ++i) {
                     auto* p = static_cast<uint8_t*>(run[i]);
                     ASSERT_FALSE(live.count(p)) << "handed out twice";

@@ -18,6 +18,7 @@
 #include <new>
 #include <random>
 #include <spawn.h>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -624,12 +625,27 @@ TEST(MemoryManager, ThreadsShareTheHeapsSafely)
         for (auto [p, size] : live)
             MemoryManager::Deallocate(p);
     };
+    // Meanwhile another thread walks the heap again and again, as checks and reports do, and
+    // finds it consistent every time, also while blocks are being laid out for a thread cache.
+    std::atomic<bool> done{false};
+    std::string walkError;
+    int walks = 0;
+    std::thread walker([&] {
+        for (; !done.load() && walkError.empty(); ++walks) {
+            if (const char* error = MemoryManager::CheckHeap())
+                walkError = error;
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    });
     std::vector<std::thread> threads;
     for (unsigned t = 0; t < 4; ++t)
         threads.emplace_back(work, 11 + t);
     for (std::thread& thread : threads)
         thread.join();
+    done = true;
+    walker.join();
     EXPECT_FALSE(failed);
+    EXPECT_EQ(walkError, "") << "after " << walks << " walks";
     EXPECT_EQ(MemoryManager::CheckHeap(), nullptr);
 }
 
@@ -899,6 +915,50 @@ TEST(MemoryManager, AThreadThatOnlyFreesCachesTheBlocksAndGivesThemBackAtItsEnd)
         whileCached = MemoryManager::GetHeapAllocateSize();
     }).join();
     EXPECT_EQ(atStart - whileCached, blockBytes) << "blocks in the freeing thread's cache count as free";
+    EXPECT_EQ(MemoryManager::GetHeapAllocateSize(), allocated);
+    EXPECT_EQ(MemoryManager::CheckHeap(), nullptr);
+}
+
+TEST(MemoryManager, BlocksOneThreadFreesComeBackToTheThreadThatMadeThem)
+{
+    // One thread makes blocks and another frees them all: the freeing thread's full lists give
+    // them back, and the making thread's next refills take them again. Blocks on their way count
+    // as free and are no leaks; none is handed out twice.
+    constexpr int Count = 2000;
+    constexpr size_t Size = 72;
+    MemoryHeap* common = MemoryManager::GetDefaultHeap();
+    auto leakSummary = [common] {
+        const std::string log = CaptureLog([&] { MemoryManager::Report(common, true, false); });
+        return log.substr(0, log.find('\n'));
+    };
+    const std::string leaksBefore = leakSummary();
+    std::vector<void*> made(Count), again(Count), sorted(Count);
+    const size_t allocated = MemoryManager::GetHeapAllocateSize();
+    for (void*& p : made)
+        p = MemoryManager::Allocate(Size);
+    const size_t blockBytes = MemoryManager::GetBlockSize(made[0]);
+    std::thread([&made] {
+        for (void* p : made)
+            MemoryManager::Deallocate(p);
+    }).join();
+    EXPECT_EQ(MemoryManager::GetHeapAllocateSize(), allocated);
+    EXPECT_EQ(leakSummary(), leaksBefore) << "blocks on their way back are no leaks";
+    EXPECT_EQ(MemoryManager::CheckHeap(), nullptr);
+
+    std::sort(made.begin(), made.end());
+    int reused = 0;
+    for (void*& p : again) {
+        p = MemoryManager::Allocate(Size);
+        reused += std::binary_search(made.begin(), made.end(), p) ? 1 : 0;
+        std::memset(p, 0x3C, Size);
+    }
+    EXPECT_GT(reused, Count / 2) << "the freed blocks came back to the thread that made them";
+    std::copy(again.begin(), again.end(), sorted.begin());
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "a block handed out twice";
+    EXPECT_EQ(MemoryManager::GetHeapAllocateSize(), allocated + Count * blockBytes);
+    for (void* p : again)
+        MemoryManager::Deallocate(p);
     EXPECT_EQ(MemoryManager::GetHeapAllocateSize(), allocated);
     EXPECT_EQ(MemoryManager::CheckHeap(), nullptr);
 }
