@@ -88,10 +88,8 @@ void MemoryTexture::SetUp(int w, int h, TextureFormat f, int levelCount)
     }
 }
 
-MemoryTexture& MemoryTexture::operator=(const MemoryTexture& other)
+void MemoryTexture::TakeShapeOf(const MemoryTexture& other)
 {
-    if (this == &other)
-        return *this;
     format = other.format;
     horizontalScale = other.horizontalScale;
     verticalScale = other.verticalScale;
@@ -100,6 +98,13 @@ MemoryTexture& MemoryTexture::operator=(const MemoryTexture& other)
     allocatedWidth = other.allocatedWidth;
     allocatedHeight = other.allocatedHeight;
     m_levelCount = other.m_levelCount;
+}
+
+MemoryTexture& MemoryTexture::operator=(const MemoryTexture& other)
+{
+    if (this == &other)
+        return *this;
+    TakeShapeOf(other);
     for (int i = 0; i < LevelSlots; ++i) {
         // The vector's own copy goes through the allocator's construct byte by byte; size the
         // level (left uninitialised, nothing of the old bytes moved) and copy it as one block.
@@ -120,14 +125,7 @@ MemoryTexture& MemoryTexture::operator=(MemoryTexture&& other) noexcept
 {
     if (this == &other)
         return *this;
-    format = other.format;
-    horizontalScale = other.horizontalScale;
-    verticalScale = other.verticalScale;
-    width = other.width;
-    height = other.height;
-    allocatedWidth = other.allocatedWidth;
-    allocatedHeight = other.allocatedHeight;
-    m_levelCount = other.m_levelCount;
+    TakeShapeOf(other);
     for (int i = 0; i < LevelSlots; ++i)
         m_levels[i] = std::exchange(other.m_levels[i], LevelBytes());
     // What is left is an empty image, whose pixels are all outside it.

@@ -94,6 +94,9 @@ public:
     Color GetPixel(int x, int y) const override;
 
 private:
+    // The format, scales, sizes and level count of the other image; its pixels are left.
+    void TakeShapeOf(const MemoryTexture& other);
+
     using LevelBytes = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
 
     // Everything Create does but making the levels: they are left empty.
