@@ -118,12 +118,9 @@ struct BusyFrames {
 void BusyFightRun(GameDriver& game, int busyMs, BusyFrames& frames)
 {
     using namespace GameTest::GameRuns;
-    ASSERT_NE(game.WaitFor<SplashScreen>(), nullptr) << game.LastError();
-    game.Key(kSpace);
-    ASSERT_NE(game.WaitFor<MenuScreen>(), nullptr) << game.LastError();
-    ASSERT_TRUE(game.Press("btnPlay")) << game.LastError();
-    ASSERT_NE(game.WaitFor<MapScreen>(), nullptr) << game.LastError();
-    ASSERT_TRUE(game.Press("BtnPlay")) << game.LastError();
+    PlayTheMapsLevel(game);
+    if (::testing::Test::HasFatalFailure())
+        return;
     auto* screen = game.WaitFor<GameScreen>();
     ASSERT_NE(screen, nullptr) << game.LastError();
     ASSERT_NE(screen->GetLevel(), nullptr);

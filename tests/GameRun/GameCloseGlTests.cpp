@@ -142,14 +142,7 @@ TEST(GameCloseGlTest, ClosingTheWindowOverEachOverlayEndsTheGame)
          },
          typeid(ComixScreen)},
         {"the helper dialog before a level", {}, WriteHelperPlayer,
-         [&](GameDriver& game) {
-             ASSERT_NE(game.WaitFor<SplashScreen>(), nullptr) << game.LastError();
-             game.Key(kSpace);
-             ASSERT_NE(game.WaitFor<MenuScreen>(), nullptr) << game.LastError();
-             ASSERT_TRUE(game.Press("btnPlay")) << game.LastError();
-             ASSERT_NE(game.WaitFor<MapScreen>(), nullptr) << game.LastError();
-             ASSERT_TRUE(game.Press("BtnPlay")) << game.LastError();
-         },
+         [&](GameDriver& game) { PlayTheMapsLevel(game); },
          typeid(ChooseHelperDialog)},
     };
     for (const CloseCase& c : cases) {

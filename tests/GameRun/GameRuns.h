@@ -56,6 +56,17 @@ inline int ArrowKey(const char* name)
     return keys.at(name);
 }
 
+// From the splash through the menu's Play to the stage map, and its Play of the level it selects.
+inline void PlayTheMapsLevel(GameDriver& game)
+{
+    ASSERT_NE(game.WaitFor<SplashScreen>(), nullptr) << game.LastError();
+    game.Key(kSpace);
+    ASSERT_NE(game.WaitFor<MenuScreen>(), nullptr) << game.LastError();
+    ASSERT_TRUE(game.Press("btnPlay")) << game.LastError();
+    ASSERT_NE(game.WaitFor<MapScreen>(), nullptr) << game.LastError();
+    ASSERT_TRUE(game.Press("BtnPlay")) << game.LastError();
+}
+
 inline std::string ShownPlayerName(Qel::Actor& menu)
 {
     std::vector<Qel::Text*> texts;
