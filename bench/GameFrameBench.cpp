@@ -22,11 +22,11 @@
 // what happened in it: textures made, objects spawned or gone, a checkpoint taken, the level
 // replaced (a death), resident memory grown.
 // The levels are Level01, Level23 (a dark level of the third stretch of the story, lit by its
-// lights), the boss fight of Level50, the last level (its house is filled first, unmeasured, and
-// the fight measured), and the crowd of Level44: one creature of each class the level holds (every
-// class of the last stretch of the story but the plain crystal shark and the bubble, which no level
-// of it places beside the others) set round the avatar's start in view, the avatar left still in
-// its power-up's invincibility while they come at it. Other levels can be named on the command
+// lights), the boss fight of Level50, the last level (its house is filled first, drawn but
+// unmeasured, and the fight measured), and the crowd of Level44: one creature of each class the
+// level holds (every class of the last stretch of the story but the plain crystal shark and the
+// bubble, which no level of it places beside the others) set round the avatar's start in view, the
+// avatar left still in its power-up's invincibility while they come at it. Other levels can be named on the command
 // line ("Level07"), a boss fight with ":fight" ("Level40:fight"), a crowd with ":crowd". The main
 // thread's parts are on its processor time, the driver's (which draws on threads of its own) on
 // the wall clock.
@@ -158,8 +158,8 @@ struct Scenario {
     enum class Kind {
         // The scripted player from the level's start.
         Play,
-        // Measured from the boss's fight on: the house is filled first, its frames unmeasured (and
-        // undrawn, which changes nothing the level does).
+        // Measured from the boss's fight on: the house is filled first, its frames drawn but
+        // unmeasured.
         Fight,
         // One creature of each class of the level round the avatar's start, the avatar left still.
         Crowd,
@@ -388,7 +388,11 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
         Level* level = screen->screen->GetLevel();
         marks.Round(level);
         if (!measuring) {
+            // Drawn as the game draws them: the fight's first measured frames find the driver as
+            // the game leaves it, its state for the level's looks made and its memory in use.
             screen->Frame(ms);
+            DrawFrame(renderer, *screen->screen);
+            readBack();
             return;
         }
         const int textures = Qel::TextureManager::Instance().GetTextureCount();
