@@ -375,7 +375,7 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
     const size_t objects = screen->screen->GetLevel()->GetObjects().GetCount();
     const bool listSlow = std::getenv("QEL_SLOW_FRAMES") != nullptr;
 
-    Figures levelMs, screenRestMs, submitMs, driverMs, mainMs, wallMs;
+    Figures levelMs, screenRestMs, submitMs, driverMs, mainMs, wallMs, drawCalls;
     std::vector<FrameRecord> records;
     std::vector<double> checkpointWallMs;
     long lowestKb = 0, highestKb = 0;
@@ -392,7 +392,6 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
             // the game leaves it, its state for the level's looks made and its memory in use.
             screen->Frame(ms);
             DrawFrame(renderer, *screen->screen);
-            readBack();
             return;
         }
         const int textures = Qel::TextureManager::Instance().GetTextureCount();
@@ -431,6 +430,7 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
         driverMs.values.push_back(driverPart);
         mainMs.values.push_back(submitted - start);
         wallMs.values.push_back(finished - wall0);
+        drawCalls.values.push_back(double(renderer.GetDrawCallCount()));
         if (listSlow)
             records.push_back({frame - 1, submitted - start, levelPart, updated - start - levelPart,
                                submitted - updated, driverPart, mono0, mono1,
@@ -486,6 +486,9 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
     driverMs.Print("driver's drawing, finished (wall)");
     wallMs.Print("whole frame, to the drawing finished (wall)");
     std::printf("  %-52s %8.2f %8.2f\n", "99.9th percentile / median: processor, wall", mainMs.Ratio(), wallMs.Ratio());
+    std::sort(drawCalls.values.begin(), drawCalls.values.end());
+    std::printf("  %-52s %8.0f %8.0f\n", "draw calls per frame: median, largest", drawCalls.values[drawCalls.values.size() / 2],
+                drawCalls.values.back());
     std::printf("  %-52s %8.1f %8.1f MiB\n", "resident memory while it plays, lowest and highest", double(lowestKb) / 1024,
                 double(highestKb) / 1024);
     std::printf("  %-52s", "checkpoints, update and submission of each (wall)");

@@ -4,6 +4,7 @@
 #include "QelEngine/Common/Graphic.h"
 #include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/StringUtils.h"
+#include "QelEngine/PyraSources/Common/PlatformRenderer.h"
 
 #include <algorithm>
 
@@ -94,6 +95,8 @@ void RenderQueue::Render(const Qel::RenderState&)
 {
     Qel::RenderState root;
     root.color = m_color;
+    // The objects' sprites share draws across objects where they do not overlap.
+    const Qel::QuadReorderScope reorder(Qel::RendererSubsystem::GetIfExists());
     for (size_t i = FirstDrawn(); i < m_sorted.size(); ++i) {
         Qel::Graphic& graphic = *m_sorted[i].graphic;
         if (graphic.IsVisible())

@@ -103,6 +103,10 @@ public:
     virtual void ReleaseRenderContext(RenderContext* /*context*/) {}
     virtual bool IsDeviceReady() { return false; }
     virtual RenderContext* CreatePlatformContext(WindowHandle /*window*/, bool /*fullscreen*/) { return nullptr; }
+    // Between these (they nest), textured quads may reach the device in another order where no
+    // pixel changes, quads of one texture and blending next to each other. See QuadReorder.
+    virtual void BeginQuadReorder() {}
+    virtual void EndQuadReorder() {}
 
     void BeginRenderFrame();
     void EndRenderFrame();
@@ -182,6 +186,26 @@ private:
 class RendererSubsystem : public SubsystemBase<PlatformRenderer> {
 public:
     PlatformRenderer* CreateInstance() override;
+};
+
+// Quads reordered on the renderer, when there is one, for the scope's lifetime.
+class QuadReorderScope {
+public:
+    explicit QuadReorderScope(PlatformRenderer* renderer) : m_renderer(renderer)
+    {
+        if (m_renderer)
+            m_renderer->BeginQuadReorder();
+    }
+    ~QuadReorderScope()
+    {
+        if (m_renderer)
+            m_renderer->EndQuadReorder();
+    }
+    QuadReorderScope(const QuadReorderScope&) = delete;
+    QuadReorderScope& operator=(const QuadReorderScope&) = delete;
+
+private:
+    PlatformRenderer* m_renderer;
 };
 
 } // namespace Qel

@@ -63,6 +63,7 @@ void DX8Renderer::Initialize()
 
 void DX8Renderer::Shutdown()
 {
+    m_heldQuads.Clear();
     for (int slot = 0; slot < 3; ++slot)
         Bind(slot, nullptr);
     m_devices.clear();
@@ -87,6 +88,7 @@ void DX8Renderer::SelectDevice(Win32DX8Device& device)
 {
     if (device.GetAdapter() == m_currentDevice)
         return;
+    DrawHeldQuads();
     for (int slot = 0; slot < 3; ++slot)
         Bind(slot, nullptr);
     m_currentDevice = device.GetAdapter();
@@ -167,6 +169,7 @@ void DX8Renderer::GetViewport(IntVector2& position, IntVector2& size)
 
 void DX8Renderer::SetViewport(const IntVector2& position, const IntVector2& size)
 {
+    DrawHeldQuads();
     GetCurrentDevice().SetViewport({position.x, position.y, size.x, size.y});
 }
 
@@ -178,6 +181,7 @@ void DX8Renderer::SetClipRect(const IntVector2& /*position*/, const IntVector2& 
 
 void DX8Renderer::ClearScreen(const Color& color)
 {
+    DrawHeldQuads();
     GetCurrentDevice().Clear(color.value);
 }
 
@@ -274,6 +278,7 @@ void DX8Renderer::BindRenderTarget(Texture* texture, bool clear)
 {
     if (m_bound[StageRenderTarget] == texture)
         return;
+    DrawHeldQuads();
     Bind(StageRenderTarget, texture);
     Host::Gpu::Device& device = GetCurrentDevice();
     if (texture) {
@@ -295,6 +300,8 @@ void DX8Renderer::BindRenderTarget(Texture* texture, bool clear)
 void DX8Renderer::EnableAlphaBlending(bool enable)
 {
     GetCurrentDevice().SetBlend(enable);
+    m_blend = enable;
+    m_blendKnown = true;
 }
 
 void DX8Renderer::SetBlendFactors(int source, int destination)
@@ -303,6 +310,9 @@ void DX8Renderer::SetBlendFactors(int source, int destination)
     if (!device || !device->GetDevice())
         GetCurrentDevice(); // fatal
     device->SetBlendFactors(source, destination);
+    m_source = source;
+    m_destination = destination;
+    m_factorsKnown = true;
 }
 
 void DX8Renderer::ApplyDrawMode(int drawMode)
@@ -351,6 +361,7 @@ int DX8Renderer::CircleSegments(float radius, int segments, bool gradient)
 void DX8Renderer::Draw(Topology topology, Layout layout, const void* vertices, int count)
 {
     // The device joins draws made in the same state: count the draw calls it really makes.
+    DrawHeldQuads();
     Host::Gpu::Device& device = GetCurrentDevice();
     const int before = device.DrawCalls();
     device.Draw(topology, layout, vertices, count);
@@ -388,6 +399,8 @@ void DX8Renderer::DrawTextured(Texture* texture, const TexturedVertex* vertices,
     // As SetCurrentTexture, ApplyDrawMode, Draw and RestoreDrawMode, with the device looked up once:
     // this is every sprite's, tile's and glyph's way in.
     Host::Gpu::Device& device = GetCurrentDevice();
+    if (m_reorderDepth > 0 && HoldQuad(device, texture, vertices, drawMode))
+        return;
     Bind(0, texture);
     device.Bind(0, texture ? texture->GetDeviceTexture() : nullptr);
     if (drawMode != m_drawMode)
@@ -397,6 +410,110 @@ void DX8Renderer::DrawTextured(Texture* texture, const TexturedVertex* vertices,
     m_drawCalls += device.DrawCalls() - before;
     if (drawMode != 0)
         RestoreDrawMode(drawMode);
+}
+
+namespace {
+
+// The combine mode a draw mode sets; false for the modes that leave the stages as they are.
+bool CombineOfDrawMode(int drawMode, Host::Gpu::Combine& combine)
+{
+    switch (drawMode) {
+    case 0:
+    case 1: combine = Host::Gpu::Combine::Modulate; return true;
+    case 2: combine = Host::Gpu::Combine::Silhouette; return true;
+    case 4: combine = Host::Gpu::Combine::TwoTextures; return true;
+    case 5: combine = Host::Gpu::Combine::OpaqueTexture; return true;
+    default: return false;
+    }
+}
+
+std::array<Host::Gpu::Mat4, 3> TransformsOf(const Host::Gpu::Device& device)
+{
+    return {device.GetTransform(Host::Gpu::Slot::World), device.GetTransform(Host::Gpu::Slot::View),
+            device.GetTransform(Host::Gpu::Slot::Projection)};
+}
+
+void SetTransforms(Host::Gpu::Device& device, const std::array<Host::Gpu::Mat4, 3>& transforms)
+{
+    device.SetTransform(Host::Gpu::Slot::World, transforms[0]);
+    device.SetTransform(Host::Gpu::Slot::View, transforms[1]);
+    device.SetTransform(Host::Gpu::Slot::Projection, transforms[2]);
+}
+
+Host::Gpu::Texture* DeviceTextureOf(Texture* texture)
+{
+    return texture ? texture->GetDeviceTexture() : nullptr;
+}
+
+} // namespace
+
+bool DX8Renderer::HoldQuad(Host::Gpu::Device& device, Texture* texture, const Host::Gpu::TexturedVertex* vertices,
+                           int drawMode)
+{
+    QuadReorder::Quad quad;
+    if (!m_blendKnown || !m_factorsKnown || !CombineOfDrawMode(drawMode, quad.look.combine)) {
+        DrawHeldQuads();
+        return false;
+    }
+    std::copy_n(vertices, 4, quad.vertices.begin());
+    quad.transforms = TransformsOf(device);
+    quad.look.texture = DeviceTextureOf(texture);
+    quad.look.secondTexture = DeviceTextureOf(m_bound[1]);
+    quad.look.blend = m_blend;
+    quad.look.source = m_source;
+    quad.look.destination = m_destination;
+    const Host::Gpu::Rect viewport = device.Viewport();
+    quad.box = QuadReorder::BoxOf(vertices, quad.transforms, viewport.width, viewport.height);
+    if (!m_heldQuads.Add(quad)) {
+        DrawHeldQuads();
+        m_heldQuads.Add(quad);
+    }
+    // As drawing it now would leave the renderer.
+    Bind(0, texture);
+    m_drawMode = 0;
+    return true;
+}
+
+void DX8Renderer::DrawHeldQuads()
+{
+    if (m_heldQuads.Empty())
+        return;
+    Host::Gpu::Device& device = GetCurrentDevice();
+    Win32DX8Device& blending = *GetCurrentDX8Device();
+    const std::array<Host::Gpu::Mat4, 3> current = TransformsOf(device);
+    const int before = device.DrawCalls();
+    m_heldQuads.Drain([&](const QuadReorder::Quad& quad) {
+        SetTransforms(device, quad.transforms);
+        device.SetBlend(quad.look.blend);
+        blending.SetBlendFactors(quad.look.source, quad.look.destination);
+        device.Bind(0, quad.look.texture);
+        device.Bind(1, quad.look.secondTexture);
+        device.SetCombine(quad.look.combine);
+        device.DrawTexturedQuad(quad.vertices.data());
+    });
+    m_drawCalls += device.DrawCalls() - before;
+    // Back to the state set since the quads were held.
+    SetTransforms(device, current);
+    device.SetBlend(m_blend);
+    blending.SetBlendFactors(m_source, m_destination);
+    device.Bind(0, DeviceTextureOf(m_bound[0]));
+    device.Bind(1, DeviceTextureOf(m_bound[1]));
+    Host::Gpu::Combine combine = Host::Gpu::Combine::Modulate;
+    CombineOfDrawMode(m_drawMode, combine);
+    device.SetCombine(combine);
+}
+
+void DX8Renderer::BeginQuadReorder()
+{
+    if (m_reorderDepth++ == 0)
+        m_blendKnown = m_factorsKnown = false;
+}
+
+void DX8Renderer::EndQuadReorder()
+{
+    QEL_ASSERT_MSG(m_reorderDepth > 0, "DX8Renderer::EndQuadReorder without BeginQuadReorder");
+    if (--m_reorderDepth == 0)
+        DrawHeldQuads();
 }
 
 void DX8Renderer::DrawTexturedQuad2D(Texture* texture, const Vector2 positions[4], const Vector2 texCoords[4],

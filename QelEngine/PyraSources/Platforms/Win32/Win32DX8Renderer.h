@@ -5,6 +5,7 @@
 #include "QelEngine/PyraSources/Common/PlatformRenderer.h"
 #include "QelEngine/PyraSources/Platforms/Win32/Win32DX8Device.h"
 #include "QelEngine/PyraSources/Platforms/Win32/Win32DX8RenderContext.h"
+#include "QelEngine/PyraSources/Platforms/Win32/QuadReorder.h"
 
 #include "Host/Gpu/Device.h"
 
@@ -65,6 +66,11 @@ public:
     void ReleaseRenderContext(RenderContext* context) override;
     bool IsDeviceReady() override;
     RenderContext* CreatePlatformContext(WindowHandle window, bool fullscreen) override;
+    void BeginQuadReorder() override;
+    void EndQuadReorder() override;
+    // Draws the textured quads held back for reordering; anything else that draws, clears,
+    // changes the target or the viewport, or touches a texture does this first.
+    void DrawHeldQuads();
 
     // The current device's Host::Gpu device; asking before it exists is a fatal error.
     Host::Gpu::Device& GetCurrentDevice() const;
@@ -84,6 +90,9 @@ private:
     void RestoreDrawMode(int drawMode);
     void Draw(Host::Gpu::Topology topology, Host::Gpu::Layout layout, const void* vertices, int count);
     void DrawTextured(Texture* texture, const Host::Gpu::TexturedVertex* vertices, int drawMode);
+    // Holds the quad back to be reordered, when its state is known; false when it must be drawn now.
+    bool HoldQuad(Host::Gpu::Device& device, Texture* texture, const Host::Gpu::TexturedVertex* vertices,
+                  int drawMode);
     void CirclePoints(const Vector2& center, float radius, int segments);
 
     DriverFactory m_driverFactory;
@@ -102,6 +111,13 @@ private:
     int m_drawMode = -1;
     std::vector<Vector2> m_points; // circle points, reused
     std::vector<Host::Gpu::ColourVertex> m_vertices;
+    // Reordering quads: its nesting, the quads held, and the blending as set since it began
+    // (unknown until then: the device keeps what it was given before).
+    int m_reorderDepth = 0;
+    QuadReorder m_heldQuads;
+    bool m_blendKnown = false, m_factorsKnown = false;
+    bool m_blend = false;
+    int m_source = 0, m_destination = 0;
 };
 
 } // namespace Qel

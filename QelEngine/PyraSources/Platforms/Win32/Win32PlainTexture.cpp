@@ -60,6 +60,8 @@ DX8Renderer& GetTextureRenderer()
 {
     auto* renderer = dynamic_cast<DX8Renderer*>(&RendererSubsystem::Get());
     QEL_ASSERT_MSG(renderer != nullptr, "Textures need the platform renderer");
+    // Quads held back for reordering are drawn with the textures as they are now.
+    renderer->DrawHeldQuads();
     return *renderer;
 }
 
