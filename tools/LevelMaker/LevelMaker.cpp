@@ -820,20 +820,17 @@ void AddGoals(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& pla
     }
 }
 
-constexpr int kFirstDeepStage = 4;
-
 // The size of a level's cave, in cells, before the shafts stand it upright. In the first stage it
-// grows with the level's number; in the second and third a level is larger than the level of its
-// number in the stage before, 3 to 6 cells wider and 1 to 2 higher, so that the caves grow as the
-// story goes on. The boss levels and the deep stages (the fourth and fifth) keep the first stage's
-// measure, to which the fights and the places of the deep stages' wall creatures are tuned. Draws
+// grows with the level's number; from the second on a level is larger than the level of its number
+// in the stage before, 3 to 6 cells wider and 1 to 2 higher, so that the caves grow as the story
+// goes on. The boss levels keep the first stage's measure, to which their fights are tuned. Draws
 // the level's first two numbers.
 Point CaveSize(int stage, int number, Random& random)
 {
     const int wider = random.Below(8);
     const int higher = random.Below(8);
     const int story = (stage - 1) * 10 + number - 1;
-    if (stage == 1 || stage >= kFirstDeepStage || LevelMaker::BossPlacer::IsBossLevel(story))
+    if (stage == 1 || LevelMaker::BossPlacer::IsBossLevel(story))
         return {40 + 4 * number + wider, 22 + number + higher};
     Random before(uint64_t(stage - 1) * 1000 + uint64_t(number));
     const Point smaller = CaveSize(stage - 1, number, before);
@@ -1074,9 +1071,10 @@ std::string LevelText(int stage, int number)
         for (const LevelMaker::WallSpot& spot : walls.Crabs(1 + (number - 1) / 3, taken))
             wallObject("Crab", spot, 0.2f);
         if (story >= 30) {
-            for (const LevelMaker::WallSpot& spot : walls.SeaHogs(1 + (number - 1) / 4, taken))
+            const std::vector<LevelMaker::WallSpot> hogs = walls.SeaHogs(1 + (number - 1) / 4, taken);
+            for (const LevelMaker::WallSpot& spot : hogs)
                 wallObject("SeaHog", spot, 0.0f);
-            for (const Point& at : walls.TankFish(1 + (number - 1) / 5, taken))
+            for (const Point& at : walls.TankFish(1 + (number - 1) / 5, taken, hogs))
                 if (std::unique_ptr<GameObject> tank = MakeObject("TankFish", at))
                     objects.push_back(std::move(tank));
         }
