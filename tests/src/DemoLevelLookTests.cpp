@@ -329,6 +329,8 @@ TEST(DemoLevelLookGlTest, EveryLevelIsLegibleAtItsStartAndHasDepth)
     std::printf("%-12s %8s %5s %6s %5s %5s %9s %6s %6s %7s  %s\n", "level", "visible", "mean", "dark", "rock", "water",
                 "size", "open", "swim", "enemies", "objects");
     std::vector<StageFigures> stages;
+    // Each level's size in grid cells, by its story number.
+    std::map<int, std::pair<int, int>> sizes;
     for (const std::string& file : levels) {
         TestLevel test(TestLevel::WithDevice, kWidth, kHeight);
         test.services.windowSize = {kWidth, kHeight};
@@ -430,6 +432,7 @@ TEST(DemoLevelLookGlTest, EveryLevelIsLegibleAtItsStartAndHasDepth)
             stages.resize(stage + 1);
         const int number = int(std::distance(levels.begin(), std::find(levels.begin(), levels.end(), file))) + 1;
         stages[stage].Add(*test.level, number, enemies, grid->GetWidth() - 1, grid->GetHeight() - 1, OpenShare(*grid));
+        sizes[number] = {grid->GetWidth() - 1, grid->GetHeight() - 1};
         test.level.reset();
 
         // The start as the player sees it: the level started by the in-game screen, with its HUD,
@@ -483,6 +486,19 @@ TEST(DemoLevelLookGlTest, EveryLevelIsLegibleAtItsStartAndHasDepth)
             EXPECT_GE(stage.hazards / stage.levels, stages[s - 1].hazards / stages[s - 1].levels)
                 << "stage " << s + 1 << " has fewer hazards a level than the one before";
         }
+    }
+    // The caves grow with the story: from the second stage on, each level between the bosses is
+    // wider and higher than the level of its number in the stage before (of the same style, so
+    // that a shaft is measured upright against a shaft).
+    for (const auto& [number, size] : sizes) {
+        if (number <= kLevelsPerStage ||
+            std::find(std::begin(kBossLevels), std::end(kBossLevels), number) != std::end(kBossLevels) ||
+            !sizes.count(number - kLevelsPerStage))
+            continue;
+        const std::pair<int, int>& before = sizes[number - kLevelsPerStage];
+        EXPECT_TRUE(size.first > before.first && size.second > before.second)
+            << "Level" << number << " is " << size.first << "x" << size.second << ", Level" << number - kLevelsPerStage
+            << " " << before.first << "x" << before.second;
     }
     // Each stage's water has a hue of its own.
     for (size_t s = 1; s < stages.size(); ++s)
