@@ -22,8 +22,8 @@ constexpr int kBaitOutFarthest = 5;
 constexpr int kBaitHalfLength = 2;
 constexpr int kBaitDepth = 6;
 constexpr int kBaitShift = 2;
-// A tank fish wakes when the avatar comes this near, and then follows it; it waits farther than
-// this from every sea hog, so that the avatar baits one of them at a time.
+// A tank fish wakes when the avatar comes within 9 units, and then follows it; it waits farther
+// than this from every sea hog, so that the avatar baits one of them at a time.
 constexpr int kTankFromHog = 14;
 
 } // namespace
