@@ -146,6 +146,7 @@ void BatchingDevice::Draw(Topology topology, Layout layout, const void* vertices
     if (!m_batching || bytes > MaxBatchBytes) {
         Flush();
         ++m_drawCalls;
+        m_vertexBytes += size_t(count) * VertexSize(layout);
         Submit(m_state, topology, layout, vertices, count, {&m_state.transforms, 1, nullptr});
         return;
     }
@@ -237,6 +238,7 @@ void BatchingDevice::Flush()
         return;
     const int count = int(m_batchBytes / VertexSize(m_batchLayout));
     const int sets = int(m_batchTransforms.size());
+    m_vertexBytes += m_batchBytes + (sets > 1 ? sizeof(uint16_t) * size_t(count) : 0);
     m_batchBytes = 0;
     std::byte* vertices = m_batch;
     m_batch = nullptr;
