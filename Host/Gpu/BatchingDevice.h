@@ -61,6 +61,7 @@ public:
     // Joins the batch being gathered without Draw's checks when nothing has changed since the last
     // draw, a textured one.
     void DrawTexturedQuad(const TexturedVertex* vertices) override;
+    TexturedVertex* TexturedQuadRoom() override;
     void Flush() override;
     int DrawCalls() const override { return m_drawCalls; }
     // The bytes of vertices (and of their set indices) handed to Submit so far.
