@@ -12,9 +12,10 @@
 // the device does. Its vertices are the renderer's (position with depth, colour, texture
 // coordinates: 24 bytes), so that both sides write and the driver reads the same bytes.
 //
-// The arguments name the variants to run by their number in the table (all by default): a side run
-// alone in its own process meets no heap or driver state another left behind. The raw loop in
-// order draws one more frame, untimed, when it is not among them, for the pixels to compare with.
+// The arguments name the variants to run by their number in the table (all by default): a side
+// run alone in its own process meets no heap or driver state another left behind. --frames=N sets
+// the frames measured (60). The raw loop in order draws one more frame, untimed, when it is not
+// among them, for the pixels to compare with.
 // Beside the times stand each variant's draw calls and vertex bytes written per frame.
 //
 // Each frame is split as the game's frame benchmark splits it: the submission (the main thread's
@@ -63,7 +64,7 @@ constexpr int Width = 1024, Height = 768;
 constexpr int BigQuads = 5000, SmallQuads = 20000;
 constexpr int TextureCount = 4;
 constexpr int RunLength = 16; // consecutive quads that share a texture, as tiles of one layer do
-constexpr int Rounds = 60;
+constexpr int DefaultRounds = 60;
 constexpr int WarmUpRounds = 5;
 
 struct Quad {
@@ -550,18 +551,25 @@ int main(int argc, char** argv)
          rendererCounts},
     };
     constexpr size_t PerTexture = 1, InOrder = 2, FirstRenderer = 3;
-    if (argc > 1) {
-        for (Variant& v : variants)
-            v.runs = false;
-        for (int i = 1; i < argc; ++i) {
-            char* end = nullptr;
-            const long n = std::strtol(argv[i], &end, 10);
-            if (*end || n < 1 || n > long(variants.size())) {
-                std::fprintf(stderr, "usage: %s [variant 1-%zu]...\n", argv[0], variants.size());
-                return 2;
-            }
-            variants[size_t(n - 1)].runs = true;
+    int Rounds = DefaultRounds;
+    bool chosen = false;
+    for (int i = 1; i < argc; ++i) {
+        char* end = nullptr;
+        const bool frames = std::strncmp(argv[i], "--frames=", 9) == 0;
+        const long n = std::strtol(argv[i] + (frames ? 9 : 0), &end, 10);
+        if (*end || n < 1 || (frames ? n > 100000 : n > long(variants.size()))) {
+            std::fprintf(stderr, "usage: %s [--frames=N] [variant 1-%zu]...\n", argv[0], variants.size());
+            return 2;
         }
+        if (frames) {
+            Rounds = int(n);
+            continue;
+        }
+        if (!chosen)
+            for (Variant& v : variants)
+                v.runs = false;
+        chosen = true;
+        variants[size_t(n - 1)].runs = true;
     }
     std::vector<size_t> running;
     for (size_t i = 0; i < variants.size(); ++i)
