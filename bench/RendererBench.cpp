@@ -146,7 +146,12 @@ public:
         const char* vs = R"(#version 330 core
 layout(location = 0) in vec3 aPos; layout(location = 1) in vec4 aColour; layout(location = 2) in vec2 aUv;
 out vec4 vColour; out vec2 vUv;
-void main() { gl_Position = vec4(aPos.x / 512.0 - 1.0, aPos.y / 384.0 - 1.0, aPos.z, 1.0); vColour = aColour; vUv = aUv; })";
+void main()
+{
+    gl_Position = vec4(aPos.x / 512.0 - 1.0, aPos.y / 384.0 - 1.0, aPos.z, 1.0);
+    vColour = aColour;
+    vUv = aUv;
+})";
         const char* fs = R"(#version 330 core
 in vec4 vColour; in vec2 vUv; uniform sampler2D uTexture; out vec4 oColour;
 void main() { oColour = texture(uTexture, vUv) * vColour; })";

@@ -325,7 +325,9 @@ TEST(BatchingDeviceTest, TexturedQuadsWrittenInPlaceJoinOnlyABatchTheyWouldJoinC
         // Copied, the quad joins as a placed draw.
         {"another world", [&](SubmissionDevice& d, Texture*) { d.SetTransform(Slot::World, moved); }, false, true},
         {"a draw of untextured vertices",
-         [](SubmissionDevice& d, Texture*) { d.Draw(Topology::TriangleFan, Layout::Colour, Numbered(4, 50).data(), 4); },
+         [](SubmissionDevice& d, Texture*) {
+             d.Draw(Topology::TriangleFan, Layout::Colour, Numbered(4, 50).data(), 4);
+         },
          false, false},
         {"a flush", [](SubmissionDevice& d, Texture*) { d.Flush(); }, false, false},
         {"gathering turned off", [](SubmissionDevice& d, Texture*) { d.SetBatching(false); }, false, false},
