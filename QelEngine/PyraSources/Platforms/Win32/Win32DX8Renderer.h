@@ -84,6 +84,9 @@ private:
     void RestoreDrawMode(int drawMode);
     void Draw(Host::Gpu::Topology topology, Host::Gpu::Layout layout, const void* vertices, int count);
     void DrawTextured(Texture* texture, const Host::Gpu::TexturedVertex* vertices, int drawMode);
+    // Draws the textured quad whose four vertices write(Host::Gpu::TexturedVertex*) makes.
+    template <class Write>
+    void DrawTexturedMadeBy(Texture* texture, int drawMode, const Write& write);
     void CirclePoints(const Vector2& center, float radius, int segments);
 
     DriverFactory m_driverFactory;
