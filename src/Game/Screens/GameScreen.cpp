@@ -247,7 +247,7 @@ void GameScreen::RemoveLevel()
         Qel::FocusNavigator* navigator = Qel::Application::Instance().focusNavigator.get();
         if (navigator && navigator->GetFocus() == m_level)
             navigator->SetFocus(nullptr);
-        m_level->QueueForDeletion();
+        m_leavingLevels.push_back(m_level);
         m_level = nullptr;
     }
     DeleteOverlay(m_map);
@@ -454,6 +454,8 @@ void GameScreen::Update(int32_t timeMs)
     m_screenNode->SetPosition(display.min);
     m_screenNode->SetSize(display.GetSize());
 
+    // The levels taken out in the frame before go now, in a frame of their own.
+    m_retiredLevels.clear();
     if (GetParent()) {
         TellCheckpointSaved();
         if (m_checkpointRequested) {
@@ -471,7 +473,16 @@ void GameScreen::Update(int32_t timeMs)
         UpdateCoinFlights();
     }
     Qel::Scene::Update(m_paused ? 0 : timeMs);
+    RetireLeavingLevels();
     ForgetDeletedFlights();
+}
+
+void GameScreen::RetireLeavingLevels()
+{
+    for (Level* level : m_leavingLevels)
+        if (const int32_t index = GetChildren().IndexOf(level); index >= 0)
+            m_retiredLevels.emplace_back(static_cast<Level*>(GetChildren().RemoveAt(uint32_t(index))));
+    m_leavingLevels.clear();
 }
 
 bool GameScreen::DispatchOverlays()
