@@ -8,7 +8,8 @@
 //   beforehand, which the program does not do, is left out;
 // - per frame over a minute of each level's play (or --seconds=N), as median, 90th and 99.9th
 //   percentile and largest: the level's update, the rest of the screen's update (input routing,
-//   the HUD, music and effects), the submission (the screen's drawing handed to the renderer and
+//   the HUD, music and effects, and the sound manager and mixer updated as the application
+//   updates them after the screens), the submission (the screen's drawing handed to the renderer and
 //   its commands flushed to the driver), the driver's drawing, measured by reading the frame back
 //   (which waits for the drawing to finish) less a second read-back of the finished frame (the
 //   copy alone), and the whole frame on the wall clock to the drawing finished;
@@ -36,11 +37,13 @@
 
 #include "src/Game/Avatar.h"
 #include "src/Game/Creature.h"
+#include "src/Game/GameServices.h"
 #include "src/Game/Profile.h"
 
 #include "QelEngine/Common/Actor.h"
 #include "QelEngine/Common/ClassInfo.h"
 #include "QelEngine/Common/ClassRegistry.h"
+#include "QelEngine/Common/SoundSystem.h"
 #include "QelEngine/PyraSources/Common/RenderContext.h"
 #include "QelEngine/PyraSources/Common/TextureManager.h"
 #include "QelEngine/Platforms/Win32/Win32ProfileSystem.h"
@@ -131,6 +134,14 @@ void EnterProgramFolder()
 }
 
 // The screen's frame drawn and handed to the driver, as the program draws it.
+// The sound the application's frame runs after the screens: the game's sound manager, then the
+// engine's mixer and fades.
+void SoundFrame(int ms)
+{
+    GameServices::Get().UpdateSoundManager(ms);
+    Qel::SoundSystem::Instance().Update(float(ms) * 0.001f);
+}
+
 void DrawFrame(Qel::DX8Renderer& renderer, GameScreen& game)
 {
     game.AcquireResources();
@@ -389,6 +400,7 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
         marks.Round(level);
         if (!measuring) {
             screen->Frame(ms);
+            SoundFrame(ms);
             return;
         }
         const int textures = Qel::TextureManager::Instance().GetTextureCount();
@@ -398,6 +410,7 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
         const double mono0 = MonoSeconds();
         const double start = ThreadMilliseconds();
         screen->Frame(ms);
+        SoundFrame(ms);
         const double updated = ThreadMilliseconds();
         DrawFrame(renderer, *screen->screen);
         const double submitted = ThreadMilliseconds();
@@ -501,6 +514,7 @@ int main(int argc, char** argv)
     const double launchProcessor = ThreadMilliseconds();
     EnterProgramFolder();
     Bench::CreateDefaultHeap();
+    ::setenv("SDL_AUDIODRIVER", "dummy", 0);
 
     std::vector<Scenario> scenarios;
     int seconds = PlaySeconds;
@@ -539,6 +553,8 @@ int main(int argc, char** argv)
     trial.reset();
     mark = WallMilliseconds();
     GameTest::DemoLevelData demo;
+    // Sound starts as the game starts it, on a silent device where there is no sound hardware.
+    GameServices::Get().InitializeSoundManager();
     const double dataMs = WallMilliseconds() - mark;
     ::setenv("XDG_DATA_HOME", demo.data.HostPath("profiles").c_str(), 1);
 

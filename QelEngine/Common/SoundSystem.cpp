@@ -114,6 +114,7 @@ bool SoundSystem::Initialize()
     const Host::Audio::MemoryHooks memory{&MemoryAlloc, &MemoryRealloc, &MemoryFree};
     const Host::Audio::FileCallbacks files{this, &FileOpen, &FileClose, &FileRead, &FileSeek};
     m_system = std::make_unique<Host::Audio::Mixer>(kSoundChannelCount, memory, files);
+    m_loader = std::make_unique<Host::Audio::SoundLoader>(*m_system);
     if (m_options.openDevice && !QEL_CHECK_SOUND(m_system->StartDevice())) {
         Shutdown();
         return false;
@@ -148,6 +149,7 @@ bool SoundSystem::Shutdown()
     for (auto it = m_groups.rbegin(); it != m_groups.rend(); ++it)
         (*it)->Release();
     m_groups.clear();
+    m_loader.reset();
     m_system.reset();
     return true;
 }
@@ -319,6 +321,13 @@ SoundInstance* SoundSystem::GetSound(const std::string& fileName, bool stream)
     const CacheKey key(fileName, stream);
     if (auto it = m_cache.find(key); it != m_cache.end()) {
         auto at = std::find(m_cacheOrder.begin(), m_cacheOrder.end(), key);
+        if (!it->second->Finish()) {
+            // A prepared sound that failed is dropped, as a failed load never enters the cache.
+            m_cache.erase(it);
+            if (at != m_cacheOrder.end())
+                m_cacheOrder.erase(at);
+            return nullptr;
+        }
         if (at != m_cacheOrder.end())
             std::rotate(at, at + 1, m_cacheOrder.end());
         return it->second.get();
@@ -330,7 +339,7 @@ SoundInstance* SoundSystem::GetSound(const std::string& fileName, bool stream)
     m_cache.emplace(key, std::move(created));
 
     if (m_memoryLimit != 0) {
-        const size_t threshold = static_cast<size_t>(m_memoryLimit * 0.85);
+        const size_t threshold = TrimThreshold();
         for (size_t at = 0; at < m_cacheOrder.size();) {
             if (GetMemoryUsage() < threshold)
                 break;
@@ -345,6 +354,25 @@ SoundInstance* SoundSystem::GetSound(const std::string& fileName, bool stream)
     }
     m_cacheOrder.push_back(key);
     return sound;
+}
+
+void SoundSystem::Prepare(const std::string& fileName, bool stream)
+{
+    if (!m_system || fileName.empty())
+        return;
+    const CacheKey key(fileName, stream);
+    if (m_cache.count(key) != 0)
+        return;
+    if (m_memoryLimit != 0 && GetMemoryUsage() >= TrimThreshold())
+        return;
+    m_cache.emplace(key, SoundInstance::Prepare(*m_loader, fileName, stream));
+    m_cacheOrder.push_back(key);
+}
+
+void SoundSystem::WaitUntilPrepared()
+{
+    if (m_loader)
+        m_loader->WaitUntilIdle();
 }
 
 bool SoundSystem::IsPlaying(const SoundInstance* sound) const
