@@ -2,6 +2,7 @@
 
 #include "Host/Os/Time.h"
 #include "QelEngine/Common/BundleSystem.h"
+#include "QelEngine/Common/FileSystem.h"
 #include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/MemoryManager.h"
 #include "QelEngine/Common/Stream.h"
@@ -220,6 +221,11 @@ uint32_t SoundSystem::Play(const std::string& fileName, SoundGroupType group, bo
     return handle;
 }
 
+SoundSystem::CacheKey SoundSystem::KeyOf(const std::string& fileName, bool stream)
+{
+    return CacheKey(FileSystem::NormalizePath(fileName), stream);
+}
+
 SoundChannel* SoundSystem::FindSlot(uint32_t handle)
 {
     if (!m_system || handle == 0)
@@ -318,7 +324,7 @@ SoundInstance* SoundSystem::GetSound(const std::string& fileName, bool stream)
 {
     if (!m_system)
         return nullptr;
-    const CacheKey key(fileName, stream);
+    const CacheKey key = KeyOf(fileName, stream);
     if (auto it = m_cache.find(key); it != m_cache.end()) {
         auto at = std::find(m_cacheOrder.begin(), m_cacheOrder.end(), key);
         if (!it->second->Finish()) {
@@ -360,7 +366,7 @@ void SoundSystem::Prepare(const std::string& fileName, bool stream)
 {
     if (!m_system || fileName.empty())
         return;
-    const CacheKey key(fileName, stream);
+    const CacheKey key = KeyOf(fileName, stream);
     if (m_cache.count(key) != 0)
         return;
     if (m_memoryLimit != 0 && GetMemoryUsage() >= TrimThreshold())
@@ -401,7 +407,7 @@ void SoundSystem::UnloadSound(const std::string& fileName)
         return;
     bool found = false;
     for (bool stream : {false, true}) {
-        const CacheKey key(fileName, stream);
+        const CacheKey key = KeyOf(fileName, stream);
         if (std::find(m_cacheOrder.begin(), m_cacheOrder.end(), key) != m_cacheOrder.end()) {
             UnloadEntry(key);
             found = true;
@@ -416,7 +422,7 @@ uint32_t SoundSystem::FindChannelOfSound(const std::string& fileName, uint32_t a
         return 0;
     const SoundInstance* sounds[2] = {};
     for (bool stream : {false, true})
-        if (auto it = m_cache.find(CacheKey(fileName, stream)); it != m_cache.end())
+        if (auto it = m_cache.find(KeyOf(fileName, stream)); it != m_cache.end())
             sounds[stream] = it->second.get();
     if (!sounds[0] && !sounds[1])
         return 0;

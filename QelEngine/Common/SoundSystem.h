@@ -77,7 +77,7 @@ struct SoundSystemOptions {
 
 class SoundSystem {
 public:
-    using CacheKey = std::pair<std::string, bool>; // file name, stream flag
+    using CacheKey = std::pair<std::string, bool>; // file path (normalised), stream flag
 
     SoundSystem();
     explicit SoundSystem(const SoundSystemOptions& options);
@@ -147,6 +147,9 @@ public:
     static void MemoryFree(void* block);
 
 private:
+    // The cache's key: the file's path in one spelling, so "Data\\Sound\\a.ogg" and
+    // "Data/Sound/a.ogg" are one sound.
+    static CacheKey KeyOf(const std::string& fileName, bool stream);
     SoundChannel* FindSlot(uint32_t handle);
     ChannelGroup* FindGroup(SoundGroupType group) const;
     void UnloadEntry(const CacheKey& key);

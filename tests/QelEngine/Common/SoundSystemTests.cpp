@@ -394,6 +394,16 @@ TEST_F(SoundSystemTest, TheCacheKeepsSoundsAndStreamsApartAndOrdersByUse)
     EXPECT_EQ(sound->GetSound("music.ogg", false), loaded);
     using Key = SoundSystem::CacheKey;
     EXPECT_EQ(sound->GetCacheOrder(), (std::vector<Key>{{"music.ogg", true}, {"dc.wav", false}, {"music.ogg", false}}));
+    // One file however its path is spelt: one load, one entry.
+    files->Add("Sound/a.wav", TestAudio::WavBytes(48000, 1, std::vector<int16_t>(480, kDc)));
+    const size_t before = sound->GetMemoryUsage();
+    SoundInstance* forward = sound->GetSound("Sound/a.wav", false);
+    ASSERT_NE(forward, nullptr);
+    EXPECT_EQ(sound->GetSound("Sound\\a.wav", false), forward);
+    EXPECT_EQ(sound->GetSound("Sound//a.wav", false), forward);
+    EXPECT_EQ(sound->GetMemoryUsage(), before + 960);
+    EXPECT_EQ(sound->GetCacheOrder().back(), (Key{"Sound/a.wav", false}));
+    EXPECT_EQ(sound->GetCacheOrder().size(), 4u);
 }
 
 TEST_F(SoundSystemTest, TwoPlaysOfAStreamDecodeOnTheirOwn)
