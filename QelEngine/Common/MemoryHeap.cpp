@@ -507,6 +507,10 @@ void MemoryHeap::Free(void* pointer)
     Verify();
     uint8_t* const b = BlockOf(pointer);
     const uint32_t w = Word(b);
+    // A free block writes its own fields only where it starts: a header left behind inside it,
+    // where the block merges with a free neighbour in front or sits behind its filler, would
+    // still read as used and let a second free of the pointer through.
+    Word(b) = 0;
     HeapPool& pool = PoolOf(b);
     uint8_t* start = b;
     uint32_t total = w & SizeMask;
@@ -559,12 +563,15 @@ void MemoryHeap::FreeRun(void* const* pointers, uint32_t count)
                 const uint32_t w = Word(b);
                 if (w & FillerBit)
                     break;
-                if (b == end)
+                if (b == end) {
                     end += w & SizeMask;
-                else if (b + (w & SizeMask) == start)
+                    Word(b) = 0; // inside the joined block now: no longer a block of its own
+                } else if (b + (w & SizeMask) == start) {
+                    Word(start) = 0;
                     start = b;
-                else
+                } else {
                     break;
+                }
             }
             if (joined) {
                 Word(start) = static_cast<uint32_t>(end - start) | (Word(start) & ~SizeMask);

@@ -45,6 +45,12 @@ size_t BlockOf(const void* p)
     return *reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(p) - BlockHeader) & SizeMask;
 }
 
+// A freed block whose header still reads as used would pass the manager's check on a second free.
+bool ReadsAsUsed(const void* p)
+{
+    return *reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(p) - BlockHeader) & UsedBit;
+}
+
 // Allocated bytes, free bytes and every overhead add up to the heap's size.
 void ExpectAccountsBalance(const MemoryHeap* heap)
 {
@@ -122,6 +128,8 @@ TEST(MemoryHeap, FreeingThreeNeighboursInAnyOrderLeavesOneBlockOrTheTop)
                 t.heap->Free(blocks[i]);
                 ASSERT_EQ(t.heap->Check(), nullptr);
             }
+            for (void* p : blocks)
+                EXPECT_FALSE(ReadsAsUsed(p)) << "a freed block merged with its neighbours";
             if (guarded) {
                 EXPECT_EQ(pool.smallCount + pool.bigCount, 1u);
                 EXPECT_EQ(pool.freeSize, 48u + 112u + 208u);
@@ -159,6 +167,7 @@ TEST(MemoryHeap, AlignedBlocksCarryFillers)
         EXPECT_EQ(t.heap->Check(), nullptr) << c.alignment;
         void* after = t.heap->Allocate(8);
         t.heap->Free(p);
+        EXPECT_FALSE(ReadsAsUsed(p)) << "a freed block behind its filler, " << c.alignment;
         EXPECT_EQ(t.heap->SmallPool().fillerCount + t.heap->CommonPool().fillerCount, 0u) << "filler freed with it";
         EXPECT_EQ(t.heap->Check(), nullptr) << c.alignment;
         t.heap->Free(before);
@@ -480,6 +489,8 @@ TEST(MemoryHeap, FreeingARunJoinsNeighboursInEitherOrder)
         t.heap->FreeRun(list.data(), static_cast<uint32_t>(list.size()));
         const char* error = t.heap->Check();
         ASSERT_EQ(error, nullptr) << error;
+        for (void* p : list)
+            EXPECT_FALSE(ReadsAsUsed(p)) << "a block joined into its run";
         EXPECT_EQ(*static_cast<uint8_t*>(blocks[6]), 6) << "the guard is untouched";
         EXPECT_EQ(t.heap->UsedBlocks(), c.order.size() == 7 ? 1u : 2u);
         t.heap->Free(blocks[6]);

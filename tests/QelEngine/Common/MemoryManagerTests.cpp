@@ -209,6 +209,17 @@ size_t PatternEnd(const unsigned char* p, size_t size, unsigned seed)
 
 } // namespace
 
+namespace {
+
+bool FreeBlockBehind(const void* p)
+{
+    using namespace HeapLayout;
+    const auto* b = static_cast<const uint8_t*>(p) - BlockHeader;
+    return !(Word(b + (Word(b) & SizeMask)) & (UsedBit | FillerBit)); // the pool's end marker reads as a filler
+}
+
+} // namespace
+
 TEST(MemoryManager, ReallocateInTheDefaultHeapKeepsTheBytesAndTheRoom)
 {
     // Each case reallocates a block of the program's heap, filled with a pattern, from one size to
@@ -240,7 +251,15 @@ TEST(MemoryManager, ReallocateInTheDefaultHeapKeepsTheBytesAndTheRoom)
     unsigned seed = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to << " bytes");
+        // A free block right behind would be taken by a growth in place, whatever room it holds:
+        // the block is made again until it has none (the earlier tries stay taken meanwhile).
+        std::vector<void*> tries;
         auto* p = static_cast<unsigned char*>(MemoryManager::Allocate(c.from));
+        while (FreeBlockBehind(p) && tries.size() < 64) {
+            tries.push_back(p);
+            p = static_cast<unsigned char*>(MemoryManager::Allocate(c.from));
+        }
+        ASSERT_FALSE(FreeBlockBehind(p)) << "a place without a free neighbour behind";
         void* blocker = MemoryManager::Allocate(16); // no free top right behind, as a rule
         const size_t before = MemoryManager::GetBlockSize(p);
         FillPattern(p, c.from, ++seed);
@@ -262,7 +281,9 @@ TEST(MemoryManager, ReallocateInTheDefaultHeapKeepsTheBytesAndTheRoom)
             // The steps that follow fill that room in place.
             FillPattern(q, c.to, seed);
             const size_t next = c.to + c.to / 8;
-            EXPECT_EQ(MemoryManager::Reallocate(q, next), q);
+            auto* const grown = static_cast<unsigned char*>(MemoryManager::Reallocate(q, next));
+            EXPECT_EQ(grown, q);
+            q = grown;
             EXPECT_EQ(PatternEnd(q, c.to, seed), c.to);
             EXPECT_EQ(MemoryManager::GetBlockSize(q), after);
             break;
@@ -273,6 +294,8 @@ TEST(MemoryManager, ReallocateInTheDefaultHeapKeepsTheBytesAndTheRoom)
         }
         MemoryManager::Deallocate(q);
         MemoryManager::Deallocate(blocker);
+        for (void* t : tries)
+            MemoryManager::Deallocate(t);
     }
     EXPECT_EQ(MemoryManager::GetHeapAllocateSize(), allocated);
     EXPECT_EQ(MemoryManager::CheckHeap(), nullptr);
@@ -986,6 +1009,18 @@ TEST(MemoryManagerDeathTest, DoubleFreeOfACachedBlockIsRefused)
                 MemoryManager::Deallocate(p);
                 MemoryManager::Deallocate(p);
             }).join();
+        },
+        "Deallocate\\(\\): pointer != NULL but this block was not allocated by manager");
+    EXPECT_DEATH(
+        {
+            // Too large for a thread's cache: the second block merges with the free one in front.
+            void* first = MemoryManager::Allocate(4000);
+            void* second = MemoryManager::Allocate(4000);
+            void* guard = MemoryManager::Allocate(4000);
+            MemoryManager::Deallocate(first);
+            MemoryManager::Deallocate(second);
+            MemoryManager::Deallocate(second);
+            MemoryManager::Deallocate(guard);
         },
         "Deallocate\\(\\): pointer != NULL but this block was not allocated by manager");
 }
