@@ -43,6 +43,7 @@
 #include "QelEngine/Common/Actor.h"
 #include "QelEngine/Common/ClassInfo.h"
 #include "QelEngine/Common/ClassRegistry.h"
+#include "QelEngine/Common/Random.h"
 #include "QelEngine/Common/SoundSystem.h"
 #include "QelEngine/PyraSources/Common/RenderContext.h"
 #include "QelEngine/PyraSources/Common/TextureManager.h"
@@ -364,6 +365,9 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
     using Kind = Scenario::Kind;
     const std::string& name = scenario.level;
     const std::string file = "Data/Levels/" + name + ".vql";
+    // Each level plays the same whatever was played before it: the sound manager's picks draw on
+    // the game's random stream too.
+    Qel::SetRandomSeed(1, 0);
     std::optional<ReplacedFile> crowd;
     if (scenario.kind == Kind::Crowd && !PrepareCrowd(demo, file, crowd)) {
         std::fprintf(stderr, "the in-game screen started no level on %s\n", name.c_str());

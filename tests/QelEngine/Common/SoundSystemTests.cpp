@@ -117,6 +117,12 @@ protected:
         sound->GetMixer()->Render(out.data(), frames);
         return out;
     }
+    // A sound of 4800 frames (9600 bytes of samples) as "<letter>.wav" for each letter.
+    void AddShortSounds(const std::string& letters)
+    {
+        for (char c : letters)
+            files->Add(std::string(1, c) + ".wav", TestAudio::WavBytes(48000, 1, std::vector<int16_t>(4800, 100)));
+    }
     // Plays and resumes at once.
     uint32_t Start(const std::string& name, SoundGroupType group = SoundGroupType::SFX, bool stream = false)
     {
@@ -509,8 +515,7 @@ TEST_F(SoundSystemTest, PreparedSoundsPlayUnloadAndShutDownWhereverTheLoaderIs)
 // and a later play loads as before.
 TEST_F(SoundSystemTest, NothingIsPreparedAtTheMemoryLimit)
 {
-    for (char c : std::string("abc"))
-        files->Add(std::string(1, c) + ".wav", TestAudio::WavBytes(48000, 1, std::vector<int16_t>(4800, 100))); // 9600 bytes each
+    AddShortSounds("abc");
     const size_t base = sound->GetMemoryUsage();
     sound->SetMemoryLimit(static_cast<uint32_t>(base + 20000)); // 85 %: below two sounds
     using Key = SoundSystem::CacheKey;
@@ -526,8 +531,7 @@ TEST_F(SoundSystemTest, NothingIsPreparedAtTheMemoryLimit)
 
 TEST_F(SoundSystemTest, ATinyBudgetEvictsTheLeastRecentlyUsedSoundsThatAreNotPlaying)
 {
-    for (char c : std::string("abcde"))
-        files->Add(std::string(1, c) + ".wav", TestAudio::WavBytes(48000, 1, std::vector<int16_t>(4800, 100))); // 9600 bytes each
+    AddShortSounds("abcde");
     const size_t base = sound->GetMemoryUsage();
     sound->SetMemoryLimit(static_cast<uint32_t>(base + 30000)); // 85 %: below three sounds
     using Key = SoundSystem::CacheKey;
