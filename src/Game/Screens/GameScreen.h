@@ -194,6 +194,10 @@ private:
     void StartLevelAndFadeIn();
     void RunLevelFlow();
     void ApplyMusic();
+    // The file a music mode plays on this level; empty for none.
+    std::string MusicOf(int32_t mode) const;
+    // The level's effects and music loaded and opened ahead, off the frames that first play them.
+    void PrepareLevelSounds() const;
     void UpdateAmbientSound();
     void UpdateCoinFlights();
     void ForgetDeletedFlights();
