@@ -8,7 +8,8 @@
 //   beforehand, which the program does not do, is left out;
 // - per frame over a minute of each level's play (or --seconds=N), as median, 90th and 99.9th
 //   percentile and largest: the level's update, the rest of the screen's update (input routing,
-//   the HUD, music and effects), the submission (the screen's drawing handed to the renderer and
+//   the HUD, music and effects, and the sound manager and mixer updated as the application
+//   updates them after the screens), the submission (the screen's drawing handed to the renderer and
 //   its commands flushed to the driver), the driver's drawing, measured by reading the frame back
 //   (which waits for the drawing to finish) less a second read-back of the finished frame (the
 //   copy alone), and the whole frame on the wall clock to the drawing finished;
@@ -36,11 +37,14 @@
 
 #include "src/Game/Avatar.h"
 #include "src/Game/Creature.h"
+#include "src/Game/GameServices.h"
 #include "src/Game/Profile.h"
 
 #include "QelEngine/Common/Actor.h"
 #include "QelEngine/Common/ClassInfo.h"
 #include "QelEngine/Common/ClassRegistry.h"
+#include "QelEngine/Common/Random.h"
+#include "QelEngine/Common/SoundSystem.h"
 #include "QelEngine/PyraSources/Common/RenderContext.h"
 #include "QelEngine/PyraSources/Common/TextureManager.h"
 #include "QelEngine/Platforms/Win32/Win32ProfileSystem.h"
@@ -131,6 +135,14 @@ void EnterProgramFolder()
 }
 
 // The screen's frame drawn and handed to the driver, as the program draws it.
+// The sound the application's frame runs after the screens: the game's sound manager, then the
+// engine's mixer and fades.
+void SoundFrame(int ms)
+{
+    GameServices::Get().UpdateSoundManager(ms);
+    Qel::SoundSystem::Instance().Update(float(ms) * 0.001f);
+}
+
 void DrawFrame(Qel::DX8Renderer& renderer, GameScreen& game)
 {
     game.AcquireResources();
@@ -353,6 +365,9 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
     using Kind = Scenario::Kind;
     const std::string& name = scenario.level;
     const std::string file = "Data/Levels/" + name + ".vql";
+    // Each level plays the same whatever was played before it: the sound manager's picks draw on
+    // the game's random stream too.
+    Qel::SetRandomSeed(1, 0);
     std::optional<ReplacedFile> crowd;
     if (scenario.kind == Kind::Crowd && !PrepareCrowd(demo, file, crowd)) {
         std::fprintf(stderr, "the in-game screen started no level on %s\n", name.c_str());
@@ -391,6 +406,7 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
             // Drawn as the game draws them: the fight's first measured frames find the driver as
             // the game leaves it, its state for the level's looks made and its memory in use.
             screen->Frame(ms);
+            SoundFrame(ms);
             DrawFrame(renderer, *screen->screen);
             return;
         }
@@ -401,6 +417,7 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
         const double mono0 = MonoSeconds();
         const double start = ThreadMilliseconds();
         screen->Frame(ms);
+        SoundFrame(ms);
         const double updated = ThreadMilliseconds();
         DrawFrame(renderer, *screen->screen);
         const double submitted = ThreadMilliseconds();
@@ -508,6 +525,7 @@ int main(int argc, char** argv)
     const double launchProcessor = ThreadMilliseconds();
     EnterProgramFolder();
     Bench::CreateDefaultHeap();
+    ::setenv("SDL_AUDIODRIVER", "dummy", 0);
 
     std::vector<Scenario> scenarios;
     int seconds = PlaySeconds;
@@ -546,6 +564,8 @@ int main(int argc, char** argv)
     trial.reset();
     mark = WallMilliseconds();
     GameTest::DemoLevelData demo;
+    // Sound starts as the game starts it, on a silent device where there is no sound hardware.
+    GameServices::Get().InitializeSoundManager();
     const double dataMs = WallMilliseconds() - mark;
     ::setenv("XDG_DATA_HOME", demo.data.HostPath("profiles").c_str(), 1);
 

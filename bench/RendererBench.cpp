@@ -9,7 +9,14 @@
 // streams its vertices as well as it can: into one buffer written round in fenced parts, never
 // orphaned, mapped without the driver's synchronisation; when it draws more than a quad at a time
 // it writes four vertices a quad and draws them through one index buffer made at the start, as
-// the device does.
+// the device does. Its vertices are the renderer's (position with depth, colour, texture
+// coordinates: 24 bytes), so that both sides write and the driver reads the same bytes.
+//
+// The arguments name the variants to run by their number in the table (all by default): a side
+// run alone in its own process meets no heap or driver state another left behind. --frames=N sets
+// the frames measured (60). The raw loop in order draws one more frame, untimed, when it is not
+// among them, for the pixels to compare with.
+// Beside the times stand each variant's draw calls and vertex bytes written per frame.
 //
 // Each frame is split as the game's frame benchmark splits it: the submission (the main thread's
 // processor time until every draw is handed to the driver, the renderer's gathered draws flushed)
@@ -39,8 +46,11 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -54,7 +64,8 @@ constexpr int Width = 1024, Height = 768;
 constexpr int BigQuads = 5000, SmallQuads = 20000;
 constexpr int TextureCount = 4;
 constexpr int RunLength = 16; // consecutive quads that share a texture, as tiles of one layer do
-constexpr int Rounds = 20;
+constexpr int DefaultRounds = 60;
+constexpr int WarmUpRounds = 5;
 
 struct Quad {
     float x, y, size;
@@ -133,9 +144,14 @@ public:
     {
         const Host::Os::SystemAllocationScope driver;
         const char* vs = R"(#version 330 core
-layout(location = 0) in vec2 aPos; layout(location = 1) in vec4 aColour; layout(location = 2) in vec2 aUv;
+layout(location = 0) in vec3 aPos; layout(location = 1) in vec4 aColour; layout(location = 2) in vec2 aUv;
 out vec4 vColour; out vec2 vUv;
-void main() { gl_Position = vec4(aPos.x / 512.0 - 1.0, aPos.y / 384.0 - 1.0, 0.0, 1.0); vColour = aColour; vUv = aUv; })";
+void main()
+{
+    gl_Position = vec4(aPos.x / 512.0 - 1.0, aPos.y / 384.0 - 1.0, aPos.z, 1.0);
+    vColour = aColour;
+    vUv = aUv;
+})";
         const char* fs = R"(#version 330 core
 in vec4 vColour; in vec2 vUv; uniform sampler2D uTexture; out vec4 oColour;
 void main() { oColour = texture(uTexture, vUv) * vColour; })";
@@ -160,11 +176,11 @@ void main() { oColour = texture(uTexture, vUv) * vColour; })";
         glBindBuffer(GL_ARRAY_BUFFER, m_buffer);
         glBufferData(GL_ARRAY_BUFFER, RingBytes, nullptr, GL_STREAM_DRAW);
         glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
         glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), reinterpret_cast<void*>(8));
+        glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), reinterpret_cast<void*>(12));
         glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(12));
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(16));
         // Quad q is the triangles 4q, 4q+1, 4q+2 and 4q, 4q+2, 4q+3.
         std::vector<GLuint> indices;
         for (GLuint q = 0; q < GLuint(BigQuads + SmallQuads); ++q)
@@ -208,6 +224,8 @@ void main() { oColour = texture(uTexture, vUv) * vColour; })";
     void Submit(const std::vector<Quad>& quads, Mode mode)
     {
         const Host::Os::SystemAllocationScope driver;
+        m_drawCalls = 0;
+        m_bytes = 0;
         Bind();
         NextPart();
         switch (mode) {
@@ -219,8 +237,8 @@ void main() { oColour = texture(uTexture, vUv) * vColour; })";
                     texture = q.texture;
                     glBindTexture(GL_TEXTURE_2D, m_textures[texture]);
                 }
-                const Vertex v[4] = {{q.x, q.y, q.colour, 0, 0}, {q.x + q.size, q.y, q.colour, 1, 0},
-                                     {q.x + q.size, q.y + q.size, q.colour, 1, 1}, {q.x, q.y + q.size, q.colour, 0, 1}};
+                Vertex v[4];
+                WriteQuad(v, q);
                 Stream(v, 4, GL_TRIANGLE_FAN);
             }
             break;
@@ -254,6 +272,8 @@ void main() { oColour = texture(uTexture, vUv) * vColour; })";
                 WriteQuad(out + 4 * i, q);
             }
             glUnmapBuffer(GL_ARRAY_BUFFER);
+            m_bytes += bytes;
+            m_drawCalls += int(m_runs.size());
             const GLint first = GLint(m_offset / sizeof(Vertex));
             for (size_t r = 0; r < m_runs.size(); ++r) {
                 const int end = r + 1 < m_runs.size() ? m_runs[r + 1].first : int(quads.size());
@@ -269,6 +289,10 @@ void main() { oColour = texture(uTexture, vUv) * vColour; })";
         m_fences[m_part] = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     }
 
+    // Of the last frame submitted.
+    int DrawCalls() const { return m_drawCalls; }
+    size_t VertexBytes() const { return m_bytes; }
+
     const std::vector<uint32_t>& Read()
     {
         const Host::Os::SystemAllocationScope driver;
@@ -278,8 +302,9 @@ void main() { oColour = texture(uTexture, vUv) * vColour; })";
     }
 
 private:
+    // As the renderer's: a position with its depth, the colour and the texture coordinates.
     struct Vertex {
-        float x, y;
+        float x, y, z;
         uint32_t colour;
         float u, v;
     };
@@ -291,7 +316,7 @@ private:
     // a frame waits only for the drawing of the frame that used its part before, and nothing is
     // orphaned or zero-filled, as the device's ring.
     static constexpr size_t Parts = 3;
-    static constexpr size_t PartBytes = size_t(5) << 20;
+    static constexpr size_t PartBytes = size_t(6) << 20;
     static_assert(PartBytes % sizeof(Vertex) == 0, "a part starts on a whole vertex");
     static constexpr size_t RingBytes = Parts * PartBytes;
 
@@ -311,10 +336,10 @@ private:
 
     static void WriteQuad(Vertex* out, const Quad& q)
     {
-        out[0] = {q.x, q.y, q.colour, 0, 0};
-        out[1] = {q.x + q.size, q.y, q.colour, 1, 0};
-        out[2] = {q.x + q.size, q.y + q.size, q.colour, 1, 1};
-        out[3] = {q.x, q.y + q.size, q.colour, 0, 1};
+        out[0] = {q.x, q.y, 0, q.colour, 0, 0};
+        out[1] = {q.x + q.size, q.y, 0, q.colour, 1, 0};
+        out[2] = {q.x + q.size, q.y + q.size, 0, q.colour, 1, 1};
+        out[3] = {q.x, q.y + q.size, 0, q.colour, 0, 1};
     }
 
     // The next part of the buffer for this frame, once the drawing that read it last is done.
@@ -348,6 +373,8 @@ private:
         glUnmapBuffer(GL_ARRAY_BUFFER);
         glDrawArrays(mode, GLint(m_offset / sizeof(Vertex)), GLsizei(count));
         m_offset += bytes;
+        m_bytes += bytes;
+        ++m_drawCalls;
     }
 
     void StreamQuads(const Vertex* vertices, size_t quads)
@@ -361,12 +388,16 @@ private:
         glDrawElementsBaseVertex(GL_TRIANGLES, GLsizei(6 * quads), GL_UNSIGNED_INT, nullptr,
                                  GLint(m_offset / sizeof(Vertex)));
         m_offset += bytes;
+        m_bytes += bytes;
+        ++m_drawCalls;
     }
 
     GLuint m_program = 0, m_framebuffer = 0, m_colour = 0, m_vao = 0, m_buffer = 0, m_indices = 0;
     GLuint m_textures[TextureCount + 1] = {};
     size_t m_offset = 0;
     size_t m_part = 0;
+    int m_drawCalls = 0;
+    size_t m_bytes = 0;
     GLsync m_fences[Parts] = {};
     std::vector<Vertex> m_batch;
     std::vector<Run> m_runs;
@@ -380,11 +411,14 @@ struct Variant {
     std::function<void()> submit;
     std::function<std::vector<uint32_t>()> read;
     std::function<void()> end;
+    std::function<std::pair<int, size_t>()> counts; // draw calls and vertex bytes of the frame just drawn
     std::vector<double> submitMs{}; // main thread's processor time
     std::vector<double> drawMs{};   // the driver finishing the drawing (wall)
     std::vector<double> cpuMs{};    // processor time of the frame, all threads (the driver's too)
     std::vector<uint32_t> pixels{}; // of the last frame
     int drawCalls = 0;
+    size_t vertexBytes = 0;
+    bool runs = true;
 
     std::vector<double> Totals() const
     {
@@ -411,7 +445,7 @@ double ProcessCpuMs()
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     Bench::CreateDefaultHeap();
     Bench::Window window(Width, Height);
@@ -480,12 +514,6 @@ int main()
     };
 
     // The renderer's frame is handed on when its gathered draws are flushed.
-    auto rendered = [&](std::function<void()> draw) {
-        return [&renderer, draw] {
-            draw();
-            renderer.GetCurrentDevice().Flush();
-        };
-    };
     auto rendererRead = [&] {
         int w = 0, h = 0;
         return context->CaptureBackBuffer(w, h);
@@ -494,30 +522,71 @@ int main()
     auto rawFrame = [&](RawGl::Mode mode) { return [&raw, &scene, mode] { raw().Submit(scene, mode); }; };
     auto rawRead = [&] { return raw().Read(); };
 
+    auto rawCounts = [&] { return std::pair{raw().DrawCalls(), raw().VertexBytes()}; };
+    // The renderer's counts are taken before its frame ends.
+    int rendererDraws = 0;
+    size_t rendererBytes = 0, bytesBefore = 0;
+    auto rendered = [&](std::function<void()> draw) {
+        return [&, draw] {
+            bytesBefore = gathering->VertexBytes();
+            draw();
+            renderer.GetCurrentDevice().Flush();
+            rendererDraws = renderer.GetDrawCallCount();
+            rendererBytes = gathering->VertexBytes() - bytesBefore;
+        };
+    };
+    auto rendererCounts = [&] { return std::pair{rendererDraws, rendererBytes}; };
     std::vector<Variant> variants = {
-        {"raw GL, one draw call per quad", rawFrame(RawGl::Mode::PerQuad), rawRead, [] {}},
-        {"raw GL, one draw call per texture (reordered)", rawFrame(RawGl::Mode::PerTexture), rawRead, [] {}},
-        {"raw GL in order, one draw call per texture run", rawFrame(RawGl::Mode::InOrder), rawRead, [] {}},
+        {"raw GL, one draw call per quad", rawFrame(RawGl::Mode::PerQuad), rawRead, [] {}, rawCounts},
+        {"raw GL, one draw call per texture (reordered)", rawFrame(RawGl::Mode::PerTexture), rawRead, [] {},
+         rawCounts},
+        {"raw GL in order, one draw call per texture run", rawFrame(RawGl::Mode::InOrder), rawRead, [] {}, rawCounts},
         {"renderer, per quad, device not gathering",
          rendered([&] {
              gathering->SetBatching(false);
              perQuad();
              gathering->SetBatching(true);
          }),
-         rendererRead, rendererEnd},
-        {"renderer, per quad (blend factors + draw, as actors do)", rendered(perQuad), rendererRead, rendererEnd},
-        {"renderer per quad, each under a world matrix of its own", rendered(perMatrix), rendererRead, rendererEnd},
-        {"renderer through a render list (state once per batch)", rendered(throughList), rendererRead, rendererEnd},
+         rendererRead, rendererEnd, rendererCounts},
+        {"renderer, per quad (blend factors + draw, as actors do)", rendered(perQuad), rendererRead, rendererEnd,
+         rendererCounts},
+        {"renderer per quad, each under a world matrix of its own", rendered(perMatrix), rendererRead, rendererEnd,
+         rendererCounts},
+        {"renderer through a render list (state once per batch)", rendered(throughList), rendererRead, rendererEnd,
+         rendererCounts},
     };
     constexpr size_t PerTexture = 1, InOrder = 2, FirstRenderer = 3;
+    int Rounds = DefaultRounds;
+    bool chosen = false;
+    for (int i = 1; i < argc; ++i) {
+        char* end = nullptr;
+        const bool frames = std::strncmp(argv[i], "--frames=", 9) == 0;
+        const long n = std::strtol(argv[i] + (frames ? 9 : 0), &end, 10);
+        if (*end || n < 1 || (frames ? n > 100000 : n > long(variants.size()))) {
+            std::fprintf(stderr, "usage: %s [--frames=N] [variant 1-%zu]...\n", argv[0], variants.size());
+            return 2;
+        }
+        if (frames) {
+            Rounds = int(n);
+            continue;
+        }
+        if (!chosen)
+            for (Variant& v : variants)
+                v.runs = false;
+        chosen = true;
+        variants[size_t(n - 1)].runs = true;
+    }
+    std::vector<size_t> running;
+    for (size_t i = 0; i < variants.size(); ++i)
+        if (variants[i].runs)
+            running.push_back(i);
 
     // The variants take turns, so that a machine busy with other work slows them alike; each starts
     // rounds in turn. The device binds what it draws with each time, so the raw loop's GL state
     // does not disturb it.
-    for (int round = 0; round < Rounds + 2; ++round)
-        for (size_t k = 0; k < variants.size(); ++k) {
-            const size_t index = (k + size_t(round)) % variants.size();
-            Variant& v = variants[index];
+    for (int round = 0; round < Rounds + WarmUpRounds; ++round)
+        for (size_t k = 0; k < running.size(); ++k) {
+            Variant& v = variants[running[(k + size_t(round)) % running.size()]];
             const double cpu = ProcessCpuMs();
             const double thread = ThreadMilliseconds();
             v.submit();
@@ -527,57 +596,64 @@ int main()
             const double finished = WallMs();
             v.read();
             const double copied = WallMs();
-            if (index >= FirstRenderer)
-                v.drawCalls = renderer.GetDrawCallCount();
+            std::tie(v.drawCalls, v.vertexBytes) = v.counts();
             v.end();
             const double cpuEnd = ProcessCpuMs();
-            if (round >= 2) { // two warm-up rounds
+            if (round >= WarmUpRounds) {
                 v.submitMs.push_back(submitted - thread);
                 v.drawMs.push_back(std::max(0.0, (finished - readStart) - (copied - finished)));
                 v.cpuMs.push_back(cpuEnd - cpu);
                 v.pixels = std::move(pixels);
             }
         }
+    if (!variants[InOrder].runs) {
+        variants[InOrder].submit();
+        variants[InOrder].pixels = variants[InOrder].read();
+    }
 
     const char* threads = std::getenv("LP_NUM_THREADS");
-    std::printf("frame: %dx%d, %d alpha-blended 64x64 textured quads + %d 8x8 quads, median of %d frames\n", Width,
-                Height, BigQuads, SmallQuads, Rounds);
+    std::printf("frame: %dx%d, %d alpha-blended 64x64 textured quads + %d 8x8 quads, median of %d frames after %d "
+                "warm-up frames\n",
+                Width, Height, BigQuads, SmallQuads, Rounds, WarmUpRounds);
     std::printf("llvmpipe threads (LP_NUM_THREADS): %s (%u hardware threads)\n", threads ? threads : "unset: driver default",
                 std::thread::hardware_concurrency());
     std::printf("submission: main thread's processor time until the driver has every draw; drawing: the driver "
-                "finishing them (wall)\n");
-    const Variant& base = variants[PerTexture];
-    const double submitBase = Median(base.submitMs), drawBase = Median(base.drawMs);
-    const double totalBase = Median(base.Totals()), cpuBase = Median(base.cpuMs);
-    std::printf("  %-56s %17s %17s %19s %17s  %s\n", "", "submission", "drawing", "submission+drawing",
-                "processor time", "pixels");
-    for (const Variant& v : variants) {
-        const bool same = v.pixels == variants[InOrder].pixels;
-        std::printf("  %-56s %7.2f ms x%.2f %7.2f ms x%.2f %9.2f ms x%.2f %7.2f ms x%.2f  %s\n", v.name,
-                    Median(v.submitMs), Median(v.submitMs) / submitBase, Median(v.drawMs), Median(v.drawMs) / drawBase,
-                    Median(v.Totals()), Median(v.Totals()) / totalBase, Median(v.cpuMs), Median(v.cpuMs) / cpuBase,
-                    same ? "as raw GL in order" : "DIFFERENT from raw GL in order");
-    }
-    std::printf("(ratios against raw GL per texture)\n");
-    // Against both raw loops: medians, the fastest frames (the least disturbed on a busy machine)
-    // and processor time.
+                "finishing them (wall); min / median / max\n");
     auto best = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
+    auto worst = [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); };
+    std::printf("  %-3s%-56s %23s %23s %23s %23s %6s %9s  %s\n", "", "", "submission ms", "drawing ms",
+                "submission+drawing ms", "processor time ms", "draws", "KiB", "pixels");
+    for (size_t i : running) {
+        const Variant& v = variants[i];
+        auto cell = [&](const std::vector<double>& t) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%6.2f %6.2f %6.2f", best(t), Median(t), worst(t));
+            return std::string(text);
+        };
+        const bool same = v.pixels == variants[InOrder].pixels;
+        std::printf("  %zu. %-56s %23s %23s %23s %23s %6d %9.1f  %s\n", i + 1, v.name, cell(v.submitMs).c_str(),
+                    cell(v.drawMs).c_str(), cell(v.Totals()).c_str(), cell(v.cpuMs).c_str(), v.drawCalls,
+                    double(v.vertexBytes) / 1024.0, same ? "as raw GL in order" : "DIFFERENT from raw GL in order");
+    }
+    // Against both raw loops, when they ran: medians, the fastest frames (the least disturbed on a
+    // busy machine) and processor time.
     const char* const shortNames[] = {"renderer, not gathering", "renderer per quad", "renderer under own matrices",
                                       "renderer through the render list"};
     const Variant& inOrder = variants[InOrder];
-    for (size_t i = FirstRenderer; i < variants.size(); ++i) {
-        const Variant& v = variants[i];
-        std::printf("%s against raw GL per texture / in order: submission+drawing x%.2f / x%.2f, fastest x%.2f / "
-                    "x%.2f; submission x%.2f / x%.2f; processor time x%.2f / x%.2f\n",
-                    shortNames[i - FirstRenderer], Median(v.Totals()) / totalBase,
-                    Median(v.Totals()) / Median(inOrder.Totals()), best(v.Totals()) / best(base.Totals()),
-                    best(v.Totals()) / best(inOrder.Totals()), Median(v.submitMs) / submitBase,
-                    Median(v.submitMs) / Median(inOrder.submitMs), Median(v.cpuMs) / cpuBase,
-                    Median(v.cpuMs) / Median(inOrder.cpuMs));
+    for (const Variant* anchor : std::initializer_list<const Variant*>{&variants[PerTexture], &inOrder}) {
+        if (!anchor->runs)
+            continue;
+        for (size_t i = FirstRenderer; i < variants.size(); ++i) {
+            const Variant& v = variants[i];
+            if (!v.runs)
+                continue;
+            std::printf("%s against %s: submission+drawing x%.2f, fastest x%.2f; submission x%.2f, fastest x%.2f; "
+                        "processor time x%.2f\n",
+                        shortNames[i - FirstRenderer], anchor->name, Median(v.Totals()) / Median(anchor->Totals()),
+                        best(v.Totals()) / best(anchor->Totals()), Median(v.submitMs) / Median(anchor->submitMs),
+                        best(v.submitMs) / best(anchor->submitMs), Median(v.cpuMs) / Median(anchor->cpuMs));
+        }
     }
-    std::printf("renderer draw calls per frame: %d without gathering, %d per quad, %d per quad under own matrices, "
-                "%d through the render list\n",
-                variants[3].drawCalls, variants[4].drawCalls, variants[5].drawCalls, variants[6].drawCalls);
 
     list.Clear();
     rawGl.reset();

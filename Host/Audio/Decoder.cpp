@@ -7,8 +7,18 @@
 
 namespace Host::Audio {
 
+namespace {
+thread_local int64_t t_decodersOpened = 0;
+}
+
+int64_t DecodersOpenedOnThisThread()
+{
+    return t_decodersOpened;
+}
+
 Result OpenDecoder(const FileCallbacks& callbacks, const std::string& name, std::unique_ptr<Decoder>& out)
 {
+    ++t_decodersOpened;
     auto file = std::make_unique<FileSource>();
     Result result = file->Open(callbacks, name);
     if (result != Result::Ok)

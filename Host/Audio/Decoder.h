@@ -37,4 +37,8 @@ protected:
 // Opens `name` through the callbacks and picks the decoder by the file's signature.
 Result OpenDecoder(const FileCallbacks& callbacks, const std::string& name, std::unique_ptr<Decoder>& out);
 
+// How many times OpenDecoder ran on the calling thread, whatever its result: the cost of opening a
+// sound (its file, its headers, a Vorbis stream's tables) falls on the thread that opens it.
+int64_t DecodersOpenedOnThisThread();
+
 } // namespace Host::Audio

@@ -423,14 +423,13 @@ Result Mixer::Start(const std::shared_ptr<Sound>& sound, Voice& out, int priorit
         return Result::Memory;
     std::shared_ptr<StreamReader> reader;
     if (sound->IsStream()) {
-        // Every play of a stream decodes on its own; two plays never share a decoder.
-        std::unique_ptr<Decoder> decoder;
-        const Result result = OpenDecoder(m_files, sound->Name(), decoder);
-        if (result != Result::Ok)
-            return result;
-        if (decoder->Channels() != sound->Channels() || decoder->Rate() != sound->Rate())
-            return Result::Format;
-        reader = std::make_shared<StreamReader>(std::move(decoder), m_memory, StreamCapacity(sound->Rate()));
+        // Every play of a stream decodes on its own; two plays never share a decoder. The stream
+        // worker opens it: a play that cannot open its file ends where a stream that fails ends.
+        StreamReader::Opener opener = [files = m_files, name = sound->Name()](std::unique_ptr<Decoder>& decoder) {
+            return OpenDecoder(files, name, decoder);
+        };
+        reader = std::make_shared<StreamReader>(std::move(opener), sound->Channels(), sound->Rate(), m_memory,
+                                                StreamCapacity(sound->Rate()));
         if (!reader->Valid())
             return Result::Memory;
     }

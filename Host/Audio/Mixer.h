@@ -65,8 +65,9 @@ public:
 
     // Sounds. A loaded sound is decoded here, once, to the real end of its data (the length its
     // header claims is not trusted); one longer than kMaxLoadedBytes is refused with Memory. A
-    // stream is only checked here and every play opens its own decoder; its end and loop seams
-    // are where the decoder really ends.
+    // stream is only checked here and every play opens its own decoder, on the stream worker; its
+    // end and loop seams are where the decoder really ends. Safe to call on any thread: it touches
+    // nothing of the mixer's but the file callbacks and the memory hooks.
     Result CreateSound(const std::string& name, bool stream, std::shared_ptr<Sound>& out);
     // Stops every voice playing the sound. Its data lives on until the last reference goes.
     void ReleaseSound(const std::shared_ptr<Sound>& sound);
@@ -83,7 +84,9 @@ public:
     Result StopGroup(int group);
 
     // Starts a sound, paused, on a free voice; when all are busy, steals the least important
-    // one (the oldest among equals) unless it is more important than `priority`.
+    // one (the oldest among equals) unless it is more important than `priority`. Nothing is
+    // decoded or opened here: a stream's file is opened by the stream worker, and a play whose
+    // stream cannot be opened ends as a stream that fails does.
     Result Start(const std::shared_ptr<Sound>& sound, Voice& out, int priority = kDefaultPriority);
     Result SetGroup(Voice voice, int group);
     Result SetVolume(Voice voice, float volume);

@@ -22,6 +22,30 @@ StreamReader::StreamReader(std::unique_ptr<Decoder> decoder, std::shared_ptr<Mem
 {
 }
 
+StreamReader::StreamReader(Opener opener, int channels, int rate, std::shared_ptr<Memory> memory, int capacityFrames)
+    : m_opener(std::move(opener)),
+      m_channels(channels),
+      m_rate(rate),
+      m_capacity(capacityFrames),
+      m_ring(std::move(memory), static_cast<size_t>(capacityFrames) * static_cast<size_t>(channels))
+{
+}
+
+bool StreamReader::OpenDecoder()
+{
+    if (m_decoder)
+        return true;
+    if (!m_opener)
+        return false;
+    const Opener opener = std::move(m_opener);
+    m_opener = nullptr;
+    std::unique_ptr<Decoder> decoder;
+    if (opener(decoder) != Result::Ok || !decoder || decoder->Channels() != m_channels || decoder->Rate() != m_rate)
+        return false;
+    m_decoder = std::move(decoder);
+    return true;
+}
+
 int StreamReader::TopUpRoom() const
 {
     return std::min(kChunkFrames, m_capacity / 8);
@@ -53,6 +77,12 @@ bool StreamReader::Fill(std::vector<int16_t>& scratch)
         room = m_capacity - m_count;
         if (seekTo < 0 && room < TopUpRoom())
             return false;
+    }
+    if (!OpenDecoder()) {
+        std::lock_guard lock(m_lock);
+        m_failed = true;
+        m_ready.notify_all();
+        return false;
     }
     bool ok = true;
     if (seekTo >= 0) {

@@ -9,6 +9,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -16,7 +17,13 @@ namespace Host::Audio {
 
 class StreamReader {
 public:
+    using Opener = std::function<Result(std::unique_ptr<Decoder>&)>;
+
     StreamReader(std::unique_ptr<Decoder> decoder, std::shared_ptr<Memory> memory, int capacityFrames);
+    // A stream whose decoder the worker opens before its first chunk, so that whoever starts the
+    // play never waits on the file. A decoder that fails to open, or opens with other channels or
+    // another rate than these, fails the stream.
+    StreamReader(Opener opener, int channels, int rate, std::shared_ptr<Memory> memory, int capacityFrames);
 
     int Channels() const { return m_channels; }
     // False when the ring buffer could not be allocated.
@@ -51,7 +58,10 @@ public:
 private:
     // Free frames the ring needs before the worker decodes into it.
     int TopUpRoom() const;
+    // Worker side: the decoder, opened on first use; false when it cannot be had.
+    bool OpenDecoder();
 
+    Opener m_opener;                    // worker only; empty once used
     std::unique_ptr<Decoder> m_decoder; // used by the worker only, after construction
     int64_t m_fileFrame = 0;             // the decoder's position; worker only
     int64_t m_sinceSeek = 0;             // frames decoded since the start or the last seek; worker only

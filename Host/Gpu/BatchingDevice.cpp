@@ -146,6 +146,7 @@ void BatchingDevice::Draw(Topology topology, Layout layout, const void* vertices
     if (!m_batching || bytes > MaxBatchBytes) {
         Flush();
         ++m_drawCalls;
+        m_vertexBytes += size_t(count) * VertexSize(layout);
         Submit(m_state, topology, layout, vertices, count, {&m_state.transforms, 1, nullptr});
         return;
     }
@@ -177,18 +178,25 @@ void BatchingDevice::Draw(Topology topology, Layout layout, const void* vertices
 
 void BatchingDevice::DrawTexturedQuad(const TexturedVertex* v)
 {
+    // The fan of four is a quad as it stands.
+    if (TexturedVertex* room = TexturedQuadRoom())
+        std::memcpy(room, v, 4 * sizeof(TexturedVertex));
+    else
+        Draw(Topology::TriangleFan, Layout::Textured, v, 4);
+}
+
+TexturedVertex* BatchingDevice::TexturedQuadRoom()
+{
     constexpr size_t bytes = 4 * sizeof(TexturedVertex);
     if (m_batchBytes == 0 || m_settingsChanged || m_transformsChanged || m_batchLayout != Layout::Textured ||
-        m_batchLines || m_batchBytes + bytes > MaxBatchBytes) {
-        Draw(Topology::TriangleFan, Layout::Textured, v, 4);
-        return;
-    }
-    // The fan of four is a quad as it stands.
-    std::memcpy(m_batch + m_batchBytes, v, bytes);
+        m_batchLines || m_batchBytes + bytes > MaxBatchBytes)
+        return nullptr;
+    auto* room = reinterpret_cast<TexturedVertex*>(m_batch + m_batchBytes);
     if (m_batchPlaced)
         std::fill_n(m_batchIndices.get() + m_batchBytes / sizeof(TexturedVertex), 4,
                     uint16_t(m_batchTransforms.size() - 1));
     m_batchBytes += bytes;
+    return room;
 }
 
 void BatchingDevice::Append(Topology topology, Layout layout, const void* vertices, int count, size_t bytes)
@@ -237,6 +245,7 @@ void BatchingDevice::Flush()
         return;
     const int count = int(m_batchBytes / VertexSize(m_batchLayout));
     const int sets = int(m_batchTransforms.size());
+    m_vertexBytes += m_batchBytes + (sets > 1 ? sizeof(uint16_t) * size_t(count) : 0);
     m_batchBytes = 0;
     std::byte* vertices = m_batch;
     m_batch = nullptr;

@@ -61,8 +61,11 @@ public:
     // Joins the batch being gathered without Draw's checks when nothing has changed since the last
     // draw, a textured one.
     void DrawTexturedQuad(const TexturedVertex* vertices) override;
+    TexturedVertex* TexturedQuadRoom() override;
     void Flush() override;
     int DrawCalls() const override { return m_drawCalls; }
+    // The bytes of vertices (and of their set indices) handed to Submit so far.
+    size_t VertexBytes() const { return m_vertexBytes; }
 
     // Off: every draw is submitted at once, as it was asked.
     void SetBatching(bool on);
@@ -110,6 +113,7 @@ private:
     std::unique_ptr<uint16_t[]> m_batchIndices;
     bool m_batchPlaced = false;
     int m_drawCalls = 0;
+    size_t m_vertexBytes = 0;
     bool m_batching = true;
 };
 

@@ -145,6 +145,11 @@ public:
     {
         Draw(Topology::TriangleFan, Layout::Textured, vertices, 4);
     }
+    // Where a textured quad drawn now may have its four vertices written in place, as
+    // DrawTexturedQuad would copy them, when it joins the draws gathered so far without a new draw
+    // call; null otherwise (then DrawTexturedQuad). The quad is drawn as the four vertices read
+    // when the draws are handed on: write them all before the device's next call.
+    virtual TexturedVertex* TexturedQuadRoom() { return nullptr; }
     // Hands the draws gathered so far to the GPU. Every other operation that needs them drawn
     // (clearing, reading, presenting, uploading, changing the target) does this by itself; call
     // it before using the graphics context directly.

@@ -30,8 +30,16 @@ void* ScrapMemory::Allocate(size_t size)
 
 void ScrapMemory::Release()
 {
-    QEL_ASSERT(m_uses > 0);
-    if (--m_uses == 0) {
+    Release(1);
+}
+
+void ScrapMemory::Release(int uses)
+{
+    if (uses == 0)
+        return;
+    QEL_ASSERT(uses > 0 && uses <= m_uses);
+    m_uses -= uses;
+    if (m_uses == 0) {
         m_current = 0;
         m_offset = 0;
     }

@@ -20,6 +20,8 @@ public:
     void* Allocate(size_t size);
     // Ends one use; the last release rewinds to the first block.
     void Release();
+    // Ends that many uses at once.
+    void Release(int uses);
 
     size_t BlockCount() const { return m_blocks.size(); }
     size_t CurrentBlock() const { return m_current; }

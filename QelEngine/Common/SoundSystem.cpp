@@ -2,6 +2,7 @@
 
 #include "Host/Os/Time.h"
 #include "QelEngine/Common/BundleSystem.h"
+#include "QelEngine/Common/FileSystem.h"
 #include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/MemoryManager.h"
 #include "QelEngine/Common/Stream.h"
@@ -114,6 +115,7 @@ bool SoundSystem::Initialize()
     const Host::Audio::MemoryHooks memory{&MemoryAlloc, &MemoryRealloc, &MemoryFree};
     const Host::Audio::FileCallbacks files{this, &FileOpen, &FileClose, &FileRead, &FileSeek};
     m_system = std::make_unique<Host::Audio::Mixer>(kSoundChannelCount, memory, files);
+    m_loader = std::make_unique<Host::Audio::SoundLoader>(*m_system);
     if (m_options.openDevice && !QEL_CHECK_SOUND(m_system->StartDevice())) {
         Shutdown();
         return false;
@@ -148,6 +150,7 @@ bool SoundSystem::Shutdown()
     for (auto it = m_groups.rbegin(); it != m_groups.rend(); ++it)
         (*it)->Release();
     m_groups.clear();
+    m_loader.reset();
     m_system.reset();
     return true;
 }
@@ -216,6 +219,11 @@ uint32_t SoundSystem::Play(const std::string& fileName, SoundGroupType group, bo
     slot.SetLoopCount(0);
     target->AddChannel(slot);
     return handle;
+}
+
+SoundSystem::CacheKey SoundSystem::KeyOf(const std::string& fileName, bool stream)
+{
+    return CacheKey(FileSystem::NormalizePath(fileName), stream);
 }
 
 SoundChannel* SoundSystem::FindSlot(uint32_t handle)
@@ -316,9 +324,16 @@ SoundInstance* SoundSystem::GetSound(const std::string& fileName, bool stream)
 {
     if (!m_system)
         return nullptr;
-    const CacheKey key(fileName, stream);
+    const CacheKey key = KeyOf(fileName, stream);
     if (auto it = m_cache.find(key); it != m_cache.end()) {
         auto at = std::find(m_cacheOrder.begin(), m_cacheOrder.end(), key);
+        if (!it->second->Finish()) {
+            // A prepared sound that failed is dropped, as a failed load never enters the cache.
+            m_cache.erase(it);
+            if (at != m_cacheOrder.end())
+                m_cacheOrder.erase(at);
+            return nullptr;
+        }
         if (at != m_cacheOrder.end())
             std::rotate(at, at + 1, m_cacheOrder.end());
         return it->second.get();
@@ -330,7 +345,7 @@ SoundInstance* SoundSystem::GetSound(const std::string& fileName, bool stream)
     m_cache.emplace(key, std::move(created));
 
     if (m_memoryLimit != 0) {
-        const size_t threshold = static_cast<size_t>(m_memoryLimit * 0.85);
+        const size_t threshold = TrimThreshold();
         for (size_t at = 0; at < m_cacheOrder.size();) {
             if (GetMemoryUsage() < threshold)
                 break;
@@ -345,6 +360,25 @@ SoundInstance* SoundSystem::GetSound(const std::string& fileName, bool stream)
     }
     m_cacheOrder.push_back(key);
     return sound;
+}
+
+void SoundSystem::Prepare(const std::string& fileName, bool stream)
+{
+    if (!m_system || fileName.empty())
+        return;
+    const CacheKey key = KeyOf(fileName, stream);
+    if (m_cache.count(key) != 0)
+        return;
+    if (m_memoryLimit != 0 && GetMemoryUsage() >= TrimThreshold())
+        return;
+    m_cache.emplace(key, SoundInstance::Prepare(*m_loader, fileName, stream));
+    m_cacheOrder.push_back(key);
+}
+
+void SoundSystem::WaitUntilPrepared()
+{
+    if (m_loader)
+        m_loader->WaitUntilIdle();
 }
 
 bool SoundSystem::IsPlaying(const SoundInstance* sound) const
@@ -373,7 +407,7 @@ void SoundSystem::UnloadSound(const std::string& fileName)
         return;
     bool found = false;
     for (bool stream : {false, true}) {
-        const CacheKey key(fileName, stream);
+        const CacheKey key = KeyOf(fileName, stream);
         if (std::find(m_cacheOrder.begin(), m_cacheOrder.end(), key) != m_cacheOrder.end()) {
             UnloadEntry(key);
             found = true;
@@ -388,7 +422,7 @@ uint32_t SoundSystem::FindChannelOfSound(const std::string& fileName, uint32_t a
         return 0;
     const SoundInstance* sounds[2] = {};
     for (bool stream : {false, true})
-        if (auto it = m_cache.find(CacheKey(fileName, stream)); it != m_cache.end())
+        if (auto it = m_cache.find(KeyOf(fileName, stream)); it != m_cache.end())
             sounds[stream] = it->second.get();
     if (!sounds[0] && !sounds[1])
         return 0;

@@ -3,6 +3,7 @@
 // handles, and a cache of loaded sounds trimmed under a memory budget, over the host mixer.
 
 #include "Host/Audio/Mixer.h"
+#include "Host/Audio/SoundLoader.h"
 #include "QelEngine/Common/CoreUtils.h"
 #include "QelEngine/Common/Utils.h"
 #include "QelEngine/Common/ChannelGroup.h"
@@ -76,7 +77,7 @@ struct SoundSystemOptions {
 
 class SoundSystem {
 public:
-    using CacheKey = std::pair<std::string, bool>; // file name, stream flag
+    using CacheKey = std::pair<std::string, bool>; // file path (normalised), stream flag
 
     SoundSystem();
     explicit SoundSystem(const SoundSystemOptions& options);
@@ -110,7 +111,15 @@ public:
     // The application pauses every sound while it is inactive (no fades).
     void SetApplicationActive(bool active);
 
+    // The cached sound or stream, loaded (or waited for, when it was prepared) on first request;
+    // null (after logging) when it cannot be had.
     SoundInstance* GetSound(const std::string& fileName, bool stream);
+    // Loads the sound, or checks the stream, on the loader's thread ahead of its first play, and
+    // caches it as the latest requested. Nothing is done for a name already cached, nor while the
+    // cache is at the memory limit's trimming threshold: preparing never pushes a sound out.
+    void Prepare(const std::string& fileName, bool stream);
+    // Waits until everything prepared so far is loaded.
+    void WaitUntilPrepared();
     // Unloads the sound and the stream of that name; the name must be cached.
     void UnloadSound(const std::string& fileName);
     uint32_t FindChannelOfSound(const std::string& fileName, uint32_t afterHandle) const;
@@ -138,15 +147,19 @@ public:
     static void MemoryFree(void* block);
 
 private:
+    // The cache's key: the file's path in one spelling, so "Data\\Sound\\a.ogg" and
+    // "Data/Sound/a.ogg" are one sound.
+    static CacheKey KeyOf(const std::string& fileName, bool stream);
     SoundChannel* FindSlot(uint32_t handle);
     ChannelGroup* FindGroup(SoundGroupType group) const;
     void UnloadEntry(const CacheKey& key);
     bool IsPlaying(const SoundInstance* sound) const;
     void OnChannelEnded(Host::Audio::Voice channel);
     void PublishMemoryUsage();
-
+    size_t TrimThreshold() const { return static_cast<size_t>(m_memoryLimit * 0.85); }
 
     std::unique_ptr<Host::Audio::Mixer> m_system;
+    std::unique_ptr<Host::Audio::SoundLoader> m_loader;
     std::map<CacheKey, std::unique_ptr<SoundInstance>> m_cache;
     std::vector<std::unique_ptr<ChannelGroup>> m_groups;
     std::array<SoundChannel, kSoundChannelCount> m_channels;

@@ -42,6 +42,14 @@ void Text::Register()
 
 Text::Text() = default;
 
+void Text::SetFontName(const std::string& name)
+{
+    if (name == m_fontName)
+        return;
+    m_fontName = name;
+    FontSystem::LoadAhead(name);
+}
+
 WideString Text::GetDisplayText() const
 {
     static const PropertyInfo* const textProperty = StaticClassInfo().FindProperty("Text", false);

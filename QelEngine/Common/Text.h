@@ -49,7 +49,8 @@ public:
     void SetText(const std::string& text) { m_text = text; }
     // Empty for the default font.
     const std::string& GetFontName() const { return m_fontName; }
-    void SetFontName(const std::string& name) { m_fontName = name; }
+    // Loads the font ahead of the first draw where it can (FontSystem::LoadAhead).
+    void SetFontName(const std::string& name);
     HorizontalAlignment GetHAlign() const { return m_hAlign; }
     void SetHAlign(HorizontalAlignment align) { m_hAlign = align; }
     VerticalAlignment GetVAlign() const { return m_vAlign; }

@@ -2,6 +2,8 @@
 
 #include "QelEngine/Common/ClassDescriptor.h"
 
+#include "QelEngine/PyraSources/Common/FontSystem.h"
+
 namespace Qel {
 
 void TextPresenter::Register()
@@ -26,6 +28,14 @@ void TextPresenter::Register()
 }
 
 TextPresenter::TextPresenter() = default;
+
+void TextPresenter::SetFontName(const std::string& name)
+{
+    if (name == m_fontName)
+        return;
+    m_fontName = name;
+    FontSystem::LoadAhead(name);
+}
 
 void TextPresenter::Render(const RenderState& state)
 {

@@ -18,15 +18,21 @@ bool TextureSource::SetPath(const Actor& owner, const std::string& path)
     if (path == m_path)
         return false;
     m_path = path;
+    m_resolved = false;
     Resolve(owner);
     return true;
 }
 
 void TextureSource::Resolve(const Actor& owner)
 {
-    std::string path = m_path;
-    ParseTextureRegionSuffix(path, m_region);
-    m_key = TextureManager::GetTextureKey(owner.ResolvePath(path));
+    std::string base = owner.GetBasePath();
+    if (!m_resolved || base != m_resolvedBase) {
+        std::string path = m_path;
+        ParseTextureRegionSuffix(path, m_region);
+        m_key = TextureManager::GetTextureKey(owner.ResolvePath(path));
+        m_resolvedBase = std::move(base);
+        m_resolved = true;
+    }
     if (TextureManager* manager = TextureManager::InstanceIfExists(); manager && manager->IsPrefetchingResolved())
         manager->Prefetch(m_key);
 }

@@ -30,7 +30,9 @@ public:
     // held texture is kept, the new key takes effect at the next acquisition. False when the path
     // is the current one.
     bool SetPath(const Actor& owner, const std::string& path);
-    // Region and key again from the stored path (the base path may have changed).
+    // Region and key again from the stored path (the base path may have changed). Kept as they
+    // are when the owner's base path is the one they were made against: a clone resolves each of
+    // its textures several times over as its tree is copied and attached.
     void Resolve(const Actor& owner);
 
     // Takes a reference on the texture of the key (giving up one still held).
@@ -62,6 +64,9 @@ public:
 private:
     std::string m_path;
     std::string m_key;
+    // The base path region and key were made against, while m_resolved.
+    std::string m_resolvedBase;
+    bool m_resolved = false;
     Aabb2 m_region{0.0f, 0.0f, 1.0f, 1.0f};
     ManagedTexture* m_texture = nullptr;
 };

@@ -48,11 +48,11 @@ std::vector<std::vector<std::string>> ParseExpressions(const std::string& line)
 
 } // namespace
 
-std::vector<std::string> SoundManager::ListSamples(const std::string& folder)
+std::vector<std::string> SoundManager::ListSamples(const std::string& folder, bool recursive)
 {
     std::vector<std::string> names;
     std::vector<std::string> samples;
-    if (!Qel::BundleSystem::Instance().ListFiles(names, folder, Qel::ListFilesFlag, false))
+    if (!Qel::BundleSystem::Instance().ListFiles(names, folder, Qel::ListFilesFlag, recursive))
         return samples;
     for (const std::string& name : names) {
         const std::string extension = Qel::ToLower(Qel::FileSystem::GetExtension(name));
@@ -68,7 +68,30 @@ void SoundManager::Init()
         m_groups[size_t(i)].samples = ListSamples(kGroupFolders[i]);
     for (int i : {FriendGet, FriendAdd, FriendLost})
         m_groups[size_t(i)].holdTime = kFriendHoldTime;
+    m_folderSamples = ListSamples(kSoundFolder, true);
     LoadPresets();
+}
+
+void SoundManager::Clear()
+{
+    m_groups = {};
+    m_presets.clear();
+    m_presetNames.clear();
+    m_folderSamples.clear();
+}
+
+void SoundManager::PrepareSamples() const
+{
+    Qel::SoundSystem& sound = Qel::SoundSystem::Instance();
+    for (const SoundGroup& group : m_groups)
+        for (const std::string& sample : group.samples)
+            sound.Prepare(sample, false);
+    for (const auto& [name, preset] : m_presets)
+        for (const auto& [cue, samples] : preset.cues)
+            for (const SoundSample& sample : samples)
+                sound.Prepare(Qel::FileSystem::CombinePath(kSoundFolder, sample.file), false);
+    for (const std::string& sample : m_folderSamples)
+        sound.Prepare(sample, false);
 }
 
 void SoundManager::LoadPresets()

@@ -56,6 +56,10 @@ public:
     void Init();
     // Adds the presets of the file to those read before. A malformed line is fatal.
     void LoadPresets();
+    // Has the sound system load every sample of the groups, of the presets and of the sound
+    // folder ahead of its first play, off the frames (a level being made calls it; what is cached
+    // already costs a look-up).
+    void PrepareSamples() const;
     // Once a frame: a new frame for the per-frame limits, and the hold timers run down.
     void Update(int32_t milliseconds);
 
@@ -71,6 +75,9 @@ public:
     // The name of every "preset" line read, in file order, repeats included (what the editor
     // offers to pick from).
     const std::vector<std::string>& GetPresetNames() const { return m_presetNames; }
+    // Forgets the groups' samples, the presets and the listing of the sound folder: the state
+    // before Init (a test's scope ending).
+    void Clear();
     // Puts presets read before back in place (a test's scope ending).
     void SetPresets(std::map<std::string, SoundPreset> presets, std::vector<std::string> names = {})
     {
@@ -79,10 +86,11 @@ public:
     }
 
 private:
-    // The folder's ".ogg" and ".wav" files, in listing order.
-    static std::vector<std::string> ListSamples(const std::string& folder);
+    // The folder's ".ogg" and ".wav" files, in listing order, and those of its sub folders.
+    static std::vector<std::string> ListSamples(const std::string& folder, bool recursive = false);
 
     std::array<SoundGroup, kGroupCount> m_groups;
+    std::vector<std::string> m_folderSamples; // of the whole sound folder, listed by Init
     std::map<std::string, SoundPreset> m_presets;
     std::vector<std::string> m_presetNames;
 };

@@ -135,10 +135,11 @@ public:
         System().Update(true);
         System().HandleMessage({.type = Host::Os::EventType::Activated});
         System().Update(true);
-        screen = new GameScreen;
-        m_root.GetChildren().Add(screen);
+        // The fonts come first, as the application makes them before any screen.
         Qel::FontSubsystem().Create();
         Qel::FontSubsystem::Get().LoadSystemFont();
+        screen = new GameScreen;
+        m_root.GetChildren().Add(screen);
         // The first frames give the level under the root the focus, as the program's first do.
         for (int i = 0; i < 3; ++i)
             Frame(0);

@@ -264,8 +264,20 @@ int EnemyCount(Level& level)
     return count;
 }
 
+// The level's hazards: what hurts the avatar where it stands or swims in place, off the way.
+int HazardCount(Level& level)
+{
+    static const char* const kinds[] = {"Geyser", "ToxicJunk", "Jellyfish", "Tentacle", "Crusher"};
+    int count = 0;
+    for (const GameObjectCollection* list : {&level.GetObjects(), &level.GetInactiveObjects()})
+        for (const auto& entry : *list)
+            count += std::any_of(std::begin(kinds), std::end(kinds),
+                                 [&](const char* kind) { return entry.item->GetClassInfo()->GetName() == kind; });
+    return count;
+}
+
 // What a stage's levels add up to: the colour of their open water and their rock, their sizes,
-// and their enemies for ten units of swim, level by level.
+// their enemies for ten units of swim, level by level, and their hazards.
 struct StageFigures {
     uint32_t water = 0;
     uint32_t rock = 0;
@@ -274,6 +286,7 @@ struct StageFigures {
     double height = 0.0;
     double open = 0.0;
     double enemies = 0.0;
+    double hazards = 0.0;
     std::vector<double> density;
     // The levels between the bosses: their enemies for ten units of swim, in story order.
     std::vector<double> ramp;
@@ -281,6 +294,7 @@ struct StageFigures {
 
     void Add(Level& level, int number, double perTen, int w, int h, double openShare)
     {
+        hazards += HazardCount(level);
         if (std::find(std::begin(kBossLevels), std::end(kBossLevels), number) == std::end(kBossLevels))
             ramp.push_back(perTen);
         smallestWidth = std::min(smallestWidth, w);
@@ -315,6 +329,8 @@ TEST(DemoLevelLookGlTest, EveryLevelIsLegibleAtItsStartAndHasDepth)
     std::printf("%-12s %8s %5s %6s %5s %5s %9s %6s %6s %7s  %s\n", "level", "visible", "mean", "dark", "rock", "water",
                 "size", "open", "swim", "enemies", "objects");
     std::vector<StageFigures> stages;
+    // Each level's size in grid cells, by its story number.
+    std::map<int, std::pair<int, int>> sizes;
     for (const std::string& file : levels) {
         TestLevel test(TestLevel::WithDevice, kWidth, kHeight);
         test.services.windowSize = {kWidth, kHeight};
@@ -416,6 +432,7 @@ TEST(DemoLevelLookGlTest, EveryLevelIsLegibleAtItsStartAndHasDepth)
             stages.resize(stage + 1);
         const int number = int(std::distance(levels.begin(), std::find(levels.begin(), levels.end(), file))) + 1;
         stages[stage].Add(*test.level, number, enemies, grid->GetWidth() - 1, grid->GetHeight() - 1, OpenShare(*grid));
+        sizes[number] = {grid->GetWidth() - 1, grid->GetHeight() - 1};
         test.level.reset();
 
         // The start as the player sees it: the level started by the in-game screen, with its HUD,
@@ -434,16 +451,17 @@ TEST(DemoLevelLookGlTest, EveryLevelIsLegibleAtItsStartAndHasDepth)
     // swim than the one before, none opens with its densest level (the one after a boss), and
     // between the bosses each rises: its opener below each of its last three levels, its second
     // half denser than its first.
-    std::printf("\n%-6s %-10s %-10s %13s %15s %6s %8s %11s %7s %7s\n", "stage", "water", "rock", "mean size", "sizes",
-                "open", "enemies", "range", "first", "densest");
+    std::printf("\n%-6s %-10s %-10s %13s %15s %6s %8s %11s %7s %7s %7s\n", "stage", "water", "rock", "mean size",
+                "sizes", "open", "enemies", "range", "first", "densest", "hazards");
     for (size_t s = 0; s < stages.size(); ++s) {
         const StageFigures& stage = stages[s];
         const auto [fewest, most] = std::minmax_element(stage.density.begin(), stage.density.end());
-        std::printf("%-6zu 0x%08X 0x%08X %6.0f x %-4.0f %3d-%-3d x %2d-%-2d %5.1f%% %8.2f %5.2f-%-5.2f %7.2f %7.2f\n",
+        std::printf("%-6zu 0x%08X 0x%08X %6.0f x %-4.0f %3d-%-3d x %2d-%-2d %5.1f%% %8.2f %5.2f-%-5.2f %7.2f %7.2f"
+                    " %7.1f\n",
                     s + 1, stage.water, stage.rock, stage.width / stage.levels, stage.height / stage.levels,
                     stage.smallestWidth, stage.largestWidth, stage.smallestHeight, stage.largestHeight,
                     100.0 * stage.open / stage.levels, stage.enemies / stage.levels, *fewest, *most,
-                    stage.density.front(), *most);
+                    stage.density.front(), *most, stage.hazards / stage.levels);
         const std::vector<double>& ramp = stage.ramp;
         ASSERT_GE(ramp.size(), 6u) << "stage " << s + 1;
         for (size_t last = ramp.size() - 3; last < ramp.size(); ++last)
@@ -462,6 +480,25 @@ TEST(DemoLevelLookGlTest, EveryLevelIsLegibleAtItsStartAndHasDepth)
             EXPECT_LT(stage.density.front(), *std::max_element(stage.density.begin(), stage.density.end()))
                 << "stage " << s + 1 << " opens with its densest level";
         }
+        // From the second stage on, the hazards grow with the caves: no stage has fewer a level
+        // than the one before.
+        if (s > 1) {
+            EXPECT_GE(stage.hazards / stage.levels, stages[s - 1].hazards / stages[s - 1].levels)
+                << "stage " << s + 1 << " has fewer hazards a level than the one before";
+        }
+    }
+    // The caves grow with the story: from the second stage on, each level between the bosses is
+    // wider and higher than the level of its number in the stage before (of the same style, so
+    // that a shaft is measured upright against a shaft).
+    for (const auto& [number, size] : sizes) {
+        if (number <= kLevelsPerStage ||
+            std::find(std::begin(kBossLevels), std::end(kBossLevels), number) != std::end(kBossLevels) ||
+            !sizes.count(number - kLevelsPerStage))
+            continue;
+        const std::pair<int, int>& before = sizes[number - kLevelsPerStage];
+        EXPECT_TRUE(size.first > before.first && size.second > before.second)
+            << "Level" << number << " is " << size.first << "x" << size.second << ", Level" << number - kLevelsPerStage
+            << " " << before.first << "x" << before.second;
     }
     // Each stage's water has a hue of its own.
     for (size_t s = 1; s < stages.size(); ++s)

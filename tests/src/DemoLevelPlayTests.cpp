@@ -1330,6 +1330,7 @@ TEST(DemoLevelPlayGlTest, TheRingRamsTheKidsConvertsTheEmptiedBeholderAndTheAvat
 
 // A level of the fourth stage played past its wall and open-water creatures ----------------------
 
+#include "src/Game/Objects/Creatures/BasicSwarm.h"
 #include "src/Game/Objects/Creatures/Crab.h"
 #include "src/Game/Objects/Creatures/SeaHog.h"
 #include "src/Game/Objects/Creatures/TankFish.h"
@@ -1351,17 +1352,25 @@ struct WallCreatureRun {
     bool dead = false;
 };
 
-// Level34 with its other enemies taken out: the avatar gathers the stems into its ring, swims
+// Which of a level's wall and open-water creatures a run plays past: the first crab always, the
+// first sea hog and the first tank fish when asked.
+struct WallCreatures {
+    const char* level;
+    bool hog;
+    bool tank;
+};
+
+// The level with its other enemies taken out: the avatar gathers the stems into its ring, swims
 // past a crab's wall, draws the sea hog's shot from beside its line and crosses the line while
 // the hog swims back, lures the tank fish into a charge, dodges it so that it hits a wall, takes
 // it while it is stunned, fills the house and leaves by the exit.
-WallCreatureRun PlayPastTheWallCreatures()
+WallCreatureRun PlayPastTheWallCreatures(const WallCreatures& creatures)
 {
     WallCreatureRun run;
     TestLevel test(TestLevel::WithDevice);
     const DemoLevelData demo;
     test.level = std::make_unique<Level>();
-    test.level->Start(demo.data.Path("Data/Levels/Level34.vql"), HelperState());
+    test.level->Start(demo.data.Path(creatures.level), HelperState());
     Level& level = *test.level;
     DemoLevelSwim swim(level, [&](int ms) { test.Frame(ms); },
                        [&](const char* key, bool down) {
@@ -1373,16 +1382,22 @@ WallCreatureRun PlayPastTheWallCreatures()
     std::vector<GameObject*> others;
     for (const auto& entry : level.GetObjects()) {
         GameObject* object = entry.item;
-        if (auto* found = Qel::DynamicCast<Crab>(object))
-            crab = crab ? crab : found;
-        else if (auto* found = Qel::DynamicCast<SeaHog>(object))
+        if (auto* found = Qel::DynamicCast<Crab>(object); found && !crab)
+            crab = found;
+        else if (auto* found = Qel::DynamicCast<SeaHog>(object); found && creatures.hog)
             hog = hog ? hog : found;
-        else if (auto* found = Qel::DynamicCast<TankFish>(object))
+        else if (auto* found = Qel::DynamicCast<TankFish>(object); found && creatures.tank)
             tank = tank ? tank : found;
-        else if (Qel::DynamicCast<Creature>(object) && !Qel::DynamicCast<Stem>(object))
+        else if ((Qel::DynamicCast<Creature>(object) && !Qel::DynamicCast<Stem>(object)) ||
+                 Qel::DynamicCast<BasicSwarm>(object))
             others.push_back(object);
     }
-    run.found = swim.avatar && swim.house && swim.exit && !swim.stems.empty() && crab && hog && tank;
+    run.found = swim.avatar && swim.house && swim.exit && !swim.stems.empty() && crab && (hog || !creatures.hog) &&
+                (tank || !creatures.tank);
+    if (!creatures.hog)
+        hog = nullptr;
+    if (!creatures.tank)
+        tank = nullptr;
     if (!run.found)
         return run;
     for (GameObject* other : others)
@@ -1408,7 +1423,7 @@ WallCreatureRun PlayPastTheWallCreatures()
     }
 
     // The sea hog: wait beside its line, draw its shot and cross while it swims back.
-    {
+    if (hog) {
         const Qel::Vector2 axis = VectorFromAngle(hog->GetAxisAngle());
         const Qel::Vector2 side(-axis.y, axis.x);
         const Qel::Vector2 crossing = hog->GetHome() + axis * 2.5f;
@@ -1437,11 +1452,11 @@ WallCreatureRun PlayPastTheWallCreatures()
 
     // The tank fish: swim back and forth along a straight wall 2 units off it, so that a charge
     // at the avatar misses and hits the wall; then take the stunned tank fish with the ring.
-    {
+    if (tank) {
         const TileGrid& grid = *swim.grid;
         const auto open = [&](int j, int i) { return grid.IsInCornerRange(j, i) && grid.GetCornerOrEmpty(j, i) == 0; };
         const auto solid = [&](int j, int i) { return grid.IsInCornerRange(j, i) && grid.GetCornerOrEmpty(j, i) != 0; };
-        // The corner 2 off a straight wall nearest the tank fish, with water 3 corners along it both
+        // The corner 2 off a straight wall nearest the tank fish, with water 2 corners along it both
         // ways and 4 corners out from it.
         const Qel::IntVector2 from = grid.NearestCorner(tank->GetPosition().x, tank->GetPosition().y);
         std::optional<std::pair<Qel::IntVector2, Qel::IntVector2>> patrol;
@@ -1452,7 +1467,7 @@ WallCreatureRun PlayPastTheWallCreatures()
                 for (const Qel::IntVector2& n : normals) {
                     const Qel::IntVector2 t(-n.y, n.x);
                     bool fits = true;
-                    for (int s = -3; s <= 3 && fits; ++s) {
+                    for (int s = -2; s <= 2 && fits; ++s) {
                         const int x = j + t.x * s, y = i + t.y * s;
                         fits = open(x, y) && open(x + n.x, y + n.y) && solid(x + 2 * n.x, y + 2 * n.y);
                         for (int o = 1; o <= 4 && fits; ++o)
@@ -1461,7 +1476,7 @@ WallCreatureRun PlayPastTheWallCreatures()
                     const int distance = (j - from.x) * (j - from.x) + (i - from.y) * (i - from.y);
                     if (fits && distance < best) {
                         best = distance;
-                        patrol.emplace(Qel::IntVector2(j - t.x * 3, i - t.y * 3), Qel::IntVector2(j + t.x * 3, i + t.y * 3));
+                        patrol.emplace(Qel::IntVector2(j - t.x * 2, i - t.y * 2), Qel::IntVector2(j + t.x * 2, i + t.y * 2));
                     }
                 }
         run.patrolFound = patrol.has_value();
@@ -1477,7 +1492,7 @@ WallCreatureRun PlayPastTheWallCreatures()
                         [&] { return tank->IsFriend() || tank->GetTankState() != TankFish::Stunned || !alive(); });
         }
     }
-    run.tankConverted = tank->IsFriend();
+    run.tankConverted = tank && tank->IsFriend();
 
     FriendsHouse* house = swim.house;
     swim.SwimTo(house->GetPosition(), [&] { return house->IsFilled(); });
@@ -1490,13 +1505,25 @@ WallCreatureRun PlayPastTheWallCreatures()
 
 } // namespace
 
-TEST(DemoLevelPlayGlTest, TheAvatarPassesTheCrabTheSeaHogAndTheTankFishOfAFourthStageLevel)
+// The fourth stage's grown caves: Level34 has a crab and a sea hog; the water of its second half
+// is too narrow for a tank fish to be baited into a wall, so the tank fish is met in Level37.
+TEST(DemoLevelPlayGlTest, TheAvatarPassesTheCrabAndTheSeaHogOfAFourthStageLevel)
 {
-    const WallCreatureRun run = PlayPastTheWallCreatures();
+    const WallCreatureRun run = PlayPastTheWallCreatures({"Data/Levels/Level34.vql", true, false});
     ASSERT_TRUE(run.found) << "Level34 is not the level this run knows";
     EXPECT_TRUE(run.crabPassed);
     EXPECT_TRUE(run.hogBaited);
     EXPECT_TRUE(run.hogCrossedSafely);
+    EXPECT_GE(run.delivered, 3);
+    EXPECT_TRUE(run.finished);
+    EXPECT_FALSE(run.dead);
+}
+
+TEST(DemoLevelPlayGlTest, TheAvatarPassesTheCrabAndBaitsTheTankFishIntoAWallOfAFourthStageLevel)
+{
+    const WallCreatureRun run = PlayPastTheWallCreatures({"Data/Levels/Level37.vql", false, true});
+    ASSERT_TRUE(run.found) << "Level37 is not the level this run knows";
+    EXPECT_TRUE(run.crabPassed);
     EXPECT_TRUE(run.patrolFound);
     EXPECT_TRUE(run.tankStunned);
     EXPECT_TRUE(run.tankConverted);
@@ -1505,14 +1532,48 @@ TEST(DemoLevelPlayGlTest, TheAvatarPassesTheCrabTheSeaHogAndTheTankFishOfAFourth
     EXPECT_FALSE(run.dead);
 }
 
-// Every crab the generator places stands on a straight wall (it would never move otherwise), and
-// every sea hog's line runs out through open water. The device is there for the tiles' collision,
+namespace {
+
+// A tank fish wakes at 9 units from the avatar; it waits this far from every sea hog at least.
+constexpr float kTankFromHog = 12.0f;
+
+// Whether a tank fish at the corner sees a straight wall it can be baited into: 5 corners of rock
+// in a row at most 5 corners off, with 6 open corners in front of each, the fish among them. The
+// avatar swims along the rock 2 corners off; the fish's charge from the ring round it misses and
+// ends on the rock.
+bool FacesABaitWall(const TileGrid& grid, const Qel::IntVector2& fish)
+{
+    const auto open = [&](int j, int i) { return grid.IsInCornerRange(j, i) && grid.GetCornerOrEmpty(j, i) == 0; };
+    const auto solid = [&](int j, int i) { return !grid.IsInCornerRange(j, i) || grid.GetCornerOrEmpty(j, i) != 0; };
+    const Qel::IntVector2 normals[] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    for (const Qel::IntVector2& n : normals)
+        for (int out = 1; out <= 5; ++out)
+            for (int shift = -2; shift <= 2; ++shift) {
+                bool fits = true;
+                for (int s = shift - 2; s <= shift + 2 && fits; ++s) {
+                    const int x = fish.x + n.x * out - n.y * s, y = fish.y + n.y * out + n.x * s;
+                    fits = solid(x, y);
+                    for (int k = 1; k <= 6 && fits; ++k)
+                        fits = open(x - n.x * k, y - n.y * k);
+                }
+                if (fits)
+                    return true;
+            }
+    return false;
+}
+
+} // namespace
+
+// Every crab the generator places stands on a straight wall (it would never move otherwise),
+// every sea hog's line runs out through open water, and every tank fish faces a wall it can be
+// baited into, away from the sea hogs. The device is there for the tiles' collision,
 // which an eel waiting for its trigger asks for its way as the level starts.
 TEST(DemoLevelPlayGlTest, TheGeneratedWallCreaturesStandWhereTheyCanAct)
 {
     TestLevel test(TestLevel::WithDevice);
     const DemoLevelData demo;
     int crabs = 0, hogs = 0, tanks = 0;
+    std::vector<Qel::Vector2> tankSpots;
     for (int number = 21; number <= 50; ++number) {
         SCOPED_TRACE(number);
         test.level = std::make_unique<Level>();
@@ -1533,11 +1594,24 @@ TEST(DemoLevelPlayGlTest, TheGeneratedWallCreaturesStandWhereTheyCanAct)
                     EXPECT_EQ(grid.GetCornerOrEmpty(c.x, c.y), 0) << "rock on a sea hog's line at " << p.x << ", " << p.y;
                 }
                 EXPECT_NE(hog->GetCannon(), nullptr);
-            } else if (Qel::DynamicCast<TankFish>(entry.item)) {
+            } else if (auto* tank = Qel::DynamicCast<TankFish>(entry.item)) {
                 ++tanks;
                 EXPECT_GE(number, 31);
+                EXPECT_TRUE(FacesABaitWall(grid, grid.NearestCorner(tank->GetPosition().x, tank->GetPosition().y)))
+                    << "a tank fish at " << tank->GetPosition().x << ", " << tank->GetPosition().y
+                    << " sees no wall to be baited into";
+                tankSpots.push_back(tank->GetPosition());
             }
         }
+        // The avatar never baits a tank fish under a sea hog's gun.
+        for (const auto& entry : test.level->GetObjects()) {
+            if (auto* hog = Qel::DynamicCast<SeaHog>(entry.item)) {
+                for (const Qel::Vector2& tank : tankSpots)
+                    EXPECT_GE((tank - hog->GetHome()).GetLength(), kTankFromHog)
+                        << "a tank fish at " << tank.x << ", " << tank.y << " beside a sea hog";
+            }
+        }
+        tankSpots.clear();
     }
     EXPECT_GE(crabs, 30);
     EXPECT_GE(hogs, 8);
@@ -2144,22 +2218,23 @@ struct DeepRun {
     bool dead = false;
 };
 
-// Level42, the fifth stage's second level, with its other enemies and hazards taken out and a
+// Level41, the fifth stage's first level, with its other enemies and hazards taken out and a
 // Seahorse at the avatar's side: the avatar gathers its stems and more friends left at its start,
 // nine in all, and leads the chain past the dragon fish's glowing slot until the fish hypnotises
 // the chain's far end. It forms its ring and waits a little way off while the Seahorse frees a
 // friend from the end of the fish's row and brings it back, and takes it in by touch. Then it bites
 // the sea serpent's body from the side, out of the line of its lunges, down to four pieces and
-// converts the weak serpent by touch. The fish's loop passes the house: the avatar waits off it
-// while the Seahorse shrinks it, converts it by touch once the ring is wider, which frees every
-// friend it holds, takes them back, fills the house and leaves by the exit.
+// converts the weak serpent by touch. Then the avatar waits off the fish while the Seahorse
+// shrinks it, converts it by touch once the ring is wider, which frees every friend it holds,
+// takes them back, fills the house and leaves by the exit. (In Level42's grown cave the fish's loop
+// runs through the water where the avatar waits off it, and takes half the chain.)
 DeepRun PlayPastTheDragonFishAndTheSeaSerpent()
 {
     DeepRun run;
     TestLevel test(TestLevel::WithDevice);
     const DemoLevelData demo;
     test.level = std::make_unique<Level>();
-    test.level->Start(demo.data.Path("Data/Levels/Level42.vql"), HelperState());
+    test.level->Start(demo.data.Path("Data/Levels/Level41.vql"), HelperState());
     Level& level = *test.level;
     DemoLevelSwim swim(level, [&](int ms) { test.Frame(ms); },
                        [&](const char* key, bool down) {
@@ -2285,9 +2360,9 @@ DeepRun PlayPastTheDragonFishAndTheSeaSerpent()
     run.serpentConverted = serpent->IsFriend();
 
     FriendsHouse* house = swim.house;
-    // The fish's loop passes the house. A little way off it, the avatar waits while the Seahorse
-    // shrinks it; once the ring is wider than the fish, the avatar converts it by touch, which
-    // frees every friend it holds, and takes them back.
+    // A little way off the fish, the avatar waits while the Seahorse shrinks it; once the ring is
+    // wider than the fish, the avatar converts it by touch, which frees every friend it holds, and
+    // takes them back.
     for (int limit = swim.frames + 9000; swim.frames < limit && !fish->IsFriend() && alive();) {
         if (!swim.avatar->GetTrain().IsOrbitMode() && swim.avatar->GetTrain().GetFriendCount() > 0)
             swim.avatar->ToggleOrbitMode();
@@ -2318,7 +2393,7 @@ DeepRun PlayPastTheDragonFishAndTheSeaSerpent()
 TEST(DemoLevelPlayGlTest, TheSeahorseWinsBackAFriendFromTheDragonFishAndTheRingBitesDownTheSeaSerpent)
 {
     const DeepRun run = PlayPastTheDragonFishAndTheSeaSerpent();
-    ASSERT_TRUE(run.found) << "Level42 is not the level this run knows";
+    ASSERT_TRUE(run.found) << "Level41 is not the level this run knows";
     EXPECT_TRUE(run.friendCaught);
     EXPECT_TRUE(run.hypnotised);
     EXPECT_TRUE(run.rescued);

@@ -7,16 +7,27 @@ namespace LevelMaker {
 
 namespace {
 
-constexpr int kApart = 7;
-
-int Manhattan(const Point& a, const Point& b)
-{
-    return std::abs(a.x - b.x) + std::abs(a.y - b.y);
-}
+// What is placed keeps this many corners along the grid from what it keeps clear of (Wide), or
+// farther than this many straight from the column over it (Reach).
+constexpr int kWideApart = 7;
+constexpr int kReachApart = 5;
 
 } // namespace
 
-HazardPlacer::HazardPlacer(const Plan& plan, const ChainPlacer& chain) : m_plan(plan), m_chain(chain) {}
+HazardPlacer::HazardPlacer(const Plan& plan, const ChainPlacer& chain, Clearance clearance)
+    : m_plan(plan), m_chain(chain), m_clearance(clearance)
+{
+}
+
+bool HazardPlacer::Near(const Point& at, int room, const Point& q) const
+{
+    const int dx = q.x - at.x;
+    if (m_clearance == Clearance::Wide)
+        return std::abs(dx) + std::abs(q.y - at.y) < kWideApart;
+    const int top = at.y - (room - 1);
+    const int dy = q.y < top ? top - q.y : q.y > at.y ? q.y - at.y : 0;
+    return dx * dx + dy * dy < kReachApart * kReachApart;
+}
 
 std::vector<Point> HazardPlacer::Floors(int count, int room, int off, const std::vector<Point>& clear) const
 {
@@ -98,7 +109,7 @@ std::vector<Point> HazardPlacer::Spread(int count, int off, const std::vector<Po
         const Point* best = nullptr;
         int bestScore = 1 << 30;
         for (const Point& p : candidates) {
-            auto near = [&p](const Point& q) { return Manhattan(p, q) < kApart; };
+            auto near = [this, &p, room](const Point& q) { return Near(p, room, q); };
             if (std::any_of(clear.begin(), clear.end(), near) || std::any_of(taken.begin(), taken.end(), near))
                 continue;
             const int score = std::abs(m_chain.PathIndex(p) - target) * 4 + m_chain.OffPath(p);

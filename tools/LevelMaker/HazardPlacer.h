@@ -10,12 +10,21 @@
 
 namespace LevelMaker {
 
+// How far what is placed keeps from the points it must keep clear of and from each other.
+enum class Clearance {
+    // 7 corners along the grid from its spot: the first two stages', where hazards are met one by one.
+    Wide,
+    // Farther than 5 corners straight from the column of `room` corners over its spot, where a jet
+    // blows or a creature swims up and down: beyond a geyser's jet or a tentacle's reach.
+    Reach,
+};
+
 class HazardPlacer {
 public:
-    HazardPlacer(const Plan& plan, const ChainPlacer& chain);
+    HazardPlacer(const Plan& plan, const ChainPlacer& chain, Clearance clearance);
 
     // Open corners on a rock's top with `room` open corners above them, at least `off` corners
-    // off the way, spread along it, at least 7 corners from the points given and from each other.
+    // off the way, spread along it, clear (Clearance) of the points given and of each other.
     // Fewer, or none, where the cave has no such places.
     std::vector<Point> Floors(int count, int room, int off, const std::vector<Point>& clear) const;
     // Open corners with `room` open corners above them and open water on both sides, otherwise
@@ -32,8 +41,12 @@ public:
 private:
     std::vector<Point> Spread(int count, int off, const std::vector<Point>& clear, bool onRock, int room) const;
 
+    // Whether what stands at the corner with `room` open corners over it comes too near the point.
+    bool Near(const Point& at, int room, const Point& q) const;
+
     const Plan& m_plan;
     const ChainPlacer& m_chain;
+    Clearance m_clearance;
 };
 
 } // namespace LevelMaker

@@ -226,6 +226,14 @@ void AddProps(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& pla
             tutorial->SetGoal("$GOAL_ORBIT");
 }
 
+// The first two stages, where the player meets the hazards one by one, keep them and the props
+// wide apart from everything; from the third on they stand as close as their reach allows, so
+// that the hazards grow in number with the stage.
+LevelMaker::Clearance HazardClearance(int stage)
+{
+    return stage <= 2 ? LevelMaker::Clearance::Wide : LevelMaker::Clearance::Reach;
+}
+
 // The hazards, well off the main way: from the story's third level on, geysers on the rock's tops
 // and toxic junk beside them; from the second stage on, jellyfish in columns of open water and
 // tentacle plants on the rock. Each kind grows in number with the level and with the stage, the
@@ -238,7 +246,7 @@ void AddHazards(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& p
     const size_t length = plan.path.size();
     if (story < 2 || length == 0)
         return;
-    const LevelMaker::HazardPlacer hazards(plan, chain);
+    const LevelMaker::HazardPlacer hazards(plan, chain, HazardClearance(stage));
     // Clear of everything placed so far and of the ways from the main way to it.
     std::vector<Point> clear;
     std::vector<Point> goals;
@@ -247,10 +255,14 @@ void AddHazards(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& p
         clear.push_back(at);
         for (const Point& step : hazards.RouteToWay(at))
             clear.push_back(step);
-        if (!plan.cave.Solid(at.x, at.y))
+        // Creatures other than stems roam from where they start; while the hazards are kept wide
+        // apart, the ways between their spots are kept clear too.
+        const auto* creature = Qel::DynamicCast<Creature>(object.get());
+        if (!plan.cave.Solid(at.x, at.y) &&
+            (HazardClearance(stage) == LevelMaker::Clearance::Wide || !creature || Qel::DynamicCast<Stem>(creature)))
             goals.push_back(at);
     }
-    // The avatar swims from anything placed to anything else.
+    // The avatar swims from anything placed to anything else it fetches or reaches.
     for (size_t a = 0; a < goals.size(); ++a)
         for (size_t b = a + 1; b < goals.size(); ++b)
             for (const Point& step : hazards.Route(goals[a], goals[b]))
@@ -343,7 +355,7 @@ void AddReefProps(std::vector<std::unique_ptr<GameObject>>& objects, const Plan&
     const size_t length = plan.path.size();
     if (length < 10)
         return;
-    const LevelMaker::HazardPlacer reef(plan, chain);
+    const LevelMaker::HazardPlacer reef(plan, chain, HazardClearance(stage));
     std::vector<Point> clear;
     std::vector<Point> placed;
     for (const auto& object : objects) {
@@ -427,7 +439,7 @@ void AddReefProps(std::vector<std::unique_ptr<GameObject>>& objects, const Plan&
         // the two reaching barbs; they grow upwards out of the rock.
         const int looks[] = {1, 2, 3, 4 + number % 8, 12, 13};
         int k = 0;
-        for (const Point& at : reef.Floors(2 + number / 4 + (stage - 2) / 2, 3, 5, clear)) {
+        for (const Point& at : reef.Floors(2 + number / 4 + (stage - 2), 3, 5, clear)) {
             if (auto* crusher = Qel::DynamicCast<Crusher>(place("Crusher", at, 0.5f))) {
                 crusher->SetVisualKind(CrusherVisual{looks[(number + k) % 6]});
                 crusher->SetDistance(-1.5f);
@@ -820,20 +832,17 @@ void AddGoals(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& pla
     }
 }
 
-constexpr int kFirstDeepStage = 4;
-
 // The size of a level's cave, in cells, before the shafts stand it upright. In the first stage it
-// grows with the level's number; in the second and third a level is larger than the level of its
-// number in the stage before, 3 to 6 cells wider and 1 to 2 higher, so that the caves grow as the
-// story goes on. The boss levels and the deep stages (the fourth and fifth) keep the first stage's
-// measure, to which the fights and the places of the deep stages' wall creatures are tuned. Draws
+// grows with the level's number; from the second on a level is larger than the level of its number
+// in the stage before, 3 to 6 cells wider and 1 to 2 higher, so that the caves grow as the story
+// goes on. The boss levels keep the first stage's measure, to which their fights are tuned. Draws
 // the level's first two numbers.
 Point CaveSize(int stage, int number, Random& random)
 {
     const int wider = random.Below(8);
     const int higher = random.Below(8);
     const int story = (stage - 1) * 10 + number - 1;
-    if (stage == 1 || stage >= kFirstDeepStage || LevelMaker::BossPlacer::IsBossLevel(story))
+    if (stage == 1 || LevelMaker::BossPlacer::IsBossLevel(story))
         return {40 + 4 * number + wider, 22 + number + higher};
     Random before(uint64_t(stage - 1) * 1000 + uint64_t(number));
     const Point smaller = CaveSize(stage - 1, number, before);
@@ -1074,9 +1083,10 @@ std::string LevelText(int stage, int number)
         for (const LevelMaker::WallSpot& spot : walls.Crabs(1 + (number - 1) / 3, taken))
             wallObject("Crab", spot, 0.2f);
         if (story >= 30) {
-            for (const LevelMaker::WallSpot& spot : walls.SeaHogs(1 + (number - 1) / 4, taken))
+            const std::vector<LevelMaker::WallSpot> hogs = walls.SeaHogs(1 + (number - 1) / 4, taken);
+            for (const LevelMaker::WallSpot& spot : hogs)
                 wallObject("SeaHog", spot, 0.0f);
-            for (const Point& at : walls.TankFish(1 + (number - 1) / 5, taken))
+            for (const Point& at : walls.TankFish(1 + (number - 1) / 5, taken, hogs))
                 if (std::unique_ptr<GameObject> tank = MakeObject("TankFish", at))
                     objects.push_back(std::move(tank));
         }

@@ -1,5 +1,6 @@
 #include "WallPlacer.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -12,6 +13,18 @@ namespace {
 constexpr int kApart = 3;
 // A sea hog's line runs this far into open water.
 constexpr int kShotLength = 5;
+// A tank fish waits at most this many corners off the way, facing a wall this many corners off
+// (BaitWall): rock this many corners either side of the middle of its stretch, open water this
+// deep in front of it, and the stretch's middle up to this many corners aside of the fish.
+constexpr int kTankOffWay = 8;
+constexpr int kBaitOutNearest = 4;
+constexpr int kBaitOutFarthest = 5;
+constexpr int kBaitHalfLength = 2;
+constexpr int kBaitDepth = 6;
+constexpr int kBaitShift = 2;
+// A tank fish wakes when the avatar comes within 9 units, and then follows it; it waits farther
+// than this from every sea hog, so that the avatar baits one of them at a time.
+constexpr int kTankFromHog = 14;
 
 } // namespace
 
@@ -146,30 +159,63 @@ std::vector<WallSpot> WallPlacer::SeaHogs(int count, std::vector<Point>& taken) 
     });
 }
 
-std::vector<Point> WallPlacer::TankFish(int count, std::vector<Point>& taken) const
+bool WallPlacer::BaitWall(const Point& p) const
+{
+    const Cave& cave = m_plan.cave;
+    const Point normals[] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    for (const Point& n : normals) {
+        const Point along{-n.y, n.x};
+        for (int out = kBaitOutNearest; out <= kBaitOutFarthest; ++out)
+            for (int shift = -kBaitShift; shift <= kBaitShift; ++shift) {
+                bool fits = true;
+                for (int s = shift - kBaitHalfLength; s <= shift + kBaitHalfLength && fits; ++s) {
+                    const Point rock{p.x + n.x * out + along.x * s, p.y + n.y * out + along.y * s};
+                    fits = cave.Solid(rock.x, rock.y);
+                    for (int k = 1; k <= kBaitDepth && fits; ++k)
+                        fits = !cave.Solid(rock.x - n.x * k, rock.y - n.y * k);
+                }
+                if (fits)
+                    return true;
+            }
+    }
+    return false;
+}
+
+std::vector<Point> WallPlacer::TankFish(int count, std::vector<Point>& taken, const std::vector<WallSpot>& hogs) const
 {
     std::vector<Point> found;
+    const Cave& cave = m_plan.cave;
     const int length = int(m_plan.path.size());
     const int begin = length / 2, end = length * 9 / 10;
     for (int n = 0; n < count && end > begin; ++n) {
+        // The spot nearest the middle of the n-th part of the stretch, the nearer the way the better.
         const int aim = begin + (end - begin) * (2 * n + 1) / (2 * count);
-        const int reach = (end - begin) / count;
-        for (int step = 0; step <= reach; ++step) {
-            bool placed = false;
-            for (const int i : {aim + step, aim - step}) {
-                if (i < 0 || i >= length)
+        Point best{0, 0};
+        int bestScore = INT_MAX;
+        for (int y = 0; y < cave.Height(); ++y)
+            for (int x = 0; x < cave.Width(); ++x) {
+                const Point p{x, y};
+                if (cave.Solid(x, y))
                     continue;
-                const Point p = m_plan.path[size_t(i)];
-                if (OpenWithin(p, 2) && Clear(p, taken)) {
-                    found.push_back(p);
-                    taken.push_back(p);
-                    placed = true;
-                    break;
-                }
+                const int off = m_chain.OffPath(p);
+                const int index = m_chain.PathIndex(p);
+                if (off < 0 || off > kTankOffWay || index < begin || index >= end)
+                    continue;
+                const int score = std::abs(index - aim) + off;
+                const auto nearHog = [&p](const WallSpot& hog) {
+                    const int dx = hog.cell.x - p.x, dy = hog.cell.y - p.y;
+                    return dx * dx + dy * dy < kTankFromHog * kTankFromHog;
+                };
+                if (score >= bestScore || std::any_of(hogs.begin(), hogs.end(), nearHog) || !OpenWithin(p, 2) ||
+                    !Clear(p, taken) || !BaitWall(p))
+                    continue;
+                bestScore = score;
+                best = p;
             }
-            if (placed)
-                break;
-        }
+        if (bestScore == INT_MAX)
+            continue;
+        found.push_back(best);
+        taken.push_back(best);
     }
     return found;
 }

@@ -33,8 +33,15 @@ public:
     std::vector<WallSpot> Crabs(int count, std::vector<Point>& taken) const;
     // Flat walls whose water stays open for 5 units straight out, a line that the way crosses.
     std::vector<WallSpot> SeaHogs(int count, std::vector<Point>& taken) const;
-    // Corners of the way's second half with open water for 2 corners all round.
-    std::vector<Point> TankFish(int count, std::vector<Point>& taken) const;
+    // Corners of the way's second half, or just off it, with open water for 2 corners all round,
+    // that face a wall the fish can be baited into (BaitWall), and far enough from the sea hogs
+    // given that the avatar never meets a fish and a hog at once.
+    std::vector<Point> TankFish(int count, std::vector<Point>& taken, const std::vector<WallSpot>& hogs) const;
+    // Whether a tank fish at the corner sees a straight wall 4 or 5 corners off, across open water
+    // as deep as its charge from the ring round the avatar: 7 corners of rock in a row, with 6 open
+    // corners in front of each. The avatar swims along it 2 corners off the rock; the fish's
+    // charge at it misses and ends on the rock in front of the avatar.
+    bool BaitWall(const Point& p) const;
 
 private:
     template <class Accept>

@@ -2,6 +2,7 @@
 
 #include "QelEngine/PyraSources/Common/Font.h"
 #include "QelEngine/PyraSources/Common/PlainTexture.h"
+#include "QelEngine/PyraSources/Common/PlatformRenderer.h"
 
 #include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/MemoryStream.h"
@@ -24,9 +25,23 @@ void FontSystem::LoadSystemFont()
     m_fontFolder = "Fonts/";
 }
 
+std::string FontSystem::ToLowerName(const std::string& name)
+{
+    return ToLower(name);
+}
+
+void FontSystem::LoadAhead(const std::string& name)
+{
+    FontSystem* fonts = FontSubsystem::GetIfExists();
+    PlatformRenderer* renderer = RendererSubsystem::GetIfExists();
+    if (name.empty() || !fonts || !renderer || !renderer->IsDeviceReady())
+        return;
+    fonts->LoadFont(name);
+}
+
 Font* FontSystem::LoadFont(const std::string& name)
 {
-    const std::string key = ToLower(name);
+    const std::string key = ToLowerName(name);
     const auto found = m_fonts.find(key);
     if (found != m_fonts.end())
         return found->second.get();

@@ -32,6 +32,11 @@ public:
     // The font of the name (case does not matter), loaded on first request; null when its file or
     // its image is missing (nothing is kept then, so the next request looks again).
     Font* LoadFont(const std::string& name);
+    // Loads the font of the name now, when the current font system can make one (a renderer with
+    // its device ready): texts call it as their font is set, when their screen is made, so that
+    // the first frame drawing them does not load it. Nothing otherwise; the draw looks again.
+    static void LoadAhead(const std::string& name);
+    bool IsLoaded(const std::string& name) const { return m_fonts.count(ToLowerName(name)) != 0; }
     // LoadFont of a non-empty name, else the default font. Never fails.
     Font& GetFont(const std::string& name);
     // The font "Default", else the built-in font; without a built-in font a fatal error.
@@ -45,6 +50,8 @@ public:
     const std::string& GetFontFolder() const { return m_fontFolder; }
 
 private:
+    static std::string ToLowerName(const std::string& name);
+
     std::string m_fontFolder;
     std::map<std::string, std::unique_ptr<Font>> m_fonts;
     Font* m_defaultFont = nullptr;

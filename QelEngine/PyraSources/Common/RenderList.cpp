@@ -5,6 +5,7 @@
 #include "QelEngine/PyraSources/Common/PlatformRenderer.h"
 
 #include <new>
+#include <utility>
 
 namespace Qel {
 
@@ -23,7 +24,13 @@ RenderList::~RenderList()
 
 RenderList::Item* RenderList::NewItem(Actor* actor, const RenderState& state)
 {
-    auto* item = new (m_scrap.Allocate(sizeof(Item))) Item;
+    if (m_spareCount == 0) {
+        m_spareItems = static_cast<Item*>(m_scrap.Allocate(sizeof(Item) * ItemsPerRun));
+        m_spareCount = ItemsPerRun;
+        ++m_scrapUses;
+    }
+    auto* item = new (m_spareItems++) Item;
+    --m_spareCount;
     item->state = state;
     item->actor = actor;
     item->depth = m_depth;
@@ -33,6 +40,7 @@ RenderList::Item* RenderList::NewItem(Actor* actor, const RenderState& state)
 RenderList::Batch* RenderList::NewBatch(Texture* texture, int drawMode, int blendMode, Item* item)
 {
     auto* batch = new (m_scrap.Allocate(sizeof(Batch))) Batch;
+    ++m_scrapUses;
     batch->texture = texture;
     batch->drawMode = drawMode;
     batch->blendMode = blendMode;
@@ -80,33 +88,18 @@ void RenderList::Restart()
 
 void RenderList::Clear()
 {
-    Batch* batch = m_first;
-    while (batch) {
-        Item* item = batch->first;
-        while (item) {
-            Item* next = item->next;
-            item->~Item();
-            m_scrap.Release();
-            item = next;
-        }
-        Batch* next = batch->next;
-        batch->~Batch();
-        m_scrap.Release();
-        batch = next;
-    }
+    m_scrap.Release(std::exchange(m_scrapUses, 0));
+    m_spareItems = nullptr;
+    m_spareCount = 0;
     m_first = nullptr;
     Restart();
 }
 
-void RenderList::Draw(PlatformRenderer& renderer, const ItemRenderer& render) const
+void RenderList::BindBatch(PlatformRenderer& renderer, const Batch& batch) const
 {
-    for (const Batch* batch = m_first; batch; batch = batch->next) {
-        renderer.SetCurrentTexture(batch->texture, 0);
-        const BlendFactors factors = GetBlendFactors(static_cast<BlendMode>(batch->blendMode));
-        renderer.SetBlendFactors(factors.source, factors.destination);
-        for (const Item* item = batch->first; item; item = item->next)
-            render(item->actor, item->state, item->depth);
-    }
+    renderer.SetCurrentTexture(batch.texture, 0);
+    const BlendFactors factors = GetBlendFactors(static_cast<BlendMode>(batch.blendMode));
+    renderer.SetBlendFactors(factors.source, factors.destination);
 }
 
 } // namespace Qel

@@ -2,11 +2,11 @@
 // Draw items gathered from the actor tree and grouped into batches by texture, draw mode and blend
 // mode, so that each batch binds its state once. Batches before the cursor are never joined, so
 // items keep their submission order between batches drawn in different states. Nodes live in
-// the scrap memory.
+// the scrap memory, items a run of them at a time.
 
 #include "QelEngine/Common/RenderState.h"
 
-#include <functional>
+#include <type_traits>
 
 namespace Qel {
 
@@ -54,19 +54,35 @@ public:
     bool IsRestarting() const { return m_restart; }
 
     // Draws the batches in order: binds each batch's texture and blend factors once, then renders
-    // each of its items.
-    using ItemRenderer = std::function<void(Actor* actor, const RenderState& state, float depth)>;
-    void Draw(PlatformRenderer& renderer, const ItemRenderer& render) const;
+    // each of its items with render(Actor* actor, const RenderState& state, float depth).
+    template <class Render>
+    void Draw(PlatformRenderer& renderer, const Render& render) const
+    {
+        for (const Batch* batch = m_first; batch; batch = batch->next) {
+            BindBatch(renderer, *batch);
+            for (const Item* item = batch->first; item; item = item->next)
+                render(item->actor, item->state, item->depth);
+        }
+    }
 
 private:
+    // Items are taken from the scrap memory this many at a time.
+    static constexpr int ItemsPerRun = 64;
+    // Nodes are given back by giving back the scrap memory they lie in, not one by one.
+    static_assert(std::is_trivially_destructible_v<Item> && std::is_trivially_destructible_v<Batch>);
+
     Item* NewItem(Actor* actor, const RenderState& state);
     Batch* NewBatch(Texture* texture, int drawMode, int blendMode, Item* item);
+    void BindBatch(PlatformRenderer& renderer, const Batch& batch) const;
 
     ScrapMemory& m_scrap;
     Batch* m_first = nullptr;
     Batch* m_cursor = nullptr;
     float m_depth = 0.0f;
     bool m_restart = true;
+    Item* m_spareItems = nullptr; // of the last run taken, not yet used
+    int m_spareCount = 0;
+    int m_scrapUses = 0; // the runs and batches taken from the scrap memory
 };
 
 } // namespace Qel

@@ -34,8 +34,15 @@ public:
     TextureFormat GetFormat() const { return format; }
 
     // Texture coordinates of the image's far edges inside the allocation.
-    float GetUScale() const { return allocatedWidth > 0 ? float(width) / float(allocatedWidth) : 1.0f; }
-    float GetVScale() const { return allocatedHeight > 0 ? float(height) / float(allocatedHeight) : 1.0f; }
+    // (An image that fills its allocation, as most do, needs no division for it.)
+    float GetUScale() const
+    {
+        return allocatedWidth > 0 && allocatedWidth != width ? float(width) / float(allocatedWidth) : 1.0f;
+    }
+    float GetVScale() const
+    {
+        return allocatedHeight > 0 && allocatedHeight != height ? float(height) / float(allocatedHeight) : 1.0f;
+    }
 
     float horizontalScale = 1.0f;
     float verticalScale = 1.0f;

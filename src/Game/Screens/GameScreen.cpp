@@ -1,6 +1,7 @@
 #include "src/Game/Screens/GameScreen.h"
 
 #include "src/Common/GameUtils.h"
+#include "src/Common/SoundManager.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/GameData.h"
 #include "src/Game/GameScreenHooks.h"
@@ -224,6 +225,7 @@ void GameScreen::AttachLevel(Level* level)
     m_paused = false;
     m_replayRequested = false;
     m_appliedMusicMode = 0;
+    PrepareLevelSounds();
     RefreshCoinCounter();
     RefreshScoreCounter();
     ClearCoinFlights();
@@ -247,7 +249,7 @@ void GameScreen::RemoveLevel()
         Qel::FocusNavigator* navigator = Qel::Application::Instance().focusNavigator.get();
         if (navigator && navigator->GetFocus() == m_level)
             navigator->SetFocus(nullptr);
-        m_level->QueueForDeletion();
+        m_leavingLevels.push_back(m_level);
         m_level = nullptr;
     }
     DeleteOverlay(m_map);
@@ -454,6 +456,8 @@ void GameScreen::Update(int32_t timeMs)
     m_screenNode->SetPosition(display.min);
     m_screenNode->SetSize(display.GetSize());
 
+    // The levels taken out in the frame before go now, in a frame of their own.
+    m_retiredLevels.clear();
     if (GetParent()) {
         TellCheckpointSaved();
         if (m_checkpointRequested) {
@@ -471,7 +475,16 @@ void GameScreen::Update(int32_t timeMs)
         UpdateCoinFlights();
     }
     Qel::Scene::Update(m_paused ? 0 : timeMs);
+    RetireLeavingLevels();
     ForgetDeletedFlights();
+}
+
+void GameScreen::RetireLeavingLevels()
+{
+    for (Level* level : m_leavingLevels)
+        if (const int32_t index = GetChildren().IndexOf(level); index >= 0)
+            m_retiredLevels.emplace_back(static_cast<Level*>(GetChildren().RemoveAt(uint32_t(index))));
+    m_leavingLevels.clear();
 }
 
 bool GameScreen::DispatchOverlays()
@@ -825,16 +838,14 @@ void GameScreen::ApplyMusic()
         return;
     m_appliedMusicMode = m_level->GetMusicMode();
     switch (m_appliedMusicMode) {
-    case Level::InGameMusic: {
-        const int32_t track = LevelIndexToStoryIndex(m_currentLevelIndex) % kStageCount + 1;
-        PlayMusic(Qel::Sprintf("Data\\Music\\VQ ingame%d.ogg", track), true, true);
+    case Level::InGameMusic:
+        PlayMusic(MusicOf(Level::InGameMusic), true, true);
         break;
-    }
     case Level::BossMusic:
-        PlayMusic("Data\\Music\\VQ Boss fight new.ogg", false, true);
+        PlayMusic(MusicOf(Level::BossMusic), false, true);
         break;
     case Level::HelperJingle:
-        PlayMusic("Data\\Music\\HelperJingle.ogg", false, false);
+        PlayMusic(MusicOf(Level::HelperJingle), false, false);
         break;
     case Level::MusicStopped:
         StopMusic(2.0f);
@@ -842,6 +853,27 @@ void GameScreen::ApplyMusic()
     default:
         break;
     }
+}
+
+std::string GameScreen::MusicOf(int32_t mode) const
+{
+    switch (mode) {
+    case Level::InGameMusic:
+        return Qel::Sprintf("Data\\Music\\VQ ingame%d.ogg", LevelIndexToStoryIndex(m_currentLevelIndex) % kStageCount + 1);
+    case Level::BossMusic: return "Data\\Music\\VQ Boss fight new.ogg";
+    case Level::HelperJingle: return "Data\\Music\\HelperJingle.ogg";
+    default: return {};
+    }
+}
+
+void GameScreen::PrepareLevelSounds() const
+{
+    g_soundManager.PrepareSamples();
+    Qel::SoundSystem& sound = Qel::SoundSystem::Instance();
+    sound.Prepare(kAmbientSound, false);
+    for (int32_t mode : {Level::InGameMusic, Level::BossMusic, Level::HelperJingle})
+        sound.Prepare(MusicOf(mode), true);
+    sound.Prepare(kResultsMusic, true);
 }
 
 void GameScreen::UpdateAmbientSound()

@@ -54,7 +54,9 @@ public:
 
     // Replaces the running level by a fresh one of that index of the level list.
     void StartLevel(int32_t levelIndex);
-    // Takes the level out of the screen (it goes at the end of the update).
+    // Takes the level out of the screen. It has its last update in this frame, as a child, and is
+    // deleted in the next frame's update, so that a level replaced in one frame (a death's restart)
+    // does not also pay for the old one's deletion there.
     void RemoveLevel();
     // Cheat: the level delta places away in the level list, uncovered at once.
     void JumpLevel(int32_t delta);
@@ -167,6 +169,8 @@ private:
     // While the level is played (input enabled, nothing paused) and no control holds the focus,
     // the level takes it: the keyboard steers it again once a dialog or a pointer let it go.
     void KeepLevelFocused();
+    // The levels taken out in this frame leave the screen's children for the next update to delete.
+    void RetireLeavingLevels();
     // An entry of the running level's helper state (which the level copied from the profile).
     int32_t& LevelEntry(HelperState::Entry entry) const;
     bool DispatchOverlays();
@@ -190,6 +194,10 @@ private:
     void StartLevelAndFadeIn();
     void RunLevelFlow();
     void ApplyMusic();
+    // The file a music mode plays on this level; empty for none.
+    std::string MusicOf(int32_t mode) const;
+    // The level's effects and music loaded and opened ahead, off the frames that first play them.
+    void PrepareLevelSounds() const;
     void UpdateAmbientSound();
     void UpdateCoinFlights();
     void ForgetDeletedFlights();
@@ -211,6 +219,10 @@ private:
 
     Profile* m_profile = nullptr;
     Level* m_level = nullptr;
+    // Levels taken out in this frame (children until the screen's update ends), then levels
+    // taken out of the screen that the next update deletes.
+    std::vector<Level*> m_leavingLevels;
+    std::vector<std::unique_ptr<Level>> m_retiredLevels;
     int32_t m_currentLevelIndex = 0;
     bool m_restoredFromSnapshot = false;
     bool m_checkpointRequested = false;

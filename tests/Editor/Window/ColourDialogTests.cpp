@@ -10,6 +10,8 @@
 
 #include "QelEngine/Common/Color.h"
 
+#include <gtest/gtest-spi.h>
+
 #include <wx/dcmemory.h>
 #include <wx/display.h>
 #include <wx/propgrid/propgrid.h>
@@ -364,3 +366,13 @@ TEST_F(ColourDialogGlTest, TheColourRowsDialogOpensBesideItsRowAndOnTheScreen)
 }
 
 } // namespace
+
+// An error the toolkit logs while a dialog is open would wait in a modal message box of its own,
+// which nobody closes in a test: it fails the test instead, and the run goes on.
+TEST_F(ColourDialogGlTest, AnErrorTheToolkitLogsFailsTheTestRatherThanWaitingInABox)
+{
+    Open();
+    EXPECT_NONFATAL_FAILURE(wxLogError("the picture could not be read"),
+                            "the toolkit logged: the picture could not be read");
+    wxTheApp->ProcessIdle(); // where the toolkit's own log would open its box
+}

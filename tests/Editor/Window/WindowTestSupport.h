@@ -16,6 +16,9 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/init.h>
+#include <wx/log.h>
+
+#include <iostream>
 
 namespace EditorWindowTest {
 
@@ -28,6 +31,19 @@ public:
     void SleepMicroseconds(int) override {}
     void Yield() override {}
     uint64_t now = 1;
+};
+
+// A message the toolkit logs fails the test: its own log would show it in a modal dialog at the
+// next idle time, which nobody closes in a test. Messages below warnings go to the error stream.
+class FailingLog : public wxLog {
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& message, const wxLogRecordInfo&) override
+    {
+        if (level <= wxLOG_Warning)
+            ADD_FAILURE() << "the toolkit logged: " << message;
+        else
+            std::cerr << message << '\n';
+    }
 };
 
 // The toolkit, started once per process without the editor's main frame, and ended at exit.
@@ -57,6 +73,7 @@ private:
                               const wxString& message) {
             ADD_FAILURE() << file << ":" << line << ": " << cond << " " << message;
         });
+        delete wxLog::SetActiveTarget(new FailingLog);
     }
     bool started = false;
 };

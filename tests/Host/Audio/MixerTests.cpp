@@ -541,6 +541,7 @@ struct MemoryFiles {
     std::mutex lock;
     std::condition_variable changed;
     std::vector<std::thread::id> closedOn;
+    std::vector<std::thread::id> openedOn;
     bool gateShut = false;
     std::thread::id gateOwner;
     int waiting = 0;
@@ -578,6 +579,8 @@ struct MemoryFiles {
             *handle = new Handle{&it->first, &it->second, 0};
             ++self->open;
             ++self->opened;
+            std::lock_guard guard(self->lock);
+            self->openedOn.push_back(std::this_thread::get_id());
             return Result::Ok;
         };
         c.close = [](void* user, void* handle) {
@@ -632,10 +635,18 @@ TEST(MixerFiles, EveryFileIsReadThroughTheCallbacksAndClosed)
         ASSERT_EQ(mixer.Start(music, a), Result::Ok);
         ASSERT_EQ(mixer.Start(music, b), Result::Ok);
         ASSERT_EQ(mixer.Start(click, c), Result::Ok);
-        EXPECT_EQ(files.open, 2) << "one decoder per play of a stream";
         mixer.SetPaused(a, false);
         std::vector<float> out(2 * 48000);
         mixer.Render(out.data(), 48000);
+        for (int i = 0; i < 500 && files.opened < 4; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_EQ(files.opened, 4) << "one decoder per play of a stream";
+        {
+            std::lock_guard guard(files.lock);
+            ASSERT_EQ(files.openedOn.size(), 4u);
+            for (size_t i = 2; i < files.openedOn.size(); ++i)
+                EXPECT_NE(files.openedOn[i], std::this_thread::get_id()) << "a play's decoder was opened by the thread starting it";
+        }
         mixer.Stop(b);
         for (int i = 0; i < 500 && files.open > 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -645,6 +656,46 @@ TEST(MixerFiles, EveryFileIsReadThroughTheCallbacksAndClosed)
     }
     EXPECT_EQ(files.open, 0);
     EXPECT_EQ(files.opened, 4);
+}
+
+// The stream worker opens a play's decoder; a play that finds its file gone or changed ends as a
+// stream that fails, reported once by Update, silent, with nothing left open.
+TEST(MixerFiles, APlayWhoseStreamCannotBeOpenedEndsSilently)
+{
+    struct Case { const char* what; std::vector<uint8_t> bytes; };
+    const Case cases[] = {
+        {"the file went away", {}},
+        {"the file is no longer a sound", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}},
+        {"the file has another rate", TestAudio::OggSineBytes(44100, 2, 200, 0.3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryFiles files;
+        files.files["music.ogg"] = TestAudio::OggSineBytes(22050, 2, 200, 0.3);
+        Mixer mixer(4, {}, files.Callbacks());
+        std::shared_ptr<Sound> music;
+        ASSERT_EQ(mixer.CreateSound("music.ogg", true, music), Result::Ok);
+        if (c.bytes.empty())
+            files.files.clear();
+        else
+            files.files["music.ogg"] = c.bytes;
+        Voice voice;
+        ASSERT_EQ(mixer.Start(music, voice), Result::Ok);
+        mixer.SetPaused(voice, false);
+        std::vector<float> out(2 * 4800, 1.0f);
+        mixer.Render(out.data(), 4800);
+        for (float sample : out)
+            ASSERT_EQ(sample, 0.0f);
+        std::vector<Voice> ended;
+        mixer.Update([&](Voice v) { ended.push_back(v); });
+        EXPECT_EQ(ended, std::vector<Voice>{voice});
+        bool playing = true;
+        EXPECT_EQ(mixer.IsPlaying(voice, playing), Result::Ok);
+        EXPECT_FALSE(playing);
+        for (int i = 0; i < 500 && files.open > 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_EQ(files.open, 0);
+    }
 }
 
 TEST(MixerMemory, DataComesFromTheHooksAndIsCounted)

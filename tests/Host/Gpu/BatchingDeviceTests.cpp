@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -297,6 +298,77 @@ TEST(BatchingDeviceTest, AForgottenTextureIsDrawnWithFirstAndThenUnbound)
     device.Flush();
     ASSERT_EQ(device.submitted.size(), 2u);
     EXPECT_EQ(device.submitted[1].state.textures[0], nullptr);
+}
+
+// A sprite's vertices may be written where the batch is gathered: only when the quad joins the
+// batch as DrawTexturedQuad would, and then they are drawn there, in order, in the same call.
+TEST(BatchingDeviceTest, TexturedQuadsWrittenInPlaceJoinOnlyABatchTheyWouldJoinCopied)
+{
+    struct Case {
+        const char* between;
+        std::function<void(SubmissionDevice&, Texture*)> change;
+        bool room;
+        bool joins; // the quad shares the first one's draw call, in place or copied
+    };
+    Mat4 moved = Identity();
+    moved.m[3][0] = 5;
+    const Case cases[] = {
+        {"nothing", [](SubmissionDevice&, Texture*) {}, true, true},
+        {"the same texture and blending again",
+         [](SubmissionDevice& d, Texture* t) {
+             d.Bind(0, t);
+             d.SetBlend(true);
+         },
+         true, true},
+        {"another texture", [](SubmissionDevice& d, Texture*) { d.Bind(0, nullptr); }, false, false},
+        {"other blending", [](SubmissionDevice& d, Texture*) { d.SetBlend(false); }, false, false},
+        // Copied, the quad joins as a placed draw.
+        {"another world", [&](SubmissionDevice& d, Texture*) { d.SetTransform(Slot::World, moved); }, false, true},
+        {"a draw of untextured vertices",
+         [](SubmissionDevice& d, Texture*) {
+             d.Draw(Topology::TriangleFan, Layout::Colour, Numbered(4, 50).data(), 4);
+         },
+         false, false},
+        {"a flush", [](SubmissionDevice& d, Texture*) { d.Flush(); }, false, false},
+        {"gathering turned off", [](SubmissionDevice& d, Texture*) { d.SetBatching(false); }, false, false},
+    };
+    const auto quad = [](float x) {
+        return std::vector<TexturedVertex>{{x, 0, 0, 0, 0, 0}, {x + 1, 0, 0, 0, 1, 0}, {x + 2, 1, 0, 0, 1, 1},
+                                           {x + 3, 1, 0, 0, 0, 1}};
+    };
+    for (const Case& c : cases) {
+        SubmissionDevice device;
+        const auto texture = device.NewTexture(1, 1, 1, Format::BGRA8, false);
+        device.Bind(0, texture.get());
+        device.SetBlend(true);
+        device.DrawTexturedQuad(quad(0).data());
+        c.change(device, texture.get());
+        const size_t bytesBefore = device.VertexBytes();
+        TexturedVertex* room = device.TexturedQuadRoom();
+        EXPECT_EQ(room != nullptr, c.room) << c.between;
+        if (room)
+            std::copy_n(quad(10).data(), 4, room);
+        else
+            device.DrawTexturedQuad(quad(10).data());
+        device.Flush();
+        ASSERT_FALSE(device.submitted.empty()) << c.between;
+        EXPECT_EQ(device.submitted.back().xs, c.joins ? Xs({0, 1, 2, 3, 10, 11, 12, 13}) : Xs({10, 11, 12, 13}))
+            << c.between;
+        EXPECT_EQ(device.DrawCalls(), c.joins ? 1 : int(device.submitted.size())) << c.between;
+        EXPECT_GE(device.VertexBytes() - bytesBefore, 4 * sizeof(TexturedVertex)) << c.between;
+    }
+
+    // A full batch gives no room; the quad starts the next one.
+    SubmissionDevice device;
+    const int perBatch = int(BatchingDevice::MaxBatchBytes / (4 * sizeof(TexturedVertex)));
+    for (int i = 0; i < perBatch; ++i)
+        device.DrawTexturedQuad(quad(float(i)).data());
+    EXPECT_EQ(device.TexturedQuadRoom(), nullptr);
+    device.DrawTexturedQuad(quad(-1).data());
+    device.Flush();
+    ASSERT_EQ(device.submitted.size(), 2u);
+    EXPECT_EQ(device.submitted[0].xs.size(), size_t(perBatch) * 4);
+    EXPECT_EQ(device.submitted[1].xs, Xs({-1, 0, 1, 2}));
 }
 
 TEST(BatchingDeviceTest, BatchesStayWithinTheirSizeAndLargerDrawsGoAsTheyAre)

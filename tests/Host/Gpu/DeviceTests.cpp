@@ -789,7 +789,8 @@ TEST_F(DeviceGlTest, FramesOfLargeBatchesDrawAlikeAllRoundTheVertexRing)
 {
     // Frames of a few megabytes of vertices each: batches near the largest, small ones and a placed
     // one, over more frames than the device's vertex buffer holds, so that it starts afresh
-    // between batches. Every frame is the one drawn without gathering.
+    // between batches. The largest batch's quads are written in place where the device gives room,
+    // as sprites are. Every frame is the one drawn without gathering.
     auto* gathering = dynamic_cast<BatchingDevice*>(device.get());
     ASSERT_TRUE(gathering);
     auto a = SolidTexture(0x80FF8000);
@@ -809,7 +810,12 @@ TEST_F(DeviceGlTest, FramesOfLargeBatchesDrawAlikeAllRoundTheVertexRing)
                     world.m[3][0] = x;
                     device->SetTransform(Slot::World, world);
                 }
-                Draw(Topology::TriangleFan, Layout::Textured, TexturedQuad(x, y, x + 3, y + 2, colour));
+                const std::array<TexturedVertex, 4> quad = TexturedQuad(x, y, x + 3, y + 2, colour);
+                TexturedVertex* room = run == 0 ? device->TexturedQuadRoom() : nullptr;
+                if (room)
+                    std::copy(quad.begin(), quad.end(), room);
+                else
+                    Draw(Topology::TriangleFan, Layout::Textured, quad);
             }
             device->SetTransform(Slot::World, Identity());
         }

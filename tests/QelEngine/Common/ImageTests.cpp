@@ -10,6 +10,7 @@
 #include "QelEngine/Common/PointObject.h"
 #include "QelEngine/Common/Scene.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -181,6 +182,51 @@ TEST_F(LeafGlTest, PathsResolveAgainstTheBasePathOfTheTree)
     EXPECT_EQ(loose->GetTextureKey(), "levels/one/pics/eel");
     scene.SetBasePath("Other");
     EXPECT_EQ(loose->GetTextureKey(), "other/pics/eel");
+}
+
+// A key is made again only when the tree's base path or the path changed: these steps each change
+// what the key or region must be, and the image must show it at once, as must a clone of it
+// attached elsewhere (which keeps its source's base path).
+TEST_F(LeafGlTest, KeysAndRegionsFollowEveryChangeOfPathOrBase)
+{
+    Scene top;
+    top.SetBasePath("Top");
+    auto* middle = AddChild<Scene>(top);
+    auto* image = AddChild<Image>(*middle);
+    image->SetTexturePath("Pics/Fish.png");
+    EXPECT_EQ(image->GetTextureKey(), "top/pics/fish");
+    Scene other;
+    other.SetBasePath("Other");
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        const char* key;
+        float regionMaxU;
+    };
+    const Step steps[] = {
+        {"a base set between the image and the top", [&] { middle->SetBasePath("Mid"); }, "mid/pics/fish", 1.0f},
+        {"the same path with a region", [&] { image->SetTexturePath("Pics/Fish.png?000000400400"); }, "mid/pics/fish",
+         0.5f},
+        {"the region gone again", [&] { image->SetTexturePath("Pics/Fish.png"); }, "mid/pics/fish", 1.0f},
+        {"the middle's base cleared: the top's again", [&] { middle->SetBasePath(""); }, "top/pics/fish", 1.0f},
+        {"the top's base changed", [&] { top.SetBasePath("Top2"); }, "top2/pics/fish", 1.0f},
+        {"moved under another tree", [&] { other.GetChildren().Add(middle->GetChildren().Remove(image)); },
+         "other/pics/fish", 1.0f},
+        {"a path from the root", [&] { image->SetTexturePath("/Pics/Eel.png"); }, "pics/eel", 1.0f},
+        {"back to a path from the base", [&] { image->SetTexturePath("Pics/Eel.png"); }, "other/pics/eel", 1.0f},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        EXPECT_EQ(image->GetTextureKey(), step.key);
+        EXPECT_EQ(image->GetTextureRegion().max.x, step.regionMaxU);
+        auto* cloned = DynamicCast<Image>(image->Clone());
+        ASSERT_NE(cloned, nullptr);
+        top.GetChildren().Add(cloned);
+        EXPECT_EQ(cloned->GetTextureKey(), step.key) << "a clone keeps its source's base path";
+        EXPECT_EQ(cloned->GetTextureRegion().max.x, step.regionMaxU);
+        top.GetChildren().Erase(cloned);
+    }
 }
 
 // Hit tests on known alpha: columns of alpha 0, 100, 200 and 255.

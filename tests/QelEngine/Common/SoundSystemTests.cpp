@@ -1,5 +1,7 @@
 #include "QelEngine/Common/SoundSystem.h"
 
+#include "Host/Audio/Decoder.h"
+
 #include "QelEngine/Common/Application.h"
 #include "QelEngine/Common/BundleSystem.h"
 #include "QelEngine/Common/MemoryManager.h"
@@ -114,6 +116,12 @@ protected:
         std::vector<float> out(static_cast<size_t>(frames) * 2);
         sound->GetMixer()->Render(out.data(), frames);
         return out;
+    }
+    // A sound of 4800 frames (9600 bytes of samples) as "<letter>.wav" for each letter.
+    void AddShortSounds(const std::string& letters)
+    {
+        for (char c : letters)
+            files->Add(std::string(1, c) + ".wav", TestAudio::WavBytes(48000, 1, std::vector<int16_t>(4800, 100)));
     }
     // Plays and resumes at once.
     uint32_t Start(const std::string& name, SoundGroupType group = SoundGroupType::SFX, bool stream = false)
@@ -392,6 +400,16 @@ TEST_F(SoundSystemTest, TheCacheKeepsSoundsAndStreamsApartAndOrdersByUse)
     EXPECT_EQ(sound->GetSound("music.ogg", false), loaded);
     using Key = SoundSystem::CacheKey;
     EXPECT_EQ(sound->GetCacheOrder(), (std::vector<Key>{{"music.ogg", true}, {"dc.wav", false}, {"music.ogg", false}}));
+    // One file however its path is spelt: one load, one entry.
+    files->Add("Sound/a.wav", TestAudio::WavBytes(48000, 1, std::vector<int16_t>(480, kDc)));
+    const size_t before = sound->GetMemoryUsage();
+    SoundInstance* forward = sound->GetSound("Sound/a.wav", false);
+    ASSERT_NE(forward, nullptr);
+    EXPECT_EQ(sound->GetSound("Sound\\a.wav", false), forward);
+    EXPECT_EQ(sound->GetSound("Sound//a.wav", false), forward);
+    EXPECT_EQ(sound->GetMemoryUsage(), before + 960);
+    EXPECT_EQ(sound->GetCacheOrder().back(), (Key{"Sound/a.wav", false}));
+    EXPECT_EQ(sound->GetCacheOrder().size(), 4u);
 }
 
 TEST_F(SoundSystemTest, TwoPlaysOfAStreamDecodeOnTheirOwn)
@@ -416,10 +434,104 @@ TEST_F(SoundSystemTest, TwoPlaysOfAStreamDecodeOnTheirOwn)
     EXPECT_EQ(files->OpenCount(), 0) << "every stream's file was closed";
 }
 
+// A sound prepared ahead is loaded (a stream checked) on the loader's thread; its first play opens
+// no file and decodes nothing on the calling thread, and sounds exactly as a sound loaded on the
+// spot: loaded or streamed, at the mixer's rate or resampled, with a second play at an offset.
+TEST_F(SoundSystemTest, APreparedSoundPlaysWithoutDecodingOnTheCallingThreadAndSoundsTheSame)
+{
+    struct Case { const char* name; bool stream; SoundGroupType group; };
+    const Case cases[] = {
+        {"long.wav", false, SoundGroupType::SFX},
+        {"music.ogg", false, SoundGroupType::SFX},
+        {"music.ogg", true, SoundGroupType::MUSIC},
+    };
+    auto render = [&](const Case& c) {
+        const uint32_t a = Start(c.name, c.group, c.stream);
+        const uint32_t b = Start(c.name, c.group, c.stream);
+        sound->SetChannelPosition(b, 200);
+        sound->SetChannelVolume(b, 0.5f, 0.0f);
+        auto out = Render(20000);
+        sound->StopChannel(a, 0.0f);
+        sound->StopChannel(b, 0.0f);
+        return out;
+    };
+    using Key = SoundSystem::CacheKey;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.stream ? " streamed" : " loaded"));
+        const std::vector<float> expected = render(c);
+        sound->UnloadSound(c.name);
+        ASSERT_TRUE(sound->GetCacheOrder().empty());
+
+        sound->Prepare(c.name, c.stream);
+        sound->Prepare(c.name, c.stream); // once is enough
+        EXPECT_EQ(sound->GetCacheOrder(), (std::vector<Key>{{c.name, c.stream}}));
+        sound->WaitUntilPrepared();
+        const int64_t opened = Host::Audio::DecodersOpenedOnThisThread();
+        const std::vector<float> actual = render(c);
+        EXPECT_EQ(Host::Audio::DecodersOpenedOnThisThread(), opened) << "a first play opened a decoder on this thread";
+        ASSERT_EQ(actual.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(actual[i], expected[i]) << i;
+        sound->UnloadSound(c.name);
+    }
+    EXPECT_EQ(log.Take(), "");
+}
+
+// What is prepared is had however far the loader got: played before the loader reached it (loaded
+// on the spot), unloaded or left at shutdown before or while it loads. Memory comes back each time.
+TEST_F(SoundSystemTest, PreparedSoundsPlayUnloadAndShutDownWhereverTheLoaderIs)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 12; ++i) {
+        names.push_back("n" + std::to_string(i) + ".wav");
+        files->Add(names.back(), TestAudio::WavBytes(48000, 1, std::vector<int16_t>(4800, kDc))); // 9600 bytes each
+    }
+    const size_t base = sound->GetMemoryUsage();
+    const int64_t counted = SoundSystem::MemoryInUse();
+    for (const std::string& name : names)
+        sound->Prepare(name, false);
+    const uint32_t last = Start(names.back()); // most likely not reached yet
+    EXPECT_NE(last, 0u);
+    ExpectLevel(Render(480), 0.5f, 0.5f, "the last prepared sound, played at once");
+    sound->StopChannel(last, 0.0f);
+    for (size_t i = 0; i < names.size(); i += 2)
+        sound->UnloadSound(names[i]);
+    EXPECT_EQ(sound->GetCacheOrder().size(), names.size() / 2);
+    sound->WaitUntilPrepared();
+    EXPECT_EQ(sound->GetMemoryUsage(), base + (names.size() / 2) * 9600);
+    for (size_t i = 1; i < names.size(); i += 2)
+        sound->UnloadSound(names[i]);
+    EXPECT_EQ(sound->GetMemoryUsage(), base);
+
+    for (const std::string& name : names)
+        sound->Prepare(name, true);
+    sound->Shutdown();
+    EXPECT_LE(SoundSystem::MemoryInUse(), counted) << "nothing prepared is left";
+    EXPECT_EQ(files->OpenCount(), 0);
+    EXPECT_EQ(log.Take(), "");
+}
+
+// Preparing never pushes a sound out of the cache: at the trimming threshold nothing is prepared,
+// and a later play loads as before.
+TEST_F(SoundSystemTest, NothingIsPreparedAtTheMemoryLimit)
+{
+    AddShortSounds("abc");
+    const size_t base = sound->GetMemoryUsage();
+    sound->SetMemoryLimit(static_cast<uint32_t>(base + 20000)); // 85 %: below two sounds
+    using Key = SoundSystem::CacheKey;
+    sound->GetSound("a.wav", false);
+    sound->Prepare("b.wav", false);
+    sound->WaitUntilPrepared();
+    EXPECT_EQ(sound->GetCacheOrder(), (std::vector<Key>{{"a.wav", false}, {"b.wav", false}}));
+    sound->Prepare("c.wav", false);
+    EXPECT_EQ(sound->GetCacheOrder(), (std::vector<Key>{{"a.wav", false}, {"b.wav", false}})) << "c was prepared";
+    EXPECT_NE(Start("c.wav"), 0u);
+    EXPECT_EQ(sound->GetCacheOrder(), (std::vector<Key>{{"c.wav", false}})) << "a play trims as before";
+}
+
 TEST_F(SoundSystemTest, ATinyBudgetEvictsTheLeastRecentlyUsedSoundsThatAreNotPlaying)
 {
-    for (char c : std::string("abcde"))
-        files->Add(std::string(1, c) + ".wav", TestAudio::WavBytes(48000, 1, std::vector<int16_t>(4800, 100))); // 9600 bytes each
+    AddShortSounds("abcde");
     const size_t base = sound->GetMemoryUsage();
     sound->SetMemoryLimit(static_cast<uint32_t>(base + 30000)); // 85 %: below three sounds
     using Key = SoundSystem::CacheKey;
@@ -480,14 +592,22 @@ TEST_F(SoundSystemTest, MissingAndBrokenFilesLogAndPlayNothing)
         {"broken.ogg", false, 25, "Error: Failed to create sound \"broken.ogg\"\n"},
         {"broken.ogg", true, 25, "Error: Failed to create stream \"broken.ogg\"\n"},
     };
-    for (const Case& c : cases) {
-        log.Take();
-        EXPECT_EQ(sound->Play(c.name, SoundGroupType::SFX, c.stream), 0u);
-        const std::string text = log.Take();
-        const std::string first = "Error: FMOD Error (" + std::to_string(c.code) + ") at file \"";
-        EXPECT_EQ(text.rfind(first, 0), 0u) << text;
-        EXPECT_NE(text.find(c.second), std::string::npos) << text;
-    }
+    // Prepared ahead, the failure is told the same, when the sound is first played.
+    for (bool prepared : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(prepared ? "prepared" : "loaded on the spot");
+            log.Take();
+            if (prepared) {
+                sound->Prepare(c.name, c.stream);
+                sound->WaitUntilPrepared();
+                EXPECT_EQ(log.Take(), "");
+            }
+            EXPECT_EQ(sound->Play(c.name, SoundGroupType::SFX, c.stream), 0u);
+            const std::string text = log.Take();
+            const std::string first = "Error: FMOD Error (" + std::to_string(c.code) + ") at file \"";
+            EXPECT_EQ(text.rfind(first, 0), 0u) << text;
+            EXPECT_NE(text.find(c.second), std::string::npos) << text;
+        }
     EXPECT_TRUE(sound->GetCacheOrder().empty());
     ExpectLevel(Render(100), 0.0f, 0.0f, "nothing plays");
 }

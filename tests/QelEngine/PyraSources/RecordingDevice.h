@@ -191,6 +191,8 @@ public:
     {
         Draw(Host::Gpu::Topology::TriangleFan, Host::Gpu::Layout::Textured, vertices, 4);
     }
+    // Every quad is recorded as a draw of its own.
+    Host::Gpu::TexturedVertex* TexturedQuadRoom() override { return nullptr; }
     Host::Gpu::Health Check() override { return health; }
     Host::Gpu::ResetResult Reset() override
     {

@@ -14,8 +14,11 @@
 #include "QelEngine/Common/Random.h"
 #include "QelEngine/Common/SoundSystem.h"
 
+#include "Host/Audio/Decoder.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <set>
@@ -269,6 +272,41 @@ TEST_F(SoundManagerTest, GroupsTakeTheSoundFilesOfTheirFolders)
     // An empty group plays nothing.
     manager.PlayGroup(SoundManager::MonsterIdle, 1.0f, 0.0f);
     EXPECT_TRUE(Started().empty());
+}
+
+// Every sample of the groups, the presets and the sound folder is loaded ahead on the sound
+// system's loader: what the manager and the game's code play afterwards, whatever the spelling of
+// its path, opens no decoder on the calling thread.
+TEST_F(SoundManagerTest, PreparedSamplesPlayWithoutDecodingOnTheCallingThread)
+{
+    AddSample("Data/Sound/MonsterAttack/a.wav");
+    AddSample("Data/Sound/Effects/coin.wav"); // no group or preset names it
+    manager.Init();
+    using Key = Qel::SoundSystem::CacheKey;
+    auto cached = [&](const std::string& sample) {
+        const auto& order = sound.GetCacheOrder();
+        return std::find(order.begin(), order.end(), Key{sample, false}) != order.end();
+    };
+    // What earlier tests left cached is let go of, so that preparing is what loads it.
+    for (const std::string& sample : samples)
+        if (cached(sample))
+            sound.UnloadSound(sample);
+
+    manager.PrepareSamples();
+    sound.WaitUntilPrepared();
+    for (const std::string& sample : samples)
+        EXPECT_TRUE(cached(sample)) << sample << " was not prepared";
+    const int64_t opened = Host::Audio::DecodersOpenedOnThisThread();
+    EXPECT_NE(manager.PlayPreset("Geyser", "idle", 1.0f, 0.0f, false), 0u);
+    EXPECT_NE(manager.PlayPreset("Crusher", "slam", 1.0f, 0.0f, false), 0u);
+    manager.PlayGroup(SoundManager::MonsterAttack, 1.0f, 0.0f);
+    const uint32_t coin = sound.PlaySound(Qel::SoundGroupType::SFX, "Data\\Sound\\Effects\\coin.wav");
+    sound.ResumeChannel(coin, 0.0f);
+    EXPECT_EQ(Started(), (std::vector<std::string>{"Data/Sound/Geyser/idle.wav", "Data/Sound/Crusher/slam.wav",
+                                                   "Data/Sound/MonsterAttack/a.wav", "Data/Sound/Effects/coin.wav"}));
+    EXPECT_EQ(Host::Audio::DecodersOpenedOnThisThread(), opened) << "a first play opened a decoder on this thread";
+    for (const std::string& sample : samples)
+        sound.UnloadSound(sample);
 }
 
 TEST_F(SoundManagerTest, AOneSampleGroupPlaysEveryRequestButOnlyOnceAFrame)

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Qel {
 
@@ -394,22 +395,46 @@ void DX8Renderer::DrawAabb2d(const Vector2& min, const Vector2& max, const Color
         Draw(Topology::LineStrip, Layout::Colour, v, 5);
 }
 
-void DX8Renderer::DrawTextured(Texture* texture, const TexturedVertex* vertices, int drawMode)
+template <class Write>
+void DX8Renderer::DrawTexturedMadeBy(Texture* texture, int drawMode, const Write& write)
 {
     // As SetCurrentTexture, ApplyDrawMode, Draw and RestoreDrawMode, with the device looked up once:
-    // this is every sprite's, tile's and glyph's way in.
+    // this is every sprite's, tile's and glyph's way in. A quad that joins the device's batch is
+    // written where the batch is gathered, with no copy and no new draw call.
     Host::Gpu::Device& device = GetCurrentDevice();
-    if (m_reorderDepth > 0 && HoldQuad(device, texture, vertices, drawMode))
-        return;
+    // While quads are reordered, each is made first and held back when it can be.
+    TexturedVertex held[4];
+    const bool made = m_reorderDepth > 0;
+    if (made) {
+        write(held);
+        if (HoldQuad(device, texture, held, drawMode))
+            return;
+    }
     Bind(0, texture);
     device.Bind(0, texture ? texture->GetDeviceTexture() : nullptr);
     if (drawMode != m_drawMode)
         ApplyDrawMode(drawMode);
-    const int before = device.DrawCalls();
-    device.DrawTexturedQuad(vertices);
-    m_drawCalls += device.DrawCalls() - before;
+    TexturedVertex* room = made ? nullptr : device.TexturedQuadRoom();
+    if (room) {
+        write(room);
+    } else {
+        TexturedVertex v[4];
+        if (made)
+            std::memcpy(v, held, sizeof v);
+        else
+            write(v);
+        const int before = device.DrawCalls();
+        device.DrawTexturedQuad(v);
+        m_drawCalls += device.DrawCalls() - before;
+    }
     if (drawMode != 0)
         RestoreDrawMode(drawMode);
+}
+
+void DX8Renderer::DrawTextured(Texture* texture, const TexturedVertex* vertices, int drawMode)
+{
+    DrawTexturedMadeBy(texture, drawMode,
+                       [vertices](TexturedVertex* out) { std::memcpy(out, vertices, 4 * sizeof(TexturedVertex)); });
 }
 
 namespace {
@@ -563,11 +588,12 @@ void DX8Renderer::DrawTexturedRect2d(Texture* texture, const Vector2& min, const
     const float sv = texture ? texture->GetVScale() : 1.0f;
     const float s0 = texMin.x * su, t0 = texMin.y * sv, s1 = texMax.x * su, t1 = texMax.y * sv;
     const float z = m_depth2d;
-    const TexturedVertex v[4] = {{corners[0].x, corners[0].y, z, color.value, s0, t0},
-                                 {corners[1].x, corners[1].y, z, color.value, s1, t0},
-                                 {corners[2].x, corners[2].y, z, color.value, s1, t1},
-                                 {corners[3].x, corners[3].y, z, color.value, s0, t1}};
-    DrawTextured(texture, v, drawMode);
+    DrawTexturedMadeBy(texture, drawMode, [&](TexturedVertex* v) {
+        v[0] = {corners[0].x, corners[0].y, z, color.value, s0, t0};
+        v[1] = {corners[1].x, corners[1].y, z, color.value, s1, t0};
+        v[2] = {corners[2].x, corners[2].y, z, color.value, s1, t1};
+        v[3] = {corners[3].x, corners[3].y, z, color.value, s0, t1};
+    });
 }
 
 void DX8Renderer::DrawMaskedTriangleFans2d(Texture* texture, Texture* mask, const Vector2* positions,

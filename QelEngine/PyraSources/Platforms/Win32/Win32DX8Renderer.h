@@ -90,6 +90,9 @@ private:
     void RestoreDrawMode(int drawMode);
     void Draw(Host::Gpu::Topology topology, Host::Gpu::Layout layout, const void* vertices, int count);
     void DrawTextured(Texture* texture, const Host::Gpu::TexturedVertex* vertices, int drawMode);
+    // Draws the textured quad whose four vertices write(Host::Gpu::TexturedVertex*) makes.
+    template <class Write>
+    void DrawTexturedMadeBy(Texture* texture, int drawMode, const Write& write);
     // Holds the quad back to be reordered, when its state is known; false when it must be drawn now.
     bool HoldQuad(Host::Gpu::Device& device, Texture* texture, const Host::Gpu::TexturedVertex* vertices,
                   int drawMode);

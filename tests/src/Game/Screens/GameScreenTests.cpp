@@ -541,6 +541,75 @@ TEST_F(GameScreenTest, WithoutACheckpointADeathStartsTheLevelAfresh)
     EXPECT_TRUE(Snapshot().empty());
 }
 
+// Counts its updates and tells when it is deleted: put into a level, it tells what becomes of it.
+class LevelLifeProbe : public Qel::Actor {
+public:
+    LevelLifeProbe(int& updates, bool& deleted) : m_updates(updates), m_deleted(deleted) {}
+    ~LevelLifeProbe() override { m_deleted = true; }
+    void Update(int32_t timeMs) override
+    {
+        ++m_updates;
+        Qel::Actor::Update(timeMs);
+    }
+
+private:
+    int& m_updates;
+    bool& m_deleted;
+};
+
+// A death replaces the level in one frame, and the old level has its last update in that frame as
+// before; its deletion waits for the next frame, out of the screen's children, so that the frame of
+// the restart does not pay for it as well. A screen closed in between deletes it too.
+TEST_F(GameScreenTest, ALevelReplacedAtADeathGoesInTheNextFrame)
+{
+    struct Case {
+        const char* what;
+        bool checkpoint;
+        bool closeTheScreen;
+    };
+    for (const Case& c : {Case{"back to the checkpoint", true, false}, Case{"afresh", false, false},
+                          Case{"back to the checkpoint, the screen closed at once", true, true}}) {
+        SCOPED_TRACE(c.what);
+        Open();
+        Frame();
+        if (c.checkpoint) {
+            screen->TakeCheckpoint();
+            Frame();
+            ASSERT_FALSE(Snapshot().empty());
+        }
+        Level* old = screen->GetLevel();
+        int updates = 0;
+        bool deleted = false;
+        old->GetChildren().Add(new LevelLifeProbe(updates, deleted));
+        old->Fail();
+        int frames = 0;
+        int updatesBefore = 0;
+        for (; screen->GetLevel() == old && frames < 200; ++frames) {
+            updatesBefore = updates;
+            Frame();
+        }
+        ASSERT_NE(screen->GetLevel(), old) << "restarted";
+        ASSERT_NE(screen->GetLevel(), nullptr);
+        EXPECT_EQ(screen->IsRestoredFromSnapshot(), c.checkpoint);
+        EXPECT_EQ(updates, updatesBefore + 1) << "the old level's last update is in the frame that replaced it";
+        EXPECT_FALSE(deleted) << "not deleted in the frame that replaced it";
+        EXPECT_LT(screen->GetChildren().IndexOf(old), 0) << "no longer drawn or updated";
+        if (c.closeTheScreen) {
+            root.GetChildren().Clear();
+            Qel::Actor::DeleteQueuedActors();
+            EXPECT_TRUE(deleted) << "the screen's end deletes it";
+            continue;
+        }
+        const int updatesThen = updates;
+        Frame();
+        EXPECT_TRUE(deleted) << "the next frame deletes it";
+        EXPECT_EQ(updates, updatesThen);
+        root.GetChildren().Clear();
+        Qel::Actor::DeleteQueuedActors();
+        profile->DeleteSavedGame();
+    }
+}
+
 TEST_F(GameScreenTest, AProfileWithASnapshotResumesIt)
 {
     {
