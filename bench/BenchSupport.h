@@ -32,6 +32,19 @@ inline void CreateDefaultHeap()
 
 using Window = Qel::Testing::SizedRenderWindow;
 
+// A headless surface of a fixed size that keeps no frame: the device draws into its own target
+// and the benchmark reads back what it needs.
+class DiscardingHost final : public Host::Gpu::SurfaceHost {
+public:
+    DiscardingHost(int width, int height) : m_size{width, height} {}
+    Host::Gpu::Size ClientSize() const override { return m_size; }
+    bool TakesFrames() const override { return false; }
+    void ShowFrame(const uint32_t*, int, int) override {}
+
+private:
+    Host::Gpu::Size m_size;
+};
+
 // Makes window the game's window and renderer, drawing into host, the process's renderer.
 inline Qel::RenderContext* StartRenderer(Window& window, Qel::DX8Renderer& renderer, Host::Gpu::SurfaceHost& host)
 {

@@ -90,14 +90,6 @@ double MonoSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-// Frames are read back on demand only.
-class QuietHost final : public Host::Gpu::SurfaceHost {
-public:
-    Host::Gpu::Size ClientSize() const override { return {Width, Height}; }
-    bool TakesFrames() const override { return false; }
-    void ShowFrame(const uint32_t*, int, int) override {}
-};
-
 // The game's own profile storage, in the folder XDG_DATA_HOME names.
 struct FileProfiles : Qel::Win32::ProfileSystem {
 };
@@ -549,7 +541,7 @@ int main(int argc, char** argv)
     double mark = WallMilliseconds();
     const double startMs = mark - launch;
     Bench::Window window(Width, Height);
-    QuietHost host;
+    Bench::DiscardingHost host(Width, Height);
     Qel::DX8Renderer renderer;
     Qel::RenderContext* context = Bench::StartRenderer(window, renderer, host);
     const double deviceMs = WallMilliseconds() - mark;

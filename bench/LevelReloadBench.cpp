@@ -44,13 +44,6 @@ constexpr int PlayFrames = 150;
 
 using Bench::ThreadMilliseconds;
 
-class QuietHost final : public Host::Gpu::SurfaceHost {
-public:
-    Host::Gpu::Size ClientSize() const override { return {Width, Height}; }
-    bool TakesFrames() const override { return false; }
-    void ShowFrame(const uint32_t*, int, int) override {}
-};
-
 void EnterProgramFolder()
 {
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
@@ -105,7 +98,7 @@ int main(int argc, char** argv)
     }
 
     Bench::Window window(Width, Height);
-    QuietHost host;
+    Bench::DiscardingHost host(Width, Height);
     Qel::DX8Renderer renderer;
     Qel::RenderContext* context = Bench::StartRenderer(window, renderer, host);
     int failed = 0;

@@ -61,13 +61,6 @@ const RandomPair RandMotionSpeed{1.0f, 0.2f};
 const RandomPair RandMotionRadius{10.0f, 2.0f};
 const RandomPair RandMotionRotation{0.0f, 360.0f};
 
-class DiscardingHost final : public Host::Gpu::SurfaceHost {
-public:
-    Host::Gpu::Size ClientSize() const override { return {Width, Height}; }
-    bool TakesFrames() const override { return false; }
-    void ShowFrame(const uint32_t*, int, int) override {}
-};
-
 // The same motion in arrays: a plain loop with the template's values as constants.
 class PlainParticles {
 public:
@@ -274,7 +267,7 @@ int main()
 {
     Bench::CreateDefaultHeap();
     Bench::Window window(Width, Height);
-    DiscardingHost host;
+    Bench::DiscardingHost host(Width, Height);
     DX8Renderer renderer;
     Bench::StartRenderer(window, renderer, host);
     auto* gathering = dynamic_cast<Host::Gpu::BatchingDevice*>(&renderer.GetCurrentDevice());

@@ -103,14 +103,6 @@ std::vector<uint32_t> TexturePixels(int size, int variant)
     return pixels;
 }
 
-// Frames are read back on demand only.
-class QuietHost final : public Host::Gpu::SurfaceHost {
-public:
-    Host::Gpu::Size ClientSize() const override { return {Width, Height}; }
-    bool TakesFrames() const override { return false; }
-    void ShowFrame(const uint32_t*, int, int) override {}
-};
-
 class BenchTexture final : public Texture {
 public:
     BenchTexture(DX8Renderer& renderer, int size, int variant) : m_renderer(renderer), m_pixels(TexturePixels(size, variant))
@@ -450,7 +442,7 @@ int main(int argc, char** argv)
     Bench::CreateDefaultHeap();
     Bench::Window window(Width, Height);
     GameRenderWindowSubsystem::Set(&window);
-    QuietHost host;
+    Bench::DiscardingHost host(Width, Height);
     DX8Renderer renderer;
     renderer.Initialize();
     RenderContext* context = renderer.CreateRenderContext(&host, false);
