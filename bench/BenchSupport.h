@@ -17,11 +17,19 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <ctime>
 #include <vector>
 
 namespace Bench {
+
+// The benchmark runs in its own folder, where the build's relative paths start.
+inline void EnterProgramFolder()
+{
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+    std::filesystem::current_path(self.parent_path());
+}
 
 // As the engine's entry point does: the default heap for everything that follows.
 inline void CreateDefaultHeap()

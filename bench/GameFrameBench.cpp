@@ -76,6 +76,7 @@ constexpr int PlaySeconds = 60;
 // The longest play to a boss level's house before its fight.
 constexpr int FillTheHouseMs = 240000;
 
+using Bench::EnterProgramFolder;
 using Bench::ThreadMilliseconds;
 
 double WallMilliseconds()
@@ -118,13 +119,6 @@ struct Figures {
         return sorted[sorted.size() * 999 / 1000] / std::max(sorted[sorted.size() / 2], 1e-6);
     }
 };
-
-// The benchmark runs in its own folder, where the build's relative paths start.
-void EnterProgramFolder()
-{
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
-    std::filesystem::current_path(self.parent_path());
-}
 
 // The screen's frame drawn and handed to the driver, as the program draws it.
 // The sound the application's frame runs after the screens: the game's sound manager, then the

@@ -42,13 +42,8 @@ constexpr int DefaultDeaths = 20;
 // Frames played before the checkpoint, and after each restart before the next death.
 constexpr int PlayFrames = 150;
 
+using Bench::EnterProgramFolder;
 using Bench::ThreadMilliseconds;
-
-void EnterProgramFolder()
-{
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
-    std::filesystem::current_path(self.parent_path());
-}
 
 void Profiler(const char* command)
 {
