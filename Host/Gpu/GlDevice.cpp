@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -46,6 +47,8 @@ static_assert(BatchAlignment % sizeof(ColourVertex) == 0 && BatchAlignment % siz
 constexpr GLuint PositionAttribute = 0, ColourAttribute = 1, Uv0Attribute = 2, Uv1Attribute = 3, PlacementAttribute = 4;
 // The texture unit of the placements' matrices.
 constexpr int PlacementUnit = 2;
+// Matrices the placements' store holds at least (64 KiB).
+constexpr size_t PlacementRoom = 1024;
 
 // The vertex shader in two forms: placed by one matrix for the whole draw (a uniform), or by one
 // of several, which each vertex names (a batch of draws made under different transforms). Both
@@ -881,11 +884,15 @@ void GlDevice::UploadPlacement(const Placement& placement)
         const Transforms& t = placement.sets[i];
         m_placementMatrices[size_t(i)] = Multiply(Multiply(t[0], t[1]), t[2]);
     }
-    // A fresh store each time: draws still in flight keep theirs.
+    // A fresh store each time: draws still in flight keep theirs. The driver makes code of its own
+    // for each size of buffer it samples: with a store of one size for all but the largest
+    // batches, batches of a count not seen before do not have it make more in the middle of play.
+    const size_t room = std::max(PlacementRoom, std::bit_ceil(m_placementMatrices.size()));
     const DriverCalls driver;
     glBindBuffer(GL_TEXTURE_BUFFER, m_core->placements);
-    glBufferData(GL_TEXTURE_BUFFER, GLsizeiptr(sizeof(Mat4) * m_placementMatrices.size()), m_placementMatrices.data(),
-                 GL_STREAM_DRAW);
+    glBufferData(GL_TEXTURE_BUFFER, GLsizeiptr(sizeof(Mat4) * room), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_TEXTURE_BUFFER, 0, GLsizeiptr(sizeof(Mat4) * m_placementMatrices.size()),
+                    m_placementMatrices.data());
     glBindBuffer(GL_TEXTURE_BUFFER, 0);
 }
 

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace Host::Gpu {
 namespace {
@@ -226,6 +228,62 @@ TEST_F(DeviceGlTest, EveryCombineModeDrawsAlikeInABatchOfPlacedDraws)
     }
     gathering->SetBatching(true);
     device->SetCombine(Combine::Modulate);
+}
+
+// Pieces of code the driver has made and mapped so far (anonymous executable mappings): the
+// software driver makes code for each new kind of draw it meets.
+int DriverCodeMappings()
+{
+    int mappings = 0;
+    if (FILE* maps = std::fopen("/proc/self/maps", "r")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, maps)) {
+            char perms[8] = {};
+            unsigned long inode = 1;
+            char path[256] = {};
+            if (std::sscanf(line, "%*x-%*x %7s %*x %*x:%*x %lu %255s", perms, &inode, path) >= 2 &&
+                std::strcmp(perms, "r-xp") == 0 && inode == 0 && path[0] == 0)
+                ++mappings;
+        }
+        std::fclose(maps);
+    }
+    return mappings;
+}
+
+// Batches of placed draws of one look but of any count are drawn with the code the driver made
+// for the first ones: it does not make more for each count not seen before, in the middle of play
+// (which took 20 ms a count with the driver's cache of code cold). It may still make code once
+// more for a road of its own it takes later, whatever the count.
+TEST_F(DeviceGlTest, PlacedBatchesOfAnyCountNeedNoNewDriverCode)
+{
+    auto texture = SolidTexture(0xFF40C080);
+    device->Bind(0, texture.get());
+    device->SetBlend(true);
+    device->SetBlendFactors(Factor::SrcAlpha, Factor::One);
+    const auto drawBatch = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            Mat4 world = Identity();
+            world.m[3][0] = float(i % Side);
+            world.m[3][1] = float(i / Side % Side);
+            device->SetTransform(Slot::World, world);
+            Draw(Topology::TriangleFan, Layout::Textured, TexturedQuad(0, 0, 1, 1, 0x40FFFFFF));
+        }
+        device->SetTransform(Slot::World, Identity());
+        (void)device->Read(*surface);
+    };
+    for (int count : {2, 16})
+        drawBatch(count);
+    const int made = DriverCodeMappings();
+    ASSERT_GT(made, 0) << "the driver maps no code of its own: nothing to count";
+    std::string counts;
+    for (int count : {3, 4, 5, 6, 7, 8, 9, 12, 17, 33, 64, 121, 141, 200, 300, 600}) {
+        const int before = DriverCodeMappings();
+        drawBatch(count);
+        if (DriverCodeMappings() != before)
+            counts += " " + std::to_string(count);
+    }
+    EXPECT_LE(DriverCodeMappings() - made, 1) << "new code for batches of" << counts;
+    device->SetBlend(false);
 }
 
 TEST_F(DeviceGlTest, BlendFactorsApplyToColourAndAlphaAlike)
