@@ -13,6 +13,7 @@
 #include "src/Game/LevelList.h"
 #include "src/Game/LevelProgress.h"
 #include "src/Game/ScreenFactory.h"
+#include "src/Game/Screens/Window.h"
 
 #include "QelEngine/Common/Button.h"
 #include "QelEngine/Common/Image.h"
