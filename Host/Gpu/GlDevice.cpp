@@ -35,7 +35,15 @@ constexpr size_t FirstRingBytes = RingBytes / 8;
 // A fence after each eighth of the ring written, so that the writer waits for no more than it must.
 constexpr size_t FencesPerRing = 8;
 // A batch's set indices follow its vertices: one for every vertex it can hold, of the smallest layout.
-constexpr size_t MaxBatchIndexBytes = BatchingDevice::MaxBatchBytes / sizeof(ColourVertex) * sizeof(uint16_t);
+constexpr size_t IndexBytesFor(size_t vertexBytes)
+{
+    return vertexBytes / sizeof(ColourVertex) * sizeof(uint16_t);
+}
+constexpr size_t MaxBatchIndexBytes = IndexBytesFor(BatchingDevice::MaxBatchBytes);
+// The room a batch starts with in a ring below its full size: a part of the ring, so that a few
+// batches fit before the writer comes round; a batch that outgrows it runs on where it is, or the
+// ring grows and the batch moves to the start of the new one.
+constexpr size_t BatchRoomsPerRing = 8;
 static_assert(BatchingDevice::MaxBatchBytes + MaxBatchIndexBytes <= RingBytes);
 // Batches start at a whole number of vertices of every layout, so that a draw can name its first.
 constexpr size_t BatchAlignment = 96;
@@ -301,14 +309,22 @@ struct GlCore {
     // Where `bytes` may be written in the ring now; below its full size the ring grows rather than
     // wait for the GPU.
     size_t ReserveInRing(size_t bytes, size_t alignment);
-    // Whether batches are gathered straight into the ring: once it has its full size. Until then
-    // they are gathered aside and copied in, so that a small ring holds only what was drawn.
-    bool GathersInRing() const { return ringBytes == RingBytes; }
+    // The write at `at` in the mapped ring, `used` bytes of it written and its draws not issued,
+    // needs room for `bytes`: where it goes on, in place when the ring holds that much there; else
+    // in a grown ring, or where the ring has room, its written bytes copied.
+    size_t GrowInRing(size_t at, size_t used, size_t bytes, size_t alignment);
+    // Whether batches are gathered straight into the ring: always where it stays mapped, where a
+    // batch can grow; else once it has its full size, and until then they are gathered aside and
+    // copied in, so that a small ring holds only what was drawn.
+    bool GathersInRing() const { return ringMemory || ringBytes == RingBytes; }
     ~GlCore();
 
 private:
     // A fresh store of that size for the ring; the old one goes once the draws that read it are done.
-    void MakeRing(size_t bytes);
+    // The `kept` bytes at `keptAt` of the old store, mapped, are copied to the start of the new one.
+    void MakeRing(size_t bytes, size_t keptAt = 0, size_t kept = 0);
+    // The ring's next size for a write of `bytes`: doubled until such a write takes at most half.
+    size_t GrownSize(size_t bytes) const;
 };
 
 bool GlCore::Make(std::string& error)
@@ -341,16 +357,13 @@ bool GlCore::Make(std::string& error)
     return glGetError() == GL_NO_ERROR || (error = "OpenGL reported an error while starting", false);
 }
 
-void GlCore::MakeRing(size_t bytes)
+void GlCore::MakeRing(size_t bytes, size_t keptAt, size_t kept)
 {
     const DriverCalls driver;
     ringPlaces.reset(); // its fences: the driver keeps the old store while draws still read it
-    if (ringMemory) {
-        glBindBuffer(GL_ARRAY_BUFFER, ring);
-        glUnmapBuffer(GL_ARRAY_BUFFER);
-        ringMemory = nullptr;
-    }
-    glDeleteBuffers(1, &ring);
+    const GLuint old = ring;
+    std::byte* const oldMemory = ringMemory;
+    ringMemory = nullptr;
     glGenBuffers(1, &ring);
     glBindBuffer(GL_ARRAY_BUFFER, ring);
     if (keepsRingMapped) {
@@ -362,6 +375,14 @@ void GlCore::MakeRing(size_t bytes)
     } else {
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), nullptr, GL_STREAM_DRAW);
     }
+    if (kept > 0 && ringMemory && oldMemory)
+        std::memcpy(ringMemory, oldMemory + keptAt, kept);
+    if (oldMemory) {
+        glBindBuffer(GL_ARRAY_BUFFER, old);
+        glUnmapBuffer(GL_ARRAY_BUFFER);
+        glBindBuffer(GL_ARRAY_BUFFER, ring);
+    }
+    glDeleteBuffers(1, &old);
     ringBytes = bytes;
     ringPlaces.emplace(bytes, bytes / FencesPerRing, fences);
     // The vertex arrays of single draws point into the ring's store.
@@ -400,11 +421,33 @@ void GlCore::HoldQuads(size_t quads)
     quadIndexQuads = held;
 }
 
+size_t GlCore::GrownSize(size_t bytes) const
+{
+    size_t size = std::min(RingBytes, ringBytes * 2);
+    while (size < RingBytes && bytes > size / 2)
+        size *= 2;
+    return std::min(RingBytes, size);
+}
+
 size_t GlCore::ReserveInRing(size_t bytes, size_t alignment)
 {
-    while (ringBytes < RingBytes && (bytes > ringBytes / 2 || !ringPlaces->Ready(bytes, alignment)))
-        MakeRing(std::min(RingBytes, ringBytes * 2));
+    if (ringBytes < RingBytes && (bytes > ringBytes / 2 || !ringPlaces->Ready(bytes, alignment)))
+        MakeRing(GrownSize(bytes));
     return ringPlaces->Reserve(bytes, alignment);
+}
+
+size_t GlCore::GrowInRing(size_t at, size_t used, size_t bytes, size_t alignment)
+{
+    if (ringPlaces->Holds(at, bytes))
+        return at;
+    if (ringBytes < RingBytes) {
+        MakeRing(GrownSize(bytes), at, used);
+        return ringPlaces->Reserve(bytes, alignment); // the start of the new, empty ring
+    }
+    const size_t to = ringPlaces->Reserve(bytes, alignment);
+    // Ahead of the last write, or from the start: either may be where the batch is.
+    std::memmove(ringMemory + to, ringMemory + at, used);
+    return to;
 }
 
 GlProgram* GlCore::Program(size_t placed, size_t mode)
@@ -883,25 +926,41 @@ void GlDevice::UploadPlacement(const Placement& placement)
     glBindBuffer(GL_TEXTURE_BUFFER, 0);
 }
 
-std::byte* GlDevice::BatchMemory()
+std::byte* GlDevice::BatchMemory(size_t bytes, size_t& room)
 {
     // The batch is gathered straight into the vertex ring, with room for its set indices after it.
     if (!m_core->GathersInRing())
-        return BatchingDevice::BatchMemory();
-    const size_t room = MaxBatchBytes + MaxBatchIndexBytes;
+        return BatchingDevice::BatchMemory(bytes, room);
+    // Where the ring stays mapped, a batch starts with a part of a small ring and grows as it needs.
+    room = m_core->ringMemory && m_core->ringBytes < RingBytes
+               ? std::min(MaxBatchBytes, std::max(bytes, m_core->ringBytes / BatchRoomsPerRing))
+               : MaxBatchBytes;
+    const size_t ringRoom = room + IndexBytesFor(room);
     const DriverCalls driver;
-    const size_t offset = m_core->ReserveInRing(room, BatchAlignment);
+    const size_t offset = m_core->ReserveInRing(ringRoom, BatchAlignment);
     m_batchOffset = offset;
     if (m_core->ringMemory)
         return m_batchMemory = m_core->ringMemory + offset;
     glBindBuffer(GL_ARRAY_BUFFER, m_core->ring);
-    void* p = glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(offset), GLsizeiptr(room),
+    void* p = glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(offset), GLsizeiptr(ringRoom),
                                GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT |
                                    GL_MAP_FLUSH_EXPLICIT_BIT);
     if (!p)
-        return BatchingDevice::BatchMemory();
+        return BatchingDevice::BatchMemory(bytes, room);
     m_batchMemory = static_cast<std::byte*>(p);
     return m_batchMemory;
+}
+
+std::byte* GlDevice::MoreBatchMemory(std::byte* batch, size_t used, size_t bytes, size_t& room)
+{
+    // Only a batch in the mapped ring is given less than the most a batch holds.
+    if (batch != m_batchMemory || !m_core->ringMemory)
+        return BatchingDevice::MoreBatchMemory(batch, used, bytes, room);
+    // Doubled at least, so that a batch that keeps growing moves seldom.
+    room = std::min(MaxBatchBytes, std::max(bytes, 2 * room));
+    const DriverCalls driver;
+    m_batchOffset = m_core->GrowInRing(m_batchOffset, used, room + IndexBytesFor(room), BatchAlignment);
+    return m_batchMemory = m_core->ringMemory + m_batchOffset;
 }
 
 void GlDevice::Submit(const DrawState& state, Topology topology, Layout layout, const void* vertices, int count,
