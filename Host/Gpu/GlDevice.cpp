@@ -311,7 +311,8 @@ struct GlCore {
     size_t ReserveInRing(size_t bytes, size_t alignment);
     // The write at `at` in the mapped ring, `used` bytes of it written and its draws not issued,
     // needs room for `bytes`: where it goes on, in place when the ring holds that much there; else
-    // in a grown ring, or where the ring has room, its written bytes copied.
+    // in a grown ring, its written bytes copied: a batch moves only while the ring grows, a few
+    // times in a run.
     size_t GrowInRing(size_t at, size_t used, size_t bytes, size_t alignment);
     // Whether batches are gathered straight into the ring: always where it stays mapped, where a
     // batch can grow; else once it has its full size, and until then they are gathered aside and
@@ -444,8 +445,10 @@ size_t GlCore::GrowInRing(size_t at, size_t used, size_t bytes, size_t alignment
         MakeRing(GrownSize(bytes), at, used);
         return ringPlaces->Reserve(bytes, alignment); // the start of the new, empty ring
     }
+    // A ring of full size gives every batch the most it holds, so this is not reached while that
+    // holds. Elsewhere in the ring: ahead of the last write, or from the start, either of which
+    // may be where the batch is.
     const size_t to = ringPlaces->Reserve(bytes, alignment);
-    // Ahead of the last write, or from the start: either may be where the batch is.
     std::memmove(ringMemory + to, ringMemory + at, used);
     return to;
 }
