@@ -42,7 +42,7 @@ constexpr size_t IndexBytesFor(size_t vertexBytes)
 constexpr size_t MaxBatchIndexBytes = IndexBytesFor(BatchingDevice::MaxBatchBytes);
 // The room a batch starts with in a ring below its full size: a part of the ring, so that a few
 // batches fit before the writer comes round; a batch that outgrows it runs on where it is, or the
-// ring grows and the batch moves to the start of the new one.
+// ring grows and the batch moves into the new one.
 constexpr size_t BatchRoomsPerRing = 8;
 static_assert(BatchingDevice::MaxBatchBytes + MaxBatchIndexBytes <= RingBytes);
 // Batches start at a whole number of vertices of every layout, so that a draw can name its first.
@@ -309,11 +309,8 @@ struct GlCore {
     // Where `bytes` may be written in the ring now; below its full size the ring grows rather than
     // wait for the GPU.
     size_t ReserveInRing(size_t bytes, size_t alignment);
-    // The write at `at` in the mapped ring, `used` bytes of it written and its draws not issued,
-    // needs room for `bytes`: where it goes on, in place when the ring holds that much there; else
-    // in a grown ring, its written bytes copied: a batch moves only while the ring grows, a few
-    // times in a run.
-    size_t GrowInRing(size_t at, size_t used, size_t bytes, size_t alignment);
+    // Below its full size, a fresh store for the ring with room for a write of `bytes`.
+    void Grow(size_t bytes);
     // Whether batches are gathered straight into the ring: always where it stays mapped, where a
     // batch can grow; else once it has its full size, and until then they are gathered aside and
     // copied in, so that a small ring holds only what was drawn.
@@ -322,8 +319,7 @@ struct GlCore {
 
 private:
     // A fresh store of that size for the ring; the old one goes once the draws that read it are done.
-    // The `kept` bytes at `keptAt` of the old store, mapped, are copied to the start of the new one.
-    void MakeRing(size_t bytes, size_t keptAt = 0, size_t kept = 0);
+    void MakeRing(size_t bytes);
     // The ring's next size for a write of `bytes`: doubled until such a write takes at most half.
     size_t GrownSize(size_t bytes) const;
 };
@@ -358,13 +354,16 @@ bool GlCore::Make(std::string& error)
     return glGetError() == GL_NO_ERROR || (error = "OpenGL reported an error while starting", false);
 }
 
-void GlCore::MakeRing(size_t bytes, size_t keptAt, size_t kept)
+void GlCore::MakeRing(size_t bytes)
 {
     const DriverCalls driver;
     ringPlaces.reset(); // its fences: the driver keeps the old store while draws still read it
-    const GLuint old = ring;
-    std::byte* const oldMemory = ringMemory;
-    ringMemory = nullptr;
+    if (ringMemory) {
+        glBindBuffer(GL_ARRAY_BUFFER, ring);
+        glUnmapBuffer(GL_ARRAY_BUFFER);
+        ringMemory = nullptr;
+    }
+    glDeleteBuffers(1, &ring);
     glGenBuffers(1, &ring);
     glBindBuffer(GL_ARRAY_BUFFER, ring);
     if (keepsRingMapped) {
@@ -376,14 +375,6 @@ void GlCore::MakeRing(size_t bytes, size_t keptAt, size_t kept)
     } else {
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), nullptr, GL_STREAM_DRAW);
     }
-    if (kept > 0 && ringMemory && oldMemory)
-        std::memcpy(ringMemory, oldMemory + keptAt, kept);
-    if (oldMemory) {
-        glBindBuffer(GL_ARRAY_BUFFER, old);
-        glUnmapBuffer(GL_ARRAY_BUFFER);
-        glBindBuffer(GL_ARRAY_BUFFER, ring);
-    }
-    glDeleteBuffers(1, &old);
     ringBytes = bytes;
     ringPlaces.emplace(bytes, bytes / FencesPerRing, fences);
     // The vertex arrays of single draws point into the ring's store.
@@ -437,20 +428,10 @@ size_t GlCore::ReserveInRing(size_t bytes, size_t alignment)
     return ringPlaces->Reserve(bytes, alignment);
 }
 
-size_t GlCore::GrowInRing(size_t at, size_t used, size_t bytes, size_t alignment)
+void GlCore::Grow(size_t bytes)
 {
-    if (ringPlaces->Holds(at, bytes))
-        return at;
-    if (ringBytes < RingBytes) {
-        MakeRing(GrownSize(bytes), at, used);
-        return ringPlaces->Reserve(bytes, alignment); // the start of the new, empty ring
-    }
-    // A ring of full size gives every batch the most it holds, so this is not reached while that
-    // holds. Elsewhere in the ring: ahead of the last write, or from the start, either of which
-    // may be where the batch is.
-    const size_t to = ringPlaces->Reserve(bytes, alignment);
-    std::memmove(ringMemory + to, ringMemory + at, used);
-    return to;
+    if (ringBytes < RingBytes)
+        MakeRing(GrownSize(bytes));
 }
 
 GlProgram* GlCore::Program(size_t placed, size_t mode)
@@ -959,11 +940,26 @@ std::byte* GlDevice::MoreBatchMemory(std::byte* batch, size_t used, size_t bytes
     // Only a batch in the mapped ring is given less than the most a batch holds.
     if (batch != m_batchMemory || !m_core->ringMemory)
         return BatchingDevice::MoreBatchMemory(batch, used, bytes, room);
-    // Doubled at least, so that a batch that keeps growing moves seldom.
-    room = std::min(MaxBatchBytes, std::max(bytes, 2 * room));
+    // Doubled at least, so that a batch that keeps growing asks seldom.
+    const size_t wanted = std::min(MaxBatchBytes, std::max(bytes, 2 * room));
+    const size_t ringRoom = wanted + IndexBytesFor(wanted);
     const DriverCalls driver;
-    m_batchOffset = m_core->GrowInRing(m_batchOffset, used, room + IndexBytesFor(room), BatchAlignment);
-    return m_batchMemory = m_core->ringMemory + m_batchOffset;
+    if (m_core->ringPlaces->Holds(m_batchOffset, ringRoom)) {
+        room = wanted;
+        return batch;
+    }
+    // Else the ring grows (only a ring below its full size gives a batch less than the most), and
+    // the batch moves into its new store by way of the gathering's own buffer, as the old store goes.
+    std::byte* aside = BatchingDevice::MoreBatchMemory(batch, used, bytes, room);
+    m_batchMemory = nullptr;
+    m_core->Grow(ringRoom);
+    if (!m_core->ringMemory)
+        return aside; // the new store is not mapped: the batch is copied in when it is drawn
+    m_batchOffset = m_core->ReserveInRing(ringRoom, BatchAlignment);
+    m_batchMemory = m_core->ringMemory + m_batchOffset;
+    std::memcpy(m_batchMemory, aside, used);
+    room = wanted;
+    return m_batchMemory;
 }
 
 void GlDevice::Submit(const DrawState& state, Topology topology, Layout layout, const void* vertices, int count,
