@@ -17,6 +17,11 @@
 // - each checkpoint taken: the wall time of its frame's update and submission, the profile file
 //   written as the game writes it (beside the old one, flushed to the disk, renamed over it), in
 //   a folder of the demo data's copy.
+// With --paced, the frames follow one another as the program's loop paces them (the frame timer's
+// wait for the next frame at its target rate, 100 a second) and only one read-back finishes each
+// frame's drawing, as presenting it would; the time from one frame's start to the next on the wall
+// clock is printed too: the frame time the player sees. The game's own time still steps 10 ms a
+// frame.
 // With QEL_SLOW_FRAMES set, each frame whose update and submission took over twice their median
 // of processor time is listed after its level, with the span of its update and submission on the
 // monotonic clock (to pick their samples out of a profile recorded on that clock), its parts, and
@@ -43,6 +48,7 @@
 #include "QelEngine/Common/Actor.h"
 #include "QelEngine/Common/ClassInfo.h"
 #include "QelEngine/Common/ClassRegistry.h"
+#include "QelEngine/Common/FrameTimer.h"
 #include "QelEngine/Common/Random.h"
 #include "QelEngine/Common/SoundSystem.h"
 #include "QelEngine/PyraSources/Common/RenderContext.h"
@@ -346,7 +352,7 @@ bool PrepareCrowd(const GameTest::DemoLevelData& demo, const std::string& file, 
 // level's friends, fills its house, plays its boss and makes for its end (or left still in a crowd);
 // false when it could not start.
 bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const GameTest::DemoLevelData& demo,
-                  const Scenario& scenario, int seconds)
+                  const Scenario& scenario, int seconds, bool paced)
 {
     using Kind = Scenario::Kind;
     const std::string& name = scenario.level;
@@ -376,7 +382,9 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
     const size_t objects = screen->screen->GetLevel()->GetObjects().GetCount();
     const bool listSlow = std::getenv("QEL_SLOW_FRAMES") != nullptr;
 
-    Figures levelMs, screenRestMs, submitMs, driverMs, mainMs, wallMs, drawCalls;
+    Figures levelMs, screenRestMs, submitMs, driverMs, mainMs, mainWallMs, wallMs, drawCalls, intervalMs;
+    Qel::FrameTimer timer;
+    double lastStart = 0.0;
     std::vector<FrameRecord> records;
     std::vector<double> checkpointWallMs;
     long lowestKb = 0, highestKb = 0;
@@ -396,6 +404,12 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
             DrawFrame(renderer, *screen->screen);
             return;
         }
+        if (paced) {
+            // As the program's loop: wait until the frame is due, then its update takes the tick.
+            while (!timer.WaitForNextFrame()) {
+            }
+            timer.Tick();
+        }
         const int textures = Qel::TextureManager::Instance().GetTextureCount();
         const Qel::MemoryStream* saved = screen->screen->GetProfile().GetSavedGame();
         const int objectsBefore = level ? int(level->GetObjects().GetCount()) : 0;
@@ -411,8 +425,9 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
         const double readStart = WallMilliseconds();
         readBack();
         const double finished = WallMilliseconds();
-        readBack();
-        const double copied = WallMilliseconds();
+        if (!paced)
+            readBack();
+        const double copied = paced ? finished : WallMilliseconds();
         const long residentKb = Bench::ResidentKb();
         const long grownKb = residentKb - lastKb;
         lastKb = residentKb;
@@ -420,8 +435,13 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
         const bool replaced = after != level;
         const bool checkpoint = screen->screen->GetProfile().GetSavedGame() != saved;
         replacements += replaced;
+        const double sinceLast = wall0 - lastStart;
+        lastStart = wall0;
         if (frame++ < 0)
             return;
+        // From the second measured frame on: the first follows a warm-up frame.
+        if (frame > 1)
+            intervalMs.values.push_back(sinceLast);
         if (checkpoint)
             checkpointWallMs.push_back((mono1 - mono0) * 1000.0);
         // A frame whose level was replaced (a death) has no level's part of its own.
@@ -432,6 +452,7 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
         submitMs.values.push_back(submitted - updated);
         driverMs.values.push_back(driverPart);
         mainMs.values.push_back(submitted - start);
+        mainWallMs.values.push_back((mono1 - mono0) * 1000.0);
         wallMs.values.push_back(finished - wall0);
         drawCalls.values.push_back(double(renderer.GetDrawCallCount()));
         if (listSlow)
@@ -486,9 +507,14 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
     screenRestMs.Print("input, HUD and the rest of the screen (processor)");
     submitMs.Print("submission to the renderer and driver (processor)");
     mainMs.Print("update and submission together (processor)");
-    driverMs.Print("driver's drawing, finished (wall)");
+    mainWallMs.Print("update and submission together (wall)");
+    driverMs.Print(paced ? "driver's drawing, finished and read back (wall)" : "driver's drawing, finished (wall)");
     wallMs.Print("whole frame, to the drawing finished (wall)");
     std::printf("  %-52s %8.2f %8.2f\n", "99.9th percentile / median: processor, wall", mainMs.Ratio(), wallMs.Ratio());
+    if (paced && !intervalMs.values.empty()) {
+        intervalMs.Print("frame to frame, paced as the program runs (wall)");
+        std::printf("  %-52s %8.2f\n", "99.9th percentile / median: frame to frame", intervalMs.Ratio());
+    }
     std::sort(drawCalls.values.begin(), drawCalls.values.end());
     std::printf("  %-52s %8.0f %8.0f\n", "draw calls per frame: median, largest", drawCalls.values[drawCalls.values.size() / 2],
                 drawCalls.values.back());
@@ -515,8 +541,13 @@ int main(int argc, char** argv)
 
     std::vector<Scenario> scenarios;
     int seconds = PlaySeconds;
+    bool paced = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--paced") {
+            paced = true;
+            continue;
+        }
         if (arg.starts_with("--seconds=")) {
             seconds = std::clamp(std::atoi(arg.c_str() + 10), 1, 3600);
             continue;
@@ -586,7 +617,7 @@ int main(int argc, char** argv)
 
     int failed = 0;
     for (const Scenario& scenario : scenarios)
-        failed += MeasureLevel(renderer, context, demo, scenario, seconds) ? 0 : 1;
+        failed += MeasureLevel(renderer, context, demo, scenario, seconds, paced) ? 0 : 1;
 
     Qel::RendererSubsystem::Set(nullptr);
     while (Qel::TextureManager::Instance().UnloadUnreferenced(100)) {

@@ -161,7 +161,7 @@ void BatchingDevice::Draw(Topology topology, Layout layout, const void* vertices
         joins = false;
     if (!joins) {
         Flush();
-        m_batch = BatchMemory();
+        m_batch = BatchMemory(bytes, m_batchRoom);
         m_batchState = m_state;
         m_batchLayout = layout;
         m_batchLines = lines;
@@ -174,6 +174,7 @@ void BatchingDevice::Draw(Topology topology, Layout layout, const void* vertices
         m_batchTransforms.push_back(m_state.transforms);
     }
     m_settingsChanged = m_transformsChanged = false;
+    Reserve(bytes);
     Append(topology, layout, vertices, count, bytes);
 }
 
@@ -192,6 +193,7 @@ TexturedVertex* BatchingDevice::TexturedQuadRoom()
     if (m_batchBytes == 0 || m_settingsChanged || m_transformsChanged || m_batchLayout != Layout::Textured ||
         m_batchLines || m_batchBytes + bytes > MaxBatchBytes)
         return nullptr;
+    Reserve(bytes);
     auto* room = reinterpret_cast<TexturedVertex*>(m_batch + m_batchBytes);
     if (m_batchPlaced)
         std::fill_n(m_batchIndices.get() + m_batchBytes / sizeof(TexturedVertex), 4,
@@ -233,11 +235,20 @@ void BatchingDevice::StartPlacing(Layout layout)
     m_batchPlaced = true;
 }
 
-std::byte* BatchingDevice::BatchMemory()
+std::byte* BatchingDevice::BatchMemory(size_t, size_t& room)
 {
     if (!m_ownBatch)
         m_ownBatch = std::make_unique_for_overwrite<std::byte[]>(MaxBatchBytes);
+    room = MaxBatchBytes;
     return m_ownBatch.get();
+}
+
+std::byte* BatchingDevice::MoreBatchMemory(std::byte* batch, size_t used, size_t bytes, size_t& room)
+{
+    std::byte* own = BatchingDevice::BatchMemory(bytes, room);
+    if (batch != own)
+        std::memcpy(own, batch, used);
+    return own;
 }
 
 void BatchingDevice::WarmLooks(const Look* looks, int count)

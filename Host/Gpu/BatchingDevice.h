@@ -10,7 +10,8 @@
 // device built on it draws batches (Submit) and flushes before anything that must see the draws
 // made so far; the target and the viewport are its own, and changing them flushes too. A device
 // may also hand out the memory batches are gathered in (BatchMemory), so that their vertices are
-// written where the GPU reads them, once.
+// written where the GPU reads them, once; a batch that outgrows the room it was given asks for
+// more (MoreBatchMemory), which the device may give where the batch is or by moving it.
 
 #include "Host/Gpu/Device.h"
 
@@ -88,9 +89,15 @@ protected:
     // vertices are at the address BatchMemory gave it.
     virtual void Submit(const DrawState& state, Topology topology, Layout layout, const void* vertices, int count,
                         const Placement& placement) = 0;
-    // Where a batch that is starting is gathered: MaxBatchBytes of memory that stays the batch's
-    // until it is submitted. By default a buffer of the gathering's own.
-    virtual std::byte* BatchMemory();
+    // Where a batch that is starting is gathered: memory that stays the batch's until it is
+    // submitted, with `room` set to the bytes it holds, at least `bytes` and at most MaxBatchBytes.
+    // By default a buffer of the gathering's own, which holds MaxBatchBytes.
+    virtual std::byte* BatchMemory(size_t bytes, size_t& room);
+    // The batch gathered at `batch`, whose first `used` bytes are written, needs room for `bytes`
+    // (at most MaxBatchBytes): where it goes on, its written bytes kept, with `room` set to the
+    // bytes it now holds. What was handed out at its old place is not written again. By default
+    // the batch moves to the gathering's own buffer.
+    virtual std::byte* MoreBatchMemory(std::byte* batch, size_t used, size_t bytes, size_t& room);
 
     // Flushes, then puts the state back to its defaults (see DrawState).
     void RestoreDrawState();
@@ -99,6 +106,12 @@ protected:
 
 private:
     void Append(Topology topology, Layout layout, const void* vertices, int count, size_t bytes);
+    // Makes room in the batch for `bytes` more.
+    void Reserve(size_t bytes)
+    {
+        if (m_batchBytes + bytes > m_batchRoom)
+            m_batch = MoreBatchMemory(m_batch, m_batchBytes, m_batchBytes + bytes, m_batchRoom);
+    }
     // The batch's vertices so far take set 0; those that follow name their own.
     void StartPlacing(Layout layout);
 
@@ -110,6 +123,7 @@ private:
     bool m_batchLines = false;
     std::byte* m_batch = nullptr; // from BatchMemory, while a batch is gathered
     size_t m_batchBytes = 0;
+    size_t m_batchRoom = 0; // the bytes m_batch holds
     std::unique_ptr<std::byte[]> m_ownBatch; // the default BatchMemory
     std::vector<Transforms> m_batchTransforms; // the sets of the batch, in order of first use
     // Per gathered vertex, its set; written once a batch has a second set.

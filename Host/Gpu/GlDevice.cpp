@@ -36,7 +36,15 @@ constexpr size_t FirstRingBytes = RingBytes / 8;
 // A fence after each eighth of the ring written, so that the writer waits for no more than it must.
 constexpr size_t FencesPerRing = 8;
 // A batch's set indices follow its vertices: one for every vertex it can hold, of the smallest layout.
-constexpr size_t MaxBatchIndexBytes = BatchingDevice::MaxBatchBytes / sizeof(ColourVertex) * sizeof(uint16_t);
+constexpr size_t IndexBytesFor(size_t vertexBytes)
+{
+    return vertexBytes / sizeof(ColourVertex) * sizeof(uint16_t);
+}
+constexpr size_t MaxBatchIndexBytes = IndexBytesFor(BatchingDevice::MaxBatchBytes);
+// The room a batch starts with in a ring below its full size: a part of the ring, so that a few
+// batches fit before the writer comes round; a batch that outgrows it runs on where it is, or the
+// ring grows and the batch moves into the new one.
+constexpr size_t BatchRoomsPerRing = 8;
 static_assert(BatchingDevice::MaxBatchBytes + MaxBatchIndexBytes <= RingBytes);
 // Batches start at a whole number of vertices of every layout, so that a draw can name its first.
 constexpr size_t BatchAlignment = 96;
@@ -304,14 +312,19 @@ struct GlCore {
     // Where `bytes` may be written in the ring now; below its full size the ring grows rather than
     // wait for the GPU.
     size_t ReserveInRing(size_t bytes, size_t alignment);
-    // Whether batches are gathered straight into the ring: once it has its full size. Until then
-    // they are gathered aside and copied in, so that a small ring holds only what was drawn.
-    bool GathersInRing() const { return ringBytes == RingBytes; }
+    // Below its full size, a fresh store for the ring with room for a write of `bytes`.
+    void Grow(size_t bytes);
+    // Whether batches are gathered straight into the ring: always where it stays mapped, where a
+    // batch can grow; else once it has its full size, and until then they are gathered aside and
+    // copied in, so that a small ring holds only what was drawn.
+    bool GathersInRing() const { return ringMemory || ringBytes == RingBytes; }
     ~GlCore();
 
 private:
     // A fresh store of that size for the ring; the old one goes once the draws that read it are done.
     void MakeRing(size_t bytes);
+    // The ring's next size for a write of `bytes`: doubled until such a write takes at most half.
+    size_t GrownSize(size_t bytes) const;
 };
 
 bool GlCore::Make(std::string& error)
@@ -403,11 +416,25 @@ void GlCore::HoldQuads(size_t quads)
     quadIndexQuads = held;
 }
 
+size_t GlCore::GrownSize(size_t bytes) const
+{
+    size_t size = std::min(RingBytes, ringBytes * 2);
+    while (size < RingBytes && bytes > size / 2)
+        size *= 2;
+    return std::min(RingBytes, size);
+}
+
 size_t GlCore::ReserveInRing(size_t bytes, size_t alignment)
 {
-    while (ringBytes < RingBytes && (bytes > ringBytes / 2 || !ringPlaces->Ready(bytes, alignment)))
-        MakeRing(std::min(RingBytes, ringBytes * 2));
+    if (ringBytes < RingBytes && (bytes > ringBytes / 2 || !ringPlaces->Ready(bytes, alignment)))
+        MakeRing(GrownSize(bytes));
     return ringPlaces->Reserve(bytes, alignment);
+}
+
+void GlCore::Grow(size_t bytes)
+{
+    if (ringBytes < RingBytes)
+        MakeRing(GrownSize(bytes));
 }
 
 GlProgram* GlCore::Program(size_t placed, size_t mode)
@@ -896,24 +923,55 @@ void GlDevice::UploadPlacement(const Placement& placement)
     glBindBuffer(GL_TEXTURE_BUFFER, 0);
 }
 
-std::byte* GlDevice::BatchMemory()
+std::byte* GlDevice::BatchMemory(size_t bytes, size_t& room)
 {
     // The batch is gathered straight into the vertex ring, with room for its set indices after it.
     if (!m_core->GathersInRing())
-        return BatchingDevice::BatchMemory();
-    const size_t room = MaxBatchBytes + MaxBatchIndexBytes;
+        return BatchingDevice::BatchMemory(bytes, room);
+    // Where the ring stays mapped, a batch starts with a part of a small ring and grows as it needs.
+    room = m_core->ringMemory && m_core->ringBytes < RingBytes
+               ? std::min(MaxBatchBytes, std::max(bytes, m_core->ringBytes / BatchRoomsPerRing))
+               : MaxBatchBytes;
+    const size_t ringRoom = room + IndexBytesFor(room);
     const DriverCalls driver;
-    const size_t offset = m_core->ReserveInRing(room, BatchAlignment);
+    const size_t offset = m_core->ReserveInRing(ringRoom, BatchAlignment);
     m_batchOffset = offset;
     if (m_core->ringMemory)
         return m_batchMemory = m_core->ringMemory + offset;
     glBindBuffer(GL_ARRAY_BUFFER, m_core->ring);
-    void* p = glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(offset), GLsizeiptr(room),
+    void* p = glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(offset), GLsizeiptr(ringRoom),
                                GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT |
                                    GL_MAP_FLUSH_EXPLICIT_BIT);
     if (!p)
-        return BatchingDevice::BatchMemory();
+        return BatchingDevice::BatchMemory(bytes, room);
     m_batchMemory = static_cast<std::byte*>(p);
+    return m_batchMemory;
+}
+
+std::byte* GlDevice::MoreBatchMemory(std::byte* batch, size_t used, size_t bytes, size_t& room)
+{
+    // Only a batch in the mapped ring is given less than the most a batch holds.
+    if (batch != m_batchMemory || !m_core->ringMemory)
+        return BatchingDevice::MoreBatchMemory(batch, used, bytes, room);
+    // Doubled at least, so that a batch that keeps growing asks seldom.
+    const size_t wanted = std::min(MaxBatchBytes, std::max(bytes, 2 * room));
+    const size_t ringRoom = wanted + IndexBytesFor(wanted);
+    const DriverCalls driver;
+    if (m_core->ringPlaces->Holds(m_batchOffset, ringRoom)) {
+        room = wanted;
+        return batch;
+    }
+    // Else the ring grows (only a ring below its full size gives a batch less than the most), and
+    // the batch moves into its new store by way of the gathering's own buffer, as the old store goes.
+    std::byte* aside = BatchingDevice::MoreBatchMemory(batch, used, bytes, room);
+    m_batchMemory = nullptr;
+    m_core->Grow(ringRoom);
+    if (!m_core->ringMemory)
+        return aside; // the new store is not mapped: the batch is copied in when it is drawn
+    m_batchOffset = m_core->ReserveInRing(ringRoom, BatchAlignment);
+    m_batchMemory = m_core->ringMemory + m_batchOffset;
+    std::memcpy(m_batchMemory, aside, used);
+    room = wanted;
     return m_batchMemory;
 }
 

@@ -60,7 +60,8 @@ public:
 protected:
     void Submit(const DrawState& state, Topology topology, Layout layout, const void* vertices, int count,
                 const Placement& placement) override;
-    std::byte* BatchMemory() override;
+    std::byte* BatchMemory(size_t bytes, size_t& room) override;
+    std::byte* MoreBatchMemory(std::byte* batch, size_t used, size_t bytes, size_t& room) override;
 
 private:
     GlDevice() = default;

@@ -45,6 +45,19 @@ bool VertexRing::Ready(size_t bytes, size_t alignment)
     return Free(at, at + bytes);
 }
 
+bool VertexRing::Holds(size_t at, size_t bytes)
+{
+    if (!Free(at, at + bytes))
+        Retire(false);
+    if (m_inFlight.empty() && m_tail == m_head) {
+        // The GPU has read everything: the write is where the ring starts again, so that what it
+        // writes past the last write's end is counted, and fenced, as written.
+        m_tail = m_head = m_fenced = at;
+        return at + bytes <= m_size;
+    }
+    return Free(at, at + bytes);
+}
+
 size_t VertexRing::Reserve(size_t bytes, size_t alignment)
 {
     for (;;) {

@@ -35,6 +35,9 @@ public:
     size_t Reserve(size_t bytes, size_t alignment);
     // Whether Reserve would give room for such a write now, without waiting for the GPU.
     bool Ready(size_t bytes, size_t alignment);
+    // Whether the write at `at`, which Reserve gave and whose draws are not issued yet, may run to
+    // `bytes` where it is, without waiting for the GPU.
+    bool Holds(size_t at, size_t bytes);
     // The draws of what was written at the place Reserve gave are issued; `end` is where it ends.
     void Issued(size_t end);
 

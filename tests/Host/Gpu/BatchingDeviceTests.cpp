@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -71,8 +72,33 @@ public:
     void Forget(Texture* texture) { ForgetTexture(texture); }
 
     std::vector<Submission> submitted;
+    // Non-zero: batches start with this much room, and a batch that outgrows it moves each time to
+    // fresh memory, its old place overwritten, as a device whose memory is scarce may move it.
+    size_t firstRoom = 0;
+    int moves = 0;
 
 protected:
+    std::byte* BatchMemory(size_t bytes, size_t& room) override
+    {
+        if (firstRoom == 0)
+            return BatchingDevice::BatchMemory(bytes, room);
+        room = std::max(bytes, firstRoom);
+        m_places.push_back(std::vector<std::byte>(room));
+        return m_places.back().data();
+    }
+    std::byte* MoreBatchMemory(std::byte* batch, size_t used, size_t bytes, size_t& room) override
+    {
+        if (firstRoom == 0)
+            return BatchingDevice::MoreBatchMemory(batch, used, bytes, room);
+        std::vector<std::byte> fresh(bytes);
+        std::memcpy(fresh.data(), batch, used);
+        std::memset(batch, 0xEE, room);
+        room = bytes;
+        ++moves;
+        m_places.push_back(std::move(fresh));
+        return m_places.back().data();
+    }
+
     void Submit(const DrawState& state, Topology topology, Layout layout, const void* vertices, int count,
                 const Placement& placement) override
     {
@@ -86,6 +112,9 @@ protected:
         }
         submitted.push_back(std::move(s));
     }
+
+private:
+    std::deque<std::vector<std::byte>> m_places; // never moved themselves
 };
 
 // Vertices numbered by their x.
@@ -369,6 +398,79 @@ TEST(BatchingDeviceTest, TexturedQuadsWrittenInPlaceJoinOnlyABatchTheyWouldJoinC
     ASSERT_EQ(device.submitted.size(), 2u);
     EXPECT_EQ(device.submitted[0].xs.size(), size_t(perBatch) * 4);
     EXPECT_EQ(device.submitted[1].xs, Xs({-1, 0, 1, 2}));
+}
+
+// A batch that outgrows its room and moves while it is written, between draws and between a quad's
+// room and the next, reaches the GPU as one gathered where it started.
+TEST(BatchingDeviceTest, ABatchMovedWhileItIsWrittenDrawsAsOneThatStayed)
+{
+    struct Case {
+        const char* drawn;
+        std::function<void(SubmissionDevice&)> draw;
+    };
+    const auto quad = [](float x) {
+        return std::vector<TexturedVertex>{{x, 0, 0, 0, 0, 0}, {x + 1, 0, 0, 0, 1, 0}, {x + 2, 1, 0, 0, 1, 1},
+                                           {x + 3, 1, 0, 0, 0, 1}};
+    };
+    const auto inPlace = [quad](SubmissionDevice& d, float x) {
+        if (TexturedVertex* room = d.TexturedQuadRoom())
+            std::copy_n(quad(x).data(), 4, room);
+        else
+            d.DrawTexturedQuad(quad(x).data());
+    };
+    Mat4 moved = Identity();
+    moved.m[3][0] = 5;
+    const Case cases[] = {
+        {"quads written in place",
+         [&](SubmissionDevice& d) {
+             for (int i = 0; i < 40; ++i)
+                 inPlace(d, float(10 * i));
+         }},
+        {"quads copied and written in place, in turn",
+         [&](SubmissionDevice& d) {
+             for (int i = 0; i < 40; ++i)
+                 if (i % 2 == 0)
+                     d.DrawTexturedQuad(quad(float(10 * i)).data());
+                 else
+                     inPlace(d, float(10 * i));
+         }},
+        {"fans, strips and triangles",
+         [](SubmissionDevice& d) {
+             for (int i = 0; i < 12; ++i) {
+                 d.Draw(Topology::TriangleFan, Layout::Colour, Numbered(6, 100 * i).data(), 6);
+                 d.Draw(Topology::TriangleStrip, Layout::Colour, Numbered(5, 100 * i + 10).data(), 5);
+                 d.Draw(Topology::TriangleList, Layout::Colour, Numbered(3, 100 * i + 20).data(), 3);
+             }
+         }},
+        {"a draw larger than the room at once",
+         [](SubmissionDevice& d) {
+             d.Draw(Topology::TriangleFan, Layout::Colour, Numbered(4).data(), 4);
+             d.Draw(Topology::TriangleList, Layout::Colour, Numbered(60, 10).data(), 60);
+         }},
+        {"quads under worlds of their own, then in place",
+         [&](SubmissionDevice& d) {
+             for (int i = 0; i < 20; ++i) {
+                 d.SetTransform(Slot::World, i % 2 ? moved : Identity());
+                 d.DrawTexturedQuad(quad(float(10 * i)).data());
+                 inPlace(d, float(10 * i + 5));
+             }
+         }},
+    };
+    for (const Case& c : cases) {
+        SubmissionDevice stays, moves;
+        moves.firstRoom = 100; // a quad of textured vertices (96 bytes) and a little
+        c.draw(stays);
+        c.draw(moves);
+        stays.Flush();
+        moves.Flush();
+        EXPECT_GT(moves.moves, 0) << c.drawn;
+        ASSERT_EQ(moves.submitted.size(), stays.submitted.size()) << c.drawn;
+        for (size_t i = 0; i < stays.submitted.size(); ++i) {
+            EXPECT_EQ(moves.submitted[i].xs, stays.submitted[i].xs) << c.drawn << ", batch " << i;
+            EXPECT_EQ(moves.submitted[i].placement, stays.submitted[i].placement) << c.drawn << ", batch " << i;
+        }
+        EXPECT_EQ(moves.DrawCalls(), stays.DrawCalls()) << c.drawn;
+    }
 }
 
 TEST(BatchingDeviceTest, BatchesStayWithinTheirSizeAndLargerDrawsGoAsTheyAre)

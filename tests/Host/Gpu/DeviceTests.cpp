@@ -830,7 +830,9 @@ TEST_F(DeviceGlTest, FramesOfLargeBatchesDrawAlikeAllRoundTheVertexRing)
     // Frames of a few megabytes of vertices each: batches near the largest, small ones and a placed
     // one, over more frames than the device's vertex buffer holds, so that it starts afresh
     // between batches. The largest batch's quads are written in place where the device gives room,
-    // as sprites are. Every frame is the one drawn without gathering.
+    // as sprites are; in the first frame that batch outgrows the small buffer the device starts
+    // with and moves, while it is written, into grown ones. Every frame is the one drawn without
+    // gathering.
     auto* gathering = dynamic_cast<BatchingDevice*>(device.get());
     ASSERT_TRUE(gathering);
     auto a = SolidTexture(0x80FF8000);

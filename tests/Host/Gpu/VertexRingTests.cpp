@@ -1,5 +1,6 @@
 // The vertex ring against a GPU that reads what was written some fences late: the writer never
-// hands out bytes a draw in flight may still read, and waits only when it has caught up with them.
+// hands out bytes a draw in flight may still read, nor lets a write run on over them, and waits
+// only when it has caught up with them.
 
 #include "Host/Gpu/VertexRing.h"
 
@@ -40,6 +41,7 @@ struct RingCase {
     size_t minBytes, maxBytes, alignment;
     int lagFences;  // how many fences the GPU stays behind at each frame's end (-1: only when waited for)
     bool expectWaits;
+    bool doneMidWrite; // the GPU reads everything issued while a write that runs on is made
 };
 
 class VertexRingTest : public ::testing::TestWithParam<RingCase> {};
@@ -56,7 +58,7 @@ TEST_P(VertexRingTest, NeverHandsOutWhatADrawInFlightReads)
         std::uniform_int_distribution<size_t> sizes(c.minBytes, c.maxBytes);
         for (int frame = 0; frame < 400; ++frame) {
             for (int draw = 0; draw < 6; ++draw) {
-                const size_t bytes = sizes(random);
+                size_t bytes = sizes(random);
                 // A fence the ring puts covers every write issued before it.
                 const auto cover = [&](uintptr_t before) {
                     for (Write& w : writes)
@@ -72,6 +74,16 @@ TEST_P(VertexRingTest, NeverHandsOutWhatADrawInFlightReads)
                 ASSERT_EQ(ring.Waits() > waitsBefore, !ready) << "frame " << frame;
                 ASSERT_EQ(at % c.alignment, 0u);
                 ASSERT_LE(at + bytes, Size);
+                // Every other write asks to run on where it is, as a batch that outgrows its room does.
+                if (draw % 2 == 1) {
+                    if (c.doneMidWrite)
+                        gpu.done = gpu.inserted;
+                    const size_t longer = bytes + sizes(random);
+                    if (ring.Holds(at, longer)) {
+                        ASSERT_LE(at + longer, Size) << "frame " << frame;
+                        bytes = longer;
+                    }
+                }
                 for (const Write& w : writes) {
                     const bool inFlight = w.coveredBy == 0 || w.coveredBy > gpu.done;
                     ASSERT_FALSE(inFlight && at < w.to && w.from < at + bytes)
@@ -94,12 +106,13 @@ TEST_P(VertexRingTest, NeverHandsOutWhatADrawInFlightReads)
 
 INSTANTIATE_TEST_SUITE_P(
     Writes, VertexRingTest,
-    ::testing::Values(RingCase{"SmallDrawsGpuKeepsUp", 96, 20'000, 96, 1, false},
-                      RingCase{"BatchesGpuKeepsUp", 40'000, 100'000, 96, 1, false},
-                      RingCase{"OddSizesAndStrides", 1, 90'000, 20, 2, false},
-                      RingCase{"GpuFarBehind", 40'000, 200'000, 96, 40, true},
-                      RingCase{"GpuOnlyWhenWaited", 1'000, 300'000, 96, -1, true},
-                      RingCase{"WholeRingWrites", 1 << 19, 1 << 20, 96, 0, true}),
+    ::testing::Values(RingCase{"SmallDrawsGpuKeepsUp", 96, 20'000, 96, 1, false, false},
+                      RingCase{"BatchesGpuKeepsUp", 40'000, 100'000, 96, 1, false, false},
+                      RingCase{"OddSizesAndStrides", 1, 90'000, 20, 2, false, false},
+                      RingCase{"GpuFarBehind", 40'000, 200'000, 96, 40, true, false},
+                      RingCase{"GpuOnlyWhenWaited", 1'000, 300'000, 96, -1, true, false},
+                      RingCase{"WholeRingWrites", 1 << 19, 1 << 20, 96, 0, true, false},
+                      RingCase{"GpuDoneWhileAWriteRunsOn", 100'000, 500'000, 96, 4, true, true}),
     [](const ::testing::TestParamInfo<RingCase>& info) { return info.param.name; });
 
 } // namespace
