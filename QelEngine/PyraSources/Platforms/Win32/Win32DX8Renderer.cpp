@@ -150,7 +150,7 @@ void DX8Renderer::WarmBlendModes()
 {
     // Nothing before the program's first frame: launch would wait for it, and that frame has the
     // driver make what it draws anyway.
-    if (!m_framePresented || !IsDeviceReady() || &GetCurrentDevice() == m_looksWarmedOn)
+    if (!m_framePresented || !IsDeviceReady())
         return;
     std::vector<Host::Gpu::Look> looks;
     // Drawn without blending, and in each mode.
@@ -166,9 +166,6 @@ void DX8Renderer::WarmBlendModes()
                                                     : Host::Gpu::Combine::Modulate});
     }
     GetCurrentDevice().WarmLooks(looks.data(), int(looks.size()));
-    // The driver keeps what it made for the device's life: the levels made after this one (a
-    // death's reload among them) need not wait for it again.
-    m_looksWarmedOn = &GetCurrentDevice();
 }
 
 void DX8Renderer::OnFramePresented(bool presented)

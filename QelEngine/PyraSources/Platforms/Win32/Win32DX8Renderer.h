@@ -123,7 +123,6 @@ private:
     bool m_blend = false;
     int m_source = 0, m_destination = 0;
     bool m_framePresented = false; // since the renderer was made
-    const Host::Gpu::Device* m_looksWarmedOn = nullptr; // the device whose driver is ready for every look
 };
 
 } // namespace Qel
