@@ -102,10 +102,6 @@ public:
     virtual void OnFramePresented(bool /*presented*/) {}
     virtual void ReleaseRenderContext(RenderContext* /*context*/) {}
     virtual bool IsDeviceReady() { return false; }
-    // Has the device draw, where nothing is seen, every look the blend modes give textured draws,
-    // so that the first draws of one in the middle of play find the driver ready for it. For
-    // where a level is made, before its first frame.
-    virtual void WarmBlendModes() {}
     virtual RenderContext* CreatePlatformContext(WindowHandle /*window*/, bool /*fullscreen*/) { return nullptr; }
     // Between these (they nest), textured quads may reach the device in another order where no
     // pixel changes, quads of one texture and blending next to each other. See QuadReorder.

@@ -31,7 +31,6 @@
 #include "QelEngine/Common/Text.h"
 #include "QelEngine/Common/Utils.h"
 #include "QelEngine/Common/VarManager.h"
-#include "QelEngine/PyraSources/Common/PlatformRenderer.h"
 
 namespace {
 
@@ -227,10 +226,6 @@ void GameScreen::AttachLevel(Level* level)
     m_replayRequested = false;
     m_appliedMusicMode = 0;
     PrepareLevelSounds();
-    // The driver is made ready for every look now, behind the level's making, rather than when
-    // an effect first draws in one.
-    if (Qel::PlatformRenderer* renderer = Qel::RendererSubsystem::GetIfExists())
-        renderer->WarmBlendModes();
     RefreshCoinCounter();
     RefreshScoreCounter();
     ClearCoinFlights();

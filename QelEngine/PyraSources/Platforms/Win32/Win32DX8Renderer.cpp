@@ -1,6 +1,5 @@
 #include "QelEngine/PyraSources/Platforms/Win32/Win32DX8Renderer.h"
 
-#include "QelEngine/Common/BlendMode.h"
 #include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/MathUtils.h"
 #include "QelEngine/PyraSources/Common/GameRenderWindow.h"
@@ -9,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 namespace Qel {
 
@@ -146,28 +144,6 @@ bool DX8Renderer::IsDeviceReady()
     return device && device->GetDevice() && !device->IsLost();
 }
 
-void DX8Renderer::WarmBlendModes()
-{
-    // Nothing before the program's first frame: launch would wait for it, and that frame has the
-    // driver make what it draws anyway.
-    if (!m_framePresented || !IsDeviceReady())
-        return;
-    std::vector<Host::Gpu::Look> looks;
-    // Drawn without blending, and in each mode.
-    looks.push_back({.blend = false, .source = Host::Gpu::Factor::One, .destination = Host::Gpu::Factor::Zero});
-    for (int32_t mode = int32_t(BlendMode::Default); mode <= int32_t(BlendMode::Opaque); ++mode) {
-        const BlendFactors factors = GetBlendFactors(BlendMode(mode));
-        const int32_t drawMode = BlendModeToDrawMode(BlendMode(mode));
-        looks.push_back({.blend = true,
-                         .source = Host::Gpu::Factor(factors.source),
-                         .destination = Host::Gpu::Factor(factors.destination),
-                         .combine = drawMode == 2   ? Host::Gpu::Combine::Silhouette
-                                    : drawMode == 5 ? Host::Gpu::Combine::OpaqueTexture
-                                                    : Host::Gpu::Combine::Modulate});
-    }
-    GetCurrentDevice().WarmLooks(looks.data(), int(looks.size()));
-}
-
 void DX8Renderer::OnFramePresented(bool presented)
 {
     Win32DX8Device* device = GetCurrentDX8Device();
@@ -175,8 +151,6 @@ void DX8Renderer::OnFramePresented(bool presented)
         return;
     if (!presented)
         device->SetLost();
-    else
-        m_framePresented = true;
     device->CheckCooperativeLevel();
 }
 

@@ -65,7 +65,6 @@ public:
     void OnFramePresented(bool presented) override;
     void ReleaseRenderContext(RenderContext* context) override;
     bool IsDeviceReady() override;
-    void WarmBlendModes() override;
     RenderContext* CreatePlatformContext(WindowHandle window, bool fullscreen) override;
     void BeginQuadReorder() override;
     void EndQuadReorder() override;
@@ -122,7 +121,6 @@ private:
     bool m_blendKnown = false, m_factorsKnown = false;
     bool m_blend = false;
     int m_source = 0, m_destination = 0;
-    bool m_framePresented = false; // since the renderer was made
 };
 
 } // namespace Qel
