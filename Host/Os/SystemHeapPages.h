@@ -18,32 +18,32 @@ namespace Host::Os {
 
 class SystemHeapPages {
 public:
-    SystemHeapPages() = default;
-    SystemHeapPages(const SystemHeapPages&) = delete;
-    SystemHeapPages& operator=(const SystemHeapPages&) = delete;
-    // Waits for the helper's work.
-    ~SystemHeapPages();
+  SystemHeapPages() = default;
+  SystemHeapPages(const SystemHeapPages &) = delete;
+  SystemHeapPages &operator=(const SystemHeapPages &) = delete;
+  // Waits for the helper's work.
+  ~SystemHeapPages();
 
-    // Starts the helper when the heap's end moved since the last start (the first
-    // call always does) and no helper is at work; nothing more than a look at the
-    // heap's end otherwise.
-    void Follow();
-    // Waits for the helper's work; false when the last one could not bring the
-    // pages in (the system cannot do it without writing to them, or the heap was
-    // not found) or none started.
-    bool Settle();
+  // Starts the helper when the heap's end moved since the last start (the first
+  // call always does) and no helper is at work; nothing more than a look at the
+  // heap's end otherwise.
+  void Follow();
+  // Waits for the helper's work; false when the last one could not bring the
+  // pages in (the system cannot do it without writing to them, or the heap was
+  // not found) or none started.
+  bool Settle();
 
 private:
-    const void* m_end = nullptr;
-    std::future<bool> m_work;
-    bool m_broughtIn = false;
+  const void *m_end = nullptr;
+  std::future<bool> m_work;
+  bool m_broughtIn = false;
 };
 
 // The first and the past-the-end address of the main heap's mapping, empty when
 // there is none.
 struct AddressRange {
-    void* begin = nullptr;
-    void* end = nullptr;
+  void *begin = nullptr;
+  void *end = nullptr;
 };
 AddressRange MainHeapRange();
 

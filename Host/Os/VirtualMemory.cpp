@@ -31,14 +31,7 @@ bool BringInPages(void* address, size_t size)
     const uintptr_t page = PageSize();
     const uintptr_t begin = reinterpret_cast<uintptr_t>(address) & ~(page - 1);
     const uintptr_t end = (reinterpret_cast<uintptr_t>(address) + size + page - 1) & ~(page - 1);
-    if (::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE) != 0)
-        return false;
-    // On a virtual machine that shadows the system's page tables, the program's first access to
-    // a page the system has just mapped still costs about as much as a fault (measured: 5-10 us
-    // a page): one read of each page here takes that cost too.
-    for (uintptr_t at = begin; at < end; at += page)
-        (void)*reinterpret_cast<const volatile unsigned char*>(at);
-    return true;
+    return ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE) == 0;
 }
 
 void ReleaseAddressSpace(void* address, size_t size)
