@@ -585,8 +585,7 @@ std::unique_ptr<GlDevice> GlDevice::Open(SurfaceHost* focus, std::string& error)
     }
     // The driver's blocks of each frame stay in the C library's heap between frames; the first
     // ones find their pages already in memory.
-    const bool steadyHeap = Os::KeepSystemHeapSteady();
-    if (steadyHeap) {
+    if (Os::KeepSystemHeapSteady()) {
         static std::once_flag warmed;
         std::call_once(warmed, [] { (void)Os::WarmSystemHeap(Os::SteadyHeapWarmed); });
     }
@@ -607,7 +606,6 @@ std::unique_ptr<GlDevice> GlDevice::Open(SurfaceHost* focus, std::string& error)
     }
     std::unique_ptr<GlDevice> device(new GlDevice());
     device->m_core = std::move(core);
-    device->m_followHeap = steadyHeap;
     device->m_shared = std::make_shared<GlShared>();
     device->m_shared->device = device.get();
     {
@@ -813,10 +811,6 @@ void GlDevice::BlitToWindow(GlSurface& surface, void* window)
 bool GlDevice::Present(Surface& surface)
 {
     Flush();
-    // Once a frame: pages the driver's heap has grown by since the last frame come in on a helper
-    // thread, not at the driver's first writes to them in a later frame.
-    if (m_followHeap)
-        m_heapPages.Follow();
     if (m_health != Health::Ok)
         return false;
     auto& s = static_cast<GlSurface&>(surface);

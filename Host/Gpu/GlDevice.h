@@ -7,7 +7,6 @@
 
 #include "Host/Gpu/BatchingDevice.h"
 #include "Host/Gpu/GlContext.h"
-#include "Host/Os/SystemHeapPages.h"
 
 #include <memory>
 #include <unordered_set>
@@ -76,9 +75,6 @@ private:
     void ReadInto(GlSurface& surface, std::vector<uint32_t>& pixels);
 
     std::unique_ptr<GlCore> m_core;
-    // With the C library's heap kept steady, its pages are brought in as it grows (see Present).
-    bool m_followHeap = false;
-    Os::SystemHeapPages m_heapPages;
     std::vector<Mat4> m_placementMatrices; // reused
     std::vector<uint32_t> m_presentedPixels; // reused: frames handed to a host that takes pixels
     std::byte* m_batchMemory = nullptr; // the ring, mapped for the batch being gathered

@@ -26,14 +26,6 @@ bool CommitMemory(void* address, size_t size)
     return ::mprotect(reinterpret_cast<void*>(begin), end - begin, PROT_READ | PROT_WRITE) == 0;
 }
 
-bool BringInPages(void* address, size_t size)
-{
-    const uintptr_t page = PageSize();
-    const uintptr_t begin = reinterpret_cast<uintptr_t>(address) & ~(page - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(address) + size + page - 1) & ~(page - 1);
-    return ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE) == 0;
-}
-
 void ReleaseAddressSpace(void* address, size_t size)
 {
     if (address)

@@ -15,11 +15,6 @@ void* ReserveAddressSpace(size_t size);
 // the system refuses.
 bool CommitMemory(void* address, size_t size);
 
-// Brings the pages covering [address, address + size) of a readable and writable private range
-// into memory, ready to be written, without changing what they hold: their first writes then fault
-// nothing. False when the system cannot (a range not mapped so, or a system without the means).
-bool BringInPages(void* address, size_t size);
-
 // Gives a reserved range back to the system.
 void ReleaseAddressSpace(void* address, size_t size);
 

@@ -1,26 +1,21 @@
 // The C library's heap kept steady for the GL driver: a block of the sizes the driver takes and
 // gives back every frame comes from the heap, not from a mapping of its own, and giving it back
 // leaves the heap as large as it was, so that the next frame's block finds its pages in place
-// rather than faulting them in anew; a heap warmed by a helper thread gives the calling thread
-// blocks whose pages are in memory already; and pages the heap grows by are brought in without
-// being written.
+// rather than faulting them in anew; and a heap warmed by a helper thread gives the calling
+// thread blocks whose pages are in memory already.
 
 #include "Host/Os/SystemHeap.h"
-#include "Host/Os/SystemHeapPages.h"
 #include "Host/Os/VirtualMemory.h"
 
 #include "Support/AddressSanitizer.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
-#include <vector>
 
 namespace SystemHeapTests {
 
@@ -106,60 +101,3 @@ TEST(SystemHeap, WarmingNothingIsDoneAtOnce)
 }
 
 } // namespace SystemHeapTests
-
-namespace SystemHeapPagesTests {
-
-using SystemHeapTests::FaultsOfWriting;
-
-// Pages of [begin, end) not in memory.
-size_t PagesOut(const void* begin, const void* end)
-{
-    const size_t page = Host::Os::PageSize();
-    const auto first = reinterpret_cast<uintptr_t>(begin) & ~(page - 1);
-    const size_t pages = (reinterpret_cast<uintptr_t>(end) - first + page - 1) / page;
-    std::vector<unsigned char> in(pages);
-    if (mincore(reinterpret_cast<void*>(first), pages * page, in.data()) != 0)
-        return pages;
-    return size_t(std::count_if(in.begin(), in.end(), [](unsigned char p) { return (p & 1) == 0; }));
-}
-
-TEST(SystemHeapPages, PagesTheHeapGrewByComeInWithoutBeingWritten)
-{
-    if (QEL_TEST_UNDER_ASAN)
-        GTEST_SKIP() << "the sanitizer's allocator serves malloc";
-    ASSERT_TRUE(Host::Os::KeepSystemHeapSteady());
-    Host::Os::SystemHeapPages pages;
-    pages.Follow();
-    ASSERT_TRUE(pages.Settle());
-    // A block larger than any free one grows the heap, and its pages stay out while unwritten.
-    malloc_trim(0);
-    const size_t bytes = size_t(Host::Os::SteadyHeapMappedBlock) - (size_t(1) << 20);
-    auto* block = static_cast<char*>(std::malloc(bytes));
-    ASSERT_NE(block, nullptr);
-    const Host::Os::AddressRange heap = Host::Os::MainHeapRange();
-    const auto at = reinterpret_cast<uintptr_t>(block);
-    ASSERT_TRUE(at > reinterpret_cast<uintptr_t>(heap.begin) && at + bytes <= reinterpret_cast<uintptr_t>(heap.end))
-        << "the block was mapped on its own";
-    block[0] = 7;
-    block[bytes / 2] = 8;
-    block[bytes - 1] = 9;
-    ASSERT_GT(PagesOut(block, block + bytes), bytes / Host::Os::PageSize() / 2);
-
-    pages.Follow();
-    ASSERT_TRUE(pages.Settle());
-    EXPECT_EQ(PagesOut(heap.begin, heap.end), 0u);
-    // Nothing written: what the block held is there, and its writes fault no page in.
-    EXPECT_EQ(block[0], 7);
-    EXPECT_EQ(block[bytes / 2], 8);
-    EXPECT_EQ(block[bytes - 1], 9);
-    EXPECT_LT(FaultsOfWriting(block, bytes), long(bytes / Host::Os::PageSize() / 64));
-    std::free(block);
-}
-
-TEST(SystemHeapPages, NothingToWaitForBeforeTheFirstFollow)
-{
-    Host::Os::SystemHeapPages pages;
-    EXPECT_FALSE(pages.Settle());
-}
-
-} // namespace SystemHeapPagesTests
