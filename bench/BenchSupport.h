@@ -14,6 +14,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -62,6 +63,31 @@ inline Qel::RenderContext* StartRenderer(Window& window, Qel::DX8Renderer& rende
     renderer.SetRenderContext(context);
     Qel::RendererSubsystem::Set(&renderer);
     return context;
+}
+
+// Milliseconds on the steady clock.
+inline double WallMilliseconds()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// With QEL_PERF_CONTROL naming the control pipe of a profiler started paused (perf record
+// --control fifo:PIPE -D -1), the profile covers what lies between "enable" and "disable".
+inline void Profiler(const char* command)
+{
+    if (const char* pipe = std::getenv("QEL_PERF_CONTROL"))
+        if (FILE* control = std::fopen(pipe, "w")) {
+            std::fprintf(control, "%s\n", command);
+            std::fclose(control);
+            // With QEL_PERF_ACK naming the profiler's answer pipe (--control fifo:PIPE,ACK), the
+            // frame waits until the profiler has done it.
+            if (const char* ack = std::getenv("QEL_PERF_ACK"))
+                if (FILE* answer = std::fopen(ack, "r")) {
+                    char line[16];
+                    (void)std::fgets(line, sizeof line, answer);
+                    std::fclose(answer);
+                }
+        }
 }
 
 // Processor time of the calling thread, in milliseconds.

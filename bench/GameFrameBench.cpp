@@ -83,12 +83,9 @@ constexpr int PlaySeconds = 60;
 constexpr int FillTheHouseMs = 240000;
 
 using Bench::EnterProgramFolder;
+using Bench::Profiler;
+using Bench::WallMilliseconds;
 using Bench::ThreadMilliseconds;
-
-double WallMilliseconds()
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 double MonoSeconds()
 {
@@ -144,17 +141,6 @@ void DrawFrame(Qel::DX8Renderer& renderer, GameScreen& game)
     game.RenderStandalone();
     renderer.EndRenderFrame();
     game.ReleaseResources();
-}
-
-// With QEL_PERF_CONTROL naming the control pipe of a profiler started paused (perf record
-// --control fifo:PIPE -D -1), the profile covers the measured frames only.
-void Profiler(const char* command)
-{
-    if (const char* pipe = std::getenv("QEL_PERF_CONTROL"))
-        if (FILE* control = std::fopen(pipe, "w")) {
-            std::fprintf(control, "%s\n", command);
-            std::fclose(control);
-        }
 }
 
 // What is played of a level and measured.

@@ -43,24 +43,8 @@ constexpr int DefaultDeaths = 20;
 constexpr int PlayFrames = 150;
 
 using Bench::EnterProgramFolder;
+using Bench::Profiler;
 using Bench::ThreadMilliseconds;
-
-void Profiler(const char* command)
-{
-    if (const char* pipe = std::getenv("QEL_PERF_CONTROL"))
-        if (FILE* control = std::fopen(pipe, "w")) {
-            std::fprintf(control, "%s\n", command);
-            std::fclose(control);
-            // With QEL_PERF_ACK naming the profiler's answer pipe (--control fifo:PIPE,ACK), the
-            // frame waits until the profiler has done it.
-            if (const char* ack = std::getenv("QEL_PERF_ACK"))
-                if (FILE* answer = std::fopen(ack, "r")) {
-                    char line[16];
-                    (void)std::fgets(line, sizeof line, answer);
-                    std::fclose(answer);
-                }
-        }
-}
 
 struct Figures {
     std::vector<double> values;
