@@ -36,6 +36,7 @@ Scene::~Scene()
 void Scene::SetRenderTarget(RenderTargetNumber target)
 {
     m_renderTarget = target;
+    m_drawnAhead = false;
     ReleaseTexture(m_targetTexture);
 }
 
@@ -64,11 +65,24 @@ Texture* Scene::GetTexture()
     return m_targetTexture;
 }
 
+void Scene::RenderAhead()
+{
+    if (!GetRenderTargetTexture())
+        return;
+    m_drawnAhead = false;
+    Render(RenderState());
+    m_drawnAhead = true;
+}
+
 void Scene::Render(const RenderState& state)
 {
     ManagedTexture* target = GetRenderTargetTexture();
     if (!target) {
         Actor::Render(state);
+        return;
+    }
+    if (m_drawnAhead) {
+        m_drawnAhead = false;
         return;
     }
     const Vector2& size = GetSize();

@@ -40,8 +40,14 @@ public:
     ManagedTexture* GetRenderTargetTexture();
 
     // Without a render target the children draw on screen; with one they draw into the target,
-    // in the scene's own space stretched over the whole texture.
+    // in the scene's own space stretched over the whole texture, unless RenderAhead drew them there
+    // since the last Render.
     void Render(const RenderState& state) override;
+    // With a render target, draws the children into it now, and the next Render draws nothing.
+    // A frame that draws its targets this way before anything reaches the screen spares the
+    // driver finishing the screen's drawing in mid-frame, where the target's texture is first
+    // sampled. Without a target it does nothing.
+    void RenderAhead();
     // With a render target the scene is one item of the list; without one its children are.
     void SubmitToRenderList(const RenderState& state, RenderList* list) override;
     // The held target texture or null; never takes one.
@@ -66,6 +72,8 @@ private:
     Scene* GetNotificationTarget() const;
 
     RenderTargetNumber m_renderTarget = RenderTargetNumber::None;
+    // RenderAhead has drawn the target; the next Render skips it.
+    bool m_drawnAhead = false;
     ManagedTexture* m_targetTexture = nullptr;
 };
 

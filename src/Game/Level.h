@@ -201,6 +201,9 @@ public:
 
     // The frame: the objects, the camera, the HUD markers, the queues, then the layers.
     void Update(int32_t timeMs) override;
+    // The light map into its target first, then the layers, the light shafts, the light map laid
+    // over them and the overlay.
+    void Render(const Qel::RenderState& state) override;
     // Drags the camera after the avatar and positions every layer and the lighting pass; returns
     // the view rectangle.
     Qel::Aabb2 UpdateCamera();

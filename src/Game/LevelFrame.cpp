@@ -374,6 +374,17 @@ void Level::MarkVisitedCells(int cellX, int cellY, bool forced)
 
 // Drawing ----------------------------------------------------------------------------------------------
 
+void Level::Render(const Qel::RenderState& state)
+{
+    // The light map is drawn before anything of the frame reaches the screen. Drawn between the
+    // layers and its composite, it had the driver finish every layer before the composite could
+    // sample it. Nothing else draws into its target: the light shafts have targets of their own.
+    if (m_lightProjection && m_lightProjection->IsVisible() && !m_lightProjection->GetBounds().IsEmpty() &&
+        m_lightTarget->IsVisible())
+        m_lightTarget->RenderAhead();
+    Qel::Control::Render(state);
+}
+
 void Level::DrawOverlay()
 {
     const bool cursorShown = m_cursor && m_cursor->GetVisible();
@@ -428,7 +439,7 @@ void Level::DrawLightShaft(Qel::PlatformRenderer& renderer, Qel::TextureManager&
     const Vector2 fractionMin = Ratio(centre - region - view.min, viewSize);
     const Vector2 fractionMax = Ratio(centre + region - view.min, viewSize);
 
-    Qel::ManagedTexture* silhouettes = textures.GetTexture("#a");
+    Qel::ManagedTexture* silhouettes = textures.GetTexture("#b");
     Qel::ManagedTexture* rays = textures.GetTexture("#c");
     if (!silhouettes || !rays) {
         if (silhouettes)

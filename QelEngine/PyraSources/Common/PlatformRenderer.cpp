@@ -23,6 +23,8 @@ void PlatformRenderer::BeginRenderFrame()
         AssertionFailed("PyraSources\\Common\\PlatformRenderer", 80);
     m_inFrame = true;
     m_drawCalls = 0;
+    m_targetPasses = 0;
+    m_lateTargetPasses = 0;
     if (IsDeviceReady() && m_currentContext)
         m_currentContext->BeginRenderFrame();
     OnBeginFrame();

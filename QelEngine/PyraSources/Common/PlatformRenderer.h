@@ -155,6 +155,11 @@ public:
 
     // The draw calls the device made for this frame so far.
     int GetDrawCallCount() const { return m_drawCalls; }
+    // The times this frame went from the back buffer to a render target, and of those the ones
+    // after draws into the back buffer: where such a target's texture is sampled, the driver
+    // finishes those draws first.
+    int GetTargetPasses() const { return m_targetPasses; }
+    int GetLateTargetPasses() const { return m_lateTargetPasses; }
 
     // The rectangle the current 2D projection shows: min is its left and top, max its right and
     // bottom, as given to SetProjection2d (so top may lie below bottom). Pushing and popping the
@@ -169,6 +174,8 @@ public:
 
 protected:
     int m_drawCalls = 0;
+    int m_targetPasses = 0;
+    int m_lateTargetPasses = 0;
     float m_depth2d = 0.0f;
     Aabb2 m_projectionRect2d{0.0f, 0.0f, 0.0f, 0.0f};
     float m_projectionDepth2d = 0.0f;

@@ -1,7 +1,9 @@
 // The level's light shafts on the headless device: an occlusion circle in the main layer lights
 // its square through its own picture, and what the layers in front of it show there casts
-// shadows, unless the circle ignores that layer.
+// shadows, unless the circle ignores that layer. The light map over the level, and the order the
+// in-game screen draws it in.
 
+#include "Support/DemoScreen.h"
 #include "Support/TestLevel.h"
 
 #include "src/Common/LightQueue.h"
@@ -108,7 +110,8 @@ protected:
         // The effect "DefaultLight" of the libraries: two units across at scale 1.
         TestLevel::WriteFile("Data/Light.png", std::string(white.begin(), white.end()));
         test.layers[0].graphics = {"\t\t\t\t\"Qel::Image\" {\n\t\t\t\t\tPosition [ 256.00000 256.00000 ]\n"
-                                   "\t\t\t\t\tSize [ 6.00000 6.00000 ]\n\t\t\t\t\tTexturePath \"/Data/Light/Rock.png\"\n\t\t\t\t}\n"};
+                                   "\t\t\t\t\tSize [ 6.00000 6.00000 ]\n\t\t\t\t\tTexturePath \"/Data/Light/Rock.png\"\n\t\t\t\t}\n" +
+                                   extraGraphics};
         // Inside the camera's follow circle.
         test.PlaceAvatar({6.5f, 6.5f});
         test.Start();
@@ -151,8 +154,37 @@ protected:
 
     static uint32_t At(const std::vector<uint32_t>& frame, int x, int y) { return frame[size_t(y * 32 + x)] | kBlack; }
 
+    // More of the main layer, after the rock.
+    std::string extraGraphics;
     TestLevel test{TestLevel::WithDevice};
 };
+
+// The same level with a light shaft: a white occlusion circle of radius 2 at (5, 5) over the rock,
+// which lights the pixels 9.6 .. 22.4 on both axes before the light map is laid over everything.
+class LevelLightingWithShaftGlTest : public LevelLightingGlTest {
+protected:
+    void SetUp() override
+    {
+        const Qel::Testing::Bytes white = GameTest::Png(4, 4, std::vector<uint32_t>(16, kWhite));
+        TestLevel::WriteFile("Data/Light/White.png", std::string(white.begin(), white.end()));
+        extraGraphics = "\t\t\t\t\"OcclusionCircle\" {\n\t\t\t\t\tPosition [ 1280.00000 1280.00000 ]\n"
+                        "\t\t\t\t\tColor 0xFFFFFFFF\n\t\t\t\t\tTexturePath \"/Data/Light/White.png\"\n"
+                        "\t\t\t\t\tRadius 2.00000\n\t\t\t\t\tOcclusionRadius 1.00000\n\t\t\t\t}\n";
+        LevelLightingGlTest::SetUp();
+    }
+};
+
+// The shaft draws into targets of its own: the light map, drawn before it, still darkens the
+// shaft where no light falls.
+TEST_F(LevelLightingWithShaftGlTest, TheShaftLeavesTheLightMapAsItsLightsDrewIt)
+{
+    ASSERT_EQ(test.level->GetLayers()[0]->GetOccluders().size(), 1u);
+    const std::vector<uint32_t>& lit = DrawFrame({{2.5f, 2.5f}});
+    EXPECT_TRUE(Near(At(lit, 8, 8), kWhite, 40)) << std::hex << At(lit, 8, 8);
+    // The shaft's square and the rock outside the light.
+    for (const auto& [x, y] : {std::pair{16, 16}, {20, 12}, {16, 6}, {27, 27}})
+        EXPECT_TRUE(Near(At(lit, x, y), kBlack, 8)) << x << ", " << y << ": " << std::hex << At(lit, x, y);
+}
 
 TEST_F(LevelLightingGlTest, AnUnlitLevelIsBlackAndALightShowsTheRockUnderIt)
 {
@@ -177,6 +209,30 @@ TEST_F(LevelLightingGlTest, AnUnlitLevelIsBlackAndALightShowsTheRockUnderIt)
         const std::vector<uint32_t>& own = DrawFrame({}, true);
         EXPECT_TRUE(Near(At(own, 16, 14), 0xFFC0C0C0u, 40)) << std::hex << At(own, 16, 14);
         EXPECT_TRUE(Near(At(own, 4, 4), kBlack, 8)) << std::hex << At(own, 4, 4);
+    }
+}
+
+// The in-game screen on demo levels lit by their lights draws the light map into its target
+// before anything reaches the screen: drawn after the layers, its composite had the driver finish
+// the layers in the middle of the frame.
+TEST(LevelLightDemoGlTest, TheLightMapIsDrawnBeforeAnythingReachesTheScreen)
+{
+    constexpr int kWidth = 320, kHeight = 240;
+    TestLevel test(TestLevel::WithDevice, kWidth, kHeight);
+    test.services.windowSize = {kWidth, kHeight};
+    const GameTest::DemoLevelData demo;
+    for (const char* file : {"Data/Levels/Level01.vql", "Data/Levels/Level23.vql"}) {
+        SCOPED_TRACE(file);
+        GameTest::DemoScreen screen(demo, file);
+        ASSERT_NE(screen.screen->GetLevel(), nullptr);
+        ASSERT_FALSE(screen.TheLevel().GetLightQueue()->GetLights().empty());
+        for (int frame = 0; frame < 3; ++frame) {
+            screen.Frame(10);
+            const GameTest::Picture picture = screen.Draw(test.Device(), kWidth, kHeight);
+            const Qel::DX8Renderer& renderer = test.Device().renderer;
+            EXPECT_GE(renderer.GetTargetPasses(), 1) << "frame " << frame;
+            EXPECT_EQ(renderer.GetLateTargetPasses(), 0) << "frame " << frame;
+        }
     }
 }
 

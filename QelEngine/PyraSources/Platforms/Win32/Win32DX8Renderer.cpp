@@ -144,6 +144,12 @@ bool DX8Renderer::IsDeviceReady()
     return device && device->GetDevice() && !device->IsLost();
 }
 
+void DX8Renderer::OnBeginFrame()
+{
+    Win32DX8Device* device = GetCurrentDX8Device();
+    m_screenDrawsFrom = device && device->GetDevice() ? device->GetDevice()->DrawCalls() : 0;
+}
+
 void DX8Renderer::OnFramePresented(bool presented)
 {
     Win32DX8Device* device = GetCurrentDX8Device();
@@ -280,14 +286,23 @@ void DX8Renderer::BindRenderTarget(Texture* texture, bool clear)
     if (m_bound[StageRenderTarget] == texture)
         return;
     DrawHeldQuads();
+    const bool fromScreen = !m_bound[StageRenderTarget];
     Bind(StageRenderTarget, texture);
     Host::Gpu::Device& device = GetCurrentDevice();
+    // Changing the target draws what the device gathered for the old one.
+    const int before = device.DrawCalls();
     if (texture) {
         Host::Gpu::Texture* deviceTexture = texture->GetDeviceTexture();
         Host::Gpu::Surface* surface = deviceTexture ? device.TextureSurface(*deviceTexture) : nullptr;
         if (!surface)
             Panic(RendererSource, __LINE__, "DX8Renderer::SetRenderTargetTexture failed");
         device.SetTarget(surface);
+        m_drawCalls += device.DrawCalls() - before;
+        if (fromScreen && IsInFrame()) {
+            ++m_targetPasses;
+            if (device.DrawCalls() != m_screenDrawsFrom)
+                ++m_lateTargetPasses;
+        }
         if (clear)
             device.Clear(0);
         return;
@@ -296,6 +311,8 @@ void DX8Renderer::BindRenderTarget(Texture* texture, bool clear)
     if (!context)
         Panic(RendererSource, __LINE__, "DX8Renderer::SetRenderTargetTexture failed");
     device.SetTarget(context->GetBackBuffer());
+    m_drawCalls += device.DrawCalls() - before;
+    m_screenDrawsFrom = device.DrawCalls();
 }
 
 void DX8Renderer::EnableAlphaBlending(bool enable)

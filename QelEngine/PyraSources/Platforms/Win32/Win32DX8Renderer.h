@@ -62,6 +62,7 @@ public:
     void ResumeRenderTargetTexture(Texture* texture) override;
     void Initialize() override;
     void Shutdown() override;
+    void OnBeginFrame() override;
     void OnFramePresented(bool presented) override;
     void ReleaseRenderContext(RenderContext* context) override;
     bool IsDeviceReady() override;
@@ -112,6 +113,8 @@ private:
     std::vector<SavedMatrix> m_matrixStack;
     std::array<Texture*, 3> m_bound{}; // stage 0, stage 1, render target
     int m_drawMode = -1;
+    // The device's draw calls when the back buffer last became the target (or the frame began).
+    int m_screenDrawsFrom = 0;
     std::vector<Vector2> m_points; // circle points, reused
     std::vector<Host::Gpu::ColourVertex> m_vertices;
     // Reordering quads: its nesting, the quads held, and the blending as set since it began
