@@ -506,6 +506,21 @@ GlCore::~GlCore()
     glDeleteTextures(1, &white);
 }
 
+namespace {
+
+// The sampling of the texture bound on the active unit: linear, clamped to the edge, through its
+// levels.
+void SetSampling(int levels)
+{
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, levels > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+} // namespace
+
 class GlTexture final : public Texture {
 public:
     GlTexture(std::shared_ptr<GlShared> shared, int width, int height, int levels, Format format, bool target)
@@ -523,12 +538,16 @@ public:
     int Levels() const override { return m_levels; }
     Format GetFormat() const override { return m_format; }
     bool IsRenderTarget() const override { return m_renderTarget; }
+    // What draws sample: a render target's copy once it has one, else the texture itself.
+    GLuint SampledName() const { return m_drawnCopy ? m_drawnCopy : m_name; }
 
     std::shared_ptr<GlShared> m_shared;
     int m_width, m_height, m_levels;
     Format m_format;
     bool m_renderTarget;
     GLuint m_name = 0;
+    // A render target's texels as they were when drawing into it last ended (GlDevice::SetTarget).
+    GLuint m_drawnCopy = 0;
     std::unique_ptr<GlSurface> m_surface;
 };
 
@@ -560,6 +579,7 @@ public:
     std::shared_ptr<GlShared> m_shared;
     int m_width, m_height;
     SurfaceHost* m_host; // null for a texture's image
+    GlTexture* m_texture = nullptr; // the texture whose image it is
     GLuint m_framebuffer = 0;
     GLuint m_renderbuffer = 0;
 };
@@ -575,6 +595,7 @@ GlTexture::~GlTexture()
     m_shared->device->Forget(this);
     const DriverCalls driver;
     glDeleteTextures(1, &m_name);
+    glDeleteTextures(1, &m_drawnCopy);
 }
 
 std::unique_ptr<GlDevice> GlDevice::Open(SurfaceHost* focus, std::string& error)
@@ -635,7 +656,8 @@ GlDevice::~GlDevice()
     }
     for (GlTexture* texture : m_shared->textures) {
         glDeleteTextures(1, &texture->m_name);
-        texture->m_name = 0;
+        glDeleteTextures(1, &texture->m_drawnCopy);
+        texture->m_name = texture->m_drawnCopy = 0;
     }
     m_shared->device = nullptr;
     if (m_core->context->IsHeadless() && !g_spareCore) {
@@ -661,8 +683,10 @@ std::unique_ptr<Texture> GlDevice::NewTexture(int width, int height, int levels,
     if (renderTarget && (levels != 1 || format != Format::BGRA8))
         return nullptr;
     auto texture = std::make_unique<GlTexture>(m_shared, width, height, levels, format, renderTarget);
-    if (renderTarget)
+    if (renderTarget) {
         texture->m_surface = std::make_unique<GlSurface>(m_shared, width, height, nullptr);
+        texture->m_surface->m_texture = texture.get();
+    }
     const DriverCalls driver;
     FormatInfo info = InfoOf(format);
     glGenTextures(1, &texture->m_name);
@@ -671,11 +695,7 @@ std::unique_ptr<Texture> GlDevice::NewTexture(int width, int height, int levels,
     for (int level = 0; level < levels; ++level)
         glTexImage2D(GL_TEXTURE_2D, level, GLint(info.internal), LevelSize(width, level), LevelSize(height, level),
                      0, info.format, info.type, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, levels > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    SetSampling(levels);
 
     if (GlSurface* surface = texture->m_surface.get()) {
         glGenFramebuffers(1, &surface->m_framebuffer);
@@ -753,8 +773,33 @@ Surface* GlDevice::TextureSurface(Texture& texture)
 void GlDevice::SetTarget(Surface* surface)
 {
     Flush();
+    if (m_target && m_target != surface && m_target->m_texture)
+        KeepDrawnCopy(*m_target);
     m_target = static_cast<GlSurface*>(surface);
     m_viewport = m_target ? Rect{0, 0, m_target->m_width, m_target->m_height} : Rect{};
+}
+
+// The software driver takes a texture it has drawn into as one it may be drawing into still: a
+// draw that samples it has every draw made before it finished first, which in the middle of a
+// frame splits the frame's drawing and keeps the program waiting for it. Draws sample a copy
+// instead, taken when drawing into the texture ends, which waits for that drawing only.
+void GlDevice::KeepDrawnCopy(GlSurface& target)
+{
+    GlTexture& texture = *target.m_texture;
+    const DriverCalls driver;
+    glActiveTexture(GL_TEXTURE0);
+    if (!texture.m_drawnCopy) {
+        glGenTextures(1, &texture.m_drawnCopy);
+        glBindTexture(GL_TEXTURE_2D, texture.m_drawnCopy);
+        const FormatInfo info = InfoOf(texture.m_format);
+        glTexImage2D(GL_TEXTURE_2D, 0, GLint(info.internal), texture.m_width, texture.m_height, 0, info.format,
+                     info.type, nullptr);
+        SetSampling(1);
+    } else {
+        glBindTexture(GL_TEXTURE_2D, texture.m_drawnCopy);
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target.m_framebuffer);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, texture.m_width, texture.m_height);
 }
 
 Surface* GlDevice::Target() const
@@ -893,7 +938,7 @@ void GlDevice::ApplyDrawState(const DrawState& state, Layout layout, bool placed
     for (int stage : {1, 0}) { // unit 0 stays active
         auto* texture = static_cast<GlTexture*>(state.textures[size_t(stage)]);
         glActiveTexture(GLenum(GL_TEXTURE0 + stage));
-        glBindTexture(GL_TEXTURE_2D, texture ? texture->m_name : m_core->white);
+        glBindTexture(GL_TEXTURE_2D, texture ? texture->SampledName() : m_core->white);
     }
 }
 

@@ -68,6 +68,8 @@ private:
     // The program the draw needs, compiled when first used; null when the driver refused it.
     GlProgram* ProgramFor(const DrawState& state, Layout layout, bool placed);
     void ApplyDrawState(const DrawState& state, Layout layout, bool placed, GlProgram& program);
+    // Copies what the texture of the target holds into the copy its draws sample.
+    void KeepDrawnCopy(GlSurface& target);
     // Hands the placement's world x view x projection matrices to the placed programs.
     void UploadPlacement(const Placement& placement);
     void BlitToWindow(GlSurface& surface, void* window);

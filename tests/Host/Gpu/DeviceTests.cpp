@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace Host::Gpu {
@@ -355,6 +356,66 @@ TEST_F(DeviceGlTest, ARenderTargetTextureIsSampledUpright)
     EXPECT_TRUE(Near(Pixel(2, 0), 0xFFFF0000));
     EXPECT_TRUE(Near(Pixel(0, 2), 0xFF0000FF));
     EXPECT_TRUE(Near(Pixel(3, 3), 0x00000000));
+}
+
+// A target's texture is sampled as the last drawing into it left it, through a texture the driver
+// never drew into: sampling the one it drew into has the software driver finish every draw made
+// before, in the middle of a frame.
+TEST_F(DeviceGlTest, ATargetIsSampledAsTheLastDrawingIntoItLeftItThroughACopy)
+{
+    auto target = device->NewTexture(4, 4, 1, Format::BGRA8, true);
+    ASSERT_TRUE(target);
+    Surface* image = device->TextureSurface(*target);
+    ASSERT_TRUE(image);
+    // The target's texels on the screen's 4 x 4 corner, read back.
+    auto sampled = [&] {
+        device->SetTarget(surface.get());
+        device->SetTransform(Slot::Projection, PixelProjection(Side, Side));
+        device->Clear(0xFF000000);
+        device->SetBlend(false);
+        device->Bind(0, target.get());
+        Draw(Topology::TriangleFan, Layout::Textured, TexturedQuad(0, 0, 4, 4, 0xFFFFFFFF));
+        std::vector<uint32_t> screen = device->Read(*surface);
+        device->Bind(0, nullptr);
+        return std::vector<uint32_t>{screen[0], screen[3], screen[size_t(3 * Side)], screen[size_t(3 * Side + 3)]};
+    };
+    auto drawInto = [&](float x1, float y1, uint32_t colour) {
+        device->SetTarget(image);
+        device->SetTransform(Slot::Projection, PixelProjection(4, 4));
+        Draw(Topology::TriangleFan, Layout::Colour, ColourQuad(0, 0, x1, y1, colour));
+    };
+    const uint32_t red = 0xFFFF0000, blue = 0xFF0000FF;
+    struct Step {
+        const char* what;
+        std::function<void()> draw;
+        std::vector<uint32_t> corners; // top left, top right, bottom left, bottom right
+    };
+    const Step steps[] = {
+        {"never drawn into", [] {}, {0u, 0u, 0u, 0u}},
+        {"filled red", [&] { drawInto(4, 4, red); }, {red, red, red, red}},
+        {"its left column blue over the red", [&] { drawInto(1, 4, blue); }, {blue, red, blue, red}},
+        {"its top row blue as well", [&] { drawInto(4, 1, blue); }, {blue, blue, blue, red}},
+    };
+    GLint drawnInto = 0;
+    for (const Step& step : steps) {
+        step.draw();
+        if (drawnInto == 0 && device->Target() == image) {
+            device->Read(*image); // draws what was gathered, into the target
+            glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                                  GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &drawnInto);
+        }
+        EXPECT_EQ(sampled(), step.corners) << step.what;
+    }
+    ASSERT_NE(drawnInto, 0);
+    device->Bind(0, target.get());
+    Draw(Topology::TriangleFan, Layout::Textured, TexturedQuad(0, 0, 4, 4, 0xFFFFFFFF));
+    device->Read(*surface);
+    GLint sampledName = 0;
+    glActiveTexture(GL_TEXTURE0);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &sampledName);
+    EXPECT_NE(sampledName, drawnInto) << "draws sample the texture the driver draws into";
+    device->Bind(0, nullptr);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST_F(DeviceGlTest, ChangingTheTargetResetsTheViewportToTheWholeTarget)
