@@ -44,9 +44,9 @@ public:
     // since the last Render.
     void Render(const RenderState& state) override;
     // With a render target, draws the children into it now, and the next Render draws nothing.
-    // A frame that draws its targets this way before anything reaches the screen spares the
-    // driver finishing the screen's drawing in mid-frame, where the target's texture is first
-    // sampled. Without a target it does nothing.
+    // A frame that draws its targets this way before anything reaches the screen keeps its
+    // drawing on the screen in one piece: a change of target in mid-frame has the driver draw
+    // what the screen holds so far first. Without a target it does nothing.
     void RenderAhead();
     // With a render target the scene is one item of the list; without one its children are.
     void SubmitToRenderList(const RenderState& state, RenderList* list) override;

@@ -377,8 +377,9 @@ void Level::MarkVisitedCells(int cellX, int cellY, bool forced)
 void Level::Render(const Qel::RenderState& state)
 {
     // The light map is drawn before anything of the frame reaches the screen. Drawn between the
-    // layers and its composite, it had the driver finish every layer before the composite could
-    // sample it. Nothing else draws into its target: the light shafts have targets of their own.
+    // layers and its composite, its change of target had the driver draw the layers first and
+    // split the frame's drawing in two. Nothing else draws into its target: the light shafts
+    // have targets of their own.
     if (m_lightProjection && m_lightProjection->IsVisible() && !m_lightProjection->GetBounds().IsEmpty() &&
         m_lightTarget->IsVisible())
         m_lightTarget->RenderAhead();
