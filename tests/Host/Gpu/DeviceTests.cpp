@@ -1,14 +1,22 @@
 #include "Host/Gpu/BatchingDevice.h"
+#include "Host/Os/SystemHeap.h"
+#include "Host/Os/SystemHeapGrowth.h"
+
+#include "Support/AddressSanitizer.h"
+#include "Support/ResidentPages.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
 #include <string>
+#include <thread>
 
 namespace Host::Gpu {
 namespace {
@@ -424,6 +432,37 @@ TEST_F(DeviceGlTest, PresentingHandsTheFrameToItsHostAndLeavesOtherSurfacesAlone
     std::vector<uint32_t> main = device->Read(*surface);
     EXPECT_EQ(main[0], 0xFF112233u);
     EXPECT_EQ(main[2], 0xFF000000u);
+}
+
+// What the C library's heap grows by while frames are drawn (the software driver's blocks come
+// from it) is brought into memory beside the frames, before the driver's first writes to it in a
+// later frame would fault it in page by page.
+TEST_F(DeviceGlTest, PagesTheHeapGrowsByComeInBesideTheFrames)
+{
+    if (QEL_TEST_UNDER_ASAN)
+        GTEST_SKIP() << "the sanitizer's allocator serves malloc";
+    // Given back first, so that what grows now is fresh memory.
+    malloc_trim(0);
+    ASSERT_TRUE(device->Present(*surface));
+    // Larger than the free blocks of the heap (the device's warming left one), still from the heap.
+    const size_t bytes = size_t(Os::SteadyHeapMappedBlock) - (size_t(1) << 20);
+    const auto end = reinterpret_cast<uintptr_t>(Os::SystemHeapEnd());
+    auto* unwritten = static_cast<char*>(std::malloc(bytes));
+    ASSERT_NE(unwritten, nullptr);
+    ASSERT_GT(reinterpret_cast<uintptr_t>(unwritten) + bytes, end) << "the heap did not grow";
+    ASSERT_LE(reinterpret_cast<uintptr_t>(unwritten) + bytes, reinterpret_cast<uintptr_t>(Os::SystemHeapEnd()));
+    ASSERT_GT(GameTest::PagesOut(unwritten, bytes), bytes / Os::PageSize() / 2);
+    size_t out = 0;
+    for (int frame = 0; frame < 500; ++frame) {
+        Draw(Topology::TriangleFan, Layout::Colour, ColourQuad(0, 0, 2, 2, 0xFF112233));
+        ASSERT_TRUE(device->Present(*surface));
+        out = GameTest::PagesOut(unwritten, bytes);
+        if (out == 0)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(out, 0u) << "pages of the heap left for the driver's first writes";
+    std::free(unwritten);
 }
 
 TEST_F(DeviceGlTest, AHostThatTakesNoFramesIsNotShownAny)
