@@ -3,6 +3,7 @@
 #include "Host/Os/SystemHeapGrowth.h"
 
 #include "Support/AddressSanitizer.h"
+#include "Support/DriverCode.h"
 #include "Support/ResidentPages.h"
 
 #define GL_GLEXT_PROTOTYPES 1
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <malloc.h>
 #include <string>
@@ -238,32 +238,13 @@ TEST_F(DeviceGlTest, EveryCombineModeDrawsAlikeInABatchOfPlacedDraws)
     device->SetCombine(Combine::Modulate);
 }
 
-// Pieces of code the driver has made and mapped so far (anonymous executable mappings): the
-// software driver makes code for each new kind of draw it meets.
-int DriverCodeMappings()
-{
-    int mappings = 0;
-    if (FILE* maps = std::fopen("/proc/self/maps", "r")) {
-        char line[512];
-        while (std::fgets(line, sizeof line, maps)) {
-            char perms[8] = {};
-            unsigned long inode = 1;
-            char path[256] = {};
-            if (std::sscanf(line, "%*x-%*x %7s %*x %*x:%*x %lu %255s", perms, &inode, path) >= 2 &&
-                std::strcmp(perms, "r-xp") == 0 && inode == 0 && path[0] == 0)
-                ++mappings;
-        }
-        std::fclose(maps);
-    }
-    return mappings;
-}
-
 // Batches of placed draws of one look but of any count are drawn with the code the driver made
 // for the first ones: it does not make more for each count not seen before, in the middle of play
 // (which took 20 ms a count with the driver's cache of code cold). It may still make code once
 // more for a road of its own it takes later, whatever the count.
 TEST_F(DeviceGlTest, PlacedBatchesOfAnyCountNeedNoNewDriverCode)
 {
+    using QelTest::DriverCodeMappings;
     auto texture = SolidTexture(0xFF40C080);
     device->Bind(0, texture.get());
     device->SetBlend(true);
