@@ -18,10 +18,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
+#include <memory>
+#include <optional>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace SystemHeapTests {
 
@@ -114,26 +117,47 @@ uintptr_t HeapEnd()
     return reinterpret_cast<uintptr_t>(Host::Os::SystemHeapEnd());
 }
 
+// Holds the heap's free blocks of GrowingBlock or more (other tests' freed blocks held down by
+// later ones), so that the next block of that size grows the heap.
+class HolesHeld {
+public:
+    HolesHeld()
+    {
+        for (int i = 0; i < 64; ++i) {
+            const uintptr_t end = HeapEnd();
+            void* block = std::malloc(GrowingBlock);
+            if (!block)
+                return;
+            if (HeapEnd() > end) {
+                std::free(block);
+                malloc_trim(0);
+                return;
+            }
+            m_held.emplace_back(block, &std::free);
+        }
+    }
+
+private:
+    std::vector<std::unique_ptr<void, decltype(&std::free)>> m_held;
+};
+
 TEST(SystemHeapGrowth, PagesTheHeapGrowsByComeInOffTheWritingThread)
 {
     if (QEL_TEST_UNDER_ASAN)
         GTEST_SKIP() << "the sanitizer's allocator serves malloc";
     ASSERT_TRUE(Host::Os::KeepSystemHeapSteady());
     const long pages = long(GrowingBlock / Host::Os::PageSize());
+    // Each case's block is held to the end, so that the next case's cannot take its place.
+    const HolesHeld holes;
+    std::vector<std::unique_ptr<char, decltype(&std::free)>> held;
     for (const bool shrunkFirst : {false, true}) {
-        SCOPED_TRACE(shrunkFirst ? "the heap grown, followed and shrunk before" : "the heap's first growth");
+        SCOPED_TRACE(shrunkFirst ? "the heap followed higher before and shrunk since" : "the heap's first growth");
         malloc_trim(0);
-        Host::Os::SystemHeapGrowth growth;
-        if (shrunkFirst) {
-            // What the heap grows by again after shrinking comes in again.
-            void* before = std::malloc(GrowingBlock);
-            ASSERT_NE(before, nullptr);
-            std::free(before);
-            growth.Follow();
-            ASSERT_GT(growth.Settle(), 0u);
-            malloc_trim(0);
-            growth.Follow();
-        }
+        // A heap that has shrunk since it was followed to beyond where it grows now: what it grows
+        // by again is new memory, to be brought in again.
+        const uintptr_t followedTo = HeapEnd() + (shrunkFirst ? uintptr_t(4) * GrowingBlock : 0);
+        Host::Os::SystemHeapGrowth growth(reinterpret_cast<const void*>(followedTo));
+        growth.Follow();
         const uintptr_t end = HeapEnd();
         auto* block = static_cast<char*>(std::malloc(GrowingBlock));
         ASSERT_NE(block, nullptr);
@@ -144,7 +168,7 @@ TEST(SystemHeapGrowth, PagesTheHeapGrowsByComeInOffTheWritingThread)
         EXPECT_GE(growth.Settle(), GrowingBlock - (size_t(1) << 20));
         EXPECT_EQ(block[0], 7);
         EXPECT_LT(FaultsOfWriting(block, GrowingBlock), pages / 16);
-        std::free(block);
+        held.emplace_back(block, &std::free);
     }
 }
 
@@ -157,6 +181,9 @@ TEST(SystemHeapGrowth, AHeapShrinkingUnderTheHelperIsNoFault)
     if (cLibraryHeap) {
         ASSERT_TRUE(Host::Os::KeepSystemHeapSteady());
     }
+    std::optional<HolesHeld> holes;
+    if (cLibraryHeap)
+        holes.emplace();
     std::atomic<bool> done = false;
     std::atomic<int> follows = 0;
     std::thread follower([&] {
