@@ -7,8 +7,10 @@
 
 #include "Host/Gpu/BatchingDevice.h"
 #include "Host/Gpu/GlContext.h"
+#include "Host/Os/SystemHeapGrowth.h"
 
 #include <memory>
+#include <optional>
 #include <unordered_set>
 
 namespace Host::Gpu {
@@ -77,6 +79,8 @@ private:
     void ReadInto(GlSurface& surface, std::vector<uint32_t>& pixels);
 
     std::unique_ptr<GlCore> m_core;
+    // With the C library's heap kept steady, the pages it grows by come in off this thread.
+    std::optional<Os::SystemHeapGrowth> m_heapGrowth;
     std::vector<Mat4> m_placementMatrices; // reused
     std::vector<uint32_t> m_presentedPixels; // reused: frames handed to a host that takes pixels
     std::byte* m_batchMemory = nullptr; // the ring, mapped for the batch being gathered
