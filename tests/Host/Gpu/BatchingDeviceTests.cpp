@@ -400,6 +400,54 @@ TEST(BatchingDeviceTest, TexturedQuadsWrittenInPlaceJoinOnlyABatchTheyWouldJoinC
     EXPECT_EQ(device.submitted[1].xs, Xs({-1, 0, 1, 2}));
 }
 
+TEST(BatchingDeviceTest, AQuadsRoomOnATextureIsInTheBatchOnlyWhenTheBatchDrawsWithThatTexture)
+{
+    // Room on a texture binds it and gives room only where the quad would join the batch with it;
+    // else the quad goes by way of DrawTexturedQuad, which starts a batch or joins as Draw does.
+    SubmissionDevice device;
+    const auto first = device.NewTexture(1, 1, 1, Format::BGRA8, false);
+    const auto other = device.NewTexture(1, 1, 1, Format::BGRA8, false);
+    struct Case {
+        const char* quadOn;
+        std::function<void(SubmissionDevice&)> before;
+        Texture* texture;
+        bool room;
+        bool joins;
+    };
+    const Case cases[] = {
+        {"the batch's texture", [](SubmissionDevice&) {}, first.get(), true, true},
+        {"another texture", [](SubmissionDevice&) {}, other.get(), false, false},
+        {"no texture", [](SubmissionDevice&) {}, nullptr, false, false},
+        {"the batch's texture, bound back after another",
+         [&](SubmissionDevice& d) { d.Bind(0, other.get()); }, first.get(), false, true},
+        {"the batch's texture, blended otherwise", [](SubmissionDevice& d) { d.SetBlend(false); }, first.get(), false,
+         false},
+    };
+    const auto quad = [](float x) {
+        return std::vector<TexturedVertex>{{x, 0, 0, 0, 0, 0}, {x + 1, 0, 0, 0, 1, 0}, {x + 2, 1, 0, 0, 1, 1},
+                                           {x + 3, 1, 0, 0, 0, 1}};
+    };
+    for (const Case& c : cases) {
+        device.submitted.clear();
+        device.Bind(0, first.get());
+        device.SetBlend(true);
+        device.DrawTexturedQuad(quad(0).data());
+        c.before(device);
+        TexturedVertex* room = device.TexturedQuadRoomOn(c.texture);
+        EXPECT_EQ(room != nullptr, c.room) << c.quadOn;
+        if (room)
+            std::copy_n(quad(10).data(), 4, room);
+        else
+            device.DrawTexturedQuad(quad(10).data());
+        device.Flush();
+        ASSERT_FALSE(device.submitted.empty()) << c.quadOn;
+        const SubmissionDevice::Submission& last = device.submitted.back();
+        EXPECT_EQ(last.xs, c.joins ? Xs({0, 1, 2, 3, 10, 11, 12, 13}) : Xs({10, 11, 12, 13})) << c.quadOn;
+        EXPECT_EQ(last.state.textures[0], c.texture) << c.quadOn; // the quad is drawn with its texture
+        EXPECT_EQ(device.submitted.size(), c.joins ? 1u : 2u) << c.quadOn;
+    }
+}
+
 // A batch that outgrows its room and moves while it is written, between draws and between a quad's
 // room and the next, reaches the GPU as one gathered where it started.
 TEST(BatchingDeviceTest, ABatchMovedWhileItIsWrittenDrawsAsOneThatStayed)

@@ -411,10 +411,14 @@ void DX8Renderer::DrawTexturedMadeBy(Texture* texture, int drawMode, const Write
             return;
     }
     Bind(0, texture);
-    device.Bind(0, texture ? texture->GetDeviceTexture() : nullptr);
+    Host::Gpu::Texture* const deviceTexture = texture ? texture->GetDeviceTexture() : nullptr;
     if (drawMode != m_drawMode)
         ApplyDrawMode(drawMode);
-    TexturedVertex* room = made ? nullptr : device.TexturedQuadRoom();
+    TexturedVertex* room = nullptr;
+    if (made)
+        device.Bind(0, deviceTexture);
+    else
+        room = device.TexturedQuadRoomOn(deviceTexture);
     if (room) {
         write(room);
     } else {
