@@ -29,12 +29,8 @@ RenderList::Item* RenderList::NewItem(Actor* actor, const RenderState& state)
         m_spareCount = ItemsPerRun;
         ++m_scrapUses;
     }
-    auto* item = new (m_spareItems++) Item;
     --m_spareCount;
-    item->state = state;
-    item->actor = actor;
-    item->depth = m_depth;
-    return item;
+    return new (m_spareItems++) Item{state, actor, m_depth, nullptr};
 }
 
 RenderList::Batch* RenderList::NewBatch(Texture* texture, int drawMode, int blendMode, Item* item)

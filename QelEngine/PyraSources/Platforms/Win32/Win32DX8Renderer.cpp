@@ -244,11 +244,9 @@ void DX8Renderer::PopMatrix(bool projection)
 
 // ---- textures and states
 
-void DX8Renderer::Bind(int slot, Texture* texture)
+void DX8Renderer::Rebind(int slot, Texture* texture)
 {
     Texture*& bound = m_bound[size_t(slot)];
-    if (bound == texture)
-        return;
     if (bound)
         bound->ReleaseBindingReference();
     bound = texture;
