@@ -29,8 +29,12 @@ RenderList::Item* RenderList::NewItem(Actor* actor, const RenderState& state)
         m_spareCount = ItemsPerRun;
         ++m_scrapUses;
     }
+    auto* item = new (m_spareItems++) Item;
     --m_spareCount;
-    return new (m_spareItems++) Item{state, actor, m_depth, nullptr};
+    item->state = state;
+    item->actor = actor;
+    item->depth = m_depth;
+    return item;
 }
 
 RenderList::Batch* RenderList::NewBatch(Texture* texture, int drawMode, int blendMode, Item* item)
