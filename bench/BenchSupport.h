@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <string>
 #include <ctime>
+#include <sys/resource.h>
 #include <vector>
 
 namespace Bench {
@@ -96,6 +97,15 @@ inline double ThreadMilliseconds()
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
+}
+
+// Page faults the calling thread has taken so far that needed no reading from the disk (a page
+// brought into memory at its first touch).
+inline long ThreadPageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
 }
 
 inline double Median(std::vector<double> v)

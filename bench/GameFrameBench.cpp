@@ -26,7 +26,7 @@
 // of processor time is listed after its level, with the span of its update and submission on the
 // monotonic clock (to pick their samples out of a profile recorded on that clock), its parts, and
 // what happened in it: textures made, objects spawned or gone, a checkpoint taken, the level
-// replaced (a death), resident memory grown.
+// replaced (a death), resident memory grown, the page faults the main thread took in it.
 // The levels are Level01, Level23 (a dark level of the third stretch of the story, lit by its
 // lights), the boss fight of Level50, the last level (its house is filled first, drawn but
 // unmeasured, and the fight measured), and the crowd of Level44: one creature of each class the
@@ -168,6 +168,7 @@ struct FrameRecord {
     bool checkpoint = false;
     bool levelReplaced = false;
     long residentChangeKb = 0;
+    long pageFaults = 0; // the main thread's, in its update and submission
 };
 
 // The frames over twice the median of update and submission, with what happened in them.
@@ -198,6 +199,8 @@ void PrintSlowFrames(const std::vector<FrameRecord>& records)
             std::printf(" objects %+d", r.objectsChange);
         if (r.residentChangeKb != 0)
             std::printf(" resident %+ld KiB", r.residentChangeKb);
+        if (r.pageFaults != 0)
+            std::printf(" page faults %ld", r.pageFaults);
         std::printf("\n");
     }
     std::printf("  %d frames over twice the median (%.3f ms): %d made a texture, %d spawned or removed objects, %d "
@@ -401,12 +404,14 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
         const int objectsBefore = level ? int(level->GetObjects().GetCount()) : 0;
         const double wall0 = WallMilliseconds();
         const double mono0 = MonoSeconds();
+        const long faults0 = Bench::ThreadPageFaults();
         const double start = ThreadMilliseconds();
         screen->Frame(ms);
         SoundFrame(ms);
         const double updated = ThreadMilliseconds();
         DrawFrame(renderer, *screen->screen);
         const double submitted = ThreadMilliseconds();
+        const long faults = Bench::ThreadPageFaults() - faults0;
         const double mono1 = MonoSeconds();
         const double readStart = WallMilliseconds();
         readBack();
@@ -446,7 +451,7 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
                                submitted - updated, driverPart, mono0, mono1,
                                Qel::TextureManager::Instance().GetTextureCount() - textures,
                                replaced || !after ? 0 : int(after->GetObjects().GetCount()) - objectsBefore,
-                               checkpoint, replaced, grownKb});
+                               checkpoint, replaced, grownKb, faults});
         lowestKb = lowestKb == 0 ? residentKb : std::min(lowestKb, residentKb);
         highestKb = std::max(highestKb, residentKb);
     };

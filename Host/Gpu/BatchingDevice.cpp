@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 namespace Host::Gpu {
 
@@ -239,6 +240,48 @@ std::byte* BatchingDevice::MoreBatchMemory(std::byte* batch, size_t used, size_t
     if (batch != own)
         std::memcpy(own, batch, used);
     return own;
+}
+
+void BatchingDevice::WarmLooks(const Look* looks, int count)
+{
+    if (count <= 0 || !Target())
+        return;
+    Flush();
+    const DrawState kept = m_state;
+    const std::unique_ptr<Texture> texture = NewTexture(1, 1, 1, Format::BGRA8, false);
+    if (!texture)
+        return;
+    const uint32_t clear = 0;
+    (void)Upload(*texture, 0, {0, 0, 1, 1}, &clear, 4);
+    const TexturedVertex point{0, 0, 0, 0, 0, 0};
+    const TexturedVertex quad[4] = {point, point, point, point};
+    const TwoTextureVertex twoPoint{0, 0, 0, 0, 0, 0, 0, 0};
+    const TwoTextureVertex twoQuad[4] = {twoPoint, twoPoint, twoPoint, twoPoint};
+    Mat4 moved = kept.transforms[size_t(Slot::World)];
+    moved.m[3][0] += 1;
+    for (const Look& look : std::span(looks, size_t(count))) {
+        SetBlend(look.blend);
+        SetBlendFactors(look.source, look.destination);
+        SetCombine(look.combine);
+        const bool two = look.combine == Combine::TwoTextures;
+        Bind(0, texture.get());
+        Bind(1, two ? texture.get() : nullptr);
+        const Layout layout = two ? Layout::TwoTextures : Layout::Textured;
+        const void* vertices = two ? static_cast<const void*>(twoQuad) : static_cast<const void*>(quad);
+        for (int sets = 1; sets <= 2; ++sets) {
+            for (int set = 0; set < sets; ++set) {
+                SetTransform(Slot::World, set == 0 ? kept.transforms[size_t(Slot::World)] : moved);
+                Draw(Topology::TriangleFan, layout, vertices, 4);
+            }
+            Flush();
+        }
+    }
+    SetTransform(Slot::World, kept.transforms[size_t(Slot::World)]);
+    SetBlend(kept.blend);
+    SetBlendFactors(kept.source, kept.destination);
+    SetCombine(kept.combine);
+    Bind(0, kept.textures[0]);
+    Bind(1, kept.textures[1]);
 }
 
 void BatchingDevice::Flush()

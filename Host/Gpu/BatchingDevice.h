@@ -74,6 +74,9 @@ public:
         return QuadRoom();
     }
     void Flush() override;
+    // Each look is drawn as quads of no area: alone, and as a batch placed by two sets of
+    // transforms, with a texture of the device's own.
+    void WarmLooks(const Look* looks, int count) override;
     int DrawCalls() const override { return m_drawCalls; }
     // The bytes of vertices (and of their set indices) handed to Submit so far.
     size_t VertexBytes() const { return m_vertexBytes; }

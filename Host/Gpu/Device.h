@@ -66,6 +66,14 @@ enum class Combine {
 
 enum class Slot { World, View, Projection };
 
+// A way of drawing textured quads: blending and how texture and vertex colours combine.
+struct Look {
+    bool blend = true;
+    Factor source = Factor::SrcAlpha;
+    Factor destination = Factor::InvSrcAlpha;
+    Combine combine = Combine::Modulate;
+};
+
 enum class Health { Ok, Lost, NeedsReset };
 enum class ResetResult { Ok, Lost, InvalidCall };
 
@@ -160,6 +168,10 @@ public:
     // (clearing, reading, presenting, uploading, changing the target) does this by itself; call
     // it before using the graphics context directly.
     virtual void Flush() = 0;
+    // Draws each look once on the target, where nothing is seen, so that the driver makes what it
+    // needs for them now rather than at a look's first use in the middle of play. Keeps the state
+    // as set. Nothing by default.
+    virtual void WarmLooks(const Look* /*looks*/, int /*count*/) {}
     // The draw calls made since the device was opened, counting the one being gathered.
     virtual int DrawCalls() const = 0;
 

@@ -615,8 +615,10 @@ std::unique_ptr<GlDevice> GlDevice::Open(SurfaceHost* focus, std::string& error)
         return nullptr;
     }
     // The driver's blocks of each frame stay in the C library's heap between frames; the first
-    // ones find their pages already in memory.
-    if (Os::KeepSystemHeapSteady()) {
+    // ones find their pages already in memory, and so do those of what the heap grows by.
+    const void* heapEnd = Os::SystemHeapEnd();
+    const bool steadyHeap = Os::KeepSystemHeapSteady();
+    if (steadyHeap) {
         static std::once_flag warmed;
         std::call_once(warmed, [] { (void)Os::WarmSystemHeap(Os::SteadyHeapWarmed); });
     }
@@ -637,6 +639,8 @@ std::unique_ptr<GlDevice> GlDevice::Open(SurfaceHost* focus, std::string& error)
     }
     std::unique_ptr<GlDevice> device(new GlDevice());
     device->m_core = std::move(core);
+    if (steadyHeap)
+        device->m_heapGrowth.emplace(heapEnd);
     device->m_shared = std::make_shared<GlShared>();
     device->m_shared->device = device.get();
     {
@@ -842,6 +846,8 @@ void GlDevice::BlitToWindow(GlSurface& surface, void* window)
 bool GlDevice::Present(Surface& surface)
 {
     Flush();
+    if (m_heapGrowth)
+        m_heapGrowth->Follow();
     if (m_health != Health::Ok)
         return false;
     auto& s = static_cast<GlSurface&>(surface);

@@ -7,8 +7,10 @@
 
 #include "Host/Gpu/BatchingDevice.h"
 #include "Host/Gpu/GlContext.h"
+#include "Host/Os/SystemHeapGrowth.h"
 
 #include <memory>
+#include <optional>
 #include <unordered_set>
 
 namespace Host::Gpu {
@@ -80,6 +82,8 @@ private:
     void ReadInto(GlSurface& surface, std::vector<uint32_t>& pixels);
 
     std::unique_ptr<GlCore> m_core;
+    // With the C library's heap kept steady, the pages it grows by come in off this thread.
+    std::optional<Os::SystemHeapGrowth> m_heapGrowth;
     std::vector<Mat4> m_placementMatrices; // reused
     Transforms m_wvpTransforms{};          // what m_wvp was made of, when known
     Mat4 m_wvp{};

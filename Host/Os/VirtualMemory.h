@@ -15,6 +15,19 @@ void* ReserveAddressSpace(size_t size);
 // the system refuses.
 bool CommitMemory(void* address, size_t size);
 
+// What BringInPages did.
+enum class PagesBroughtIn {
+    All,         // every page of the range is in memory, ready to be written
+    Refused,     // the system stopped at a page not mapped, or not mapped writable
+    Unsupported, // the system cannot bring pages in without their being touched
+};
+
+// Has the system bring the pages covering [address, address + size) into memory ready to be
+// written, without writing or reading them from this process: what they hold is unchanged, and a
+// range that is not (or no longer) mapped is an answer, never a fault. Pages before the first
+// refused one may have come in.
+PagesBroughtIn BringInPages(void* address, size_t size);
+
 // Gives a reserved range back to the system.
 void ReleaseAddressSpace(void* address, size_t size);
 

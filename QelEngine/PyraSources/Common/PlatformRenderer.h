@@ -102,6 +102,12 @@ public:
     virtual void OnFramePresented(bool /*presented*/) {}
     virtual void ReleaseRenderContext(RenderContext* /*context*/) {}
     virtual bool IsDeviceReady() { return false; }
+    // Has the device draw, where nothing is seen, up to that many more of the looks the blend
+    // modes give textured draws, so that the first draws of one in the middle of play find the
+    // driver ready for it; true once every look is ready on the current device. Nothing before the
+    // program's first frame. With the driver's cache of code cold a look costs tens of
+    // milliseconds: for screens the player lingers on, a look a frame.
+    virtual bool WarmBlendModes(int /*looks*/) { return true; }
     virtual RenderContext* CreatePlatformContext(WindowHandle /*window*/, bool /*fullscreen*/) { return nullptr; }
     // Between these (they nest), textured quads may reach the device in another order where no
     // pixel changes, quads of one texture and blending next to each other. See QuadReorder.

@@ -14,6 +14,7 @@
 #include "QelEngine/Common/Text.h"
 #include "QelEngine/Common/Utils.h"
 #include "QelEngine/Common/Visual.h"
+#include "QelEngine/PyraSources/Common/PlatformRenderer.h"
 
 #include <algorithm>
 
@@ -246,6 +247,10 @@ void MapScreen::OnButtonClicked(Qel::Button* button)
 
 void MapScreen::Update(int32_t timeMs)
 {
+    // While the player looks at this screen, the driver is made ready for one more blend mode's
+    // look a frame, so that an effect's first draw in a level makes it no code in mid-play.
+    if (Qel::PlatformRenderer* renderer = Qel::RendererSubsystem::GetIfExists())
+        (void)renderer->WarmBlendModes(1);
     UpdateHover();
     if (m_standalone && m_exitAction != None && !IsPlaying() && !m_successorPosted) {
         m_successorPosted = true;

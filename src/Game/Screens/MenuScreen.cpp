@@ -17,6 +17,7 @@
 #include "QelEngine/Common/Random.h"
 #include "QelEngine/Common/StringUtils.h"
 #include "QelEngine/Common/Utils.h"
+#include "QelEngine/PyraSources/Common/PlatformRenderer.h"
 
 #include <optional>
 
@@ -177,6 +178,10 @@ Qel::Actor* MenuScreen::CreatePlayScreen() const
 
 void MenuScreen::Update(int32_t timeMs)
 {
+    // While the player looks at this screen, the driver is made ready for one more blend mode's
+    // look a frame, so that an effect's first draw in a level makes it no code in mid-play.
+    if (Qel::PlatformRenderer* renderer = Qel::RendererSubsystem::GetIfExists())
+        (void)renderer->WarmBlendModes(1);
     FitScreenPanel();
     PollNewPlayerDialog();
     if (m_pendingAction != Stay && !IsPlaying() && !IsQueuedForDeletion()) {

@@ -1,14 +1,22 @@
 #include "Host/Gpu/BatchingDevice.h"
+#include "Host/Os/SystemHeap.h"
+#include "Host/Os/SystemHeapGrowth.h"
+
+#include "Support/AddressSanitizer.h"
+#include "Support/DriverCode.h"
+#include "Support/ResidentPages.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
+#include <malloc.h>
 #include <string>
+#include <thread>
 
 namespace Host::Gpu {
 namespace {
@@ -230,32 +238,13 @@ TEST_F(DeviceGlTest, EveryCombineModeDrawsAlikeInABatchOfPlacedDraws)
     device->SetCombine(Combine::Modulate);
 }
 
-// Pieces of code the driver has made and mapped so far (anonymous executable mappings): the
-// software driver makes code for each new kind of draw it meets.
-int DriverCodeMappings()
-{
-    int mappings = 0;
-    if (FILE* maps = std::fopen("/proc/self/maps", "r")) {
-        char line[512];
-        while (std::fgets(line, sizeof line, maps)) {
-            char perms[8] = {};
-            unsigned long inode = 1;
-            char path[256] = {};
-            if (std::sscanf(line, "%*x-%*x %7s %*x %*x:%*x %lu %255s", perms, &inode, path) >= 2 &&
-                std::strcmp(perms, "r-xp") == 0 && inode == 0 && path[0] == 0)
-                ++mappings;
-        }
-        std::fclose(maps);
-    }
-    return mappings;
-}
-
 // Batches of placed draws of one look but of any count are drawn with the code the driver made
 // for the first ones: it does not make more for each count not seen before, in the middle of play
 // (which took 20 ms a count with the driver's cache of code cold). It may still make code once
 // more for a road of its own it takes later, whatever the count.
 TEST_F(DeviceGlTest, PlacedBatchesOfAnyCountNeedNoNewDriverCode)
 {
+    using QelTest::DriverCodeMappings;
     auto texture = SolidTexture(0xFF40C080);
     device->Bind(0, texture.get());
     device->SetBlend(true);
@@ -424,6 +413,37 @@ TEST_F(DeviceGlTest, PresentingHandsTheFrameToItsHostAndLeavesOtherSurfacesAlone
     std::vector<uint32_t> main = device->Read(*surface);
     EXPECT_EQ(main[0], 0xFF112233u);
     EXPECT_EQ(main[2], 0xFF000000u);
+}
+
+// What the C library's heap grows by while frames are drawn (the software driver's blocks come
+// from it) is brought into memory beside the frames, before the driver's first writes to it in a
+// later frame would fault it in page by page.
+TEST_F(DeviceGlTest, PagesTheHeapGrowsByComeInBesideTheFrames)
+{
+    if (QEL_TEST_UNDER_ASAN)
+        GTEST_SKIP() << "the sanitizer's allocator serves malloc";
+    // Given back first, so that what grows now is fresh memory.
+    malloc_trim(0);
+    ASSERT_TRUE(device->Present(*surface));
+    // Larger than the free blocks of the heap (the device's warming left one), still from the heap.
+    const size_t bytes = size_t(Os::SteadyHeapMappedBlock) - (size_t(1) << 20);
+    const auto end = reinterpret_cast<uintptr_t>(Os::SystemHeapEnd());
+    auto* unwritten = static_cast<char*>(std::malloc(bytes));
+    ASSERT_NE(unwritten, nullptr);
+    ASSERT_GT(reinterpret_cast<uintptr_t>(unwritten) + bytes, end) << "the heap did not grow";
+    ASSERT_LE(reinterpret_cast<uintptr_t>(unwritten) + bytes, reinterpret_cast<uintptr_t>(Os::SystemHeapEnd()));
+    ASSERT_GT(GameTest::PagesOut(unwritten, bytes), bytes / Os::PageSize() / 2);
+    size_t out = 0;
+    for (int frame = 0; frame < 500; ++frame) {
+        Draw(Topology::TriangleFan, Layout::Colour, ColourQuad(0, 0, 2, 2, 0xFF112233));
+        ASSERT_TRUE(device->Present(*surface));
+        out = GameTest::PagesOut(unwritten, bytes);
+        if (out == 0)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(out, 0u) << "pages of the heap left for the driver's first writes";
+    std::free(unwritten);
 }
 
 TEST_F(DeviceGlTest, AHostThatTakesNoFramesIsNotShownAny)

@@ -1,5 +1,6 @@
 #include "QelEngine/PyraSources/Platforms/Win32/Win32DX8Renderer.h"
 
+#include "QelEngine/Common/BlendMode.h"
 #include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/MathUtils.h"
 #include "QelEngine/PyraSources/Common/GameRenderWindow.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace Qel {
 
@@ -144,6 +146,48 @@ bool DX8Renderer::IsDeviceReady()
     return device && device->GetDevice() && !device->IsLost();
 }
 
+namespace {
+
+// Textured draws without blending, then in each blend mode.
+std::vector<Host::Gpu::Look> BlendModeLooks()
+{
+    std::vector<Host::Gpu::Look> looks;
+    looks.push_back({.blend = false, .source = Host::Gpu::Factor::One, .destination = Host::Gpu::Factor::Zero});
+    for (int32_t mode = int32_t(BlendMode::Default); mode <= int32_t(BlendMode::Opaque); ++mode) {
+        const BlendFactors factors = GetBlendFactors(BlendMode(mode));
+        const int32_t drawMode = BlendModeToDrawMode(BlendMode(mode));
+        looks.push_back({.blend = true,
+                         .source = Host::Gpu::Factor(factors.source),
+                         .destination = Host::Gpu::Factor(factors.destination),
+                         .combine = drawMode == 2   ? Host::Gpu::Combine::Silhouette
+                                    : drawMode == 5 ? Host::Gpu::Combine::OpaqueTexture
+                                                    : Host::Gpu::Combine::Modulate});
+    }
+    return looks;
+}
+
+} // namespace
+
+bool DX8Renderer::WarmBlendModes(int looks)
+{
+    // Nothing before the program's first frame: launch would wait for it.
+    if (!m_framePresented || !IsDeviceReady())
+        return false;
+    // The driver keeps what it made for the device's life.
+    Host::Gpu::Device& device = GetCurrentDevice();
+    if (&device != m_looksWarmedOn) {
+        m_looksWarmedOn = &device;
+        m_looksWarmed = 0;
+    }
+    static const std::vector<Host::Gpu::Look> all = BlendModeLooks();
+    const int count = std::min(looks, int(all.size()) - m_looksWarmed);
+    if (count > 0) {
+        device.WarmLooks(all.data() + m_looksWarmed, count);
+        m_looksWarmed += count;
+    }
+    return m_looksWarmed == int(all.size());
+}
+
 void DX8Renderer::OnFramePresented(bool presented)
 {
     Win32DX8Device* device = GetCurrentDX8Device();
@@ -151,6 +195,8 @@ void DX8Renderer::OnFramePresented(bool presented)
         return;
     if (!presented)
         device->SetLost();
+    else
+        m_framePresented = true;
     device->CheckCooperativeLevel();
 }
 

@@ -65,6 +65,7 @@ public:
     void OnFramePresented(bool presented) override;
     void ReleaseRenderContext(RenderContext* context) override;
     bool IsDeviceReady() override;
+    bool WarmBlendModes(int looks) override;
     RenderContext* CreatePlatformContext(WindowHandle window, bool fullscreen) override;
     void BeginQuadReorder() override;
     void EndQuadReorder() override;
@@ -127,6 +128,9 @@ private:
     bool m_blendKnown = false, m_factorsKnown = false;
     bool m_blend = false;
     int m_source = 0, m_destination = 0;
+    bool m_framePresented = false; // since the renderer was made
+    const Host::Gpu::Device* m_looksWarmedOn = nullptr; // the device whose looks are warmed
+    int m_looksWarmed = 0;                              // the first of them
 };
 
 } // namespace Qel
