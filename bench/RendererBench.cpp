@@ -17,6 +17,8 @@
 // the frames measured (60). The raw loop in order draws one more frame, untimed, when it is not
 // among them, for the pixels to compare with.
 // Beside the times stand each variant's draw calls and vertex bytes written per frame.
+// Under callgrind with --instr-atstart=no only the submissions are instrumented, so that the count
+// of instructions of a variant's submission is quick to take (the driver's drawing runs natively).
 //
 // Each frame is split as the game's frame benchmark splits it: the submission (the main thread's
 // processor time until every draw is handed to the driver, the renderer's gathered draws flushed)
@@ -38,6 +40,13 @@
 #include "BenchSupport.h"
 
 #include <GL/glcorearb.h>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -581,7 +590,10 @@ int main(int argc, char** argv)
             Variant& v = variants[running[(k + size_t(round)) % running.size()]];
             const double cpu = ProcessCpuMs();
             const double thread = ThreadMilliseconds();
+            // Under callgrind started with --instr-atstart=no, only the submission is measured.
+            CALLGRIND_START_INSTRUMENTATION;
             v.submit();
+            CALLGRIND_STOP_INSTRUMENTATION;
             const double submitted = ThreadMilliseconds();
             const double readStart = WallMs();
             std::vector<uint32_t> pixels = v.read();

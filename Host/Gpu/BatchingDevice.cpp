@@ -187,19 +187,10 @@ void BatchingDevice::DrawTexturedQuad(const TexturedVertex* v)
         Draw(Topology::TriangleFan, Layout::Textured, v, 4);
 }
 
-TexturedVertex* BatchingDevice::TexturedQuadRoom()
+void BatchingDevice::PlaceQuad()
 {
-    constexpr size_t bytes = 4 * sizeof(TexturedVertex);
-    if (m_batchBytes == 0 || m_settingsChanged || m_transformsChanged || m_batchLayout != Layout::Textured ||
-        m_batchLines || m_batchBytes + bytes > MaxBatchBytes)
-        return nullptr;
-    Reserve(bytes);
-    auto* room = reinterpret_cast<TexturedVertex*>(m_batch + m_batchBytes);
-    if (m_batchPlaced)
-        std::fill_n(m_batchIndices.get() + m_batchBytes / sizeof(TexturedVertex), 4,
-                    uint16_t(m_batchTransforms.size() - 1));
-    m_batchBytes += bytes;
-    return room;
+    std::fill_n(m_batchIndices.get() + m_batchBytes / sizeof(TexturedVertex), 4,
+                uint16_t(m_batchTransforms.size() - 1));
 }
 
 void BatchingDevice::Append(Topology topology, Layout layout, const void* vertices, int count, size_t bytes)

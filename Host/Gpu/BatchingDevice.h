@@ -62,7 +62,17 @@ public:
     // Joins the batch being gathered without Draw's checks when nothing has changed since the last
     // draw, a textured one.
     void DrawTexturedQuad(const TexturedVertex* vertices) override;
-    TexturedVertex* TexturedQuadRoom() override;
+    TexturedVertex* TexturedQuadRoom() override { return QuadRoom(); }
+    // Without a call to Bind or TexturedQuadRoom: a device that overrides either overrides this too.
+    TexturedVertex* TexturedQuadRoomOn(Texture* texture) override
+    {
+        if (m_state.textures[0] != texture) {
+            m_state.textures[0] = texture;
+            m_settingsChanged = true;
+            return nullptr; // a quad after a change of texture goes by way of Draw, which may join it
+        }
+        return QuadRoom();
+    }
     void Flush() override;
     // Each look is drawn as quads of no area: alone, and as a batch placed by two sets of
     // transforms, with a texture of the device's own.
@@ -112,6 +122,21 @@ private:
         if (m_batchBytes + bytes > m_batchRoom)
             m_batch = MoreBatchMemory(m_batch, m_batchBytes, m_batchBytes + bytes, m_batchRoom);
     }
+    TexturedVertex* QuadRoom()
+    {
+        constexpr size_t bytes = 4 * sizeof(TexturedVertex);
+        if (m_batchBytes == 0 || m_settingsChanged || m_transformsChanged || m_batchLayout != Layout::Textured ||
+            m_batchLines || m_batchBytes + bytes > MaxBatchBytes)
+            return nullptr;
+        Reserve(bytes);
+        auto* room = reinterpret_cast<TexturedVertex*>(m_batch + m_batchBytes);
+        if (m_batchPlaced)
+            PlaceQuad();
+        m_batchBytes += bytes;
+        return room;
+    }
+    // The quad at the batch's end takes the batch's last set.
+    void PlaceQuad();
     // The batch's vertices so far take set 0; those that follow name their own.
     void StartPlacing(Layout layout);
 

@@ -158,6 +158,12 @@ public:
     // call; null otherwise (then DrawTexturedQuad). The quad is drawn as the four vertices read
     // when the draws are handed on: write them all before the device's next call.
     virtual TexturedVertex* TexturedQuadRoom() { return nullptr; }
+    // Bind(0, texture), then TexturedQuadRoom(): the way in of a quad on one texture.
+    virtual TexturedVertex* TexturedQuadRoomOn(Texture* texture)
+    {
+        Bind(0, texture);
+        return TexturedQuadRoom();
+    }
     // Hands the draws gathered so far to the GPU. Every other operation that needs them drawn
     // (clearing, reading, presenting, uploading, changing the target) does this by itself; call
     // it before using the graphics context directly.

@@ -92,17 +92,32 @@ mat4 Wvp()
 )",
 };
 
-const char* const VertexMain = R"(void main()
+// Where the vertex goes: pixel centres lie on whole coordinates, so x and y shift by half a pixel;
+// row 0 of every surface is the top row, so y is flipped; depth 0..1 becomes -1..1. The second
+// form is for matrices whose last column is 0 0 0 1 (every 2D projection, with any world and
+// view that only move, turn and scale): there w comes out as exactly 1, so the first form's
+// arithmetic gives the same bits, and a w the driver knows to be 1 spares it the division and
+// half of the clipping for every vertex.
+const char* const VertexMain[] = {
+    R"(void main()
 {
     vec4 p = Wvp() * vec4(aPosition, 1.0);
-    // Pixel centres lie on whole coordinates: shift by half a pixel. Row 0 of every surface is
-    // the top row, so y is flipped. Depth 0..1 becomes -1..1.
     gl_Position = vec4(p.x + p.w * uPixel.x, -p.y + p.w * uPixel.y, 2.0 * p.z - p.w, p.w);
     vColour = aColour;
     vUv0 = aUv0;
     vUv1 = aUv1;
 }
-)";
+)",
+    R"(void main()
+{
+    vec4 p = Wvp() * vec4(aPosition, 1.0);
+    gl_Position = vec4(p.x + uPixel.x, -p.y + uPixel.y, 2.0 * p.z - 1.0, 1.0);
+    vColour = aColour;
+    vUv0 = aUv0;
+    vUv1 = aUv1;
+}
+)",
+};
 
 const char* const FragmentHead = R"(#version 330 core
 in vec4 vColour;
@@ -126,10 +141,18 @@ const char* const FragmentBodies[] = {
     "    vec4 t = texture(uTexture0, vUv0);\n    oColour = vec4(t.rgb * vColour.rgb, vColour.a);\n}\n",
 };
 
-// How the programs are named when the driver refuses one: by placement, then by fragment mode.
-const char* const ProgramPlacementNames[] = {"single-placement", "placed-batch"};
+// The vertex shader's forms: by placement, then projective or affine.
+constexpr size_t VertexForms = std::size(VertexWvp) * std::size(VertexMain);
+constexpr size_t VertexFormOf(bool placed, bool affine)
+{
+    return size_t(placed) * std::size(VertexMain) + size_t(affine);
+}
+
+// How the programs are named when the driver refuses one: by vertex form, then by fragment mode.
+const char* const ProgramPlacementNames[] = {"single-placement", "single-placement affine", "placed-batch",
+                                             "placed-batch affine"};
 const char* const ProgramModeNames[] = {"vertex-colour", "modulate", "silhouette", "two-texture", "opaque-texture"};
-static_assert(std::size(ProgramPlacementNames) == std::size(VertexWvp) &&
+static_assert(std::size(ProgramPlacementNames) == VertexForms &&
               std::size(ProgramModeNames) == std::size(FragmentBodies));
 
 struct FormatInfo {
@@ -178,6 +201,12 @@ GLenum TopologyOf(Topology topology)
     case Topology::QuadList: return GL_TRIANGLES; // drawn through the quads' indices
     }
     return GL_TRIANGLES;
+}
+
+// Whether the matrix's last column is 0 0 0 1: it places every vertex at a w of exactly 1.
+bool IsAffine(const Mat4& m)
+{
+    return m.m[0][3] == 0.0f && m.m[1][3] == 0.0f && m.m[2][3] == 0.0f && m.m[3][3] == 1.0f;
 }
 
 int LevelSize(int size, int level)
@@ -284,8 +313,8 @@ public:
 
 struct GlCore {
     std::unique_ptr<GlContext> context;
-    std::array<std::array<GlProgram, std::size(FragmentBodies)>, std::size(VertexWvp)> programs;
-    std::array<GLuint, std::size(VertexWvp)> vertexShaders{}; // compiled with the first program of each
+    std::array<std::array<GlProgram, std::size(FragmentBodies)>, VertexForms> programs;
+    std::array<GLuint, VertexForms> vertexShaders{}; // compiled with the first program of each
     std::array<GLuint, 3> vaos{};
     GLuint placedVao = 0; // its attributes point at each placed batch in turn
     GLuint ring = 0;
@@ -305,10 +334,10 @@ struct GlCore {
     bool Make(std::string& error);
     // The quads' index buffer, made or grown (never shrunk) to hold at least that many quads.
     void HoldQuads(size_t quads);
-    // The program of a vertex placement and fragment mode, compiled and linked the first time it is
-    // asked for; null when the driver refuses it, which is said once on the error stream with the
-    // program's name and the driver's log.
-    GlProgram* Program(size_t placed, size_t mode);
+    // The program of a vertex form (VertexFormOf) and fragment mode, compiled and linked the first
+    // time it is asked for; null when the driver refuses it, which is said once on the error stream
+    // with the program's name and the driver's log.
+    GlProgram* Program(size_t form, size_t mode);
     // Where `bytes` may be written in the ring now; below its full size the ring grows rather than
     // wait for the GPU.
     size_t ReserveInRing(size_t bytes, size_t alignment);
@@ -437,18 +466,20 @@ void GlCore::Grow(size_t bytes)
         MakeRing(GrownSize(bytes));
 }
 
-GlProgram* GlCore::Program(size_t placed, size_t mode)
+GlProgram* GlCore::Program(size_t form, size_t mode)
 {
-    GlProgram& program = programs[placed][mode];
+    GlProgram& program = programs[form][mode];
     if (program.name)
         return &program;
     if (program.refused)
         return nullptr;
     const DriverCalls driver;
     std::string error;
-    GLuint& vs = vertexShaders[placed];
+    GLuint& vs = vertexShaders[form];
     if (!vs)
-        vs = Compile(GL_VERTEX_SHADER, {VertexHead, VertexWvp[placed], VertexMain}, error);
+        vs = Compile(GL_VERTEX_SHADER,
+                     {VertexHead, VertexWvp[form / std::size(VertexMain)], VertexMain[form % std::size(VertexMain)]},
+                     error);
     const GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, {FragmentHead, FragmentBodies[mode]}, error) : 0;
     GLint linked = 0;
     if (fs) {
@@ -469,7 +500,7 @@ GlProgram* GlCore::Program(size_t placed, size_t mode)
     }
     if (!linked) {
         program.refused = true;
-        std::fprintf(stderr, "The %s %s shader program failed: %s\n", ProgramPlacementNames[placed],
+        std::fprintf(stderr, "The %s %s shader program failed: %s\n", ProgramPlacementNames[form],
                      ProgramModeNames[mode], error.c_str());
         return nullptr;
     }
@@ -901,10 +932,20 @@ void GlDevice::ReadInto(GlSurface& s, std::vector<uint32_t>& pixels)
     glReadPixels(0, 0, s.m_width, s.m_height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
 }
 
-GlProgram* GlDevice::ProgramFor(const DrawState& state, Layout layout, bool placed)
+GlProgram* GlDevice::ProgramFor(const DrawState& state, Layout layout, bool placed, bool affine)
 {
     const int mode = layout == Layout::Colour ? ModeVertexColour : int(state.combine) + 1;
-    return m_core->Program(placed ? 1 : 0, size_t(mode));
+    return m_core->Program(VertexFormOf(placed, affine), size_t(mode));
+}
+
+const Mat4& GlDevice::WvpOf(const Transforms& transforms)
+{
+    if (!m_wvpKnown || std::memcmp(m_wvpTransforms.data(), transforms.data(), sizeof m_wvpTransforms) != 0) {
+        m_wvp = Multiply(Multiply(transforms[0], transforms[1]), transforms[2]);
+        m_wvpTransforms = transforms;
+        m_wvpKnown = true;
+    }
+    return m_wvp;
 }
 
 void GlDevice::ApplyDrawState(const DrawState& state, Layout layout, bool placed, GlProgram& program)
@@ -918,8 +959,7 @@ void GlDevice::ApplyDrawState(const DrawState& state, Layout layout, bool placed
     }
     if (!placed && (!program.wvpSet || std::memcmp(program.wvpTransforms.data(), state.transforms.data(),
                                                    sizeof program.wvpTransforms) != 0)) {
-        Mat4 wvp = Multiply(Multiply(state.transforms[0], state.transforms[1]), state.transforms[2]);
-        glUniformMatrix4fv(program.uWvp, 1, GL_FALSE, &wvp.m[0][0]);
+        glUniformMatrix4fv(program.uWvp, 1, GL_FALSE, &WvpOf(state.transforms).m[0][0]);
         program.wvpTransforms = state.transforms;
         program.wvpSet = true;
     }
@@ -948,14 +988,21 @@ void GlDevice::ApplyDrawState(const DrawState& state, Layout layout, bool placed
     }
 }
 
-void GlDevice::UploadPlacement(const Placement& placement)
+bool GlDevice::MakePlacementMatrices(const Placement& placement)
 {
     // Made as a draw of its own makes its uniform, so that both place vertices alike.
     m_placementMatrices.resize(size_t(placement.count));
+    bool affine = true;
     for (int i = 0; i < placement.count; ++i) {
         const Transforms& t = placement.sets[i];
         m_placementMatrices[size_t(i)] = Multiply(Multiply(t[0], t[1]), t[2]);
+        affine = affine && IsAffine(m_placementMatrices[size_t(i)]);
     }
+    return affine;
+}
+
+void GlDevice::UploadPlacement()
+{
     // A fresh store each time: draws still in flight keep theirs. The driver makes code of its own
     // for each size of buffer it samples: with a store of one size for all but the largest
     // batches, batches of a count not seen before do not have it make more in the middle of play.
@@ -1034,7 +1081,9 @@ void GlDevice::Submit(const DrawState& state, Topology topology, Layout layout, 
     const bool drawable = m_target && (!placed || (placement.count <= BatchingDevice::MaxBatchTransforms &&
                                                    placement.indices)) &&
                           bytes + indexBytes <= (inRing ? MaxBatchBytes + MaxBatchIndexBytes : RingBytes);
-    GlProgram* const program = drawable ? ProgramFor(state, layout, placed) : nullptr;
+    const bool affine =
+        drawable && (placed ? MakePlacementMatrices(placement) : IsAffine(WvpOf(state.transforms)));
+    GlProgram* const program = drawable ? ProgramFor(state, layout, placed, affine) : nullptr;
     if (!program) {
         if (inRing && !m_core->ringMemory) {
             const DriverCalls driver;
@@ -1044,7 +1093,7 @@ void GlDevice::Submit(const DrawState& state, Topology topology, Layout layout, 
         return;
     }
     if (placed)
-        UploadPlacement(placement);
+        UploadPlacement();
     const DriverCalls driver;
     // Room for a copy first: a ring that grows points the vertex arrays at its new buffer.
     const size_t offset = inRing ? m_batchOffset : m_core->ReserveInRing(bytes + indexBytes, stride);

@@ -68,12 +68,17 @@ private:
     GlDevice() = default;
     void RestoreDefaults();
     // The program the draw needs, compiled when first used; null when the driver refused it.
-    GlProgram* ProgramFor(const DrawState& state, Layout layout, bool placed);
+    // Affine: every vertex of the draw is placed by matrices whose last column is 0 0 0 1.
+    GlProgram* ProgramFor(const DrawState& state, Layout layout, bool placed, bool affine);
     void ApplyDrawState(const DrawState& state, Layout layout, bool placed, GlProgram& program);
     // Copies what the texture of the target holds into the copy its draws sample.
     void KeepDrawnCopy(GlSurface& target);
-    // Hands the placement's world x view x projection matrices to the placed programs.
-    void UploadPlacement(const Placement& placement);
+    // World x view x projection of a single placement, kept for the next draw under the same transforms.
+    const Mat4& WvpOf(const Transforms& transforms);
+    // The placement's world x view x projection matrices, made aside; whether all are affine.
+    bool MakePlacementMatrices(const Placement& placement);
+    // Hands the matrices made last to the placed programs.
+    void UploadPlacement();
     void BlitToWindow(GlSurface& surface, void* window);
     // Reads the surface's pixels into the vector, sized to them.
     void ReadInto(GlSurface& surface, std::vector<uint32_t>& pixels);
@@ -82,6 +87,9 @@ private:
     // With the C library's heap kept steady, the pages it grows by come in off this thread.
     std::optional<Os::SystemHeapGrowth> m_heapGrowth;
     std::vector<Mat4> m_placementMatrices; // reused
+    Transforms m_wvpTransforms{};          // what m_wvp was made of, when known
+    Mat4 m_wvp{};
+    bool m_wvpKnown = false;
     std::vector<uint32_t> m_presentedPixels; // reused: frames handed to a host that takes pixels
     std::byte* m_batchMemory = nullptr; // the ring, mapped for the batch being gathered
     size_t m_batchOffset = 0;           // of that batch in the ring

@@ -126,6 +126,12 @@ std::vector<ColourVertex> Numbered(int count, int first = 0)
     return v;
 }
 
+// A textured quad whose vertices are numbered by their x from x on.
+std::vector<TexturedVertex> QuadAt(float x)
+{
+    return {{x, 0, 0, 0, 0, 0}, {x + 1, 0, 0, 0, 1, 0}, {x + 2, 1, 0, 0, 1, 1}, {x + 3, 1, 0, 0, 0, 1}};
+}
+
 std::vector<float> Xs(std::initializer_list<int> list)
 {
     return std::vector<float>(list.begin(), list.end());
@@ -361,24 +367,20 @@ TEST(BatchingDeviceTest, TexturedQuadsWrittenInPlaceJoinOnlyABatchTheyWouldJoinC
         {"a flush", [](SubmissionDevice& d, Texture*) { d.Flush(); }, false, false},
         {"gathering turned off", [](SubmissionDevice& d, Texture*) { d.SetBatching(false); }, false, false},
     };
-    const auto quad = [](float x) {
-        return std::vector<TexturedVertex>{{x, 0, 0, 0, 0, 0}, {x + 1, 0, 0, 0, 1, 0}, {x + 2, 1, 0, 0, 1, 1},
-                                           {x + 3, 1, 0, 0, 0, 1}};
-    };
     for (const Case& c : cases) {
         SubmissionDevice device;
         const auto texture = device.NewTexture(1, 1, 1, Format::BGRA8, false);
         device.Bind(0, texture.get());
         device.SetBlend(true);
-        device.DrawTexturedQuad(quad(0).data());
+        device.DrawTexturedQuad(QuadAt(0).data());
         c.change(device, texture.get());
         const size_t bytesBefore = device.VertexBytes();
         TexturedVertex* room = device.TexturedQuadRoom();
         EXPECT_EQ(room != nullptr, c.room) << c.between;
         if (room)
-            std::copy_n(quad(10).data(), 4, room);
+            std::copy_n(QuadAt(10).data(), 4, room);
         else
-            device.DrawTexturedQuad(quad(10).data());
+            device.DrawTexturedQuad(QuadAt(10).data());
         device.Flush();
         ASSERT_FALSE(device.submitted.empty()) << c.between;
         EXPECT_EQ(device.submitted.back().xs, c.joins ? Xs({0, 1, 2, 3, 10, 11, 12, 13}) : Xs({10, 11, 12, 13}))
@@ -391,13 +393,57 @@ TEST(BatchingDeviceTest, TexturedQuadsWrittenInPlaceJoinOnlyABatchTheyWouldJoinC
     SubmissionDevice device;
     const int perBatch = int(BatchingDevice::MaxBatchBytes / (4 * sizeof(TexturedVertex)));
     for (int i = 0; i < perBatch; ++i)
-        device.DrawTexturedQuad(quad(float(i)).data());
+        device.DrawTexturedQuad(QuadAt(float(i)).data());
     EXPECT_EQ(device.TexturedQuadRoom(), nullptr);
-    device.DrawTexturedQuad(quad(-1).data());
+    device.DrawTexturedQuad(QuadAt(-1).data());
     device.Flush();
     ASSERT_EQ(device.submitted.size(), 2u);
     EXPECT_EQ(device.submitted[0].xs.size(), size_t(perBatch) * 4);
     EXPECT_EQ(device.submitted[1].xs, Xs({-1, 0, 1, 2}));
+}
+
+TEST(BatchingDeviceTest, AQuadsRoomOnATextureIsInTheBatchOnlyWhenTheBatchDrawsWithThatTexture)
+{
+    // Room on a texture binds it and gives room only where the quad would join the batch with it;
+    // else the quad goes by way of DrawTexturedQuad, which starts a batch or joins as Draw does.
+    SubmissionDevice device;
+    const auto first = device.NewTexture(1, 1, 1, Format::BGRA8, false);
+    const auto other = device.NewTexture(1, 1, 1, Format::BGRA8, false);
+    struct Case {
+        const char* quadOn;
+        std::function<void(SubmissionDevice&)> before;
+        Texture* texture;
+        bool room;
+        bool joins;
+    };
+    const Case cases[] = {
+        {"the batch's texture", [](SubmissionDevice&) {}, first.get(), true, true},
+        {"another texture", [](SubmissionDevice&) {}, other.get(), false, false},
+        {"no texture", [](SubmissionDevice&) {}, nullptr, false, false},
+        {"the batch's texture, bound back after another",
+         [&](SubmissionDevice& d) { d.Bind(0, other.get()); }, first.get(), false, true},
+        {"the batch's texture, blended otherwise", [](SubmissionDevice& d) { d.SetBlend(false); }, first.get(), false,
+         false},
+    };
+    for (const Case& c : cases) {
+        device.submitted.clear();
+        device.Bind(0, first.get());
+        device.SetBlend(true);
+        device.DrawTexturedQuad(QuadAt(0).data());
+        c.before(device);
+        TexturedVertex* room = device.TexturedQuadRoomOn(c.texture);
+        EXPECT_EQ(room != nullptr, c.room) << c.quadOn;
+        if (room)
+            std::copy_n(QuadAt(10).data(), 4, room);
+        else
+            device.DrawTexturedQuad(QuadAt(10).data());
+        device.Flush();
+        ASSERT_FALSE(device.submitted.empty()) << c.quadOn;
+        const SubmissionDevice::Submission& last = device.submitted.back();
+        EXPECT_EQ(last.xs, c.joins ? Xs({0, 1, 2, 3, 10, 11, 12, 13}) : Xs({10, 11, 12, 13})) << c.quadOn;
+        EXPECT_EQ(last.state.textures[0], c.texture) << c.quadOn; // the quad is drawn with its texture
+        EXPECT_EQ(device.submitted.size(), c.joins ? 1u : 2u) << c.quadOn;
+    }
 }
 
 // A batch that outgrows its room and moves while it is written, between draws and between a quad's
@@ -408,15 +454,11 @@ TEST(BatchingDeviceTest, ABatchMovedWhileItIsWrittenDrawsAsOneThatStayed)
         const char* drawn;
         std::function<void(SubmissionDevice&)> draw;
     };
-    const auto quad = [](float x) {
-        return std::vector<TexturedVertex>{{x, 0, 0, 0, 0, 0}, {x + 1, 0, 0, 0, 1, 0}, {x + 2, 1, 0, 0, 1, 1},
-                                           {x + 3, 1, 0, 0, 0, 1}};
-    };
-    const auto inPlace = [quad](SubmissionDevice& d, float x) {
+    const auto inPlace = [](SubmissionDevice& d, float x) {
         if (TexturedVertex* room = d.TexturedQuadRoom())
-            std::copy_n(quad(x).data(), 4, room);
+            std::copy_n(QuadAt(x).data(), 4, room);
         else
-            d.DrawTexturedQuad(quad(x).data());
+            d.DrawTexturedQuad(QuadAt(x).data());
     };
     Mat4 moved = Identity();
     moved.m[3][0] = 5;
@@ -430,7 +472,7 @@ TEST(BatchingDeviceTest, ABatchMovedWhileItIsWrittenDrawsAsOneThatStayed)
          [&](SubmissionDevice& d) {
              for (int i = 0; i < 40; ++i)
                  if (i % 2 == 0)
-                     d.DrawTexturedQuad(quad(float(10 * i)).data());
+                     d.DrawTexturedQuad(QuadAt(float(10 * i)).data());
                  else
                      inPlace(d, float(10 * i));
          }},
@@ -451,7 +493,7 @@ TEST(BatchingDeviceTest, ABatchMovedWhileItIsWrittenDrawsAsOneThatStayed)
          [&](SubmissionDevice& d) {
              for (int i = 0; i < 20; ++i) {
                  d.SetTransform(Slot::World, i % 2 ? moved : Identity());
-                 d.DrawTexturedQuad(quad(float(10 * i)).data());
+                 d.DrawTexturedQuad(QuadAt(float(10 * i)).data());
                  inPlace(d, float(10 * i + 5));
              }
          }},

@@ -772,6 +772,64 @@ TEST_F(DeviceGlTest, GatheredDrawsRasteriseExactlyAsDrawsMadeOneByOne)
     EXPECT_EQ(frames[0], frames[1]);
 }
 
+TEST_F(DeviceGlTest, AffineMatricesPlaceVerticesExactlyAsTheGeneralFormDoes)
+{
+    // Matrices whose last column is 0 0 0 1 take a shorter form of the vertex shader. Its twin here
+    // has 0.5 in that column's z row: every vertex lies at z = 0, so it places them at w = 1 too,
+    // through the general form. Both draw the mixed scene, alone and in batches of draws each
+    // under a world of its own, and must agree to the bit.
+    auto* gathering = dynamic_cast<BatchingDevice*>(device.get());
+    ASSERT_TRUE(gathering);
+    auto a = SolidTexture(0xC0FF8040);
+    auto b = device->NewTexture(2, 2, 1, Format::BGRA8, false);
+    const uint32_t texels[4] = {0x80808080, 0xFF102030, 0xC0FFFF00, 0x20FF00FF};
+    ASSERT_TRUE(device->Upload(*b, 0, {0, 0, 2, 2}, texels, 8));
+    const auto turned = [](float angle, float scale, float dx, float dy) {
+        Mat4 m = Identity();
+        m.m[0][0] = m.m[1][1] = std::cos(angle) * scale;
+        m.m[0][1] = std::sin(angle) * scale;
+        m.m[1][0] = -m.m[0][1];
+        m.m[3][0] = dx;
+        m.m[3][1] = dy;
+        return m;
+    };
+    const struct {
+        const char* name;
+        Mat4 view;
+    } cases[] = {
+        {"identity", Identity()},
+        {"moved by a third of a pixel", turned(0, 1, 0.33f, -0.71f)},
+        {"turned and scaled", turned(0.61f, 0.83f, 3.1f, 1.37f)},
+        {"mirrored", [] { Mat4 m = Identity(); m.m[0][0] = -1; m.m[3][0] = float(Side); return m; }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> frames[2];
+        for (int general = 0; general < 2; ++general) {
+            Mat4 projection = PixelProjection(Side, Side);
+            if (general)
+                projection.m[2][3] = 0.5f;
+            device->SetTransform(Slot::Projection, projection);
+            device->SetTransform(Slot::View, c.view);
+            device->Clear(0xFF203040);
+            gathering->SetBatching(false);
+            DrawMixedScene(*device, *a, *b);
+            gathering->SetBatching(true);
+            device->Bind(0, b.get());
+            for (int i = 0; i < 24; ++i) {
+                device->SetTransform(Slot::World, turned(float(i) * 0.29f, 1, float(i % 6) * 2.7f, float(i / 6) * 3.9f));
+                Draw(Topology::TriangleFan, Layout::Textured, TexturedQuad(-1.2f, -0.7f, 1.9f, 1.3f, 0xA0FFFFFF));
+            }
+            device->SetTransform(Slot::World, Identity());
+            frames[general] = device->Read(*surface);
+        }
+        EXPECT_NE(frames[0], std::vector<uint32_t>(Side * Side, 0xFF203040u)); // something was drawn
+        EXPECT_EQ(frames[0], frames[1]);
+    }
+    device->SetTransform(Slot::View, Identity());
+    device->SetTransform(Slot::Projection, PixelProjection(Side, Side));
+}
+
 TEST_F(DeviceGlTest, TrianglesOfEveryTopologyGatheredAsQuadsDrawAsDrawnOneByOne)
 {
     // Thousands of draws a frame of each topology that becomes quads, in runs of textures and

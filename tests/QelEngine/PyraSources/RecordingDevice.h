@@ -193,6 +193,11 @@ public:
     }
     // Every quad is recorded as a draw of its own.
     Host::Gpu::TexturedVertex* TexturedQuadRoom() override { return nullptr; }
+    Host::Gpu::TexturedVertex* TexturedQuadRoomOn(Host::Gpu::Texture* texture) override
+    {
+        Bind(0, texture);
+        return nullptr;
+    }
     Host::Gpu::Health Check() override { return health; }
     Host::Gpu::ResetResult Reset() override
     {

@@ -296,11 +296,9 @@ void DX8Renderer::PopMatrix(bool projection)
 
 // ---- textures and states
 
-void DX8Renderer::Bind(int slot, Texture* texture)
+void DX8Renderer::Rebind(int slot, Texture* texture)
 {
     Texture*& bound = m_bound[size_t(slot)];
-    if (bound == texture)
-        return;
     if (bound)
         bound->ReleaseBindingReference();
     bound = texture;
@@ -474,10 +472,14 @@ void DX8Renderer::DrawTexturedMadeBy(Texture* texture, int drawMode, const Write
             return;
     }
     Bind(0, texture);
-    device.Bind(0, texture ? texture->GetDeviceTexture() : nullptr);
+    Host::Gpu::Texture* const deviceTexture = texture ? texture->GetDeviceTexture() : nullptr;
     if (drawMode != m_drawMode)
         ApplyDrawMode(drawMode);
-    TexturedVertex* room = made ? nullptr : device.TexturedQuadRoom();
+    TexturedVertex* room = nullptr;
+    if (made)
+        device.Bind(0, deviceTexture);
+    else
+        room = device.TexturedQuadRoomOn(deviceTexture);
     if (room) {
         write(room);
     } else {

@@ -86,7 +86,13 @@ public:
     static int CircleSegments(float radius, int segments, bool gradient);
 
 private:
-    void Bind(int slot, Texture* texture);
+    // Every sprite's quad binds its texture: the usual case, the same one again, costs a compare.
+    void Bind(int slot, Texture* texture)
+    {
+        if (m_bound[size_t(slot)] != texture)
+            Rebind(slot, texture);
+    }
+    void Rebind(int slot, Texture* texture);
     void BindRenderTarget(Texture* texture, bool clear);
     void ApplyDrawMode(int drawMode);
     void RestoreDrawMode(int drawMode);
