@@ -1061,9 +1061,10 @@ HiveRun PlayRoundTheHive()
     auto* lost = new Stem;
     lost->SetPosition(hivePoint + Qel::Vector2(0.8f, 0.0f));
     test.level->AddObject(lost);
-    std::set<GameObject*> before;
+    // By serial number: an object made later may take the place in memory of one gone meanwhile.
+    std::set<uint32_t> before;
     for (const auto& entry : test.level->GetObjects())
-        before.insert(entry.item);
+        before.insert(entry.item->GetSerialNumber());
     swim.SwimTo(hivePoint, [&] { return (swim.avatar->GetPosition() - hivePoint).GetLength() < 4.0f; });
     swim.Release();
     Creature* spawn = nullptr;
@@ -1072,7 +1073,7 @@ HiveRun PlayRoundTheHive()
         ++swim.frames;
         for (const auto& entry : test.level->GetObjects())
             if (auto* made = Qel::DynamicCast<Creature>(entry.item);
-                made && !before.count(entry.item) && !made->IsFriend() && !Qel::DynamicCast<Stem>(made))
+                made && !before.count(made->GetSerialNumber()) && !made->IsFriend() && !Qel::DynamicCast<Stem>(made))
                 spawn = made;
     }
     run.spawned = spawn != nullptr && test.level->FindObject("hive") == hive;
