@@ -46,6 +46,7 @@
 #include "src/Common/GameUtils.h"
 #include "src/Common/Layer.h"
 #include "src/Common/LevelFileWriter.h"
+#include "src/Common/SoundManager.h"
 #include "src/Common/GameVariables.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Creature.h"
@@ -71,6 +72,7 @@
 #include "QelEngine/PyraSources/Common/TextureManager.h"
 
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -335,6 +337,8 @@ public:
     ~TestLevel()
     {
         level.reset();
+        // Presets the level's sounds named without the manager started are left as found.
+        g_soundManager.SetPresets(std::move(m_savedPresets), std::move(m_savedPresetNames));
         SetSystemCursorVisible(m_cursorWasVisible, true);
         Qel::VirtualInputDevice& pointerDevice = Qel::InputSystem::Instance().GetVirtualDevice(0);
         pointerDevice.SetAxisValue("X", m_savedPointer.x);
@@ -532,6 +536,8 @@ private:
     std::unique_ptr<GameVariables> m_savedVars;
     Qel::Vector2 m_savedPointer;
     bool m_cursorWasVisible = true;
+    std::map<std::string, SoundPreset> m_savedPresets = g_soundManager.GetPresets();
+    std::vector<std::string> m_savedPresetNames = g_soundManager.GetPresetNames();
     Qel::Vector2 m_avatarPosition{1.5f, 1.5f};
     std::optional<std::string> m_avatarFields;
     std::vector<std::string> m_fileObjects;
