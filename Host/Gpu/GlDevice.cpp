@@ -757,6 +757,10 @@ bool GlDevice::Upload(Texture& texture, int level, const Rect& rect, const void*
         return false;
     Flush(); // draws gathered so far see the texture as it was
     const DriverCalls driver;
+    // A render target's copy no longer holds its texels: draws sample the texture itself until
+    // drawing into it next ends.
+    glDeleteTextures(1, &t.m_drawnCopy);
+    t.m_drawnCopy = 0;
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, t.m_name);
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);

@@ -373,7 +373,7 @@ TEST_F(DeviceGlTest, ATargetIsSampledAsTheLastDrawingIntoItLeftItThroughACopy)
         device->SetTransform(Slot::Projection, PixelProjection(4, 4));
         Draw(Topology::TriangleFan, Layout::Colour, ColourQuad(0, 0, x1, y1, colour));
     };
-    const uint32_t red = 0xFFFF0000, blue = 0xFF0000FF;
+    const uint32_t red = 0xFFFF0000, blue = 0xFF0000FF, green = 0xFF00FF00;
     struct Step {
         const char* what;
         std::function<void()> draw;
@@ -384,6 +384,15 @@ TEST_F(DeviceGlTest, ATargetIsSampledAsTheLastDrawingIntoItLeftItThroughACopy)
         {"filled red", [&] { drawInto(4, 4, red); }, {red, red, red, red}},
         {"its left column blue over the red", [&] { drawInto(1, 4, blue); }, {blue, red, blue, red}},
         {"its top row blue as well", [&] { drawInto(4, 1, blue); }, {blue, blue, blue, red}},
+        {"its top left texel uploaded green",
+         [&] { ASSERT_TRUE(device->Upload(*target, 0, {0, 0, 1, 1}, &green, 4)); },
+         {green, blue, blue, red}},
+        {"drawn into again, blue over red but the bottom row",
+         [&] {
+             drawInto(4, 4, red);
+             drawInto(4, 3, blue);
+         },
+         {blue, blue, red, red}},
     };
     GLint drawnInto = 0;
     for (const Step& step : steps) {
