@@ -1018,17 +1018,16 @@ HiveRun PlayRoundTheHive()
     for (Stem* stem : swim.stems)
         EXPECT_TRUE(swim.Catch(stem)) << "a stem never joined" << swim.Where();
 
-    // The ring, wider than the bubble.
-    if (!swim.avatar->GetTrain().IsOrbitMode())
-        swim.avatar->ToggleOrbitMode();
-    swim.Release();
-    for (int i = 0; i < 300 && swim.avatar->GetOrbitRadius() < 0.45f; ++i)
-        test.Frame(10);
     // Two friends lost beside the bubble, which takes them in while the avatar keeps 5 units off
-    // (near enough to wake them).
+    // (near enough to wake them). The chain is towed there and the ring, wider than the bubble, formed
+    // there: a ring swum there from the start lost most of its friends on the way.
     const Qel::Vector2 bubblePoint = bubble->GetPosition();
     swim.SwimTo(bubblePoint, [&] { return (swim.avatar->GetPosition() - bubblePoint).GetLength() < 5.0f; });
     swim.Release();
+    if (!swim.avatar->GetTrain().IsOrbitMode())
+        swim.avatar->ToggleOrbitMode();
+    for (int i = 0; i < 300 && swim.avatar->GetOrbitRadius() < 0.45f; ++i)
+        test.Frame(10);
     std::vector<Stem*> drifting;
     for (const float dx : {0.45f, -0.45f}) {
         auto* stem = new Stem;
@@ -1284,7 +1283,6 @@ SwarmRun PlayPastTheBeholder()
     run.beholderConverted = beholder->IsFriend();
     swim.SwimTo(swim.house->GetPosition(), [&] { return swim.house->IsFilled(); });
     run.delivered = swim.house->GetFriendsDelivered();
-    run.swarmGone = test.level->GetSwarms().IndexOf(swarm) == -1;
     // The eel waits out of the level for the trigger on the way before it.
     GameObject* trigger = nullptr;
     for (const auto& entry : test.level->GetObjects())
@@ -1305,6 +1303,8 @@ SwarmRun PlayPastTheBeholder()
     }
     run.finished = test.level->IsFinished();
     run.dead = swim.avatar->IsDead();
+    // Looked at last: the last kid may have been rammed only just before the house was filled.
+    run.swarmGone = test.level->GetSwarms().IndexOf(swarm) == -1;
     swim.Release();
     return run;
 }
