@@ -1,11 +1,7 @@
 #pragma once
 // Fast scalar mathematics shared by the value types, the actor tree and the particles.
 
-#if defined(__SSE__) || defined(__x86_64__)
-#include <xmmintrin.h>
-#else
 #include <cmath>
-#endif
 
 #include <cstdint>
 
@@ -21,15 +17,13 @@ inline constexpr float HalfPi = 1.57079637f;
 float FastSinCos(float angle, float& cosine, bool precise);
 void SinCos(float angle, float& sine, float& cosine, bool precise);
 
-// Approximately 1 / sqrt(x): the processor's 12-bit estimate, refined by one Newton step.
+// 1 / sqrt(x), correctly rounded, so the same on every processor. The processor's own 12-bit
+// estimate, even refined by a Newton step, differs from one maker and model to another, and the
+// game normalises its vectors with this every frame: paths, fights and checkpoints' outcomes
+// would part ways from one machine to the next.
 inline float FastInvSqrt(float x)
 {
-#if defined(__SSE__) || defined(__x86_64__)
-    float r = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(x)));
-#else
-    float r = 1.0f / std::sqrt(x);
-#endif
-    return r * (3.0f - r * r * x) * 0.5f;
+    return 1.0f / std::sqrt(x);
 }
 
 // a when a equals b, else (1 - t) * a + t * b.

@@ -342,7 +342,11 @@ private:
             return Clear(*enemy);
         if (Creature* loose = FriendAwayFrom(stealth.GetPosition(), 0.0f, 6.0f); loose && m_pilot.Friends() < 4)
             return Towards(loose->GetPosition(), false);
-        return Round(stealth.GetPosition(), 1.6f);
+        // With the chain in tow on the way there too: a ring swum from afar was seen to wander
+        // round the narrow ways before the hiding place for minutes.
+        PilotAim aim = Round(stealth.GetPosition(), 1.6f);
+        aim.ring = false;
+        return aim;
     }
 
     // The urchin: its triggers in turn; then rams with a ring of four or more while it roams, and

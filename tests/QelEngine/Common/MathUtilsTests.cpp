@@ -36,6 +36,12 @@ TEST(MathUtilsTest, FastInvSqrt)
 {
     for (float x : {1e-6f, 0.25f, 1.0f, 2.0f, 25.0f, 12345.0f, 1e12f})
         EXPECT_NEAR(FastInvSqrt(x) * std::sqrt(x), 1.0f, 1e-5f) << x;
+    // Exactly the correctly rounded value, which every processor gives alike: an estimate refined
+    // by a Newton step misses it for some of these.
+    int missed = 0;
+    for (float x = 1e-3f; x < 1e3f; x *= 1.0001f)
+        missed += FastInvSqrt(x) != 1.0f / std::sqrt(x);
+    EXPECT_EQ(missed, 0);
 }
 
 TEST(MathUtilsTest, CatmullRomEndpoints)
