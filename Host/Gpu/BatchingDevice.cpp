@@ -101,6 +101,7 @@ void BatchingDevice::SetTransform(Slot slot, const Mat4& matrix)
         return;
     current = matrix;
     m_transformsChanged = true;
+    m_quadsJoin = false;
 }
 
 void BatchingDevice::SetBlend(bool enable)
@@ -109,6 +110,7 @@ void BatchingDevice::SetBlend(bool enable)
         return;
     m_state.blend = enable;
     m_settingsChanged = true;
+    m_quadsJoin = false;
 }
 
 void BatchingDevice::SetBlendFactors(Factor source, Factor destination)
@@ -118,6 +120,7 @@ void BatchingDevice::SetBlendFactors(Factor source, Factor destination)
     m_state.source = source;
     m_state.destination = destination;
     m_settingsChanged = true;
+    m_quadsJoin = false;
 }
 
 void BatchingDevice::Bind(int stage, Texture* texture)
@@ -126,6 +129,7 @@ void BatchingDevice::Bind(int stage, Texture* texture)
         return;
     m_state.textures[size_t(stage)] = texture;
     m_settingsChanged = true;
+    m_quadsJoin = false;
 }
 
 void BatchingDevice::SetCombine(Combine combine)
@@ -134,6 +138,7 @@ void BatchingDevice::SetCombine(Combine combine)
         return;
     m_state.combine = combine;
     m_settingsChanged = true;
+    m_quadsJoin = false;
 }
 
 void BatchingDevice::Draw(Topology topology, Layout layout, const void* vertices, int count)
@@ -174,6 +179,7 @@ void BatchingDevice::Draw(Topology topology, Layout layout, const void* vertices
         m_batchTransforms.push_back(m_state.transforms);
     }
     m_settingsChanged = m_transformsChanged = false;
+    m_quadsJoin = layout == Layout::Textured && !lines;
     Reserve(bytes);
     Append(topology, layout, vertices, count, bytes);
 }
@@ -292,6 +298,7 @@ void BatchingDevice::Flush()
     const int sets = int(m_batchTransforms.size());
     m_vertexBytes += m_batchBytes + (sets > 1 ? sizeof(uint16_t) * size_t(count) : 0);
     m_batchBytes = 0;
+    m_quadsJoin = false;
     std::byte* vertices = m_batch;
     m_batch = nullptr;
     Submit(m_batchState, m_batchLines ? Topology::LineList : Topology::QuadList, m_batchLayout, vertices, count,
@@ -310,6 +317,7 @@ void BatchingDevice::RestoreDrawState()
     Flush();
     m_state = DrawState();
     m_settingsChanged = m_transformsChanged = true;
+    m_quadsJoin = false;
 }
 
 void BatchingDevice::ForgetTexture(Texture* texture)
@@ -319,6 +327,7 @@ void BatchingDevice::ForgetTexture(Texture* texture)
         if (bound == texture) {
             bound = nullptr;
             m_settingsChanged = true;
+            m_quadsJoin = false;
         }
 }
 

@@ -69,6 +69,7 @@ public:
         if (m_state.textures[0] != texture) {
             m_state.textures[0] = texture;
             m_settingsChanged = true;
+            m_quadsJoin = false;
             return nullptr; // a quad after a change of texture goes by way of Draw, which may join it
         }
         return QuadRoom();
@@ -125,10 +126,13 @@ private:
     TexturedVertex* QuadRoom()
     {
         constexpr size_t bytes = 4 * sizeof(TexturedVertex);
-        if (m_batchBytes == 0 || m_settingsChanged || m_transformsChanged || m_batchLayout != Layout::Textured ||
-            m_batchLines || m_batchBytes + bytes > MaxBatchBytes)
+        if (!m_quadsJoin)
             return nullptr;
-        Reserve(bytes);
+        if (m_batchBytes + bytes > m_batchRoom) { // the room never exceeds MaxBatchBytes
+            if (m_batchBytes + bytes > MaxBatchBytes)
+                return nullptr;
+            Reserve(bytes);
+        }
         auto* room = reinterpret_cast<TexturedVertex*>(m_batch + m_batchBytes);
         if (m_batchPlaced)
             PlaceQuad();
@@ -144,6 +148,10 @@ private:
     DrawState m_batchState;           // of the batch being gathered: its first draw's
     bool m_settingsChanged = false;   // blending, textures or combine may differ from the batch's
     bool m_transformsChanged = false; // the transforms may differ from the batch's last set
+    // A textured quad may join the batch as it stands: one is being gathered, of textured
+    // triangles, and nothing has changed since its last draw. Cleared wherever either flag above
+    // is set and when the batch is flushed.
+    bool m_quadsJoin = false;
     Layout m_batchLayout = Layout::Colour;
     bool m_batchLines = false;
     std::byte* m_batch = nullptr; // from BatchMemory, while a batch is gathered

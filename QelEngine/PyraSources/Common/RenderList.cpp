@@ -49,7 +49,7 @@ RenderList::Batch* RenderList::NewBatch(Texture* texture, int drawMode, int blen
     return batch;
 }
 
-void RenderList::Add(Actor* actor, const RenderState& state, Texture* texture, int drawMode, int blendMode)
+void RenderList::AddSearching(Actor* actor, const RenderState& state, Texture* texture, int drawMode, int blendMode)
 {
     for (Batch* batch = m_cursor; batch; batch = batch->next) {
         if (batch->texture != texture)

@@ -6,6 +6,7 @@
 
 #include "QelEngine/Common/RenderState.h"
 
+#include <new>
 #include <type_traits>
 
 namespace Qel {
@@ -40,7 +41,21 @@ public:
     RenderList& operator=(const RenderList&) = delete;
 
     // Adds an item for the actor with the list's current depth (see the class comment).
-    void Add(Actor* actor, const RenderState& state, Texture* texture, int drawMode, int blendMode);
+    void Add(Actor* actor, const RenderState& state, Texture* texture, int drawMode, int blendMode)
+    {
+        // Most items join the batch at the cursor: the one the item before them joined.
+        Batch* batch = m_cursor;
+        if (batch && m_spareCount > 0 && batch->texture == texture &&
+            (!texture || (batch->drawMode == drawMode && batch->blendMode == blendMode))) {
+            Item* item = new (m_spareItems++) Item{state, actor, m_depth, nullptr};
+            --m_spareCount;
+            batch->last->next = item;
+            batch->last = item;
+            m_restart = false;
+            return;
+        }
+        AddSearching(actor, state, texture, drawMode, blendMode);
+    }
 
     // Starts a new submission over the batches kept: restart flag set, cursor at the first batch,
     // depth 0.
@@ -71,6 +86,8 @@ private:
     // Nodes are given back by giving back the scrap memory they lie in, not one by one.
     static_assert(std::is_trivially_destructible_v<Item> && std::is_trivially_destructible_v<Batch>);
 
+    // Add past the batch at the cursor, or when a new run of items is to be taken.
+    void AddSearching(Actor* actor, const RenderState& state, Texture* texture, int drawMode, int blendMode);
     Item* NewItem(Actor* actor, const RenderState& state);
     Batch* NewBatch(Texture* texture, int drawMode, int blendMode, Item* item);
     void BindBatch(PlatformRenderer& renderer, const Batch& batch) const;

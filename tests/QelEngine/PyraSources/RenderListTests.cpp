@@ -96,6 +96,42 @@ TEST(RenderListTests, ItemsKeepTheirStateAndTheListsDepthAndGoBackToTheScrapMemo
     EXPECT_EQ(scrap.UseCount(), 0); // the destructor empties the list
 }
 
+// Items go into the scrap memory a run at a time; those that join the batch at the cursor, across
+// the runs' ends and between batches, keep their order, state and depth.
+TEST(RenderListTests, ItemsJoiningTheCursorsBatchAcrossRunsKeepOrderStateAndDepth)
+{
+    ScrapMemory scrap;
+    RenderList list(scrap);
+    std::string expected1 = "1:", expected2 = " 2:";
+    for (int i = 1; i <= 300; ++i) {
+        RenderState state;
+        state.color = Color(uint32_t(i));
+        state.matrix = Matrix32(1, 0, 0, 1, float(i), 0);
+        list.SetDepth(float(i) / 4);
+        const bool second = i > 150 && i % 7 == 0; // the rest of the items join the first batch again
+        std::string& expected = second ? expected2 : expected1;
+        expected += (expected.back() == ':' ? "" : ",") + std::to_string(i);
+        if (second) {
+            list.Add(ActorNo(i), state, T2, 0, 0);
+            list.Restart(); // back to the first batch, past which the second one lies
+        } else {
+            list.Add(ActorNo(i), state, T1, 0, 0);
+        }
+    }
+    ASSERT_EQ(Describe(list), expected1 + expected2);
+    int items = 0;
+    for (const RenderList::Batch* b = list.GetFirstBatch(); b; b = b->next)
+        for (const RenderList::Item* item = b->first; item; item = item->next) {
+            const auto n = uint32_t(reinterpret_cast<uintptr_t>(item->actor) / 16);
+            EXPECT_EQ(item->state.color.value, n);
+            EXPECT_EQ(item->state.matrix.tx, float(n));
+            EXPECT_EQ(item->depth, float(n) / 4);
+            EXPECT_EQ(b->last == item, item->next == nullptr);
+            ++items;
+        }
+    EXPECT_EQ(items, 300);
+}
+
 TEST(RenderListTests, DrawingBindsEachBatchOnceAndRendersItsItemsInOrder)
 {
     RenderWindowScope window(16, 16);

@@ -463,37 +463,48 @@ void DX8Renderer::DrawTexturedMadeBy(Texture* texture, int drawMode, const Write
     // this is every sprite's, tile's and glyph's way in. A quad that joins the device's batch is
     // written where the batch is gathered, with no copy and no new draw call.
     Host::Gpu::Device& device = GetCurrentDevice();
-    // While quads are reordered, each is made first and held back when it can be.
-    TexturedVertex held[4];
-    const bool made = m_reorderDepth > 0;
-    if (made) {
-        write(held);
-        if (HoldQuad(device, texture, held, drawMode))
-            return;
+    if (m_reorderDepth > 0) {
+        // While quads are reordered, each is made first and held back when it can be.
+        TexturedVertex made[4];
+        write(made);
+        DrawMadeQuad(device, texture, made, drawMode);
+        return;
     }
     Bind(0, texture);
     Host::Gpu::Texture* const deviceTexture = texture ? texture->GetDeviceTexture() : nullptr;
     if (drawMode != m_drawMode)
         ApplyDrawMode(drawMode);
-    TexturedVertex* room = nullptr;
-    if (made)
-        device.Bind(0, deviceTexture);
-    else
-        room = device.TexturedQuadRoomOn(deviceTexture);
-    if (room) {
+    if (TexturedVertex* room = device.TexturedQuadRoomOn(deviceTexture)) {
         write(room);
     } else {
         TexturedVertex v[4];
-        if (made)
-            std::memcpy(v, held, sizeof v);
-        else
-            write(v);
-        const int before = device.DrawCalls();
-        device.DrawTexturedQuad(v);
-        m_drawCalls += device.DrawCalls() - before;
+        write(v);
+        DrawQuadNow(device, v);
     }
     if (drawMode != 0)
         RestoreDrawMode(drawMode);
+}
+
+void DX8Renderer::DrawMadeQuad(Host::Gpu::Device& device, Texture* texture, const TexturedVertex* vertices,
+                               int drawMode)
+{
+    if (HoldQuad(device, texture, vertices, drawMode))
+        return;
+    Bind(0, texture);
+    Host::Gpu::Texture* const deviceTexture = texture ? texture->GetDeviceTexture() : nullptr;
+    if (drawMode != m_drawMode)
+        ApplyDrawMode(drawMode);
+    device.Bind(0, deviceTexture);
+    DrawQuadNow(device, vertices);
+    if (drawMode != 0)
+        RestoreDrawMode(drawMode);
+}
+
+void DX8Renderer::DrawQuadNow(Host::Gpu::Device& device, const TexturedVertex* vertices)
+{
+    const int before = device.DrawCalls();
+    device.DrawTexturedQuad(vertices);
+    m_drawCalls += device.DrawCalls() - before;
 }
 
 void DX8Renderer::DrawTextured(Texture* texture, const TexturedVertex* vertices, int drawMode)
@@ -633,31 +644,46 @@ void DX8Renderer::DrawTexturedRect2d(Texture* texture, const Vector2& min, const
                                      const Vector2& texMax, float rotation, const Vector2& scale, const Color& color,
                                      int drawMode)
 {
-    Vector2 corners[4];
-    if (rotation == 0.0f && std::fabs(scale.x - 1.0f) < 0.001f && std::fabs(scale.y - 1.0f) < 0.001f) {
-        corners[0] = min;
-        corners[1] = {max.x, min.y};
-        corners[2] = max;
-        corners[3] = {min.x, max.y};
-    } else {
-        const Vector2 c = (min + max) / 2.0f;
-        const float hx = (max.x - min.x) * scale.x / 2.0f;
-        const float hy = (max.y - min.y) * scale.y / 2.0f;
-        float cosine;
-        const float sine = FastSinCos(Radians(rotation), cosine, true);
-        const Vector2 uv[4] = {{-hx, -hy}, {hx, -hy}, {hx, hy}, {-hx, hy}};
-        for (int i = 0; i < 4; ++i)
-            corners[i] = c + Vector2(uv[i].x * cosine - uv[i].y * sine, uv[i].x * sine + uv[i].y * cosine);
-    }
     const float su = texture ? texture->GetUScale() : 1.0f;
     const float sv = texture ? texture->GetVScale() : 1.0f;
     const float s0 = texMin.x * su, t0 = texMin.y * sv, s1 = texMax.x * su, t1 = texMax.y * sv;
     const float z = m_depth2d;
+    const uint32_t c = color.value;
+    if (rotation == 0.0f && std::fabs(scale.x - 1.0f) < 0.001f && std::fabs(scale.y - 1.0f) < 0.001f) {
+        // Upright and unscaled, as most sprites, tiles and glyphs are: the corners are the rectangle's.
+        const float x0 = min.x, y0 = min.y, x1 = max.x, y1 = max.y;
+        DrawTexturedMadeBy(texture, drawMode, [=](TexturedVertex* v) {
+            v[0] = {x0, y0, z, c, s0, t0};
+            v[1] = {x1, y0, z, c, s1, t0};
+            v[2] = {x1, y1, z, c, s1, t1};
+            v[3] = {x0, y1, z, c, s0, t1};
+        });
+        return;
+    }
+    DrawTurnedRect2d(texture, min, max, {s0, t0, s1, t1}, rotation, scale, c, drawMode);
+}
+
+void DX8Renderer::DrawTurnedRect2d(Texture* texture, const Vector2& min, const Vector2& max,
+                                   const std::array<float, 4>& uv, float rotation, const Vector2& scale, uint32_t c,
+                                   int drawMode)
+{
+    const float s0 = uv[0], t0 = uv[1], s1 = uv[2], t1 = uv[3];
+    const float z = m_depth2d;
+    Vector2 corners[4];
+    const Vector2 centre = (min + max) / 2.0f;
+    const float hx = (max.x - min.x) * scale.x / 2.0f;
+    const float hy = (max.y - min.y) * scale.y / 2.0f;
+    float cosine;
+    const float sine = FastSinCos(Radians(rotation), cosine, true);
+    const Vector2 offsets[4] = {{-hx, -hy}, {hx, -hy}, {hx, hy}, {-hx, hy}};
+    for (int i = 0; i < 4; ++i)
+        corners[i] = centre + Vector2(offsets[i].x * cosine - offsets[i].y * sine,
+                                      offsets[i].x * sine + offsets[i].y * cosine);
     DrawTexturedMadeBy(texture, drawMode, [&](TexturedVertex* v) {
-        v[0] = {corners[0].x, corners[0].y, z, color.value, s0, t0};
-        v[1] = {corners[1].x, corners[1].y, z, color.value, s1, t0};
-        v[2] = {corners[2].x, corners[2].y, z, color.value, s1, t1};
-        v[3] = {corners[3].x, corners[3].y, z, color.value, s0, t1};
+        v[0] = {corners[0].x, corners[0].y, z, c, s0, t0};
+        v[1] = {corners[1].x, corners[1].y, z, c, s1, t0};
+        v[2] = {corners[2].x, corners[2].y, z, c, s1, t1};
+        v[3] = {corners[3].x, corners[3].y, z, c, s0, t1};
     });
 }
 

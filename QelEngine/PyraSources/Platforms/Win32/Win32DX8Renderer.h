@@ -98,9 +98,18 @@ private:
     void RestoreDrawMode(int drawMode);
     void Draw(Host::Gpu::Topology topology, Host::Gpu::Layout layout, const void* vertices, int count);
     void DrawTextured(Texture* texture, const Host::Gpu::TexturedVertex* vertices, int drawMode);
+    // DrawTexturedRect2d's rectangle turned or scaled about its centre; uv holds s0, t0, s1, t1.
+    [[gnu::noinline]] void DrawTurnedRect2d(Texture* texture, const Vector2& min, const Vector2& max,
+                                            const std::array<float, 4>& uv, float rotation, const Vector2& scale,
+                                            uint32_t color, int drawMode);
     // Draws the textured quad whose four vertices write(Host::Gpu::TexturedVertex*) makes.
     template <class Write>
     void DrawTexturedMadeBy(Texture* texture, int drawMode, const Write& write);
+    // A quad made while quads are reordered: held back, or drawn now when it cannot be.
+    [[gnu::noinline]] void DrawMadeQuad(Host::Gpu::Device& device, Texture* texture,
+                                        const Host::Gpu::TexturedVertex* vertices, int drawMode);
+    // Draws the quad through the device, counting the draw calls it makes.
+    [[gnu::noinline]] void DrawQuadNow(Host::Gpu::Device& device, const Host::Gpu::TexturedVertex* vertices);
     // Holds the quad back to be reordered, when its state is known; false when it must be drawn now.
     bool HoldQuad(Host::Gpu::Device& device, Texture* texture, const Host::Gpu::TexturedVertex* vertices,
                   int drawMode);
