@@ -99,6 +99,14 @@ inline double ThreadMilliseconds()
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
 }
 
+// Processor time of the whole process, every thread of it, in milliseconds.
+inline double ProcessMilliseconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
+}
+
 // Page faults the calling thread has taken so far that needed no reading from the disk (a page
 // brought into memory at its first touch).
 inline long ThreadPageFaults()

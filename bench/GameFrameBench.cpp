@@ -12,7 +12,9 @@
 //   updates them after the screens), the submission (the screen's drawing handed to the renderer and
 //   its commands flushed to the driver), the driver's drawing, measured by reading the frame back
 //   (which waits for the drawing to finish) less a second read-back of the finished frame (the
-//   copy alone), and the whole frame on the wall clock to the drawing finished;
+//   copy alone), and the whole frame on the wall clock to the drawing finished; the processor time
+//   the program's other threads took from the frame's start to its drawing finished: the driver's
+//   drawing, which the load of other programs stretches less than its wall time;
 // - the program's resident memory over each level's frames, lowest and highest;
 // - each checkpoint taken: the wall time of its frame's update and submission, the profile file
 //   written as the game writes it (beside the old one, flushed to the disk, renamed over it), in
@@ -26,7 +28,12 @@
 // of processor time is listed after its level, with the span of its update and submission on the
 // monotonic clock (to pick their samples out of a profile recorded on that clock), its parts, and
 // what happened in it: textures made, objects spawned or gone, a checkpoint taken, the level
-// replaced (a death), resident memory grown, the page faults the main thread took in it.
+// replaced (a death), resident memory grown, the page faults the main thread took in it. With
+// --paced, the frames late on the wall clock (over one and a half periods to their drawing
+// finished) are listed the same way, with how many frames ran past the period at all.
+// With --frame-digests=FILE, a digest of each frame's pixels as read back, one line a frame ("Level01 17
+// 0123456789abcdef"), is written to the file: two builds that draw the same pictures write the same
+// lines.
 // The levels are Level01, Level23 (a dark level of the third stretch of the story, lit by its
 // lights), the boss fight of Level50, the last level (its house is filled first, drawn but
 // unmeasured, and the fight measured), and the crowd of Level44: one creature of each class the
@@ -86,6 +93,7 @@ using Bench::EnterProgramFolder;
 using Bench::Profiler;
 using Bench::WallMilliseconds;
 using Bench::ThreadMilliseconds;
+using Bench::ProcessMilliseconds;
 
 double MonoSeconds()
 {
@@ -162,6 +170,8 @@ struct Scenario {
 struct FrameRecord {
     int index = 0;
     double mainMs = 0.0, levelMs = 0.0, restMs = 0.0, submitMs = 0.0, driverMs = 0.0;
+    double wallMs = 0.0; // from the frame's start to its drawing finished
+    double sinceLastMs = 0.0; // from the previous frame's start to this one's
     double monoStart = 0.0, monoEnd = 0.0;
     int texturesMade = 0;
     int objectsChange = 0;
@@ -170,6 +180,47 @@ struct FrameRecord {
     long residentChangeKb = 0;
     long pageFaults = 0; // the main thread's, in its update and submission
 };
+
+// One listed frame: its times and what happened in it.
+void PrintFrame(const char* what, const FrameRecord& r)
+{
+    std::printf("    %s %5d %6.3f ms (level %.3f, screen %.3f, submission %.3f; driver %.3f, whole %.3f, since the "
+                "last %.3f wall) mono %.6f..%.6f%s%s%s",
+                what, r.index, r.mainMs, r.levelMs, r.restMs, r.submitMs, r.driverMs, r.wallMs, r.sinceLastMs,
+                r.monoStart,
+                r.monoEnd, r.texturesMade > 0 ? " texture made" : "", r.checkpoint ? " checkpoint" : "",
+                r.levelReplaced ? " level replaced" : "");
+    if (r.objectsChange != 0)
+        std::printf(" objects %+d", r.objectsChange);
+    if (r.residentChangeKb != 0)
+        std::printf(" resident %+ld KiB", r.residentChangeKb);
+    if (r.pageFaults != 0)
+        std::printf(" page faults %ld", r.pageFaults);
+    std::printf("\n");
+}
+
+// Paced frames whose whole frame, to the drawing finished, took over one and a half frame periods
+// on the wall clock (each holds back the next frame's start by as much), or that started as late
+// after the one before (a wait that overslept). Their count past the period tells how close the
+// frames run to their budget.
+void PrintLateFrames(const std::vector<FrameRecord>& records)
+{
+    const double late = 1.5 * FrameMs;
+    int over = 0, listed = 0;
+    double mainSum = 0.0, driverSum = 0.0;
+    for (const FrameRecord& r : records) {
+        over += r.wallMs > FrameMs;
+        if (r.wallMs <= late && r.sinceLastMs <= late)
+            continue;
+        ++listed;
+        mainSum += r.mainMs;
+        driverSum += r.driverMs;
+        PrintFrame("late frame", r);
+    }
+    std::printf("  %d frames over the period of %d ms on the wall clock, %d over %.1f ms (update and submission %.3f "
+                "ms, driver %.3f ms on average in those)\n",
+                over, FrameMs, listed, late, listed ? mainSum / listed : 0.0, listed ? driverSum / listed : 0.0);
+}
 
 // The frames over twice the median of update and submission, with what happened in them.
 void PrintSlowFrames(const std::vector<FrameRecord>& records)
@@ -190,18 +241,7 @@ void PrintSlowFrames(const std::vector<FrameRecord>& records)
         checkpoints += r.checkpoint;
         replaced += r.levelReplaced;
         grown += r.residentChangeKb >= 1024;
-        std::printf("    slow frame %5d %6.3f ms (level %.3f, screen %.3f, submission %.3f; driver %.3f wall) mono "
-                    "%.6f..%.6f%s%s%s",
-                    r.index, r.mainMs, r.levelMs, r.restMs, r.submitMs, r.driverMs, r.monoStart, r.monoEnd,
-                    r.texturesMade > 0 ? " texture made" : "", r.checkpoint ? " checkpoint" : "",
-                    r.levelReplaced ? " level replaced" : "");
-        if (r.objectsChange != 0)
-            std::printf(" objects %+d", r.objectsChange);
-        if (r.residentChangeKb != 0)
-            std::printf(" resident %+ld KiB", r.residentChangeKb);
-        if (r.pageFaults != 0)
-            std::printf(" page faults %ld", r.pageFaults);
-        std::printf("\n");
+        PrintFrame("slow frame", r);
     }
     std::printf("  %d frames over twice the median (%.3f ms): %d made a texture, %d spawned or removed objects, %d "
                 "took a checkpoint, %d replaced the level, %d grew the resident memory by 1 MiB or more\n",
@@ -341,7 +381,7 @@ bool PrepareCrowd(const GameTest::DemoLevelData& demo, const std::string& file, 
 // level's friends, fills its house, plays its boss and makes for its end (or left still in a crowd);
 // false when it could not start.
 bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const GameTest::DemoLevelData& demo,
-                  const Scenario& scenario, int seconds, bool paced)
+                  const Scenario& scenario, int seconds, bool paced, std::FILE* digests)
 {
     using Kind = Scenario::Kind;
     const std::string& name = scenario.level;
@@ -367,11 +407,19 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
         int w = 0, h = 0;
         return context->CaptureBackBuffer(w, h);
     };
+    // FNV-1a over the frame's pixels.
+    auto digestOf = [](const auto& pixels) {
+        uint64_t digest = 1469598103934665603ull;
+        for (const auto pixel : pixels)
+            for (int shift = 0; shift < 32; shift += 8)
+                digest = (digest ^ ((uint64_t(pixel) >> shift) & 0xFF)) * 1099511628211ull;
+        return digest;
+    };
     LevelMarks marks(*screen->screen);
     const size_t objects = screen->screen->GetLevel()->GetObjects().GetCount();
     const bool listSlow = std::getenv("QEL_SLOW_FRAMES") != nullptr;
 
-    Figures levelMs, screenRestMs, submitMs, driverMs, mainMs, mainWallMs, wallMs, drawCalls, intervalMs;
+    Figures levelMs, screenRestMs, submitMs, driverMs, mainMs, mainWallMs, wallMs, drawCalls, intervalMs, othersMs;
     Qel::FrameTimer timer;
     double lastStart = 0.0;
     std::vector<FrameRecord> records;
@@ -405,6 +453,7 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
         const double wall0 = WallMilliseconds();
         const double mono0 = MonoSeconds();
         const long faults0 = Bench::ThreadPageFaults();
+        const double process0 = ProcessMilliseconds();
         const double start = ThreadMilliseconds();
         screen->Frame(ms);
         SoundFrame(ms);
@@ -414,8 +463,9 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
         const long faults = Bench::ThreadPageFaults() - faults0;
         const double mono1 = MonoSeconds();
         const double readStart = WallMilliseconds();
-        readBack();
+        const auto pixels = readBack();
         const double finished = WallMilliseconds();
+        const double othersPart = (ProcessMilliseconds() - process0) - (ThreadMilliseconds() - start);
         if (!paced)
             readBack();
         const double copied = paced ? finished : WallMilliseconds();
@@ -428,6 +478,9 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
         replacements += replaced;
         const double sinceLast = wall0 - lastStart;
         lastStart = wall0;
+        if (digests)
+            std::fprintf(digests, "%s %d %016llx\n", name.c_str(), frame,
+                         static_cast<unsigned long long>(digestOf(pixels)));
         if (frame++ < 0)
             return;
         // From the second measured frame on: the first follows a warm-up frame.
@@ -442,13 +495,15 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
         screenRestMs.values.push_back(updated - start - levelPart);
         submitMs.values.push_back(submitted - updated);
         driverMs.values.push_back(driverPart);
+        othersMs.values.push_back(othersPart);
         mainMs.values.push_back(submitted - start);
         mainWallMs.values.push_back((mono1 - mono0) * 1000.0);
         wallMs.values.push_back(finished - wall0);
         drawCalls.values.push_back(double(renderer.GetDrawCallCount()));
         if (listSlow)
             records.push_back({frame - 1, submitted - start, levelPart, updated - start - levelPart,
-                               submitted - updated, driverPart, mono0, mono1,
+                               submitted - updated, driverPart, finished - wall0, frame > 1 ? sinceLast : 0.0,
+                               mono0, mono1,
                                Qel::TextureManager::Instance().GetTextureCount() - textures,
                                replaced || !after ? 0 : int(after->GetObjects().GetCount()) - objectsBefore,
                                checkpoint, replaced, grownKb, faults});
@@ -501,6 +556,7 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
     mainWallMs.Print("update and submission together (wall)");
     driverMs.Print(paced ? "driver's drawing, finished and read back (wall)" : "driver's drawing, finished (wall)");
     wallMs.Print("whole frame, to the drawing finished (wall)");
+    othersMs.Print("the driver's and other threads' drawing (processor)");
     std::printf("  %-52s %8.2f %8.2f\n", "99.9th percentile / median: processor, wall", mainMs.Ratio(), wallMs.Ratio());
     if (paced && !intervalMs.values.empty()) {
         intervalMs.Print("frame to frame, paced as the program runs (wall)");
@@ -516,6 +572,8 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
         std::printf(" %.3f", ms);
     std::printf("%s\n", checkpointWallMs.empty() ? " none" : " ms");
     PrintSlowFrames(records);
+    if (paced && listSlow)
+        PrintLateFrames(records);
     std::fflush(stdout);
     return true;
 }
@@ -533,8 +591,17 @@ int main(int argc, char** argv)
     std::vector<Scenario> scenarios;
     int seconds = PlaySeconds;
     bool paced = false;
+    std::FILE* digests = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg.starts_with("--frame-digests=")) {
+            digests = std::fopen(arg.c_str() + 16, "w");
+            if (!digests) {
+                std::fprintf(stderr, "cannot write %s\n", arg.c_str() + 16);
+                return 1;
+            }
+            continue;
+        }
         if (arg == "--paced") {
             paced = true;
             continue;
@@ -608,7 +675,9 @@ int main(int argc, char** argv)
 
     int failed = 0;
     for (const Scenario& scenario : scenarios)
-        failed += MeasureLevel(renderer, context, demo, scenario, seconds, paced) ? 0 : 1;
+        failed += MeasureLevel(renderer, context, demo, scenario, seconds, paced, digests) ? 0 : 1;
+    if (digests)
+        std::fclose(digests);
 
     Qel::RendererSubsystem::Set(nullptr);
     while (Qel::TextureManager::Instance().UnloadUnreferenced(100)) {
