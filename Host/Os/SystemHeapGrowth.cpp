@@ -5,25 +5,6 @@
 
 namespace Host::Os {
 
-namespace {
-
-// The helper asks for this much at a time, so that the drawing thread's own mapping and unmapping,
-// which wait while the system brings pages in, never wait for a whole growth.
-constexpr size_t BroughtInAtOnce = size_t(256) << 10;
-
-PagesBroughtIn BringInRange(uintptr_t begin, uintptr_t end)
-{
-    for (uintptr_t at = begin; at < end; at += BroughtInAtOnce) {
-        const size_t bytes = end - at < BroughtInAtOnce ? end - at : BroughtInAtOnce;
-        const PagesBroughtIn answer = BringInPages(reinterpret_cast<void*>(at), bytes);
-        if (answer != PagesBroughtIn::All)
-            return answer;
-    }
-    return PagesBroughtIn::All;
-}
-
-} // namespace
-
 const void* SystemHeapEnd()
 {
     void* end = ::sbrk(0);
@@ -61,7 +42,9 @@ void SystemHeapGrowth::Follow()
     const uintptr_t begin = m_followedTo;
     m_followedTo = end;
     try {
-        m_work = std::async(std::launch::async, BringInRange, begin, end);
+        m_work = std::async(std::launch::async, [begin, end] {
+            return BringInPagesPiecewise(reinterpret_cast<void*>(begin), end - begin);
+        });
         m_working = end - begin;
     } catch (const std::system_error&) {
         m_followedTo = begin; // no thread to be had now: the next call tries again

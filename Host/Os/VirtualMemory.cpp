@@ -59,6 +59,19 @@ PagesBroughtIn BringInPages(void* address, size_t size)
     return errno == EINVAL && !SystemBringsPagesIn() ? PagesBroughtIn::Unsupported : PagesBroughtIn::Refused;
 }
 
+PagesBroughtIn BringInPagesPiecewise(void* address, size_t size)
+{
+    const auto begin = reinterpret_cast<uintptr_t>(address);
+    const uintptr_t end = begin + size;
+    for (uintptr_t at = begin; at < end; at += BroughtInAtOnce) {
+        const size_t bytes = end - at < BroughtInAtOnce ? end - at : BroughtInAtOnce;
+        const PagesBroughtIn answer = BringInPages(reinterpret_cast<void*>(at), bytes);
+        if (answer != PagesBroughtIn::All)
+            return answer;
+    }
+    return PagesBroughtIn::All;
+}
+
 void ReleaseAddressSpace(void* address, size_t size)
 {
     if (address)

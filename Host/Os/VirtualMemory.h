@@ -28,6 +28,12 @@ enum class PagesBroughtIn {
 // refused one may have come in.
 PagesBroughtIn BringInPages(void* address, size_t size);
 
+// BringInPages a piece of BroughtInAtOnce bytes at a time, so that another thread's mapping,
+// unmapping or committing of memory, which waits while the system brings pages in, never waits for
+// a whole large range; stops at the first piece not brought in whole.
+constexpr size_t BroughtInAtOnce = size_t(256) << 10;
+PagesBroughtIn BringInPagesPiecewise(void* address, size_t size);
+
 // Gives a reserved range back to the system.
 void ReleaseAddressSpace(void* address, size_t size);
 

@@ -2,6 +2,7 @@
 
 #include "QelEngine/Common/Log.h"
 
+#include "Host/Os/PagesAhead.h"
 #include "Host/Os/Time.h"
 #include "Host/Os/VirtualMemory.h"
 
@@ -64,6 +65,7 @@ const char* MemoryHeap::TryInitialise(const char* name, uint32_t alignment, uint
     m_smallPool = HeapPool{};
     m_commonPool = HeapPool{};
     m_commitMirror[0] = m_commitMirror[1] = nullptr;
+    m_pagesAhead = nullptr;
 
     uint8_t* const start = Base() + HeaderSize();
     const uint32_t behind = static_cast<uint32_t>(End() - start);
@@ -104,6 +106,18 @@ void MemoryHeap::SetCommitMirrors(std::atomic<uint8_t*>* small, std::atomic<uint
         common->store(m_commonPool.hugePiece.committedEnd, std::memory_order_release);
 }
 
+void MemoryHeap::SetPagesAhead(Host::Os::PagesAhead* helper)
+{
+    m_pagesAhead = helper;
+    if (!helper)
+        return;
+    for (const HeapPool* pool : {&m_smallPool, &m_commonPool}) {
+        const HugePiece& top = pool->hugePiece;
+        if (pool->origin && top.committed > 0)
+            (void)helper->Ask(top.position, top.committed);
+    }
+}
+
 void MemoryHeap::Verify() const
 {
     if (m_self != this)
@@ -137,12 +151,20 @@ HeapPool& MemoryHeap::PoolOf(const uint8_t* block)
 
 // --- the top ---
 
-bool MemoryHeap::Commit(HeapPool& pool, uint32_t bytes)
+bool MemoryHeap::Commit(HeapPool& pool, uint32_t bytes, uint32_t carved)
 {
     HugePiece& top = pool.hugePiece;
     bytes = std::min(bytes, top.reserved);
     if (!Host::Os::CommitMemory(top.committedEnd, size_t(bytes) + MarkerRoom))
         return false;
+    if (m_pagesAhead) {
+        // The block about to be carved is written at once by its taker, who faults its pages in
+        // sooner than a helper could; what lies beyond it comes in meanwhile.
+        uint8_t* const from = std::max(top.committedEnd, top.position + carved);
+        uint8_t* const to = top.committedEnd + bytes + MarkerRoom;
+        if (from < to)
+            (void)m_pagesAhead->Ask(from, size_t(to - from));
+    }
     top.committed += bytes;
     top.committedEnd += bytes;
     if (std::atomic<uint8_t*>* mirror = m_commitMirror[&pool == &m_smallPool ? 0 : 1])
@@ -154,11 +176,15 @@ bool MemoryHeap::Commit(HeapPool& pool, uint32_t bytes)
 bool MemoryHeap::TopProvide(HeapPool& pool, uint32_t size)
 {
     const HugePiece& top = pool.hugePiece;
-    if (top.committed >= size)
+    if (top.committed >= size) {
+        // With a helper, the next step is committed (and brought in) ahead of its need.
+        if (m_pagesAhead && top.reserved > 0 && top.committed - size < CommitSlack / 2)
+            (void)Commit(pool, CommitSlack, size);
         return true;
+    }
     if (uint64_t(top.committed) + top.reserved < size)
         return false;
-    return Commit(pool, size + CommitSlack);
+    return Commit(pool, size + CommitSlack, size);
 }
 
 uint8_t* MemoryHeap::CarveTop(HeapPool& pool, uint32_t size)

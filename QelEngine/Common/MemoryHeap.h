@@ -21,6 +21,10 @@
 #include <cstdint>
 #include <initializer_list>
 
+namespace Host::Os {
+class PagesAhead;
+}
+
 namespace Qel {
 
 namespace HeapLayout {
@@ -189,6 +193,12 @@ public:
     // Mirrors of both pools' committed ends, kept up to date by every commit from now on, for
     // readers that do not hold the manager's lock (null for a pool without mirror).
     void SetCommitMirrors(std::atomic<uint8_t*>* small, std::atomic<uint8_t*>* common);
+    // What the pools have committed above their tops, and from now on what they commit beyond the
+    // block being carved, is handed to helper to be brought into memory off the allocating thread, and each pool commits its next step while it
+    // still has half a step committed above its top, so that the helper is done with it before
+    // blocks reach it (null: commits as they are needed, their pages faulted in by their first
+    // writer). The helper must outlive the heap's use.
+    void SetPagesAhead(Host::Os::PagesAhead* helper);
 
     const char* Name() const { return m_name; }
     size_t Size() const { return m_heapSize; }
@@ -210,7 +220,9 @@ private:
     bool TopProvide(HeapPool& pool, uint32_t size);
     uint8_t* CarveTop(HeapPool& pool, uint32_t size);
     void ReturnToTop(HeapPool& pool, uint8_t* start);
-    bool Commit(HeapPool& pool, uint32_t bytes);
+    // Commits bytes more above the pool's top; with a helper, it brings in what lies beyond the
+    // carving of carved bytes from the top that follows.
+    bool Commit(HeapPool& pool, uint32_t bytes, uint32_t carved = 0);
 
     void InsertFree(HeapPool& pool, uint8_t* block, uint32_t size);
     void UnlinkFree(HeapPool& pool, FreeBlock* block);
@@ -242,6 +254,7 @@ private:
     uint32_t m_secondMagic;
     char m_nameStorage[48]; // the heap keeps its own copy of the name
     std::atomic<uint8_t*>* m_commitMirror[2];
+    Host::Os::PagesAhead* m_pagesAhead;
     std::atomic<uint32_t> m_unfinishedRuns; // runs whose headers FinishRun has yet to write
 };
 

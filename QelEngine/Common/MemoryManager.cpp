@@ -6,6 +6,7 @@
 #include "QelEngine/Common/StringUtils.h"
 #include "QelEngine/Platforms/Win32/Win32MemorySystem.h"
 
+#include "Host/Os/PagesAhead.h"
 #include "Host/Os/SystemAllocation.h"
 #include "Host/Os/Time.h"
 #include "Host/Os/VirtualMemory.h"
@@ -83,6 +84,10 @@ struct alignas(64) CacheHeapRange {
     uint64_t key;
 };
 constinit CacheHeapRange g_cacheRange{};
+// The helper that brings the default heap's commits in, made with the heap and kept to the end of
+// the process (an allocation in an exit handler may still commit).
+alignas(Host::Os::PagesAhead) constinit unsigned char g_pagesAheadRoom[sizeof(Host::Os::PagesAhead)] = {};
+constinit Host::Os::PagesAhead* g_pagesAhead = nullptr;
 constinit uint64_t& g_cacheKey = g_cacheRange.key;
 constinit ThreadCache* g_liveCaches = nullptr;
 constinit thread_local ThreadCache t_cache{};
@@ -1076,6 +1081,16 @@ const char* MemoryManager::CheckHeap(MemoryHeap* heap)
     return ResolveHeap(heap)->Check();
 }
 
+size_t MemoryManager::SettlePagesAhead()
+{
+    Host::Os::PagesAhead* helper;
+    {
+        LockScope lock;
+        helper = g_pagesAhead;
+    }
+    return helper ? helper->Settle() : 0;
+}
+
 MemoryHeap* MemoryManager::CreateHeap(int kind, size_t size, const char* name, size_t alignment, uint32_t flags,
                                       uint32_t smallPoolShare)
 {
@@ -1104,7 +1119,17 @@ MemoryHeap* MemoryManager::CreateHeap(int kind, size_t size, const char* name, s
         c.heap->SetCommitMirrors(range.smallOrigin ? &range.smallCommitted : nullptr, &range.commonCommitted);
         g_cacheHeap.store(c.heap, std::memory_order_release);
     }
+    const bool madeDefault = c.heap && g_cacheHeap.load(std::memory_order_relaxed) == c.heap && !g_pagesAhead;
     lock.Release();
+    if (madeDefault) {
+        // Started outside the lock: the thread's start allocates.
+        auto* helper = new (g_pagesAheadRoom) Host::Os::PagesAhead();
+        if (helper->Start()) {
+            LockScope attach;
+            g_pagesAhead = helper;
+            c.heap->SetPagesAhead(helper);
+        }
+    }
 
     if (c.panic)
         QEL_PANIC(c.panic);

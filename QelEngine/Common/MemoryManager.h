@@ -47,6 +47,11 @@ public:
     static MemoryHeap* CreateHeap(int kind, size_t size, const char* name, size_t alignment, uint32_t flags,
                                   uint32_t smallPoolShare);
 
+    // The default heap's commits are brought into memory ahead of their use by a helper thread
+    // (MemoryHeap::SetPagesAhead) started with the heap. Waits until the helper has handled what
+    // the heap committed so far; the bytes it has brought in (0 without helper).
+    static size_t SettlePagesAhead();
+
     // Writes usage and leak reports to the log; heap null: every heap but "CRTHeap".
     static void Report(MemoryHeap* heap, bool leaks, bool usage);
 

@@ -1,6 +1,9 @@
 #include "QelEngine/Common/MemoryHeap.h"
 
+#include "Host/Os/PagesAhead.h"
 #include "Host/Os/VirtualMemory.h"
+
+#include "Support/ResidentPages.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +15,7 @@
 #include <random>
 #include <thread>
 #include <vector>
+
 
 using namespace Qel;
 using namespace Qel::HeapLayout;
@@ -280,6 +284,56 @@ TEST(MemoryHeap, PoolsCommitAsTheyGrowAndFailWhenFull)
         t.heap->Free(p);
     EXPECT_EQ(t.heap->AllocatedBytes(), 0u);
     EXPECT_EQ(t.heap->Check(), nullptr);
+}
+
+// With a helper, a pool commits its next step while half a step is still committed above its top
+// and the helper brings it in, so that a block carved from the top finds its pages in memory when
+// its taker writes it, and no more than a step and a half lies in memory above the
+// top. Blocks of both pools, small ones many to a page and large ones over pages each.
+TEST(MemoryHeap, WithAHelperTheTopsPagesComeInAheadOfTheBlocks)
+{
+    struct Case {
+        const char* name;
+        size_t blockSize;
+        uint32_t blocks;
+    };
+    const Case cases[] = {
+        {"small blocks, of the small-block pool", 200, 24000},
+        {"large blocks, of the common pool", 40000, 150},
+    };
+    const size_t page = Host::Os::PageSize();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Host::Os::PagesAhead helper;
+        ASSERT_TRUE(helper.Start());
+        TestHeap t(32 << 20);
+        t.heap->SetPagesAhead(&helper);
+        const HeapPool& pool = c.blockSize < SmallLimit ? t.heap->SmallPool() : t.heap->CommonPool();
+        ASSERT_NE(pool.origin, nullptr);
+        size_t pagesOut = 0; // of the blocks when handed out
+        size_t mostAhead = 0;
+        for (uint32_t i = 0; i < c.blocks; ++i) {
+            auto* p = static_cast<char*>(t.heap->Allocate(c.blockSize));
+            ASSERT_NE(p, nullptr);
+            ASSERT_GT(reinterpret_cast<uint8_t*>(p), pool.origin);
+            ASSERT_LE(reinterpret_cast<uint8_t*>(p) + c.blockSize, pool.hugePiece.position);
+            // The writer here stands for the rest of the frame: the helper has had its time.
+            (void)helper.Settle();
+            // Counted by the system rather than by faults taken, which a sanitizer's shadow adds to.
+            pagesOut += GameTest::PagesOut(p, c.blockSize);
+            std::memset(p, 0x3C, c.blockSize);
+            const HugePiece& top = pool.hugePiece;
+            ASSERT_GE(top.committed, CommitSlack / 2) << "block " << i;
+            mostAhead = std::max(mostAhead, size_t(top.committed));
+        }
+        const size_t written = c.blockSize * c.blocks;
+        EXPECT_GT(written, 4 * size_t(CommitSlack)) << "the pool grew by a few steps";
+        EXPECT_LT(pagesOut, written / page / 50) << "of " << written / page << " pages written";
+        const HugePiece& top = pool.hugePiece;
+        EXPECT_EQ(GameTest::PagesOut(top.position, top.committed), 0u);
+        EXPECT_LE(mostAhead, size_t(CommitSlack) * 3 / 2 + c.blockSize);
+        EXPECT_EQ(t.heap->Check(), nullptr);
+    }
 }
 
 // Random allocations, resizes and frees with random sizes and alignments, checked step by step

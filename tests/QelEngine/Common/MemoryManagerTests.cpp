@@ -7,6 +7,8 @@
 #include "Host/Os/SystemAllocation.h"
 #include "Host/Os/VirtualMemory.h"
 
+#include "Support/ResidentPages.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -121,6 +123,29 @@ TEST(MemoryManager, SystemHeapsAndTheDefaultHeap)
     EXPECT_EQ(MemoryManager::FindHeapOfBlock(crt), MemoryManager::GetCrtHeap());
     EXPECT_EQ(MemoryHeap::BlockMarker(crt), HeapLayout::UntrackedBit);
     MemoryManager::Deallocate(crt);
+}
+
+// The program's default heap comes with its helper: blocks it carves from its top, as a level
+// loading in a frame takes them, have their pages in memory once the helper has had its time.
+TEST(MemoryManager, TheDefaultHeapsPagesComeInAheadOfItsBlocks)
+{
+    const size_t page = Host::Os::PageSize();
+    const size_t blockSize = 48 << 10, blocks = 160; // past the heap's free blocks: from its top
+    const size_t before = MemoryManager::SettlePagesAhead();
+    std::vector<void*> held;
+    size_t pagesOut = 0; // of the blocks when handed out
+    for (size_t i = 0; i < blocks; ++i) {
+        void* block = MemoryManager::Allocate(blockSize);
+        held.push_back(block);
+        (void)MemoryManager::SettlePagesAhead();
+        pagesOut += GameTest::PagesOut(block, blockSize);
+        std::memset(block, 0x6D, blockSize);
+    }
+    EXPECT_GT(MemoryManager::SettlePagesAhead(), before);
+    EXPECT_LT(pagesOut, blockSize * blocks / page / 50) << "of " << blockSize * blocks / page << " pages written";
+    for (void* block : held)
+        MemoryManager::Deallocate(block);
+    EXPECT_EQ(MemoryManager::CheckHeap(), nullptr);
 }
 
 TEST_F(MemoryManagerHeaps, AllocateFreeAndSizes)
