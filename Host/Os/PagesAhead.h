@@ -33,6 +33,8 @@ public:
     // Waits until the helper has handled every range asked so far; bytes brought in so far.
     size_t Settle();
     bool Running() const { return m_running; }
+    // False once the system has said it cannot bring pages in: asks are then declined.
+    bool Able() const { return !m_unable.load(std::memory_order_relaxed); }
 
 private:
     static void* Helper(void* self);
