@@ -16,10 +16,10 @@
 namespace {
 
 // Starts the editor in the folder, waits for its frame and the engine's window (a slow build makes
-// them some time apart), reports the windows' map states, presses Alt-X and reports the exit code
-// (the editor is stopped when it does not end by itself). The windows are looked for among the
-// started editor's own: the test program's earlier tests leave frames of the same title on the
-// display, which its process, waiting here, no longer serves.
+// them some time apart) and for the frame to be shown, reports the windows' map states, presses
+// Alt-X and reports the exit code (the editor is stopped when it does not end by itself). The
+// windows are looked for among the started editor's own: the test program's earlier tests leave
+// frames of the same title on the display, which its process, waiting here, no longer serves.
 constexpr const char* kScript = R"sh(
 cd "$2" || exit 9
 env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy "$1" > editor.log 2>&1 &
@@ -27,7 +27,9 @@ pid=$!
 for i in $(seq 300); do
   id=$(xdotool search --all --pid $pid --name '^Pelamira Editor$' 2>/dev/null | head -1)
   engine=$(xdotool search --all --pid $pid --name '^VQEditor engine$' 2>/dev/null | head -1)
-  [ -n "$id" ] && [ -n "$engine" ] && break
+  # A window is found as soon as it is made, before the frame is shown: the frame is waited for
+  # until the server shows it.
+  [ -n "$id" ] && [ -n "$engine" ] && xwininfo -id "$id" 2>/dev/null | grep -q IsViewable && break
   kill -0 $pid 2>/dev/null || break
   sleep 0.1
 done
