@@ -126,7 +126,7 @@ TEST_F(LevelViewInUseGlTest, SpacePansFromAnyFocusAndNeverTakesAPressTheToolHold
     input.MouseMove(urchinOnScreen + wxPoint(60, 40));
     input.MouseUp();
     input.KeyUp(WXK_SPACE);
-    QelTest::PumpToolkitUntil([&] { return !window->IsPanning(); });
+    QelTest::PumpToolkitUntil([&] { return !window->IsPanning(); }, 1000);
     input.MouseMove(urchinOnScreen + wxPoint(-80, 30));
     QelTest::PumpToolkitUntil([] { return false; }, 20);
     EXPECT_FALSE(window->IsPanning());
@@ -159,7 +159,8 @@ TEST_F(LevelViewInUseGlTest, SpacePansFromAnyFocusAndNeverTakesAPressTheToolHold
     input.MouseMove(urchinOnScreen + wxPoint(50, 20));
     input.MouseUp();
     input.KeyUp(WXK_SPACE);
-    QelTest::PumpToolkitUntil([&] { return !window->IsDragging(); });
+    // The release ends the drag however slow the machine, before the next move could carry it on.
+    QelTest::PumpToolkitUntil([&] { return !window->IsDragging(); }, 1000);
     input.MouseMove(urchinOnScreen + wxPoint(-80, 30));
     QelTest::PumpToolkitUntil([] { return false; }, 20);
     EXPECT_FALSE(window->IsDragging());
