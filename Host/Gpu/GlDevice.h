@@ -19,6 +19,7 @@ class GlTexture;
 class GlSurface;
 struct GlCore;
 struct GlProgram;
+enum class Placing : size_t;
 
 // Shared with textures and surfaces so they can outlive the device safely.
 struct GlShared {
@@ -68,15 +69,16 @@ private:
     GlDevice() = default;
     void RestoreDefaults();
     // The program the draw needs, compiled when first used; null when the driver refused it.
-    // Affine: every vertex of the draw is placed by matrices whose last column is 0 0 0 1.
-    GlProgram* ProgramFor(const DrawState& state, Layout layout, bool placed, bool affine);
+    // Placing: the most particular that the matrices placing the draw's vertices all take.
+    GlProgram* ProgramFor(const DrawState& state, Layout layout, bool placed, Placing placing);
     void ApplyDrawState(const DrawState& state, Layout layout, bool placed, GlProgram& program);
     // Copies what the texture of the target holds into the copy its draws sample.
     void KeepDrawnCopy(GlSurface& target);
     // World x view x projection of a single placement, kept for the next draw under the same transforms.
     const Mat4& WvpOf(const Transforms& transforms);
-    // The placement's world x view x projection matrices, made aside; whether all are affine.
-    bool MakePlacementMatrices(const Placement& placement);
+    // The placement's world x view x projection matrices, made aside; the most particular Placing
+    // all of them take.
+    Placing MakePlacementMatrices(const Placement& placement);
     // Hands the matrices made last to the placed programs.
     void UploadPlacement();
     void BlitToWindow(GlSurface& surface, void* window);
