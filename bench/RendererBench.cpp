@@ -27,7 +27,8 @@
 // and the driver's drawing (the wall time of reading the frame back, which waits for the drawing
 // to finish, less a second read-back of the finished frame, the copy alone). The processor time
 // of the whole frame, the driver's threads included, is printed beside them. Every variant's last
-// frame is compared pixel for pixel with the raw loop's in order.
+// frame is compared pixel for pixel with the raw loop's in order. As in the game, the blend modes'
+// looks are warmed before the first frame.
 
 #include "QelEngine/Common/MemoryHeap.h"
 #include "QelEngine/Common/MemoryManager.h"
@@ -583,6 +584,15 @@ int main(int argc, char** argv)
     for (size_t i = 0; i < variants.size(); ++i)
         if (variants[i].runs)
             running.push_back(i);
+
+    // Before play the game's menu has the driver make what it needs for every blend mode's look,
+    // once a frame has been shown: so does the bench, before its first frame.
+    beginFrame();
+    renderer.EndRenderFrame();
+    if (!renderer.WarmBlendModes(1 << 20)) {
+        std::fprintf(stderr, "the blend modes' looks were not warmed\n");
+        return 1;
+    }
 
     // The variants take turns, so that a machine busy with other work slows them alike; each starts
     // rounds in turn. The device binds what it draws with each time, so the raw loop's GL state

@@ -370,6 +370,8 @@ struct GlCore {
     // time it is asked for; null when the driver refuses it, which is said once on the error stream
     // with the program's name and the driver's log.
     GlProgram* Program(size_t form, size_t mode);
+    // Whether the program of the form and mode is made (and not refused).
+    bool Made(size_t form, size_t mode) const { return programs[form][mode].name != 0; }
     // Where `bytes` may be written in the ring now; below its full size the ring grows rather than
     // wait for the GPU.
     size_t ReserveInRing(size_t bytes, size_t alignment);
@@ -969,9 +971,22 @@ void GlDevice::ReadInto(GlSurface& s, std::vector<uint32_t>& pixels)
     glReadPixels(0, 0, s.m_width, s.m_height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
 }
 
+void GlDevice::WarmLooks(const Look* looks, int count)
+{
+    m_warming = true;
+    BatchingDevice::WarmLooks(looks, count);
+    m_warming = false;
+}
+
 GlProgram* GlDevice::ProgramFor(const DrawState& state, Layout layout, bool placed, Placing placing)
 {
     const int mode = layout == Layout::Colour ? ModeVertexColour : int(state.combine) + 1;
+    // The scale-move form only spares the driver work: the affine one lands the same vertices on
+    // the same bits. Its programs are made when warming, where nobody waits for them; until then
+    // the affine ones serve, so that a draw asks the driver for no more programs than it did
+    // before there was such a form (the first frame draws both upright and turned sprites).
+    if (placing == Placing::ScaleMove && !m_warming && !m_core->Made(VertexFormOf(placed, placing), size_t(mode)))
+        placing = Placing::Affine;
     return m_core->Program(VertexFormOf(placed, placing), size_t(mode));
 }
 

@@ -51,6 +51,9 @@ public:
     bool Present(Surface& surface) override;
     std::vector<uint32_t> Read(Surface& surface) override;
 
+    // Makes besides the programs of the forms that only spare the driver work (see ProgramFor).
+    void WarmLooks(const Look* looks, int count) override;
+
     Health Check() override { return m_health; }
     ResetResult Reset() override;
     void InjectLoss(Health health, bool resetReportsLoss) override;
@@ -68,8 +71,9 @@ protected:
 private:
     GlDevice() = default;
     void RestoreDefaults();
-    // The program the draw needs, compiled when first used; null when the driver refused it.
-    // Placing: the most particular that the matrices placing the draw's vertices all take.
+    // The program the draw needs, compiled when first used (the scale-move form's when warmed);
+    // null when the driver refused it. Placing: the most particular that the matrices placing the
+    // draw's vertices all take.
     GlProgram* ProgramFor(const DrawState& state, Layout layout, bool placed, Placing placing);
     void ApplyDrawState(const DrawState& state, Layout layout, bool placed, GlProgram& program);
     // Copies what the texture of the target holds into the copy its draws sample.
@@ -103,6 +107,7 @@ private:
 
     Health m_health = Health::Ok;
     bool m_resetReportsLoss = false;
+    bool m_warming = false; // in WarmLooks: every form's programs are made
 };
 
 } // namespace Host::Gpu

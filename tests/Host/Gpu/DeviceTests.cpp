@@ -101,6 +101,15 @@ protected:
         return device->Read(*surface)[size_t(y * Side + x)];
     }
 
+    // Has the device make the programs of every form for the textured looks, as the game's menu
+    // does before play: until then draws that the scale-move form could place take the affine one.
+    void WarmTexturedLooks()
+    {
+        const Look looks[] = {{}, {.combine = Combine::Silhouette}, {.combine = Combine::TwoTextures},
+                              {.combine = Combine::OpaqueTexture}};
+        device->WarmLooks(looks, int(std::size(looks)));
+    }
+
     template <class V, size_t N>
     void Draw(Topology topology, Layout layout, const std::array<V, N>& vertices)
     {
@@ -792,6 +801,7 @@ TEST_F(DeviceGlTest, AffineAndScaleMoveMatricesPlaceVerticesExactlyAsTheGeneralF
     // world of its own and in batches of draws each under a moved one, and must agree to the bit.
     auto* gathering = dynamic_cast<BatchingDevice*>(device.get());
     ASSERT_TRUE(gathering);
+    WarmTexturedLooks();
     auto a = SolidTexture(0xC0FF8040);
     auto b = device->NewTexture(2, 2, 1, Format::BGRA8, false);
     const uint32_t texels[4] = {0x80808080, 0xFF102030, 0xC0FFFF00, 0x20FF00FF};
@@ -888,9 +898,12 @@ TEST_F(DeviceGlTest, EveryEntryOfTheMatrixPlacesVerticesWhicheverFormTheDrawTake
     // Matrices with a single entry that mixes coordinates (or makes w), each of which a form of the
     // vertex shader for fewer entries would leave out. A quad is drawn under each, alone and in a
     // batch after an upright quad, and covers the pixels its corners placed on the processor give;
-    // a quad whose depth the matrix takes out of 0..1 is clipped away.
+    // a quad whose depth the matrix takes out of 0..1 is clipped away. Every form is made first.
     auto* gathering = dynamic_cast<BatchingDevice*>(device.get());
     ASSERT_TRUE(gathering);
+    WarmTexturedLooks();
+    auto white = SolidTexture(0xFFFFFFFF);
+    device->Bind(0, white.get());
     const auto with = [](std::initializer_list<std::tuple<int, int, float>> entries) {
         Mat4 m = Identity();
         for (auto [row, column, value] : entries)
@@ -930,8 +943,8 @@ TEST_F(DeviceGlTest, EveryEntryOfTheMatrixPlacesVerticesWhicheverFormTheDrawTake
             ASSERT_EQ(c.clipped, p[2] / p[3] < 0 || p[2] / p[3] > 1) << "corner " << i;
         }
         const std::vector<bool> covered = CoveredPixels(corners);
-        auto quad = ColourQuad(x0, y0, x1, y1, colour);
-        for (ColourVertex& v : quad)
+        auto quad = TexturedQuad(x0, y0, x1, y1, colour);
+        for (TexturedVertex& v : quad)
             v.z = c.z;
         std::vector<uint32_t> expected(Side * Side, 0xFF000000u);
         expected[size_t(15 * Side + 15)] = upright;
@@ -947,9 +960,9 @@ TEST_F(DeviceGlTest, EveryEntryOfTheMatrixPlacesVerticesWhicheverFormTheDrawTake
             gathering->SetBatching(batched == 1);
             device->Clear(0xFF000000);
             device->SetTransform(Slot::World, Identity());
-            Draw(Topology::TriangleFan, Layout::Colour, ColourQuad(15, 15, 16, 16, upright));
+            Draw(Topology::TriangleFan, Layout::Textured, TexturedQuad(15, 15, 16, 16, upright));
             device->SetTransform(Slot::World, c.world);
-            Draw(Topology::TriangleFan, Layout::Colour, quad);
+            Draw(Topology::TriangleFan, Layout::Textured, quad);
             device->SetTransform(Slot::World, Identity());
             const std::vector<uint32_t> drawn = device->Read(*surface);
             for (size_t i = 0; i < drawn.size(); ++i)
@@ -957,6 +970,7 @@ TEST_F(DeviceGlTest, EveryEntryOfTheMatrixPlacesVerticesWhicheverFormTheDrawTake
         }
     }
     gathering->SetBatching(true);
+    device->Bind(0, nullptr);
 }
 
 TEST_F(DeviceGlTest, TrianglesOfEveryTopologyGatheredAsQuadsDrawAsDrawnOneByOne)
