@@ -169,9 +169,10 @@ constexpr size_t VertexFormOf(bool placed, Placing placing)
 }
 
 // How the programs are named when the driver refuses one: by vertex form, then by fragment mode.
-const char* const ProgramPlacementNames[] = {"single-placement",       "single-placement affine",
-                                             "single-placement scale-move", "placed-batch",
-                                             "placed-batch affine",    "placed-batch scale-move"};
+const char* const ProgramPlacementNames[] = {
+    "single-placement", "single-placement affine", "single-placement scale-move",
+    "placed-batch",     "placed-batch affine",     "placed-batch scale-move",
+};
 const char* const ProgramModeNames[] = {"vertex-colour", "modulate", "silhouette", "two-texture", "opaque-texture"};
 static_assert(std::size(ProgramPlacementNames) == VertexForms &&
               std::size(ProgramModeNames) == std::size(FragmentBodies));
