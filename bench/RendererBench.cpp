@@ -17,15 +17,18 @@
 // the frames measured (60). The raw loop in order draws one more frame, untimed, when it is not
 // among them, for the pixels to compare with.
 // Beside the times stand each variant's draw calls and vertex bytes written per frame.
-// Under callgrind with --instr-atstart=no only the submissions are instrumented, so that the count
-// of instructions of a variant's submission is quick to take (the driver's drawing runs natively).
+// Under callgrind with --instr-atstart=no only the submissions of the measured frames are
+// instrumented, so that the count of instructions of a variant's submission is quick to take (the
+// driver's drawing is not counted) and holds none of the driver's making of code for the first
+// frames: divided by the frames, it is a frame's.
 //
 // Each frame is split as the game's frame benchmark splits it: the submission (the main thread's
 // processor time until every draw is handed to the driver, the renderer's gathered draws flushed)
 // and the driver's drawing (the wall time of reading the frame back, which waits for the drawing
 // to finish, less a second read-back of the finished frame, the copy alone). The processor time
 // of the whole frame, the driver's threads included, is printed beside them. Every variant's last
-// frame is compared pixel for pixel with the raw loop's in order.
+// frame is compared pixel for pixel with the raw loop's in order. As in the game, the blend modes'
+// looks are warmed before the first frame.
 
 #include "QelEngine/Common/MemoryHeap.h"
 #include "QelEngine/Common/MemoryManager.h"
@@ -582,6 +585,15 @@ int main(int argc, char** argv)
         if (variants[i].runs)
             running.push_back(i);
 
+    // Before play the game's menu has the driver make what it needs for every blend mode's look,
+    // once a frame has been shown: so does the bench, before its first frame.
+    beginFrame();
+    renderer.EndRenderFrame();
+    if (!renderer.WarmBlendModes(1 << 20)) {
+        std::fprintf(stderr, "the blend modes' looks were not warmed\n");
+        return 1;
+    }
+
     // The variants take turns, so that a machine busy with other work slows them alike; each starts
     // rounds in turn. The device binds what it draws with each time, so the raw loop's GL state
     // does not disturb it.
@@ -590,10 +602,15 @@ int main(int argc, char** argv)
             Variant& v = variants[running[(k + size_t(round)) % running.size()]];
             const double cpu = ProcessCpuMs();
             const double thread = ThreadMilliseconds();
-            // Under callgrind started with --instr-atstart=no, only the submission is measured.
-            CALLGRIND_START_INSTRUMENTATION;
+            // Under callgrind started with --instr-atstart=no, only the measured submissions are.
+            const bool measured = round >= WarmUpRounds;
+            if (measured) {
+                CALLGRIND_START_INSTRUMENTATION;
+            }
             v.submit();
-            CALLGRIND_STOP_INSTRUMENTATION;
+            if (measured) {
+                CALLGRIND_STOP_INSTRUMENTATION;
+            }
             const double submitted = ThreadMilliseconds();
             const double readStart = WallMs();
             std::vector<uint32_t> pixels = v.read();
@@ -603,7 +620,7 @@ int main(int argc, char** argv)
             std::tie(v.drawCalls, v.vertexBytes) = v.counts();
             v.end();
             const double cpuEnd = ProcessCpuMs();
-            if (round >= WarmUpRounds) {
+            if (measured) {
                 v.submitMs.push_back(submitted - thread);
                 v.drawMs.push_back(std::max(0.0, (finished - readStart) - (copied - finished)));
                 v.cpuMs.push_back(cpuEnd - cpu);

@@ -263,8 +263,16 @@ void BatchingDevice::WarmLooks(const Look* looks, int count)
     const TexturedVertex quad[4] = {point, point, point, point};
     const TwoTextureVertex twoPoint{0, 0, 0, 0, 0, 0, 0, 0};
     const TwoTextureVertex twoQuad[4] = {twoPoint, twoPoint, twoPoint, twoPoint};
-    Mat4 moved = kept.transforms[size_t(Slot::World)];
+    // The world as set, moved, and turned a quarter: a device may place vertices by matrices that
+    // turn in another way than by those that only scale and move.
+    const Mat4 world = kept.transforms[size_t(Slot::World)];
+    Mat4 moved = world;
     moved.m[3][0] += 1;
+    Mat4 turned = world;
+    for (int column = 0; column < 4; ++column) {
+        turned.m[0][column] = world.m[1][column];
+        turned.m[1][column] = -world.m[0][column];
+    }
     for (const Look& look : std::span(looks, size_t(count))) {
         SetBlend(look.blend);
         SetBlendFactors(look.source, look.destination);
@@ -274,15 +282,18 @@ void BatchingDevice::WarmLooks(const Look* looks, int count)
         Bind(1, two ? texture.get() : nullptr);
         const Layout layout = two ? Layout::TwoTextures : Layout::Textured;
         const void* vertices = two ? static_cast<const void*>(twoQuad) : static_cast<const void*>(quad);
-        for (int sets = 1; sets <= 2; ++sets) {
-            for (int set = 0; set < sets; ++set) {
-                SetTransform(Slot::World, set == 0 ? kept.transforms[size_t(Slot::World)] : moved);
-                Draw(Topology::TriangleFan, layout, vertices, 4);
+        // Alone and as a batch placed by two sets, upright and with a turned world.
+        for (const Mat4* second : {&moved, &turned}) {
+            for (int sets = 1; sets <= 2; ++sets) {
+                for (int set = 0; set < sets; ++set) {
+                    SetTransform(Slot::World, set == 0 && (sets == 2 || second == &moved) ? world : *second);
+                    Draw(Topology::TriangleFan, layout, vertices, 4);
+                }
+                Flush();
             }
-            Flush();
         }
     }
-    SetTransform(Slot::World, kept.transforms[size_t(Slot::World)]);
+    SetTransform(Slot::World, world);
     SetBlend(kept.blend);
     SetBlendFactors(kept.source, kept.destination);
     SetCombine(kept.combine);

@@ -76,7 +76,8 @@ public:
     }
     void Flush() override;
     // Each look is drawn as quads of no area: alone, and as a batch placed by two sets of
-    // transforms, with a texture of the device's own.
+    // transforms, both under the world as set and under one turned a quarter, with a texture of
+    // the device's own.
     void WarmLooks(const Look* looks, int count) override;
     int DrawCalls() const override { return m_drawCalls; }
     // The bytes of vertices (and of their set indices) handed to Submit so far.

@@ -22,6 +22,10 @@
 
 namespace Host::Gpu {
 
+// How a matrix places vertices, from the most general to the most particular: each form of the
+// vertex shader (VertexMain) places exactly as the ones before it do the vertices of its matrices.
+enum class Placing : size_t { Projective, Affine, ScaleMove };
+
 namespace {
 
 // Marks the calls into the driver: what it allocates through operator new is its own.
@@ -93,11 +97,17 @@ mat4 Wvp()
 };
 
 // Where the vertex goes: pixel centres lie on whole coordinates, so x and y shift by half a pixel;
-// row 0 of every surface is the top row, so y is flipped; depth 0..1 becomes -1..1. The second
-// form is for matrices whose last column is 0 0 0 1 (every 2D projection, with any world and
-// view that only move, turn and scale): there w comes out as exactly 1, so the first form's
-// arithmetic gives the same bits, and a w the driver knows to be 1 spares it the division and
-// half of the clipping for every vertex.
+// row 0 of every surface is the top row, so y is flipped; depth 0..1 becomes -1..1. By the
+// matrix's Placing: the first form places by any matrix. The second is for matrices whose last
+// column is 0 0 0 1 (every 2D projection, with any world and view that only move, turn and
+// scale): there w comes out as exactly 1, so the first form's arithmetic gives the same bits, and
+// a w the driver knows to be 1 spares it the division and half of the clipping for every vertex.
+// The third is for those that besides only scale and move, without a turn (the 2D projection
+// itself, and every upright sprite and tile under it): each of x, y and z is then its own
+// coordinate scaled and moved. The terms it leaves out are products with 0, which added to the
+// scaled coordinate leave it as it is (a zero's sign is lost in the moves that follow), so it
+// gives the bits of the second form with a third of its multiplications. It keeps the second
+// form's order of operations: the scaled coordinate is rounded before the move is added.
 const char* const VertexMain[] = {
     R"(void main()
 {
@@ -111,6 +121,16 @@ const char* const VertexMain[] = {
     R"(void main()
 {
     vec4 p = Wvp() * vec4(aPosition, 1.0);
+    gl_Position = vec4(p.x + uPixel.x, -p.y + uPixel.y, 2.0 * p.z - 1.0, 1.0);
+    vColour = aColour;
+    vUv0 = aUv0;
+    vUv1 = aUv1;
+}
+)",
+    R"(void main()
+{
+    mat4 m = Wvp();
+    vec3 p = aPosition * vec3(m[0][0], m[1][1], m[2][2]) + m[3].xyz;
     gl_Position = vec4(p.x + uPixel.x, -p.y + uPixel.y, 2.0 * p.z - 1.0, 1.0);
     vColour = aColour;
     vUv0 = aUv0;
@@ -141,19 +161,24 @@ const char* const FragmentBodies[] = {
     "    vec4 t = texture(uTexture0, vUv0);\n    oColour = vec4(t.rgb * vColour.rgb, vColour.a);\n}\n",
 };
 
-// The vertex shader's forms: by placement, then projective or affine.
+// The vertex shader's forms: by placement (one matrix or one a vertex), then by Placing.
 constexpr size_t VertexForms = std::size(VertexWvp) * std::size(VertexMain);
-constexpr size_t VertexFormOf(bool placed, bool affine)
+constexpr size_t VertexFormOf(bool placed, Placing placing)
 {
-    return size_t(placed) * std::size(VertexMain) + size_t(affine);
+    return size_t(placed) * std::size(VertexMain) + size_t(placing);
 }
 
 // How the programs are named when the driver refuses one: by vertex form, then by fragment mode.
-const char* const ProgramPlacementNames[] = {"single-placement", "single-placement affine", "placed-batch",
-                                             "placed-batch affine"};
+const char* const ProgramPlacementNames[] = {
+    "single-placement", "single-placement affine", "single-placement scale-move",
+    "placed-batch",     "placed-batch affine",     "placed-batch scale-move",
+};
 const char* const ProgramModeNames[] = {"vertex-colour", "modulate", "silhouette", "two-texture", "opaque-texture"};
 static_assert(std::size(ProgramPlacementNames) == VertexForms &&
               std::size(ProgramModeNames) == std::size(FragmentBodies));
+// The texture units each fragment mode samples, from unit 0 on.
+constexpr int ModeStages[] = {0, 1, 1, 2, 1};
+static_assert(std::size(ModeStages) == std::size(FragmentBodies));
 
 struct FormatInfo {
     GLenum internal;
@@ -203,10 +228,17 @@ GLenum TopologyOf(Topology topology)
     return GL_TRIANGLES;
 }
 
-// Whether the matrix's last column is 0 0 0 1: it places every vertex at a w of exactly 1.
-bool IsAffine(const Mat4& m)
+// The most particular form that places the matrix's vertices exactly: affine when its last column
+// is 0 0 0 1 (it places every vertex at a w of exactly 1), scale-move when besides every other
+// entry of its upper 3 x 3 is 0 (each coordinate comes out of itself alone).
+Placing PlacingOf(const Mat4& m)
 {
-    return m.m[0][3] == 0.0f && m.m[1][3] == 0.0f && m.m[2][3] == 0.0f && m.m[3][3] == 1.0f;
+    if (m.m[0][3] != 0.0f || m.m[1][3] != 0.0f || m.m[2][3] != 0.0f || m.m[3][3] != 1.0f)
+        return Placing::Projective;
+    if (m.m[0][1] != 0.0f || m.m[0][2] != 0.0f || m.m[1][0] != 0.0f || m.m[1][2] != 0.0f || m.m[2][0] != 0.0f ||
+        m.m[2][1] != 0.0f)
+        return Placing::Affine;
+    return Placing::ScaleMove;
 }
 
 int LevelSize(int size, int level)
@@ -288,6 +320,7 @@ GlCore* g_spareCore = nullptr;
 struct GlProgram {
     GLuint name = 0;
     bool refused = false; // the driver would not compile or link it: draws with it are dropped
+    int stages = 0;       // the texture units it samples, from unit 0 on
     GLint uWvp = -1, uPixel = -1;
     std::array<Mat4, 3> wvpTransforms{}; // the transforms uWvp was made of
     bool wvpSet = false;
@@ -338,6 +371,8 @@ struct GlCore {
     // time it is asked for; null when the driver refuses it, which is said once on the error stream
     // with the program's name and the driver's log.
     GlProgram* Program(size_t form, size_t mode);
+    // Whether the program of the form and mode is made (and not refused).
+    bool Made(size_t form, size_t mode) const { return programs[form][mode].name != 0; }
     // Where `bytes` may be written in the ring now; below its full size the ring grows rather than
     // wait for the GPU.
     size_t ReserveInRing(size_t bytes, size_t alignment);
@@ -505,6 +540,7 @@ GlProgram* GlCore::Program(size_t form, size_t mode)
         return nullptr;
     }
     glUseProgram(program.name);
+    program.stages = ModeStages[mode];
     program.uWvp = glGetUniformLocation(program.name, "uWvp");
     program.uPixel = glGetUniformLocation(program.name, "uPixel");
     glUniform1i(glGetUniformLocation(program.name, "uTexture0"), 0);
@@ -936,10 +972,23 @@ void GlDevice::ReadInto(GlSurface& s, std::vector<uint32_t>& pixels)
     glReadPixels(0, 0, s.m_width, s.m_height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
 }
 
-GlProgram* GlDevice::ProgramFor(const DrawState& state, Layout layout, bool placed, bool affine)
+void GlDevice::WarmLooks(const Look* looks, int count)
+{
+    m_warming = true;
+    BatchingDevice::WarmLooks(looks, count);
+    m_warming = false;
+}
+
+GlProgram* GlDevice::ProgramFor(const DrawState& state, Layout layout, bool placed, Placing placing)
 {
     const int mode = layout == Layout::Colour ? ModeVertexColour : int(state.combine) + 1;
-    return m_core->Program(VertexFormOf(placed, affine), size_t(mode));
+    // The scale-move form only spares the driver work: the affine one lands the same vertices on
+    // the same bits. Its programs are made when warming, where nobody waits for them; until then
+    // the affine ones serve, so that a draw asks the driver for no more programs than it did
+    // before there was such a form (the first frame draws both upright and turned sprites).
+    if (placing == Placing::ScaleMove && !m_warming && !m_core->Made(VertexFormOf(placed, placing), size_t(mode)))
+        placing = Placing::Affine;
+    return m_core->Program(VertexFormOf(placed, placing), size_t(mode));
 }
 
 const Mat4& GlDevice::WvpOf(const Transforms& transforms)
@@ -968,8 +1017,13 @@ void GlDevice::ApplyDrawState(const DrawState& state, Layout layout, bool placed
         program.wvpSet = true;
     }
     glBindVertexArray(placed ? m_core->placedVao : m_core->vaos[size_t(layout)]);
-    glBindBuffer(GL_ARRAY_BUFFER, m_core->ring);
+    // A vertex array keeps the buffer each attribute reads: the ring is bound as the array buffer
+    // only where it is written through a mapping made for the draw, or the placed array is pointed.
+    if (placed || !m_core->ringMemory)
+        glBindBuffer(GL_ARRAY_BUFFER, m_core->ring);
 
+    // The device's surfaces have no depth or stencil buffer: with none, the depth and stencil
+    // tests pass whether they are on or off.
     if (state.blend)
         glEnable(GL_BLEND);
     else
@@ -978,31 +1032,31 @@ void GlDevice::ApplyDrawState(const DrawState& state, Layout layout, bool placed
     glBlendEquation(GL_FUNC_ADD);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
 
     if (placed) {
         glActiveTexture(GLenum(GL_TEXTURE0 + PlacementUnit));
         glBindTexture(GL_TEXTURE_BUFFER, m_core->placementTexture);
     }
-    for (int stage : {1, 0}) { // unit 0 stays active
+    // Only the units the program samples: what another unit holds does not reach its draws.
+    for (int stage = program.stages - 1; stage >= 0; --stage) {
         auto* texture = static_cast<GlTexture*>(state.textures[size_t(stage)]);
         glActiveTexture(GLenum(GL_TEXTURE0 + stage));
         glBindTexture(GL_TEXTURE_2D, texture ? texture->SampledName() : m_core->white);
     }
 }
 
-bool GlDevice::MakePlacementMatrices(const Placement& placement)
+Placing GlDevice::MakePlacementMatrices(const Placement& placement)
 {
     // Made as a draw of its own makes its uniform, so that both place vertices alike.
     m_placementMatrices.resize(size_t(placement.count));
-    bool affine = true;
+    Placing placing = Placing::ScaleMove;
     for (int i = 0; i < placement.count; ++i) {
         const Transforms& t = placement.sets[i];
         m_placementMatrices[size_t(i)] = Multiply(Multiply(t[0], t[1]), t[2]);
-        affine = affine && IsAffine(m_placementMatrices[size_t(i)]);
+        placing = std::min(placing, PlacingOf(m_placementMatrices[size_t(i)]));
     }
-    return affine;
+    return placing;
 }
 
 void GlDevice::UploadPlacement()
@@ -1085,9 +1139,10 @@ void GlDevice::Submit(const DrawState& state, Topology topology, Layout layout, 
     const bool drawable = m_target && (!placed || (placement.count <= BatchingDevice::MaxBatchTransforms &&
                                                    placement.indices)) &&
                           bytes + indexBytes <= (inRing ? MaxBatchBytes + MaxBatchIndexBytes : RingBytes);
-    const bool affine =
-        drawable && (placed ? MakePlacementMatrices(placement) : IsAffine(WvpOf(state.transforms)));
-    GlProgram* const program = drawable ? ProgramFor(state, layout, placed, affine) : nullptr;
+    GlProgram* const program =
+        drawable ? ProgramFor(state, layout, placed,
+                              placed ? MakePlacementMatrices(placement) : PlacingOf(WvpOf(state.transforms)))
+                 : nullptr;
     if (!program) {
         if (inRing && !m_core->ringMemory) {
             const DriverCalls driver;

@@ -19,6 +19,7 @@ class GlTexture;
 class GlSurface;
 struct GlCore;
 struct GlProgram;
+enum class Placing : size_t;
 
 // Shared with textures and surfaces so they can outlive the device safely.
 struct GlShared {
@@ -50,6 +51,9 @@ public:
     bool Present(Surface& surface) override;
     std::vector<uint32_t> Read(Surface& surface) override;
 
+    // Makes besides the programs of the forms that only spare the driver work (see ProgramFor).
+    void WarmLooks(const Look* looks, int count) override;
+
     Health Check() override { return m_health; }
     ResetResult Reset() override;
     void InjectLoss(Health health, bool resetReportsLoss) override;
@@ -67,16 +71,18 @@ protected:
 private:
     GlDevice() = default;
     void RestoreDefaults();
-    // The program the draw needs, compiled when first used; null when the driver refused it.
-    // Affine: every vertex of the draw is placed by matrices whose last column is 0 0 0 1.
-    GlProgram* ProgramFor(const DrawState& state, Layout layout, bool placed, bool affine);
+    // The program the draw needs, compiled when first used (the scale-move form's when warmed);
+    // null when the driver refused it. Placing: the most particular that the matrices placing the
+    // draw's vertices all take.
+    GlProgram* ProgramFor(const DrawState& state, Layout layout, bool placed, Placing placing);
     void ApplyDrawState(const DrawState& state, Layout layout, bool placed, GlProgram& program);
     // Copies what the texture of the target holds into the copy its draws sample.
     void KeepDrawnCopy(GlSurface& target);
     // World x view x projection of a single placement, kept for the next draw under the same transforms.
     const Mat4& WvpOf(const Transforms& transforms);
-    // The placement's world x view x projection matrices, made aside; whether all are affine.
-    bool MakePlacementMatrices(const Placement& placement);
+    // The placement's world x view x projection matrices, made aside; the most particular Placing
+    // all of them take.
+    Placing MakePlacementMatrices(const Placement& placement);
     // Hands the matrices made last to the placed programs.
     void UploadPlacement();
     void BlitToWindow(GlSurface& surface, void* window);
@@ -101,6 +107,7 @@ private:
 
     Health m_health = Health::Ok;
     bool m_resetReportsLoss = false;
+    bool m_warming = false; // in WarmLooks: every form's programs are made
 };
 
 } // namespace Host::Gpu

@@ -15,9 +15,11 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <malloc.h>
 #include <string>
 #include <thread>
+#include <tuple>
 
 namespace Host::Gpu {
 namespace {
@@ -97,6 +99,15 @@ protected:
     uint32_t Pixel(int x, int y)
     {
         return device->Read(*surface)[size_t(y * Side + x)];
+    }
+
+    // Has the device make the programs of every form for the textured looks, as the game's menu
+    // does before play: until then draws that the scale-move form could place take the affine one.
+    void WarmTexturedLooks()
+    {
+        const Look looks[] = {{}, {.combine = Combine::Silhouette}, {.combine = Combine::TwoTextures},
+                              {.combine = Combine::OpaqueTexture}};
+        device->WarmLooks(looks, int(std::size(looks)));
     }
 
     template <class V, size_t N>
@@ -781,14 +792,16 @@ TEST_F(DeviceGlTest, GatheredDrawsRasteriseExactlyAsDrawsMadeOneByOne)
     EXPECT_EQ(frames[0], frames[1]);
 }
 
-TEST_F(DeviceGlTest, AffineMatricesPlaceVerticesExactlyAsTheGeneralFormDoes)
+TEST_F(DeviceGlTest, AffineAndScaleMoveMatricesPlaceVerticesExactlyAsTheGeneralFormDoes)
 {
-    // Matrices whose last column is 0 0 0 1 take a shorter form of the vertex shader. Its twin here
-    // has 0.5 in that column's z row: every vertex lies at z = 0, so it places them at w = 1 too,
-    // through the general form. Both draw the mixed scene, alone and in batches of draws each
-    // under a world of its own, and must agree to the bit.
+    // Matrices whose last column is 0 0 0 1 take a shorter form of the vertex shader, and those
+    // that besides only scale and move a shorter one still. Their twin here has 0.5 in that
+    // column's z row: every vertex lies at z = 0, so it places them at w = 1 too, through the
+    // general form. Both draw the mixed scene, alone, in batches of draws each under a turned
+    // world of its own and in batches of draws each under a moved one, and must agree to the bit.
     auto* gathering = dynamic_cast<BatchingDevice*>(device.get());
     ASSERT_TRUE(gathering);
+    WarmTexturedLooks();
     auto a = SolidTexture(0xC0FF8040);
     auto b = device->NewTexture(2, 2, 1, Format::BGRA8, false);
     const uint32_t texels[4] = {0x80808080, 0xFF102030, 0xC0FFFF00, 0x20FF00FF};
@@ -810,6 +823,17 @@ TEST_F(DeviceGlTest, AffineMatricesPlaceVerticesExactlyAsTheGeneralFormDoes)
         {"moved by a third of a pixel", turned(0, 1, 0.33f, -0.71f)},
         {"turned and scaled", turned(0.61f, 0.83f, 3.1f, 1.37f)},
         {"mirrored", [] { Mat4 m = Identity(); m.m[0][0] = -1; m.m[3][0] = float(Side); return m; }()},
+        // Scales whose products with the coordinates are rounded, unlike those by a power of two.
+        {"scaled by odd factors and moved",
+         [] {
+             Mat4 m = Identity();
+             m.m[0][0] = 0.7371f;
+             m.m[1][1] = -1.1893f;
+             m.m[2][2] = 0.3f;
+             m.m[3][0] = 0.37f;
+             m.m[3][1] = 14.79f;
+             return m;
+         }()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -829,6 +853,11 @@ TEST_F(DeviceGlTest, AffineMatricesPlaceVerticesExactlyAsTheGeneralFormDoes)
                 device->SetTransform(Slot::World, turned(float(i) * 0.29f, 1, float(i % 6) * 2.7f, float(i / 6) * 3.9f));
                 Draw(Topology::TriangleFan, Layout::Textured, TexturedQuad(-1.2f, -0.7f, 1.9f, 1.3f, 0xA0FFFFFF));
             }
+            device->Flush();
+            for (int i = 0; i < 12; ++i) {
+                device->SetTransform(Slot::World, turned(0, 1, float(i % 4) * 3.3f + 0.21f, float(i / 4) * 4.7f - 0.4f));
+                Draw(Topology::TriangleFan, Layout::Textured, TexturedQuad(0.3f, 0.1f, 2.45f, 3.7f, 0x90FFFFFF));
+            }
             device->SetTransform(Slot::World, Identity());
             frames[general] = device->Read(*surface);
         }
@@ -837,6 +866,111 @@ TEST_F(DeviceGlTest, AffineMatricesPlaceVerticesExactlyAsTheGeneralFormDoes)
     }
     device->SetTransform(Slot::View, Identity());
     device->SetTransform(Slot::Projection, PixelProjection(Side, Side));
+}
+
+// Whether the centre of each pixel lies inside the convex quad of window corners: the pixels a
+// draw of it covers. No centre may lie near its outline, where rounding would decide.
+std::vector<bool> CoveredPixels(const std::array<std::array<float, 2>, 4>& corners)
+{
+    float area = 0;
+    for (size_t i = 0; i < 4; ++i)
+        area += corners[i][0] * corners[(i + 1) % 4][1] - corners[(i + 1) % 4][0] * corners[i][1];
+    std::vector<bool> covered(Side * Side);
+    for (int y = 0; y < Side; ++y)
+        for (int x = 0; x < Side; ++x) {
+            // The distance inwards from the nearest edge's line: negative outside.
+            float inwards = INFINITY;
+            for (size_t i = 0; i < 4; ++i) {
+                const auto& a = corners[i];
+                const auto& b = corners[(i + 1) % 4];
+                const float ex = b[0] - a[0], ey = b[1] - a[1];
+                const float side = (ex * (float(y) + 0.5f - a[1]) - ey * (float(x) + 0.5f - a[0])) / std::hypot(ex, ey);
+                inwards = std::min(inwards, area > 0 ? side : -side);
+            }
+            EXPECT_GT(std::fabs(inwards), 0.02f) << "the outline passes by the centre of pixel " << x << "," << y;
+            covered[size_t(y * Side + x)] = inwards > 0;
+        }
+    return covered;
+}
+
+TEST_F(DeviceGlTest, EveryEntryOfTheMatrixPlacesVerticesWhicheverFormTheDrawTakes)
+{
+    // Matrices with a single entry that mixes coordinates (or makes w), each of which a form of the
+    // vertex shader for fewer entries would leave out. A quad is drawn under each, alone and in a
+    // batch after an upright quad, and covers the pixels its corners placed on the processor give;
+    // a quad whose depth the matrix takes out of 0..1 is clipped away. Every form is made first.
+    auto* gathering = dynamic_cast<BatchingDevice*>(device.get());
+    ASSERT_TRUE(gathering);
+    WarmTexturedLooks();
+    auto white = SolidTexture(0xFFFFFFFF);
+    device->Bind(0, white.get());
+    const auto with = [](std::initializer_list<std::tuple<int, int, float>> entries) {
+        Mat4 m = Identity();
+        for (auto [row, column, value] : entries)
+            m.m[row][column] = value;
+        return m;
+    };
+    const struct {
+        const char* name;
+        Mat4 world;
+        float z;
+        bool clipped;
+    } cases[] = {
+        {"scaled and moved (no mixing)", with({{0, 0, 1.5f}, {1, 1, 0.75f}, {3, 0, 0.4f}, {3, 1, 5.1f}}), 0, false},
+        {"turned a quarter", with({{0, 0, 0}, {0, 1, 1}, {1, 0, -1}, {1, 1, 0}, {3, 0, 8.3f}, {3, 1, 2.3f}}), 0, false},
+        {"x from y", with({{1, 0, 0.5f}}), 0, false},
+        {"y from x", with({{0, 1, 0.5f}}), 0, false},
+        {"x from z", with({{2, 0, 6}}), 0.5f, false},
+        {"y from z", with({{2, 1, 6}}), 0.5f, false},
+        {"z from x", with({{0, 2, 10}}), 0, true},
+        {"z from y", with({{1, 2, 10}}), 0, true},
+        {"w from x", with({{0, 3, 0.05f}}), 0, false},
+    };
+    const Mat4 projection = PixelProjection(Side, Side);
+    const float x0 = 1.3f, y0 = 1.2f, x1 = 4.4f, y1 = 3.7f; // the quad before its world
+    const uint32_t colour = 0xFF00FF00, upright = 0xFFFF0000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The corners in window units, as the device's conventions place them.
+        const Mat4 wvp = Multiply(c.world, projection);
+        std::array<std::array<float, 2>, 4> corners{};
+        const float xs[4] = {x0, x1, x1, x0}, ys[4] = {y0, y0, y1, y1};
+        for (int i = 0; i < 4; ++i) {
+            float p[4];
+            for (int j = 0; j < 4; ++j)
+                p[j] = xs[i] * wvp.m[0][j] + ys[i] * wvp.m[1][j] + c.z * wvp.m[2][j] + wvp.m[3][j];
+            corners[size_t(i)] = {(p[0] / p[3] + 1) * Side / 2 + 0.5f, (1 - p[1] / p[3]) * Side / 2 + 0.5f};
+            ASSERT_EQ(c.clipped, p[2] / p[3] < 0 || p[2] / p[3] > 1) << "corner " << i;
+        }
+        const std::vector<bool> covered = CoveredPixels(corners);
+        auto quad = TexturedQuad(x0, y0, x1, y1, colour);
+        for (TexturedVertex& v : quad)
+            v.z = c.z;
+        std::vector<uint32_t> expected(Side * Side, 0xFF000000u);
+        expected[size_t(15 * Side + 15)] = upright;
+        int lit = 0;
+        for (size_t i = 0; i < expected.size() && !c.clipped; ++i)
+            if (covered[i]) {
+                expected[i] = colour;
+                ++lit;
+            }
+        EXPECT_TRUE(c.clipped || lit >= 6) << "the case shows too little of the quad";
+        for (int batched = 0; batched < 2; ++batched) {
+            SCOPED_TRACE(batched ? "in a batch" : "alone");
+            gathering->SetBatching(batched == 1);
+            device->Clear(0xFF000000);
+            device->SetTransform(Slot::World, Identity());
+            Draw(Topology::TriangleFan, Layout::Textured, TexturedQuad(15, 15, 16, 16, upright));
+            device->SetTransform(Slot::World, c.world);
+            Draw(Topology::TriangleFan, Layout::Textured, quad);
+            device->SetTransform(Slot::World, Identity());
+            const std::vector<uint32_t> drawn = device->Read(*surface);
+            for (size_t i = 0; i < drawn.size(); ++i)
+                EXPECT_EQ(drawn[i], expected[i]) << std::hex << "pixel " << std::dec << i % Side << "," << i / Side;
+        }
+    }
+    gathering->SetBatching(true);
+    device->Bind(0, nullptr);
 }
 
 TEST_F(DeviceGlTest, TrianglesOfEveryTopologyGatheredAsQuadsDrawAsDrawnOneByOne)
@@ -1099,6 +1233,11 @@ TEST_F(DeviceGlTest, OtherGlUseInTheContextDoesNotRedirectTheDevice)
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_FRONT_AND_BACK);
+    // Tests that would discard every fragment, had the device's surfaces a depth or stencil buffer.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_NEVER);
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_NEVER, 0, 0xFF);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
     glPixelStorei(GL_PACK_ALIGNMENT, 8);
 
@@ -1138,6 +1277,10 @@ TEST_F(DeviceGlTest, OtherGlUseInTheContextDoesNotRedirectTheDevice)
 
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_STENCIL_TEST);
+    glStencilFunc(GL_ALWAYS, 0, 0xFF);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glBindVertexArray(0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
