@@ -25,12 +25,12 @@ bool TextureSource::SetPath(const Actor& owner, const std::string& path)
 
 void TextureSource::Resolve(const Actor& owner)
 {
-    std::string base = owner.GetBasePath();
+    const std::string& base = owner.GetBasePath();
     if (!m_resolved || base != m_resolvedBase) {
         std::string path = m_path;
         ParseTextureRegionSuffix(path, m_region);
         m_key = TextureManager::GetTextureKey(owner.ResolvePath(path));
-        m_resolvedBase = std::move(base);
+        m_resolvedBase = base;
         m_resolved = true;
     }
     if (TextureManager* manager = TextureManager::InstanceIfExists(); manager && manager->IsPrefetchingResolved())
