@@ -16,6 +16,8 @@ void DistortionMesh::Register()
 {
     AddAnimatableProperty<DistortionMesh, std::string>("TexturePath", &DistortionMesh::GetTexturePath,
                                                        &DistortionMesh::SetTexturePath);
+    SetPropertyCopier<DistortionMesh, std::string>(
+        "TexturePath", [](const DistortionMesh& from, DistortionMesh& to) { to.m_texture.CopyPath(to, from.m_texture); });
     AddProperty<DistortionMesh, int>("NumRows", &DistortionMesh::GetNumRows, &DistortionMesh::SetNumRows);
     AddProperty<DistortionMesh, int>("NumCols", &DistortionMesh::GetNumCols, &DistortionMesh::SetNumCols);
     StaticClassInfo().SetMetadata(

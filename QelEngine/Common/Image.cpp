@@ -13,6 +13,8 @@ int Image::sHitTestAlphaThreshold = 1;
 void Image::Register()
 {
     AddAnimatableProperty<Image, std::string>("TexturePath", &Image::GetTexturePath, &Image::SetTexturePath);
+    SetPropertyCopier<Image, std::string>(
+        "TexturePath", [](const Image& from, Image& to) { to.m_texture.CopyPath(to, from.m_texture); });
     AddAnimatableProperty<Image, Vector2>("TexCoordForMins", &Image::GetTexCoordForMins, &Image::SetTexCoordForMins);
     AddAnimatableProperty<Image, Vector2>("TexCoordForMaxs", &Image::GetTexCoordForMaxs, &Image::SetTexCoordForMaxs);
     StaticClassInfo().SetMetadata(

@@ -44,6 +44,8 @@ bool InSpan(float v, float a, float b)
 void NineGrid::Register()
 {
     AddAnimatableProperty<NineGrid, std::string>("TexturePath", &NineGrid::GetTexturePath, &NineGrid::SetTexturePath);
+    SetPropertyCopier<NineGrid, std::string>(
+        "TexturePath", [](const NineGrid& from, NineGrid& to) { to.m_texture.CopyPath(to, from.m_texture); });
     AddAnimatableProperty<NineGrid, float>("LeftOffset", &NineGrid::GetLeftOffset, &NineGrid::SetLeftOffset);
     AddAnimatableProperty<NineGrid, float>("TopOffset", &NineGrid::GetTopOffset, &NineGrid::SetTopOffset);
     AddAnimatableProperty<NineGrid, float>("RightOffset", &NineGrid::GetRightOffset, &NineGrid::SetRightOffset);

@@ -23,6 +23,29 @@ bool TextureSource::SetPath(const Actor& owner, const std::string& path)
     return true;
 }
 
+void TextureSource::CopyPath(const Actor& owner, const TextureSource& source)
+{
+    if (source.m_path == m_path)
+        return;
+    const std::string& base = owner.GetBasePath();
+    if (!source.m_resolved || source.m_resolvedBase != base) {
+        SetPath(owner, source.m_path);
+        return;
+    }
+    m_path = source.m_path;
+    m_region = source.m_region;
+    m_key = source.m_key;
+    m_resolvedBase = base;
+    m_resolved = true;
+    Prefetch();
+}
+
+void TextureSource::Prefetch() const
+{
+    if (TextureManager* manager = TextureManager::InstanceIfExists(); manager && manager->IsPrefetchingResolved())
+        manager->Prefetch(m_key);
+}
+
 void TextureSource::Resolve(const Actor& owner)
 {
     const std::string& base = owner.GetBasePath();
@@ -33,8 +56,7 @@ void TextureSource::Resolve(const Actor& owner)
         m_resolvedBase = base;
         m_resolved = true;
     }
-    if (TextureManager* manager = TextureManager::InstanceIfExists(); manager && manager->IsPrefetchingResolved())
-        manager->Prefetch(m_key);
+    Prefetch();
 }
 
 void TextureSource::Acquire()
