@@ -16,8 +16,6 @@ void DistortionMesh::Register()
 {
     AddAnimatableProperty<DistortionMesh, std::string>("TexturePath", &DistortionMesh::GetTexturePath,
                                                        &DistortionMesh::SetTexturePath);
-    SetPropertyCopier<DistortionMesh, std::string>(
-        "TexturePath", [](const DistortionMesh& from, DistortionMesh& to) { to.m_texture.CopyPath(to, from.m_texture); });
     AddProperty<DistortionMesh, int>("NumRows", &DistortionMesh::GetNumRows, &DistortionMesh::SetNumRows);
     AddProperty<DistortionMesh, int>("NumCols", &DistortionMesh::GetNumCols, &DistortionMesh::SetNumCols);
     StaticClassInfo().SetMetadata(
@@ -32,6 +30,15 @@ DistortionMesh::DistortionMesh()
 {
     SetContainer(true);
     RebuildGrid();
+}
+
+void DistortionMesh::Assign(const Actor& source)
+{
+    // A copy resolves against its source's base path when the source has one: the texture takes
+    // what the source made against it, and the path's copy below finds it set.
+    if (const auto* other = DynamicCast<DistortionMesh>(&source); other && !source.GetBasePath().empty())
+        m_texture.TakeResolved(other->m_texture, source.GetBasePath());
+    Graphic::Assign(source);
 }
 
 void DistortionMesh::SetTexturePath(const std::string& path)

@@ -13,8 +13,6 @@ int Image::sHitTestAlphaThreshold = 1;
 void Image::Register()
 {
     AddAnimatableProperty<Image, std::string>("TexturePath", &Image::GetTexturePath, &Image::SetTexturePath);
-    SetPropertyCopier<Image, std::string>(
-        "TexturePath", [](const Image& from, Image& to) { to.m_texture.CopyPath(to, from.m_texture); });
     AddAnimatableProperty<Image, Vector2>("TexCoordForMins", &Image::GetTexCoordForMins, &Image::SetTexCoordForMins);
     AddAnimatableProperty<Image, Vector2>("TexCoordForMaxs", &Image::GetTexCoordForMaxs, &Image::SetTexCoordForMaxs);
     StaticClassInfo().SetMetadata(
@@ -28,6 +26,15 @@ void Image::Register()
 Image::Image()
 {
     SetHitTestMethod(HitTestMethod::Contents);
+}
+
+void Image::Assign(const Actor& source)
+{
+    // A copy resolves against its source's base path when the source has one: the texture takes
+    // what the source made against it, and the path's copy below finds it set.
+    if (const auto* other = DynamicCast<Image>(&source); other && !source.GetBasePath().empty())
+        m_texture.TakeResolved(other->m_texture, source.GetBasePath());
+    Graphic::Assign(source);
 }
 
 void Image::SetTexturePath(const std::string& path)

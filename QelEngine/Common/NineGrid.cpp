@@ -44,8 +44,6 @@ bool InSpan(float v, float a, float b)
 void NineGrid::Register()
 {
     AddAnimatableProperty<NineGrid, std::string>("TexturePath", &NineGrid::GetTexturePath, &NineGrid::SetTexturePath);
-    SetPropertyCopier<NineGrid, std::string>(
-        "TexturePath", [](const NineGrid& from, NineGrid& to) { to.m_texture.CopyPath(to, from.m_texture); });
     AddAnimatableProperty<NineGrid, float>("LeftOffset", &NineGrid::GetLeftOffset, &NineGrid::SetLeftOffset);
     AddAnimatableProperty<NineGrid, float>("TopOffset", &NineGrid::GetTopOffset, &NineGrid::SetTopOffset);
     AddAnimatableProperty<NineGrid, float>("RightOffset", &NineGrid::GetRightOffset, &NineGrid::SetRightOffset);
@@ -63,6 +61,15 @@ void NineGrid::Register()
 NineGrid::NineGrid()
 {
     SetHitTestMethod(HitTestMethod::Contents);
+}
+
+void NineGrid::Assign(const Actor& source)
+{
+    // A copy resolves against its source's base path when the source has one: the texture takes
+    // what the source made against it, and the path's copy below finds it set.
+    if (const auto* other = DynamicCast<NineGrid>(&source); other && !source.GetBasePath().empty())
+        m_texture.TakeResolved(other->m_texture, source.GetBasePath());
+    Graphic::Assign(source);
 }
 
 void NineGrid::SetTexturePath(const std::string& path)

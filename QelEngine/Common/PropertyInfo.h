@@ -94,8 +94,6 @@ class ClassPropertyInfo : public TypedPropertyInfo<T> {
 public:
     using Getter = std::function<T(const C&)>;
     using Setter = std::function<void(C&, const T&)>;
-    // Copies the value from the first object to the second in place of the getter and setter.
-    using Copier = std::function<void(const C&, C&)>;
 
     // The owner is C's ClassInfo. Without a setter the property is read-only whatever the flags.
     ClassPropertyInfo(const std::string& name, Getter getter, Setter setter, uint32_t flags)
@@ -107,19 +105,6 @@ public:
     }
 
     T GetValue(const Object* object) const override { return m_getter(Owner(object)); }
-
-    void CopyValue(const Object* source, Object* destination) const override
-    {
-        if (!m_copier) {
-            TypedPropertyInfo<T>::CopyValue(source, destination);
-            return;
-        }
-        if (this->IsReadOnly())
-            QEL_PANIC("Attempt to write read-only property");
-        m_copier(Owner(source), const_cast<C&>(Owner(destination)));
-    }
-
-    void SetCopier(Copier copier) { m_copier = std::move(copier); }
 
     void SetValue(Object* object, const T& value) const override
     {
@@ -137,7 +122,6 @@ private:
 
     Getter m_getter;
     Setter m_setter;
-    Copier m_copier;
 };
 
 template <class T>
@@ -150,18 +134,6 @@ template <class C, class T, class G, class S>
 void AddProperty(const std::string& name, G getter, S setter)
 {
     C::StaticClassInfo().AddProperty(new ClassPropertyInfo<C, T>(name, getter, setter, 0));
-}
-
-// Gives C's own property of that name and value type a copy of its own, which copies between
-// objects (Actor::Assign) use instead of reading and setting the value: for a value whose setter
-// redoes work the copy can take from the source as it stands (a texture path resolved already).
-// The copy must leave the destination as the setter given the source's value would.
-template <class C, class T>
-void SetPropertyCopier(const std::string& name, typename ClassPropertyInfo<C, T>::Copier copier)
-{
-    auto* property = dynamic_cast<ClassPropertyInfo<C, T>*>(C::StaticClassInfo().GetProperty(name, false));
-    QEL_ASSERT_MSG(property, "No property " + name + " of that type in " + C::StaticClassInfo().GetName());
-    property->SetCopier(std::move(copier));
 }
 
 namespace Detail {

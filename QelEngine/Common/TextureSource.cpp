@@ -23,15 +23,10 @@ bool TextureSource::SetPath(const Actor& owner, const std::string& path)
     return true;
 }
 
-void TextureSource::CopyPath(const Actor& owner, const TextureSource& source)
+void TextureSource::TakeResolved(const TextureSource& source, const std::string& base)
 {
-    if (source.m_path == m_path)
+    if (!source.m_resolved || source.m_resolvedBase != base || &source == this)
         return;
-    const std::string& base = owner.GetBasePath();
-    if (!source.m_resolved || source.m_resolvedBase != base) {
-        SetPath(owner, source.m_path);
-        return;
-    }
     m_path = source.m_path;
     m_region = source.m_region;
     m_key = source.m_key;
