@@ -605,18 +605,19 @@ std::string Actor::ResolvePath(const std::string& path) const
         return path;
     if (path[0] == '/' || path[0] == '\\')
         return FileSystem::NormalizePath(path.substr(1));
-    const std::string base = GetBasePath();
+    const std::string& base = GetBasePath();
     if (base == RootBasePath)
         return FileSystem::NormalizePath(path);
     return FileSystem::CombinePath(base, path);
 }
 
-std::string Actor::GetBasePath() const
+const std::string& Actor::GetBasePath() const
 {
-    for (const Actor* actor = this; actor; actor = actor->m_parent)
-        if (!actor->m_basePath.empty())
-            return actor->m_basePath;
-    return {};
+    const Actor* actor = this;
+    // The root's own, empty or not, when nothing below it has one.
+    while (actor->m_basePath.empty() && actor->m_parent)
+        actor = actor->m_parent;
+    return actor->m_basePath;
 }
 
 void Actor::SetBasePath(const std::string& path)
@@ -645,12 +646,11 @@ void Actor::Assign(const Actor& source)
     const ClassInfo* theirs = source.GetClassInfo();
     QEL_ASSERT_MSG(theirs->IsKindOf(mine) || mine->IsKindOf(theirs),
                    Sprintf("Can't assign %s to %s", theirs->GetName().c_str(), mine->GetName().c_str()));
-    for (PropertyInfo* property : mine->GetFieldTable().properties) {
-        if (property->IsReadOnly())
-            continue;
-        if (theirs->FindProperty(property->GetName(), true) == property)
-            property->CopyValue(&source, this);
-    }
+    // The base path first: properties holding paths (textures) resolve against it as they are
+    // set, and do not have to again below.
+    m_basePath = source.GetBasePath();
+    for (PropertyInfo* property : mine->GetCopiedProperties(*theirs))
+        property->CopyValue(&source, this);
     m_container = source.m_container;
     m_localizable = source.m_localizable;
     m_animators.CopyFrom(source.m_animators);
@@ -660,7 +660,6 @@ void Actor::Assign(const Actor& source)
     m_lastFiredFrame = source.m_lastFiredFrame;
     m_attributes = source.m_attributes;
     m_sourcePending = source.m_sourcePending;
-    m_basePath = source.GetBasePath();
     UpdatePaths();
 }
 

@@ -210,7 +210,8 @@ public:
     // paths of the actors above it (an empty base path takes the parent's).
     static constexpr const char* RootBasePath = "/";
     std::string ResolvePath(const std::string& path) const;
-    std::string GetBasePath() const;
+    // The nearest base path set on this actor or above it; empty when none is.
+    const std::string& GetBasePath() const;
     void SetBasePath(const std::string& path);
 
     static int GetToolMode() { return s_toolMode; }

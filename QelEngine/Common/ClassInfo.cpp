@@ -11,7 +11,8 @@ namespace Qel {
 
 namespace {
 
-// Bumped by every registration so that collected field tables know when they are stale.
+// Bumped by every registration (and every class that comes or goes) so that collected field
+// tables and copy lists know when they are stale.
 uint64_t g_registrationGeneration = 1;
 
 // A constant, not a string object: classes register during static initialisation, possibly before
@@ -34,6 +35,8 @@ ClassInfo::ClassInfo(const std::string& name, const ClassInfo* base, Factory fac
     : m_abstract(isAbstract), m_name(name), m_base(base), m_factory(factory)
 {
     ClassRegistry::Instance().Register(this);
+    // Lists kept per source class are collected again: a class may come where one went.
+    ++g_registrationGeneration;
     if (registration)
         registration();
 }
@@ -41,6 +44,7 @@ ClassInfo::ClassInfo(const std::string& name, const ClassInfo* base, Factory fac
 ClassInfo::~ClassInfo()
 {
     ClassRegistry::Instance().Unregister(this);
+    ++g_registrationGeneration;
 }
 
 Object* ClassInfo::CreateInstance() const
@@ -148,6 +152,23 @@ const ClassInfo::FieldTable& ClassInfo::GetFieldTable() const
         m_fieldTable.generation = g_registrationGeneration;
     }
     return m_fieldTable;
+}
+
+const std::vector<PropertyInfo*>& ClassInfo::GetCopiedProperties(const ClassInfo& source) const
+{
+    if (m_copiedGeneration != g_registrationGeneration) {
+        m_copied.clear();
+        m_copiedGeneration = g_registrationGeneration;
+    }
+    for (const auto& entry : m_copied)
+        if (entry->source == &source)
+            return entry->properties;
+    CopiedProperties& entry = *m_copied.emplace_back(std::make_unique<CopiedProperties>());
+    entry.source = &source;
+    for (PropertyInfo* property : GetFieldTable().properties)
+        if (!property->IsReadOnly() && source.FindProperty(property->GetName(), true) == property)
+            entry.properties.push_back(property);
+    return entry.properties;
 }
 
 void ClassInfo::FieldTable::Collect(const ClassInfo& info)

@@ -95,7 +95,19 @@ public:
     };
     const FieldTable& GetFieldTable() const;
 
+    // What Actor-style assignment copies from an object of class source into one of this class:
+    // the writable properties of this class, inherited ones first, that source finds by their
+    // name as the very same property. Collected once per source class and kept until any class
+    // registers something new.
+    const std::vector<PropertyInfo*>& GetCopiedProperties(const ClassInfo& source) const;
+
 private:
+    struct CopiedProperties {
+        const ClassInfo* source = nullptr;
+        std::vector<PropertyInfo*> properties;
+    };
+
+
     bool m_abstract;
     std::string m_name;
     std::string m_descriptor;
@@ -105,6 +117,10 @@ private:
     std::vector<std::unique_ptr<PropertyInfo>> m_legacyProperties;
     std::vector<std::unique_ptr<CollectionInfo>> m_collections;
     mutable FieldTable m_fieldTable;
+    // A class is assigned from itself and from few others: a short list, searched in order. Each
+    // list stays where it is while others are added (a copy may assign other objects).
+    mutable std::vector<std::unique_ptr<CopiedProperties>> m_copied;
+    mutable uint64_t m_copiedGeneration = 0;
 };
 
 } // namespace Qel

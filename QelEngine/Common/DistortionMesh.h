@@ -66,6 +66,7 @@ public:
     // The cells; in tool mode also the points. Nothing while the children do not match the grid.
     void Render(const RenderState& state) override;
     void SubmitToRenderList(const RenderState& state, RenderList* list) override;
+    void Assign(const Actor& source) override;
     void UpdatePaths() override;
     bool IsResourceMissing() const override { return m_texture.IsMissing(); }
     Vector2 GetContentBounds() override { return m_texture.GetContentBounds(); }

@@ -63,6 +63,15 @@ NineGrid::NineGrid()
     SetHitTestMethod(HitTestMethod::Contents);
 }
 
+void NineGrid::Assign(const Actor& source)
+{
+    // A copy resolves against its source's base path when the source has one: the texture takes
+    // what the source made against it, and the path's copy below finds it set.
+    if (const auto* other = DynamicCast<NineGrid>(&source); other && !source.GetBasePath().empty())
+        m_texture.TakeResolved(other->m_texture, source.GetBasePath());
+    Graphic::Assign(source);
+}
+
 void NineGrid::SetTexturePath(const std::string& path)
 {
     m_texture.SetPath(*this, path);

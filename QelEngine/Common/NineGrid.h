@@ -53,6 +53,7 @@ public:
     bool HitTestSelf(const RenderState& state, const Vector2& point) const override;
     void Render(const RenderState& state) override;
     void SubmitToRenderList(const RenderState& state, RenderList* list) override;
+    void Assign(const Actor& source) override;
     void UpdatePaths() override;
     bool IsResourceMissing() const override { return m_texture.IsMissing(); }
     Vector2 GetContentBounds() override { return m_texture.GetContentBounds(); }

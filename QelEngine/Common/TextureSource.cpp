@@ -23,18 +23,35 @@ bool TextureSource::SetPath(const Actor& owner, const std::string& path)
     return true;
 }
 
+void TextureSource::TakeResolved(const TextureSource& source, const std::string& base)
+{
+    if (!source.m_resolved || source.m_resolvedBase != base || &source == this)
+        return;
+    m_path = source.m_path;
+    m_region = source.m_region;
+    m_key = source.m_key;
+    m_resolvedBase = base;
+    m_resolved = true;
+    Prefetch();
+}
+
+void TextureSource::Prefetch() const
+{
+    if (TextureManager* manager = TextureManager::InstanceIfExists(); manager && manager->IsPrefetchingResolved())
+        manager->Prefetch(m_key);
+}
+
 void TextureSource::Resolve(const Actor& owner)
 {
-    std::string base = owner.GetBasePath();
+    const std::string& base = owner.GetBasePath();
     if (!m_resolved || base != m_resolvedBase) {
         std::string path = m_path;
         ParseTextureRegionSuffix(path, m_region);
         m_key = TextureManager::GetTextureKey(owner.ResolvePath(path));
-        m_resolvedBase = std::move(base);
+        m_resolvedBase = base;
         m_resolved = true;
     }
-    if (TextureManager* manager = TextureManager::InstanceIfExists(); manager && manager->IsPrefetchingResolved())
-        manager->Prefetch(m_key);
+    Prefetch();
 }
 
 void TextureSource::Acquire()

@@ -30,6 +30,9 @@ public:
     // held texture is kept, the new key takes effect at the next acquisition. False when the path
     // is the current one.
     bool SetPath(const Actor& owner, const std::string& path);
+    // Takes the source's path with the region and key it made, when it made them against base
+    // (the base path the owner is about to have: a copy of a tree); otherwise changes nothing.
+    void TakeResolved(const TextureSource& source, const std::string& base);
     // Region and key again from the stored path (the base path may have changed). Kept as they
     // are when the owner's base path is the one they were made against: a clone resolves each of
     // its textures several times over as its tree is copied and attached.
@@ -62,6 +65,9 @@ public:
     };
 
 private:
+    // Asks the texture manager to decode the key's texture ahead, while it prefetches.
+    void Prefetch() const;
+
     std::string m_path;
     std::string m_key;
     // The base path region and key were made against, while m_resolved.

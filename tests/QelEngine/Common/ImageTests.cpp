@@ -229,6 +229,90 @@ TEST_F(LeafGlTest, KeysAndRegionsFollowEveryChangeOfPathOrBase)
     }
 }
 
+// A copy takes its source's key and region where the source made them against the base path the
+// copy resolves against, and makes its own otherwise. Each case puts a copy somewhere and compares
+// it with a leaf given the same path in the same place.
+template <class Leaf>
+void CheckCopiedTextureKeys()
+{
+    struct Case {
+        const char* what;
+        const char* sourceBase; // of the scene holding the source; null: a loose source
+        const char* path;
+        const char* targetBase; // of the scene holding the target; null: a loose target
+        const char* targetPath; // the target's own path before the copy
+    };
+    const Case cases[] = {
+        {"a loose copy of a leaf in a tree", "Levels/One", "Pics/Fish.png?000000400400", nullptr, ""},
+        {"into a tree of the same base", "Levels/One", "Pics/Fish.png", "Levels/One", ""},
+        {"into a tree of another base", "Levels/One", "Pics/Fish.png", "Other", ""},
+        {"a loose source into a tree", nullptr, "Pics/Fish.png?000000400400", "Other", ""},
+        {"the target's path the same, its tree another", "Levels/One", "Pics/Fish.png", "Other", "Pics/Fish.png"},
+        {"the target's path another", "Levels/One", "Pics/Fish.png", "Levels/One", "Pics/Eel.png?000000400400"},
+        {"a path from the root", "Levels/One", "/Pics/Fish.png", "Other", ""},
+        {"a generated texture", "Levels/One", "#A", nullptr, "Pics/Eel.png"},
+        {"no path", "Levels/One", "", "Other", "Pics/Eel.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene sourceScene, targetScene, referenceScene;
+        auto place = [](Scene& scene, const char* base) -> Leaf* {
+            if (!base)
+                return new Leaf;
+            scene.SetBasePath(base);
+            return AddChild<Leaf>(scene);
+        };
+        Leaf* source = place(sourceScene, c.sourceBase);
+        std::unique_ptr<Leaf> looseSource(c.sourceBase ? nullptr : source);
+        source->SetTexturePath(c.path);
+        Leaf* target = place(targetScene, c.targetBase);
+        std::unique_ptr<Leaf> looseTarget(c.targetBase ? nullptr : target);
+        target->SetTexturePath(c.targetPath);
+
+        target->Assign(*source);
+        // The copy resolves against its source's base path, or without one against its own tree's.
+        const std::string copyBase = !source->GetBasePath().empty() ? source->GetBasePath()
+                                     : c.targetBase                 ? c.targetBase
+                                                                    : "";
+        referenceScene.SetBasePath(copyBase);
+        Leaf* reference = AddChild<Leaf>(referenceScene);
+        reference->SetTexturePath(c.path);
+        EXPECT_EQ(target->GetTexturePath(), c.path);
+        EXPECT_EQ(target->GetTextureKey(), reference->GetTextureKey());
+        EXPECT_EQ(target->GetTextureRegion().max.x, reference->GetTextureRegion().max.x);
+
+        // A clone keeps the key of its source's base.
+        std::unique_ptr<Actor> clone(source->Clone());
+        Leaf* sourceReference = AddChild<Leaf>(sourceScene);
+        sourceReference->SetTexturePath(c.path);
+        EXPECT_EQ(static_cast<Leaf&>(*clone).GetTextureKey(), sourceReference->GetTextureKey());
+        // Moved under the target's tree with its own base cleared, the copy follows that tree.
+        if (c.targetBase) {
+            target->SetBasePath("");
+            Leaf* moved = AddChild<Leaf>(referenceScene);
+            referenceScene.SetBasePath(c.targetBase);
+            moved->SetTexturePath(c.path);
+            EXPECT_EQ(target->GetTextureKey(), moved->GetTextureKey());
+        }
+    }
+}
+
+TEST(LeafCopyTest, CopiesTakeTheSourcesKeyOnlyWhereItHolds)
+{
+    {
+        SCOPED_TRACE("Image");
+        CheckCopiedTextureKeys<Image>();
+    }
+    {
+        SCOPED_TRACE("NineGrid");
+        CheckCopiedTextureKeys<NineGrid>();
+    }
+    {
+        SCOPED_TRACE("DistortionMesh");
+        CheckCopiedTextureKeys<DistortionMesh>();
+    }
+}
+
 // Hit tests on known alpha: columns of alpha 0, 100, 200 and 255.
 TEST_F(LeafGlTest, HitTestsReadTheTexelUnderThePoint)
 {

@@ -60,6 +60,48 @@ TEST(PropertyInfoTest, ListsAndLookups)
     EXPECT_TRUE(collections.empty());
 }
 
+// What a copy between two classes takes: the writable properties of the destination's class that
+// the source's class finds under their names as the same property. Leaf's own "Count" hides
+// Node's from a Leaf source, and a Node source has no Leaf properties.
+TEST(PropertyInfoTest, CopiedPropertiesDependOnBothClasses)
+{
+    const Qel::ClassInfo& node = Node::StaticClassInfo();
+    const Qel::ClassInfo& leaf = Leaf::StaticClassInfo();
+    const std::vector<std::string> nodeWritable{"Name",  "Count",    "Flags",  "Visible", "Alpha", "Letter",
+                                                "Mode",  "Color",    "Position", "Range", "Spread", "Ease"};
+    std::vector<std::string> nodeButCount = nodeWritable;
+    std::erase(nodeButCount, "Count");
+    std::vector<std::string> leafFromLeaf = nodeButCount;
+    leafFromLeaf.insert(leafFromLeaf.end(), {"Texture", "Count", "Children"});
+    struct Case {
+        const char* what;
+        const Qel::ClassInfo& destination;
+        const Qel::ClassInfo& source;
+        std::vector<std::string> names;
+        const Qel::ClassInfo* countOwner; // the owner of the "Count" copied, if one is
+    };
+    const Case cases[] = {
+        {"node from node", node, node, nodeWritable, &node},
+        {"leaf from node", leaf, node, nodeWritable, &node},
+        {"node from leaf", node, leaf, nodeButCount, nullptr},
+        {"leaf from leaf", leaf, leaf, leafFromLeaf, &leaf},
+    };
+    // Twice: the second time from the lists kept, asked for in another order.
+    for (int round = 0; round < 2; ++round) {
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const Case& c = cases[round == 0 ? i : std::size(cases) - 1 - i];
+            SCOPED_TRACE(c.what);
+            const std::vector<Qel::PropertyInfo*>& copied = c.destination.GetCopiedProperties(c.source);
+            EXPECT_EQ(NamesOf(copied), c.names);
+            const Qel::ClassInfo* countOwner = nullptr;
+            for (const Qel::PropertyInfo* property : copied)
+                if (property->GetName() == "Count")
+                    countOwner = property->GetOwner();
+            EXPECT_EQ(countOwner, c.countOwner);
+        }
+    }
+}
+
 TEST(PropertyInfoTest, ValueTypesAndFlags)
 {
     const Qel::ClassInfo& node = Node::StaticClassInfo();
