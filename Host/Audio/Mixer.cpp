@@ -146,6 +146,11 @@ Result Mixer::StartDevice()
 {
     if (m_device)
         return Result::Ok;
+    // Audio starts the library's event loop, which would otherwise catch the interrupt and
+    // termination signals and only queue a quit event for them: a program that never reads its
+    // events (no window, or none yet) could then only be killed. Like the video's start, it
+    // leaves the signals to the engine.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return Result::Output;
     SDL_AudioSpec want{};

@@ -471,6 +471,42 @@ bool CollideCircleWithTiles(Vector2& position, float radius, Vector2& normal, co
     return touched;
 }
 
+namespace {
+
+// The directions of ProbeCircleAgainstTiles' samples, the same for every probe: worked out once
+// rather than sixteen sines and cosines a probe, and probes run several times a frame for every
+// swimmer.
+const std::array<Vector2, kProbeSamples>& ProbeDirections()
+{
+    static const std::array<Vector2, kProbeSamples> directions = [] {
+        std::array<Vector2, kProbeSamples> out;
+        for (int k = 0; k < kProbeSamples; ++k) {
+            const double angle = double(k) * 2.0 * M_PI / kProbeSamples;
+            out[size_t(k)] = Vector2(float(std::cos(angle)), float(std::sin(angle)));
+        }
+        return out;
+    }();
+    return directions;
+}
+
+// Whether any of ProbeCircleAgainstTiles' samples is blocked: the same answer, found at the first
+// blocked sample.
+bool AnyProbeBlocked(float x, float y, float radius, const Level& level)
+{
+    const TileGrid* grid = MainGrid(level);
+    TileRenderer* renderer = level.GetMainTileRenderer();
+    if (!grid || !renderer)
+        return false;
+    for (const Vector2& direction : ProbeDirections()) {
+        const Vector2 offset(radius * direction.x, radius * direction.y);
+        if (IsPointBlockedInGrid(x + offset.x, y + offset.y, *grid, *renderer))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool ProbeCircleAgainstTiles(float x, float y, float radius, Vector2& normal, const Level& level)
 {
     normal = Vector2();
@@ -480,9 +516,8 @@ bool ProbeCircleAgainstTiles(float x, float y, float radius, Vector2& normal, co
         return false;
     Vector2 away;
     bool blocked = false;
-    for (int k = 0; k < kProbeSamples; ++k) {
-        const double angle = double(k) * 2.0 * M_PI / kProbeSamples;
-        const Vector2 offset(radius * float(std::cos(angle)), radius * float(std::sin(angle)));
+    for (const Vector2& direction : ProbeDirections()) {
+        const Vector2 offset(radius * direction.x, radius * direction.y);
         if (IsPointBlockedInGrid(x + offset.x, y + offset.y, *grid, *renderer)) {
             away -= offset;
             blocked = true;
@@ -513,8 +548,7 @@ bool ResolveCircleCollision(GameObject* mover, float oldX, float oldY, Vector2& 
         bool free = false;
         for (int i = 0; i < kWallEscapeTries && !free; ++i) {
             position = old + d + n * (float(i) * kWallEscapeStep);
-            Vector2 ignored;
-            free = !ProbeCircleAgainstTiles(position.x, position.y, radius, ignored, level);
+            free = !AnyProbeBlocked(position.x, position.y, radius, level);
         }
         if (!free)
             position = old;

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -743,6 +744,25 @@ TEST(MixerDevice, PlaysThroughTheDeviceAndReportsTheEnd)
     EXPECT_EQ(ended, std::vector<Voice>{voice});
     mixer.StopDevice();
     EXPECT_FALSE(mixer.HasDevice());
+}
+
+// The device's start leaves the interrupt and termination signals as they were: caught by the
+// library, they would only queue a quit event that a program without a window never reads.
+TEST(MixerDevice, StartingTheDeviceLeavesTheStopSignalsAlone)
+{
+    for (const int signal : {SIGTERM, SIGINT}) {
+        struct sigaction before {};
+        ASSERT_EQ(::sigaction(signal, nullptr, &before), 0);
+        ASSERT_EQ(before.sa_handler, SIG_DFL) << "signal " << signal << " already handled";
+    }
+    Mixer mixer(4);
+    ASSERT_EQ(mixer.StartDevice(), Result::Ok);
+    for (const int signal : {SIGTERM, SIGINT}) {
+        struct sigaction after {};
+        ASSERT_EQ(::sigaction(signal, nullptr, &after), 0);
+        EXPECT_EQ(after.sa_handler, SIG_DFL) << "signal " << signal;
+    }
+    mixer.StopDevice();
 }
 
 // The worker sleeps between refills while the device plays: a stream longer than its ring must be

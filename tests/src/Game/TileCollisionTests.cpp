@@ -255,6 +255,37 @@ TEST_F(TileCollisionGlTest, ResolvingSlidesAlongTheWallAndFallsBackFromDeepInsid
     EXPECT_VEC(position, 5.5f, 0.9f, kTolerance);
 }
 
+// Stepping out of the floor stops at the first step of 0.005 units whose circle touches nothing,
+// however few of its samples the step before still touched: where the circle ends it is free, a
+// step back it is not, and it has not been put back where it started.
+TEST_F(TileCollisionGlTest, SteppingOutOfTheWallStopsAtTheFirstFreeStep)
+{
+    StartFloor();
+    struct Case {
+        float fromX, fromY, toX, toY, radius;
+    };
+    // Each starts already touching the floor (only the samples at its bottom), so that it has to
+    // step out along the normal.
+    const Case cases[] = {
+        {5.5f, 1.75f, 5.5f, 1.78f, 0.3f},   // straight down
+        {5.5f, 1.74f, 5.8f, 1.76f, 0.3f},   // down and right, sliding
+        {2.3f, 1.83f, 2.1f, 1.86f, 0.2f},   // down and left, a smaller circle
+        {7.2f, 1.77f, 7.25f, 1.79f, 0.25f}, // steeply down
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "from " << c.fromX << ", " << c.fromY << " to " << c.toX << ", " << c.toY);
+        Vector2 into, ignored;
+        ASSERT_TRUE(ProbeCircleAgainstTiles(c.fromX, c.fromY, c.radius, ignored, *test.level));
+        ASSERT_TRUE(ProbeCircleAgainstTiles(c.toX, c.toY, c.radius, into, *test.level));
+        Vector2 position(c.toX, c.toY), normal;
+        ASSERT_TRUE(ResolveCircleCollision(nullptr, c.fromX, c.fromY, position, c.radius, normal, *test.level));
+        EXPECT_FALSE(ProbeCircleAgainstTiles(position.x, position.y, c.radius, ignored, *test.level));
+        const Vector2 stepBack = position - into * 0.005f;
+        EXPECT_TRUE(ProbeCircleAgainstTiles(stepBack.x, stepBack.y, c.radius, ignored, *test.level));
+        EXPECT_LT(position.y, c.fromY);
+    }
+}
+
 TEST_F(TileCollisionGlTest, AMovingBlockerPushingIntoTheFloorCrushes)
 {
     StartFloor();
