@@ -107,7 +107,6 @@ private:
         std::vector<PropertyInfo*> properties;
     };
 
-
     bool m_abstract;
     std::string m_name;
     std::string m_descriptor;
