@@ -30,10 +30,8 @@ Image::Image()
 
 void Image::Assign(const Actor& source)
 {
-    // A copy resolves against its source's base path when the source has one: the texture takes
-    // what the source made against it, and the path's copy below finds it set.
-    if (const auto* other = DynamicCast<Image>(&source); other && !source.GetBasePath().empty())
-        m_texture.TakeResolved(other->m_texture, source.GetBasePath());
+    if (const auto* other = DynamicCast<Image>(&source))
+        m_texture.TakeResolved(other->m_texture, source);
     Graphic::Assign(source);
 }
 

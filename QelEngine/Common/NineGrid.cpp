@@ -65,10 +65,8 @@ NineGrid::NineGrid()
 
 void NineGrid::Assign(const Actor& source)
 {
-    // A copy resolves against its source's base path when the source has one: the texture takes
-    // what the source made against it, and the path's copy below finds it set.
-    if (const auto* other = DynamicCast<NineGrid>(&source); other && !source.GetBasePath().empty())
-        m_texture.TakeResolved(other->m_texture, source.GetBasePath());
+    if (const auto* other = DynamicCast<NineGrid>(&source))
+        m_texture.TakeResolved(other->m_texture, source);
     Graphic::Assign(source);
 }
 

@@ -23,9 +23,10 @@ bool TextureSource::SetPath(const Actor& owner, const std::string& path)
     return true;
 }
 
-void TextureSource::TakeResolved(const TextureSource& source, const std::string& base)
+void TextureSource::TakeResolved(const TextureSource& source, const Actor& sourceOwner)
 {
-    if (!source.m_resolved || source.m_resolvedBase != base || &source == this)
+    const std::string& base = sourceOwner.GetBasePath();
+    if (base.empty() || !source.m_resolved || source.m_resolvedBase != base || &source == this)
         return;
     m_path = source.m_path;
     m_region = source.m_region;

@@ -30,9 +30,11 @@ public:
     // held texture is kept, the new key takes effect at the next acquisition. False when the path
     // is the current one.
     bool SetPath(const Actor& owner, const std::string& path);
-    // Takes the source's path with the region and key it made, when it made them against base
-    // (the base path the owner is about to have: a copy of a tree); otherwise changes nothing.
-    void TakeResolved(const TextureSource& source, const std::string& base);
+    // For an owner about to become a copy of sourceOwner (a copy of a tree takes its source's base
+    // path): takes the source's path with the region and key it made, when the source's owner has
+    // a base path and they were made against it, so that the path's copy finds them set; otherwise
+    // changes nothing.
+    void TakeResolved(const TextureSource& source, const Actor& sourceOwner);
     // Region and key again from the stored path (the base path may have changed). Kept as they
     // are when the owner's base path is the one they were made against: a clone resolves each of
     // its textures several times over as its tree is copied and attached.
