@@ -47,6 +47,7 @@
 #include "Support/BossLevelPlay.h"
 #include "Support/DemoScreen.h"
 
+#include "src/Common/SoundManager.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Creature.h"
 #include "src/Game/GameServices.h"
@@ -386,9 +387,14 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
     using Kind = Scenario::Kind;
     const std::string& name = scenario.level;
     const std::string file = "Data/Levels/" + name + ".vql";
-    // Each level plays the same whatever was played before it: the sound manager's picks draw on
-    // the game's random stream too.
+    // Each level plays the same whatever was played before it, as after the game's start: the
+    // game's random stream from the same seed, and the sound manager's groups as start-up fills
+    // them. Its picks draw on that stream, and a group re-draws a pick that repeats one of its
+    // last (which the previous level's sounds would have left) and drops a request while it
+    // holds off after a friend's sound.
     Qel::SetRandomSeed(1, 0);
+    g_soundManager.Clear();
+    GameServices::Get().InitializeSoundManager();
     std::optional<ReplacedFile> crowd;
     if (scenario.kind == Kind::Crowd && !PrepareCrowd(demo, file, crowd)) {
         std::fprintf(stderr, "the in-game screen started no level on %s\n", name.c_str());
