@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -59,8 +58,10 @@ static_assert(BatchAlignment % sizeof(ColourVertex) == 0 && BatchAlignment % siz
 constexpr GLuint PositionAttribute = 0, ColourAttribute = 1, Uv0Attribute = 2, Uv1Attribute = 3, PlacementAttribute = 4;
 // The texture unit of the placements' matrices.
 constexpr int PlacementUnit = 2;
-// Matrices the placements' store holds at least (64 KiB).
-constexpr size_t PlacementRoom = 1024;
+// A placed batch's matrices lie in the ring, read through a buffer texture over the whole ring
+// whose texels are four floats: they start at a whole texel.
+constexpr size_t PlacementTexel = 4 * sizeof(float);
+static_assert(sizeof(Mat4) % PlacementTexel == 0 && BatchAlignment % PlacementTexel == 0);
 
 // The vertex shader in two forms: placed by one matrix for the whole draw (a uniform), or by one
 // of several, which each vertex names (a batch of draws made under different transforms). Both
@@ -87,9 +88,10 @@ mat4 Wvp()
 )",
     R"(layout(location = 4) in uint aPlacement;
 uniform samplerBuffer uPlacements; // four texels, the matrix's rows, per placement
+uniform int uPlacementBase;        // the texel of the batch's first matrix
 mat4 Wvp()
 {
-    int row = int(aPlacement) * 4;
+    int row = uPlacementBase + int(aPlacement) * 4;
     return mat4(texelFetch(uPlacements, row), texelFetch(uPlacements, row + 1), texelFetch(uPlacements, row + 2),
                 texelFetch(uPlacements, row + 3));
 }
@@ -321,15 +323,13 @@ struct GlProgram {
     GLuint name = 0;
     bool refused = false; // the driver would not compile or link it: draws with it are dropped
     int stages = 0;       // the texture units it samples, from unit 0 on
-    GLint uWvp = -1, uPixel = -1;
+    GLint uWvp = -1, uPixel = -1, uPlacementBase = -1;
+    GLint placementBase = -1; // what uPlacementBase was set to
     std::array<Mat4, 3> wvpTransforms{}; // the transforms uWvp was made of
     bool wvpSet = false;
     Rect pixelViewport;                  // the viewport uPixel was made of
 };
 
-// The GL objects every draw uses: the context, a program per vertex placement and fragment mode,
-// a vertex array per layout and one for placed batches, the vertex ring, the buffer of placement
-// matrices and the texture of unbound stages.
 // The driver's sync objects.
 class GlFences final : public RingFences {
 public:
@@ -344,6 +344,9 @@ public:
     void Delete(Fence fence) override { glDeleteSync(static_cast<GLsync>(fence)); }
 };
 
+// The GL objects every draw uses: the context, a program per vertex placement and fragment mode,
+// a vertex array per layout and one for placed batches, the vertex ring with the buffer texture
+// over it that placed batches read their matrices through, and the texture of unbound stages.
 struct GlCore {
     std::unique_ptr<GlContext> context;
     std::array<std::array<GlProgram, std::size(FragmentBodies)>, VertexForms> programs;
@@ -358,8 +361,9 @@ struct GlCore {
     bool keepsRingMapped = false;
     GlFences fences;
     std::optional<VertexRing> ringPlaces; // where in the ring each write goes
-    GLuint placements = 0;        // buffer of matrices
-    GLuint placementTexture = 0;  // a buffer texture over it
+    // A buffer texture over the whole ring, pointed at each new store: one size, so that the driver
+    // makes the code that samples it once per size of the ring rather than per batch.
+    GLuint placementTexture = 0;
     GLuint white = 0;
     GLuint quadIndices = 0; // 0 1 2 0 2 3, then the same for each next four vertices
     size_t quadIndexQuads = 0; // the quads it has indices for
@@ -399,16 +403,15 @@ bool GlCore::Make(std::string& error)
     glGenVertexArrays(3, vaos.data());
     glGenVertexArrays(1, &placedVao);
     keepsRingMapped = KeepsBuffersMapped();
-    MakeRing(FirstRingBytes);
-
-    glGenBuffers(1, &placements);
-    glBindBuffer(GL_TEXTURE_BUFFER, placements);
-    glBufferData(GL_TEXTURE_BUFFER, GLsizeiptr(sizeof(Mat4)), nullptr, GL_STREAM_DRAW);
+    // The placements' matrices are read anywhere in the ring at its full size.
+    GLint texels = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_BUFFER_SIZE, &texels);
+    if (size_t(texels) < RingBytes / PlacementTexel) {
+        error = "the driver's buffer textures cannot span the vertex ring";
+        return false;
+    }
     glGenTextures(1, &placementTexture);
-    glBindTexture(GL_TEXTURE_BUFFER, placementTexture);
-    glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, placements);
-    glBindTexture(GL_TEXTURE_BUFFER, 0);
-    glBindBuffer(GL_TEXTURE_BUFFER, 0);
+    MakeRing(FirstRingBytes);
 
     // What a stage without a texture reads: opaque white.
     glGenTextures(1, &white);
@@ -444,6 +447,10 @@ void GlCore::MakeRing(size_t bytes)
     }
     ringBytes = bytes;
     ringPlaces.emplace(bytes, bytes / FencesPerRing, fences);
+    glActiveTexture(GLenum(GL_TEXTURE0 + PlacementUnit));
+    glBindTexture(GL_TEXTURE_BUFFER, placementTexture);
+    glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, ring);
+    glBindTexture(GL_TEXTURE_BUFFER, 0);
     // The vertex arrays of single draws point into the ring's store.
     for (size_t i = 0; i < vaos.size(); ++i) {
         glBindVertexArray(vaos[i]);
@@ -543,6 +550,7 @@ GlProgram* GlCore::Program(size_t form, size_t mode)
     program.stages = ModeStages[mode];
     program.uWvp = glGetUniformLocation(program.name, "uWvp");
     program.uPixel = glGetUniformLocation(program.name, "uPixel");
+    program.uPlacementBase = glGetUniformLocation(program.name, "uPlacementBase");
     glUniform1i(glGetUniformLocation(program.name, "uTexture0"), 0);
     glUniform1i(glGetUniformLocation(program.name, "uTexture1"), 1);
     glUniform1i(glGetUniformLocation(program.name, "uPlacements"), PlacementUnit);
@@ -565,7 +573,6 @@ GlCore::~GlCore()
     for (GLuint vs : vertexShaders)
         glDeleteShader(vs);
     glDeleteBuffers(1, &ring);
-    glDeleteBuffers(1, &placements);
     glDeleteBuffers(1, &quadIndices);
     glDeleteVertexArrays(3, vaos.data());
     glDeleteVertexArrays(1, &placedVao);
@@ -1059,18 +1066,19 @@ Placing GlDevice::MakePlacementMatrices(const Placement& placement)
     return placing;
 }
 
-void GlDevice::UploadPlacement()
+const void* GlDevice::SetAside(std::byte* inRing, size_t bytes)
 {
-    // A fresh store each time: draws still in flight keep theirs. The driver makes code of its own
-    // for each size of buffer it samples: with a store of one size for all but the largest
-    // batches, batches of a count not seen before do not have it make more in the middle of play.
-    const size_t room = std::max(PlacementRoom, std::bit_ceil(m_placementMatrices.size()));
-    const DriverCalls driver;
-    glBindBuffer(GL_TEXTURE_BUFFER, m_core->placements);
-    glBufferData(GL_TEXTURE_BUFFER, GLsizeiptr(sizeof(Mat4) * room), nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_TEXTURE_BUFFER, 0, GLsizeiptr(sizeof(Mat4) * m_placementMatrices.size()),
-                    m_placementMatrices.data());
-    glBindBuffer(GL_TEXTURE_BUFFER, 0);
+    m_setAside.resize(bytes);
+    if (m_core->ringMemory) {
+        std::memcpy(m_setAside.data(), inRing, bytes);
+    } else {
+        // Read back, not from the mapping, which is for writing only.
+        glBindBuffer(GL_ARRAY_BUFFER, m_core->ring);
+        glFlushMappedBufferRange(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes));
+        glUnmapBuffer(GL_ARRAY_BUFFER);
+        glGetBufferSubData(GL_ARRAY_BUFFER, GLintptr(m_batchOffset), GLsizeiptr(bytes), m_setAside.data());
+    }
+    return m_setAside.data();
 }
 
 std::byte* GlDevice::BatchMemory(size_t bytes, size_t& room)
@@ -1086,6 +1094,7 @@ std::byte* GlDevice::BatchMemory(size_t bytes, size_t& room)
     const DriverCalls driver;
     const size_t offset = m_core->ReserveInRing(ringRoom, BatchAlignment);
     m_batchOffset = offset;
+    m_batchRoom = ringRoom;
     if (m_core->ringMemory)
         return m_batchMemory = m_core->ringMemory + offset;
     glBindBuffer(GL_ARRAY_BUFFER, m_core->ring);
@@ -1129,16 +1138,18 @@ void GlDevice::Submit(const DrawState& state, Topology topology, Layout layout, 
                       const Placement& placement)
 {
     // A batch gathered in the ring is drawn from where it is.
-    std::byte* const inRing = vertices == m_batchMemory ? m_batchMemory : nullptr;
+    std::byte* inRing = vertices == m_batchMemory ? m_batchMemory : nullptr;
     m_batchMemory = nullptr;
     const bool placed = placement.count > 1;
     const size_t stride = VertexSize(layout);
     const size_t bytes = stride * size_t(count);
-    // A placed batch's indices follow its vertices.
+    // A placed batch's indices follow its vertices, and its matrices follow them at a whole texel.
     const size_t indexBytes = placed ? sizeof(uint16_t) * size_t(count) : 0;
+    const size_t matrixStart = (bytes + indexBytes + PlacementTexel - 1) / PlacementTexel * PlacementTexel;
+    const size_t total = placed ? matrixStart + sizeof(Mat4) * size_t(placement.count) : bytes;
     const bool drawable = m_target && (!placed || (placement.count <= BatchingDevice::MaxBatchTransforms &&
                                                    placement.indices)) &&
-                          bytes + indexBytes <= (inRing ? MaxBatchBytes + MaxBatchIndexBytes : RingBytes);
+                          (inRing ? bytes + indexBytes <= MaxBatchBytes + MaxBatchIndexBytes : total <= RingBytes);
     GlProgram* const program =
         drawable ? ProgramFor(state, layout, placed,
                               placed ? MakePlacementMatrices(placement) : PlacingOf(WvpOf(state.transforms)))
@@ -1151,42 +1162,67 @@ void GlDevice::Submit(const DrawState& state, Topology topology, Layout layout, 
         }
         return;
     }
-    if (placed)
-        UploadPlacement();
     const DriverCalls driver;
+    // With no room after a batch gathered in the ring for its matrices, it is drawn as a copy is.
+    if (inRing && placed && !m_core->ringPlaces->Holds(m_batchOffset, total)) {
+        vertices = SetAside(inRing, bytes);
+        inRing = nullptr;
+    }
     // Room for a copy first: a ring that grows points the vertex arrays at its new buffer.
-    const size_t offset = inRing ? m_batchOffset : m_core->ReserveInRing(bytes + indexBytes, stride);
+    const size_t offset = inRing ? m_batchOffset : m_core->ReserveInRing(total, placed ? PlacementTexel : stride);
     ApplyDrawState(state, layout, placed, *program);
-    if (inRing) {
+    const size_t matrixBytes = total - matrixStart;
+    const auto writePlacement = [&](std::byte* batch) {
+        std::memcpy(batch + bytes, placement.indices, indexBytes);
+        std::memcpy(batch + matrixStart, m_placementMatrices.data(), matrixBytes);
+    };
+    if (std::byte* mapped = m_core->ringMemory) {
+        if (!inRing)
+            std::memcpy(mapped + offset, vertices, bytes);
+        if (placed)
+            writePlacement(mapped + offset);
+    } else if (inRing) {
+        // The batch's mapping holds its vertices and indices; its matrices are mapped apart when
+        // they run past it.
+        const bool matricesMapped = total <= m_batchRoom;
         if (placed)
             std::memcpy(inRing + bytes, placement.indices, indexBytes);
-        if (!m_core->ringMemory) {
-            glFlushMappedBufferRange(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes + indexBytes));
+        if (placed && matricesMapped)
+            std::memcpy(inRing + matrixStart, m_placementMatrices.data(), matrixBytes);
+        glFlushMappedBufferRange(GL_ARRAY_BUFFER, 0, GLsizeiptr(matricesMapped ? total : bytes + indexBytes));
+        glUnmapBuffer(GL_ARRAY_BUFFER);
+        if (placed && !matricesMapped) {
+            void* p = glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(offset + matrixStart), GLsizeiptr(matrixBytes),
+                                       GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+            if (!p)
+                return;
+            std::memcpy(p, m_placementMatrices.data(), matrixBytes);
             glUnmapBuffer(GL_ARRAY_BUFFER);
         }
-    } else if (std::byte* mapped = m_core->ringMemory) {
-        std::memcpy(mapped + offset, vertices, bytes);
-        if (placed)
-            std::memcpy(mapped + offset + bytes, placement.indices, indexBytes);
     } else {
-        auto* p = static_cast<std::byte*>(glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(offset),
-                                                           GLsizeiptr(bytes + indexBytes),
+        auto* p = static_cast<std::byte*>(glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(offset), GLsizeiptr(total),
                                                            GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT |
                                                                GL_MAP_INVALIDATE_RANGE_BIT));
         if (!p)
             return;
         std::memcpy(p, vertices, bytes);
         if (placed)
-            std::memcpy(p + bytes, placement.indices, indexBytes);
+            writePlacement(p);
         glUnmapBuffer(GL_ARRAY_BUFFER);
     }
-    // The first vertex the draw reads: the placed vertex array points at this batch.
+    // The first vertex the draw reads: the placed vertex array points at this batch, and its program
+    // at the batch's matrices.
     GLint first = GLint(offset / stride);
     if (placed) {
         PointAttributes(layout, offset);
         glEnableVertexAttribArray(PlacementAttribute);
         glVertexAttribIPointer(PlacementAttribute, 1, GL_UNSIGNED_SHORT, sizeof(uint16_t),
                                reinterpret_cast<void*>(offset + bytes));
+        const auto base = GLint((offset + matrixStart) / PlacementTexel);
+        if (program->placementBase != base) {
+            glUniform1i(program->uPlacementBase, base);
+            program->placementBase = base;
+        }
         first = 0;
     }
     if (topology == Topology::QuadList) {
@@ -1197,7 +1233,7 @@ void GlDevice::Submit(const DrawState& state, Topology topology, Layout layout, 
     } else {
         glDrawArrays(TopologyOf(topology), first, count);
     }
-    m_core->ringPlaces->Issued(offset + bytes + indexBytes);
+    m_core->ringPlaces->Issued(offset + total);
 }
 
 ResetResult GlDevice::Reset()

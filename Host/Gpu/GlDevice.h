@@ -83,8 +83,9 @@ private:
     // The placement's world x view x projection matrices, made aside; the most particular Placing
     // all of them take.
     Placing MakePlacementMatrices(const Placement& placement);
-    // Hands the matrices made last to the placed programs.
-    void UploadPlacement();
+    // Copies the vertices of a batch gathered in the ring aside, where it is drawn from as a batch
+    // gathered aside is; the ring's mapping for the batch, if it has one of its own, is let go.
+    const void* SetAside(std::byte* inRing, size_t bytes);
     void BlitToWindow(GlSurface& surface, void* window);
     // Reads the surface's pixels into the vector, sized to them.
     void ReadInto(GlSurface& surface, std::vector<uint32_t>& pixels);
@@ -99,6 +100,8 @@ private:
     std::vector<uint32_t> m_presentedPixels; // reused: frames handed to a host that takes pixels
     std::byte* m_batchMemory = nullptr; // the ring, mapped for the batch being gathered
     size_t m_batchOffset = 0;           // of that batch in the ring
+    size_t m_batchRoom = 0;             // the bytes mapped for it, where the ring is mapped per batch
+    std::vector<std::byte> m_setAside;  // reused: a batch that leaves the ring before its draw
     std::shared_ptr<GlShared> m_shared;
     int m_maxTextureSize = 0;
 

@@ -1178,6 +1178,70 @@ TEST_F(DeviceGlTest, FramesOfLargeBatchesDrawAlikeAllRoundTheVertexRing)
     EXPECT_EQ(ringBytes, GLint64(4 * BatchingDevice::MaxBatchBytes));
 }
 
+// Placed batches read their matrices where they were written for them, whatever else the frame
+// wrote before and whether the vertex buffer grew: frames of a small placed batch, the largest
+// placed batch there is (every one of its sets of transforms, its vertices filling it), and
+// another small one under other matrices. Each quad covers a pixel of its own, so a quad placed
+// by another's matrix shows. Over the frames the largest batch meets the buffer's end at every
+// place it can, where its matrices have no room after it; in the first, in a process whose buffer
+// starts small, the buffer grows between the small batches.
+TEST_F(DeviceGlTest, EveryPlacedBatchReadsItsOwnMatricesAllRoundTheVertexRing)
+{
+    constexpr int Width = 256, Rows = 256, Height = Rows + 2;
+    constexpr int Sets = BatchingDevice::MaxBatchTransforms, QuadsPerSet = 4;
+    static_assert(Sets * QuadsPerSet * 4 * sizeof(ColourVertex) == BatchingDevice::MaxBatchBytes &&
+                  Sets * QuadsPerSet == Width * Rows);
+    FrameHost largeHost;
+    auto target = device->NewWindowSurface(largeHost, Width, Height, true);
+    ASSERT_TRUE(target);
+    const auto colourOf = [](int quad) { return 0xFF000000u | (uint32_t(quad) * 2654435761u >> 8); };
+    const auto moved = [](int x, int y) {
+        Mat4 world = Identity();
+        world.m[3][0] = float(x);
+        world.m[3][1] = float(y);
+        return world;
+    };
+    // A small batch on a row of its own: quad k under a matrix that moves it `step` * k pixels.
+    const auto smallBatch = [&](int row, int step, uint32_t colour, std::vector<uint32_t>& expected) {
+        for (int k = 0; k < 5; ++k) {
+            device->SetTransform(Slot::World, moved(step * k, row));
+            Draw(Topology::TriangleFan, Layout::Colour, ColourQuad(0, 0, 1, 1, colour + uint32_t(k)));
+            expected[size_t(row * Width + step * k)] = colour + uint32_t(k);
+        }
+        device->Flush();
+    };
+    std::vector<uint32_t> expected(size_t(Width * Height), 0xFF000000u);
+    for (int quad = 0; quad < Width * Rows; ++quad)
+        expected[size_t(quad)] = colourOf(quad);
+
+    device->SetTarget(target.get());
+    device->SetTransform(Slot::Projection, PixelProjection(Width, Height));
+    for (int frame = 0; frame < 8; ++frame) {
+        device->Clear(0xFF000000);
+        const int before = device->DrawCalls();
+        smallBatch(Rows, 7, 0xFF102030u, expected);
+        for (int set = 0; set < Sets; ++set) {
+            const int first = set * QuadsPerSet;
+            device->SetTransform(Slot::World, moved(first % Width, first / Width));
+            for (int q = 0; q < QuadsPerSet; ++q)
+                Draw(Topology::TriangleFan, Layout::Colour,
+                     ColourQuad(float(q), 0, float(q + 1), 1, colourOf(first + q)));
+        }
+        device->Flush();
+        smallBatch(Rows + 1, 11, 0xFF405060u, expected);
+        ASSERT_EQ(device->DrawCalls() - before, 3) << "the largest batch was split";
+        const std::vector<uint32_t> pixels = device->Read(*target);
+        int wrong = 0, firstWrong = -1;
+        for (size_t i = 0; i < pixels.size(); ++i)
+            if (pixels[i] != expected[i] && wrong++ == 0)
+                firstWrong = int(i);
+        EXPECT_EQ(wrong, 0) << "frame " << frame << ", first at " << firstWrong % Width << ", "
+                            << firstWrong / Width;
+    }
+    device->SetTransform(Slot::World, Identity());
+    device->SetTarget(surface.get());
+}
+
 TEST_F(DeviceGlTest, ADeviceClosedWhileGatheringLeavesTheNextOneItsVertexBuffer)
 {
     Draw(Topology::TriangleFan, Layout::Colour, ColourQuad(0, 0, 2, 2, 0xFFFF0000)); // gathered, never drawn
