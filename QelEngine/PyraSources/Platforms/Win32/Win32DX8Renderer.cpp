@@ -62,6 +62,7 @@ void DX8Renderer::Initialize()
     m_devices.clear();
     m_devices.push_back(std::make_unique<Win32DX8Device>(*this, *m_driver, 0));
     m_currentDevice = 0;
+    FindCurrentDevice();
 }
 
 void DX8Renderer::Shutdown()
@@ -70,6 +71,7 @@ void DX8Renderer::Shutdown()
     for (int slot = 0; slot < 3; ++slot)
         Bind(slot, nullptr);
     m_devices.clear();
+    FindCurrentDevice();
     m_driver.reset();
     m_mainDX8Context = nullptr;
 }
@@ -84,7 +86,12 @@ Host::Gpu::Device& DX8Renderer::GetCurrentDevice() const
 
 Win32DX8Device* DX8Renderer::GetCurrentDX8Device() const
 {
-    return m_currentDevice < m_devices.size() ? m_devices[m_currentDevice].get() : nullptr;
+    return m_current;
+}
+
+void DX8Renderer::FindCurrentDevice()
+{
+    m_current = m_currentDevice < m_devices.size() ? m_devices[m_currentDevice].get() : nullptr;
 }
 
 void DX8Renderer::SelectDevice(Win32DX8Device& device)
@@ -95,6 +102,7 @@ void DX8Renderer::SelectDevice(Win32DX8Device& device)
     for (int slot = 0; slot < 3; ++slot)
         Bind(slot, nullptr);
     m_currentDevice = device.GetAdapter();
+    FindCurrentDevice();
 }
 
 RenderContext* DX8Renderer::CreatePlatformContext(WindowHandle window, bool fullscreen)
