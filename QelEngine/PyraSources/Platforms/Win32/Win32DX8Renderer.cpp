@@ -657,8 +657,11 @@ void DX8Renderer::DrawTexturedRect2d(Texture* texture, const Vector2& min, const
         // They are read once the room for them is found, so that nothing is kept across the calls
         // that find it.
         DrawTexturedMadeBy(texture, drawMode, [&](TexturedVertex* v) {
-            const float su = texture ? texture->GetUScale() : 1.0f;
-            const float sv = texture ? texture->GetVScale() : 1.0f;
+            float su = 1.0f, sv = 1.0f;
+            if (texture && !texture->FillsAllocation()) {
+                su = texture->GetUScale();
+                sv = texture->GetVScale();
+            }
             const float s0 = texMin.x * su, t0 = texMin.y * sv, s1 = texMax.x * su, t1 = texMax.y * sv;
             const float x0 = min.x, y0 = min.y, x1 = max.x, y1 = max.y;
             const float z = m_depth2d;
