@@ -101,7 +101,7 @@ void BatchingDevice::SetTransform(Slot slot, const Mat4& matrix)
         return;
     current = matrix;
     m_transformsChanged = true;
-    m_quadsJoin = false;
+    StopQuadsJoining();
 }
 
 void BatchingDevice::SetBlend(bool enable)
@@ -110,7 +110,7 @@ void BatchingDevice::SetBlend(bool enable)
         return;
     m_state.blend = enable;
     m_settingsChanged = true;
-    m_quadsJoin = false;
+    StopQuadsJoining();
 }
 
 void BatchingDevice::SetBlendFactors(Factor source, Factor destination)
@@ -120,7 +120,7 @@ void BatchingDevice::SetBlendFactors(Factor source, Factor destination)
     m_state.source = source;
     m_state.destination = destination;
     m_settingsChanged = true;
-    m_quadsJoin = false;
+    StopQuadsJoining();
 }
 
 void BatchingDevice::Bind(int stage, Texture* texture)
@@ -129,7 +129,7 @@ void BatchingDevice::Bind(int stage, Texture* texture)
         return;
     m_state.textures[size_t(stage)] = texture;
     m_settingsChanged = true;
-    m_quadsJoin = false;
+    StopQuadsJoining();
 }
 
 void BatchingDevice::SetCombine(Combine combine)
@@ -138,11 +138,12 @@ void BatchingDevice::SetCombine(Combine combine)
         return;
     m_state.combine = combine;
     m_settingsChanged = true;
-    m_quadsJoin = false;
+    StopQuadsJoining();
 }
 
 void BatchingDevice::Draw(Topology topology, Layout layout, const void* vertices, int count)
 {
+    CloseQuadRun();
     if (count <= 0 || !vertices)
         return;
     const int listed = BatchedVertices(topology, count);
@@ -191,6 +192,27 @@ void BatchingDevice::DrawTexturedQuad(const TexturedVertex* v)
         std::memcpy(room, v, 4 * sizeof(TexturedVertex));
     else
         Draw(Topology::TriangleFan, Layout::Textured, v, 4);
+}
+
+TexturedVertex* BatchingDevice::QuadRoomOn(Texture* texture)
+{
+    CloseQuadRun();
+    if (m_state.textures[0] != texture) {
+        m_state.textures[0] = texture;
+        m_settingsChanged = true;
+        m_quadsJoin = false;
+        return nullptr; // a quad after a change of texture goes by way of Draw, which may join it
+    }
+    TexturedVertex* room = QuadRoom();
+    if (room && !m_batchPlaced) {
+        // The rooms that follow, as QuadRoom would give them: in the room the batch has.
+        const size_t quads = (std::min(m_batchRoom, MaxBatchBytes) - m_batchBytes) / (4 * sizeof(TexturedVertex));
+        if (quads > 0) {
+            auto* next = reinterpret_cast<TexturedVertex*>(m_batch + m_batchBytes);
+            m_quadRun = {texture, next, next + 4 * quads};
+        }
+    }
+    return room;
 }
 
 void BatchingDevice::PlaceQuad()
@@ -303,13 +325,14 @@ void BatchingDevice::WarmLooks(const Look* looks, int count)
 
 void BatchingDevice::Flush()
 {
+    CloseQuadRun();
     if (m_batchBytes == 0)
         return;
     const int count = int(m_batchBytes / VertexSize(m_batchLayout));
     const int sets = int(m_batchTransforms.size());
     m_vertexBytes += m_batchBytes + (sets > 1 ? sizeof(uint16_t) * size_t(count) : 0);
     m_batchBytes = 0;
-    m_quadsJoin = false;
+    StopQuadsJoining();
     std::byte* vertices = m_batch;
     m_batch = nullptr;
     Submit(m_batchState, m_batchLines ? Topology::LineList : Topology::QuadList, m_batchLayout, vertices, count,
@@ -328,7 +351,7 @@ void BatchingDevice::RestoreDrawState()
     Flush();
     m_state = DrawState();
     m_settingsChanged = m_transformsChanged = true;
-    m_quadsJoin = false;
+    StopQuadsJoining();
 }
 
 void BatchingDevice::ForgetTexture(Texture* texture)
@@ -338,7 +361,7 @@ void BatchingDevice::ForgetTexture(Texture* texture)
         if (bound == texture) {
             bound = nullptr;
             m_settingsChanged = true;
-            m_quadsJoin = false;
+            StopQuadsJoining();
         }
 }
 

@@ -62,16 +62,9 @@ public:
     // Joins the batch being gathered without Draw's checks when nothing has changed since the last
     // draw, a textured one.
     void DrawTexturedQuad(const TexturedVertex* vertices) override;
-    TexturedVertex* TexturedQuadRoom() override { return QuadRoom(); }
-    // Without a call to Bind or TexturedQuadRoom: a device that overrides either overrides this too.
-    TexturedVertex* TexturedQuadRoomOn(Texture* texture) override
+    TexturedVertex* TexturedQuadRoom() override
     {
-        if (m_state.textures[0] != texture) {
-            m_state.textures[0] = texture;
-            m_settingsChanged = true;
-            m_quadsJoin = false;
-            return nullptr; // a quad after a change of texture goes by way of Draw, which may join it
-        }
+        CloseQuadRun();
         return QuadRoom();
     }
     void Flush() override;
@@ -95,6 +88,11 @@ public:
 
 protected:
     BatchingDevice() = default;
+
+    // Without a call to Bind or TexturedQuadRoom: a device that overrides either overrides this too.
+    // A quad that joins a batch of quads on its texture opens a run of rooms for those that follow,
+    // up to the room the batch has.
+    TexturedVertex* QuadRoomOn(Texture* texture) override;
 
     // Draws count vertices: the topology asked for, or quads or a line list for a batch. state holds
     // the transforms of the first draw; placement says which transforms place each vertex. A batch's
@@ -139,6 +137,21 @@ private:
             PlaceQuad();
         m_batchBytes += bytes;
         return room;
+    }
+    // The rooms taken from the open run join the batch, and the run closes. Done before anything
+    // that reads the batch's bytes or stops quads joining it.
+    void CloseQuadRun()
+    {
+        if (!m_quadRun.end)
+            return;
+        m_batchBytes = size_t(reinterpret_cast<std::byte*>(m_quadRun.next) - m_batch);
+        m_quadRun = {};
+    }
+    // Stops quads joining the batch by way of the rooms handed out.
+    void StopQuadsJoining()
+    {
+        CloseQuadRun();
+        m_quadsJoin = false;
     }
     // The quad at the batch's end takes the batch's last set.
     void PlaceQuad();

@@ -158,11 +158,17 @@ public:
     // call; null otherwise (then DrawTexturedQuad). The quad is drawn as the four vertices read
     // when the draws are handed on: write them all before the device's next call.
     virtual TexturedVertex* TexturedQuadRoom() { return nullptr; }
-    // Bind(0, texture), then TexturedQuadRoom(): the way in of a quad on one texture.
-    virtual TexturedVertex* TexturedQuadRoomOn(Texture* texture)
+    // Bind(0, texture), then TexturedQuadRoom(): the way in of a quad on one texture. A quad on the
+    // texture of the run of rooms the device keeps open (see QuadRun) takes the run's next room
+    // without a call.
+    TexturedVertex* TexturedQuadRoomOn(Texture* texture)
     {
-        Bind(0, texture);
-        return TexturedQuadRoom();
+        if (texture == m_quadRun.texture && m_quadRun.next != m_quadRun.end) {
+            TexturedVertex* room = m_quadRun.next;
+            m_quadRun.next = room + 4;
+            return room;
+        }
+        return QuadRoomOn(texture);
     }
     // Hands the draws gathered so far to the GPU. Every other operation that needs them drawn
     // (clearing, reading, presenting, uploading, changing the target) does this by itself; call
@@ -183,6 +189,26 @@ public:
     // For tests: put the device into a state of loss; with resetReportsLoss the next Reset
     // answers Lost and leaves the device lost.
     virtual void InjectLoss(Health health, bool resetReportsLoss = false) = 0;
+
+protected:
+    // Rooms for textured quads side by side, from `next` up to `end`, that a quad on `texture`
+    // takes in turn, as TexturedQuadRoomOn would have given them one by one. A device that opens
+    // a run counts the rooms taken from it, and closes it (next == end), before anything else it
+    // does that depends on them or changes what the next quad would get.
+    struct QuadRun {
+        Texture* texture = nullptr;
+        TexturedVertex* next = nullptr;
+        TexturedVertex* end = nullptr;
+    };
+
+    // TexturedQuadRoomOn for a quad the open run does not take.
+    virtual TexturedVertex* QuadRoomOn(Texture* texture)
+    {
+        Bind(0, texture);
+        return TexturedQuadRoom();
+    }
+
+    QuadRun m_quadRun; // none open unless a device opens one
 };
 
 // The graphics interface: opens the process's one device.

@@ -24,13 +24,12 @@ RenderList::~RenderList()
 
 RenderList::Item* RenderList::NewItem(Actor* actor, const RenderState& state)
 {
-    if (m_spareCount == 0) {
+    if (m_spareItems == m_spareEnd) {
         m_spareItems = static_cast<Item*>(m_scrap.Allocate(sizeof(Item) * ItemsPerRun));
-        m_spareCount = ItemsPerRun;
+        m_spareEnd = m_spareItems + ItemsPerRun;
         ++m_scrapUses;
     }
     auto* item = new (m_spareItems++) Item;
-    --m_spareCount;
     item->state = state;
     item->actor = actor;
     item->depth = m_depth;
@@ -89,8 +88,7 @@ void RenderList::Restart()
 void RenderList::Clear()
 {
     m_scrap.Release(std::exchange(m_scrapUses, 0));
-    m_spareItems = nullptr;
-    m_spareCount = 0;
+    m_spareItems = m_spareEnd = nullptr;
     m_first = nullptr;
     Restart();
 }

@@ -45,10 +45,9 @@ public:
     {
         // Most items join the batch at the cursor: the one the item before them joined.
         Batch* batch = m_cursor;
-        if (batch && m_spareCount > 0 && batch->texture == texture &&
+        if (batch && m_spareItems != m_spareEnd && batch->texture == texture &&
             (!texture || (batch->drawMode == drawMode && batch->blendMode == blendMode))) {
             Item* item = new (m_spareItems++) Item{state, actor, m_depth, nullptr};
-            --m_spareCount;
             batch->last->next = item;
             batch->last = item;
             m_restart = false;
@@ -97,8 +96,8 @@ private:
     Batch* m_cursor = nullptr;
     float m_depth = 0.0f;
     bool m_restart = true;
-    Item* m_spareItems = nullptr; // of the last run taken, not yet used
-    int m_spareCount = 0;
+    Item* m_spareItems = nullptr; // of the last run taken, not yet used, up to m_spareEnd
+    Item* m_spareEnd = nullptr;
     int m_scrapUses = 0; // the runs and batches taken from the scrap memory
 };
 

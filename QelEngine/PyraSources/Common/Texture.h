@@ -43,6 +43,8 @@ public:
     {
         return allocatedHeight > 0 && allocatedHeight != height ? float(height) / float(allocatedHeight) : 1.0f;
     }
+    // The image fills its allocation: both scales are 1.
+    bool FillsAllocation() const { return allocatedWidth == width && allocatedHeight == height; }
 
     float horizontalScale = 1.0f;
     float verticalScale = 1.0f;

@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Host::Gpu {
@@ -76,8 +77,17 @@ public:
     // fresh memory, its old place overwritten, as a device whose memory is scarce may move it.
     size_t firstRoom = 0;
     int moves = 0;
+    // Off: every quad's room on a texture is asked for on its own, as Bind then TexturedQuadRoom.
+    bool quadRuns = true;
 
 protected:
+    TexturedVertex* QuadRoomOn(Texture* texture) override
+    {
+        if (quadRuns)
+            return BatchingDevice::QuadRoomOn(texture);
+        Bind(0, texture);
+        return TexturedQuadRoom();
+    }
     std::byte* BatchMemory(size_t bytes, size_t& room) override
     {
         if (firstRoom == 0)
@@ -451,6 +461,113 @@ TEST(BatchingDeviceTest, AQuadsRoomOnATextureIsInTheBatchOnlyWhenTheBatchDrawsWi
         EXPECT_EQ(last.xs, c.joins ? Xs({0, 1, 2, 3, 10, 11, 12, 13}) : Xs({10, 11, 12, 13})) << c.quadOn;
         EXPECT_EQ(last.state.textures[0], c.texture) << c.quadOn; // the quad is drawn with its texture
         EXPECT_EQ(device.submitted.size(), c.joins ? 1u : 2u) << c.quadOn;
+    }
+}
+
+// Quads on one texture take their rooms in turn from a run the device keeps open; whatever comes
+// between them, the device draws what it draws when each quad asks for its room on its own.
+TEST(BatchingDeviceTest, QuadsTakingRoomsInTurnDrawAsQuadsAskingOneByOne)
+{
+    struct Case {
+        const char* between;
+        std::function<void(SubmissionDevice&, Texture*, Texture*)> change;
+    };
+    Mat4 moved = Identity();
+    moved.m[3][0] = 5;
+    const int perBatch = int(BatchingDevice::MaxBatchBytes / (4 * sizeof(TexturedVertex)));
+    const auto quadOn = [](SubmissionDevice& d, Texture* t, float x) {
+        if (TexturedVertex* room = d.TexturedQuadRoomOn(t))
+            std::copy_n(QuadAt(x).data(), 4, room);
+        else
+            d.DrawTexturedQuad(QuadAt(x).data());
+    };
+    const Case cases[] = {
+        {"nothing", [](SubmissionDevice&, Texture*, Texture*) {}},
+        {"the same texture and blending again",
+         [](SubmissionDevice& d, Texture* t, Texture*) {
+             d.Bind(0, t);
+             d.SetBlend(true);
+         }},
+        {"another texture and back",
+         [](SubmissionDevice& d, Texture* t, Texture* other) {
+             d.Bind(0, other);
+             d.Bind(0, t);
+         }},
+        {"a quad on another texture", [&](SubmissionDevice& d, Texture*, Texture* other) { quadOn(d, other, 50); }},
+        {"other blending", [](SubmissionDevice& d, Texture*, Texture*) { d.SetBlend(false); }},
+        {"other blend factors",
+         [](SubmissionDevice& d, Texture*, Texture*) { d.SetBlendFactors(Factor::SrcAlpha, Factor::One); }},
+        {"another combine mode", [](SubmissionDevice& d, Texture*, Texture*) { d.SetCombine(Combine::Silhouette); }},
+        {"a second texture", [](SubmissionDevice& d, Texture* t, Texture*) { d.Bind(1, t); }},
+        {"another world", [&](SubmissionDevice& d, Texture*, Texture*) { d.SetTransform(Slot::World, moved); }},
+        {"another world and back",
+         [&](SubmissionDevice& d, Texture*, Texture*) {
+             d.SetTransform(Slot::World, moved);
+             d.SetTransform(Slot::World, Identity());
+         }},
+        {"a draw of untextured vertices",
+         [](SubmissionDevice& d, Texture*, Texture*) {
+             d.Draw(Topology::TriangleFan, Layout::Colour, Numbered(4, 50).data(), 4);
+         }},
+        {"a fan on the texture, copied",
+         [](SubmissionDevice& d, Texture*, Texture*) {
+             d.Draw(Topology::TriangleFan, Layout::Textured, QuadAt(50).data(), 4);
+         }},
+        {"a quad copied", [](SubmissionDevice& d, Texture*, Texture*) { d.DrawTexturedQuad(QuadAt(50).data()); }},
+        {"a quad in the room of the batch",
+         [](SubmissionDevice& d, Texture*, Texture*) {
+             if (TexturedVertex* room = d.TexturedQuadRoom())
+                 std::copy_n(QuadAt(50).data(), 4, room);
+         }},
+        {"a flush", [](SubmissionDevice& d, Texture*, Texture*) { d.Flush(); }},
+        {"an upload", [](SubmissionDevice& d, Texture* t, Texture*) { d.Upload(*t, 0, {0, 0, 1, 1}, "....", 4); }},
+        {"gathering turned off", [](SubmissionDevice& d, Texture*, Texture*) { d.SetBatching(false); }},
+        {"the texture forgotten and bound again",
+         [](SubmissionDevice& d, Texture* t, Texture*) {
+             d.Forget(t);
+             d.Bind(0, t);
+         }},
+        {"a reset", [](SubmissionDevice& d, Texture*, Texture*) { d.Reset(); }},
+        {"the batch filled to its most",
+         [&](SubmissionDevice& d, Texture* t, Texture*) {
+             for (int i = 0; i < perBatch; ++i)
+                 quadOn(d, t, float(1000 + i));
+         }},
+    };
+    for (const size_t firstRoom : {size_t(0), size_t(1000)}) {
+        // (The last case is left out when the batch moves: the test device keeps every place a
+        // batch had, and a full one moved a quad at a time would take gigabytes.)
+        for (size_t k = 0; k + (firstRoom ? 1 : 0) < std::size(cases); ++k) {
+            const Case& c = cases[k];
+            SubmissionDevice inTurn, oneByOne;
+            oneByOne.quadRuns = false;
+            SubmissionDevice::Plain texture, other; // the same for both, for their states to compare
+            for (SubmissionDevice* d : {&inTurn, &oneByOne}) {
+                d->firstRoom = firstRoom;
+                d->Bind(0, &texture);
+                d->SetBlend(true);
+                d->DrawTexturedQuad(QuadAt(0).data());
+                for (int i = 1; i < 4; ++i)
+                    quadOn(*d, &texture, float(10 * i));
+                c.change(*d, &texture, &other);
+                for (int i = 4; i < 16; ++i)
+                    quadOn(*d, &texture, float(10 * i));
+                d->Flush();
+            }
+            const std::string what = std::string(c.between) + (firstRoom ? ", the batch moving" : "");
+            ASSERT_EQ(inTurn.submitted.size(), oneByOne.submitted.size()) << what;
+            for (size_t i = 0; i < inTurn.submitted.size(); ++i) {
+                const SubmissionDevice::Submission& a = inTurn.submitted[i];
+                const SubmissionDevice::Submission& b = oneByOne.submitted[i];
+                EXPECT_EQ(a.xs, b.xs) << what << ", batch " << i;
+                EXPECT_EQ(a.placement, b.placement) << what << ", batch " << i;
+                EXPECT_EQ(a.sets.size(), b.sets.size()) << what << ", batch " << i;
+                EXPECT_TRUE(a.state.SharesBatch(b.state)) << what << ", batch " << i;
+            }
+            EXPECT_EQ(inTurn.DrawCalls(), oneByOne.DrawCalls()) << what;
+            EXPECT_EQ(inTurn.VertexBytes(), oneByOne.VertexBytes()) << what;
+            EXPECT_EQ(inTurn.moves, oneByOne.moves) << what;
+        }
     }
 }
 

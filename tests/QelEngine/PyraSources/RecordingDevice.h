@@ -193,7 +193,7 @@ public:
     }
     // Every quad is recorded as a draw of its own.
     Host::Gpu::TexturedVertex* TexturedQuadRoom() override { return nullptr; }
-    Host::Gpu::TexturedVertex* TexturedQuadRoomOn(Host::Gpu::Texture* texture) override
+    Host::Gpu::TexturedVertex* QuadRoomOn(Host::Gpu::Texture* texture) override
     {
         Bind(0, texture);
         return nullptr;

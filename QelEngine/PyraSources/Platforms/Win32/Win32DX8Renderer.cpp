@@ -62,6 +62,7 @@ void DX8Renderer::Initialize()
     m_devices.clear();
     m_devices.push_back(std::make_unique<Win32DX8Device>(*this, *m_driver, 0));
     m_currentDevice = 0;
+    FindCurrentDevice();
 }
 
 void DX8Renderer::Shutdown()
@@ -70,6 +71,7 @@ void DX8Renderer::Shutdown()
     for (int slot = 0; slot < 3; ++slot)
         Bind(slot, nullptr);
     m_devices.clear();
+    FindCurrentDevice();
     m_driver.reset();
     m_mainDX8Context = nullptr;
 }
@@ -84,7 +86,12 @@ Host::Gpu::Device& DX8Renderer::GetCurrentDevice() const
 
 Win32DX8Device* DX8Renderer::GetCurrentDX8Device() const
 {
-    return m_currentDevice < m_devices.size() ? m_devices[m_currentDevice].get() : nullptr;
+    return m_current;
+}
+
+void DX8Renderer::FindCurrentDevice()
+{
+    m_current = m_currentDevice < m_devices.size() ? m_devices[m_currentDevice].get() : nullptr;
 }
 
 void DX8Renderer::SelectDevice(Win32DX8Device& device)
@@ -95,6 +102,7 @@ void DX8Renderer::SelectDevice(Win32DX8Device& device)
     for (int slot = 0; slot < 3; ++slot)
         Bind(slot, nullptr);
     m_currentDevice = device.GetAdapter();
+    FindCurrentDevice();
 }
 
 RenderContext* DX8Renderer::CreatePlatformContext(WindowHandle window, bool fullscreen)
@@ -644,15 +652,20 @@ void DX8Renderer::DrawTexturedRect2d(Texture* texture, const Vector2& min, const
                                      const Vector2& texMax, float rotation, const Vector2& scale, const Color& color,
                                      int drawMode)
 {
-    const float su = texture ? texture->GetUScale() : 1.0f;
-    const float sv = texture ? texture->GetVScale() : 1.0f;
-    const float s0 = texMin.x * su, t0 = texMin.y * sv, s1 = texMax.x * su, t1 = texMax.y * sv;
-    const float z = m_depth2d;
-    const uint32_t c = color.value;
     if (rotation == 0.0f && std::fabs(scale.x - 1.0f) < 0.001f && std::fabs(scale.y - 1.0f) < 0.001f) {
         // Upright and unscaled, as most sprites, tiles and glyphs are: the corners are the rectangle's.
-        const float x0 = min.x, y0 = min.y, x1 = max.x, y1 = max.y;
-        DrawTexturedMadeBy(texture, drawMode, [=](TexturedVertex* v) {
+        // They are read once the room for them is found, so that nothing is kept across the calls
+        // that find it.
+        DrawTexturedMadeBy(texture, drawMode, [&](TexturedVertex* v) {
+            float su = 1.0f, sv = 1.0f;
+            if (texture && !texture->FillsAllocation()) {
+                su = texture->GetUScale();
+                sv = texture->GetVScale();
+            }
+            const float s0 = texMin.x * su, t0 = texMin.y * sv, s1 = texMax.x * su, t1 = texMax.y * sv;
+            const float x0 = min.x, y0 = min.y, x1 = max.x, y1 = max.y;
+            const float z = m_depth2d;
+            const uint32_t c = color.value;
             v[0] = {x0, y0, z, c, s0, t0};
             v[1] = {x1, y0, z, c, s1, t0};
             v[2] = {x1, y1, z, c, s1, t1};
@@ -660,7 +673,10 @@ void DX8Renderer::DrawTexturedRect2d(Texture* texture, const Vector2& min, const
         });
         return;
     }
-    DrawTurnedRect2d(texture, min, max, {s0, t0, s1, t1}, rotation, scale, c, drawMode);
+    const float su = texture ? texture->GetUScale() : 1.0f;
+    const float sv = texture ? texture->GetVScale() : 1.0f;
+    const float s0 = texMin.x * su, t0 = texMin.y * sv, s1 = texMax.x * su, t1 = texMax.y * sv;
+    DrawTurnedRect2d(texture, min, max, {s0, t0, s1, t1}, rotation, scale, color.value, drawMode);
 }
 
 void DX8Renderer::DrawTurnedRect2d(Texture* texture, const Vector2& min, const Vector2& max,

@@ -93,6 +93,8 @@ private:
             Rebind(slot, texture);
     }
     void Rebind(int slot, Texture* texture);
+    // Points m_current at the device m_currentDevice names, when either it or the devices change.
+    void FindCurrentDevice();
     void BindRenderTarget(Texture* texture, bool clear);
     void ApplyDrawMode(int drawMode);
     void RestoreDrawMode(int drawMode);
@@ -120,6 +122,7 @@ private:
     DX8RenderContext* m_mainDX8Context = nullptr;
     std::vector<std::unique_ptr<Win32DX8Device>> m_devices;
     unsigned m_currentDevice = 0;
+    Win32DX8Device* m_current = nullptr; // m_devices[m_currentDevice], looked up once it changes
     // A saved transform; a saved projection keeps its 2D rectangle and depth with it.
     struct SavedMatrix {
         Host::Gpu::Mat4 matrix;
