@@ -1094,7 +1094,7 @@ std::byte* GlDevice::BatchMemory(size_t bytes, size_t& room)
     const DriverCalls driver;
     const size_t offset = m_core->ReserveInRing(ringRoom, BatchAlignment);
     m_batchOffset = offset;
-    m_batchRoom = ringRoom;
+    m_batchRingBytes = ringRoom;
     if (m_core->ringMemory)
         return m_batchMemory = m_core->ringMemory + offset;
     glBindBuffer(GL_ARRAY_BUFFER, m_core->ring);
@@ -1184,7 +1184,7 @@ void GlDevice::Submit(const DrawState& state, Topology topology, Layout layout, 
     } else if (inRing) {
         // The batch's mapping holds its vertices and indices; its matrices are mapped apart when
         // they run past it.
-        const bool matricesMapped = total <= m_batchRoom;
+        const bool matricesMapped = total <= m_batchRingBytes;
         if (placed)
             std::memcpy(inRing + bytes, placement.indices, indexBytes);
         if (placed && matricesMapped)

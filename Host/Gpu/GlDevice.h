@@ -100,7 +100,7 @@ private:
     std::vector<uint32_t> m_presentedPixels; // reused: frames handed to a host that takes pixels
     std::byte* m_batchMemory = nullptr; // the ring, mapped for the batch being gathered
     size_t m_batchOffset = 0;           // of that batch in the ring
-    size_t m_batchRoom = 0;             // the bytes mapped for it, where the ring is mapped per batch
+    size_t m_batchRingBytes = 0;        // the bytes mapped for it, where the ring is mapped per batch
     std::vector<std::byte> m_setAside;  // reused: a batch that leaves the ring before its draw
     std::shared_ptr<GlShared> m_shared;
     int m_maxTextureSize = 0;
