@@ -82,8 +82,7 @@ public:
     // The most a batch holds (a frame's worth of small sprites); a larger draw goes on its own.
     static constexpr size_t MaxBatchBytes = size_t(4) << 20;
     // The most sets of transforms a batch holds; a draw that needs one more starts a new batch.
-    // Their matrices fill the smallest buffer texture every GL 3.3 driver takes (65,536 texels,
-    // four a matrix).
+    // Their matrices, a MiB at most, go to the GPU beside the batch's vertices.
     static constexpr int MaxBatchTransforms = 16384;
 
 protected:
