@@ -117,6 +117,9 @@ void ITextArchive::ExpectFieldName(std::string_view name)
     // At the end of the object no name stands: the end is left for EndObject.
     if (!m_lexer.ReadIdentifierUnless('}', read, IsPlainName(name) ? name : std::string_view()))
         read = {};
+    // The name taken as the lexer's guess is the expected one itself: no bytes to compare.
+    if (read.data() == name.data() && read.size() == name.size())
+        return;
     if (read != name)
         FailFieldName(read, name);
 }
