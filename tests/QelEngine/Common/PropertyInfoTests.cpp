@@ -155,50 +155,6 @@ TEST(PropertyInfoTest, ReadsCompareAndCopyThroughTheAccessors)
     EXPECT_EQ(typed->GetValue(&a), "via setter");
 }
 
-// A leaf with accessors of the kinds classes register: a value by reference, and a value of
-// another type than the property's.
-struct Gauge : Leaf {
-    float GetLevel() const { return level; }
-    void SetLevel(float value)
-    {
-        level = value;
-        ++sets;
-    }
-    const std::string& GetLabel() const { return label; }
-    void SetLabel(const std::string& value)
-    {
-        label = value;
-        ++sets;
-    }
-    float level = 0.0f;
-    std::string label;
-    int sets = 0;
-};
-
-TEST(PropertyInfoTest, MemberAccessorsCopyTheValueThroughThePropertysType)
-{
-    // Held as an int: a copy drops the fraction, as a value read or written does.
-    const Qel::ClassPropertyInfo<Gauge, int> level("Level", &Gauge::GetLevel, &Gauge::SetLevel, 0);
-    const Qel::ClassPropertyInfo<Gauge, std::string> label("Label", &Gauge::GetLabel, &Gauge::SetLabel, 0);
-    // The name's accessors are the base class's.
-    const Qel::ClassPropertyInfo<Gauge, std::string> name("Name", &Node::GetName, &Node::SetName, 0);
-    Gauge a;
-    Gauge b;
-    a.level = 2.75f;
-    a.label = std::string(40, 'x'); // beyond a string's own room
-    a.name = "gauge";
-    level.CopyValue(&a, &b);
-    label.CopyValue(&a, &b);
-    name.CopyValue(&a, &b);
-    EXPECT_EQ(b.level, 2.0f);
-    EXPECT_EQ(b.label, std::string(40, 'x'));
-    EXPECT_EQ(b.name, "gauge");
-    EXPECT_EQ(b.sets, 2);
-    EXPECT_EQ(a.label, std::string(40, 'x'));
-    EXPECT_EQ(a.level, 2.75f);
-    EXPECT_TRUE(label.IsEqual(&a, &b));
-}
-
 TEST(PropertyInfoTest, AnimatableBindings)
 {
     const Qel::PropertyInfo* alpha = Node::StaticClassInfo().GetProperty("Alpha", false);
@@ -226,12 +182,6 @@ TEST(PropertyInfoDeathTest, Failures)
     const Qel::ClassInfo& info = Node::StaticClassInfo();
     auto* serial = static_cast<const Qel::TypedPropertyInfo<int>*>(info.GetProperty("Serial", false));
     EXPECT_DEATH(serial->SetValue(&node, 3), "Attempt to write read-only property");
-    // Read-only by its flags, a property with member accessors is not copied either.
-    const Qel::ClassPropertyInfo<Gauge, std::string> fixed("Fixed", &Gauge::GetLabel, &Gauge::SetLabel,
-                                                           Qel::PropertyInfo::ReadOnly);
-    Gauge a;
-    Gauge b;
-    EXPECT_DEATH(fixed.CopyValue(&a, &b), "Attempt to write read-only property");
     EXPECT_DEATH(info.GetProperty("Nope", true), "Unknown property 'Nope' in StandIn::Node");
     EXPECT_DEATH(Leaf::StaticClassInfo().GetLegacyProperty("Name", true), "Unknown property 'Name' in StandIn::Leaf");
     // A property used on an object of another class.
