@@ -13,7 +13,6 @@
 
 #include <functional>
 #include <string>
-#include <type_traits>
 #include <typeinfo>
 
 namespace Qel {
@@ -97,51 +96,24 @@ public:
     using Setter = std::function<void(C&, const T&)>;
 
     // The owner is C's ClassInfo. Without a setter the property is read-only whatever the flags.
-    template <class G, class S>
-    ClassPropertyInfo(const std::string& name, G getter, S setter, uint32_t flags)
-        : TypedPropertyInfo<T>(name, &C::StaticClassInfo(), flags), m_getter(getter), m_setter(setter),
-          m_copier(CopierOf(getter, setter))
+    ClassPropertyInfo(const std::string& name, Getter getter, Setter setter, uint32_t flags)
+        : TypedPropertyInfo<T>(name, &C::StaticClassInfo(), flags), m_getter(std::move(getter)),
+          m_setter(std::move(setter))
     {
         if (!m_setter)
             this->AddFlags(PropertyInfo::ReadOnly);
     }
 
-    T GetValue(const Object* object) const final { return m_getter(Owner(object)); }
+    T GetValue(const Object* object) const override { return m_getter(Owner(object)); }
 
-    void SetValue(Object* object, const T& value) const final
+    void SetValue(Object* object, const T& value) const override
     {
         if (this->IsReadOnly())
             QEL_PANIC("Attempt to write read-only property");
         m_setter(const_cast<C&>(Owner(object)), value);
     }
 
-    void CopyValue(const Object* source, Object* destination) const override
-    {
-        if (!m_copier || this->IsReadOnly()) {
-            TypedPropertyInfo<T>::CopyValue(source, destination);
-            return;
-        }
-        m_copier(Owner(source), const_cast<C&>(Owner(destination)));
-    }
-
 private:
-    using Copier = std::function<void(const C&, C&)>;
-
-    // With a member function for each side, a copy hands the value the getter gives straight to
-    // the setter: no call through the two functions above, and no temporary of a value the getter
-    // gives by reference. A value of another type than T goes through T as it does above.
-    template <class G, class S>
-    static Copier CopierOf(const G& getter, const S& setter)
-    {
-        if constexpr (std::is_member_function_pointer_v<G> && std::is_member_function_pointer_v<S>)
-            return [getter, setter](const C& from, C& to) {
-                const T& value = (from.*getter)();
-                (to.*setter)(value);
-            };
-        else
-            return {};
-    }
-
     const C& Owner(const Object* object) const
     {
         QEL_ASSERT(object && object->GetClassInfo()->IsKindOf(this->GetOwner()));
@@ -150,7 +122,6 @@ private:
 
     Getter m_getter;
     Setter m_setter;
-    Copier m_copier;
 };
 
 template <class T>
