@@ -19,14 +19,19 @@ void IArchive::BeginObjectOf(const ClassInfo& info)
     QEL_ASSERT_MSG(name == info.GetName(), "Class name mismatch");
 }
 
-void IArchive::ExpectFieldName(const std::string& name)
+void IArchive::ExpectFieldName(std::string_view name)
 {
     const std::string read = ReadFieldName();
-    if (read == name)
-        return;
+    if (read != name)
+        FailFieldName(read, name);
+}
+
+void IArchive::FailFieldName(std::string_view read, std::string_view expected)
+{
     // No name at all stands where data ends early or an object closes too soon.
     if (read.empty())
-        QEL_FAIL_ARCHIVE_READ(DescribeError("Unexpected field name: none where \"" + name + "\" was expected"));
+        QEL_FAIL_ARCHIVE_READ(
+            DescribeError("Unexpected field name: none where \"" + std::string(expected) + "\" was expected"));
     QEL_FAIL_ARCHIVE_READ(DescribeError("Unexpected field name: " + ShownInMessage(read)));
 }
 

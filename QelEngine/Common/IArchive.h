@@ -62,7 +62,7 @@ public:
 
     // Reads the next field name; any other name than the expected one is bad content
     // (ArchiveError.h).
-    void ExpectFieldName(const std::string& name);
+    virtual void ExpectFieldName(std::string_view name);
 
     // Compact lists of two ints and three floats: BeginCollection, then each value between
     // BeginItem and EndItem, then EndCollection. An archive may read them in one go.
@@ -72,6 +72,11 @@ public:
     virtual void ReadFloatPair(float& x, float& y);
     Vector2 ReadVector2();
     IntVector2 ReadIntVector2();
+
+protected:
+    // The bad content of a field name read where another was expected; read is empty where no
+    // name stands.
+    [[noreturn]] void FailFieldName(std::string_view read, std::string_view expected);
 };
 
 } // namespace Qel

@@ -30,6 +30,8 @@ public:
     bool IsObjectEnd() override;
     bool IsCollectionEnd() override;
     std::string ReadFieldName() override;
+    // The name read is compared where the lexer holds it, with no copy of its own.
+    void ExpectFieldName(std::string_view name) override;
     bool ReadFieldNameOrEnd(std::string_view& name, std::string_view guess) override
     {
         return m_lexer.ReadIdentifierUnless('}', name, guess);

@@ -1,5 +1,6 @@
 #include "QelEngine/Common/ArchiveError.h"
 #include "QelEngine/Common/ITextArchive.h"
+#include "QelEngine/Common/Lexer.h"
 #include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/Common/Object.h"
 #include "QelEngine/Common/PropertyInfo.h"
@@ -60,19 +61,42 @@ TEST(ArchiveErrorTest, AFieldNameThatIsNotThereSaysWhatWasExpected)
         {"data cut after a value", "\"A\" {\n\tfld 1\n\t", "Unexpected field name: none where \"fld\" was expected\n File: cut, at the end"},
         {"an object closed early", "\"A\" {\n\tfld 1\n}\n", "Unexpected field name: none where \"fld\" was expected\n File: cut, line 3"},
         {"another name", "\"A\" {\n\tfld 1\n\tname 2\n}\n", "Unexpected field name: name\n File: cut, line 3"},
+        {"a longer name that begins with it", "\"A\" {\n\tfld 1\n\tfld.x 2\n}\n", "Unexpected field name: fld.x\n File: cut, line 3"},
+        {"a name that it begins with", "\"A\" {\n\tfld 1\n\tfl 2\n}\n", "Unexpected field name: fl\n File: cut, line 3"},
+        {"the name as the last bytes", "\"A\" {\n\tfld 1\n\tfld", ""},
         {"a name too long to show whole", "\"A\" {\n\tfld 1\n\t" + std::string(20000, 'n') + " 2\n}\n",
          "Unexpected field name: " + std::string(64, 'n') + "...\n File: cut, line 3"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        auto stream = StreamOf(c.text);
-        Qel::ITextArchive in(stream, "cut");
-        in.BeginObject();
-        in.ExpectFieldName("fld");
-        in.ReadInt();
-        in.EndField();
-        EXPECT_EQ(ErrorOf([&] { in.ExpectFieldName("fld"); }), c.error);
+    // The name may also stand across the ends of the lexer's windows.
+    for (const int32_t window : {0, 1, 2, 5}) {
+        Qel::Detail::SetLexerWindowSize(window);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", window " + std::to_string(window));
+            auto stream = StreamOf(c.text);
+            Qel::ITextArchive in(stream, "cut");
+            in.BeginObject();
+            in.ExpectFieldName("fld");
+            EXPECT_EQ(in.ReadInt(), 1);
+            in.EndField();
+            EXPECT_EQ(ErrorOf([&] { in.ExpectFieldName("fld"); }), c.error);
+        }
     }
+    Qel::Detail::SetLexerWindowSize(0);
+}
+
+TEST(ArchiveErrorTest, AnExpectedFieldNameIsTakenAfterAPeekAndNeverForANameNoFieldCanHave)
+{
+    auto stream = StreamOf("\"A\" {\n\tName 1\n\tSize 2\n\tmy_name 3\n}\n");
+    Qel::ITextArchive in(stream, "Data/a.scene");
+    in.BeginObject();
+    ASSERT_EQ(in.PeekFieldName(), "Name");
+    EXPECT_EQ(ErrorOf([&] { in.ExpectFieldName("Name"); }), "");
+    EXPECT_EQ(in.ReadInt(), 1);
+    ASSERT_EQ(in.PeekFieldName(), "Size");
+    EXPECT_EQ(ErrorOf([&] { in.ExpectFieldName("Position"); }), "Unexpected field name: Size\n File: Data/a.scene, line 3");
+    EXPECT_EQ(in.ReadInt(), 2);
+    // A field name ends before an underscore: the bytes "my_name" in the file are the name "my".
+    EXPECT_EQ(ErrorOf([&] { in.ExpectFieldName("my_name"); }), "Unexpected field name: my\n File: Data/a.scene, line 4");
 }
 
 TEST(ArchiveErrorTest, ASetterRefusesAValueAtTheFieldItIsReadFromAndElsewhereStopsTheProgram)
