@@ -9,9 +9,9 @@
 
 #include "Support/BossLevelPlay.h"
 #include "Support/DemoScreen.h"
+#include "Support/StartedSoundManager.h"
 #include "Support/TestLevel.h"
 
-#include "src/Common/GameUtils.h"
 #include "src/Common/SoundManager.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Train.h"
@@ -31,26 +31,10 @@ using GameTest::DemoLevelData;
 using GameTest::DemoScreen;
 using GameTest::FrameClock;
 using GameTest::LevelPilot;
+using GameTest::StartedSoundManager;
 using GameTest::TestLevel;
 
 constexpr int kFrameMs = 10;
-
-// The game's sound manager started on the demo data for the scope, emptied at its end.
-class StartedSoundManager {
-public:
-    StartedSoundManager()
-    {
-        EXPECT_TRUE(g_soundManager.GetPresets().empty()) << "the sound manager was started before";
-        g_soundManager.Init();
-    }
-    ~StartedSoundManager()
-    {
-        g_soundManager.Clear();
-        StopMusic(0.0f);
-    }
-    StartedSoundManager(const StartedSoundManager&) = delete;
-    StartedSoundManager& operator=(const StartedSoundManager&) = delete;
-};
 
 struct Played {
     // One line every tenth of a second: the time, the avatar's place and the friends in its train.
