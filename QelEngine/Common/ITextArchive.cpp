@@ -7,21 +7,6 @@
 
 namespace Qel {
 
-namespace {
-
-// A name the lexer may take as its guess of the next one: nothing but letters, digits and dots.
-bool IsPlainName(std::string_view name)
-{
-    for (const char c : name) {
-        const char lower = char(c | 0x20);
-        if (!((lower >= 'a' && lower <= 'z') || (c >= '0' && c <= '9') || c == '.'))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 ITextArchive::ITextArchive(Stream& stream, const std::string& name) : m_lexer(stream, name), m_name(name)
 {
 }
@@ -115,7 +100,7 @@ void ITextArchive::ExpectFieldName(std::string_view name)
 {
     std::string_view read;
     // At the end of the object no name stands: the end is left for EndObject.
-    if (!m_lexer.ReadIdentifierUnless('}', read, IsPlainName(name) ? name : std::string_view()))
+    if (!m_lexer.ReadIdentifierUnless('}', read, Lexer::IsIdentifier(name) ? name : std::string_view()))
         read = {};
     // The name taken as the lexer's guess is the expected one itself: no bytes to compare.
     if (read.data() == name.data() && read.size() == name.size())

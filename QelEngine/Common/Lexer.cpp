@@ -282,6 +282,11 @@ std::string Lexer::PeekIdentifier()
     return result;
 }
 
+bool Lexer::IsIdentifier(std::string_view name)
+{
+    return std::all_of(name.begin(), name.end(), [](char c) { return Is(c, IdentifierChar); });
+}
+
 bool Lexer::ReadIdentifierUnless(char close, std::string_view& out, std::string_view guess)
 {
     Hold();

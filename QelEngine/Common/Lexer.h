@@ -49,6 +49,8 @@ public:
     // A guess (ASCII letters, digits and '.' only) that the name turns out to be is compared in
     // place, without a scan of the name; out is then guess itself.
     bool ReadIdentifierUnless(char close, std::string_view& out, std::string_view guess = {});
+    // Whether every byte of name may stand in a name: what a guess must be.
+    static bool IsIdentifier(std::string_view name);
     // A string between double quotes or apostrophes, with backslash escapes.
     std::string ReadString();
     // The same into out, whose storage is reused.
