@@ -102,6 +102,8 @@ public:
     const std::vector<PropertyInfo*>& GetCopiedProperties(const ClassInfo& source) const;
 
 private:
+    friend class ClassRegistry;
+
     struct CopiedProperties {
         const ClassInfo* source = nullptr;
         std::vector<PropertyInfo*> properties;
@@ -120,6 +122,8 @@ private:
     // list stays where it is while others are added (a copy may assign other objects).
     mutable std::vector<std::unique_ptr<CopiedProperties>> m_copied;
     mutable uint64_t m_copiedGeneration = 0;
+    // The registry's link to the class registered before this one.
+    mutable const ClassInfo* m_nextRegistered = nullptr;
 };
 
 } // namespace Qel

@@ -3,6 +3,7 @@
 #include "QelEngine/Common/ArchiveError.h"
 #include "QelEngine/Common/ClassRegistry.h"
 #include "QelEngine/Common/ITextArchive.h"
+#include "QelEngine/Common/MemoryManager.h"
 #include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/Common/OTextArchive.h"
 
@@ -10,6 +11,7 @@
 
 #include <limits>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -48,6 +50,38 @@ TEST(ClassRegistryTest, FindsClassesByExactName)
     EXPECT_EQ(registry.FindClass("Qel::Object"), &Qel::Object::StaticClassInfo());
     EXPECT_EQ(registry.FindClass("standin::node"), nullptr);
     EXPECT_EQ(registry.GetClass("StandIn::Leaf"), &Leaf::StaticClassInfo());
+}
+
+// Classes register before the program has a heap of its own: a registration allocates nothing, and
+// look-ups see every change made since the last one.
+TEST(ClassRegistryTest, RegistersWithoutAllocatingAndLooksUpTheLatestRegistration)
+{
+    auto& registry = Qel::ClassRegistry::Instance();
+    ASSERT_EQ(registry.FindClass("Late"), nullptr);
+    const size_t classes = registry.GetClasses().size();
+    const uint64_t generation = registry.GetGeneration();
+    auto make = [] { return static_cast<Qel::Object*>(nullptr); };
+
+    std::optional<Qel::ClassInfo> first, second;
+    const size_t allocated = Qel::MemoryManager::GetHeapAllocateSize();
+    first.emplace("Late", nullptr, make, nullptr, false);
+    second.emplace("Late", nullptr, make, nullptr, false);
+    EXPECT_EQ(Qel::MemoryManager::GetHeapAllocateSize(), allocated);
+
+    // The second registration of a name replaces the first, for look-ups by hash and by order.
+    EXPECT_NE(registry.GetGeneration(), generation);
+    EXPECT_EQ(registry.FindClass("Late"), &*second);
+    EXPECT_EQ(registry.GetClasses().size(), classes + 1);
+    EXPECT_EQ(registry.GetClasses().at("Late"), &*second);
+    EXPECT_EQ(registry.FindClass("StandIn::Node"), &Node::StaticClassInfo());
+
+    // Unregistering the replacement leaves no class of that name: the replaced one does not return.
+    second.reset();
+    EXPECT_EQ(registry.FindClass("Late"), nullptr);
+    EXPECT_EQ(registry.GetClasses().size(), classes);
+    first.reset();
+    EXPECT_EQ(registry.FindClass("Late"), nullptr);
+    EXPECT_EQ(registry.FindClass("StandIn::Leaf"), &Leaf::StaticClassInfo());
 }
 
 TEST(ClassInfoTest, DescribesTheClassChain)
