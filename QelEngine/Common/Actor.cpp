@@ -170,13 +170,15 @@ void Actor::Register()
     AddCollection<Actor>("Markers", &Actor::m_markers);
     AddProperty<Actor, std::string>("Tag", &Actor::GetTag, &Actor::SetTag);
     AddProperty<Actor, bool>("Localizable", &Actor::IsLocalizable, &Actor::SetLocalizable);
-    StaticClassInfo().SetMetadata("'Metadata::Class' {\tName '$CLASS_NAME$'\tProperties ["
-                                  "\t\t'Metadata::StringProperty' { Name 'Name' }"
-                                  "\t\t'Metadata::PathProperty' { Name 'Source' Wildcard 'Scene files (*.scene)|*.scene' }"
-                                  "\t\t'Metadata::StringProperty' { Name 'Trigger' Group 1 }"
-                                  "\t\t'Metadata::StringProperty' { Name 'Tag' }"
-                                  "\t\t'Metadata::BoolProperty' { Name 'Localizable' }"
-                                  "\t]}");
+    StaticClassInfo().SetMetadata([]() -> std::string {
+        return "'Metadata::Class' {\tName '$CLASS_NAME$'\tProperties ["
+               "\t\t'Metadata::StringProperty' { Name 'Name' }"
+               "\t\t'Metadata::PathProperty' { Name 'Source' Wildcard 'Scene files (*.scene)|*.scene' }"
+               "\t\t'Metadata::StringProperty' { Name 'Trigger' Group 1 }"
+               "\t\t'Metadata::StringProperty' { Name 'Tag' }"
+               "\t\t'Metadata::BoolProperty' { Name 'Localizable' }"
+               "\t]}";
+    });
 }
 
 Actor::Actor() : m_children(this), m_markers(this)

@@ -18,19 +18,20 @@ void Audio::Register()
     AddAnimatableProperty<Audio, float>("FadeTime", &Audio::GetFadeTime, &Audio::SetFadeTime);
     AddAnimatableProperty<Audio, float>("Volume", &Audio::GetVolume, &Audio::SetVolume);
     AddAnimatableProperty<Audio, float>("Pan", &Audio::GetPan, &Audio::SetPan);
-    StaticClassInfo().SetMetadata(
-        ClassDescriptor()
+    StaticClassInfo().SetMetadata([] {
+        return ClassDescriptor()
             .Property("Enum", "Action", "Group 1 Values 'Play,Stop'")
             .Property("Path", "File", "Group 2 Wildcard 'Audio files (*.ogg, *.mp3, *.wav)|*.ogg;*.mp3;*.wav'")
             .Property("BitMask", "Flags", "Group 3 BitNames 'Continual,Streamed,Looped'")
             .Property("Enum", "Group",
-                      "Group 4 Values 'MASTER,MUSIC,MUSIC_SUB_0,MUSIC_SUB_1,AMBIENT,AMBIENT_SUB_0,AMBIENT_SUB_1,SFX,"
-                      "SFX_SUB_0,SFX_SUB_1,SFX_SUB_2,SFX_SUB_3,SFX_SUB_4,SFX_SUB_5,UI,UI_SUB_0,UI_SUB_1'")
+               "Group 4 Values 'MASTER,MUSIC,MUSIC_SUB_0,MUSIC_SUB_1,AMBIENT,AMBIENT_SUB_0,AMBIENT_SUB_1,SFX,"
+               "SFX_SUB_0,SFX_SUB_1,SFX_SUB_2,SFX_SUB_3,SFX_SUB_4,SFX_SUB_5,UI,UI_SUB_0,UI_SUB_1'")
             .Property("Float", "Priority", "Group 6 Step 0.1")
             .Property("Float", "FadeTime", "Group 7 Step 0.1")
             .Property("Float", "Volume", "Group 8 Step 0.1")
             .Property("Float", "Pan", "Group 9 Step 0.1")
-            .Text());
+            .Text();
+    });
 }
 
 Audio::~Audio()

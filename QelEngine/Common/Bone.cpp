@@ -79,19 +79,21 @@ void Bone::Register()
     AddLegacyAnimatableProperty<Bone, float>("SkinningScale", [](const Bone&) { return 0.0f; }, [](Bone&, float) {});
     AddLegacyAnimatableProperty<Bone, float>("SkinningFalloff", [](const Bone&) { return 0.0f; },
                                              [](Bone&, float) {});
-    StaticClassInfo().SetMetadata(ClassDescriptor()
-                                      .Property("Vector2", "Position")
-                                      .Property("Float", "Rotation", "Group 1 Step 1")
-                                      .Property("Float", "Length", "Group 2 Step 1")
-                                      .Property("Bool", "IKStopper")
-                                      .Property("Int", "Index")
-                                      .Property("Int", "BaseIndex")
-                                      .Property("Float", "EffectiveRadius", "Step 1")
-                                      .Property("Float", "FadeoutZone", "Step 1")
-                                      .Property("Vector2", "RefPosition")
-                                      .Property("Float", "RefRotation")
-                                      .Property("Float", "RefLength")
-                                      .Text());
+    StaticClassInfo().SetMetadata([] {
+        return ClassDescriptor()
+            .Property("Vector2", "Position")
+            .Property("Float", "Rotation", "Group 1 Step 1")
+            .Property("Float", "Length", "Group 2 Step 1")
+            .Property("Bool", "IKStopper")
+            .Property("Int", "Index")
+            .Property("Int", "BaseIndex")
+            .Property("Float", "EffectiveRadius", "Step 1")
+            .Property("Float", "FadeoutZone", "Step 1")
+            .Property("Vector2", "RefPosition")
+            .Property("Float", "RefRotation")
+            .Property("Float", "RefLength")
+            .Text();
+    });
 }
 
 void Bone::SetIndex(int32_t index)

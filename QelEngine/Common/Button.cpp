@@ -12,7 +12,9 @@ namespace Qel {
 void Button::Register()
 {
     AddAnimatableProperty<Button, std::string>("Text", &Button::GetText, &Button::SetText);
-    StaticClassInfo().SetMetadata(ClassDescriptor().Property("String", "Text", "Localizable true").Text());
+    StaticClassInfo().SetMetadata([] {
+        return ClassDescriptor().Property("String", "Text", "Localizable true").Text();
+    });
 }
 
 std::string Button::GetStateName(int state)

@@ -4,12 +4,15 @@
 //   'Metadata::Class' {<TAB>Name '$CLASS_NAME$'<TAB>Properties [<TAB><TAB>'Metadata::BoolProperty'
 //   { Name 'Visible' Group 2 }<TAB>]}
 //
-// A class's Register passes the text to its ClassInfo's SetMetadata, which puts in the name:
+// A class's Register passes a function that makes the text to its ClassInfo's SetMetadata, which
+// calls it when the descriptor is first asked for and puts in the name:
 //
-//   StaticClassInfo().SetMetadata(ClassDescriptor()
-//       .Property("Bool", "Visible", "Group 2")
-//       .Property("Path", "Source", "Wildcard 'Scene files (*.scene)|*.scene'")
-//       .Text());
+//   StaticClassInfo().SetMetadata([] {
+//       return ClassDescriptor()
+//           .Property("Bool", "Visible", "Group 2")
+//           .Property("Path", "Source", "Wildcard 'Scene files (*.scene)|*.scene'")
+//           .Text();
+//   });
 
 #include <string>
 

@@ -4,6 +4,7 @@
 #include "QelEngine/Common/CollectionInfo.h"
 #include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/PropertyInfo.h"
+#include "QelEngine/Common/SpinLock.h"
 
 #include <algorithm>
 
@@ -18,6 +19,16 @@ uint64_t g_registrationGeneration = 1;
 // A constant, not a string object: classes register during static initialisation, possibly before
 // this file's objects are constructed.
 constexpr std::string_view ClassNamePlaceholder = "$CLASS_NAME$";
+
+// Every "$CLASS_NAME$" of the text replaced by the name.
+std::string WithClassName(std::string text, const std::string& name)
+{
+    for (size_t at = text.find(ClassNamePlaceholder); at != std::string::npos;
+         at = text.find(ClassNamePlaceholder, at + name.size())) {
+        text.replace(at, ClassNamePlaceholder.size(), name);
+    }
+    return text;
+}
 
 template <class Entry>
 Entry* FindByName(const std::vector<std::unique_ptr<Entry>>& list, const std::string& name)
@@ -64,11 +75,26 @@ bool ClassInfo::IsKindOf(const ClassInfo* other) const
 
 void ClassInfo::SetMetadata(std::string text)
 {
-    for (size_t at = text.find(ClassNamePlaceholder); at != std::string::npos;
-         at = text.find(ClassNamePlaceholder, at + m_name.size())) {
-        text.replace(at, ClassNamePlaceholder.size(), m_name);
+    const SpinLockGuard lock(m_descriptorLock);
+    m_descriptorText = nullptr;
+    m_descriptor = WithClassName(std::move(text), m_name);
+}
+
+void ClassInfo::SetMetadata(DescriptorText text)
+{
+    const SpinLockGuard lock(m_descriptorLock);
+    m_descriptorText = text;
+    m_descriptor = {};
+}
+
+const std::string& ClassInfo::GetDescriptor() const
+{
+    const SpinLockGuard lock(m_descriptorLock);
+    if (m_descriptorText) {
+        m_descriptor = WithClassName(m_descriptorText(), m_name);
+        m_descriptorText = nullptr;
     }
-    m_descriptor = std::move(text);
+    return m_descriptor;
 }
 
 void ClassInfo::AddProperty(PropertyInfo* property)

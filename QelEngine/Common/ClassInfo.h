@@ -3,6 +3,7 @@
 // instance, its own properties and collections, and its descriptor text for tools.
 
 #include "QelEngine/Common/NameTable.h"
+#include "QelEngine/Common/SpinLock.h"
 
 #include <cstdint>
 #include <memory>
@@ -38,11 +39,16 @@ public:
 
     bool IsAbstract() const { return m_abstract; }
     const std::string& GetName() const { return m_name; }
-    const std::string& GetDescriptor() const { return m_descriptor; }
+    // Made by the function given to SetMetadata at the first call.
+    const std::string& GetDescriptor() const;
     const ClassInfo* GetBase() const { return m_base; }
 
     // Replaces every "$CLASS_NAME$" by the registered name and stores the text as descriptor.
     void SetMetadata(std::string text);
+    // The descriptor as text makes it, made when it is first asked for: classes register before
+    // the program has a heap of its own, and only tools ask.
+    using DescriptorText = std::string (*)();
+    void SetMetadata(DescriptorText text);
 
     // Takes ownership; legacy properties go to the separate legacy list.
     void AddProperty(PropertyInfo* property);
@@ -111,7 +117,9 @@ private:
 
     bool m_abstract;
     std::string m_name;
-    std::string m_descriptor;
+    mutable std::string m_descriptor;
+    mutable DescriptorText m_descriptorText = nullptr; // not made yet
+    mutable SpinLockByte m_descriptorLock{0};          // made by whichever thread asks first
     const ClassInfo* m_base;
     Factory m_factory;
     std::vector<std::unique_ptr<PropertyInfo>> m_properties;

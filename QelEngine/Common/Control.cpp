@@ -14,12 +14,14 @@ void Control::Register()
                                          [](Control& c, bool v) { c.SetEnabled(v); });
     AddProperty<Control, bool>("DefaultFocus", &Control::IsDefaultFocus, &Control::SetDefaultFocus);
     AddProperty<Control, bool>("Modal", &Control::IsModal, &Control::SetModal);
-    StaticClassInfo().SetMetadata(ClassDescriptor()
-                                      .Property("Bool", "Transparent")
-                                      .Property("Bool", "Enabled")
-                                      .Property("Bool", "DefaultFocus")
-                                      .Property("Bool", "Modal")
-                                      .Text());
+    StaticClassInfo().SetMetadata([] {
+        return ClassDescriptor()
+            .Property("Bool", "Transparent")
+            .Property("Bool", "Enabled")
+            .Property("Bool", "DefaultFocus")
+            .Property("Bool", "Modal")
+            .Text();
+    });
 }
 
 Control::~Control()

@@ -18,12 +18,13 @@ void DistortionMesh::Register()
                                                        &DistortionMesh::SetTexturePath);
     AddProperty<DistortionMesh, int>("NumRows", &DistortionMesh::GetNumRows, &DistortionMesh::SetNumRows);
     AddProperty<DistortionMesh, int>("NumCols", &DistortionMesh::GetNumCols, &DistortionMesh::SetNumCols);
-    StaticClassInfo().SetMetadata(
-        ClassDescriptor()
+    StaticClassInfo().SetMetadata([] {
+        return ClassDescriptor()
             .Property("Path", "TexturePath", "Wildcard 'Image files (*.png, *.dds)|*.*;*.png;*.dds'")
             .Property("Int", "NumRows")
             .Property("Int", "NumCols")
-            .Text());
+            .Text();
+    });
 }
 
 DistortionMesh::DistortionMesh()

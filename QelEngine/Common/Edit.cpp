@@ -31,12 +31,14 @@ void Edit::Register()
     AddProperty<Edit, int>("MaxLength", &Edit::GetMaxLength, &Edit::SetMaxLength);
     AddProperty<Edit, bool>("ExclusiveMode", &Edit::GetExclusiveMode, &Edit::SetExclusiveMode);
     AddProperty<Edit, std::string>("CaretChar", &Edit::GetCaretChar, &Edit::SetCaretChar);
-    StaticClassInfo().SetMetadata(ClassDescriptor()
-                                      .Property("String", "Text")
-                                      .Property("Int", "MaxLength")
-                                      .Property("Bool", "ExclusiveMode")
-                                      .Property("String", "CaretChar")
-                                      .Text());
+    StaticClassInfo().SetMetadata([] {
+        return ClassDescriptor()
+            .Property("String", "Text")
+            .Property("Int", "MaxLength")
+            .Property("Bool", "ExclusiveMode")
+            .Property("String", "CaretChar")
+            .Text();
+    });
 }
 
 Edit::Edit()

@@ -7,7 +7,9 @@ namespace Qel {
 void FolderBegin::Register()
 {
     AddProperty<FolderBegin, bool>("Expanded", &FolderBegin::IsExpanded, &FolderBegin::SetExpanded);
-    StaticClassInfo().SetMetadata(ClassDescriptor().Property("Bool", "Expanded").Text());
+    StaticClassInfo().SetMetadata([] {
+        return ClassDescriptor().Property("Bool", "Expanded").Text();
+    });
 }
 
 } // namespace Qel

@@ -24,11 +24,13 @@ void Gear::Register()
     AddAnimatableProperty<Gear, std::string>("WidgetName", &Gear::GetWidgetName, &Gear::SetWidgetName);
     AddAnimatableProperty<Gear, std::string>("SplineName", &Gear::GetSplineName, &Gear::SetSplineName);
     AddAnimatableProperty<Gear, float>("SplineOffset", &Gear::GetSplineOffset, &Gear::SetSplineOffset);
-    StaticClassInfo().SetMetadata(ClassDescriptor()
-                                      .Property("String", "WidgetName")
-                                      .Property("String", "SplineName")
-                                      .Property("Float", "SplineOffset", "Step 0.001")
-                                      .Text());
+    StaticClassInfo().SetMetadata([] {
+        return ClassDescriptor()
+            .Property("String", "WidgetName")
+            .Property("String", "SplineName")
+            .Property("Float", "SplineOffset", "Step 0.001")
+            .Text();
+    });
 }
 
 void Gear::Update(int32_t timeMs)

@@ -47,8 +47,8 @@ void Graphic::Register()
         "Layer", [](const Graphic&) { return 0; }, [](Graphic&, const int&) {}, PropertyInfo::Legacy));
     AddProperty<Graphic, SkinningWeights>("SkinningWeights", &Graphic::GetSkinningWeights,
                                           &Graphic::SetSkinningWeights);
-    StaticClassInfo().SetMetadata(
-        ClassDescriptor()
+    StaticClassInfo().SetMetadata([] {
+        return ClassDescriptor()
             .Property("Bool", "Visible", "Group 2")
             .Property("Float", "Rotation", "Group 3 Step 1")
             .Property("Vector2", "Position", "Group 4")
@@ -58,10 +58,11 @@ void Graphic::Register()
             .Property("BitMask", "Anchors", "BitNames 'Left,Right,Top,Bottom,CenterH,CenterV'")
             .Property("Color", "Color", "Group 9")
             .Property("Enum", "BlendMode",
-                      "Group 10 Values 'Default,Alpha,Add,Burn,Overlay,Modulate,Modulate2X,Silhouette,Opaque'")
+               "Group 10 Values 'Default,Alpha,Add,Burn,Overlay,Modulate,Modulate2X,Silhouette,Opaque'")
             .Property("Enum", "HitTestMethod", "Values 'Bounding Rect,Contents,Skip'")
             .Property("SkinningWeights", "SkinningWeights")
-            .Text());
+            .Text();
+    });
 }
 
 Graphic::Graphic() = default;

@@ -15,12 +15,13 @@ void Image::Register()
     AddAnimatableProperty<Image, std::string>("TexturePath", &Image::GetTexturePath, &Image::SetTexturePath);
     AddAnimatableProperty<Image, Vector2>("TexCoordForMins", &Image::GetTexCoordForMins, &Image::SetTexCoordForMins);
     AddAnimatableProperty<Image, Vector2>("TexCoordForMaxs", &Image::GetTexCoordForMaxs, &Image::SetTexCoordForMaxs);
-    StaticClassInfo().SetMetadata(
-        ClassDescriptor()
+    StaticClassInfo().SetMetadata([] {
+        return ClassDescriptor()
             .Property("Path", "TexturePath", "Wildcard 'Image files (*.png, *.dds)|*.*;*.png,*.dds'")
             .Property("Vector2", "TexCoordForMins", "Step [0.001 0.001]")
             .Property("Vector2", "TexCoordForMaxs", "Step [0.001 0.001]")
-            .Text());
+            .Text();
+    });
 }
 
 Image::Image()

@@ -40,12 +40,13 @@ void MaskedEffect::Register()
     AddProperty<MaskedEffect, bool>("Enabled", &MaskedEffect::IsEnabled, &MaskedEffect::SetEnabled);
     AddAnimatableProperty<MaskedEffect, BlendMode>("BlendMode", &MaskedEffect::GetBlendMode,
                                                    &MaskedEffect::SetBlendMode);
-    StaticClassInfo().SetMetadata(
-        ClassDescriptor()
+    StaticClassInfo().SetMetadata([] {
+        return ClassDescriptor()
             .Property("Bool", "Enabled")
             .Property("Enum", "BlendMode",
-                      "Group 10 Values 'Default,Alpha,Add,Burn,Overlay,Modulate,Modulate2X,Silhouette'")
-            .Text());
+               "Group 10 Values 'Default,Alpha,Add,Burn,Overlay,Modulate,Modulate2X,Silhouette'")
+            .Text();
+    });
 }
 
 bool MaskedEffect::GetMaskedPair(Graphic*& first, Graphic*& second) const

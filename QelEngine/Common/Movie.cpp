@@ -12,11 +12,13 @@ void Movie::Register()
     AddAnimatableProperty<Movie, Action>("Action", &Movie::GetAction, &Movie::SetAction, &Movie::OnActionKey);
     AddProperty<Movie, std::string>("File", &Movie::GetFile, &Movie::SetFile);
     AddProperty<Movie, unsigned int>("Flags", &Movie::GetFlags, &Movie::SetFlags);
-    StaticClassInfo().SetMetadata(ClassDescriptor()
-                                      .Property("Path", "File", "Wildcard 'Video files (*.ogv)|*.ogv'")
-                                      .Property("BitMask", "Flags", "BitNames 'Looped'")
-                                      .Property("Enum", "Action", "Group 1 Values 'Play,Pause,Stop'")
-                                      .Text());
+    StaticClassInfo().SetMetadata([] {
+        return ClassDescriptor()
+            .Property("Path", "File", "Wildcard 'Video files (*.ogv)|*.ogv'")
+            .Property("BitMask", "Flags", "BitNames 'Looped'")
+            .Property("Enum", "Action", "Group 1 Values 'Play,Pause,Stop'")
+            .Text();
+    });
 }
 
 Movie::Movie() = default;

@@ -48,14 +48,15 @@ void NineGrid::Register()
     AddAnimatableProperty<NineGrid, float>("TopOffset", &NineGrid::GetTopOffset, &NineGrid::SetTopOffset);
     AddAnimatableProperty<NineGrid, float>("RightOffset", &NineGrid::GetRightOffset, &NineGrid::SetRightOffset);
     AddAnimatableProperty<NineGrid, float>("BottomOffset", &NineGrid::GetBottomOffset, &NineGrid::SetBottomOffset);
-    StaticClassInfo().SetMetadata(
-        ClassDescriptor()
+    StaticClassInfo().SetMetadata([] {
+        return ClassDescriptor()
             .Property("Path", "TexturePath", "Wildcard 'Image files (*.png, *.dds)|*.*;*.png;*.dds'")
             .Property("Float", "LeftOffset", "Step 0.001")
             .Property("Float", "TopOffset", "Step 0.001")
             .Property("Float", "RightOffset", "Step 0.001")
             .Property("Float", "BottomOffset", "Step 0.001")
-            .Text());
+            .Text();
+    });
 }
 
 NineGrid::NineGrid()

@@ -152,38 +152,42 @@ void ParticleEmitter::Register()
     AddAnimatableProperty<E, RandomPair>("RandMotionSpeed", &E::GetRandMotionSpeed, &E::SetRandMotionSpeed);
     AddAnimatableProperty<E, float>("RandMotionAspectRatio", &E::GetRandMotionAspectRatio,
                                     &E::SetRandMotionAspectRatio);
-    StaticClassInfo().SetMetadata(ClassDescriptor()
-                                      .Property("Enum", "Shape", "Values 'Point,Line,Ellipse,Area'")
-                                      .Property("Bool", "ImmortalParticles")
-                                      .Property("Enum", "ParticlesLinkage", "Values 'Root,Parent'")
-                                      .Property("Float", "Number")
-                                      .Property("Float", "TimeShift")
-                                      .Property("Float", "Speed", "Step 0.1")
-                                      .Property("Bool", "AlongTrackOrientation")
-                                      .Property("BitMask", "EmissionType", "BitNames 'Inner,Outer'")
-                                      .Property("RandomPair", "Direction", "Step [1 1]")
-                                      .Property("RandomPair", "Orientation", "Step [1 1]")
-                                      .Property("RandomPair", "WindDirection", "Step [1 1]")
-                                      .Property("RandomPair", "WindAmount", "Step [1 1]")
-                                      .Property("RandomPair", "GravityDirection", "Step [1 1]")
-                                      .Property("RandomPair", "GravityAmount", "Step [1 1]")
-                                      .Property("RandomPair", "MagnetAmount", "Step [1 1]")
-                                      .Property("RandomPair", "Life", "Step [0.1 0.1]")
-                                      .Property("RandomPair", "Zoom", "Step [0.01 0.01]")
-                                      .Property("RandomPair", "AspectRatio", "Step [0.01 0.01]")
-                                      .Property("RandomPair", "Velocity", "Step [1 1]")
-                                      .Property("RandomPair", "Spin", "Step [1 1]")
-                                      .Property("RandomPair", "AngularVelocity", "Step [1 1]")
-                                      .Property("RandomPair", "RandMotionRadius", "Step [0.1 0.1]")
-                                      .Property("RandomPair", "RandMotionSpeed", "Step [0.1 0.1]")
-                                      .Property("RandomPair", "RandMotionRotation", "Step [1 1]")
-                                      .Property("Float", "RandMotionAspectRatio", "Step 0.1")
-                                      .Text());
+    StaticClassInfo().SetMetadata([] {
+        return ClassDescriptor()
+            .Property("Enum", "Shape", "Values 'Point,Line,Ellipse,Area'")
+            .Property("Bool", "ImmortalParticles")
+            .Property("Enum", "ParticlesLinkage", "Values 'Root,Parent'")
+            .Property("Float", "Number")
+            .Property("Float", "TimeShift")
+            .Property("Float", "Speed", "Step 0.1")
+            .Property("Bool", "AlongTrackOrientation")
+            .Property("BitMask", "EmissionType", "BitNames 'Inner,Outer'")
+            .Property("RandomPair", "Direction", "Step [1 1]")
+            .Property("RandomPair", "Orientation", "Step [1 1]")
+            .Property("RandomPair", "WindDirection", "Step [1 1]")
+            .Property("RandomPair", "WindAmount", "Step [1 1]")
+            .Property("RandomPair", "GravityDirection", "Step [1 1]")
+            .Property("RandomPair", "GravityAmount", "Step [1 1]")
+            .Property("RandomPair", "MagnetAmount", "Step [1 1]")
+            .Property("RandomPair", "Life", "Step [0.1 0.1]")
+            .Property("RandomPair", "Zoom", "Step [0.01 0.01]")
+            .Property("RandomPair", "AspectRatio", "Step [0.01 0.01]")
+            .Property("RandomPair", "Velocity", "Step [1 1]")
+            .Property("RandomPair", "Spin", "Step [1 1]")
+            .Property("RandomPair", "AngularVelocity", "Step [1 1]")
+            .Property("RandomPair", "RandMotionRadius", "Step [0.1 0.1]")
+            .Property("RandomPair", "RandMotionSpeed", "Step [0.1 0.1]")
+            .Property("RandomPair", "RandMotionRotation", "Step [1 1]")
+            .Property("Float", "RandMotionAspectRatio", "Step 0.1")
+            .Text();
+    });
 }
 
 void ParticleEmitter2::Register()
 {
-    StaticClassInfo().SetMetadata(ClassDescriptor().Text());
+    StaticClassInfo().SetMetadata([] {
+        return ClassDescriptor().Text();
+    });
 }
 
 ParticleEmitter::ParticleEmitter()

@@ -49,8 +49,8 @@ void ParticleTemplate::Register()
     AddLegacyAnimatableProperty<T, float>("RandMotionRadius", [](const T&) { return 0.0f; }, [](T&, float) {});
     AddLegacyAnimatableProperty<T, float>("RandMotionSpeed", [](const T&) { return 0.0f; }, [](T&, float) {});
     AddAnimatableProperty<T, Color>("Color", &T::GetColor, &T::SetColor);
-    StaticClassInfo().SetMetadata(
-        ClassDescriptor()
+    StaticClassInfo().SetMetadata([] {
+        return ClassDescriptor()
             .Property("Path", "TexturePath", "Wildcard 'Image files (*.png, *.dds)|*.*;*.png;*.dds'")
             .Property("Int", "FirstFrame", "Group 1")
             .Property("Int", "LastFrame", "Group 1")
@@ -65,7 +65,8 @@ void ParticleTemplate::Register()
             .Property("Float", "Spin", "Step 0.01 Group 8")
             .Property("Float", "AngularVelocity", "Step 0.01 Group 9")
             .Property("Color", "Color", "Group 11")
-            .Text());
+            .Text();
+    });
 }
 
 ParticleTemplate::ParticleTemplate() = default;

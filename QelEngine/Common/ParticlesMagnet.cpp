@@ -11,10 +11,12 @@ void ParticlesMagnet::Register()
                                                   &ParticlesMagnet::SetAttenuation);
     AddAnimatableProperty<ParticlesMagnet, float>("Strength", &ParticlesMagnet::GetStrength,
                                                   &ParticlesMagnet::SetStrength);
-    StaticClassInfo().SetMetadata(ClassDescriptor()
-                                      .Property("Float", "Strength", "Step 0.01")
-                                      .Property("Float", "Attenuation", "Step 0.01")
-                                      .Text());
+    StaticClassInfo().SetMetadata([] {
+        return ClassDescriptor()
+            .Property("Float", "Strength", "Step 0.01")
+            .Property("Float", "Attenuation", "Step 0.01")
+            .Text();
+    });
 }
 
 } // namespace Qel

@@ -29,11 +29,13 @@ void PointObject::Register()
     AddAnimatableProperty<PointObject, Vector2>("Anchor", &PointObject::GetAnchor, &PointObject::SetAnchor);
     AddProperty<PointObject, SkinningWeights>("SkinningWeights", &PointObject::GetSkinningWeights,
                                               &PointObject::SetSkinningWeights);
-    StaticClassInfo().SetMetadata(ClassDescriptor()
-                                      .Property("Vector2", "Position", "Group 5")
-                                      .Property("Vector2", "Anchor", "Group 6 Step [0.5 0.5]")
-                                      .Property("SkinningWeights", "SkinningWeights")
-                                      .Text());
+    StaticClassInfo().SetMetadata([] {
+        return ClassDescriptor()
+            .Property("Vector2", "Position", "Group 5")
+            .Property("Vector2", "Anchor", "Group 6 Step [0.5 0.5]")
+            .Property("SkinningWeights", "SkinningWeights")
+            .Text();
+    });
 }
 
 bool PointObject::HasAnchor() const
@@ -123,8 +125,9 @@ void MeshPoint::Register()
 {
     AddAnimatableProperty<MeshPoint, Color>("Color", &MeshPoint::GetColor, &MeshPoint::SetColor);
     AddAnimatableProperty<MeshPoint, Vector2>("UV", &MeshPoint::GetUV, &MeshPoint::SetUV);
-    StaticClassInfo().SetMetadata(
-        ClassDescriptor().Property("Color", "Color").Property("Vector2", "UV", "Step [0.1 0.1]").Text());
+    StaticClassInfo().SetMetadata([] {
+        return ClassDescriptor().Property("Color", "Color").Property("Vector2", "UV", "Step [0.1 0.1]").Text();
+    });
 }
 
 void MeshPoint::Render(const RenderState& state)

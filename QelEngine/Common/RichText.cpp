@@ -154,11 +154,13 @@ void RichText::Register()
     AddAnimatableProperty<RichText, std::string>("Text", &RichText::GetText, &RichText::SetText);
     AddProperty<RichText, HorizontalAlignment>("HAlign", &RichText::GetHAlign, &RichText::SetHAlign);
     AddProperty<RichText, VerticalAlignment>("VAlign", &RichText::GetVAlign, &RichText::SetVAlign);
-    StaticClassInfo().SetMetadata(ClassDescriptor()
-                                      .Property("String", "Text", "IsMultiline true Localizable true")
-                                      .Property("Enum", "HAlign", "Values 'Left,Center,Right'")
-                                      .Property("Enum", "VAlign", "Values 'Top,Center,Bottom'")
-                                      .Text());
+    StaticClassInfo().SetMetadata([] {
+        return ClassDescriptor()
+            .Property("String", "Text", "IsMultiline true Localizable true")
+            .Property("Enum", "HAlign", "Values 'Left,Center,Right'")
+            .Property("Enum", "VAlign", "Values 'Top,Center,Bottom'")
+            .Text();
+    });
 }
 
 RichText::RichText()

@@ -15,10 +15,11 @@ void Scene::Register()
         PropertyInfo::Legacy));
     StaticClassInfo().AddProperty(new ClassPropertyInfo<Scene, bool>(
         "SuppressSkin", [](const Scene&) { return false; }, [](Scene&, const bool&) {}, PropertyInfo::Legacy));
-    StaticClassInfo().SetMetadata(
-        ClassDescriptor()
+    StaticClassInfo().SetMetadata([] {
+        return ClassDescriptor()
             .Property("Enum", "RenderTarget", "Values 'None,A (256x256),B (256x256),C (512x512),D (1024x1024)'")
-            .Text());
+            .Text();
+    });
 }
 
 Scene::Scene()

@@ -14,8 +14,9 @@ void SkinnedControl::Register()
                                              &SkinnedControl::SetVisualName);
     AddProperty<SkinnedControl, bool>("SuppressSkin", &SkinnedControl::GetSuppressSkin,
                                       &SkinnedControl::SetSuppressSkin);
-    StaticClassInfo().SetMetadata(
-        ClassDescriptor().Property("String", "VisualName").Property("Bool", "SuppressSkin").Text());
+    StaticClassInfo().SetMetadata([] {
+        return ClassDescriptor().Property("String", "VisualName").Property("Bool", "SuppressSkin").Text();
+    });
 }
 
 SkinnedControl::SkinnedControl() = default;

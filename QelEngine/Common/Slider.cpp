@@ -18,12 +18,14 @@ void Slider::Register()
     AddAnimatableProperty<Slider, float>("RangeMax", &Slider::GetRangeMax, &Slider::SetRangeMax);
     AddAnimatableProperty<Slider, float>("Value", &Slider::GetValue, &Slider::SetValue);
     AddAnimatableProperty<Slider, float>("Step", &Slider::GetStep, &Slider::SetStep);
-    StaticClassInfo().SetMetadata(ClassDescriptor()
-                                      .Property("Float", "RangeMin")
-                                      .Property("Float", "RangeMax")
-                                      .Property("Float", "Value")
-                                      .Property("Float", "Step")
-                                      .Text());
+    StaticClassInfo().SetMetadata([] {
+        return ClassDescriptor()
+            .Property("Float", "RangeMin")
+            .Property("Float", "RangeMax")
+            .Property("Float", "Value")
+            .Property("Float", "Step")
+            .Text();
+    });
 }
 
 Slider::Slider()

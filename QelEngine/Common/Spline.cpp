@@ -31,11 +31,13 @@ void SplinePoint::Register()
                                               &SplinePoint::SetTangentAngle);
     AddAnimatableProperty<SplinePoint, float>("TangentWeight", &SplinePoint::GetTangentWeight,
                                               &SplinePoint::SetTangentWeight);
-    StaticClassInfo().SetMetadata(ClassDescriptor()
-                                      .Property("Float", "TangentAngle", "Step 10")
-                                      .Property("Float", "TangentWeight", "Step 0.5")
-                                      .Property("Bool", "Straight")
-                                      .Text());
+    StaticClassInfo().SetMetadata([] {
+        return ClassDescriptor()
+            .Property("Float", "TangentAngle", "Step 10")
+            .Property("Float", "TangentWeight", "Step 0.5")
+            .Property("Bool", "Straight")
+            .Text();
+    });
 }
 
 Vector2 SplinePoint::GetTangentDirection() const
@@ -66,7 +68,9 @@ void SplinePoint::Render(const RenderState& state)
 
 void Spline::Register()
 {
-    StaticClassInfo().SetMetadata(ClassDescriptor().Text());
+    StaticClassInfo().SetMetadata([] {
+        return ClassDescriptor().Text();
+    });
 }
 
 Spline::Spline()

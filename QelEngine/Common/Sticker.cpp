@@ -17,8 +17,9 @@ constexpr float TextSize = 15.0f;
 void Sticker::Register()
 {
     AddProperty<Sticker, std::string>("Text", &Sticker::GetText, &Sticker::SetText);
-    StaticClassInfo().SetMetadata(
-        ClassDescriptor().Property("String", "Text", "IsMultiline true Localizable true").Text());
+    StaticClassInfo().SetMetadata([] {
+        return ClassDescriptor().Property("String", "Text", "IsMultiline true Localizable true").Text();
+    });
 }
 
 Sticker::Sticker()

@@ -28,16 +28,18 @@ void Text::Register()
     AddAnimatableProperty<Text, Color>("ShadowColor", &Text::GetShadowColor, &Text::SetShadowColor);
     AddAnimatableProperty<Text, HorizontalAlignment>("HAlign", &Text::GetHAlign, &Text::SetHAlign);
     AddAnimatableProperty<Text, VerticalAlignment>("VAlign", &Text::GetVAlign, &Text::SetVAlign);
-    StaticClassInfo().SetMetadata(ClassDescriptor()
-                                      .Property("Font", "FontName")
-                                      .Property("Float", "FontSize")
-                                      .Property("String", "Text", "IsMultiline true Localizable true")
-                                      .Property("Color", "TextColor")
-                                      .Property("Color", "ShadowColor")
-                                      .Property("Enum", "HAlign", "Values 'Left,Center,Right'")
-                                      .Property("Enum", "VAlign", "Values 'Top,Center,Bottom'")
-                                      .Property("Float", "LineIndent")
-                                      .Text());
+    StaticClassInfo().SetMetadata([] {
+        return ClassDescriptor()
+            .Property("Font", "FontName")
+            .Property("Float", "FontSize")
+            .Property("String", "Text", "IsMultiline true Localizable true")
+            .Property("Color", "TextColor")
+            .Property("Color", "ShadowColor")
+            .Property("Enum", "HAlign", "Values 'Left,Center,Right'")
+            .Property("Enum", "VAlign", "Values 'Top,Center,Bottom'")
+            .Property("Float", "LineIndent")
+            .Text();
+    });
 }
 
 Text::Text() = default;

@@ -16,15 +16,17 @@ void TextPresenter::Register()
     AddAnimatableProperty<T, HorizontalAlignment>("HAlign", &T::GetHAlign, &T::SetHAlign);
     AddAnimatableProperty<T, VerticalAlignment>("VAlign", &T::GetVAlign, &T::SetVAlign);
     AddAnimatableProperty<T, float>("LineIndent", &T::GetLineIndent, &T::SetLineIndent);
-    StaticClassInfo().SetMetadata(ClassDescriptor()
-                                      .Property("Color", "TextColor")
-                                      .Property("Color", "ShadowColor")
-                                      .Property("Float", "FontSize")
-                                      .Property("String", "FontName")
-                                      .Property("Enum", "HAlign", "Values 'Left,Center,Right'")
-                                      .Property("Enum", "VAlign", "Values 'Top,Center,Bottom'")
-                                      .Property("Float", "LineIndent")
-                                      .Text());
+    StaticClassInfo().SetMetadata([] {
+        return ClassDescriptor()
+            .Property("Color", "TextColor")
+            .Property("Color", "ShadowColor")
+            .Property("Float", "FontSize")
+            .Property("String", "FontName")
+            .Property("Enum", "HAlign", "Values 'Left,Center,Right'")
+            .Property("Enum", "VAlign", "Values 'Top,Center,Bottom'")
+            .Property("Float", "LineIndent")
+            .Text();
+    });
 }
 
 TextPresenter::TextPresenter() = default;

@@ -22,8 +22,8 @@ void TextStyle::Register()
     AddProperty<S, Color>("TextColor", &S::GetTextColor, &S::SetTextColor);
     AddProperty<S, Color>("ShadowColor", &S::GetShadowColor, &S::SetShadowColor);
     AddProperty<S, Vector2>("ShadowOffset", &S::GetShadowOffset, &S::SetShadowOffset);
-    StaticClassInfo().SetMetadata(
-        ClassDescriptor()
+    StaticClassInfo().SetMetadata([] {
+        return ClassDescriptor()
             .Property("Path", "BulletPath", "Wildcard 'Image files (*.png, *.dds)|*.*;*.png;*.dds'")
             .Property("Vector2", "BulletSize")
             .Property("Font", "Font")
@@ -35,7 +35,8 @@ void TextStyle::Register()
             .Property("Color", "TextColor")
             .Property("Color", "ShadowColor")
             .Property("Vector2", "ShadowOffset")
-            .Text());
+            .Text();
+    });
 }
 
 TextStyle::TextStyle() = default;
