@@ -11,8 +11,10 @@
 #include "QelEngine/Common/Object.h"
 #include "QelEngine/Common/PropertyTraits.h"
 
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 
 namespace Qel {
@@ -89,39 +91,64 @@ public:
     virtual void SetValue(Object* object, const T& value) const = 0;
 };
 
-template <class C, class T>
+namespace Detail {
+template <class F>
+inline constexpr bool IsStdFunction = false;
+template <class F>
+inline constexpr bool IsStdFunction<std::function<F>> = true;
+} // namespace Detail
+
+// A property of class C reached through accessors of C: member functions (of C or a base),
+// functions or function objects that take the object, or std::function (the default). The
+// accessors are held as they are given, so a property made by the registration helpers below
+// holds two member function pointers or two empty lambdas: the classes register many before the
+// program has a heap of its own.
+template <class C, class T, class G = std::function<T(const C&)>, class S = std::function<void(C&, const T&)>>
 class ClassPropertyInfo : public TypedPropertyInfo<T> {
 public:
-    using Getter = std::function<T(const C&)>;
-    using Setter = std::function<void(C&, const T&)>;
+    using Getter = G;
+    using Setter = S;
 
     // The owner is C's ClassInfo. Without a setter the property is read-only whatever the flags.
     ClassPropertyInfo(const std::string& name, Getter getter, Setter setter, uint32_t flags)
         : TypedPropertyInfo<T>(name, &C::StaticClassInfo(), flags), m_getter(std::move(getter)),
           m_setter(std::move(setter))
     {
-        if (!m_setter)
+        if (!HasSetter())
             this->AddFlags(PropertyInfo::ReadOnly);
     }
 
-    T GetValue(const Object* object) const override { return m_getter(Owner(object)); }
+    T GetValue(const Object* object) const override { return std::invoke(m_getter, Owner(object)); }
 
     void SetValue(Object* object, const T& value) const override
     {
         if (this->IsReadOnly())
             QEL_PANIC("Attempt to write read-only property");
-        m_setter(const_cast<C&>(Owner(object)), value);
+        if constexpr (!std::is_same_v<S, std::nullptr_t>)
+            std::invoke(m_setter, const_cast<C&>(Owner(object)), value);
     }
 
 private:
+    bool HasSetter() const
+    {
+        if constexpr (std::is_same_v<S, std::nullptr_t>)
+            return false;
+        else if constexpr (std::is_pointer_v<S> || std::is_member_pointer_v<S>)
+            return m_setter != nullptr;
+        else if constexpr (Detail::IsStdFunction<S>)
+            return static_cast<bool>(m_setter);
+        else
+            return true;
+    }
+
     const C& Owner(const Object* object) const
     {
         QEL_ASSERT(object && object->GetClassInfo()->IsKindOf(this->GetOwner()));
         return *static_cast<const C*>(object);
     }
 
-    Getter m_getter;
-    Setter m_setter;
+    [[no_unique_address]] Getter m_getter;
+    [[no_unique_address]] Setter m_setter;
 };
 
 template <class T>
@@ -133,7 +160,7 @@ class TypedAnimator;
 template <class C, class T, class G, class S>
 void AddProperty(const std::string& name, G getter, S setter)
 {
-    C::StaticClassInfo().AddProperty(new ClassPropertyInfo<C, T>(name, getter, setter, 0));
+    C::StaticClassInfo().AddProperty(new ClassPropertyInfo<C, T, G, S>(name, getter, setter, 0));
 }
 
 namespace Detail {
@@ -146,7 +173,7 @@ void AddAnimatableProperty(const ClassInfo& animatorClass, const std::string& na
                            AnimationKeyCallback keyCallback, uint32_t flags)
 {
     ClassInfo& owner = C::StaticClassInfo();
-    owner.AddProperty(new ClassPropertyInfo<C, T>(name, getter, setter, flags));
+    owner.AddProperty(new ClassPropertyInfo<C, T, G, S>(name, getter, setter, flags));
     BindAnimatableProperty(owner, name, (flags & PropertyInfo::Legacy) != 0, animatorClass, keyCallback);
 }
 } // namespace Detail

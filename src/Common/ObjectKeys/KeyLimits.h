@@ -103,12 +103,11 @@ struct KeyLimits<std::string> {
 inline constexpr KeyLimits<std::string> TextLimits{4096};
 
 // A key whose value a level file gives within the limits (see the top of this file).
-template <class C, class T>
-class LimitedKeyInfo final : public Qel::ClassPropertyInfo<C, T> {
+template <class C, class T, class G, class S>
+class LimitedKeyInfo final : public Qel::ClassPropertyInfo<C, T, G, S> {
 public:
-    LimitedKeyInfo(const std::string& name, const KeyLimits<T>& limits, typename Qel::ClassPropertyInfo<C, T>::Getter getter,
-                   typename Qel::ClassPropertyInfo<C, T>::Setter setter)
-        : Qel::ClassPropertyInfo<C, T>(name, std::move(getter), std::move(setter), 0), m_limits(limits)
+    LimitedKeyInfo(const std::string& name, const KeyLimits<T>& limits, G getter, S setter)
+        : Qel::ClassPropertyInfo<C, T, G, S>(name, std::move(getter), std::move(setter), 0), m_limits(limits)
     {
     }
 
@@ -134,5 +133,5 @@ private:
 template <class C, class T, class G, class S>
 void AddLimitedProperty(const std::string& name, const KeyLimits<T>& limits, G getter, S setter)
 {
-    C::StaticClassInfo().AddProperty(new LimitedKeyInfo<C, T>(name, limits, getter, setter));
+    C::StaticClassInfo().AddProperty(new LimitedKeyInfo<C, T, G, S>(name, limits, getter, setter));
 }
