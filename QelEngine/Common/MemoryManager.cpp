@@ -17,6 +17,7 @@
 #include <bit>
 #include <cinttypes>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -858,8 +859,26 @@ bool InAnyArena(const void* pointer)
     void* p = Host::Os::InSystemAllocationScope() ? AllocateFromSystem(size, __STDCPP_DEFAULT_NEW_ALIGNMENT__)
                                                  : MemoryManager::TryAllocate(size);
     if (!p)
-        throw std::bad_alloc();
+        FailOperatorNew(size);
     return p;
+}
+
+void FailOperatorNew(size_t size)
+{
+    // Until the program has made a heap of its own, "SafeHeap" serves static initialisation, where
+    // nothing catches the exception and the runtime's last words would not name the heap. Not
+    // while the manager logs one of its errors: that log's own allocation failed.
+    if (MemoryManager::IsInitialised() && !g_cacheHeap.load(std::memory_order_acquire) && !t_defaultHeapOverride &&
+        !Host::Os::InSystemAllocationScope()) {
+        char text[128];
+        std::snprintf(text, sizeof text, "Failed to allocate %zu bytes from heap \"%s\" (0x%.8" PRIxPTR ")\n", size,
+                      g_safeHeap->Name(), reinterpret_cast<uintptr_t>(g_safeHeap));
+        LogMemoryError(text);
+        // What the panic itself allocates comes from "CRTHeap", which nothing else uses by then.
+        t_defaultHeapOverride = g_crtHeap;
+        QEL_PANIC("Failed to allocate memory: \"SafeHeap\" ran out before the program made its own heap");
+    }
+    throw std::bad_alloc();
 }
 
 void* AllocateFromOperatorNew(size_t size)

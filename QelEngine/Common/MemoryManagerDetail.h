@@ -39,6 +39,10 @@ void CachedInHeap(const MemoryHeap* heap, uint64_t& bytes, uint32_t& blocks);
 // True when a used block sits in a thread cache; under the lock.
 bool IsCachedBlock(const void* pointer, size_t usableSize);
 
+// operator new's failure for size bytes: std::bad_alloc, but before the program has made a heap of
+// its own, the manager's error and a panic.
+[[noreturn]] void FailOperatorNew(size_t size);
+
 // Logs an error of the manager with "SafeHeap" as this thread's default heap, so that the log's
 // own allocations still succeed when the default heap is exhausted. Never under the lock.
 void LogMemoryError(const char* text);

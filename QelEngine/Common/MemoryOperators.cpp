@@ -3,6 +3,7 @@
 // foreign libraries that are marked as such are served by the C library's allocator instead.
 
 #include "QelEngine/Common/MemoryManager.h"
+#include "QelEngine/Common/MemoryManagerDetail.h"
 
 #include "Host/Os/SystemAllocation.h"
 
@@ -36,7 +37,7 @@ inline void* AllocateAlignedOrThrow(std::size_t size, std::align_val_t alignment
 {
     void* p = AllocateAlignedOrNull(size, alignment);
     if (!p)
-        throw std::bad_alloc();
+        Qel::Detail::FailOperatorNew(size);
     return p;
 }
 

@@ -8,6 +8,9 @@
 //           compiles its shaders), reads the pixels back and closes the device, as a game run
 //           does, so that the GL driver is loaded and used;
 //   leak    leaves one block of its own allocated, filled with "PROBE-LEAK".
+// Or, alone:
+//   exhaust allocates blocks of 1 KiB with operator new until "SafeHeap" runs out, before main
+//           creates "Common", as an overgrown static initialisation would.
 
 #include "QelEngine/Common/MemoryHeap.h"
 #include "QelEngine/Common/MemoryManager.h"
@@ -68,6 +71,10 @@ bool UseTheDevice()
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], "exhaust") == 0) {
+        for (;;)
+            g_leak = new char[1024];
+    }
     Qel::MemoryManager::CreateHeap(3, 0x12C00000, "Common", 4,
                                    Qel::HeapFlagMayReduce | Qel::HeapFlagBestFit | Qel::HeapFlagQuiet, 20);
     for (int i = 1; i < argc; ++i) {

@@ -781,6 +781,21 @@ TEST(MemoryManager, ANormalStartLogsNothingAndTracksTheRegistrations)
 #endif
 }
 
+TEST(MemoryManager, SafeHeapRunningOutBeforeTheProgramsHeapIsAPanicNamingIt)
+{
+#if QEL_SYSTEM_ALLOCATOR
+    GTEST_SKIP() << "operator new is the C library's in this build";
+#endif
+    const ProgramRun run = RunProgram({QEL_STARTUP_PROBE, "exhaust"});
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("Error: Failed to allocate 1024 bytes from heap \"SafeHeap\""), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("Failed to allocate memory: \"SafeHeap\" ran out before the program made its own heap"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("bad_alloc"), std::string::npos) << run.output;
+}
+
 TEST(MemoryManager, TheGlDriversBlocksAreNoLeaksOfTheProgram)
 {
 #if QEL_SYSTEM_ALLOCATOR
