@@ -1,6 +1,7 @@
 // The game program as it is shipped: started as a process of its own.
 
 #include "Support/ChildProcess.h"
+#include "Support/StartHeapMargin.h"
 
 #include "QelEngine/Platforms/Win32/Win32Mutex.h"
 
@@ -22,4 +23,16 @@ TEST(PelamiraProgramTest, ASecondInstanceEndsAtOnceWithZero)
     EXPECT_NE(second.err.find("Pelamira: Pelamira is running already."), std::string::npos) << second.err;
     if (held)
         running.Unlock();
+}
+
+// Everything the game registers before its entry point is served by "SafeHeap", a heap of fixed
+// size: a class or a key more must not end the game before it starts.
+TEST(PelamiraProgramTest, StartsWithRoomLeftInSafeHeap)
+{
+#if QEL_SYSTEM_ALLOCATOR
+    GTEST_SKIP() << "operator new is the C library's in this build";
+#endif
+    const QelTest::StartHeap heap = QelTest::RunStartHeapProbe(PELAMIRA_START_HEAP);
+    ASSERT_TRUE(heap.reported) << heap.output;
+    EXPECT_GE(heap.free, QelTest::StartHeapRoom) << heap.output;
 }

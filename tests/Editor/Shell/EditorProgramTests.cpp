@@ -4,6 +4,7 @@
 // code 0.
 
 #include "Support/ChildProcess.h"
+#include "Support/StartHeapMargin.h"
 
 #include "QelEngine/Common/TempFolder.h"
 
@@ -63,6 +64,18 @@ TEST(EditorProgramGlTest, StartsFromAnotherFolderShowsItsFrameAndNeverTheEngineW
     EXPECT_NE(run.out.find("exit 0\n"), std::string::npos) << run.out << elsewhere.Read("editor.log");
     // Nothing of the data is looked for in the folder it was started from.
     EXPECT_FALSE(std::filesystem::exists(elsewhere / "Config.cfg"));
+}
+
+// Everything the editor and the toolkit under it allocate before the entry point is served by
+// "SafeHeap", a heap of fixed size: a class or a key more must not end the editor before it starts.
+TEST(EditorProgramTest, StartsWithRoomLeftInSafeHeap)
+{
+#if QEL_SYSTEM_ALLOCATOR
+    GTEST_SKIP() << "operator new is the C library's in this build";
+#endif
+    const QelTest::StartHeap heap = QelTest::RunStartHeapProbe(QEL_VQEDITOR_START_HEAP);
+    ASSERT_TRUE(heap.reported) << heap.output;
+    EXPECT_GE(heap.free, QelTest::StartHeapRoom) << heap.output;
 }
 
 } // namespace
