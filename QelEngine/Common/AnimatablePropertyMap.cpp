@@ -13,11 +13,19 @@ AnimatablePropertyMap& AnimatablePropertyMap::Instance()
 void AnimatablePropertyMap::Insert(const PropertyInfo* property, const ClassInfo* animatorClass,
                                    AnimationKeyCallback keyCallback)
 {
-    m_bindings[property] = {animatorClass, property->GetOwner(), property, keyCallback};
+    const AnimatablePropertyBinding binding{animatorClass, property->GetOwner(), property, keyCallback};
+    if (AnimatablePropertyBinding* kept = property->GetAnimationBinding())
+        *kept = binding;
+    else
+        m_bindings[property] = binding;
 }
 
 const AnimatablePropertyBinding* AnimatablePropertyMap::Find(const PropertyInfo* property) const
 {
+    if (!property)
+        return nullptr;
+    if (const AnimatablePropertyBinding* kept = property->GetAnimationBinding())
+        return kept->property ? kept : nullptr;
     const auto it = m_bindings.find(property);
     return it == m_bindings.end() ? nullptr : &it->second;
 }

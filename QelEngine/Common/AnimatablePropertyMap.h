@@ -37,6 +37,7 @@ private:
     AnimatablePropertyMap() = default;
     ~AnimatablePropertyMap() = default;
 
+    // Of the properties that keep no binding themselves (PropertyInfo::GetAnimationBinding).
     std::map<const PropertyInfo*, AnimatablePropertyBinding> m_bindings;
 };
 

@@ -42,6 +42,10 @@ public:
     virtual void Read(Object* object, IArchive& archive) const = 0;
     virtual void Write(const Object* object, OArchive& archive) const = 0;
 
+    // Where the property keeps its binding to the animator of its value type for
+    // AnimatablePropertyMap; null for a property that keeps none itself.
+    virtual AnimatablePropertyBinding* GetAnimationBinding() const { return nullptr; }
+
     uint32_t GetFlags() const { return m_flags; }
     bool IsReadOnly() const { return (m_flags & ReadOnly) != 0; }
     bool IsLegacy() const { return (m_flags & Legacy) != 0; }
@@ -151,6 +155,19 @@ private:
     [[no_unique_address]] Setter m_setter;
 };
 
+// A property registered as animatable: it keeps its binding to the animator of its value type
+// itself, rather than in a node of its own in the map of bindings.
+template <class C, class T, class G, class S>
+class AnimatableClassPropertyInfo final : public ClassPropertyInfo<C, T, G, S> {
+public:
+    using ClassPropertyInfo<C, T, G, S>::ClassPropertyInfo;
+
+    AnimatablePropertyBinding* GetAnimationBinding() const override { return &m_binding; }
+
+private:
+    mutable AnimatablePropertyBinding m_binding;
+};
+
 template <class T>
 class TypedAnimator;
 
@@ -173,7 +190,7 @@ void AddAnimatableProperty(const ClassInfo& animatorClass, const std::string& na
                            AnimationKeyCallback keyCallback, uint32_t flags)
 {
     ClassInfo& owner = C::StaticClassInfo();
-    owner.AddProperty(new ClassPropertyInfo<C, T, G, S>(name, getter, setter, flags));
+    owner.AddProperty(new AnimatableClassPropertyInfo<C, T, G, S>(name, getter, setter, flags));
     BindAnimatableProperty(owner, name, (flags & PropertyInfo::Legacy) != 0, animatorClass, keyCallback);
 }
 } // namespace Detail

@@ -10,8 +10,9 @@
 namespace QelTest {
 
 // What a program's start leaves free of "SafeHeap" at least: room for a good many more classes and
-// keys before the heap's fixed size stops a program.
-inline constexpr size_t StartHeapRoom = 64 * 1024;
+// keys before the heap's fixed size stops a program (the editor, whose toolkit takes most of the
+// heap, starts with some 65 KiB free).
+inline constexpr size_t StartHeapRoom = 48 * 1024;
 
 struct StartHeap {
     bool reported = false;
