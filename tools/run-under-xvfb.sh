@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Runs a program under an X server of its own: a fixed 1600x1200 screen, software GL and a fixed
 # GTK theme, so that the editor's window tests draw the same pictures everywhere. The server goes
-# away with the program.
+# away with the program, and only then: it does not reset when its last client leaves (-noreset),
+# as it would by default. A test that starts programs of its own (the editor, xdotool) has clients
+# coming and going; one that connects while the server resets is dropped, and the program either
+# fails to start or goes on without the display.
 set -u
 command -v Xvfb >/dev/null || { echo "run-under-xvfb: Xvfb is not installed (tools/install-deps.sh)" >&2; exit 1; }
 fdfile=$(mktemp)
 exec 3>"$fdfile"
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp +extension GLX +extension XTEST >/dev/null 2>&1 &
+Xvfb -displayfd 3 -noreset -screen 0 1600x1200x24 -nolisten tcp +extension GLX +extension XTEST >/dev/null 2>&1 &
 server=$!
 for _ in $(seq 1 100); do
   [ -s "$fdfile" ] && break
