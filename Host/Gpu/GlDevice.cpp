@@ -1066,18 +1066,18 @@ Placing GlDevice::MakePlacementMatrices(const Placement& placement)
     return placing;
 }
 
-const void* GlDevice::SetAside(std::byte* inRing, size_t bytes)
+const void* GlDevice::SetAside(size_t bytes)
 {
+    // Read back from the buffer, never through the mapping: both mappings are for writing only,
+    // and a driver may give them memory that reads slowly, wrongly or not at all. The ring kept
+    // mapped is coherent, so what was written through it is there for the read.
     m_setAside.resize(bytes);
-    if (m_core->ringMemory) {
-        std::memcpy(m_setAside.data(), inRing, bytes);
-    } else {
-        // Read back, not from the mapping, which is for writing only.
-        glBindBuffer(GL_ARRAY_BUFFER, m_core->ring);
+    glBindBuffer(GL_ARRAY_BUFFER, m_core->ring);
+    if (!m_core->ringMemory) {
         glFlushMappedBufferRange(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes));
         glUnmapBuffer(GL_ARRAY_BUFFER);
-        glGetBufferSubData(GL_ARRAY_BUFFER, GLintptr(m_batchOffset), GLsizeiptr(bytes), m_setAside.data());
     }
+    glGetBufferSubData(GL_ARRAY_BUFFER, GLintptr(m_batchOffset), GLsizeiptr(bytes), m_setAside.data());
     return m_setAside.data();
 }
 
@@ -1165,7 +1165,7 @@ void GlDevice::Submit(const DrawState& state, Topology topology, Layout layout, 
     const DriverCalls driver;
     // With no room after a batch gathered in the ring for its matrices, it is drawn as a copy is.
     if (inRing && placed && !m_core->ringPlaces->Holds(m_batchOffset, total)) {
-        vertices = SetAside(inRing, bytes);
+        vertices = SetAside(bytes);
         inRing = nullptr;
     }
     // Room for a copy first: a ring that grows points the vertex arrays at its new buffer.

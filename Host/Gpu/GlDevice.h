@@ -85,7 +85,7 @@ private:
     Placing MakePlacementMatrices(const Placement& placement);
     // Copies the vertices of a batch gathered in the ring aside, where it is drawn from as a batch
     // gathered aside is; the ring's mapping for the batch, if it has one of its own, is let go.
-    const void* SetAside(std::byte* inRing, size_t bytes);
+    const void* SetAside(size_t bytes);
     void BlitToWindow(GlSurface& surface, void* window);
     // Reads the surface's pixels into the vector, sized to them.
     void ReadInto(GlSurface& surface, std::vector<uint32_t>& pixels);
