@@ -648,28 +648,57 @@ void DX8Renderer::DrawTexturedQuad3D(Texture* texture, const Vector3 positions[4
     DrawTextured(texture, v, drawMode);
 }
 
+namespace {
+
+// Within a thousandth of 1 each way, which the usual scale, exactly 1, answers with one compare.
+bool Unscaled(const Vector2& scale)
+{
+    return (scale.x == 1.0f && scale.y == 1.0f) ||
+           (std::fabs(scale.x - 1.0f) < 0.001f && std::fabs(scale.y - 1.0f) < 0.001f);
+}
+
+// The upright rectangle's four corners, texture coordinates scaled by su, sv.
+void WriteRect(TexturedVertex* v, const Vector2& min, const Vector2& max, const Vector2& texMin, const Vector2& texMax,
+               float su, float sv, float z, uint32_t c)
+{
+    const float s0 = texMin.x * su, t0 = texMin.y * sv, s1 = texMax.x * su, t1 = texMax.y * sv;
+    const float x0 = min.x, y0 = min.y, x1 = max.x, y1 = max.y;
+    v[0] = {x0, y0, z, c, s0, t0};
+    v[1] = {x1, y0, z, c, s1, t0};
+    v[2] = {x1, y1, z, c, s1, t1};
+    v[3] = {x0, y1, z, c, s0, t1};
+}
+
+// As WriteRect for a texture that fills its allocation (or none): its coordinates as they come,
+// which is what scaling them by 1 gives.
+void WriteRect(TexturedVertex* v, const Vector2& min, const Vector2& max, const Vector2& texMin, const Vector2& texMax,
+               float z, uint32_t c)
+{
+    const float s0 = texMin.x, t0 = texMin.y, s1 = texMax.x, t1 = texMax.y;
+    const float x0 = min.x, y0 = min.y, x1 = max.x, y1 = max.y;
+    v[0] = {x0, y0, z, c, s0, t0};
+    v[1] = {x1, y0, z, c, s1, t0};
+    v[2] = {x1, y1, z, c, s1, t1};
+    v[3] = {x0, y1, z, c, s0, t1};
+}
+
+} // namespace
+
 void DX8Renderer::DrawTexturedRect2d(Texture* texture, const Vector2& min, const Vector2& max, const Vector2& texMin,
                                      const Vector2& texMax, float rotation, const Vector2& scale, const Color& color,
                                      int drawMode)
 {
-    if (rotation == 0.0f && std::fabs(scale.x - 1.0f) < 0.001f && std::fabs(scale.y - 1.0f) < 0.001f) {
+    if (rotation == 0.0f && Unscaled(scale)) {
         // Upright and unscaled, as most sprites, tiles and glyphs are: the corners are the rectangle's.
         // They are read once the room for them is found, so that nothing is kept across the calls
         // that find it.
         DrawTexturedMadeBy(texture, drawMode, [&](TexturedVertex* v) {
-            float su = 1.0f, sv = 1.0f;
-            if (texture && !texture->FillsAllocation()) {
-                su = texture->GetUScale();
-                sv = texture->GetVScale();
-            }
-            const float s0 = texMin.x * su, t0 = texMin.y * sv, s1 = texMax.x * su, t1 = texMax.y * sv;
-            const float x0 = min.x, y0 = min.y, x1 = max.x, y1 = max.y;
             const float z = m_depth2d;
             const uint32_t c = color.value;
-            v[0] = {x0, y0, z, c, s0, t0};
-            v[1] = {x1, y0, z, c, s1, t0};
-            v[2] = {x1, y1, z, c, s1, t1};
-            v[3] = {x0, y1, z, c, s0, t1};
+            if (!texture || texture->FillsAllocation())
+                WriteRect(v, min, max, texMin, texMax, z, c);
+            else
+                WriteRect(v, min, max, texMin, texMax, texture->GetUScale(), texture->GetVScale(), z, c);
         });
         return;
     }
