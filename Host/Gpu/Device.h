@@ -163,12 +163,21 @@ public:
     // without a call.
     TexturedVertex* TexturedQuadRoomOn(Texture* texture)
     {
-        if (texture == m_quadRun.texture && m_quadRun.next != m_quadRun.end) {
-            TexturedVertex* room = m_quadRun.next;
-            m_quadRun.next = room + 4;
+        if (TexturedVertex* room = RoomInQuadRun(texture))
             return room;
-        }
         return QuadRoomOn(texture);
+    }
+    // The open run's next room when the run is on the texture, as TexturedQuadRoomOn would give
+    // it; null, with nothing done, otherwise. A run stays open only while the device does nothing
+    // but hand out its rooms: one open on the texture a caller last drew with says nothing the
+    // caller depends on has changed since.
+    TexturedVertex* RoomInQuadRun(const Texture* texture)
+    {
+        if (texture != m_quadRun.texture || m_quadRun.next == m_quadRun.end)
+            return nullptr;
+        TexturedVertex* room = m_quadRun.next;
+        m_quadRun.next = room + 4;
+        return room;
     }
     // Hands the draws gathered so far to the GPU. Every other operation that needs them drawn
     // (clearing, reading, presenting, uploading, changing the target) does this by itself; call

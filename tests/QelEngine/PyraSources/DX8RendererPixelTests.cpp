@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <iterator>
+#include <memory>
 
 namespace Qel::Testing {
 namespace {
@@ -337,6 +340,86 @@ TEST_F(RendererPixelGlTest, ALostDeviceIsResetAndWhatItLostIsMadeAgain)
     const std::vector<uint32_t>& p = End();
     EXPECT_TRUE(Near(At(p, 0, 0), 0xBF808080)); // one factor pair for colour and alpha
     EXPECT_EQ(target.creations, 2);
+}
+
+// One texel, red or green, whose device texture is switched from the test; counts the times the
+// renderer asks for it.
+class SwitchedTexture final : public Texture {
+public:
+    explicit SwitchedTexture(DX8Renderer& renderer) : m_renderer(renderer)
+    {
+        width = height = allocatedWidth = allocatedHeight = 1;
+    }
+
+    Host::Gpu::Texture* GetDeviceTexture() override
+    {
+        ++asks;
+        std::unique_ptr<Host::Gpu::Texture>& texture = m_textures[green ? 1 : 0];
+        if (!texture) {
+            Host::Gpu::Device& device = m_renderer.GetCurrentDevice();
+            texture = device.NewTexture(1, 1, 1, Host::Gpu::Format::BGRA8, false);
+            const uint32_t texel = green ? 0xFF00FF00u : 0xFFFF0000u;
+            device.Upload(*texture, 0, {0, 0, 1, 1}, &texel, 4);
+        }
+        return texture.get();
+    }
+
+    bool green = false;
+    int asks = 0;
+
+private:
+    DX8Renderer& m_renderer;
+    std::unique_ptr<Host::Gpu::Texture> m_textures[2];
+};
+
+TEST_F(RendererPixelGlTest, ARunOfQuadsAsksForItsTextureOnceAndAnythingDrawnOrSetBetweenAsksAgain)
+{
+    SwitchedTexture texture(renderer);
+    PixelTexture other(renderer, 1, 1, {0xFF0000FFu});
+    const auto quad = [&](Texture& t, int x, int y) {
+        renderer.DrawTexturedRect2d(&t, Vector2(float(x), float(y)), Vector2(float(x + 1), float(y + 1)),
+                                    Vector2(0, 0), Vector2(1, 1), 0.0f, Vector2(1, 1), Color(0xFFFFFFFFu), 0);
+    };
+    Begin();
+    // Both device textures made before the frame's draws.
+    texture.green = true;
+    texture.GetDeviceTexture();
+    texture.green = false;
+    texture.GetDeviceTexture();
+    texture.asks = 0;
+    for (int x = 0; x < Side; ++x)
+        quad(texture, x, 0);
+    EXPECT_LE(texture.asks, 2); // the first quad starts the batch, the second opens the run
+    // Each way the device may be used between two quads: the texture is asked again, and what it
+    // gives then is drawn with.
+    const std::function<void()> between[] = {
+        [&] { quad(other, 0, 31); },
+        [&] { renderer.SetBlendFactors(BlendSrcAlpha, BlendOne); },
+        [&] { renderer.DrawAabb2d(Vector2(1, 31), Vector2(2, 32), Color(0xFF0000FFu), true); },
+        [&] { renderer.SetCurrentTexture(&other, 1); },
+    };
+    for (size_t row = 0; row < std::size(between); ++row) {
+        const int y = 1 + int(row);
+        quad(other, 31, y); // the texture is asked again when the row starts
+        texture.green = false;
+        quad(texture, 0, y);
+        quad(texture, 1, y);
+        between[row]();
+        texture.green = true;
+        quad(texture, 2, y);
+        quad(texture, 3, y);
+        renderer.SetCurrentTexture(nullptr, 1);
+        renderer.SetBlendFactors(BlendSrcAlpha, BlendInvSrcAlpha);
+    }
+    const std::vector<uint32_t>& p = End();
+    for (int x = 0; x < Side; ++x)
+        EXPECT_EQ(At(p, x, 0), 0xFFFF0000u) << x;
+    for (size_t row = 0; row < std::size(between); ++row) {
+        const int y = 1 + int(row);
+        EXPECT_EQ(At(p, 1, y), 0xFFFF0000u) << row;
+        EXPECT_EQ(At(p, 2, y), 0xFF00FF00u) << row;
+        EXPECT_EQ(At(p, 3, y), 0xFF00FF00u) << row;
+    }
 }
 
 TEST_F(RendererPixelGlTest, GatheringDrawsChangesNoPixel)

@@ -479,7 +479,22 @@ void DX8Renderer::DrawTexturedMadeBy(Texture* texture, int drawMode, const Write
         return;
     }
     Bind(0, texture);
+    // A quad on the texture of the quad before it, while the device's run of rooms that quad took
+    // is still open, draws with the device texture that quad asked for: nothing has reached the
+    // device since that could have changed it or the textures' use order, which the texture
+    // updated then. Its device texture is asked for once a run.
+    if (texture == m_runTexture && drawMode == m_drawMode) {
+        if (TexturedVertex* room = device.RoomInQuadRun(m_runDeviceTexture)) {
+            write(room);
+            if (drawMode != 0)
+                RestoreDrawMode(drawMode);
+            return;
+        }
+    }
     Host::Gpu::Texture* const deviceTexture = texture ? texture->GetDeviceTexture() : nullptr;
+    // A texture that has none is asked again each time.
+    m_runTexture = deviceTexture ? texture : nullptr;
+    m_runDeviceTexture = deviceTexture;
     if (drawMode != m_drawMode)
         ApplyDrawMode(drawMode);
     if (TexturedVertex* room = device.TexturedQuadRoomOn(deviceTexture)) {

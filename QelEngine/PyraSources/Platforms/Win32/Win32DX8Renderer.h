@@ -132,6 +132,10 @@ private:
     std::vector<SavedMatrix> m_matrixStack;
     std::array<Texture*, 3> m_bound{}; // stage 0, stage 1, render target
     int m_drawMode = -1;
+    // The texture of the last quad that asked for its device texture, and the answer (see
+    // DrawTexturedMadeBy).
+    Texture* m_runTexture = nullptr;
+    Host::Gpu::Texture* m_runDeviceTexture = nullptr;
     // The device's draw calls when the back buffer last became the target (or the frame began).
     int m_screenDrawsFrom = 0;
     std::vector<Vector2> m_points; // circle points, reused
