@@ -53,7 +53,9 @@ constinit thread_local MemoryHeap* t_defaultHeapOverride = nullptr;
 // cache list and its second holds g_cacheKey, which tells cached blocks (and double frees) apart.
 // Every block in the list of class cls is exactly cls * Granularity bytes, so a list's count
 // tells its bytes. The manager subtracts cached blocks from its statistics and leaves them out of
-// leak reports.
+// leak reports. A block is marked before its list counts it and keeps its mark until the heap has
+// it back; only its own thread, taking it for use, unmarks it while the list still counts it, for
+// a moment that a report on another thread may see.
 constexpr uint32_t CacheMaxBlock = 1008; // the largest block below 1024 bytes, which a header tells by one mask
 constexpr uint32_t CacheClasses = CacheMaxBlock / HeapLayout::Granularity + 1;
 constexpr size_t CacheMaxRequest = CacheMaxBlock - HeapLayout::BlockHeader;
@@ -319,9 +321,13 @@ void MakeCacheLive(ThreadCache& c)
     return blocks[0];
 }
 
-// Gives count blocks of a cache list back to the heap. They leave the list before the lock is
-// taken, as blocks the thread still uses, and go back in address order, so that neighbours are
-// given back (and coalesced) as one.
+// Gives count blocks of a cache list back to the heap. They leave the list and its count before
+// the lock is taken, and go back in address order, so that neighbours are given back (and
+// coalesced) as one. They keep their mark until the heap takes them, under the lock: a report,
+// which reads the caches' counts and then the marks under the lock, would otherwise find blocks
+// that it had counted as cached unmarked, as blocks in use, whenever it ran while they were on
+// their way. (A thread's end flushes its cache this way while the main thread may be reporting
+// at exit already.)
 [[gnu::noinline]] void FlushCache(ThreadCache& c, uint32_t cls, uint32_t count, MemoryHeap* heap)
 {
     void* blocks[CacheMaxBatch];
@@ -331,7 +337,6 @@ void MakeCacheLive(ThreadCache& c)
     for (uint32_t i = 0; i < n; ++i) {
         blocks[i] = p;
         void* next = CacheLink(p);
-        CacheMark(p) = 0;
         // The heap reads and marks the header behind each block it is given: the lines are asked
         // for now, so that they arrive together rather than one by one under the lock.
         __builtin_prefetch(static_cast<uint8_t*>(p) + blockSize - HeapLayout::BlockHeader, 1);
@@ -345,6 +350,8 @@ void MakeCacheLive(ThreadCache& c)
         lock.Release();
         QEL_PANIC("Heap handle is wrong or heap is corrupted");
     }
+    for (uint32_t i = 0; i < n; ++i)
+        CacheMark(blocks[i]) = 0; // beside the header the heap writes next
     heap->FreeRun(blocks, n);
 }
 

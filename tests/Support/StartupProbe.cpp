@@ -8,6 +8,9 @@
 //           compiles its shaders), reads the pixels back and closes the device, as a game run
 //           does, so that the GL driver is loaded and used;
 //   leak    leaves one block of its own allocated, filled with "PROBE-LEAK".
+//   cached  at exit, after this thread's cache went back to the heap, reports the leaks of
+//           "Common" while a second thread's cache counts blocks whose marks are gone, as when
+//           that thread takes them out of its cache meanwhile; the thread then ends.
 
 #include "QelEngine/Common/MemoryHeap.h"
 #include "QelEngine/Common/MemoryManager.h"
@@ -15,9 +18,13 @@
 
 #include "Host/Gpu/Device.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 // Naming the classes links their registrations in.
 [[maybe_unused]] static const Qel::ClassInfo* const g_classes[] = {&Qel::Scene::StaticClassInfo()};
@@ -64,6 +71,57 @@ bool UseTheDevice()
     return drawn;
 }
 
+// A thread that frees blocks of 1000 bytes, which it took past its cache (from the heap itself),
+// into its cache, and keeps them there until it is told to end.
+struct CachingThread {
+    static constexpr size_t Blocks = 20; // fewer than its list of their size holds
+    void* blocks[Blocks] = {};
+    std::atomic<bool> cached{false};
+    std::atomic<bool> end{false};
+    std::thread thread;
+
+    void Start()
+    {
+        // Nothing else goes through the thread's cache: its blocks are the first a report meets.
+        thread = std::thread([this] {
+            Qel::MemoryHeap* common = Qel::MemoryManager::GetDefaultHeap();
+            // (A larger block, where a free one would leave too little behind, is put aside.)
+            void* aside[Blocks];
+            size_t made = 0, putAside = 0;
+            while (made < Blocks && putAside < Blocks) {
+                void* p = Qel::MemoryManager::Allocate(1000, common);
+                if (Qel::MemoryHeap::UsableSize(p) == 1000)
+                    blocks[made++] = p;
+                else
+                    aside[putAside++] = p;
+            }
+            for (size_t i = 0; i < made; ++i)
+                Qel::MemoryManager::Deallocate(blocks[i]);
+            for (size_t i = 0; i < putAside; ++i)
+                Qel::MemoryManager::Deallocate(aside[i]);
+            cached.store(true, std::memory_order_release);
+            while (!end.load(std::memory_order_acquire))
+                std::this_thread::yield();
+        });
+        while (!cached.load(std::memory_order_acquire))
+            std::this_thread::yield();
+    }
+};
+
+CachingThread g_caching;
+
+void ReportWhileBlocksLeaveACache()
+{
+    g_caching.Start();
+    // A cached block carries its cache's mark in its second word.
+    for (void* p : g_caching.blocks)
+        if (p)
+            static_cast<uint64_t*>(p)[1] = 0;
+    Qel::MemoryManager::Report(Qel::MemoryManager::GetDefaultHeap(), true, false);
+    g_caching.end.store(true, std::memory_order_release);
+    g_caching.thread.join();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -79,6 +137,10 @@ int main(int argc, char** argv)
         } else if (std::strcmp(argv[i], "leak") == 0) {
             g_leak = new char[10];
             std::memcpy(g_leak, "PROBE-LEAK", 10);
+        } else if (std::strcmp(argv[i], "cached") == 0) {
+            Qel::MemoryManager::Deallocate(Qel::MemoryManager::Allocate(16)); // this thread's cache is live now,
+            // and goes back to the heap before exit handlers run
+            std::atexit(&ReportWhileBlocksLeaveACache);
         }
     }
     return 0;

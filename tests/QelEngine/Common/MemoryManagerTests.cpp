@@ -2,6 +2,7 @@
 #include "QelEngine/Common/MemoryArena.h"
 #include "QelEngine/Common/MemoryHeap.h"
 #include "QelEngine/Common/MemoryManager.h"
+#include "QelEngine/Common/MemoryManagerDetail.h"
 #include "QelEngine/Common/StringUtils.h"
 
 #include "Host/Os/SystemAllocation.h"
@@ -1009,6 +1010,81 @@ TEST(MemoryManager, BlocksOneThreadFreesComeBackToTheThreadThatMadeThem)
         MemoryManager::Deallocate(p);
     EXPECT_EQ(MemoryManager::GetHeapAllocateSize(), allocated);
     EXPECT_EQ(MemoryManager::CheckHeap(), nullptr);
+}
+
+// A thread whose list is full gives half of it back to the heap. The blocks leave the list's count
+// before the lock is taken; a report, which reads the caches' counts and then the blocks' marks
+// under the lock, must not find them unmarked meanwhile, as blocks in use: at exit the main thread
+// reports while threads that have ended flush their caches.
+TEST(MemoryManager, BlocksOnTheirWayBackFromACacheKeepTheirMarkUntilTheHeapHasThem)
+{
+#if QEL_SYSTEM_ALLOCATOR
+    GTEST_SKIP() << "no thread caches in this build";
+#endif
+    MemoryHeap* common = MemoryManager::GetDefaultHeap();
+    constexpr int Listed = 32; // what the list of 1008-byte blocks holds
+    // Blocks of that size, past the cache (the heap hands out a larger one where a free block
+    // would leave too little behind: those are put aside).
+    std::vector<void*> blocks, aside;
+    while (blocks.size() < Listed + 1) {
+        void* p = MemoryManager::Allocate(1000, common);
+        (MemoryHeap::UsableSize(p) == 1000 ? blocks : aside).push_back(p);
+    }
+    std::atomic<bool> full{false}, go{false};
+    std::thread freeing([&] {
+        for (int i = 0; i < Listed; ++i)
+            MemoryManager::Deallocate(blocks[i]);
+        full = true;
+        while (!go)
+            std::this_thread::yield();
+        MemoryManager::Deallocate(blocks[Listed]); // half the list goes back first
+    });
+    while (!full)
+        std::this_thread::yield();
+    // Nothing below allocates while the lock is held.
+    int unmarked = 0;
+    bool flushed = false;
+    {
+        Detail::LockMemory();
+        uint64_t bytes;
+        uint32_t before, now;
+        Detail::CachedInHeap(common, bytes, before);
+        go = true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        do {
+            std::this_thread::yield();
+            Detail::CachedInHeap(common, bytes, now);
+            flushed = now + Listed / 2 <= before;
+        } while (!flushed && std::chrono::steady_clock::now() < deadline);
+        for (int i = 0; i < Listed; ++i)
+            unmarked += Detail::IsCachedBlock(blocks[i], 1000) ? 0 : 1;
+        Detail::UnlockMemory();
+    }
+    freeing.join();
+    for (void* p : aside)
+        MemoryManager::Deallocate(p);
+    ASSERT_TRUE(flushed) << "the thread did not give half its list back";
+    EXPECT_EQ(unmarked, 0) << "blocks counted out of the cache but not yet in the heap looked in use";
+    EXPECT_EQ(MemoryManager::CheckHeap(common), nullptr);
+}
+
+// The leak report at exit, while another thread's cache counts blocks that no longer carry its
+// mark, as when the thread takes them out of its cache for use meanwhile. The report tells the
+// heap's corruption from its walk and the heap's own count, both still under the lock; the
+// blocks are listed, as blocks in use.
+TEST(MemoryManager, TheExitReportBearsACacheThatCountsBlocksItsThreadIsTaking)
+{
+#if QEL_SYSTEM_ALLOCATOR
+    GTEST_SKIP() << "no thread caches in this build";
+#endif
+    const ProgramRun run = RunProgram({QEL_STARTUP_PROBE, "cached"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.find("Panic"), std::string::npos) << run.output;
+    size_t listed = 0;
+    for (size_t at = run.output.find("size: 1000 bytes"); at != std::string::npos;
+         at = run.output.find("size: 1000 bytes", at + 1))
+        ++listed;
+    EXPECT_EQ(listed, 20u) << run.output;
 }
 
 TEST(MemoryManagerDeathTest, DoubleFreeOfACachedBlockIsRefused)
