@@ -128,19 +128,39 @@ TEST(MemoryManager, SystemHeapsAndTheDefaultHeap)
 
 // The program's default heap comes with its helper: blocks it carves from its top, as a level
 // loading in a frame takes them, have their pages in memory once the helper has had its time.
+// Earlier tests leave free blocks and committed room above the top, in memory already, which
+// serve first: blocks are taken and held until they come from beyond what the heap had committed
+// when the test began, and only those are measured.
 TEST(MemoryManager, TheDefaultHeapsPagesComeInAheadOfItsBlocks)
 {
     const size_t page = Host::Os::PageSize();
-    const size_t blockSize = 48 << 10, blocks = 160; // past the heap's free blocks: from its top
+    const size_t blockSize = 48 << 10, blocks = 160; // large blocks: from the common pool
+    MemoryHeap* common = MemoryManager::GetDefaultHeap();
+    const HeapPool& pool = common->CommonPool();
     const size_t before = MemoryManager::SettlePagesAhead();
+    ASSERT_GT(before, 0u) << "the default heap has no helper, or the system brings no pages in";
+    const uint8_t* committedEnd;
+    size_t span;
+    {
+        Detail::LockMemory();
+        committedEnd = pool.hugePiece.committedEnd;
+        span = size_t(committedEnd - pool.origin);
+        Detail::UnlockMemory();
+    }
     std::vector<void*> held;
-    size_t pagesOut = 0; // of the blocks when handed out
-    for (size_t i = 0; i < blocks; ++i) {
-        void* block = MemoryManager::Allocate(blockSize);
+    held.reserve(span / blockSize + blocks + 1);
+    size_t measured = 0, pagesOut = 0; // of the measured blocks when handed out
+    while (measured < blocks) {
+        ASSERT_LE(held.size(), span / blockSize + blocks) << "blocks keep coming from below the top";
+        void* block = MemoryManager::TryAllocate(blockSize);
+        ASSERT_NE(block, nullptr);
         held.push_back(block);
+        if (static_cast<const uint8_t*>(block) < committedEnd)
+            continue;
         (void)MemoryManager::SettlePagesAhead();
         pagesOut += GameTest::PagesOut(block, blockSize);
         std::memset(block, 0x6D, blockSize);
+        ++measured;
     }
     EXPECT_GT(MemoryManager::SettlePagesAhead(), before);
     EXPECT_LT(pagesOut, blockSize * blocks / page / 50) << "of " << blockSize * blocks / page << " pages written";
