@@ -1038,9 +1038,6 @@ TEST(MemoryManager, BlocksOneThreadFreesComeBackToTheThreadThatMadeThem)
 // reports while threads that have ended flush their caches.
 TEST(MemoryManager, BlocksOnTheirWayBackFromACacheKeepTheirMarkUntilTheHeapHasThem)
 {
-#if QEL_SYSTEM_ALLOCATOR
-    GTEST_SKIP() << "no thread caches in this build";
-#endif
     MemoryHeap* common = MemoryManager::GetDefaultHeap();
     constexpr int Listed = 32; // what the list of 1008-byte blocks holds
     // Blocks of that size, past the cache (the heap hands out a larger one where a free block
@@ -1094,9 +1091,6 @@ TEST(MemoryManager, BlocksOnTheirWayBackFromACacheKeepTheirMarkUntilTheHeapHasTh
 // blocks are listed, as blocks in use.
 TEST(MemoryManager, TheExitReportBearsACacheThatCountsBlocksItsThreadIsTaking)
 {
-#if QEL_SYSTEM_ALLOCATOR
-    GTEST_SKIP() << "no thread caches in this build";
-#endif
     const ProgramRun run = RunProgram({QEL_STARTUP_PROBE, "cached"});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output.find("Panic"), std::string::npos) << run.output;
