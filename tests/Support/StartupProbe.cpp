@@ -10,7 +10,9 @@
 //   leak    leaves one block of its own allocated, filled with "PROBE-LEAK".
 //   cached  at exit, after this thread's cache went back to the heap, reports the leaks of
 //           "Common" while a second thread's cache counts blocks whose marks are gone, as when
-//           that thread takes them out of its cache meanwhile; the thread then ends.
+//           that thread takes them out of its cache meanwhile; the thread then ends;
+//   ahead   with cached: the second thread first fills its cache with small blocks, which lie
+//           in front of the others.
 
 #include "QelEngine/Common/MemoryHeap.h"
 #include "QelEngine/Common/MemoryManager.h"
@@ -76,6 +78,7 @@ bool UseTheDevice()
 struct CachingThread {
     static constexpr size_t Blocks = 20; // fewer than its list of their size holds
     void* blocks[Blocks] = {};
+    bool smallOnesAhead = false;
     std::atomic<bool> cached{false};
     std::atomic<bool> end{false};
     std::thread thread;
@@ -85,6 +88,13 @@ struct CachingThread {
         // Nothing else goes through the thread's cache: its blocks are the first a report meets.
         thread = std::thread([this] {
             Qel::MemoryHeap* common = Qel::MemoryManager::GetDefaultHeap();
+            if (smallOnesAhead) {
+                void* small[40];
+                for (void*& p : small)
+                    p = Qel::MemoryManager::Allocate(24); // through the cache, which takes a batch
+                for (void* p : small)
+                    Qel::MemoryManager::Deallocate(p);
+            }
             // (A larger block, where a free one would leave too little behind, is put aside.)
             void* aside[Blocks];
             size_t made = 0, putAside = 0;
@@ -137,6 +147,8 @@ int main(int argc, char** argv)
         } else if (std::strcmp(argv[i], "leak") == 0) {
             g_leak = new char[10];
             std::memcpy(g_leak, "PROBE-LEAK", 10);
+        } else if (std::strcmp(argv[i], "ahead") == 0) {
+            g_caching.smallOnesAhead = true;
         } else if (std::strcmp(argv[i], "cached") == 0) {
             Qel::MemoryManager::Deallocate(Qel::MemoryManager::Allocate(16)); // this thread's cache is live now,
             // and goes back to the heap before exit handlers run

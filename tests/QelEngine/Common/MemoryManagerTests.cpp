@@ -1088,17 +1088,29 @@ TEST(MemoryManager, BlocksOnTheirWayBackFromACacheKeepTheirMarkUntilTheHeapHasTh
 // The leak report at exit, while another thread's cache counts blocks that no longer carry its
 // mark, as when the thread takes them out of its cache for use meanwhile. The report tells the
 // heap's corruption from its walk and the heap's own count, both still under the lock; the
-// blocks are listed, as blocks in use.
+// blocks are listed, as blocks in use, also behind many blocks that the cache holds, which take
+// no leak's place.
 TEST(MemoryManager, TheExitReportBearsACacheThatCountsBlocksItsThreadIsTaking)
 {
-    const ProgramRun run = RunProgram({QEL_STARTUP_PROBE, "cached"});
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(run.output.find("Panic"), std::string::npos) << run.output;
-    size_t listed = 0;
-    for (size_t at = run.output.find("size: 1000 bytes"); at != std::string::npos;
-         at = run.output.find("size: 1000 bytes", at + 1))
-        ++listed;
-    EXPECT_EQ(listed, 20u) << run.output;
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"the thread's blocks first in the heap", {QEL_STARTUP_PROBE, "cached"}},
+        {"behind small blocks that the cache holds", {QEL_STARTUP_PROBE, "cached", "ahead"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun run = RunProgram(c.args);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.output.find("Panic"), std::string::npos) << run.output;
+        size_t listed = 0;
+        for (size_t at = run.output.find("size: 1000 bytes"); at != std::string::npos;
+             at = run.output.find("size: 1000 bytes", at + 1))
+            ++listed;
+        EXPECT_EQ(listed, 20u) << run.output;
+    }
 }
 
 TEST(MemoryManagerDeathTest, DoubleFreeOfACachedBlockIsRefused)
