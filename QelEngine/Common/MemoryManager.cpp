@@ -286,28 +286,37 @@ void MakeCacheLive(ThreadCache& c)
         if (got == 0)
             return nullptr;
         // The last block of a piece of the run (the one not followed by the next) may carry a
-        // granule more than the others: it goes to the list of its own size, or back to the heap.
-        for (uint32_t i = 1; i < got; ++i) {
+        // granule more than the others, the first block of the run too when its piece holds no
+        // other: such a block goes to the list of its own size, or back to the heap. Only a run
+        // without any block of the class hands out one of them.
+        for (uint32_t i = 0; i < got; ++i) {
             if (i + 1 < got && static_cast<uint8_t*>(blocks[i]) + blockSize == blocks[i + 1]) [[likely]]
                 continue;
-            const uint32_t own = BlockSizeOf(blocks[i]) / HeapLayout::Granularity;
-            if (own * HeapLayout::Granularity == blockSize) [[likely]]
-                continue;
+            if (BlockSizeOf(blocks[i]) != blockSize) [[unlikely]]
+                elsewhere[others++] = static_cast<uint16_t>(i);
+        }
+        if (others == got)
+            --others; // the last of them is handed out
+        for (uint32_t i = 0; i < others; ++i) {
+            void* const p = blocks[elsewhere[i]];
+            const uint32_t own = BlockSizeOf(p) / HeapLayout::Granularity;
             if (own < CacheClasses && RoomOf(c, own) > 0)
-                PushCached(c, own, blocks[i]);
+                PushCached(c, own, p);
             else
-                heap->Free(blocks[i]);
-            elsewhere[others++] = static_cast<uint16_t>(i);
+                heap->Free(p);
         }
     }
     heap->FinishRun(blocks, got, CacheBlockBytes(cls));
     for (uint32_t i = 0; i < others; ++i)
         blocks[elsewhere[i]] = nullptr;
+    uint32_t first = 0; // the block handed out: the first one left
+    while (!blocks[first])
+        ++first;
     // The list is empty, and a batch is half of what it may hold.
     const uint64_t key = g_cacheKey;
     void* head = c.heads[cls];
     uint32_t pushed = 0;
-    for (uint32_t i = got - 1; i > 0; --i) {
+    for (uint32_t i = got - 1; i > first; --i) {
         void* const p = blocks[i];
         if (!p) [[unlikely]]
             continue;
@@ -318,7 +327,7 @@ void MakeCacheLive(ThreadCache& c)
     }
     c.heads[cls] = head;
     SetRoom(c, cls, RoomOf(c, cls) - pushed);
-    return blocks[0];
+    return blocks[first];
 }
 
 // Gives count blocks of a cache list back to the heap. They leave the list and its count before
@@ -584,6 +593,37 @@ void CachedInHeapLocked(const MemoryHeap* heap, uint64_t& bytes, uint32_t& block
             bytes += uint64_t(count) * CacheBlockBytes(cls);
         }
     }
+}
+
+// This thread's lists of heap's blocks, which no other thread changes: each holds as many blocks
+// as it counts, every one a used block of the heap of exactly the list's class that carries the
+// cache's mark. Null when they do, else what is wrong; under the lock.
+const char* CheckOwnCache(const MemoryHeap* heap)
+{
+    const ThreadCache& c = t_cache;
+    if (c.state != ThreadCache::Live || heap != g_cacheHeap.load(std::memory_order_relaxed))
+        return nullptr;
+    for (uint32_t cls = 0; cls < CacheClasses; ++cls) {
+        uint32_t held = 0;
+        for (void* p = c.heads[cls]; p; p = CacheLink(p)) {
+            if (++held > CountOf(c, cls))
+                return "A thread cache's list holds more blocks than it counts";
+            if (PlaceInCacheHeap(p) != CachePlace::Committed)
+                return "A thread cache's list holds a pointer that is no block of its heap";
+            const auto* b = static_cast<const uint8_t*>(p) - HeapLayout::BlockHeader;
+            const uint32_t w = HeapLayout::Word(b);
+            if ((w & (HeapLayout::UsedBit | HeapLayout::FillerBit)) != HeapLayout::UsedBit ||
+                MemoryHeap::HeapOfBlock(p) != heap)
+                return "A thread cache's list holds a block that is not a used block of its heap";
+            if ((w & HeapLayout::SizeMask) != cls * HeapLayout::Granularity)
+                return "A thread cache's list holds a block of another size";
+            if (CacheMark(p) != g_cacheKey)
+                return "A thread cache's list holds a block without the cache's mark";
+        }
+        if (held != CountOf(c, cls))
+            return "A thread cache's list holds fewer blocks than it counts";
+    }
+    return nullptr;
 }
 
 // The heap a request names; under the lock.
@@ -1085,7 +1125,10 @@ const char* MemoryManager::CheckHeap(MemoryHeap* heap)
 {
     Detail::EnsureMemorySystem();
     LockScope lock;
-    return ResolveHeap(heap)->Check();
+    MemoryHeap* h = ResolveHeap(heap);
+    if (const char* error = h->Check())
+        return error;
+    return CheckOwnCache(h);
 }
 
 size_t MemoryManager::SettlePagesAhead()

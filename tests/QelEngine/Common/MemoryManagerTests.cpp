@@ -1032,6 +1032,78 @@ TEST(MemoryManager, BlocksOneThreadFreesComeBackToTheThreadThatMadeThem)
     EXPECT_EQ(MemoryManager::CheckHeap(), nullptr);
 }
 
+TEST(MemoryManager, ARefillThatBeginsInABlockAGranuleLargerHandsOutOneOfTheRequestedSize)
+{
+    // The heap has no free block of a class, and its next larger free block is one granule more:
+    // the run a thread's refill takes begins there, with a block the heap cannot split. That block
+    // goes to the list of its own size; the thread is handed a block of the class, as from any
+    // refill, and its lists hold only blocks of their sizes.
+    using namespace HeapLayout;
+    constexpr size_t Request = 200;
+    constexpr uint32_t Block = 208;
+    static_assert(BlockSizeFor(Request) == Block);
+    MemoryHeap* heap = MemoryManager::GetDefaultHeap();
+    ASSERT_NE(heap->SmallPool().origin, nullptr);
+    // Room reserved up front: nothing may allocate under the manager's lock.
+    constexpr uint32_t Batch = 64;
+    std::vector<void*> run(16 * Batch), exact(4096);
+    uint32_t made = 0, drained = 0;
+    uint8_t* lone = nullptr;
+    auto giveBack = [&] {
+        Detail::MemoryLockGuard lock;
+        for (uint32_t i = 0; i < made; ++i) {
+            if (run[i] != lone)
+                heap->Free(run[i]);
+        }
+        for (uint32_t i = 0; i < drained; ++i)
+            heap->Free(exact[i]);
+    };
+    {
+        Detail::MemoryLockGuard lock;
+        // Runs of blocks a granule larger (the first ones take what the heap has free of that size
+        // and above), until one lies between two others: freed, it stays free on its own.
+        while (!lone && made < run.size()) {
+            void** const out = run.data() + made;
+            const uint32_t n = heap->AllocateRun(Block + Granularity - BlockHeader, Batch, out);
+            made += n;
+            for (uint32_t i = 1; i + 1 < n && !lone; ++i) {
+                auto* const b = static_cast<uint8_t*>(out[i]);
+                if (static_cast<uint8_t*>(out[i - 1]) + Block + Granularity == b &&
+                    b + Block + Granularity == out[i + 1] && b < heap->CommonPool().origin)
+                    lone = b;
+            }
+            if (n < Batch)
+                break;
+        }
+        if (lone)
+            heap->Free(lone);
+        while (heap->SmallPool().smallBlocks[Block / Granularity] && drained < exact.size())
+            exact[drained++] = heap->Allocate(Request);
+    }
+    if (!lone || drained == exact.size()) {
+        giveBack();
+        FAIL() << (lone ? "the free blocks of the class were not all taken" : "no block inside a run of the small-block pool");
+    }
+
+    size_t handedOut = 0;
+    bool loneCached = false;
+    const char* check = "not checked";
+    std::thread([&] {
+        void* p = MemoryManager::Allocate(Request); // this thread's first block of the class: a refill
+        handedOut = MemoryManager::GetBlockSize(p);
+        // The run took the free block first: the head of the first list above the class.
+        loneCached = (Word(lone - BlockHeader) & (SizeMask | UsedBit)) == ((Block + Granularity) | UsedBit) &&
+                     Detail::IsCachedBlock(lone, Block + Granularity - BlockHeader);
+        check = MemoryManager::CheckHeap();
+        MemoryManager::Deallocate(p);
+    }).join();
+    EXPECT_EQ(handedOut, Request);
+    EXPECT_TRUE(loneCached) << "the larger block waits in the thread's list of its size";
+    EXPECT_EQ(check, nullptr) << check;
+    giveBack();
+    EXPECT_EQ(MemoryManager::CheckHeap(), nullptr);
+}
+
 // A thread whose list is full gives half of it back to the heap. The blocks leave the list's count
 // before the lock is taken; a report, which reads the caches' counts and then the blocks' marks
 // under the lock, must not find them unmarked meanwhile, as blocks in use: at exit the main thread
