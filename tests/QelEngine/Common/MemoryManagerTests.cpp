@@ -298,14 +298,23 @@ TEST(MemoryManager, ReallocateInTheDefaultHeapKeepsTheBytesAndTheRoom)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to << " bytes");
         // A free block right behind would be taken by a growth in place, whatever room it holds:
-        // the block is made again until it has none (the earlier tries stay taken meanwhile).
+        // blocks are made until one of them has none. Where the heap carves them from the front of
+        // one large free block, each lies behind the one before and the last has the rest behind.
         std::vector<void*> tries;
-        auto* p = static_cast<unsigned char*>(MemoryManager::Allocate(c.from));
-        while (FreeBlockBehind(p) && tries.size() < 64) {
-            tries.push_back(p);
-            p = static_cast<unsigned char*>(MemoryManager::Allocate(c.from));
+        unsigned char* p = nullptr;
+        while (!p && tries.size() < 64) {
+            tries.push_back(MemoryManager::Allocate(c.from));
+            const auto settled = std::find_if(tries.begin(), tries.end(), [](void* t) { return !FreeBlockBehind(t); });
+            if (settled != tries.end()) {
+                p = static_cast<unsigned char*>(*settled);
+                tries.erase(settled);
+            }
         }
-        ASSERT_FALSE(FreeBlockBehind(p)) << "a place without a free neighbour behind";
+        if (!p) {
+            for (void* t : tries)
+                MemoryManager::Deallocate(t);
+            FAIL() << "a place without a free neighbour behind";
+        }
         void* blocker = MemoryManager::Allocate(16); // no free top right behind, as a rule
         const size_t before = MemoryManager::GetBlockSize(p);
         FillPattern(p, c.from, ++seed);
