@@ -179,8 +179,9 @@ public:
     // Walks the whole heap; null when it is consistent, else the first inconsistency found.
     const char* Check() const;
 
-    // Calls visit(userPointer, usableSize) for up to maxPerPool used blocks of each pool that do
-    // not carry the untracked marker; returns how many were visited.
+    // Calls visit(userPointer, usableSize) for the used blocks of each pool that do not carry the
+    // untracked marker, in address order, until visit has kept maxPerPool of the pool (it tells
+    // whether it kept the block); returns how many were visited.
     template <class Visit>
     uint32_t ForEachTrackedBlock(uint32_t maxPerPool, Visit&& visit) const;
 
@@ -266,15 +267,16 @@ uint32_t MemoryHeap::ForEachTrackedBlock(uint32_t maxPerPool, Visit&& visit) con
     for (const HeapPool* pool : {&m_smallPool, &m_commonPool}) {
         if (!pool->origin)
             continue;
-        uint32_t inPool = 0;
-        for (uint8_t* b = pool->origin; b < pool->hugePiece.position && inPool < maxPerPool;) {
+        uint32_t kept = 0;
+        for (uint8_t* b = pool->origin; b < pool->hugePiece.position && kept < maxPerPool;) {
             const uint32_t w = *reinterpret_cast<const uint32_t*>(b);
             uint32_t size;
             if (w & HeapLayout::UsedBit) {
                 size = w & HeapLayout::SizeMask;
                 if (!(w & HeapLayout::UntrackedBit)) {
-                    visit(static_cast<void*>(b + HeapLayout::BlockHeader), size - HeapLayout::BlockHeader);
-                    ++inPool;
+                    if (visit(static_cast<void*>(b + HeapLayout::BlockHeader), size - HeapLayout::BlockHeader))
+                        ++kept;
+                    ++visited;
                 }
             } else if (w & HeapLayout::FillerBit) {
                 size = w & HeapLayout::FillerSizeMask;
@@ -285,7 +287,6 @@ uint32_t MemoryHeap::ForEachTrackedBlock(uint32_t maxPerPool, Visit&& visit) con
                 break;
             b += size;
         }
-        visited += inPool;
     }
     return visited;
 }

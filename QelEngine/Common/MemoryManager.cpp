@@ -54,7 +54,9 @@ constinit thread_local MemoryHeap* t_defaultHeapOverride = nullptr;
 // cache list and its second holds g_cacheKey, which tells cached blocks (and double frees) apart.
 // Every block in the list of class cls is exactly cls * Granularity bytes, so a list's count
 // tells its bytes. The manager subtracts cached blocks from its statistics and leaves them out of
-// leak reports.
+// leak reports. A block is marked before its list counts it and keeps its mark until the heap has
+// it back; only its own thread, taking it for use, unmarks it while the list still counts it, for
+// a moment that a report on another thread may see.
 constexpr uint32_t CacheMaxBlock = 1008; // the largest block below 1024 bytes, which a header tells by one mask
 constexpr uint32_t CacheClasses = CacheMaxBlock / HeapLayout::Granularity + 1;
 constexpr size_t CacheMaxRequest = CacheMaxBlock - HeapLayout::BlockHeader;
@@ -285,28 +287,37 @@ void MakeCacheLive(ThreadCache& c)
         if (got == 0)
             return nullptr;
         // The last block of a piece of the run (the one not followed by the next) may carry a
-        // granule more than the others: it goes to the list of its own size, or back to the heap.
-        for (uint32_t i = 1; i < got; ++i) {
+        // granule more than the others, the first block of the run too when its piece holds no
+        // other: such a block goes to the list of its own size, or back to the heap. Only a run
+        // without any block of the class hands out one of them.
+        for (uint32_t i = 0; i < got; ++i) {
             if (i + 1 < got && static_cast<uint8_t*>(blocks[i]) + blockSize == blocks[i + 1]) [[likely]]
                 continue;
-            const uint32_t own = BlockSizeOf(blocks[i]) / HeapLayout::Granularity;
-            if (own * HeapLayout::Granularity == blockSize) [[likely]]
-                continue;
+            if (BlockSizeOf(blocks[i]) != blockSize) [[unlikely]]
+                elsewhere[others++] = static_cast<uint16_t>(i);
+        }
+        if (others == got)
+            --others; // the last of them is handed out
+        for (uint32_t i = 0; i < others; ++i) {
+            void* const p = blocks[elsewhere[i]];
+            const uint32_t own = BlockSizeOf(p) / HeapLayout::Granularity;
             if (own < CacheClasses && RoomOf(c, own) > 0)
-                PushCached(c, own, blocks[i]);
+                PushCached(c, own, p);
             else
-                heap->Free(blocks[i]);
-            elsewhere[others++] = static_cast<uint16_t>(i);
+                heap->Free(p);
         }
     }
     heap->FinishRun(blocks, got, CacheBlockBytes(cls));
     for (uint32_t i = 0; i < others; ++i)
         blocks[elsewhere[i]] = nullptr;
+    uint32_t first = 0; // the block handed out: the first one left
+    while (!blocks[first])
+        ++first;
     // The list is empty, and a batch is half of what it may hold.
     const uint64_t key = g_cacheKey;
     void* head = c.heads[cls];
     uint32_t pushed = 0;
-    for (uint32_t i = got - 1; i > 0; --i) {
+    for (uint32_t i = got - 1; i > first; --i) {
         void* const p = blocks[i];
         if (!p) [[unlikely]]
             continue;
@@ -317,12 +328,16 @@ void MakeCacheLive(ThreadCache& c)
     }
     c.heads[cls] = head;
     SetRoom(c, cls, RoomOf(c, cls) - pushed);
-    return blocks[0];
+    return blocks[first];
 }
 
-// Gives count blocks of a cache list back to the heap. They leave the list before the lock is
-// taken, as blocks the thread still uses, and go back in address order, so that neighbours are
-// given back (and coalesced) as one.
+// Gives count blocks of a cache list back to the heap. They leave the list and its count before
+// the lock is taken, and go back in address order, so that neighbours are given back (and
+// coalesced) as one. They keep their mark until the heap takes them, under the lock: a report,
+// which reads the caches' counts and then the marks under the lock, would otherwise find blocks
+// that it had counted as cached unmarked, as blocks in use, whenever it ran while they were on
+// their way. (A thread's end flushes its cache this way while the main thread may be reporting
+// at exit already.)
 [[gnu::noinline]] void FlushCache(ThreadCache& c, uint32_t cls, uint32_t count, MemoryHeap* heap)
 {
     void* blocks[CacheMaxBatch];
@@ -332,7 +347,6 @@ void MakeCacheLive(ThreadCache& c)
     for (uint32_t i = 0; i < n; ++i) {
         blocks[i] = p;
         void* next = CacheLink(p);
-        CacheMark(p) = 0;
         // The heap reads and marks the header behind each block it is given: the lines are asked
         // for now, so that they arrive together rather than one by one under the lock.
         __builtin_prefetch(static_cast<uint8_t*>(p) + blockSize - HeapLayout::BlockHeader, 1);
@@ -346,6 +360,8 @@ void MakeCacheLive(ThreadCache& c)
         lock.Release();
         QEL_PANIC("Heap handle is wrong or heap is corrupted");
     }
+    for (uint32_t i = 0; i < n; ++i)
+        CacheMark(blocks[i]) = 0; // beside the header the heap writes next
     heap->FreeRun(blocks, n);
 }
 
@@ -578,6 +594,37 @@ void CachedInHeapLocked(const MemoryHeap* heap, uint64_t& bytes, uint32_t& block
             bytes += uint64_t(count) * CacheBlockBytes(cls);
         }
     }
+}
+
+// This thread's lists of heap's blocks, which no other thread changes: each holds as many blocks
+// as it counts, every one a used block of the heap of exactly the list's class that carries the
+// cache's mark. Null when they do, else what is wrong; under the lock.
+const char* CheckOwnCache(const MemoryHeap* heap)
+{
+    const ThreadCache& c = t_cache;
+    if (c.state != ThreadCache::Live || heap != g_cacheHeap.load(std::memory_order_relaxed))
+        return nullptr;
+    for (uint32_t cls = 0; cls < CacheClasses; ++cls) {
+        uint32_t held = 0;
+        for (void* p = c.heads[cls]; p; p = CacheLink(p)) {
+            if (++held > CountOf(c, cls))
+                return "A thread cache's list holds more blocks than it counts";
+            if (PlaceInCacheHeap(p) != CachePlace::Committed)
+                return "A thread cache's list holds a pointer that is no block of its heap";
+            const auto* b = static_cast<const uint8_t*>(p) - HeapLayout::BlockHeader;
+            const uint32_t w = HeapLayout::Word(b);
+            if ((w & (HeapLayout::UsedBit | HeapLayout::FillerBit)) != HeapLayout::UsedBit ||
+                MemoryHeap::HeapOfBlock(p) != heap)
+                return "A thread cache's list holds a block that is not a used block of its heap";
+            if ((w & HeapLayout::SizeMask) != cls * HeapLayout::Granularity)
+                return "A thread cache's list holds a block of another size";
+            if (CacheMark(p) != g_cacheKey)
+                return "A thread cache's list holds a block without the cache's mark";
+        }
+        if (held != CountOf(c, cls))
+            return "A thread cache's list holds fewer blocks than it counts";
+    }
+    return nullptr;
 }
 
 // The heap a request names; under the lock.
@@ -1097,7 +1144,10 @@ const char* MemoryManager::CheckHeap(MemoryHeap* heap)
 {
     Detail::EnsureMemorySystem();
     LockScope lock;
-    return ResolveHeap(heap)->Check();
+    MemoryHeap* h = ResolveHeap(heap);
+    if (const char* error = h->Check())
+        return error;
+    return CheckOwnCache(h);
 }
 
 size_t MemoryManager::SettlePagesAhead()

@@ -55,7 +55,8 @@ public:
     // Writes usage and leak reports to the log; heap null: every heap but "CRTHeap".
     static void Report(MemoryHeap* heap, bool leaks, bool usage);
 
-    // The heap's check under the lock: null when consistent, else the first inconsistency.
+    // The heap's check under the lock: null when consistent, else the first inconsistency. For the
+    // program's heap it checks the calling thread's cache of its blocks too.
     static const char* CheckHeap(MemoryHeap* heap = nullptr);
 
     static MemoryHeap* GetDefaultHeap();

@@ -97,28 +97,37 @@ void ReportHeap(MemoryHeap* heap, bool leaks, bool usage)
     stats.freeBytes += cachedBytes + uint64_t(cachedBlocks) * HeapLayout::BlockHeader;
     stats.usedBlocks -= cachedBlocks;
     LeakList* list = nullptr;
-    uint32_t gathered = 0;
+    bool walkedPastCount = false;
     if (leaks) {
         // The list lives in "SafeHeap" and is taken out of its own report. The first bytes are
         // copied now: once the lock is gone, the blocks may be freed by other threads.
         list = static_cast<LeakList*>(safeHeap->Allocate(sizeof(LeakList)));
         if (list) {
             list->count = 0;
-            heap->ForEachTrackedBlock(MaxLeaksPerPool, [&](void* block, size_t size) {
-                if (block == list || list->count == 2 * MaxLeaksPerPool || Detail::IsCachedBlock(block, size))
-                    return;
+            // The heap's own count of its used blocks (cached ones among them, and the list when
+            // it lies in this heap): like the walk, it holds still while the lock is held.
+            const uint32_t heapUsedBlocks = heap->UsedBlocks();
+            // Blocks that thread caches hold are passed over without taking a leak's place.
+            const uint32_t walked = heap->ForEachTrackedBlock(MaxLeaksPerPool, [&](void* block, size_t size) {
+                if (block == list || Detail::IsCachedBlock(block, size))
+                    return false;
                 LeakEntry& leak = list->entries[list->count++];
                 leak.address = block;
                 leak.size = static_cast<uint32_t>(size);
                 std::memcpy(leak.firstBytes, block, std::min<size_t>(size, MaxLeakBytesShown));
+                return true;
             });
-            gathered = list->count;
+            walkedPastCount = walked > heapUsedBlocks;
         }
     }
     const std::string name = heap->Name();
     lock.Release();
 
-    if (gathered > stats.usedBlocks)
+    // The walk is checked against the heap's count alone. The caches' counts and their blocks'
+    // marks are kept by their threads without the lock, and a thread taking a block from its
+    // cache meanwhile leaves it counted as cached and unmarked at once: the figures below may be
+    // off by such blocks, which does not make the heap corrupted.
+    if (walkedPastCount)
         QEL_PANIC("Memory heap is probably corrupted");
     if (usage) {
         Trace(Sprintf("\nUsage report for memory heap \"%s\":\n", name.c_str()));

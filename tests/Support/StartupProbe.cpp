@@ -7,7 +7,12 @@
 //   device  opens the headless graphics device, draws a textured triangle fan (the driver
 //           compiles its shaders), reads the pixels back and closes the device, as a game run
 //           does, so that the GL driver is loaded and used;
-//   leak    leaves one block of its own allocated, filled with "PROBE-LEAK".
+//   leak    leaves one block of its own allocated, filled with "PROBE-LEAK";
+//   cached  at exit, after this thread's cache went back to the heap, reports the leaks of
+//           "Common" while a second thread's cache counts blocks whose marks are gone, as when
+//           that thread takes them out of its cache meanwhile; the thread then ends;
+//   ahead   with cached: the second thread first fills its cache with small blocks, which lie
+//           in front of the others.
 // Or, alone:
 //   exhaust allocates blocks of 1 KiB with operator new until "SafeHeap" runs out, before main
 //           creates "Common", as an overgrown static initialisation would.
@@ -18,9 +23,13 @@
 
 #include "Host/Gpu/Device.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 // Naming the classes links their registrations in.
 [[maybe_unused]] static const Qel::ClassInfo* const g_classes[] = {&Qel::Scene::StaticClassInfo()};
@@ -67,6 +76,65 @@ bool UseTheDevice()
     return drawn;
 }
 
+// A thread that frees blocks of 1000 bytes, which it took past its cache (from the heap itself),
+// into its cache, and keeps them there until it is told to end.
+struct CachingThread {
+    static constexpr size_t Blocks = 20; // fewer than its list of their size holds
+    void* blocks[Blocks] = {};
+    bool smallOnesAhead = false;
+    std::atomic<bool> cached{false};
+    std::atomic<bool> end{false};
+    std::thread thread;
+
+    void Start()
+    {
+        // Nothing else goes through the thread's cache: its blocks are the first a report meets.
+        thread = std::thread([this] {
+            Qel::MemoryHeap* common = Qel::MemoryManager::GetDefaultHeap();
+            if (smallOnesAhead) {
+                void* small[40];
+                for (void*& p : small)
+                    p = Qel::MemoryManager::Allocate(24); // through the cache, which takes a batch
+                for (void* p : small)
+                    Qel::MemoryManager::Deallocate(p);
+            }
+            // (A larger block, where a free one would leave too little behind, is put aside.)
+            void* aside[Blocks];
+            size_t made = 0, putAside = 0;
+            while (made < Blocks && putAside < Blocks) {
+                void* p = Qel::MemoryManager::Allocate(1000, common);
+                if (Qel::MemoryHeap::UsableSize(p) == 1000)
+                    blocks[made++] = p;
+                else
+                    aside[putAside++] = p;
+            }
+            for (size_t i = 0; i < made; ++i)
+                Qel::MemoryManager::Deallocate(blocks[i]);
+            for (size_t i = 0; i < putAside; ++i)
+                Qel::MemoryManager::Deallocate(aside[i]);
+            cached.store(true, std::memory_order_release);
+            while (!end.load(std::memory_order_acquire))
+                std::this_thread::yield();
+        });
+        while (!cached.load(std::memory_order_acquire))
+            std::this_thread::yield();
+    }
+};
+
+CachingThread g_caching;
+
+void ReportWhileBlocksLeaveACache()
+{
+    g_caching.Start();
+    // A cached block carries its cache's mark in its second word.
+    for (void* p : g_caching.blocks)
+        if (p)
+            static_cast<uint64_t*>(p)[1] = 0;
+    Qel::MemoryManager::Report(Qel::MemoryManager::GetDefaultHeap(), true, false);
+    g_caching.end.store(true, std::memory_order_release);
+    g_caching.thread.join();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -86,6 +154,12 @@ int main(int argc, char** argv)
         } else if (std::strcmp(argv[i], "leak") == 0) {
             g_leak = new char[10];
             std::memcpy(g_leak, "PROBE-LEAK", 10);
+        } else if (std::strcmp(argv[i], "ahead") == 0) {
+            g_caching.smallOnesAhead = true;
+        } else if (std::strcmp(argv[i], "cached") == 0) {
+            Qel::MemoryManager::Deallocate(Qel::MemoryManager::Allocate(16)); // this thread's cache is live now,
+            // and goes back to the heap before exit handlers run
+            std::atexit(&ReportWhileBlocksLeaveACache);
         }
     }
     return 0;

@@ -503,7 +503,7 @@ TEST(MemoryHeap, WalksOfTheHeapWaitForRunsWhoseHeadersAreNotWrittenYet)
     t.heap->FinishRun(run.data(), 20, 40);
     checker.join();
     EXPECT_EQ(error, nullptr) << error;
-    uint32_t tracked = t.heap->ForEachTrackedBlock(100, [](void*, size_t) {});
+    uint32_t tracked = t.heap->ForEachTrackedBlock(100, [](void*, size_t) { return true; });
     EXPECT_EQ(tracked, 21u);
     for (void* p : run)
         EXPECT_EQ(BlockOf(p), 48u);

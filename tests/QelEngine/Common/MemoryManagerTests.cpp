@@ -2,6 +2,7 @@
 #include "QelEngine/Common/MemoryArena.h"
 #include "QelEngine/Common/MemoryHeap.h"
 #include "QelEngine/Common/MemoryManager.h"
+#include "QelEngine/Common/MemoryManagerDetail.h"
 #include "QelEngine/Common/StringUtils.h"
 
 #include "Host/Os/SystemAllocation.h"
@@ -127,19 +128,39 @@ TEST(MemoryManager, SystemHeapsAndTheDefaultHeap)
 
 // The program's default heap comes with its helper: blocks it carves from its top, as a level
 // loading in a frame takes them, have their pages in memory once the helper has had its time.
+// Earlier tests leave free blocks and committed room above the top, in memory already, which
+// serve first: blocks are taken and held until they come from beyond what the heap had committed
+// when the test began, and only those are measured.
 TEST(MemoryManager, TheDefaultHeapsPagesComeInAheadOfItsBlocks)
 {
     const size_t page = Host::Os::PageSize();
-    const size_t blockSize = 48 << 10, blocks = 160; // past the heap's free blocks: from its top
+    const size_t blockSize = 48 << 10, blocks = 160; // large blocks: from the common pool
+    MemoryHeap* common = MemoryManager::GetDefaultHeap();
+    const HeapPool& pool = common->CommonPool();
     const size_t before = MemoryManager::SettlePagesAhead();
+    ASSERT_GT(before, 0u) << "the default heap has no helper, or the system brings no pages in";
+    const uint8_t* committedEnd;
+    size_t span;
+    {
+        Detail::LockMemory();
+        committedEnd = pool.hugePiece.committedEnd;
+        span = size_t(committedEnd - pool.origin);
+        Detail::UnlockMemory();
+    }
     std::vector<void*> held;
-    size_t pagesOut = 0; // of the blocks when handed out
-    for (size_t i = 0; i < blocks; ++i) {
-        void* block = MemoryManager::Allocate(blockSize);
+    held.reserve(span / blockSize + blocks + 1);
+    size_t measured = 0, pagesOut = 0; // of the measured blocks when handed out
+    while (measured < blocks) {
+        ASSERT_LE(held.size(), span / blockSize + blocks) << "blocks keep coming from below the top";
+        void* block = MemoryManager::TryAllocate(blockSize);
+        ASSERT_NE(block, nullptr);
         held.push_back(block);
+        if (static_cast<const uint8_t*>(block) < committedEnd)
+            continue;
         (void)MemoryManager::SettlePagesAhead();
         pagesOut += GameTest::PagesOut(block, blockSize);
         std::memset(block, 0x6D, blockSize);
+        ++measured;
     }
     EXPECT_GT(MemoryManager::SettlePagesAhead(), before);
     EXPECT_LT(pagesOut, blockSize * blocks / page / 50) << "of " << blockSize * blocks / page << " pages written";
@@ -277,14 +298,23 @@ TEST(MemoryManager, ReallocateInTheDefaultHeapKeepsTheBytesAndTheRoom)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to << " bytes");
         // A free block right behind would be taken by a growth in place, whatever room it holds:
-        // the block is made again until it has none (the earlier tries stay taken meanwhile).
+        // blocks are made until one of them has none. Where the heap carves them from the front of
+        // one large free block, each lies behind the one before and the last has the rest behind.
         std::vector<void*> tries;
-        auto* p = static_cast<unsigned char*>(MemoryManager::Allocate(c.from));
-        while (FreeBlockBehind(p) && tries.size() < 64) {
-            tries.push_back(p);
-            p = static_cast<unsigned char*>(MemoryManager::Allocate(c.from));
+        unsigned char* p = nullptr;
+        while (!p && tries.size() < 64) {
+            tries.push_back(MemoryManager::Allocate(c.from));
+            const auto settled = std::find_if(tries.begin(), tries.end(), [](void* t) { return !FreeBlockBehind(t); });
+            if (settled != tries.end()) {
+                p = static_cast<unsigned char*>(*settled);
+                tries.erase(settled);
+            }
         }
-        ASSERT_FALSE(FreeBlockBehind(p)) << "a place without a free neighbour behind";
+        if (!p) {
+            for (void* t : tries)
+                MemoryManager::Deallocate(t);
+            FAIL() << "a place without a free neighbour behind";
+        }
         void* blocker = MemoryManager::Allocate(16); // no free top right behind, as a rule
         const size_t before = MemoryManager::GetBlockSize(p);
         FillPattern(p, c.from, ++seed);
@@ -1024,6 +1054,159 @@ TEST(MemoryManager, BlocksOneThreadFreesComeBackToTheThreadThatMadeThem)
         MemoryManager::Deallocate(p);
     EXPECT_EQ(MemoryManager::GetHeapAllocateSize(), allocated);
     EXPECT_EQ(MemoryManager::CheckHeap(), nullptr);
+}
+
+TEST(MemoryManager, ARefillThatBeginsInABlockAGranuleLargerHandsOutOneOfTheRequestedSize)
+{
+    // The heap has no free block of a class, and its next larger free block is one granule more:
+    // the run a thread's refill takes begins there, with a block the heap cannot split. That block
+    // goes to the list of its own size; the thread is handed a block of the class, as from any
+    // refill, and its lists hold only blocks of their sizes.
+    using namespace HeapLayout;
+    constexpr size_t Request = 200;
+    constexpr uint32_t Block = 208;
+    static_assert(BlockSizeFor(Request) == Block);
+    MemoryHeap* heap = MemoryManager::GetDefaultHeap();
+    ASSERT_NE(heap->SmallPool().origin, nullptr);
+    // Room reserved up front: nothing may allocate under the manager's lock.
+    constexpr uint32_t Batch = 64;
+    std::vector<void*> run(16 * Batch), exact(4096);
+    uint32_t made = 0, drained = 0;
+    uint8_t* lone = nullptr;
+    auto giveBack = [&] {
+        Detail::MemoryLockGuard lock;
+        for (uint32_t i = 0; i < made; ++i) {
+            if (run[i] != lone)
+                heap->Free(run[i]);
+        }
+        for (uint32_t i = 0; i < drained; ++i)
+            heap->Free(exact[i]);
+    };
+    {
+        Detail::MemoryLockGuard lock;
+        // Runs of blocks a granule larger (the first ones take what the heap has free of that size
+        // and above), until one lies between two others: freed, it stays free on its own.
+        while (!lone && made < run.size()) {
+            void** const out = run.data() + made;
+            const uint32_t n = heap->AllocateRun(Block + Granularity - BlockHeader, Batch, out);
+            made += n;
+            for (uint32_t i = 1; i + 1 < n && !lone; ++i) {
+                auto* const b = static_cast<uint8_t*>(out[i]);
+                if (static_cast<uint8_t*>(out[i - 1]) + Block + Granularity == b &&
+                    b + Block + Granularity == out[i + 1] && b < heap->CommonPool().origin)
+                    lone = b;
+            }
+            if (n < Batch)
+                break;
+        }
+        if (lone)
+            heap->Free(lone);
+        while (heap->SmallPool().smallBlocks[Block / Granularity] && drained < exact.size())
+            exact[drained++] = heap->Allocate(Request);
+    }
+    if (!lone || drained == exact.size()) {
+        giveBack();
+        FAIL() << (lone ? "the free blocks of the class were not all taken" : "no block inside a run of the small-block pool");
+    }
+
+    size_t handedOut = 0;
+    bool loneCached = false;
+    const char* check = "not checked";
+    std::thread([&] {
+        void* p = MemoryManager::Allocate(Request); // this thread's first block of the class: a refill
+        handedOut = MemoryManager::GetBlockSize(p);
+        // The run took the free block first: the head of the first list above the class.
+        loneCached = (Word(lone - BlockHeader) & (SizeMask | UsedBit)) == ((Block + Granularity) | UsedBit) &&
+                     Detail::IsCachedBlock(lone, Block + Granularity - BlockHeader);
+        check = MemoryManager::CheckHeap();
+        MemoryManager::Deallocate(p);
+    }).join();
+    EXPECT_EQ(handedOut, Request);
+    EXPECT_TRUE(loneCached) << "the larger block waits in the thread's list of its size";
+    EXPECT_EQ(check, nullptr) << check;
+    giveBack();
+    EXPECT_EQ(MemoryManager::CheckHeap(), nullptr);
+}
+
+// A thread whose list is full gives half of it back to the heap. The blocks leave the list's count
+// before the lock is taken; a report, which reads the caches' counts and then the blocks' marks
+// under the lock, must not find them unmarked meanwhile, as blocks in use: at exit the main thread
+// reports while threads that have ended flush their caches.
+TEST(MemoryManager, BlocksOnTheirWayBackFromACacheKeepTheirMarkUntilTheHeapHasThem)
+{
+    MemoryHeap* common = MemoryManager::GetDefaultHeap();
+    constexpr int Listed = 32; // what the list of 1008-byte blocks holds
+    // Blocks of that size, past the cache (the heap hands out a larger one where a free block
+    // would leave too little behind: those are put aside).
+    std::vector<void*> blocks, aside;
+    while (blocks.size() < Listed + 1) {
+        void* p = MemoryManager::Allocate(1000, common);
+        (MemoryHeap::UsableSize(p) == 1000 ? blocks : aside).push_back(p);
+    }
+    std::atomic<bool> full{false}, go{false};
+    std::thread freeing([&] {
+        for (int i = 0; i < Listed; ++i)
+            MemoryManager::Deallocate(blocks[i]);
+        full = true;
+        while (!go)
+            std::this_thread::yield();
+        MemoryManager::Deallocate(blocks[Listed]); // half the list goes back first
+    });
+    while (!full)
+        std::this_thread::yield();
+    // Nothing below allocates while the lock is held.
+    int unmarked = 0;
+    bool flushed = false;
+    {
+        Detail::LockMemory();
+        uint64_t bytes;
+        uint32_t before, now;
+        Detail::CachedInHeap(common, bytes, before);
+        go = true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        do {
+            std::this_thread::yield();
+            Detail::CachedInHeap(common, bytes, now);
+            flushed = now + Listed / 2 <= before;
+        } while (!flushed && std::chrono::steady_clock::now() < deadline);
+        for (int i = 0; i < Listed; ++i)
+            unmarked += Detail::IsCachedBlock(blocks[i], 1000) ? 0 : 1;
+        Detail::UnlockMemory();
+    }
+    freeing.join();
+    for (void* p : aside)
+        MemoryManager::Deallocate(p);
+    ASSERT_TRUE(flushed) << "the thread did not give half its list back";
+    EXPECT_EQ(unmarked, 0) << "blocks counted out of the cache but not yet in the heap looked in use";
+    EXPECT_EQ(MemoryManager::CheckHeap(common), nullptr);
+}
+
+// The leak report at exit, while another thread's cache counts blocks that no longer carry its
+// mark, as when the thread takes them out of its cache for use meanwhile. The report tells the
+// heap's corruption from its walk and the heap's own count, both still under the lock; the
+// blocks are listed, as blocks in use, also behind many blocks that the cache holds, which take
+// no leak's place.
+TEST(MemoryManager, TheExitReportBearsACacheThatCountsBlocksItsThreadIsTaking)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"the thread's blocks first in the heap", {QEL_STARTUP_PROBE, "cached"}},
+        {"behind small blocks that the cache holds", {QEL_STARTUP_PROBE, "cached", "ahead"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun run = RunProgram(c.args);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.output.find("Panic"), std::string::npos) << run.output;
+        size_t listed = 0;
+        for (size_t at = run.output.find("size: 1000 bytes"); at != std::string::npos;
+             at = run.output.find("size: 1000 bytes", at + 1))
+            ++listed;
+        EXPECT_EQ(listed, 20u) << run.output;
+    }
 }
 
 TEST(MemoryManagerDeathTest, DoubleFreeOfACachedBlockIsRefused)
