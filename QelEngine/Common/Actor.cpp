@@ -633,6 +633,7 @@ void Actor::SetBasePath(const std::string& path)
 void Actor::CopyMarkersFrom(const MarkerCollection& source)
 {
     m_markers.Clear();
+    m_markers.Reserve(source.GetCount());
     for (const auto& entry : source) {
         if (!entry.item)
             continue;
@@ -680,8 +681,12 @@ void Actor::CopyFrom(const Actor& source)
         copy->CopyFrom(*original);
         m_children.Set(i, copy, source.m_children.GetTag(i));
     }
-    m_basePath = source.GetBasePath();
-    UpdatePaths();
+    // Each copied child resolved its paths against the base path it keeps under this actor, so
+    // the tree needs them resolved again only when an override of Assign changed this one's.
+    if (const std::string& base = source.GetBasePath(); m_basePath != base) {
+        m_basePath = base;
+        UpdatePaths();
+    }
 }
 
 // Hooks ---------------------------------------------------------------------------------------

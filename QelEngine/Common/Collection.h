@@ -194,6 +194,20 @@ public:
 
     void Clear() { Resize(0); }
 
+    // Makes room for n items without changing the count, so that adding up to n takes no new
+    // array on the way.
+    void Reserve(uint32_t n)
+    {
+        if (m_capacity >= n)
+            return;
+        Entry* entries = new Entry[n];
+        if (m_count)
+            std::memcpy(entries, m_entries, m_count * sizeof(Entry));
+        delete[] m_entries;
+        m_entries = entries;
+        m_capacity = n;
+    }
+
     void SetOwnsItems(bool owns) { m_ownsItems = owns; }
     bool GetOwnsItems() const { return m_ownsItems; }
 

@@ -132,6 +132,22 @@ public:
             std::invoke(m_setter, const_cast<C&>(Owner(object)), value);
     }
 
+    // The getter's value goes to the setter as it comes, without a copy of its own between them
+    // (a text property read as a reference is copied once, by the setter). An object copied
+    // onto itself still goes through a copy, which no setter can see change under it.
+    void CopyValue(const Object* source, Object* destination) const override
+    {
+        using Read = std::remove_cvref_t<std::invoke_result_t<const G&, const C&>>;
+        if constexpr (std::is_same_v<Read, T> && !std::is_same_v<S, std::nullptr_t>) {
+            if (source != destination && !this->IsReadOnly()) {
+                const C& from = Owner(source);
+                std::invoke(m_setter, const_cast<C&>(Owner(destination)), std::invoke(m_getter, from));
+                return;
+            }
+        }
+        TypedPropertyInfo<T>::CopyValue(source, destination);
+    }
+
 private:
     bool HasSetter() const
     {

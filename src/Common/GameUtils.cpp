@@ -27,10 +27,12 @@
 #include "Host/Os/Cursor.h"
 
 #include <algorithm>
+#include <chrono>
 #include <charconv>
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <unordered_map>
 
 // Angles, approach and random values -----------------------------------------------------------
 
@@ -491,13 +493,23 @@ struct SceneLibrary {
     const char* path;
     const char* missing;
     std::unique_ptr<SceneFromFile> scene;
+    // Copies made ahead, by name, and the names noted while a record lives and when it ended.
+    std::unordered_map<std::string, std::vector<std::unique_ptr<Qel::Graphic>>> prepared = {};
+    size_t preparedCount = 0;
+    int recording = 0;
+    std::vector<std::string> noting = {};
+    std::vector<std::string> noted = {};
+    // The notes that had their copies made.
+    size_t notedMade = 0;
 };
 
 SceneLibrary g_characters{"Data\\characters.scene", "Character %s not found.", nullptr};
 SceneLibrary g_items{"Data\\items.scene", "Item %s not found.", nullptr};
 SceneLibrary g_effects{"Data\\effects.scene", "Effect %s not found.", nullptr};
 
-Qel::Graphic* Instantiate(SceneLibrary& library, const std::string& name)
+constexpr SceneLibrary* kLibraries[] = {&g_characters, &g_items, &g_effects};
+
+Qel::Graphic* Copy(SceneLibrary& library, const std::string& name)
 {
     if (!library.scene)
         library.scene = std::make_unique<SceneFromFile>(library.path);
@@ -513,6 +525,26 @@ Qel::Graphic* Instantiate(SceneLibrary& library, const std::string& name)
     // Pixels to world units; SetScale invalidates the cached transform.
     graphic->SetScale(Pixels::ToGameUnits(graphic->GetScale()));
     return graphic;
+}
+
+Qel::Graphic* Instantiate(SceneLibrary& library, const std::string& name)
+{
+    if (library.recording > 0)
+        library.noting.push_back(name);
+    if (library.preparedCount > 0)
+        if (auto it = library.prepared.find(name); it != library.prepared.end() && !it->second.empty()) {
+            Qel::Graphic* copy = it->second.back().release();
+            it->second.pop_back();
+            --library.preparedCount;
+            return copy;
+        }
+    return Copy(library, name);
+}
+
+void DropPrepared(SceneLibrary& library)
+{
+    library.prepared.clear();
+    library.preparedCount = 0;
 }
 
 } // namespace
@@ -543,8 +575,57 @@ Qel::Graphic* FindEffect(const std::string& name)
 
 void ReleaseSceneLibraries()
 {
-    for (SceneLibrary* library : {&g_characters, &g_items, &g_effects})
+    for (SceneLibrary* library : kLibraries) {
+        DropPrepared(*library);
         library->scene.reset();
+    }
+}
+
+SceneUseRecord::SceneUseRecord()
+{
+    for (SceneLibrary* library : kLibraries)
+        if (library->recording++ == 0)
+            library->noting.clear();
+}
+
+SceneUseRecord::~SceneUseRecord()
+{
+    for (SceneLibrary* library : kLibraries)
+        if (--library->recording == 0) {
+            library->noted = std::move(library->noting);
+            library->noting.clear();
+            library->notedMade = 0;
+        }
+}
+
+bool PrepareSceneCopies(double budgetMs)
+{
+    const auto start = std::chrono::steady_clock::now();
+    bool first = true;
+    for (SceneLibrary* library : kLibraries)
+        while (library->notedMade < library->noted.size()) {
+            if (!first && std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() >= budgetMs)
+                return false;
+            first = false;
+            const std::string& name = library->noted[library->notedMade++];
+            library->prepared[name].emplace_back(Copy(*library, name));
+            ++library->preparedCount;
+        }
+    return true;
+}
+
+size_t CountPreparedSceneCopies()
+{
+    size_t count = 0;
+    for (const SceneLibrary* library : kLibraries)
+        count += library->preparedCount;
+    return count;
+}
+
+void DropPreparedSceneCopies()
+{
+    for (SceneLibrary* library : kLibraries)
+        DropPrepared(*library);
 }
 
 // Tokens and numbers -------------------------------------------------------------------------

@@ -161,8 +161,30 @@ Qel::Graphic* GetItem(const std::string& name);
 Qel::Graphic* GetEffect(const std::string& name);
 // The same for an effect a graphic may do without: null when the library or the name is missing.
 Qel::Graphic* FindEffect(const std::string& name);
-// Frees the three libraries; the next use reads them again.
+// Frees the three libraries (and the copies made ahead); the next use reads them again.
 void ReleaseSceneLibraries();
+
+// Copies made ahead of need. While a SceneUseRecord lives, every copy the four functions above
+// make is noted by its library and name; the notes of the last record to end are kept. Then
+// PrepareSceneCopies makes copies of the noted scenes, in the order noted, as long as its time
+// allows, and a copy asked later of such a name is one of them, taken as it is. A level built
+// again from the objects it was built from before (after a death) so finds the copies of its
+// creatures made while the screen faded out, instead of making them all in the frame that builds
+// it. Copies of the library scenes draw no random numbers: one made ahead is the copy that would
+// have been made then. DropPreparedSceneCopies deletes the copies no one took.
+class SceneUseRecord {
+public:
+    SceneUseRecord();
+    ~SceneUseRecord();
+    SceneUseRecord(const SceneUseRecord&) = delete;
+    SceneUseRecord& operator=(const SceneUseRecord&) = delete;
+};
+// Makes copies of the noted scenes not made yet until budgetMs milliseconds have passed (at
+// least one per call while any is left); true once each noted scene has had its copy made.
+bool PrepareSceneCopies(double budgetMs);
+// The copies made ahead and not taken yet.
+size_t CountPreparedSceneCopies();
+void DropPreparedSceneCopies();
 
 // Tokens and numbers -------------------------------------------------------------------------
 

@@ -37,6 +37,9 @@ namespace {
 constexpr const char* kForceLevelSetting = "ForceLevel";
 constexpr float kWinMusicFade = 2.0f;
 constexpr float kAmbientFade = 1.0f;
+// Time each frame of the fade after a death may spend copying, ahead of need, the library scenes
+// the level was built with (GameUtils.h), so that the frame that builds it again does less.
+constexpr double kSceneCopyBudgetMs = 0.4;
 constexpr const char* kResultsMusic = "Data\\Music\\RecapScreen.ogg";
 
 // The result a cut scene or stage select gives, 0 while it runs (or when it cannot tell).
@@ -138,6 +141,7 @@ GameScreen::~GameScreen()
 {
     QEL_ASSERT_MSG(s_instance == this, "Not the running in-game screen");
     s_instance = nullptr;
+    DropPreparedSceneCopies();
     if (GameScreenHooks::GetRunning() == m_hooks.get())
         GameScreenHooks::SetRunning(nullptr);
     if (m_ambientChannel != 0)
@@ -188,6 +192,7 @@ void GameScreen::StartLevel(int32_t levelIndex)
 {
     RemoveLevel();
     ShowGoalMessage("", true);
+    const SceneUseRecord record;
     m_currentLevelIndex = levelIndex;
     if (IsLevelFileMissing(levelIndex)) {
         // No other level is played in its place: the player reads which file is missing over
@@ -279,6 +284,7 @@ bool GameScreen::LoadLevelSnapshot(Qel::MemoryStream& stream)
 {
     RemoveLevel();
     ShowGoalMessage("", true);
+    const SceneUseRecord record;
     std::string error;
     std::unique_ptr<Level> level;
     try {
@@ -808,8 +814,13 @@ void GameScreen::RunLevelFlow()
                 LoadLevelSnapshot(*snapshot);
             else
                 StartLevel(m_currentLevelIndex);
+            // What the level did not take would only wait for the next death.
+            DropPreparedSceneCopies();
             m_currentFade->PlayMarker("Fadein");
             m_currentFade = nullptr;
+        } else if (failed) {
+            // The level comes back with the objects it was built with.
+            PrepareSceneCopies(kSceneCopyBudgetMs);
         }
         return;
     }
