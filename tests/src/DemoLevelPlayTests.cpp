@@ -199,6 +199,62 @@ TEST(DemoLevelPlayGlTest, TheLevelsPicturesKeepTheirFilesUnderAScreenWithAFolder
 // see what matters: the same frame with the avatar transparent, a HUD panel missing or the level
 // black differs by far more than that share. Missing, or with QEL_UPDATE_GOLDEN=1 in the
 // environment, the picture is written instead (a new golden picture is looked at and committed).
+// A level built again from a checkpoint with the copies of its scenes made ahead (as while the
+// screen fades out after a death) is the level built without them: the same state at once and
+// after frames played from the same random numbers. Every copy made ahead is taken.
+TEST(DemoLevelPlayGlTest, ALevelBuiltAgainWithCopiesMadeAheadIsTheLevelBuiltWithout)
+{
+    TestLevel device(TestLevel::WithDevice);
+    const DemoLevelData demo;
+    DemoScreen test(demo, "Data/Levels/Level23.vql");
+    ASSERT_NE(test.screen->GetLevel(), nullptr);
+    for (int i = 0; i < 150; ++i)
+        test.Frame(10);
+    const auto stateOf = [](Level& level) {
+        Qel::MemoryStream out(0, Qel::MemoryStream::AutoResize);
+        EXPECT_TRUE(WriteLevelCheckpoint(level, out));
+        return std::string(reinterpret_cast<const char*>(out.GetData()), size_t(out.GetSize()));
+    };
+    const std::string checkpoint = stateOf(test.TheLevel());
+    struct Built {
+        std::string atOnce, played;
+    };
+    const auto build = [&] {
+        for (int stream = 0; stream < Qel::RandomStreamCount; ++stream)
+            Qel::SetRandomSeed(5, stream);
+        std::srand(5);
+        Qel::MemoryStream in(checkpoint.data(), int32_t(checkpoint.size()), 0);
+        std::string error;
+        std::unique_ptr<Level> level;
+        {
+            const SceneUseRecord record;
+            level = ReadLevelCheckpoint(in, error);
+        }
+        Built built;
+        if (!level) {
+            ADD_FAILURE() << error;
+            return built;
+        }
+        built.atOnce = stateOf(*level);
+        for (int i = 0; i < 60; ++i)
+            level->Update(10);
+        built.played = stateOf(*level);
+        return built;
+    };
+    DropPreparedSceneCopies();
+    const Built without = build();
+    ASSERT_EQ(CountPreparedSceneCopies(), 0u);
+    EXPECT_TRUE(PrepareSceneCopies(1e6));
+    EXPECT_GT(CountPreparedSceneCopies(), 10u) << "the level's creatures and items";
+    const Built with = build();
+    EXPECT_EQ(CountPreparedSceneCopies(), 0u) << "every copy made ahead was taken";
+    EXPECT_EQ(with.atOnce, without.atOnce);
+    EXPECT_EQ(with.played, without.played);
+    EXPECT_NE(without.played, without.atOnce) << "the frames played changed the level";
+    for (int stream = 0; stream < Qel::RandomStreamCount; ++stream)
+        Qel::SetRandomSeed(0, stream);
+}
+
 TEST(DemoLevelPlayGlTest, AFrameOfTheSwimMatchesTheGoldenPicture)
 {
     constexpr int kWidth = 640, kHeight = 480;

@@ -432,6 +432,13 @@ TEST(ActorCopyTest, AssignCopiesWhatBothClassesHave)
     target.Assign(base); // from a base class: Alpha stays
     EXPECT_EQ(target.GetName(), "src");
     EXPECT_EQ(target.alpha, 0.9f);
+
+    // Assigned from itself, an actor keeps its property values: none is lost on its way from the
+    // getter to the setter.
+    source.Assign(source);
+    EXPECT_EQ(source.GetName(), "src");
+    EXPECT_EQ(source.GetTag(), "t");
+    EXPECT_EQ(source.alpha, 0.5f);
 }
 
 class Pebble : public Qel::RTTIClass<Pebble, Actor> {

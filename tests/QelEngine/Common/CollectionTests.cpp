@@ -43,6 +43,33 @@ TEST(CollectionTest, GrowthRule)
     EXPECT_EQ(c.GetCapacity(), 30u);
 }
 
+// Reserving makes room without entries: the items and tags stay where they were, and adding up to
+// the reserved count takes no new array. Less than the capacity changes nothing.
+TEST(CollectionTest, ReserveMakesRoomWithoutEntries)
+{
+    int deaths = 0;
+    TrackedCollection c;
+    auto* first = new Tracked(&deaths);
+    c.Add(first, 7);
+    c.Reserve(3);
+    EXPECT_EQ(c.GetCapacity(), 8u) << "already room";
+    c.Reserve(20);
+    EXPECT_EQ(c.GetCapacity(), 20u);
+    EXPECT_EQ(c.GetCount(), 1u);
+    EXPECT_EQ(c.Get(0), first);
+    EXPECT_EQ(c.GetTag(0), 7);
+    const auto* entries = c.begin();
+    for (int i = 1; i < 20; ++i)
+        c.Add(new Tracked(&deaths));
+    EXPECT_EQ(c.begin(), entries) << "no new array up to the reserved count";
+    EXPECT_EQ(c.GetCapacity(), 20u);
+    c.Add(new Tracked(&deaths));
+    EXPECT_EQ(c.GetCapacity(), 31u) << "then the growth rule";
+    EXPECT_EQ(c.Get(0), first);
+    c.Clear();
+    EXPECT_EQ(deaths, 21);
+}
+
 TEST(CollectionTest, InsertRemoveEraseAndOwnership)
 {
     int deaths = 0;

@@ -184,6 +184,73 @@ TEST_F(LeafGlTest, PathsResolveAgainstTheBasePathOfTheTree)
     EXPECT_EQ(loose->GetTextureKey(), "other/pics/eel");
 }
 
+// A clone resolves each image of the tree it copies once, as it copies it: the key of every copied
+// image is its original's, whichever scenes of the tree (or the tree's holder) have base paths of
+// their own, and stays so once the clone is put in another tree (each copy keeps its source's base
+// path; only one from a tree without any follows the tree it joins).
+TEST_F(LeafGlTest, ACloneOfATreeKeepsTheKeyOfEveryImageInIt)
+{
+    struct Case {
+        const char* what;
+        const char* holderBase; // of the scene holding the tree; null: a loose tree
+        const char* rootBase;   // the copied scene's own; "" for none
+        const char* innerBase;  // of a scene inside it
+        const char* deepBase;   // of a scene inside that
+    };
+    const Case cases[] = {
+        {"only the holder has a base", "Levels/One", "", "", ""},
+        {"the root has its own", "Levels/One", "Sub", "", ""},
+        {"an inner scene has its own", "Levels/One", "", "Deep", ""},
+        {"every scene has its own", "Levels/One", "Sub", "Deep", "Deeper"},
+        {"the root's base is the root", "Levels/One", "/", "Deep", ""},
+        {"a loose tree", nullptr, "", "Deep", ""},
+        {"a loose tree without any base", nullptr, "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene holder;
+        Scene looseRoot;
+        Scene* root = &looseRoot;
+        if (c.holderBase) {
+            holder.SetBasePath(c.holderBase);
+            root = AddChild<Scene>(holder);
+        }
+        root->SetBasePath(c.rootBase);
+        std::vector<Image*> originals;
+        Actor* at = root;
+        for (const char* base : {c.innerBase, c.deepBase, ""}) {
+            auto* image = AddChild<Image>(*at);
+            image->SetName("Image" + std::to_string(originals.size()));
+            image->SetTexturePath("Pics/Fish" + std::to_string(originals.size()) + ".png");
+            originals.push_back(image);
+            auto* scene = AddChild<Scene>(*at);
+            scene->SetBasePath(base);
+            at = scene;
+        }
+        // Put in another tree, a copy whose original had no base path at all follows that tree.
+        const auto sameKeys = [&](const Actor& clone, const std::string& treeBase) {
+            for (const Image* original : originals) {
+                const auto* copy = DynamicCast<Image>(clone.FindChild(original->GetName(), true));
+                ASSERT_NE(copy, nullptr) << original->GetName();
+                const std::string key = original->GetBasePath().empty() ? treeBase + original->GetTextureKey()
+                                                                         : original->GetTextureKey();
+                EXPECT_EQ(copy->GetTextureKey(), key) << original->GetName();
+            }
+        };
+        std::unique_ptr<Actor> clone(root->Clone());
+        {
+            SCOPED_TRACE("loose");
+            sameKeys(*clone, "");
+        }
+        Scene elsewhere;
+        elsewhere.SetBasePath("Elsewhere");
+        elsewhere.GetChildren().Add(clone.get());
+        const Actor& placed = *clone.release();
+        SCOPED_TRACE("put in another tree");
+        sameKeys(placed, "elsewhere/");
+    }
+}
+
 // A key is made again only when the tree's base path or the path changed: these steps each change
 // what the key or region must be, and the image must show it at once, as must a clone of it
 // attached elsewhere (which keeps its source's base path).

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace SceneUtilityTests {
 
@@ -108,6 +109,104 @@ TEST(SceneLibraryTest, EverySceneOfTheDemoDataIsFoundUnderTheFixture)
     // A fixture's scene is the one found, not the demo's of the same name.
     std::unique_ptr<Qel::Graphic> avatar(GetCharacter("Avatar"));
     EXPECT_NE(avatar->FindChild("Eyes", false), nullptr);
+}
+
+// The scenes copied while a record lives are noted, each time one is; copies of them made ahead
+// are handed out by name, each once, and the rest are dropped. A budget of no time still makes one
+// copy a call.
+TEST(SceneLibraryTest, CopiesMadeAheadAreThoseOfTheScenesNotedAndAreTakenByName)
+{
+    GameTest::SceneLibraryScope libraries;
+    ASSERT_EQ(CountPreparedSceneCopies(), 0u);
+    EXPECT_TRUE(PrepareSceneCopies(1000.0)) << "nothing noted yet";
+    EXPECT_EQ(CountPreparedSceneCopies(), 0u);
+    {
+        const SceneUseRecord record;
+        for (const char* name : {"Avatar", "Chomper", "Chomper"})
+            std::unique_ptr<Qel::Graphic>(GetCharacter(name)).reset();
+        std::unique_ptr<Qel::Graphic>(GetItem("Coin")).reset();
+        std::unique_ptr<Qel::Graphic>(FindEffect("Score")).reset();
+        EXPECT_EQ(FindEffect("NoSuchEffect"), nullptr);
+    }
+    // Outside a record nothing is noted.
+    std::unique_ptr<Qel::Graphic>(GetItem("Exit")).reset();
+
+    // One copy a call with no time to spend, the last call telling that all are made.
+    for (size_t made = 1; made <= 5; ++made) {
+        EXPECT_EQ(PrepareSceneCopies(0.0), made == 5) << made;
+        EXPECT_EQ(CountPreparedSceneCopies(), made);
+    }
+    EXPECT_TRUE(PrepareSceneCopies(1000.0)) << "each noted scene is made once";
+    EXPECT_EQ(CountPreparedSceneCopies(), 5u);
+
+    struct Take {
+        Qel::Graphic* (*get)(const std::string&);
+        const char* name;
+        size_t left; // copies made ahead after this one
+    };
+    const Take takes[] = {
+        {GetItem, "Exit", 5},         // never noted: a new copy
+        {GetCharacter, "Chomper", 4}, //
+        {GetCharacter, "Chomper", 3}, //
+        {GetCharacter, "Chomper", 3}, // both taken: a new copy
+        {FindEffect, "Coin", 3},      // the name is the items' scene, not the effects'
+        {GetItem, "Coin", 2},
+    };
+    std::vector<std::unique_ptr<Qel::Graphic>> taken;
+    for (const Take& take : takes) {
+        SCOPED_TRACE(take.name);
+        if (take.get == FindEffect) {
+            EXPECT_EQ(take.get(take.name), nullptr);
+        } else {
+            taken.emplace_back(take.get(take.name));
+            ASSERT_NE(taken.back(), nullptr);
+            EXPECT_EQ(taken.back()->GetName(), take.name);
+        }
+        EXPECT_EQ(CountPreparedSceneCopies(), take.left);
+    }
+    EXPECT_NE(taken[1], taken[2]);
+    DropPreparedSceneCopies();
+    EXPECT_EQ(CountPreparedSceneCopies(), 0u);
+    // A record made since replaces the notes.
+    {
+        const SceneUseRecord record;
+        std::unique_ptr<Qel::Graphic>(GetItem("Fruit")).reset();
+    }
+    EXPECT_TRUE(PrepareSceneCopies(1000.0));
+    EXPECT_EQ(CountPreparedSceneCopies(), 1u);
+    ReleaseSceneLibraries();
+    EXPECT_EQ(CountPreparedSceneCopies(), 0u) << "the libraries' end drops them";
+}
+
+// A copy made ahead holds what a copy made when it is taken holds, in every library: the same
+// text, scale, timeline and tree.
+TEST(SceneLibraryTest, ACopyMadeAheadIsTheCopyMadeWhenTaken)
+{
+    GameTest::SceneLibraryScope libraries;
+    const struct {
+        Qel::Graphic* (*get)(const std::string&);
+        const char* name;
+    } scenes[] = {{GetCharacter, "Avatar"}, {GetCharacter, "Chomper"}, {GetItem, "Coin"}, {GetItem, "Exit"},
+                  {GetEffect, "Score"}, {GetEffect, "Cursor"}};
+    for (const auto& scene : scenes) {
+        SCOPED_TRACE(scene.name);
+        {
+            const SceneUseRecord record;
+            std::unique_ptr<Qel::Graphic>(scene.get(scene.name)).reset();
+        }
+        ASSERT_TRUE(PrepareSceneCopies(1000.0));
+        ASSERT_EQ(CountPreparedSceneCopies(), 1u);
+        std::unique_ptr<Qel::Graphic> ahead(scene.get(scene.name));
+        ASSERT_EQ(CountPreparedSceneCopies(), 0u);
+        std::unique_ptr<Qel::Graphic> now(scene.get(scene.name));
+        EXPECT_NE(ahead, now);
+        EXPECT_EQ(QelTest::WriteText(*ahead), QelTest::WriteText(*now));
+        EXPECT_EQ(ahead->GetScale(), now->GetScale());
+        EXPECT_EQ(ahead->GetTime(), now->GetTime());
+        EXPECT_EQ(ahead->IsPlaying(), now->IsPlaying());
+        EXPECT_EQ(ahead->GetBasePath(), now->GetBasePath());
+        EXPECT_EQ(ahead->GetParent(), nullptr);
+    }
 }
 
 TEST(SceneLibraryDeathTest, MissingNamesAreFatal)

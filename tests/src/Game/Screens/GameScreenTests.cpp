@@ -15,6 +15,7 @@
 #include "Support/TestLevel.h"
 
 #include "src/Common/TileTestSupport.h"
+#include "src/Common/GameUtils.h"
 #include "src/Game/Achievements.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/GameData.h"
@@ -57,6 +58,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -539,6 +541,50 @@ TEST_F(GameScreenTest, WithoutACheckpointADeathStartsTheLevelAfresh)
     EXPECT_EQ(AvatarPosition(), start);
     EXPECT_FALSE(screen->IsRestoredFromSnapshot());
     EXPECT_TRUE(Snapshot().empty());
+}
+
+// While the screen fades out after a death, the library scenes the level was built with are copied
+// ahead, and the frame that builds it again takes them (what it leaves is dropped), back to the
+// checkpoint or afresh; a screen closed during the fade drops them too.
+TEST_F(GameScreenTest, TheFadeAfterADeathCopiesTheLevelsScenesAheadForTheRestart)
+{
+    struct Case {
+        const char* what;
+        bool checkpoint;
+        bool closeDuringTheFade;
+    };
+    for (const Case& c : {Case{"back to the checkpoint", true, false}, Case{"afresh", false, false},
+                          Case{"the screen closed during the fade", true, true}}) {
+        SCOPED_TRACE(c.what);
+        Open();
+        Frame();
+        if (c.checkpoint) {
+            screen->TakeCheckpoint();
+            Frame();
+            ASSERT_FALSE(Snapshot().empty());
+        }
+        ASSERT_EQ(CountPreparedSceneCopies(), 0u) << "none while the level plays";
+        Level* old = screen->GetLevel();
+        old->Fail();
+        size_t most = 0;
+        for (int frames = 0; screen->GetLevel() == old && frames < 200; ++frames) {
+            Frame();
+            if (screen->GetLevel() == old)
+                most = std::max(most, CountPreparedSceneCopies());
+            if (c.closeDuringTheFade && most > 0)
+                break;
+        }
+        EXPECT_GT(most, 0u) << "copies made during the fade";
+        if (!c.closeDuringTheFade) {
+            EXPECT_NE(screen->GetLevel(), old) << "restarted";
+            EXPECT_EQ(screen->IsRestoredFromSnapshot(), c.checkpoint);
+            EXPECT_EQ(CountPreparedSceneCopies(), 0u) << "taken or dropped by the restart";
+        }
+        root.GetChildren().Clear();
+        Qel::Actor::DeleteQueuedActors();
+        EXPECT_EQ(CountPreparedSceneCopies(), 0u);
+        profile->DeleteSavedGame();
+    }
 }
 
 // Counts its updates and tells when it is deleted: put into a level, it tells what becomes of it.
