@@ -21,6 +21,8 @@
 #include "QelEngine/Common/ProfileSystem.h"
 #include "QelEngine/Common/VarManager.h"
 #include "QelEngine/Platforms/Win32/Win32InputSystem.h"
+#include "QelEngine/Platforms/Win32/Win32Mouse.h"
+#include "QelEngine/PyraSources/Common/GameRenderWindow.h"
 #include "QelEngine/PyraSources/Common/FontSystem.h"
 #include "QelEngine/PyraSources/Common/TextureManager.h"
 
@@ -35,6 +37,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace GameTest {
@@ -131,6 +134,13 @@ public:
         data.SetStorage(&m_storage);
         data.AddProfile("Tester", true);
 
+        // The pointer rests at the window's centre, where the mouse made with the window starts:
+        // a mouse made earlier in the process, before any window, rests at the corner, which the
+        // level reads as the pointer held off to one side.
+        Qel::Win32::Mouse& mouse = Mouse();
+        m_savedCursor = {mouse.GetCursorX(), mouse.GetCursorY()};
+        if (const Qel::GameRenderWindow* window = Qel::GameRenderWindowSubsystem::GetIfExists())
+            mouse.SetCursorPosition(window->GetWidth() / 2, window->GetHeight() / 2);
         Host::Os::DiscardEvents();
         System().Update(true);
         System().HandleMessage({.type = Host::Os::EventType::Activated});
@@ -150,6 +160,7 @@ public:
         System().Update(true);
         m_root.GetChildren().Clear();
         Qel::Actor::DeleteQueuedActors();
+        Mouse().SetCursorPosition(m_savedCursor.first, m_savedCursor.second);
         GameScreenHooks::SetRunning(m_previousHooks);
         StopMusic(0.0f);
         GameData& data = GetGameData();
@@ -230,6 +241,10 @@ private:
     {
         return static_cast<Qel::Win32::InputSystem&>(Qel::InputSystem::Instance());
     }
+    static Qel::Win32::Mouse& Mouse()
+    {
+        return dynamic_cast<Qel::Win32::Mouse&>(System().GetDevice("MOUSE", 0));
+    }
 
     NoProfiles m_storage;
     Qel::Scene m_root;
@@ -237,6 +252,7 @@ private:
     Qel::Aabb2 m_screenRectangle;
     std::unique_ptr<Qel::Localization> m_localization;
     bool m_wasForced = false;
+    std::pair<int, int> m_savedCursor;
     std::string m_forceLevel;
     GameScreenHooks* m_previousHooks = nullptr;
 };
