@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -706,12 +707,30 @@ void WriteRect(TexturedVertex* v, const Vector2& min, const Vector2& max, const 
 void WriteRect(TexturedVertex* v, const Vector2& min, const Vector2& max, const Vector2& texMin, const Vector2& texMax,
                float z, uint32_t c)
 {
+    // The first and third corners are min and max with their coordinates, each pair copied whole;
+    // the depth and colour, the same in all four, are one pair.
+    static_assert(sizeof(Vector2) == 8 && offsetof(TexturedVertex, z) + 4 == offsetof(TexturedVertex, colour));
+    uint64_t zc;
+    const std::array<uint32_t, 2> pair{std::bit_cast<uint32_t>(z), c};
+    std::memcpy(&zc, pair.data(), sizeof zc);
     const float s0 = texMin.x, t0 = texMin.y, s1 = texMax.x, t1 = texMax.y;
     const float x0 = min.x, y0 = min.y, x1 = max.x, y1 = max.y;
-    v[0] = {x0, y0, z, c, s0, t0};
-    v[1] = {x1, y0, z, c, s1, t0};
-    v[2] = {x1, y1, z, c, s1, t1};
-    v[3] = {x0, y1, z, c, s0, t1};
+    std::memcpy(&v[0].x, &min, 8);
+    std::memcpy(&v[0].z, &zc, 8);
+    std::memcpy(&v[0].u, &texMin, 8);
+    v[1].x = x1;
+    v[1].y = y0;
+    std::memcpy(&v[1].z, &zc, 8);
+    v[1].u = s1;
+    v[1].v = t0;
+    std::memcpy(&v[2].x, &max, 8);
+    std::memcpy(&v[2].z, &zc, 8);
+    std::memcpy(&v[2].u, &texMax, 8);
+    v[3].x = x0;
+    v[3].y = y1;
+    std::memcpy(&v[3].z, &zc, 8);
+    v[3].u = s0;
+    v[3].v = t1;
 }
 
 } // namespace
