@@ -422,6 +422,57 @@ TEST_F(RendererPixelGlTest, ARunOfQuadsAsksForItsTextureOnceAndAnythingDrawnOrSe
     }
 }
 
+TEST_F(RendererPixelGlTest, ARectangleInARunOfQuadsLandsAsOneDrawnFirst)
+{
+    // A 4x4 image padded into 8x8, so that its coordinates are scaled; every texel differs.
+    std::vector<uint32_t> texels(16);
+    for (int i = 0; i < 16; ++i)
+        texels[size_t(i)] = 0xFF000000u | uint32_t(i * 16) << 16 | uint32_t(255 - i * 16) << 8 | uint32_t(i * 5);
+    PixelTexture padded(renderer, 4, 4, texels, 8, 8);
+    PixelTexture full(renderer, 4, 4, texels);
+    struct Case {
+        const char* name;
+        Texture* texture;
+        float rotation;
+        Vector2 scale;
+        Vector2 texMin, texMax;
+        int drawMode;
+    } cases[] = {
+        {"upright on a padded texture", &padded, 0.0f, {1, 1}, {0, 0}, {1, 1}, 0},
+        {"upright on a full texture", &full, 0.0f, {1, 1}, {0, 0}, {1, 1}, 0},
+        {"part of the image", &padded, 0.0f, {1, 1}, {0.25f, 0.5f}, {0.75f, 1}, 0},
+        {"turned by minus 0", &padded, -0.0f, {1, 1}, {0, 0}, {1, 1}, 0},
+        {"turned", &padded, 90.0f, {1, 1}, {0, 0}, {1, 1}, 0},
+        {"scaled within a thousandth", &padded, 0.0f, {1.0005f, 0.9995f}, {0, 0}, {1, 1}, 0},
+        {"scaled", &padded, 0.0f, {1.5f, 0.5f}, {0, 0}, {1, 1}, 0},
+        {"as a silhouette", &padded, 0.0f, {1, 1}, {0, 0}, {1, 1}, 2},
+    };
+    const auto opener = [&](Texture* texture, int x) {
+        renderer.DrawTexturedRect2d(texture, Vector2(float(x), 0), Vector2(float(x + 1), 1), Vector2(0, 0),
+                                    Vector2(1, 1), 0.0f, Vector2(1, 1), Color(0xFFFFFFFFu), 0);
+    };
+    for (const Case& c : cases) {
+        // Drawn after three quads on its texture (the second opens the device's run of rooms, the
+        // third takes one), and drawn before them, where no run is open.
+        std::vector<uint32_t> frames[2];
+        for (int inRun = 0; inRun < 2; ++inRun) {
+            Begin();
+            if (inRun)
+                for (int x = 0; x < 3; ++x)
+                    opener(c.texture, x);
+            renderer.DrawTexturedRect2d(c.texture, Vector2(8, 8), Vector2(16, 20), c.texMin, c.texMax, c.rotation,
+                                        c.scale, Color(0xFFFFFFFFu), c.drawMode);
+            if (!inRun)
+                for (int x = 0; x < 3; ++x)
+                    opener(c.texture, x);
+            frames[inRun] = End();
+        }
+        EXPECT_EQ(frames[1], frames[0]) << c.name;
+        EXPECT_NE(At(frames[1], 12, 14), Black) << c.name;
+    }
+    renderer.SetCurrentTexture(nullptr, 0);
+}
+
 TEST_F(RendererPixelGlTest, GatheringDrawsChangesNoPixel)
 {
     auto* gathering = dynamic_cast<Host::Gpu::BatchingDevice*>(&renderer.GetCurrentDevice());

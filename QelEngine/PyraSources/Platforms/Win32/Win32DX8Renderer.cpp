@@ -7,7 +7,9 @@
 #include "QelEngine/PyraSources/Common/Texture.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -665,6 +667,22 @@ void DX8Renderer::DrawTexturedQuad3D(Texture* texture, const Vector3 positions[4
 
 namespace {
 
+// Upright: a rotation of 0 of either sign, told by its bits but the sign's.
+bool Upright(float rotation)
+{
+    return std::bit_cast<uint32_t>(rotation) << 1 == 0;
+}
+
+// Exactly 1 each way: 1 has one encoding, so both are told by their bits at once.
+bool ExactlyUnscaled(const Vector2& scale)
+{
+    static_assert(sizeof(Vector2) == 2 * sizeof(float));
+    constexpr uint64_t OneOne = uint64_t(std::bit_cast<uint32_t>(1.0f)) << 32 | std::bit_cast<uint32_t>(1.0f);
+    uint64_t bits;
+    std::memcpy(&bits, &scale, sizeof bits);
+    return bits == OneOne;
+}
+
 // Within a thousandth of 1 each way, which the usual scale, exactly 1, answers with one compare.
 bool Unscaled(const Vector2& scale)
 {
@@ -689,12 +707,30 @@ void WriteRect(TexturedVertex* v, const Vector2& min, const Vector2& max, const 
 void WriteRect(TexturedVertex* v, const Vector2& min, const Vector2& max, const Vector2& texMin, const Vector2& texMax,
                float z, uint32_t c)
 {
+    // The first and third corners are min and max with their coordinates, each pair copied whole;
+    // the depth and colour, the same in all four, are one pair.
+    static_assert(sizeof(Vector2) == 8 && offsetof(TexturedVertex, z) + 4 == offsetof(TexturedVertex, colour));
+    uint64_t zc;
+    const std::array<uint32_t, 2> pair{std::bit_cast<uint32_t>(z), c};
+    std::memcpy(&zc, pair.data(), sizeof zc);
     const float s0 = texMin.x, t0 = texMin.y, s1 = texMax.x, t1 = texMax.y;
     const float x0 = min.x, y0 = min.y, x1 = max.x, y1 = max.y;
-    v[0] = {x0, y0, z, c, s0, t0};
-    v[1] = {x1, y0, z, c, s1, t0};
-    v[2] = {x1, y1, z, c, s1, t1};
-    v[3] = {x0, y1, z, c, s0, t1};
+    std::memcpy(&v[0].x, &min, 8);
+    std::memcpy(&v[0].z, &zc, 8);
+    std::memcpy(&v[0].u, &texMin, 8);
+    v[1].x = x1;
+    v[1].y = y0;
+    std::memcpy(&v[1].z, &zc, 8);
+    v[1].u = s1;
+    v[1].v = t0;
+    std::memcpy(&v[2].x, &max, 8);
+    std::memcpy(&v[2].z, &zc, 8);
+    std::memcpy(&v[2].u, &texMax, 8);
+    v[3].x = x0;
+    v[3].y = y1;
+    std::memcpy(&v[3].z, &zc, 8);
+    v[3].u = s0;
+    v[3].v = t1;
 }
 
 } // namespace
@@ -702,6 +738,31 @@ void WriteRect(TexturedVertex* v, const Vector2& min, const Vector2& max, const 
 void DX8Renderer::DrawTexturedRect2d(Texture* texture, const Vector2& min, const Vector2& max, const Vector2& texMin,
                                      const Vector2& texMax, float rotation, const Vector2& scale, const Color& color,
                                      int drawMode)
+{
+    // The usual quad: upright, exactly unscaled, in the plain draw mode, on the texture of the quad
+    // before it while the device's run of rooms that quad took is open (see DrawTexturedMadeBy).
+    // It goes into the run's next room with no call made, so that nothing has to be saved around
+    // one; anything else, and a run without room, is drawn as DrawAnyRect2d draws it.
+    if (Upright(rotation) && ExactlyUnscaled(scale) && drawMode == 0 && m_drawMode == 0 &&
+        m_reorderDepth <= 0 && texture == m_runTexture && texture == m_bound[0] && m_current) {
+        if (Host::Gpu::Device* device = m_current->GetDevice()) {
+            if (TexturedVertex* v = device->RoomInQuadRun(m_runDeviceTexture)) {
+                const float z = m_depth2d;
+                const uint32_t c = color.value;
+                if (!texture || texture->FillsAllocation())
+                    WriteRect(v, min, max, texMin, texMax, z, c);
+                else
+                    WriteRect(v, min, max, texMin, texMax, texture->GetUScale(), texture->GetVScale(), z, c);
+                return;
+            }
+        }
+    }
+    DrawAnyRect2d(texture, min, max, texMin, texMax, rotation, scale, color, drawMode);
+}
+
+void DX8Renderer::DrawAnyRect2d(Texture* texture, const Vector2& min, const Vector2& max, const Vector2& texMin,
+                                const Vector2& texMax, float rotation, const Vector2& scale, const Color& color,
+                                int drawMode)
 {
     if (rotation == 0.0f && Unscaled(scale)) {
         // Upright and unscaled, as most sprites, tiles and glyphs are: the corners are the rectangle's.

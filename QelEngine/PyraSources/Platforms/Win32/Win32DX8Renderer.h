@@ -100,6 +100,10 @@ private:
     void RestoreDrawMode(int drawMode);
     void Draw(Host::Gpu::Topology topology, Host::Gpu::Layout layout, const void* vertices, int count);
     void DrawTextured(Texture* texture, const Host::Gpu::TexturedVertex* vertices, int drawMode);
+    // DrawTexturedRect2d for any rectangle, in any state.
+    [[gnu::noinline]] void DrawAnyRect2d(Texture* texture, const Vector2& min, const Vector2& max,
+                                         const Vector2& texMin, const Vector2& texMax, float rotation,
+                                         const Vector2& scale, const Color& color, int drawMode);
     // DrawTexturedRect2d's rectangle turned or scaled about its centre; uv holds s0, t0, s1, t1.
     [[gnu::noinline]] void DrawTurnedRect2d(Texture* texture, const Vector2& min, const Vector2& max,
                                             const std::array<float, 4>& uv, float rotation, const Vector2& scale,
