@@ -178,15 +178,8 @@ public:
             m_count = n;
             return;
         }
-        if (m_capacity < n) {
-            const uint32_t capacity = n <= 8 ? 8 : n + n / 2;
-            Entry* entries = new Entry[capacity];
-            if (m_count)
-                std::memcpy(entries, m_entries, m_count * sizeof(Entry));
-            delete[] m_entries;
-            m_entries = entries;
-            m_capacity = capacity;
-        }
+        if (m_capacity < n)
+            Grow(n <= 8 ? 8 : n + n / 2);
         for (uint32_t i = m_count; i < n; ++i)
             m_entries[i] = {};
         m_count = n;
@@ -198,14 +191,8 @@ public:
     // array on the way.
     void Reserve(uint32_t n)
     {
-        if (m_capacity >= n)
-            return;
-        Entry* entries = new Entry[n];
-        if (m_count)
-            std::memcpy(entries, m_entries, m_count * sizeof(Entry));
-        delete[] m_entries;
-        m_entries = entries;
-        m_capacity = n;
+        if (m_capacity < n)
+            Grow(n);
     }
 
     void SetOwnsItems(bool owns) { m_ownsItems = owns; }
@@ -259,6 +246,17 @@ private:
         m_entries[index].item = nullptr;
         if (m_ownsItems)
             delete item;
+    }
+
+    // Moves the entries to a new array of the given capacity, larger than the count.
+    void Grow(uint32_t capacity)
+    {
+        Entry* entries = new Entry[capacity];
+        if (m_count)
+            std::memcpy(entries, m_entries, m_count * sizeof(Entry));
+        delete[] m_entries;
+        m_entries = entries;
+        m_capacity = capacity;
     }
 
     // Shifts the entries after index down by one and shrinks by one.

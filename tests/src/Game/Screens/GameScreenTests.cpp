@@ -238,6 +238,18 @@ protected:
         root.Update(ms);
         Qel::Actor::DeleteQueuedActors();
     }
+    // Opens the screen and plays a frame, then takes a checkpoint if asked; false when the one
+    // asked for was not saved.
+    bool OpenAndPlay(bool checkpoint)
+    {
+        Open();
+        Frame();
+        if (!checkpoint)
+            return true;
+        screen->TakeCheckpoint();
+        Frame();
+        return !Snapshot().empty();
+    }
     void Run(int frames)
     {
         for (int i = 0; i < frames; ++i)
@@ -556,13 +568,7 @@ TEST_F(GameScreenTest, TheFadeAfterADeathCopiesTheLevelsScenesAheadForTheRestart
     for (const Case& c : {Case{"back to the checkpoint", true, false}, Case{"afresh", false, false},
                           Case{"the screen closed during the fade", true, true}}) {
         SCOPED_TRACE(c.what);
-        Open();
-        Frame();
-        if (c.checkpoint) {
-            screen->TakeCheckpoint();
-            Frame();
-            ASSERT_FALSE(Snapshot().empty());
-        }
+        ASSERT_TRUE(OpenAndPlay(c.checkpoint)) << "the checkpoint saved";
         ASSERT_EQ(CountPreparedSceneCopies(), 0u) << "none while the level plays";
         Level* old = screen->GetLevel();
         old->Fail();
@@ -616,13 +622,7 @@ TEST_F(GameScreenTest, ALevelReplacedAtADeathGoesInTheNextFrame)
     for (const Case& c : {Case{"back to the checkpoint", true, false}, Case{"afresh", false, false},
                           Case{"back to the checkpoint, the screen closed at once", true, true}}) {
         SCOPED_TRACE(c.what);
-        Open();
-        Frame();
-        if (c.checkpoint) {
-            screen->TakeCheckpoint();
-            Frame();
-            ASSERT_FALSE(Snapshot().empty());
-        }
+        ASSERT_TRUE(OpenAndPlay(c.checkpoint)) << "the checkpoint saved";
         Level* old = screen->GetLevel();
         int updates = 0;
         bool deleted = false;
