@@ -4,6 +4,7 @@
 
 #include "src/Common/GameUtils.h"
 #include "src/Game/EngineServices.h"
+#include "src/Game/GameData.h"
 #include "src/Game/GameStartup.h"
 
 #include "QelEngine/Common/Actor.h"
@@ -130,6 +131,8 @@ void PutDownEngine()
         video->Shutdown();
         Qel::VideoSubsystem::Destroy();
     }
+    // The players the program held end with it: the next start knows only what its file holds.
+    GetGameData().Clear();
     Host::Os::DiscardEvents();
 }
 
@@ -257,6 +260,8 @@ int GameDriver::Run(const Options& given, const std::function<void(GameDriver&)>
         argv.push_back(argument.data());
     argv.push_back(nullptr);
     Qel::Application::Instance().quit = false;
+    // The C library's numbers as a fresh process draws them (the game never seeds them).
+    std::srand(1);
     const int code = GameMain(int(arguments.size()), argv.data());
 
     GameServices::Install(nullptr);

@@ -750,11 +750,24 @@ TEST(MixerDevice, PlaysThroughTheDeviceAndReportsTheEnd)
 // library, they would only queue a quit event that a program without a window never reads.
 TEST(MixerDevice, StartingTheDeviceLeavesTheStopSignalsAlone)
 {
-    for (const int signal : {SIGTERM, SIGINT}) {
-        struct sigaction before {};
-        ASSERT_EQ(::sigaction(signal, nullptr, &before), 0);
-        ASSERT_EQ(before.sa_handler, SIG_DFL) << "signal " << signal << " already handled";
-    }
+    // The signals start at their default actions (a shell ignores SIGINT in what it starts in the
+    // background) and are put back as they were.
+    struct Defaults {
+        const int signals[2] = {SIGTERM, SIGINT};
+        struct sigaction before[2] {};
+        Defaults()
+        {
+            struct sigaction defaults {};
+            defaults.sa_handler = SIG_DFL;
+            for (int i = 0; i < 2; ++i)
+                ::sigaction(signals[i], &defaults, &before[i]);
+        }
+        ~Defaults()
+        {
+            for (int i = 0; i < 2; ++i)
+                ::sigaction(signals[i], &before[i], nullptr);
+        }
+    } defaults;
     Mixer mixer(4);
     ASSERT_EQ(mixer.StartDevice(), Result::Ok);
     for (const int signal : {SIGTERM, SIGINT}) {
