@@ -17,7 +17,9 @@
 #include "src/Game/Screens/GetAchievementDialog.h"
 
 #include "QelEngine/Common/InputEvent.h"
+#include "QelEngine/Common/InputSystem.h"
 #include "QelEngine/Common/StringUtils.h"
+#include "QelEngine/Platforms/Win32/Win32Mouse.h"
 
 #include <gtest/gtest.h>
 
@@ -53,11 +55,9 @@ std::ostream& operator<<(std::ostream& out, const BossRun& run)
 constexpr int kFillTheHouseMs = 240000;
 constexpr int kFightMs = 300000;
 
-class BossLevelRunGlTest : public ::testing::TestWithParam<BossRun> {};
-
-TEST_P(BossLevelRunGlTest, GathersFillsTheHouseWinsTheFightAndReachesTheEnd)
+// The run played through: the house filled, the fight won, the level's end reached.
+void PlayTheRun(const BossRun& run)
 {
-    const BossRun& run = GetParam();
     TestLevel test(TestLevel::WithDevice);
     const DemoLevelData demo;
     DemoScreen screen(demo, Qel::Sprintf("Data/Levels/Level%02d.vql", run.number));
@@ -111,6 +111,25 @@ TEST_P(BossLevelRunGlTest, GathersFillsTheHouseWinsTheFightAndReachesTheEnd)
     // A player who plays the fight as it is meant is not killed over and over.
     EXPECT_LE(pilot.deaths - deathsBefore, 2) << "deaths after the house";
     pilot.Release();
+}
+
+class BossLevelRunGlTest : public ::testing::TestWithParam<BossRun> {};
+
+TEST_P(BossLevelRunGlTest, GathersFillsTheHouseWinsTheFightAndReachesTheEnd)
+{
+    PlayTheRun(GetParam());
+}
+
+// The engine's mouse made before any window (by an earlier test of the same program) rests at the
+// window's corner; the level is played as with one made with the window, the pointer at rest in
+// the middle, not held off to the side against the keys.
+TEST(BossLevelRunMouseGlTest, TheFightersLevelIsWonWithAMouseMadeBeforeTheWindow)
+{
+    auto& mouse = dynamic_cast<Qel::Win32::Mouse&>(Qel::InputSystem::Instance().GetDevice("MOUSE", 0));
+    const int x = mouse.GetCursorX(), y = mouse.GetCursorY();
+    mouse.SetCursorPosition(0, 0);
+    PlayTheRun({25, "fighter", HelperState::Fighter, true, Start::Fresh});
+    mouse.SetCursorPosition(x, y);
 }
 
 constexpr BossRun kRuns[] = {
