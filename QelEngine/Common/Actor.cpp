@@ -649,6 +649,10 @@ void Actor::Assign(const Actor& source)
     const ClassInfo* theirs = source.GetClassInfo();
     QEL_ASSERT_MSG(theirs->IsKindOf(mine) || mine->IsKindOf(theirs),
                    Sprintf("Can't assign %s to %s", theirs->GetName().c_str(), mine->GetName().c_str()));
+    // From itself there is nothing to take, and the markers and animators would be emptied before
+    // they were copied.
+    if (&source == this)
+        return;
     // The base path first: properties holding paths (textures) resolve against it as they are
     // set, and do not have to again below.
     m_basePath = source.GetBasePath();
@@ -668,6 +672,8 @@ void Actor::Assign(const Actor& source)
 
 void Actor::CopyFrom(const Actor& source)
 {
+    if (&source == this)
+        return;
     Assign(source);
     const uint32_t count = source.m_children.GetCount();
     m_children.Resize(count);

@@ -403,6 +403,16 @@ TEST(ActorCopyTest, CloneIsDeepAndSharesKeys)
         static_cast<Qel::TypedAnimator<Qel::Vector2>*>(original->GetAnimators().Get(0u))->GetKeys()));
     EXPECT_EQ(copy->GetMarkers().GetCount(), 3u);
     EXPECT_NE(copy->GetMarkers().Get(0u), stage->GetMarkers().Get(0u));
+
+    // Copied from itself, a tree stays as it is: its markers, animators and children the same.
+    const std::string before = WriteText(*copy);
+    Actor* copiedMover = copy->GetChild("mover", false);
+    copy->CopyFrom(*copy);
+    copiedMover->Assign(*copiedMover);
+    EXPECT_EQ(copy->GetChild("mover", false), copiedMover);
+    EXPECT_EQ(copiedMover->GetAnimators().GetCount(), mover->GetAnimators().GetCount());
+    EXPECT_EQ(copy->GetMarkers().GetCount(), 3u);
+    EXPECT_EQ(WriteText(*copy), before);
 }
 
 TEST(ActorCopyTest, AssignCopiesWhatBothClassesHave)
