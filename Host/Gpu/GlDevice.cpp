@@ -11,12 +11,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <mutex>
 #include <optional>
+#include <span>
+#include <string>
 #include <utility>
 
 namespace Host::Gpu {
@@ -141,6 +144,38 @@ const char* const VertexMain[] = {
 )",
 };
 
+// The scale-move form for one matrix and viewport, with their values written in where the form
+// reads uniforms: reading a uniform costs the driver's vertex code more than the arithmetic it
+// feeds, and the 2D projection and viewport stay the same for most of a frame's draws. The
+// arithmetic and its order are the form's, kept precise (all that gl_Position is made of), so it
+// lands each vertex on the same bits.
+std::string BakedScaleMoveMain(const Mat4& wvp, float pixelX, float pixelY)
+{
+    // Nine significant digits give back a float's exact bits.
+    const auto literal = [](float value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.9e", double(value));
+        return std::string(text);
+    };
+    const auto vec = [&](std::initializer_list<float> values) {
+        std::string text = "vec" + std::to_string(values.size()) + "(";
+        for (const float value : values)
+            text += (text.back() == '(' ? "" : ", ") + literal(value);
+        return text + ")";
+    };
+    return "precise gl_Position;\nconst vec3 cScale = " + vec({wvp.m[0][0], wvp.m[1][1], wvp.m[2][2]}) + ";\n" +
+           "const vec3 cMove = " + vec({wvp.m[3][0], wvp.m[3][1], wvp.m[3][2]}) + ";\n" +
+           "const vec2 cPixel = " + vec({pixelX, pixelY}) + ";\n" + R"(void main()
+{
+    vec3 p = aPosition * cScale + cMove;
+    gl_Position = vec4(p.x + cPixel.x, -p.y + cPixel.y, 2.0 * p.z - 1.0, 1.0);
+    vColour = aColour;
+    vUv0 = aUv0;
+    vUv1 = aUv1;
+}
+)";
+}
+
 const char* const FragmentHead = R"(#version 330 core
 in vec4 vColour;
 in vec2 vUv0;
@@ -248,22 +283,34 @@ int LevelSize(int size, int level)
     return std::max(1, size >> level);
 }
 
-// Whether the driver can keep a buffer mapped while drawing from it (immutable storage, mapped
-// persistently).
-bool KeepsBuffersMapped()
+// Whether the driver's OpenGL is of that version or later, or has the extension.
+bool Supports(GLint wantedMajor, GLint wantedMinor, const char* extension)
 {
     GLint major = 0, minor = 0, extensions = 0;
     glGetIntegerv(GL_MAJOR_VERSION, &major);
     glGetIntegerv(GL_MINOR_VERSION, &minor);
-    if (major > 4 || (major == 4 && minor >= 4))
+    if (major > wantedMajor || (major == wantedMajor && minor >= wantedMinor))
         return true;
     glGetIntegerv(GL_NUM_EXTENSIONS, &extensions);
     for (GLint i = 0; i < extensions; ++i) {
         const auto* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i)));
-        if (name && std::strcmp(name, "GL_ARB_buffer_storage") == 0)
+        if (name && std::strcmp(name, extension) == 0)
             return true;
     }
     return false;
+}
+
+// Whether the driver can keep a buffer mapped while drawing from it (immutable storage, mapped
+// persistently).
+bool KeepsBuffersMapped()
+{
+    return Supports(4, 4, "GL_ARB_buffer_storage");
+}
+
+// Whether shaders may mark arithmetic precise: kept in the order written, unfused and unfolded.
+bool KeepsArithmeticPrecise()
+{
+    return Supports(4, 0, "GL_ARB_gpu_shader5");
 }
 
 GLuint Compile(GLenum kind, std::initializer_list<const char*> sources, std::string& error)
@@ -367,6 +414,17 @@ struct GlCore {
     GLuint white = 0;
     GLuint quadIndices = 0; // 0 1 2 0 2 3, then the same for each next four vertices
     size_t quadIndexQuads = 0; // the quads it has indices for
+    // Programs made for one matrix and viewport (Baked): a few projections' worth, each a program
+    // per fragment mode.
+    struct BakedProgram {
+        size_t mode = 0;
+        Mat4 wvp{};
+        int width = 0, height = 0;
+        GlProgram program;
+    };
+    bool bakes = false; // the driver's shaders can keep the form's arithmetic (KeepsArithmeticPrecise)
+    std::array<BakedProgram, 4 * std::size(FragmentBodies)> baked{};
+    size_t bakedCount = 0;
 
     bool Make(std::string& error);
     // The quads' index buffer, made or grown (never shrunk) to hold at least that many quads.
@@ -377,6 +435,10 @@ struct GlCore {
     GlProgram* Program(size_t form, size_t mode);
     // Whether the program of the form and mode is made (and not refused).
     bool Made(size_t form, size_t mode) const { return programs[form][mode].name != 0; }
+    // The single-placement scale-move program of the mode made for that matrix and viewport (see
+    // BakedScaleMoveMain): made when `make` is set and there is room for it, else null when there
+    // is none.
+    GlProgram* Baked(size_t mode, const Mat4& wvp, const Rect& viewport, bool make);
     // Where `bytes` may be written in the ring now; below its full size the ring grows rather than
     // wait for the GPU.
     size_t ReserveInRing(size_t bytes, size_t alignment);
@@ -389,6 +451,9 @@ struct GlCore {
     ~GlCore();
 
 private:
+    // Links the vertex shader with the mode's fragment shader into the program and finds its
+    // uniforms; on failure the program is refused, which is said once on the error stream.
+    GlProgram* Link(GlProgram& program, GLuint vs, size_t mode, const char* placementName, std::string error);
     // A fresh store of that size for the ring; the old one goes once the draws that read it are done.
     void MakeRing(size_t bytes);
     // The ring's next size for a write of `bytes`: doubled until such a write takes at most half.
@@ -403,6 +468,7 @@ bool GlCore::Make(std::string& error)
     glGenVertexArrays(3, vaos.data());
     glGenVertexArrays(1, &placedVao);
     keepsRingMapped = KeepsBuffersMapped();
+    bakes = KeepsArithmeticPrecise();
     // The placements' matrices are read anywhere in the ring at its full size.
     GLint texels = 0;
     glGetIntegerv(GL_MAX_TEXTURE_BUFFER_SIZE, &texels);
@@ -522,6 +588,38 @@ GlProgram* GlCore::Program(size_t form, size_t mode)
         vs = Compile(GL_VERTEX_SHADER,
                      {VertexHead, VertexWvp[form / std::size(VertexMain)], VertexMain[form % std::size(VertexMain)]},
                      error);
+    return Link(program, vs, mode, ProgramPlacementNames[form], std::move(error));
+}
+
+GlProgram* GlCore::Baked(size_t mode, const Mat4& wvp, const Rect& viewport, bool make)
+{
+    for (BakedProgram& made : std::span(baked.data(), bakedCount))
+        if (made.mode == mode && made.width == viewport.width && made.height == viewport.height &&
+            std::memcmp(&made.wvp, &wvp, sizeof wvp) == 0)
+            return made.program.name ? &made.program : nullptr;
+    const bool finite = std::all_of(&wvp.m[0][0], &wvp.m[0][0] + 16, [](float v) { return std::isfinite(v); });
+    if (!make || !bakes || !finite || bakedCount == baked.size() || viewport.width <= 0 || viewport.height <= 0)
+        return nullptr;
+    // Refused or not, it is kept, so that the driver is asked for it once.
+    BakedProgram& made = baked[bakedCount++];
+    made = {mode, wvp, viewport.width, viewport.height, {}};
+    const DriverCalls driver;
+    std::string error;
+    const std::string main = BakedScaleMoveMain(wvp, 1.0f / float(viewport.width), 1.0f / float(viewport.height));
+    // The form's arithmetic is kept precise: with the values known, the compiler would otherwise
+    // fold and fuse it into other roundings than the form's.
+    const GLuint vs = Compile(GL_VERTEX_SHADER,
+                              {"#version 330 core\n#extension GL_ARB_gpu_shader5 : require\n",
+                               std::strchr(VertexHead, '\n') + 1, main.c_str()},
+                              error);
+    GlProgram* program = Link(made.program, vs, mode, "projection's scale-move", std::move(error));
+    if (vs)
+        glDeleteShader(vs);
+    return program;
+}
+
+GlProgram* GlCore::Link(GlProgram& program, GLuint vs, size_t mode, const char* placementName, std::string error)
+{
     const GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, {FragmentHead, FragmentBodies[mode]}, error) : 0;
     GLint linked = 0;
     if (fs) {
@@ -542,8 +640,8 @@ GlProgram* GlCore::Program(size_t form, size_t mode)
     }
     if (!linked) {
         program.refused = true;
-        std::fprintf(stderr, "The %s %s shader program failed: %s\n", ProgramPlacementNames[form],
-                     ProgramModeNames[mode], error.c_str());
+        std::fprintf(stderr, "The %s %s shader program failed: %s\n", placementName, ProgramModeNames[mode],
+                     error.c_str());
         return nullptr;
     }
     glUseProgram(program.name);
@@ -570,6 +668,8 @@ GlCore::~GlCore()
     for (auto& forms : programs)
         for (GlProgram& program : forms)
             glDeleteProgram(program.name);
+    for (const BakedProgram& made : std::span(baked.data(), bakedCount))
+        glDeleteProgram(made.program.name);
     for (GLuint vs : vertexShaders)
         glDeleteShader(vs);
     glDeleteBuffers(1, &ring);
@@ -981,6 +1081,8 @@ void GlDevice::ReadInto(GlSurface& s, std::vector<uint32_t>& pixels)
 
 void GlDevice::WarmLooks(const Look* looks, int count)
 {
+    for (size_t slot = 0; slot < m_warmTransforms.size(); ++slot)
+        m_warmTransforms[slot] = GetTransform(Slot(slot));
     m_warming = true;
     BatchingDevice::WarmLooks(looks, count);
     m_warming = false;
@@ -993,6 +1095,14 @@ GlProgram* GlDevice::ProgramFor(const DrawState& state, Layout layout, bool plac
     // the same bits. Its programs are made when warming, where nobody waits for them; until then
     // the affine ones serve, so that a draw asks the driver for no more programs than it did
     // before there was such a form (the first frame draws both upright and turned sprites).
+    if (placing == Placing::ScaleMove && !placed) {
+        // Made for the transforms set when warming began, the ones the frames after it draw most
+        // under.
+        const bool make = m_warming && std::memcmp(state.transforms.data(), m_warmTransforms.data(),
+                                                   sizeof m_warmTransforms) == 0;
+        if (GlProgram* baked = m_core->Baked(size_t(mode), WvpOf(state.transforms), m_viewport, make))
+            return baked;
+    }
     if (placing == Placing::ScaleMove && !m_warming && !m_core->Made(VertexFormOf(placed, placing), size_t(mode)))
         placing = Placing::Affine;
     return m_core->Program(VertexFormOf(placed, placing), size_t(mode));
@@ -1013,11 +1123,13 @@ void GlDevice::ApplyDrawState(const DrawState& state, Layout layout, bool placed
     glUseProgram(program.name);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_target->m_framebuffer);
     glViewport(m_viewport.x, m_viewport.y, m_viewport.width, m_viewport.height);
-    if (m_viewport != program.pixelViewport && m_viewport.width > 0 && m_viewport.height > 0) {
+    // A program made for one matrix and viewport has neither uniform.
+    if (program.uPixel >= 0 && m_viewport != program.pixelViewport && m_viewport.width > 0 &&
+        m_viewport.height > 0) {
         glUniform2f(program.uPixel, 1.0f / float(m_viewport.width), 1.0f / float(m_viewport.height));
         program.pixelViewport = m_viewport;
     }
-    if (!placed && (!program.wvpSet || std::memcmp(program.wvpTransforms.data(), state.transforms.data(),
+    if (!placed && program.uWvp >= 0 && (!program.wvpSet || std::memcmp(program.wvpTransforms.data(), state.transforms.data(),
                                                    sizeof program.wvpTransforms) != 0)) {
         glUniformMatrix4fv(program.uWvp, 1, GL_FALSE, &WvpOf(state.transforms).m[0][0]);
         program.wvpTransforms = state.transforms;

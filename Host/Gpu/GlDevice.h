@@ -111,6 +111,7 @@ private:
     Health m_health = Health::Ok;
     bool m_resetReportsLoss = false;
     bool m_warming = false; // in WarmLooks: every form's programs are made
+    Transforms m_warmTransforms{}; // as set when WarmLooks began
 };
 
 } // namespace Host::Gpu

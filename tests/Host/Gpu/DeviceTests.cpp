@@ -868,6 +868,79 @@ TEST_F(DeviceGlTest, AffineAndScaleMoveMatricesPlaceVerticesExactlyAsTheGeneralF
     device->SetTransform(Slot::Projection, PixelProjection(Side, Side));
 }
 
+TEST_F(DeviceGlTest, AProgramMadeForTheProjectionPlacesVerticesExactlyAsTheGeneralOne)
+{
+    // Warming makes programs with the values of the matrix and viewport set then written in. A
+    // viewport of odd size, so that neither its pixel nor the projection's scales are powers of two,
+    // and thousands of small quads at random fractions of a pixel: a vertex placed a bit apart would
+    // cover other pixels or blend other colours somewhere. The frame drawn before warming, by the
+    // program that reads them as uniforms, and the one after must agree to the bit, and the second
+    // must be drawn by another program.
+    constexpr int Width = 997, Height = 613;
+    auto target = device->NewTexture(Width, Height, 1, Format::BGRA8, true);
+    ASSERT_TRUE(target);
+    Surface* image = device->TextureSurface(*target);
+    device->SetTarget(image);
+    auto b = device->NewTexture(2, 2, 1, Format::BGRA8, false);
+    const uint32_t texels[4] = {0x80808080, 0xFF102030, 0xC0FFFF00, 0x20FF00FF};
+    ASSERT_TRUE(device->Upload(*b, 0, {0, 0, 2, 2}, texels, 8));
+    const auto drawScene = [&] {
+        device->Clear(0xFF203040);
+        device->SetBlend(true);
+        device->SetBlendFactors(Factor::SrcAlpha, Factor::InvSrcAlpha);
+        device->Bind(0, b.get());
+        uint32_t seed = 7;
+        const auto next = [&seed](float range) {
+            seed = seed * 1664525u + 1013904223u;
+            return float(seed >> 8) / float(1u << 24) * range;
+        };
+        for (int i = 0; i < 4000; ++i) {
+            const float x = next(float(Width)) - 4, y = next(float(Height)) - 4;
+            Draw(Topology::TriangleFan, Layout::Textured,
+                 TexturedQuad(x, y, x + 0.7f + next(8), y + 0.7f + next(8), 0x80000000u | uint32_t(next(16777216.0f))));
+        }
+        device->Flush();
+        GLint program = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+        return std::pair{device->Read(*image), program};
+    };
+    const struct {
+        const char* name;
+        Mat4 view;
+    } cases[] = {
+        {"the projection alone", Identity()},
+        {"moved by a third of a pixel", [] { Mat4 m = Identity(); m.m[3][0] = 0.33f; m.m[3][1] = -0.71f; return m; }()},
+        {"scaled by odd factors and moved",
+         [] {
+             Mat4 m = Identity();
+             m.m[0][0] = 0.7371f;
+             m.m[1][1] = 1.1893f;
+             m.m[2][2] = 0.3f;
+             m.m[3][0] = 0.37f;
+             m.m[3][1] = -14.79f;
+             return m;
+         }()},
+    };
+    device->SetTransform(Slot::Projection, PixelProjection(Width, Height));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        device->SetTransform(Slot::View, c.view);
+        const auto [general, generalProgram] = drawScene();
+        WarmTexturedLooks();
+        const auto [made, madeProgram] = drawScene();
+        EXPECT_NE(madeProgram, generalProgram);
+        EXPECT_LT(std::count(general.begin(), general.end(), 0xFF203040u), Width * Height * 9 / 10); // drawn
+        ASSERT_EQ(made.size(), general.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < made.size(); ++i)
+            differing += made[i] != general[i];
+        EXPECT_EQ(differing, 0u) << "pixels drawn otherwise";
+    }
+    device->SetTransform(Slot::View, Identity());
+    device->SetTransform(Slot::Projection, PixelProjection(Side, Side));
+    device->SetTarget(surface.get());
+}
+
 // Whether the centre of each pixel lies inside the convex quad of window corners: the pixels a
 // draw of it covers. No centre may lie near its outline, where rounding would decide.
 std::vector<bool> CoveredPixels(const std::array<std::array<float, 2>, 4>& corners)
