@@ -64,6 +64,10 @@ std::vector<std::string> SoundManager::ListSamples(const std::string& folder, bo
 
 void SoundManager::Init()
 {
+    // A start begins from nothing: the picks, holds and presets of an earlier start (the same
+    // process playing a second game) would draw the random stream otherwise and read every
+    // preset twice.
+    Clear();
     for (int i = 0; i < kGroupCount; ++i)
         m_groups[size_t(i)].samples = ListSamples(kGroupFolders[i]);
     for (int i : {FriendGet, FriendAdd, FriendLost})

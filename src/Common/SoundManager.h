@@ -52,7 +52,8 @@ public:
     SoundManager(const SoundManager&) = delete;
     SoundManager& operator=(const SoundManager&) = delete;
 
-    // Fills the groups from their folders, holds the friend groups for 5 s, reads the presets.
+    // Forgets what an earlier start left (as Clear), then fills the groups from their folders,
+    // holds the friend groups for 5 s and reads the presets.
     void Init();
     // Adds the presets of the file to those read before. A malformed line is fatal.
     void LoadPresets();

@@ -417,6 +417,51 @@ TEST_F(SoundManagerTest, FriendGroupsHoldOffAndARequestDuringTheHoldEndsIt)
     EXPECT_EQ(Started().size(), 1u);
 }
 
+// A game started again in the same process starts its sound manager again: what the first game's
+// play left (its last picks, a friend group's hold, the presets read) is gone, so the same seed
+// hears the same samples and draws the random stream as often as the first time.
+TEST_F(SoundManagerTest, AStartAfterAPlayedOneHearsAndDrawsAsTheFirst)
+{
+    for (const char* name : {"a", "b", "c", "d"})
+        AddSample(std::string("Data/Sound/MonsterAttack/") + name + ".wav");
+    AddSample("Data/Sound/FriendAdd/yay.wav");
+    AddSample("Data/Sound/FriendAdd/woo.wav");
+    struct Course {
+        std::vector<std::vector<std::string>> heard;
+        std::vector<std::string> presetNames;
+        size_t presetSamples = 0;
+        int nextDraw = 0;
+    };
+    const auto startAndPlay = [&] {
+        manager.Init();
+        Qel::SetRandomSeed(5, 0);
+        Course course;
+        course.presetNames = manager.GetPresetNames();
+        for (const auto& [name, preset] : manager.GetPresets())
+            for (const auto& [cue, list] : preset.cues)
+                course.presetSamples += list.size();
+        // An odd count of frames: the friend sounds every other frame, the last one held.
+        for (int frame = 0; frame < 7; ++frame) {
+            manager.Update(16);
+            manager.PlayGroup(SoundManager::MonsterAttack, 1, 0);
+            manager.PlayGroup(SoundManager::FriendAdd, 1, 0);
+            manager.PlayPreset("Crusher", "slam", 1, 0, false);
+            manager.PlayPreset("Crusher", "slam", 1, 0, false);
+            course.heard.push_back(Started());
+        }
+        course.nextDraw = Qel::RandomInt(1 << 30, 0);
+        return course;
+    };
+    const Course first = startAndPlay();
+    ASSERT_NE(manager.GetGroup(SoundManager::FriendAdd).holdTimer, 0) << "the play ends in a hold";
+    ASSERT_NE(manager.GetGroup(SoundManager::MonsterAttack).recent[0], -1) << "the play leaves its picks";
+    const Course second = startAndPlay();
+    EXPECT_EQ(second.presetNames, first.presetNames);
+    EXPECT_EQ(second.presetSamples, first.presetSamples) << "the presets are read once";
+    EXPECT_EQ(second.heard, first.heard);
+    EXPECT_EQ(second.nextDraw, first.nextDraw) << "the random stream was drawn another number of times";
+}
+
 class SoundManagerDeathTest : public SoundManagerTest {};
 
 TEST_F(SoundManagerDeathTest, MalformedPresetLinesAndBadGroupsAreFatal)
