@@ -1091,18 +1091,19 @@ void GlDevice::WarmLooks(const Look* looks, int count)
 GlProgram* GlDevice::ProgramFor(const DrawState& state, Layout layout, bool placed, Placing placing)
 {
     const int mode = layout == Layout::Colour ? ModeVertexColour : int(state.combine) + 1;
-    // The scale-move form only spares the driver work: the affine one lands the same vertices on
-    // the same bits. Its programs are made when warming, where nobody waits for them; until then
-    // the affine ones serve, so that a draw asks the driver for no more programs than it did
-    // before there was such a form (the first frame draws both upright and turned sprites).
+    // A program made for the matrix and viewport, when there is one (see BakedScaleMoveMain).
     if (placing == Placing::ScaleMove && !placed) {
-        // Made for the transforms set when warming began, the ones the frames after it draw most
-        // under.
+        // Made only for the transforms set when warming began (a menu's: the plain 2D projection
+        // that screens, the HUD and text draw under), never in the middle of play.
         const bool make = m_warming && std::memcmp(state.transforms.data(), m_warmTransforms.data(),
                                                    sizeof m_warmTransforms) == 0;
         if (GlProgram* baked = m_core->Baked(size_t(mode), WvpOf(state.transforms), m_viewport, make))
             return baked;
     }
+    // The scale-move form only spares the driver work: the affine one lands the same vertices on
+    // the same bits. Its programs are made when warming, where nobody waits for them; until then
+    // the affine ones serve, so that a draw asks the driver for no more programs than it did
+    // before there was such a form (the first frame draws both upright and turned sprites).
     if (placing == Placing::ScaleMove && !m_warming && !m_core->Made(VertexFormOf(placed, placing), size_t(mode)))
         placing = Placing::Affine;
     return m_core->Program(VertexFormOf(placed, placing), size_t(mode));
@@ -1129,8 +1130,9 @@ void GlDevice::ApplyDrawState(const DrawState& state, Layout layout, bool placed
         glUniform2f(program.uPixel, 1.0f / float(m_viewport.width), 1.0f / float(m_viewport.height));
         program.pixelViewport = m_viewport;
     }
-    if (!placed && program.uWvp >= 0 && (!program.wvpSet || std::memcmp(program.wvpTransforms.data(), state.transforms.data(),
-                                                   sizeof program.wvpTransforms) != 0)) {
+    if (!placed && program.uWvp >= 0 &&
+        (!program.wvpSet ||
+         std::memcmp(program.wvpTransforms.data(), state.transforms.data(), sizeof program.wvpTransforms) != 0)) {
         glUniformMatrix4fv(program.uWvp, 1, GL_FALSE, &WvpOf(state.transforms).m[0][0]);
         program.wvpTransforms = state.transforms;
         program.wvpSet = true;
