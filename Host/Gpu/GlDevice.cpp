@@ -283,14 +283,10 @@ int LevelSize(int size, int level)
     return std::max(1, size >> level);
 }
 
-// Whether the driver's OpenGL is of that version or later, or has the extension.
-bool Supports(GLint wantedMajor, GLint wantedMinor, const char* extension)
+// Whether the driver lists the extension.
+bool HasExtension(const char* extension)
 {
-    GLint major = 0, minor = 0, extensions = 0;
-    glGetIntegerv(GL_MAJOR_VERSION, &major);
-    glGetIntegerv(GL_MINOR_VERSION, &minor);
-    if (major > wantedMajor || (major == wantedMajor && minor >= wantedMinor))
-        return true;
+    GLint extensions = 0;
     glGetIntegerv(GL_NUM_EXTENSIONS, &extensions);
     for (GLint i = 0; i < extensions; ++i) {
         const auto* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i)));
@@ -300,6 +296,15 @@ bool Supports(GLint wantedMajor, GLint wantedMinor, const char* extension)
     return false;
 }
 
+// Whether the driver's OpenGL is of that version or later, or has the extension.
+bool Supports(GLint wantedMajor, GLint wantedMinor, const char* extension)
+{
+    GLint major = 0, minor = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    return major > wantedMajor || (major == wantedMajor && minor >= wantedMinor) || HasExtension(extension);
+}
+
 // Whether the driver can keep a buffer mapped while drawing from it (immutable storage, mapped
 // persistently).
 bool KeepsBuffersMapped()
@@ -307,10 +312,11 @@ bool KeepsBuffersMapped()
     return Supports(4, 4, "GL_ARB_buffer_storage");
 }
 
-// Whether shaders may mark arithmetic precise: kept in the order written, unfused and unfolded.
+// Whether shaders of the device's GLSL version may mark arithmetic precise: kept in the order
+// written, unfused and unfolded. They name the extension, so it must be listed whatever the version.
 bool KeepsArithmeticPrecise()
 {
-    return Supports(4, 0, "GL_ARB_gpu_shader5");
+    return HasExtension("GL_ARB_gpu_shader5");
 }
 
 GLuint Compile(GLenum kind, std::initializer_list<const char*> sources, std::string& error)
