@@ -601,10 +601,13 @@ SceneUseRecord::~SceneUseRecord()
 bool PrepareSceneCopies(double budgetMs)
 {
     const auto start = std::chrono::steady_clock::now();
+    const auto spentMs = [&start] {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
     bool first = true;
     for (SceneLibrary* library : kLibraries)
         while (library->notedMade < library->noted.size()) {
-            if (!first && std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() >= budgetMs)
+            if (!first && spentMs() >= budgetMs)
                 return false;
             first = false;
             const std::string& name = library->noted[library->notedMade++];

@@ -733,6 +733,19 @@ void WriteRect(TexturedVertex* v, const Vector2& min, const Vector2& max, const 
     v[3].v = t1;
 }
 
+// The upright rectangle's corners on the texture (or none): its coordinates scaled to the part of
+// its allocation the image fills. Inlined, so that the path that draws the usual quad stays free of
+// calls (DrawTexturedRect2d).
+[[gnu::always_inline]] inline void WriteRectOn(const Texture* texture, TexturedVertex* v, const Vector2& min,
+                                               const Vector2& max, const Vector2& texMin, const Vector2& texMax,
+                                               float z, uint32_t c)
+{
+    if (!texture || texture->FillsAllocation())
+        WriteRect(v, min, max, texMin, texMax, z, c);
+    else
+        WriteRect(v, min, max, texMin, texMax, texture->GetUScale(), texture->GetVScale(), z, c);
+}
+
 } // namespace
 
 void DX8Renderer::DrawTexturedRect2d(Texture* texture, const Vector2& min, const Vector2& max, const Vector2& texMin,
@@ -747,12 +760,7 @@ void DX8Renderer::DrawTexturedRect2d(Texture* texture, const Vector2& min, const
         m_reorderDepth <= 0 && texture == m_runTexture && texture == m_bound[0] && m_current) {
         if (Host::Gpu::Device* device = m_current->GetDevice()) {
             if (TexturedVertex* v = device->RoomInQuadRun(m_runDeviceTexture)) {
-                const float z = m_depth2d;
-                const uint32_t c = color.value;
-                if (!texture || texture->FillsAllocation())
-                    WriteRect(v, min, max, texMin, texMax, z, c);
-                else
-                    WriteRect(v, min, max, texMin, texMax, texture->GetUScale(), texture->GetVScale(), z, c);
+                WriteRectOn(texture, v, min, max, texMin, texMax, m_depth2d, color.value);
                 return;
             }
         }
@@ -769,12 +777,7 @@ void DX8Renderer::DrawAnyRect2d(Texture* texture, const Vector2& min, const Vect
         // They are read once the room for them is found, so that nothing is kept across the calls
         // that find it.
         DrawTexturedMadeBy(texture, drawMode, [&](TexturedVertex* v) {
-            const float z = m_depth2d;
-            const uint32_t c = color.value;
-            if (!texture || texture->FillsAllocation())
-                WriteRect(v, min, max, texMin, texMax, z, c);
-            else
-                WriteRect(v, min, max, texMin, texMax, texture->GetUScale(), texture->GetVScale(), z, c);
+            WriteRectOn(texture, v, min, max, texMin, texMax, m_depth2d, color.value);
         });
         return;
     }
