@@ -513,12 +513,16 @@ TEST_F(DeviceGlTest, PagesTheHeapGrowsByComeInBesideTheFrames)
     ASSERT_NE(unwritten, nullptr);
     ASSERT_GT(reinterpret_cast<uintptr_t>(unwritten) + bytes, end) << "the heap did not grow";
     ASSERT_LE(reinterpret_cast<uintptr_t>(unwritten) + bytes, reinterpret_cast<uintptr_t>(Os::SystemHeapEnd()));
-    ASSERT_GT(GameTest::PagesOut(unwritten, bytes), bytes / Os::PageSize() / 2);
+    // What the heap grew by. The block's head lies in what the heap held before, whose pages may
+    // never have been written (grown while no device was open) and are no growth of these frames.
+    const auto* grown = reinterpret_cast<const char*>(end);
+    const size_t grownBytes = reinterpret_cast<uintptr_t>(unwritten) + bytes - end;
+    ASSERT_GT(GameTest::PagesOut(grown, grownBytes), bytes / Os::PageSize() / 2);
     size_t out = 0;
     for (int frame = 0; frame < 500; ++frame) {
         Draw(Topology::TriangleFan, Layout::Colour, ColourQuad(0, 0, 2, 2, 0xFF112233));
         ASSERT_TRUE(device->Present(*surface));
-        out = GameTest::PagesOut(unwritten, bytes);
+        out = GameTest::PagesOut(grown, grownBytes);
         if (out == 0)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
