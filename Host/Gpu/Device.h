@@ -106,6 +106,12 @@ constexpr int FullMipChain(int width, int height)
     return int(std::bit_width(unsigned(std::max({width, height, 1}))));
 }
 
+// The width or height of a texture's level of that size at level 0.
+constexpr int LevelSize(int size, int level)
+{
+    return std::max(1, size >> level);
+}
+
 class Device {
 public:
     virtual ~Device() = default;

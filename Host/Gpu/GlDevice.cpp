@@ -57,8 +57,10 @@ constexpr size_t BatchAlignment = 96;
 static_assert(BatchAlignment % sizeof(ColourVertex) == 0 && BatchAlignment % sizeof(TexturedVertex) == 0 &&
               BatchAlignment % sizeof(TwoTextureVertex) == 0);
 
-// Attribute locations.
-constexpr GLuint PositionAttribute = 0, ColourAttribute = 1, Uv0Attribute = 2, Uv1Attribute = 3, PlacementAttribute = 4;
+// Attribute locations. The layers of the textures sampled are the same for a whole draw: never an
+// array, they are the attribute's current value, set per draw (GlLayerPool).
+constexpr GLuint PositionAttribute = 0, ColourAttribute = 1, Uv0Attribute = 2, Uv1Attribute = 3, PlacementAttribute = 4,
+                 LayersAttribute = 5;
 // The texture unit of the placements' matrices.
 constexpr int PlacementUnit = 2;
 // A placed batch's matrices lie in the ring, read through a buffer texture over the whole ring
@@ -74,10 +76,12 @@ layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec4 aColour;
 layout(location = 2) in vec2 aUv0;
 layout(location = 3) in vec2 aUv1;
+layout(location = 5) in vec2 aLayers; // of the textures of units 0 and 1
 uniform vec2 uPixel; // 1 / viewport width, 1 / viewport height
 out vec4 vColour;
 out vec2 vUv0;
 out vec2 vUv1;
+flat out vec2 vLayers;
 )";
 
 // World x view x projection for row vectors, stored row by row: read column by column, wvp * v is
@@ -121,6 +125,7 @@ const char* const VertexMain[] = {
     vColour = aColour;
     vUv0 = aUv0;
     vUv1 = aUv1;
+    vLayers = aLayers;
 }
 )",
     R"(void main()
@@ -130,6 +135,7 @@ const char* const VertexMain[] = {
     vColour = aColour;
     vUv0 = aUv0;
     vUv1 = aUv1;
+    vLayers = aLayers;
 }
 )",
     R"(void main()
@@ -140,6 +146,7 @@ const char* const VertexMain[] = {
     vColour = aColour;
     vUv0 = aUv0;
     vUv1 = aUv1;
+    vLayers = aLayers;
 }
 )",
 };
@@ -172,6 +179,7 @@ std::string BakedScaleMoveMain(const Mat4& wvp, float pixelX, float pixelY)
     vColour = aColour;
     vUv0 = aUv0;
     vUv1 = aUv1;
+    vLayers = aLayers;
 }
 )";
 }
@@ -180,8 +188,9 @@ const char* const FragmentHead = R"(#version 330 core
 in vec4 vColour;
 in vec2 vUv0;
 in vec2 vUv1;
-uniform sampler2D uTexture0;
-uniform sampler2D uTexture1;
+flat in vec2 vLayers;
+uniform sampler2DArray uTexture0;
+uniform sampler2DArray uTexture1;
 out vec4 oColour;
 void main()
 {
@@ -192,10 +201,10 @@ void main()
 constexpr int ModeVertexColour = 0;
 const char* const FragmentBodies[] = {
     "    oColour = vColour;\n}\n",
-    "    oColour = texture(uTexture0, vUv0) * vColour;\n}\n",
-    "    oColour = vec4(vColour.rgb, texture(uTexture0, vUv0).a * vColour.a);\n}\n",
-    "    oColour = texture(uTexture0, vUv0) * vColour * texture(uTexture1, vUv1);\n}\n",
-    "    vec4 t = texture(uTexture0, vUv0);\n    oColour = vec4(t.rgb * vColour.rgb, vColour.a);\n}\n",
+    "    oColour = texture(uTexture0, vec3(vUv0, vLayers.x)) * vColour;\n}\n",
+    "    oColour = vec4(vColour.rgb, texture(uTexture0, vec3(vUv0, vLayers.x)).a * vColour.a);\n}\n",
+    "    oColour = texture(uTexture0, vec3(vUv0, vLayers.x)) * vColour * texture(uTexture1, vec3(vUv1, vLayers.y));\n}\n",
+    "    vec4 t = texture(uTexture0, vec3(vUv0, vLayers.x));\n    oColour = vec4(t.rgb * vColour.rgb, vColour.a);\n}\n",
 };
 
 // The vertex shader's forms: by placement (one matrix or one a vertex), then by Placing.
@@ -276,11 +285,6 @@ Placing PlacingOf(const Mat4& m)
         m.m[2][1] != 0.0f)
         return Placing::Affine;
     return Placing::ScaleMove;
-}
-
-int LevelSize(int size, int level)
-{
-    return std::max(1, size >> level);
 }
 
 // Whether the driver lists the extension.
@@ -488,11 +492,11 @@ bool GlCore::Make(std::string& error)
     // What a stage without a texture reads: opaque white.
     glGenTextures(1, &white);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, white);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, white);
     const uint32_t texel = 0xFFFFFFFFu;
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &texel);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, 1, 1, 1, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &texel);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     return glGetError() == GL_NO_ERROR || (error = "OpenGL reported an error while starting", false);
 }
 
@@ -688,15 +692,10 @@ GlCore::~GlCore()
 
 namespace {
 
-// The sampling of the texture bound on the active unit: linear, clamped to the edge, through its
-// levels.
-void SetSampling(int levels)
+TexelShape ShapeOf(int width, int height, int levels, Format format)
 {
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, levels > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    const FormatInfo info = InfoOf(format);
+    return {width, height, levels, info.internal, info.format, info.type, info.bytes};
 }
 
 } // namespace
@@ -720,12 +719,14 @@ public:
     bool IsRenderTarget() const override { return m_renderTarget; }
     // What draws sample: a render target's copy once it has one, else the texture itself.
     GLuint SampledName() const { return m_drawnCopy ? m_drawnCopy : m_name; }
+    int SampledLayer() const { return m_drawnCopy ? 0 : m_layer; }
 
     std::shared_ptr<GlShared> m_shared;
     int m_width, m_height, m_levels;
     Format m_format;
     bool m_renderTarget;
-    GLuint m_name = 0;
+    GLuint m_name = 0; // the array texture the texture is a layer of
+    int m_layer = 0;
     // A render target's texels as they were when drawing into it last ended (GlDevice::SetTarget).
     GLuint m_drawnCopy = 0;
     std::unique_ptr<GlSurface> m_surface;
@@ -770,12 +771,8 @@ GlTexture::~GlTexture()
     m_shared->textures.erase(this);
     if (m_renderTarget)
         --m_shared->volatileObjects;
-    if (!m_shared->device)
-        return;
-    m_shared->device->Forget(this);
-    const DriverCalls driver;
-    glDeleteTextures(1, &m_name);
-    glDeleteTextures(1, &m_drawnCopy);
+    if (m_shared->device)
+        m_shared->device->Forget(this);
 }
 
 std::unique_ptr<GlDevice> GlDevice::Open(SurfaceHost* focus, std::string& error)
@@ -838,8 +835,8 @@ GlDevice::~GlDevice()
         glDeleteRenderbuffers(1, &surface->m_renderbuffer);
         surface->m_framebuffer = surface->m_renderbuffer = 0;
     }
+    m_layers.DeleteAll();
     for (GlTexture* texture : m_shared->textures) {
-        glDeleteTextures(1, &texture->m_name);
         glDeleteTextures(1, &texture->m_drawnCopy);
         texture->m_name = texture->m_drawnCopy = 0;
     }
@@ -872,19 +869,15 @@ std::unique_ptr<Texture> GlDevice::NewTexture(int width, int height, int levels,
         texture->m_surface->m_texture = texture.get();
     }
     const DriverCalls driver;
-    FormatInfo info = InfoOf(format);
-    glGenTextures(1, &texture->m_name);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, texture->m_name);
-    for (int level = 0; level < levels; ++level)
-        glTexImage2D(GL_TEXTURE_2D, level, GLint(info.internal), LevelSize(width, level), LevelSize(height, level),
-                     0, info.format, info.type, nullptr);
-    SetSampling(levels);
+    // A render target is drawn into: it shares its array with no other texture.
+    const GlLayerPool::Layer layer = m_layers.Take(ShapeOf(width, height, levels, format), !renderTarget);
+    texture->m_name = layer.name;
+    texture->m_layer = layer.layer;
 
     if (GlSurface* surface = texture->m_surface.get()) {
         glGenFramebuffers(1, &surface->m_framebuffer);
         glBindFramebuffer(GL_FRAMEBUFFER, surface->m_framebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->m_name, 0);
+        glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, texture->m_name, 0, texture->m_layer);
         glDisable(GL_SCISSOR_TEST);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glClearColor(0, 0, 0, 0);
@@ -908,16 +901,16 @@ bool GlDevice::Upload(Texture& texture, int level, const Rect& rect, const void*
     const DriverCalls driver;
     // A render target's copy no longer holds its texels: draws sample the texture itself until
     // drawing into it next ends.
-    glDeleteTextures(1, &t.m_drawnCopy);
-    t.m_drawnCopy = 0;
+    m_layers.Give({std::exchange(t.m_drawnCopy, 0), 0});
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, t.m_name);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, t.m_name);
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, pitch / info.bytes);
-    glTexSubImage2D(GL_TEXTURE_2D, level, rect.x, rect.y, rect.width, rect.height, info.format, info.type, texels);
+    glTexSubImage3D(GL_TEXTURE_2D_ARRAY, level, rect.x, rect.y, t.m_layer, rect.width, rect.height, 1, info.format,
+                    info.type, texels);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     return true;
 }
@@ -929,9 +922,10 @@ void GlDevice::BuildMipChain(Texture& texture)
         return;
     Flush();
     const DriverCalls driver;
+    // A texture of several levels has an array of its own (GlLayerPool).
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, t.m_name);
-    glGenerateMipmap(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, t.m_name);
+    glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
 }
 
 std::unique_ptr<Surface> GlDevice::NewWindowSurface(SurfaceHost& host, int width, int height, bool alpha)
@@ -977,17 +971,13 @@ void GlDevice::KeepDrawnCopy(GlSurface& target)
     const DriverCalls driver;
     glActiveTexture(GL_TEXTURE0);
     if (!texture.m_drawnCopy) {
-        glGenTextures(1, &texture.m_drawnCopy);
-        glBindTexture(GL_TEXTURE_2D, texture.m_drawnCopy);
-        const FormatInfo info = InfoOf(texture.m_format);
-        glTexImage2D(GL_TEXTURE_2D, 0, GLint(info.internal), texture.m_width, texture.m_height, 0, info.format,
-                     info.type, nullptr);
-        SetSampling(1);
+        texture.m_drawnCopy =
+            m_layers.Take(ShapeOf(texture.m_width, texture.m_height, 1, texture.m_format), false).name;
     } else {
-        glBindTexture(GL_TEXTURE_2D, texture.m_drawnCopy);
+        glBindTexture(GL_TEXTURE_2D_ARRAY, texture.m_drawnCopy);
     }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, target.m_framebuffer);
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, texture.m_width, texture.m_height);
+    glCopyTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, 0, 0, 0, texture.m_width, texture.m_height);
 }
 
 Surface* GlDevice::Target() const
@@ -1166,10 +1156,20 @@ void GlDevice::ApplyDrawState(const DrawState& state, Layout layout, bool placed
         glBindTexture(GL_TEXTURE_BUFFER, m_core->placementTexture);
     }
     // Only the units the program samples: what another unit holds does not reach its draws.
+    GLfloat layers[2] = {0, 0};
     for (int stage = program.stages - 1; stage >= 0; --stage) {
         auto* texture = static_cast<GlTexture*>(state.textures[size_t(stage)]);
         glActiveTexture(GLenum(GL_TEXTURE0 + stage));
-        glBindTexture(GL_TEXTURE_2D, texture ? texture->SampledName() : m_core->white);
+        glBindTexture(GL_TEXTURE_2D_ARRAY, texture ? texture->SampledName() : m_core->white);
+        layers[stage] = texture ? GLfloat(texture->SampledLayer()) : 0;
+    }
+    // Set only when it changes: a value set is taken as new vertex data, which the driver then
+    // makes anew for the draw.
+    if (program.stages > 0) {
+        GLfloat current[4] = {};
+        glGetVertexAttribfv(LayersAttribute, GL_CURRENT_VERTEX_ATTRIB, current);
+        if (current[0] != layers[0] || current[1] != layers[1])
+            glVertexAttrib2f(LayersAttribute, layers[0], layers[1]);
     }
 }
 
@@ -1382,6 +1382,9 @@ void GlDevice::Forget(GlTexture* texture)
     ForgetTexture(texture);
     if (m_target && m_target == texture->m_surface.get())
         SetTarget(nullptr);
+    const DriverCalls driver;
+    m_layers.Give({std::exchange(texture->m_name, 0), texture->m_layer});
+    m_layers.Give({std::exchange(texture->m_drawnCopy, 0), 0});
 }
 
 void GlDevice::Forget(GlSurface* surface)

@@ -7,6 +7,7 @@
 
 #include "Host/Gpu/BatchingDevice.h"
 #include "Host/Gpu/GlContext.h"
+#include "Host/Gpu/GlLayerPool.h"
 #include "Host/Os/SystemHeapGrowth.h"
 
 #include <memory>
@@ -103,6 +104,7 @@ private:
     size_t m_batchRingBytes = 0;        // the bytes mapped for it, where the ring is mapped per batch
     std::vector<std::byte> m_setAside;  // reused: a batch that leaves the ring before its draw
     std::shared_ptr<GlShared> m_shared;
+    GlLayerPool m_layers; // of every texture's and render target copy's array
     int m_maxTextureSize = 0;
 
     GlSurface* m_target = nullptr;

@@ -593,6 +593,58 @@ TEST_F(DeviceGlTest, TexturesRefuseImpossibleShapesAndUploads)
     EXPECT_FALSE(device->Upload(*texture, 0, {0, 0, 4, 1}, texels, 12)); // pitch shorter than a row
 }
 
+// Small textures of one shape share the driver's textures (a layer each): each still draws its own
+// texels, on either unit, and a texture made where one went starts as empty as a new one.
+TEST_F(DeviceGlTest, TexturesOfOneShapeEachDrawTheirOwnTexels)
+{
+    // More than one of the driver's textures holds, drawn in turn a pixel each.
+    constexpr int Count = 80;
+    const auto colourOf = [](int i) { return 0xFF000000u | uint32_t(i) << 16 | uint32_t(255 - i) << 8 | uint32_t(3 * i); };
+    std::vector<std::unique_ptr<Texture>> textures;
+    for (int i = 0; i < Count; ++i)
+        textures.push_back(SolidTexture(colourOf(i)));
+    const auto drawAll = [&] {
+        device->Clear(0xFF000000);
+        for (int i = 0; i < Count; ++i) {
+            device->Bind(0, textures[size_t(i)].get());
+            Draw(Topology::TriangleFan, Layout::Textured,
+                 TexturedQuad(float(i % Side), float(i / Side), float(i % Side + 1), float(i / Side + 1), 0xFFFFFFFF));
+        }
+        return device->Read(*surface);
+    };
+    std::vector<uint32_t> p = drawAll();
+    for (int i = 0; i < Count; ++i)
+        ASSERT_EQ(p[size_t(i)], colourOf(i)) << i;
+
+    // Two of them go; those made next, and one of a shape not seen before, are empty until uploaded.
+    textures[5] = device->NewTexture(2, 2, 1, Format::BGRA8, false);
+    textures[70] = device->NewTexture(2, 2, 1, Format::BGRA8, false);
+    auto fresh = device->NewTexture(3, 3, 1, Format::BGRA8, false);
+    ASSERT_TRUE(textures[5] && textures[70] && fresh);
+    for (Texture* empty : {textures[5].get(), textures[70].get(), fresh.get()}) {
+        device->Bind(0, empty);
+        Draw(Topology::TriangleFan, Layout::Textured, TexturedQuad(0, 15, 1, 16, 0xFFFFFFFF));
+        EXPECT_EQ(Pixel(0, 15), 0u);
+    }
+    for (int i : {5, 70}) {
+        const uint32_t texels[4] = {colourOf(i), colourOf(i), colourOf(i), colourOf(i)};
+        ASSERT_TRUE(device->Upload(*textures[size_t(i)], 0, {0, 0, 2, 2}, texels, 8));
+    }
+    p = drawAll();
+    for (int i = 0; i < Count; ++i)
+        ASSERT_EQ(p[size_t(i)], colourOf(i)) << i;
+
+    // Both units sampling textures of the one shape.
+    auto second = SolidTexture(0x80808080);
+    device->Bind(0, textures[0].get());
+    device->Bind(1, second.get());
+    device->SetCombine(Combine::TwoTextures);
+    std::array<TwoTextureVertex, 4> quad = {{{0, 0, 0, 0xFFFFFFFF, 0, 0, 0, 0}, {4, 0, 0, 0xFFFFFFFF, 1, 0, 1, 0},
+                                             {4, 4, 0, 0xFFFFFFFF, 1, 1, 1, 1}, {0, 4, 0, 0xFFFFFFFF, 0, 1, 0, 1}}};
+    Draw(Topology::TriangleFan, Layout::TwoTextures, quad);
+    EXPECT_TRUE(Near(Pixel(1, 1), 0x80008000)) << std::hex << Pixel(1, 1); // 0xFF00FF00 times half grey
+}
+
 TEST_F(DeviceGlTest, MipChainsAverageTheImageForSmallDraws)
 {
     auto texture = device->NewTexture(4, 4, 3, Format::BGRA8, false);
@@ -1381,6 +1433,8 @@ TEST_F(DeviceGlTest, OtherGlUseInTheContextDoesNotRedirectTheDevice)
     glStencilFunc(GL_NEVER, 0, 0xFF);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
     glPixelStorei(GL_PACK_ALIGNMENT, 8);
+    for (GLuint attribute = 0; attribute < 8; ++attribute)
+        glVertexAttrib4f(attribute, 3, 3, 3, 3);
 
     // The device draws, uploads and reads as if nothing had happened.
     Draw(Topology::TriangleFan, Layout::Textured, TexturedQuad(4, 0, 6, 2, 0x80FFFFFF));
