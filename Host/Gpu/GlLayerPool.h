@@ -2,9 +2,10 @@
 // The device's textures live in array textures of the driver, a layer each, and draws sample them
 // by layer. Small textures of one shape (size and format, one level) share arrays: the software
 // driver takes each change of the texture a draw samples as a new state of its rasteriser, which it
-// copies whole and records in every tile the draw touches, while draws that keep the array and
-// name another layer change one vertex attribute. Larger textures, those with several levels and
-// render targets get an array of their own, of one layer.
+// copies whole (tens of kilobytes; with draws that take turns between a few textures, a seventh of
+// the frame's submission), while draws that keep the array and name another layer change one vertex
+// attribute. Larger textures, those with several levels and render targets get an array of their
+// own, of one layer.
 
 #include <cstddef>
 #include <cstdint>
