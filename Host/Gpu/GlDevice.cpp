@@ -835,11 +835,9 @@ GlDevice::~GlDevice()
         glDeleteRenderbuffers(1, &surface->m_renderbuffer);
         surface->m_framebuffer = surface->m_renderbuffer = 0;
     }
-    m_layers.DeleteAll();
-    for (GlTexture* texture : m_shared->textures) {
-        glDeleteTextures(1, &texture->m_drawnCopy);
+    m_layers.DeleteAll(); // the textures' arrays and their drawn copies'
+    for (GlTexture* texture : m_shared->textures)
         texture->m_name = texture->m_drawnCopy = 0;
-    }
     m_shared->device = nullptr;
     if (m_core->context->IsHeadless() && !g_spareCore) {
         m_core->context->Release();
@@ -902,16 +900,8 @@ bool GlDevice::Upload(Texture& texture, int level, const Rect& rect, const void*
     // A render target's copy no longer holds its texels: draws sample the texture itself until
     // drawing into it next ends.
     m_layers.Give({std::exchange(t.m_drawnCopy, 0), 0});
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D_ARRAY, t.m_name);
-    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, pitch / info.bytes);
-    glTexSubImage3D(GL_TEXTURE_2D_ARRAY, level, rect.x, rect.y, t.m_layer, rect.width, rect.height, 1, info.format,
-                    info.type, texels);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    m_layers.Write({t.m_name, t.m_layer}, ShapeOf(t.m_width, t.m_height, t.m_levels, t.m_format), level, rect, texels,
+                   pitch / info.bytes);
     return true;
 }
 

@@ -1,7 +1,5 @@
 #include "Host/Gpu/GlLayerPool.h"
 
-#include "Host/Gpu/Device.h"
-
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
 
@@ -78,13 +76,22 @@ void GlLayerPool::ZeroLayer(const Array& array, int layer)
 {
     const TexelShape& shape = array.shape;
     m_zeros.assign(size_t(shape.width) * size_t(shape.height) * size_t(shape.bytes), std::byte{0});
+    Write({array.name, layer}, shape, 0, {0, 0, shape.width, shape.height}, m_zeros.data(), 0);
+}
+
+void GlLayerPool::Write(const Layer& layer, const TexelShape& shape, int level, const Rect& rect, const void* texels,
+                        int rowTexels)
+{
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, layer.name);
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-    glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, layer, shape.width, shape.height, 1, shape.format, shape.type,
-                    m_zeros.data());
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, rowTexels);
+    glTexSubImage3D(GL_TEXTURE_2D_ARRAY, level, rect.x, rect.y, layer.layer, rect.width, rect.height, 1,
+                    shape.format, shape.type, texels);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 
 void GlLayerPool::Give(const Layer& layer)

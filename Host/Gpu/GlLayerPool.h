@@ -7,6 +7,8 @@
 // attribute. Larger textures, those with several levels and render targets get an array of their
 // own, of one layer.
 
+#include "Host/Gpu/Device.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -47,13 +49,14 @@ public:
     // back and taken again holds zeros, as a new texture's do. Sampled linearly, clamped to the
     // edge, through its levels.
     Layer Take(const TexelShape& shape, bool shared);
+    // Writes texels of a layer's level, rows rowTexels apart (0: the rect's width), from client
+    // memory whatever the context's unpacking was; binds the array on texture unit 0.
+    void Write(const Layer& layer, const TexelShape& shape, int level, const Rect& rect, const void* texels,
+               int rowTexels);
     // Gives the layer back; its array goes with its last layer.
     void Give(const Layer& layer);
     // Deletes every array (the device is going): the layers taken are no more.
     void DeleteAll();
-
-    // The most layers an array of that shape holds (one for those not shared).
-    static int MostLayers(const TexelShape& shape, bool shared);
 
 private:
     struct Array {
@@ -65,6 +68,8 @@ private:
         int layers = 0;
     };
     static bool SameShape(const TexelShape& a, const TexelShape& b);
+    // The most layers an array of that shape holds (one for those not shared).
+    static int MostLayers(const TexelShape& shape, bool shared);
     // The layers of the next array made for that shape.
     int NextLayers(const TexelShape& shape, bool shared) const;
     void ZeroLayer(const Array& array, int layer);
