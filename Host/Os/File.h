@@ -67,6 +67,11 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
 // Bytes available to the caller on the file system that holds the path.
 bool FreeSpace(const std::string& path, uint64_t& bytes);
 
+// A write past the process's file-size limit then fails with EFBIG, which the writer reports and
+// cleans up after as it does a full disk, instead of the process ending at once by its signal.
+// Process-wide; a program calls it once at its start.
+bool FailWritesPastTheFileSizeLimit();
+
 // Replaces a file's contents so that a crash or a failure at any point leaves either the old or
 // the new file: the bytes go to a temporary file beside it, which is synced and renamed over the
 // target. An unfinished writer removes its temporary file.

@@ -2,10 +2,15 @@
 // entry point makes of it: exit codes, exceptions, crashes on the main thread and on others.
 //
 //   EntryPointProbe return N | std-exception TEXT | int-exception | segv | fpe | abort |
-//                   thread-panic | thread-segv | lua
+//                   thread-panic | thread-segv | lua | save-profile BYTES
+//
+// save-profile writes a profile of BYTES bytes, each the byte's index, and ends with the profile
+// system's status.
 
 #include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/LuaDebug.h"
+#include "QelEngine/Common/MemoryStream.h"
+#include "QelEngine/Common/ProfileSystem.h"
 #include "QelEngine/Platforms/Win32/Win32CriticalSection.h"
 
 #include <lua.hpp>
@@ -76,6 +81,16 @@ int RunLua()
     return 0;
 }
 
+int SaveProfile(int bytes)
+{
+    Qel::MemoryStream payload(bytes, 0);
+    for (int i = 0; i < bytes; ++i) {
+        const auto byte = static_cast<uint8_t>(i);
+        payload.Write(&byte, 1);
+    }
+    return Qel::ProfileSystem::Instance().Save(payload);
+}
+
 } // namespace
 
 int GameMain(int argc, char** argv)
@@ -100,6 +115,8 @@ int GameMain(int argc, char** argv)
         return FailOnWorker(true);
     if (mode == "lua")
         return RunLua();
+    if (mode == "save-profile")
+        return SaveProfile(std::atoi(value));
     std::fprintf(stderr, "unknown mode\n");
     return 2;
 }

@@ -14,6 +14,7 @@
 #include "QelEngine/PyraSources/Common/TextureManager.h"
 
 #include "Host/Os/Crash.h"
+#include "Host/Os/File.h"
 #include "Host/Os/Process.h"
 #include "Host/Os/Thread.h"
 #include "Host/Os/Time.h"
@@ -96,6 +97,9 @@ void ShowErrorBox(const char* caption, const char* text, int /*userValue*/)
 
 int RunProgram(int argc, char** argv, GameMainFunction gameMain)
 {
+    // Before anything writes: the sound system's start already sizes a shared memory file.
+    Host::Os::FailWritesPastTheFileSizeLimit();
+
     // The first heap made after "SafeHeap" becomes the default one. A failure is logged by it.
     MemoryManager::CreateHeap(3, 0x12C00000, "Common", 4, HeapFlagMayReduce | HeapFlagBestFit | HeapFlagQuiet, 20);
 

@@ -2,10 +2,12 @@
 // main thread and on others. Each case runs the probe program and reads its exit and its texts;
 // without a display the error box is written to standard error as "caption: text".
 
+#include "QelEngine/Common/TempFolder.h"
 #include "Support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -94,4 +96,38 @@ TEST(EntryPoint, TheCrashBoxAddsTheLuaMainStatesCallStack)
                          "main_chunk; @known.lua:4\n"),
               std::string::npos)
         << r.err;
+}
+
+// A save past the process's file-size limit (ulimit -f) is a failed write the program is told of,
+// as on a full disk: the old profile stays as it was, its temporary file goes, the program goes on.
+TEST(EntryPoint, ASavePastTheFileSizeLimitFailsAndKeepsTheOldProfile)
+{
+    const QelTest::TempFolder home;
+    const std::vector<std::string> env{"DISPLAY=", "WAYLAND_DISPLAY=", "XDG_DATA_HOME=" + home.Path()};
+    const auto save = [&](const char* limitKb, int bytes) {
+        return QelTest::RunChild({"/bin/sh", "-c", std::string("ulimit -f ") + limitKb + " && exec \"$0\" \"$@\"",
+                                  std::filesystem::absolute(QEL_ENTRY_POINT_PROBE).string(), "save-profile", std::to_string(bytes)},
+                                 env);
+    };
+    const ChildResult first = save("unlimited", 1000);
+    ASSERT_TRUE(first.exited) << "signal " << first.code << "\n" << first.err;
+    ASSERT_EQ(first.code, 0) << first.err;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home.Path()))
+        if (entry.is_regular_file())
+            files.push_back(entry.path());
+    ASSERT_EQ(files.size(), 1u);
+    const std::filesystem::path profile = files[0];
+    const auto oldSize = std::filesystem::file_size(profile);
+
+    // 4 KiB of file allowed, 64 KiB of profile asked for.
+    const ChildResult r = save("4", 64 * 1024);
+    ASSERT_TRUE(r.exited) << "ended by signal " << r.code;
+    EXPECT_EQ(r.code, 5) << r.err; // the profile system's "write failed"
+    EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
+    EXPECT_EQ(std::filesystem::file_size(profile), oldSize);
+    size_t left = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(profile.parent_path()))
+        left += entry.path() != profile;
+    EXPECT_EQ(left, 0u) << "a temporary file was left beside the profile";
 }
