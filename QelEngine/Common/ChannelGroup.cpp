@@ -3,8 +3,6 @@
 #include "QelEngine/Common/SoundChannel.h"
 #include "QelEngine/Common/SoundSystem.h"
 
-#include <algorithm>
-
 namespace Qel {
 
 ChannelGroup::ChannelGroup(Host::Audio::Mixer& system) : m_system(&system), m_group(system.NewGroup())
@@ -45,42 +43,18 @@ bool ChannelGroup::IsPaused() const
     return paused;
 }
 
-void ChannelGroup::SetVolume(float volume, float fade)
+void ChannelGroup::ApplyVolume(float volume)
 {
-    if (fade > 0.0f) {
-        m_volumeTarget = volume;
-        m_fades.volume.Arm(fade);
-        return;
-    }
     QEL_CHECK_SOUND(m_system->SetGroupVolume(m_group, volume));
-    m_volume = volume;
 }
 
-void ChannelGroup::Pause(float fade)
+void ChannelGroup::ApplyPaused(bool paused)
 {
-    if (fade > 0.0f) {
-        m_fades.pause.Arm(fade);
-        return;
-    }
-    QEL_CHECK_SOUND(m_system->SetGroupPaused(m_group, true));
+    QEL_CHECK_SOUND(m_system->SetGroupPaused(m_group, paused));
 }
 
-void ChannelGroup::Resume(float fade)
+void ChannelGroup::StopNow()
 {
-    QEL_CHECK_SOUND(m_system->SetGroupPaused(m_group, false));
-    m_fades.resume.Arm(fade);
-    // A pause or stop fade may have left the group silent; without a fade-in the group is
-    // audible again at its base volume at once.
-    if (fade <= 0.0f)
-        QEL_CHECK_SOUND(m_system->SetGroupVolume(m_group, m_volume));
-}
-
-void ChannelGroup::Stop(float fade)
-{
-    if (fade > 0.0f) {
-        m_fades.stop.Arm(fade);
-        return;
-    }
     QEL_CHECK_SOUND(m_system->StopGroup(m_group));
 }
 
@@ -88,21 +62,10 @@ void ChannelGroup::Update(float seconds)
 {
     if (m_group < 0 || IsPaused())
         return; // fades of a paused group stand still
-    float factor = 1.0f;
-    switch (m_fades.Advance(seconds, m_volume, m_volumeTarget, factor)) {
-    case FadeStep::Unchanged:
-        return;
-    case FadeStep::PauseNow:
-        Pause(0.0f);
-        return;
-    case FadeStep::StopNow:
-        Stop(0.0f);
+    if (RunFades(seconds) == FadeStep::StopNow) {
+        StopNow();
         // The group outlives its stopped sounds: later sounds play at its base volume.
-        QEL_CHECK_SOUND(m_system->SetGroupVolume(m_group, m_volume));
-        return;
-    case FadeStep::Changed:
-        QEL_CHECK_SOUND(m_system->SetGroupVolume(m_group, m_volume * factor));
-        return;
+        ApplyVolume(m_volume);
     }
 }
 

@@ -8,7 +8,7 @@ namespace Qel {
 
 class SoundChannel;
 
-class ChannelGroup {
+class ChannelGroup : public TimedVolume<ChannelGroup> {
 public:
     explicit ChannelGroup(Host::Audio::Mixer& system);
 
@@ -19,21 +19,18 @@ public:
     // The mixer's current volume of the group, running fades included.
     float GetVolume() const;
     bool IsPaused() const;
-    // A positive fade works over that many seconds of updates; otherwise at once.
-    void SetVolume(float volume, float fade);
-    void Pause(float fade);
-    void Resume(float fade);
-    void Stop(float fade);
     void Update(float seconds);
 
     int GetMixerGroup() const { return m_group; }
 
 private:
+    friend class TimedVolume<ChannelGroup>;
+    void ApplyVolume(float volume);
+    void ApplyPaused(bool paused);
+    void StopNow();
+
     Host::Audio::Mixer* m_system;
     int m_group = -1; // -1 after release
-    float m_volume = 1.0f;
-    float m_volumeTarget = 0.0f;
-    VolumeFades m_fades;
 };
 
 } // namespace Qel

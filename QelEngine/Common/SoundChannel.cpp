@@ -2,8 +2,6 @@
 
 #include "QelEngine/Common/SoundSystem.h"
 
-#include <algorithm>
-
 namespace Qel {
 
 void SoundChannel::Start(SoundInstance* sound, uint32_t handle, Host::Audio::Mixer* system, Host::Audio::Voice channel)
@@ -40,16 +38,16 @@ bool SoundChannel::IsPaused() const
     return paused;
 }
 
-void SoundChannel::SetVolume(float volume, float fade)
+void SoundChannel::ApplyVolume(float volume)
 {
-    if (fade > 0.0f) {
-        m_volumeTarget = volume;
-        m_fades.volume.Arm(fade);
-        return;
-    }
     if (m_system)
         QEL_CHECK_SOUND(m_system->SetVolume(m_channel, volume));
-    m_volume = volume;
+}
+
+void SoundChannel::ApplyPaused(bool paused)
+{
+    if (m_system)
+        QEL_CHECK_SOUND(m_system->SetPaused(m_channel, paused));
 }
 
 void SoundChannel::SetPan(float pan, float fade)
@@ -64,34 +62,14 @@ void SoundChannel::SetPan(float pan, float fade)
     m_pan = pan;
 }
 
-void SoundChannel::Pause(float fade)
-{
-    if (fade > 0.0f) {
-        m_fades.pause.Arm(fade);
-        return;
-    }
-    if (m_system)
-        QEL_CHECK_SOUND(m_system->SetPaused(m_channel, true));
-}
-
 void SoundChannel::Resume(float fade)
 {
-    if (!m_system)
-        return;
-    QEL_CHECK_SOUND(m_system->SetPaused(m_channel, false));
-    m_fades.resume.Arm(fade);
-    // A finished pause fade leaves the voice silent; without a fade-in it is heard again at its
-    // base volume at once.
-    if (fade <= 0.0f)
-        QEL_CHECK_SOUND(m_system->SetVolume(m_channel, m_volume));
+    if (m_system)
+        TimedVolume::Resume(fade);
 }
 
-void SoundChannel::Stop(float fade)
+void SoundChannel::StopNow()
 {
-    if (fade > 0.0f) {
-        m_fades.stop.Arm(fade);
-        return;
-    }
     bool playing = false;
     // A voice that already ended needs no stop; its slot is simply emptied.
     if (m_system && QEL_CHECK_SOUND(m_system->IsPlaying(m_channel, playing)) && playing)
@@ -129,29 +107,10 @@ void SoundChannel::Update(float seconds)
 {
     if (!RefreshPlaying() || IsPaused())
         return;
-    if (m_panFade.Running()) {
-        if (m_panFade.Done()) {
-            m_panFade.Clear();
-        } else {
-            const float t = m_panFade.Advance(seconds);
-            m_pan += (m_panTarget - m_pan) * t;
-            QEL_CHECK_SOUND(m_system->SetPan(m_channel, m_pan));
-        }
-    }
-    float factor = 1.0f;
-    switch (m_fades.Advance(seconds, m_volume, m_volumeTarget, factor)) {
-    case FadeStep::Unchanged:
-        return;
-    case FadeStep::PauseNow:
-        Pause(0.0f);
-        return;
-    case FadeStep::StopNow:
-        Stop(0.0f); // empties the slot
-        return;
-    case FadeStep::Changed:
-        QEL_CHECK_SOUND(m_system->SetVolume(m_channel, m_volume * factor));
-        return;
-    }
+    if (m_panFade.Glide(seconds, m_pan, m_panTarget))
+        QEL_CHECK_SOUND(m_system->SetPan(m_channel, m_pan));
+    if (RunFades(seconds) == FadeStep::StopNow)
+        StopNow();
 }
 
 } // namespace Qel

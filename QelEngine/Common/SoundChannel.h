@@ -11,7 +11,7 @@ namespace Qel {
 
 class SoundInstance;
 
-class SoundChannel {
+class SoundChannel : public TimedVolume<SoundChannel> {
 public:
     // Empties the slot, then holds the sound, its handle and its voice on `system`.
     void Start(SoundInstance* sound, uint32_t handle, Host::Audio::Mixer* system, Host::Audio::Voice channel);
@@ -27,11 +27,9 @@ public:
     // False for an empty slot; a slot whose voice is over is emptied.
     bool RefreshPlaying();
     bool IsPaused() const;
-    void SetVolume(float volume, float fade);
     void SetPan(float pan, float fade);
-    void Pause(float fade);
+    // An empty slot has nothing to resume.
     void Resume(float fade);
-    void Stop(float fade);
     void SetPosition(uint32_t milliseconds);
     void SetLoopCount(int count);
     // 0..127; loaded sounds rank after every stream.
@@ -43,16 +41,19 @@ public:
     float GetPan() const { return m_pan; }
 
 private:
+    friend class TimedVolume<SoundChannel>;
+    void ApplyVolume(float volume);
+    void ApplyPaused(bool paused);
+    // Stops the voice and empties the slot.
+    void StopNow();
+
     SoundInstance* m_sound = nullptr;
     uint32_t m_handle = 0;
     Host::Audio::Mixer* m_system = nullptr; // null: no voice
     Host::Audio::Voice m_channel;
-    float m_volume = 1.0f;
-    float m_volumeTarget = 0.0f;
     float m_pan = 0.0f;
     float m_panTarget = 0.0f;
     SoundFade m_panFade;
-    VolumeFades m_fades;
 };
 
 } // namespace Qel

@@ -30,6 +30,19 @@ struct SoundFade {
             elapsed += seconds;
         return FadeProgress(elapsed, duration);
     }
+    // As a glide of `current` toward `target`: moves it on, or clears the fade once it has run its
+    // course. True when `current` changed.
+    bool Glide(float seconds, float& current, float target)
+    {
+        if (!Running())
+            return false;
+        if (Done()) {
+            Clear();
+            return false;
+        }
+        current += (target - current) * Advance(seconds);
+        return true;
+    }
 };
 
 // What one update of the volume fades asks of their owner.
@@ -49,14 +62,8 @@ struct VolumeFades {
     {
         FadeStep step = FadeStep::Unchanged;
         factor = 1.0f;
-        if (volume.Running()) {
-            if (volume.Done()) {
-                volume.Clear();
-            } else {
-                current += (target - current) * volume.Advance(seconds);
-                step = FadeStep::Changed;
-            }
-        }
+        if (volume.Glide(seconds, current, target))
+            step = FadeStep::Changed;
         if (resume.Running()) {
             if (resume.Done()) {
                 resume.Clear();
@@ -65,24 +72,89 @@ struct VolumeFades {
                 step = FadeStep::Changed;
             }
         }
-        if (pause.Running()) {
-            if (pause.Done()) {
-                pause.Clear();
-                return FadeStep::PauseNow;
+        // A ramp down to silence; true once it has run its course.
+        const auto rampDown = [&](SoundFade& fade) {
+            if (!fade.Running())
+                return false;
+            if (fade.Done()) {
+                fade.Clear();
+                return true;
             }
-            factor = std::min(factor, 1.0f - pause.Advance(seconds));
+            factor = std::min(factor, 1.0f - fade.Advance(seconds));
             step = FadeStep::Changed;
-        }
-        if (stop.Running()) {
-            if (stop.Done()) {
-                stop.Clear();
-                return FadeStep::StopNow;
-            }
-            factor = std::min(factor, 1.0f - stop.Advance(seconds));
-            step = FadeStep::Changed;
-        }
+            return false;
+        };
+        if (rampDown(pause))
+            return FadeStep::PauseNow;
+        if (rampDown(stop))
+            return FadeStep::StopNow;
         return step;
     }
+};
+
+// The timed volume, pause, resume and stop of a channel group or a channel slot. The owner says
+// how each is done at once on the mixer: ApplyVolume(float), ApplyPaused(bool) and StopNow().
+template <class Owner>
+class TimedVolume {
+public:
+    // A positive fade works over that many seconds of updates; otherwise at once.
+    void SetVolume(float volume, float fade)
+    {
+        if (fade > 0.0f) {
+            m_volumeTarget = volume;
+            m_fades.volume.Arm(fade);
+            return;
+        }
+        Self().ApplyVolume(volume);
+        m_volume = volume;
+    }
+    void Pause(float fade)
+    {
+        if (fade > 0.0f) {
+            m_fades.pause.Arm(fade);
+            return;
+        }
+        Self().ApplyPaused(true);
+    }
+    void Resume(float fade)
+    {
+        Self().ApplyPaused(false);
+        m_fades.resume.Arm(fade);
+        // A pause or stop fade may have left it silent; without a fade-in it is heard again at its
+        // base volume at once.
+        if (fade <= 0.0f)
+            Self().ApplyVolume(m_volume);
+    }
+    void Stop(float fade)
+    {
+        if (fade > 0.0f) {
+            m_fades.stop.Arm(fade);
+            return;
+        }
+        Self().StopNow();
+    }
+
+protected:
+    // Moves the fades on by seconds of an update and carries out what they ask, but for a stop
+    // fade that has run its course: that is returned, for the owner to stop as it does.
+    FadeStep RunFades(float seconds)
+    {
+        float factor = 1.0f;
+        const FadeStep step = m_fades.Advance(seconds, m_volume, m_volumeTarget, factor);
+        if (step == FadeStep::Changed)
+            Self().ApplyVolume(m_volume * factor);
+        else if (step == FadeStep::PauseNow)
+            Self().ApplyPaused(true);
+        return step;
+    }
+
+    float m_volume = 1.0f;
+
+private:
+    Owner& Self() { return static_cast<Owner&>(*this); }
+
+    float m_volumeTarget = 0.0f;
+    VolumeFades m_fades;
 };
 
 } // namespace Qel
