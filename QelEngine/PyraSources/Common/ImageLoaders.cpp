@@ -207,6 +207,8 @@ extern "C" void PngRead(png_structp png, png_bytep out, size_t length)
     source->position += length;
 }
 
+constexpr png_uint_32 PngSideLimit = 0xFFFF;
+
 // The pixels as libpng hands them over after the transforms below.
 struct PngLayout {
     png_uint_32 width = 0, height = 0;
@@ -223,7 +225,9 @@ bool ReadPngHeader(png_structp png, png_infop info, PngLayout& layout)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
-    png_set_user_limits(png, MemoryTexture::MaxSide, MemoryTexture::MaxSide);
+    // libpng's own limit is wider than an image's: a larger image reaches the size check after the
+    // header and is refused with its size, having cost at most a row of the widest.
+    png_set_user_limits(png, PngSideLimit, PngSideLimit);
     // Ancillary chunks other than transparency are passed over unread: nothing here uses them.
     static const png_byte used[] = {'t', 'R', 'N', 'S', '\0'};
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);

@@ -240,6 +240,7 @@ TEST(MemoryTextureTest, BrokenFilesAreRefused)
     Bytes pngCorrupt = png;
     pngCorrupt[40] ^= 0xFF;
     Bytes pngHuge = MakePng(4096, 1, PNG_COLOR_TYPE_GRAY, 8, Bytes(4096, 0));
+    Bytes pngGiant = MakePng(70000, 1, PNG_COLOR_TYPE_GRAY, 8, Bytes(70000, 0));
 
     struct Case {
         const char* name;
@@ -286,7 +287,8 @@ TEST(MemoryTextureTest, BrokenFilesAreRefused)
         {"png signature", Bytes(png.begin() + 1, png.end()), ImagePNG, "Invalid PNG header"},
         {"png truncated", pngTruncated, ImagePNG,
          "Qel::Detail::PngPostDecoder(): encountered libpng error: \"Read past the end of the data\""},
-        {"png too large", pngHuge, ImagePNG,
+        {"png too large", pngHuge, ImagePNG, "PNG image size 4096x1 is outside 1..4095"},
+        {"png far too large", pngGiant, ImagePNG,
          "Qel::Detail::PngPostDecoder(): encountered libpng error: \"Invalid IHDR data\""},
         {"unknown type", png, ImageUnknown, "Invalid image type"},
     };
