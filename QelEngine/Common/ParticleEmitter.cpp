@@ -258,11 +258,30 @@ void ParticleEmitter::Update(int32_t timeMs)
                  Sprintf("asks for a TimeShift of %g s; %g s are simulated", double(shift), double(g_timeShiftLimit)));
         shift = g_timeShiftLimit;
     }
-    const int32_t total = std::max(timeMs, shift > 0.0f ? TruncateToInt32(shift * 1000.0f) : 0);
+    int32_t total = std::max(timeMs, shift > 0.0f ? TruncateToInt32(shift * 1000.0f) : 0);
+    total -= FirstStepsOutlived(total);
     for (int32_t i = 0; i < total / TimeShiftStep; ++i)
         Step(TimeShiftStep);
     if (total % TimeShiftStep > 0)
         Step(total % TimeShiftStep);
+}
+
+int32_t ParticleEmitter::FirstStepsOutlived(int32_t totalMs) const
+{
+    if (m_immortal || !m_particles.empty() || !(m_speed > 0.0f))
+        return 0;
+    // The longest a particle can live, in milliseconds of updates: a life is drawn at most six
+    // spreads above its base, and never below 0.1 s.
+    const double longest = std::max(double(m_life.base) + 6.0 * std::fabs(double(m_life.spread)), 0.1);
+    const double lived = longest * 1000.0 / double(m_speed);
+    if (!std::isfinite(lived))
+        return 0;
+    // A step's particles have aged by every later step, so those of a step that ends more than a
+    // life before the update's end are gone by then: such steps are left out, whole, one more kept.
+    const double outlived = double(totalMs) - lived - double(TimeShiftStep);
+    if (outlived < double(TimeShiftStep))
+        return 0;
+    return int32_t(outlived / TimeShiftStep) * TimeShiftStep;
 }
 
 void ParticleEmitter::Step(int32_t timeMs)

@@ -161,7 +161,8 @@ public:
     static float GetTimeShiftLimit();
 
     // The graphic's update, then the simulation: on the first call TimeShift seconds at least (in
-    // steps of 40 ms), later the time given.
+    // steps of 40 ms; of mortal particles, only the steps whose particles can still live at its
+    // end), later the time given.
     void Update(int32_t timeMs) override;
     // One simulation step: emission, magnets, every particle moved and aged.
     void Step(int32_t timeMs);
@@ -200,6 +201,9 @@ private:
     static void ApplyMagnet(Particle& particle, const Magnet& magnet, float dt);
     Vector2 NextRandomMotionPoint(float& heading) const;
     void Emit(int32_t timeMs, float dt);
+    // Of a first update of totalMs simulated in steps, the milliseconds of the steps at its start
+    // whose particles all die before its end (whole steps; 0 when any may live).
+    int32_t FirstStepsOutlived(int32_t totalMs) const;
     // Warns once per emitter and kind.
     void WarnOnce(uint32_t bit, const char* operation, const std::string& problem);
 

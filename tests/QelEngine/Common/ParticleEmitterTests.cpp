@@ -15,6 +15,7 @@
 #include "Support/VectorNear.h"
 
 #include <cmath>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -208,6 +209,51 @@ TEST_F(EmitterTest, TheFirstUpdateSimulatesTimeShiftInStepsOf40Milliseconds)
     plain.Update(30);
     ASSERT_EQ(plain.GetParticleCount(), 3);
     EXPECT_NEAR(plain.GetParticles().front().age, 0.03f, 1e-6f);
+}
+
+// A first update far ahead of short-lived particles costs what their lives need: the population
+// at its end is what a minute of them leaves, but the steps whose particles are all dead by then
+// are not simulated (told by the random draws the update made: a spawn takes a fixed number).
+TEST_F(EmitterTest, AFirstUpdateFarAheadSimulatesOnlyWhatItsParticlesLive)
+{
+    // The draws an update made: where the stream it leaves starts in the seeded stream (four
+    // values in a row, which one value alone may meet by chance).
+    const auto drawsOf = [](const std::function<void()>& update) {
+        SetRandomSeed(5);
+        update();
+        std::vector<float> next(4);
+        for (float& value : next)
+            value = RandomFloat(0);
+        SetRandomSeed(5);
+        std::vector<float> stream;
+        for (int draws = 0; draws < 10'000'000; ++draws) {
+            stream.push_back(RandomFloat(0));
+            if (stream.size() >= 4 && std::equal(next.begin(), next.end(), stream.end() - 4))
+                return draws - 3;
+        }
+        return -1;
+    };
+    emitter->SetNumber(1000.0f);
+    emitter->SetLife({0.5f, 0.05f});
+    emitter->SetTimeShift(60.0f);
+    emitter->SetSpeed(2.0f); // particles age twice as fast: a life is over in half the time
+    const int drawsFarAhead = drawsOf([&] { emitter->Update(0); });
+    const int farAhead = emitter->GetParticleCount();
+
+    ParticleEmitter& near = *AddChild<ParticleEmitter>(scene, "Near");
+    AddChild<ParticleTemplate>(near);
+    near.SetNumber(1000.0f);
+    near.SetLife({0.5f, 0.05f});
+    near.SetTimeShift(1.0f);
+    near.SetSpeed(2.0f);
+    const int drawsNear = drawsOf([&] { near.Update(0); });
+    ASSERT_GE(drawsNear, 0);
+    ASSERT_GE(drawsFarAhead, 0);
+    EXPECT_LE(drawsFarAhead, drawsNear) << "a minute ahead cost more than a second";
+    EXPECT_NEAR(farAhead, near.GetParticleCount(), near.GetParticleCount() / 10);
+    for (const auto& particle : emitter->GetParticles())
+        EXPECT_LE(particle.age, particle.life);
+
 }
 
 TEST_F(EmitterTest, WhatDataAsksBeyondTheLimitsIsCutWithAWarningNamingTheEmitter)
