@@ -17,6 +17,7 @@
 #include "Editor/Window/EditorWindow.h"
 #include "Editor/Window/Properties/PropertyEditor.h"
 #include "src/Common/Layer.h"
+#include "src/Common/Pixels.h"
 
 #include "tests/QelEngine/Common/TempFolder.h"
 
@@ -29,12 +30,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
 
 constexpr int Width = 1280, Height = 800;
-constexpr float TileSize = 256.0f;
+// A cell is 256 level pixels.
+constexpr float TileSize = Pixels::ToGameUnits(256.0f);
+
+[[noreturn]] void Fail(const char* what)
+{
+    std::fprintf(stderr, "MainFrameUndoBench: %s\n", what);
+    std::abort();
+}
 
 class Run {
 public:
@@ -60,18 +69,22 @@ public:
         EditorWindow& window = *main.GetActiveEditorWindow();
         window.SetClientSize(Width, Height);
         Layer& layer = *window.GetDocument().GetMainLayer();
-        if (!layer.SetTileSize(TileSize).empty() || !layer.SetTileLayerRect({0, 0, side - 1, side - 1}).empty())
-            std::abort();
+        for (const std::string& refused : {layer.SetTileSize(TileSize), layer.SetTileLayerRect({0, 0, side - 1, side - 1})})
+            if (!refused.empty())
+                Fail(refused.c_str());
         window.UpdateSceneBounds();
         // The whole level in view: a vertex is five pixels wide.
         window.GetView().SetZoom(0, {Width * 0.5f, Height * 0.5f});
         window.CenterOnScene();
         window.ScrollTo(window.GetView().GetViewOrigin());
         if (paneShowsLayer) {
+            // Shown anew: without a window manager the new level's tab is not yet the active one
+            // when the pane first looks, and the pane lets go of what the level shows.
+            window.ShowProperties(nullptr);
             window.ShowProperties(&layer);
             Idle();
             if (main.GetPropertyEditor().GetShownObject() != &layer)
-                std::abort();
+                Fail("the Properties pane does not show the main layer");
         }
 
         // The first tileset's button gives the window the tile brush.
@@ -81,7 +94,7 @@ public:
         toggled.SetInt(1);
         button->ProcessWindowEvent(toggled);
         if (!dynamic_cast<EditTilesetState*>(&window.GetState()))
-            std::abort();
+            Fail("the tileset's button gave the window no tile brush");
 
         // Distinct vertices inside the grid and in view, in a random order; each pressed at the
         // middle of the square of points that pick it.
@@ -98,7 +111,7 @@ public:
         std::mt19937 random(60);
         std::shuffle(pixels.begin(), pixels.end(), random);
         if (int(pixels.size()) < dabs)
-            std::abort();
+            Fail("fewer vertices in view than dabs");
 
         UndoStack& history = window.GetUndoStack();
         const long residentBefore = Bench::ResidentKb();
@@ -111,19 +124,16 @@ public:
         });
         const long residentAfter = Bench::ResidentKb();
         const long peakAfter = Bench::PeakResidentKb();
-        if (int(history.GetSize()) != dabs) {
-            std::fprintf(stderr, "MainFrameUndoBench: %zu steps for %d dabs (two dabs on one vertex?)\n",
-                         history.GetSize(), dabs);
-            std::abort();
-        }
+        if (int(history.GetSize()) != dabs)
+            Fail((std::to_string(history.GetSize()) + " steps in the history for " + std::to_string(dabs) + " dabs").c_str());
         Bench::TimeSteps(undo, dabs, [&](int) { Command(wxID_UNDO); });
         if (history.CanUndo())
-            std::abort();
+            Fail("a step is left to undo");
         Bench::TimeSteps(redo, dabs, [&](int) { Command(wxID_REDO); });
         if (history.CanRedo())
-            std::abort();
+            Fail("a step is left to redo");
         if (paneShowsLayer && main.GetPropertyEditor().GetShownObject() != &layer)
-            std::abort();
+            Fail("the Properties pane no longer shows the main layer");
 
         const double growthKb = double(residentAfter - residentBefore);
         std::printf("%d x %d cells, %d dabs through the main frame%s:\n", side, side, dabs,
