@@ -7,6 +7,7 @@
 #include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/Common/PackedDirectory.h"
 #include "QelEngine/Common/PlainBundle.h"
+#include "BenchQuick.h"
 
 #include <chrono>
 #include <cstdio>
@@ -54,7 +55,7 @@ int main()
     char folder[] = "/tmp/qelbench-XXXXXX";
     if (!::mkdtemp(folder))
         return 1;
-    constexpr int Size = 8 << 20;
+    const int Size = Bench::Scaled(8 << 20, 64 << 10);
     std::string text(Size, 'a');
     for (int i = 0; i < Size; i += 40)
         text[static_cast<size_t>(i)] = '\n';
@@ -89,16 +90,19 @@ int main()
     }
     {
         Qel::PackedDirectory directory;
-        for (int i = 0; i < 20000; ++i) {
+        const int names = Bench::Scaled(20000, 1000);
+        for (int i = 0; i < names; ++i) {
             Qel::PackedEntry e;
             e.dataOffset = 20;
-            e.nameOffset = directory.AddName("Data/Textures/Tile" + std::to_string(i * 7919 % 20000) + ".png");
+            e.nameOffset = directory.AddName("Data/Textures/Tile" + std::to_string(i * 7919 % names) + ".png");
             directory.Store(e);
         }
-        Measure("Archive lookup among 20000 names", 200000, "lookup", [&] {
+        const int lookups = Bench::Scaled(200000, 1000);
+        const std::string title = "Archive lookup among " + std::to_string(names) + " names";
+        Measure(title.c_str(), lookups, "lookup", [&] {
             size_t found = 0;
-            for (int i = 0; i < 200000; ++i)
-                found += directory.Find("data/textures/TILE" + std::to_string(i % 20000) + ".PNG").has_value();
+            for (int i = 0; i < lookups; ++i)
+                found += directory.Find("data/textures/TILE" + std::to_string(i % names) + ".PNG").has_value();
             return found;
         });
     }

@@ -20,6 +20,7 @@
 // 99.9th percentile and largest, with the frames over twice the median.
 
 #include "GameRun/GameRuns.h"
+#include "BenchQuick.h"
 
 #include <algorithm>
 #include <chrono>
@@ -199,15 +200,17 @@ int main(int argc, char** argv)
     std::printf("window: %s\n", argc > 1 ? argv[1] : "the game's own");
     GameDriver::Options lastLevel = newPlayer;
     lastLevel.beforeProfilesLoad = &GameTest::GameRuns::WriteLastLevelPlayer;
-    const RunReport runs[] = {
-        TimeRun("run 1 (a new player, levels 1 and 2)", newPlayer,
-                &GameTest::GameRuns::NewPlayerRun),
-        TimeRun("run 2 (the last level and the final credits)", lastLevel, &GameTest::GameRuns::LastLevelRun),
-    };
     bool ok = true;
-    for (const RunReport& run : runs) {
-        Print(run);
-        ok = ok && run.code == 0;
+    // A quick pass leaves out the two scripted runs, which the game's own tests play anyway.
+    if (!Bench::Quick()) {
+        const RunReport runs[] = {
+            TimeRun("run 1 (a new player, levels 1 and 2)", newPlayer, &GameTest::GameRuns::NewPlayerRun),
+            TimeRun("run 2 (the last level and the final credits)", lastLevel, &GameTest::GameRuns::LastLevelRun),
+        };
+        for (const RunReport& run : runs) {
+            Print(run);
+            ok = ok && run.code == 0;
+        }
     }
     BusyFrames busy;
     const double busyStart = WallMilliseconds();

@@ -12,6 +12,7 @@
 #include "QelEngine/Common/StringUtils.h"
 
 #include "BenchLevelLoop.h"
+#include "BenchQuick.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,8 +26,8 @@ namespace {
 
 constexpr int GridSide = 64;
 constexpr int Crowds[] = {300, 1200};
-constexpr int Frames = 600;
-constexpr int Warmup = 50;
+const int Frames = Bench::Scaled(600, 2);
+const int Warmup = Bench::Scaled(50, 1);
 constexpr float TargetMs = 2.0f;
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "QelEngine/Common/StringUtils.h"
 
 #include "BenchLevelLoop.h"
+#include "BenchQuick.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -27,8 +28,8 @@ namespace {
 
 constexpr int GridSide = 256;
 constexpr int PerKind = 1000;
-constexpr int Frames = 2000;
-constexpr int Warmup = 50;
+const int Frames = Bench::Scaled(2000, 2);
+const int Warmup = Bench::Scaled(50, 1);
 
 // The avatar's way round the middle of the level.
 struct Circle {

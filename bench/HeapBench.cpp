@@ -16,6 +16,7 @@
 
 #include "Host/Os/Process.h"
 #endif
+#include "BenchQuick.h"
 
 #include <algorithm>
 #include <atomic>
@@ -329,7 +330,7 @@ const Workload g_workloads[] = {
     {"4 threads freeing each other's blocks", &RingFrees},
 };
 
-constexpr int Runs = 5;
+const int Runs = Bench::Scaled(5, 1);
 
 double Seconds(clockid_t clock)
 {
@@ -436,7 +437,7 @@ int RunDriver(int argc, char** argv)
         {"glibc, no trim", (folder / "HeapBenchGlibc").string(), "--no-trim"},
         {"mimalloc", (folder / "HeapBenchMimalloc").string(), ""},
     };
-    int rounds = 3;
+    int rounds = Bench::Scaled(3, 1);
     std::vector<int> workloads;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {

@@ -39,6 +39,7 @@
 
 #include "BenchSupport.h"
 #include "tests/Support/StageFolder.h"
+#include "BenchQuick.h"
 
 #include <png.h>
 
@@ -66,14 +67,14 @@ constexpr int GridSide = 256;
 constexpr int FishCount = 1779;
 constexpr int AttractorCount = 200;
 constexpr int BlockerCount = 20;
-constexpr int Frames = 300;
-constexpr int TableFrames = 100;
+const int Frames = Bench::Scaled(300, 2);
+const int TableFrames = Bench::Scaled(100, 2);
 constexpr int TableFish[] = {500, 2000, 8000};
 constexpr int TableBlockers[] = {20, 80};
 constexpr int TableAttractors[] = {200, 800};
-constexpr int LoadRuns = 7;
-constexpr int Queries = 200000;
-constexpr int BruteQueries = 2000;
+const int LoadRuns = Bench::Scaled(7, 1);
+const int Queries = Bench::Scaled(200000, 1000);
+const int BruteQueries = Bench::Scaled(2000, 10);
 
 double Milliseconds(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
 {

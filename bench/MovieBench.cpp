@@ -19,6 +19,7 @@
 #include "Host/Gpu/Device.h"
 
 #include "BenchSupport.h"
+#include "BenchQuick.h"
 
 #include <ogg/ogg.h>
 #include <theora/theoradec.h>
@@ -41,7 +42,7 @@ namespace {
 
 constexpr int Width = 640, Height = 480;
 constexpr int Frames = 120;
-constexpr int Rounds = 3;
+const int Rounds = Bench::Scaled(3, 1);
 
 double Now()
 {
@@ -187,7 +188,7 @@ double ConvertOnly(const std::string& file)
     decoder.DecodeNextFrame();
     std::vector<uint32_t> pixels(size_t(Width * Height));
     const double start = Now();
-    constexpr int Repeats = 200;
+    const int Repeats = Bench::Scaled(200, 2);
     for (int i = 0; i < Repeats; ++i)
         ConvertYCbCrToArgb(decoder.GetFrame(), reinterpret_cast<uint8_t*>(pixels.data()), Width * 4);
     return (Now() - start) / Repeats;

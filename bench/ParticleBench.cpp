@@ -22,6 +22,7 @@
 #include "Host/Gpu/BatchingDevice.h"
 
 #include "BenchSupport.h"
+#include "BenchQuick.h"
 
 #include <algorithm>
 #include <array>
@@ -41,8 +42,8 @@ namespace {
 constexpr int Width = 1024, Height = 768;
 constexpr float Number = 5000.0f; // a second
 constexpr int FrameMs = 16;
-constexpr int Rounds = 12;
-constexpr int FramesPerRound = 40;
+const int Rounds = Bench::Scaled(12, 1);
+const int FramesPerRound = Bench::Scaled(40, 4);
 constexpr float DegreesToRadians = 0.017453292519943295f;
 
 // The emitter's settings, shared by both sides.

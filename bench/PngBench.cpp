@@ -15,6 +15,7 @@
 #include "QelEngine/Common/MemoryManager.h"
 #include "QelEngine/PyraSources/Common/MemoryTexture.h"
 #include "tests/Support/PngSet.h"
+#include "BenchQuick.h"
 
 #include <png.h>
 
@@ -36,8 +37,8 @@ using namespace Qel;
 
 namespace {
 
-constexpr int Rounds = 5;
-constexpr int PassesPerProcess = 3;
+const int Rounds = Bench::Scaled(5, 1);
+const int PassesPerProcess = Bench::Scaled(3, 1);
 
 struct File {
     std::vector<uint8_t> bytes;

@@ -11,6 +11,7 @@
 #include "QelEngine/PyraSources/Platforms/Win32/Win32DX8Renderer.h"
 
 #include "BenchSupport.h"
+#include "BenchQuick.h"
 
 #include <algorithm>
 #include <chrono>
@@ -25,9 +26,9 @@ namespace {
 
 constexpr int Width = 1024, Height = 768;
 constexpr size_t PageCharacters = 2000;
-constexpr int Rounds = 9;
-constexpr int FramesPerRound = 40;
-constexpr int LayoutsPerRound = 400;
+const int Rounds = Bench::Scaled(9, 1);
+const int FramesPerRound = Bench::Scaled(40, 2);
+const int LayoutsPerRound = Bench::Scaled(400, 2);
 
 // Takes every presented frame, so that each frame waits until the device finished drawing it.
 class FrameHost final : public Host::Gpu::SurfaceHost {

@@ -5,6 +5,7 @@
 
 #include "Host/Audio/Mixer.h"
 #include "tests/Support/AudioFiles.h"
+#include "BenchQuick.h"
 
 #include <vorbis/vorbisfile.h>
 
@@ -22,11 +23,11 @@
 
 namespace {
 
-constexpr int kSeconds = 60;
-constexpr int kFileSeconds = 10;
+const int kSeconds = Bench::Scaled(60, 1);
+const int kFileSeconds = Bench::Scaled(10, 1);
 constexpr int kFileRate = 44100;
 constexpr int kSounds = 8;
-constexpr int kRealSeconds = 5;
+const int kRealSeconds = Bench::Scaled(5, 1);
 
 double CpuSeconds(clockid_t clock)
 {

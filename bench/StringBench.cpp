@@ -2,6 +2,7 @@
 // take one heap block.
 
 #include "QelEngine/Common/StringUtils.h"
+#include "BenchQuick.h"
 
 #include <chrono>
 #include <cstdio>
@@ -10,8 +11,9 @@
 namespace {
 
 template <class F>
-void Measure(const char* name, int iterations, F&& body)
+void Measure(const char* name, int fullIterations, F&& body)
 {
+    const int iterations = Bench::Scaled(fullIterations, 10);
     size_t sink = 0;
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < iterations; ++i)

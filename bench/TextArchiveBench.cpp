@@ -19,6 +19,7 @@
 #include "QelEngine/Common/OTextArchive.h"
 #include "QelEngine/Common/PlainBundle.h"
 #include "QelEngine/Common/PropertyInfo.h"
+#include "BenchQuick.h"
 
 #include <rapidjson/document.h>
 
@@ -381,7 +382,7 @@ int main()
         {"RapidJSON DOM ParseInsitu (own pool)", json.size(),
          [&] { parse([&](rapidjson::Document& d) { d.ParseInsitu(insitu.data()); }); }, [&] { insitu = json; }},
     };
-    MeasureInRounds(cases, 15);
+    MeasureInRounds(cases, Bench::Scaled(15, 1));
     freeObjects();
     if (pool.Capacity() != reserved)
         std::printf("note: RapidJSON's pool outgrew its reserved buffer\n");

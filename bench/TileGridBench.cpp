@@ -25,6 +25,7 @@
 
 #include "BenchSupport.h"
 #include "tests/Support/StageFolder.h"
+#include "BenchQuick.h"
 
 #include <png.h>
 
@@ -51,7 +52,7 @@ constexpr int LayerCount = 4;
 // The view: 32 x 24 cells of one unit, 32 pixels a cell.
 constexpr float ViewWidth = 32.0f, ViewHeight = 24.0f;
 constexpr int PiecePixels = 32;
-constexpr int Frames = 120;
+const int Frames = Bench::Scaled(120, 2);
 
 // Takes the presented frame (the device reads it back, which waits for the drawing to finish).
 class DiscardingHost final : public Host::Gpu::SurfaceHost {
