@@ -65,23 +65,6 @@ std::string Text(const PropertyValue& value)
     return "<another kind>";
 }
 
-// The text kinds a row shows a text key as.
-bool IsText(PropertyRowKind kind)
-{
-    switch (kind) {
-    case PropertyRowKind::Text:
-    case PropertyRowKind::LongText:
-    case PropertyRowKind::ObjectName:
-    case PropertyRowKind::ObjectNameOrClear:
-    case PropertyRowKind::SoundPreset:
-    case PropertyRowKind::GoalText:
-    case PropertyRowKind::GoalIcon:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The cases of the row of the class at its low and its high limit (a text has one: its length);
 // none when its key has no limits.
 std::vector<Case> CasesOf(const Qel::ClassInfo& info, const PropertyRow& row)
@@ -93,54 +76,45 @@ std::vector<Case> CasesOf(const Qel::ClassInfo& info, const PropertyRow& row)
     const std::string what = info.GetName() + " \"" + row.label + "\" ";
     const double step = row.step > 0.0f ? double(row.step) : 1.0;
     std::vector<Case> cases;
-    if (row.kind == PropertyRowKind::Float) {
-        if (const auto* limited = dynamic_cast<const LimitedKey<float>*>(key)) {
-            const KeyLimits<float>& limits = limited->GetLimits();
-            const std::string end = ": " + limits.Outside();
-            cases.push_back({what + "low", &row, Number(double(limits.low) - step), start, end,
-                             Number(double(limits.low)), double(limits.low)});
-            cases.push_back({what + "high", &row, Number(double(limits.high) + step), start, end,
-                             Number(double(limits.high)), double(limits.high)});
-        }
-    } else if (row.kind == PropertyRowKind::Int) {
-        if (const auto* limited = dynamic_cast<const LimitedKey<int>*>(key)) {
-            const KeyLimits<int>& limits = limited->GetLimits();
-            // A step past the integer range is refused as such.
-            const int64_t low = limits.low, high = limits.high;
-            const auto end = [&](int64_t beyond) {
-                return beyond < INT32_MIN || beyond > INT32_MAX ? std::string(": beyond the integer range")
-                                                               : ": " + limits.Outside();
-            };
-            cases.push_back({what + "low", &row, std::to_string(low - 1), start, end(low - 1), std::to_string(low), low});
-            cases.push_back(
-                {what + "high", &row, std::to_string(high + 1), start, end(high + 1), std::to_string(high), high});
-        }
-    } else if (row.kind == PropertyRowKind::Vector) {
-        if (const auto* limited = dynamic_cast<const LimitedKey<Qel::Vector2>*>(key)) {
-            const KeyLimits<float>& limits = limited->GetLimits().coordinate;
-            const std::string end = ": " + limits.Outside();
-            const std::string low = Number(double(limits.low)), high = Number(double(limits.high));
-            cases.push_back({what + "low", &row, Number(double(limits.low) - step) + "; " + low, start, end,
-                             low + "; " + low, Qel::Vector2(limits.low, limits.low)});
-            cases.push_back({what + "high", &row, high + "; " + Number(double(limits.high) + step), start, end,
-                             high + "; " + high, Qel::Vector2(limits.high, limits.high)});
-        }
-    } else if (IsText(row.kind)) {
-        if (const auto* limited = dynamic_cast<const LimitedKey<std::string>*>(key)) {
-            // An icon stands in the goal between brackets.
-            const bool icon = row.kind == PropertyRowKind::GoalIcon;
-            const size_t longest = limited->GetLimits().longest - (icon ? 2 : 0);
-            const std::string end = std::string(": ") + (icon ? "with the rest of the goal, " : "") +
-                                    limited->GetLimits().Outside();
-            // Characters of two bytes, and one of one when the length is odd: bytes are counted.
-            std::string text;
-            while (text.size() + 2 <= longest)
-                text += "\xC3\xA9";
-            text.resize(longest, 'e');
-            const std::string beyond = text + "e";
-            cases.push_back({what + "of " + std::to_string(text.size()) + " bytes", &row, beyond,
-                             start + "a text of " + std::to_string(beyond.size()) + " bytes", end, text, text});
-        }
+    if (const auto* limited = dynamic_cast<const LimitedKey<float>*>(key)) {
+        const KeyLimits<float>& limits = limited->GetLimits();
+        const std::string end = ": " + limits.Outside();
+        cases.push_back({what + "low", &row, Number(double(limits.low) - step), start, end,
+                         Number(double(limits.low)), double(limits.low)});
+        cases.push_back({what + "high", &row, Number(double(limits.high) + step), start, end,
+                         Number(double(limits.high)), double(limits.high)});
+    } else if (const auto* limited = dynamic_cast<const LimitedKey<int>*>(key)) {
+        const KeyLimits<int>& limits = limited->GetLimits();
+        // A step past the integer range is refused as such.
+        const int64_t low = limits.low, high = limits.high;
+        const auto end = [&](int64_t beyond) {
+            return beyond < INT32_MIN || beyond > INT32_MAX ? std::string(": beyond the integer range")
+                                                           : ": " + limits.Outside();
+        };
+        cases.push_back({what + "low", &row, std::to_string(low - 1), start, end(low - 1), std::to_string(low), low});
+        cases.push_back({what + "high", &row, std::to_string(high + 1), start, end(high + 1), std::to_string(high), high});
+    } else if (const auto* limited = dynamic_cast<const LimitedKey<Qel::Vector2>*>(key)) {
+        const KeyLimits<float>& limits = limited->GetLimits().coordinate;
+        const std::string end = ": " + limits.Outside();
+        const std::string low = Number(double(limits.low)), high = Number(double(limits.high));
+        cases.push_back({what + "low", &row, Number(double(limits.low) - step) + "; " + low, start, end,
+                         low + "; " + low, Qel::Vector2(limits.low, limits.low)});
+        cases.push_back({what + "high", &row, high + "; " + Number(double(limits.high) + step), start, end,
+                         high + "; " + high, Qel::Vector2(limits.high, limits.high)});
+    } else if (const auto* limited = dynamic_cast<const LimitedKey<std::string>*>(key)) {
+        // An icon stands in the goal between brackets.
+        const bool icon = row.kind == PropertyRowKind::GoalIcon;
+        const size_t longest = limited->GetLimits().longest - (icon ? 2 : 0);
+        const std::string end =
+            std::string(": ") + (icon ? "with the rest of the goal, " : "") + limited->GetLimits().Outside();
+        // Characters of two bytes, and one of one when the length is odd: bytes are counted.
+        std::string text;
+        while (text.size() + 2 <= longest)
+            text += "\xC3\xA9";
+        text.resize(longest, 'e');
+        const std::string beyond = text + "e";
+        cases.push_back({what + "of " + std::to_string(text.size()) + " bytes", &row, beyond,
+                         start + "a text of " + std::to_string(beyond.size()) + " bytes", end, text, text});
     }
     return cases;
 }
