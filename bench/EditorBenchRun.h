@@ -2,9 +2,12 @@
 // What the benchmarks of the editor's windows share: they run under an X server of their own
 // (tools/run-under-xvfb.sh, which they start themselves when no display is set), from their own
 // folder, on the toolkit and the engine's renderer, with the demo data mounted for the tilesets
-// and the graphics. The target defines RUN_UNDER_XVFB and PELAMIRA_GAME_DIR, relative to the
-// benchmark's folder.
+// and the graphics, in the editor's display mode with the objects' looks from the game's scene
+// files, as the editor runs. The target defines RUN_UNDER_XVFB and PELAMIRA_GAME_DIR, relative to
+// the benchmark's folder.
 
+#include "Editor/Common/ObjectVisuals.h"
+#include "Editor/Common/SceneCache.h"
 #include "src/Common/Tileset.h"
 
 #include "tests/QelEngine/PyraSources/RendererTestSupport.h"
@@ -13,6 +16,7 @@
 #include "QelEngine/Common/BundleSystem.h"
 #include "QelEngine/Common/DirectoryAttributes.h"
 #include "QelEngine/Common/VarManager.h"
+#include "QelEngine/PyraSources/Common/FontSystem.h"
 #include "QelEngine/PyraSources/Common/TextureManager.h"
 
 #include "BenchSupport.h"
@@ -28,6 +32,9 @@
 #include <string>
 
 namespace Bench {
+
+// The editor's display mode: the objects show their looks, as in the editor.
+constexpr int EditorToolMode = 2;
 
 // Starts the toolkit and the renderer, mounts the demo data, loads its tilesets and returns what
 // measure() returns, letting all of it go afterwards; 1 when the toolkit does not start. measure
@@ -49,13 +56,24 @@ int RunOnToolkit(const char* name, Measure measure)
     Qel::Testing::FrameHost mainHost(64, 48);
     Qel::DX8Renderer renderer;
     StartRenderer(gameWindow, renderer, mainHost);
-    Qel::Actor::SetToolMode(1);
+    Qel::Actor::SetToolMode(EditorToolMode);
     Qel::BundleSystem::Instance().MountPlainBundle(PELAMIRA_GAME_DIR);
     Qel::DirectoryAttributes::Instance().LoadAll();
     LoadTilesets(false);
+    // The engine's fonts, for the texts some objects show, and the objects' looks, which go before
+    // the textures are let go of.
+    Qel::FontSubsystem().Create();
+    Qel::FontSubsystem::Get().LoadSystemFont();
+    int result = 0;
+    {
+        SceneCache scenes;
+        ObjectVisuals visuals(scenes);
+        ObjectVisuals::Scope visualsInUse(visuals);
+        result = measure();
+    }
 
-    const int result = measure();
-
+    Qel::FontSubsystem::Get().UnloadAll();
+    Qel::FontSubsystem::Destroy();
     UnloadTilesets();
     Qel::TextureManager& textures = Qel::TextureManager::Instance();
     while (textures.UnloadUnreferenced(100)) {

@@ -39,6 +39,9 @@ ModifyAction::ModifyAction(ActionListener& window, ActionListener& pane, Qel::Ob
                            PropertyValue oldValue, PropertyValue newValue, Before before)
     : ModifyAction(window, pane, target, std::move(label), std::move(oldValue), std::move(newValue))
 {
+    // The rectangle the layer had, whatever the pane showed when the edit was made.
+    if (before.cells)
+        m_oldValue = *before.cells;
     // Keys that did not change tell nothing of the edit: the row's value is written back then.
     if (before.keys && *before.keys != KeySnapshot(*target)) {
         m_keysBefore = std::move(before.keys);

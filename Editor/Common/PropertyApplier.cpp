@@ -7,6 +7,7 @@
 #include "src/Common/Debris.h"
 #include "src/Common/GradientCircle.h"
 #include "src/Common/Layer.h"
+#include "src/Common/ObjectKeys/KeyLimits.h"
 #include "src/Common/OcclusionCircle.h"
 #include "src/Common/Pixels.h"
 
@@ -126,12 +127,44 @@ std::string Store(Qel::Object& object, const std::string& label, const PropertyV
 
 // Game objects: the rows of their keys -------------------------------------------------------
 
-// Writes the value through the row's key; nothing when the object has no such key of type T.
-template <class T>
-void StoreKey(Qel::Object& object, const PropertyRow& row, const T& value)
+// How a value reads in a refusal: a float with the digits that tell it from its neighbours.
+std::string Shown(float number)
 {
-    if (const auto* key = dynamic_cast<const Qel::TypedPropertyInfo<T>*>(PropertyRows::KeyOf(object, row)))
-        key->SetValue(&object, value);
+    std::string text = Qel::Sprintf("%g", double(number));
+    if (std::strtof(text.c_str(), nullptr) != number)
+        text = Qel::Sprintf("%.9g", double(number));
+    return text;
+}
+std::string Shown(int32_t number) { return std::to_string(number); }
+std::string Shown(const Qel::Vector2& vector) { return Shown(vector.x) + "; " + Shown(vector.y); }
+std::string Shown(const std::string& text) { return Qel::Sprintf("a text of %zu bytes", text.size()); }
+
+// The reason the key refuses the value it would hold, its limits being what they are; an empty
+// text when it takes it. A key the level file holds within limits takes nothing beyond them from
+// the pane either, so that what the pane shows is what is saved, read back, redone and pasted.
+template <LimitableKeyType T>
+std::string LimitsRefusal(const Qel::PropertyInfo& key, const std::string& label, const T& held, const std::string& shown,
+                          const std::string& why = {})
+{
+    if (const auto* limited = dynamic_cast<const LimitedKey<T>*>(&key); limited && !limited->GetLimits().Holds(held))
+        return Refusal(label, shown, (why + limited->GetLimits().Outside()).c_str());
+    return {};
+}
+
+// Writes the value through the row's key, or tells why the key refuses it; nothing when the
+// object has no such key of type T.
+template <class T>
+std::string StoreKey(Qel::Object& object, const PropertyRow& row, const std::string& label, const T& value)
+{
+    const auto* key = dynamic_cast<const Qel::TypedPropertyInfo<T>*>(PropertyRows::KeyOf(object, row));
+    if (!key)
+        return {};
+    if constexpr (LimitableKeyType<T>) {
+        if (std::string refusal = LimitsRefusal(*key, label, value, Shown(value)); !refusal.empty())
+            return refusal;
+    }
+    key->SetValue(&object, value);
+    return {};
 }
 
 // Reads the value as T and writes it through the key.
@@ -140,7 +173,7 @@ std::string StoreRow(Qel::Object& object, const PropertyRow& row, const std::str
 {
     std::string refusal;
     if (const std::optional<T> read = Read<T>(label, value, refusal))
-        StoreKey(object, row, *read);
+        return StoreKey(object, row, label, *read);
     return refusal;
 }
 
@@ -155,7 +188,7 @@ std::string StoreWholeRow(Qel::Object& object, const PropertyRow& row, const std
     if (row.refusal && (*number < row.min || *number > row.max))
         return Refusal(label, std::to_string(*number), row.refusal);
     if (row.kind == PropertyRowKind::Int) {
-        StoreKey(object, row, *number);
+        return StoreKey(object, row, label, *number);
     } else if (const Qel::PropertyInfo* key = PropertyRows::KeyOf(object, row)) {
         row.enumAccess->set(*key, object, *number);
     }
@@ -176,8 +209,7 @@ std::string StoreOrderRow(Qel::Object& object, const PropertyRow& row, const std
     if (errno == ERANGE || number < std::numeric_limits<int32_t>::min() ||
         number > std::numeric_limits<int32_t>::max())
         return Refusal(label, *text, "beyond the integer range");
-    StoreKey(object, row, int32_t(number));
-    return {};
+    return StoreKey(object, row, label, int32_t(number));
 }
 
 // Replaces one part of the goal and keeps the other.
@@ -198,7 +230,18 @@ std::string StoreGoalPart(Qel::Object& object, const PropertyRow& row, const std
     std::string icon;
     gameObject->GetGoal(text, icon);
     (isIcon ? icon : text) = *part;
+    // The key holds both parts: their sum is what its limits bound.
+    const std::string before = gameObject->GetGoal();
     gameObject->SetGoal(text, icon);
+    if (const Qel::PropertyInfo* key = PropertyRows::KeyOf(object, row)) {
+        const std::string& goal = gameObject->GetGoal();
+        std::string refusal =
+            LimitsRefusal(*key, label, goal, Shown(*part), goal == *part ? "" : "with the rest of the goal, ");
+        if (!refusal.empty()) {
+            gameObject->SetGoal(before);
+            return refusal;
+        }
+    }
     return {};
 }
 

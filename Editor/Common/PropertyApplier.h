@@ -4,8 +4,8 @@
 // are the rows its class declares for its keys (PropertyRows), written through the key. A label
 // the object's class does not handle changes nothing. A value the object cannot hold (a float that
 // is not finite or beyond the float range, a whole number beyond the range its row accepts, a size
-// or count beyond what the level can hold) is refused with the reason, and the object stays as it
-// was.
+// or count beyond what the level can hold, a value outside the limits its key declares) is refused
+// with the reason, and the object stays as it was.
 
 #include "Editor/Common/PropertyValue.h"
 

@@ -81,5 +81,8 @@ bool TileBrush::Dab(LevelDocument& document, ActionListener& listener, UndoStack
     grid.FillRect(min.x, min.y, max.x, max.y, tileset, true);
     action->RecordAfter();
     stack.Push(std::move(action));
+    // A grown rectangle is one of the layer's values, which a pane showing it shows anew.
+    if (layer.GetGridExtent() != before)
+        listener.OnValuesChanged();
     return true;
 }

@@ -31,8 +31,9 @@ public:
     static Qel::IntAabb2 GrownRect(const Layer& layer, const Qel::IntVector2& vertex, int brushSize);
 
     // One dab at the vertex, pushed onto the stack. A dab that grows the grid paints the vertex
-    // alone. Nothing happens (false) when erasing outside the grid, or when the grid would grow
-    // past what a level may hold; refusal then tells why.
+    // alone, and tells the listener that the layer's values changed. Nothing happens (false) when
+    // erasing outside the grid, or when the grid would grow past what a level may hold; refusal
+    // then tells why.
     static bool Dab(LevelDocument& document, ActionListener& listener, UndoStack& stack, Layer& layer,
                     const Qel::IntVector2& vertex, int brushSize, uint8_t tileset, std::string* refusal = nullptr);
 };

@@ -78,7 +78,6 @@ void EditTilesetState::ApplyBrush()
     if (!layer || !vertex)
         return;
     const int brush = BrushSize();
-    const Qel::IntAabb2 before = layer->GetGridExtent();
     std::string refusal;
     if (!TileBrush::Dab(window.GetDocument(), window.GetActionListener(), window.GetUndoStack(), *layer, *vertex, brush,
                         tileset, &refusal)) {
@@ -86,7 +85,5 @@ void EditTilesetState::ApplyBrush()
             hooks.showStatus(refusal);
         return;
     }
-    if (layer->GetGridExtent() != before)
-        window.UpdateSceneBounds();
     window.Refresh(false);
 }

@@ -510,7 +510,8 @@ void EditorWindow::ShrinkUnusedSpace()
     document->ShrinkUnusedSpace();
     action->RecordAfter();
     undoStack.Push(std::move(action));
-    UpdateSceneBounds();
+    // The rectangles changed: the bounds, and a pane that shows a layer.
+    actionHooks.OnValuesChanged();
 }
 
 // Objects ----------------------------------------------------------------------------------------

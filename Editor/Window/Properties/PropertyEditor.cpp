@@ -351,6 +351,9 @@ PropertyValue PropertyEditor::ToPropertyValue(const wxVariant& value)
         return value.GetDouble();
     if (type == "long")
         return int64_t(value.GetLong());
+    // A whole number row holds a number from the integer range's ends on as this type.
+    if (type == "longlong")
+        return int64_t(value.GetLongLong().GetValue());
     if (type == "bool")
         return value.GetBool();
     if (type == "string")

@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 template <class T>
 struct KeyLimits;
@@ -36,9 +37,10 @@ struct KeyLimits<float> {
     constexpr float Nearest(float value) const { return !(value >= low) ? low : value > high ? high : value; }
     std::string Describe(float value) const
     {
-        return Qel::Sprintf("%g is outside %g..%g, using %g", double(value), double(low), double(high),
-                            double(Nearest(value)));
+        return Qel::Sprintf("%g is ", double(value)) + Outside() + Qel::Sprintf(", using %g", double(Nearest(value)));
     }
+    // Why a value these limits do not hold is refused.
+    std::string Outside() const { return Qel::Sprintf("outside %g..%g", double(low), double(high)); }
 };
 
 template <>
@@ -50,8 +52,9 @@ struct KeyLimits<int> {
     constexpr int32_t Nearest(int32_t value) const { return value < low ? low : value > high ? high : value; }
     std::string Describe(int32_t value) const
     {
-        return Qel::Sprintf("%d is outside %d..%d, using %d", value, low, high, Nearest(value));
+        return Qel::Sprintf("%d is ", value) + Outside() + Qel::Sprintf(", using %d", Nearest(value));
     }
+    std::string Outside() const { return Qel::Sprintf("outside %d..%d", low, high); }
 };
 
 // Each coordinate within the same limits.
@@ -70,10 +73,10 @@ struct KeyLimits<Qel::Vector2> {
     std::string Describe(const Qel::Vector2& value) const
     {
         const Qel::Vector2 nearest = Nearest(value);
-        return Qel::Sprintf("[ %g %g ] is outside %g..%g, using [ %g %g ]", double(value.x), double(value.y),
-                            double(coordinate.low), double(coordinate.high), double(nearest.x),
-                            double(nearest.y));
+        return Qel::Sprintf("[ %g %g ] is ", double(value.x), double(value.y)) + Outside() +
+               Qel::Sprintf(", using [ %g %g ]", double(nearest.x), double(nearest.y));
     }
+    std::string Outside() const { return coordinate.Outside(); }
 };
 
 template <>
@@ -96,15 +99,32 @@ struct KeyLimits<std::string> {
         return Qel::Sprintf("a text of %zu bytes is longer than %zu, using its first %zu", value.size(), longest,
                             Nearest(value).size());
     }
+    std::string Outside() const { return Qel::Sprintf("longer than %zu bytes", longest); }
 };
+
+// The types of the keys that may have limits.
+template <class T>
+concept LimitableKeyType = std::is_same_v<T, float> || std::is_same_v<T, int> || std::is_same_v<T, Qel::Vector2> ||
+                           std::is_same_v<T, std::string>;
 
 // The limits of every text key: long enough for any name, goal or description a level holds,
 // short enough for the messages that quote it.
 inline constexpr KeyLimits<std::string> TextLimits{4096};
 
+// The limits of a key, whatever its class: whoever writes the key's value (the editor's Properties
+// pane) asks them.
+template <LimitableKeyType T>
+class LimitedKey {
+public:
+    virtual const KeyLimits<T>& GetLimits() const = 0;
+
+protected:
+    ~LimitedKey() = default;
+};
+
 // A key whose value a level file gives within the limits (see the top of this file).
 template <class C, class T, class G, class S>
-class LimitedKeyInfo final : public Qel::ClassPropertyInfo<C, T, G, S> {
+class LimitedKeyInfo final : public Qel::ClassPropertyInfo<C, T, G, S>, public LimitedKey<T> {
 public:
     LimitedKeyInfo(const std::string& name, const KeyLimits<T>& limits, G getter, S setter)
         : Qel::ClassPropertyInfo<C, T, G, S>(name, std::move(getter), std::move(setter), 0), m_limits(limits)
@@ -123,7 +143,7 @@ public:
         this->SetValue(object, value);
     }
 
-    const KeyLimits<T>& GetLimits() const { return m_limits; }
+    const KeyLimits<T>& GetLimits() const override { return m_limits; }
 
 private:
     KeyLimits<T> m_limits;

@@ -14,6 +14,7 @@
 
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/odcombo.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 #include <wx/textdlg.h>
@@ -114,7 +115,7 @@ protected:
 };
 
 // The Properties pane's row of that label (a child row when a parent is given) with the text typed
-// into its editor; committed as Enter does, or left in the editor when not.
+// into its editor (a text box, or a list's text); committed as Enter does, or left in the editor when not.
 inline void TypeIntoPane(PropertyEditor& pane, const wxString& label, const wxString& text, bool commit,
                          wxPGProperty* parent = nullptr)
 {
@@ -132,9 +133,14 @@ inline void TypeIntoPane(PropertyEditor& pane, const wxString& label, const wxSt
     pane.ClearSelection();
     ASSERT_TRUE(pane.SelectProperty(row, true));
     wxYield();
-    auto* textBox = dynamic_cast<wxTextCtrl*>(pane.GetEditorControl());
-    ASSERT_NE(textBox, nullptr) << label;
-    textBox->SetValue(text);
+    // A text box, or the text of a list that takes any text.
+    wxWindow* control = pane.GetEditorControl();
+    if (auto* textBox = dynamic_cast<wxTextCtrl*>(control))
+        textBox->SetValue(text);
+    else if (auto* choice = dynamic_cast<wxOwnerDrawnComboBox*>(control); choice && !choice->HasFlag(wxCB_READONLY))
+        choice->SetValue(text);
+    else
+        FAIL() << "no text in the editor of " << label;
     pane.EditorsValueWasModified();
     if (commit)
         pane.CommitChangesFromEditor();
