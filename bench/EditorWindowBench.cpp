@@ -24,6 +24,7 @@
 #include "tests/QelEngine/Common/TempFolder.h"
 
 #include "EditorBenchRun.h"
+#include "BenchQuick.h"
 
 #include <wx/dcclient.h>
 #include <wx/frame.h>
@@ -38,10 +39,10 @@
 namespace {
 
 constexpr int Width = 1280, Height = 800;
-constexpr int Frames = 60;
+const int Frames = Bench::Scaled(60, 2);
 constexpr int PreviewSide = 75;
-constexpr int PreviewRuns = 5;
-constexpr int LevelRuns = 9;
+const int PreviewRuns = Bench::Scaled(5, 1);
+const int LevelRuns = Bench::Scaled(9, 1);
 // The demo level, relative to the demo's folder, and its copy's in the project.
 constexpr const char* DemoLevel = "Data/Levels/Level50.vql";
 constexpr const char* DemoLevelCopy = "Levels/Level50.vql";
