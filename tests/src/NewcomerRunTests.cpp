@@ -4,6 +4,7 @@
 
 #include "Support/DemoLevelSwim.h"
 #include "Support/DemoScreen.h"
+#include "Support/ShownGoals.h"
 #include "Support/TestLevel.h"
 
 #include "src/Common/GameUtils.h"
@@ -28,44 +29,6 @@
 using namespace GameTest;
 
 namespace NewcomerRunTests {
-
-// The goal texts the heads-up display showed, in order, each once as it came.
-class ShownGoals {
-public:
-    explicit ShownGoals(GameScreen& screen)
-    {
-        std::vector<Qel::Text*> texts;
-        FindTextsByName(*screen.GetChild("Goal", true), "Text", texts, true, false);
-        m_text = texts.empty() ? nullptr : texts.front();
-        m_screen = &screen;
-    }
-    bool Found() const { return m_text != nullptr; }
-    void Look()
-    {
-        if (!m_screen->IsGoalShown())
-            return;
-        const std::string text = Qel::ExpandText(m_text->GetText());
-        if (texts.empty() || texts.back() != text)
-            texts.push_back(text);
-    }
-    bool Showed(const char* key) const
-    {
-        return std::find(texts.begin(), texts.end(), Qel::ExpandText(std::string("$") + key)) != texts.end();
-    }
-    std::string List() const
-    {
-        std::string list;
-        for (const std::string& text : texts)
-            list += "\n  " + text;
-        return list;
-    }
-
-    std::vector<std::string> texts;
-
-private:
-    GameScreen* m_screen = nullptr;
-    Qel::Text* m_text = nullptr;
-};
 
 // The first enemy of the level (a creature that is no friend and no boss) within the distance.
 const GameObject* EnemyWithin(Level& level, const Qel::Vector2& at, float distance)

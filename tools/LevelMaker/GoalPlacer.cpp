@@ -133,14 +133,14 @@ std::vector<GoalTrigger> PlaceGoals(const std::vector<GameObject*>& objects, con
         triggers.push_back({point(checkpoint), 4.0f, "GoalCheckpoint",
                             story == kFirstEnemyStory ? "[Warning]$GOAL_ENEMY" : "", "", true});
     // At the house: what it needs. Full: on to the way out, or to the boss where the boss's fight
-    // ends the level (the boss's placer has pointed the house at it).
+    // ends the level (the boss's placer has pointed the house at it, and told how the boss is
+    // beaten where it knows).
     triggers.push_back({house->GetPosition(), 3.0f, "GoalHouse", "[House]$GOAL_HOUSE_NEEDS", "", false});
-    if (house->GetGoalTarget().empty()) {
-        house->SetGoal("[Exit]$GOAL_HOUSE_FULL");
+    const bool toTheExit = house->GetGoalTarget().empty();
+    if (toTheExit)
         house->SetGoalTarget(exitName);
-    } else {
-        house->SetGoal("[Boss]$GOAL_HOUSE_FULL_BOSS");
-    }
+    if (house->GetGoal().empty())
+        house->SetGoal(toTheExit ? "[Exit]$GOAL_HOUSE_FULL" : "[Boss]$GOAL_HOUSE_FULL_BOSS");
     // Past the bubble wall: find the exit.
     if (wall && exit)
         triggers.push_back({point(pathIndex(*wall) + kPastTheWall), 3.0f, "GoalExit", "[Exit]$GOAL_FIND_EXIT", exitName,

@@ -810,14 +810,18 @@ void ThinEnemies(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& 
     RemoveMarked(objects, dropped);
 }
 
-// The goals the level shows and the triggers that show them (GoalPlacer.h).
+// The goals the level shows and the triggers that show them (GoalPlacer.h), with those that tell
+// how the level's boss is beaten (BossPlacer.h).
 void AddGoals(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& plan, const LevelMaker::ChainPlacer& chain,
-              int story)
+              int story, const LevelMaker::BossPlacer& bosses)
 {
     std::vector<GameObject*> list;
     for (const auto& object : objects)
         list.push_back(object.get());
-    for (const LevelMaker::GoalTrigger& goal : LevelMaker::PlaceGoals(list, plan, chain, story)) {
+    std::vector<LevelMaker::GoalTrigger> goals = LevelMaker::PlaceGoals(list, plan, chain, story);
+    for (LevelMaker::GoalTrigger& goal : bosses.FightGoals(chain))
+        goals.push_back(std::move(goal));
+    for (const LevelMaker::GoalTrigger& goal : goals) {
         std::unique_ptr<GameObject> object = MakeObject("AreaTrigger", {0, 0});
         auto* trigger = Qel::DynamicCast<AreaTrigger>(object.get());
         if (!trigger)
@@ -1119,7 +1123,7 @@ std::string LevelText(int stage, int number)
     if (story >= kFirstThinnedStory || (story >= kFirstRampedStory && !bosses.IsBossLevel()))
         ThinEnemies(objects, plan, story, bosses.IsBossLevel());
     SpaceCreatures(objects, plan, story);
-    AddGoals(objects, plan, chain, story);
+    AddGoals(objects, plan, chain, story, bosses);
 
     std::vector<const Qel::Object*> list;
     for (const auto& object : objects)
