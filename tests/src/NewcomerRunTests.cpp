@@ -50,11 +50,18 @@ using namespace NewcomerRunTests;
 // Each of the first three levels, started as the story starts it, is won by following the goal
 // arrow alone: the start shows the goal to find the friends, each friend found points on, the
 // full house points at the way out and the level ends at its exit. A checkpoint is saved before
-// the avatar first comes near an enemy, so a newcomer's first death does not restart the level.
+// the avatar first comes near an enemy, so a newcomer's first death does not restart the level,
+// and the first level with enemies warns of them before the first comes near.
 TEST(NewcomerRunGlTest, TheFirstLevelsAreWonByFollowingTheGoalsTheDisplayShows)
 {
     constexpr float kNear = 4.0f;
-    for (const char* file : {"Data/Levels/Level01.vql", "Data/Levels/Level02.vql", "Data/Levels/Level03.vql"}) {
+    struct Run {
+        const char* file;
+        // The dictionary's key of the warning shown before the first enemy comes near; null for none.
+        const char* warning;
+    };
+    for (const auto& [file, warning] : {Run{"Data/Levels/Level01.vql", nullptr}, Run{"Data/Levels/Level02.vql", "GOAL_ENEMY"},
+                                        Run{"Data/Levels/Level03.vql", nullptr}}) {
         SCOPED_TRACE(file);
         TestLevel test(TestLevel::WithDevice);
         const DemoLevelData demo;
@@ -68,13 +75,19 @@ TEST(NewcomerRunGlTest, TheFirstLevelsAreWonByFollowingTheGoalsTheDisplayShows)
         ASSERT_NE(profile, nullptr);
         ASSERT_EQ(profile->GetSavedGame(), nullptr) << "a fresh player has no checkpoint";
         std::string metUnsaved;
+        std::string metUnwarned;
         swim.afterFrame = [&](int) {
             goals.Look();
+            const GameObject* enemy = EnemyWithin(level, swim.avatar->GetPosition(), kNear);
+            if (!enemy)
+                return;
+            const std::string met = Qel::Sprintf("%s at %.1f, %.1f", enemy->GetClassInfo()->GetName().c_str(),
+                                                 enemy->GetPosition().x, enemy->GetPosition().y) +
+                                    swim.Where().GetString();
             if (metUnsaved.empty() && !profile->GetSavedGame())
-                if (const GameObject* enemy = EnemyWithin(level, swim.avatar->GetPosition(), kNear))
-                    metUnsaved = Qel::Sprintf("%s at %.1f, %.1f", enemy->GetClassInfo()->GetName().c_str(),
-                                              enemy->GetPosition().x, enemy->GetPosition().y) +
-                                 swim.Where().GetString();
+                metUnsaved = met;
+            if (metUnwarned.empty() && warning && !goals.Showed(warning))
+                metUnwarned = met;
         };
         for (int i = 0; i < 5; ++i) {
             screen.Frame(10);
@@ -134,5 +147,9 @@ TEST(NewcomerRunGlTest, TheFirstLevelsAreWonByFollowingTheGoalsTheDisplayShows)
         EXPECT_TRUE(goals.Showed("GOAL_BRING_HOME")) << goals.List();
         EXPECT_TRUE(followedToExit) << "the full house did not point at the exit" << goals.List();
         EXPECT_EQ(metUnsaved, "") << "an enemy came near before any checkpoint was saved";
+        if (warning) {
+            EXPECT_TRUE(goals.Showed(warning)) << goals.List();
+            EXPECT_EQ(metUnwarned, "") << "an enemy came near before the warning" << goals.List();
+        }
     }
 }

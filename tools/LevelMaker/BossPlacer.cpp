@@ -298,19 +298,7 @@ std::vector<Point> BossPlacer::RacingLine(const ChainPlacer& chain) const
         for (int x = 0; x < cave.Width(); ++x)
             if (fromHouse[cave.Index(x, y)] > fromHouse[cave.Index(far.x, far.y)])
                 far = {x, y};
-    // Down the distances from the far end back to the house, then turned round.
-    std::vector<Point> line{far};
-    for (Point p = far; fromHouse[cave.Index(p.x, p.y)] > 0;) {
-        const Point next[] = {{p.x + 1, p.y}, {p.x - 1, p.y}, {p.x, p.y + 1}, {p.x, p.y - 1}};
-        for (const Point& n : next)
-            if (!cave.Solid(n.x, n.y) && fromHouse[cave.Index(n.x, n.y)] == fromHouse[cave.Index(p.x, p.y)] - 1) {
-                p = n;
-                break;
-            }
-        line.push_back(p);
-    }
-    std::reverse(line.begin(), line.end());
-    return line;
+    return cave.Way(fromHouse, far);
 }
 
 size_t BossPlacer::Door(const ChainPlacer& chain) const
