@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <string_view>
 
 namespace LevelMaker {
 
@@ -159,7 +158,7 @@ std::vector<GoalTrigger> PlaceGoals(const std::vector<GameObject*>& objects, con
         for (size_t i = 0; i < route.size(); ++i)
             for (size_t k = 0; k < enemies.size(); ++k) {
                 const GameObject& object = *enemies[k];
-                if (metAtStart[k] || (enemy && std::string_view(object.GetClassInfo()->GetName()) != enemy) ||
+                if (metAtStart[k] || (enemy && object.GetClassInfo()->GetName() != enemy) ||
                     !((World(route[i]) - object.GetPosition()).GetLength() < wakes))
                     continue;
                 int at = int(i) - kLead;
@@ -185,7 +184,8 @@ std::vector<GoalTrigger> PlaceGoals(const std::vector<GameObject*>& objects, con
     // At the house: what it needs. Full: on to the way out, or to the boss where the boss's fight
     // ends the level (the boss's placer has pointed the house at it, and told how the boss is
     // beaten where it knows).
-    triggers.push_back({house->GetPosition(), 3.0f, "GoalHouse", "[House]$GOAL_HOUSE_NEEDS", "", false});
+    triggers.push_back({World(chain.BeforeTheHouse(ChainPlacer::kHouseCentreClearance)), 3.0f, "GoalHouse",
+                        "[House]$GOAL_HOUSE_NEEDS", "", false});
     const bool toTheExit = house->GetGoalTarget().empty();
     if (toTheExit)
         house->SetGoalTarget(exitName);

@@ -218,11 +218,13 @@ void AddProps(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& pla
         fruit->SetGoal("$GOAL_PLANT");
         fruit->SetGoalTarget("PlantSpot");
     }
-    // The orbit tutorial waits at the house for a train of four: it goes into the first level
-    // whose stems make one, since an enabled trigger that never fires counts as a secret left.
+    // The orbit tutorial waits on the way into the house for a train of four: it goes into the
+    // first level whose stems make one, since an enabled trigger that never fires counts as a
+    // secret left.
+    const Point beforeTheHouse = chain.BeforeTheHouse(LevelMaker::ChainPlacer::kHouseCentreClearance);
     if (stage == 1 && StemCount(number) > 3 && (number == 1 || StemCount(number - 1) <= 3))
-        if (auto* tutorial = Qel::DynamicCast<AreaTrigger>(
-                add("AreaTrigger", world(float(housePoint.x), float(housePoint.y)), "Orbit_tutorial_special")))
+        if (auto* tutorial = Qel::DynamicCast<AreaTrigger>(add(
+                "AreaTrigger", world(float(beforeTheHouse.x), float(beforeTheHouse.y)), "Orbit_tutorial_special")))
             tutorial->SetGoal("$GOAL_ORBIT");
 }
 
@@ -947,8 +949,12 @@ std::string LevelText(int stage, int number)
     placements.push_back({"Light", chain.House()});
     if (bosses.EndsAtTheFarCorner())
         placements.push_back({"Light", plan.exit});
-    for (size_t step = 8; step + 4 < length; step += 6)
-        placements.push_back({"Coin", plan.path[step]});
+    for (size_t step = 8; step + 4 < length; step += 6) {
+        const Point at = plan.path[step];
+        if (std::max(std::abs(at.x - chain.House().x), std::abs(at.y - chain.House().y)) >=
+            LevelMaker::ChainPlacer::kHouseCentreClearance)
+            placements.push_back({"Coin", at});
+    }
     // Steering enemies from the story's second level on, more with each stage and within it, in
     // groups of up to three side by side along the swim past its first third: a ring of friends
     // can take a group in one sweep.
@@ -1102,7 +1108,7 @@ std::string LevelText(int stage, int number)
     AddHazards(objects, plan, chain, main, stage, number);
     // The swarming creatures of the later stages, after the hazards, so that nothing placed before
     // them moves for them; an eel waiting for a trigger is named by it.
-    for (const LevelMaker::SwarmSpot& spot : LevelMaker::PlaceSwarms(plan, story)) {
+    for (const LevelMaker::SwarmSpot& spot : LevelMaker::PlaceSwarms(plan, story, chain.House())) {
         std::unique_ptr<GameObject> object = MakeObject(spot.className, spot.cell);
         if (!object)
             continue;
