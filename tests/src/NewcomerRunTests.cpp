@@ -60,8 +60,10 @@ TEST(NewcomerRunGlTest, TheFirstLevelsAreWonByFollowingTheGoalsTheDisplayShows)
         // The dictionary's key of the warning shown before the first enemy comes near; null for none.
         const char* warning;
     };
-    for (const auto& [file, warning] : {Run{"Data/Levels/Level01.vql", nullptr}, Run{"Data/Levels/Level02.vql", "GOAL_ENEMY"},
-                                        Run{"Data/Levels/Level03.vql", nullptr}}) {
+    for (const Run& run : {Run{"Data/Levels/Level01.vql", nullptr}, Run{"Data/Levels/Level02.vql", "GOAL_ENEMY"},
+                           Run{"Data/Levels/Level03.vql", nullptr}}) {
+        const char* file = run.file;
+        const char* warning = run.warning;
         SCOPED_TRACE(file);
         TestLevel test(TestLevel::WithDevice);
         const DemoLevelData demo;
