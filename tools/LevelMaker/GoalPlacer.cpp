@@ -171,13 +171,14 @@ std::vector<GoalTrigger> PlaceGoals(const std::vector<GameObject*>& objects, con
         return std::nullopt;
     };
     const std::optional<int> checkpoint = before(nullptr);
+    const size_t checkpointTrigger = triggers.size();
     if (checkpoint)
         triggers.push_back({World(route[size_t(*checkpoint)]), 4.0f, "GoalCheckpoint", "", "", true});
     for (const Warning& warning : kWarnings)
         if (story >= warning.firstStory && story <= warning.lastStory)
             if (const std::optional<int> at = before(warning.enemy)) {
                 if (at == checkpoint)
-                    triggers.back().goal = warning.goal;
+                    triggers[checkpointTrigger].goal = warning.goal;
                 else
                     triggers.push_back({World(route[size_t(*at)]), 4.0f, "GoalWarning", warning.goal, "", false});
             }
