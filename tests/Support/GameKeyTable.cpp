@@ -2,9 +2,12 @@
 // make, with its keys in the order it writes them, their types and the defaults of a new instance
 // (src/Common/KeyTable.h); and the game's placeable classes by rank (src/Common/PlaceableClasses.h),
 // a line each of rank, tab, name, tab and the class's bases from its own up to GameObject, separated
-// by spaces. The editor's tests compare their own classes with both.
+// by spaces. The editor's tests compare their own classes with both. The objects are made with the
+// scene libraries the game's tests read (Support/SceneLibraries.h).
 //
-// GameKeyTable <folder holding Data/*.scene> <key table file> <placeable classes file>
+// GameKeyTable <key table file> <placeable classes file>
+
+#include "Support/SceneLibraries.h"
 
 #include "src/Common/KeyTable.h"
 #include "src/Common/PlaceableClasses.h"
@@ -34,12 +37,14 @@ bool WriteFile(const char* path, const std::string& text)
 
 int WriteTables(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: GameKeyTable <scene library folder> <key table file> <placeable classes file>\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: GameKeyTable <key table file> <placeable classes file>\n");
         return 2;
     }
     // Object constructors load their scenes from the libraries.
-    Qel::BundleSystem::Instance().MountPlainBundle(argv[1]);
+    QelTest::TempFolder libraries;
+    GameTest::WriteSceneLibraries(libraries);
+    Qel::BundleSystem::Instance().MountPlainBundle(libraries.Path());
     KeyTable table;
     for (const auto& [name, info] : Qel::ClassRegistry::Instance().GetClasses()) {
         if (info->IsAbstract() || !info->IsKindOf(&GameObject::StaticClassInfo()))
@@ -59,7 +64,7 @@ int WriteTables(int argc, char** argv)
         }
         placeable += '\n';
     }
-    return WriteFile(argv[2], FormatKeyTable(table)) && WriteFile(argv[3], placeable) ? 0 : 1;
+    return WriteFile(argv[1], FormatKeyTable(table)) && WriteFile(argv[2], placeable) ? 0 : 1;
 }
 
 } // namespace

@@ -1041,6 +1041,8 @@ TEST(DemoDataTest, EveryLevelShowsItsGoalsInTheOrderThePlayerMeetsThem)
     dictionary.Load(data.Path("Dictionary.txt"));
     const std::set<std::string> icons = {"Info", "House", "Exit", "Boss", "Warning"};
     constexpr float kNearStart = 4.0f;
+    // The house says what it needs on the way into it, short of its centre.
+    constexpr float kNearHouse = 3.5f;
     int goals = 0;
     for (const std::string& file : data.Files({".vql"})) {
         SCOPED_TRACE(file);
@@ -1067,7 +1069,7 @@ TEST(DemoDataTest, EveryLevelShowsItsGoalsInTheOrderThePlayerMeetsThem)
             if (const auto* trigger = Qel::DynamicCast<AreaTrigger>(object)) {
                 if (!trigger->Contains(start) && (trigger->GetPosition() - start).GetLength() < kNearStart)
                     first = trigger;
-                else if (trigger->Contains(house->GetPosition()))
+                else if ((trigger->GetPosition() - house->GetPosition()).GetLength() < kNearHouse)
                     atHouse = trigger;
             }
         // Every goal a text of the dictionary with an icon the display has, pointing at an object

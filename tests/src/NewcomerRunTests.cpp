@@ -4,6 +4,7 @@
 
 #include "Support/DemoLevelSwim.h"
 #include "Support/DemoScreen.h"
+#include "Support/ShownGoals.h"
 #include "Support/TestLevel.h"
 
 #include "src/Common/GameUtils.h"
@@ -29,44 +30,6 @@ using namespace GameTest;
 
 namespace NewcomerRunTests {
 
-// The goal texts the heads-up display showed, in order, each once as it came.
-class ShownGoals {
-public:
-    explicit ShownGoals(GameScreen& screen)
-    {
-        std::vector<Qel::Text*> texts;
-        FindTextsByName(*screen.GetChild("Goal", true), "Text", texts, true, false);
-        m_text = texts.empty() ? nullptr : texts.front();
-        m_screen = &screen;
-    }
-    bool Found() const { return m_text != nullptr; }
-    void Look()
-    {
-        if (!m_screen->IsGoalShown())
-            return;
-        const std::string text = Qel::ExpandText(m_text->GetText());
-        if (texts.empty() || texts.back() != text)
-            texts.push_back(text);
-    }
-    bool Showed(const char* key) const
-    {
-        return std::find(texts.begin(), texts.end(), Qel::ExpandText(std::string("$") + key)) != texts.end();
-    }
-    std::string List() const
-    {
-        std::string list;
-        for (const std::string& text : texts)
-            list += "\n  " + text;
-        return list;
-    }
-
-    std::vector<std::string> texts;
-
-private:
-    GameScreen* m_screen = nullptr;
-    Qel::Text* m_text = nullptr;
-};
-
 // The first enemy of the level (a creature that is no friend and no boss) within the distance.
 const GameObject* EnemyWithin(Level& level, const Qel::Vector2& at, float distance)
 {
@@ -87,11 +50,20 @@ using namespace NewcomerRunTests;
 // Each of the first three levels, started as the story starts it, is won by following the goal
 // arrow alone: the start shows the goal to find the friends, each friend found points on, the
 // full house points at the way out and the level ends at its exit. A checkpoint is saved before
-// the avatar first comes near an enemy, so a newcomer's first death does not restart the level.
+// the avatar first comes near an enemy, so a newcomer's first death does not restart the level,
+// and the first level with enemies warns of them before the first comes near.
 TEST(NewcomerRunGlTest, TheFirstLevelsAreWonByFollowingTheGoalsTheDisplayShows)
 {
     constexpr float kNear = 4.0f;
-    for (const char* file : {"Data/Levels/Level01.vql", "Data/Levels/Level02.vql", "Data/Levels/Level03.vql"}) {
+    struct Run {
+        const char* file;
+        // The dictionary's key of the warning shown before the first enemy comes near; null for none.
+        const char* warning;
+    };
+    for (const Run& run : {Run{"Data/Levels/Level01.vql", nullptr}, Run{"Data/Levels/Level02.vql", "GOAL_ENEMY"},
+                           Run{"Data/Levels/Level03.vql", nullptr}}) {
+        const char* file = run.file;
+        const char* warning = run.warning;
         SCOPED_TRACE(file);
         TestLevel test(TestLevel::WithDevice);
         const DemoLevelData demo;
@@ -105,13 +77,19 @@ TEST(NewcomerRunGlTest, TheFirstLevelsAreWonByFollowingTheGoalsTheDisplayShows)
         ASSERT_NE(profile, nullptr);
         ASSERT_EQ(profile->GetSavedGame(), nullptr) << "a fresh player has no checkpoint";
         std::string metUnsaved;
+        std::string metUnwarned;
         swim.afterFrame = [&](int) {
             goals.Look();
+            const GameObject* enemy = EnemyWithin(level, swim.avatar->GetPosition(), kNear);
+            if (!enemy)
+                return;
+            const std::string met = Qel::Sprintf("%s at %.1f, %.1f", enemy->GetClassInfo()->GetName().c_str(),
+                                                 enemy->GetPosition().x, enemy->GetPosition().y) +
+                                    swim.Where().GetString();
             if (metUnsaved.empty() && !profile->GetSavedGame())
-                if (const GameObject* enemy = EnemyWithin(level, swim.avatar->GetPosition(), kNear))
-                    metUnsaved = Qel::Sprintf("%s at %.1f, %.1f", enemy->GetClassInfo()->GetName().c_str(),
-                                              enemy->GetPosition().x, enemy->GetPosition().y) +
-                                 swim.Where().GetString();
+                metUnsaved = met;
+            if (metUnwarned.empty() && warning && !goals.Showed(warning))
+                metUnwarned = met;
         };
         for (int i = 0; i < 5; ++i) {
             screen.Frame(10);
@@ -171,5 +149,9 @@ TEST(NewcomerRunGlTest, TheFirstLevelsAreWonByFollowingTheGoalsTheDisplayShows)
         EXPECT_TRUE(goals.Showed("GOAL_BRING_HOME")) << goals.List();
         EXPECT_TRUE(followedToExit) << "the full house did not point at the exit" << goals.List();
         EXPECT_EQ(metUnsaved, "") << "an enemy came near before any checkpoint was saved";
+        if (warning) {
+            EXPECT_TRUE(goals.Showed(warning)) << goals.List();
+            EXPECT_EQ(metUnwarned, "") << "an enemy came near before the warning" << goals.List();
+        }
     }
 }

@@ -9,7 +9,8 @@
 // from the level look test (README, "Looking at the levels").
 //
 // Marks: the avatar white, stems green, friends' houses orange, the exit cyan, coins yellow,
-// lights pale rings, any other object magenta.
+// lights pale rings, any other object magenta; drawn in that order from the last, so that what
+// stands on a house, the exit, a stem or the avatar (a trigger, a light) never hides it.
 
 #include "src/Common/Layer.h"
 #include "src/Common/TileGrid.h"
@@ -111,6 +112,16 @@ private:
     std::vector<uint32_t> m_pixels;
 };
 
+// The order marks are drawn in: the lower first, each class's over those before it.
+int MarkLayer(const std::string& className)
+{
+    static const char* const kOnTop[] = {"Avatar", "Stem", "FriendsHouse", "Exit", "Coin", "Light"};
+    for (size_t k = 0; k < std::size(kOnTop); ++k)
+        if (className == kOnTop[k])
+            return int(std::size(kOnTop) - k);
+    return 0;
+}
+
 uint32_t MarkColour(const std::string& className)
 {
     if (className == "Avatar")
@@ -184,16 +195,22 @@ void DrawMap(const LevelContents& level, const std::string& out)
         }
     }
 
+    std::vector<const GameObject*> marked;
     for (const auto& object : level.objects)
-        if (auto* game = Qel::DynamicCast<GameObject>(object.get())) {
-            const Qel::IntVector2 c = corner(game->GetPosition());
-            const std::string name = game->GetClassInfo()->GetName();
-            const double x = (c.x + 0.5) * Scale, y = (c.y + 0.5) * Scale;
-            if (name == "Light")
-                picture.Disc(x, y, Scale * 2.0, MarkColour(name), 1.5);
-            else
-                picture.Disc(x, y, name == "Coin" ? Scale * 0.6 : Scale * 1.3, MarkColour(name));
-        }
+        if (auto* game = Qel::DynamicCast<GameObject>(object.get()))
+            marked.push_back(game);
+    std::stable_sort(marked.begin(), marked.end(), [](const GameObject* a, const GameObject* b) {
+        return MarkLayer(a->GetClassInfo()->GetName()) < MarkLayer(b->GetClassInfo()->GetName());
+    });
+    for (const GameObject* game : marked) {
+        const Qel::IntVector2 c = corner(game->GetPosition());
+        const std::string name = game->GetClassInfo()->GetName();
+        const double x = (c.x + 0.5) * Scale, y = (c.y + 0.5) * Scale;
+        if (name == "Light")
+            picture.Disc(x, y, Scale * 2.0, MarkColour(name), 1.5);
+        else
+            picture.Disc(x, y, name == "Coin" ? Scale * 0.6 : Scale * 1.3, MarkColour(name));
+    }
     picture.Write(out);
 }
 

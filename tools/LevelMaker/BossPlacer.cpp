@@ -55,6 +55,36 @@ constexpr float kRoomClearance = 8.0f;
 constexpr float kBeholderClearance = 20.0f;
 // The area trigger that starts the fighter.
 constexpr const char* kFighterStart = "FighterStart";
+// The trigger that tells of the seahorse waits this many corners of the way before it.
+constexpr size_t kSeahorseLead = 4;
+// A trigger that tells how a boss is beaten keeps this far from the house's centre.
+constexpr float kGoalClearOfHouse = 3.0f;
+
+// How a boss is beaten, as its level tells it: the goal of the full house, which the checkpoint
+// it saves shows again after a lost fight, and the goal where the fight starts.
+struct BossWay {
+    int story;
+    const char* houseGoal;
+    const char* fightGoal;
+};
+constexpr BossWay kBossWays[] = {
+    {kSeahorseStory, "[Boss]$GOAL_HOUSE_FULL_SEAHORSE", "[Boss]$GOAL_BOSS_SEAHORSE"},
+    {kDefendersStory, "[Boss]$GOAL_HOUSE_FULL_SQUAD", "[Boss]$GOAL_BOSS_SQUAD"},
+    {kFighterStory, "[Boss]$GOAL_HOUSE_FULL_FIGHTER", "[Boss]$GOAL_BOSS_FIGHTER"},
+    {kFreezerStory, "[Boss]$GOAL_HOUSE_FULL_FREEZER", "[Boss]$GOAL_BOSS_FREEZER"},
+    {kSonarStory, "[Boss]$GOAL_HOUSE_FULL_SONAR", "[Boss]$GOAL_BOSS_SONAR"},
+    {kStealthStory, "[Boss]$GOAL_HOUSE_FULL_STEALTH", "[Boss]$GOAL_BOSS_STEALTH"},
+    {kUrchinStory, "[Boss]$GOAL_HOUSE_FULL_URCHIN", "[Boss]$GOAL_BOSS_URCHIN"},
+};
+
+// The way of the story's boss; null for a level without one that needs telling.
+const BossWay* WayOf(int story)
+{
+    for (const BossWay& way : kBossWays)
+        if (way.story == story)
+            return &way;
+    return nullptr;
+}
 
 Qel::Vector2 World(const Point& p)
 {
@@ -268,19 +298,13 @@ std::vector<Point> BossPlacer::RacingLine(const ChainPlacer& chain) const
         for (int x = 0; x < cave.Width(); ++x)
             if (fromHouse[cave.Index(x, y)] > fromHouse[cave.Index(far.x, far.y)])
                 far = {x, y};
-    // Down the distances from the far end back to the house, then turned round.
-    std::vector<Point> line{far};
-    for (Point p = far; fromHouse[cave.Index(p.x, p.y)] > 0;) {
-        const Point next[] = {{p.x + 1, p.y}, {p.x - 1, p.y}, {p.x, p.y + 1}, {p.x, p.y - 1}};
-        for (const Point& n : next)
-            if (!cave.Solid(n.x, n.y) && fromHouse[cave.Index(n.x, n.y)] == fromHouse[cave.Index(p.x, p.y)] - 1) {
-                p = n;
-                break;
-            }
-        line.push_back(p);
-    }
-    std::reverse(line.begin(), line.end());
-    return line;
+    return cave.Way(fromHouse, far);
+}
+
+size_t BossPlacer::Door(const ChainPlacer& chain) const
+{
+    const size_t house = size_t(std::max(chain.PathIndex(chain.House()), 0));
+    return std::max(house + 2, m_index - std::min(m_index, size_t(m_room + 1)));
 }
 
 std::vector<BossPiece> BossPlacer::Pieces(const ChainPlacer& chain) const
@@ -293,7 +317,7 @@ std::vector<BossPiece> BossPlacer::Pieces(const ChainPlacer& chain) const
     // The seahorse waits near the end of its level; the bad scout is started by an area trigger on
     // the way to it.
     if (Is(kSeahorseStory))
-        pieces.push_back({"BossSeahorse", at(length - std::min<size_t>(length, 6)), "", "", ""});
+        pieces.push_back({"BossSeahorse", at(length - std::min<size_t>(length, 6)), "Seahorse", "", ""});
     if (std::find(std::begin(kScoutTeaseStories), std::end(kScoutTeaseStories), m_story) !=
         std::end(kScoutTeaseStories)) {
         pieces.push_back({"AreaTrigger", at(length / 2), "", "BadScout", ""});
@@ -301,16 +325,15 @@ std::vector<BossPiece> BossPlacer::Pieces(const ChainPlacer& chain) const
     }
     if (length < kShortestBossPath)
         return pieces;
-    const size_t house = size_t(std::max(chain.PathIndex(chain.House()), 0));
-    // A trigger on the way into the boss's room, at its edge.
-    const size_t door = std::max(house + 2, m_index - std::min(m_index, size_t(m_room + 1)));
+    const size_t door = Door(chain);
+    const std::string fightGoal = WayOf(m_story) ? WayOf(m_story)->fightGoal : "";
     if (Is(kScoutFinalStory)) {
         const size_t past = PastTheHouse(m_plan, chain, 8.0f);
         pieces.push_back({"AreaTrigger", at(past), "", "BadScout", ""});
         pieces.push_back({"BossScout", at(past + 4), "BadScout", "", ""});
     } else if (Is(kDefendersStory)) {
         // Its trigger across the way into its room.
-        pieces.push_back({"AreaTrigger", at(door), "", "BossDefenders", "", 4.0f});
+        pieces.push_back({"AreaTrigger", at(door), "", "BossDefenders", "", 4.0f, fightGoal});
         pieces.push_back({"BossDefenders", m_cell, "BossDefenders", "", ""});
     } else if (Is(kRaceStory)) {
         // The swimmer waits at the house, whose filling starts the race, and races back along the
@@ -326,7 +349,7 @@ std::vector<BossPiece> BossPlacer::Pieces(const ChainPlacer& chain) const
                               i + 1 < steps.size() ? Qel::Sprintf("Race%zu", i + 2) : std::string()});
         pieces.push_back({"AreaTrigger", line.back(), "RaceFinish", "BadSwimmer", ""});
     } else if (Is(kFighterStory)) {
-        pieces.push_back({"AreaTrigger", at(door), kFighterStart, "BadFighter", ""});
+        pieces.push_back({"AreaTrigger", at(door), kFighterStart, "BadFighter", "", 3.0f, fightGoal});
         pieces.push_back({"BossFighter", m_cell, "BadFighter", "", ""});
     } else if (Is(kFreezerStory)) {
         pieces.push_back({"BossFreezer", m_cell, "BadFreezer", "", ""});
@@ -357,6 +380,7 @@ void BossPlacer::Dress(std::vector<std::unique_ptr<GameObject>>& objects, const 
             object->SetTarget(piece.target);
         if (auto* trigger = Qel::DynamicCast<AreaTrigger>(object.get())) {
             trigger->SetSize({piece.size, piece.size});
+            trigger->SetGoal(piece.goal);
             // The fighter's trigger waits for the house: a fight started on the way to the house
             // would go on round the checkpoint the house saves, where the avatar comes back.
             if (Is(kFighterStory))
@@ -371,12 +395,18 @@ void BossPlacer::Dress(std::vector<std::unique_ptr<GameObject>>& objects, const 
         if (std::string_view(piece.className).starts_with("Boss"))
             boss = piece.name;
     }
-    // Where the boss's own end closes the level, the house points the way on to the boss; the
-    // race's house starts the race, and the fighter's opens the way into its fight.
-    if (HasExit() || boss.empty())
+    // The full house tells how the boss is beaten. Where the boss's own end closes the level, or
+    // the seahorse's joining ends it, the house points the way on to the boss; the race's house
+    // starts the race, and the fighter's opens the way into its fight.
+    if (boss.empty())
         return;
+    const BossWay* way = WayOf(m_story);
     for (const auto& object : objects)
         if (auto* house = Qel::DynamicCast<FriendsHouse>(object.get())) {
+            if (way)
+                house->SetGoal(way->houseGoal);
+            if (HasExit() && !Is(kSeahorseStory))
+                continue;
             house->SetGoalTarget(boss);
             if (Is(kRaceStory))
                 house->SetTarget(boss);
@@ -423,6 +453,9 @@ void BossPlacer::AddArena(std::vector<std::unique_ptr<GameObject>>& objects, con
             area->SetSize({3.0f, 3.0f});
             area->SetTarget("DrUrchin");
             area->SetGoalTarget(spot.next);
+            // The first, which starts the fight, tells how it is won.
+            if (&spot == &spots[0])
+                area->SetGoal(WayOf(m_story)->fightGoal);
         }
     if (auto* urchin = Qel::DynamicCast<BossDrUrchin>(add("BossDrUrchin", centre, "DrUrchin"))) {
         urchin->SetWeakenMessage("$GOAL_URCHIN_WEAKER");
@@ -442,8 +475,10 @@ void BossPlacer::AddArena(std::vector<std::unique_ptr<GameObject>>& objects, con
         end->SetEnabled(false);
     }
     for (const auto& object : objects)
-        if (auto* found = Qel::DynamicCast<FriendsHouse>(object.get()))
+        if (auto* found = Qel::DynamicCast<FriendsHouse>(object.get())) {
+            found->SetGoal(WayOf(m_story)->houseGoal);
             found->SetGoalTarget("UrchinArena");
+        }
 }
 
 void BossPlacer::Finish(std::vector<std::unique_ptr<GameObject>>& objects, const ChainPlacer& chain) const
@@ -515,6 +550,34 @@ void BossPlacer::Finish(std::vector<std::unique_ptr<GameObject>>& objects, const
                                                 Qel::DynamicCast<DragonFish>(object.get());
                                      }),
                       objects.end());
+}
+
+std::vector<GoalTrigger> BossPlacer::FightGoals(const ChainPlacer& chain) const
+{
+    std::vector<GoalTrigger> goals;
+    const BossWay* way = WayOf(m_story);
+    const size_t length = m_plan.path.size();
+    if (!way || length == 0)
+        return goals;
+    const Qel::Vector2 house = World(chain.House());
+    if (Is(kSeahorseStory)) {
+        // On the way to the seahorse, clear of the house.
+        const size_t seahorse = length - std::min<size_t>(length, 6);
+        size_t index = seahorse - std::min(seahorse, kSeahorseLead);
+        while (index + 1 < length && (World(m_plan.path[index]) - house).GetLength() < kGoalClearOfHouse)
+            ++index;
+        goals.push_back({World(m_plan.path[index]), 3.0f, "BossWay", way->fightGoal, "", false});
+    } else if (m_placed && (Is(kFreezerStory) || Is(kSonarStory))) {
+        // Over the whole room, whichever way the avatar comes in, short of the house's centre.
+        const Qel::Vector2 room = World(m_cell);
+        const float reach = std::max(std::abs(house.x - room.x), std::abs(house.y - room.y)) - kGoalClearOfHouse;
+        const float half = std::min(float(m_room) + 1.0f, reach);
+        if (half >= 1.0f)
+            goals.push_back({room, 2.0f * half, "BossWay", way->fightGoal, "", false});
+    } else if (m_placed && Is(kStealthStory)) {
+        goals.push_back({World(StealthPlace(m_plan, 1)), 3.0f, "BossWay", way->fightGoal, "", false});
+    }
+    return goals;
 }
 
 } // namespace LevelMaker

@@ -11,6 +11,7 @@
 
 #include "Cave.h"
 #include "ChainPlacer.h"
+#include "GoalPlacer.h"
 
 #include <functional>
 #include <memory>
@@ -31,6 +32,8 @@ struct BossPiece {
     std::string next;
     // The side of an area trigger.
     float size = 3.0f;
+    // The goal an area trigger shows; none unless given.
+    std::string goal = std::string();
 };
 
 class BossPlacer {
@@ -64,7 +67,9 @@ public:
     // The boss and its triggers, paths or hiding places, in placement order.
     std::vector<BossPiece> Pieces(const ChainPlacer& chain) const;
     // Gives the made pieces (the objects of the pieces' classes at their corners, in order) their
-    // names, targets, links and sizes, and the house what the boss asks of it.
+    // names, targets, links, sizes and goals, and the house what the boss asks of it: the way the
+    // boss is beaten is its goal once full, shown again when the avatar comes back to the
+    // checkpoint it saves after losing the fight.
     void Dress(std::vector<std::unique_ptr<GameObject>>& objects, const std::vector<BossPiece>& pieces) const;
     // The urchin's arena: the urchin, its three triggers (the first where the swim from the house
     // enters the arena, each pointing the way to the next), the four stems its first hits bring
@@ -74,11 +79,17 @@ public:
     // from is saved), the racing line, the fight's room and the arena cleared of what would end
     // the race or crowd the fight, and no friend thief looping through the fight or the house.
     void Finish(std::vector<std::unique_ptr<GameObject>>& objects, const ChainPlacer& chain) const;
+    // The triggers that tell how the boss is beaten where its fight starts and no trigger of the
+    // boss's own starts it: over the freezer's and the sonar's rooms, at the stealth's first
+    // hiding place and on the way to the seahorse.
+    std::vector<GoalTrigger> FightGoals(const ChainPlacer& chain) const;
 
 private:
     bool Is(int story) const { return m_story == story; }
     // The racing line: the shortest swim from the house to the water farthest from it.
     std::vector<Point> RacingLine(const ChainPlacer& chain) const;
+    // The index on the swim of the way into the boss's room, at its edge.
+    size_t Door(const ChainPlacer& chain) const;
 
     int m_story;
     const Plan& m_plan;

@@ -51,6 +51,26 @@ public:
         }
         return distance;
     }
+    // A shortest swim from one open corner to another, both included, taken back down the
+    // distances from the first; just the first when the second cannot be reached.
+    std::vector<Point> Way(const Point& from, const Point& to) const { return Way(Distances(from), to); }
+    // The same down distances already measured from the first corner.
+    std::vector<Point> Way(const std::vector<int>& fromFirst, const Point& to) const
+    {
+        if (Solid(to.x, to.y) || fromFirst[Index(to.x, to.y)] < 0)
+            return {};
+        std::vector<Point> way{to};
+        for (Point p = to; fromFirst[Index(p.x, p.y)] > 0;) {
+            const Point next[] = {{p.x + 1, p.y}, {p.x - 1, p.y}, {p.x, p.y + 1}, {p.x, p.y - 1}};
+            for (const Point& n : next)
+                if (!Solid(n.x, n.y) && fromFirst[Index(n.x, n.y)] == fromFirst[Index(p.x, p.y)] - 1) {
+                    p = n;
+                    break;
+                }
+            way.push_back(p);
+        }
+        return {way.rbegin(), way.rend()};
+    }
     std::size_t Index(int x, int y) const { return std::size_t(y) * std::size_t(m_width) + std::size_t(x); }
 
 private:

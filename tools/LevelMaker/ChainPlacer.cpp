@@ -89,6 +89,16 @@ Point ChainPlacer::House() const
     return best;
 }
 
+Point ChainPlacer::BeforeTheHouse(int distance) const
+{
+    const Point house = House();
+    int i = std::max(PathIndex(house), 0);
+    while (i > 0 && std::max(std::abs(m_plan.path[size_t(i)].x - house.x), std::abs(m_plan.path[size_t(i)].y - house.y)) <
+                        distance)
+        --i;
+    return m_plan.path[size_t(i)];
+}
+
 int ChainPlacer::Openness(const Point& p) const
 {
     int open = 0;

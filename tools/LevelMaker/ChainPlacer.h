@@ -12,10 +12,18 @@ namespace LevelMaker {
 
 class ChainPlacer {
 public:
+    // A trigger of the house (of the usual side of 3) stands this many corners short of it, a coin
+    // no nearer than this: the house's centre is left to the house.
+    static constexpr int kHouseCentreClearance = 2;
+
     explicit ChainPlacer(const Plan& plan);
 
     std::vector<Point> Stems(int count) const;
     Point House() const;
+    // The corner of the main way by which the swim from the start comes up to the house, the
+    // distance short of it along either axis: where what the house says is shown before the
+    // avatar is over it, and nothing covers its centre.
+    Point BeforeTheHouse(int distance) const;
 
     // The swim from the corner to the nearest corner of the main way (-1 where solid), and the
     // index of that corner in the path.

@@ -1,5 +1,6 @@
 #include "GoalPlacer.h"
 
+#include "src/Common/GameVariables.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Exit.h"
 #include "src/Game/FriendsHouse.h"
@@ -18,13 +19,26 @@ namespace LevelMaker {
 
 namespace {
 
-// The story's first level teaches; its second is the first with an enemy.
+// The story's first level teaches; its second is the first with an enemy; chompers wait from its
+// fourth on, and its fourth to sixth tell of the first a swim meets.
 constexpr int kTeachingStory = 0;
 constexpr int kFirstEnemyStory = 1;
+constexpr int kFirstChomperStory = 3;
+constexpr int kLastChomperTipStory = 5;
 // The start's goal waits this many corners along the way, clear of the avatar's start.
 constexpr int kStartLead = 3;
 // The stories of the first stage, where each friend found saves a checkpoint.
 constexpr int kGentleStories = 10;
+// A warning of the enemies of a class (any enemy where none is named), given in the story's levels
+// where the player first meets them, before the first the swim meets.
+struct Warning {
+    int firstStory;
+    int lastStory;
+    const char* enemy;
+    const char* goal;
+};
+constexpr Warning kWarnings[] = {{kFirstEnemyStory, kFirstEnemyStory, nullptr, "[Warning]$GOAL_ENEMY"},
+                                 {kFirstChomperStory, kLastChomperTipStory, "Chomper", "[Warning]$GOAL_CHOMPER"}};
 // Triggers before the first enemy and past the bubble wall stand this many corners of the way off.
 constexpr int kLead = 6;
 constexpr int kPastTheWall = 3;
@@ -77,7 +91,7 @@ std::vector<GoalTrigger> PlaceGoals(const std::vector<GameObject*>& objects, con
     GameObject* wall = nullptr;
     GameObject* lightSwitch = nullptr;
     std::vector<GameObject*> stems;
-    int firstEnemy = length;
+    std::vector<const GameObject*> enemies;
     for (GameObject* object : objects) {
         if (Qel::DynamicCast<Avatar>(object))
             avatar = object;
@@ -94,7 +108,7 @@ std::vector<GoalTrigger> PlaceGoals(const std::vector<GameObject*>& objects, con
             lightSwitch = object;
         // An enemy a trigger wakes is not there from the start.
         if (IsEnemy(*object) && object->GetName().empty())
-            firstEnemy = std::min(firstEnemy, pathIndex(*object));
+            enemies.push_back(object);
     }
     if (!avatar || !house)
         return triggers;
@@ -123,24 +137,61 @@ std::vector<GoalTrigger> PlaceGoals(const std::vector<GameObject*>& objects, con
         // The first stage is gentle: each friend found is kept by a checkpoint.
         stems[k]->SetSaveOnTrigger(story < kGentleStories);
     }
-    // A checkpoint before the first enemy on the way, a warning with it in the first level that
-    // has one.
-    // Clear of the house's own trigger, so that neither hides the other's goal.
-    int checkpoint = firstEnemy - kLead;
-    while (checkpoint > kLead && (point(checkpoint) - house->GetPosition()).GetLength() < kClearOfHouse)
-        --checkpoint;
-    if (firstEnemy < length && checkpoint > kLead)
-        triggers.push_back({point(checkpoint), 4.0f, "GoalCheckpoint",
-                            story == kFirstEnemyStory ? "[Warning]$GOAL_ENEMY" : "", "", true});
-    // At the house: what it needs. Full: on to the way out, or to the boss where the boss's fight
-    // ends the level (the boss's placer has pointed the house at it).
-    triggers.push_back({house->GetPosition(), 3.0f, "GoalHouse", "[House]$GOAL_HOUSE_NEEDS", "", false});
-    if (house->GetGoalTarget().empty()) {
-        house->SetGoal("[Exit]$GOAL_HOUSE_FULL");
-        house->SetGoalTarget(exitName);
-    } else {
-        house->SetGoal("[Boss]$GOAL_HOUSE_FULL_BOSS");
+    // A checkpoint before the first enemy the player meets, a warning with it in the level that
+    // first has enemies (of a class): where the swim the goals lead along (the start, each stem
+    // in turn, the house and the exit) first comes within the distance that wakes an enemy, which
+    // then swims at the avatar, a few corners back. Clear of the house's own trigger, so that
+    // neither hides the other's goal.
+    std::vector<Point> route{CornerOf(*avatar)};
+    std::vector<GameObject*> goals = stems;
+    goals.push_back(house);
+    if (exit)
+        goals.push_back(exit);
+    for (const GameObject* goal : goals) {
+        const std::vector<Point> way = plan.cave.Way(route.back(), CornerOf(*goal));
+        route.insert(route.end(), way.begin() + std::min<ptrdiff_t>(1, ptrdiff_t(way.size())), way.end());
     }
+    const float wakes = g_vars.CreatureActivateDistance;
+    // An enemy met at the start, before anything could come before it, is passed over.
+    const auto before = [&](const char* enemy) -> std::optional<int> {
+        std::vector<bool> metAtStart(enemies.size(), false);
+        for (size_t i = 0; i < route.size(); ++i)
+            for (size_t k = 0; k < enemies.size(); ++k) {
+                const GameObject& object = *enemies[k];
+                if (metAtStart[k] || (enemy && object.GetClassInfo()->GetName() != enemy) ||
+                    !((World(route[i]) - object.GetPosition()).GetLength() < wakes))
+                    continue;
+                int at = int(i) - kLead;
+                while (at > kLead && (World(route[size_t(at)]) - house->GetPosition()).GetLength() < kClearOfHouse)
+                    --at;
+                if (at > kLead)
+                    return at;
+                metAtStart[k] = true;
+            }
+        return std::nullopt;
+    };
+    const std::optional<int> checkpoint = before(nullptr);
+    const size_t checkpointTrigger = triggers.size();
+    if (checkpoint)
+        triggers.push_back({World(route[size_t(*checkpoint)]), 4.0f, "GoalCheckpoint", "", "", true});
+    for (const Warning& warning : kWarnings)
+        if (story >= warning.firstStory && story <= warning.lastStory)
+            if (const std::optional<int> at = before(warning.enemy)) {
+                if (at == checkpoint)
+                    triggers[checkpointTrigger].goal = warning.goal;
+                else
+                    triggers.push_back({World(route[size_t(*at)]), 4.0f, "GoalWarning", warning.goal, "", false});
+            }
+    // At the house: what it needs. Full: on to the way out, or to the boss where the boss's fight
+    // ends the level (the boss's placer has pointed the house at it, and told how the boss is
+    // beaten where it knows).
+    triggers.push_back({World(chain.BeforeTheHouse(ChainPlacer::kHouseCentreClearance)), 3.0f, "GoalHouse",
+                        "[House]$GOAL_HOUSE_NEEDS", "", false});
+    const bool toTheExit = house->GetGoalTarget().empty();
+    if (toTheExit)
+        house->SetGoalTarget(exitName);
+    if (house->GetGoal().empty())
+        house->SetGoal(toTheExit ? "[Exit]$GOAL_HOUSE_FULL" : "[Boss]$GOAL_HOUSE_FULL_BOSS");
     // Past the bubble wall: find the exit.
     if (wall && exit)
         triggers.push_back({point(pathIndex(*wall) + kPastTheWall), 3.0f, "GoalExit", "[Exit]$GOAL_FIND_EXIT", exitName,

@@ -218,11 +218,13 @@ void AddProps(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& pla
         fruit->SetGoal("$GOAL_PLANT");
         fruit->SetGoalTarget("PlantSpot");
     }
-    // The orbit tutorial waits at the house for a train of four: it goes into the first level
-    // whose stems make one, since an enabled trigger that never fires counts as a secret left.
+    // The orbit tutorial waits on the way into the house for a train of four: it goes into the
+    // first level whose stems make one, since an enabled trigger that never fires counts as a
+    // secret left.
+    const Point beforeTheHouse = chain.BeforeTheHouse(LevelMaker::ChainPlacer::kHouseCentreClearance);
     if (stage == 1 && StemCount(number) > 3 && (number == 1 || StemCount(number - 1) <= 3))
-        if (auto* tutorial = Qel::DynamicCast<AreaTrigger>(
-                add("AreaTrigger", world(float(housePoint.x), float(housePoint.y)), "Orbit_tutorial_special")))
+        if (auto* tutorial = Qel::DynamicCast<AreaTrigger>(add(
+                "AreaTrigger", world(float(beforeTheHouse.x), float(beforeTheHouse.y)), "Orbit_tutorial_special")))
             tutorial->SetGoal("$GOAL_ORBIT");
 }
 
@@ -810,14 +812,18 @@ void ThinEnemies(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& 
     RemoveMarked(objects, dropped);
 }
 
-// The goals the level shows and the triggers that show them (GoalPlacer.h).
+// The goals the level shows and the triggers that show them (GoalPlacer.h), with those that tell
+// how the level's boss is beaten (BossPlacer.h).
 void AddGoals(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& plan, const LevelMaker::ChainPlacer& chain,
-              int story)
+              int story, const LevelMaker::BossPlacer& bosses)
 {
     std::vector<GameObject*> list;
     for (const auto& object : objects)
         list.push_back(object.get());
-    for (const LevelMaker::GoalTrigger& goal : LevelMaker::PlaceGoals(list, plan, chain, story)) {
+    std::vector<LevelMaker::GoalTrigger> goals = LevelMaker::PlaceGoals(list, plan, chain, story);
+    for (LevelMaker::GoalTrigger& goal : bosses.FightGoals(chain))
+        goals.push_back(std::move(goal));
+    for (const LevelMaker::GoalTrigger& goal : goals) {
         std::unique_ptr<GameObject> object = MakeObject("AreaTrigger", {0, 0});
         auto* trigger = Qel::DynamicCast<AreaTrigger>(object.get());
         if (!trigger)
@@ -943,8 +949,12 @@ std::string LevelText(int stage, int number)
     placements.push_back({"Light", chain.House()});
     if (bosses.EndsAtTheFarCorner())
         placements.push_back({"Light", plan.exit});
-    for (size_t step = 8; step + 4 < length; step += 6)
-        placements.push_back({"Coin", plan.path[step]});
+    for (size_t step = 8; step + 4 < length; step += 6) {
+        const Point at = plan.path[step];
+        if (std::max(std::abs(at.x - chain.House().x), std::abs(at.y - chain.House().y)) >=
+            LevelMaker::ChainPlacer::kHouseCentreClearance)
+            placements.push_back({"Coin", at});
+    }
     // Steering enemies from the story's second level on, more with each stage and within it, in
     // groups of up to three side by side along the swim past its first third: a ring of friends
     // can take a group in one sweep.
@@ -1098,7 +1108,7 @@ std::string LevelText(int stage, int number)
     AddHazards(objects, plan, chain, main, stage, number);
     // The swarming creatures of the later stages, after the hazards, so that nothing placed before
     // them moves for them; an eel waiting for a trigger is named by it.
-    for (const LevelMaker::SwarmSpot& spot : LevelMaker::PlaceSwarms(plan, story)) {
+    for (const LevelMaker::SwarmSpot& spot : LevelMaker::PlaceSwarms(plan, story, chain.House())) {
         std::unique_ptr<GameObject> object = MakeObject(spot.className, spot.cell);
         if (!object)
             continue;
@@ -1119,7 +1129,7 @@ std::string LevelText(int stage, int number)
     if (story >= kFirstThinnedStory || (story >= kFirstRampedStory && !bosses.IsBossLevel()))
         ThinEnemies(objects, plan, story, bosses.IsBossLevel());
     SpaceCreatures(objects, plan, story);
-    AddGoals(objects, plan, chain, story);
+    AddGoals(objects, plan, chain, story, bosses);
 
     std::vector<const Qel::Object*> list;
     for (const auto& object : objects)

@@ -1,7 +1,10 @@
 #include "SwarmPlacer.h"
 
+#include "ChainPlacer.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
 namespace LevelMaker {
@@ -39,7 +42,7 @@ float Heading(const std::vector<Point>& path, size_t step)
 
 } // namespace
 
-std::vector<SwarmSpot> PlaceSwarms(const Plan& plan, int story)
+std::vector<SwarmSpot> PlaceSwarms(const Plan& plan, int story, const Point& house)
 {
     std::vector<SwarmSpot> spots;
     const std::vector<Point>& path = plan.path;
@@ -88,8 +91,14 @@ std::vector<SwarmSpot> PlaceSwarms(const Plan& plan, int story)
         const size_t step = chosen[k];
         const std::string name = "Eel" + std::to_string(k + 1);
         spots.push_back({"ElectricEel", path[step], Heading(path, step) + 180.0f, name, {}});
-        if (k % 2 == 0 && step > kTriggerLead)
-            spots.push_back({"AreaTrigger", path[step - kTriggerLead], 0.0f, {}, name});
+        if (k % 2 == 0 && step > kTriggerLead) {
+            // Farther back while the house's centre would lie in its area.
+            size_t at = step - kTriggerLead;
+            while (at > 0 && std::max(std::abs(path[at].x - house.x), std::abs(path[at].y - house.y)) <
+                                 ChainPlacer::kHouseCentreClearance)
+                --at;
+            spots.push_back({"AreaTrigger", path[at], 0.0f, {}, name});
+        }
     }
     return spots;
 }

@@ -20,7 +20,8 @@ struct SwarmSpot {
     std::string target;
 };
 
-// The spots for the level at that story position (0 for the first level).
-std::vector<SwarmSpot> PlaceSwarms(const Plan& plan, int story);
+// The spots for the level at that story position (0 for the first level), whose friends' house
+// stands at the corner: an eel's trigger keeps off its centre.
+std::vector<SwarmSpot> PlaceSwarms(const Plan& plan, int story, const Point& house);
 
 } // namespace LevelMaker

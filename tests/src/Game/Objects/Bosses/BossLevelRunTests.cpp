@@ -3,10 +3,13 @@
 // events (Support/LevelPilot.h, Support/BossLevelPlay.h), the level's stems gathered and its house
 // filled, the boss's fight won and the level's end reached; at a steady and at a jittering frame
 // rate, and once more from the checkpoint the house saves, with the in-game screen started anew on
-// the player's saved game. Each run is a test of its own (one process each under CTest).
+// the player's saved game. The heads-up display tells how the boss is beaten when the house is
+// full, where the fight starts and again when the player comes back to the house's checkpoint.
+// Each run is a test of its own (one process each under CTest).
 
 #include "Support/BossLevelPlay.h"
 #include "Support/DemoScreen.h"
+#include "Support/ShownGoals.h"
 #include "Support/TestLevel.h"
 
 #include "src/Game/GameData.h"
@@ -33,6 +36,7 @@ using GameTest::DemoLevelData;
 using GameTest::DemoScreen;
 using GameTest::FrameClock;
 using GameTest::LevelPilot;
+using GameTest::ShownGoals;
 using GameTest::TestLevel;
 
 enum class Start { Fresh, FromCheckpoint };
@@ -44,6 +48,9 @@ struct BossRun {
     int helper;
     bool jittery;
     Start start;
+    // The ending of the dictionary's keys that tell how the boss is beaten, the full house's
+    // ("GOAL_HOUSE_FULL_...") and the fight's ("GOAL_BOSS_..."); null where the level needs none.
+    const char* way = nullptr;
 };
 
 std::ostream& operator<<(std::ostream& out, const BossRun& run)
@@ -77,6 +84,10 @@ void PlayTheRun(const BossRun& run)
                      run.jittery ? FrameClock::Jittery(7, 33, uint32_t(run.number)) : FrameClock::Fixed(10));
     BossLevelPlay play(pilot);
     ASSERT_NE(pilot.level, nullptr);
+    ShownGoals goals(*screen.screen);
+    ASSERT_TRUE(goals.Found());
+    pilot.afterFrame = [&] { goals.Look(); };
+    const std::string houseWay = run.way ? std::string("GOAL_HOUSE_FULL_") + run.way : std::string();
 
     // Checkpoints on the way to the house are saved over by the house's.
     const Profile* player = GetGameData().GetCurrentProfile();
@@ -91,12 +102,23 @@ void PlayTheRun(const BossRun& run)
     // The checkpoint is taken in the frame after the house filled.
     pilot.Drive([&] { return saved() != beforeTheHouse; }, [&] { return play.Next(); }, 1000);
     ASSERT_NE(saved(), beforeTheHouse) << "filling the house saved no checkpoint";
+    if (run.way) {
+        EXPECT_TRUE(goals.Showed(houseWay)) << "the full house did not tell how the boss is beaten" << goals.List();
+    }
     if (run.start == Start::FromCheckpoint) {
         pilot.Release();
         screen.Restart();
         ASSERT_NE(screen.screen->GetLevel(), nullptr);
         pilot.Restarted();
         ASSERT_TRUE(pilot.HouseFilled()) << "the level went on from elsewhere than the house's checkpoint";
+        // Back at the checkpoint, as after a lost fight: the way is told again.
+        const size_t before = goals.texts.size();
+        goals.Watch(*screen.screen);
+        goals.Look();
+        if (run.way) {
+            EXPECT_TRUE(goals.Showed(houseWay, before)) << "the checkpoint did not tell how the boss is beaten"
+                                                        << goals.List();
+        }
     }
     const int deathsBefore = pilot.deaths;
     if (!play.PlayToTheEnd(kFightMs))
@@ -110,6 +132,10 @@ void PlayTheRun(const BossRun& run)
     }
     // A player who plays the fight as it is meant is not killed over and over.
     EXPECT_LE(pilot.deaths - deathsBefore, 2) << "deaths after the house";
+    if (run.way) {
+        EXPECT_TRUE(goals.Showed(std::string("GOAL_BOSS_") + run.way))
+            << "the fight's start did not tell how the boss is beaten" << goals.List();
+    }
     pilot.Release();
 }
 
@@ -133,33 +159,33 @@ TEST(BossLevelRunMouseGlTest, TheFightersLevelIsWonWithAMouseMadeBeforeTheWindow
 }
 
 constexpr BossRun kRuns[] = {
-    {10, "seahorse", HelperState::Seahorse, false, Start::Fresh},
-    {10, "seahorse", HelperState::Seahorse, true, Start::Fresh},
-    {10, "seahorse", HelperState::Seahorse, false, Start::FromCheckpoint},
+    {10, "seahorse", HelperState::Seahorse, false, Start::Fresh, "SEAHORSE"},
+    {10, "seahorse", HelperState::Seahorse, true, Start::Fresh, "SEAHORSE"},
+    {10, "seahorse", HelperState::Seahorse, false, Start::FromCheckpoint, "SEAHORSE"},
     {14, "swimmer", HelperState::Swimmer, false, Start::Fresh},
     {14, "swimmer", HelperState::Swimmer, true, Start::Fresh},
     {14, "swimmer", HelperState::Swimmer, false, Start::FromCheckpoint},
-    {20, "squad", HelperState::Defenders, false, Start::Fresh},
-    {20, "squad", HelperState::Defenders, true, Start::Fresh},
-    {20, "squad", HelperState::Defenders, false, Start::FromCheckpoint},
-    {25, "fighter", HelperState::Fighter, false, Start::Fresh},
-    {25, "fighter", HelperState::Fighter, true, Start::Fresh},
-    {25, "fighter", HelperState::Fighter, false, Start::FromCheckpoint},
-    {30, "freezer", HelperState::Freezer, false, Start::Fresh},
-    {30, "freezer", HelperState::Freezer, true, Start::Fresh},
-    {30, "freezer", HelperState::Freezer, false, Start::FromCheckpoint},
-    {35, "sonar", HelperState::Sonar, false, Start::Fresh},
-    {35, "sonar", HelperState::Sonar, true, Start::Fresh},
-    {35, "sonar", HelperState::Sonar, false, Start::FromCheckpoint},
-    {40, "stealth", HelperState::Stealth, false, Start::Fresh},
-    {40, "stealth", HelperState::Stealth, true, Start::Fresh},
-    {40, "stealth", HelperState::Stealth, false, Start::FromCheckpoint},
+    {20, "squad", HelperState::Defenders, false, Start::Fresh, "SQUAD"},
+    {20, "squad", HelperState::Defenders, true, Start::Fresh, "SQUAD"},
+    {20, "squad", HelperState::Defenders, false, Start::FromCheckpoint, "SQUAD"},
+    {25, "fighter", HelperState::Fighter, false, Start::Fresh, "FIGHTER"},
+    {25, "fighter", HelperState::Fighter, true, Start::Fresh, "FIGHTER"},
+    {25, "fighter", HelperState::Fighter, false, Start::FromCheckpoint, "FIGHTER"},
+    {30, "freezer", HelperState::Freezer, false, Start::Fresh, "FREEZER"},
+    {30, "freezer", HelperState::Freezer, true, Start::Fresh, "FREEZER"},
+    {30, "freezer", HelperState::Freezer, false, Start::FromCheckpoint, "FREEZER"},
+    {35, "sonar", HelperState::Sonar, false, Start::Fresh, "SONAR"},
+    {35, "sonar", HelperState::Sonar, true, Start::Fresh, "SONAR"},
+    {35, "sonar", HelperState::Sonar, false, Start::FromCheckpoint, "SONAR"},
+    {40, "stealth", HelperState::Stealth, false, Start::Fresh, "STEALTH"},
+    {40, "stealth", HelperState::Stealth, true, Start::Fresh, "STEALTH"},
+    {40, "stealth", HelperState::Stealth, false, Start::FromCheckpoint, "STEALTH"},
     {45, "scout", HelperState::Scout, false, Start::Fresh},
     {45, "scout", HelperState::Scout, true, Start::Fresh},
     {45, "scout", HelperState::Scout, false, Start::FromCheckpoint},
-    {50, "urchin", -1, false, Start::Fresh},
-    {50, "urchin", -1, true, Start::Fresh},
-    {50, "urchin", -1, false, Start::FromCheckpoint},
+    {50, "urchin", -1, false, Start::Fresh, "URCHIN"},
+    {50, "urchin", -1, true, Start::Fresh, "URCHIN"},
+    {50, "urchin", -1, false, Start::FromCheckpoint, "URCHIN"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Story, BossLevelRunGlTest, ::testing::ValuesIn(kRuns),
