@@ -8,16 +8,16 @@
 // ended (SIGTERM) and waited for. Every run has a private runtime folder (the game's single-instance
 // lock, so a game started elsewhere does not end it) and a private data folder.
 // Printed: the launch of each run, then its median, lowest and highest over the runs, against the
-// goal, with the machine's load averages before and after; and the processor time of the child
-// (user and system, every thread) from its exec to its end, which the load of other programs
-// disturbs less than the wall time. One run first is not counted (the files into the page cache).
+// goal, with the machine's load averages before and after; and the processor time the game had
+// taken by that frame, all its threads' and its main thread's, as the game notes it with the
+// moment, which the load of other programs disturbs less than the wall time. One run first is not
+// counted (the files into the page cache and the driver's shader cache).
 // --runs=N counts N runs (11 unless told).
 
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/inotify.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,10 +89,16 @@ private:
     std::string m_path;
 };
 
-// What one launch measured.
+// What one launch measured, in milliseconds: all from the exec to the first frame shown.
 struct Launch {
-    double toFirstFrameMs = 0.0;
-    double processorMs = 0.0; // the child's, from its exec to its end
+    double wallMs = 0.0;
+    double processorMs = 0.0; // all the game's threads
+    double mainThreadMs = 0.0;
+};
+
+// The note's three readings in seconds: the moment, the process's and the thread's processor time.
+struct Note {
+    double moment = 0.0, processor = 0.0, mainThread = 0.0;
 };
 
 // The watch on a folder for a file written and closed in it.
@@ -132,18 +138,17 @@ private:
     int m_fd;
 };
 
-// The monotonic reading the game wrote, in seconds, once the file is there whole.
-std::optional<double> ReadNote(const std::string& path)
+// The readings the game wrote, once the file is there whole.
+std::optional<Note> ReadNote(const std::string& path)
 {
     std::ifstream in(path);
     std::string line;
     if (!std::getline(in, line) || in.eof())
         return std::nullopt; // not there yet, or its line not ended
-    char* end = nullptr;
-    const double seconds = std::strtod(line.c_str(), &end);
-    if (end == line.c_str())
+    Note note;
+    if (std::sscanf(line.c_str(), "%lf %lf %lf", &note.moment, &note.processor, &note.mainThread) != 3)
         return std::nullopt;
-    return seconds;
+    return note;
 }
 
 // The environment of the child: the caller's, with the runtime and data folders and the note's file
@@ -222,7 +227,7 @@ std::optional<Launch> LaunchOnce(const std::string& game, int index)
         return std::nullopt;
     }
 
-    std::optional<double> shown;
+    std::optional<Note> shown;
     int status = 0;
     bool ended = false;
     for (double waited = 0.0; !shown && !ended && waited < GiveUpMs; waited = (MonotonicSeconds() - started) * 1000.0) {
@@ -230,10 +235,9 @@ std::optional<Launch> LaunchOnce(const std::string& game, int index)
         shown = ReadNote(note);
         ended = !shown && waitpid(child, &status, WNOHANG) == child;
     }
-    rusage usage{};
     if (!ended) {
         kill(child, SIGTERM);
-        while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
     }
     if (!shown) {
@@ -241,8 +245,7 @@ std::optional<Launch> LaunchOnce(const std::string& game, int index)
                      ended ? "it ended first" : "given up waiting");
         return std::nullopt;
     }
-    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1000.0 + double(t.tv_usec) / 1000.0; };
-    return Launch{(*shown - started) * 1000.0, ms(usage.ru_utime) + ms(usage.ru_stime)};
+    return Launch{(shown->moment - started) * 1000.0, shown->processor * 1000.0, shown->mainThread * 1000.0};
 }
 
 double Median(std::vector<double> values)
@@ -272,22 +275,25 @@ int main(int argc, char** argv)
     const std::string loadBefore = LoadAverages();
     if (!LaunchOnce(game, 0))
         return 1;
-    std::vector<double> wall, processor;
-    std::printf("launch of \"Pelamira -level %s\", from the exec to the first frame shown (wall), processor time "
-                "of the game to its end after it (user and system)\n",
+    std::vector<double> wall, processor, mainThread;
+    std::printf("launch of \"Pelamira -level %s\", from the exec to the first frame shown: wall time, processor "
+                "time of all the game's threads and of its main thread\n",
                 kLevel);
     for (int run = 1; run <= runs; ++run) {
         const std::optional<Launch> launch = LaunchOnce(game, run);
         if (!launch)
             return 1;
-        wall.push_back(launch->toFirstFrameMs);
+        wall.push_back(launch->wallMs);
         processor.push_back(launch->processorMs);
-        std::printf("  run %2d %8.1f ms wall %8.1f ms processor\n", run, launch->toFirstFrameMs, launch->processorMs);
+        mainThread.push_back(launch->mainThreadMs);
+        std::printf("  run %2d %8.1f ms wall %8.1f ms processor %8.1f ms main thread\n", run, launch->wallMs,
+                    launch->processorMs, launch->mainThreadMs);
     }
     std::printf("launch to the first frame: median %.1f ms, lowest %.1f, highest %.1f over %d runs (goal %.0f ms)\n",
                 Median(wall), *std::min_element(wall.begin(), wall.end()), *std::max_element(wall.begin(), wall.end()),
                 runs, GoalMs);
-    std::printf("processor time of the game: median %.1f ms\n", Median(processor));
+    std::printf("processor time to the first frame: median %.1f ms all threads, %.1f ms main thread\n",
+                Median(processor), Median(mainThread));
     std::printf("load averages before and after: %s, %s\n", loadBefore.c_str(), LoadAverages().c_str());
     return 0;
 }

@@ -1,5 +1,6 @@
 // The note of the first frame's moment that the program's starter asks for through
-// QEL_FIRST_FRAME_FILE: written once, as the monotonic clock's reading, only where it was asked for.
+// QEL_FIRST_FRAME_FILE: written once, as the monotonic clock's reading and the processor times so
+// far, only where it was asked for.
 
 #include "Host/Os/FirstFrameNote.h"
 
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -47,9 +49,13 @@ TEST(FirstFrameNote, HoldsTheMonotonicMomentOnceForTheUserAlone)
     const std::string text = ReadAll(path);
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.back(), '\n');
-    const double noted = std::strtod(text.c_str(), nullptr);
+    double noted = 0.0, processor = 0.0, thread = 0.0;
+    ASSERT_EQ(std::sscanf(text.c_str(), "%lf %lf %lf", &noted, &processor, &thread), 3) << text;
     EXPECT_GE(noted, before - 1e-6);
     EXPECT_LE(noted, after + 1e-6);
+    // The thread's processor time is part of the process's, and both grow from the program's start.
+    EXPECT_GT(thread, 0.0);
+    EXPECT_LE(thread, processor);
     struct stat st{};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
