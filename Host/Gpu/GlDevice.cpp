@@ -746,6 +746,15 @@ GlTexture::~GlTexture()
         m_shared->device->Forget(this);
 }
 
+bool GlDevice::SteadyDriverHeap()
+{
+    if (!Os::KeepSystemHeapSteady())
+        return false;
+    static std::once_flag warmed;
+    std::call_once(warmed, [] { (void)Os::WarmSystemHeap(Os::SteadyHeapWarmed); });
+    return true;
+}
+
 std::unique_ptr<GlDevice> GlDevice::Open(SurfaceHost* focus, std::string& error)
 {
     if (g_deviceOpen) {
@@ -755,11 +764,7 @@ std::unique_ptr<GlDevice> GlDevice::Open(SurfaceHost* focus, std::string& error)
     // The driver's blocks of each frame stay in the C library's heap between frames; the first
     // ones find their pages already in memory, and so do those of what the heap grows by.
     const void* heapEnd = Os::SystemHeapEnd();
-    const bool steadyHeap = Os::KeepSystemHeapSteady();
-    if (steadyHeap) {
-        static std::once_flag warmed;
-        std::call_once(warmed, [] { (void)Os::WarmSystemHeap(Os::SteadyHeapWarmed); });
-    }
+    const bool steadyHeap = SteadyDriverHeap();
     void* window = focus ? focus->NativeWindow() : nullptr;
     std::unique_ptr<GlCore> core;
     if (!window && g_spareCore) {
