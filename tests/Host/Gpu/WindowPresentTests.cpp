@@ -5,6 +5,9 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace Host::Gpu {
@@ -51,28 +54,47 @@ public:
     uint32_t first = 0;
 };
 
-TEST(WindowPresentGlTest, FramesAreBlittedIntoTheWindowAndOtherHostsStillTakePixels)
-{
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    // The GL driver stays loaded until the process ends: unloading it with the last window would
-    // lose what its threads hold.
-    ASSERT_EQ(SDL_GL_LoadLibrary(nullptr), 0) << SDL_GetError();
-    PrepareWindowAttributes();
-    SDL_Window* window = SDL_CreateWindow("present", 0, 0, 80, 40, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    ASSERT_TRUE(window) << SDL_GetError();
+// A hidden GL window with a device that presents into it; the device goes before the window, and a
+// test's surfaces before the device.
+class WindowPresentGlTest : public ::testing::Test {
+protected:
+    void Open(const char* title, int width, int height)
     {
-        SdlWindowHost host(window);
-        auto driver = CreateDriver();
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        // The GL driver stays loaded until the process ends: unloading it with the last window would
+        // lose what its threads hold.
+        ASSERT_EQ(SDL_GL_LoadLibrary(nullptr), 0) << SDL_GetError();
+        PrepareWindowAttributes();
+        window = SDL_CreateWindow(title, 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        ASSERT_TRUE(window) << SDL_GetError();
+        host.emplace(window);
         std::string error;
-        auto device = driver->CreateDevice(&host, error);
+        device = CreateDriver()->CreateDevice(&*host, error);
         ASSERT_TRUE(device) << error;
+    }
+    void TearDown() override
+    {
+        device.reset();
+        host.reset();
+        if (window)
+            SDL_DestroyWindow(window);
+    }
 
+    SDL_Window* window = nullptr;
+    std::optional<SdlWindowHost> host;
+    std::unique_ptr<Device> device;
+};
+
+TEST_F(WindowPresentGlTest, FramesAreBlittedIntoTheWindowAndOtherHostsStillTakePixels)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("present", 80, 40));
+    {
         // A back buffer of another shape than the window: letterboxed into it.
-        auto back = device->NewWindowSurface(host, 40, 40, false);
+        auto back = device->NewWindowSurface(*host, 40, 40, false);
         device->SetTarget(back.get());
         device->Clear(0xFF204060);
         EXPECT_TRUE(device->Present(*back));
-        EXPECT_EQ(host.framesAsPixels, 0);
+        EXPECT_EQ(host->framesAsPixels, 0);
         // The blit leaves the target as it was.
         const ColourVertex quad[4] = {{-1, 1, 0, 0xFFFF0000}, {1, 1, 0, 0xFFFF0000}, {1, -1, 0, 0xFFFF0000},
                                       {-1, -1, 0, 0xFFFF0000}};
@@ -86,25 +108,15 @@ TEST(WindowPresentGlTest, FramesAreBlittedIntoTheWindowAndOtherHostsStillTakePix
         EXPECT_TRUE(device->Present(*panelSurface));
         EXPECT_EQ(panel.first, 0xFF00FF00u);
     }
-    SDL_DestroyWindow(window);
 }
 
 // A back buffer of the window's size is shown as it is, its top row at the window's top (the
 // window's rows count from the bottom); one of another shape is letterboxed into black bars.
-TEST(WindowPresentGlTest, FramesShowUprightInTheWindowAtTheirSizeOrLetterboxed)
+TEST_F(WindowPresentGlTest, FramesShowUprightInTheWindowAtTheirSizeOrLetterboxed)
 {
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    ASSERT_EQ(SDL_GL_LoadLibrary(nullptr), 0) << SDL_GetError();
-    PrepareWindowAttributes();
     constexpr int Width = 8, Height = 4;
-    SDL_Window* window = SDL_CreateWindow("upright", 0, 0, Width, Height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    ASSERT_TRUE(window) << SDL_GetError();
+    ASSERT_NO_FATAL_FAILURE(Open("upright", Width, Height));
     {
-        SdlWindowHost host(window);
-        auto driver = CreateDriver();
-        std::string error;
-        auto device = driver->CreateDevice(&host, error);
-        ASSERT_TRUE(device) << error;
         // The top half red, the bottom half blue, and the top left pixel green.
         const auto frame = [&](Surface& back, int width, int height) {
             device->SetTarget(&back);
@@ -122,7 +134,7 @@ TEST(WindowPresentGlTest, FramesShowUprightInTheWindowAtTheirSizeOrLetterboxed)
             return pixels[size_t((Height - 1 - rowFromTop) * Width + x)] | 0xFF000000u;
         };
 
-        auto same = device->NewWindowSurface(host, Width, Height, false);
+        auto same = device->NewWindowSurface(*host, Width, Height, false);
         frame(*same, Width, Height);
         std::vector<uint32_t> shown = WindowPixels(Width, Height);
         ASSERT_EQ(shown.size(), size_t(Width * Height));
@@ -134,7 +146,7 @@ TEST(WindowPresentGlTest, FramesShowUprightInTheWindowAtTheirSizeOrLetterboxed)
 
         // A square a quarter of the window's width: drawn twice as large in its middle, its corner
         // pixels the surface's own (those between blend their neighbours).
-        auto narrow = device->NewWindowSurface(host, Width / 4, Height / 2, false);
+        auto narrow = device->NewWindowSurface(*host, Width / 4, Height / 2, false);
         frame(*narrow, Width / 4, Height / 2);
         shown = WindowPixels(Width, Height);
         EXPECT_EQ(at(shown, 0, 0), 0xFF000000u);
@@ -148,7 +160,6 @@ TEST(WindowPresentGlTest, FramesShowUprightInTheWindowAtTheirSizeOrLetterboxed)
         // What the window showed is not what is drawn next.
         EXPECT_EQ(device->Read(*narrow)[0], 0xFF00FF00u);
     }
-    SDL_DestroyWindow(window);
 }
 
 } // namespace
