@@ -1,11 +1,8 @@
 // The game's real frame: the in-game screen on demo levels, as the program runs it, headless at
 // 1024 x 768 on the software GL driver, with fixed 10 ms frames, the avatar steered by the keys of
 // a scripted player (tests/Support/LevelPilot.h) who gathers the level's friends, fills its house,
-// plays its boss and makes for its end. Printed:
-// - launch to the first frame of Level01: the device started (the driver loaded, its shaders
-//   compiled), the data mounted with its tuning and tilesets, the screen made (the level read and
-//   spawned), and the first frame updated, drawn and read back; copying the demo data aside
-//   beforehand, which the program does not do, is left out;
+// plays its boss and makes for its end. (The game's launch, from its exec to its first frame shown,
+// is LaunchBench's.) Printed:
 // - per frame over a minute of each level's play (or --seconds=N), as median, 90th and 99.9th
 //   percentile and largest: the level's update, the rest of the screen's update (input routing,
 //   the HUD, music and effects, and the sound manager and mixer updated as the application
@@ -588,8 +585,6 @@ bool MeasureLevel(Qel::DX8Renderer& renderer, Qel::RenderContext* context, const
 
 int main(int argc, char** argv)
 {
-    const double launch = WallMilliseconds();
-    const double launchProcessor = ThreadMilliseconds();
     EnterProgramFolder();
     Bench::CreateDefaultHeap();
     ::setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -626,58 +621,15 @@ int main(int argc, char** argv)
     if (scenarios.empty())
         scenarios = {{"Level01"}, {"Level23"}, {"Level50", Scenario::Kind::Fight}, {"Level44", Scenario::Kind::Crowd}};
 
-    // Launch: the device, the data, the screen, the first frame.
-    double mark = WallMilliseconds();
-    const double startMs = mark - launch;
     Bench::Window window(Width, Height);
     Bench::DiscardingHost host(Width, Height);
     Qel::DX8Renderer renderer;
     Qel::RenderContext* context = Bench::StartRenderer(window, renderer, host);
-    const double deviceMs = WallMilliseconds() - mark;
-
-    // The harness copies the data aside before mounting it; a copy made and dropped first tells
-    // how long that takes (its mount stays behind, empty).
-    std::optional<GameTest::DemoData> trial(std::in_place);
-    trial.reset();
-    mark = WallMilliseconds();
-    trial.emplace();
-    const double copyMs = WallMilliseconds() - mark;
-    trial.reset();
-    mark = WallMilliseconds();
     GameTest::DemoLevelData demo;
     // Sound starts as the game starts it, on a silent device where there is no sound hardware.
     GameServices::Get().InitializeSoundManager();
-    const double dataMs = WallMilliseconds() - mark;
     ::setenv("XDG_DATA_HOME", demo.data.HostPath("profiles").c_str(), 1);
-
-    {
-        mark = WallMilliseconds();
-        GameTest::DemoScreen screen(demo);
-        if (!screen.screen->GetLevel()) {
-            std::fprintf(stderr, "the in-game screen started no level\n");
-            return 1;
-        }
-        const double screenMs = WallMilliseconds() - mark;
-        mark = WallMilliseconds();
-        screen.Frame(FrameMs);
-        DrawFrame(renderer, *screen.screen);
-        int w = 0, h = 0;
-        context->CaptureBackBuffer(w, h);
-        const double firstFrameMs = WallMilliseconds() - mark;
-        // The steps below from the program's start, without the copies the harness makes.
-        const double totalMs = startMs + deviceMs + (dataMs - copyMs) + screenMs + firstFrameMs;
-
-        std::printf("the in-game screen at %d x %d headless, %d ms frames\n", Width, Height, FrameMs);
-        std::printf("launch to the first frame of Level01 %27.1f ms wall\n", totalMs);
-        // The main thread's own part, copies included, which other programs' load disturbs less.
-        std::printf("  %-52s %8.1f ms\n", "the main thread's processor time (copies included)",
-                    ThreadMilliseconds() - launchProcessor);
-        std::printf("  %-52s %8.1f ms\n", "device started", deviceMs);
-        std::printf("  %-52s %8.1f ms\n", "data copied aside and mounted, tuning and tilesets", dataMs);
-        std::printf("  %-52s %8.1f ms\n", "screen made, level read and spawned", screenMs);
-        std::printf("  %-52s %8.1f ms\n", "first frame updated, drawn and read back", firstFrameMs);
-        std::printf("  %-52s %8.1f ms\n", "(of which copying the data aside, left out)", copyMs);
-    }
+    std::printf("the in-game screen at %d x %d headless, %d ms frames\n", Width, Height, FrameMs);
 
     int failed = 0;
     for (const Scenario& scenario : scenarios)

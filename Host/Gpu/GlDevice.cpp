@@ -1,13 +1,12 @@
 #include "Host/Gpu/GlDevice.h"
 
+#include "Host/Gpu/GlShader.h"
+#include "Host/Gpu/GlWindowPresenter.h"
 #include "Host/Gpu/VertexRing.h"
 
 #include "Host/Os/Geometry.h"
 #include "Host/Os/SystemAllocation.h"
 #include "Host/Os/SystemHeap.h"
-
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/glcorearb.h>
 
 #include <algorithm>
 #include <array>
@@ -323,23 +322,6 @@ bool KeepsArithmeticPrecise()
     return HasExtension("GL_ARB_gpu_shader5");
 }
 
-GLuint Compile(GLenum kind, std::initializer_list<const char*> sources, std::string& error)
-{
-    GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, GLsizei(sources.size()), sources.begin(), nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        error = log;
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
 // Points the bound vertex array's attributes at vertices of the layout that start at offset in the
 // bound array buffer.
 void PointAttributes(Layout layout, size_t offset)
@@ -423,6 +405,7 @@ struct GlCore {
     GLuint placementTexture = 0;
     GLuint white = 0;
     GLuint quadIndices = 0; // 0 1 2 0 2 3, then the same for each next four vertices
+    GlWindowPresenter presenter; // of frames shown in a window at their own size
     size_t quadIndexQuads = 0; // the quads it has indices for
     // Programs made for one matrix and viewport (Baked): a few projections' worth, each a program
     // per fragment mode.
@@ -595,7 +578,7 @@ GlProgram* GlCore::Program(size_t form, size_t mode)
     std::string error;
     GLuint& vs = vertexShaders[form];
     if (!vs)
-        vs = Compile(GL_VERTEX_SHADER,
+        vs = CompileShader(GL_VERTEX_SHADER,
                      {VertexHead, VertexWvp[form / std::size(VertexMain)], VertexMain[form % std::size(VertexMain)]},
                      error);
     return Link(program, vs, mode, ProgramPlacementNames[form], std::move(error));
@@ -618,7 +601,7 @@ GlProgram* GlCore::Baked(size_t mode, const Mat4& wvp, const Rect& viewport, boo
     const std::string main = BakedScaleMoveMain(wvp, 1.0f / float(viewport.width), 1.0f / float(viewport.height));
     // The form's arithmetic is kept precise: with the values known, the compiler would otherwise
     // fold and fuse it into other roundings than the form's.
-    const GLuint vs = Compile(GL_VERTEX_SHADER,
+    const GLuint vs = CompileShader(GL_VERTEX_SHADER,
                               {"#version 330 core\n#extension GL_ARB_gpu_shader5 : require\n",
                                std::strchr(VertexHead, '\n') + 1, main.c_str()},
                               error);
@@ -630,25 +613,12 @@ GlProgram* GlCore::Baked(size_t mode, const Mat4& wvp, const Rect& viewport, boo
 
 GlProgram* GlCore::Link(GlProgram& program, GLuint vs, size_t mode, const char* placementName, std::string error)
 {
-    const GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, {FragmentHead, FragmentBodies[mode]}, error) : 0;
-    GLint linked = 0;
+    const GLuint fs = vs ? CompileShader(GL_FRAGMENT_SHADER, {FragmentHead, FragmentBodies[mode]}, error) : 0;
     if (fs) {
-        program.name = glCreateProgram();
-        glAttachShader(program.name, vs);
-        glAttachShader(program.name, fs);
-        glLinkProgram(program.name);
-        glDetachShader(program.name, vs);
+        program.name = LinkProgram(vs, fs, error);
         glDeleteShader(fs);
-        glGetProgramiv(program.name, GL_LINK_STATUS, &linked);
-        if (!linked) {
-            char log[1024] = {};
-            glGetProgramInfoLog(program.name, sizeof log, nullptr, log);
-            error = std::string("the shader program does not link: ") + log;
-            glDeleteProgram(program.name);
-            program.name = 0;
-        }
     }
-    if (!linked) {
+    if (!program.name) {
         program.refused = true;
         std::fprintf(stderr, "The %s %s shader program failed: %s\n", placementName, ProgramModeNames[mode],
                      error.c_str());
@@ -688,6 +658,7 @@ GlCore::~GlCore()
     glDeleteVertexArrays(1, &placedVao);
     glDeleteTextures(1, &placementTexture);
     glDeleteTextures(1, &white);
+    presenter.Delete();
 }
 
 namespace {
@@ -751,7 +722,7 @@ public:
         m_shared->device->Forget(this);
         const DriverCalls driver;
         glDeleteFramebuffers(1, &m_framebuffer);
-        glDeleteRenderbuffers(1, &m_renderbuffer);
+        glDeleteTextures(1, &m_picture);
     }
 
     int Width() const override { return m_width; }
@@ -762,7 +733,7 @@ public:
     SurfaceHost* m_host; // null for a texture's image
     GlTexture* m_texture = nullptr; // the texture whose image it is
     GLuint m_framebuffer = 0;
-    GLuint m_renderbuffer = 0;
+    GLuint m_picture = 0; // a window surface's: the texture drawn into, which presenting samples
 };
 
 GlTexture::~GlTexture()
@@ -775,6 +746,15 @@ GlTexture::~GlTexture()
         m_shared->device->Forget(this);
 }
 
+bool GlDevice::SteadyDriverHeap()
+{
+    if (!Os::KeepSystemHeapSteady())
+        return false;
+    static std::once_flag warmed;
+    std::call_once(warmed, [] { (void)Os::WarmSystemHeap(Os::SteadyHeapWarmed); });
+    return true;
+}
+
 std::unique_ptr<GlDevice> GlDevice::Open(SurfaceHost* focus, std::string& error)
 {
     if (g_deviceOpen) {
@@ -784,11 +764,7 @@ std::unique_ptr<GlDevice> GlDevice::Open(SurfaceHost* focus, std::string& error)
     // The driver's blocks of each frame stay in the C library's heap between frames; the first
     // ones find their pages already in memory, and so do those of what the heap grows by.
     const void* heapEnd = Os::SystemHeapEnd();
-    const bool steadyHeap = Os::KeepSystemHeapSteady();
-    if (steadyHeap) {
-        static std::once_flag warmed;
-        std::call_once(warmed, [] { (void)Os::WarmSystemHeap(Os::SteadyHeapWarmed); });
-    }
+    const bool steadyHeap = SteadyDriverHeap();
     void* window = focus ? focus->NativeWindow() : nullptr;
     std::unique_ptr<GlCore> core;
     if (!window && g_spareCore) {
@@ -832,8 +808,8 @@ GlDevice::~GlDevice()
     }
     for (GlSurface* surface : m_shared->surfaces) {
         glDeleteFramebuffers(1, &surface->m_framebuffer);
-        glDeleteRenderbuffers(1, &surface->m_renderbuffer);
-        surface->m_framebuffer = surface->m_renderbuffer = 0;
+        glDeleteTextures(1, &surface->m_picture);
+        surface->m_framebuffer = surface->m_picture = 0;
     }
     m_layers.DeleteAll(); // the textures' arrays and their drawn copies'
     for (GlTexture* texture : m_shared->textures)
@@ -924,12 +900,17 @@ std::unique_ptr<Surface> GlDevice::NewWindowSurface(SurfaceHost& host, int width
         return nullptr;
     auto surface = std::make_unique<GlSurface>(m_shared, width, height, &host);
     const DriverCalls driver;
-    glGenRenderbuffers(1, &surface->m_renderbuffer);
-    glBindRenderbuffer(GL_RENDERBUFFER, surface->m_renderbuffer);
-    glRenderbufferStorage(GL_RENDERBUFFER, alpha ? GL_RGBA8 : GL_RGB8, width, height);
+    glGenTextures(1, &surface->m_picture);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, surface->m_picture);
+    glTexImage2D(GL_TEXTURE_2D, 0, alpha ? GL_RGBA8 : GL_RGB8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, 0);
     glGenFramebuffers(1, &surface->m_framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, surface->m_framebuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, surface->m_renderbuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, surface->m_picture, 0);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearColor(0, 0, 0, 1);
@@ -1016,8 +997,9 @@ void GlDevice::BlitToWindow(GlSurface& surface, void* window)
     glClear(GL_COLOR_BUFFER_BIT);
     // The window's row 0 is its bottom row.
     bool scaled = w != surface.m_width || h != surface.m_height;
-    glBlitFramebuffer(0, 0, surface.m_width, surface.m_height, x, y + h, x + w, y, GL_COLOR_BUFFER_BIT,
-                      scaled ? GL_LINEAR : GL_NEAREST);
+    if (scaled || !m_core->presenter.Draw(surface.m_picture, w, h, x, y))
+        glBlitFramebuffer(0, 0, surface.m_width, surface.m_height, x, y + h, x + w, y, GL_COLOR_BUFFER_BIT,
+                          scaled ? GL_LINEAR : GL_NEAREST);
     m_core->context->EndWindowFrame(window);
 }
 

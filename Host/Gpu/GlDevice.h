@@ -34,6 +34,11 @@ struct GlShared {
 class GlDevice final : public BatchingDevice {
 public:
     static std::unique_ptr<GlDevice> Open(SurfaceHost* focus, std::string& error);
+    // Has the C library's heap keep the driver's blocks (KeepSystemHeapSteady) and, the first time,
+    // its first pages warmed on a helper thread; false where the allocator takes no such settings.
+    // Called as a device opens, and earlier where a window is about to load the driver, so that
+    // the pages are warm by the time the driver's first blocks take them.
+    static bool SteadyDriverHeap();
     ~GlDevice() override;
 
     std::unique_ptr<Texture> NewTexture(int width, int height, int levels, Format format, bool renderTarget) override;

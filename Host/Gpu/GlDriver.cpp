@@ -25,6 +25,8 @@ std::unique_ptr<Driver> CreateDriver()
 
 void PrepareWindowAttributes()
 {
+    // Making the window loads the driver, which takes a while: the heap's pages warm meanwhile.
+    (void)GlDevice::SteadyDriverHeap();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);

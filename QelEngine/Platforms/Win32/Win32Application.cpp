@@ -11,6 +11,7 @@
 #include "Host/Os/Cursor.h"
 #include "Host/Os/Displays.h"
 #include "Host/Os/Events.h"
+#include "Host/Os/FirstFrameNote.h"
 #include "Host/Os/Window.h"
 
 namespace Qel::Win32 {
@@ -55,6 +56,10 @@ void Application::RunFrame()
     UpdateInput();
     Update();
     Render();
+    if (!m_frameShown) {
+        m_frameShown = true;
+        Host::Os::WriteFirstFrameNote();
+    }
 }
 
 void Application::Idle()

@@ -49,7 +49,8 @@ protected:
     explicit Application(FrameClock* clock = nullptr);
     ~Application() override;
 
-    // A frame: input, update, render.
+    // A frame: input, update, render; after the first one, the moment it was shown is noted for the
+    // program's starter when it asked for it (Host/Os/FirstFrameNote.h).
     virtual void RunFrame();
     // While inactive: the renderer's device recovers when it was lost, then the loop waits for
     // events at most this long.
@@ -69,6 +70,7 @@ private:
     bool m_active = true;
     bool m_focused = true;
     bool m_minimized = false;
+    bool m_frameShown = false;
     std::map<std::string, std::unique_ptr<Host::Os::Cursor>> m_cursorCache;
     std::unique_ptr<Host::Os::Cursor> m_blankCursor;
     const Host::Os::Cursor* m_currentCursor = nullptr;

@@ -232,6 +232,11 @@ bool ReadPngHeader(png_structp png, png_infop info, PngLayout& layout)
     static const png_byte used[] = {'t', 'R', 'N', 'S', '\0'};
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, used, 1);
+#ifdef PNG_IGNORE_ADLER32
+    // The image data's own checksum is left unchecked: its chunks' CRCs, which libpng checks, cover
+    // the same bytes, and summing them again took a tenth of decoding.
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
     png_read_info(png, info);
     png_set_strip_16(png);
     png_set_packing(png);

@@ -879,9 +879,10 @@ std::string GameScreen::MusicOf(int32_t mode) const
 
 void GameScreen::PrepareLevelSounds() const
 {
-    g_soundManager.PrepareSamples();
     Qel::SoundSystem& sound = Qel::SoundSystem::Instance();
+    // The ambient loop plays from the level's first frame: loaded first, so that it is ready then.
     sound.Prepare(kAmbientSound, false);
+    g_soundManager.PrepareSamples();
     for (int32_t mode : {Level::InGameMusic, Level::BossMusic, Level::HelperJingle})
         sound.Prepare(MusicOf(mode), true);
     sound.Prepare(kResultsMusic, true);

@@ -5,6 +5,7 @@
 #include "QelEngine/Common/ApplicationTestSupport.h"
 #include "QelEngine/Common/TempFolder.h"
 #include "QelEngine/PyraSources/ImageFiles.h"
+#include "Support/ScopedEnvironment.h"
 
 #include "QelEngine/Common/BundleSystem.h"
 #include "QelEngine/Common/SoundSystem.h"
@@ -65,6 +66,16 @@ protected:
         return any;
     }
 
+    // One frame of the application's own, with the listener hearing of it.
+    void RunRealFrame(QelTest::ListenerRecorder& listener)
+    {
+        app->runFrames = true;
+        app->SetListener(&listener);
+        Host::Os::DiscardEvents();
+        clock.AdvanceMs(10);
+        app->Pump();
+    }
+
     std::unique_ptr<Host::Os::Window> hostWindow;
 };
 
@@ -114,15 +125,31 @@ TEST_F(PumpGlTest, FramesRunOnlyWhileTheWindowIsActiveAndNotMinimised)
 
 TEST_F(PumpGlTest, ARealFrameRunsInputUpdateAndRender)
 {
-    app->runFrames = true;
     QelTest::ListenerRecorder listener(log);
-    app->SetListener(&listener);
-    Host::Os::DiscardEvents();
-    clock.AdvanceMs(10);
-    app->Pump();
+    RunRealFrame(listener);
     ASSERT_EQ(app->frames, 1);
     EXPECT_THAT(log, ElementsAre("listener update 10", "window update 10", "begin frame", "clear FF000000",
                                  "projection 0 0 640 480", "end frame"));
+}
+
+// The program's starter that names a file in QEL_FIRST_FRAME_FILE learns when the first frame was
+// shown: noted once the first frame's drawing is presented, and never again.
+TEST_F(PumpGlTest, TheFirstFrameShownIsNotedForTheStarterOnce)
+{
+    const QelTest::TempFolder temp;
+    const std::string note = temp / "first-frame";
+    const QelTest::ScopedEnvironment variable("QEL_FIRST_FRAME_FILE", note.c_str());
+    QelTest::ListenerRecorder listener(log);
+    RunRealFrame(listener);
+    ASSERT_EQ(app->frames, 1);
+    EXPECT_EQ(log.back(), "end frame");
+    EXPECT_TRUE(std::filesystem::exists(note));
+
+    std::filesystem::remove(note);
+    clock.AdvanceMs(10);
+    app->Pump();
+    ASSERT_EQ(app->frames, 2);
+    EXPECT_FALSE(std::filesystem::exists(note));
 }
 
 TEST_F(PumpGlTest, CloseGoesToTheListenerAndQuitEndsTheLoop)
