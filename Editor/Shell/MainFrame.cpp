@@ -185,7 +185,7 @@ void MainFrame::CreatePanes()
     if (!toolsPane->GetTileButtons().empty())
         toolsPane->Bind(EVT_BITMAP_TOGGLE, &MainFrame::OnTileChosen, this, ToolsPane::FirstTileButtonId,
                         ToolsPane::FirstTileButtonId + int(toolsPane->GetTileButtons().size()) - 1);
-    toolsPane->GetObjectsList().Bind(wxEVT_LISTBOX, &MainFrame::OnObjectSelected, this);
+    toolsPane->SetClassChosenHook([this] { OnObjectSelected(); });
     toolsPane->SetGraphicChosenHook([this](const std::string& name) { OnLevelGraphicChosen(name); });
     toolsPanel = toolsPane;
     panes.AddPane(toolsPanel, wxAuiPaneInfo().Name("Tools").Caption("Tools").Left().Layer(1).Position(0)
@@ -446,7 +446,7 @@ void MainFrame::OnRedo(wxCommandEvent& /*event*/)
         window->Redo();
 }
 
-void MainFrame::OnObjectSelected(wxCommandEvent& /*event*/)
+void MainFrame::OnObjectSelected()
 {
     EditorWindow* window = GetActiveEditorWindow();
     const std::string chosen = toolsPane->GetChosenClass();

@@ -86,7 +86,7 @@ private:
     // A tile button pressed: the active level window gets the tile brush with its tileset.
     void OnTileChosen(wxCommandEvent& event);
     // A class chosen in the Objects list: the active level window gets the tool placing it.
-    void OnObjectSelected(wxCommandEvent& event);
+    void OnObjectSelected();
     // A preview clicked: the active level window gets the tool placing that graphic.
     void OnLevelGraphicChosen(const std::string& name);
     void OnUndo(wxCommandEvent& event);

@@ -5,6 +5,7 @@
 #include "Editor/Common/BossDrUrchin.h"
 #include "Editor/Common/Light.h"
 #include "Editor/Shell/LayersList.h"
+#include "Editor/Shell/ToolsPane.h"
 #include "Editor/Window/EditObjectState.h"
 #include "Editor/Window/EditorWindow.h"
 #include "src/Common/Debris.h"
@@ -16,6 +17,8 @@
 #include "tests/Editor/Shell/DemoProjectFrame.h"
 #include "tests/Support/ToolkitPump.h"
 
+#include <wx/listbox.h>
+#include <wx/notebook.h>
 #include <wx/settings.h>
 #include <wx/uiaction.h>
 
@@ -343,6 +346,60 @@ TEST_F(LevelViewInUseGlTest, ALightIsPickedByItsBulbNeverByItsGlow)
             open->Destroy();
         wxTheApp->ProcessIdle();
     }
+}
+
+// Showing the Objects tab chooses no class: the next click in the level window places nothing.
+// A row the designer clicks then, with the keyboard focus in the level window, is chosen, and the
+// next click places one object of its class.
+TEST_F(LevelViewInUseGlTest, ShowingTheObjectsTabArmsNoPlacingTool)
+{
+    EditorWindow* window = OpenCentredOn("Data/Levels/Level50.vql", [](LevelDocument& document) {
+        return document.GetObjects().Get(0)->GetWorldPosition();
+    });
+    ASSERT_NE(window, nullptr);
+    ToolsPane& tools = main->GetToolsPane();
+    wxNotebook& notebook = tools.GetNotebook();
+    ASSERT_EQ(notebook.GetPageText(1), "Objects");
+    ASSERT_NE(notebook.GetSelection(), 1);
+    wxPoint tab = wxDefaultPosition;
+    for (int y = 0; y < 60 && tab == wxDefaultPosition; y += 2)
+        for (int x = 0; x < notebook.GetSize().x && tab == wxDefaultPosition; x += 2)
+            if (notebook.HitTest(wxPoint(x, y)) == 1)
+                tab = wxPoint(x, y);
+    ASSERT_NE(tab, wxDefaultPosition) << "no Objects tab on the screen";
+    input.MouseMove(notebook.ClientToScreen(tab));
+    input.MouseClick();
+    QelTest::PumpToolkitUntil([&] { return notebook.GetSelection() == 1; }, 1000);
+    ASSERT_EQ(notebook.GetSelection(), 1);
+    QelTest::PumpToolkitUntil([] { return false; }, 50);
+    EXPECT_EQ(tools.GetObjectsList().GetSelection(), wxNOT_FOUND);
+    EXPECT_EQ(tools.GetChosenClass(), "");
+    EXPECT_NE(window->GetEditObjectState(), nullptr) << "the plain tool stays";
+
+    const uint32_t objects = window->GetDocument().GetObjects().GetCount();
+    const wxSize size = window->GetClientSize();
+    input.MouseMove(window->ClientToScreen(wxPoint(size.x / 3, size.y / 3)));
+    input.MouseClick();
+    QelTest::PumpToolkitUntil([] { return false; }, 50);
+    EXPECT_EQ(window->GetDocument().GetObjects().GetCount(), objects) << "nothing placed";
+    EXPECT_EQ(window->GetUndoStack().GetSize(), 0u);
+
+    wxListBox& list = tools.GetObjectsList();
+    ASSERT_FALSE(list.HasFocus());
+    wxPoint row = wxDefaultPosition;
+    for (int y = 0; y < list.GetClientSize().y && row == wxDefaultPosition; y += 2)
+        if (list.HitTest(wxPoint(20, y)) == 2)
+            row = wxPoint(20, y);
+    ASSERT_NE(row, wxDefaultPosition) << "the third row is not on the screen";
+    input.MouseMove(list.ClientToScreen(row));
+    input.MouseClick();
+    QelTest::PumpToolkitUntil([&] { return !tools.GetChosenClass().empty(); }, 1000);
+    EXPECT_EQ(tools.GetChosenClass(), list.GetString(2).utf8_string());
+    input.MouseMove(window->ClientToScreen(wxPoint(size.x / 3, size.y / 3)));
+    input.MouseClick();
+    QelTest::PumpToolkitUntil([&] { return window->GetDocument().GetObjects().GetCount() > objects; }, 1000);
+    ASSERT_EQ(window->GetDocument().GetObjects().GetCount(), objects + 1);
+    EXPECT_EQ(window->GetDocument().GetObjects().Get(objects)->GetClassInfo()->GetName(), list.GetString(2).utf8_string());
 }
 
 } // namespace
