@@ -35,6 +35,7 @@
 #include <wx/toolbar.h>
 #include <wx/xrc/xmlres.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <vector>
@@ -245,6 +246,33 @@ ChildFrame* MainFrame::GetActiveDocument() const
     return dynamic_cast<ChildFrame*>(GetActiveChild());
 }
 
+std::vector<ChildFrame*> MainFrame::GetDocuments() const
+{
+    // The tabs may hold their pages in a notebook of their own.
+    std::vector<ChildFrame*> documents;
+    std::function<void(const wxWindow*)> walk = [&](const wxWindow* parent) {
+        for (wxWindow* child : parent->GetChildren()) {
+            if (auto* document = dynamic_cast<ChildFrame*>(child))
+                documents.push_back(document);
+            else
+                walk(child);
+        }
+    };
+    walk(this);
+    return documents;
+}
+
+ChildFrame* MainFrame::FindDocument(const std::string& levelPath) const
+{
+    const std::filesystem::path wanted = std::filesystem::path(levelPath).lexically_normal();
+    for (ChildFrame* document : GetDocuments()) {
+        const std::string& path = document->GetEditorWindow().GetDocument().GetLevelPath();
+        if (!path.empty() && std::filesystem::path(path).lexically_normal() == wanted)
+            return document;
+    }
+    return nullptr;
+}
+
 EditorWindow* MainFrame::GetActiveEditorWindow() const
 {
     ChildFrame* document = GetActiveDocument();
@@ -306,31 +334,23 @@ std::vector<std::string> MainFrame::WriteRecoveryFiles() const
 {
     std::vector<std::string> written;
     int untitled = 0;
-    std::function<void(wxWindow*)> walk = [&](wxWindow* parent) {
-        for (wxWindow* child : parent->GetChildren()) {
-            auto* document = dynamic_cast<ChildFrame*>(child);
-            if (!document) {
-                walk(child);
-                continue;
-            }
-            const LevelDocument& level = document->GetEditorWindow().GetDocument();
-            std::string path = level.GetLevelPath();
-            if (path.empty())
-                path = "Untitled-" + std::to_string(++untitled) + ".vql";
-            const size_t dot = path.rfind('.');
-            const size_t slash = path.rfind('/');
-            if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-                path.erase(dot);
-            path += ".recovered.vql";
-            Qel::MemoryStream text(0, Qel::MemoryStream::AutoResize);
-            level.Write(text);
-            std::ofstream file(projectFolder + "/" + path, std::ios::binary | std::ios::trunc);
-            file.write(reinterpret_cast<const char*>(text.GetData()), std::streamsize(text.GetSize()));
-            if (file.good())
-                written.push_back(path);
-        }
-    };
-    walk(const_cast<MainFrame*>(this));
+    for (ChildFrame* document : GetDocuments()) {
+        const LevelDocument& level = document->GetEditorWindow().GetDocument();
+        std::string path = level.GetLevelPath();
+        if (path.empty())
+            path = "Untitled-" + std::to_string(++untitled) + ".vql";
+        const size_t dot = path.rfind('.');
+        const size_t slash = path.rfind('/');
+        if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+            path.erase(dot);
+        path += ".recovered.vql";
+        Qel::MemoryStream text(0, Qel::MemoryStream::AutoResize);
+        level.Write(text);
+        std::ofstream file(projectFolder + "/" + path, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(text.GetData()), std::streamsize(text.GetSize()));
+        if (file.good())
+            written.push_back(path);
+    }
     return written;
 }
 
@@ -361,6 +381,13 @@ void MainFrame::OnOpenLevel(wxCommandEvent& /*event*/)
     // Refused before a document is made, so that no empty level without layers stays open.
     if (!MakeProjectRelativePath(relative, chosen, projectFolder)) {
         wxMessageBox("Can't open level outside the project directory", "Pelamira Editor", wxOK | wxICON_ERROR);
+        return;
+    }
+    // A level already open is shown, not read a second time: two documents of one file would each
+    // save over the other's edits.
+    if (ChildFrame* open = FindDocument(relative)) {
+        open->Activate();
+        ShowLayersOf(&open->GetEditorWindow());
         return;
     }
     ChildFrame* const before = GetActiveDocument();
@@ -520,16 +547,7 @@ void MainFrame::OnExit(wxCommandEvent& /*event*/)
 void MainFrame::OnClose(wxCloseEvent& event)
 {
     // Every document is asked; one that stays open keeps the frame open.
-    std::vector<ChildFrame*> documents;
-    for (wxWindow* child : GetClientWindow()->GetChildren())
-        if (auto* document = dynamic_cast<ChildFrame*>(child))
-            documents.push_back(document);
-    // The tabs may hold their pages in a notebook of their own.
-    if (documents.empty())
-        for (wxWindow* child : GetChildren())
-            if (auto* document = dynamic_cast<ChildFrame*>(child))
-                documents.push_back(document);
-    for (ChildFrame* document : documents)
+    for (ChildFrame* document : GetDocuments())
         if (!document->Close(!event.CanVeto()) && event.CanVeto()) {
             event.Veto();
             return;
