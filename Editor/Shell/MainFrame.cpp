@@ -5,6 +5,7 @@
 #include "Editor/Shell/EmbeddedResources.h"
 #include "Editor/Shell/GameLauncher.h"
 #include "Editor/Shell/LayersList.h"
+#include "Editor/Shell/ToolkitTables.h"
 #include "Editor/Shell/ToolsPane.h"
 #include "Editor/Common/GameObject.h"
 #include "Editor/Common/NewLevelItems.h"
@@ -535,7 +536,7 @@ void MainFrame::OnShowPane(const wxString& name)
 
 void MainFrame::OnAbout(wxCommandEvent& /*event*/)
 {
-    wxMessageBox(wxString::Format("Pelamira Editor.\nUsing %s", wxGetLibraryVersionInfo().GetVersionString()), "About",
+    wxMessageBox(wxString::Format("Pelamira Editor.\nUsing %s", ToolkitTables::LibraryVersion()), "About",
                  wxOK | wxICON_INFORMATION, this);
 }
 
