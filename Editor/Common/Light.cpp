@@ -1,10 +1,9 @@
 #include "Editor/Common/Light.h"
 
+#include "Editor/Common/LightVisual.h"
 #include "Editor/Common/ObjectVisuals.h"
 #include "Editor/Common/PropertyRows.h"
 #include "src/Common/PlaceableClasses.h"
-
-#include "QelEngine/Common/Scene.h"
 
 namespace {
 constexpr float kBulbScale = 0.75f;
@@ -19,19 +18,13 @@ Light::Light()
     : m_enabled(LightKeys::Enabled), m_color(LightKeys::Color), m_radius(LightKeys::Radius),
       m_enableTime(LightKeys::EnableTime)
 {
-    auto* scene = new Qel::Scene();
-    scene->SetHitTestMethod(Qel::HitTestMethod::Contents);
     m_bulb = CreateImageVisual(ObjectVisuals::BulbImage);
     m_bulb->SetScale({kBulbScale, kBulbScale});
     m_bulb->SetHitTestMethod(Qel::HitTestMethod::Contents);
-    scene->GetChildren().Add(m_bulb);
     m_glow = CloneSceneActor(ObjectVisuals::Effects, "DefaultLight");
-    if (m_glow) {
-        m_glow->SetHitTestMethod(Qel::HitTestMethod::Skip);
+    if (m_glow)
         m_glow->SetPosition({0.0f, 0.0f});
-        scene->GetChildren().Add(m_glow);
-    }
-    SetVisual(scene);
+    SetVisual(new LightVisual(m_bulb, m_glow));
     ApplyLook();
 }
 

@@ -5,6 +5,7 @@
 #include "Editor/Shell/FatalError.h"
 #include "Editor/Shell/HiddenEngineWindow.h"
 #include "Editor/Shell/MainFrame.h"
+#include "Editor/Shell/ToolkitTables.h"
 #include "Editor/Window/EditorWindow.h"
 #include "Editor/Window/Properties/wxBetterColourDialog.h"
 #include "Editor/Window/Properties/wxColorProperty.h"
@@ -68,6 +69,7 @@ Application::~Application()
 
 bool Application::OnInit()
 {
+    ToolkitTables::Build();
     wxInitAllImageHandlers();
     InitEmbeddedResources();
     Qel::Actor::SetToolMode(EditorToolMode);

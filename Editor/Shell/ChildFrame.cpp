@@ -11,11 +11,13 @@ wxBEGIN_EVENT_TABLE(ChildFrame, wxAuiMDIChildFrame)
     EVT_CLOSE(ChildFrame::OnClose)
 wxEND_EVENT_TABLE()
 
-ChildFrame::ChildFrame(MainFrame& parent, wxWindowID id, const wxString& title)
-    : wxAuiMDIChildFrame(&parent, id, title, wxDefaultPosition, wxDefaultSize,
-                         wxMINIMIZE_BOX | wxMAXIMIZE_BOX | wxCLOSE_BOX | wxSYSTEM_MENU | wxRESIZE_BORDER, "frame"),
-      mainFrame(parent), window(new EditorWindow(this, wxID_ANY, parent.GetProjectFolder()))
+ChildFrame::ChildFrame(MainFrame& parent, wxWindowID id, const wxString& title) : mainFrame(parent)
 {
+    // Made in two steps, so that the toolkit reaches this class's own handling as it makes the
+    // window.
+    Create(&parent, id, title, wxDefaultPosition, wxDefaultSize,
+           wxMINIMIZE_BOX | wxMAXIMIZE_BOX | wxCLOSE_BOX | wxSYSTEM_MENU | wxRESIZE_BORDER, "frame");
+    window = new EditorWindow(this, wxID_ANY, parent.GetProjectFolder());
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     sizer->Add(window, 1, wxEXPAND);
     SetSizer(sizer);
@@ -23,6 +25,13 @@ ChildFrame::ChildFrame(MainFrame& parent, wxWindowID id, const wxString& title)
 }
 
 ChildFrame::~ChildFrame() = default;
+
+#ifdef __WXGTK__
+void ChildFrame::GTKHandleRealized()
+{
+    wxTopLevelWindowBase::GTKHandleRealized();
+}
+#endif
 
 void ChildFrame::OnActivate(wxActivateEvent& /*event*/)
 {

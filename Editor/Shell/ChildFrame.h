@@ -17,12 +17,18 @@ public:
 
     EditorWindow& GetEditorWindow() const { return *window; }
 
+#ifdef __WXGTK__
+    // A document is a window inside the frame's tabs, though of a frame's class: realised, it is
+    // set up as such a window, not as a window of the desktop, which it is not.
+    void GTKHandleRealized() override;
+#endif
+
 private:
     void OnActivate(wxActivateEvent& event);
     void OnClose(wxCloseEvent& event);
 
     MainFrame& mainFrame;
-    EditorWindow* window;
+    EditorWindow* window = nullptr;
     bool closing = false;
 
     wxDECLARE_EVENT_TABLE();

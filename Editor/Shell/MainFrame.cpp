@@ -5,6 +5,7 @@
 #include "Editor/Shell/EmbeddedResources.h"
 #include "Editor/Shell/GameLauncher.h"
 #include "Editor/Shell/LayersList.h"
+#include "Editor/Shell/ToolkitTables.h"
 #include "Editor/Shell/ToolsPane.h"
 #include "Editor/Common/GameObject.h"
 #include "Editor/Common/NewLevelItems.h"
@@ -35,6 +36,7 @@
 #include <wx/toolbar.h>
 #include <wx/xrc/xmlres.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <vector>
@@ -185,7 +187,7 @@ void MainFrame::CreatePanes()
     if (!toolsPane->GetTileButtons().empty())
         toolsPane->Bind(EVT_BITMAP_TOGGLE, &MainFrame::OnTileChosen, this, ToolsPane::FirstTileButtonId,
                         ToolsPane::FirstTileButtonId + int(toolsPane->GetTileButtons().size()) - 1);
-    toolsPane->GetObjectsList().Bind(wxEVT_LISTBOX, &MainFrame::OnObjectSelected, this);
+    toolsPane->SetClassChosenHook([this] { OnObjectSelected(); });
     toolsPane->SetGraphicChosenHook([this](const std::string& name) { OnLevelGraphicChosen(name); });
     toolsPanel = toolsPane;
     panes.AddPane(toolsPanel, wxAuiPaneInfo().Name("Tools").Caption("Tools").Left().Layer(1).Position(0)
@@ -243,6 +245,33 @@ std::string MainFrame::GamePath() const
 ChildFrame* MainFrame::GetActiveDocument() const
 {
     return dynamic_cast<ChildFrame*>(GetActiveChild());
+}
+
+std::vector<ChildFrame*> MainFrame::GetDocuments() const
+{
+    // The tabs may hold their pages in a notebook of their own.
+    std::vector<ChildFrame*> documents;
+    std::function<void(const wxWindow*)> walk = [&](const wxWindow* parent) {
+        for (wxWindow* child : parent->GetChildren()) {
+            if (auto* document = dynamic_cast<ChildFrame*>(child))
+                documents.push_back(document);
+            else
+                walk(child);
+        }
+    };
+    walk(this);
+    return documents;
+}
+
+ChildFrame* MainFrame::FindDocument(const std::string& levelPath) const
+{
+    const std::filesystem::path wanted = std::filesystem::path(levelPath).lexically_normal();
+    for (ChildFrame* document : GetDocuments()) {
+        const std::string& path = document->GetEditorWindow().GetDocument().GetLevelPath();
+        if (!path.empty() && std::filesystem::path(path).lexically_normal() == wanted)
+            return document;
+    }
+    return nullptr;
 }
 
 EditorWindow* MainFrame::GetActiveEditorWindow() const
@@ -306,31 +335,23 @@ std::vector<std::string> MainFrame::WriteRecoveryFiles() const
 {
     std::vector<std::string> written;
     int untitled = 0;
-    std::function<void(wxWindow*)> walk = [&](wxWindow* parent) {
-        for (wxWindow* child : parent->GetChildren()) {
-            auto* document = dynamic_cast<ChildFrame*>(child);
-            if (!document) {
-                walk(child);
-                continue;
-            }
-            const LevelDocument& level = document->GetEditorWindow().GetDocument();
-            std::string path = level.GetLevelPath();
-            if (path.empty())
-                path = "Untitled-" + std::to_string(++untitled) + ".vql";
-            const size_t dot = path.rfind('.');
-            const size_t slash = path.rfind('/');
-            if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-                path.erase(dot);
-            path += ".recovered.vql";
-            Qel::MemoryStream text(0, Qel::MemoryStream::AutoResize);
-            level.Write(text);
-            std::ofstream file(projectFolder + "/" + path, std::ios::binary | std::ios::trunc);
-            file.write(reinterpret_cast<const char*>(text.GetData()), std::streamsize(text.GetSize()));
-            if (file.good())
-                written.push_back(path);
-        }
-    };
-    walk(const_cast<MainFrame*>(this));
+    for (ChildFrame* document : GetDocuments()) {
+        const LevelDocument& level = document->GetEditorWindow().GetDocument();
+        std::string path = level.GetLevelPath();
+        if (path.empty())
+            path = "Untitled-" + std::to_string(++untitled) + ".vql";
+        const size_t dot = path.rfind('.');
+        const size_t slash = path.rfind('/');
+        if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+            path.erase(dot);
+        path += ".recovered.vql";
+        Qel::MemoryStream text(0, Qel::MemoryStream::AutoResize);
+        level.Write(text);
+        std::ofstream file(projectFolder + "/" + path, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(text.GetData()), std::streamsize(text.GetSize()));
+        if (file.good())
+            written.push_back(path);
+    }
     return written;
 }
 
@@ -361,6 +382,13 @@ void MainFrame::OnOpenLevel(wxCommandEvent& /*event*/)
     // Refused before a document is made, so that no empty level without layers stays open.
     if (!MakeProjectRelativePath(relative, chosen, projectFolder)) {
         wxMessageBox("Can't open level outside the project directory", "Pelamira Editor", wxOK | wxICON_ERROR);
+        return;
+    }
+    // A level already open is shown, not read a second time: two documents of one file would each
+    // save over the other's edits.
+    if (ChildFrame* open = FindDocument(relative)) {
+        open->Activate();
+        ShowLayersOf(&open->GetEditorWindow());
         return;
     }
     ChildFrame* const before = GetActiveDocument();
@@ -446,7 +474,7 @@ void MainFrame::OnRedo(wxCommandEvent& /*event*/)
         window->Redo();
 }
 
-void MainFrame::OnObjectSelected(wxCommandEvent& /*event*/)
+void MainFrame::OnObjectSelected()
 {
     EditorWindow* window = GetActiveEditorWindow();
     const std::string chosen = toolsPane->GetChosenClass();
@@ -508,7 +536,7 @@ void MainFrame::OnShowPane(const wxString& name)
 
 void MainFrame::OnAbout(wxCommandEvent& /*event*/)
 {
-    wxMessageBox(wxString::Format("Pelamira Editor.\nUsing %s", wxGetLibraryVersionInfo().GetVersionString()), "About",
+    wxMessageBox(wxString::Format("Pelamira Editor.\nUsing %s", ToolkitTables::LibraryVersion()), "About",
                  wxOK | wxICON_INFORMATION, this);
 }
 
@@ -520,16 +548,7 @@ void MainFrame::OnExit(wxCommandEvent& /*event*/)
 void MainFrame::OnClose(wxCloseEvent& event)
 {
     // Every document is asked; one that stays open keeps the frame open.
-    std::vector<ChildFrame*> documents;
-    for (wxWindow* child : GetClientWindow()->GetChildren())
-        if (auto* document = dynamic_cast<ChildFrame*>(child))
-            documents.push_back(document);
-    // The tabs may hold their pages in a notebook of their own.
-    if (documents.empty())
-        for (wxWindow* child : GetChildren())
-            if (auto* document = dynamic_cast<ChildFrame*>(child))
-                documents.push_back(document);
-    for (ChildFrame* document : documents)
+    for (ChildFrame* document : GetDocuments())
         if (!document->Close(!event.CanVeto()) && event.CanVeto()) {
             event.Veto();
             return;

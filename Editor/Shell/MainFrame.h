@@ -40,6 +40,10 @@ public:
     // The level window of the active document, or null.
     EditorWindow* GetActiveEditorWindow() const;
     ChildFrame* GetActiveDocument() const;
+    // The open documents, in the order of their tabs.
+    std::vector<ChildFrame*> GetDocuments() const;
+    // The open document of the level file (a path relative to the project folder), or null.
+    ChildFrame* FindDocument(const std::string& levelPath) const;
     // 0, 1 or 2 for the small, medium and large brush.
     int GetBrushSize() const;
     // With reset, a new empty clipboard; without, the clipboard at its start or null when nothing
@@ -86,7 +90,7 @@ private:
     // A tile button pressed: the active level window gets the tile brush with its tileset.
     void OnTileChosen(wxCommandEvent& event);
     // A class chosen in the Objects list: the active level window gets the tool placing it.
-    void OnObjectSelected(wxCommandEvent& event);
+    void OnObjectSelected();
     // A preview clicked: the active level window gets the tool placing that graphic.
     void OnLevelGraphicChosen(const std::string& name);
     void OnUndo(wxCommandEvent& event);

@@ -115,9 +115,41 @@ void ToolsPane::CreateObjectsPage()
         rows.Add(name);
     objectsList = new wxListBox(page, wxID_ANY, wxDefaultPosition, wxDefaultSize, rows, 0, wxDefaultValidator,
                                 "listBox");
+    objectsList->Bind(wxEVT_SET_FOCUS, &ToolsPane::OnObjectsListFocus, this);
+    objectsList->Bind(wxEVT_LISTBOX, &ToolsPane::OnObjectsListSelected, this);
+    objectsList->Bind(wxEVT_LEFT_DOWN, &ToolsPane::OnObjectsListButton, this);
+    objectsList->Bind(wxEVT_LEFT_UP, &ToolsPane::OnObjectsListButton, this);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(objectsList, 1, wxEXPAND | wxALL, 5);
     page->SetSizer(sizer);
+}
+
+void ToolsPane::OnObjectsListFocus(wxFocusEvent& event)
+{
+    objectsListFocusArriving = true;
+    CallAfter([this] { objectsListFocusArriving = false; });
+    event.Skip();
+}
+
+void ToolsPane::OnObjectsListButton(wxMouseEvent& event)
+{
+    objectsListPressed = event.LeftDown();
+    event.Skip();
+}
+
+void ToolsPane::OnObjectsListSelected(wxCommandEvent& /*event*/)
+{
+    // The list takes the keyboard focus when its page is shown or the Tab key reaches it, and the
+    // toolkit then selects a row by itself, the first one while none was chosen yet. That is no
+    // choice of the designer's: it is taken back and arms no placing tool. A row clicked or reached
+    // with the keys while the list has the focus is the designer's choice.
+    if (objectsListFocusArriving && !objectsListPressed) {
+        objectsListFocusArriving = false;
+        objectsList->SetSelection(wxNOT_FOUND);
+        return;
+    }
+    if (classChosen)
+        classChosen();
 }
 
 std::string ToolsPane::GetChosenClass() const

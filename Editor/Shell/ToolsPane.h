@@ -56,12 +56,17 @@ public:
     void ClearPaletteSelection();
     // Told the name of a graphic whose preview was clicked.
     void SetGraphicChosenHook(std::function<void(const std::string&)> hook) { graphicChosen = std::move(hook); }
+    // Told when the designer chooses a row of the Objects list (GetChosenClass).
+    void SetClassChosenHook(std::function<void()> hook) { classChosen = std::move(hook); }
 
 private:
     void CreateTilesetsPage();
     void CreateObjectsPage();
     void CreateLevelGraphicsPage();
     void OnPreviewDown(wxMouseEvent& event);
+    void OnObjectsListFocus(wxFocusEvent& event);
+    void OnObjectsListButton(wxMouseEvent& event);
+    void OnObjectsListSelected(wxCommandEvent& event);
     void OnTileBrush(wxCommandEvent& event);
 
     std::string projectFolder;
@@ -70,6 +75,11 @@ private:
 
     wxNotebook* notebook;
     wxListBox* objectsList = nullptr;
+    // The list is taking the keyboard focus, in this turn of the toolkit's loop.
+    bool objectsListFocusArriving = false;
+    // A mouse button is held down on the list.
+    bool objectsListPressed = false;
+    std::function<void()> classChosen;
     SceneCache scenes;
     std::vector<std::string> graphicNames;
     std::vector<PreviewWindow*> previews;

@@ -27,6 +27,7 @@
 #include <wx/statusbr.h>
 #include <wx/uiaction.h>
 
+#include <filesystem>
 #include <map>
 
 namespace {
@@ -110,7 +111,9 @@ TEST_F(LevelPanesGlTest, ThePaneShowsTheLayerTheDesignerPicks)
         {"the moves undone", [&] { Command(wxID_UNDO); Command(wxID_UNDO); }, "Main layer copy", 2},
         {"File > Open", [&] {
              wxTEST_DIALOG(Command(wxID_SAVEAS), ExpectFile(saved));
-             wxTEST_DIALOG(Command(wxID_OPEN), ExpectFile(saved));
+             // A copy of the file: the level saved is this document's, which Open would show.
+             std::filesystem::copy_file(saved, project / "Levels/Copy.vql");
+             wxTEST_DIALOG(Command(wxID_OPEN), ExpectFile(project / "Levels/Copy.vql"));
          }, "Main layer", 0},
     };
     for (const Step& step : steps) {

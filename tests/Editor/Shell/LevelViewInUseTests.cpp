@@ -3,19 +3,31 @@
 // click left it.
 
 #include "Editor/Common/BossDrUrchin.h"
+#include "Editor/Common/Light.h"
 #include "Editor/Shell/LayersList.h"
+#include "Editor/Shell/ToolsPane.h"
 #include "Editor/Window/EditObjectState.h"
 #include "Editor/Window/EditorWindow.h"
 #include "src/Common/Debris.h"
 #include "src/Common/Layer.h"
 
+#include "QelEngine/Common/Graphic.h"
+
+#include "tests/Editor/Common/EditorObjectText.h"
 #include "tests/Editor/Shell/DemoProjectFrame.h"
 #include "tests/Support/ToolkitPump.h"
 
+#include <wx/listbox.h>
+#include <wx/notebook.h>
+#include <wx/settings.h>
 #include <wx/uiaction.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -23,37 +35,56 @@ using EditorShellTest::DemoProjectFrame;
 
 class LevelViewInUseGlTest : public DemoProjectFrame {
 protected:
-    // Level50 open with its urchin in the middle of the view; the urchin's pixel on the screen.
-    EditorWindow* OpenUrchinLevel()
+    // The level open with the world point in the middle of the view, after a step of the level,
+    // which places the objects' pictures.
+    EditorWindow* OpenCentredOn(const std::string& level, const std::function<Qel::Vector2(LevelDocument&)>& point)
     {
         main->SetSize(wxSize(1400, 1000));
         main->Raise();
-        if (!Open("Data/Levels/Level50.vql"))
+        if (!Open(level))
             return nullptr;
         EditorWindow* window = main->GetActiveEditorWindow();
         window->SetTimerActive(false);
-        for (const auto& entry : window->GetDocument().GetObjects())
-            if (auto* boss = Qel::DynamicCast<BossDrUrchin>(entry.item))
-                urchin = boss;
-        EXPECT_NE(urchin, nullptr);
-        if (!urchin)
-            return nullptr;
-        window->SetViewCenter(urchin->GetWorldPosition());
+        window->SetViewCenter(point(window->GetDocument()));
         window->ScrollTo(window->GetView().GetViewOrigin());
-        // A step of the level, which places the objects' pictures.
         wxTimerEvent tick(window->GetTimer());
         window->OnTimer(tick);
         window->NotifyIdle();
         QelTest::PumpToolkitUntil([] { return false; }, 20);
-        // The pixel nearest its position where its picture is hit.
-        const Qel::Vector2 centre = window->GetView().WorldToScreen(urchin->GetWorldPosition());
-        for (int r = 0; r < 200 && urchinOnScreen == wxDefaultPosition; r += 4)
-            for (int dy = -r; dy <= r && urchinOnScreen == wxDefaultPosition; dy += 4)
-                for (int dx = -r; dx <= r && urchinOnScreen == wxDefaultPosition; dx += 4) {
+        return window;
+    }
+
+    // The screen pixel nearest the world point, within 200 pixels, that meets the test (given the
+    // window's pixel); wxDefaultPosition for none.
+    static wxPoint FindPixel(EditorWindow& window, const Qel::Vector2& near,
+                             const std::function<bool(const Qel::Vector2&)>& test)
+    {
+        const Qel::Vector2 centre = window.GetView().WorldToScreen(near);
+        for (int r = 0; r < 200; r += 4)
+            for (int dy = -r; dy <= r; dy += 4)
+                for (int dx = -r; dx <= r; dx += 4) {
                     const wxPoint pixel(int(centre.x) + dx, int(centre.y) + dy);
-                    if (urchin->HitTest(window->PixelToWorld({float(pixel.x), float(pixel.y)})))
-                        urchinOnScreen = window->ClientToScreen(pixel);
+                    if (test({float(pixel.x), float(pixel.y)}))
+                        return window.ClientToScreen(pixel);
                 }
+        return wxDefaultPosition;
+    }
+
+    // Level50 open with its urchin in the middle of the view; the urchin's pixel on the screen.
+    EditorWindow* OpenUrchinLevel()
+    {
+        EditorWindow* window = OpenCentredOn("Data/Levels/Level50.vql", [&](LevelDocument& document) {
+            for (const auto& entry : document.GetObjects())
+                if (auto* boss = Qel::DynamicCast<BossDrUrchin>(entry.item))
+                    urchin = boss;
+            return urchin ? urchin->GetWorldPosition() : Qel::Vector2();
+        });
+        EXPECT_NE(urchin, nullptr);
+        if (!window || !urchin)
+            return nullptr;
+        // The pixel nearest its position where its picture is hit.
+        urchinOnScreen = FindPixel(*window, urchin->GetWorldPosition(),
+                                   [&](const Qel::Vector2& at) { return urchin->HitTest(window->PixelToWorld(at)); });
         EXPECT_NE(urchinOnScreen, wxDefaultPosition) << "no pixel of the urchin's picture near its position";
         return urchinOnScreen == wxDefaultPosition ? nullptr : window;
     }
@@ -97,6 +128,81 @@ protected:
                 ++compared;
             }
         return compared ? double(differing) / compared : 1.0;
+    }
+
+    // A click at the screen pixel, and what the Properties pane then shows.
+    Qel::Object* ClickAt(EditorWindow& window, wxPoint pixel)
+    {
+        Qel::Object* const before = window.GetShownObject();
+        input.MouseMove(pixel);
+        input.MouseClick();
+        QelTest::PumpToolkitUntil([&] { return window.GetShownObject() != before; }, 300);
+        return window.GetShownObject();
+    }
+
+    // A press at the pixel, a move by the offset and the release, as a designer drags; after a
+    // click there, as long after as makes it no double click.
+    void DragFrom(EditorWindow& window, wxPoint pixel, wxPoint offset)
+    {
+        const int doubleClick = wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC);
+        QelTest::PumpToolkitUntil([] { return false; }, doubleClick > 0 ? doubleClick + 100 : 600);
+        input.MouseMove(pixel);
+        input.MouseDown();
+        // The press reaches the tool before the move that makes it a drag, however slow the machine.
+        QelTest::PumpToolkitUntil([] { return false; }, 20);
+        input.MouseMove(pixel + offset / 2);
+        QelTest::PumpToolkitUntil([] { return false; }, 20);
+        input.MouseMove(pixel + offset);
+        QelTest::PumpToolkitUntil([&] { return window.IsDragging(); }, 1000);
+        input.MouseUp();
+        QelTest::PumpToolkitUntil([&] { return !window.IsDragging(); }, 1000);
+        QelTest::PumpToolkitUntil([] { return false; }, 20);
+    }
+
+    // The lines of the level's two texts that differ; the texts have as many lines.
+    static std::vector<std::string> ChangedLines(const std::string& before, const std::string& after)
+    {
+        std::istringstream a(before), b(after);
+        std::vector<std::string> changed;
+        std::string left, right;
+        while (std::getline(a, left)) {
+            if (!std::getline(b, right))
+                return {"the level lost lines from: " + left};
+            if (left != right)
+                changed.push_back(left);
+        }
+        if (std::getline(b, right))
+            changed.push_back("the level gained lines from: " + right);
+        return changed;
+    }
+
+    static Qel::Vector2 PositionOf(Qel::Object& item)
+    {
+        if (auto* object = Qel::DynamicCast<GameObject>(&item))
+            return object->GetPosition();
+        return Qel::DynamicCast<Qel::Graphic>(&item)->GetPosition();
+    }
+
+    // The lights of the level whose glow covers the world point, while their bulb does not.
+    static std::vector<Light*> GlowsOnly(LevelDocument& document, const Qel::Vector2& world)
+    {
+        std::vector<Light*> lights;
+        for (const auto& entry : document.GetObjects())
+            if (auto* light = Qel::DynamicCast<Light>(entry.item)) {
+                const Qel::ActorCollection& parts = light->GetVisual()->GetChildren();
+                if (parts.GetCount() == 2 && !parts.Get(0)->HitTest(world) && parts.Get(1)->IsVisible() &&
+                    parts.Get(1)->HitTest(world))
+                    lights.push_back(light);
+            }
+        return lights;
+    }
+    // The first object, other than a light, under the world point.
+    static GameObject* OtherThanLightAt(LevelDocument& document, const Qel::Vector2& world)
+    {
+        for (const auto& entry : document.GetObjects())
+            if (!Qel::DynamicCast<Light>(entry.item) && entry.item->HitTest(world))
+                return entry.item;
+        return nullptr;
     }
 
     BossDrUrchin* urchin = nullptr;
@@ -169,6 +275,131 @@ TEST_F(LevelViewInUseGlTest, SpacePansFromAnyFocusAndNeverTakesAPressTheToolHold
     EXPECT_NEAR(dropped.x - urchinAt.x, 50.0f / zoom, 1e-3f);
     EXPECT_NEAR(dropped.y - urchinAt.y, 20.0f / zoom, 1e-3f);
     EXPECT_EQ(window->GetUndoStack().GetSize(), 1u);
+}
+
+// A light is picked by its bulb alone. Its glow reaches far around it, over other objects and the
+// water: a click there picks what lies under the mouse, the avatar of Level50 or the backdrop
+// behind Level01's water, and a drag afterwards moves only that.
+TEST_F(LevelViewInUseGlTest, ALightIsPickedByItsBulbNeverByItsGlow)
+{
+    struct Case {
+        const char* level;
+        // The world point the view is centred on, where the pixel to click is looked for.
+        std::function<Qel::Vector2(LevelDocument&)> near;
+        // What lies at the pixel besides the lights: the object or graphic a click picks there.
+        std::function<Qel::Object*(EditorWindow&, const Qel::Vector2& pixel)> under;
+    };
+    const auto classNamed = [](LevelDocument& document, const std::string& name) -> GameObject* {
+        for (const auto& entry : document.GetObjects())
+            if (entry.item->GetClassInfo()->GetName() == name)
+                return entry.item;
+        return nullptr;
+    };
+    const Case cases[] = {
+        {"Data/Levels/Level50.vql",
+         [&](LevelDocument& document) {
+             GameObject* avatar = classNamed(document, "Avatar");
+             return avatar ? avatar->GetWorldPosition() : Qel::Vector2();
+         },
+         [&](EditorWindow& window, const Qel::Vector2& pixel) -> Qel::Object* {
+             GameObject* avatar = classNamed(window.GetDocument(), "Avatar");
+             return OtherThanLightAt(window.GetDocument(), window.PixelToWorld(pixel)) == avatar ? avatar : nullptr;
+         }},
+        // Three units beside the light at (46, 31), which stands on the level's exit.
+        {"Data/Levels/Level01.vql",
+         [](LevelDocument&) { return Qel::Vector2(49.0f, 31.0f); },
+         [](EditorWindow& window, const Qel::Vector2& pixel) -> Qel::Object* {
+             LevelDocument& document = window.GetDocument();
+             if (OtherThanLightAt(document, window.PixelToWorld(pixel)))
+                 return nullptr;
+             for (size_t i = 0; i < document.GetLayerCount(); ++i)
+                 if (Qel::Graphic* graphic = window.GetEditObjectState()->GetTool().PickGraphic(
+                         window.PixelToLayer(pixel, *document.GetLayer(i)), *document.GetLayer(i)))
+                     return graphic->GetName() == "Backdrop" ? graphic : nullptr;
+             return nullptr;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        EditorWindow* window = OpenCentredOn(c.level, c.near);
+        ASSERT_NE(window, nullptr);
+        LevelDocument& document = window->GetDocument();
+        Qel::Object* item = nullptr;
+        const wxPoint pixel = FindPixel(*window, c.near(document), [&](const Qel::Vector2& at) {
+            item = c.under(*window, at);
+            return item && !GlowsOnly(document, window->PixelToWorld(at)).empty();
+        });
+        ASSERT_NE(pixel, wxDefaultPosition) << "no pixel of the item under a light's glow";
+        EXPECT_EQ(ClickAt(*window, pixel), item);
+        for (GameObject* selected : window->GetEditObjectState()->GetTool().GetSelectedObjects())
+            EXPECT_EQ(selected, item) << selected->GetClassInfo()->GetName();
+
+        // One line of the file changes, and the clicked item moved: nothing else did.
+        const std::string before = EditorTest::WriteText(document);
+        const Qel::Vector2 itemAt = PositionOf(*item);
+        DragFrom(*window, pixel, wxPoint(40, 24));
+        const std::vector<std::string> changed = ChangedLines(before, EditorTest::WriteText(document));
+        EXPECT_EQ(changed.size(), 1u) << testing::PrintToString(changed);
+        EXPECT_NE(PositionOf(*item), itemAt);
+        EXPECT_EQ(window->GetUndoStack().GetSize(), 1u);
+        for (ChildFrame* open : Documents())
+            open->Destroy();
+        wxTheApp->ProcessIdle();
+    }
+}
+
+// Showing the Objects tab chooses no class: the next click in the level window places nothing.
+// A row the designer clicks then, with the keyboard focus in the level window, is chosen, and the
+// next click places one object of its class.
+TEST_F(LevelViewInUseGlTest, ShowingTheObjectsTabArmsNoPlacingTool)
+{
+    EditorWindow* window = OpenCentredOn("Data/Levels/Level50.vql", [](LevelDocument& document) {
+        return document.GetObjects().Get(0)->GetWorldPosition();
+    });
+    ASSERT_NE(window, nullptr);
+    ToolsPane& tools = main->GetToolsPane();
+    wxNotebook& notebook = tools.GetNotebook();
+    ASSERT_EQ(notebook.GetPageText(1), "Objects");
+    ASSERT_NE(notebook.GetSelection(), 1);
+    wxPoint tab = wxDefaultPosition;
+    for (int y = 0; y < 60 && tab == wxDefaultPosition; y += 2)
+        for (int x = 0; x < notebook.GetSize().x && tab == wxDefaultPosition; x += 2)
+            if (notebook.HitTest(wxPoint(x, y)) == 1)
+                tab = wxPoint(x, y);
+    ASSERT_NE(tab, wxDefaultPosition) << "no Objects tab on the screen";
+    input.MouseMove(notebook.ClientToScreen(tab));
+    input.MouseClick();
+    QelTest::PumpToolkitUntil([&] { return notebook.GetSelection() == 1; }, 1000);
+    ASSERT_EQ(notebook.GetSelection(), 1);
+    QelTest::PumpToolkitUntil([] { return false; }, 50);
+    EXPECT_EQ(tools.GetObjectsList().GetSelection(), wxNOT_FOUND);
+    EXPECT_EQ(tools.GetChosenClass(), "");
+    EXPECT_NE(window->GetEditObjectState(), nullptr) << "the plain tool stays";
+
+    const uint32_t objects = window->GetDocument().GetObjects().GetCount();
+    const wxSize size = window->GetClientSize();
+    input.MouseMove(window->ClientToScreen(wxPoint(size.x / 3, size.y / 3)));
+    input.MouseClick();
+    QelTest::PumpToolkitUntil([] { return false; }, 50);
+    EXPECT_EQ(window->GetDocument().GetObjects().GetCount(), objects) << "nothing placed";
+    EXPECT_EQ(window->GetUndoStack().GetSize(), 0u);
+
+    wxListBox& list = tools.GetObjectsList();
+    ASSERT_FALSE(list.HasFocus());
+    wxPoint row = wxDefaultPosition;
+    for (int y = 0; y < list.GetClientSize().y && row == wxDefaultPosition; y += 2)
+        if (list.HitTest(wxPoint(20, y)) == 2)
+            row = wxPoint(20, y);
+    ASSERT_NE(row, wxDefaultPosition) << "the third row is not on the screen";
+    input.MouseMove(list.ClientToScreen(row));
+    input.MouseClick();
+    QelTest::PumpToolkitUntil([&] { return !tools.GetChosenClass().empty(); }, 1000);
+    EXPECT_EQ(tools.GetChosenClass(), list.GetString(2).utf8_string());
+    input.MouseMove(window->ClientToScreen(wxPoint(size.x / 3, size.y / 3)));
+    input.MouseClick();
+    QelTest::PumpToolkitUntil([&] { return window->GetDocument().GetObjects().GetCount() > objects; }, 1000);
+    ASSERT_EQ(window->GetDocument().GetObjects().GetCount(), objects + 1);
+    EXPECT_EQ(window->GetDocument().GetObjects().Get(objects)->GetClassInfo()->GetName(), list.GetString(2).utf8_string());
 }
 
 } // namespace

@@ -197,12 +197,48 @@ TEST_F(MainFrameGlTest, SaveAsRetitlesAndOpenReadsTheLevelBack)
     EXPECT_EQ(document->GetEditorWindow().GetDocument().GetLevelPath(), "Levels/My level.vql");
     ASSERT_TRUE(std::filesystem::exists(project / "Levels/My level.vql"));
 
+    // Open reads the level back once its document is closed.
+    wxTEST_DIALOG(document->Close(false), ExpectMessage("Do you want to save file before exit?", wxID_NO));
+    wxTheApp->ProcessIdle();
+    ASSERT_TRUE(Documents().empty());
     wxTEST_DIALOG(Command(wxID_OPEN), ExpectFile(project / "Levels/My level.vql"));
-    ASSERT_EQ(Documents().size(), 2u);
+    ASSERT_EQ(Documents().size(), 1u);
     ChildFrame* opened = main->GetActiveDocument();
-    ASSERT_NE(opened, document);
+    ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->GetTitle(), "My level.vql");
     EXPECT_EQ(opened->GetEditorWindow().GetDocument().GetLayerCount(), 1u);
+}
+
+// A level already open is not read again: Open shows its document, with its edits; a level saved
+// under a file's name is that file's document.
+TEST_F(MainFrameGlTest, OpeningALevelAlreadyOpenShowsItsDocument)
+{
+    std::vector<ChildFrame*> levels;
+    for (const char* name : {"Levels/First.vql", "Levels/Second.vql"}) {
+        Command(wxID_NEW);
+        levels.push_back(main->GetActiveDocument());
+        ASSERT_NE(levels.back(), nullptr);
+        wxTEST_DIALOG(Command(wxID_SAVEAS), ExpectFile(project / name));
+    }
+    EditorWindow& first = levels[0]->GetEditorWindow();
+    first.AddObject(new Stem);
+    const uint32_t objects = first.GetDocument().GetObjects().GetCount();
+    // Asked from the other level's document, then from its own.
+    for (ChildFrame* active : {levels[1], levels[0]}) {
+        active->Activate();
+        wxYield();
+        ASSERT_EQ(main->GetActiveDocument(), active);
+        wxTEST_DIALOG(Command(wxID_OPEN), ExpectFile(project / "Levels/First.vql"));
+        EXPECT_EQ(Documents(), levels) << "no second document of the file";
+        EXPECT_EQ(main->GetActiveDocument(), levels[0]);
+        EXPECT_EQ(main->GetLayersList().GetAttached(), &first) << "the Layers pane shows its layers";
+        EXPECT_EQ(first.GetDocument().GetObjects().GetCount(), objects) << "the edits stay";
+    }
+    // A third level opens beside them.
+    std::filesystem::copy_file(project / "Levels/Second.vql", project / "Levels/Third.vql");
+    wxTEST_DIALOG(Command(wxID_OPEN), ExpectFile(project / "Levels/Third.vql"));
+    EXPECT_EQ(Documents().size(), 3u);
+    EXPECT_EQ(main->GetActiveDocument()->GetTitle(), "Third.vql");
 }
 
 TEST_F(MainFrameGlTest, OpenOutsideTheProjectIsRefusedAndLeavesNoDocument)
