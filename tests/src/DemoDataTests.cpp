@@ -601,7 +601,8 @@ TEST(DemoDataTest, NodesTheGameCastsAreOfTheirClasses)
 
 // A node's own animators follow its parent's timeline, not its own: a node that plays markers and
 // carries the animation itself would never move when they play (and follows whatever its parent
-// plays instead). Its markers animate its children.
+// plays instead). Its markers animate its children; its own animators only start its markers at
+// its parent's ("Trigger").
 TEST(DemoDataTest, NodesWithMarkersAnimateTheirChildren)
 {
     const DemoData data;
@@ -609,9 +610,10 @@ TEST(DemoDataTest, NodesWithMarkersAnimateTheirChildren)
         const std::unique_ptr<Qel::Actor> scene(Qel::LoadActor(data.Path(file)));
         ASSERT_NE(scene, nullptr) << file;
         ForEachActor(*scene, [&](Qel::Actor& actor) {
-            if (actor.GetMarkers().GetCount() > 0) {
-                EXPECT_EQ(actor.GetAnimators().GetCount(), 0u) << file << ": " << actor.GetName();
-            }
+            if (actor.GetMarkers().GetCount() == 0)
+                return;
+            for (const auto& entry : actor.GetAnimators())
+                EXPECT_EQ(entry.item->GetPropertyPath(), "Trigger@Qel::Actor") << file << ": " << actor.GetName();
         });
     }
 }
