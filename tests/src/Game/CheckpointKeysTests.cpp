@@ -396,6 +396,8 @@ TEST(CheckpointKeysTest, AValueOutsideItsKeysLimitsIsTakenAtTheNearestWithAWarni
          "Count", "0"},
         {"FriendsHouse", "\t\tCount 2147483647\n",
          "FriendsHouse key Count: 2147483647 is outside 0..1000, using 1000", "Count", "1000"},
+        {"Hive", "\t\tHealth 2147483647\n", "Hive key Health: 2147483647 is outside 0..1000000, using 1000000",
+         "Health", "1000000"},
         {"Jellyfish", "\t\tAnimationSpeed 1000000000.00000\n",
          "Jellyfish key AnimationSpeed: 1e+09 is outside 0..100, using 100", "AnimationSpeed", "100.00000"},
         {"Chaser", "\t\tSpeed -340282346638528859811704183484516925440.00000\n",

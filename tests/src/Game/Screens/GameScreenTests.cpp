@@ -47,6 +47,7 @@
 #include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/Common/ProfileSystem.h"
 #include "QelEngine/Common/Spline.h"
+#include "QelEngine/Common/StringUtils.h"
 #include "QelEngine/Common/Text.h"
 #include "QelEngine/Common/Utils.h"
 #include "QelEngine/Common/VarManager.h"
@@ -1083,21 +1084,11 @@ std::vector<size_t> WholeNumberLines(const std::vector<std::string>& lines,
     return found;
 }
 
-std::vector<std::string> SnapshotLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    lines.push_back(text.substr(start));
-    return lines;
-}
-
 std::string SnapshotText(const std::vector<std::string>& lines)
 {
     std::string text;
-    for (size_t i = 0; i < lines.size(); ++i)
-        text += (i ? "\n" : "") + lines[i];
+    for (const std::string& line : lines)
+        text += line + "\n";
     return text;
 }
 
@@ -1155,7 +1146,7 @@ TEST_F(GameScreenTest, EveryWholeNumberOfASavedGameAtTheIntLimitsIsRefusedOrPlay
         Run(300);
         screen->TakeCheckpoint();
         Frame();
-        const std::vector<std::string> saved = SnapshotLines(Snapshot());
+        const std::vector<std::string> saved = Qel::Split(Snapshot(), '\n');
         ASSERT_GT(saved.size(), 1u);
         const std::vector<size_t> numbers = WholeNumberLines(saved, round.picked);
         EXPECT_FALSE(numbers.empty());
