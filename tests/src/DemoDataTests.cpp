@@ -18,6 +18,7 @@
 #include "src/Game/FriendsHouse.h"
 #include "src/Game/LevelList.h"
 #include "src/Game/TailAttackedObject.h"
+#include "src/Game/Objects/Creatures/ElectricEel.h"
 #include "src/Game/Objects/Creatures/Stem.h"
 #include "src/Game/Objects/Props/AreaTrigger.h"
 #include "src/Game/Objects/Props/BubbleWall.h"
@@ -1329,8 +1330,9 @@ TEST(DemoDataTest, HoldsTheActorsTheEditorShowsObjectsWith)
 // No two creatures, nor a creature and a friends' house, start within a body's width of each
 // other: the gap between their bodies is at least the smaller body's width. A house counts as a
 // body of a unit's radius, where the avatar hands its friends in (0.9 in the first stage, whose
-// chompers flank their house two corners off). Creatures that start out of the
-// level (woken by a trigger, brought out by a boss) are not there at the start.
+// chompers flank their house two corners off), an eel as its head. Every class a level places
+// counts, those that wait out of the level (woken by a trigger, brought out by a boss) where they
+// come in.
 TEST(DemoDataTest, NoTwoCreaturesStartWithinABodysWidth)
 {
     constexpr float kHouseRadius = 1.0f;
@@ -1353,12 +1355,15 @@ TEST(DemoDataTest, NoTwoCreaturesStartWithinABodysWidth)
             float radius;
         };
         std::vector<Body> placed;
-        for (const auto& entry : level.GetObjects()) {
-            if (const auto* body = Qel::DynamicCast<TailAttackedObject>(entry.item))
-                placed.push_back({body, body->GetRadius()});
-            else if (Qel::DynamicCast<FriendsHouse>(entry.item))
-                placed.push_back({entry.item, firstStage ? kFirstStageHouseRadius : kHouseRadius});
-        }
+        for (const GameObjectCollection* objects : {&level.GetObjects(), &level.GetInactiveObjects()})
+            for (const auto& entry : *objects) {
+                if (const auto* body = Qel::DynamicCast<TailAttackedObject>(entry.item))
+                    placed.push_back({body, body->GetRadius()});
+                else if (const auto* eel = Qel::DynamicCast<ElectricEel>(entry.item))
+                    placed.push_back({eel, eel->GetContactRadius()});
+                else if (Qel::DynamicCast<FriendsHouse>(entry.item))
+                    placed.push_back({entry.item, firstStage ? kFirstStageHouseRadius : kHouseRadius});
+            }
         bodies += int(placed.size());
         for (size_t a = 0; a < placed.size(); ++a)
             for (size_t b = a + 1; b < placed.size(); ++b) {

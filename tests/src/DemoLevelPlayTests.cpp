@@ -1495,8 +1495,8 @@ WallCreatureRun PlayPastTheWallCreatures(const WallCreatures& creatures)
             crab = found;
         else if (auto* found = Qel::DynamicCast<SeaHog>(object); found && creatures.hog)
             hog = hog ? hog : found;
-        else if (auto* found = Qel::DynamicCast<TankFish>(object); found && creatures.tank)
-            tank = tank ? tank : found;
+        else if (auto* found = Qel::DynamicCast<TankFish>(object); found && creatures.tank && !tank)
+            tank = found;
         else if ((Qel::DynamicCast<Creature>(object) && !Qel::DynamicCast<Stem>(object)) ||
                  Qel::DynamicCast<BasicSwarm>(object))
             others.push_back(object);
