@@ -21,6 +21,7 @@
 #include "QelEngine/Common/Aabb2.h"
 #include "QelEngine/Common/Graphic.h"
 #include "QelEngine/Common/Log.h"
+#include "QelEngine/Common/MathUtils.h"
 #include "QelEngine/Common/ParticleEmitter.h"
 
 #include <algorithm>
@@ -391,7 +392,7 @@ void Avatar::OnContact(const Vector2& normal, bool touchedWall)
             }
         }
         m_friendLossWindow = g_vars.FriendLossCollisionTime;
-        ++m_wallHitCount;
+        m_wallHitCount = Qel::SaturatingAdd(m_wallHitCount, 1);
         m_wallHitTimer = g_vars.TimeBetweenConsequentWallCollisions;
         m_wallNormalWindow = kWallNormalWindow;
         m_lastWallNormal = normal;

@@ -17,6 +17,7 @@
 #include "QelEngine/Common/ClassRegistry.h"
 #include "QelEngine/Common/Graphic.h"
 #include "QelEngine/Common/Log.h"
+#include "QelEngine/Common/MathUtils.h"
 #include "QelEngine/Common/StringUtils.h"
 
 #include <cmath>
@@ -248,7 +249,9 @@ int Avatar::CheckCombo()
             m_killAges[size_t(lower)].clear();
         break;
     }
-    return m_boostKillCount++;
+    const int counted = m_boostKillCount;
+    m_boostKillCount = Qel::SaturatingAdd(m_boostKillCount, 1);
+    return counted;
 }
 
 void Avatar::AgeKills(float dt)

@@ -17,6 +17,7 @@
 #include "src/Game/TileCollision.h"
 
 #include "QelEngine/Common/Graphic.h"
+#include "QelEngine/Common/MathUtils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,7 +49,7 @@ void Avatar::Knockback(const Vector2& away, float forceScale)
     m_velocity =
         Finite(m_velocity + away * (GetListValue(g_vars.EnemyHitForces, m_enemyHitCount) * forceScale), "knock-back");
     m_hurtTimer = std::max(m_hurtTimer, 0.05f * GetListValue(g_vars.EnemyHitForces, 0));
-    ++m_enemyHitCount;
+    m_enemyHitCount = Qel::SaturatingAdd(m_enemyHitCount, 1);
     m_enemyHitTimer = g_vars.TimeBetweenConsequentEnemyHits;
 }
 

@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 using Qel::Vector2;
@@ -187,7 +188,7 @@ int Creature::GetKillScore() const
     const std::vector<float>& radiuses = g_vars.ScoringMultiplierRadiuses;
     for (size_t i = 0; i < radiuses.size() && m_initialRadius >= radiuses[i]; ++i)
         percent = GetListValue(g_vars.ScoringMultiplierPercents, int(i));
-    return m_scoreValue * percent / 100;
+    return int(std::clamp<int64_t>(int64_t{m_scoreValue} * percent / 100, INT32_MIN, INT32_MAX));
 }
 
 void Creature::FlashFriend()

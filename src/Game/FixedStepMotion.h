@@ -19,6 +19,8 @@
 #include "QelEngine/Common/Vector2.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 class FixedStepMotion {
 public:
@@ -49,13 +51,20 @@ public:
 
     // Adds the frame's seconds and answers how many whole steps are due; they count as taken.
     // Frame times sum with rounding errors (ten 7 ms frames are not exactly 0.07 s in floats), so a
-    // step within a millionth of a second of being whole is taken. An unplaced motion takes none.
+    // step within a millionth of a second of being whole is taken. A frame's time (up to
+    // kLongestCountedDown) is counted down step by step; a longer time is divided, so that an hour
+    // is 360,000 steps to the last and a time that a float no longer changes by a step ends. A
+    // time that is not a finite number is none, and so is one below zero; more steps than an int
+    // counts are that most. An unplaced motion takes none.
     int TakeSteps(float dt)
     {
         if (!IsPlaced())
             return 0;
-        if (dt > 0.0f)
-            m_accumulator += dt;
+        if (!(dt > 0.0f && dt <= std::numeric_limits<float>::max()))
+            dt = 0.0f;
+        if (m_accumulator + dt > kLongestCountedDown)
+            return DivideLongTime(dt);
+        m_accumulator += dt;
         int steps = 0;
         while (m_accumulator >= Step - kRoundingSlack) {
             m_accumulator -= Step;
@@ -118,6 +127,24 @@ public:
 
 private:
     static constexpr float kRoundingSlack = 1e-6f;
+    // Up to here the steps counted down one by one err by far less than kRoundingSlack.
+    static constexpr float kLongestCountedDown = 0.125f;
+
+    // The step as a double, a hundredth of a second to the last digit.
+    static constexpr double kStepSeconds = 0.01;
+
+    // The steps of a long time, in doubles: the pending time left is what the whole steps leave.
+    int DivideLongTime(float dt)
+    {
+        const double total = double(m_accumulator) + double(dt);
+        const double steps = std::floor((total + double(kRoundingSlack)) / kStepSeconds);
+        if (steps >= double(std::numeric_limits<int>::max())) {
+            m_accumulator = 0.0f;
+            return std::numeric_limits<int>::max();
+        }
+        m_accumulator = std::clamp(float(total - steps * kStepSeconds), 0.0f, Step);
+        return int(steps);
+    }
 
     static bool IsPendingTime(float seconds) { return seconds >= 0.0f && seconds <= Step; }
 

@@ -259,8 +259,11 @@ void FriendsHouse::ShowHudIcon(float screenX, float screenY, float alpha)
 void FriendsHouse::Fields(StateIo& io)
 {
     io.Field(m_count);
+    io.Require(FriendsHouseKeys::CountLimits.Holds(m_count), "a friends' house of %d friends", m_count);
     io.Field(m_friendsSent);
     io.Field(m_friendsDelivered);
+    io.Require(m_friendsSent >= 0 && m_friendsDelivered >= 0, "a friends' house sent %d friends, %d arrived",
+               m_friendsSent, m_friendsDelivered);
     for (bool* value : {&m_doorClosed, &m_solid, &m_filled, &m_takeAllFriends})
         io.Field(*value);
     io.Field(m_bubbleWallName);

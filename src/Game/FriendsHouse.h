@@ -6,6 +6,10 @@
 
 #include "src/Game/ProgressChainElement.h"
 
+#include "QelEngine/Common/MathUtils.h"
+
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -37,12 +41,16 @@ public:
     const std::string& GetBubbleWallName() const { return m_bubbleWallName; }
     void SetBubbleWallName(const std::string& name) { m_bubbleWallName = name; }
 
-    // Count less the friends sent in and those arrived: what the avatar must still bring.
-    int GetNeeded() const { return m_count - m_friendsSent - m_friendsDelivered; }
+    // Count less the friends sent in and those arrived: what the avatar must still bring, none
+    // once as many were sent or arrived.
+    int GetNeeded() const
+    {
+        return int(std::max<int64_t>(int64_t{m_count} - m_friendsSent - m_friendsDelivered, 0));
+    }
     int GetFriendsSent() const { return m_friendsSent; }
     int GetFriendsDelivered() const { return m_friendsDelivered; }
     // A friend was sent in by the avatar.
-    void AddFriendSent() { ++m_friendsSent; }
+    void AddFriendSent() { m_friendsSent = Qel::SaturatingAdd(m_friendsSent, 1); }
     bool IsFilled() const { return m_filled; }
     bool IsSolid() const { return m_solid; }
     bool IsDoorClosed() const { return m_doorClosed; }

@@ -18,6 +18,7 @@
 #include "src/Game/FriendsHouse.h"
 #include "src/Game/LevelList.h"
 #include "src/Game/TailAttackedObject.h"
+#include "src/Game/Objects/Creatures/ElectricEel.h"
 #include "src/Game/Objects/Creatures/Stem.h"
 #include "src/Game/Objects/Props/AreaTrigger.h"
 #include "src/Game/Objects/Props/BubbleWall.h"
@@ -601,7 +602,8 @@ TEST(DemoDataTest, NodesTheGameCastsAreOfTheirClasses)
 
 // A node's own animators follow its parent's timeline, not its own: a node that plays markers and
 // carries the animation itself would never move when they play (and follows whatever its parent
-// plays instead). Its markers animate its children.
+// plays instead). Its markers animate its children; its own animators only start its markers at
+// its parent's ("Trigger").
 TEST(DemoDataTest, NodesWithMarkersAnimateTheirChildren)
 {
     const DemoData data;
@@ -609,9 +611,10 @@ TEST(DemoDataTest, NodesWithMarkersAnimateTheirChildren)
         const std::unique_ptr<Qel::Actor> scene(Qel::LoadActor(data.Path(file)));
         ASSERT_NE(scene, nullptr) << file;
         ForEachActor(*scene, [&](Qel::Actor& actor) {
-            if (actor.GetMarkers().GetCount() > 0) {
-                EXPECT_EQ(actor.GetAnimators().GetCount(), 0u) << file << ": " << actor.GetName();
-            }
+            if (actor.GetMarkers().GetCount() == 0)
+                return;
+            for (const auto& entry : actor.GetAnimators())
+                EXPECT_EQ(entry.item->GetPropertyPath(), "Trigger@Qel::Actor") << file << ": " << actor.GetName();
         });
     }
 }
@@ -1329,8 +1332,9 @@ TEST(DemoDataTest, HoldsTheActorsTheEditorShowsObjectsWith)
 // No two creatures, nor a creature and a friends' house, start within a body's width of each
 // other: the gap between their bodies is at least the smaller body's width. A house counts as a
 // body of a unit's radius, where the avatar hands its friends in (0.9 in the first stage, whose
-// chompers flank their house two corners off). Creatures that start out of the
-// level (woken by a trigger, brought out by a boss) are not there at the start.
+// chompers flank their house two corners off), an eel as its head. Every class a level places
+// counts, those that wait out of the level (woken by a trigger, brought out by a boss) where they
+// come in.
 TEST(DemoDataTest, NoTwoCreaturesStartWithinABodysWidth)
 {
     constexpr float kHouseRadius = 1.0f;
@@ -1353,12 +1357,15 @@ TEST(DemoDataTest, NoTwoCreaturesStartWithinABodysWidth)
             float radius;
         };
         std::vector<Body> placed;
-        for (const auto& entry : level.GetObjects()) {
-            if (const auto* body = Qel::DynamicCast<TailAttackedObject>(entry.item))
-                placed.push_back({body, body->GetRadius()});
-            else if (Qel::DynamicCast<FriendsHouse>(entry.item))
-                placed.push_back({entry.item, firstStage ? kFirstStageHouseRadius : kHouseRadius});
-        }
+        for (const GameObjectCollection* objects : {&level.GetObjects(), &level.GetInactiveObjects()})
+            for (const auto& entry : *objects) {
+                if (const auto* body = Qel::DynamicCast<TailAttackedObject>(entry.item))
+                    placed.push_back({body, body->GetRadius()});
+                else if (const auto* eel = Qel::DynamicCast<ElectricEel>(entry.item))
+                    placed.push_back({eel, eel->GetContactRadius()});
+                else if (Qel::DynamicCast<FriendsHouse>(entry.item))
+                    placed.push_back({entry.item, firstStage ? kFirstStageHouseRadius : kHouseRadius});
+            }
         bodies += int(placed.size());
         for (size_t a = 0; a < placed.size(); ++a)
             for (size_t b = a + 1; b < placed.size(); ++b) {

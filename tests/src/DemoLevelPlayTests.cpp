@@ -14,6 +14,7 @@
 #include "src/Game/HelperState.h"
 #include "src/Common/Debris.h"
 #include "src/Common/Layer.h"
+#include "src/Game/Avatar.h"
 #include "src/Game/Exit.h"
 #include "src/Game/FriendsHouse.h"
 #include "src/Game/GameStartup.h"
@@ -43,6 +44,7 @@
 #include "QelEngine/Common/Application.h"
 #include "QelEngine/Common/BundleSystem.h"
 #include "QelEngine/Common/FocusNavigator.h"
+#include "QelEngine/Common/Graphic.h"
 #include "QelEngine/Common/Image.h"
 #include "QelEngine/Common/InputEvent.h"
 #include "QelEngine/Common/InputSystem.h"
@@ -253,6 +255,56 @@ TEST(DemoLevelPlayGlTest, ALevelBuiltAgainWithCopiesMadeAheadIsTheLevelBuiltWith
     EXPECT_NE(without.played, without.atOnce) << "the frames played changed the level";
     for (int stream = 0; stream < Qel::RandomStreamCount; ++stream)
         Qel::SetRandomSeed(0, stream);
+}
+
+// After a checkpoint is restored the avatar is untouchable for a while, and shows it at every frame
+// rate: its body blinks from the first frames to the end of that time (the last blink plays out),
+// then stays whole; its tail swims on all along. Once the avatar's swim never rested, so the
+// blink never showed.
+TEST(DemoLevelPlayGlTest, TheAvatarBlinksWhileUntouchableAfterACheckpointIsRestored)
+{
+    TestLevel device(TestLevel::WithDevice);
+    const DemoLevelData demo;
+    constexpr int kWindowMs = 250;
+    for (const int ms : {7, 16, 33}) {
+        SCOPED_TRACE(std::to_string(ms) + " ms frames");
+        DemoScreen screen(demo);
+        for (int i = 0; i < 30; ++i)
+            screen.Frame(16);
+        Qel::MemoryStream saved(0, Qel::MemoryStream::AutoResize);
+        ASSERT_TRUE(screen.screen->SaveLevelSnapshot(saved));
+        Qel::MemoryStream in(saved.GetData(), saved.GetSize(), 0);
+        ASSERT_TRUE(screen.screen->LoadLevelSnapshot(in));
+        const int untouchableMs = int(screen.TheLevel().GetAvatar()->GetTemporaryInvincibility() * 1000.0f);
+        ASSERT_GE(untouchableMs, 4 * kWindowMs);
+
+        // Per window of a quarter second: whether the body was faint in it, and the tail's swing.
+        struct Window {
+            bool faint = false;
+            float lowest = 1e9f;
+            float highest = -1e9f;
+        };
+        std::vector<Window> windows(size_t(untouchableMs + 2000) / kWindowMs);
+        for (int elapsed = 0; elapsed < int(windows.size()) * kWindowMs; elapsed += ms) {
+            screen.Frame(ms);
+            Qel::Graphic* scene = screen.TheLevel().GetAvatar()->GetScene();
+            const auto* body = Qel::DynamicCast<Qel::Graphic>(scene->FindChild("Body", true));
+            const auto* tail = Qel::DynamicCast<Qel::Graphic>(scene->FindChild("Tail", true));
+            ASSERT_TRUE(body && tail);
+            Window& window = windows[size_t(elapsed / kWindowMs)];
+            window.faint = window.faint || body->GetColor().GetAlpha() < 0x80;
+            window.lowest = std::min(window.lowest, tail->GetRotation());
+            window.highest = std::max(window.highest, tail->GetRotation());
+        }
+        for (size_t i = 0; i < windows.size(); ++i) {
+            const int start = int(i) * kWindowMs;
+            if (start + kWindowMs <= untouchableMs)
+                EXPECT_TRUE(windows[i].faint) << "no blink from " << start << " ms on";
+            else if (start >= untouchableMs + 1000)
+                EXPECT_FALSE(windows[i].faint) << "a blink from " << start << " ms on";
+            EXPECT_GT(windows[i].highest - windows[i].lowest, 5.0f) << "the tail stood still from " << start << " ms on";
+        }
+    }
 }
 
 TEST(DemoLevelPlayGlTest, AFrameOfTheSwimMatchesTheGoldenPicture)
@@ -1443,8 +1495,8 @@ WallCreatureRun PlayPastTheWallCreatures(const WallCreatures& creatures)
             crab = found;
         else if (auto* found = Qel::DynamicCast<SeaHog>(object); found && creatures.hog)
             hog = hog ? hog : found;
-        else if (auto* found = Qel::DynamicCast<TankFish>(object); found && creatures.tank)
-            tank = tank ? tank : found;
+        else if (auto* found = Qel::DynamicCast<TankFish>(object); found && creatures.tank && !tank)
+            tank = found;
         else if ((Qel::DynamicCast<Creature>(object) && !Qel::DynamicCast<Stem>(object)) ||
                  Qel::DynamicCast<BasicSwarm>(object))
             others.push_back(object);

@@ -652,8 +652,8 @@ constexpr int kFirstStageStories = 10;
 constexpr float kBossBodyRadius = 0.4f;
 
 // The object's body at the start, as the spacer sees it (BodySpacer.h): houses, the bosses that
-// fight, the stems and the creatures bound to a wall, a path or a trigger stay. None for an object
-// with no body.
+// fight, the stems and the creatures bound to a wall, a path or a trigger stay. An eel's body is
+// its head. None for an object with no body.
 std::optional<LevelMaker::Body> StartBody(const GameObject& object, float houseRadius = kHouseBodyRadius)
 {
     static const std::set<std::string> kBound = {"Stem", "Crab", "SeaHog", "DragonFish", "SeaSerpent", "ElectricEel"};
@@ -663,6 +663,8 @@ std::optional<LevelMaker::Body> StartBody(const GameObject& object, float houseR
     const bool boss = name.starts_with("Boss");
     if (Qel::DynamicCast<FriendsHouse>(&object))
         return LevelMaker::Body{at.x, at.y, houseRadius, true};
+    if (const auto* eel = Qel::DynamicCast<ElectricEel>(&object))
+        return LevelMaker::Body{at.x, at.y, eel->GetContactRadius(), kBound.count(name) > 0};
     if (body || boss)
         return LevelMaker::Body{at.x, at.y, body ? body->GetRadius() : kBossBodyRadius,
                                 kBound.count(name) > 0 || (boss && name != "BossScout")};
@@ -731,6 +733,13 @@ void SpaceCreatures(std::vector<std::unique_ptr<GameObject>>& objects, const Pla
         bodies.push_back(*body);
         owners.push_back(i);
     }
+    // An eel stays on its narrow stretch of the way, but not on a body that stays as well: there it
+    // moves off like the others (its trigger finds it by name).
+    const auto isEel = [&](size_t n) { return Qel::DynamicCast<ElectricEel>(objects[owners[n]].get()) != nullptr; };
+    for (size_t n = 0; n < bodies.size(); ++n)
+        for (size_t other = 0; isEel(n) && other < bodies.size(); ++other)
+            if (bodies[other].fixed && !isEel(other) && LevelMaker::TooClose(bodies[n], bodies[other]))
+                bodies[n].fixed = false;
     const std::vector<bool> keeps = spacer.Space(bodies);
     std::vector<bool> dropped(objects.size(), false);
     for (size_t n = 0; n < bodies.size(); ++n) {

@@ -11,6 +11,8 @@
 
 struct FriendsHouseKeys {
     static constexpr int Count = 1;
+    // More friends than any level holds; a house of 0 is filled by its first friend.
+    static constexpr KeyLimits<int> CountLimits{0, 1000};
     static constexpr bool TakeAllFriends = false;
     static constexpr const char* BubbleWallName = "";
 
@@ -18,8 +20,8 @@ struct FriendsHouseKeys {
     template <class C>
     static void Declare()
     {
-        Qel::AddProperty<C, int>(
-            "Count", [](const C& object) -> int { return object.GetCount(); },
+        AddLimitedProperty<C, int>(
+            "Count", CountLimits, [](const C& object) -> int { return object.GetCount(); },
             [](C& object, const int& value) { object.SetCount(value); });
         Qel::AddProperty<C, bool>(
             "TakeAllFriends", [](const C& object) -> bool { return object.GetTakeAllFriends(); },
@@ -31,7 +33,8 @@ struct FriendsHouseKeys {
 
     // The rows of the editor's Properties pane, in its order.
     static constexpr PropertyRow Rows[] = {
-        PropertyRow::Int("Friends count", "Count", 1),
+        PropertyRow::Int("Friends count", "Count", 1)
+            .Limited(CountLimits.low, CountLimits.high, "a friends' house takes 0 to 1000 friends"),
         PropertyRow::Bool("Take all friends", "TakeAllFriends"),
         PropertyRow::ObjectName("Bubble wall", "BubbleWallName"),
     };

@@ -11,6 +11,8 @@
 
 struct HiveKeys {
     static constexpr int Health = 100;
+    // Hits the hive takes; its damage stages are counted as fractions of it.
+    static constexpr KeyLimits<int> HealthLimits{0, 1'000'000};
     static constexpr float ReloadTime = 1.0f;
     static constexpr const char* SpawnDescription = "";
 
@@ -18,8 +20,8 @@ struct HiveKeys {
     template <class C>
     static void Declare()
     {
-        Qel::AddProperty<C, int>(
-            "Health", [](const C& object) -> int { return object.GetHealth(); },
+        AddLimitedProperty<C, int>(
+            "Health", HealthLimits, [](const C& object) -> int { return object.GetHealth(); },
             [](C& object, const int& value) { object.SetHealth(value); });
         Qel::AddProperty<C, float>(
             "ReloadTime", [](const C& object) -> float { return object.GetReloadTime(); },
@@ -31,7 +33,8 @@ struct HiveKeys {
 
     // The rows of the editor's Properties pane, in its order.
     static constexpr PropertyRow Rows[] = {
-        PropertyRow::Int("Health", "Health", 1),
+        PropertyRow::Int("Health", "Health", 1)
+            .Limited(HealthLimits.low, HealthLimits.high, "a hive takes 0 to 1000000 hits"),
         PropertyRow::Float("Reload time", "ReloadTime", 0.1f),
         PropertyRow::LongText("Spawn description", "SpawnDescription"),
     };

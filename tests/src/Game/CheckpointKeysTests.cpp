@@ -4,6 +4,7 @@
 // compared with the object saved. A class whose field function leaves a key out fails, naming the
 // class and the key.
 
+#include "Support/ClassCompanions.h"
 #include "Support/LevelCheckpointText.h"
 #include "Support/LogRecorder.h"
 #include "Support/TestLevel.h"
@@ -13,7 +14,6 @@
 #include "src/Common/ObjectKeys/FishSchoolKeys.h"
 #include "src/Common/ObjectKeys/ToxicJunkKeys.h"
 #include "src/Common/PlaceableClasses.h"
-#include "src/Game/Objects/Bosses/BossStealth.h"
 #include "src/Game/Objects/Creatures/SeaSerpent.h"
 
 #include "QelEngine/Common/ClassInfo.h"
@@ -81,31 +81,6 @@ bool IsSetAtStart(const std::string& className, const std::string& key)
     return className == "BossDefenders" && key == "Radius";
 }
 
-// An object of the level file besides the one tested: its class and its fields.
-struct Companion {
-    std::string className;
-    std::string fields;
-};
-
-// What a class needs beside it in the level.
-std::vector<Companion> CompanionsOf(const std::string& className)
-{
-    const auto vertex = [](const char* name, const char* position, const char* next) {
-        return Companion{"PathVertex", Qel::Sprintf("\t\tPosition [ %s ]\n\t\tName \"%s\"\n\t\tNextVertexName \"%s\"\n",
-                                                    position, name, next)};
-    };
-    if (className == "BossSwimmer" || className == "DragonFish")
-        return {vertex("Route", "6.50000 2.50000", "RouteEnd"), vertex("RouteEnd", "9.50000 3.50000", "")};
-    if (className == "BossStealth") {
-        std::vector<Companion> places;
-        for (int i = 1; i <= BossStealth::kPlaces; ++i)
-            places.push_back({"Landmark", Qel::Sprintf("\t\tPosition [ %d.50000 2.50000 ]\n", i + 2) +
-                                              Qel::Sprintf("\t\tName \"StealthPosition%d\"\n", i)});
-        return places;
-    }
-    return {};
-}
-
 // A small cave holding the object of the class with the fields, and what it needs beside it.
 void FileTheObject(TestLevel& test, const std::string& className, const std::string& fields)
 {
@@ -119,7 +94,7 @@ void FileTheObject(TestLevel& test, const std::string& className, const std::str
         test.AvatarFields(fields);
     else
         test.FileObject(className, fields);
-    for (const Companion& companion : CompanionsOf(className))
+    for (const GameTest::Companion& companion : GameTest::CompanionsOf(className))
         test.FileObject(companion.className, companion.fields);
 }
 
@@ -417,6 +392,12 @@ TEST(CheckpointKeysTest, AValueOutsideItsKeysLimitsIsTakenAtTheNearestWithAWarni
          "0.01000"},
         {"Catcher", "\t\tMaxFriends -1\n", "Catcher key MaxFriends: -1 is outside 0..2147483647, using 0",
          "MaxFriends", "0"},
+        {"FriendsHouse", "\t\tCount -2147483648\n", "FriendsHouse key Count: -2147483648 is outside 0..1000, using 0",
+         "Count", "0"},
+        {"FriendsHouse", "\t\tCount 2147483647\n",
+         "FriendsHouse key Count: 2147483647 is outside 0..1000, using 1000", "Count", "1000"},
+        {"Hive", "\t\tHealth 2147483647\n", "Hive key Health: 2147483647 is outside 0..1000000, using 1000000",
+         "Health", "1000000"},
         {"Jellyfish", "\t\tAnimationSpeed 1000000000.00000\n",
          "Jellyfish key AnimationSpeed: 1e+09 is outside 0..100, using 100", "AnimationSpeed", "100.00000"},
         {"Chaser", "\t\tSpeed -340282346638528859811704183484516925440.00000\n",

@@ -26,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -135,6 +137,49 @@ TEST(FixedStepMotionCheckpoint, WhatTheWriterWritesReadsBackAndOnlyDamageIsRefus
         EXPECT_EQ(WriteMotion(read), text) << "read back, it writes the same";
         EXPECT_EQ(read.TakeSteps(0.0f), c.read == FixedStepMotion::Step ? 1 : 0);
     }
+}
+
+// A time of any length takes every whole step it holds, the pending time carried on, and a time
+// that is no finite number takes none. Once an hour took 359,679 steps and a time past about three
+// days never ended: the sum of the pending time and the frame's no longer changed by a step.
+TEST(FixedStepMotionSteps, ATimeOfAnyLengthTakesEveryStepItHolds)
+{
+    constexpr int kMost = std::numeric_limits<int>::max();
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* what;
+        float pending;
+        float dt;
+        int steps;
+        float pendingAfter;
+    } cases[] = {
+        {"a frame", 0.004f, 0.033f, 3, 0.007f},
+        {"an hour", 0.0f, 3600.0f, 360'000, 0.0f},
+        {"an hour after half a step", 0.005f, 3600.0f, 360'000, 0.005f},
+        {"three days", 0.0f, 2.6e5f, 26'000'000, 0.0f},
+        {"four months", 0.0f, 1.0e7f, 1'000'000'000, 0.0f},
+        {"more steps than an int counts", 0.0f, 2.5e7f, kMost, 0.0f},
+        {"the largest float", 0.005f, kLargest, kMost, 0.0f},
+        {"an infinite time", 0.005f, kInfinity, 0, 0.005f},
+        {"minus an infinite time", 0.005f, -kInfinity, 0, 0.005f},
+        {"no number", 0.005f, std::numeric_limits<float>::quiet_NaN(), 0, 0.005f},
+        {"below zero", 0.005f, -3600.0f, 0, 0.005f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FixedStepMotion motion;
+        ASSERT_EQ(motion.TakeSteps(c.pending), 0);
+        EXPECT_EQ(motion.TakeSteps(c.dt), c.steps);
+        EXPECT_NEAR(motion.GetAccumulator(), c.pendingAfter, 1e-6f);
+    }
+
+    // An hour in frames of a minute and a half: each frame's steps, the pending time carried.
+    FixedStepMotion motion;
+    int64_t steps = 0;
+    for (int frame = 0; frame < 40; ++frame)
+        steps += motion.TakeSteps(90.0f);
+    EXPECT_EQ(steps, 360'000);
 }
 
 // Every mover that steps, from the creatures to the bosses and the helpers, started at one frame:

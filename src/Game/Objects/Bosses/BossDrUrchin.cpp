@@ -15,6 +15,7 @@
 #include "src/Game/Train.h"
 
 #include "QelEngine/Common/Log.h"
+#include "QelEngine/Common/MathUtils.h"
 #include "QelEngine/Common/Scene.h"
 
 #include <algorithm>
@@ -213,7 +214,7 @@ void BossDrUrchin::RemovedFromLevel(Level* level)
 
 void BossDrUrchin::BecomeTriggerTarget(GameObject* /*trigger*/)
 {
-    ++m_pendingTriggers;
+    m_pendingTriggers = Qel::SaturatingAdd(m_pendingTriggers, 1);
 }
 
 void BossDrUrchin::Trigger(GameObject* /*trigger*/)
@@ -221,7 +222,7 @@ void BossDrUrchin::Trigger(GameObject* /*trigger*/)
     if (!IsInLevel())
         return;
     Level& level = *GetLevel();
-    --m_pendingTriggers;
+    m_pendingTriggers = Qel::SaturatingAdd(m_pendingTriggers, -1);
     if (m_state == Waiting) {
         level.SetMusicMode(Level::BossMusic);
         m_tailTargets.Enter(level, *this);

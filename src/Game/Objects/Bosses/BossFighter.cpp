@@ -301,6 +301,7 @@ void BossFighter::Fields(StateIo& io)
     io.Field(m_stateTimer);
     io.Field(m_contactCooldown);
     io.Field(m_hitPoints);
+    io.Require(m_hitPoints >= 0 && m_hitPoints <= kHitPoints, "a fighter boss with %d hit points", m_hitPoints);
     io.Field(m_heading);
     io.Field(m_velocity);
     m_motion.PositionFields(io);

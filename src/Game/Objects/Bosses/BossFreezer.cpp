@@ -9,6 +9,7 @@
 #include "src/Game/Level.h"
 #include "src/Game/Objects/Bosses/BossJoining.h"
 #include "src/Game/Objects/Bosses/LevelEndCountdown.h"
+#include "src/Game/Objects/Bosses/LitBossLook.h"
 #include "src/Game/StateIo.h"
 #include "src/Game/TileCollision.h"
 
@@ -132,16 +133,12 @@ void BossFreezer::DoAI(float dt)
 
 void BossFreezer::QueueRender(RenderQueue& renderQueue, LightQueue& lightQueue, const Qel::Aabb2& view)
 {
-    Creature::QueueRender(renderQueue, lightQueue, view);
-    const Vector2& position = GetPosition();
-    for (int i = 0; i < 2; ++i)
-        lightQueue.Add(position.x, position.y, Qel::Color(kOpaqueWhite), kBossFreezerLightScale);
+    LitBossLook::Queue(*this, renderQueue, lightQueue, view, kBossFreezerLightScale, 2);
 }
 
 void BossFreezer::DebugDraw()
 {
-    Creature::DebugDraw();
-    DrawDebugCircle(GetPosition(), kReach, 0xFF80FFFFu);
+    LitBossLook::DebugDraw(*this, {{kReach, 0xFF80FFFFu}});
 }
 
 void BossFreezer::Fields(StateIo& io)

@@ -9,6 +9,7 @@
 #include "src/Game/Level.h"
 #include "src/Game/Objects/Bosses/BossJoining.h"
 #include "src/Game/Objects/Bosses/LevelEndCountdown.h"
+#include "src/Game/Objects/Bosses/LitBossLook.h"
 #include "src/Game/StateIo.h"
 #include "src/Game/TileCollision.h"
 
@@ -150,18 +151,14 @@ void BossSonar::DoAI(float dt)
 
 void BossSonar::QueueRender(RenderQueue& renderQueue, LightQueue& lightQueue, const Qel::Aabb2& view)
 {
-    Creature::QueueRender(renderQueue, lightQueue, view);
-    const Vector2& position = GetPosition();
-    lightQueue.Add(position.x, position.y, Qel::Color(kOpaqueWhite), kBossSonarLightScale);
+    LitBossLook::Queue(*this, renderQueue, lightQueue, view, kBossSonarLightScale, 1);
 }
 
 void BossSonar::DebugDraw()
 {
-    Creature::DebugDraw();
-    if (m_state == Pinging)
-        DrawDebugCircle(GetPosition(), GetPingRadius(), 0xFFFFFF00u);
-    DrawDebugCircle(GetPosition(), g_vars.BossSonarMaxAttackRadius, 0xFFFF0000u);
-    DrawDebugCircle(GetPosition(), kPushRadius, 0xFF00FF00u);
+    LitBossLook::DebugDraw(*this, {{m_state == Pinging ? GetPingRadius() : 0.0f, 0xFFFFFF00u},
+                                   {g_vars.BossSonarMaxAttackRadius, 0xFFFF0000u},
+                                   {kPushRadius, 0xFF00FF00u}});
 }
 
 void BossSonar::Fields(StateIo& io)

@@ -9,6 +9,7 @@
 #include "src/Game/TileCollision.h"
 
 #include "QelEngine/Common/Graphic.h"
+#include "QelEngine/Common/MathUtils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,7 +71,8 @@ void BeholderSwarm::AddKid(const Vector2& position, const Vector2& velocity)
     kid.velocity = velocity;
     kid.swirl = RandomRange(-0.5f, 0.5f);
     kid.shyness = RandomRange(1.0f, 1.5f);
-    kid.id = m_nextId++;
+    kid.id = m_nextId;
+    m_nextId = Qel::SaturatingAdd(m_nextId, 1);
     kid.scene->SetPosition(position);
     m_kids.push_back(std::move(kid));
     m_bounds.AddPoint(position - Vector2(kBeholderSwarmBoundsMargin, kBeholderSwarmBoundsMargin));
@@ -452,7 +454,7 @@ void BeholderSwarm::Fields(StateIo& io)
              {&kid.launchTimer, &kid.swirl, &kid.shyness, &kid.dashTimer, &kid.restTimer, &kid.biteCooldown})
             io.Field(*value);
         io.Field(kid.id);
-        io.Require(kid.id >= 0 && kid.id < m_nextId, "beholder kid id %d", kid.id);
+        io.Require(kid.id >= 0 && kid.id <= m_nextId, "beholder kid id %d", kid.id);
         io.Field(kid.state);
         io.Require(kid.state >= Free && kid.state <= Pushed, "beholder kid state %d", kid.state);
         io.Field(kid.stateTimer);

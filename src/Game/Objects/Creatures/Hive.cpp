@@ -319,6 +319,8 @@ void Hive::Fields(StateIo& io)
     io.Require(std::isfinite(m_reloadTime), "a hive reload time of %f", double(m_reloadTime));
     io.Field(m_health);
     io.Field(m_fullHealth);
+    io.Require(HiveKeys::HealthLimits.Holds(m_health) && HiveKeys::HealthLimits.Holds(m_fullHealth),
+               "a hive of health %d out of %d", m_health, m_fullHealth);
     io.Field(m_damageStage);
     io.Require(m_damageStage >= 0 && m_damageStage <= DamageStages, "a hive in damage stage %d", m_damageStage);
     io.Field(m_nextEntry);

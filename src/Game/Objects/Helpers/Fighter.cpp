@@ -1,4 +1,5 @@
 #include "src/Game/Objects/Helpers/Fighter.h"
+#include "src/Game/Objects/Helpers/HelperEmotions.h"
 
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
@@ -78,18 +79,10 @@ void Fighter::ShowUpgradeStars()
 
 void Fighter::PlayEmotion(bool cycle)
 {
-    // The emotions, shared by every Fighter when cycling.
-    static int nextEmotion = 0;
-    int emotion = 0;
-    if (cycle) {
-        emotion = nextEmotion;
-        nextEmotion = (nextEmotion + 1) % 3;
-    } else {
-        emotion = std::min(int(RandomRange(0.0f, 3.0f)), 2);
-    }
-    static constexpr const char* kMarkers[] = {"Emo1", "Emo2", "Emo3"};
-    static constexpr float kDurations[] = {1.5f, 0.0f, 1.85f};
-    PlayEmotionMarker(kMarkers[emotion], kDurations[emotion]);
+    static constexpr HelperEmotion kEmotions[] = {{"Emo1", 1.5f}, {"Emo2", 0.0f}, {"Emo3", 1.85f}};
+    // The turn is shared by every Fighter.
+    static HelperEmotions emotions(kEmotions, 3);
+    PlayEmotionFrom(emotions, cycle);
 }
 
 void Fighter::AdjustFollowPoint(Vector2& acceleration)

@@ -1,4 +1,5 @@
 #include "src/Game/Objects/Helpers/Freezer.h"
+#include "src/Game/Objects/Helpers/HelperEmotions.h"
 
 #include "src/Common/GameUtils.h"
 
@@ -48,18 +49,10 @@ bool Freezer::IsCounted(Creature& enemy) const
 
 void Freezer::PlayEmotion(bool cycle)
 {
-    // The emotions, shared by every Freezer when cycling.
-    static int nextEmotion = 0;
-    int emotion = 0;
-    if (cycle) {
-        emotion = nextEmotion;
-        nextEmotion = (nextEmotion + 1) % 3;
-    } else {
-        emotion = std::min(int(RandomRange(0.0f, 3.0f)), 2);
-    }
-    static constexpr const char* kMarkers[] = {"Emo1", "Emo2", "Emo3"};
-    static constexpr float kDurations[] = {1.0f, 1.0f, 2.1f};
-    PlayEmotionMarker(kMarkers[emotion], kDurations[emotion]);
+    static constexpr HelperEmotion kEmotions[] = {{"Emo1", 1.0f}, {"Emo2", 1.0f}, {"Emo3", 2.1f}};
+    // The turn is shared by every Freezer.
+    static HelperEmotions emotions(kEmotions, 3);
+    PlayEmotionFrom(emotions, cycle);
 }
 
 void Freezer::BeginPulse()

@@ -1,4 +1,5 @@
 #include "src/Game/Objects/Helpers/Helper.h"
+#include "src/Game/Objects/Helpers/HelperEmotions.h"
 
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
@@ -71,6 +72,12 @@ void Helper::PlayEmotionMarker(const std::string& marker, float duration)
         m_scene->PlayMarker(marker);
     m_emotionTimer = duration;
     m_idleCountdown = RandomIdleDelay();
+}
+
+void Helper::PlayEmotionFrom(HelperEmotions& emotions, bool inTurn)
+{
+    const HelperEmotion& emotion = emotions.Next(inTurn);
+    PlayEmotionMarker(emotion.marker, emotion.duration);
 }
 
 float Helper::RandomIdleDelay()

@@ -21,6 +21,7 @@ class Graphic;
 } // namespace Qel
 
 class Avatar;
+class HelperEmotions;
 
 class Helper : public SerializableClass<Helper, GameObject>, public HelperHooks {
 public:
@@ -44,6 +45,8 @@ public:
 
     // Plays an emotion marker for that many seconds; the next idle emotion waits again.
     void PlayEmotionMarker(const std::string& marker, float duration);
+    // Plays the next emotion of the class's table (HelperEmotions.h).
+    void PlayEmotionFrom(HelperEmotions& emotions, bool inTurn);
     bool IsPlayingEmotion() const { return m_emotionTimer > 0.0f; }
     // The reload indicator: shown with its progress 0..1 ("Max" once at 1 or more), or hidden.
     void ShowIndicator(bool show, float progress);

@@ -1,4 +1,5 @@
 #include "src/Game/Objects/Helpers/Scout.h"
+#include "src/Game/Objects/Helpers/HelperEmotions.h"
 
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
@@ -69,18 +70,10 @@ void Scout::Done()
 
 void Scout::PlayEmotion(bool cycle)
 {
-    // The emotions, shared by every Scout when cycling.
-    static int nextEmotion = 0;
-    int emotion = 0;
-    if (cycle) {
-        emotion = nextEmotion;
-        nextEmotion = (nextEmotion + 1) % 3;
-    } else {
-        emotion = RandomRange(0.0f, 1.0f) < 0.5f ? 0 : 1;
-    }
-    static constexpr const char* kMarkers[] = {"Idle02", "Idle03", "Idle04"};
-    static constexpr float kDurations[] = {3.5f, 3.5f, 0.0f};
-    PlayEmotionMarker(kMarkers[emotion], kDurations[emotion]);
+    static constexpr HelperEmotion kEmotions[] = {{"Idle02", 3.5f}, {"Idle03", 3.5f}, {"Idle04", 0.0f}};
+    // The turn is shared by every Scout.
+    static HelperEmotions emotions(kEmotions, 2);
+    PlayEmotionFrom(emotions, cycle);
 }
 
 void Scout::GetFollowTarget(Vector2& target, Vector2& targetVelocity, bool& wander)

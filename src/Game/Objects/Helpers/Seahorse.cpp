@@ -1,4 +1,5 @@
 #include "src/Game/Objects/Helpers/Seahorse.h"
+#include "src/Game/Objects/Helpers/HelperEmotions.h"
 
 #include "src/Common/GameUtils.h"
 #include "src/Common/GameVariables.h"
@@ -66,18 +67,10 @@ bool Seahorse::IsAttackable(Creature& enemy)
 
 void Seahorse::PlayEmotion(bool cycle)
 {
-    // The emotions, shared by every Seahorse when cycling.
-    static int nextEmotion = 0;
-    int emotion = 0;
-    if (cycle) {
-        emotion = nextEmotion;
-        nextEmotion = (nextEmotion + 1) % 5;
-    } else {
-        emotion = std::min(int(RandomRange(0.0f, 3.0f)), 2);
-    }
-    static constexpr const char* kMarkers[] = {"Emo2", "Emo3", "Emo4", "Emo1", "FriendBack"};
-    static constexpr float kDurations[] = {1.7f, 1.7f, 0.0f, 0.0f, 2.3f};
-    PlayEmotionMarker(kMarkers[emotion], kDurations[emotion]);
+    static constexpr HelperEmotion kEmotions[] = {{"Emo2", 1.7f}, {"Emo3", 1.7f}, {"Emo4", 0.0f}, {"Emo1", 0.0f}, {"FriendBack", 2.3f}};
+    // The turn is shared by every Seahorse.
+    static HelperEmotions emotions(kEmotions, 3);
+    PlayEmotionFrom(emotions, cycle);
     m_lastHit = nullptr;
 }
 

@@ -1,4 +1,5 @@
 #include "src/Game/Objects/Helpers/Sonar.h"
+#include "src/Game/Objects/Helpers/HelperEmotions.h"
 
 #include "src/Common/GameUtils.h"
 
@@ -47,18 +48,10 @@ bool Sonar::IsCounted(Creature& enemy) const
 
 void Sonar::PlayEmotion(bool cycle)
 {
-    // The emotions, shared by every Sonar when cycling.
-    static int nextEmotion = 0;
-    int emotion = 0;
-    if (cycle) {
-        emotion = nextEmotion;
-        nextEmotion = (nextEmotion + 1) % 2;
-    } else {
-        emotion = std::min(int(RandomRange(0.0f, 2.0f)), 1);
-    }
-    static constexpr const char* kMarkers[] = {"Emo1", "Emo2"};
-    static constexpr float kDurations[] = {2.5f, 2.7f};
-    PlayEmotionMarker(kMarkers[emotion], kDurations[emotion]);
+    static constexpr HelperEmotion kEmotions[] = {{"Emo1", 2.5f}, {"Emo2", 2.7f}};
+    // The turn is shared by every Sonar.
+    static HelperEmotions emotions(kEmotions, 2);
+    PlayEmotionFrom(emotions, cycle);
 }
 
 void Sonar::BeginPulse()

@@ -1,4 +1,5 @@
 #include "src/Game/Objects/Helpers/Swimmer.h"
+#include "src/Game/Objects/Helpers/HelperEmotions.h"
 
 #include "src/Common/GameUtils.h"
 #include "src/Game/Avatar.h"
@@ -49,19 +50,10 @@ bool Swimmer::Suits(const Coin& coin) const
 
 void Swimmer::PlayEmotion(bool cycle)
 {
-    // The emotions, shared by every Swimmer when cycling.
-    static int nextEmotion = 0;
-    int emotion = 0;
-    if (cycle) {
-        emotion = nextEmotion;
-        nextEmotion = 1 - nextEmotion;
-    } else {
-        emotion = RandomRange(0.0f, 1.0f) < 0.5f ? 0 : 1;
-    }
-    if (emotion == 0)
-        PlayEmotionMarker("Idle2", 3.4f);
-    else
-        PlayEmotionMarker("Idle3", 1.2f);
+    static constexpr HelperEmotion kEmotions[] = {{"Idle2", 3.4f}, {"Idle3", 1.2f}};
+    // The turn is shared by every Swimmer.
+    static HelperEmotions emotions(kEmotions, 2);
+    PlayEmotionFrom(emotions, cycle);
 }
 
 void Swimmer::GetFollowTarget(Vector2& /*target*/, Vector2& /*targetVelocity*/, bool& wander)

@@ -1,4 +1,5 @@
 #include "src/Game/Objects/Props/Shell.h"
+#include "src/Game/Objects/Props/LurkerLook.h"
 
 #include "src/Common/GameVariables.h"
 #include "src/Common/PlaceableClasses.h"
@@ -59,19 +60,12 @@ void Shell::Update(float dt)
 
 void Shell::QueueRender(RenderQueue& renderQueue, LightQueue& /*lightQueue*/, const Qel::Aabb2& view)
 {
-    if (m_state != Striking) {
-        const Qel::Aabb2 box(GetPosition() - Vector2(1, 1), GetPosition() + Vector2(1, 1));
-        if (!box.Intersects(view))
-            return;
-    }
-    m_scene->SetPosition(GetPosition());
-    renderQueue.Add(m_scene.get(), 1, 1.0f);
+    LurkerLook::Queue(*m_scene, GetPosition(), m_state == Striking, renderQueue, view);
 }
 
 void Shell::DebugDraw()
 {
-    DrawDebugCircle(GetPosition(), g_vars.ShellAttackRange, 0xFFFFFFFFu);
-    DrawDebugCircle(GetPosition(), g_vars.ShellDamageRange, 0xFF0000FFu);
+    LurkerLook::DebugDraw(GetPosition(), g_vars.ShellAttackRange, g_vars.ShellDamageRange);
 }
 
 QEL_REGISTER_CLASS(Shell);

@@ -29,6 +29,7 @@
 #include "src/Game/PelamiraAppListener.h"
 #include "src/Game/Profile.h"
 #include "src/Game/ScreenFactory.h"
+#include "src/Common/PlaceableClasses.h"
 #include "src/Game/Screens/ChooseHelperDialog.h"
 #include "src/Game/Screens/ComixScreen.h"
 #include "src/Game/Screens/GetAchievementDialog.h"
@@ -46,6 +47,7 @@
 #include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/Common/ProfileSystem.h"
 #include "QelEngine/Common/Spline.h"
+#include "QelEngine/Common/StringUtils.h"
 #include "QelEngine/Common/Text.h"
 #include "QelEngine/Common/Utils.h"
 #include "QelEngine/Common/VarManager.h"
@@ -55,6 +57,7 @@
 #include "Host/Os/Events.h"
 
 #include "Support/ActorMarkers.h"
+#include "Support/ClassCompanions.h"
 
 #include <gtest/gtest.h>
 
@@ -1049,6 +1052,128 @@ TEST_F(GameScreenTest, CountersFromASavedGameStopAtTheIntRange)
                                            HelperState::SecretAreasFound})
         EXPECT_EQ(state[entry], 2147483647) << entry;
     EXPECT_EQ(TextOf(*screen, "Coins/Text"), "2147483647");
+}
+
+namespace {
+
+// The lines of a checkpoint's text that hold a whole number ("fld -12") in a section the test
+// picks by its name; the level's only up to its visited grid, whose cells take three values.
+std::vector<size_t> WholeNumberLines(const std::vector<std::string>& lines,
+                                     const std::function<bool(const std::string&)>& picked)
+{
+    std::vector<size_t> found;
+    std::string section;
+    bool afterGrid = false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (line.ends_with(" {")) {
+            section = line.substr(line.find('"') + 1);
+            section = section.substr(0, section.find('"'));
+            afterGrid = false;
+            continue;
+        }
+        const size_t at = line.find("fld ");
+        if (at == std::string::npos)
+            continue;
+        const std::string value = line.substr(at + 4);
+        afterGrid = afterGrid || value.starts_with("[");
+        const bool whole = !value.empty() && value.find_first_not_of("-0123456789") == std::string::npos;
+        if (whole && picked(section) && !(section == "Level" && afterGrid))
+            found.push_back(i);
+    }
+    return found;
+}
+
+std::string SnapshotText(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+} // namespace
+
+// Every whole number a saved game holds, of the level, the avatar, the helpers and every class a
+// level places (with what each brings into the level as it plays), set to either end of the int
+// range: the saved game is refused as damaged, or it plays on and saves again a game that reads.
+// Once a fighter boss of -2147483648 hit points and a friends' house of as many friends
+// overflowed as they counted.
+TEST_F(GameScreenTest, EveryWholeNumberOfASavedGameAtTheIntLimitsIsRefusedOrPlays)
+{
+    const std::string base = test.LevelText();
+    ASSERT_TRUE(base.ends_with("]"));
+    // The defenders' round has turtles.
+    g_vars.DefendersCount = {1, 2, 4, 6};
+    struct Round {
+        std::string what;
+        std::string objects;
+        int helper;
+        // The sections whose numbers are set.
+        std::function<bool(const std::string&)> picked;
+    };
+    // The level's and the avatar's numbers once, then those of each helper and of each class.
+    std::vector<Round> rounds = {{"the level and the avatar", "", HelperState::kNoHelper,
+                                  [](const std::string& section) { return section != "classlist"; }}};
+    for (int kind = 0; kind < HelperState::kHelperKindCount; ++kind)
+        rounds.push_back({"helper " + std::to_string(kind), "", kind, [](const std::string& section) {
+                              return section != "classlist" && section != "Level" && section != "Avatar";
+                          }});
+    for (const std::string& name : PlaceableClasses()) {
+        if (name == "Avatar")
+            continue;
+        std::string objects = "\t\"" + name + "\" {\n" + GameTest::PlacedFields(name, "6.00000 2.00000") + "\t}\n";
+        for (const GameTest::Companion& companion : GameTest::CompanionsOf(name))
+            objects += "\t\"" + companion.className + "\" {\n" + companion.fields + "\t}\n";
+        rounds.push_back({name, objects, HelperState::kNoHelper,
+                          [name](const std::string& section) { return section == name; }});
+    }
+    const auto limits = {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
+    int refused = 0;
+    int played = 0;
+    for (const Round& round : rounds) {
+        SCOPED_TRACE(round.what);
+        TestLevel::WriteFile(TestLevel::LevelPath(), base.substr(0, base.size() - 1) + round.objects + "]");
+        root.GetChildren().Clear();
+        Qel::Actor::DeleteQueuedActors();
+        // The screen starts the level afresh, not the game the round before saved.
+        profile->DeleteSavedGame();
+        Open();
+        Frame();
+        if (round.helper != HelperState::kNoHelper)
+            TheLevel().SetHelper(round.helper, 3);
+        // Three seconds in: a boss beside the avatar is in the middle of its fight.
+        Run(300);
+        screen->TakeCheckpoint();
+        Frame();
+        const std::vector<std::string> saved = Qel::Split(Snapshot(), '\n');
+        ASSERT_GT(saved.size(), 1u);
+        const std::vector<size_t> numbers = WholeNumberLines(saved, round.picked);
+        EXPECT_FALSE(numbers.empty());
+        for (const size_t line : numbers) {
+            for (const int32_t limit : limits) {
+                std::vector<std::string> damaged = saved;
+                damaged[line] = damaged[line].substr(0, damaged[line].find("fld ") + 4) + std::to_string(limit);
+                SCOPED_TRACE("line " + std::to_string(line + 1) + ": " + damaged[line]);
+                const std::string text = SnapshotText(damaged);
+                Qel::MemoryStream in(text.data(), int32_t(text.size()), 0);
+                GameTest::LogRecorder log;
+                if (!screen->LoadLevelSnapshot(in)) {
+                    ++refused;
+                    continue;
+                }
+                ++played;
+                Run(20);
+                screen->TakeCheckpoint();
+                Frame();
+                const std::string again = Snapshot();
+                ASSERT_FALSE(again.empty()) << "the game played on saves no game";
+                Qel::MemoryStream readAgain(again.data(), int32_t(again.size()), 0);
+                EXPECT_TRUE(screen->LoadLevelSnapshot(readAgain)) << "the game it saves does not read";
+            }
+        }
+    }
+    std::printf("%d saved games refused, %d played\n", refused, played);
 }
 
 // A flight whose own timeline deletes it when it arrives has arrived: the counter shows its coin and
