@@ -637,8 +637,10 @@ inline MemoryHeap* ResolveHeap(MemoryHeap* heap)
     return t_defaultHeapOverride ? t_defaultHeapOverride : g_defaultHeap;
 }
 
-// The heap whose used part holds a block at pointer; under the lock. Checks the range of the
-// arenas and of the heap's pools before the block's header is read.
+// The heap whose used part holds a block at pointer that no thread cache holds; under the lock.
+// Checks the range of the arenas and of the heap's pools before the block's header is read. A
+// block freed into a thread cache is still a used block to its heap, but no block of the caller's:
+// every entry that takes a block refuses it as it refuses any other pointer.
 MemoryHeap* HeapOfPointer(const void* pointer)
 {
     for (MemoryArena* arena : g_arenas) {
@@ -650,6 +652,9 @@ MemoryHeap* HeapOfPointer(const void* pointer)
         const auto* header = static_cast<const uint8_t*>(pointer) - HeapLayout::BlockHeader;
         const uint32_t sizeFlags = *reinterpret_cast<const uint32_t*>(header);
         if (!(sizeFlags & HeapLayout::UsedBit) || MemoryHeap::HeapOfBlock(pointer) != heap)
+            return nullptr;
+        if (heap == g_cacheHeap.load(std::memory_order_relaxed) &&
+            Detail::IsCachedBlock(pointer, (sizeFlags & HeapLayout::SizeMask) - HeapLayout::BlockHeader))
             return nullptr;
         return heap;
     }
@@ -1073,10 +1078,7 @@ void* MemoryManager::TryReallocate(void* pointer, size_t newSize, MemoryHeap* he
         if (!moved)
             return nullptr;
         std::memcpy(moved, pointer, copy);
-        if (FreeToCache(pointer) != CacheFree::Done) {
-            LockScope again;
-            h->Free(pointer);
-        }
+        DeallocateOtherwise(pointer);
         return moved;
     }
     uint32_t alignment, offset;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cinttypes>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -1246,4 +1247,111 @@ TEST(MemoryManagerDeathTest, DoubleFreeOfACachedBlockIsRefused)
             MemoryManager::Deallocate(guard);
         },
         "Deallocate\\(\\): pointer != NULL but this block was not allocated by manager");
+}
+
+namespace {
+
+// A thread that frees a block into its own cache and keeps it there until the end of its owner,
+// which lets the thread end (and its cache go back to the heap).
+class BlockCachedByAnotherThread {
+public:
+    explicit BlockCachedByAnotherThread(void* block)
+        : m_thread([this, block] {
+              MemoryManager::Deallocate(block);
+              std::unique_lock<std::mutex> hold(m_lock);
+              m_freed = true;
+              m_changed.notify_all();
+              m_changed.wait(hold, [this] { return m_done; });
+          })
+    {
+        std::unique_lock<std::mutex> hold(m_lock);
+        m_changed.wait(hold, [this] { return m_freed; });
+    }
+    ~BlockCachedByAnotherThread()
+    {
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_done = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_freed = false;
+    bool m_done = false;
+    std::thread m_thread;
+};
+
+} // namespace
+
+TEST(MemoryManagerDeathTest, EveryEntryRefusesAFreedBlock)
+{
+    // Each freed block is made anew inside the dying statement: made out here, it could be handed
+    // out again by the framework's own allocations before the statement runs.
+    struct FreedBlock {
+        const char* name;
+        void (*use)(void (*entry)(void*));
+    };
+    const FreedBlock blocks[] = {
+        {"in this thread's cache",
+         [](void (*entry)(void*)) {
+             void* p = MemoryManager::Allocate(40);
+             MemoryManager::Deallocate(p);
+             entry(p);
+         }},
+        {"in another thread's cache",
+         [](void (*entry)(void*)) {
+             void* p = MemoryManager::Allocate(40);
+             BlockCachedByAnotherThread cached(p);
+             entry(p);
+         }},
+        {"merged with the free block in front",
+         [](void (*entry)(void*)) {
+             void* first = MemoryManager::Allocate(4000);
+             void* second = MemoryManager::Allocate(4000);
+             void* guard = MemoryManager::Allocate(4000);
+             MemoryManager::Deallocate(first);
+             MemoryManager::Deallocate(second);
+             entry(second);
+             MemoryManager::Deallocate(guard);
+         }},
+        {"behind an alignment filler",
+         [](void (*entry)(void*)) {
+             void* p = MemoryManager::TryAllocateAligned(40, 256);
+             void* guard = MemoryManager::Allocate(4000);
+             MemoryManager::Deallocate(p);
+             entry(p);
+             MemoryManager::Deallocate(guard);
+         }},
+        {"in SafeHeap",
+         [](void (*entry)(void*)) {
+             void* p = MemoryManager::Allocate(40, MemoryManager::GetSafeHeap());
+             void* guard = MemoryManager::Allocate(40, MemoryManager::GetSafeHeap());
+             MemoryManager::Deallocate(p);
+             entry(p);
+             MemoryManager::Deallocate(guard);
+         }},
+    };
+    const char* refusedFree = "Deallocate\\(\\): pointer != NULL but this block was not allocated by manager";
+    const char* refusedSize = "GetBlockSize\\(\\): pointer != NULLbut this block was not allocated by manager";
+    struct Entry {
+        const char* name;
+        void (*call)(void*);
+        const char* refusal;
+    };
+    const Entry entries[] = {
+        {"Reallocate to grow", [](void* p) { MemoryManager::Reallocate(p, 200); }, refusedFree},
+        {"Reallocate to shrink", [](void* p) { MemoryManager::Reallocate(p, 8); }, refusedFree},
+        {"GetBlockSize", [](void* p) { MemoryManager::GetBlockSize(p); }, refusedSize},
+        {"Deallocate", [](void* p) { MemoryManager::Deallocate(p); }, refusedFree},
+    };
+    for (const FreedBlock& block : blocks) {
+        for (const Entry& entry : entries) {
+            SCOPED_TRACE(testing::Message() << entry.name << ", block " << block.name);
+            EXPECT_DEATH(block.use(entry.call), entry.refusal);
+        }
+    }
 }
