@@ -627,6 +627,40 @@ const char* CheckOwnCache(const MemoryHeap* heap)
     return nullptr;
 }
 
+// Blocks of a list that a growing block looks through for the block right behind it: a block
+// is freed into the head of its list, so a neighbour freed shortly before the growth is near it.
+constexpr uint32_t CacheFollowerLook = 16;
+
+// Gives the block right behind the block at pointer back to its heap when it sits near the head of
+// one of this thread's cache lists, so that the block can grow into it; under the lock. The lists
+// are the thread's own, and only the header of the block behind is read, which the heap writes
+// under the lock; a block cached by another thread stays there.
+bool FreeCachedFollower(MemoryHeap* heap, void* pointer)
+{
+    ThreadCache& c = t_cache;
+    if (c.state != ThreadCache::Live || heap != g_cacheHeap.load(std::memory_order_relaxed))
+        return false;
+    uint8_t* const next = static_cast<uint8_t*>(pointer) + MemoryHeap::UsableSize(pointer) + HeapLayout::BlockHeader;
+    if (!heap->ContainsBlockPointer(next))
+        return false;
+    const uint32_t w = HeapLayout::Word(next - HeapLayout::BlockHeader);
+    const uint32_t size = w & HeapLayout::SizeMask;
+    if ((w & (HeapLayout::UsedBit | HeapLayout::FillerBit)) != HeapLayout::UsedBit || size > CacheMaxBlock)
+        return false;
+    const uint32_t cls = size / HeapLayout::Granularity;
+    void** link = &c.heads[cls];
+    for (uint32_t looked = 0; *link && looked < CacheFollowerLook; ++looked, link = &CacheLink(*link)) {
+        if (*link != next)
+            continue;
+        *link = CacheLink(next);
+        SetRoom(c, cls, RoomOf(c, cls) + 1);
+        CacheMark(next) = 0;
+        heap->Free(next);
+        return true;
+    }
+    return false;
+}
+
 // The heap a request names; under the lock.
 inline MemoryHeap* ResolveHeap(MemoryHeap* heap)
 {
@@ -1058,7 +1092,8 @@ void* MemoryManager::TryReallocate(void* pointer, size_t newSize, MemoryHeap* he
         PanicUnlocked(lock, WrongHandle, __FILE__, __LINE__);
     const size_t usable = MemoryHeap::UsableSize(pointer);
     const size_t request = GrowthRequest(usable, newSize);
-    if ((request != newSize && h->Resize(pointer, request)) || h->Resize(pointer, newSize))
+    const auto resize = [&] { return (request != newSize && h->Resize(pointer, request)) || h->Resize(pointer, newSize); };
+    if (resize() || (newSize > usable && FreeCachedFollower(h, pointer) && resize()))
         return pointer;
     const size_t copy = std::min(usable, newSize);
     if (h == g_cacheHeap.load(std::memory_order_relaxed) && !t_defaultHeapOverride &&

@@ -1355,3 +1355,51 @@ TEST(MemoryManagerDeathTest, EveryEntryRefusesAFreedBlock)
         }
     }
 }
+
+namespace {
+
+// Two blocks of size bytes of heap (null: the default heap), the second right behind the first.
+std::pair<void*, void*> Neighbours(size_t size, MemoryHeap* heap)
+{
+    std::vector<void*> tries;
+    std::pair<void*, void*> found{nullptr, nullptr};
+    for (void* previous = nullptr; !found.first && tries.size() < 64; previous = tries.back()) {
+        tries.push_back(MemoryManager::Allocate(size, heap));
+        if (previous &&
+            static_cast<char*>(previous) + MemoryManager::GetBlockSize(previous) + HeapLayout::BlockHeader == tries.back())
+            found = {previous, tries.back()};
+    }
+    for (void* p : tries) {
+        if (p != found.first && p != found.second)
+            MemoryManager::Deallocate(p);
+    }
+    return found;
+}
+
+} // namespace
+
+TEST(MemoryManager, AGrowingBlockTakesTheFreeBlockBehindItWhereverItWasFreed)
+{
+    // The block behind is freed, into this thread's cache where the heap caches; the block in
+    // front grows into it in place, in the program's heap and in SafeHeap alike.
+    MemoryManager::Deallocate(MemoryManager::Allocate(16)); // this thread's cache is live
+    for (MemoryHeap* heap : {static_cast<MemoryHeap*>(nullptr), MemoryManager::GetSafeHeap()}) {
+        SCOPED_TRACE(HeapName(heap ? heap : MemoryManager::GetDefaultHeap()));
+        const size_t allocated = MemoryManager::GetHeapAllocateSize(heap);
+        for (size_t size : {size_t(40), size_t(400)}) {
+            SCOPED_TRACE(testing::Message() << size << " bytes");
+            const auto [front, behind] = Neighbours(size, heap);
+            ASSERT_NE(front, nullptr) << "two blocks side by side";
+            std::memset(front, 0x6B, size);
+            const size_t grown = size + MemoryManager::GetBlockSize(behind) / 2;
+            MemoryManager::Deallocate(behind);
+            void* q = MemoryManager::Reallocate(front, grown);
+            EXPECT_EQ(q, front);
+            EXPECT_GE(MemoryManager::GetBlockSize(q), grown);
+            EXPECT_EQ(std::count(static_cast<char*>(q), static_cast<char*>(q) + size, 0x6B), std::ptrdiff_t(size));
+            EXPECT_EQ(MemoryManager::CheckHeap(heap), nullptr);
+            MemoryManager::Deallocate(q);
+        }
+        EXPECT_EQ(MemoryManager::GetHeapAllocateSize(heap), allocated);
+    }
+}
