@@ -271,7 +271,8 @@ TEST(MemoryManager, ReallocateInTheDefaultHeapKeepsTheBytesAndTheRoom)
 {
     // Each case reallocates a block of the program's heap, filled with a pattern, from one size to
     // another: the bytes both sizes hold survive, the block holds the new size, and a block grown
-    // by a little has room for the next steps, where a doubled one has only what it asked for.
+    // by a little has room for the next steps, where a doubled one has what it asked for (in the
+    // size class that holds it).
     enum class Room { Kept, GivenBack, ForNextSteps, AsAsked };
     struct Case {
         size_t from, to;
@@ -345,7 +346,8 @@ TEST(MemoryManager, ReallocateInTheDefaultHeapKeepsTheBytesAndTheRoom)
             break;
         }
         case Room::AsAsked:
-            EXPECT_LT(after, c.to + 32);
+            // At most what its size class holds beyond it, not the quarter more for the next steps.
+            EXPECT_LT(after, c.to + c.to / 4);
             break;
         }
         MemoryManager::Deallocate(q);
@@ -960,9 +962,9 @@ TEST(MemoryManager, ThreadCachesKeepStatisticsAndReportsExact)
 
 TEST(MemoryManager, ThreadCachesStayExactThroughRefillsAndFlushes)
 {
-    // Random churn over every size the caches take, and some they do not: refills from a
-    // fragmented heap (whose runs may end in a block a granule larger), flushes of full lists and
-    // blocks of every class. Each block holds its request, and the cached blocks, counted by class,
+    // Random churn over every size the caches take, small and medium, and some they do not:
+    // refills from a fragmented heap (whose runs may end in a block a granule larger), flushes of
+    // full lists and blocks of every class. Each block holds its request, and the cached blocks, counted by class,
     // leave the heap's figures as they were once everything is freed.
     std::vector<std::pair<unsigned char*, size_t>> slots(3000, {nullptr, 0});
     const size_t allocated = MemoryManager::GetHeapAllocateSize();
@@ -976,7 +978,9 @@ TEST(MemoryManager, ThreadCachesStayExactThroughRefillsAndFlushes)
             MemoryManager::Deallocate(p);
             p = nullptr;
         } else {
-            size = random() % 8 ? 1 + random() % 1016 : 1017 + random() % 3000;
+            // Mostly small sizes; medium ones up to 80 KiB, and a few larger than the caches take.
+            const unsigned kind = random() % 16;
+            size = kind < 12 ? 1 + random() % 1016 : kind < 15 ? 1017 + random() % 80896 : 81913 + random() % 20000;
             p = static_cast<unsigned char*>(MemoryManager::Allocate(size));
             ASSERT_GE(MemoryManager::GetBlockSize(p), size);
             std::memset(p, static_cast<int>(size & 0xFF), size);
@@ -1025,8 +1029,8 @@ TEST(MemoryManager, BlocksOneThreadFreesComeBackToTheThreadThatMadeThem)
         const std::string log = CaptureLog([&] { MemoryManager::Report(common, true, false); });
         return log.substr(0, log.find('\n'));
     };
-    const std::string leaksBefore = leakSummary();
     std::vector<void*> made(Count), again(Count), sorted(Count);
+    const std::string leaksBefore = leakSummary();
     const size_t allocated = MemoryManager::GetHeapAllocateSize();
     for (void*& p : made)
         p = MemoryManager::Allocate(Size);
@@ -1361,13 +1365,16 @@ namespace {
 // Two blocks of size bytes of heap (null: the default heap), the second right behind the first.
 std::pair<void*, void*> Neighbours(size_t size, MemoryHeap* heap)
 {
+    // Twice what a thread cache keeps of a size: its list runs dry, and blocks are laid out anew.
     std::vector<void*> tries;
-    std::pair<void*, void*> found{nullptr, nullptr};
-    for (void* previous = nullptr; !found.first && tries.size() < 64; previous = tries.back()) {
+    for (size_t made = 0; made < 65536; made += size)
         tries.push_back(MemoryManager::Allocate(size, heap));
-        if (previous &&
-            static_cast<char*>(previous) + MemoryManager::GetBlockSize(previous) + HeapLayout::BlockHeader == tries.back())
-            found = {previous, tries.back()};
+    std::vector<void*> sorted = tries;
+    std::sort(sorted.begin(), sorted.end());
+    std::pair<void*, void*> found{nullptr, nullptr};
+    for (size_t i = 0; i + 1 < sorted.size() && !found.first; ++i) {
+        if (static_cast<char*>(sorted[i]) + MemoryManager::GetBlockSize(sorted[i]) + HeapLayout::BlockHeader == sorted[i + 1])
+            found = {sorted[i], sorted[i + 1]};
     }
     for (void* p : tries) {
         if (p != found.first && p != found.second)
