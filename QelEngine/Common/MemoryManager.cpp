@@ -894,6 +894,33 @@ void DeallocateUncached(void* pointer)
     h->Free(pointer);
 }
 
+// A growing plain block of the program's heap, while another thread holds the manager's lock,
+// moves through this thread's cache at once rather than wait for the lock to try a growth in
+// place; null when it does not (the block is no such block, or the cache has no room for it). Its
+// header and mark are checked without the lock, as a free through the cache checks them.
+void* MoveWhileLocked(void* pointer, size_t newSize)
+{
+    if (g_lock.load(std::memory_order_relaxed) == 0 || newSize > CacheMaxRequest || t_defaultHeapOverride ||
+        PlaceInCacheHeap(pointer) != CachePlace::Committed)
+        return nullptr;
+    const uint8_t* b = static_cast<const uint8_t*>(pointer) - HeapLayout::BlockHeader;
+    const uint64_t header = CacheHeader(b);
+    constexpr uint64_t Tested = ~uint64_t(0) << 32 | HeapLayout::UsedBit | HeapLayout::FillerBit | HeapLayout::UntrackedBit;
+    if ((header & Tested) != (uint64_t(b - g_cacheRange.base) << 32 | HeapLayout::UsedBit) ||
+        CacheMark(pointer) == g_cacheKey)
+        return nullptr;
+    const size_t usable = (static_cast<uint32_t>(header) & HeapLayout::SizeMask) - HeapLayout::BlockHeader;
+    if (newSize <= usable)
+        return nullptr;
+    const size_t request = std::min<size_t>(GrowthRequest(usable, newSize), CacheMaxRequest);
+    void* moved = AllocateFromCache(CacheBlockBytes(CacheClassOf(request)));
+    if (!moved)
+        return nullptr;
+    std::memcpy(moved, pointer, usable);
+    DeallocateOtherwise(pointer);
+    return moved;
+}
+
 } // namespace
 
 namespace Detail {
@@ -1131,6 +1158,8 @@ void* MemoryManager::TryReallocate(void* pointer, size_t newSize, MemoryHeap* he
     }
     if (KeepsItsPlace(pointer, newSize))
         return pointer;
+    if (void* moved = MoveWhileLocked(pointer, newSize))
+        return moved;
     if (!IsInitialised())
         QEL_ASSERT_MSG(false, ForeignDeallocate);
     LockScope lock;
