@@ -6,7 +6,8 @@
 // memory manager and the little of the platform layer it uses, nothing else of the engine),
 // HeapBenchGlibc (nothing but the C library's allocator linked in) and HeapBenchMimalloc.
 // HeapBench is the driver: every workload and allocator runs in a fresh child process, so that
-// neither peak memory nor a replaced malloc leaks from one into another.
+// neither peak memory nor a replaced malloc leaks from one into another. It fails when a program
+// that is there does not run to its end; "--quick" runs a twentieth of each workload once.
 
 #if HEAP_BENCH_ENGINE
 #include "QelEngine/Common/Log.h"
@@ -405,6 +406,7 @@ int RunChild(int workload, bool quick)
 
 struct Result {
     bool ok = false;
+    bool missing = false; // the rival's program is not built here
     double nsPerOp = 0;
     double cpuNsPerOp = 0;
     long peakKiB = 0;
@@ -421,8 +423,10 @@ struct Rival {
 Result RunInChild(const Rival& rival, int workload, bool quick)
 {
     Result r;
-    if (::access(rival.program.c_str(), X_OK) != 0)
+    if (::access(rival.program.c_str(), X_OK) != 0) {
+        r.missing = true;
         return r;
+    }
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0)
         return r;
@@ -506,6 +510,7 @@ int RunDriver(int argc, char** argv)
                 "resident memory less the resident memory at the workload's start (the program, its libraries\n"
                 "and the allocator's set-up).\n",
                 rounds, Runs);
+    bool failed = false;
     for (int w : workloads) {
         if (w < 0 || w >= int(std::size(g_workloads)))
             continue;
@@ -522,6 +527,8 @@ int RunDriver(int argc, char** argv)
             const std::vector<Result>& all = results[r];
             if (!std::all_of(all.begin(), all.end(), [](const Result& x) { return x.ok; })) {
                 std::printf(" %9s\n", "-");
+                // A program that is there but did not run to its end fails the benchmark.
+                failed = failed || std::any_of(all.begin(), all.end(), [](const Result& x) { return !x.ok && !x.missing; });
                 continue;
             }
             wall[r] = Median(all, [](const Result& x) { return x.nsPerOp; });
@@ -534,7 +541,7 @@ int RunDriver(int argc, char** argv)
                 // Ratios of the runs next to each other in time, whose machine load was alike.
                 std::vector<Result> ratios;
                 for (int round = 0; round < rounds; ++round)
-                    ratios.push_back({true, results[0][round].nsPerOp / all[round].nsPerOp,
+                    ratios.push_back({true, false, results[0][round].nsPerOp / all[round].nsPerOp,
                                       results[0][round].cpuNsPerOp / all[round].cpuNsPerOp, 0, 0});
                 std::printf("   %5.2f, %5.2f", Median(ratios, [](const Result& x) { return x.nsPerOp; }),
                             Median(ratios, [](const Result& x) { return x.cpuNsPerOp; }));
@@ -543,7 +550,7 @@ int RunDriver(int argc, char** argv)
             std::fflush(stdout);
         }
     }
-    return 0;
+    return failed ? 1 : 0;
 }
 
 #endif
