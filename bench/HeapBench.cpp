@@ -6,7 +6,8 @@
 // memory manager and the little of the platform layer it uses, nothing else of the engine),
 // HeapBenchGlibc (nothing but the C library's allocator linked in) and HeapBenchMimalloc.
 // HeapBench is the driver: every workload and allocator runs in a fresh child process, so that
-// neither peak memory nor a replaced malloc leaks from one into another.
+// neither peak memory nor a replaced malloc leaks from one into another. It fails when a program
+// that is there does not run to its end; "--quick" runs a twentieth of each workload once.
 
 #if HEAP_BENCH_ENGINE
 #include "QelEngine/Common/Log.h"
@@ -16,7 +17,6 @@
 
 #include "Host/Os/Process.h"
 #endif
-#include "BenchQuick.h"
 
 #include <algorithm>
 #include <atomic>
@@ -147,19 +147,19 @@ uint64_t Churn(const Allocator& a, unsigned seed, int live, int rounds)
     return 2ull * (live + rounds);
 }
 
-uint64_t SmallChurn(const Allocator& a)
+uint64_t SmallChurn(const Allocator& a, int divisor)
 {
-    return Churn(a, 1, 10000, 1000000);
+    return Churn(a, 1, 10000, 1000000 / divisor);
 }
 
-// Log-uniform sizes from 16 bytes to 64 KiB, 1M operations over 4096 slots.
-uint64_t Mixed(const Allocator& a)
+// Log-uniform sizes from 16 bytes to 64 KiB, 1M operations (over divisor) over 4096 slots.
+uint64_t Mixed(const Allocator& a, unsigned seed, int divisor)
 {
-    std::mt19937 random(2);
+    std::mt19937 random(seed);
     std::uniform_real_distribution<double> exponent(4.0, 16.0);
     std::vector<std::pair<void*, size_t>> slots(4096, {nullptr, 0});
     uint64_t ops = 0;
-    for (int i = 0; i < 1000000; ++i) {
+    for (int i = 0; i < 1000000 / divisor; ++i) {
         auto& [p, size] = slots[random() % slots.size()];
         if (p) {
             Read(p);
@@ -180,11 +180,11 @@ uint64_t Mixed(const Allocator& a)
 }
 
 // Strings growing by appends and vectors growing by doubling, interleaved, through realloc.
-uint64_t Growth(const Allocator& a)
+uint64_t Growth(const Allocator& a, unsigned seed, int divisor)
 {
-    std::mt19937 random(3);
+    std::mt19937 random(seed);
     uint64_t ops = 0;
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < std::max(1, 20 / divisor); ++round) {
         struct Buffer {
             void* p;
             size_t size;
@@ -223,10 +223,10 @@ uint64_t Growth(const Allocator& a)
 }
 
 // Many small objects made at once and freed at once, as a level load and unload.
-uint64_t Burst(const Allocator& a)
+uint64_t Burst(const Allocator& a, int divisor)
 {
     std::mt19937 random(4);
-    std::vector<void*> objects(200000);
+    std::vector<void*> objects(200000 / divisor);
     uint64_t ops = 0;
     for (int round = 0; round < 5; ++round) {
         for (void*& p : objects) {
@@ -241,13 +241,25 @@ uint64_t Burst(const Allocator& a)
     return ops;
 }
 
+uint64_t OneMixed(const Allocator& a, int divisor)
+{
+    return Mixed(a, 2, divisor);
+}
+
+uint64_t OneGrowth(const Allocator& a, int divisor)
+{
+    return Growth(a, 3, divisor);
+}
+
+// One workload on each of Threads threads at once, each with a seed of its own from firstSeed on;
+// the operations of all.
 template <int Threads>
-uint64_t ThreadedChurn(const Allocator& a)
+uint64_t OnThreads(const Allocator& a, unsigned firstSeed, int divisor, uint64_t (*work)(const Allocator&, unsigned, int))
 {
     std::vector<std::thread> threads;
     std::vector<uint64_t> ops(Threads);
     for (int t = 0; t < Threads; ++t)
-        threads.emplace_back([&a, &ops, t] { ops[t] = Churn(a, 10 + t, 10000, 500000); });
+        threads.emplace_back([&a, &ops, t, firstSeed, divisor, work] { ops[t] = work(a, firstSeed + t, divisor); });
     for (std::thread& thread : threads)
         thread.join();
     uint64_t total = 0;
@@ -256,12 +268,30 @@ uint64_t ThreadedChurn(const Allocator& a)
     return total;
 }
 
+template <int Threads>
+uint64_t ThreadedChurn(const Allocator& a, int divisor)
+{
+    return OnThreads<Threads>(a, 10, divisor, [](const Allocator& each, unsigned seed, int share) {
+        return Churn(each, seed, 10000, 500000 / share);
+    });
+}
+
+uint64_t FourMixed(const Allocator& a, int divisor)
+{
+    return OnThreads<4>(a, 30, divisor, &Mixed);
+}
+
+uint64_t FourGrowth(const Allocator& a, int divisor)
+{
+    return OnThreads<4>(a, 40, divisor, &Growth);
+}
+
 // Four threads in a ring: each makes blocks of 16 to 512 bytes and hands them on in batches to the
 // next, which frees them, so that every block is freed by another thread than the one that made it.
-uint64_t RingFrees(const Allocator& a)
+uint64_t RingFrees(const Allocator& a, int divisor)
 {
     constexpr int Threads = 4;
-    constexpr int BlocksEach = 250000;
+    const int BlocksEach = 250000 / divisor;
     constexpr size_t Batch = 64;
     struct Mailbox {
         std::mutex lock;
@@ -317,20 +347,25 @@ uint64_t RingFrees(const Allocator& a)
 
 struct Workload {
     const char* name;
-    uint64_t (*run)(const Allocator&);
+    uint64_t (*run)(const Allocator&, int divisor); // the work over divisor
 };
 
 const Workload g_workloads[] = {
     {"small churn 16-512 B, 10k live", &SmallChurn},
-    {"mixed sizes to 64 KiB, 1M ops", &Mixed},
-    {"string/vector growth (realloc)", &Growth},
+    {"mixed sizes to 64 KiB, 1M ops", &OneMixed},
+    {"string/vector growth (realloc)", &OneGrowth},
     {"level-load burst, freed at once", &Burst},
     {"small churn, 2 threads", &ThreadedChurn<2>},
     {"small churn, 4 threads", &ThreadedChurn<4>},
     {"4 threads freeing each other's blocks", &RingFrees},
+    {"mixed sizes, 4 threads", &FourMixed},
+    {"string/vector growth, 4 threads", &FourGrowth},
 };
 
-const int Runs = Bench::Scaled(5, 1);
+constexpr int Runs = 5;
+// "--quick": one run of a twentieth of each workload in one round, so that the program runs to its
+// end in moments; its figures are not judged.
+constexpr int QuickDivisor = 20;
 
 double Seconds(clockid_t clock)
 {
@@ -341,7 +376,7 @@ double Seconds(clockid_t clock)
 
 // In the child: runs the workload several times and prints the median wall-clock and processor
 // time per operation (the latter is steadier on a busy machine).
-int RunChild(int workload)
+int RunChild(int workload, bool quick)
 {
     // What the process holds before the workload: its program and libraries, and the allocator's
     // own set-up. The engine's program loads the platform's libraries with the engine, which the
@@ -354,15 +389,16 @@ int RunChild(int workload)
         std::fclose(statm);
     }
     std::vector<double> wall, cpu;
-    for (int run = 0; run < Runs; ++run) {
+    const int runs = quick ? 1 : Runs;
+    for (int run = 0; run < runs; ++run) {
         const double wall0 = Seconds(CLOCK_MONOTONIC), cpu0 = Seconds(CLOCK_PROCESS_CPUTIME_ID);
-        const uint64_t ops = g_workloads[workload].run(g_allocator);
+        const uint64_t ops = g_workloads[workload].run(g_allocator, quick ? QuickDivisor : 1);
         wall.push_back((Seconds(CLOCK_MONOTONIC) - wall0) * 1e9 / double(ops));
         cpu.push_back((Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0) * 1e9 / double(ops));
     }
     std::sort(wall.begin(), wall.end());
     std::sort(cpu.begin(), cpu.end());
-    std::printf("%.2f %.2f %ld\n", wall[Runs / 2], cpu[Runs / 2], startKiB);
+    std::printf("%.2f %.2f %ld\n", wall[runs / 2], cpu[runs / 2], startKiB);
     return 0;
 }
 
@@ -370,6 +406,7 @@ int RunChild(int workload)
 
 struct Result {
     bool ok = false;
+    bool missing = false; // the rival's program is not built here
     double nsPerOp = 0;
     double cpuNsPerOp = 0;
     long peakKiB = 0;
@@ -383,11 +420,13 @@ struct Rival {
     const char* option;
 };
 
-Result RunInChild(const Rival& rival, int workload)
+Result RunInChild(const Rival& rival, int workload, bool quick)
 {
     Result r;
-    if (::access(rival.program.c_str(), X_OK) != 0)
+    if (::access(rival.program.c_str(), X_OK) != 0) {
+        r.missing = true;
         return r;
+    }
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0)
         return r;
@@ -397,7 +436,7 @@ Result RunInChild(const Rival& rival, int workload)
         ::close(pipeEnds[0]);
         const std::string w = std::to_string(workload);
         const char* program = rival.program.c_str();
-        ::execl(program, program, "--run", w.c_str(), rival.option, static_cast<char*>(nullptr));
+        ::execl(program, program, "--run", w.c_str(), rival.option, quick ? "--quick" : "", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(pipeEnds[1]);
@@ -437,10 +476,14 @@ int RunDriver(int argc, char** argv)
         {"glibc, no trim", (folder / "HeapBenchGlibc").string(), "--no-trim"},
         {"mimalloc", (folder / "HeapBenchMimalloc").string(), ""},
     };
-    int rounds = Bench::Scaled(3, 1);
+    int rounds = 3;
+    bool quick = false;
     std::vector<int> workloads;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+        if (std::strcmp(argv[i], "--quick") == 0) {
+            quick = true;
+            rounds = 1;
+        } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
             rounds = std::max(1, std::atoi(argv[++i]));
         } else if (std::strcmp(argv[i], "--workload") == 0 && i + 1 < argc) {
             workloads.push_back(std::atoi(argv[++i]));
@@ -453,7 +496,8 @@ int RunDriver(int argc, char** argv)
             i += 2;
         } else {
             std::fprintf(stderr,
-                         "usage: %s [--rounds N] [--workload INDEX]... [--engine PROGRAM] [--also NAME PROGRAM]...\n", argv[0]);
+                         "usage: %s [--quick] [--rounds N] [--workload INDEX]... [--engine PROGRAM] [--also NAME PROGRAM]...\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -466,13 +510,14 @@ int RunDriver(int argc, char** argv)
                 "resident memory less the resident memory at the workload's start (the program, its libraries\n"
                 "and the allocator's set-up).\n",
                 rounds, Runs);
+    bool failed = false;
     for (int w : workloads) {
         if (w < 0 || w >= int(std::size(g_workloads)))
             continue;
         std::vector<std::vector<Result>> results(rivals.size());
         for (int round = 0; round < rounds; ++round) {
             for (size_t r = 0; r < rivals.size(); ++r)
-                results[r].push_back(RunInChild(rivals[r], w));
+                results[r].push_back(RunInChild(rivals[r], w, quick));
         }
         std::printf("\n%-34s %9s %9s %9s %9s %9s   %s\n", g_workloads[w].name, "wall ns", "cpu ns", "start MiB",
                     "peak MiB", "grown MiB", "engine / this (wall, cpu; median of each round's)");
@@ -482,6 +527,8 @@ int RunDriver(int argc, char** argv)
             const std::vector<Result>& all = results[r];
             if (!std::all_of(all.begin(), all.end(), [](const Result& x) { return x.ok; })) {
                 std::printf(" %9s\n", "-");
+                // A program that is there but did not run to its end fails the benchmark.
+                failed = failed || std::any_of(all.begin(), all.end(), [](const Result& x) { return !x.ok && !x.missing; });
                 continue;
             }
             wall[r] = Median(all, [](const Result& x) { return x.nsPerOp; });
@@ -494,7 +541,7 @@ int RunDriver(int argc, char** argv)
                 // Ratios of the runs next to each other in time, whose machine load was alike.
                 std::vector<Result> ratios;
                 for (int round = 0; round < rounds; ++round)
-                    ratios.push_back({true, results[0][round].nsPerOp / all[round].nsPerOp,
+                    ratios.push_back({true, false, results[0][round].nsPerOp / all[round].nsPerOp,
                                       results[0][round].cpuNsPerOp / all[round].cpuNsPerOp, 0, 0});
                 std::printf("   %5.2f, %5.2f", Median(ratios, [](const Result& x) { return x.nsPerOp; }),
                             Median(ratios, [](const Result& x) { return x.cpuNsPerOp; }));
@@ -503,7 +550,7 @@ int RunDriver(int argc, char** argv)
             std::fflush(stdout);
         }
     }
-    return 0;
+    return failed ? 1 : 0;
 }
 
 #endif
@@ -514,14 +561,14 @@ int main(int argc, char** argv)
 {
     if (argc >= 3 && std::strcmp(argv[1], "--run") == 0) {
         // glibc as shipped gives memory back above 128 KiB of free top; "--no-trim" keeps it.
-        if (argc == 4 && std::strcmp(argv[3], "--no-trim") == 0)
+        if (argc >= 4 && std::strcmp(argv[3], "--no-trim") == 0)
             ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
 #if HEAP_BENCH_ENGINE
         // As the engine's entry point does: "Common" becomes the default heap.
         Qel::MemoryManager::CreateHeap(3, 0x12C00000, "Common", 4,
                                        Qel::HeapFlagMayReduce | Qel::HeapFlagBestFit | Qel::HeapFlagQuiet, 20);
 #endif
-        return RunChild(std::atoi(argv[2]));
+        return RunChild(std::atoi(argv[2]), argc >= 5 && std::strcmp(argv[4], "--quick") == 0);
     }
 #if HEAP_BENCH_DRIVER
     return RunDriver(argc, argv);

@@ -1,7 +1,11 @@
 // Throughput of the text archives on a generated level-shaped document of about 10 MB (nested
-// objects, float lists, strings, hex colours): tokenizing alone, reading into reflected classes
-// from memory and from a file, and writing; the same data as JSON parsed by RapidJSON into its
-// DOM (copying and in situ) is the reference.
+// objects, float lists, strings, hex colours): reading into reflected classes from memory and
+// from a file, and writing; the same data as JSON parsed by RapidJSON into its DOM (copying and
+// in situ) is the reference. The goal's figure is the time RapidJSON's in-place parse takes for
+// the level over the time the text archive's read from memory takes for it, from each round's
+// pair of runs, with its spread over the rounds.
+//
+// "--quick" reads a level of about 1 MB in three rounds: the program runs to its end in moments.
 //
 // The engine's operator new owns the C++ heap, so RapidJSON's blocks would be the only ones glibc
 // serves, and glibc would trim and regrow its heap around every document. RapidJSON gets what it
@@ -12,17 +16,16 @@
 #include "QelEngine/Common/CollectionInfo.h"
 #include "QelEngine/Common/FileStream.h"
 #include "QelEngine/Common/ITextArchive.h"
-#include "QelEngine/Common/Lexer.h"
 #include "QelEngine/Common/MemoryHeap.h"
 #include "QelEngine/Common/MemoryManager.h"
 #include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/Common/OTextArchive.h"
 #include "QelEngine/Common/PlainBundle.h"
 #include "QelEngine/Common/PropertyInfo.h"
-#include "BenchQuick.h"
 
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -261,61 +264,48 @@ struct Case {
     size_t bytes;
     std::function<void()> run;
     std::function<void()> prepare;
-    double best = 1e30;
+    std::vector<double> seconds = {}; // each round's run
+    double Best() const { return *std::min_element(seconds.begin(), seconds.end()); }
 };
 
-// Rounds of every case in turn, so that a busy moment of the machine hits all of them alike;
-// the best run of each counts, in MB/s of processor time.
+// Rounds of every case in turn, so that a busy moment of the machine hits all of them alike; the
+// order turns round every other round, so that no case always runs after the same one. Processor
+// time of each run.
 void MeasureInRounds(std::vector<Case>& cases, int rounds)
 {
     for (int round = 0; round < rounds; ++round) {
-        for (Case& c : cases) {
+        for (size_t i = 0; i < cases.size(); ++i) {
+            Case& c = cases[round % 2 ? cases.size() - 1 - i : i];
             if (c.prepare)
                 c.prepare();
             const double start = ThreadSeconds();
             c.run();
-            c.best = std::min(c.best, ThreadSeconds() - start);
+            c.seconds.push_back(ThreadSeconds() - start);
         }
     }
 }
 
 double MBPerSecond(const Case& c)
 {
-    return static_cast<double>(c.bytes) / (1024.0 * 1024.0) / c.best;
+    return static_cast<double>(c.bytes) / (1024.0 * 1024.0) / c.Best();
 }
 
-// Walks every token of the document the way a generic reader would.
-size_t Tokenize(Qel::Stream& stream)
+// How many times as fast as the reference case one level is read, round by round: sorted ratios.
+std::vector<double> RatiosPerLevel(const Case& reference, const Case& c)
 {
-    Qel::Lexer lexer(stream);
-    size_t tokens = 0;
-    lexer.SkipWhitespace();
-    while (!lexer.IsEof()) {
-        const char c = lexer.PeekChar();
-        if (c == '"' || c == '\'') {
-            lexer.ReadString();
-        } else if (c == '{' || c == '}' || c == '[' || c == ']') {
-            lexer.Expect(c);
-        } else if (c == '-' || c == '+' || c == '.' || (c >= '0' && c <= '9')) {
-            lexer.ReadFloat();
-        } else {
-            const std::string name = lexer.ReadIdentifier();
-            if (name == "Color" || name == "Tint") {
-                lexer.ReadHex();
-                ++tokens;
-            }
-        }
-        ++tokens;
-        lexer.SkipWhitespace();
-    }
-    return tokens;
+    std::vector<double> ratios;
+    for (size_t round = 0; round < c.seconds.size(); ++round)
+        ratios.push_back(reference.seconds[round] / c.seconds[round]);
+    std::sort(ratios.begin(), ratios.end());
+    return ratios;
 }
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-    const auto level = MakeLevel(10u << 20);
+    const bool quick = argc > 1 && std::string(argv[1]) == "--quick";
+    const auto level = MakeLevel(quick ? 1u << 20 : 10u << 20);
     const std::string text = WriteText(*level);
     const std::string json = ToJson(*level);
     const size_t bytes = text.size();
@@ -351,15 +341,7 @@ int main()
     // As for RapidJSON's DOM, making the objects is timed, freeing them is not.
     std::unique_ptr<Qel::Object> object;
     const auto freeObjects = [&] { object.reset(); };
-    size_t tokens = 0;
     std::vector<Case> cases = {
-        {"tokenize, MemoryStream", bytes, [&] { tokens = Tokenize(input); }, rewind},
-        {"tokenize, FileStream", bytes,
-         [&] {
-             Qel::FileStream stream("level.vql", 5, bundle);
-             Tokenize(stream);
-         },
-         nullptr},
         {"ReadObject, MemoryStream", bytes,
          [&] {
              Qel::ITextArchive in(input, "level.vql");
@@ -382,7 +364,8 @@ int main()
         {"RapidJSON DOM ParseInsitu (own pool)", json.size(),
          [&] { parse([&](rapidjson::Document& d) { d.ParseInsitu(insitu.data()); }); }, [&] { insitu = json; }},
     };
-    MeasureInRounds(cases, Bench::Scaled(15, 1));
+    const int rounds = quick ? 3 : 15;
+    MeasureInRounds(cases, rounds);
     freeObjects();
     if (pool.Capacity() != reserved)
         std::printf("note: RapidJSON's pool outgrew its reserved buffer\n");
@@ -399,17 +382,23 @@ int main()
     }
     std::filesystem::remove_all(folder);
 
-    std::printf("%zu tokens\n", tokens);
-    // MB/s of each form's own bytes; the JSON form is the longer, so the same level takes longer
-    // to parse there than the MB/s ratio shows: the last column compares the time per level.
+    // MB/s of each form's own bytes, in the best round of each; the JSON form is the longer, so
+    // the same level takes longer to parse there than the MB/s ratio shows: the last column
+    // compares the time per level.
     std::printf("%-38s %9s %10s %12s %14s\n", "", "MB/s", "vs Parse", "vs Insitu", "level/s vs Parse");
     const Case& parseCase = cases[cases.size() - 2];
+    const Case& insituCase = cases.back();
     const double rapidJson = MBPerSecond(parseCase);
-    const double rapidJsonInsitu = MBPerSecond(cases.back());
+    const double rapidJsonInsitu = MBPerSecond(insituCase);
     for (const Case& c : cases) {
         const double mbs = MBPerSecond(c);
         std::printf("%-38s %9.1f %9.2fx %11.2fx %13.2fx\n", c.name, mbs, mbs / rapidJson, mbs / rapidJsonInsitu,
-                    parseCase.best / c.best);
+                    parseCase.Best() / c.Best());
     }
+    // The goal: the level read from memory against RapidJSON's in-place parse of the same level.
+    const std::vector<double> ratios = RatiosPerLevel(insituCase, cases.front());
+    std::printf("\ntext reading per level against the in-place parse of the same level: %.2fx (median of %zu rounds,\n"
+                "each the pair of runs next to each other; %.2fx to %.2fx); goal >= 1.10x\n",
+                ratios[ratios.size() / 2], ratios.size(), ratios.front(), ratios.back());
     return 0;
 }

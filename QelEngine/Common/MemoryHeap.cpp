@@ -27,6 +27,16 @@ inline uint32_t ListIndex(uint32_t size)
     return size / Granularity;
 }
 
+// Tells the used block or filler at block whether the block in front of it is free. Its owner
+// reads its header without the manager's lock (the thread caches' checks, which ignore this bit),
+// so the word changes in one store that such a read sees whole.
+inline void SetPrevFree(uint8_t* block, bool prevFree)
+{
+    std::atomic_ref<uint32_t> word(Word(block));
+    const uint32_t w = word.load(std::memory_order_relaxed);
+    word.store(prevFree ? w | PrevFreeBit : w & ~PrevFreeBit, std::memory_order_relaxed);
+}
+
 } // namespace
 
 size_t MemoryHeap::HeaderSize()
@@ -513,7 +523,7 @@ void* MemoryHeap::Place(HeapPool& pool, uint8_t* block, uint32_t blockSize, uint
     HugePiece& top = pool.hugePiece;
     if (rest < MinBlock) {
         if (end != top.position)
-            Word(end) &= ~PrevFreeBit;
+            SetPrevFree(end, false);
     } else if (end == top.position) {
         usedSize = dataSize;
         ReturnToTop(pool, used + dataSize);
@@ -562,9 +572,8 @@ void MemoryHeap::Free(void* pointer)
         ReturnToTop(pool, start);
         return;
     }
-    const uint32_t next = Word(end);
-    if (next & (UsedBit | FillerBit)) {
-        Word(end) = next | PrevFreeBit;
+    if (Word(end) & (UsedBit | FillerBit)) {
+        SetPrevFree(end, true);
     } else {
         auto* follower = reinterpret_cast<FreeBlock*>(end);
         total += follower->size;
@@ -644,7 +653,7 @@ bool MemoryHeap::Resize(void* pointer, size_t newSize)
         uint32_t newBlock = wanted;
         if (rest < MinBlock) {
             newBlock = size + followerSize;
-            Word(b + newBlock) &= ~PrevFreeBit; // a free block is always followed by a used one or a filler
+            SetPrevFree(b + newBlock, false); // a free block is always followed by a used one or a filler
         } else {
             InsertFree(pool, b + wanted, rest);
         }
@@ -658,11 +667,11 @@ bool MemoryHeap::Resize(void* pointer, size_t newSize)
         return true;
     if (end == pool.hugePiece.position) {
         ReturnToTop(pool, b + wanted);
-    } else if (const uint32_t next = Word(end); next & (UsedBit | FillerBit)) {
+    } else if (Word(end) & (UsedBit | FillerBit)) {
         if (tail < MinBlock)
             return true;
         InsertFree(pool, b + wanted, tail);
-        Word(end) = next | PrevFreeBit;
+        SetPrevFree(end, true);
     } else {
         auto* follower = reinterpret_cast<FreeBlock*>(end);
         const uint32_t merged = tail + follower->size;

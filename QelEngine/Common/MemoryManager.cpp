@@ -48,18 +48,48 @@ constinit std::atomic<int64_t> g_systemBlocks{0};
 constinit thread_local MemoryHeap* t_defaultHeapOverride = nullptr;
 
 // --- Thread caches ---
-// Small blocks of the program's default heap ("Common") are kept per thread after they are
+// Blocks of the program's default heap ("Common") up to 80 KiB are kept per thread after they are
 // freed and handed out again without the lock; caches are refilled and flushed in batches under
 // the lock. A cached block stays a used block of its heap: its first user word links it into the
 // cache list and its second holds g_cacheKey, which tells cached blocks (and double frees) apart.
-// Every block in the list of class cls is exactly cls * Granularity bytes, so a list's count
-// tells its bytes. The manager subtracts cached blocks from its statistics and leaves them out of
+// Every block in the list of a class is exactly the class's block size, so a list's count tells
+// its bytes. The manager subtracts cached blocks from its statistics and leaves them out of
 // leak reports. A block is marked before its list counts it and keeps its mark until the heap has
 // it back; only its own thread, taking it for use, unmarks it while the list still counts it, for
 // a moment that a report on another thread may see.
-constexpr uint32_t CacheMaxBlock = 1008; // the largest block below 1024 bytes, which a header tells by one mask
-constexpr uint32_t CacheClasses = CacheMaxBlock / HeapLayout::Granularity + 1;
+// The small classes are one per granule up to the largest block below 1024 bytes, which a header
+// tells by one mask. The medium classes above them hold a quarter of each power of two more (1024,
+// 1280, 1536, 1792, 2048, 2560 bytes and so on up to 80 KiB, so that requests up to 64 KiB are
+// cached), and a granule for the header: a request of a power of two fits its class exactly, and
+// none gets more than a quarter beyond what it asks for.
+constexpr uint32_t CacheMaxSmallBlock = 1008;
+constexpr uint32_t CacheSmallClasses = CacheMaxSmallBlock / HeapLayout::Granularity + 1;
+constexpr uint32_t CacheMaxBlock = 81920 + HeapLayout::Granularity;
+constexpr uint32_t CacheMediumClasses = 26;
+constexpr uint32_t CacheClasses = CacheSmallClasses + CacheMediumClasses;
+constexpr size_t CacheMaxSmallRequest = CacheMaxSmallBlock - HeapLayout::BlockHeader;
 constexpr size_t CacheMaxRequest = CacheMaxBlock - HeapLayout::BlockHeader;
+
+// The medium class of the smallest medium block that holds size bytes (above the small blocks).
+constexpr uint32_t MediumClassOf(uint32_t size)
+{
+    const uint32_t below = size - HeapLayout::Granularity - 1;
+    const int log = std::bit_width(below) - 1;      // 2^log <= below, log >= 9
+    const auto quarter = int(below >> (log - 2)); // 4 to 7
+    return CacheSmallClasses + static_cast<uint32_t>((log - 10) * 4 + quarter - 3);
+}
+
+constexpr auto CacheBlockSizes = [] {
+    std::array<uint32_t, CacheClasses> sizes{};
+    for (uint32_t cls = 0; cls < CacheSmallClasses; ++cls)
+        sizes[cls] = cls * HeapLayout::Granularity;
+    for (uint32_t size = CacheMaxSmallBlock + HeapLayout::Granularity; size <= CacheMaxBlock; size += HeapLayout::Granularity)
+        sizes[MediumClassOf(size)] = size; // the largest size of the class
+    return sizes;
+}();
+static_assert(CacheBlockSizes[CacheSmallClasses] == 1040 && CacheBlockSizes[CacheSmallClasses + 1] == 1296 &&
+                  CacheBlockSizes[CacheClasses - 1] == CacheMaxBlock && MediumClassOf(CacheMaxBlock) == CacheClasses - 1,
+              "the medium classes step by quarters of powers of two");
 
 struct ThreadCache {
     enum State : uint8_t { Unused, Live, Dead };
@@ -102,22 +132,25 @@ struct ThreadCacheFlusher {
 };
 thread_local ThreadCacheFlusher t_cacheFlusher;
 
-// Blocks a list holds at most: 32 KiB of each class (what a thread keeps from other sizes' use),
-// from 16 to 512 blocks; none for classes below the smallest block. A refill takes half.
+// Blocks a list holds at most: 32 KiB of each small class (what a thread keeps from other sizes'
+// use), from 16 to 512 blocks; none for classes below the smallest block; 64 KiB of each medium
+// class, at least two blocks. A refill takes half.
 constexpr uint32_t CacheClassBytes = 32768;
+constexpr uint32_t CacheMediumClassBytes = 65536;
 constexpr uint32_t CacheMaxLimit = 512;
 constexpr uint32_t CacheMaxBatch = CacheMaxLimit / 2;
 constexpr auto CacheLimits = [] {
     std::array<uint16_t, CacheClasses> limits{};
-    for (uint32_t cls = HeapLayout::MinBlock / HeapLayout::Granularity; cls < CacheClasses; ++cls)
-        limits[cls] = static_cast<uint16_t>(
-            std::clamp<uint32_t>(CacheClassBytes / (cls * HeapLayout::Granularity), 16, CacheMaxLimit));
+    for (uint32_t cls = HeapLayout::MinBlock / HeapLayout::Granularity; cls < CacheSmallClasses; ++cls)
+        limits[cls] = static_cast<uint16_t>(std::clamp<uint32_t>(CacheClassBytes / CacheBlockSizes[cls], 16, CacheMaxLimit));
+    for (uint32_t cls = CacheSmallClasses; cls < CacheClasses; ++cls)
+        limits[cls] = static_cast<uint16_t>(std::max<uint32_t>(CacheMediumClassBytes / CacheBlockSizes[cls], 2));
     return limits;
 }();
 
-// The class of a request: its block size (header added, rounded up, at least the smallest block)
-// in granules, looked up by the request's size in granules less the header's part.
-constexpr size_t CacheClassSteps = (CacheMaxRequest + HeapLayout::BlockHeader - 1) / HeapLayout::Granularity + 1;
+// The small class of a request: its block size (header added, rounded up, at least the smallest
+// block) in granules, looked up by the request's size in granules less the header's part.
+constexpr size_t CacheClassSteps = (CacheMaxSmallRequest + HeapLayout::BlockHeader - 1) / HeapLayout::Granularity + 1;
 constexpr auto CacheClassTable = [] {
     std::array<uint8_t, CacheClassSteps> table{};
     for (size_t step = 0; step < CacheClassSteps; ++step) {
@@ -128,14 +161,28 @@ constexpr auto CacheClassTable = [] {
     return table;
 }();
 
+// The class of a request of at most CacheMaxRequest bytes.
 inline uint32_t CacheClassOf(size_t size)
 {
-    return CacheClassTable[(size + HeapLayout::BlockHeader - 1) / HeapLayout::Granularity];
+    if (size <= CacheMaxSmallRequest) [[likely]]
+        return CacheClassTable[(size + HeapLayout::BlockHeader - 1) / HeapLayout::Granularity];
+    return MediumClassOf(static_cast<uint32_t>(size + HeapLayout::BlockHeader));
+}
+
+// The class whose blocks are exactly size bytes, or 0 (a class that holds nothing).
+inline uint32_t ExactCacheClass(uint32_t size)
+{
+    if (size <= CacheMaxSmallBlock)
+        return size / HeapLayout::Granularity;
+    if (size > CacheMaxBlock)
+        return 0;
+    const uint32_t cls = MediumClassOf(size);
+    return CacheBlockSizes[cls] == size ? cls : 0;
 }
 
 static_assert(
     [] {
-        for (size_t size = 1; size <= CacheMaxRequest; ++size) {
+        for (size_t size = 1; size <= CacheMaxSmallRequest; ++size) {
             const size_t block = std::max<size_t>((size + HeapLayout::BlockHeader + HeapLayout::Granularity - 1) &
                                                       ~size_t(HeapLayout::Granularity - 1),
                                                   HeapLayout::MinBlock);
@@ -148,7 +195,7 @@ static_assert(
 
 inline uint32_t CacheBlockBytes(uint32_t cls)
 {
-    return cls * HeapLayout::Granularity - HeapLayout::BlockHeader;
+    return CacheBlockSizes[cls] - HeapLayout::BlockHeader;
 }
 
 inline uint32_t BlockSizeOf(const void* p)
@@ -273,7 +320,7 @@ void MakeCacheLive(ThreadCache& c)
 {
     if (c.state == ThreadCache::Unused)
         MakeCacheLive(c);
-    const uint32_t blockSize = cls * HeapLayout::Granularity;
+    const uint32_t blockSize = CacheBlockSizes[cls];
     void* blocks[CacheMaxBatch];
     uint16_t elsewhere[CacheMaxBatch]; // blocks of the run that went to another list or back
     uint32_t got, others = 0;
@@ -300,8 +347,8 @@ void MakeCacheLive(ThreadCache& c)
             --others; // the last of them is handed out
         for (uint32_t i = 0; i < others; ++i) {
             void* const p = blocks[elsewhere[i]];
-            const uint32_t own = BlockSizeOf(p) / HeapLayout::Granularity;
-            if (own < CacheClasses && RoomOf(c, own) > 0)
+            const uint32_t own = ExactCacheClass(BlockSizeOf(p));
+            if (RoomOf(c, own) > 0)
                 PushCached(c, own, p);
             else
                 heap->Free(p);
@@ -342,7 +389,7 @@ void MakeCacheLive(ThreadCache& c)
 {
     void* blocks[CacheMaxBatch];
     const uint32_t n = std::min({count, CacheMaxBatch, CountOf(c, cls)});
-    const uint32_t blockSize = cls * HeapLayout::Granularity;
+    const uint32_t blockSize = CacheBlockSizes[cls];
     void* p = c.heads[cls];
     for (uint32_t i = 0; i < n; ++i) {
         blocks[i] = p;
@@ -429,13 +476,23 @@ inline uint64_t CacheHeader(const uint8_t* block)
 }
 
 // A used block of the cache heap at block, without alignment filler and below 1024 bytes (blocks
-// under the smallest size fall in lists that never have room).
+// under the smallest size fall in lists that never have room): a small block, told by one mask.
 inline bool IsCacheableHeader(uint64_t header, const uint8_t* block)
 {
     constexpr uint64_t Tested = ~uint64_t(0) << 32 | (HeapLayout::SizeMask & ~uint64_t(1023)) | HeapLayout::UsedBit |
                                 HeapLayout::FillerBit;
-    static_assert(CacheMaxBlock < 1024 && CacheMaxBlock + HeapLayout::Granularity >= 1024);
+    static_assert(CacheMaxSmallBlock < 1024 && CacheMaxSmallBlock + HeapLayout::Granularity >= 1024);
     return (header & Tested) == (uint64_t(block - g_cacheRange.base) << 32 | HeapLayout::UsedBit);
+}
+
+// The class of a used block of the cache heap at block, without alignment filler, of a size the
+// caches take; else 0.
+inline uint32_t CacheClassOfHeader(uint64_t header, const uint8_t* block)
+{
+    constexpr uint64_t Tested = ~uint64_t(0) << 32 | HeapLayout::UsedBit | HeapLayout::FillerBit;
+    if ((header & Tested) != (uint64_t(block - g_cacheRange.base) << 32 | HeapLayout::UsedBit))
+        return 0;
+    return ExactCacheClass(static_cast<uint32_t>(header) & HeapLayout::SizeMask);
 }
 
 // Keeps a freed block of the cache heap in this thread's cache, once its header and first user
@@ -448,13 +505,13 @@ inline bool IsCacheableHeader(uint64_t header, const uint8_t* block)
     // The size word (which the heap may change under its lock: a neighbour's free marks it) and the
     // distance back to the heap, at once.
     const uint64_t header = CacheHeader(b);
-    if (!IsCacheableHeader(header, b))
+    const uint32_t cls = CacheClassOfHeader(header, b);
+    if (cls == 0)
         return CacheFree::NotCached; // the locked path decides
     const uint64_t key = g_cacheKey;
     if (CacheMark(pointer) == key)
         return CacheFree::Foreign; // freed twice
     ThreadCache& c = t_cache;
-    const uint32_t cls = static_cast<uint32_t>(header & HeapLayout::SizeMask) / HeapLayout::Granularity;
     if (RoomOf(c, cls) == 0)
         return FreeToFullCache(c, cls, pointer);
     PushCached(c, cls, pointer);
@@ -616,7 +673,7 @@ const char* CheckOwnCache(const MemoryHeap* heap)
             if ((w & (HeapLayout::UsedBit | HeapLayout::FillerBit)) != HeapLayout::UsedBit ||
                 MemoryHeap::HeapOfBlock(p) != heap)
                 return "A thread cache's list holds a block that is not a used block of its heap";
-            if ((w & HeapLayout::SizeMask) != cls * HeapLayout::Granularity)
+            if ((w & HeapLayout::SizeMask) != CacheBlockSizes[cls])
                 return "A thread cache's list holds a block of another size";
             if (CacheMark(p) != g_cacheKey)
                 return "A thread cache's list holds a block without the cache's mark";
@@ -625,6 +682,32 @@ const char* CheckOwnCache(const MemoryHeap* heap)
             return "A thread cache's list holds fewer blocks than it counts";
     }
     return nullptr;
+}
+
+// Gives the block right behind the block at pointer back to its heap when it is the last block of
+// its size that this thread freed into its cache, which the head of the cache's list tells without
+// a look at any other block, so that the block can grow into it; under the lock. Only the header
+// of the block behind is read, which the heap writes under the lock; a block cached by another
+// thread stays there.
+bool FreeCachedFollower(MemoryHeap* heap, void* pointer)
+{
+    ThreadCache& c = t_cache;
+    if (c.state != ThreadCache::Live || heap != g_cacheHeap.load(std::memory_order_relaxed))
+        return false;
+    uint8_t* const next = static_cast<uint8_t*>(pointer) + MemoryHeap::UsableSize(pointer) + HeapLayout::BlockHeader;
+    if (!heap->ContainsBlockPointer(next))
+        return false;
+    const uint32_t w = HeapLayout::Word(next - HeapLayout::BlockHeader);
+    const uint32_t cls = ExactCacheClass(w & HeapLayout::SizeMask);
+    if ((w & (HeapLayout::UsedBit | HeapLayout::FillerBit)) != HeapLayout::UsedBit || cls == 0)
+        return false;
+    if (c.heads[cls] != next)
+        return false;
+    c.heads[cls] = CacheLink(next);
+    SetRoom(c, cls, RoomOf(c, cls) + 1);
+    CacheMark(next) = 0;
+    heap->Free(next);
+    return true;
 }
 
 // The heap a request names; under the lock.
@@ -637,8 +720,10 @@ inline MemoryHeap* ResolveHeap(MemoryHeap* heap)
     return t_defaultHeapOverride ? t_defaultHeapOverride : g_defaultHeap;
 }
 
-// The heap whose used part holds a block at pointer; under the lock. Checks the range of the
-// arenas and of the heap's pools before the block's header is read.
+// The heap whose used part holds a block at pointer that no thread cache holds; under the lock.
+// Checks the range of the arenas and of the heap's pools before the block's header is read. A
+// block freed into a thread cache is still a used block to its heap, but no block of the caller's:
+// every entry that takes a block refuses it as it refuses any other pointer.
 MemoryHeap* HeapOfPointer(const void* pointer)
 {
     for (MemoryArena* arena : g_arenas) {
@@ -650,6 +735,9 @@ MemoryHeap* HeapOfPointer(const void* pointer)
         const auto* header = static_cast<const uint8_t*>(pointer) - HeapLayout::BlockHeader;
         const uint32_t sizeFlags = *reinterpret_cast<const uint32_t*>(header);
         if (!(sizeFlags & HeapLayout::UsedBit) || MemoryHeap::HeapOfBlock(pointer) != heap)
+            return nullptr;
+        if (heap == g_cacheHeap.load(std::memory_order_relaxed) &&
+            Detail::IsCachedBlock(pointer, (sizeFlags & HeapLayout::SizeMask) - HeapLayout::BlockHeader))
             return nullptr;
         return heap;
     }
@@ -804,6 +892,33 @@ void DeallocateUncached(void* pointer)
     if (!h->IsValid())
         PanicUnlocked(lock, WrongHandle, __FILE__, __LINE__);
     h->Free(pointer);
+}
+
+// A growing plain block of the program's heap, while another thread holds the manager's lock,
+// moves through this thread's cache at once rather than wait for the lock to try a growth in
+// place; null when it does not (the block is no such block, or the cache has no room for it). Its
+// header and mark are checked without the lock, as a free through the cache checks them.
+void* MoveWhileLocked(void* pointer, size_t newSize)
+{
+    if (g_lock.load(std::memory_order_relaxed) == 0 || newSize > CacheMaxRequest || t_defaultHeapOverride ||
+        PlaceInCacheHeap(pointer) != CachePlace::Committed)
+        return nullptr;
+    const uint8_t* b = static_cast<const uint8_t*>(pointer) - HeapLayout::BlockHeader;
+    const uint64_t header = CacheHeader(b);
+    constexpr uint64_t Tested = ~uint64_t(0) << 32 | HeapLayout::UsedBit | HeapLayout::FillerBit | HeapLayout::UntrackedBit;
+    if ((header & Tested) != (uint64_t(b - g_cacheRange.base) << 32 | HeapLayout::UsedBit) ||
+        CacheMark(pointer) == g_cacheKey)
+        return nullptr;
+    const size_t usable = (static_cast<uint32_t>(header) & HeapLayout::SizeMask) - HeapLayout::BlockHeader;
+    if (newSize <= usable)
+        return nullptr;
+    const size_t request = std::min<size_t>(GrowthRequest(usable, newSize), CacheMaxRequest);
+    void* moved = AllocateFromCache(CacheBlockBytes(CacheClassOf(request)));
+    if (!moved)
+        return nullptr;
+    std::memcpy(moved, pointer, usable);
+    DeallocateOtherwise(pointer);
+    return moved;
 }
 
 } // namespace
@@ -1043,6 +1158,8 @@ void* MemoryManager::TryReallocate(void* pointer, size_t newSize, MemoryHeap* he
     }
     if (KeepsItsPlace(pointer, newSize))
         return pointer;
+    if (void* moved = MoveWhileLocked(pointer, newSize))
+        return moved;
     if (!IsInitialised())
         QEL_ASSERT_MSG(false, ForeignDeallocate);
     LockScope lock;
@@ -1053,30 +1170,32 @@ void* MemoryManager::TryReallocate(void* pointer, size_t newSize, MemoryHeap* he
         PanicUnlocked(lock, WrongHandle, __FILE__, __LINE__);
     const size_t usable = MemoryHeap::UsableSize(pointer);
     const size_t request = GrowthRequest(usable, newSize);
-    if ((request != newSize && h->Resize(pointer, request)) || h->Resize(pointer, newSize))
+    const auto resize = [&] { return (request != newSize && h->Resize(pointer, request)) || h->Resize(pointer, newSize); };
+    if (resize() || (newSize > usable && FreeCachedFollower(h, pointer) && resize()))
         return pointer;
     const size_t copy = std::min(usable, newSize);
     if (h == g_cacheHeap.load(std::memory_order_relaxed) && !t_defaultHeapOverride &&
         MemoryHeap::BlockMarker(pointer) == 0 && !MemoryHeap::HasFiller(pointer)) {
-        // A plain block of the program's heap moves through the thread cache like new and delete;
-        // a block too large for the cache is taken under this lock.
-        void* moved = request > CacheMaxRequest ? h->Allocate(request) : nullptr;
+        // A plain block of the program's heap moves to a block of the thread caches' sizes, which
+        // goes back to a cache when it is freed. A small one moves through the cache like new and
+        // delete. A larger one is taken under this lock, which is held already: a growing block
+        // seldom finds one of the size it grows to in the cache, which is left to its frees. The
+        // old block goes to the cache (or to the heap).
+        const size_t moves = request <= CacheMaxRequest ? CacheBlockBytes(CacheClassOf(request)) : request;
+        void* moved = moves > CacheMaxSmallRequest ? h->Allocate(moves) : nullptr;
         lock.Release();
-        if (!moved && request <= CacheMaxRequest)
-            moved = AllocateFromCache(request);
+        if (!moved && moves <= CacheMaxSmallRequest)
+            moved = AllocateFromCache(moves);
         if (!moved) {
             LockScope again;
-            moved = h->Allocate(request);
-            if (!moved && request != newSize)
+            moved = h->Allocate(moves);
+            if (!moved && moves != newSize)
                 moved = h->Allocate(newSize);
         }
         if (!moved)
             return nullptr;
         std::memcpy(moved, pointer, copy);
-        if (FreeToCache(pointer) != CacheFree::Done) {
-            LockScope again;
-            h->Free(pointer);
-        }
+        DeallocateOtherwise(pointer);
         return moved;
     }
     uint32_t alignment, offset;

@@ -30,7 +30,7 @@ public:
     // null; grows or shrinks in place when possible, else moves within the block's heap; null on
     // failure with the old block intact. A block grown by less than half gets a quarter more room
     // than asked for (GetBlockSize tells); a block of the default heap shrunk by a quarter or less
-    // keeps its size.
+    // keeps its size, and one that moves gets a block of a size its thread caches keep.
     static void* TryReallocate(void* pointer, size_t newSize, MemoryHeap* heap = nullptr);
     static void* Reallocate(void* pointer, size_t newSize, MemoryHeap* heap = nullptr);
     // Frees; null is ignored. A pointer that is not a block of a heap is a fatal error.

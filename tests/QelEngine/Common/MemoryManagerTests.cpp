@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cinttypes>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -270,7 +271,8 @@ TEST(MemoryManager, ReallocateInTheDefaultHeapKeepsTheBytesAndTheRoom)
 {
     // Each case reallocates a block of the program's heap, filled with a pattern, from one size to
     // another: the bytes both sizes hold survive, the block holds the new size, and a block grown
-    // by a little has room for the next steps, where a doubled one has only what it asked for.
+    // by a little has room for the next steps, where a doubled one has what it asked for (in the
+    // size class that holds it).
     enum class Room { Kept, GivenBack, ForNextSteps, AsAsked };
     struct Case {
         size_t from, to;
@@ -344,7 +346,8 @@ TEST(MemoryManager, ReallocateInTheDefaultHeapKeepsTheBytesAndTheRoom)
             break;
         }
         case Room::AsAsked:
-            EXPECT_LT(after, c.to + 32);
+            // At most what its size class holds beyond it, not the quarter more for the next steps.
+            EXPECT_LT(after, c.to + c.to / 4);
             break;
         }
         MemoryManager::Deallocate(q);
@@ -959,9 +962,9 @@ TEST(MemoryManager, ThreadCachesKeepStatisticsAndReportsExact)
 
 TEST(MemoryManager, ThreadCachesStayExactThroughRefillsAndFlushes)
 {
-    // Random churn over every size the caches take, and some they do not: refills from a
-    // fragmented heap (whose runs may end in a block a granule larger), flushes of full lists and
-    // blocks of every class. Each block holds its request, and the cached blocks, counted by class,
+    // Random churn over every size the caches take, small and medium, and some they do not:
+    // refills from a fragmented heap (whose runs may end in a block a granule larger), flushes of
+    // full lists and blocks of every class. Each block holds its request, and the cached blocks, counted by class,
     // leave the heap's figures as they were once everything is freed.
     std::vector<std::pair<unsigned char*, size_t>> slots(3000, {nullptr, 0});
     const size_t allocated = MemoryManager::GetHeapAllocateSize();
@@ -975,7 +978,9 @@ TEST(MemoryManager, ThreadCachesStayExactThroughRefillsAndFlushes)
             MemoryManager::Deallocate(p);
             p = nullptr;
         } else {
-            size = random() % 8 ? 1 + random() % 1016 : 1017 + random() % 3000;
+            // Mostly small sizes; medium ones up to 80 KiB, and a few larger than the caches take.
+            const unsigned kind = random() % 16;
+            size = kind < 12 ? 1 + random() % 1016 : kind < 15 ? 1017 + random() % 80896 : 81913 + random() % 20000;
             p = static_cast<unsigned char*>(MemoryManager::Allocate(size));
             ASSERT_GE(MemoryManager::GetBlockSize(p), size);
             std::memset(p, static_cast<int>(size & 0xFF), size);
@@ -1024,8 +1029,8 @@ TEST(MemoryManager, BlocksOneThreadFreesComeBackToTheThreadThatMadeThem)
         const std::string log = CaptureLog([&] { MemoryManager::Report(common, true, false); });
         return log.substr(0, log.find('\n'));
     };
-    const std::string leaksBefore = leakSummary();
     std::vector<void*> made(Count), again(Count), sorted(Count);
+    const std::string leaksBefore = leakSummary();
     const size_t allocated = MemoryManager::GetHeapAllocateSize();
     for (void*& p : made)
         p = MemoryManager::Allocate(Size);
@@ -1246,4 +1251,162 @@ TEST(MemoryManagerDeathTest, DoubleFreeOfACachedBlockIsRefused)
             MemoryManager::Deallocate(guard);
         },
         "Deallocate\\(\\): pointer != NULL but this block was not allocated by manager");
+}
+
+namespace {
+
+// A thread that frees a block into its own cache and keeps it there until the end of its owner,
+// which lets the thread end (and its cache go back to the heap).
+class BlockCachedByAnotherThread {
+public:
+    explicit BlockCachedByAnotherThread(void* block)
+        : m_thread([this, block] {
+              MemoryManager::Deallocate(block);
+              std::unique_lock<std::mutex> hold(m_lock);
+              m_freed = true;
+              m_changed.notify_all();
+              m_changed.wait(hold, [this] { return m_done; });
+          })
+    {
+        std::unique_lock<std::mutex> hold(m_lock);
+        m_changed.wait(hold, [this] { return m_freed; });
+    }
+    ~BlockCachedByAnotherThread()
+    {
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_done = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_freed = false;
+    bool m_done = false;
+    std::thread m_thread;
+};
+
+} // namespace
+
+TEST(MemoryManagerDeathTest, EveryEntryRefusesAFreedBlock)
+{
+    // Each freed block is made anew inside the dying statement: made out here, it could be handed
+    // out again by the framework's own allocations before the statement runs.
+    struct FreedBlock {
+        const char* name;
+        void (*use)(void (*entry)(void*));
+    };
+    const FreedBlock blocks[] = {
+        {"in this thread's cache",
+         [](void (*entry)(void*)) {
+             void* p = MemoryManager::Allocate(40);
+             MemoryManager::Deallocate(p);
+             entry(p);
+         }},
+        {"in another thread's cache",
+         [](void (*entry)(void*)) {
+             void* p = MemoryManager::Allocate(40);
+             BlockCachedByAnotherThread cached(p);
+             entry(p);
+         }},
+        {"merged with the free block in front",
+         [](void (*entry)(void*)) {
+             void* first = MemoryManager::Allocate(4000);
+             void* second = MemoryManager::Allocate(4000);
+             void* guard = MemoryManager::Allocate(4000);
+             MemoryManager::Deallocate(first);
+             MemoryManager::Deallocate(second);
+             entry(second);
+             MemoryManager::Deallocate(guard);
+         }},
+        {"behind an alignment filler",
+         [](void (*entry)(void*)) {
+             void* p = MemoryManager::TryAllocateAligned(40, 256);
+             void* guard = MemoryManager::Allocate(4000);
+             MemoryManager::Deallocate(p);
+             entry(p);
+             MemoryManager::Deallocate(guard);
+         }},
+        {"in SafeHeap",
+         [](void (*entry)(void*)) {
+             void* p = MemoryManager::Allocate(40, MemoryManager::GetSafeHeap());
+             void* guard = MemoryManager::Allocate(40, MemoryManager::GetSafeHeap());
+             MemoryManager::Deallocate(p);
+             entry(p);
+             MemoryManager::Deallocate(guard);
+         }},
+    };
+    const char* refusedFree = "Deallocate\\(\\): pointer != NULL but this block was not allocated by manager";
+    const char* refusedSize = "GetBlockSize\\(\\): pointer != NULLbut this block was not allocated by manager";
+    struct Entry {
+        const char* name;
+        void (*call)(void*);
+        const char* refusal;
+    };
+    const Entry entries[] = {
+        {"Reallocate to grow", [](void* p) { MemoryManager::Reallocate(p, 200); }, refusedFree},
+        {"Reallocate to shrink", [](void* p) { MemoryManager::Reallocate(p, 8); }, refusedFree},
+        {"GetBlockSize", [](void* p) { MemoryManager::GetBlockSize(p); }, refusedSize},
+        {"Deallocate", [](void* p) { MemoryManager::Deallocate(p); }, refusedFree},
+    };
+    for (const FreedBlock& block : blocks) {
+        for (const Entry& entry : entries) {
+            SCOPED_TRACE(testing::Message() << entry.name << ", block " << block.name);
+            EXPECT_DEATH(block.use(entry.call), entry.refusal);
+        }
+    }
+}
+
+namespace {
+
+// Two blocks of size bytes of heap (null: the default heap), the second right behind the first.
+std::pair<void*, void*> Neighbours(size_t size, MemoryHeap* heap)
+{
+    // Twice what a thread cache keeps of a size: its list runs dry, and blocks are laid out anew.
+    std::vector<void*> tries;
+    for (size_t made = 0; made < 65536; made += size)
+        tries.push_back(MemoryManager::Allocate(size, heap));
+    std::vector<void*> sorted = tries;
+    std::sort(sorted.begin(), sorted.end());
+    std::pair<void*, void*> found{nullptr, nullptr};
+    for (size_t i = 0; i + 1 < sorted.size() && !found.first; ++i) {
+        if (static_cast<char*>(sorted[i]) + MemoryManager::GetBlockSize(sorted[i]) + HeapLayout::BlockHeader == sorted[i + 1])
+            found = {sorted[i], sorted[i + 1]};
+    }
+    for (void* p : tries) {
+        if (p != found.first && p != found.second)
+            MemoryManager::Deallocate(p);
+    }
+    return found;
+}
+
+} // namespace
+
+TEST(MemoryManager, AGrowingBlockTakesTheFreeBlockBehindItWhereverItWasFreed)
+{
+    // The block behind is freed, into this thread's cache where the heap caches; the block in
+    // front grows into it in place, in the program's heap and in SafeHeap alike.
+    MemoryManager::Deallocate(MemoryManager::Allocate(16)); // this thread's cache is live
+    for (MemoryHeap* heap : {static_cast<MemoryHeap*>(nullptr), MemoryManager::GetSafeHeap()}) {
+        SCOPED_TRACE(HeapName(heap ? heap : MemoryManager::GetDefaultHeap()));
+        const size_t allocated = MemoryManager::GetHeapAllocateSize(heap);
+        for (size_t size : {size_t(40), size_t(400)}) {
+            SCOPED_TRACE(testing::Message() << size << " bytes");
+            const auto [front, behind] = Neighbours(size, heap);
+            ASSERT_NE(front, nullptr) << "two blocks side by side";
+            std::memset(front, 0x6B, size);
+            const size_t grown = size + MemoryManager::GetBlockSize(behind) / 2;
+            MemoryManager::Deallocate(behind);
+            void* q = MemoryManager::Reallocate(front, grown);
+            EXPECT_EQ(q, front);
+            EXPECT_GE(MemoryManager::GetBlockSize(q), grown);
+            EXPECT_EQ(std::count(static_cast<char*>(q), static_cast<char*>(q) + size, 0x6B), std::ptrdiff_t(size));
+            EXPECT_EQ(MemoryManager::CheckHeap(heap), nullptr);
+            MemoryManager::Deallocate(q);
+        }
+        EXPECT_EQ(MemoryManager::GetHeapAllocateSize(heap), allocated);
+    }
 }
