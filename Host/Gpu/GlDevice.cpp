@@ -767,12 +767,13 @@ public:
 
 GlTexture::~GlTexture()
 {
+    // The device hears of it first, while draws held back may still sample it.
+    if (m_shared->device)
+        m_shared->device->Forget(this);
     m_surface.reset();
     m_shared->textures.erase(this);
     if (m_renderTarget)
         --m_shared->volatileObjects;
-    if (m_shared->device)
-        m_shared->device->Forget(this);
 }
 
 std::unique_ptr<GlDevice> GlDevice::Open(SurfaceHost* focus, std::string& error)
@@ -1370,8 +1371,11 @@ void GlDevice::InjectLoss(Health health, bool resetReportsLoss)
 void GlDevice::Forget(GlTexture* texture)
 {
     ForgetTexture(texture);
-    if (m_target && m_target == texture->m_surface.get())
-        SetTarget(nullptr);
+    if (GlSurface* surface = texture->m_surface.get()) {
+        surface->m_texture = nullptr; // what it holds goes with it: no copy of it is kept
+        if (m_target == surface)
+            SetTarget(nullptr);
+    }
     const DriverCalls driver;
     m_layers.Give({std::exchange(texture->m_name, 0), texture->m_layer});
     m_layers.Give({std::exchange(texture->m_drawnCopy, 0), 0});
