@@ -21,6 +21,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace Host::Gpu {
 
@@ -1245,6 +1246,59 @@ std::byte* GlDevice::MoreBatchMemory(std::byte* batch, size_t used, size_t bytes
     return m_batchMemory;
 }
 
+namespace {
+
+// How a draw of a topology is cut into parts: each part's vertices a multiple of `multiple`, the
+// next part starting `overlap` vertices before the last one's end, and with the draw's first
+// vertex put before each part's for a fan.
+struct PartRule {
+    int multiple;
+    int overlap;
+    bool firstLeads;
+};
+
+PartRule PartRuleOf(Topology topology)
+{
+    switch (topology) {
+    case Topology::TriangleList: return {3, 0, false};
+    case Topology::LineList: return {2, 0, false};
+    case Topology::QuadList: return {4, 0, false};
+    case Topology::LineStrip: return {1, 1, false};
+    // Parts start at an even vertex: their triangles take their vertices in the order the whole
+    // strip's do.
+    case Topology::TriangleStrip: return {2, 2, false};
+    case Topology::TriangleFan: return {1, 1, true};
+    }
+    return {1, 0, false};
+}
+
+} // namespace
+
+void GlDevice::SubmitInParts(const DrawState& state, Topology topology, Layout layout, const void* vertices, int count,
+                             const Placement& placement)
+{
+    const PartRule rule = PartRuleOf(topology);
+    const size_t stride = VertexSize(layout);
+    const auto* all = static_cast<const std::byte*>(vertices);
+    int most = int(MaxBatchBytes / stride) - (rule.firstLeads ? 1 : 0);
+    most -= most % rule.multiple;
+    std::vector<std::byte> led; // a fan's part behind its first vertex
+    for (int first = rule.firstLeads ? 1 : 0;;) {
+        const int part = std::min(most, count - first);
+        if (rule.firstLeads) {
+            led.resize(stride * size_t(part + 1));
+            std::memcpy(led.data(), all, stride);
+            std::memcpy(led.data() + stride, all + stride * size_t(first), stride * size_t(part));
+            Submit(state, topology, layout, led.data(), part + 1, placement);
+        } else {
+            Submit(state, topology, layout, all + stride * size_t(first), part, placement);
+        }
+        if (first + part >= count)
+            return;
+        first += part - rule.overlap;
+    }
+}
+
 void GlDevice::Submit(const DrawState& state, Topology topology, Layout layout, const void* vertices, int count,
                       const Placement& placement)
 {
@@ -1254,6 +1308,10 @@ void GlDevice::Submit(const DrawState& state, Topology topology, Layout layout, 
     const bool placed = placement.count > 1;
     const size_t stride = VertexSize(layout);
     const size_t bytes = stride * size_t(count);
+    if (!inRing && !placed && bytes > MaxBatchBytes) {
+        SubmitInParts(state, topology, layout, vertices, count, placement);
+        return;
+    }
     // A placed batch's indices follow its vertices, and its matrices follow them at a whole texel.
     const size_t indexBytes = placed ? sizeof(uint16_t) * size_t(count) : 0;
     const size_t matrixStart = (bytes + indexBytes + PlacementTexel - 1) / PlacementTexel * PlacementTexel;
