@@ -126,8 +126,9 @@ class Device {
 public:
     virtual ~Device() = default;
 
-    // Null for sizes below 1 or above MaxTextureSize, or levels outside 1..the full chain.
-    // A render target has one level and format BGRA8; its image starts transparent black.
+    // Null for sizes below 1 or above MaxTextureSize, or levels outside 1..the full chain, and
+    // when the GPU has no memory for it. A new texture's texels start transparent black; a render
+    // target has one level and format BGRA8.
     virtual std::unique_ptr<Texture> NewTexture(int width, int height, int levels, Format format,
                                                 bool renderTarget) = 0;
     // Copies a rectangle of texels in the texture's own format; pitch is the source row length in

@@ -815,6 +815,7 @@ std::unique_ptr<GlDevice> GlDevice::Open(SurfaceHost* focus, std::string& error)
     {
         const DriverCalls driver;
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &device->m_maxTextureSize);
+        device->m_layers.ClearThroughDriver(HasExtension("GL_ARB_clear_texture"));
     }
     device->RestoreDefaults();
     g_deviceOpen = true;
@@ -863,17 +864,23 @@ std::unique_ptr<Texture> GlDevice::NewTexture(int width, int height, int levels,
         return nullptr;
     if (renderTarget && (levels != 1 || format != Format::BGRA8))
         return nullptr;
+    GlLayerPool::Layer layer;
+    {
+        const DriverCalls driver;
+        // A render target is drawn into: it shares its array with no other texture.
+        layer = m_layers.Take(ShapeOf(width, height, levels, format), !renderTarget);
+    }
+    if (!layer.name)
+        return nullptr; // the driver has no memory for it
     auto texture = std::make_unique<GlTexture>(m_shared, width, height, levels, format, renderTarget);
+    texture->m_name = layer.name;
+    texture->m_layer = layer.layer;
     if (renderTarget) {
         texture->m_surface = std::make_unique<GlSurface>(m_shared, width, height, nullptr);
         texture->m_surface->m_texture = texture.get();
     }
-    const DriverCalls driver;
-    // A render target is drawn into: it shares its array with no other texture.
-    const GlLayerPool::Layer layer = m_layers.Take(ShapeOf(width, height, levels, format), !renderTarget);
-    texture->m_name = layer.name;
-    texture->m_layer = layer.layer;
 
+    const DriverCalls driver;
     if (GlSurface* surface = texture->m_surface.get()) {
         glGenFramebuffers(1, &surface->m_framebuffer);
         glBindFramebuffer(GL_FRAMEBUFFER, surface->m_framebuffer);
@@ -965,6 +972,8 @@ void GlDevice::KeepDrawnCopy(GlSurface& target)
     if (!texture.m_drawnCopy) {
         texture.m_drawnCopy =
             m_layers.Take(ShapeOf(texture.m_width, texture.m_height, 1, texture.m_format), false).name;
+        if (!texture.m_drawnCopy)
+            return; // no memory for a copy: draws sample the texture itself
     } else {
         glBindTexture(GL_TEXTURE_2D_ARRAY, texture.m_drawnCopy);
     }
