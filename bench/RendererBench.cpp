@@ -5,7 +5,8 @@
 // on one texture, which draws the renderer's pixels. The renderer runs on its device as shipped
 // (gathering same-state draws) and with gathering off, which makes one draw call per quad as the
 // device once did; it also draws the quads as actors and tiles do, each under a world matrix of
-// its own (push, multiply, draw at the origin, pop), and through a render list. The raw loop
+// its own (push, multiply, draw at the origin, pop), through a render list, and with its quads
+// held back and reordered by look where no pixel changes, as the game's layers draw. The raw loop
 // streams its vertices as well as it can: into one buffer written round in fenced parts, never
 // orphaned, mapped without the driver's synchronisation; when it draws more than a quad at a time
 // it writes four vertices a quad and draws them through one index buffer made at the start, as
@@ -540,6 +541,15 @@ int main(int argc, char** argv)
         };
     };
     auto rendererCounts = [&] { return std::pair{rendererDraws, rendererBytes}; };
+    auto reordered = [&] {
+        beginFrame();
+        const QuadReorderScope reorder(&renderer);
+        renderer.EnableAlphaBlending(true);
+        for (const Quad& q : scene) {
+            renderer.SetBlendFactors(BlendSrcAlpha, BlendInvSrcAlpha);
+            drawQuad(q);
+        }
+    };
     std::vector<Variant> variants = {
         {"raw GL, one draw call per quad", rawFrame(RawGl::Mode::PerQuad), rawRead, [] {}, rawCounts},
         {"raw GL, one draw call per texture (reordered)", rawFrame(RawGl::Mode::PerTexture), rawRead, [] {},
@@ -557,6 +567,8 @@ int main(int argc, char** argv)
         {"renderer per quad, each under a world matrix of its own", rendered(perMatrix), rendererRead, rendererEnd,
          rendererCounts},
         {"renderer through a render list (state once per batch)", rendered(throughList), rendererRead, rendererEnd,
+         rendererCounts},
+        {"renderer per quad, quads reordered by look", rendered(reordered), rendererRead, rendererEnd,
          rendererCounts},
     };
     constexpr size_t PerTexture = 1, InOrder = 2, FirstRenderer = 3;
@@ -659,7 +671,7 @@ int main(int argc, char** argv)
     // Against both raw loops, when they ran: medians, the fastest frames (the least disturbed on a
     // busy machine) and processor time.
     const char* const shortNames[] = {"renderer, not gathering", "renderer per quad", "renderer under own matrices",
-                                      "renderer through the render list"};
+                                      "renderer through the render list", "renderer reordering quads"};
     const Variant& inOrder = variants[InOrder];
     for (const Variant* anchor : std::initializer_list<const Variant*>{&variants[PerTexture], &inOrder}) {
         if (!anchor->runs)

@@ -65,6 +65,12 @@ void SoundLoader::WaitUntilIdle()
     m_changed.wait(lock, [&] { return m_queue.empty() && !m_busy; });
 }
 
+void SoundLoader::SetBudget(size_t bytes)
+{
+    std::lock_guard lock(m_lock);
+    m_budget = bytes;
+}
+
 void SoundLoader::Run()
 {
     std::unique_lock lock(m_lock);
@@ -74,6 +80,10 @@ void SoundLoader::Run()
             return;
         const std::shared_ptr<Job> job = std::move(m_queue.front());
         m_queue.pop_front();
+        if (m_budget != 0 && m_mixer.BytesInUse() >= m_budget) {
+            m_changed.notify_all(); // left queued, for Take
+            continue;
+        }
         job->m_state = Job::State::Loading;
         m_busy = true;
         lock.unlock();

@@ -50,6 +50,9 @@ public:
     void Cancel(Job& job);
     // Waits until every job added so far is done.
     void WaitUntilIdle();
+    // The thread begins a job only while the mixer's memory in use is below `bytes` (0: always);
+    // one it passes over is loaded by Take, on the caller's thread.
+    void SetBudget(size_t bytes);
 
 private:
     void Run();
@@ -61,6 +64,7 @@ private:
     std::condition_variable m_changed;
     std::deque<std::shared_ptr<Job>> m_queue;
     bool m_busy = false;
+    size_t m_budget = 0;
     bool m_stop = false;
     std::thread m_thread;
 };

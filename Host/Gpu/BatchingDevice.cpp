@@ -356,6 +356,7 @@ void BatchingDevice::RestoreDrawState()
 
 void BatchingDevice::ForgetTexture(Texture* texture)
 {
+    TextureGoing(*texture);
     Flush();
     for (Texture*& bound : m_state.textures)
         if (bound == texture) {

@@ -110,7 +110,8 @@ protected:
 
     // Flushes, then puts the state back to its defaults (see DrawState).
     void RestoreDrawState();
-    // For a texture that goes away: draws gathered with it are drawn first, then it is unbound.
+    // For a texture that goes away: the watcher is told, draws gathered with it are drawn, then it
+    // is unbound.
     void ForgetTexture(Texture* texture);
 
 private:

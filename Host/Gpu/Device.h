@@ -100,6 +100,16 @@ public:
     virtual bool IsRenderTarget() const = 0;
 };
 
+// Told by a device of each of its textures that goes, before anything of it is let go: whoever
+// keeps draws back that may sample it draws them now.
+class TextureWatcher {
+public:
+    virtual void TextureGoing(Texture& texture) = 0;
+
+protected:
+    ~TextureWatcher() = default;
+};
+
 // Levels of a full mip chain of a texture of that size: halving down to 1 x 1.
 constexpr int FullMipChain(int width, int height)
 {
@@ -116,8 +126,9 @@ class Device {
 public:
     virtual ~Device() = default;
 
-    // Null for sizes below 1 or above MaxTextureSize, or levels outside 1..the full chain.
-    // A render target has one level and format BGRA8; its image starts transparent black.
+    // Null for sizes below 1 or above MaxTextureSize, or levels outside 1..the full chain, and
+    // when the GPU has no memory for it. A new texture's texels start transparent black; a render
+    // target has one level and format BGRA8.
     virtual std::unique_ptr<Texture> NewTexture(int width, int height, int levels, Format format,
                                                 bool renderTarget) = 0;
     // Copies a rectangle of texels in the texture's own format; pitch is the source row length in
@@ -205,7 +216,17 @@ public:
     // answers Lost and leaves the device lost.
     virtual void InjectLoss(Health health, bool resetReportsLoss = false) = 0;
 
+    // The watcher told of every texture of the device that goes from now on (null: none).
+    void WatchTextures(TextureWatcher* watcher) { m_textureWatcher = watcher; }
+
 protected:
+    // Tells the watcher that the texture goes: called first as it goes.
+    void TextureGoing(Texture& texture)
+    {
+        if (m_textureWatcher)
+            m_textureWatcher->TextureGoing(texture);
+    }
+
     // Rooms for textured quads side by side, from `next` up to `end`, that a quad on `texture`
     // takes in turn, as TexturedQuadRoomOn would have given them one by one. A device that opens
     // a run counts the rooms taken from it, and closes it (next == end), before anything else it
@@ -224,6 +245,9 @@ protected:
     }
 
     QuadRun m_quadRun; // none open unless a device opens one
+
+private:
+    TextureWatcher* m_textureWatcher = nullptr;
 };
 
 // The graphics interface: opens the process's one device.

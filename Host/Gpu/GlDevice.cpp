@@ -20,6 +20,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace Host::Gpu {
 
@@ -738,12 +739,13 @@ public:
 
 GlTexture::~GlTexture()
 {
+    // The device hears of it first, while draws held back may still sample it.
+    if (m_shared->device)
+        m_shared->device->Forget(this);
     m_surface.reset();
     m_shared->textures.erase(this);
     if (m_renderTarget)
         --m_shared->volatileObjects;
-    if (m_shared->device)
-        m_shared->device->Forget(this);
 }
 
 bool GlDevice::SteadyDriverHeap()
@@ -789,6 +791,7 @@ std::unique_ptr<GlDevice> GlDevice::Open(SurfaceHost* focus, std::string& error)
     {
         const DriverCalls driver;
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &device->m_maxTextureSize);
+        device->m_layers.ClearThroughDriver(HasExtension("GL_ARB_clear_texture"));
     }
     device->RestoreDefaults();
     g_deviceOpen = true;
@@ -837,17 +840,23 @@ std::unique_ptr<Texture> GlDevice::NewTexture(int width, int height, int levels,
         return nullptr;
     if (renderTarget && (levels != 1 || format != Format::BGRA8))
         return nullptr;
+    GlLayerPool::Layer layer;
+    {
+        const DriverCalls driver;
+        // A render target is drawn into: it shares its array with no other texture.
+        layer = m_layers.Take(ShapeOf(width, height, levels, format), !renderTarget);
+    }
+    if (!layer.name)
+        return nullptr; // the driver has no memory for it
     auto texture = std::make_unique<GlTexture>(m_shared, width, height, levels, format, renderTarget);
+    texture->m_name = layer.name;
+    texture->m_layer = layer.layer;
     if (renderTarget) {
         texture->m_surface = std::make_unique<GlSurface>(m_shared, width, height, nullptr);
         texture->m_surface->m_texture = texture.get();
     }
-    const DriverCalls driver;
-    // A render target is drawn into: it shares its array with no other texture.
-    const GlLayerPool::Layer layer = m_layers.Take(ShapeOf(width, height, levels, format), !renderTarget);
-    texture->m_name = layer.name;
-    texture->m_layer = layer.layer;
 
+    const DriverCalls driver;
     if (GlSurface* surface = texture->m_surface.get()) {
         glGenFramebuffers(1, &surface->m_framebuffer);
         glBindFramebuffer(GL_FRAMEBUFFER, surface->m_framebuffer);
@@ -944,6 +953,8 @@ void GlDevice::KeepDrawnCopy(GlSurface& target)
     if (!texture.m_drawnCopy) {
         texture.m_drawnCopy =
             m_layers.Take(ShapeOf(texture.m_width, texture.m_height, 1, texture.m_format), false).name;
+        if (!texture.m_drawnCopy)
+            return; // no memory for a copy: draws sample the texture itself
     } else {
         glBindTexture(GL_TEXTURE_2D_ARRAY, texture.m_drawnCopy);
     }
@@ -1226,6 +1237,59 @@ std::byte* GlDevice::MoreBatchMemory(std::byte* batch, size_t used, size_t bytes
     return m_batchMemory;
 }
 
+namespace {
+
+// How a draw of a topology is cut into parts: each part's vertices a multiple of `multiple`, the
+// next part starting `overlap` vertices before the last one's end, and with the draw's first
+// vertex put before each part's for a fan.
+struct PartRule {
+    int multiple;
+    int overlap;
+    bool firstLeads;
+};
+
+PartRule PartRuleOf(Topology topology)
+{
+    switch (topology) {
+    case Topology::TriangleList: return {3, 0, false};
+    case Topology::LineList: return {2, 0, false};
+    case Topology::QuadList: return {4, 0, false};
+    case Topology::LineStrip: return {1, 1, false};
+    // Parts start at an even vertex: their triangles take their vertices in the order the whole
+    // strip's do.
+    case Topology::TriangleStrip: return {2, 2, false};
+    case Topology::TriangleFan: return {1, 1, true};
+    }
+    return {1, 0, false};
+}
+
+} // namespace
+
+void GlDevice::SubmitInParts(const DrawState& state, Topology topology, Layout layout, const void* vertices, int count,
+                             const Placement& placement)
+{
+    const PartRule rule = PartRuleOf(topology);
+    const size_t stride = VertexSize(layout);
+    const auto* all = static_cast<const std::byte*>(vertices);
+    int most = int(MaxBatchBytes / stride) - (rule.firstLeads ? 1 : 0);
+    most -= most % rule.multiple;
+    std::vector<std::byte> led; // a fan's part behind its first vertex
+    for (int first = rule.firstLeads ? 1 : 0;;) {
+        const int part = std::min(most, count - first);
+        if (rule.firstLeads) {
+            led.resize(stride * size_t(part + 1));
+            std::memcpy(led.data(), all, stride);
+            std::memcpy(led.data() + stride, all + stride * size_t(first), stride * size_t(part));
+            Submit(state, topology, layout, led.data(), part + 1, placement);
+        } else {
+            Submit(state, topology, layout, all + stride * size_t(first), part, placement);
+        }
+        if (first + part >= count)
+            return;
+        first += part - rule.overlap;
+    }
+}
+
 void GlDevice::Submit(const DrawState& state, Topology topology, Layout layout, const void* vertices, int count,
                       const Placement& placement)
 {
@@ -1235,6 +1299,10 @@ void GlDevice::Submit(const DrawState& state, Topology topology, Layout layout, 
     const bool placed = placement.count > 1;
     const size_t stride = VertexSize(layout);
     const size_t bytes = stride * size_t(count);
+    if (!inRing && !placed && bytes > MaxBatchBytes) {
+        SubmitInParts(state, topology, layout, vertices, count, placement);
+        return;
+    }
     // A placed batch's indices follow its vertices, and its matrices follow them at a whole texel.
     const size_t indexBytes = placed ? sizeof(uint16_t) * size_t(count) : 0;
     const size_t matrixStart = (bytes + indexBytes + PlacementTexel - 1) / PlacementTexel * PlacementTexel;
@@ -1352,8 +1420,11 @@ void GlDevice::InjectLoss(Health health, bool resetReportsLoss)
 void GlDevice::Forget(GlTexture* texture)
 {
     ForgetTexture(texture);
-    if (m_target && m_target == texture->m_surface.get())
-        SetTarget(nullptr);
+    if (GlSurface* surface = texture->m_surface.get()) {
+        surface->m_texture = nullptr; // what it holds goes with it: no copy of it is kept
+        if (m_target == surface)
+            SetTarget(nullptr);
+    }
     const DriverCalls driver;
     m_layers.Give({std::exchange(texture->m_name, 0), texture->m_layer});
     m_layers.Give({std::exchange(texture->m_drawnCopy, 0), 0});

@@ -76,6 +76,10 @@ protected:
 
 private:
     GlDevice() = default;
+    // Submits a draw of one placement larger than a batch in parts, each of whole primitives of
+    // its topology, that draw the pixels the whole would: the ring holds a draw up to a batch's size.
+    void SubmitInParts(const DrawState& state, Topology topology, Layout layout, const void* vertices, int count,
+                       const Placement& placement);
     void RestoreDefaults();
     // The program the draw needs, compiled when first used (the scale-move form's when warmed);
     // null when the driver refused it. Placing: the most particular that the matrices placing the

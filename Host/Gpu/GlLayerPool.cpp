@@ -44,24 +44,21 @@ GlLayerPool::Layer GlLayerPool::Take(const TexelShape& shape, bool shared)
             if (!array.shared || !SameShape(array.shape, shape) || std::popcount(array.taken) == array.layers)
                 continue;
             const int layer = std::countr_one(array.taken);
-            const uint64_t bit = uint64_t(1) << layer;
-            glBindTexture(GL_TEXTURE_2D_ARRAY, array.name);
-            if (array.held & bit)
-                ZeroLayer(array, layer);
-            array.taken |= bit;
-            array.held |= bit;
+            array.taken |= uint64_t(1) << layer;
+            ZeroLayer({array.name, layer}, array.shape);
             return {array.name, layer};
         }
     }
     const int layers = NextLayers(shape, shared);
-    Array array{0, shape, layers > 1, 1, 1, layers};
+    Array array{0, shape, layers > 1, 1, layers};
     glGenTextures(1, &array.name);
     if (!array.name)
         return {};
     glBindTexture(GL_TEXTURE_2D_ARRAY, array.name);
-    for (int level = 0; level < shape.levels; ++level)
-        glTexImage3D(GL_TEXTURE_2D_ARRAY, level, GLint(shape.internal), LevelSize(shape.width, level),
-                     LevelSize(shape.height, level), layers, 0, shape.format, shape.type, nullptr);
+    if (!MakeStorage(shape, layers)) {
+        glDeleteTextures(1, &array.name);
+        return {};
+    }
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAX_LEVEL, shape.levels - 1);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER,
                     shape.levels > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
@@ -69,14 +66,39 @@ GlLayerPool::Layer GlLayerPool::Take(const TexelShape& shape, bool shared)
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     m_arrays.push_back(array);
+    ZeroLayer({array.name, 0}, shape);
     return {array.name, 0};
 }
 
-void GlLayerPool::ZeroLayer(const Array& array, int layer)
+bool GlLayerPool::MakeStorage(const TexelShape& shape, int layers)
 {
-    const TexelShape& shape = array.shape;
-    m_zeros.assign(size_t(shape.width) * size_t(shape.height) * size_t(shape.bytes), std::byte{0});
-    Write({array.name, layer}, shape, 0, {0, 0, shape.width, shape.height}, m_zeros.data(), 0);
+    // What the driver says is its answer for this store alone.
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+    for (int level = 0; level < shape.levels; ++level)
+        glTexImage3D(GL_TEXTURE_2D_ARRAY, level, GLint(shape.internal), LevelSize(shape.width, level),
+                     LevelSize(shape.height, level), layers, 0, shape.format, shape.type, nullptr);
+    return glGetError() == GL_NO_ERROR;
+}
+
+void GlLayerPool::ZeroLayer(const Layer& layer, const TexelShape& shape)
+{
+    for (int level = 0; level < shape.levels; ++level) {
+        const int width = LevelSize(shape.width, level), height = LevelSize(shape.height, level);
+        if (m_driverClears) {
+            glClearTexSubImage(layer.name, level, 0, 0, layer.layer, width, height, 1, shape.format, shape.type,
+                               nullptr);
+        } else {
+            // In bands of rows, from zeros of at most a quarter of a shared array (or a row).
+            const size_t row = size_t(width) * size_t(shape.bytes);
+            const int band = int(std::clamp<size_t>(SharedArrayBytes / 4 / row, 1, size_t(height)));
+            if (m_zeros.size() < row * size_t(band))
+                m_zeros.assign(row * size_t(band), std::byte{0});
+            for (int y = 0; y < height; y += band)
+                Write(layer, shape, level, {0, y, width, std::min(band, height - y)}, m_zeros.data(), 0);
+        }
+    }
+    glBindTexture(GL_TEXTURE_2D_ARRAY, layer.name);
 }
 
 void GlLayerPool::Write(const Layer& layer, const TexelShape& shape, int level, const Rect& rect, const void* texels,

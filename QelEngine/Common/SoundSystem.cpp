@@ -116,6 +116,7 @@ bool SoundSystem::Initialize()
     const Host::Audio::FileCallbacks files{this, &FileOpen, &FileClose, &FileRead, &FileSeek};
     m_system = std::make_unique<Host::Audio::Mixer>(kSoundChannelCount, memory, files);
     m_loader = std::make_unique<Host::Audio::SoundLoader>(*m_system);
+    SetMemoryLimit(m_memoryLimit);
     if (m_options.openDevice && !QEL_CHECK_SOUND(m_system->StartDevice())) {
         Shutdown();
         return false;
@@ -327,15 +328,18 @@ SoundInstance* SoundSystem::GetSound(const std::string& fileName, bool stream)
     const CacheKey key = KeyOf(fileName, stream);
     if (auto it = m_cache.find(key); it != m_cache.end()) {
         auto at = std::find(m_cacheOrder.begin(), m_cacheOrder.end(), key);
+        if (at != m_cacheOrder.end())
+            m_cacheOrder.erase(at);
+        const bool prepared = it->second->IsPending();
         if (!it->second->Finish()) {
             // A prepared sound that failed is dropped, as a failed load never enters the cache.
             m_cache.erase(it);
-            if (at != m_cacheOrder.end())
-                m_cacheOrder.erase(at);
             return nullptr;
         }
-        if (at != m_cacheOrder.end())
-            std::rotate(at, at + 1, m_cacheOrder.end());
+        // A prepared sound had now is new to the cache, as one loaded here is.
+        if (prepared)
+            Trim();
+        m_cacheOrder.push_back(key);
         return it->second.get();
     }
     std::unique_ptr<SoundInstance> created = SoundInstance::Create(*m_system, fileName, stream);
@@ -343,23 +347,34 @@ SoundInstance* SoundSystem::GetSound(const std::string& fileName, bool stream)
         return nullptr;
     SoundInstance* sound = created.get();
     m_cache.emplace(key, std::move(created));
-
-    if (m_memoryLimit != 0) {
-        const size_t threshold = TrimThreshold();
-        for (size_t at = 0; at < m_cacheOrder.size();) {
-            if (GetMemoryUsage() < threshold)
-                break;
-            const CacheKey candidate = m_cacheOrder[at];
-            if (!IsPlaying(m_cache[candidate].get())) {
-                UnloadEntry(candidate);
-                at = 0;
-            } else {
-                ++at;
-            }
-        }
-    }
+    Trim();
     m_cacheOrder.push_back(key);
     return sound;
+}
+
+void SoundSystem::Trim()
+{
+    if (m_memoryLimit == 0)
+        return;
+    const size_t threshold = TrimThreshold();
+    for (size_t at = 0; at < m_cacheOrder.size();) {
+        if (GetMemoryUsage() < threshold)
+            break;
+        const CacheKey candidate = m_cacheOrder[at];
+        if (!IsPlaying(m_cache[candidate].get())) {
+            UnloadEntry(candidate);
+            at = 0;
+        } else {
+            ++at;
+        }
+    }
+}
+
+void SoundSystem::SetMemoryLimit(uint32_t bytes)
+{
+    m_memoryLimit = bytes;
+    if (m_loader)
+        m_loader->SetBudget(m_memoryLimit != 0 ? TrimThreshold() : 0);
 }
 
 void SoundSystem::Prepare(const std::string& fileName, bool stream)

@@ -116,7 +116,9 @@ public:
     SoundInstance* GetSound(const std::string& fileName, bool stream);
     // Loads the sound, or checks the stream, on the loader's thread ahead of its first play, and
     // caches it as the latest requested. Nothing is done for a name already cached, nor while the
-    // cache is at the memory limit's trimming threshold: preparing never pushes a sound out.
+    // cache is at the memory limit's trimming threshold: preparing never pushes a sound out. The
+    // loader begins each load only below that threshold, with the loads before it counted; one it
+    // passes over is loaded at the sound's first request, which trims the cache as any new sound does.
     void Prepare(const std::string& fileName, bool stream);
     // Waits until everything prepared so far is loaded.
     void WaitUntilPrepared();
@@ -126,7 +128,7 @@ public:
     size_t GetMemoryUsage() const;
 
     uint32_t GetMemoryLimit() const { return m_memoryLimit; }
-    void SetMemoryLimit(uint32_t bytes) { m_memoryLimit = bytes; }
+    void SetMemoryLimit(uint32_t bytes);
     static uint32_t MemoryLimitForPlatform(int platform);
 
     // Bytes the mixer holds through the memory callbacks, across the process.
@@ -153,6 +155,9 @@ private:
     SoundChannel* FindSlot(uint32_t handle);
     ChannelGroup* FindGroup(SoundGroupType group) const;
     void UnloadEntry(const CacheKey& key);
+    // Unloads the least recently requested sounds that are not playing until the memory in use is
+    // below the trimming threshold (with a limit set).
+    void Trim();
     bool IsPlaying(const SoundInstance* sound) const;
     void OnChannelEnded(Host::Audio::Voice channel);
     void PublishMemoryUsage();

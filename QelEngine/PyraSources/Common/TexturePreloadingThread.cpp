@@ -13,8 +13,9 @@ void TexturePreloadingThread::Stop()
 {
     RequestStop();
     m_wake.Set();
-    if (IsCreated())
-        Wait();
+    // Also when the body has already ended: the thread may still be on its way out, and only a
+    // wait makes what it did seen here, before the image and the path go.
+    Wait();
 }
 
 void TexturePreloadingThread::Terminate()

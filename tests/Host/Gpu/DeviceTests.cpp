@@ -1307,6 +1307,46 @@ TEST_F(DeviceGlTest, FramesOfLargeBatchesDrawAlikeAllRoundTheVertexRing)
     EXPECT_EQ(ringBytes, GLint64(4 * BatchingDevice::MaxBatchBytes));
 }
 
+// A draw of more vertices than the device's vertex ring holds draws whole, in every topology: its
+// first and its last primitives land, and every one between has no area. A fan's last triangle
+// needs its first vertex, a strip's its vertices before the last.
+TEST_F(DeviceGlTest, ADrawLargerThanTheVertexRingIsDrawnWhole)
+{
+    constexpr int Count = 1114116; // a little over 17 MiB, whole lines, triangles and quads
+    static_assert(Count * sizeof(ColourVertex) > 17u << 20 && Count % 12 == 0);
+    struct Point {
+        float x, y;
+    };
+    struct Case {
+        Topology topology;
+        std::vector<Point> first, last; // the draw's first and last vertices
+        Point rest;                     // every vertex between
+        int lit[2][2];                  // a pixel of the first primitive and one of the last
+    };
+    const Case cases[] = {
+        {Topology::TriangleList, {{0, 0}, {4, 0}, {0, 4}}, {{16, 16}, {12, 16}, {16, 12}}, {0, 4}, {{1, 1}, {14, 14}}},
+        {Topology::TriangleStrip, {{0, 0}, {4, 0}, {0, 4}}, {{0, 4}, {16, 12}, {16, 16}}, {0, 4}, {{1, 1}, {14, 13}}},
+        {Topology::TriangleFan, {{0, 0}, {4, 0}, {0, 4}}, {{0, 4}, {8, 16}}, {0, 4}, {{1, 1}, {4, 9}}},
+        {Topology::LineList, {{1, 1.5f}, {14.5f, 1.5f}}, {{14.5f, 1.5f}, {14.5f, 14.5f}}, {14.5f, 1.5f}, {{5, 1}, {14, 10}}},
+        {Topology::LineStrip, {{1, 1.5f}, {14.5f, 1.5f}}, {{14.5f, 1.5f}, {14.5f, 14.5f}}, {14.5f, 1.5f}, {{5, 1}, {14, 10}}},
+    };
+    std::vector<ColourVertex> vertices(Count);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.topology));
+        const auto place = [&](size_t at, const Point& p) { vertices[at] = {p.x, p.y, 0, 0xFFFFFFFFu}; };
+        for (size_t i = 0; i < vertices.size(); ++i)
+            place(i, c.rest);
+        for (size_t i = 0; i < c.first.size(); ++i)
+            place(i, c.first[i]);
+        for (size_t i = 0; i < c.last.size(); ++i)
+            place(vertices.size() - c.last.size() + i, c.last[i]);
+        device->Clear(0xFF000000);
+        device->Draw(c.topology, Layout::Colour, vertices.data(), Count);
+        for (const auto& [x, y] : c.lit)
+            EXPECT_EQ(Pixel(x, y), 0xFFFFFFFFu) << x << "," << y;
+    }
+}
+
 // Placed batches read their matrices where they were written for them, whatever else the frame
 // wrote before and whether the vertex buffer grew: frames of a small placed batch, the largest
 // placed batch there is (every one of its sets of transforms, its vertices filling it), and

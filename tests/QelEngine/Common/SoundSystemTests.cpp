@@ -529,6 +529,31 @@ TEST_F(SoundSystemTest, NothingIsPreparedAtTheMemoryLimit)
     EXPECT_EQ(sound->GetCacheOrder(), (std::vector<Key>{{"c.wav", false}})) << "a play trims as before";
 }
 
+// The game prepares every sample of a level in one go: what the loader loads ahead keeps to the
+// budget, counting the loads before each, and playing the prepared sounds, those loaded ahead and
+// those left for their first play, trims the cache as sounds loaded on the spot do.
+TEST_F(SoundSystemTest, PreparedSoundsKeepToTheMemoryLimit)
+{
+    const std::string letters = "abcdefgh";
+    AddShortSounds(letters);
+    const size_t base = sound->GetMemoryUsage();
+    const size_t limit = base + 20000; // 85 %: below two sounds
+    sound->SetMemoryLimit(static_cast<uint32_t>(limit));
+    for (char c : letters)
+        sound->Prepare(std::string(1, c) + ".wav", false);
+    sound->WaitUntilPrepared();
+    EXPECT_LE(sound->GetMemoryUsage(), limit) << "prepared ahead";
+    EXPECT_EQ(sound->GetCacheOrder().size(), letters.size());
+    for (char c : letters) {
+        const uint32_t handle = Start(std::string(1, c) + ".wav");
+        EXPECT_NE(handle, 0u) << c;
+        ExpectLevel(Render(480), 100 * kScale, 100 * kScale, "a prepared sound");
+        EXPECT_LE(sound->GetMemoryUsage(), limit) << "playing " << c;
+        sound->StopChannel(handle, 0.0f);
+    }
+    EXPECT_EQ(log.Take(), "");
+}
+
 TEST_F(SoundSystemTest, ATinyBudgetEvictsTheLeastRecentlyUsedSoundsThatAreNotPlaying)
 {
     AddShortSounds("abcde");

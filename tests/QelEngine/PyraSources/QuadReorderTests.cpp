@@ -187,5 +187,30 @@ TEST_F(QuadReorderGlTest, SpritesOfManyObjectsShareDrawCallsAndChangeNoPixel)
     EXPECT_EQ(frames[0], frames[1]);
 }
 
+// A quad held back draws with its own texture though the texture goes before the held quads are
+// drawn and a new one, made meanwhile, takes its place on the device.
+TEST_F(QuadReorderGlTest, AHeldQuadDrawsWithItsOwnTextureWhenTheTextureGoesFirst)
+{
+    renderer.BeginRenderFrame();
+    renderer.ClearScreen(Color(0xFF000000u));
+    renderer.SetProjection2d(Vector2(0, 0), Vector2(float(Side), float(Side)));
+    renderer.BeginQuadReorder();
+    SetRendererBlendMode(BlendMode::Alpha);
+    auto red = std::make_unique<PixelTexture>(renderer, 2, 2, std::vector<uint32_t>(4, 0xFFFF0000u));
+    renderer.DrawTexturedRect2d(red.get(), Vector2(0, 0), Vector2(10, 10), Vector2(0, 0), Vector2(1, 1), 0.0f,
+                                Vector2(1, 1), Color(0xFFFFFFFFu), 0);
+    renderer.SetCurrentTexture(nullptr, 0); // the renderer holds it no longer: it may go
+    red.reset();
+    PixelTexture green(renderer, 2, 2, std::vector<uint32_t>(4, 0xFF00FF00u));
+    renderer.DrawTexturedRect2d(&green, Vector2(20, 0), Vector2(30, 10), Vector2(0, 0), Vector2(1, 1), 0.0f,
+                                Vector2(1, 1), Color(0xFFFFFFFFu), 0);
+    renderer.EndQuadReorder();
+    renderer.EndRenderFrame();
+    ASSERT_FALSE(host.frames.empty());
+    const std::vector<uint32_t>& frame = host.frames.back();
+    EXPECT_TRUE(Near(frame[size_t(5 * Side + 5)], 0xFFFF0000u)) << "the quad of the texture that went";
+    EXPECT_TRUE(Near(frame[size_t(5 * Side + 25)], 0xFF00FF00u));
+}
+
 } // namespace QuadReorderTests
 } // namespace Qel::Testing

@@ -115,6 +115,7 @@ void Win32DX8Device::CreateDevice(DX8RenderContext* context)
     m_device = m_driver.CreateDevice(focus, error);
     if (!m_device)
         Panic(Source, __LINE__, "Failed to create d3dDevice");
+    m_device->WatchTextures(&m_renderer);
     SetDefaultRenderStates();
 }
 

@@ -629,6 +629,15 @@ void DX8Renderer::DrawHeldQuads()
     device.SetCombine(combine);
 }
 
+void DX8Renderer::TextureGoing(Host::Gpu::Texture& texture)
+{
+    DrawHeldQuads();
+    if (m_runDeviceTexture == &texture) {
+        m_runTexture = nullptr;
+        m_runDeviceTexture = nullptr;
+    }
+}
+
 void DX8Renderer::BeginQuadReorder()
 {
     if (m_reorderDepth++ == 0)

@@ -16,7 +16,7 @@
 
 namespace Qel {
 
-class DX8Renderer : public PlatformRenderer {
+class DX8Renderer : public PlatformRenderer, public Host::Gpu::TextureWatcher {
 public:
     using DriverFactory = std::function<std::unique_ptr<Host::Gpu::Driver>()>;
 
@@ -73,6 +73,8 @@ public:
     // Draws the textured quads held back for reordering; anything else that draws, clears,
     // changes the target or the viewport, or touches a texture does this first.
     void DrawHeldQuads();
+    // A device texture goes: quads held back that may sample it are drawn while it is there.
+    void TextureGoing(Host::Gpu::Texture& texture) override;
 
     // The current device's Host::Gpu device; asking before it exists is a fatal error.
     Host::Gpu::Device& GetCurrentDevice() const;
