@@ -14,6 +14,7 @@
 #include "src/Game/Objects/Creatures/GenericCreature.h"
 #include "src/Game/Objects/Helpers/Helper.h"
 #include "src/Game/Objects/Helpers/Swimmer.h"
+#include "src/Game/Objects/Props/AreaTrigger.h"
 #include "src/Game/FriendsHouse.h"
 #include "src/Game/GameScreenHooks.h"
 #include "src/Game/LevelSpatialIndex.h"
@@ -56,6 +57,7 @@ Level::Level() : m_spatialIndex(std::make_unique<LevelSpatialIndex>(*this)), m_c
     DontOwn(m_swarms);
     DontOwn(m_tailAttackTargets);
     DontOwn(m_swimmers);
+    DontOwn(m_areaTriggers);
     m_cursor.reset(GetEffect("Cursor"));
     // The layers and the lighting pass are its children.
     SetContainer(true);

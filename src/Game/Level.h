@@ -39,6 +39,7 @@ class Scene;
 class TextureManager;
 } // namespace Qel
 
+class AreaTrigger;
 class Avatar;
 class BasicSwarm;
 class Blocker;
@@ -111,6 +112,10 @@ public:
     Qel::DefaultCollection<TailAttackedObject>& GetTailAttackTargets() { return m_tailAttackTargets; }
     const Qel::DefaultCollection<TailAttackedObject>& GetTailAttackTargets() const { return m_tailAttackTargets; }
     Qel::DefaultCollection<Swimmer>& GetSwimmers() { return m_swimmers; }
+    // The area triggers among the objects, for the secret-area test every creature and coin makes
+    // as it spawns.
+    Qel::DefaultCollection<AreaTrigger>& GetAreaTriggers() { return m_areaTriggers; }
+    const Qel::DefaultCollection<AreaTrigger>& GetAreaTriggers() const { return m_areaTriggers; }
 
     // Where the blockers, roam attractors, enemies, friends, houses, tail-attack targets and
     // generic creatures are, for the collision toolkit and the neighbour lookups
@@ -350,6 +355,7 @@ private:
     Qel::DefaultCollection<BasicSwarm> m_swarms;
     Qel::DefaultCollection<TailAttackedObject> m_tailAttackTargets;
     Qel::DefaultCollection<Swimmer> m_swimmers;
+    Qel::DefaultCollection<AreaTrigger> m_areaTriggers;
     GameObjectCollection m_objects{this};
     GameObjectCollection m_inactiveObjects;
 
