@@ -266,7 +266,7 @@ GameObject* Level::FindProgressElement(int order) const
 {
     GameObject* found = nullptr;
     for (const auto& entry : m_objects)
-        if (auto* element = dynamic_cast<ProgressChainElement*>(entry.item))
+        if (const auto* element = Qel::DynamicCast<ProgressChainElement>(entry.item))
             if (element->GetOrder() == order)
                 found = entry.item;
     return found;
