@@ -48,6 +48,7 @@ class FriendsHouse;
 class GenericCreature;
 class CustomProjection;
 class Layer;
+class LevelFileAhead;
 class LevelSpatialIndex;
 class LightQueue;
 class OcclusionCircle;
@@ -81,6 +82,10 @@ public:
     // lighting pass, and with objects also the game objects, which are then spawned. Bad content
     // is fatal with the file and line; so is a level without a main layer.
     void Load(bool withObjects);
+    // The layers of a level file read ahead (LevelFileAhead.h): the next reading of that file, by
+    // Start or a checkpoint, takes them instead of reading them; those of another file are
+    // dropped then.
+    void TakeFileAhead(std::unique_ptr<LevelFileAhead> ahead);
 
     // Objects ------------------------------------------------------------------------------------
 
@@ -325,6 +330,8 @@ private:
     // Bad content ends the game with the reader's message (an archive error: thrown instead
     // inside a recoverable scope, as a checkpoint's reading opens).
     void ReadLevelFile(bool withObjects);
+    // Whether the level file is there to read: read ahead, or found by the file system.
+    bool IsLevelFileThere() const;
     void BuildLightingPass();
     void SpawnLoadedObjects();
     void ClearLevel();
@@ -360,6 +367,7 @@ private:
     GameObjectCollection m_inactiveObjects;
 
     std::string m_levelFile;
+    std::unique_ptr<LevelFileAhead> m_fileAhead;
     HelperState m_helperState;
     std::vector<Layer*> m_layers;
     Layer* m_mainLayer = nullptr;
