@@ -122,6 +122,19 @@ inline double Median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+// The machine's load average over the last minute, to print beside figures taken on a shared
+// machine; -1 where the system does not tell.
+inline double LoadAverage()
+{
+    double load = -1.0;
+    if (FILE* file = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(file, "%lf", &load) != 1)
+            load = -1.0;
+        std::fclose(file);
+    }
+    return load;
+}
+
 // An RGBA PNG of width x height pixels given as 0xAARRGGBB, row by row.
 inline void WritePng(const std::string& path, int width, int height, const std::vector<uint32_t>& argb)
 {

@@ -6,6 +6,15 @@
 // - saving it (LevelDocument::SaveLevel: the text made and written beside the file, then renamed
 //   over it) and its peak;
 // - the game's own load of the same file (LevelLoadBench, beside this program), and the ratios.
+// The editor's side and the game's run in processes of their own, taking turns (editor first in
+// one round, the game first in the next), so that both see the machine as it is; each round's
+// ratio of the game's load to the editor's open is printed, then their median and range. Opening
+// and the game's load are timed in the processor time of their process, which a busy machine's
+// other work does not lengthen; saving, which waits for the disk, on the clock.
+//
+//   EditorLevelBench [--quick]
+//
+// With --quick one round is run (as in the test suite, where the figures are not judged).
 
 #include "Editor/Common/LevelDocument.h"
 #include "Editor/Common/PlainCreatures.h"
@@ -37,6 +46,7 @@ namespace {
 constexpr int GridSide = Bench::EditorLevelSide;
 constexpr int StemCount = Bench::EditorLevelStems;
 constexpr int Runs = 5;
+constexpr int Rounds = 5;
 
 double Since(std::chrono::steady_clock::time_point start)
 {
@@ -53,12 +63,12 @@ int Measure(const std::string& projectFolder)
         std::string message;
         long before = Bench::ResidentKb();
         Bench::ResetPeak();
-        auto start = std::chrono::steady_clock::now();
+        const double openStart = Bench::ProcessMilliseconds();
         if (!document.LoadLevel("Levels/Bench.vql", message)) {
             std::fprintf(stderr, "%s\n", message.c_str());
             return 1;
         }
-        openMs.push_back(Since(start));
+        openMs.push_back(Bench::ProcessMilliseconds() - openStart);
         const Layer* main = document.GetMainLayer();
         if (document.GetObjects().GetCount() != StemCount + 1 || !main || !main->GetGrid() ||
             main->GetGrid()->GetWidth() != GridSide || main->GetGrid()->GetHeight() != GridSide) {
@@ -70,7 +80,7 @@ int Measure(const std::string& projectFolder)
 
         before = Bench::ResidentKb();
         Bench::ResetPeak();
-        start = std::chrono::steady_clock::now();
+        const auto start = std::chrono::steady_clock::now();
         if (!document.SaveLevel(message)) {
             std::fprintf(stderr, "%s\n", message.c_str());
             return 1;
@@ -99,32 +109,61 @@ bool RunBeside(const std::string& program, const std::string& arguments, const c
 
 } // namespace
 
+// One round's figures of both sides.
+struct Round {
+    double openMs = 0, saveMs = 0, gameMs = 0;
+    long openKb = 0, saveKb = 0, gameKb = 0;
+    double load = 0;
+};
+
 int main(int argc, char** argv)
 {
     Bench::CreateDefaultHeap();
     if (argc == 3 && std::string(argv[1]) == "--measure")
         return Measure(argv[2]);
+    const bool quick = argc == 2 && std::string(argv[1]) == "--quick";
+    if (argc > 1 && !quick) {
+        std::fprintf(stderr, "usage: EditorLevelBench [--quick]\n");
+        return 2;
+    }
 
     QelTest::TempFolder project;
     std::filesystem::create_directories(project / "Levels");
     Bench::MakeEditorLevel(project.Path());
     const std::string file = project / "Levels/Bench.vql";
 
-    double openMs = 0, saveMs = 0, gameMs = 0;
-    long openKb = 0, saveKb = 0, gameKb = 0;
-    if (!RunBeside("EditorLevelBench", "--measure \"" + project.Path() + "\"", "open_ms %lf open_kb %ld save_ms %lf save_kb %ld",
-                   &openMs, &openKb, &saveMs, &saveKb) ||
-        !RunBeside("LevelLoadBench", "\"" + file + "\"", "load_ms %lf peak_kb %ld", &gameMs, &gameKb)) {
-        std::fprintf(stderr, "EditorLevelBench: a measuring program failed\n");
-        return 1;
+    std::vector<Round> rounds(quick ? 1 : Rounds);
+    for (size_t r = 0; r < rounds.size(); ++r) {
+        Round& round = rounds[r];
+        round.load = Bench::LoadAverage();
+        auto editor = [&] {
+            return RunBeside("EditorLevelBench", "--measure \"" + project.Path() + "\"",
+                             "open_ms %lf open_kb %ld save_ms %lf save_kb %ld", &round.openMs, &round.openKb,
+                             &round.saveMs, &round.saveKb);
+        };
+        auto game = [&] {
+            return RunBeside("LevelLoadBench", "\"" + file + "\"", "load_ms %lf peak_kb %ld", &round.gameMs, &round.gameKb);
+        };
+        if (!(r % 2 == 0 ? editor() && game() : game() && editor())) {
+            std::fprintf(stderr, "EditorLevelBench: a measuring program failed\n");
+            return 1;
+        }
     }
-    std::printf("level of %d x %d cells, %d objects, %ju bytes (median of %d runs; peak: growth of the resident\n"
-                "memory during the first run in a fresh process)\n",
-                GridSide, GridSide, StemCount + 1, std::uintmax_t(std::filesystem::file_size(file)), Runs);
-    std::printf("  %-34s %9.2f ms, peak +%ld KB\n", "opening it in the document", openMs, openKb);
-    std::printf("  %-34s %9.2f ms, peak +%ld KB\n", "saving it from the document", saveMs, saveKb);
-    std::printf("  %-34s %9.2f ms, peak +%ld KB\n", "the game's load (Level::Start)", gameMs, gameKb);
-    std::printf("  opening / the game's load: %.2f x the time, %.2f x the peak memory\n", openMs / gameMs,
-                gameKb > 0 ? double(openKb) / double(gameKb) : 0.0);
+    std::printf("level of %d x %d cells, %d objects, %ju bytes (each side: median of %d runs in a process of its\n"
+                "own; peak: growth of the resident memory during the first run; %zu rounds, the sides taking turns)\n",
+                GridSide, GridSide, StemCount + 1, std::uintmax_t(std::filesystem::file_size(file)), Runs,
+                rounds.size());
+    std::vector<double> ratios;
+    for (size_t r = 0; r < rounds.size(); ++r) {
+        const Round& round = rounds[r];
+        ratios.push_back(round.gameMs / round.openMs);
+        std::printf("  round %zu (load %.1f): open %.2f ms (+%ld KB), save %.2f ms (+%ld KB), the game's load "
+                    "(Level::Start) %.2f ms (+%ld KB): %.2f x the open\n",
+                    r + 1, round.load, round.openMs, round.openKb, round.saveMs, round.saveKb, round.gameMs,
+                    round.gameKb, ratios.back());
+    }
+    std::printf("  the game's load / the editor's open: %.2f x (median of the rounds; %.2f to %.2f)\n",
+                Bench::Median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+                *std::max_element(ratios.begin(), ratios.end()));
     return 0;
 }

@@ -4,7 +4,8 @@
 //   LevelLoadBench FILE
 //
 // The file is started in a scratch data folder with the tilesets and libraries a level needs.
-// Prints one line: "load_ms <median of the runs> peak_kb <peak resident growth of the first load>".
+// Prints one line: "load_ms <median of the runs> peak_kb <peak resident growth of the first load>",
+// the time being the processor time of the process.
 
 #include "src/Common/GameVariables.h"
 #include "src/Common/Tileset.h"
@@ -15,7 +16,6 @@
 #include "BenchSupport.h"
 #include "tests/Support/StageFolder.h"
 
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -51,11 +51,11 @@ int main(int argc, char** argv)
     for (int run = 0; run < Runs; ++run) {
         const long before = Bench::ResidentKb();
         Bench::ResetPeak();
-        const auto start = std::chrono::steady_clock::now();
+        const double start = Bench::ProcessMilliseconds();
         {
             auto level = std::make_unique<Level>();
             level->Start("Levels/Bench.vql", HelperState());
-            loadMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            loadMs.push_back(Bench::ProcessMilliseconds() - start);
         }
         // The first load's, in this fresh process; later loads reuse its memory.
         if (run == 0)

@@ -3,7 +3,7 @@
 // checkpoint taken, then the avatar failed over and over, each time the screen fading out and
 // bringing the level back from the checkpoint as the game does.
 //
-//   LevelReloadBench [Level23] [--deaths=N] [--afresh]
+//   LevelReloadBench [Level23] [--deaths=N] [--afresh] [--quick]
 //
 // With --afresh no checkpoint is taken: each death starts the level from its file.
 // Printed, over the deaths: the processor time of the frame that replaced the level and of the
@@ -12,7 +12,9 @@
 // level played over and over keeps memory.
 // With QEL_PERF_CONTROL and QEL_PERF_ACK naming the control and answer pipes of a profiler started
 // paused (perf record --control fifo:PIPE,ACK -D -1), the profile covers the frames that replaced the level only (after the
-// first death, which tells how many frames the fade takes).
+// first death, which tells how many frames the fade takes); so does valgrind's callgrind given
+// --collect-atstart=no --toggle-collect='*ProfiledFrame*'.
+// With --quick two deaths are played (as in the test suite, where the figures are not judged).
 
 #include "Support/DemoScreen.h"
 
@@ -46,6 +48,16 @@ using Bench::EnterProgramFolder;
 using Bench::Profiler;
 using Bench::ThreadMilliseconds;
 
+// A frame that replaced the level, under the profiler.
+template <class Frame>
+[[gnu::noinline]] double ProfiledFrame(Frame& frame)
+{
+    Profiler("enable");
+    const double ms = frame();
+    Profiler("disable");
+    return ms;
+}
+
 struct Figures {
     std::vector<double> values;
     void Print(const char* what) const
@@ -72,6 +84,8 @@ int main(int argc, char** argv)
             deaths = std::clamp(std::atoi(arg.c_str() + 9), 1, 10000);
         else if (arg == "--afresh")
             afresh = true;
+        else if (arg == "--quick")
+            deaths = 2;
         else
             name = arg;
     }
@@ -125,12 +139,7 @@ int main(int argc, char** argv)
             int frames = 0;
             for (; screen.screen->GetLevel() == level && frames < 1000; ++frames) {
                 // The fade lasts as long at every death: the first tells which frame replaces.
-                const bool profiled = frames + 1 == fadeFrames;
-                if (profiled)
-                    Profiler("enable");
-                const double ms = frame();
-                if (profiled)
-                    Profiler("disable");
+                const double ms = frames + 1 == fadeFrames ? ProfiledFrame(frame) : frame();
                 if (screen.screen->GetLevel() == level)
                     fadeMax = std::max(fadeMax, ms);
                 else

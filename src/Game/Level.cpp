@@ -14,11 +14,14 @@
 #include "src/Game/Objects/Creatures/GenericCreature.h"
 #include "src/Game/Objects/Helpers/Helper.h"
 #include "src/Game/Objects/Helpers/Swimmer.h"
+#include "src/Game/Objects/Props/AreaTrigger.h"
 #include "src/Game/FriendsHouse.h"
 #include "src/Game/GameScreenHooks.h"
+#include "src/Game/LevelFileAhead.h"
 #include "src/Game/LevelSpatialIndex.h"
 #include "src/Game/ProgressChainElement.h"
 #include "src/Game/RoamAttractor.h"
+#include "src/Game/TexturePrefetch.h"
 
 #include "QelEngine/Common/ArchiveError.h"
 #include "QelEngine/Common/ClassInfo.h"
@@ -26,7 +29,7 @@
 #include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/Scene.h"
 #include "QelEngine/Common/StringUtils.h"
-#include "QelEngine/PyraSources/Common/TextureManager.h"
+#include "QelEngine/Common/Utils.h"
 
 #include <cstdlib>
 #include <optional>
@@ -56,6 +59,7 @@ Level::Level() : m_spatialIndex(std::make_unique<LevelSpatialIndex>(*this)), m_c
     DontOwn(m_swarms);
     DontOwn(m_tailAttackTargets);
     DontOwn(m_swimmers);
+    DontOwn(m_areaTriggers);
     m_cursor.reset(GetEffect("Cursor"));
     // The layers and the lighting pass are its children.
     SetContainer(true);
@@ -100,10 +104,8 @@ void Level::Start(const std::string& levelFile, const HelperState& helperState)
 void Level::Load(bool withObjects)
 {
     // What the level will draw is decoded in the background while its first frames run, rather
-    // than in the frame that first shows it (where textures are loaded at all).
-    std::optional<Qel::TextureManager::PrefetchScope> prefetch;
-    if (Qel::TextureManager* textures = Qel::TextureManager::InstanceIfExists())
-        prefetch.emplace(*textures);
+    // than in the frame that first shows it.
+    const TexturePrefetch prefetch;
     ReadLevelFile(withObjects);
     if (withObjects)
         SpawnLoadedObjects();
@@ -147,12 +149,27 @@ private:
     Level& m_level;
 };
 
+void Level::TakeFileAhead(std::unique_ptr<LevelFileAhead> ahead)
+{
+    m_fileAhead = std::move(ahead);
+}
+
+bool Level::IsLevelFileThere() const
+{
+    return (m_fileAhead && m_fileAhead->GetLevelFile() == m_levelFile) || Qel::FileExists(m_levelFile);
+}
+
 void Level::ReadLevelFile(bool withObjects)
 {
+    // The layers read ahead go first: the objects read from the same reader behind them.
+    std::unique_ptr<LevelFileAhead> ahead = std::move(m_fileAhead);
+    if (ahead && ahead->GetLevelFile() != m_levelFile)
+        ahead.reset();
     try {
-        LevelFileReader reader(m_levelFile);
+        std::optional<LevelFileReader> own;
+        LevelFileReader& reader = ahead ? ahead->GetReader() : own.emplace(m_levelFile);
         FileContent content(*this);
-        m_mainLayer = &reader.ReadLayers(content);
+        m_mainLayer = ahead ? &ahead->HandTo(content) : &reader.ReadLayers(content);
         BuildLightingPass();
         if (withObjects) {
             m_objects.Clear();
@@ -264,7 +281,7 @@ GameObject* Level::FindProgressElement(int order) const
 {
     GameObject* found = nullptr;
     for (const auto& entry : m_objects)
-        if (auto* element = dynamic_cast<ProgressChainElement*>(entry.item))
+        if (const auto* element = Qel::DynamicCast<ProgressChainElement>(entry.item))
             if (element->GetOrder() == order)
                 found = entry.item;
     return found;

@@ -39,6 +39,7 @@ class Scene;
 class TextureManager;
 } // namespace Qel
 
+class AreaTrigger;
 class Avatar;
 class BasicSwarm;
 class Blocker;
@@ -47,6 +48,7 @@ class FriendsHouse;
 class GenericCreature;
 class CustomProjection;
 class Layer;
+class LevelFileAhead;
 class LevelSpatialIndex;
 class LightQueue;
 class OcclusionCircle;
@@ -80,6 +82,10 @@ public:
     // lighting pass, and with objects also the game objects, which are then spawned. Bad content
     // is fatal with the file and line; so is a level without a main layer.
     void Load(bool withObjects);
+    // The layers of a level file read ahead (LevelFileAhead.h): the next reading of that file, by
+    // Start or a checkpoint, takes them instead of reading them; those of another file are
+    // dropped then.
+    void TakeFileAhead(std::unique_ptr<LevelFileAhead> ahead);
 
     // Objects ------------------------------------------------------------------------------------
 
@@ -111,6 +117,10 @@ public:
     Qel::DefaultCollection<TailAttackedObject>& GetTailAttackTargets() { return m_tailAttackTargets; }
     const Qel::DefaultCollection<TailAttackedObject>& GetTailAttackTargets() const { return m_tailAttackTargets; }
     Qel::DefaultCollection<Swimmer>& GetSwimmers() { return m_swimmers; }
+    // The area triggers among the objects, for the secret-area test every creature and coin makes
+    // as it spawns.
+    Qel::DefaultCollection<AreaTrigger>& GetAreaTriggers() { return m_areaTriggers; }
+    const Qel::DefaultCollection<AreaTrigger>& GetAreaTriggers() const { return m_areaTriggers; }
 
     // Where the blockers, roam attractors, enemies, friends, houses, tail-attack targets and
     // generic creatures are, for the collision toolkit and the neighbour lookups
@@ -320,6 +330,8 @@ private:
     // Bad content ends the game with the reader's message (an archive error: thrown instead
     // inside a recoverable scope, as a checkpoint's reading opens).
     void ReadLevelFile(bool withObjects);
+    // Whether the level file is there to read: read ahead, or found by the file system.
+    bool IsLevelFileThere() const;
     void BuildLightingPass();
     void SpawnLoadedObjects();
     void ClearLevel();
@@ -350,10 +362,12 @@ private:
     Qel::DefaultCollection<BasicSwarm> m_swarms;
     Qel::DefaultCollection<TailAttackedObject> m_tailAttackTargets;
     Qel::DefaultCollection<Swimmer> m_swimmers;
+    Qel::DefaultCollection<AreaTrigger> m_areaTriggers;
     GameObjectCollection m_objects{this};
     GameObjectCollection m_inactiveObjects;
 
     std::string m_levelFile;
+    std::unique_ptr<LevelFileAhead> m_fileAhead;
     HelperState m_helperState;
     std::vector<Layer*> m_layers;
     Layer* m_mainLayer = nullptr;

@@ -45,7 +45,7 @@ bool WriteLevelCheckpoint(Level& level, Qel::Stream& stream)
     return false;
 }
 
-std::unique_ptr<Level> ReadLevelCheckpoint(Qel::Stream& stream, std::string& error)
+std::unique_ptr<Level> ReadLevelCheckpoint(Qel::Stream& stream, std::string& error, std::unique_ptr<LevelFileAhead> ahead)
 {
     stream.Seek(0, Qel::Stream::FromStart);
     std::string line;
@@ -61,6 +61,7 @@ std::unique_ptr<Level> ReadLevelCheckpoint(Qel::Stream& stream, std::string& err
     Qel::ITextArchive archive(stream, "checkpoint");
     StateReader reader(archive);
     auto level = std::make_unique<Level>();
+    level->TakeFileAhead(std::move(ahead));
     if (!level->LoadState(reader, error))
         return nullptr;
     return level;

@@ -2,6 +2,8 @@
 // A checkpoint: the complete state of a running level as text, kept in the player's profile. The
 // line "Level version: 0", then the level's state (Level::SaveState) as a text archive.
 
+#include "src/Game/LevelFileAhead.h"
+
 #include <memory>
 #include <string>
 
@@ -16,7 +18,9 @@ class Level;
 bool WriteLevelCheckpoint(Level& level, Qel::Stream& stream, std::string& error);
 // The same with the problem logged as a warning.
 bool WriteLevelCheckpoint(Level& level, Qel::Stream& stream);
-// A new level rebuilt from the checkpoint at the stream's start. A checkpoint that does not fit
-// (a first line other than "Level version: %d", or a state the level refuses) gives null and the
-// problem in error; the caller then starts the level afresh.
-std::unique_ptr<Level> ReadLevelCheckpoint(Qel::Stream& stream, std::string& error);
+// A new level rebuilt from the checkpoint at the stream's start, taking the layers read ahead when
+// they are its level file's (Level::TakeFileAhead). A checkpoint that does not fit (a first line
+// other than "Level version: %d", or a state the level refuses) gives null and the problem in
+// error; the caller then starts the level afresh.
+std::unique_ptr<Level> ReadLevelCheckpoint(Qel::Stream& stream, std::string& error,
+                                           std::unique_ptr<LevelFileAhead> ahead = nullptr);

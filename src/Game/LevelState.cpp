@@ -127,7 +127,7 @@ bool Level::LoadState(StateReader& reader, std::string& error)
         reader.EndSection();
 
         // Layers, graphics and the lighting come from the level file, never from the state.
-        if (!Qel::FileExists(m_levelFile))
+        if (!IsLevelFileThere())
             reader.Fail("the level file " + ShownInMessage(m_levelFile) + " does not exist");
         Load(false);
         const TileGrid* grid = GetMainGrid();

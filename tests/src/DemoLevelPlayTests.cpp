@@ -19,6 +19,7 @@
 #include "src/Game/FriendsHouse.h"
 #include "src/Game/GameStartup.h"
 #include "src/Game/LevelCheckpoint.h"
+#include "src/Game/LevelFileAhead.h"
 #include "src/Game/LevelList.h"
 #include "src/Game/Objects/Creatures/BasicSwarm.h"
 #include "src/Game/Objects/Creatures/Catcher.h"
@@ -201,10 +202,11 @@ TEST(DemoLevelPlayGlTest, TheLevelsPicturesKeepTheirFilesUnderAScreenWithAFolder
 // see what matters: the same frame with the avatar transparent, a HUD panel missing or the level
 // black differs by far more than that share. Missing, or with QEL_UPDATE_GOLDEN=1 in the
 // environment, the picture is written instead (a new golden picture is looked at and committed).
-// A level built again from a checkpoint with the copies of its scenes made ahead (as while the
-// screen fades out after a death) is the level built without them: the same state at once and
-// after frames played from the same random numbers. Every copy made ahead is taken.
-TEST(DemoLevelPlayGlTest, ALevelBuiltAgainWithCopiesMadeAheadIsTheLevelBuiltWithout)
+// A level built again from a checkpoint with the copies of its scenes made ahead, or with its
+// layers read ahead (as while the screen fades out after a death), is the level built without
+// them: the same state at once and after frames played from the same random numbers. Every copy
+// made ahead is taken.
+TEST(DemoLevelPlayGlTest, ALevelBuiltAgainWithCopiesMadeOrLayersReadAheadIsTheLevelBuiltWithout)
 {
     TestLevel device(TestLevel::WithDevice);
     const DemoLevelData demo;
@@ -221,7 +223,7 @@ TEST(DemoLevelPlayGlTest, ALevelBuiltAgainWithCopiesMadeAheadIsTheLevelBuiltWith
     struct Built {
         std::string atOnce, played;
     };
-    const auto build = [&] {
+    const auto build = [&](std::unique_ptr<LevelFileAhead> ahead) {
         for (int stream = 0; stream < Qel::RandomStreamCount; ++stream)
             Qel::SetRandomSeed(5, stream);
         std::srand(5);
@@ -230,7 +232,7 @@ TEST(DemoLevelPlayGlTest, ALevelBuiltAgainWithCopiesMadeAheadIsTheLevelBuiltWith
         std::unique_ptr<Level> level;
         {
             const SceneUseRecord record;
-            level = ReadLevelCheckpoint(in, error);
+            level = ReadLevelCheckpoint(in, error, std::move(ahead));
         }
         Built built;
         if (!level) {
@@ -244,15 +246,20 @@ TEST(DemoLevelPlayGlTest, ALevelBuiltAgainWithCopiesMadeAheadIsTheLevelBuiltWith
         return built;
     };
     DropPreparedSceneCopies();
-    const Built without = build();
+    const Built without = build(nullptr);
     ASSERT_EQ(CountPreparedSceneCopies(), 0u);
     EXPECT_TRUE(PrepareSceneCopies(1e6));
     EXPECT_GT(CountPreparedSceneCopies(), 10u) << "the level's creatures and items";
-    const Built with = build();
+    const Built with = build(nullptr);
     EXPECT_EQ(CountPreparedSceneCopies(), 0u) << "every copy made ahead was taken";
     EXPECT_EQ(with.atOnce, without.atOnce);
     EXPECT_EQ(with.played, without.played);
     EXPECT_NE(without.played, without.atOnce) << "the frames played changed the level";
+    // The layers read while the streams stand elsewhere, as the fade's frames leave them.
+    Qel::SetRandomSeed(77, 0);
+    const Built read = build(std::make_unique<LevelFileAhead>(test.TheLevel().GetLevelFile()));
+    EXPECT_EQ(read.atOnce, without.atOnce);
+    EXPECT_EQ(read.played, without.played);
     for (int stream = 0; stream < Qel::RandomStreamCount; ++stream)
         Qel::SetRandomSeed(0, stream);
 }

@@ -8,6 +8,7 @@
 #include "src/Game/GameStartup.h"
 #include "src/Game/Level.h"
 #include "src/Game/LevelCheckpoint.h"
+#include "src/Game/LevelFileAhead.h"
 #include "src/Game/LevelList.h"
 #include "src/Game/LevelProgress.h"
 #include "src/Game/PelamiraAppListener.h"
@@ -203,6 +204,7 @@ void GameScreen::StartLevel(int32_t levelIndex)
         return;
     }
     auto* level = new Level;
+    level->TakeFileAhead(std::move(m_fileAhead));
     level->Start(GetLevelName(levelIndex), m_profile->helperState);
     m_restoredFromSnapshot = false;
     AttachLevel(level);
@@ -289,7 +291,7 @@ bool GameScreen::LoadLevelSnapshot(Qel::MemoryStream& stream)
     std::unique_ptr<Level> level;
     try {
         Qel::RecoverableArchiveErrors recoverable;
-        level = ReadLevelCheckpoint(stream, error);
+        level = ReadLevelCheckpoint(stream, error, std::move(m_fileAhead));
     } catch (const Qel::ArchiveError& fault) {
         level.reset();
         error = fault.what();
@@ -816,10 +818,15 @@ void GameScreen::RunLevelFlow()
                 StartLevel(m_currentLevelIndex);
             // What the level did not take would only wait for the next death.
             DropPreparedSceneCopies();
+            m_fileAhead.reset();
+            m_fileAheadTried = false;
             m_currentFade->PlayMarker("Fadein");
             m_currentFade = nullptr;
+        } else if (failed && !m_fileAheadTried) {
+            // The level comes back from the same file, with the objects it was built with: its
+            // layers in the fade's first frame, copies of its scenes in the frames after.
+            ReadLevelFileAhead();
         } else if (failed) {
-            // The level comes back with the objects it was built with.
             PrepareSceneCopies(kSceneCopyBudgetMs);
         }
         return;
@@ -840,6 +847,16 @@ void GameScreen::RunLevelFlow()
             SaveGameData();
         TellUnsavedProgress();
         ShowNextAchievementDialog(false);
+    }
+}
+
+void GameScreen::ReadLevelFileAhead()
+{
+    m_fileAheadTried = true;
+    try {
+        m_fileAhead = std::make_unique<LevelFileAhead>(m_level->GetLevelFile());
+    } catch (const LevelFileError&) {
+        m_fileAhead.reset();
     }
 }
 

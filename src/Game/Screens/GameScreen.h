@@ -24,6 +24,7 @@ class Text;
 } // namespace Qel
 
 class Level;
+class LevelFileAhead;
 class Profile;
 class Window;
 struct LevelResults;
@@ -146,6 +147,8 @@ public:
     size_t GetDyingFlightCount() const { return m_dyingFlights.size(); }
     // The template the coin flights are cloned from.
     const Qel::Actor* GetCoinTemplate() const { return m_coinTemplate.get(); }
+    // The running level's layers read ahead for its restart after a death, until it takes them.
+    bool IsLevelFileReadAhead() const { return m_fileAhead != nullptr; }
 
     // The kind and upgrade level the helper state gives the avatar: kind -1 and level -1 when its
     // current helper is none or not a kind there is.
@@ -198,6 +201,9 @@ private:
     std::string MusicOf(int32_t mode) const;
     // The level's effects and music loaded and opened ahead, off the frames that first play them.
     void PrepareLevelSounds() const;
+    // Reads the layers of the running level's file for its restart, once a death; a file that
+    // does not read is left to the restart, which tells of it.
+    void ReadLevelFileAhead();
     void UpdateAmbientSound();
     void UpdateCoinFlights();
     void ForgetDeletedFlights();
@@ -223,6 +229,10 @@ private:
     // taken out of the screen that the next update deletes.
     std::vector<Level*> m_leavingLevels;
     std::vector<std::unique_ptr<Level>> m_retiredLevels;
+    // The layers read ahead for the next level built, which takes them, and whether they were
+    // tried for the restart under way.
+    std::unique_ptr<LevelFileAhead> m_fileAhead;
+    bool m_fileAheadTried = false;
     int32_t m_currentLevelIndex = 0;
     bool m_restoredFromSnapshot = false;
     bool m_checkpointRequested = false;

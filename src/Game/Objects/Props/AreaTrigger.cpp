@@ -43,6 +43,18 @@ bool AreaTrigger::CanFire(const Avatar& avatar) const
     return true;
 }
 
+void AreaTrigger::AddedToLevel(Level* level)
+{
+    GameObject::AddedToLevel(level);
+    level->GetAreaTriggers().Add(this);
+}
+
+void AreaTrigger::RemovedFromLevel(Level* level)
+{
+    level->GetAreaTriggers().Remove(this);
+    GameObject::RemovedFromLevel(level);
+}
+
 void AreaTrigger::Spawn()
 {
     GameObject::Spawn();
@@ -99,11 +111,9 @@ bool IsEnabledAreaTrigger(const GameObject* object)
 
 bool IsInsideEnabledAreaTrigger(const Level& level, const Vector2& point)
 {
-    for (const auto& entry : level.GetObjects()) {
-        const auto* trigger = Qel::DynamicCast<AreaTrigger>(entry.item);
-        if (trigger && trigger->GetEnabled() && trigger->Contains(point))
+    for (const auto& entry : level.GetAreaTriggers())
+        if (entry.item->GetEnabled() && entry.item->Contains(point))
             return true;
-    }
     return false;
 }
 

@@ -46,6 +46,8 @@ public:
 
     void Fields(StateIo& io);
 
+    void AddedToLevel(Level* level) override;
+    void RemovedFromLevel(Level* level) override;
     void Spawn() override;
     void Update(float dt) override;
     void DebugDraw() override;

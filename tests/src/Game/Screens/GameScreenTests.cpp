@@ -560,7 +560,8 @@ TEST_F(GameScreenTest, WithoutACheckpointADeathStartsTheLevelAfresh)
 
 // While the screen fades out after a death, the library scenes the level was built with are copied
 // ahead, and the frame that builds it again takes them (what it leaves is dropped), back to the
-// checkpoint or afresh; a screen closed during the fade drops them too.
+// checkpoint or afresh; a screen closed during the fade drops them too. So it reads the level's
+// layers, which the restart takes.
 TEST_F(GameScreenTest, TheFadeAfterADeathCopiesTheLevelsScenesAheadForTheRestart)
 {
     struct Case {
@@ -573,21 +574,28 @@ TEST_F(GameScreenTest, TheFadeAfterADeathCopiesTheLevelsScenesAheadForTheRestart
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(OpenAndPlay(c.checkpoint)) << "the checkpoint saved";
         ASSERT_EQ(CountPreparedSceneCopies(), 0u) << "none while the level plays";
+        ASSERT_FALSE(screen->IsLevelFileReadAhead());
         Level* old = screen->GetLevel();
         old->Fail();
         size_t most = 0;
+        int readAheadFrames = 0;
         for (int frames = 0; screen->GetLevel() == old && frames < 200; ++frames) {
             Frame();
-            if (screen->GetLevel() == old)
+            if (screen->GetLevel() == old) {
                 most = std::max(most, CountPreparedSceneCopies());
+                readAheadFrames += screen->IsLevelFileReadAhead() ? 1 : 0;
+            }
             if (c.closeDuringTheFade && most > 0)
                 break;
         }
         EXPECT_GT(most, 0u) << "copies made during the fade";
+        EXPECT_GT(readAheadFrames, 0) << "the level's layers read during the fade";
         if (!c.closeDuringTheFade) {
             EXPECT_NE(screen->GetLevel(), old) << "restarted";
             EXPECT_EQ(screen->IsRestoredFromSnapshot(), c.checkpoint);
             EXPECT_EQ(CountPreparedSceneCopies(), 0u) << "taken or dropped by the restart";
+            EXPECT_FALSE(screen->IsLevelFileReadAhead()) << "taken by the restart";
+            EXPECT_EQ(screen->GetLevel()->GetLayers().size(), old->GetLayers().size());
         }
         root.GetChildren().Clear();
         Qel::Actor::DeleteQueuedActors();

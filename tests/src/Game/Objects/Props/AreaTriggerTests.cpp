@@ -164,6 +164,44 @@ TEST(AreaTriggerTest, ACreatureAppearingInsideAnEnabledTriggerIsSecret)
     EXPECT_EQ(test.screen.Calls("ShowSecretAreaFound"), std::vector<std::string>{"ShowSecretAreaFound 100"});
 }
 
+// The secret areas are the enabled triggers in the level as it is: one later in the file than
+// the creature counts at its spawn, one added in play counts at once, one that fired and went
+// counts no more, and one deactivated comes back with its level.
+TEST(AreaTriggerTest, TheSecretAreasAreTheTriggersInTheLevelNow)
+{
+    TestLevel test;
+    test.PlaceAvatar({-10, -10});
+    test.FileObject("GameTest::TestCreature", "\t\tPosition [ 4.00000 4.00000 ]\n\t\tName \"early\"\n");
+    test.FileObject("AreaTrigger", "\t\tPosition [ 4.00000 4.00000 ]\n\t\tName \"pocket\"\n");
+    Level& level = test.Start();
+    auto secret = [&level](const char* name) { return dynamic_cast<Creature*>(level.FindObject(name))->IsInSecretArea(); };
+    EXPECT_TRUE(secret("early"));
+    ASSERT_EQ(level.GetAreaTriggers().GetCount(), 1u);
+
+    AreaTrigger* added = AddTrigger(test, {20, 4}, "added");
+    EXPECT_EQ(level.GetAreaTriggers().GetCount(), 2u);
+    EXPECT_TRUE(IsInsideEnabledAreaTrigger(level, {20, 4}));
+    added->Trigger(nullptr);
+    level.MaintainObjectLists();
+    EXPECT_EQ(level.GetAreaTriggers().GetCount(), 1u) << "deactivated";
+    EXPECT_FALSE(IsInsideEnabledAreaTrigger(level, {20, 4}));
+    added->Trigger(level.FindObject("pocket"));
+    level.MaintainObjectLists();
+    EXPECT_EQ(level.GetAreaTriggers().GetCount(), 2u) << "back";
+    EXPECT_TRUE(IsInsideEnabledAreaTrigger(level, {20, 4}));
+
+    test.Avatar().SetPosition({4, 4});
+    test.Frame();
+    EXPECT_EQ(level.FindObject("pocket"), nullptr) << "fired and gone";
+    EXPECT_EQ(level.GetAreaTriggers().GetCount(), 1u);
+    EXPECT_FALSE(IsInsideEnabledAreaTrigger(level, {4, 4}));
+    auto* late = new GameTest::TestCreature;
+    late->SetName("late");
+    late->SetPosition({4, 4});
+    level.AddObject(late);
+    EXPECT_FALSE(secret("late"));
+}
+
 // A level file's trigger switches what it names as the avatar swims in: a geyser erupting then
 // finishes its eruption and stays down, a lit lamp fades out and a dark one fades in, over their
 // EnableTime, also one far out of view.
