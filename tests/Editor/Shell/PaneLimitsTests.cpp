@@ -87,9 +87,13 @@ std::vector<Case> CasesOf(const Qel::ClassInfo& info, const PropertyRow& row)
         const KeyLimits<int>& limits = limited->GetLimits();
         // A step past the integer range is refused as such.
         const int64_t low = limits.low, high = limits.high;
+        // A row that accepts a range of its own says its own reason outside it.
         const auto end = [&](int64_t beyond) {
-            return beyond < INT32_MIN || beyond > INT32_MAX ? std::string(": beyond the integer range")
-                                                           : ": " + limits.Outside();
+            if (beyond < INT32_MIN || beyond > INT32_MAX)
+                return std::string(": beyond the integer range");
+            if (row.refusal && (beyond < row.min || beyond > row.max))
+                return std::string(": ") + row.refusal;
+            return ": " + limits.Outside();
         };
         cases.push_back({what + "low", &row, std::to_string(low - 1), start, end(low - 1), std::to_string(low), low});
         cases.push_back({what + "high", &row, std::to_string(high + 1), start, end(high + 1), std::to_string(high), high});

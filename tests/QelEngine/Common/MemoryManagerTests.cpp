@@ -1392,20 +1392,26 @@ TEST(MemoryManager, AGrowingBlockTakesTheFreeBlockBehindItWhereverItWasFreed)
     MemoryManager::Deallocate(MemoryManager::Allocate(16)); // this thread's cache is live
     for (MemoryHeap* heap : {static_cast<MemoryHeap*>(nullptr), MemoryManager::GetSafeHeap()}) {
         SCOPED_TRACE(HeapName(heap ? heap : MemoryManager::GetDefaultHeap()));
-        const size_t allocated = MemoryManager::GetHeapAllocateSize(heap);
-        for (size_t size : {size_t(40), size_t(400)}) {
-            SCOPED_TRACE(testing::Message() << size << " bytes");
-            const auto [front, behind] = Neighbours(size, heap);
-            ASSERT_NE(front, nullptr) << "two blocks side by side";
-            std::memset(front, 0x6B, size);
-            const size_t grown = size + MemoryManager::GetBlockSize(behind) / 2;
-            MemoryManager::Deallocate(behind);
-            void* q = MemoryManager::Reallocate(front, grown);
-            EXPECT_EQ(q, front);
-            EXPECT_GE(MemoryManager::GetBlockSize(q), grown);
-            EXPECT_EQ(std::count(static_cast<char*>(q), static_cast<char*>(q) + size, 0x6B), std::ptrdiff_t(size));
-            EXPECT_EQ(MemoryManager::CheckHeap(heap), nullptr);
-            MemoryManager::Deallocate(q);
+        // The first pass makes what a thread cache makes once for these sizes; the second leaves
+        // the heap's figure as it found it.
+        size_t allocated = 0;
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1)
+                allocated = MemoryManager::GetHeapAllocateSize(heap);
+            for (size_t size : {size_t(40), size_t(400)}) {
+                SCOPED_TRACE(testing::Message() << size << " bytes");
+                const auto [front, behind] = Neighbours(size, heap);
+                ASSERT_NE(front, nullptr) << "two blocks side by side";
+                std::memset(front, 0x6B, size);
+                const size_t grown = size + MemoryManager::GetBlockSize(behind) / 2;
+                MemoryManager::Deallocate(behind);
+                void* q = MemoryManager::Reallocate(front, grown);
+                EXPECT_EQ(q, front);
+                EXPECT_GE(MemoryManager::GetBlockSize(q), grown);
+                EXPECT_EQ(std::count(static_cast<char*>(q), static_cast<char*>(q) + size, 0x6B), std::ptrdiff_t(size));
+                EXPECT_EQ(MemoryManager::CheckHeap(heap), nullptr);
+                MemoryManager::Deallocate(q);
+            }
         }
         EXPECT_EQ(MemoryManager::GetHeapAllocateSize(heap), allocated);
     }

@@ -338,10 +338,14 @@ TEST_F(BeholderSwarmTest, ACheckpointWithABadKidIsRefused)
     tooMany.replace(count, owned.size(), "\tfld true\n\tfld 16\n");
     std::string hugeCount = text;
     hugeCount.replace(count, owned.size(), "\tfld true\n\tfld 4000000000\n");
+    // The kid's id and state, both 0.
+    const std::string kid = "\tfld 0\n\tfld 0\n";
+    const size_t kidAt = text.find(kid, count);
+    ASSERT_NE(kidAt, std::string::npos);
     std::string badId = text;
-    badId.replace(text.find("\tfld 0\n\tfld 0\n", count), 16, "\tfld 1\n\tfld 0\n");
+    badId.replace(kidAt, kid.size(), "\tfld 1\n\tfld 0\n");
     std::string badState = text;
-    badState.replace(text.find("\tfld 0\n\tfld 0\n", count), 16, "\tfld 0\n\tfld 4\n");
+    badState.replace(kidAt, kid.size(), "\tfld 0\n\tfld 4\n");
     const Case cases[] = {
         {"sixteen kids", tooMany, "a beholder swarm of 16 kids"},
         {"a count past any list", hugeCount, "beholder swarm of"},
