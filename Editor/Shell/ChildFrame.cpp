@@ -35,7 +35,9 @@ void ChildFrame::GTKHandleRealized()
 
 void ChildFrame::OnActivate(wxActivateEvent& /*event*/)
 {
-    if (!closing)
+    // The toolkit activates the document as it makes it, before its level window is there; the
+    // frame shows the new level's layers once the document holds it.
+    if (!closing && HasEditorWindow())
         mainFrame.ShowLayersOf(mainFrame.GetActiveEditorWindow());
 }
 

@@ -16,6 +16,8 @@ public:
     ~ChildFrame() override;
 
     EditorWindow& GetEditorWindow() const { return *window; }
+    // False while the document is being made, before it holds its level window.
+    bool HasEditorWindow() const { return window != nullptr; }
 
 #ifdef __WXGTK__
     // A document is a window inside the frame's tabs, though of a frame's class: realised, it is

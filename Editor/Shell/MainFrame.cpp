@@ -244,19 +244,24 @@ std::string MainFrame::GamePath() const
 
 ChildFrame* MainFrame::GetActiveDocument() const
 {
-    return dynamic_cast<ChildFrame*>(GetActiveChild());
+    auto* document = dynamic_cast<ChildFrame*>(GetActiveChild());
+    // A document being made is not open yet, though the toolkit makes it the active one.
+    return document && document->HasEditorWindow() ? document : nullptr;
 }
 
 std::vector<ChildFrame*> MainFrame::GetDocuments() const
 {
-    // The tabs may hold their pages in a notebook of their own.
+    // The tabs may hold their pages in a notebook of their own. A document being made is not open
+    // yet.
     std::vector<ChildFrame*> documents;
     std::function<void(const wxWindow*)> walk = [&](const wxWindow* parent) {
         for (wxWindow* child : parent->GetChildren()) {
-            if (auto* document = dynamic_cast<ChildFrame*>(child))
-                documents.push_back(document);
-            else
+            if (auto* document = dynamic_cast<ChildFrame*>(child)) {
+                if (document->HasEditorWindow())
+                    documents.push_back(document);
+            } else {
                 walk(child);
+            }
         }
     };
     walk(this);

@@ -81,14 +81,7 @@ protected:
         WindowFixture::TearDown();
     }
 
-    std::vector<ChildFrame*> Documents() const
-    {
-        std::vector<ChildFrame*> found;
-        for (wxWindow* child : main->GetClientWindow()->GetChildren())
-            if (auto* document = dynamic_cast<ChildFrame*>(child))
-                found.push_back(document);
-        return found;
-    }
+    std::vector<ChildFrame*> Documents() const { return main->GetDocuments(); }
     void Command(int id)
     {
         wxCommandEvent event(wxEVT_MENU, id);

@@ -20,7 +20,6 @@
 #include <wx/textdlg.h>
 
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -81,20 +80,7 @@ protected:
         WindowFixture::TearDown();
     }
 
-    std::vector<ChildFrame*> Documents() const
-    {
-        std::vector<ChildFrame*> found;
-        std::function<void(wxWindow*)> walk = [&](wxWindow* window) {
-            for (wxWindow* child : window->GetChildren()) {
-                if (auto* document = dynamic_cast<ChildFrame*>(child))
-                    found.push_back(document);
-                else
-                    walk(child);
-            }
-        };
-        walk(main);
-        return found;
-    }
+    std::vector<ChildFrame*> Documents() const { return main->GetDocuments(); }
 
     void Command(int id)
     {
