@@ -9,10 +9,11 @@
 #include "src/Game/TileCollision.h"
 
 #include "QelEngine/Common/Graphic.h"
-#include "QelEngine/Common/MathUtils.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 using Qel::Vector2;
 
@@ -64,6 +65,9 @@ void BeholderSwarm::PlayLight(Kid& kid, const char* marker)
 
 void BeholderSwarm::AddKid(const Vector2& position, const Vector2& velocity)
 {
+    // Every id a kid can have has been given (a saved game may say so): no kid is made.
+    if (m_nextId == std::numeric_limits<int32_t>::max())
+        return;
     Kid kid;
     kid.scene = MakeKidScene();
     PlayLight(kid, m_angry ? "Angry" : "Fear");
@@ -71,8 +75,7 @@ void BeholderSwarm::AddKid(const Vector2& position, const Vector2& velocity)
     kid.velocity = velocity;
     kid.swirl = RandomRange(-0.5f, 0.5f);
     kid.shyness = RandomRange(1.0f, 1.5f);
-    kid.id = m_nextId;
-    m_nextId = Qel::SaturatingAdd(m_nextId, 1);
+    kid.id = m_nextId++;
     kid.scene->SetPosition(position);
     m_kids.push_back(std::move(kid));
     m_bounds.AddPoint(position - Vector2(kBeholderSwarmBoundsMargin, kBeholderSwarmBoundsMargin));
@@ -454,7 +457,7 @@ void BeholderSwarm::Fields(StateIo& io)
              {&kid.launchTimer, &kid.swirl, &kid.shyness, &kid.dashTimer, &kid.restTimer, &kid.biteCooldown})
             io.Field(*value);
         io.Field(kid.id);
-        io.Require(kid.id >= 0 && kid.id <= m_nextId, "beholder kid id %d", kid.id);
+        io.Require(kid.id >= 0 && kid.id < m_nextId, "beholder kid id %d", kid.id);
         io.Field(kid.state);
         io.Require(kid.state >= Free && kid.state <= Pushed, "beholder kid state %d", kid.state);
         io.Field(kid.stateTimer);

@@ -68,7 +68,7 @@ public:
     // How many kids the swarm was given.
     int GetKidsAdded() const { return m_nextId; }
 
-    // A new kid leaving the beholder's mouth.
+    // A new kid leaving the beholder's mouth; none once every id a kid can have was given.
     void AddKid(const Qel::Vector2& position, const Qel::Vector2& velocity);
     // The kid dies: a score popup of the kid's score plus the extra, its scene plays out.
     void KillKid(size_t index, int extraScore);
