@@ -14,7 +14,8 @@
 // paused (perf record --control fifo:PIPE,ACK -D -1), the profile covers the frames that replaced the level only (after the
 // first death, which tells how many frames the fade takes); so does valgrind's callgrind given
 // --collect-atstart=no --toggle-collect='*ProfiledFrame*'.
-// With --quick two deaths are played (as in the test suite, where the figures are not judged).
+// With --quick two deaths are played, with fewer frames between (as in the test suite, where the
+// figures are not judged).
 
 #include "Support/DemoScreen.h"
 
@@ -41,8 +42,10 @@ namespace {
 constexpr int Width = 1024, Height = 768;
 constexpr int FrameMs = 10;
 constexpr int DefaultDeaths = 20;
-// Frames played before the checkpoint, and after each restart before the next death.
+// Frames played before the checkpoint, and after each restart before the next death; fewer in the
+// quick mode.
 constexpr int PlayFrames = 150;
+constexpr int QuickPlayFrames = 20;
 
 using Bench::EnterProgramFolder;
 using Bench::Profiler;
@@ -78,14 +81,17 @@ int main(int argc, char** argv)
     std::string name = "Level23";
     int deaths = DefaultDeaths;
     bool afresh = false;
+    int playFrames = PlayFrames;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg.starts_with("--deaths="))
             deaths = std::clamp(std::atoi(arg.c_str() + 9), 1, 10000);
         else if (arg == "--afresh")
             afresh = true;
-        else if (arg == "--quick")
+        else if (arg == "--quick") {
             deaths = 2;
+            playFrames = QuickPlayFrames;
+        }
         else
             name = arg;
     }
@@ -117,7 +123,7 @@ int main(int argc, char** argv)
             context->CaptureBackBuffer(w, h);
             return ms;
         };
-        for (int i = 0; i < PlayFrames; ++i)
+        for (int i = 0; i < playFrames; ++i)
             frame();
         if (!afresh)
             screen.screen->RequestCheckpoint();
@@ -153,7 +159,7 @@ int main(int argc, char** argv)
             fadeFrames = frames;
             fade.values.push_back(fadeMax);
             double afterMax = 0.0;
-            for (int i = 0; i < PlayFrames; ++i)
+            for (int i = 0; i < playFrames; ++i)
                 afterMax = std::max(afterMax, frame());
             after.values.push_back(afterMax);
             residentKb.push_back(Bench::ResidentKb());
@@ -164,7 +170,7 @@ int main(int argc, char** argv)
                     afresh ? "starting the level afresh" : "reloaded from the checkpoint");
         replacing.Print("the frame that replaced the level");
         fade.Print("largest frame of the fade before it");
-        after.Print(Qel::Sprintf("largest of the %d frames after it", PlayFrames).c_str());
+        after.Print(Qel::Sprintf("largest of the %d frames after it", playFrames).c_str());
         std::printf("  resident memory / heap in use after each death (MiB):");
         for (size_t i = 0; i < residentKb.size(); ++i)
             std::printf(" %.1f/%.1f", double(residentKb[i]) / 1024, double(heapKb[i]) / 1024);
