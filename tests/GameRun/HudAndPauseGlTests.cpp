@@ -99,7 +99,8 @@ TEST(HudAndPauseGlTest, AClickOnTheMapIconOpensTheMap)
 }
 
 // The icon of the next element of the chain marks it while it is off screen, at the edge towards
-// it, clear of the indicator buttons there; on screen the element shows itself and the icon goes.
+// it, clear of the indicator buttons there by a gap that shows; on screen the element shows itself
+// and the icon goes.
 TEST(HudAndPauseGlTest, TheTargetIconMarksAnElementOffScreenClearOfTheIndicators)
 {
     const int code = GameDriver::Run(FirstLevel(), [](GameDriver& game) {
@@ -122,7 +123,8 @@ TEST(HudAndPauseGlTest, TheTargetIconMarksAnElementOffScreenClearOfTheIndicators
         for (const char* name : {"OrbitMode", "SpeedBursting", "iPadMapButton", "bottom", "left"}) {
             SCOPED_TRACE(name);
             auto* indicator = dynamic_cast<Qel::Graphic*>(screen->FindChild(name, true));
-            const Qel::Aabb2 covered = indicator ? BoxOf(*indicator, 28.0f) : Qel::Aabb2();
+            // The button's box and a gap of 12 pixels around it.
+            const Qel::Aabb2 covered = indicator ? BoxOf(*indicator, 28.0f + 12.0f) : Qel::Aabb2();
             const Qel::Vector2 point = indicator                     ? (covered.min + covered.max) * 0.5f
                                        : std::string(name) == "left" ? Qel::Vector2(0.0f, 384.0f)
                                                                      : Qel::Vector2(512.0f, 768.0f);
@@ -135,7 +137,7 @@ TEST(HudAndPauseGlTest, TheTargetIconMarksAnElementOffScreenClearOfTheIndicators
             ASSERT_NE(drawn, nullptr);
             const Qel::Aabb2 box = BoxOf(*drawn, 28.0f);
             if (indicator) {
-                EXPECT_FALSE(box.Intersects(covered)) << "the icon covers the button";
+                EXPECT_FALSE(box.Intersects(covered)) << "the icon covers the button or stands against it";
             }
             EXPECT_TRUE(screenBox.Contains(box.min) && screenBox.Contains(box.max))
                 << "the icon hangs off the screen at " << box.min.x << ", " << box.min.y;

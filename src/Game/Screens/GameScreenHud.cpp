@@ -51,9 +51,10 @@ void SetTexts(Qel::Actor& parent, const char* name, const std::string& text)
         t->SetText(text);
 }
 
-// Half the side of a target icon, and the gap it keeps from an indicator button.
+// Half the side of a target icon, and the gap it keeps from an indicator button: wide enough that
+// the two read as apart, not as one piece.
 constexpr float kTargetIconHalfSide = 28.0f;
-constexpr float kIndicatorGap = 4.0f;
+constexpr float kIndicatorGap = 16.0f;
 
 constexpr int32_t kOohShinyCoins = 499;
 constexpr int32_t kWorthItsWeightCoins = 4999;
