@@ -112,6 +112,19 @@ TEST_F(TileRectanglePaneGlTest, ThePaneShowsTheTileRectangleAShrinkOrAGrowingDab
         EXPECT_TRUE(Read(file) == saved) << "the file is the one saved before the edit";
     };
 
+    // The level saved as file, an edit of it undone, then the step that made the rectangle undone
+    // and redone: the pane shows the rectangle before it, then after it again.
+    const auto saveEditAndUndo = [&](const std::string& file, const std::string& before, const std::string& after) {
+        wxTEST_DIALOG(Command(wxID_SAVEAS), ExpectFile((project / file).string()));
+        editAndUndo(file);
+        Command(wxID_UNDO);
+        Idle();
+        EXPECT_EQ(shown(), before) << "the step undone";
+        Command(wxID_REDO);
+        Idle();
+        EXPECT_EQ(shown(), after) << "the step redone";
+    };
+
     const std::string whole = rect(layer.GetGridExtent());
     for (const int x : {5, 9})
         for (const int y : {6, 9})
@@ -122,28 +135,14 @@ TEST_F(TileRectanglePaneGlTest, ThePaneShowsTheTileRectangleAShrinkOrAGrowingDab
     const std::string shrunk = rect(layer.GetGridExtent());
     ASSERT_NE(shrunk, whole);
     EXPECT_EQ(shown(), shrunk);
-    wxTEST_DIALOG(Command(wxID_SAVEAS), ExpectFile((project / "Data/Levels/Shrunk.vql").string()));
-    editAndUndo("Data/Levels/Shrunk.vql");
-    Command(wxID_UNDO);
-    Idle();
-    EXPECT_EQ(shown(), whole) << "the shrink undone";
-    Command(wxID_REDO);
-    Idle();
-    EXPECT_EQ(shown(), shrunk) << "the shrink redone";
+    saveEditAndUndo("Data/Levels/Shrunk.vql", whole, shrunk);
 
     // A dab past the shrunk rectangle grows it again.
     dab(layer.GetGridExtent().max.x + 4, layer.GetGridExtent().max.y + 4);
     const std::string grown = rect(layer.GetGridExtent());
     ASSERT_NE(grown, shrunk);
     EXPECT_EQ(shown(), grown);
-    wxTEST_DIALOG(Command(wxID_SAVEAS), ExpectFile((project / "Data/Levels/Grown.vql").string()));
-    editAndUndo("Data/Levels/Grown.vql");
-    Command(wxID_UNDO);
-    Idle();
-    EXPECT_EQ(shown(), shrunk) << "the dab undone";
-    Command(wxID_REDO);
-    Idle();
-    EXPECT_EQ(shown(), grown) << "the dab redone";
+    saveEditAndUndo("Data/Levels/Grown.vql", shrunk, grown);
 }
 
 } // namespace
