@@ -1,6 +1,9 @@
 #include "Host/Os/Time.h"
 
+#include <linux/futex.h>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <time.h>
 
 namespace Host::Os {
@@ -45,6 +48,19 @@ void SleepUs(int microseconds)
 void YieldThread()
 {
     sched_yield();
+}
+
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free,
+              "the kernel waits on the atomic's own word");
+
+void WaitOnWord(const std::atomic<uint32_t>& word, uint32_t expected)
+{
+    ::syscall(SYS_futex, reinterpret_cast<const uint32_t*>(&word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
+}
+
+void WakeOneOnWord(const std::atomic<uint32_t>& word)
+{
+    ::syscall(SYS_futex, reinterpret_cast<const uint32_t*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
 } // namespace Host::Os

@@ -1,6 +1,7 @@
 #pragma once
 // Clocks and sleeping.
 
+#include <atomic>
 #include <cstdint>
 
 namespace Host::Os {
@@ -21,6 +22,12 @@ void SleepUs(int microseconds);
 
 // Gives up the rest of the calling thread's time slice.
 void YieldThread();
+
+// Sleeps while word holds expected, until a wake on it (or for no reason: callers look again).
+void WaitOnWord(const std::atomic<uint32_t>& word, uint32_t expected);
+
+// Wakes one thread that sleeps on word.
+void WakeOneOnWord(const std::atomic<uint32_t>& word);
 
 // One processor pause for spin loops.
 inline void CpuPause()

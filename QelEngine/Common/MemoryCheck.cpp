@@ -76,6 +76,30 @@ const char* MemoryHeap::CheckLists(const HeapPool& pool, bool small) const
         return PoolText(small,
                         "SmallPool is corrupted: bigCount field is wrong (amount of free blocks in bigBlocks list differs)",
                         "CommonPool is corrupted: bigCount field is wrong (amount of free blocks in bigBlcoks list differs)");
+    // The large blocks lie in ascending bins, each bin's first block recorded, the last one too.
+    {
+        uint64_t seen = 0;
+        uint32_t lastBin = 0;
+        const FreeBlock* last = nullptr;
+        bool fits = true;
+        for (const FreeBlock* f = pool.bigBlocks; f && fits; last = f, f = f->next) {
+            const uint32_t bin = f->size >= SmallLimit ? BigBinOf(f->size) : BigBins;
+            fits = bin < BigBins && (!last || bin >= lastBin);
+            if (fits && (!last || bin != lastBin)) {
+                fits = pool.bigBins[bin] == f;
+                seen |= uint64_t(1) << bin;
+            }
+            lastBin = bin;
+        }
+        if (!fits || seen != pool.bigBinMap || last != pool.bigTail)
+            return PoolText(small, "SmallPool is corrupted: bigBins[] array does not correspond to bigBlocks list",
+                            "CommonPool is corrupted: bigBins[] array does not correspond to bigBlocks list");
+        for (uint32_t bin = 0; bin < BigBins; ++bin) {
+            if (!((seen >> bin) & 1) && pool.bigBins[bin])
+                return PoolText(small, "SmallPool is corrupted: bigBins[] array does not correspond to bigBlocks list",
+                                "CommonPool is corrupted: bigBins[] array does not correspond to bigBlocks list");
+        }
+    }
     uint32_t smallCount = 0;
     for (uint32_t i = 0; i < SmallLists; ++i) {
         uint32_t count = 0;

@@ -235,10 +235,23 @@ void MemoryHeap::InsertFree(HeapPool& pool, uint8_t* block, uint32_t size)
         pool.smallBlocks[i] = f;
         ++pool.smallCount;
     } else {
-        f->next = pool.bigBlocks;
-        if (f->next)
-            f->next->prev = f;
-        pool.bigBlocks = f;
+        // At the head of its bin; an empty bin's block goes in front of the next larger bin's,
+        // or at the end.
+        const uint32_t bin = BigBinOf(size);
+        const uint64_t above = pool.bigBinMap & (~uint64_t(0) << bin);
+        FreeBlock* const before = above ? pool.bigBins[std::countr_zero(above)] : nullptr;
+        f->next = before;
+        f->prev = before ? before->prev : pool.bigTail;
+        if (f->prev)
+            f->prev->next = f;
+        else
+            pool.bigBlocks = f;
+        if (before)
+            before->prev = f;
+        else
+            pool.bigTail = f;
+        pool.bigBins[bin] = f;
+        pool.bigBinMap |= uint64_t(1) << bin;
         ++pool.bigCount;
     }
     pool.freeSize += size;
@@ -267,6 +280,15 @@ void MemoryHeap::UnlinkFree(HeapPool& pool, FreeBlock* f)
             f->prev->next = f->next;
         else
             pool.bigBlocks = f->next;
+        if (!f->next)
+            pool.bigTail = f->prev;
+        const uint32_t bin = BigBinOf(size);
+        if (pool.bigBins[bin] == f) {
+            FreeBlock* const next = f->next && BigBinOf(f->next->size) == bin ? f->next : nullptr;
+            pool.bigBins[bin] = next;
+            if (!next)
+                pool.bigBinMap &= ~(uint64_t(1) << bin);
+        }
         --pool.bigCount;
     }
     pool.freeSize -= size;
@@ -287,27 +309,44 @@ FreeBlock* MemoryHeap::FindLarger(const HeapPool& pool, uint32_t request) const
     return pool.smallBlocks[(w2 << 5) + std::countr_zero(pool.smallMap[w2])];
 }
 
-// A large free block for request: best fit with the best-fit flag, else the first that fits.
+// A large free block for request: best fit with the best-fit flag, else the first that fits. Only
+// the request's bin holds blocks both smaller and larger than it; every block of the bins above
+// is large enough. Best fit takes the first block found that exceeds the request by an eighth at
+// most, else the smallest block that fits among those looked at: the request's bin, then the next
+// bins that are not empty, each walked up to a bound, so that a bin of many blocks of one size
+// costs no more than a few. A block that would leave a rest too small to be a free block of its
+// own is taken only when no other is found: the rest would stay in the used block, which is then
+// larger than was asked for. (Two neighbours freed by one size coalesce into such a block for the
+// size of twice as much, which blocks of a power of two and a header ask for.)
 FreeBlock* MemoryHeap::FindBig(const HeapPool& pool, uint32_t request) const
 {
-    if (!(m_flags & HeapFlagBestFit)) {
-        for (FreeBlock* f = pool.bigBlocks; f; f = f->next) {
-            if (f->size >= request)
-                return f;
-        }
-        return nullptr;
-    }
+    constexpr uint32_t WalkedPerBin = 32;
+    const uint32_t bin = BigBinOf(request);
+    const bool bestFit = m_flags & HeapFlagBestFit;
     const uint64_t goodEnough = uint64_t(request) + request / 8;
     FreeBlock* smallest = nullptr;
-    for (FreeBlock* f = pool.bigBlocks; f; f = f->next) {
-        if (f->size < request)
-            continue;
-        if (f->size <= goodEnough)
-            return f;
-        if (!smallest || f->size < smallest->size)
-            smallest = f;
+    FreeBlock* awkward = nullptr;
+    uint64_t bins = pool.bigBinMap & (~uint64_t(0) << bin);
+    while (bins) {
+        const uint32_t b = static_cast<uint32_t>(std::countr_zero(bins));
+        uint32_t walked = 0;
+        for (FreeBlock* f = pool.bigBins[b]; f && BigBinOf(f->size) == b && walked < WalkedPerBin; f = f->next, ++walked) {
+            if (f->size < request)
+                continue;
+            if (f->size - request - 1 < MinBlock - 1) {
+                awkward = awkward ? awkward : f;
+                continue;
+            }
+            if (!bestFit || f->size <= goodEnough)
+                return f;
+            if (!smallest || f->size < smallest->size)
+                smallest = f;
+        }
+        if (smallest)
+            return smallest;
+        bins &= bins - 1;
     }
-    return smallest;
+    return awkward;
 }
 
 uint8_t* MemoryHeap::TakeSmall(uint32_t request, HeapPool*& from, uint32_t& blockSize, uint32_t fromTop)

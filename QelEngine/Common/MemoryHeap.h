@@ -2,8 +2,9 @@
 // One heap of the memory manager: a header at the start of a contiguous range of reserved address
 // space, followed by an optional small-block pool and the common pool. Blocks carry boundary tags,
 // so freeing coalesces with both neighbours in constant time; free blocks below SmallLimit bytes
-// sit in exact-size lists found through a two-level bitmap, larger ones in one list per pool. Each
-// pool grows upward from its top, committing address space in steps.
+// sit in exact-size lists found through a two-level bitmap, larger ones in one list per pool,
+// ordered by size bins of a quarter of a power of two each, whose first blocks a bitmap finds.
+// Each pool grows upward from its top, committing address space in steps.
 //
 // Layout on this 64-bit platform: every block starts 8 bytes past a multiple of 16 and has a size
 // that is a multiple of 16, so the user data behind the 8-byte header is 16-aligned.
@@ -17,6 +18,7 @@
 // The heap takes no lock: the memory manager calls it under its own lock.
 
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -50,6 +52,7 @@ constexpr uint32_t MaxAlignment = 4096;
 constexpr uint32_t MaxOffset = 1023;
 constexpr uint32_t SmallLists = 1024;
 constexpr uint32_t SmallLimit = SmallLists * Granularity; // exact-size lists below this
+constexpr uint32_t BigBins = 64;        // size bins of the large blocks' list, SmallLimit and up
 constexpr uint32_t MarkerRoom = 8;      // behind each pool's top: the end marker
 constexpr uint32_t SmallPoolFirstCommit = 32768 + MarkerRoom;
 constexpr uint32_t CommonPoolFirstCommit = 0x40000 + MarkerRoom;
@@ -62,6 +65,14 @@ constexpr uint32_t BlockSizeFor(size_t size)
 {
     const auto d = static_cast<uint32_t>((size + BlockHeader + Granularity - 1) & ~size_t(Granularity - 1));
     return d < MinBlock ? MinBlock : d;
+}
+
+// The bin of a free block of size bytes (at least SmallLimit): four to each power of two.
+constexpr uint32_t BigBinOf(uint32_t size)
+{
+    static_assert(SmallLimit == 1u << 14, "the first bin starts at the small limit");
+    const int log = std::bit_width(size) - 1; // 14 to 29
+    return static_cast<uint32_t>((log - 14) * 4) + ((size >> (log - 2)) & 3);
 }
 
 // The 32-bit word of a block's header, tag or free-list entry at p.
@@ -100,7 +111,10 @@ struct HugePiece {
 
 struct HeapPool {
     uint8_t* origin; // null when the pool does not exist
-    FreeBlock* bigBlocks;
+    FreeBlock* bigBlocks; // the large free blocks, their bins in ascending order
+    FreeBlock* bigTail;   // the last of them
+    FreeBlock* bigBins[HeapLayout::BigBins]; // the first block of each bin in bigBlocks
+    uint64_t bigBinMap;   // bit b set when bin b is not empty
     FreeBlock* smallBlocks[HeapLayout::SmallLists];
     uint32_t smallMap[HeapLayout::SmallLists / 32];
     uint32_t smallMapMap;

@@ -2,7 +2,6 @@
 
 #include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/MemoryManagerDetail.h"
-#include "QelEngine/Common/SpinLock.h"
 #include "QelEngine/Common/StringUtils.h"
 #include "QelEngine/Platforms/Win32/Win32MemorySystem.h"
 
@@ -31,11 +30,12 @@ namespace {
 // Everything here is constant-initialised: the first allocation of the process may come from any
 // static constructor.
 // The lock has a cache line of its own: it is written constantly, the state around it is mostly read.
+// 0: free; 1: held; 2: held, and a thread may sleep on it.
 struct alignas(64) LockLine {
-    SpinLockByte value{0};
+    std::atomic<uint32_t> value{0};
 };
 constinit LockLine g_lockLine;
-constinit SpinLockByte& g_lock = g_lockLine.value;
+constinit std::atomic<uint32_t>& g_lock = g_lockLine.value;
 constinit std::atomic<bool> g_initialised{false};
 constinit MemoryArena g_arena;
 constinit MemoryArena* g_arenas[2] = {nullptr, nullptr};
@@ -136,7 +136,7 @@ thread_local ThreadCacheFlusher t_cacheFlusher;
 // use), from 16 to 512 blocks; none for classes below the smallest block; 64 KiB of each medium
 // class, at least two blocks. A refill takes half.
 constexpr uint32_t CacheClassBytes = 32768;
-constexpr uint32_t CacheMediumClassBytes = 65536;
+constexpr uint32_t CacheMediumClassBytes = 524288;
 constexpr uint32_t CacheMaxLimit = 512;
 constexpr uint32_t CacheMaxBatch = CacheMaxLimit / 2;
 constexpr auto CacheLimits = [] {
@@ -144,7 +144,7 @@ constexpr auto CacheLimits = [] {
     for (uint32_t cls = HeapLayout::MinBlock / HeapLayout::Granularity; cls < CacheSmallClasses; ++cls)
         limits[cls] = static_cast<uint16_t>(std::clamp<uint32_t>(CacheClassBytes / CacheBlockSizes[cls], 16, CacheMaxLimit));
     for (uint32_t cls = CacheSmallClasses; cls < CacheClasses; ++cls)
-        limits[cls] = static_cast<uint16_t>(std::max<uint32_t>(CacheMediumClassBytes / CacheBlockSizes[cls], 2));
+        limits[cls] = static_cast<uint16_t>(std::max<uint32_t>(CacheMediumClassBytes / CacheBlockSizes[cls], 16));
     return limits;
 }();
 
@@ -253,33 +253,34 @@ struct SystemHeap {
 constexpr SystemHeap SafeHeapParameters{"SafeHeap", 0x50000, "Failed to create SafeHeap"};
 constexpr SystemHeap CrtHeapParameters{"CRTHeap", 0x40000, "Failed to create CRTHeap"};
 
-// The manager's lock spins briefly before it yields: operations under it are a few dozen
-// instructions, so a waiter is usually served within the spin.
+// The manager's lock spins briefly before its waiter sleeps: operations under it are short, so a
+// waiter is usually served within the spin; a sleeper is woken by the release.
 void LockSlow()
 {
-    for (int attempt = 0;; ++attempt) {
-        if (g_lock.load(std::memory_order_relaxed) == 0) {
-            uint8_t expected = 0;
-            if (g_lock.compare_exchange_weak(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
-                return;
-        }
-        if (attempt < 128)
-            Host::Os::CpuPause();
-        else
-            Host::Os::YieldThread();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        Host::Os::CpuPause();
+        uint32_t expected = 0;
+        if (g_lock.load(std::memory_order_relaxed) == 0 &&
+            g_lock.compare_exchange_weak(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
+            return;
     }
+    // Marked as slept on from here: the thread that takes it so keeps the mark, for sleepers may
+    // remain.
+    while (g_lock.exchange(2, std::memory_order_acquire) != 0)
+        Host::Os::WaitOnWord(g_lock, 2);
 }
 
 inline void Lock()
 {
-    uint8_t expected = 0;
+    uint32_t expected = 0;
     if (!g_lock.compare_exchange_weak(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
         LockSlow();
 }
 
 inline void Unlock()
 {
-    g_lock.store(0, std::memory_order_release);
+    if (g_lock.exchange(0, std::memory_order_release) == 2)
+        Host::Os::WakeOneOnWord(g_lock);
 }
 
 struct LockScope {
@@ -448,7 +449,10 @@ enum class CacheFree { Done, NotCached, Foreign };
     void* p = c.heads[cls];
     if (p && !t_defaultHeapOverride) [[likely]] {
         const uint32_t room = RoomOf(c, cls);
-        c.heads[cls] = CacheLink(p);
+        void* const next = CacheLink(p);
+        // The next block of the list is asked for now: its link is read when it is taken.
+        __builtin_prefetch(next, 1);
+        c.heads[cls] = next;
         CacheMark(p) = 0;
         SetRoom(c, cls, room + 1);
         return p;
@@ -554,8 +558,9 @@ inline CachePlace PlaceInCacheHeap(const void* pointer)
 }
 
 // Whether a used block of the cache heap, not in a thread cache, keeps its place for newSize
-// bytes without the lock: it holds them already and is not so much larger that it should give
-// its tail back. Its size changes only through its owner; a neighbour's free may mark its header
+// bytes without the lock: it holds them already and still fills half of it at least, else it
+// should give its tail back. (A block grown with room to spare, and rounded up to its cache
+// class, may hold half as much again as a step of its growth asks for.) Its size changes only through its owner; a neighbour's free may mark its header
 // under the lock, which the atomic read tolerates. Anything in doubt takes the locked path.
 bool KeepsItsPlace(const void* pointer, size_t newSize)
 {
@@ -568,7 +573,7 @@ bool KeepsItsPlace(const void* pointer, size_t newSize)
         return false;
     const uint32_t size = static_cast<uint32_t>(header) & HeapLayout::SizeMask;
     const uint32_t wanted = HeapLayout::BlockSizeFor(newSize);
-    return wanted <= size && (size - wanted < HeapLayout::MinBlock || size - wanted <= size / 4);
+    return wanted <= size && (size - wanted < HeapLayout::MinBlock || wanted >= size / 2);
 }
 
 // What a growing reallocation asks for: a block grown by less than half is likely to grow again
@@ -894,14 +899,23 @@ void DeallocateUncached(void* pointer)
     h->Free(pointer);
 }
 
-// A growing plain block of the program's heap, while another thread holds the manager's lock,
-// moves through this thread's cache at once rather than wait for the lock to try a growth in
-// place; null when it does not (the block is no such block, or the cache has no room for it). Its
-// header and mark are checked without the lock, as a free through the cache checks them.
-void* MoveWhileLocked(void* pointer, size_t newSize)
+// Tries the manager's lock once, without waiting.
+inline bool TryLock()
 {
-    if (g_lock.load(std::memory_order_relaxed) == 0 || newSize > CacheMaxRequest || t_defaultHeapOverride ||
-        PlaceInCacheHeap(pointer) != CachePlace::Committed)
+    uint32_t expected = 0;
+    return g_lock.load(std::memory_order_relaxed) == 0 &&
+           g_lock.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed);
+}
+
+// A growing plain block of the program's heap within the thread caches' sizes: it grows in place
+// when its follower has room (the top, a free block, or the block this thread cached last), else
+// it moves to a block of the thread's cache, as new and delete would, without the lock. While
+// another thread holds the lock, it moves at once rather than wait to look at its follower. Null
+// when it is no such block (the locked path decides) or no block is found. Its header and mark
+// are checked without the lock, as a free through the cache checks them.
+void* GrowThroughCache(void* pointer, size_t newSize)
+{
+    if (newSize > CacheMaxRequest || t_defaultHeapOverride || PlaceInCacheHeap(pointer) != CachePlace::Committed)
         return nullptr;
     const uint8_t* b = static_cast<const uint8_t*>(pointer) - HeapLayout::BlockHeader;
     const uint64_t header = CacheHeader(b);
@@ -913,6 +927,14 @@ void* MoveWhileLocked(void* pointer, size_t newSize)
     if (newSize <= usable)
         return nullptr;
     const size_t request = std::min<size_t>(GrowthRequest(usable, newSize), CacheMaxRequest);
+    if (TryLock()) {
+        MemoryHeap* const h = g_cacheHeap.load(std::memory_order_relaxed);
+        const auto resize = [&] { return (request != newSize && h->Resize(pointer, request)) || h->Resize(pointer, newSize); };
+        const bool grown = resize() || (FreeCachedFollower(h, pointer) && resize());
+        Unlock();
+        if (grown)
+            return pointer;
+    }
     void* moved = AllocateFromCache(CacheBlockBytes(CacheClassOf(request)));
     if (!moved)
         return nullptr;
@@ -1158,7 +1180,7 @@ void* MemoryManager::TryReallocate(void* pointer, size_t newSize, MemoryHeap* he
     }
     if (KeepsItsPlace(pointer, newSize))
         return pointer;
-    if (void* moved = MoveWhileLocked(pointer, newSize))
+    if (void* moved = GrowThroughCache(pointer, newSize))
         return moved;
     if (!IsInitialised())
         QEL_ASSERT_MSG(false, ForeignDeallocate);

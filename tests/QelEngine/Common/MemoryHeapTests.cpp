@@ -249,14 +249,15 @@ TEST(MemoryHeap, ResizeInPlace)
 
 TEST(MemoryHeap, LargeBlocksBestFitOrFirstFit)
 {
+    // Two free blocks of the request's size bin, the one more than an eighth too large found first.
     for (uint32_t flags : {uint32_t(HeapFlagBestFit), uint32_t(HeapFlagFirstFit)}) {
         TestHeap t(4 << 20, flags, 0);
-        void* big = t.heap->Allocate(100000);
+        void* fit = t.heap->Allocate(29500);
         void* g1 = t.heap->Allocate(16);
-        void* fit = t.heap->Allocate(30000);
+        void* big = t.heap->Allocate(32680);
         void* g2 = t.heap->Allocate(16);
         t.heap->Free(fit);
-        t.heap->Free(big); // the head of the list now
+        t.heap->Free(big); // the head of the bin now
         void* p = t.heap->Allocate(29000);
         EXPECT_EQ(p, flags == HeapFlagBestFit ? fit : big);
         EXPECT_EQ(t.heap->Check(), nullptr);
@@ -265,6 +266,63 @@ TEST(MemoryHeap, LargeBlocksBestFitOrFirstFit)
         t.heap->Free(g2);
         EXPECT_EQ(t.heap->Check(), nullptr);
     }
+}
+
+TEST(MemoryHeap, ManyLargeFreeBlocksAreFoundByTheirSizeBins)
+{
+    // Free blocks of many sizes, each between used ones: a request takes the smallest that fits,
+    // or one within an eighth of it, wherever the list holds it, and a block whose rest would be
+    // too small to stand alone only when no other fits (its rest would stay in the used block).
+    TestHeap t(64 << 20, HeapFlagBestFit, 0);
+    std::mt19937 random(7);
+    std::vector<void*> guards, freed;
+    for (int i = 0; i < 150; ++i) {
+        freed.push_back(t.heap->Allocate(16384 + random() % 200000));
+        guards.push_back(t.heap->Allocate(16));
+    }
+    for (void* p : freed)
+        t.heap->Free(p);
+    ASSERT_EQ(t.heap->Check(), nullptr);
+    std::vector<uint32_t> sizes;
+    for (void* p : freed)
+        sizes.push_back(static_cast<uint32_t>(MemoryHeap::UsableSize(p) + BlockHeader));
+    std::sort(sizes.begin(), sizes.end());
+    for (uint32_t request : {16400u, 20000u, 47000u, 100000u, 180000u}) {
+        SCOPED_TRACE(testing::Message() << request << " bytes");
+        const uint32_t wanted = BlockSizeFor(request);
+        const auto smallest = std::find_if(sizes.begin(), sizes.end(),
+                                           [wanted](uint32_t s) { return s == wanted || (s > wanted && s - wanted >= MinBlock); });
+        ASSERT_NE(smallest, sizes.end());
+        void* p = t.heap->Allocate(request);
+        ASSERT_NE(p, nullptr);
+        const uint32_t taken = static_cast<uint32_t>(MemoryHeap::UsableSize(p) + BlockHeader);
+        EXPECT_EQ(taken, wanted) << "the rest stays free";
+        // The block it came from: p's block and the free rest behind it, if any.
+        const uint8_t* behind = static_cast<uint8_t*>(p) - BlockHeader + taken;
+        const uint32_t restSize = (Word(behind) & (UsedBit | FillerBit)) ? 0 : reinterpret_cast<const FreeBlock*>(behind)->size;
+        const uint32_t from = taken + restSize;
+        EXPECT_TRUE(from == *smallest || from <= uint64_t(wanted) + wanted / 8) << from << " against " << *smallest;
+        sizes.erase(std::find(sizes.begin(), sizes.end(), from));
+        if (restSize)
+            sizes.insert(std::upper_bound(sizes.begin(), sizes.end(), restSize), restSize);
+        ASSERT_EQ(t.heap->Check(), nullptr);
+    }
+
+    TestHeap u(4 << 20, HeapFlagBestFit, 0);
+    void* awkward = u.heap->Allocate(30000 + 16);
+    void* g1 = u.heap->Allocate(16);
+    void* clean = u.heap->Allocate(31000);
+    void* g2 = u.heap->Allocate(16);
+    u.heap->Free(clean);
+    u.heap->Free(awkward); // the head of the bin, close enough in size
+    void* p = u.heap->Allocate(30000);
+    EXPECT_EQ(p, clean) << "split with a free rest";
+    void* q = u.heap->Allocate(30000);
+    EXPECT_EQ(q, awkward) << "the only block left below the top";
+    EXPECT_EQ(MemoryHeap::UsableSize(q), BlockSizeFor(30016) - BlockHeader) << "with the rest";
+    for (void* b : {p, q, g1, g2})
+        u.heap->Free(b);
+    EXPECT_EQ(u.heap->Check(), nullptr);
 }
 
 TEST(MemoryHeap, PoolsCommitAsTheyGrowAndFailWhenFull)
@@ -650,6 +708,8 @@ TEST(MemoryHeap, CheckNamesTheFirstInconsistency)
          [](MemoryHeap* h, uint8_t*, uint8_t*, uint8_t*) { const_cast<HeapPool&>(h->SmallPool()).smallMap[31] |= 1u << 30; }},
         {"SmallPool is corrupted: smallMapMap field does not correspond to smallMap[] array",
          [](MemoryHeap* h, uint8_t*, uint8_t*, uint8_t*) { const_cast<HeapPool&>(h->SmallPool()).smallMapMap |= 1u << 31; }},
+        {"SmallPool is corrupted: bigBins[] array does not correspond to bigBlocks list",
+         [](MemoryHeap* h, uint8_t*, uint8_t*, uint8_t*) { const_cast<HeapPool&>(h->SmallPool()).bigBinMap |= 1u << 5; }},
         {"SmallPool is corrupted: smallCount field is wrong (amount of free blocks in smallBlocks[] array differs)",
          [](MemoryHeap* h, uint8_t*, uint8_t*, uint8_t*) { ++const_cast<HeapPool&>(h->SmallPool()).smallCount; }},
         {"SmallPool is corrupted: usedSize field does not correspond to real amount of used blocks in the pool",
