@@ -253,11 +253,18 @@ struct SystemHeap {
 constexpr SystemHeap SafeHeapParameters{"SafeHeap", 0x50000, "Failed to create SafeHeap"};
 constexpr SystemHeap CrtHeapParameters{"CRTHeap", 0x40000, "Failed to create CRTHeap"};
 
-// The manager's lock spins briefly before its waiter sleeps: operations under it are short, so a
+// Growths in place this thread leaves out after it found the lock taken: they take the lock only
+// to look at a block's follower, which under contention costs the other threads more than a move
+// through the cache costs this one.
+constexpr uint32_t InPlaceGrowthsSkipped = 1000;
+constinit thread_local uint32_t t_inPlaceGrowthsToSkip = 0;
+
+// The manager's lock spins a while before its waiter sleeps: operations under it are short, so a
 // waiter is usually served within the spin; a sleeper is woken by the release.
 void LockSlow()
 {
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    t_inPlaceGrowthsToSkip = InPlaceGrowthsSkipped;
+    for (int attempt = 0; attempt < 2000; ++attempt) {
         Host::Os::CpuPause();
         uint32_t expected = 0;
         if (g_lock.load(std::memory_order_relaxed) == 0 &&
@@ -558,9 +565,10 @@ inline CachePlace PlaceInCacheHeap(const void* pointer)
 }
 
 // Whether a used block of the cache heap, not in a thread cache, keeps its place for newSize
-// bytes without the lock: it holds them already and still fills half of it at least, else it
-// should give its tail back. (A block grown with room to spare, and rounded up to its cache
-// class, may hold half as much again as a step of its growth asks for.) Its size changes only through its owner; a neighbour's free may mark its header
+// bytes without the lock: it holds them already and they fill five eighths of it at least, else
+// it should give its tail back. A growth gives a block room for the next steps, a quarter more
+// than asked, and its cache class may round that up by a quarter again: the steps that follow
+// keep their place in it, and a block shrunk to fit gives back what it no longer needs. Its size changes only through its owner; a neighbour's free may mark its header
 // under the lock, which the atomic read tolerates. Anything in doubt takes the locked path.
 bool KeepsItsPlace(const void* pointer, size_t newSize)
 {
@@ -573,7 +581,7 @@ bool KeepsItsPlace(const void* pointer, size_t newSize)
         return false;
     const uint32_t size = static_cast<uint32_t>(header) & HeapLayout::SizeMask;
     const uint32_t wanted = HeapLayout::BlockSizeFor(newSize);
-    return wanted <= size && (size - wanted < HeapLayout::MinBlock || wanted >= size / 2);
+    return wanted <= size && (size - wanted < HeapLayout::MinBlock || uint64_t(wanted) * 8 >= uint64_t(size) * 5);
 }
 
 // What a growing reallocation asks for: a block grown by less than half is likely to grow again
@@ -899,18 +907,21 @@ void DeallocateUncached(void* pointer)
     h->Free(pointer);
 }
 
-// Tries the manager's lock once, without waiting.
+// Tries the manager's lock once, without waiting; a lock found taken counts as contention.
 inline bool TryLock()
 {
     uint32_t expected = 0;
-    return g_lock.load(std::memory_order_relaxed) == 0 &&
-           g_lock.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed);
+    if (g_lock.load(std::memory_order_relaxed) == 0 &&
+        g_lock.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
+        return true;
+    t_inPlaceGrowthsToSkip = InPlaceGrowthsSkipped;
+    return false;
 }
 
 // A growing plain block of the program's heap within the thread caches' sizes: it grows in place
 // when its follower has room (the top, a free block, or the block this thread cached last), else
 // it moves to a block of the thread's cache, as new and delete would, without the lock. While
-// another thread holds the lock, it moves at once rather than wait to look at its follower. Null
+// other threads take the lock often, it moves at once rather than wait to look at its follower. Null
 // when it is no such block (the locked path decides) or no block is found. Its header and mark
 // are checked without the lock, as a free through the cache checks them.
 void* GrowThroughCache(void* pointer, size_t newSize)
@@ -927,7 +938,9 @@ void* GrowThroughCache(void* pointer, size_t newSize)
     if (newSize <= usable)
         return nullptr;
     const size_t request = std::min<size_t>(GrowthRequest(usable, newSize), CacheMaxRequest);
-    if (TryLock()) {
+    if (t_inPlaceGrowthsToSkip > 0) {
+        --t_inPlaceGrowthsToSkip;
+    } else if (TryLock()) {
         MemoryHeap* const h = g_cacheHeap.load(std::memory_order_relaxed);
         const auto resize = [&] { return (request != newSize && h->Resize(pointer, request)) || h->Resize(pointer, newSize); };
         const bool grown = resize() || (FreeCachedFollower(h, pointer) && resize());
