@@ -280,12 +280,12 @@ TEST(MemoryHeap, ManyLargeFreeBlocksAreFoundByTheirSizeBins)
         freed.push_back(t.heap->Allocate(16384 + random() % 200000));
         guards.push_back(t.heap->Allocate(16));
     }
-    for (void* p : freed)
-        t.heap->Free(p);
-    ASSERT_EQ(t.heap->Check(), nullptr);
     std::vector<uint32_t> sizes;
-    for (void* p : freed)
+    for (void* p : freed) {
         sizes.push_back(static_cast<uint32_t>(MemoryHeap::UsableSize(p) + BlockHeader));
+        t.heap->Free(p);
+    }
+    ASSERT_EQ(t.heap->Check(), nullptr);
     std::sort(sizes.begin(), sizes.end());
     for (uint32_t request : {16400u, 20000u, 47000u, 100000u, 180000u}) {
         SCOPED_TRACE(testing::Message() << request << " bytes");
@@ -302,7 +302,9 @@ TEST(MemoryHeap, ManyLargeFreeBlocksAreFoundByTheirSizeBins)
         const uint32_t restSize = (Word(behind) & (UsedBit | FillerBit)) ? 0 : reinterpret_cast<const FreeBlock*>(behind)->size;
         const uint32_t from = taken + restSize;
         EXPECT_TRUE(from == *smallest || from <= uint64_t(wanted) + wanted / 8) << from << " against " << *smallest;
-        sizes.erase(std::find(sizes.begin(), sizes.end(), from));
+        const auto source = std::find(sizes.begin(), sizes.end(), from);
+        ASSERT_NE(source, sizes.end()) << "taken from a free block of " << from << " bytes";
+        sizes.erase(source);
         if (restSize)
             sizes.insert(std::upper_bound(sizes.begin(), sizes.end(), restSize), restSize);
         ASSERT_EQ(t.heap->Check(), nullptr);

@@ -283,12 +283,15 @@ TEST(MemoryManager, ReallocateInTheDefaultHeapKeepsTheBytesAndTheRoom)
         {104, 105, Room::ForNextSteps},   // one byte past the block
         {100, 150, Room::ForNextSteps},   // an append
         {900, 1100, Room::ForNextSteps},  // past the sizes the thread caches take
+        {750, 840, Room::ForNextSteps},   // the room rounded up to a cache class by a quarter more
         {20000, 21000, Room::ForNextSteps},
         {300, 600, Room::AsAsked},        // doubling
         {6000, 12000, Room::AsAsked},
         {1000, 960, Room::Kept},          // a little less
+        {1000, 700, Room::Kept},          // still five eighths of the block
         {40000, 36000, Room::Kept},
         {1000, 40, Room::GivenBack},      // much less
+        {1000, 500, Room::GivenBack},     // half, as a block shrunk to fit
         {40000, 100, Room::GivenBack},
     };
     {
