@@ -133,10 +133,11 @@ struct ThreadCacheFlusher {
 thread_local ThreadCacheFlusher t_cacheFlusher;
 
 // Blocks a list holds at most: 32 KiB of each small class (what a thread keeps from other sizes'
-// use), from 16 to 512 blocks; none for classes below the smallest block; 64 KiB of each medium
-// class, at least two blocks. A refill takes half.
+// use), from 16 to 512 blocks; none for classes below the smallest block; 128 KiB of each medium
+// class, at least 16 blocks (threads that make and free blocks of many sizes at once would
+// otherwise take the lock for nearly every large one). A refill takes half.
 constexpr uint32_t CacheClassBytes = 32768;
-constexpr uint32_t CacheMediumClassBytes = 524288;
+constexpr uint32_t CacheMediumClassBytes = 131072;
 constexpr uint32_t CacheMaxLimit = 512;
 constexpr uint32_t CacheMaxBatch = CacheMaxLimit / 2;
 constexpr auto CacheLimits = [] {
