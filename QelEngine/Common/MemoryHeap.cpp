@@ -352,7 +352,11 @@ FreeBlock* MemoryHeap::FindBig(const HeapPool& pool, uint32_t request) const
 uint8_t* MemoryHeap::TakeSmall(uint32_t request, HeapPool*& from, uint32_t& blockSize, uint32_t fromTop)
 {
     const uint32_t i = ListIndex(request);
-    const bool hasLarger = request < SmallLimit - Granularity;
+    // A run passes over the list one granule above the request: such a block holds one block of
+    // the run and a rest too small to stand alone, so that block would be a granule larger than
+    // the others (two freed neighbours of half the size coalesce into exactly that).
+    const uint32_t below = fromTop ? request + MinBlock - Granularity : request; // larger lists start above
+    const bool hasLarger = below < SmallLimit - Granularity;
     auto take = [this, &blockSize](HeapPool& pool, FreeBlock* f) {
         blockSize = f->size;
         UnlinkFree(pool, f);
@@ -364,7 +368,7 @@ uint8_t* MemoryHeap::TakeSmall(uint32_t request, HeapPool*& from, uint32_t& bloc
         if (FreeBlock* f = sp.smallBlocks[i])
             return take(sp, f);
         if (hasLarger) {
-            if (FreeBlock* f = FindLarger(sp, request))
+            if (FreeBlock* f = FindLarger(sp, below))
                 return take(sp, f);
         }
         if (sp.bigBlocks)
@@ -381,7 +385,7 @@ uint8_t* MemoryHeap::TakeSmall(uint32_t request, HeapPool*& from, uint32_t& bloc
     if (FreeBlock* f = cp.smallBlocks[i])
         return take(cp, f);
     if (hasLarger) {
-        if (FreeBlock* f = FindLarger(cp, request))
+        if (FreeBlock* f = FindLarger(cp, below))
             return take(cp, f);
     }
     if (cp.bigBlocks)
@@ -395,7 +399,7 @@ uint8_t* MemoryHeap::TakeSmall(uint32_t request, HeapPool*& from, uint32_t& bloc
     return nullptr;
 }
 
-uint8_t* MemoryHeap::TakeBig(uint32_t request, HeapPool*& from, uint32_t& blockSize)
+uint8_t* MemoryHeap::TakeBig(uint32_t request, HeapPool*& from, uint32_t& blockSize, uint32_t fromTop)
 {
     blockSize = request;
     for (HeapPool* pool : {&m_commonPool, &m_smallPool}) {
@@ -406,6 +410,10 @@ uint8_t* MemoryHeap::TakeBig(uint32_t request, HeapPool*& from, uint32_t& blockS
             blockSize = f->size;
             UnlinkFree(*pool, f);
             return reinterpret_cast<uint8_t*>(f);
+        }
+        if (fromTop > request && TopProvide(*pool, fromTop)) {
+            blockSize = fromTop;
+            return CarveTop(*pool, fromTop);
         }
         if (TopProvide(*pool, request))
             return CarveTop(*pool, request);
@@ -438,8 +446,7 @@ void* MemoryHeap::Allocate(size_t size, uint32_t alignment, uint32_t offset, uin
 uint32_t MemoryHeap::AllocateRun(size_t size, uint32_t count, void** out, bool headersLater)
 {
     Verify();
-    const uint32_t dataSize = size < SmallLimit ? BlockSizeFor(size) : SmallLimit;
-    if (dataSize >= SmallLimit || std::max(m_alignment, MinAlignment) != MinAlignment) {
+    if (size > MaxRequest || std::max(m_alignment, MinAlignment) != MinAlignment) {
         uint32_t n = 0;
         for (; n < count; ++n) {
             out[n] = Allocate(size);
@@ -450,19 +457,24 @@ uint32_t MemoryHeap::AllocateRun(size_t size, uint32_t count, void** out, bool h
             m_unfinishedRuns.fetch_add(1, std::memory_order_relaxed); // for FinishRun, which has nothing to do
         return n;
     }
+    const uint32_t dataSize = BlockSizeFor(size);
+    const bool small = dataSize < SmallLimit;
+    // What one piece from the top holds at most: as much as a small block, or a few large ones.
+    const uint32_t pieceLimit = small ? SmallLimit - Granularity : std::max(RunPieceLimit, dataSize);
     uint32_t n = 0;
     while (n < count) {
         // The same choice of free block as single allocations make (exact size first), but a
         // larger block found, or the top, serves as many of the blocks as it holds in one go.
         const uint32_t wanted = count - n;
-        const uint32_t fromTop = std::min(wanted, (SmallLimit - Granularity) / dataSize) * dataSize;
+        const uint32_t fromTop = std::min(wanted, pieceLimit / dataSize) * dataSize;
         HeapPool* pool = nullptr;
         uint32_t blockSize = 0;
-        uint8_t* const block = TakeSmall(dataSize, pool, blockSize, fromTop);
+        uint8_t* const block =
+            small ? TakeSmall(dataSize, pool, blockSize, fromTop) : TakeBig(dataSize, pool, blockSize, fromTop);
         if (!block)
             break;
         const uint32_t k = std::min(wanted, blockSize / dataSize);
-        if (k < wanted) {
+        if (k < wanted && small) {
             // The next piece is likely the next free block of the size, found scattered: the lines
             // its unlinking and laying out will touch are asked for ahead.
             if (const FreeBlock* next = pool->smallBlocks[ListIndex(dataSize)]) {

@@ -53,6 +53,7 @@ constexpr uint32_t MaxOffset = 1023;
 constexpr uint32_t SmallLists = 1024;
 constexpr uint32_t SmallLimit = SmallLists * Granularity; // exact-size lists below this
 constexpr uint32_t BigBins = 64;        // size bins of the large blocks' list, SmallLimit and up
+constexpr uint32_t RunPieceLimit = 0x80000; // a run of large blocks takes at most this much of the top at once
 constexpr uint32_t MarkerRoom = 8;      // behind each pool's top: the end marker
 constexpr uint32_t SmallPoolFirstCommit = 32768 + MarkerRoom;
 constexpr uint32_t CommonPoolFirstCommit = 0x40000 + MarkerRoom;
@@ -243,9 +244,10 @@ private:
     void UnlinkFree(HeapPool& pool, FreeBlock* block);
     FreeBlock* FindLarger(const HeapPool& pool, uint32_t request) const;
     FreeBlock* FindBig(const HeapPool& pool, uint32_t request) const;
-    // A free block of at least request bytes; from the top, fromTop bytes when it has them.
+    // A free block of at least request bytes; from the top, fromTop bytes when it has them (a run,
+    // which passes over blocks of exactly one granule more).
     uint8_t* TakeSmall(uint32_t request, HeapPool*& from, uint32_t& blockSize, uint32_t fromTop = 0);
-    uint8_t* TakeBig(uint32_t request, HeapPool*& from, uint32_t& blockSize);
+    uint8_t* TakeBig(uint32_t request, HeapPool*& from, uint32_t& blockSize, uint32_t fromTop = 0);
     void* Place(HeapPool& pool, uint8_t* block, uint32_t blockSize, uint32_t dataSize, uint32_t alignment,
                 uint32_t offset, uint32_t marker);
 

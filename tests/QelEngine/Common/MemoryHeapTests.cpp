@@ -625,13 +625,14 @@ TEST(MemoryHeap, RandomRunsAndSingleBlocksKeepTheHeapConsistent)
     };
     const Setup setups[] = {{HeapFlagBestFit, 50, 4}, {HeapFlagFirstFit, 0, 4}, {HeapFlagBestFit, 50, 64}};
     for (const Setup& setup : setups) {
-        TestHeap t(1 << 20, setup.flags, setup.share, setup.alignment);
+        TestHeap t(8 << 20, setup.flags, setup.share, setup.alignment);
         std::mt19937 random(99 + setup.alignment);
         std::map<uint8_t*, uint8_t> live; // block and its fill
         std::vector<void*> run(64);
         for (int step = 0; step < 2000; ++step) {
             if (random() % 3 != 0 || live.empty()) {
-                const size_t size = 1 + random() % 600;
+                // Now and then large blocks, which pieces of large free blocks or the top serve.
+                const size_t size = random() % 8 ? 1 + random() % 600 : 16000 + random() % 70000;
                 const uint32_t count = random() % 2 ? 1 : 1 + random() % 64;
                 const bool headersLater = random() % 2;
                 const uint32_t got = t.heap->AllocateRun(size, count, run.data(), headersLater);

@@ -1064,12 +1064,12 @@ TEST(MemoryManager, BlocksOneThreadFreesComeBackToTheThreadThatMadeThem)
     EXPECT_EQ(MemoryManager::CheckHeap(), nullptr);
 }
 
-TEST(MemoryManager, ARefillThatBeginsInABlockAGranuleLargerHandsOutOneOfTheRequestedSize)
+TEST(MemoryManager, ARefillPassesOverAFreeBlockAGranuleLargerAndHandsOutOneOfTheRequestedSize)
 {
-    // The heap has no free block of a class, and its next larger free block is one granule more:
-    // the run a thread's refill takes begins there, with a block the heap cannot split. That block
-    // goes to the list of its own size; the thread is handed a block of the class, as from any
-    // refill, and its lists hold only blocks of their sizes.
+    // The heap has no free block of a class, and its next larger free block is one granule more,
+    // a block the heap cannot split: the run a thread's refill takes passes over it (it would be
+    // a block a granule too large for the class), and the thread is handed a block of the class,
+    // as from any refill, its lists holding only blocks of their sizes.
     using namespace HeapLayout;
     constexpr size_t Request = 200;
     constexpr uint32_t Block = 208;
@@ -1118,19 +1118,19 @@ TEST(MemoryManager, ARefillThatBeginsInABlockAGranuleLargerHandsOutOneOfTheReque
     }
 
     size_t handedOut = 0;
-    bool loneCached = false;
+    bool loneFree = false;
     const char* check = "not checked";
     std::thread([&] {
         void* p = MemoryManager::Allocate(Request); // this thread's first block of the class: a refill
         handedOut = MemoryManager::GetBlockSize(p);
-        // The run took the free block first: the head of the first list above the class.
-        loneCached = (Word(lone - BlockHeader) & (SizeMask | UsedBit)) == ((Block + Granularity) | UsedBit) &&
-                     Detail::IsCachedBlock(lone, Block + Granularity - BlockHeader);
+        // The free block a granule larger is still free, at the head of its list.
+        loneFree = reinterpret_cast<FreeBlock*>(lone - BlockHeader) == heap->SmallPool().smallBlocks[(Block + Granularity) / Granularity] &&
+                   !(Word(lone - BlockHeader) & UsedBit);
         check = MemoryManager::CheckHeap();
         MemoryManager::Deallocate(p);
     }).join();
     EXPECT_EQ(handedOut, Request);
-    EXPECT_TRUE(loneCached) << "the larger block waits in the thread's list of its size";
+    EXPECT_TRUE(loneFree) << "the larger block stays in the heap";
     EXPECT_EQ(check, nullptr) << check;
     giveBack();
     EXPECT_EQ(MemoryManager::CheckHeap(), nullptr);
