@@ -183,18 +183,19 @@ bool MemoryHeap::Commit(HeapPool& pool, uint32_t bytes, uint32_t carved)
     return true;
 }
 
-bool MemoryHeap::TopProvide(HeapPool& pool, uint32_t size)
+bool MemoryHeap::TopProvide(HeapPool& pool, uint32_t size, uint32_t touched)
 {
     const HugePiece& top = pool.hugePiece;
+    touched = std::min(touched, size);
     if (top.committed >= size) {
         // With a helper, the next step is committed (and brought in) ahead of its need.
         if (m_pagesAhead && top.reserved > 0 && top.committed - size < CommitSlack / 2)
-            (void)Commit(pool, CommitSlack, size);
+            (void)Commit(pool, CommitSlack, touched);
         return true;
     }
     if (uint64_t(top.committed) + top.reserved < size)
         return false;
-    return Commit(pool, size + CommitSlack, size);
+    return Commit(pool, size + CommitSlack, touched);
 }
 
 uint8_t* MemoryHeap::CarveTop(HeapPool& pool, uint32_t size)
@@ -411,7 +412,9 @@ uint8_t* MemoryHeap::TakeBig(uint32_t request, HeapPool*& from, uint32_t& blockS
             UnlinkFree(*pool, f);
             return reinterpret_cast<uint8_t*>(f);
         }
-        if (fromTop > request && TopProvide(*pool, fromTop)) {
+        // Of a run's large blocks, only the first is written at once: the helper brings in the
+        // others' pages (their headers are written right after, their insides when used).
+        if (fromTop > request && TopProvide(*pool, fromTop, request)) {
             blockSize = fromTop;
             return CarveTop(*pool, fromTop);
         }

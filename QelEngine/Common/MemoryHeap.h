@@ -233,7 +233,9 @@ private:
     uint8_t* End() const { return Base() + m_heapSize; }
     HeapPool& PoolOf(const uint8_t* block);
 
-    bool TopProvide(HeapPool& pool, uint32_t size);
+    // Whether the top has size bytes, committing them if need be; with a helper, what lies beyond
+    // the first touched bytes of them is brought in off this thread.
+    bool TopProvide(HeapPool& pool, uint32_t size, uint32_t touched = ~0u);
     uint8_t* CarveTop(HeapPool& pool, uint32_t size);
     void ReturnToTop(HeapPool& pool, uint8_t* start);
     // Commits bytes more above the pool's top; with a helper, it brings in what lies beyond the
