@@ -921,7 +921,8 @@ inline bool TryLock()
 
 // A growing plain block of the program's heap within the thread caches' sizes: it grows in place
 // when its follower has room (the top, a free block, or the block this thread cached last), else
-// it moves to a block of the thread's cache, as new and delete would, without the lock. While
+// it moves: a larger block within the heap while the lock is in hand, any other to a block of the
+// thread's cache, as new and delete would, without the lock. While
 // other threads take the lock often, it moves at once rather than wait to look at its follower. Null
 // when it is no such block (the locked path decides) or no block is found. Its header and mark
 // are checked without the lock, as a free through the cache checks them.
@@ -944,10 +945,30 @@ void* GrowThroughCache(void* pointer, size_t newSize)
     } else if (TryLock()) {
         MemoryHeap* const h = g_cacheHeap.load(std::memory_order_relaxed);
         const auto resize = [&] { return (request != newSize && h->Resize(pointer, request)) || h->Resize(pointer, newSize); };
-        const bool grown = resize() || (FreeCachedFollower(h, pointer) && resize());
-        Unlock();
-        if (grown)
+        if (resize() || (FreeCachedFollower(h, pointer) && resize())) {
+            Unlock();
             return pointer;
+        }
+        if (request > CacheMaxSmallRequest) {
+            // A larger block, with the lock in hand, moves within the heap: the best fit among
+            // its free blocks, and the old block given back to them after the copy, where its
+            // neighbours' growth and the next such move find it while it is still in the caches
+            // of the processor. Its size is a cache size all the same.
+            void* moved = h->Allocate(CacheBlockBytes(CacheClassOf(request)));
+            Unlock();
+            if (moved) {
+                std::memcpy(moved, pointer, usable);
+                if (TryLock()) {
+                    h->Free(pointer);
+                    Unlock();
+                } else {
+                    DeallocateOtherwise(pointer);
+                }
+                return moved;
+            }
+        } else {
+            Unlock();
+        }
     }
     void* moved = AllocateFromCache(CacheBlockBytes(CacheClassOf(request)));
     if (!moved)
