@@ -724,6 +724,16 @@ bool FreeCachedFollower(MemoryHeap* heap, void* pointer)
     return true;
 }
 
+// Resizes the block at pointer in place to request bytes, else to newSize; a block that grows
+// (beyond usable bytes) may take the block behind it from this thread's cache first. Under the lock.
+bool ResizeInPlace(MemoryHeap* heap, void* pointer, size_t usable, size_t request, size_t newSize)
+{
+    const auto resize = [&] {
+        return (request != newSize && heap->Resize(pointer, request)) || heap->Resize(pointer, newSize);
+    };
+    return resize() || (newSize > usable && FreeCachedFollower(heap, pointer) && resize());
+}
+
 // The heap a request names; under the lock.
 inline MemoryHeap* ResolveHeap(MemoryHeap* heap)
 {
@@ -944,8 +954,7 @@ void* GrowThroughCache(void* pointer, size_t newSize)
         --t_inPlaceGrowthsToSkip;
     } else if (TryLock()) {
         MemoryHeap* const h = g_cacheHeap.load(std::memory_order_relaxed);
-        const auto resize = [&] { return (request != newSize && h->Resize(pointer, request)) || h->Resize(pointer, newSize); };
-        if (resize() || (FreeCachedFollower(h, pointer) && resize())) {
+        if (ResizeInPlace(h, pointer, usable, request, newSize)) {
             Unlock();
             return pointer;
         }
@@ -1227,8 +1236,7 @@ void* MemoryManager::TryReallocate(void* pointer, size_t newSize, MemoryHeap* he
         PanicUnlocked(lock, WrongHandle, __FILE__, __LINE__);
     const size_t usable = MemoryHeap::UsableSize(pointer);
     const size_t request = GrowthRequest(usable, newSize);
-    const auto resize = [&] { return (request != newSize && h->Resize(pointer, request)) || h->Resize(pointer, newSize); };
-    if (resize() || (newSize > usable && FreeCachedFollower(h, pointer) && resize()))
+    if (ResizeInPlace(h, pointer, usable, request, newSize))
         return pointer;
     const size_t copy = std::min(usable, newSize);
     if (h == g_cacheHeap.load(std::memory_order_relaxed) && !t_defaultHeapOverride &&
