@@ -91,14 +91,11 @@ const char* MemoryHeap::CheckLists(const HeapPool& pool, bool small) const
             }
             lastBin = bin;
         }
+        for (uint32_t bin = 0; bin < BigBins && fits; ++bin)
+            fits = ((seen >> bin) & 1) || !pool.bigBins[bin]; // an empty bin records no block
         if (!fits || seen != pool.bigBinMap || last != pool.bigTail)
             return PoolText(small, "SmallPool is corrupted: bigBins[] array does not correspond to bigBlocks list",
                             "CommonPool is corrupted: bigBins[] array does not correspond to bigBlocks list");
-        for (uint32_t bin = 0; bin < BigBins; ++bin) {
-            if (!((seen >> bin) & 1) && pool.bigBins[bin])
-                return PoolText(small, "SmallPool is corrupted: bigBins[] array does not correspond to bigBlocks list",
-                                "CommonPool is corrupted: bigBins[] array does not correspond to bigBlocks list");
-        }
     }
     uint32_t smallCount = 0;
     for (uint32_t i = 0; i < SmallLists; ++i) {
