@@ -1118,19 +1118,19 @@ TEST(MemoryManager, ARefillPassesOverAFreeBlockAGranuleLargerAndHandsOutOneOfThe
     }
 
     size_t handedOut = 0;
-    bool loneFree = false;
+    bool loneCached = true;
     const char* check = "not checked";
     std::thread([&] {
         void* p = MemoryManager::Allocate(Request); // this thread's first block of the class: a refill
         handedOut = MemoryManager::GetBlockSize(p);
-        // The free block a granule larger is still free, at the head of its list.
-        loneFree = reinterpret_cast<FreeBlock*>(lone - BlockHeader) == heap->SmallPool().smallBlocks[(Block + Granularity) / Granularity] &&
-                   !(Word(lone - BlockHeader) & UsedBit);
+        // The run did not take the free block a granule larger into this thread's lists (the
+        // program's other allocations of that size may take it meanwhile, as any free block).
+        loneCached = Detail::IsCachedBlock(lone, Block + Granularity - BlockHeader);
         check = MemoryManager::CheckHeap();
         MemoryManager::Deallocate(p);
     }).join();
     EXPECT_EQ(handedOut, Request);
-    EXPECT_TRUE(loneFree) << "the larger block stays in the heap";
+    EXPECT_FALSE(loneCached) << "the larger block stays out of the thread's lists";
     EXPECT_EQ(check, nullptr) << check;
     giveBack();
     EXPECT_EQ(MemoryManager::CheckHeap(), nullptr);
