@@ -565,20 +565,28 @@ inline CachePlace PlaceInCacheHeap(const void* pointer)
     return CacheCheckedBlock(pointer);
 }
 
-// Whether a used block of the cache heap, not in a thread cache, keeps its place for newSize
-// bytes without the lock: it holds them already and they fill five eighths of it at least, else
-// it should give its tail back. A growth gives a block room for the next steps, a quarter more
-// than asked, and its cache class may round that up by a quarter again: the steps that follow
-// keep their place in it, and a block shrunk to fit gives back what it no longer needs. Its size changes only through its owner; a neighbour's free may mark its header
-// under the lock, which the atomic read tolerates. Anything in doubt takes the locked path.
-bool KeepsItsPlace(const void* pointer, size_t newSize)
+// The header of a used block of the cache heap that no thread cache holds, read without the lock
+// for a reallocation's quick roads, into header; false when pointer is no such block (the locked
+// path decides). Its size changes only through its owner; a neighbour's free may mark its header
+// under the lock, which the atomic read tolerates.
+bool ReadOwnHeader(const void* pointer, uint64_t& header)
 {
-    if (newSize > HeapLayout::MaxRequest || PlaceInCacheHeap(pointer) != CachePlace::Committed)
+    if (PlaceInCacheHeap(pointer) != CachePlace::Committed)
         return false;
     const uint8_t* b = static_cast<const uint8_t*>(pointer) - HeapLayout::BlockHeader;
-    const uint64_t header = CacheHeader(b);
-    if (!(header & HeapLayout::UsedBit) || (header >> 32) != uint64_t(b - g_cacheRange.base) ||
-        CacheMark(const_cast<void*>(pointer)) == g_cacheKey)
+    header = CacheHeader(b);
+    return (header & HeapLayout::UsedBit) && (header >> 32) == uint64_t(b - g_cacheRange.base) &&
+           CacheMark(const_cast<void*>(pointer)) != g_cacheKey;
+}
+
+// Whether a block with that header keeps its place for newSize bytes without the lock: it holds
+// them already and they fill five eighths of it at least, else it should give its tail back. A
+// growth gives a block room for the next steps, a quarter more than asked, and its cache class may
+// round that up by a quarter again: the steps that follow keep their place in it, and a block
+// shrunk to fit gives back what it no longer needs.
+bool KeepsItsPlace(uint64_t header, size_t newSize)
+{
+    if (newSize > HeapLayout::MaxRequest)
         return false;
     const uint32_t size = static_cast<uint32_t>(header) & HeapLayout::SizeMask;
     const uint32_t wanted = HeapLayout::BlockSizeFor(newSize);
@@ -929,22 +937,17 @@ inline bool TryLock()
     return false;
 }
 
-// A growing plain block of the program's heap within the thread caches' sizes: it grows in place
-// when its follower has room (the top, a free block, or the block this thread cached last), else
-// it moves: a larger block within the heap while the lock is in hand, any other to a block of the
-// thread's cache, as new and delete would, without the lock. While
-// other threads take the lock often, it moves at once rather than wait to look at its follower. Null
-// when it is no such block (the locked path decides) or no block is found. Its header and mark
-// are checked without the lock, as a free through the cache checks them.
-void* GrowThroughCache(void* pointer, size_t newSize)
+// A growing plain block of the program's heap within the thread caches' sizes, whose header
+// ReadOwnHeader read: it grows in place when its follower has room (the top, a free block, or the
+// block this thread cached last), else it moves: a larger block within the heap while the lock is
+// in hand, any other to a block of the thread's cache, as new and delete would, without the lock.
+// While other threads take the lock often, it moves at once rather than wait to look at its
+// follower. Null when it is no such block (aligned, untracked, too large: the locked path decides)
+// or no block is found.
+void* GrowThroughCache(void* pointer, uint64_t header, size_t newSize)
 {
-    if (newSize > CacheMaxRequest || t_defaultHeapOverride || PlaceInCacheHeap(pointer) != CachePlace::Committed)
-        return nullptr;
-    const uint8_t* b = static_cast<const uint8_t*>(pointer) - HeapLayout::BlockHeader;
-    const uint64_t header = CacheHeader(b);
-    constexpr uint64_t Tested = ~uint64_t(0) << 32 | HeapLayout::UsedBit | HeapLayout::FillerBit | HeapLayout::UntrackedBit;
-    if ((header & Tested) != (uint64_t(b - g_cacheRange.base) << 32 | HeapLayout::UsedBit) ||
-        CacheMark(pointer) == g_cacheKey)
+    if (newSize > CacheMaxRequest || t_defaultHeapOverride ||
+        (header & (HeapLayout::FillerBit | HeapLayout::UntrackedBit)))
         return nullptr;
     const size_t usable = (static_cast<uint32_t>(header) & HeapLayout::SizeMask) - HeapLayout::BlockHeader;
     if (newSize <= usable)
@@ -1222,10 +1225,12 @@ void* MemoryManager::TryReallocate(void* pointer, size_t newSize, MemoryHeap* he
         Deallocate(pointer);
         return nullptr;
     }
-    if (KeepsItsPlace(pointer, newSize))
-        return pointer;
-    if (void* moved = GrowThroughCache(pointer, newSize))
-        return moved;
+    if (uint64_t header; ReadOwnHeader(pointer, header)) {
+        if (KeepsItsPlace(header, newSize))
+            return pointer;
+        if (void* moved = GrowThroughCache(pointer, header, newSize))
+            return moved;
+    }
     if (!IsInitialised())
         QEL_ASSERT_MSG(false, ForeignDeallocate);
     LockScope lock;
