@@ -305,10 +305,11 @@ TEST(DemoLevelPlayGlTest, TheAvatarBlinksWhileUntouchableAfterACheckpointIsResto
         }
         for (size_t i = 0; i < windows.size(); ++i) {
             const int start = int(i) * kWindowMs;
-            if (start + kWindowMs <= untouchableMs)
+            if (start + kWindowMs <= untouchableMs) {
                 EXPECT_TRUE(windows[i].faint) << "no blink from " << start << " ms on";
-            else if (start >= untouchableMs + 1000)
+            } else if (start >= untouchableMs + 1000) {
                 EXPECT_FALSE(windows[i].faint) << "a blink from " << start << " ms on";
+            }
             EXPECT_GT(windows[i].highest - windows[i].lowest, 5.0f) << "the tail stood still from " << start << " ms on";
         }
     }
