@@ -22,7 +22,7 @@ void FishSchool::SetVisualKind(FishSchoolVisual value)
 {
     m_visualKind = value;
     switch (static_cast<int32_t>(value)) {
-    case 0: UseSceneActor(ObjectVisuals::Characters, "FireFly"); break;
+    case 0: UseSceneActorInGameUnits(ObjectVisuals::Characters, "FireFly"); break;
     case 1: UseSceneActor(ObjectVisuals::Characters, "SchoolOfFish"); break;
     default: break;
     }

@@ -1,6 +1,7 @@
 #include "Editor/Common/GameObject.h"
 
 #include "Editor/Common/ObjectVisuals.h"
+#include "Editor/Common/PlaceholderVisual.h"
 #include "Editor/Common/PropertyRows.h"
 #include "src/Common/ObjectKeys/GameObjectKeys.h"
 #include "src/Common/Pixels.h"
@@ -124,6 +125,17 @@ void GameObject::UseSceneActor(const char* file, const char* actor, const char* 
     if (visual && marker)
         visual->PlayMarker(marker);
     SetVisual(visual);
+}
+
+void GameObject::UseSceneActorInGameUnits(const char* file, const char* actor)
+{
+    Qel::Graphic* visual = CloneSceneActor(file, actor);
+    // The stand-in of a missing actor is drawn in pixels as any other.
+    const bool inGameUnits = visual && !dynamic_cast<const PlaceholderVisual*>(visual);
+    const Qel::Vector2 scale = visual ? visual->GetScale() : Qel::Vector2();
+    SetVisual(visual);
+    if (inGameUnits)
+        visual->SetScale(scale);
 }
 
 QEL_REGISTER_CLASS(GameObject);

@@ -78,6 +78,9 @@ public:
 protected:
     // Shows a copy of the named actor of the scene file, started at the marker when one is named.
     void UseSceneActor(const char* file, const char* actor, const char* marker = nullptr);
+    // The same for an actor whose scene file already scales it among game units, as the game draws
+    // it: its scale stays the file's.
+    void UseSceneActorInGameUnits(const char* file, const char* actor);
 
 private:
     EditorWindow* m_owner = nullptr;

@@ -12,12 +12,12 @@ Avatar::Avatar()
 
 AnglerFish::AnglerFish()
 {
-    UseSceneActor(ObjectVisuals::Characters, "AnglerFish");
+    UseSceneActorInGameUnits(ObjectVisuals::Characters, "AnglerFish");
 }
 
 Shell::Shell()
 {
-    UseSceneActor(ObjectVisuals::Characters, "Shell");
+    UseSceneActorInGameUnits(ObjectVisuals::Characters, "Shell");
 }
 
 BossFighter::BossFighter()
