@@ -3,6 +3,7 @@
 #include "Editor/Common/ObjectVisuals.h"
 #include "Editor/Common/PlaceholderVisual.h"
 #include "Editor/Common/PropertyRows.h"
+#include "Editor/Common/VisualBody.h"
 #include "src/Common/ObjectKeys/GameObjectKeys.h"
 #include "src/Common/Pixels.h"
 
@@ -93,7 +94,7 @@ void GameObject::SetParentScene(Qel::Scene* scene)
 
 bool GameObject::HitTest(const Qel::Vector2& worldPoint) const
 {
-    return m_visual && m_visual->HitTest(worldPoint);
+    return m_visual && HitTestBody(*m_visual, worldPoint);
 }
 
 void GameObject::GetGoal(std::string& text, std::string& icon) const

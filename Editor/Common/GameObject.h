@@ -54,7 +54,8 @@ public:
     // Moves the visual out of the current parent scene and into the given one (or none).
     void SetParentScene(Qel::Scene* scene);
     Qel::Scene* GetParentScene() const { return m_parentScene; }
-    // False without a visual; otherwise the engine's hit test of the visual at the world point.
+    // False without a visual; otherwise whether the visual shows its body at the world point, never
+    // the light drawn round it (VisualBody.h).
     bool HitTest(const Qel::Vector2& worldPoint) const;
 
     // Keys. The position is in game units.

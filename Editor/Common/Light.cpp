@@ -1,9 +1,10 @@
 #include "Editor/Common/Light.h"
 
-#include "Editor/Common/LightVisual.h"
 #include "Editor/Common/ObjectVisuals.h"
 #include "Editor/Common/PropertyRows.h"
 #include "src/Common/PlaceableClasses.h"
+
+#include "QelEngine/Common/Scene.h"
 
 namespace {
 constexpr float kBulbScale = 0.75f;
@@ -22,9 +23,16 @@ Light::Light()
     m_bulb->SetScale({kBulbScale, kBulbScale});
     m_bulb->SetHitTestMethod(Qel::HitTestMethod::Contents);
     m_glow = CloneSceneActor(ObjectVisuals::Effects, "DefaultLight");
-    if (m_glow)
+    // The bulb, and round it the glow it casts, which the scene draws as light: never picked.
+    auto* visual = new Qel::Scene();
+    visual->SetHitTestMethod(Qel::HitTestMethod::Contents);
+    visual->GetChildren().Add(m_bulb);
+    if (m_glow) {
+        m_glow->SetHitTestMethod(Qel::HitTestMethod::Skip);
         m_glow->SetPosition({0.0f, 0.0f});
-    SetVisual(new LightVisual(m_bulb, m_glow));
+        visual->GetChildren().Add(m_glow);
+    }
+    SetVisual(visual);
     ApplyLook();
 }
 

@@ -8,6 +8,7 @@
 #include "Editor/Common/LevelSelection.h"
 #include "Editor/Common/LevelView.h"
 #include "Editor/Common/UndoStack.h"
+#include "Editor/Common/VisualBody.h"
 #include "src/Common/Layer.h"
 #include "src/Common/Pixels.h"
 
@@ -229,7 +230,7 @@ Qel::Graphic* SelectionTool::PickGraphic(const Qel::Vector2& layerPoint, const L
 {
     for (const auto& entry : layer.GetLevelGraphics()->GetChildren()) {
         auto* graphic = Qel::DynamicCast<Qel::Graphic>(entry.item);
-        if (graphic && graphic->HitTest(layerPoint))
+        if (graphic && HitTestBody(*graphic, layerPoint))
             return graphic;
     }
     return nullptr;

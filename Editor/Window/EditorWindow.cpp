@@ -3,6 +3,7 @@
 #include "Editor/Common/LayerActions.h"
 #include "Editor/Common/LayerViewport.h"
 #include "Editor/Common/SpacePan.h"
+#include "Editor/Common/VisualBody.h"
 #include "Editor/Window/DragObjectState.h"
 #include "Editor/Window/EditObjectState.h"
 #include "Editor/Window/EditorState.h"
@@ -440,7 +441,7 @@ Qel::Graphic* EditorWindow::PickGraphic(const Qel::Vector2& pixel) const
         const Qel::Vector2 point = ScreenToLayer(pixel, *layer);
         for (const auto& entry : layer->GetLevelGraphics()->GetChildren()) {
             auto* graphic = Qel::DynamicCast<Qel::Graphic>(entry.item);
-            if (graphic && graphic->HitTest(point))
+            if (graphic && HitTestBody(*graphic, point))
                 return graphic;
         }
     }
