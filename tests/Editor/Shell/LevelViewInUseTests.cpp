@@ -4,6 +4,7 @@
 
 #include "Editor/Common/BossDrUrchin.h"
 #include "Editor/Common/Light.h"
+#include "Editor/Common/PlainCreatures.h"
 #include "Editor/Shell/LayersList.h"
 #include "Editor/Shell/ToolsPane.h"
 #include "Editor/Window/EditObjectState.h"
@@ -23,6 +24,7 @@
 #include <wx/uiaction.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <sstream>
@@ -346,6 +348,102 @@ TEST_F(LevelViewInUseGlTest, ALightIsPickedByItsBulbNeverByItsGlow)
             open->Destroy();
         wxTheApp->ProcessIdle();
     }
+}
+
+// Level50 with a stem placed 0.9 units beside the avatar, whose halo reaches over the avatar and
+// the water round it: a click on the avatar picks the avatar and a drag from it moves the avatar
+// alone; on the open water 2.2 units from the stem a click picks what lies there, and a press
+// where nothing does starts a box selection.
+TEST_F(LevelViewInUseGlTest, TheHaloOfAStemBesideTheAvatarPicksNothing)
+{
+    GameObject* avatar = nullptr;
+    EditorWindow* window = OpenCentredOn("Data/Levels/Level50.vql", [&](LevelDocument& document) {
+        for (const auto& entry : document.GetObjects())
+            if (entry.item->GetClassInfo()->GetName() == "Avatar")
+                avatar = entry.item;
+        return avatar ? avatar->GetWorldPosition() : Qel::Vector2();
+    });
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(avatar, nullptr);
+    auto* stem = new Stem;
+    stem->SetPosition(avatar->GetPosition() + Qel::Vector2(0.9f, 0.0f));
+    window->AddObject(stem);
+    wxTimerEvent tick(window->GetTimer());
+    window->OnTimer(tick);
+    window->NotifyIdle();
+    QelTest::PumpToolkitUntil([] { return false; }, 20);
+    LevelDocument& document = window->GetDocument();
+    // Where the stem's look draws its halo, and not its body.
+    const auto part = [&](const char* name) { return stem->GetVisual()->FindChild(name, false); };
+    ASSERT_NE(part("Halo"), nullptr);
+    ASSERT_NE(part("Body"), nullptr);
+    const auto haloAt = [&](const Qel::Vector2& pixel) {
+        const Qel::Vector2 world = window->PixelToWorld(pixel);
+        return part("Halo")->HitTest(world) && !part("Body")->HitTest(world);
+    };
+
+    // The avatar's body, under the halo.
+    const wxPoint onAvatar = FindPixel(*window, avatar->GetWorldPosition(), [&](const Qel::Vector2& at) {
+        return haloAt(at) && avatar->HitTest(window->PixelToWorld(at));
+    });
+    ASSERT_NE(onAvatar, wxDefaultPosition) << "no pixel of the avatar under the halo";
+    EXPECT_EQ(ClickAt(*window, onAvatar), avatar);
+    EXPECT_FALSE(stem->IsSelected());
+    const std::string before = EditorTest::WriteText(document);
+    const Qel::Vector2 avatarAt = avatar->GetPosition();
+    const Qel::Vector2 stemAt = stem->GetPosition();
+    DragFrom(*window, onAvatar, wxPoint(40, 24));
+    const std::vector<std::string> changed = ChangedLines(before, EditorTest::WriteText(document));
+    EXPECT_EQ(changed.size(), 1u) << testing::PrintToString(changed);
+    EXPECT_NE(avatar->GetPosition(), avatarAt);
+    EXPECT_EQ(stem->GetPosition(), stemAt);
+
+    // Open water 2.2 units from the stem, in the halo: a click there picks the backdrop the water
+    // is drawn on, and with the layers behind hidden, a press there starts a box selection.
+    const float zoom = window->GetView().GetZoom();
+    const Qel::Vector2 stemOnScreen = window->GetView().WorldToScreen(stem->GetWorldPosition());
+    wxPoint water = wxDefaultPosition;
+    Qel::Graphic* backdrop = nullptr;
+    for (int degrees = 0; degrees < 360 && water == wxDefaultPosition; degrees += 15) {
+        const float angle = float(degrees) * 3.14159265f / 180.0f;
+        const Qel::Vector2 at = stemOnScreen + Qel::Vector2(std::cos(angle), std::sin(angle)) * (2.2f * zoom);
+        bool object = false;
+        for (const auto& entry : document.GetObjects())
+            object = object || entry.item->HitTest(window->PixelToWorld(at));
+        const wxPoint pixel(int(at.x), int(at.y));
+        const bool shown = wxRect(window->GetClientSize()).Contains(pixel) &&
+                           wxRect(wxGetDisplaySize()).Contains(window->ClientToScreen(pixel));
+        if (shown && haloAt(at) && !object) {
+            water = window->ClientToScreen(pixel);
+            backdrop = window->PickGraphic(at);
+        }
+    }
+    ASSERT_NE(water, wxDefaultPosition) << "no open water 2.2 units from the stem";
+    ASSERT_NE(backdrop, nullptr) << "no backdrop under the water";
+    const int doubleClick = wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC);
+    const auto pause = [&] { QelTest::PumpToolkitUntil([] { return false; }, doubleClick > 0 ? doubleClick / 5 + 20 : 120); };
+    pause();
+    EXPECT_EQ(ClickAt(*window, water), backdrop);
+    EXPECT_FALSE(stem->IsSelected());
+    for (size_t i = 0; i < document.GetLayerCount(); ++i)
+        window->SetLayerVisible(int(i), document.GetLayer(i) == document.GetMainLayer());
+    pause();
+    input.MouseMove(water);
+    input.MouseDown();
+    QelTest::PumpToolkitUntil([] { return false; }, 20);
+    input.MouseMove(water + wxPoint(30, 20));
+    const auto boxing = [&] {
+        EditObjectState* tool = window->GetEditObjectState();
+        return tool && tool->GetTool().IsBoxSelecting();
+    };
+    QelTest::PumpToolkitUntil(boxing, 1000);
+    EXPECT_TRUE(boxing()) << "a press on the water starts a box selection";
+    EXPECT_FALSE(window->IsDragging());
+    EXPECT_EQ(window->GetShownObject(), nullptr);
+    input.MouseUp();
+    QelTest::PumpToolkitUntil([&] { return !boxing(); }, 1000);
+    EXPECT_EQ(stem->GetPosition(), stemAt);
+    EXPECT_EQ(window->GetUndoStack().GetSize(), 1u);
 }
 
 // Showing the Objects tab chooses no class: the next click in the level window places nothing.
