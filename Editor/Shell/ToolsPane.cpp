@@ -20,6 +20,30 @@
 
 #include <map>
 
+namespace {
+
+// The Objects list. The toolkit tells of a row chosen only when it differs from the last one it
+// told of, whatever was selected from code since: a row chosen again after the palette was
+// released would go untold. A selection made from code is what the list last told of.
+class ObjectsListBox : public wxListBox {
+public:
+    ObjectsListBox(wxWindow* parent, const wxArrayString& rows)
+        : wxListBox(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, rows, 0, wxDefaultValidator, "listBox")
+    {
+    }
+
+protected:
+    void DoSetSelection(int n, bool select) override
+    {
+        wxListBox::DoSetSelection(n, select);
+        m_oldSelections.clear();
+        if (GetSelection() != wxNOT_FOUND)
+            m_oldSelections.push_back(GetSelection());
+    }
+};
+
+} // namespace
+
 std::vector<ToolsPane::TileGroup> ToolsPane::GroupTilesets()
 {
     // std::string orders by bytes.
@@ -113,8 +137,7 @@ void ToolsPane::CreateObjectsPage()
     wxArrayString rows;
     for (const std::string& name : PlaceableClasses())
         rows.Add(name);
-    objectsList = new wxListBox(page, wxID_ANY, wxDefaultPosition, wxDefaultSize, rows, 0, wxDefaultValidator,
-                                "listBox");
+    objectsList = new ObjectsListBox(page, rows);
     objectsList->Bind(wxEVT_SET_FOCUS, &ToolsPane::OnObjectsListFocus, this);
     objectsList->Bind(wxEVT_LISTBOX, &ToolsPane::OnObjectsListSelected, this);
     objectsList->Bind(wxEVT_LEFT_DOWN, &ToolsPane::OnObjectsListButton, this);
@@ -133,8 +156,19 @@ void ToolsPane::OnObjectsListFocus(wxFocusEvent& event)
 
 void ToolsPane::OnObjectsListButton(wxMouseEvent& event)
 {
-    objectsListPressed = event.LeftDown();
     event.Skip();
+    if (event.LeftDown()) {
+        objectsListPressed = true;
+        rowChosenInPress = false;
+        return;
+    }
+    // A click on the selected row changes no selection, and the list tells of none: it is a
+    // choice all the same, made again.
+    const bool clicked = objectsListPressed && !rowChosenInPress;
+    objectsListPressed = false;
+    const int row = objectsList->HitTest(event.GetPosition());
+    if (clicked && row != wxNOT_FOUND && row == objectsList->GetSelection())
+        ChooseObjectsRow();
 }
 
 void ToolsPane::OnObjectsListSelected(wxCommandEvent& /*event*/)
@@ -148,6 +182,12 @@ void ToolsPane::OnObjectsListSelected(wxCommandEvent& /*event*/)
         objectsList->SetSelection(wxNOT_FOUND);
         return;
     }
+    ChooseObjectsRow();
+}
+
+void ToolsPane::ChooseObjectsRow()
+{
+    rowChosenInPress = objectsListPressed;
     if (classChosen)
         classChosen();
 }

@@ -56,7 +56,8 @@ public:
     void ClearPaletteSelection();
     // Told the name of a graphic whose preview was clicked.
     void SetGraphicChosenHook(std::function<void(const std::string&)> hook) { graphicChosen = std::move(hook); }
-    // Told when the designer chooses a row of the Objects list (GetChosenClass).
+    // Told whenever the designer chooses a row of the Objects list (GetChosenClass), the chosen
+    // one included.
     void SetClassChosenHook(std::function<void()> hook) { classChosen = std::move(hook); }
 
 private:
@@ -67,6 +68,8 @@ private:
     void OnObjectsListFocus(wxFocusEvent& event);
     void OnObjectsListButton(wxMouseEvent& event);
     void OnObjectsListSelected(wxCommandEvent& event);
+    // Every choice of a row, told or not by the list, arms the placing of its class.
+    void ChooseObjectsRow();
     void OnTileBrush(wxCommandEvent& event);
 
     std::string projectFolder;
@@ -77,8 +80,10 @@ private:
     wxListBox* objectsList = nullptr;
     // The list is taking the keyboard focus, in this turn of the toolkit's loop.
     bool objectsListFocusArriving = false;
-    // A mouse button is held down on the list.
+    // The left button is held down on the list.
     bool objectsListPressed = false;
+    // A row was chosen while the button is held.
+    bool rowChosenInPress = false;
     std::function<void()> classChosen;
     SceneCache scenes;
     std::vector<std::string> graphicNames;
