@@ -5,10 +5,15 @@
 #include "Editor/Common/BossDrUrchin.h"
 #include "Editor/Common/Light.h"
 #include "Editor/Common/PlainCreatures.h"
+#include "Editor/Shell/BitmapToggle.h"
 #include "Editor/Shell/LayersList.h"
 #include "Editor/Shell/ToolsPane.h"
 #include "Editor/Window/EditObjectState.h"
+#include "Editor/Window/EditTilesetState.h"
 #include "Editor/Window/EditorWindow.h"
+#include "Editor/Window/NewGraphicState.h"
+#include "Editor/Window/NewObjectState.h"
+#include "Editor/Window/PreviewWindow.h"
 #include "src/Common/Debris.h"
 #include "src/Common/Layer.h"
 
@@ -444,6 +449,109 @@ TEST_F(LevelViewInUseGlTest, TheHaloOfAStemBesideTheAvatarPicksNothing)
     QelTest::PumpToolkitUntil([&] { return !boxing(); }, 1000);
     EXPECT_EQ(stem->GetPosition(), stemAt);
     EXPECT_EQ(window->GetUndoStack().GetSize(), 1u);
+}
+
+// Every choice of a palette's item arms its tool, the same item chosen again included: a row of
+// the Objects list, a tile button and a graphic's preview, each chosen with a click, its tool ended
+// with a right click in the level window, and chosen again. A row chosen again after a tile, while
+// it still shows chosen, arms its class too; the next click in the window places one.
+TEST_F(LevelViewInUseGlTest, EveryChoiceOfAPaletteItemArmsItsToolAgain)
+{
+    EditorWindow* window = OpenCentredOn("Data/Levels/Level50.vql", [](LevelDocument& document) {
+        return document.GetObjects().Get(0)->GetWorldPosition();
+    });
+    ASSERT_NE(window, nullptr);
+    ToolsPane& tools = main->GetToolsPane();
+    wxNotebook& notebook = tools.GetNotebook();
+    const wxSize size = window->GetClientSize();
+    const wxPoint inView = window->ClientToScreen(wxPoint(size.x / 3, size.y / 3));
+
+    // The page shown as the notebook shows it; its tab may be scrolled out of sight.
+    const auto showPage = [&](int page) {
+        notebook.SetSelection(size_t(page));
+        QelTest::PumpToolkitUntil([] { return false; }, 20);
+    };
+    // A click at the screen point, as long after the last one as makes it no double click.
+    const int doubleClick = wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC);
+    const auto click = [&](const wxPoint& at, wxMouseButton button = wxMOUSE_BTN_LEFT) {
+        QelTest::PumpToolkitUntil([] { return false; }, doubleClick > 0 ? doubleClick / 5 + 20 : 120);
+        input.MouseMove(at);
+        QelTest::PumpToolkitUntil([] { return false; }, 4);
+        input.MouseClick(button);
+    };
+    const auto endTool = [&] {
+        click(inView, wxMOUSE_BTN_RIGHT);
+        QelTest::PumpToolkitUntil([&] { return window->GetEditObjectState() != nullptr; }, 1000);
+        ASSERT_NE(window->GetEditObjectState(), nullptr) << "a right click ends the tool";
+    };
+    const auto placing = [&] { return dynamic_cast<NewObjectState*>(&window->GetState()); };
+
+    // The Objects list: Stem, ended, Stem again.
+    showPage(1);
+    wxListBox& list = tools.GetObjectsList();
+    const int stemRow = list.FindString("Stem");
+    ASSERT_NE(stemRow, wxNOT_FOUND);
+    wxPoint row = wxDefaultPosition;
+    for (int y = 0; y < list.GetClientSize().y && row == wxDefaultPosition; y += 2)
+        if (list.HitTest(wxPoint(20, y)) == stemRow && list.HitTest(wxPoint(20, y + 4)) == stemRow)
+            row = list.ClientToScreen(wxPoint(20, y + 2));
+    ASSERT_NE(row, wxDefaultPosition) << "the row of Stem is not on the screen";
+    for (int choice = 1; choice <= 2; ++choice) {
+        SCOPED_TRACE(testing::Message() << "Stem chosen " << choice << " times");
+        click(row);
+        QelTest::PumpToolkitUntil([&] { return placing() != nullptr; }, 1000);
+        ASSERT_NE(placing(), nullptr) << "no placing tool";
+        ASSERT_NE(window->GetShownObject(), nullptr) << "the pane shows no preview";
+        EXPECT_EQ(window->GetShownObject()->GetClassInfo()->GetName(), "Stem");
+        endTool();
+        EXPECT_EQ(list.GetSelection(), wxNOT_FOUND);
+    }
+
+    // A tile, ended, the same tile again.
+    showPage(0);
+    ASSERT_GT(tools.GetTileButtons().size(), 1u);
+    BitmapToggle& tile = *tools.GetTileButtons()[1];
+    for (int choice = 1; choice <= 2; ++choice) {
+        SCOPED_TRACE(testing::Message() << "the tile chosen " << choice << " times");
+        click(tile.ClientToScreen(wxPoint(tile.GetSize().x / 2, tile.GetSize().y / 2)));
+        QelTest::PumpToolkitUntil([&] { return dynamic_cast<EditTilesetState*>(&window->GetState()); }, 1000);
+        EXPECT_NE(dynamic_cast<EditTilesetState*>(&window->GetState()), nullptr) << "no tile brush";
+        EXPECT_TRUE(tile.GetValue());
+        endTool();
+    }
+
+    // A graphic, ended, the same graphic again.
+    showPage(2);
+    ASSERT_FALSE(tools.GetPreviews().empty());
+    PreviewWindow& preview = *tools.GetPreviews()[0];
+    for (int choice = 1; choice <= 2; ++choice) {
+        SCOPED_TRACE(testing::Message() << "the graphic chosen " << choice << " times");
+        click(preview.ClientToScreen(wxPoint(preview.GetSize().x / 2, preview.GetSize().y / 2)));
+        QelTest::PumpToolkitUntil([&] { return dynamic_cast<NewGraphicState*>(&window->GetState()); }, 1000);
+        EXPECT_NE(dynamic_cast<NewGraphicState*>(&window->GetState()), nullptr) << "no graphic tool";
+        EXPECT_TRUE(preview.IsSelected());
+        endTool();
+    }
+
+    // Stem again, then a tile, then Stem, which still shows chosen: the next click places a stem.
+    showPage(1);
+    click(row);
+    QelTest::PumpToolkitUntil([&] { return placing() != nullptr; }, 1000);
+    ASSERT_NE(placing(), nullptr);
+    showPage(0);
+    click(tile.ClientToScreen(wxPoint(tile.GetSize().x / 2, tile.GetSize().y / 2)));
+    QelTest::PumpToolkitUntil([&] { return dynamic_cast<EditTilesetState*>(&window->GetState()); }, 1000);
+    ASSERT_NE(dynamic_cast<EditTilesetState*>(&window->GetState()), nullptr);
+    showPage(1);
+    ASSERT_EQ(list.GetSelection(), stemRow);
+    click(row);
+    QelTest::PumpToolkitUntil([&] { return placing() != nullptr; }, 1000);
+    ASSERT_NE(placing(), nullptr) << "the row chosen again arms nothing";
+    const uint32_t objects = window->GetDocument().GetObjects().GetCount();
+    click(inView);
+    QelTest::PumpToolkitUntil([&] { return window->GetDocument().GetObjects().GetCount() > objects; }, 1000);
+    ASSERT_EQ(window->GetDocument().GetObjects().GetCount(), objects + 1);
+    EXPECT_EQ(window->GetDocument().GetObjects().Get(objects)->GetClassInfo()->GetName(), "Stem");
 }
 
 // Showing the Objects tab chooses no class: the next click in the level window places nothing.
