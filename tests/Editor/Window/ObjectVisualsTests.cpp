@@ -338,7 +338,7 @@ TEST_F(ObjectVisualsGlTest, CrusherKindsSwapTheActorAndHoldTheDistance)
         if (c.actor) {
             // Crystal08 is not in the scene file: the stand-in shows.
             if (std::string(c.actor) == "Crystal08")
-                EXPECT_NE(Qel::DynamicCast<PlaceholderVisual>(visual), nullptr);
+                EXPECT_NE(dynamic_cast<const PlaceholderVisual*>(visual), nullptr);
             else
                 EXPECT_EQ(visual->GetName(), c.actor);
         } else {
@@ -544,8 +544,8 @@ TEST_F(ObjectVisualsGlTest, AnActorTheDataLacksShowsTheStandInAndIsReportedOnce)
     // "Geyser" is not in the stand-in items, nor "LostLurePuffer" in the characters.
     Geyser first, second;
     LostLure lure;
-    EXPECT_NE(Qel::DynamicCast<PlaceholderVisual>(first.GetVisual()), nullptr);
-    EXPECT_NE(Qel::DynamicCast<PlaceholderVisual>(second.GetVisual()), nullptr);
+    EXPECT_NE(dynamic_cast<const PlaceholderVisual*>(first.GetVisual()), nullptr);
+    EXPECT_NE(dynamic_cast<const PlaceholderVisual*>(second.GetVisual()), nullptr);
     lure.SetScale(2.0f);
     EXPECT_VEC(PixelScale(lure.GetVisual()), 2.0f, 2.0f, 0.0f);
     EXPECT_EQ(visuals->GetWarnings(), (std::vector<std::string>{"Actor Geyser not found in scene Data/items.scene",
@@ -568,7 +568,7 @@ TEST_F(ObjectVisualsGlTest, AnActorTheDataLacksShowsTheStandInAndIsReportedOnce)
     ASSERT_TRUE(level.LoadLevel("Level.vql", message)) << message;
     ASSERT_EQ(level.GetObjects().GetCount(), 1u);
     GameObject* exit = level.GetObjects().Get(0);
-    EXPECT_NE(Qel::DynamicCast<PlaceholderVisual>(exit->GetVisual()), nullptr);
+    EXPECT_NE(dynamic_cast<const PlaceholderVisual*>(exit->GetVisual()), nullptr);
     level.GetObjectVisuals().Update(0);
     EXPECT_TRUE(exit->HitTest(exit->GetWorldPosition()));
     EXPECT_EQ(visuals->GetWarnings().size(), 3u);
