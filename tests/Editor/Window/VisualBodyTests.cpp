@@ -97,22 +97,22 @@ Qel::Aabb2 OwnBox(const Qel::Graphic& graphic)
     return box.IsEmpty() ? Qel::Aabb2({0.0f, 0.0f}, graphic.GetSize()) : box;
 }
 
-// The box of the look's body and the box of the light round it, in world units. A
-// look of light alone is all body; a picture with no parts is its own body.
-std::pair<Qel::Aabb2, Qel::Aabb2> BodyAndLight(const Qel::Graphic& look)
+// The box of the look's body in world units. A look of light alone is all body; a picture with
+// no parts is its own body.
+Qel::Aabb2 BodyBox(const Qel::Graphic& look)
 {
     Qel::Aabb2 body, light;
     const Qel::Actor* parent = look.GetParent();
     const Qel::RenderState state = look.ComputeRenderState(parent ? parent->GetWorldRenderState() : Qel::RenderState());
     AddParts(look, state, Qel::RenderState(), body, light);
-    if (body.IsEmpty() && light.IsEmpty()) {
-        const Qel::Aabb2 own = OwnBox(look);
-        for (const Qel::Vector2& corner : {own.min, own.max, Qel::Vector2(own.min.x, own.max.y), Qel::Vector2(own.max.x, own.min.y)})
-            body.AddPoint(look.GetWorldTransform().TransformPoint(corner));
-    } else if (body.IsEmpty()) {
-        std::swap(body, light);
-    }
-    return {body, light};
+    if (!body.IsEmpty())
+        return body;
+    if (!light.IsEmpty())
+        return light;
+    const Qel::Aabb2 own = OwnBox(look);
+    for (const Qel::Vector2& corner : {own.min, own.max, Qel::Vector2(own.min.x, own.max.y), Qel::Vector2(own.max.x, own.min.y)})
+        body.AddPoint(look.GetWorldTransform().TransformPoint(corner));
+    return body;
 }
 
 // A look of a placeable class: the class made as the new-object tool makes it, then set to one of
@@ -342,7 +342,7 @@ TEST_F(VisualBodyGlTest, EveryLookIsPickedByItsBodyNeverByTheLightRoundIt)
         EXPECT_EQ(visuals->GetWarnings(), std::vector<std::string>()) << "a look shown by the stand-in";
 
         // Where it is clicked: its position, else the body's pixel nearest to it.
-        auto [body, light] = BodyAndLight(*object->GetVisual());
+        Qel::Aabb2 body = BodyBox(*object->GetVisual());
         ASSERT_FALSE(body.IsEmpty());
         const wxPoint centre = Nearest(Pixel(kAt), [&](const wxPoint& pixel) {
             return object->HitTest(World(pixel)) && body.Contains(World(pixel));
