@@ -69,8 +69,13 @@ public:
     PrivateFolder()
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "pelamira-launch-XXXXXX").string();
+        // Named as the system finds it: the game writes its note through no symbolic link, and the
+        // folder for temporary files may be reached through one.
+        std::error_code failed;
         if (mkdtemp(pattern.data()))
-            m_path = pattern;
+            m_path = std::filesystem::canonical(pattern, failed).string();
+        if (failed)
+            std::filesystem::remove(pattern, failed);
     }
     ~PrivateFolder()
     {

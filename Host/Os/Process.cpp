@@ -2,9 +2,11 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace Host::Os {
@@ -42,6 +44,34 @@ void BreakIntoDebugger()
 void ExitNow(int code)
 {
     ::_exit(code);
+}
+
+size_t DataSizeLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_DATA, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 0;
+    return static_cast<size_t>(limit.rlim_cur);
+}
+
+size_t DataSizeInUse()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmData:", 0) == 0)
+            return static_cast<size_t>(std::strtoull(line.c_str() + 7, nullptr, 10)) * 1024;
+    }
+    return 0;
+}
+
+size_t DefaultThreadStack()
+{
+    constexpr size_t Unlimited = size_t(8) << 20, Most = size_t(32) << 20;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return Unlimited;
+    return std::min(static_cast<size_t>(limit.rlim_cur), Most);
 }
 
 bool HasDisplay()

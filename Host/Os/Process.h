@@ -25,6 +25,15 @@ void ShowMessageBox(const std::string& caption, const std::string& text);
 // The same for texts that must not be copied first (the crash path allocates nothing).
 void ShowMessageBox(const char* caption, const char* text);
 
+// The process's data size limit (ulimit -d, the soft limit) in bytes; 0 when there is none.
+size_t DataSizeLimit();
+// Bytes the process holds now of what that limit counts (its private writable memory, thread stacks
+// and heaps included); 0 when the system cannot say.
+size_t DataSizeInUse();
+// Bytes of stack a thread gets when its maker asks for no size: the stack size limit (ulimit -s)
+// up to 32 MiB, 8 MiB when there is none.
+size_t DefaultThreadStack();
+
 // True when a windowing display is reachable (X11 or Wayland).
 bool HasDisplay();
 

@@ -15,6 +15,11 @@ bool KeepSystemHeapSteady()
     bool taken = mallopt(M_MMAP_THRESHOLD, int(SteadyHeapMappedBlock)) != 0;
     taken = mallopt(M_TRIM_THRESHOLD, int(SteadyHeapKeptTop)) != 0 && taken;
     taken = mallopt(M_TOP_PAD, int(SteadyHeapGrowth)) != 0 && taken;
+    // The growth is given to every heap the allocator makes, and it makes one for each thread that
+    // allocates while another does: the driver's dozen and more threads held as many times 16 MiB
+    // of address space that counts against the process's data limit (ulimit -d), hundreds of
+    // megabytes for blocks of a few kilobytes. They share one heap besides the main one.
+    taken = mallopt(M_ARENA_MAX, SteadyHeapArenas) != 0 && taken;
     return taken;
 }
 

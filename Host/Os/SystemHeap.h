@@ -18,6 +18,8 @@ constexpr long SteadyHeapMappedBlock = 32L << 20;
 constexpr long SteadyHeapKeptTop = 128L << 20;
 // Each time the heap grows it grows by this much more than asked, so that it grows seldom.
 constexpr long SteadyHeapGrowth = 16L << 20;
+// The heaps the allocator keeps at most: the main one and one that the other threads share.
+constexpr int SteadyHeapArenas = 2;
 
 // Sets the C library's allocator so (once per process is enough; again does no harm). False when
 // the allocator did not take the settings (another allocator, a sanitizer's).

@@ -40,6 +40,7 @@ int ApplicationFrameRate()
 
 ParticleEmitter::FrameRateSource g_frameRateSource = &ApplicationFrameRate;
 float g_timeShiftLimit = ParticleEmitter::MaxTimeShift;
+int g_particleLimit = ParticleEmitter::MaxParticles;
 
 float Sine(float degrees, float& cosine)
 {
@@ -222,6 +223,16 @@ float ParticleEmitter::GetTimeShiftLimit()
     return g_timeShiftLimit;
 }
 
+void ParticleEmitter::SetParticleLimit(int particles)
+{
+    g_particleLimit = particles > 0 ? std::min(particles, MaxParticles) : MaxParticles;
+}
+
+int ParticleEmitter::GetParticleLimit()
+{
+    return g_particleLimit;
+}
+
 void ParticleEmitter::ClearParticles()
 {
     m_particles.clear();
@@ -317,10 +328,10 @@ void ParticleEmitter::Emit(int32_t timeMs, float dt)
         m_remainder += owed;
     } else {
         float number = m_number;
-        if (number > float(MaxParticles)) {
+        if (number > float(g_particleLimit)) {
             WarnOnce(WarnedParticles, "Step",
-                     Sprintf("asks for %g particles; at most %d are kept", double(number), MaxParticles));
-            number = float(MaxParticles);
+                     Sprintf("asks for %g particles; at most %d are kept", double(number), g_particleLimit));
+            number = float(g_particleLimit);
         }
         if (m_timeShift > 0.0f)
             m_remainder += float(timeMs) * 0.001f / m_timeShift * number;
@@ -340,11 +351,11 @@ void ParticleEmitter::Emit(int32_t timeMs, float dt)
     m_remainder = std::isinf(whole) ? 0.0f : m_remainder - whole;
     if (!ParticleSpawningEnabled)
         return;
-    const int room = MaxParticles - GetParticleCount();
+    const int room = g_particleLimit - GetParticleCount();
     int count = int(std::min(whole, float(std::max(room, 0))));
     if (whole > float(room))
         WarnOnce(WarnedParticles, "Step",
-                 Sprintf("owes more than %d live particles; the rest are dropped", MaxParticles));
+                 Sprintf("owes more than %d live particles; the rest are dropped", g_particleLimit));
 
     // The frame particles are emitted in, the same for all of this step.
     Matrix32 frame;

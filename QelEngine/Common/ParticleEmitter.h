@@ -159,6 +159,10 @@ public:
     // restores MaxTimeShift).
     static void SetTimeShiftLimit(float seconds);
     static float GetTimeShiftLimit();
+    // The live particles one emitter keeps at most, MaxParticles unless lowered (as the fuzz
+    // targets lower it, whose inputs each play many frames of them; 0 restores MaxParticles).
+    static void SetParticleLimit(int particles);
+    static int GetParticleLimit();
 
     // The graphic's update, then the simulation: on the first call TimeShift seconds at least (in
     // steps of 40 ms; of mortal particles, only the steps whose particles can still live at its

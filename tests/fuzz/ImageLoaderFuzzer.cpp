@@ -4,6 +4,10 @@
 // must have every pixel (and every hit-mask pixel) readable, and must upload to the headless
 // device, every level of it, and draw at several sizes, so that each level is sampled. Images the
 // device cannot take at all (PVRTC) stop after the pixels. Any assertion on the way is a failure.
+// Every image decodes, whatever its size; only those whose texture (padded to powers of two) holds
+// at most a 1024 x 1024 picture's texels go on to the device: a 4095 x 4095 one, converted,
+// uploaded and its mip chain made, took 9 to 39 seconds on a busy machine in this build, past the
+// run's ten seconds an input. Sides up to 4095 still reach the device in narrower images.
 
 #include "QelEngine/PyraSources/Common/MemoryTexture.h"
 #include "QelEngine/PyraSources/Platforms/Win32/Win32PlainTexture.h"
@@ -11,6 +15,8 @@
 #include "FuzzSupport.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 namespace Fuzz {
 
@@ -55,6 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 sum += mask->GetPixel(x, y);
         }
     if (Qel::IsPVRTCFormat(image.GetFormat()))
+        return sum == 0x12345678u ? 0 : 0;
+    constexpr uint64_t MostTexels = uint64_t(1) << 20;
+    if (uint64_t(std::bit_ceil(unsigned(image.GetWidth()))) * std::bit_ceil(unsigned(image.GetHeight())) > MostTexels)
         return sum == 0x12345678u ? 0 : 0;
 
     static Fuzz::Stage stage;

@@ -1,11 +1,21 @@
 // The game program as it is shipped: started as a process of its own.
 
+#include "QelEngine/Common/TempFolder.h"
+#include "Support/AddressSanitizer.h"
 #include "Support/ChildProcess.h"
 #include "Support/StartHeapMargin.h"
 
 #include "QelEngine/Platforms/Win32/Win32Mutex.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
 
 TEST(PelamiraProgramTest, ASecondInstanceEndsAtOnceWithZero)
 {
@@ -36,3 +46,118 @@ TEST(PelamiraProgramTest, StartsWithRoomLeftInSafeHeap)
     ASSERT_TRUE(heap.reported) << heap.output;
     EXPECT_GE(heap.free, QelTest::StartHeapRoom) << heap.output;
 }
+
+#ifdef PELAMIRA_GAME_DIR
+namespace PelamiraTests {
+
+struct LimitedStart {
+    bool showedAFrame = false;
+    size_t dataAtFirstFrame = 0; // bytes the limit counted when the first frame was shown
+    bool exited = false;
+    int code = -1;
+    std::string err;
+};
+
+// Starts the game in its folder, headless, under a data size limit (ulimit -d) of that many MiB,
+// until it has shown its first frame (then it is stopped) or has ended by itself.
+LimitedStart StartUnderDataLimit(int mib)
+{
+    const QelTest::TempFolder temp;
+    // As the system finds it: the note of the first frame is never written through a link.
+    const std::string folder = std::filesystem::canonical(temp.Path()).string();
+    const std::string note = folder + "/first-frame", err = folder + "/err";
+    const std::string command = "cd \"$0\" && ulimit -d " + std::to_string(mib * 1024) + " && exec ./Pelamira 2>\"$1\"";
+    const std::vector<std::string> argv{"/bin/sh", "-c", command, PELAMIRA_GAME_DIR, err};
+    std::vector<std::string> env{"DISPLAY=",          "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=offscreen",
+                                 "SDL_AUDIODRIVER=dummy", "XDG_DATA_HOME=" + folder, "XDG_RUNTIME_DIR=" + folder,
+                                 "QEL_FIRST_FRAME_FILE=" + note};
+    for (char** e = environ; *e; ++e) {
+        const std::string entry(*e);
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        if (std::none_of(env.begin(), env.end(), [&](const std::string& set) { return set.starts_with(name); }))
+            env.push_back(entry);
+    }
+    std::vector<char*> args, envp;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    LimitedStart start;
+    pid_t pid = 0;
+    if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), envp.data()) != 0)
+        return start;
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    for (;;) {
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            break;
+        if (std::filesystem::exists(note) || std::chrono::steady_clock::now() > deadline) {
+            start.showedAFrame = std::filesystem::exists(note);
+            std::ifstream memory("/proc/" + std::to_string(pid) + "/status");
+            for (std::string line; std::getline(memory, line);)
+                if (line.starts_with("VmData:"))
+                    start.dataAtFirstFrame = size_t(std::stoull(line.substr(7))) * 1024;
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!start.showedAFrame) {
+        start.exited = WIFEXITED(status);
+        start.code = start.exited ? WEXITSTATUS(status) : WTERMSIG(status);
+    }
+    std::ifstream in(err);
+    start.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return start;
+}
+
+// Under a data size limit the game either runs or ends at once with code 1, saying in one line
+// what is short; never with a bare out-of-memory exception, a thread it could not make or a driver
+// that hangs. The smaller limits fall short of what the heaps alone may take; a limit a little
+// above what the game says it needs runs it, its graphics driver and threads within their share.
+TEST(PelamiraProgramTest, UnderADataSizeLimitTheGameRunsOrSaysWhatIsShort)
+{
+    if (QEL_TEST_UNDER_ASAN)
+        GTEST_SKIP() << "the address checks' own memory counts as the process's data";
+    const std::string said = "Not enough memory: The data size limit (ulimit -d) of ";
+    int needed = 0, driver = 0;
+    const auto check = [&](int mib) {
+        SCOPED_TRACE(std::to_string(mib) + " MiB");
+        const LimitedStart start = StartUnderDataLimit(mib);
+        if (start.showedAFrame) {
+            EXPECT_EQ(start.err.find("Unhandled exception"), std::string::npos) << start.err;
+            // What the driver and the threads hold is within what the game allows them; its heaps
+            // have taken a few megabytes by then.
+            if (driver > 0) {
+                EXPECT_LT(start.dataAtFirstFrame, size_t(driver + 64) << 20);
+            }
+            return true;
+        }
+        EXPECT_TRUE(start.exited) << "ended by signal " << start.code << "\n" << start.err;
+        EXPECT_EQ(start.code, 1) << start.err;
+        // The one line, and nothing of the game's start before it.
+        const std::string head = said + std::to_string(mib) + " MiB is below the ";
+        EXPECT_TRUE(start.err.starts_with(head)) << start.err;
+        EXPECT_EQ(start.err.find('\n'), start.err.size() - 1) << start.err;
+        EXPECT_NE(start.err.find("MiB for its heaps"), std::string::npos) << start.err;
+        if (start.err.starts_with(head)) {
+            needed = std::atoi(start.err.c_str() + head.size());
+            EXPECT_GT(needed, mib) << start.err;
+            const size_t heaps = start.err.find(" MiB for its heaps, ");
+            if (heaps != std::string::npos)
+                driver = std::atoi(start.err.c_str() + heaps + 20);
+        }
+        return false;
+    };
+    for (int mib : {64, 128, 200, 290, 400, 512, 700, 1024})
+        check(mib);
+    ASSERT_GT(needed, 0) << "no limit was too small";
+    EXPECT_TRUE(check(needed + 16)) << "it did not run with what it said it needs";
+}
+
+} // namespace PelamiraTests
+#endif

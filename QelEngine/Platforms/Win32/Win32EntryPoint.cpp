@@ -11,15 +11,19 @@
 #include "QelEngine/Common/SoundSystem.h"
 #include "QelEngine/Common/Thread.h"
 #include "QelEngine/Common/VarManager.h"
+#include "QelEngine/Platforms/Win32/Win32MemorySystem.h"
 #include "QelEngine/PyraSources/Common/TextureManager.h"
 
+#include "Host/Os/Cpu.h"
 #include "Host/Os/Crash.h"
 #include "Host/Os/File.h"
 #include "Host/Os/Process.h"
 #include "Host/Os/Thread.h"
 #include "Host/Os/Time.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 
@@ -66,6 +70,41 @@ void OnCrash(Host::Os::CrashKind)
     EndWithBox(text);
 }
 
+// What the graphics driver and the threads hold besides the heaps, as the game measures at its
+// first frame and in its levels: the C library's heaps with the driver's blocks and the like, and
+// the stacks of two threads per processor (the driver's drawing and compiling threads; stacks are
+// private writable memory too).
+constexpr size_t DriverMemory = size_t(128) << 20;
+constexpr int DriverThreadsPerProcessor = 2;
+constexpr int MostProcessorsCounted = 32;
+
+// A data size limit (ulimit -d) below what the program needs ends it before anything starts, in
+// one line that says what is short. Started under it, the program would fail wherever the limit
+// caught it: its heaps' growth, a thread's stack or a block of the driver, with a message that
+// says nothing of the limit, or with none when the driver waits for a thread it could not make.
+void CheckDataSizeLimit()
+{
+    const size_t limit = Host::Os::DataSizeLimit();
+    if (limit == 0)
+        return;
+    // The heaps live in the memory system's reservation and may fill it.
+    const size_t heaps = MemorySystemReservation();
+    const size_t processors = size_t(std::clamp(Host::Os::ProcessorCount(), 1, MostProcessorsCounted));
+    const size_t driver = DriverMemory + DriverThreadsPerProcessor * processors * Host::Os::DefaultThreadStack();
+    const size_t inUse = Host::Os::DataSizeInUse();
+    const size_t needed = heaps + driver + inUse;
+    if (limit >= needed)
+        return;
+    const auto mib = [](size_t bytes) { return static_cast<unsigned long long>((bytes + (1u << 20) - 1) >> 20); };
+    char text[320];
+    std::snprintf(text, sizeof text,
+                  "The data size limit (ulimit -d) of %llu MiB is below the %llu MiB this program needs: %llu MiB for "
+                  "its heaps, %llu MiB for the graphics driver and threads and %llu MiB in use at its start",
+                  static_cast<unsigned long long>(limit >> 20), mib(needed), mib(heaps), mib(driver), mib(inUse));
+    Host::Os::ShowMessageBox("Not enough memory", text);
+    Host::Os::ExitNow(1);
+}
+
 } // namespace
 
 const char* UnknownExceptionText()
@@ -99,6 +138,7 @@ int RunProgram(int argc, char** argv, GameMainFunction gameMain)
 {
     // Before anything writes: the sound system's start already sizes a shared memory file.
     Host::Os::FailWritesPastTheFileSizeLimit();
+    CheckDataSizeLimit();
 
     // The first heap made after "SafeHeap" becomes the default one. A failure is logged by it.
     MemoryManager::CreateHeap(3, 0x12C00000, "Common", 4, HeapFlagMayReduce | HeapFlagBestFit | HeapFlagQuiet, 20);

@@ -7,7 +7,9 @@ namespace Qel::Win32 {
 // The game's main function: the runtime's argument count and vector, the exit code.
 using GameMainFunction = int (*)(int argc, char** argv);
 
-// Creates the default heap "Common", the engine singletons in their order (file system, bundle
+// Ends the program at once, saying what is short, when its data size limit (ulimit -d) is below
+// what it needs (its heaps' reservation, the graphics driver and threads, what it holds already).
+// Then creates the default heap "Common", the engine singletons in their order (file system, bundle
 // system, profile store, settings variables, texture manager, sound system), installs the error
 // box, registers the main thread with a timer period of 8 ms, then runs gameMain. An exception or
 // a crash that escapes it shows "Unhandled exception" and ends the process with code 1; otherwise

@@ -209,6 +209,23 @@ extern "C" void PngRead(png_structp png, png_bytep out, size_t length)
 
 constexpr png_uint_32 PngSideLimit = 0xFFFF;
 
+// The width and height that the file's header chunk declares, read before libpng sees the file so
+// that every size the engine refuses is told by its own message, whatever libpng makes of it. False
+// when the bytes after the signature are not a whole header chunk: libpng then says what is wrong.
+bool PeekPngSize(const uint8_t* bytes, size_t size, uint32_t& width, uint32_t& height)
+{
+    // Signature (8), then the chunk's length (4), its type (4), width (4) and height (4), all big endian.
+    constexpr size_t SizeEnd = 24;
+    const auto big = [&](size_t at) {
+        return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
+    };
+    if (size < SizeEnd || big(8) != 13 || std::memcmp(bytes + 12, "IHDR", 4) != 0)
+        return false;
+    width = big(16);
+    height = big(20);
+    return true;
+}
+
 // The pixels as libpng hands them over after the transforms below.
 struct PngLayout {
     png_uint_32 width = 0, height = 0;
@@ -225,8 +242,7 @@ bool ReadPngHeader(png_structp png, png_infop info, PngLayout& layout)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
-    // libpng's own limit is wider than an image's: a larger image reaches the size check after the
-    // header and is refused with its size, having cost at most a row of the widest.
+    // The declared size was checked before; libpng's own limit stays as a second guard.
     png_set_user_limits(png, PngSideLimit, PngSideLimit);
     // Ancillary chunks other than transparency are passed over unread: nothing here uses them.
     static const png_byte used[] = {'t', 'R', 'N', 'S', '\0'};
@@ -271,6 +287,9 @@ std::string MemoryTexture::LoadPNG(const uint8_t* bytes, size_t size)
 {
     if (size < 8 || png_sig_cmp(bytes, 0, 8) != 0)
         return "Invalid PNG header";
+    if (uint32_t w = 0, h = 0; PeekPngSize(bytes, size, w, h))
+        if (std::string error = CheckSize("PNG", w, h); !error.empty())
+            return error;
     PngSource source{bytes, size, 0, {}};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, &PngError, &PngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;

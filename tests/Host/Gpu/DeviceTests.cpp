@@ -1307,44 +1307,139 @@ TEST_F(DeviceGlTest, FramesOfLargeBatchesDrawAlikeAllRoundTheVertexRing)
     EXPECT_EQ(ringBytes, GLint64(4 * BatchingDevice::MaxBatchBytes));
 }
 
-// A draw of more vertices than the device's vertex ring holds draws whole, in every topology: its
-// first and its last primitives land, and every one between has no area. A fan's last triangle
-// needs its first vertex, a strip's its vertices before the last.
+// A draw of more vertices than the device's vertex ring holds draws the same primitives as when
+// they are drawn one by one, in every topology, wherever it is cut: near every place where a part
+// of the largest batch can end, and at the draw's two ends, each primitive covers pixels of its
+// own; every other primitive has no area. A strip's triangles across a cut need the two vertices
+// before it, a line strip's segment the one before, and a fan's triangles the draw's first vertex.
 TEST_F(DeviceGlTest, ADrawLargerThanTheVertexRingIsDrawnWhole)
 {
     constexpr int Count = 1114116; // a little over 17 MiB, whole lines, triangles and quads
     static_assert(Count * sizeof(ColourVertex) > 17u << 20 && Count % 12 == 0);
-    struct Point {
-        float x, y;
+    // Parts hold at most a batch's vertices; a part starts up to a few vertices before the one
+    // before it ended, so the k-th cut lies within a few times k vertices of the k-th multiple.
+    constexpr int BatchVertices = int(BatchingDevice::MaxBatchBytes / sizeof(ColourVertex));
+    constexpr int Reach = 16;
+    static_assert(Count / BatchVertices * 3 < Reach);
+    const auto nearACut = [](int v) {
+        const int past = v % BatchVertices;
+        return v < Reach || v >= Count - Reach || (v > Reach && (past < Reach || past >= BatchVertices - Reach));
     };
-    struct Case {
-        Topology topology;
-        std::vector<Point> first, last; // the draw's first and last vertices
-        Point rest;                     // every vertex between
-        int lit[2][2];                  // a pixel of the first primitive and one of the last
+    constexpr int Width = 256, Height = 8;
+    FrameHost wideHost;
+    auto target = device->NewWindowSurface(wideHost, Width, Height, true);
+    ASSERT_TRUE(target);
+    device->SetTarget(target.get());
+    device->SetTransform(Slot::Projection, PixelProjection(Width, Height));
+
+    const auto at = [](float x, float y) { return ColourVertex{x, y, 0, 0xFFFFFFFFu}; };
+    const ColourVertex away = at(-8, -8);
+    // The vertices of primitive p of the topology, in the topology's order.
+    const auto primitive = [](Topology topology, const ColourVertex* v, int p) -> std::vector<ColourVertex> {
+        switch (topology) {
+        case Topology::TriangleFan: return {v[0], v[p + 1], v[p + 2]};
+        case Topology::TriangleStrip: return {v[p], v[p + 1], v[p + 2]};
+        case Topology::LineStrip: return {v[p], v[p + 1]};
+        case Topology::TriangleList: return {v[3 * p], v[3 * p + 1], v[3 * p + 2]};
+        case Topology::LineList: return {v[2 * p], v[2 * p + 1]};
+        case Topology::QuadList: return {v[4 * p], v[4 * p + 1], v[4 * p + 2], v[4 * p + 3]};
+        }
+        return {};
     };
-    const Case cases[] = {
-        {Topology::TriangleList, {{0, 0}, {4, 0}, {0, 4}}, {{16, 16}, {12, 16}, {16, 12}}, {0, 4}, {{1, 1}, {14, 14}}},
-        {Topology::TriangleStrip, {{0, 0}, {4, 0}, {0, 4}}, {{0, 4}, {16, 12}, {16, 16}}, {0, 4}, {{1, 1}, {14, 13}}},
-        {Topology::TriangleFan, {{0, 0}, {4, 0}, {0, 4}}, {{0, 4}, {8, 16}}, {0, 4}, {{1, 1}, {4, 9}}},
-        {Topology::LineList, {{1, 1.5f}, {14.5f, 1.5f}}, {{14.5f, 1.5f}, {14.5f, 14.5f}}, {14.5f, 1.5f}, {{5, 1}, {14, 10}}},
-        {Topology::LineStrip, {{1, 1.5f}, {14.5f, 1.5f}}, {{14.5f, 1.5f}, {14.5f, 14.5f}}, {14.5f, 1.5f}, {{5, 1}, {14, 10}}},
+    const auto primitives = [](Topology topology) {
+        switch (topology) {
+        case Topology::TriangleFan:
+        case Topology::TriangleStrip: return Count - 2;
+        case Topology::LineStrip: return Count - 1;
+        case Topology::TriangleList: return Count / 3;
+        case Topology::LineList: return Count / 2;
+        case Topology::QuadList: return Count / 4;
+        }
+        return 0;
     };
+    const auto hasArea = [](const std::vector<ColourVertex>& q) {
+        const auto cross = [](const ColourVertex& a, const ColourVertex& b, const ColourVertex& c) {
+            return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+        };
+        if (q.size() == 2)
+            return q[0].x != q[1].x || q[0].y != q[1].y;
+        return cross(q[0], q[1], q[2]) != 0 || (q.size() == 4 && cross(q[0], q[2], q[3]) != 0);
+    };
+
     std::vector<ColourVertex> vertices(Count);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(int(c.topology));
-        const auto place = [&](size_t at, const Point& p) { vertices[at] = {p.x, p.y, 0, 0xFFFFFFFFu}; };
-        for (size_t i = 0; i < vertices.size(); ++i)
-            place(i, c.rest);
-        for (size_t i = 0; i < c.first.size(); ++i)
-            place(i, c.first[i]);
-        for (size_t i = 0; i < c.last.size(); ++i)
-            place(vertices.size() - c.last.size() + i, c.last[i]);
+    for (Topology topology : {Topology::TriangleFan, Topology::TriangleStrip, Topology::LineStrip,
+                              Topology::TriangleList, Topology::LineList, Topology::QuadList}) {
+        SCOPED_TRACE(int(topology));
+        // The vertices near the cuts step along one row; every other one stays where the last one
+        // was (a list's primitive goes away whole), so it spans nothing with its neighbours.
+        int step = -1;
+        switch (topology) {
+        case Topology::TriangleStrip: // columns of two triangles, 2 by 4 pixels
+            for (int v = 0; v < Count; ++v) {
+                step += nearACut(v);
+                vertices[size_t(v)] = at(float(step & ~1) + 0.25f, step & 1 ? 4.25f : 0.25f);
+            }
+            break;
+        case Topology::TriangleFan: // slivers a pixel wide from a first vertex far above
+            vertices[0] = at(Width / 2, -1e4f);
+            for (int v = 1; v < Count; ++v) {
+                step += nearACut(v);
+                vertices[size_t(v)] = at(float(step) + 0.25f, 4.25f);
+            }
+            break;
+        case Topology::LineStrip: // segments a pixel long
+            for (int v = 0; v < Count; ++v) {
+                step += nearACut(v);
+                vertices[size_t(v)] = at(float(step) + 0.25f, 0.4f);
+            }
+            break;
+        default: { // a triangle, line or square two pixels apart
+            const int corners = int(primitive(topology, vertices.data(), 0).size());
+            const float x[] = {0.25f, 1.75f, 1.75f, 0.25f}, y[] = {0.25f, 0.25f, 1.75f, 1.75f};
+            const float lineY[] = {0.4f, 0.4f};
+            const float* ys = topology == Topology::LineList ? lineY : y;
+            for (int p = 0; p < Count / corners; ++p) {
+                bool near = false;
+                for (int i = 0; i < corners; ++i)
+                    near |= nearACut(p * corners + i);
+                step += near;
+                for (int i = 0; i < corners; ++i) {
+                    const int corner = topology == Topology::TriangleList && i == 2 ? 3 : i;
+                    vertices[size_t(p * corners + i)] = near ? at(float(2 * step) + x[corner], ys[corner]) : away;
+                }
+            }
+        }
+        }
+
         device->Clear(0xFF000000);
-        device->Draw(c.topology, Layout::Colour, vertices.data(), Count);
-        for (const auto& [x, y] : c.lit)
-            EXPECT_EQ(Pixel(x, y), 0xFFFFFFFFu) << x << "," << y;
+        device->Draw(topology, Layout::Colour, vertices.data(), Count);
+        const std::vector<uint32_t> drawn = device->Read(*target);
+
+        // The same primitives, each drawn by itself.
+        device->Clear(0xFF000000);
+        int shown = 0;
+        for (int p = 0; p < primitives(topology); ++p) {
+            const std::vector<ColourVertex> one = primitive(topology, vertices.data(), p);
+            if (hasArea(one)) {
+                device->Draw(topology, Layout::Colour, one.data(), int(one.size()));
+                ++shown;
+            }
+        }
+        const std::vector<uint32_t> expected = device->Read(*target);
+        const bool list = topology == Topology::TriangleList || topology == Topology::LineList ||
+                          topology == Topology::QuadList;
+        ASSERT_LE(list ? 2 * step + 2 : step + 2, Width);
+        EXPECT_GE(std::count(expected.begin(), expected.end(), 0xFFFFFFFFu), shown);
+        int differing = 0, first = -1;
+        for (size_t i = 0; i < expected.size(); ++i)
+            if (drawn[i] != expected[i]) {
+                first = first < 0 ? int(i) : first;
+                ++differing;
+            }
+        EXPECT_EQ(differing, 0) << "of " << shown << " primitives; the first at " << first % Width << ","
+                                << first / Width;
     }
+    device->SetTarget(surface.get());
 }
 
 // Placed batches read their matrices where they were written for them, whatever else the frame

@@ -31,6 +31,13 @@ double MonotonicSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
+// A path in the test's folder as the system finds it: the note refuses a path through a link, and
+// the folder for temporary files may be reached through one.
+std::string RealPath(const TestAudio::TempFolder& temp, const std::string& name)
+{
+    return (std::filesystem::canonical(temp.Path("")) / name).string();
+}
+
 std::string ReadAll(const std::string& path)
 {
     std::ifstream in(path);
@@ -40,7 +47,7 @@ std::string ReadAll(const std::string& path)
 TEST(FirstFrameNote, HoldsTheMonotonicMomentOnceForTheUserAlone)
 {
     const TestAudio::TempFolder temp;
-    const std::string path = temp.Path("first-frame");
+    const std::string path = RealPath(temp, "first-frame");
     const QelTest::ScopedEnvironment variable(kNoteVariable, path.c_str());
     const double before = MonotonicSeconds();
     ASSERT_TRUE(Host::Os::WriteFirstFrameNote());
@@ -88,6 +95,32 @@ TEST(FirstFrameNote, NothingIsWrittenUnlessAnAbsoluteNewPathIsNamed)
         const QelTest::ScopedEnvironment variable(kNoteVariable, link.c_str());
         EXPECT_FALSE(Host::Os::WriteFirstFrameNote());
         EXPECT_EQ(ReadAll(target), "kept");
+    }
+    {
+        // Nor a link to a folder on the way, at the last folder or above it: the note lands only in
+        // the folders the path names themselves.
+        const std::string real = RealPath(temp, "real"), linked = RealPath(temp, "linked");
+        std::filesystem::create_directories(real + "/inner");
+        std::filesystem::create_directory_symlink(real, linked);
+        for (const std::string& through : {linked + "/note", linked + "/inner/note"}) {
+            SCOPED_TRACE(through);
+            const QelTest::ScopedEnvironment variable(kNoteVariable, through.c_str());
+            EXPECT_FALSE(Host::Os::WriteFirstFrameNote());
+        }
+        EXPECT_FALSE(std::filesystem::exists(real + "/note"));
+        EXPECT_FALSE(std::filesystem::exists(real + "/inner/note"));
+        // The same folders named as they are, with the path's empty and "." parts, take it.
+        const std::string plain = real + "//./inner/note";
+        const QelTest::ScopedEnvironment variable(kNoteVariable, plain.c_str());
+        EXPECT_TRUE(Host::Os::WriteFirstFrameNote());
+        EXPECT_TRUE(std::filesystem::exists(real + "/inner/note"));
+    }
+    {
+        // A path that ends in a folder names no file.
+        const std::string folder = RealPath(temp, "folder") + "/";
+        std::filesystem::create_directory(folder);
+        const QelTest::ScopedEnvironment variable(kNoteVariable, folder.c_str());
+        EXPECT_FALSE(Host::Os::WriteFirstFrameNote());
     }
 }
 

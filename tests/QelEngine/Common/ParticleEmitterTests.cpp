@@ -320,6 +320,34 @@ TEST_F(EmitterTest, ALoweredTimeShiftLimitCutsTheFirstUpdateAndIsRestored)
     EXPECT_EQ(ParticleEmitter::GetTimeShiftLimit(), ParticleEmitter::MaxTimeShift);
 }
 
+TEST_F(EmitterTest, ALoweredParticleLimitCapsEveryEmitterAndIsRestored)
+{
+    ASSERT_EQ(ParticleEmitter::GetParticleLimit(), ParticleEmitter::MaxParticles);
+    struct Restore {
+        ~Restore() { ParticleEmitter::SetParticleLimit(0); }
+    } restore;
+    GameTest::LogRecorder log;
+    ParticleEmitter::SetParticleLimit(300);
+    emitter->SetLife({1000.0f, 0.0f});
+    emitter->SetNumber(1000.0f); // owed 1000 a second, mortal
+    Run(1.0f);
+    EXPECT_EQ(emitter->GetParticleCount(), 300);
+    EXPECT_NE(log.Text().find("owes more than 300 live particles"), std::string::npos) << log.Text();
+    // Immortal ones are cut to it too.
+    auto* immortal = AddChild<ParticleEmitter>(scene, "Kept");
+    AddChild<ParticleTemplate>(*immortal, "Look");
+    immortal->SetImmortalParticles(true);
+    immortal->SetNumber(500.0f);
+    immortal->Update(10);
+    EXPECT_EQ(immortal->GetParticleCount(), 300);
+    EXPECT_NE(log.Text().find("asks for 500 particles; at most 300 are kept"), std::string::npos) << log.Text();
+    // A limit above the engine's own is the engine's; 0 sets it back.
+    ParticleEmitter::SetParticleLimit(1000000);
+    EXPECT_EQ(ParticleEmitter::GetParticleLimit(), ParticleEmitter::MaxParticles);
+    ParticleEmitter::SetParticleLimit(0);
+    EXPECT_EQ(ParticleEmitter::GetParticleLimit(), ParticleEmitter::MaxParticles);
+}
+
 TEST_F(EmitterTest, ImmortalParticlesKeepNumberAliveAndLosingSomeDropsTheOldest)
 {
     emitter->SetImmortalParticles(true);

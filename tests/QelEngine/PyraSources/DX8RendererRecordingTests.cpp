@@ -43,6 +43,36 @@ protected:
     RenderContext* context = nullptr;
 };
 
+// A driver that has no device to give, with its reason or without one.
+class RefusingDriver final : public Host::Gpu::Driver {
+public:
+    explicit RefusingDriver(std::string reason) : m_reason(std::move(reason)) {}
+    Host::Gpu::Format DisplayFormat() const override { return Host::Gpu::Format::XRGB8; }
+    std::unique_ptr<Host::Gpu::Device> CreateDevice(Host::Gpu::SurfaceHost*, std::string& error) override
+    {
+        error = m_reason;
+        return nullptr;
+    }
+
+private:
+    std::string m_reason;
+};
+
+// The device the renderer cannot get ends the program, with the driver's reason when it says one.
+TEST(RendererDeviceDeathTest, ADeviceTheDriverRefusesIsFatalWithTheDriversReason)
+{
+    const RenderWindowScope window{64, 48};
+    FrameHost host{64, 48};
+    for (const auto& [reason, expected] : {std::pair<const char*, const char*>{"eglInitialize failed",
+                                                                               "Failed to create d3dDevice: eglInitialize failed\n"},
+                                           {"", "Failed to create d3dDevice\n"}}) {
+        DX8Renderer renderer{[said = std::string(reason)] { return std::make_unique<RefusingDriver>(said); }};
+        renderer.Initialize();
+        EXPECT_DEATH(renderer.CreateRenderContext(&host, false), expected);
+        renderer.DestroyAllRenderContexts();
+    }
+}
+
 TEST_F(RecordingRendererGlTest, CirclesPickTheirSegmentCountFromTheRadius)
 {
     struct Case {

@@ -6,6 +6,7 @@
 #include "QelEngine/PyraSources/Common/MemoryTexture.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 namespace Qel::Testing {
 namespace {
@@ -16,6 +17,19 @@ std::unique_ptr<MemoryTexture> Loaded(const Bytes& file, ImageType type)
     const std::string error = image->TryLoad(file.data(), file.size(), type);
     EXPECT_EQ(error, "");
     return image;
+}
+
+// The PNG with its header chunk declaring another size, its checksum made to match, as a writer
+// that does not check its sizes leaves it.
+Bytes WithPngSize(Bytes png, uint32_t width, uint32_t height)
+{
+    for (auto [at, value] : {std::pair{size_t(16), width}, {size_t(20), height}})
+        for (int i = 0; i < 4; ++i)
+            png[at + size_t(i)] = uint8_t(value >> (24 - 8 * i));
+    const uLong crc = crc32(0, png.data() + 12, 17); // the chunk's type and data
+    for (int i = 0; i < 4; ++i)
+        png[29 + size_t(i)] = uint8_t(crc >> (24 - 8 * i));
+    return png;
 }
 
 // A colour block whose every pixel takes index 0 (colour c0).
@@ -241,6 +255,8 @@ TEST(MemoryTextureTest, BrokenFilesAreRefused)
     pngCorrupt[40] ^= 0xFF;
     Bytes pngHuge = MakePng(4096, 1, PNG_COLOR_TYPE_GRAY, 8, Bytes(4096, 0));
     Bytes pngGiant = MakePng(70000, 1, PNG_COLOR_TYPE_GRAY, 8, Bytes(70000, 0));
+    Bytes pngNoHeader = png;
+    std::memcpy(pngNoHeader.data() + 12, "IHDX", 4);
 
     struct Case {
         const char* name;
@@ -288,8 +304,20 @@ TEST(MemoryTextureTest, BrokenFilesAreRefused)
         {"png truncated", pngTruncated, ImagePNG,
          "Qel::Detail::PngPostDecoder(): encountered libpng error: \"Read past the end of the data\""},
         {"png too large", pngHuge, ImagePNG, "PNG image size 4096x1 is outside 1..4095"},
-        {"png far too large", pngGiant, ImagePNG,
-         "Qel::Detail::PngPostDecoder(): encountered libpng error: \"Invalid IHDR data\""},
+        {"png far too large", pngGiant, ImagePNG, "PNG image size 70000x1 is outside 1..4095"},
+        // Sizes that libpng refuses with messages of its own, at its limits and past them.
+        {"png no width", WithPngSize(png, 0, 2), ImagePNG, "PNG image size 0x2 is outside 1..4095"},
+        {"png no height", WithPngSize(png, 2, 0), ImagePNG, "PNG image size 2x0 is outside 1..4095"},
+        {"png width 65535", WithPngSize(png, 65535, 2), ImagePNG, "PNG image size 65535x2 is outside 1..4095"},
+        {"png width 65536", WithPngSize(png, 65536, 2), ImagePNG, "PNG image size 65536x2 is outside 1..4095"},
+        {"png height 65536", WithPngSize(png, 2, 65536), ImagePNG, "PNG image size 2x65536 is outside 1..4095"},
+        {"png width 2^31", WithPngSize(png, 0x80000000u, 2), ImagePNG,
+         "PNG image size 2147483648x2 is outside 1..4095"},
+        {"png largest sizes", WithPngSize(png, 0xFFFFFFFFu, 0xFFFFFFFFu), ImagePNG,
+         "PNG image size 4294967295x4294967295 is outside 1..4095"},
+        // A first chunk that is no header is libpng's to tell.
+        {"png first chunk", pngNoHeader, ImagePNG,
+         "Qel::Detail::PngPostDecoder(): encountered libpng error: \"IHDX: CRC error\""},
         {"unknown type", png, ImageUnknown, "Invalid image type"},
     };
     for (const Case& c : cases) {

@@ -113,8 +113,9 @@ void Win32DX8Device::CreateDevice(DX8RenderContext* context)
     }
     std::string error;
     m_device = m_driver.CreateDevice(focus, error);
-    if (!m_device)
-        Panic(Source, __LINE__, "Failed to create d3dDevice");
+    if (!m_device) // with the driver's own reason, when it gave one
+        Panic(Source, __LINE__,
+              error.empty() ? std::string("Failed to create d3dDevice") : "Failed to create d3dDevice: " + error);
     m_device->WatchTextures(&m_renderer);
     SetDefaultRenderStates();
 }

@@ -137,7 +137,9 @@ TEST_F(PumpGlTest, ARealFrameRunsInputUpdateAndRender)
 TEST_F(PumpGlTest, TheFirstFrameShownIsNotedForTheStarterOnce)
 {
     const QelTest::TempFolder temp;
-    const std::string note = temp / "first-frame";
+    // As the system finds it: the note is never written through a link, and the temporary folder
+    // may be reached through one.
+    const std::string note = std::filesystem::weakly_canonical(temp / "first-frame").string();
     const QelTest::ScopedEnvironment variable("QEL_FIRST_FRAME_FILE", note.c_str());
     QelTest::ListenerRecorder listener(log);
     RunRealFrame(listener);
