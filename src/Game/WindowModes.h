@@ -37,11 +37,12 @@ public:
     void ApplyDisplayMode();
     // Going full screen asks for the desktop's size again first.
     void ToggleFullscreen();
-    // The next preset that fits the desktop as it is now, after the last the first; logged. In
-    // full screen only the window changes size later.
+    // The next preset that fits the desktop as it is now, after the last the first; logged, and
+    // so is a desktop that leaves no other. In full screen only the window changes size later.
     void CycleWindowResolution();
-    // Whether the preset's window fits the desktop with room for its frame (smaller both ways).
-    // The first, smallest preset is always offered; an unknown desktop takes every preset.
+    // Whether the preset's window fits the desktop: no larger either way (one as wide or as tall
+    // as the desktop goes without its frame, the render window's rule). The first, smallest preset
+    // is always offered; an unknown desktop takes every preset.
     bool FitsDesktop(int index) const;
     // Sets the application's view rectangle for a window of that size; a window without area
     // keeps the last one.
