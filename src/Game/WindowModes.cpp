@@ -29,6 +29,14 @@ std::optional<Qel::Aabb2> LetterboxView(int width, int height)
                       kLogicalScreenHeight + oy / scale);
 }
 
+Qel::Aabb2 LargestView()
+{
+    const int unit = static_cast<int>(kLogicalScreenHeight);
+    Qel::Aabb2 view = *LetterboxView(kWidestWindowShape[0] * unit, kWidestWindowShape[1] * unit);
+    view.Union(*LetterboxView(kTallestWindowShape[0] * unit, kTallestWindowShape[1] * unit));
+    return view;
+}
+
 void WindowModes::ComputeLetterbox(int width, int height)
 {
     if (const std::optional<Qel::Aabb2> view = LetterboxView(width, height))

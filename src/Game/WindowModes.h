@@ -29,6 +29,14 @@ inline constexpr float kLogicalScreenHeight = 768.0f;
 // without area (minimised).
 std::optional<Qel::Aabb2> LetterboxView(int width, int height);
 
+// The widest and the tallest window shapes (width over height) the screens are drawn for: a full
+// screen takes the desktop's shape, and no desktop is wider than 32:9 or taller than 9:16.
+inline constexpr int kWidestWindowShape[2] = {4, 1};
+inline constexpr int kTallestWindowShape[2] = {1, 2};
+// The logical area that the views of both, and so of every shape between them, lie in: the
+// screens' backdrops, fades and veils reach over it.
+Qel::Aabb2 LargestView();
+
 class WindowModes {
 public:
     // Full screen at the desktop's size, else the current preset's size; then the view follows

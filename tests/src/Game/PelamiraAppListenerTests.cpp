@@ -60,6 +60,22 @@ TEST(LetterboxTest, FitsTheLogicalScreenAndShowsWhatLiesBeside)
     }
 }
 
+// The screens' backdrops reach over the largest view: every desktop's shape from 32:9 to 9:16
+// lies in it, and the widest and tallest shapes reach its edges.
+TEST(LetterboxTest, TheLargestViewHoldsTheViewOfEveryShapeFromTheWidestToTheTallest)
+{
+    const Qel::Aabb2 largest = LargestView();
+    EXPECT_EQ(ViewText(largest), "-1024.0 -640.0 2048.0 1408.0");
+    const Qel::IntVector2 desktops[] = {{5120, 1440}, {3440, 1440}, {2560, 1080}, {1920, 1080}, {1366, 768},
+                                        {1920, 1200}, {1280, 1024}, {1024, 768},  {1080, 1920}, {768, 1024}};
+    for (const Qel::IntVector2& desktop : desktops) {
+        const Qel::Aabb2 view = *LetterboxView(desktop.x, desktop.y);
+        EXPECT_TRUE(largest.Contains(view.min) && largest.Contains(view.max)) << desktop.x << "x" << desktop.y;
+    }
+    EXPECT_EQ(ViewText(*LetterboxView(4000, 1000)), "-1024.0 0.0 2048.0 768.0");
+    EXPECT_EQ(ViewText(*LetterboxView(1000, 2000)), "0.0 -640.0 1024.0 1408.0");
+}
+
 TEST(LetterboxTest, MinimisedWindowKeepsTheLastView)
 {
     RecordingServices services;
