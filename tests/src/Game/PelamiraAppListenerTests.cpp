@@ -164,8 +164,9 @@ TEST(WindowModesTest, F11OffersOnlyWindowsThatFitTheDesktop)
             offered.push_back(listener.GetWindowModes().GetPresetIndex());
         }
         EXPECT_EQ(offered, c.presets);
-        if (c.log)
+        if (c.log) {
             EXPECT_EQ(log.Text(), c.log);
+        }
         // The window changes only for a step to another size.
         size_t steps = 0;
         for (size_t i = 0; i < offered.size(); ++i)
