@@ -29,6 +29,14 @@ std::optional<Qel::Aabb2> LetterboxView(int width, int height)
                       kLogicalScreenHeight + oy / scale);
 }
 
+Qel::Aabb2 LargestView()
+{
+    const int unit = static_cast<int>(kLogicalScreenHeight);
+    Qel::Aabb2 view = *LetterboxView(kWidestWindowShape[0] * unit, kWidestWindowShape[1] * unit);
+    view.Union(*LetterboxView(kTallestWindowShape[0] * unit, kTallestWindowShape[1] * unit));
+    return view;
+}
+
 void WindowModes::ComputeLetterbox(int width, int height)
 {
     if (const std::optional<Qel::Aabb2> view = LetterboxView(width, height))
@@ -68,16 +76,27 @@ bool WindowModes::FitsDesktop(int index) const
     if (index == 0 || m_desktopSize.x <= 0 || m_desktopSize.y <= 0)
         return true;
     const WindowPreset& preset = kWindowPresets[static_cast<size_t>(index)];
-    return preset.width < m_desktopSize.x && preset.height < m_desktopSize.y;
+    return preset.width <= m_desktopSize.x && preset.height <= m_desktopSize.y;
 }
 
 void WindowModes::CycleWindowResolution()
 {
     m_desktopSize = GameServices::Get().GetDesktopSize();
     const int count = static_cast<int>(kWindowPresets.size());
-    int next = (m_presetIndex + 1) % count;
-    while (!FitsDesktop(next))
-        next = (next + 1) % count;
+    int next = m_presetIndex;
+    for (int step = 1; step < count; ++step) {
+        const int candidate = (m_presetIndex + step) % count;
+        if (FitsDesktop(candidate)) {
+            next = candidate;
+            break;
+        }
+    }
+    if (next == m_presetIndex) {
+        const WindowPreset& preset = kWindowPresets[static_cast<size_t>(m_presetIndex)];
+        DeveloperNote(Qel::Sprintf("Window resolution stays %dx%d: no other size fits the %dx%d screen\n",
+                                   preset.width, preset.height, m_desktopSize.x, m_desktopSize.y));
+        return;
+    }
     SetPresetIndex(next);
     const WindowPreset& preset = kWindowPresets[static_cast<size_t>(m_presetIndex)];
     DeveloperNote(Qel::Sprintf("Window resolution %d of %d: %dx%d (%s aspect ratio)\n", m_presetIndex + 1, count,

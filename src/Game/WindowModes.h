@@ -29,6 +29,14 @@ inline constexpr float kLogicalScreenHeight = 768.0f;
 // without area (minimised).
 std::optional<Qel::Aabb2> LetterboxView(int width, int height);
 
+// The widest and the tallest window shapes (width over height) the screens are drawn for: a full
+// screen takes the desktop's shape, and no desktop is wider than 32:9 or taller than 9:16.
+inline constexpr int kWidestWindowShape[2] = {4, 1};
+inline constexpr int kTallestWindowShape[2] = {1, 2};
+// The logical area that the views of both, and so of every shape between them, lie in: the
+// screens' backdrops, fades and veils reach over it.
+Qel::Aabb2 LargestView();
+
 class WindowModes {
 public:
     // Full screen at the desktop's size, else the current preset's size; then the view follows
@@ -37,11 +45,12 @@ public:
     void ApplyDisplayMode();
     // Going full screen asks for the desktop's size again first.
     void ToggleFullscreen();
-    // The next preset that fits the desktop as it is now, after the last the first; logged. In
-    // full screen only the window changes size later.
+    // The next preset that fits the desktop as it is now, after the last the first; logged, and
+    // so is a desktop that leaves no other. In full screen only the window changes size later.
     void CycleWindowResolution();
-    // Whether the preset's window fits the desktop with room for its frame (smaller both ways).
-    // The first, smallest preset is always offered; an unknown desktop takes every preset.
+    // Whether the preset's window fits the desktop: no larger either way (one as wide or as tall
+    // as the desktop goes without its frame, the render window's rule). The first, smallest preset
+    // is always offered; an unknown desktop takes every preset.
     bool FitsDesktop(int index) const;
     // Sets the application's view rectangle for a window of that size; a window without area
     // keeps the last one.

@@ -11,6 +11,7 @@
 
 #include "src/Game/Achievements.h"
 #include "src/Game/GameData.h"
+#include "src/Game/HelperState.h"
 #include "src/Game/Level.h"
 #include "src/Game/LevelList.h"
 #include "src/Game/Profile.h"
@@ -33,6 +34,7 @@
 #include "src/Game/Screens/OptionsDialog.h"
 #include "src/Game/Screens/SplashScreen.h"
 
+#include "QelEngine/Common/Graphic.h"
 #include "QelEngine/Common/Random.h"
 #include "QelEngine/Common/Text.h"
 
@@ -65,6 +67,22 @@ inline void PlayTheMapsLevel(GameDriver& game)
     ASSERT_TRUE(game.Press("btnPlay")) << game.LastError();
     ASSERT_NE(game.WaitFor<MapScreen>(), nullptr) << game.LastError();
     ASSERT_TRUE(game.Press("BtnPlay")) << game.LastError();
+}
+
+// The pointer comes to rest on the middle of a node of the front screen, as a hand moves it, without
+// a click.
+inline void RestPointerOn(GameDriver& game, const std::string& node)
+{
+    Qel::Actor* front = game.Front();
+    ASSERT_NE(front, nullptr);
+    auto* graphic = Qel::DynamicCast<Qel::Graphic>(front->FindChild(node, true));
+    ASSERT_NE(graphic, nullptr) << node;
+    const Qel::Vector2 middle = graphic->GetWorldRenderState().matrix.TransformPoint(graphic->GetSize() * 0.5f);
+    game.MovePointer(middle.x + 10.0f, middle.y);
+    game.Frame();
+    game.MovePointer(middle.x, middle.y);
+    ASSERT_EQ(game.LastError(), "");
+    game.Frames(2);
 }
 
 inline std::string ShownPlayerName(Qel::Actor& menu)
@@ -254,6 +272,21 @@ inline void NewPlayerRun(GameDriver& game, GameRunChecks& checks)
     checks.Capture("RunConfirm");
     ASSERT_TRUE(game.Press("BtnOk")) << game.LastError();
     EXPECT_TRUE(game.RunUntil([&] { return game.QuitRequested(); })) << "the game did not quit";
+}
+
+// A player one level into the story with the scout unlocked at its first star and 5 coins, too few
+// for its next upgrade: Play leads through the stage map to the helper dialog.
+inline void WriteScoutPlayer()
+{
+    GameData& data = GetGameData();
+    data.Clear();
+    Profile* player = data.AddProfile("Scouting", true);
+    player->storyPosition = 1;
+    player->furthestStoryPosition = 1;
+    player->helperState.SetHelperLevel(HelperState::Scout, 1);
+    player->helperState[HelperState::CoinsHeld] = 5;
+    ASSERT_TRUE(data.Save());
+    data.Clear();
 }
 
 // The profile run 2 starts from: a player at the story's last level, written as the game's file.

@@ -6,6 +6,7 @@
 #include "src/Game/EngineServices.h"
 #include "src/Game/GameData.h"
 #include "src/Game/GameStartup.h"
+#include "src/Game/PelamiraAppListener.h"
 
 #include "QelEngine/Common/Actor.h"
 #include "QelEngine/Common/Application.h"
@@ -26,6 +27,7 @@
 #include "QelEngine/PyraSources/Common/RenderContext.h"
 #include "QelEngine/PyraSources/Common/TextureManager.h"
 
+#include "Host/Os/Displays.h"
 #include "Host/Os/Events.h"
 #include "Host/Os/Window.h"
 
@@ -133,6 +135,8 @@ void PutDownEngine()
     }
     // The players the program held end with it: the next start knows only what its file holds.
     GetGameData().Clear();
+    // So does the window's size: the next start begins at the first.
+    GetAppListener().GetWindowModes() = WindowModes();
     Host::Os::DiscardEvents();
 }
 
@@ -262,10 +266,16 @@ int GameDriver::Run(const Options& given, const std::function<void(GameDriver&)>
     Qel::Application::Instance().quit = false;
     // The C library's numbers as a fresh process draws them (the game never seeds them).
     std::srand(1);
+    if (options.desktopDisplay) {
+        const Host::Os::DisplayMode desktop{options.desktopWidth, options.desktopHeight, 32, 60};
+        Host::Os::InjectDisplays({{"desktop", {0, 0, desktop.width, desktop.height}, 0, 0, {desktop}, desktop}});
+    }
     const int code = GameMain(int(arguments.size()), argv.data());
 
     GameServices::Install(nullptr);
     PutDownEngine();
+    if (options.desktopDisplay)
+        Host::Os::ClearInjectedDisplays();
     std::filesystem::current_path(workingFolder, ignored);
     return code;
 }

@@ -49,6 +49,9 @@ public:
         // The size the desktop reports (the game picks its window preset from it).
         int desktopWidth = 1024;
         int desktopHeight = 768;
+        // The host's displays become one monitor of the desktop's size, whose one display mode a
+        // full screen takes and on which the window is placed; off, the host's own stand.
+        bool desktopDisplay = false;
         // The render window's size in pixels; 0: the one the game asks for. The logical screen
         // stays the game's, scaled into the window.
         int windowWidth = 0;

@@ -18,6 +18,7 @@
 #include "src/Game/FriendsHouse.h"
 #include "src/Game/LevelList.h"
 #include "src/Game/TailAttackedObject.h"
+#include "src/Game/WindowModes.h"
 #include "src/Game/Objects/Creatures/ElectricEel.h"
 #include "src/Game/Objects/Creatures/Stem.h"
 #include "src/Game/Objects/Props/AreaTrigger.h"
@@ -644,6 +645,40 @@ TEST(DemoDataTest, ScenesNameTexturesAndFontsThatExist)
         });
         EXPECT_EQ(WithoutLoaderStart(log.Text()), "") << file;
     }
+}
+
+// A layer of a screen that covers the logical screen (a backdrop, a fade, a veil) reaches over the
+// largest view, so that a window or full screen of any shape shows it in the bands beside the
+// logical screen too, instead of the clear colour.
+TEST(DemoDataTest, ScreenLayersOverTheLogicalScreenReachOverTheLargestView)
+{
+    const DemoData data;
+    const Qel::Aabb2 logical(0.0f, 0.0f, kLogicalScreenWidth, kLogicalScreenHeight);
+    const Qel::Aabb2 largest = LargestView();
+    const auto covers = [](const Qel::Aabb2& box, const Qel::Aabb2& area) {
+        return box.Contains(area.min) && box.Contains(area.max);
+    };
+    int layers = 0;
+    for (const std::string& file : data.Files({".scene"})) {
+        if (file.rfind("Shell/", 0) != 0)
+            continue;
+        const std::unique_ptr<Qel::Actor> scene(Qel::LoadActor(data.Path(file)));
+        ASSERT_NE(scene, nullptr) << file;
+        ForEachActor(*scene, [&](Qel::Actor& actor) {
+            const auto* image = Qel::DynamicCast<Qel::Image>(&actor);
+            if (!image)
+                return;
+            const Qel::Matrix32 matrix = image->GetWorldRenderState().matrix;
+            Qel::Aabb2 box;
+            box.Set(matrix.TransformPoint(Qel::Vector2(0.0f, 0.0f)), matrix.TransformPoint(image->GetSize()));
+            if (!covers(box, logical))
+                return;
+            ++layers;
+            EXPECT_TRUE(covers(box, largest)) << file << ": " << image->GetName() << " covers " << box.min.x << ", "
+                                              << box.min.y << " to " << box.max.x << ", " << box.max.y;
+        });
+    }
+    EXPECT_GE(layers, 30) << "the screens' backdrops, fades and veils";
 }
 
 TEST(DemoDataTest, EveryFont)

@@ -39,6 +39,8 @@ ChooseHelperDialog::ChooseHelperDialog(const HelperState& helperState) : m_state
     SetModal(true);
     m_description = Qel::DynamicCast<Qel::Graphic>(FindChild("Description", true));
     QEL_ASSERT_MSG(m_description, "The helper dialog needs a \"Description\" graphic");
+    m_upgradeButton = Qel::DynamicCast<Qel::Control>(GetChild("BtnUpgrade", true));
+    QEL_ASSERT_MSG(m_upgradeButton, "The helper dialog's \"BtnUpgrade\" is not a control");
     FindTextsByName(*GetChild("Coins", true), "Text", m_coinTexts, true, false);
 
     m_coins = m_state[HelperState::CoinsHeld];
@@ -81,28 +83,42 @@ int ChooseHelperDialog::GetHoveredSlot(bool includeLocked) const
 void ChooseHelperDialog::UpdateHover()
 {
     const int hovered = GetHoveredSlot(false);
-    if (hovered == m_hovered)
+    if (hovered != m_hovered) {
+        if (m_hovered >= 0 && m_hovered != m_selected)
+            m_slots[size_t(m_hovered)]->PlayMarker("Take");
+        m_hovered = hovered;
+        if (m_hovered >= 0 && m_hovered != m_selected)
+            m_slots[size_t(m_hovered)]->PlayMarker("Direct");
+    }
+    // On the upgrade button the selected helper is described: the price is what a press spends.
+    const bool onUpgrade = m_upgradeButton->IsPointerControl(0);
+    Describe(m_hovered >= 0 ? m_hovered : onUpgrade ? m_selected : HelperState::kNoHelper);
+}
+
+void ChooseHelperDialog::Describe(int kind)
+{
+    const int32_t level = kind >= 0 ? m_levels[size_t(kind)] : 0;
+    if (kind == m_described && level == m_describedLevel)
         return;
-    if (m_hovered >= 0 && m_hovered != m_selected)
-        m_slots[size_t(m_hovered)]->PlayMarker("Take");
-    m_hovered = hovered;
-    if (m_hovered < 0) {
+    const bool newKind = kind != m_described;
+    m_described = kind;
+    m_describedLevel = level;
+    if (kind < 0) {
         m_description->PlayMarker("Hide");
         return;
     }
-    if (m_hovered != m_selected)
-        m_slots[size_t(m_hovered)]->PlayMarker("Direct");
-    m_description->PlayMarker("Show");
-    m_description->GetChild("Position", true)->PlayMarker(Qel::Sprintf("Position%d", m_hovered + 1));
-    m_description->GetChild("Helper", true)->PlayMarker(GetHelperAnimationName(m_hovered));
+    if (newKind) {
+        m_description->PlayMarker("Show");
+        m_description->GetChild("Position", true)->PlayMarker(Qel::Sprintf("Position%d", kind + 1));
+        m_description->GetChild("Helper", true)->PlayMarker(GetHelperAnimationName(kind));
+    }
     auto* costGroup = Qel::DynamicCast<Qel::Graphic>(m_description->GetChild("CostGroup", true));
     QEL_ASSERT_MSG(costGroup, "The helper dialog's \"CostGroup\" is not a graphic");
-    const int32_t level = m_levels[size_t(m_hovered)];
     if (level >= HelperState::kHighestHelperLevel) {
         costGroup->SetVisible(false);
         return;
     }
-    SetTextByName(*costGroup, "Text", Qel::Sprintf("x %d", GetHelperUpgradeCost(m_hovered, level)));
+    SetTextByName(*costGroup, "Text", Qel::Sprintf("x %d", GetHelperUpgradeCost(kind, level)));
     costGroup->SetVisible(true);
 }
 

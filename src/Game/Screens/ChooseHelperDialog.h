@@ -13,6 +13,7 @@
 #include <vector>
 
 namespace Qel {
+class Control;
 class Graphic;
 class SkinnedControl;
 class Text;
@@ -50,6 +51,8 @@ public:
 private:
     void ShowStars(int kind);
     void UpdateHover();
+    // The description shows that kind and the price of its next upgrade (-1: hidden).
+    void Describe(int kind);
     // The first slot under pointer 0 that is unlocked, or with includeLocked any; else -1.
     int GetHoveredSlot(bool includeLocked) const;
     // A helper is selected that can take another upgrade.
@@ -60,11 +63,15 @@ private:
 
     HelperState m_state;
     Qel::Graphic* m_description = nullptr;
+    Qel::Control* m_upgradeButton = nullptr;
     std::vector<Qel::Text*> m_coinTexts;
     std::array<Qel::SkinnedControl*, HelperState::kHelperKindCount> m_slots{};
     std::array<int32_t, HelperState::kHelperKindCount> m_levels{};
     int m_selected = HelperState::kNoHelper;
     int m_hovered = HelperState::kNoHelper;
+    // What the description shows: the kind and the level its price is of.
+    int m_described = HelperState::kNoHelper;
+    int32_t m_describedLevel = 0;
     int32_t m_coins = 0;
     bool m_done = false;
 };

@@ -230,6 +230,43 @@ TEST_F(RenderWindowGlTest, AWindowLargerThanItsMonitorKeepsItsTopLeftOnIt)
     EXPECT_EQ(window->GetWindowRect().y, 0);
 }
 
+// A window that fits its monitor exactly one way or both would push its frame off the monitor: it
+// goes without one, all of it on the monitor. A smaller window, or a larger one (whose title bar is
+// kept on the monitor to move it by), keeps its frame.
+TEST_F(RenderWindowGlTest, AWindowAsWideOrAsTallAsItsMonitorGoesWithoutItsFrame)
+{
+    struct Case {
+        int width;
+        int height;
+        bool framed;
+        Rect client;
+    };
+    const Case cases[] = {
+        {1920, 1080, false, {0, 0, 1920, 1080}},
+        {800, 600, true, {560, 240, 800, 600}},
+        {1920, 800, false, {0, 140, 1920, 800}},
+        {1280, 1080, false, {320, 0, 1280, 1080}},
+        {1919, 1079, true, {0, 0, 1919, 1079}},
+        {2560, 1080, true, {0, 0, 2560, 1080}},
+    };
+    auto window = Make(1920, 1080, false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        window->SetMode(c.width, c.height, false);
+        EXPECT_EQ(window->GetHandle()->IsFramed(), c.framed);
+        EXPECT_EQ(ClientOf(*window), c.client);
+    }
+    // Back from full screen the frame is the window's again.
+    window->SetMode(1920, 1080, true);
+    window->SetMode(800, 600, false);
+    EXPECT_TRUE(window->GetHandle()->IsFramed());
+    window->SetMode(1920, 1080, true);
+    window->SetMode(1920, 1080, false);
+    EXPECT_FALSE(window->GetHandle()->IsFramed());
+    auto created = Make(1920, 1080, false);
+    EXPECT_FALSE(created->GetHandle()->IsFramed()) << "created at the monitor's size";
+}
+
 TEST_F(RenderWindowGlTest, MovesFollowTheWindowAndRebindTheDeviceWhenItChanges)
 {
     auto window = Make(800, 600, false);

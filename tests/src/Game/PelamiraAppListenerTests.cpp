@@ -60,6 +60,22 @@ TEST(LetterboxTest, FitsTheLogicalScreenAndShowsWhatLiesBeside)
     }
 }
 
+// The screens' backdrops reach over the largest view: every desktop's shape from 32:9 to 9:16
+// lies in it, and the widest and tallest shapes reach its edges.
+TEST(LetterboxTest, TheLargestViewHoldsTheViewOfEveryShapeFromTheWidestToTheTallest)
+{
+    const Qel::Aabb2 largest = LargestView();
+    EXPECT_EQ(ViewText(largest), "-1024.0 -640.0 2048.0 1408.0");
+    const Qel::IntVector2 desktops[] = {{5120, 1440}, {3440, 1440}, {2560, 1080}, {1920, 1080}, {1366, 768},
+                                        {1920, 1200}, {1280, 1024}, {1024, 768},  {1080, 1920}, {768, 1024}};
+    for (const Qel::IntVector2& desktop : desktops) {
+        const Qel::Aabb2 view = *LetterboxView(desktop.x, desktop.y);
+        EXPECT_TRUE(largest.Contains(view.min) && largest.Contains(view.max)) << desktop.x << "x" << desktop.y;
+    }
+    EXPECT_EQ(ViewText(*LetterboxView(4000, 1000)), "-1024.0 0.0 2048.0 768.0");
+    EXPECT_EQ(ViewText(*LetterboxView(1000, 2000)), "0.0 -640.0 1024.0 1408.0");
+}
+
 TEST(LetterboxTest, MinimisedWindowKeepsTheLastView)
 {
     RecordingServices services;
@@ -105,25 +121,41 @@ TEST(WindowModesTest, F11CyclesThePresetsAndLogsThem)
 
 TEST(WindowModesTest, F11OffersOnlyWindowsThatFitTheDesktop)
 {
-    // A window fits a desktop larger than it both ways, leaving room for its frame; the smallest
-    // is always offered. Three presses from the first preset.
+    // A window fits a desktop no smaller than it both ways (one as large as the desktop goes
+    // without its frame); the smallest is always offered, and a desktop that leaves no other says
+    // so. Three presses from the first preset.
     struct Case {
         Qel::IntVector2 desktop;
         std::vector<int> presets;
+        const char* log; // what the presses say
     };
     const Case cases[] = {
-        {{1920, 1080}, {1, 2, 0}},
-        {{1400, 1050}, {1, 2, 0}},
-        {{1366, 768}, {0, 0, 0}},
-        {{1280, 1024}, {0, 0, 0}},
-        {{1360, 1080}, {2, 0, 2}},
-        {{1440, 900}, {1, 0, 1}},
-        {{800, 600}, {0, 0, 0}},
+        {{1920, 1200}, {1, 2, 0},
+         "Window resolution 2 of 3: 1366x768 (16:9 aspect ratio)\n"
+         "Window resolution 3 of 3: 1280x1024 (5:4 aspect ratio)\n"
+         "Window resolution 1 of 3: 1024x768 (4:3 aspect ratio)\n"},
+        {{1400, 1050}, {1, 2, 0}, nullptr},
+        {{1366, 768}, {1, 0, 1},
+         "Window resolution 2 of 3: 1366x768 (16:9 aspect ratio)\n"
+         "Window resolution 1 of 3: 1024x768 (4:3 aspect ratio)\n"
+         "Window resolution 2 of 3: 1366x768 (16:9 aspect ratio)\n"},
+        {{1280, 1024}, {2, 0, 2},
+         "Window resolution 3 of 3: 1280x1024 (5:4 aspect ratio)\n"
+         "Window resolution 1 of 3: 1024x768 (4:3 aspect ratio)\n"
+         "Window resolution 3 of 3: 1280x1024 (5:4 aspect ratio)\n"},
+        {{1365, 1023}, {0, 0, 0}, nullptr},
+        {{1440, 900}, {1, 0, 1}, nullptr},
+        {{1024, 768}, {0, 0, 0},
+         "Window resolution stays 1024x768: no other size fits the 1024x768 screen\n"
+         "Window resolution stays 1024x768: no other size fits the 1024x768 screen\n"
+         "Window resolution stays 1024x768: no other size fits the 1024x768 screen\n"},
+        {{800, 600}, {0, 0, 0}, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Qel::Sprintf("%dx%d", c.desktop.x, c.desktop.y));
         RecordingServices services;
         services.desktopSize = c.desktop;
+        GameTest::LogRecorder log;
         PelamiraAppListener listener;
         std::vector<int> offered;
         for (int i = 0; i < 3; ++i) {
@@ -132,10 +164,18 @@ TEST(WindowModesTest, F11OffersOnlyWindowsThatFitTheDesktop)
             offered.push_back(listener.GetWindowModes().GetPresetIndex());
         }
         EXPECT_EQ(offered, c.presets);
+        if (c.log) {
+            EXPECT_EQ(log.Text(), c.log);
+        }
+        // The window changes only for a step to another size.
+        size_t steps = 0;
+        for (size_t i = 0; i < offered.size(); ++i)
+            steps += offered[i] != (i == 0 ? 0 : offered[i - 1]) ? 1 : 0;
+        EXPECT_EQ(services.CallsStartingWith({"SetDisplayMode"}).size(), steps);
     }
     // The desktop is asked at each press: a monitor changed while playing counts.
     RecordingServices services;
-    services.desktopSize = {1280, 1024};
+    services.desktopSize = {1024, 768};
     PelamiraAppListener listener;
     services.events = {Key(Qel::ButtonPressed, "F11")};
     listener.OnUpdate(10);
@@ -144,6 +184,15 @@ TEST(WindowModesTest, F11OffersOnlyWindowsThatFitTheDesktop)
     services.events = {Key(Qel::ButtonPressed, "F11")};
     listener.OnUpdate(10);
     EXPECT_EQ(listener.GetWindowModes().GetPresetIndex(), 1);
+    // A window that no longer fits gives way to the first.
+    services.desktopSize = {1280, 1024};
+    services.events = {Key(Qel::ButtonPressed, "F11")};
+    listener.OnUpdate(10);
+    EXPECT_EQ(listener.GetWindowModes().GetPresetIndex(), 2);
+    services.desktopSize = {1024, 768};
+    services.events = {Key(Qel::ButtonPressed, "F11")};
+    listener.OnUpdate(10);
+    EXPECT_EQ(listener.GetWindowModes().GetPresetIndex(), 0);
 }
 
 TEST(WindowModesTest, ARefusedFullScreenSizesTheViewForTheWindowThereIs)

@@ -46,7 +46,7 @@ void Win32GameRenderWindow::CreateNativeWindow(int width, int height, const std:
     Host::Os::WindowOptions options;
     options.title = title;
     options.client = {m_clientX, m_clientY, std::max(1, GetWidth()), std::max(1, GetHeight())};
-    options.framed = !m_fullscreen;
+    options.framed = !m_fullscreen && WantsFrame(width, height);
     options.visible = true;
     std::string reason;
     if (Host::Os::StartVideo(&reason))
@@ -79,6 +79,13 @@ void Win32GameRenderWindow::TakeMonitorSize()
     const Host::Os::Rect monitor = MonitorRect();
     m_monitorWidth = monitor.width;
     m_monitorHeight = monitor.height;
+}
+
+bool Win32GameRenderWindow::WantsFrame(int width, int height) const
+{
+    const Host::Os::Rect monitor = MonitorRect();
+    const bool fits = width <= monitor.width && height <= monitor.height;
+    return !fits || (width < monitor.width && height < monitor.height);
 }
 
 void Win32GameRenderWindow::Place(int width, int height)
@@ -156,7 +163,7 @@ void Win32GameRenderWindow::SetMode(int width, int height, bool fullscreen)
                 video->RestoreDesktopModes();
         }
         Place(width, height);
-        m_window->SetFramed(!fullscreen);
+        m_window->SetFramed(!fullscreen && WantsFrame(width, height));
         if (!fullscreen) {
             Place(width, height); // the frame may have changed
             m_window->SetClientRect({m_clientX, m_clientY, width, height});

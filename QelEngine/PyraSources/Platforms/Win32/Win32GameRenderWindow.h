@@ -56,6 +56,9 @@ private:
     void Place(int width, int height);
     void TakeMonitorSize();
     Host::Os::Rect MonitorRect() const;
+    // A window that fits its monitor exactly one way or both goes without its frame, so that all of
+    // it shows; a larger one keeps it, with the title bar on the monitor to move it by.
+    bool WantsFrame(int width, int height) const;
 
     std::unique_ptr<Host::Os::Window> m_window;
     int m_deviceIndex = 0;

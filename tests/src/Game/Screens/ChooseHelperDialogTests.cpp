@@ -188,6 +188,50 @@ TEST_F(ChooseHelperDialogTest, HoveringDescribesTheHelperAndItsNextUpgrade)
     EXPECT_EQ(Section(Slot(dialog, HelperState::Scout)), "Take");
 }
 
+// With the pointer on the upgrade button, the description shows the selected helper and the price
+// a press there spends, the price after each purchase; nothing selected, nothing is described.
+TEST_F(ChooseHelperDialogTest, OnTheUpgradeButtonTheSelectedHelpersPriceShows)
+{
+    ChooseHelperDialog dialog(Record(200, HelperState::Swimmer));
+    Qel::Actor& description = *dialog.GetChild("Description", true);
+    auto& cost = *Qel::DynamicCast<Qel::Graphic>(description.GetChild("CostGroup", true));
+    const auto price = [&] { return Qel::DynamicCast<Qel::Text>(cost.GetChild("Text", true))->GetText(); };
+    auto* upgrade = Qel::DynamicCast<Qel::Control>(dialog.GetChild("BtnUpgrade", true));
+    const auto pointAtUpgrade = [&] {
+        Qel::Application::Instance().focusNavigator->SetPointerControl(0, upgrade);
+        dialog.Update(0);
+    };
+
+    pointAtUpgrade();
+    EXPECT_EQ(dialog.GetHovered(), -1);
+    EXPECT_EQ(Section(description), "Show");
+    EXPECT_EQ(Section(*description.GetChild("Helper", true)), "Darter");
+    EXPECT_EQ(Section(*description.GetChild("Position", true)), "Position2");
+    EXPECT_TRUE(cost.IsVisible());
+    EXPECT_EQ(price(), "x 50");
+    // A press there buys; the price goes on to the next upgrade, and a click there keeps the helper.
+    Press(dialog, "BtnUpgrade");
+    dialog.Update(0);
+    EXPECT_EQ(price(), "x 120");
+    dialog.OnInput(Qel::InputEvent(Qel::ButtonPressed, "VIRTUAL", 0, "BUTTON_A"));
+    EXPECT_EQ(dialog.GetSelected(), HelperState::Swimmer);
+    Press(dialog, "BtnUpgrade");
+    Press(dialog, "BtnUpgrade");
+    dialog.Update(0);
+    EXPECT_EQ(dialog.GetLevel(HelperState::Swimmer), 2) << "the third upgrade costs more than is left";
+    EXPECT_EQ(price(), "x 250");
+
+    // Off the button nothing is described; nothing selected, neither on it.
+    PointAt(dialog, -1);
+    EXPECT_EQ(Section(description), "Hide");
+    Click(dialog, HelperState::Seahorse);
+    Click(dialog, HelperState::Seahorse);
+    ASSERT_EQ(dialog.GetSelected(), -1);
+    PointAt(dialog, -1);
+    pointAtUpgrade();
+    EXPECT_EQ(Section(description), "Hide");
+}
+
 TEST_F(ChooseHelperDialogTest, ClickingSelectsAndClickingAgainGoesWithout)
 {
     const HelperState record = Record(75, HelperState::Seahorse);

@@ -1,0 +1,435 @@
+// The game's screens in windows and full screens of every shape the window sizes give, as a player
+// gets them: the game runs on one monitor of the shape's size (GameDriver's desktop display), F11
+// steps the window to the shape and F12 switches to full screen and back. Every screen and dialog
+// on the way is drawn twice, on two clear colours: a pixel that differs between the two shows the
+// clear colour, a band of nothing beside the screen. The menu, the trophies, the helper dialog and
+// a level are golden pictures at each shape (at half size), the window's and the full screen's the
+// same picture (a level, which moves by itself, has one of each). And F11 steps through the window
+// sizes that fit the monitor, on monitors of four sizes.
+
+#include "GameRun/GameRuns.h"
+
+#include "Support/DemoScreen.h"
+
+#include "src/Game/HelperState.h"
+#include "src/Game/Screens/ChooseHelperDialog.h"
+#include "src/Game/Screens/HelpDialog.h"
+#include "src/Game/Screens/IngameMapScreen.h"
+#include "src/Game/WindowModes.h"
+
+#include "QelEngine/Common/Application.h"
+#include "QelEngine/Common/Graphic.h"
+#include "QelEngine/PyraSources/Common/GameRenderWindow.h"
+
+#include "Host/Os/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace GameTest::GameRuns;
+
+namespace ScreenShapeTests {
+
+constexpr int kTab = 0x09;
+constexpr int kF11 = 0x7A;
+constexpr int kF12 = 0x7B;
+
+struct Size {
+    int width = 0;
+    int height = 0;
+    bool operator==(const Size&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Size& size)
+{
+    return out << size.width << "x" << size.height;
+}
+
+Size WindowSize()
+{
+    const Qel::GameRenderWindow& window = Qel::GameRenderWindowSubsystem::Get();
+    return {window.GetWidth(), window.GetHeight()};
+}
+
+bool IsFramed()
+{
+    const Host::Os::Window* handle = Qel::GameRenderWindowSubsystem::Get().GetHandle();
+    return handle && handle->IsFramed();
+}
+
+
+// Halves a picture, each pixel the mean of four.
+GameTest::Picture Halved(const GameDriver::Picture& frame)
+{
+    GameTest::Picture half;
+    half.width = frame.width / 2;
+    half.height = frame.height / 2;
+    half.pixels.resize(size_t(half.width) * size_t(half.height));
+    for (int y = 0; y < half.height; ++y)
+        for (int x = 0; x < half.width; ++x) {
+            uint32_t pixel = 0xFF000000u;
+            for (int shift = 0; shift < 24; shift += 8) {
+                uint32_t sum = 0;
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx)
+                        sum += frame.pixels[size_t(2 * y + dy) * size_t(frame.width) + size_t(2 * x + dx)] >> shift &
+                               0xFF;
+                pixel |= ((sum + 2) / 4) << shift;
+            }
+            half.pixels[size_t(y) * size_t(half.width) + size_t(x)] = pixel;
+        }
+    return half;
+}
+
+// One run of the game at one shape: takes the window there and checks the screens in front.
+class ShapeRun {
+public:
+    ShapeRun(GameDriver& game, const char* name, Size size) : m_game(game), m_name(name), m_size(size) {}
+
+    // F11 until the window has the shape's size: at most once round the sizes.
+    void StepTheWindowToTheShape()
+    {
+        for (int press = 0; press < 3 && WindowSize() != m_size; ++press)
+            m_game.Key(kF11);
+        ASSERT_EQ(WindowSize(), m_size) << "F11 never gave the window the shape's size";
+        ASSERT_FALSE(Qel::GameRenderWindowSubsystem::Get().IsFullscreen());
+    }
+
+    // The screen in front as it stands, in the window and full screen: neither shows the clear
+    // colour anywhere; with a golden picture's name, both are that picture. A screen that moves by
+    // itself (a level) has moved by the switch: its full screen has a picture of its own.
+    void Check(const std::string& what, const char* golden = nullptr, bool movesByItself = false)
+    {
+        ASSERT_EQ(WindowSize(), m_size) << what;
+        const GameDriver::Picture window = DrawnWhole(what + " in a window");
+        SwitchFullScreen(true);
+        const GameDriver::Picture full = DrawnWhole(what + " full screen");
+        SwitchFullScreen(false);
+        if (!golden)
+            return;
+        const std::string name = std::string("Shape") + m_name + golden;
+        Compare(Halved(window), name, what + " in a window");
+        Compare(Halved(full), movesByItself ? name + "FullScreen" : name, what + " full screen");
+    }
+
+private:
+    // F12 as a player presses it, in two frames of a millisecond each, so that the picture of the
+    // full screen is of the same moment as the window's.
+    void SwitchFullScreen(bool on)
+    {
+        m_game.KeyDown(kF12);
+        m_game.Frame(1);
+        m_game.KeyUp(kF12);
+        m_game.Frame(1);
+        EXPECT_EQ(Qel::GameRenderWindowSubsystem::Get().IsFullscreen(), on);
+        EXPECT_EQ(WindowSize(), m_size) << "the desktop's size";
+    }
+
+    // The frame drawn on the clear colour and again on another: a pixel that differs shows the
+    // clear colour through, which is a failure naming where. The frame on the clear colour.
+    GameDriver::Picture DrawnWhole(const std::string& what)
+    {
+        Qel::Application& app = Qel::Application::Instance();
+        const Qel::Color clear = app.backgroundColor;
+        app.backgroundColor = Qel::Color(0xFFFF00FFu);
+        const GameDriver::Picture marked = Settled(what);
+        app.backgroundColor = clear;
+        GameDriver::Picture shown = Settled(what);
+        EXPECT_EQ(shown.width, m_size.width) << what;
+        EXPECT_EQ(shown.height, m_size.height) << what;
+        int count = 0;
+        int left = shown.width, top = shown.height, right = -1, bottom = -1;
+        for (int y = 0; y < shown.height; ++y)
+            for (int x = 0; x < shown.width; ++x) {
+                const size_t i = size_t(y) * size_t(shown.width) + size_t(x);
+                if (i >= marked.pixels.size() || marked.pixels[i] == shown.pixels[i])
+                    continue;
+                ++count;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        EXPECT_EQ(count, 0) << what << " at " << m_size << " shows the clear colour in " << count
+                            << " pixels between " << left << ", " << top << " and " << right << ", " << bottom;
+        // A folder named by QEL_SHAPE_FRAMES receives every frame checked, to be looked at, and
+        // the frame on the other colour of one that failed.
+        if (const char* folder = std::getenv("QEL_SHAPE_FRAMES")) {
+            const std::string path = std::string(folder) + "/" + m_name + " " + what;
+            WritePicture(shown, path + ".png");
+            if (count > 0)
+                WritePicture(marked, path + " on another clear colour.png");
+        }
+        return shown;
+    }
+
+    // The frame drawn until it comes out the same three times running: the first drawings of a
+    // screen, and those after a switch of the display mode (which resets the device), may not.
+    GameDriver::Picture Settled(const std::string& what)
+    {
+        Qel::Application& app = Qel::Application::Instance();
+        app.Render();
+        GameDriver::Picture last = m_game.Capture(what);
+        int same = 0;
+        for (int tries = 0; tries < 100 && same < 2; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            app.Render();
+            GameDriver::Picture next = m_game.Capture(what);
+            same = next.pixels == last.pixels ? same + 1 : 0;
+            last = std::move(next);
+        }
+        EXPECT_EQ(same, 2) << what << " came out otherwise at every drawing";
+        return last;
+    }
+
+    static void WritePicture(const GameDriver::Picture& frame, const std::string& path)
+    {
+        GameTest::Picture picture;
+        picture.width = frame.width;
+        picture.height = frame.height;
+        picture.pixels = frame.pixels;
+        picture.Write(path);
+    }
+
+    // Each channel within a tolerance, all but a small share of the pixels; missing, or with
+    // QEL_UPDATE_GOLDEN=1, the picture is written instead, to be looked at and committed.
+    static void Compare(const GameTest::Picture& frame, const std::string& name, const std::string& what)
+    {
+        const std::string golden = std::string(QEL_TEST_DATA_DIR) + "/golden/" + name + ".png";
+        const char* update = std::getenv("QEL_UPDATE_GOLDEN");
+        if ((update && std::string(update) == "1") || !std::filesystem::exists(golden)) {
+            ASSERT_TRUE(frame.Write(golden)) << golden;
+            std::cout << "Wrote the golden picture " << golden << "; look at it and commit it\n";
+            return;
+        }
+        GameTest::Picture expected;
+        ASSERT_TRUE(expected.Read(golden)) << golden;
+        ASSERT_EQ(expected.width, frame.width) << golden;
+        ASSERT_EQ(expected.height, frame.height) << golden;
+        const int allowed = int(GameTest::GameRunChecks::kDifferingShare * frame.width * frame.height);
+        const int differing = GameTest::GameRunChecks::CountDiffering(frame, expected);
+        if (differing > allowed) {
+            const std::string actual = ::testing::TempDir() + name + ".actual.png";
+            frame.Write(actual);
+            ADD_FAILURE() << what << ": " << differing << " pixels differ from " << golden << "; the frame is in "
+                          << actual;
+        }
+    }
+
+    GameDriver& m_game;
+    const char* m_name;
+    Size m_size;
+};
+
+// Every screen and dialog a player meets from the splash to a level and its results, and the
+// opening cut scene of a new player, checked at the shape.
+void EveryScreenAtTheShape(const char* name, Size size)
+{
+    GameDriver::Options options;
+    options.desktopWidth = size.width;
+    options.desktopHeight = size.height;
+    options.desktopDisplay = true;
+    options.beforeProfilesLoad = &WriteScoutPlayer;
+    const int code = GameDriver::Run(options, [&](GameDriver& game) {
+        // The screens are drawn where they are checked; the frames between need not be.
+        game.draw = false;
+        ShapeRun run(game, name, size);
+        ASSERT_TRUE(game.RunUntil([&] { return game.Find<SplashScreen>() != nullptr; }, 100));
+        run.StepTheWindowToTheShape();
+        game.Frames(20);
+        ASSERT_NE(game.Find<SplashScreen>(), nullptr);
+        run.Check("the splash");
+        game.Key(kSpace);
+        auto* menu = game.WaitFor<MenuScreen>();
+        ASSERT_NE(menu, nullptr) << game.LastError();
+        run.Check("the menu", "Menu");
+
+        ASSERT_TRUE(game.Press("btnProfiles")) << game.LastError();
+        ASSERT_NE(game.WaitFor<ChoosePlayerDialog>(), nullptr) << game.LastError();
+        run.Check("the players");
+        ASSERT_TRUE(game.Press("btnNew")) << game.LastError();
+        ASSERT_NE(game.WaitFor<NewPlayerDialog>(), nullptr) << game.LastError();
+        run.Check("a new player's name");
+        ASSERT_TRUE(game.Press("btnCancel")) << game.LastError();
+        ASSERT_NE(game.WaitFor<ChoosePlayerDialog>(), nullptr) << game.LastError();
+        ASSERT_TRUE(game.Press("btnOk")) << game.LastError();
+        ASSERT_EQ(game.WaitFor<MenuScreen>(), menu) << game.LastError();
+
+        ASSERT_TRUE(game.Press("btnOptions")) << game.LastError();
+        ASSERT_NE(game.WaitFor<OptionsDialog>(), nullptr) << game.LastError();
+        run.Check("the options");
+        ASSERT_TRUE(game.Press("BtnCredits")) << game.LastError();
+        ASSERT_NE(game.WaitFor<CreditsScreen>(), nullptr) << game.LastError();
+        run.Check("the credits");
+        ASSERT_TRUE(game.Press("btnClose")) << game.LastError();
+        ASSERT_NE(game.WaitFor<OptionsDialog>(), nullptr) << game.LastError();
+        ASSERT_TRUE(game.Press("BtnOk")) << game.LastError();
+        ASSERT_EQ(game.WaitFor<MenuScreen>(), menu) << game.LastError();
+
+        ASSERT_TRUE(game.Press("btnHelp")) << game.LastError();
+        ASSERT_NE(game.WaitFor<HelpDialog>(), nullptr) << game.LastError();
+        run.Check("the help");
+        ASSERT_TRUE(game.Press("btnClose")) << game.LastError();
+        ASSERT_EQ(game.WaitFor<MenuScreen>(), menu) << game.LastError();
+
+        // The trophies, one described.
+        ASSERT_TRUE(game.Press("btnTrophy")) << game.LastError();
+        ASSERT_NE(game.WaitFor<AchievementsScreen>(), nullptr) << game.LastError();
+        RestPointerOn(game, "GlowPower");
+        game.Frames(40);
+        run.Check("the trophies", "Trophies");
+        ASSERT_TRUE(game.Press("btnClose")) << game.LastError();
+        ASSERT_EQ(game.WaitFor<MenuScreen>(), menu) << game.LastError();
+
+        ASSERT_TRUE(game.Press("btnClose")) << game.LastError();
+        ASSERT_NE(game.WaitFor<ConfirmDialog>(), nullptr) << game.LastError();
+        run.Check("the quit's confirmation");
+        ASSERT_TRUE(game.Press("btnCancel")) << game.LastError();
+        ASSERT_EQ(game.WaitFor<MenuScreen>(), menu) << game.LastError();
+
+        // Play: the stage map, the helper dialog with the scout chosen and an upgrade it cannot
+        // pay for, the level, its map and its menu, its results and the stage map over them.
+        ASSERT_TRUE(game.Press("btnPlay")) << game.LastError();
+        ASSERT_NE(game.WaitFor<MapScreen>(), nullptr) << game.LastError();
+        run.Check("the stage map");
+        ASSERT_TRUE(game.Press("BtnPlay")) << game.LastError();
+        ASSERT_NE(game.WaitFor<ChooseHelperDialog>(), nullptr) << game.LastError();
+        ASSERT_TRUE(game.Press("Friend4")) << game.LastError();
+        game.Frames(20);
+        RestPointerOn(game, "BtnUpgrade");
+        game.MouseButton(true);
+        game.Frame();
+        game.MouseButton(false);
+        game.Frames(10);
+        run.Check("the helper dialog", "Helpers");
+        ASSERT_TRUE(game.Press("BtnPlay")) << game.LastError();
+        auto* screen = game.WaitFor<GameScreen>();
+        ASSERT_NE(screen, nullptr) << game.LastError();
+        run.Check("a level", "Level", true);
+        game.Key(kTab);
+        ASSERT_NE(game.WaitFor<IngameMapScreen>(), nullptr) << game.LastError();
+        run.Check("the level's map");
+        game.Key(kTab);
+        ASSERT_TRUE(game.RunUntil([&] { return game.Front() == screen; })) << "the map did not close";
+        game.Key(kEscape);
+        ASSERT_NE(game.WaitFor<InGameMenuDialog>(), nullptr) << game.LastError();
+        run.Check("the in-game menu");
+        ASSERT_TRUE(game.Press("BtnResume")) << game.LastError();
+        ASSERT_TRUE(game.RunUntil([&] { return game.Front() == screen; })) << "the game did not go on";
+        ASSERT_NE(screen->GetLevel(), nullptr);
+        screen->GetLevel()->Complete();
+        ASSERT_TRUE(game.RunUntil([&] { return screen->GetLevel() == nullptr; })) << "the won level never ended";
+        ASSERT_TRUE(game.RunUntil([&] {
+            return dynamic_cast<GetAchievementDialog*>(game.Front()) || dynamic_cast<LevelCompleteDialog*>(game.Front());
+        }));
+        if (game.WaitFor<GetAchievementDialog>(500))
+            run.Check("an achievement");
+        for (int i = 0; i < 30 && game.WaitFor<GetAchievementDialog>(500); ++i) {
+            ASSERT_TRUE(game.Press("BtnOk")) << game.LastError();
+            game.Frames(20);
+        }
+        ASSERT_NE(game.WaitFor<LevelCompleteDialog>(), nullptr) << game.LastError();
+        run.Check("the results");
+        ASSERT_TRUE(game.Press("BtnSelect")) << game.LastError();
+        ASSERT_NE(game.WaitFor<MapScreen>(), nullptr) << game.LastError();
+        run.Check("the stage map over the results");
+        ASSERT_TRUE(game.Press("BtnBack")) << game.LastError();
+        ASSERT_NE(game.WaitFor<LevelCompleteDialog>(), nullptr) << game.LastError();
+        ASSERT_TRUE(game.Press("BtnContinue")) << game.LastError();
+        // The helper dialog comes before the next level again.
+        ASSERT_NE(game.WaitFor<ChooseHelperDialog>(), nullptr) << game.LastError();
+        ASSERT_TRUE(game.Press("BtnPlay")) << game.LastError();
+        ASSERT_TRUE(game.RunUntil([&] { return screen->GetLevel() && game.Front() == screen; }))
+            << "the next level never started";
+        game.Key(kEscape);
+        ASSERT_NE(game.WaitFor<InGameMenuDialog>(), nullptr) << game.LastError();
+        ASSERT_TRUE(game.Press("BtnClose")) << game.LastError();
+        menu = game.WaitFor<MenuScreen>();
+        ASSERT_NE(menu, nullptr) << game.LastError();
+
+        // A new player's Play opens the story with its cut scene.
+        ASSERT_TRUE(game.Press("btnProfiles")) << game.LastError();
+        ASSERT_NE(game.WaitFor<ChoosePlayerDialog>(), nullptr) << game.LastError();
+        ASSERT_TRUE(game.Press("btnNew")) << game.LastError();
+        ASSERT_NE(game.WaitFor<NewPlayerDialog>(), nullptr) << game.LastError();
+        game.Type("Fresh");
+        ASSERT_TRUE(game.Press("btnOk")) << game.LastError();
+        ASSERT_NE(game.WaitFor<ChoosePlayerDialog>(), nullptr) << game.LastError();
+        ASSERT_TRUE(game.Press("btnOk")) << game.LastError();
+        ASSERT_EQ(game.WaitFor<MenuScreen>(), menu) << game.LastError();
+        ASSERT_TRUE(game.Press("btnPlay")) << game.LastError();
+        ASSERT_NE(game.WaitFor<ComixScreen>(), nullptr) << game.LastError();
+        run.Check("the opening cut scene");
+    });
+    EXPECT_EQ(code, 0);
+}
+
+} // namespace ScreenShapeTests
+
+TEST(ScreenShapeGlTest, EveryScreenFillsAFourToThreeWindowAndFullScreen)
+{
+    ScreenShapeTests::EveryScreenAtTheShape("4x3", {1024, 768});
+}
+
+TEST(ScreenShapeGlTest, EveryScreenFillsASixteenToNineWindowAndFullScreen)
+{
+    ScreenShapeTests::EveryScreenAtTheShape("16x9", {1366, 768});
+}
+
+TEST(ScreenShapeGlTest, EveryScreenFillsAFiveToFourWindowAndFullScreen)
+{
+    ScreenShapeTests::EveryScreenAtTheShape("5x4", {1280, 1024});
+}
+
+// F11 on monitors of four sizes: the window steps through the sizes that fit the monitor, a size
+// as large as the monitor without its frame, and stays where no other fits. The view follows.
+TEST(ScreenShapeGlTest, F11StepsThroughTheWindowSizesThatFitTheMonitor)
+{
+    using ScreenShapeTests::Size;
+    struct Case {
+        Size monitor;
+        Size start;
+        std::vector<Size> steps; // after each press
+    };
+    const Case cases[] = {
+        {{1024, 768}, {1024, 768}, {{1024, 768}, {1024, 768}}},
+        {{1280, 1024}, {1024, 768}, {{1280, 1024}, {1024, 768}, {1280, 1024}}},
+        {{1366, 768}, {1024, 768}, {{1366, 768}, {1024, 768}, {1366, 768}}},
+        {{1920, 1200}, {1366, 768}, {{1280, 1024}, {1024, 768}, {1366, 768}}},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream monitor;
+        monitor << c.monitor;
+        SCOPED_TRACE("a monitor of " + monitor.str());
+        GameDriver::Options options;
+        options.desktopWidth = c.monitor.width;
+        options.desktopHeight = c.monitor.height;
+        options.desktopDisplay = true;
+        const int code = GameDriver::Run(options, [&](GameDriver& game) {
+            game.draw = false;
+            ASSERT_TRUE(game.RunUntil([&] { return game.Find<SplashScreen>() != nullptr; }, 100));
+            EXPECT_EQ(ScreenShapeTests::WindowSize(), c.start);
+            for (const Size& step : c.steps) {
+                game.Key(ScreenShapeTests::kF11);
+                const Size size = ScreenShapeTests::WindowSize();
+                EXPECT_EQ(size, step);
+                EXPECT_EQ(ScreenShapeTests::IsFramed(), size.width < c.monitor.width && size.height < c.monitor.height)
+                    << size;
+                const Qel::Aabb2 view = Qel::Application::Instance().GetViewRectangle();
+                const Qel::Aabb2 expected = *LetterboxView(size.width, size.height);
+                EXPECT_TRUE(view.min == expected.min && view.max == expected.max) << size;
+                EXPECT_FALSE(Qel::GameRenderWindowSubsystem::Get().IsFullscreen());
+            }
+        });
+        EXPECT_EQ(code, 0);
+    }
+}
