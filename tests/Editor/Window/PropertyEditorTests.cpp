@@ -649,7 +649,7 @@ TEST_F(PropertyEditorGlTest, ALayerEditRefreshesTheLevelWindowAndFilesAreKeptRel
     EXPECT_EQ(list.names, std::vector<std::string>{"Deep\\water"});
     EXPECT_EQ(list.selected, 0);
     Type(Row("Image"), wxString::FromUTF8(project / "Data/Speck.png"));
-    EXPECT_EQ(layer->GetDebris()->GetTexturePath(), "Data/Speck.png");
+    EXPECT_EQ(layer->GetDebris()->GetTexturePath(), "Data\\Speck.png") << "separated as the level files have it";
     EXPECT_EQ(window->GetUndoStack().GetSize(), 2u);
     window->Undo();
     EXPECT_EQ(layer->GetDebris()->GetTexturePath(), Layer::DefaultDebrisImage);
