@@ -31,14 +31,15 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
-
-#include <utility>
 #include <wx/toolbar.h>
+#include <wx/weakref.h>
 #include <wx/xrc/xmlres.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -88,7 +89,7 @@ MainFrame::MainFrame(const wxString& title, const std::string& projectFolder)
     SetWindowMenu(nullptr);
     CreateMenus();
     CreateStatusBar(2, wxSTB_DEFAULT_STYLE | wxFULL_REPAINT_ON_RESIZE, 0, "status_line");
-    SetStatusText("Ready.", 0);
+    ShowStatus(std::string());
     panes.SetManagedWindow(this);
     panes.AddPane(GetClientWindow(),
                   wxAuiPaneInfo().Name("CenterPane").CenterPane().PaneBorder(true).Resizable(true).CaptionVisible(false));
@@ -229,9 +230,9 @@ void MainFrame::CreatePanes()
     panes.AddPane(propertiesPanel, wxAuiPaneInfo().Name("Properties").Caption("Properties").Left().Layer(1)
                                        .Position(2).BestSize(250, 300).CloseButton(true));
     propertyEditor = new PropertyEditor(propertiesPanel);
-    propertyEditor->SetHooks({[this] { return GetActiveEditorWindow(); },
-                              [this](const std::string& text) { SetStatusText(wxString::FromUTF8(text), 0); }, {},
-                              projectFolder});
+    propertyEditor->SetHooks(
+        {[this] { return GetActiveEditorWindow(); }, [this](const std::string& text) { ShowStatus(text); }, {},
+         projectFolder});
     auto* propertiesSizer = new wxBoxSizer(wxVERTICAL);
     propertiesSizer->Add(propertyEditor, 1, wxEXPAND);
     propertiesPanel->SetSizer(propertiesSizer);
@@ -360,6 +361,11 @@ std::vector<std::string> MainFrame::WriteRecoveryFiles() const
     return written;
 }
 
+void MainFrame::ShowStatus(const std::string& text)
+{
+    SetStatusText(text.empty() ? wxString("Ready.") : wxString::FromUTF8(text), 0);
+}
+
 void MainFrame::Retitle(ChildFrame& document)
 {
     document.SetTitle(FileNameOf(document.GetEditorWindow().GetDocument().GetLevelPath()));
@@ -443,7 +449,27 @@ void MainFrame::OnGenerateStatistics(wxCommandEvent& /*event*/)
                         wxDefaultPosition, wxDefaultSize, "filedlg");
     if (dialog.ShowModal() != wxID_OK)
         return;
-    LaunchProcess(GamePath(), {"-stats", dialog.GetPath().utf8_string()}, projectFolder);
+    const std::string report = dialog.GetPath().utf8_string();
+    // The game writes the report and ends; the frame may be gone by then.
+    const wxWeakRef<MainFrame> frame(this);
+    if (LaunchProcess(GamePath(), {"-stats", report}, projectFolder, [frame, report](int exitCode) {
+            if (frame)
+                frame->OnStatisticsEnded(report, exitCode);
+        }) > 0)
+        ShowStatus("Generating coin statistics into " + report + "...");
+}
+
+void MainFrame::OnStatisticsEnded(const std::string& report, int exitCode)
+{
+    std::error_code error;
+    if (exitCode == 0 && std::filesystem::is_regular_file(report, error))
+        ShowStatus("Coin statistics written to " + report);
+    else if (exitCode < 0)
+        ShowStatus("No coin statistics: the game was stopped");
+    else if (exitCode != 0)
+        ShowStatus("No coin statistics: the game ended with exit code " + std::to_string(exitCode));
+    else
+        ShowStatus("No coin statistics: the game did not write " + report);
 }
 
 void MainFrame::OnShrinkUnusedSpace(wxCommandEvent& /*event*/)
@@ -488,7 +514,7 @@ void MainFrame::OnObjectSelected()
     std::string error;
     std::unique_ptr<GameObject> preview = CreateGameObject(chosen, error);
     if (!preview) {
-        SetStatusText(wxString::FromUTF8(error), 0);
+        ShowStatus(error);
         return;
     }
     window->SetState(std::make_unique<NewObjectState>(*window, std::move(preview),
@@ -526,8 +552,8 @@ void MainFrame::OnPaste(wxCommandEvent& /*event*/)
     if (!state || !words)
         return;
     std::string error;
-    if (!state->Paste(*words, error))
-        SetStatusText(wxString::FromUTF8(error), 0);
+    state->Paste(*words, error);
+    ShowStatus(error);
 }
 
 void MainFrame::OnShowPane(const wxString& name)

@@ -65,6 +65,8 @@ public:
     // without a file goes into the project folder as "Untitled-N.recovered.vql"), never over a
     // level file. The paths written, relative to the project folder.
     std::vector<std::string> WriteRecoveryFiles() const;
+    // Shows the text in the status line's first field; an empty text shows "Ready." again.
+    void ShowStatus(const std::string& text);
 
     // The menu ids the toolkit made for these commands.
     int GetPlayId() const { return playId; }
@@ -80,6 +82,8 @@ private:
     void CreatePanes();
     std::string GamePath() const;
     void Retitle(ChildFrame& document);
+    // The statistics command's end: where the report is, or why there is none.
+    void OnStatisticsEnded(const std::string& report, int exitCode);
 
     void OnNewLevel(wxCommandEvent& event);
     void OnOpenLevel(wxCommandEvent& event);
