@@ -5,6 +5,7 @@
 #include "Editor/Shell/EmbeddedResources.h"
 #include "Editor/Shell/GameLauncher.h"
 #include "Editor/Shell/LayersList.h"
+#include "Editor/Shell/RecoveryFiles.h"
 #include "Editor/Shell/ToolkitTables.h"
 #include "Editor/Shell/ToolsPane.h"
 #include "Editor/Common/GameObject.h"
@@ -339,31 +340,87 @@ void MainFrame::ShowLayersOf(EditorWindow* window)
 
 std::vector<std::string> MainFrame::WriteRecoveryFiles() const
 {
+    const RecoveryFiles recovery(projectFolder);
     std::vector<std::string> written;
-    int untitled = 0;
     for (ChildFrame* document : GetDocuments()) {
         const LevelDocument& level = document->GetEditorWindow().GetDocument();
-        std::string path = level.GetLevelPath();
+        const std::string path = recovery.FreePathFor(level.GetLevelPath());
         if (path.empty())
-            path = "Untitled-" + std::to_string(++untitled) + ".vql";
-        const size_t dot = path.rfind('.');
-        const size_t slash = path.rfind('/');
-        if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-            path.erase(dot);
-        path += ".recovered.vql";
+            continue;
         Qel::MemoryStream text(0, Qel::MemoryStream::AutoResize);
         level.Write(text);
-        std::ofstream file(projectFolder + "/" + path, std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(text.GetData()), std::streamsize(text.GetSize()));
-        if (file.good())
+        const std::filesystem::path file = std::filesystem::path(projectFolder) / path;
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(text.GetData()), std::streamsize(text.GetSize()));
+        out.close();
+        if (out.good()) {
             written.push_back(path);
+        } else {
+            std::error_code ignored;
+            std::filesystem::remove(file, ignored);
+        }
     }
     return written;
+}
+
+void MainFrame::OfferRecoveredLevels()
+{
+    const std::vector<std::string> files = RecoveryFiles(projectFolder).Find();
+    if (files.empty())
+        return;
+    std::string text = "The editor ended before these levels were saved. They were kept in recovery files:\n";
+    for (const std::string& file : files)
+        text += "\n" + file;
+    text += "\n\nOpen them now? Each opens as the level it stands for, and its recovery file is then deleted; "
+            "otherwise they are offered again at the next start.";
+    wxMessageDialog question(this, wxString::FromUTF8(text), "Recovered levels", wxYES_NO | wxICON_QUESTION);
+    question.SetYesNoLabels("&Open them", "&Not now");
+    if (question.ShowModal() != wxID_YES)
+        return;
+    std::string failures, notes;
+    for (const std::string& file : files) {
+        const std::string level = RecoveryFiles::LevelPathOf(file);
+        // A level already open keeps its document: its recovery file waits for the next start.
+        if (!level.empty() && FindDocument(level))
+            continue;
+        std::string message;
+        ChildFrame* document = OpenDocument(file, level.empty() ? wxString("Untitled") : FileNameOf(level), message);
+        if (!document) {
+            failures += "\n" + file + ": " + message;
+            continue;
+        }
+        if (!message.empty())
+            notes += (notes.empty() ? "" : "\n") + file + ": " + message;
+        document->GetEditorWindow().GetDocument().SetLevelPath(level);
+        std::error_code ignored;
+        std::filesystem::remove(std::filesystem::path(projectFolder) / file, ignored);
+    }
+    if (!notes.empty())
+        wxMessageBox(wxString::FromUTF8(notes), "Message", wxOK, this);
+    if (!failures.empty())
+        wxMessageBox(wxString::FromUTF8("These recovery files do not open and are kept:" + failures),
+                     "Pelamira Editor", wxOK | wxICON_ERROR, this);
 }
 
 void MainFrame::ShowStatus(const std::string& text)
 {
     SetStatusText(text.empty() ? wxString("Ready.") : wxString::FromUTF8(text), 0);
+}
+
+ChildFrame* MainFrame::OpenDocument(const std::string& relative, const wxString& title, std::string& message)
+{
+    ChildFrame* const before = GetActiveDocument();
+    auto* document = new ChildFrame(*this, wxID_ANY, title);
+    if (!document->GetEditorWindow().LoadLevel(relative, message)) {
+        // The level that was in front comes back, with its layers and properties.
+        document->Destroy();
+        if (before)
+            before->Activate();
+        ShowLayersOf(before ? &before->GetEditorWindow() : nullptr);
+        return nullptr;
+    }
+    ShowLayersOf(&document->GetEditorWindow());
+    return document;
 }
 
 void MainFrame::Retitle(ChildFrame& document)
@@ -402,19 +459,11 @@ void MainFrame::OnOpenLevel(wxCommandEvent& /*event*/)
         ShowLayersOf(&open->GetEditorWindow());
         return;
     }
-    ChildFrame* const before = GetActiveDocument();
-    auto* document = new ChildFrame(*this, wxID_ANY, FileNameOf(chosen));
     std::string message;
-    if (!document->GetEditorWindow().LoadLevel(relative, message)) {
-        // The level that was in front comes back, with its layers and properties.
-        document->Destroy();
-        if (before)
-            before->Activate();
-        ShowLayersOf(before ? &before->GetEditorWindow() : nullptr);
+    if (!OpenDocument(relative, FileNameOf(chosen), message)) {
         wxMessageBox(wxString::FromUTF8(message), "Pelamira Editor", wxOK | wxICON_ERROR);
         return;
     }
-    ShowLayersOf(&document->GetEditorWindow());
     if (!message.empty())
         wxMessageBox(wxString::FromUTF8(message), "Message", wxOK);
 }
