@@ -2,6 +2,7 @@
 
 #include "QelEngine/Common/StringUtils.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -56,7 +57,8 @@ bool TooLarge(std::string_view number)
         const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), exponent);
         if (error == std::errc::result_out_of_range)
             return digits[0] != '-';
-        power += exponent;
+        // Far beyond any double either way; the sum stays within its type.
+        power += std::clamp(exponent, -100000LL, 100000LL);
     }
     return seenDigit && power > 0;
 }
