@@ -5,13 +5,14 @@
 
 #include "Editor/Common/GameObject.h"
 
+#include "QelEngine/Common/Graphic.h"
+
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace Qel {
-class Graphic;
 class MemoryStream;
 class Stream;
 } // namespace Qel

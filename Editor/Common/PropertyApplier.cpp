@@ -28,7 +28,7 @@ namespace {
 
 std::string Refusal(const std::string& label, const std::string& value, const char* why)
 {
-    return "Can't set \"" + label + "\" to " + value + ": " + why;
+    return PropertyApplier::Refusal(label, value, why);
 }
 
 std::string NumberText(double number)
@@ -404,4 +404,9 @@ std::string PropertyApplier::Apply(Qel::Object* object, const std::string& label
         if (row.label == label && row.is(*object))
             return row.apply(*object, label, value);
     return {};
+}
+
+std::string PropertyApplier::Refusal(const std::string& label, const std::string& value, const std::string& why)
+{
+    return "Can't set \"" + label + "\" to " + value + ": " + why;
 }

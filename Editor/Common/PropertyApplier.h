@@ -19,4 +19,6 @@ class PropertyApplier {
 public:
     // The reason when the value is refused, else an empty text (also when no label matched).
     static std::string Apply(Qel::Object* object, const std::string& label, const PropertyValue& value);
+    // A refusal as every row words it: the row's label, the value as the user gave it, the reason.
+    static std::string Refusal(const std::string& label, const std::string& value, const std::string& why);
 };

@@ -24,6 +24,7 @@
 #include <wx/image.h>
 #include <wx/msgdlg.h>
 
+#include <csignal>
 #include <exception>
 #include <filesystem>
 
@@ -78,7 +79,23 @@ bool Application::OnInit()
     mainFrame = new MainFrame(Title, projectFolder);
     mainFrame->Centre(wxBOTH);
     mainFrame->Show();
+    // A signal asking the editor to end writes the open levels first. The toolkit runs the handler
+    // from its event loop, not inside the signal.
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT})
+        SetSignalHandler(signal, &Application::OnTerminationSignal);
+    // The levels kept when the editor last ended before they were saved are offered once the frame
+    // is up.
+    CallAfter([this] {
+        if (mainFrame)
+            mainFrame->OfferRecoveredLevels();
+    });
     return true;
+}
+
+void Application::OnTerminationSignal(int signal)
+{
+    auto* application = dynamic_cast<Application*>(wxTheApp);
+    EndAfterSignal(application ? application->mainFrame.get() : nullptr, signal);
 }
 
 int Application::OnExit()

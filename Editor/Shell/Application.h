@@ -3,17 +3,19 @@
 // with the game (tuning variables, attributes, tilesets, sounds) from the folder of the program,
 // which is the project folder, opens the main frame, runs the active level only while the
 // program is in front, and turns an exception that reaches the toolkit into a box and exit code 1,
-// after writing every open level to a recovery file beside it.
+// after writing every open level to a recovery file beside it; a termination signal writes them
+// too. At the start it offers the levels an earlier end kept.
 
 #include "Editor/Common/ObjectVisuals.h"
+#include "Editor/Shell/MainFrame.h"
 
 #include <wx/app.h>
+#include <wx/weakref.h>
 
 #include <memory>
 #include <string>
 
 class HiddenEngineWindow;
-class MainFrame;
 class SceneCache;
 
 class Application : public wxApp {
@@ -36,6 +38,9 @@ public:
 private:
     void OnActivateApp(wxActivateEvent& event);
     [[noreturn]] void EndWithBox(const std::string& text);
+    // SIGTERM, SIGHUP and SIGINT, from the event loop: the open levels go to recovery files, then
+    // the editor ends.
+    static void OnTerminationSignal(int signal);
 
     std::string projectFolder;
     std::unique_ptr<HiddenEngineWindow> engineWindow;
@@ -44,7 +49,8 @@ private:
     std::unique_ptr<SceneCache> objectScenes;
     std::unique_ptr<ObjectVisuals> objectVisuals;
     std::unique_ptr<ObjectVisuals::Scope> objectVisualsInUse;
-    MainFrame* mainFrame = nullptr;
+    // Null again once the toolkit has destroyed the frame.
+    wxWeakRef<MainFrame> mainFrame;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -6,6 +6,7 @@
 
 #include <wx/msgdlg.h>
 
+#include <csignal>
 #include <vector>
 
 void ReportFatalError(MainFrame* mainFrame, const std::string& text)
@@ -21,4 +22,22 @@ void ReportFatalError(MainFrame* mainFrame, const std::string& text)
     }
     wxMessageBox(wxString::FromUTF8(shown), "PelamiraEditor", wxOK | wxICON_ERROR);
     Host::Os::ExitNow(1);
+}
+
+void EndAfterSignal(MainFrame* mainFrame, int signal)
+{
+    std::string told = "Pelamira Editor: ended by signal " + std::to_string(signal) + ".";
+    if (mainFrame) {
+        const std::vector<std::string> saved = mainFrame->WriteRecoveryFiles();
+        if (!saved.empty()) {
+            told += " The open levels were written to:";
+            for (const std::string& file : saved)
+                told += "\n  " + file;
+        }
+    }
+    Host::Os::WriteDebugOutput(told + "\n");
+    // The signal ends the process as it would have without the editor's handler.
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    Host::Os::ExitNow(128 + signal);
 }

@@ -2,14 +2,36 @@
 
 #include <wx/log.h>
 #include <wx/msgdlg.h>
+#include <wx/process.h>
 #include <wx/utils.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <utility>
+
+namespace {
+
+// A started program that tells its end once, and then goes.
+class EndingProcess : public wxProcess {
+public:
+    explicit EndingProcess(std::function<void(int)> onEnd) : onEnd(std::move(onEnd)) {}
+
+    void OnTerminate(int /*pid*/, int status) override
+    {
+        const std::function<void(int)> call = std::move(onEnd);
+        delete this;
+        call(status);
+    }
+
+private:
+    std::function<void(int)> onEnd;
+};
+
+} // namespace
 
 long LaunchProcess(const std::string& program, const std::vector<std::string>& arguments,
-                   const std::string& workingFolder)
+                   const std::string& workingFolder, std::function<void(int exitCode)> onEnd)
 {
     // A program that is not there or cannot run is told apart before the start, with its reason:
     // the toolkit's start only says that the child could not run it.
@@ -35,9 +57,12 @@ long LaunchProcess(const std::string& program, const std::vector<std::string>& a
         if (!workingFolder.empty())
             env.cwd = wxString::FromUTF8(workingFolder);
         wxLogNull quiet;
-        pid = wxExecute(argv.data(), wxEXEC_ASYNC, nullptr, &env);
-        if (pid <= 0)
+        auto* process = onEnd ? new EndingProcess(std::move(onEnd)) : nullptr;
+        pid = wxExecute(argv.data(), wxEXEC_ASYNC, process, &env);
+        if (pid <= 0) {
             reason = std::strerror(errno ? errno : ENOEXEC);
+            delete process;
+        }
     }
     if (!reason.empty()) {
         wxMessageBox(wxString::FromUTF8("Failed to create process: " + reason), "QelStudio", wxOK | wxICON_ERROR);

@@ -5,6 +5,7 @@
 #include "Editor/Shell/EmbeddedResources.h"
 #include "Editor/Shell/GameLauncher.h"
 #include "Editor/Shell/LayersList.h"
+#include "Editor/Shell/RecoveryFiles.h"
 #include "Editor/Shell/ToolkitTables.h"
 #include "Editor/Shell/ToolsPane.h"
 #include "Editor/Common/GameObject.h"
@@ -31,14 +32,15 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
-
-#include <utility>
 #include <wx/toolbar.h>
+#include <wx/weakref.h>
 #include <wx/xrc/xmlres.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -88,7 +90,7 @@ MainFrame::MainFrame(const wxString& title, const std::string& projectFolder)
     SetWindowMenu(nullptr);
     CreateMenus();
     CreateStatusBar(2, wxSTB_DEFAULT_STYLE | wxFULL_REPAINT_ON_RESIZE, 0, "status_line");
-    SetStatusText("Ready.", 0);
+    ShowStatus(std::string());
     panes.SetManagedWindow(this);
     panes.AddPane(GetClientWindow(),
                   wxAuiPaneInfo().Name("CenterPane").CenterPane().PaneBorder(true).Resizable(true).CaptionVisible(false));
@@ -229,9 +231,9 @@ void MainFrame::CreatePanes()
     panes.AddPane(propertiesPanel, wxAuiPaneInfo().Name("Properties").Caption("Properties").Left().Layer(1)
                                        .Position(2).BestSize(250, 300).CloseButton(true));
     propertyEditor = new PropertyEditor(propertiesPanel);
-    propertyEditor->SetHooks({[this] { return GetActiveEditorWindow(); },
-                              [this](const std::string& text) { SetStatusText(wxString::FromUTF8(text), 0); }, {},
-                              projectFolder});
+    propertyEditor->SetHooks(
+        {[this] { return GetActiveEditorWindow(); }, [this](const std::string& text) { ShowStatus(text); }, {},
+         projectFolder});
     auto* propertiesSizer = new wxBoxSizer(wxVERTICAL);
     propertiesSizer->Add(propertyEditor, 1, wxEXPAND);
     propertiesPanel->SetSizer(propertiesSizer);
@@ -338,26 +340,87 @@ void MainFrame::ShowLayersOf(EditorWindow* window)
 
 std::vector<std::string> MainFrame::WriteRecoveryFiles() const
 {
+    const RecoveryFiles recovery(projectFolder);
     std::vector<std::string> written;
-    int untitled = 0;
     for (ChildFrame* document : GetDocuments()) {
         const LevelDocument& level = document->GetEditorWindow().GetDocument();
-        std::string path = level.GetLevelPath();
+        const std::string path = recovery.FreePathFor(level.GetLevelPath());
         if (path.empty())
-            path = "Untitled-" + std::to_string(++untitled) + ".vql";
-        const size_t dot = path.rfind('.');
-        const size_t slash = path.rfind('/');
-        if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-            path.erase(dot);
-        path += ".recovered.vql";
+            continue;
         Qel::MemoryStream text(0, Qel::MemoryStream::AutoResize);
         level.Write(text);
-        std::ofstream file(projectFolder + "/" + path, std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(text.GetData()), std::streamsize(text.GetSize()));
-        if (file.good())
+        const std::filesystem::path file = std::filesystem::path(projectFolder) / path;
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(text.GetData()), std::streamsize(text.GetSize()));
+        out.close();
+        if (out.good()) {
             written.push_back(path);
+        } else {
+            std::error_code ignored;
+            std::filesystem::remove(file, ignored);
+        }
     }
     return written;
+}
+
+void MainFrame::OfferRecoveredLevels()
+{
+    const std::vector<std::string> files = RecoveryFiles(projectFolder).Find();
+    if (files.empty())
+        return;
+    std::string text = "The editor ended before these levels were saved. They were kept in recovery files:\n";
+    for (const std::string& file : files)
+        text += "\n" + file;
+    text += "\n\nOpen them now? Each opens as the level it stands for, and its recovery file is then deleted; "
+            "otherwise they are offered again at the next start.";
+    wxMessageDialog question(this, wxString::FromUTF8(text), "Recovered levels", wxYES_NO | wxICON_QUESTION);
+    question.SetYesNoLabels("&Open them", "&Not now");
+    if (question.ShowModal() != wxID_YES)
+        return;
+    std::string failures, notes;
+    for (const std::string& file : files) {
+        const std::string level = RecoveryFiles::LevelPathOf(file);
+        // A level already open keeps its document: its recovery file waits for the next start.
+        if (!level.empty() && FindDocument(level))
+            continue;
+        std::string message;
+        ChildFrame* document = OpenDocument(file, level.empty() ? wxString("Untitled") : FileNameOf(level), message);
+        if (!document) {
+            failures += "\n" + file + ": " + message;
+            continue;
+        }
+        if (!message.empty())
+            notes += (notes.empty() ? "" : "\n") + file + ": " + message;
+        document->GetEditorWindow().GetDocument().SetLevelPath(level);
+        std::error_code ignored;
+        std::filesystem::remove(std::filesystem::path(projectFolder) / file, ignored);
+    }
+    if (!notes.empty())
+        wxMessageBox(wxString::FromUTF8(notes), "Message", wxOK, this);
+    if (!failures.empty())
+        wxMessageBox(wxString::FromUTF8("These recovery files do not open and are kept:" + failures),
+                     "Pelamira Editor", wxOK | wxICON_ERROR, this);
+}
+
+void MainFrame::ShowStatus(const std::string& text)
+{
+    SetStatusText(text.empty() ? wxString("Ready.") : wxString::FromUTF8(text), 0);
+}
+
+ChildFrame* MainFrame::OpenDocument(const std::string& relative, const wxString& title, std::string& message)
+{
+    ChildFrame* const before = GetActiveDocument();
+    auto* document = new ChildFrame(*this, wxID_ANY, title);
+    if (!document->GetEditorWindow().LoadLevel(relative, message)) {
+        // The level that was in front comes back, with its layers and properties.
+        document->Destroy();
+        if (before)
+            before->Activate();
+        ShowLayersOf(before ? &before->GetEditorWindow() : nullptr);
+        return nullptr;
+    }
+    ShowLayersOf(&document->GetEditorWindow());
+    return document;
 }
 
 void MainFrame::Retitle(ChildFrame& document)
@@ -396,19 +459,11 @@ void MainFrame::OnOpenLevel(wxCommandEvent& /*event*/)
         ShowLayersOf(&open->GetEditorWindow());
         return;
     }
-    ChildFrame* const before = GetActiveDocument();
-    auto* document = new ChildFrame(*this, wxID_ANY, FileNameOf(chosen));
     std::string message;
-    if (!document->GetEditorWindow().LoadLevel(relative, message)) {
-        // The level that was in front comes back, with its layers and properties.
-        document->Destroy();
-        if (before)
-            before->Activate();
-        ShowLayersOf(before ? &before->GetEditorWindow() : nullptr);
+    if (!OpenDocument(relative, FileNameOf(chosen), message)) {
         wxMessageBox(wxString::FromUTF8(message), "Pelamira Editor", wxOK | wxICON_ERROR);
         return;
     }
-    ShowLayersOf(&document->GetEditorWindow());
     if (!message.empty())
         wxMessageBox(wxString::FromUTF8(message), "Message", wxOK);
 }
@@ -443,7 +498,27 @@ void MainFrame::OnGenerateStatistics(wxCommandEvent& /*event*/)
                         wxDefaultPosition, wxDefaultSize, "filedlg");
     if (dialog.ShowModal() != wxID_OK)
         return;
-    LaunchProcess(GamePath(), {"-stats", dialog.GetPath().utf8_string()}, projectFolder);
+    const std::string report = dialog.GetPath().utf8_string();
+    // The game writes the report and ends; the frame may be gone by then.
+    const wxWeakRef<MainFrame> frame(this);
+    if (LaunchProcess(GamePath(), {"-stats", report}, projectFolder, [frame, report](int exitCode) {
+            if (frame)
+                frame->OnStatisticsEnded(report, exitCode);
+        }) > 0)
+        ShowStatus("Generating coin statistics into " + report + "...");
+}
+
+void MainFrame::OnStatisticsEnded(const std::string& report, int exitCode)
+{
+    std::error_code error;
+    if (exitCode == 0 && std::filesystem::is_regular_file(report, error))
+        ShowStatus("Coin statistics written to " + report);
+    else if (exitCode < 0)
+        ShowStatus("No coin statistics: the game was stopped");
+    else if (exitCode != 0)
+        ShowStatus("No coin statistics: the game ended with exit code " + std::to_string(exitCode));
+    else
+        ShowStatus("No coin statistics: the game did not write " + report);
 }
 
 void MainFrame::OnShrinkUnusedSpace(wxCommandEvent& /*event*/)
@@ -488,7 +563,7 @@ void MainFrame::OnObjectSelected()
     std::string error;
     std::unique_ptr<GameObject> preview = CreateGameObject(chosen, error);
     if (!preview) {
-        SetStatusText(wxString::FromUTF8(error), 0);
+        ShowStatus(error);
         return;
     }
     window->SetState(std::make_unique<NewObjectState>(*window, std::move(preview),
@@ -526,8 +601,8 @@ void MainFrame::OnPaste(wxCommandEvent& /*event*/)
     if (!state || !words)
         return;
     std::string error;
-    if (!state->Paste(*words, error))
-        SetStatusText(wxString::FromUTF8(error), 0);
+    state->Paste(*words, error);
+    ShowStatus(error);
 }
 
 void MainFrame::OnShowPane(const wxString& name)

@@ -63,8 +63,15 @@ public:
     void ShowLayersOf(EditorWindow* window);
     // Writes every open level to a recovery file beside its own ("NAME.recovered.vql"; a level
     // without a file goes into the project folder as "Untitled-N.recovered.vql"), never over a
-    // level file. The paths written, relative to the project folder.
+    // level file or an earlier recovery file (RecoveryFiles). The paths written, relative to the
+    // project folder.
     std::vector<std::string> WriteRecoveryFiles() const;
+    // The recovery files of an earlier end, when there are any, offered at the start: opened, each
+    // as the level it stands for (a Save writes that level's file) and then deleted, or left for
+    // the next start.
+    void OfferRecoveredLevels();
+    // Shows the text in the status line's first field; an empty text shows "Ready." again.
+    void ShowStatus(const std::string& text);
 
     // The menu ids the toolkit made for these commands.
     int GetPlayId() const { return playId; }
@@ -80,6 +87,12 @@ private:
     void CreatePanes();
     std::string GamePath() const;
     void Retitle(ChildFrame& document);
+    // A new document with the level file (relative to the project folder) read into it, made the
+    // active one; null, with the document gone and the one before active again, when the file
+    // does not load (message then tells why; else what the user should hear of the load).
+    ChildFrame* OpenDocument(const std::string& relative, const wxString& title, std::string& message);
+    // The statistics command's end: where the report is, or why there is none.
+    void OnStatisticsEnded(const std::string& report, int exitCode);
 
     void OnNewLevel(wxCommandEvent& event);
     void OnOpenLevel(wxCommandEvent& event);

@@ -3,6 +3,7 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 
+#include <algorithm>
 #include <string_view>
 
 namespace {
@@ -73,6 +74,8 @@ bool MakeDataRelativePath(std::string& out, std::string& message, const std::str
         message = "Can't use a file outside the project directory: " + path;
         return false;
     }
+    // The level files name the data with backslashes between folders, as the game's own do.
+    std::replace(relative.begin(), relative.end(), '/', '\\');
     out = relative;
     return true;
 }

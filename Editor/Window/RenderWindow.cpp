@@ -101,6 +101,12 @@ void RenderWindow::SyncClientSize()
 
 Qel::Vector2 RenderWindow::PointerInClient() const
 {
+    // A window not on the screen (yet) has no pointer over it, and the toolkit cannot place one:
+    // its middle stands for it.
+    if (!IsShownOnScreen()) {
+        const wxSize size = GetClientSize();
+        return {float(size.x) * 0.5f, float(size.y) * 0.5f};
+    }
     const wxPoint pointer = ScreenToClient(wxGetMousePosition());
     return {float(pointer.x), float(pointer.y)};
 }

@@ -10,6 +10,8 @@
 #include "Editor/Window/ProjectPaths.h"
 #include "Editor/Window/Properties/wxColorProperty.h"
 #include "Editor/Window/Properties/wxIntAabb2Property.h"
+#include "Editor/Window/Properties/wxQelNumberProperty.h"
+#include "Editor/Window/Properties/wxQelEditEnumProperty.h"
 #include "Editor/Window/Properties/wxQelFileProperty.h"
 #include "Editor/Window/Properties/wxRangeProperty.h"
 #include "Editor/Window/Properties/wxVector2Property.h"
@@ -26,7 +28,6 @@
 #include "QelEngine/Common/Scene.h"
 
 #include <wx/propgrid/advprops.h>
-#include <wx/validate.h>
 
 #include <algorithm>
 #include <limits>
@@ -34,23 +35,6 @@
 #include <string_view>
 
 namespace {
-
-// Lets every text through to the row, which refuses what it cannot read through the grid's error
-// message (the status line), never through a message box of its own.
-class TextPassesValidator : public wxValidator {
-public:
-    wxObject* Clone() const override { return new TextPassesValidator; }
-    bool Validate(wxWindow* /*parent*/) override { return true; }
-    bool TransferToWindow() override { return true; }
-    bool TransferFromWindow() override { return true; }
-};
-
-// A number row whose refusals go to the status line.
-wxPGProperty* NumberRow(wxPGProperty* row)
-{
-    row->SetValidator(TextPassesValidator());
-    return row;
-}
 
 constexpr const char* kClear = "[clear]";
 constexpr const char* kUndefined = "Undefined";
@@ -94,7 +78,7 @@ wxPGProperty* EditChoiceRow(const wxString& label, const std::vector<std::string
     wxArrayString labels;
     for (const std::string& choice : choices)
         labels.Add(wxString::FromUTF8(choice));
-    auto* row = new wxEditEnumProperty(label, wxPG_LABEL, labels, wxArrayInt(), wxString());
+    auto* row = new wxQelEditEnumProperty(label, wxPG_LABEL, labels);
     row->SetValue(Text(current));
     return row;
 }
@@ -135,7 +119,7 @@ void PropertyEditor::OnKeyDown(wxKeyEvent& event)
 
 wxPGProperty* PropertyEditor::AddFloatRow(const wxString& label, float value, float step)
 {
-    wxPGProperty* row = NumberRow(new wxFloatProperty(label, wxPG_LABEL, double(value)));
+    wxPGProperty* row = new wxQelFloatProperty(label, wxPG_LABEL, double(value));
     row->SetEditor(wxPGEditor_SpinCtrl);
     row->SetAttribute(wxPG_ATTR_SPINCTRL_MOTION, wxVariant(1L));
     row->SetAttribute(wxPG_ATTR_SPINCTRL_STEP, wxVariant(double(step)));
@@ -144,7 +128,7 @@ wxPGProperty* PropertyEditor::AddFloatRow(const wxString& label, float value, fl
 
 wxPGProperty* PropertyEditor::AddIntRow(const wxString& label, int value, int step)
 {
-    wxPGProperty* row = NumberRow(new wxIntProperty(label, wxPG_LABEL, long(value)));
+    wxPGProperty* row = new wxQelIntProperty(label, wxPG_LABEL, long(value));
     row->SetEditor(wxPGEditor_SpinCtrl);
     row->SetAttribute(wxPG_ATTR_SPINCTRL_MOTION, wxVariant(1L));
     row->SetAttribute(wxPG_ATTR_SPINCTRL_STEP, wxVariant(long(step)));
@@ -220,6 +204,8 @@ wxPGProperty* PropertyEditor::AddOrderChoice(const wxString& label, int order) c
 
 void PropertyEditor::ShowProperties(Qel::Object* object)
 {
+    // A refusal told of the rows shown so far is over.
+    Say(std::string());
     Clear();
     shown = object;
     shownLevel = object ? LevelWindowOf(*object) : nullptr;
@@ -302,7 +288,7 @@ void PropertyEditor::AppendLayerRows(Layer& layer)
         Append(AddFloatRow("Speed factor", layer.GetSpeedFactor(), 0.1f));
         Append(AddFloatRow("Global scale", layer.GetGlobalScale(), 0.1f));
     }
-    Append(NumberRow(new wxFloatProperty("Tile size", wxPG_LABEL, double(Pixels::FromGameUnits(layer.GetTileSize())))));
+    Append(new wxQelFloatProperty("Tile size", wxPG_LABEL, double(Pixels::FromGameUnits(layer.GetTileSize()))));
     Append(new wxIntAabb2Property("Tile layer size", wxPG_LABEL, layer.GetGridExtent()));
     Append(new wxColorProperty("Color", wxPG_LABEL, layer.GetColor()));
     if (layer.IsMain())
@@ -472,6 +458,7 @@ void PropertyEditor::OnPropertyChanged(wxPropertyGridEvent& event)
         Say(refusal);
         return;
     }
+    Say(std::string());
     // The level window follows the change; the pane goes on showing what was typed.
     if (EditorWindow* active = ActiveWindow()) {
         if (Qel::DynamicCast<Layer>(shown)) {

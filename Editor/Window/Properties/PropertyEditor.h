@@ -5,8 +5,9 @@
 // layer's and a level graphic's rows are decided here. An edit reaches the object at once and, for
 // an object of the active level, becomes one step of that level's history.
 //
-// An edit the object cannot take (PropertyApplier) is refused before the grid takes it: the row
-// and the object keep their values and the status line says why. An object outside the active
+// An edit the object cannot take (PropertyApplier), and a text the row cannot read (RowRefusal.h),
+// is refused before the grid takes it: the row and the object keep their values and the status
+// line says why, until the next edit is taken or other rows are shown. An object outside the active
 // level (a placing tool's preview) takes edits as tool settings, which are not recorded.
 
 #include "Editor/Common/Action.h"
@@ -35,7 +36,8 @@ public:
     struct Hooks {
         // The level window of the active document, or null.
         std::function<EditorWindow*()> activeWindow;
-        // Shows a text in the status line.
+        // Shows a text in the status line; an empty text when what was told is over (an edit
+        // taken, other rows shown).
         std::function<void(const std::string&)> status;
         // The sound presets' names (the shared sound manager's when empty).
         std::function<std::vector<std::string>()> soundPresets;

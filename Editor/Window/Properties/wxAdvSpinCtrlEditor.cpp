@@ -1,17 +1,16 @@
 #include "Editor/Window/Properties/wxAdvSpinCtrlEditor.h"
 
+#include "Editor/Window/Properties/RowNumberText.h"
 #include "Editor/Window/Properties/wxQelVariantData.h"
 
 #include <wx/dcclient.h>
 #include <wx/display.h>
-#include <wx/numformatter.h>
 #include <wx/panel.h>
 #include <wx/propgrid/propgrid.h>
 #include <wx/settings.h>
 #include <wx/spinbutt.h>
 #include <wx/textctrl.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -34,6 +33,8 @@ public:
         Bind(wxEVT_SCROLL_LINEUP, &wxAdvSpinButton::OnSpin, this);
         Bind(wxEVT_SCROLL_LINEDOWN, &wxAdvSpinButton::OnSpin, this);
         Bind(wxEVT_LEFT_DOWN, &wxAdvSpinButton::OnMouseEvent, this);
+        // A second press soon after the first comes as a double click: it steps as any press.
+        Bind(wxEVT_LEFT_DCLICK, &wxAdvSpinButton::OnMouseEvent, this);
         Bind(wxEVT_LEFT_UP, &wxAdvSpinButton::OnMouseEvent, this);
         Bind(wxEVT_MOTION, &wxAdvSpinButton::OnMouseEvent, this);
         Bind(wxEVT_MOUSE_CAPTURE_LOST, &wxAdvSpinButton::OnMouseCaptureLost, this);
@@ -83,7 +84,7 @@ private:
     void OnMouseEvent(wxMouseEvent& event)
     {
         event.Skip();
-        if (event.GetEventType() == wxEVT_LEFT_DOWN) {
+        if (event.GetEventType() == wxEVT_LEFT_DOWN || event.GetEventType() == wxEVT_LEFT_DCLICK) {
             leftDown = true;
             origin = wxGetMousePosition();
             // The click's own step, as the toolkit's button gives it.
@@ -167,12 +168,6 @@ bool IsPair(const wxString& type)
     return type == "Vector2" || type == "RandomPair" || type == "Range";
 }
 
-// Up to three decimals, without trailing zeros or point.
-wxString PairComponentText(double value)
-{
-    return wxNumberFormatter::ToString(value, 3, wxNumberFormatter::Style_NoTrailingZeroes);
-}
-
 // The two components of a pair value, and back.
 template <class T, auto First, auto Second>
 bool StepPair(wxPGProperty& property, int component, double k, wxString& result)
@@ -188,7 +183,8 @@ bool StepPair(wxPGProperty& property, int component, double k, wxString& result)
         stepped.*First = float(double(stepped.*First) + double(step.*First) * k);
     else
         stepped.*Second = float(double(stepped.*Second) + double(step.*Second) * k);
-    result = PairComponentText(stepped.*First) + "; " + PairComponentText(stepped.*Second);
+    // Both as the row shows them: the other one reads back as it is.
+    result = FloatText(stepped.*First) + "; " + FloatText(stepped.*Second);
     return true;
 }
 
@@ -269,22 +265,19 @@ bool wxAdvSpinCtrlEditor::StepText(wxPGProperty& property, int component, long s
         return StepPair<Range, &Range::min, &Range::max>(property, component, k, result);
 
     const bool wrap = property.GetAttributeAsLong("Wrap", 0) != 0;
-    const std::string digits = text.utf8_string();
-    const char* begin = digits.c_str();
-    char* end = nullptr;
-    errno = 0;
+    std::string why;
     if (type == "double") {
         const double step = property.GetAttributeAsDouble("Step", 1.0);
-        const double value = std::strtod(begin, &end);
-        if (end == begin || *end != '\0' || errno == ERANGE)
+        double value = 0.0;
+        if (!ReadNumber(text, value, why) || !std::isfinite(value))
             return false;
         const double stepped = Bounded(property, k * step + value, wrap);
-        result = wxNumberFormatter::ToString(stepped, 6, wxNumberFormatter::Style_NoTrailingZeroes);
+        result = DecimalText(stepped, 6);
         return true;
     }
     const long long step = property.GetAttributeAsLong("Step", 1);
-    const long long value = std::strtoll(begin, &end, 10);
-    if (end == begin || *end != '\0' || errno == ERANGE)
+    int64_t value = 0;
+    if (!ReadWholeNumber(text, value, why))
         return false;
     // A step past the ends of the 64-bit range stops at the end.
     const __int128 exact = __int128(value) + __int128(step) * steps;

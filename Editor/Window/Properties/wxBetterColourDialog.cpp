@@ -53,6 +53,14 @@ wxColour WithByte(const wxColour& colour, int component, unsigned char value)
     return wxColour(bytes[0], bytes[1], bytes[2], bytes[3]);
 }
 
+// The frames around the chosen cell and the custom target: the text colour of the dialog's face,
+// which stands out from the face in every theme (the window-frame colour of some themes is
+// nearly the face's own).
+wxColour FrameColour()
+{
+    return wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT);
+}
+
 // A dark line along the top and left, a light one along the right and bottom.
 void SunkenFrame(wxDC& dc, const wxRect& r)
 {
@@ -424,7 +432,7 @@ void wxBetterColourDialog::PaintSelection(wxDC& dc) const
 {
     if (selection < 0)
         return;
-    dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWFRAME)));
+    dc.SetPen(wxPen(FrameColour()));
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
     dc.DrawRectangle(SelectionFrame());
 }
@@ -433,7 +441,7 @@ void wxBetterColourDialog::PaintCustomTarget(wxDC& dc) const
 {
     if (customTarget < 0)
         return;
-    dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWFRAME), 1, wxPENSTYLE_DOT));
+    dc.SetPen(wxPen(FrameColour(), 1, wxPENSTYLE_DOT));
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
     dc.DrawRectangle(CustomTargetFrame());
 }

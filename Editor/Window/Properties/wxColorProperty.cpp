@@ -59,12 +59,15 @@ bool wxColorProperty::StringToValue(wxVariant& variant, const wxString& text, in
     wxString trimmed = text;
     trimmed.Trim(true).Trim(false);
     const std::string chars = trimmed.utf8_string();
-    int red = -1, green = -1, blue = -1, alpha = -1;
-    std::sscanf(chars.c_str(), "%i;%i;%i;%i", &red, &green, &blue, &alpha);
+    int red = -1, green = -1, blue = -1, alpha = -1, end = -1;
+    std::sscanf(chars.c_str(), "%i;%i;%i;%i%n", &red, &green, &blue, &alpha, &end);
     const bool inRange =
         unsigned(red) <= 255 && unsigned(green) <= 255 && unsigned(blue) <= 255 && unsigned(alpha) <= 255;
-    variant = ColorToVariant(inRange ? Qel::Color(uint8_t(alpha), uint8_t(red), uint8_t(green), uint8_t(blue))
-                                     : Qel::Color(0u));
+    if (!inRange || end != int(chars.size())) {
+        variant = RefuseText(*this, text, "not four numbers from 0 to 255 separated by \";\"");
+        return true;
+    }
+    variant = ColorToVariant(Qel::Color(uint8_t(alpha), uint8_t(red), uint8_t(green), uint8_t(blue)));
     return true;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // A row for a packed colour 0xAARRGGBB, with the children "Red", "Green", "Blue" and "Alpha"
 // (0..255 each). Its text lists the four components in that order, "255; 0; 0; 255", and reads
-// back decimal, hexadecimal ("0x10") or octal ("010") numbers. The value cell shows a swatch: the
+// back decimal, hexadecimal ("0x10") or octal ("010") numbers; any other text is refused with the
+// reason (RowRefusal.h). The value cell shows a swatch: the
 // colour opaque on the left half, and on the right over a checkerboard at its alpha. The row's
 // button asks the user for a colour through the colour dialog given to SetColourDialog.
 

@@ -4,7 +4,7 @@
 
 #include <wx/propgrid/propgrid.h>
 
-wxIMPLEMENT_DYNAMIC_CLASS(wxDynamicEditEnumProperty, wxEditEnumProperty);
+wxIMPLEMENT_DYNAMIC_CLASS(wxDynamicEditEnumProperty, wxQelEditEnumProperty);
 
 const wxPGEditor* wxDynamicEditEnumProperty::DoGetEditorClass() const
 {
@@ -12,7 +12,7 @@ const wxPGEditor* wxDynamicEditEnumProperty::DoGetEditorClass() const
 }
 
 wxDynamicEditEnumProperty::wxDynamicEditEnumProperty(const wxString& label, const wxString& name)
-    : wxEditEnumProperty(label, name, wxArrayString(), wxArrayInt(), wxString())
+    : wxQelEditEnumProperty(label, name)
 {
     RegisterDynamicComboBoxEditor();
 }
@@ -40,7 +40,7 @@ void wxDynamicEditEnumProperty::OnSetValue()
         if (m_choices.IsOk() && index >= 0 && size_t(index) < m_choices.GetCount())
             m_value = m_choices.GetLabel(unsigned(index));
     }
-    wxEditEnumProperty::OnSetValue();
+    wxQelEditEnumProperty::OnSetValue();
     // The grid's choice row turns the text of an entry back into the entry's number.
     const int entry = GetIndex();
     if (m_value.IsType(wxPG_VARIANT_TYPE_LONG) && m_choices.IsOk() && entry >= 0 &&

@@ -1,10 +1,11 @@
 #pragma once
 // An editable choice row whose list of choices is filled anew by a provider each time its combo
-// box opens. The row stores the text of the chosen entry, or whatever text the user typed.
+// box opens. The row stores the text of the chosen entry, or whatever text the user typed, as typed
+// (wxQelEditEnumProperty).
 
-#include <wx/propgrid/props.h>
+#include "Editor/Window/Properties/wxQelEditEnumProperty.h"
 
-class wxDynamicEditEnumProperty : public wxEditEnumProperty {
+class wxDynamicEditEnumProperty : public wxQelEditEnumProperty {
     WX_PG_DECLARE_PROPERTY_CLASS(wxDynamicEditEnumProperty)
 public:
     // Fills the row's (emptied) choices; userData is what the row was given with the provider.

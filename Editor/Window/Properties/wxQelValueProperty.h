@@ -2,8 +2,13 @@
 // The common part of the rows that edit one of the engine's value types: the row holds the whole
 // value in its variant (wxQelVariantData.h) and shows one private child row per component. The
 // grid treats the row as an aggregate: its text is the children's texts joined by "; ", text typed
-// on it is split among the children, and a change of any child is one change of the whole value.
+// on it gives each component its part, and a change of any child is one change of the whole value.
+// A part left as the row shows it keeps its component exactly; a text without a readable part for
+// every component is refused with the reason (RowRefusal.h).
 
+#include "Editor/Window/Properties/RowNumberText.h"
+#include "Editor/Window/Properties/RowRefusal.h"
+#include "Editor/Window/Properties/wxQelNumberProperty.h"
 #include "Editor/Window/Properties/wxQelVariantData.h"
 
 #include <wx/propgrid/advprops.h>
@@ -11,7 +16,9 @@
 #include <wx/propgrid/props.h>
 
 #include <cstdint>
+#include <limits>
 #include <span>
+#include <string>
 
 // One component of a value type and the child row that edits it.
 template <class T>
@@ -69,6 +76,47 @@ public:
         return wxQelToVariant(value);
     }
 
+    // The components from their parts of the text, in order, separated by ';'.
+    bool StringToValue(wxVariant& variant, const wxString& text, int /*argFlags*/ = 0) const override
+    {
+        const T* current = wxQelFromVariant<T>(variant);
+        if (!current)
+            current = wxQelFromVariant<T>(m_value);
+        if (!current)
+            return false;
+        const wxArrayString parts = wxSplit(text, ';', '\0');
+        if (parts.size() != componentList.size()) {
+            variant = RefuseText(*this, text, "not " + std::to_string(componentList.size()) + " parts separated by \";\"");
+            return true;
+        }
+        T value = *current;
+        bool changed = false;
+        for (size_t i = 0; i < componentList.size(); ++i) {
+            const Component& component = componentList[i];
+            const double held = component.get(*current);
+            // A part as the row shows it is the component as it is.
+            if (parts[i].Strip(wxString::both) == ComponentText(component, held))
+                continue;
+            double read = 0.0;
+            std::string why;
+            if (!ReadComponent(component, parts[i], read, why)) {
+                variant = RefuseText(*this, text, std::string(component.label) + " is " + why);
+                return true;
+            }
+            component.set(value, read);
+            changed = changed || component.get(value) != held;
+        }
+        if (!changed)
+            return false;
+        variant = wxQelToVariant(value);
+        return true;
+    }
+
+    bool ValidateValue(wxVariant& value, wxPGValidationInfo& validationInfo) const override
+    {
+        return !ReportRefusal(value, validationInfo);
+    }
+
     // The children show the components of a value set from outside.
     void RefreshChildren() override
     {
@@ -118,8 +166,8 @@ protected:
     {
         const double current = component.get(value);
         if (component.kind == Component::Float)
-            return new wxFloatProperty(component.label, component.label, current);
-        return new wxIntProperty(component.label, component.label, long(current));
+            return new wxQelFloatProperty(component.label, component.label, current);
+        return new wxQelIntProperty(component.label, component.label, long(current));
     }
 
     // The grid's "Step" on the child row at index.
@@ -130,5 +178,35 @@ protected:
     }
 
 private:
+    // The component's text as its child row shows it.
+    static wxString ComponentText(const Component& component, double value)
+    {
+        if (component.kind == Component::Float)
+            return FloatText(float(value));
+        return wxString::Format("%ld", long(value));
+    }
+    // A part of a typed text as the component's value; false with the reason.
+    static bool ReadComponent(const Component& component, const wxString& part, double& value, std::string& why)
+    {
+        if (component.kind == Component::Float) {
+            float number = 0.0f;
+            if (!ReadFloat(part, number, why))
+                return false;
+            value = double(number);
+            return true;
+        }
+        int64_t number = 0;
+        if (!ReadWholeNumber(part, number, why))
+            return false;
+        const int64_t low = component.kind == Component::ColourByte ? 0 : std::numeric_limits<int32_t>::min();
+        const int64_t high = component.kind == Component::ColourByte ? 255 : std::numeric_limits<int32_t>::max();
+        if (number < low || number > high) {
+            why = component.kind == Component::ColourByte ? "not from 0 to 255" : "beyond the integer range";
+            return false;
+        }
+        value = double(number);
+        return true;
+    }
+
     std::span<const Component> componentList;
 };

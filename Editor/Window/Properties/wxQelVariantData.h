@@ -19,6 +19,14 @@
 #include <wx/variant.h>
 
 #include <ostream>
+#include <string>
+#include <utility>
+
+// Text typed into a row that the row cannot read as its value: the reason the row refuses it, on
+// its way from the row's text conversion to its validation, which turns it into the grid's message.
+struct wxQelRefusal {
+    std::string reason;
+};
 
 // The type name of each value type inside a variant.
 template <class T>
@@ -34,6 +42,7 @@ template <> struct wxQelVariantTypeName<Range> { static constexpr const char* va
 template <> struct wxQelVariantTypeName<Qel::SkinningWeights> {
     static constexpr const char* value = "SkinningWeights";
 };
+template <> struct wxQelVariantTypeName<wxQelRefusal> { static constexpr const char* value = "Refusal"; };
 
 // Variant data holding one value of type T. Values never pass through the text and stream forms.
 template <class T>
@@ -103,3 +112,7 @@ inline const Qel::SkinningWeights* SkinningWeightsFromVariant(const wxVariant& v
 {
     return wxQelFromVariant<Qel::SkinningWeights>(v);
 }
+
+// A row's refusal of a text, as a value for its validation to report (RowRefusal.h).
+inline wxVariant RefusalToVariant(std::string reason) { return wxQelToVariant(wxQelRefusal{std::move(reason)}); }
+inline const wxQelRefusal* RefusalFromVariant(const wxVariant& v) { return wxQelFromVariant<wxQelRefusal>(v); }

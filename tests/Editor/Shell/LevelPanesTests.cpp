@@ -157,7 +157,7 @@ TEST_F(LevelPanesGlTest, EveryRowOfALayerIsEditedAndUndoneThroughThePane)
         {"Color", "16; 32; 48; 128", "80102030"},
         {"Objects color", "1; 2; 3; 4", "04010203"},
         {"Count", "12", "12"},
-        {"Image", image.c_str(), "Data/Particles/Speck.png"},
+        {"Image", image.c_str(), "Data\\Particles\\Speck.png"},
         {"Speed", "0.5; 2", "0.5; 2"},
         {"Scale", "0.25; 0.75", "0.25; 0.75"},
         {"Spin", "-10; 10", "-10; 10"},

@@ -31,6 +31,7 @@
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/button.h>
+#include <wx/statusbr.h>
 #include <wx/textdlg.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
@@ -327,6 +328,38 @@ TEST_F(MainFrameGlTest, StatisticsGoToTheChosenFileAndAMissingGameIsReported)
     std::filesystem::remove(project / MainFrame::GameProgram);
     wxTEST_DIALOG(Command(main->GetStatisticsId()), ExpectFile(report),
                   ExpectMessage("Failed to create process: No such file or directory", wxID_OK));
+}
+
+// The status line says where the report is when the game has written it, and why there is none
+// when it has not; "Ready." comes back with the next thing done.
+TEST_F(MainFrameGlTest, TheStatusLineTellsWhereTheStatisticsAreOrWhyThereAreNone)
+{
+    const std::string report = project / "stats.txt";
+    struct Case {
+        const char* game; // the stub game's script
+        std::string told;
+    };
+    const Case cases[] = {
+        {"printf 'Total coins: 3\\n' > \"$2\"", "Coin statistics written to " + report},
+        {"exit 0", "No coin statistics: the game did not write " + report},
+        {"exit 3", "No coin statistics: the game ended with exit code 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.game);
+        std::filesystem::remove(report);
+        const std::string game = project / MainFrame::GameProgram;
+        std::ofstream(game) << "#!/bin/sh\n" << c.game << "\n";
+        ::chmod(game.c_str(), 0755);
+        wxTEST_DIALOG(Command(main->GetStatisticsId()), ExpectFile(report));
+        EXPECT_EQ(main->GetStatusBar()->GetStatusText(0), "Generating coin statistics into " + report + "...");
+        QelTest::PumpToolkitUntil([&] { return !main->GetStatusBar()->GetStatusText(0).StartsWith("Generating"); }, 1000);
+        EXPECT_EQ(main->GetStatusBar()->GetStatusText(0).utf8_string(), c.told);
+    }
+    Command(wxID_NEW);
+    EditorWindow* window = main->GetActiveEditorWindow();
+    ASSERT_NE(window, nullptr);
+    window->ShowProperties(window->GetActiveLayer());
+    EXPECT_EQ(main->GetStatusBar()->GetStatusText(0), "Ready.");
 }
 
 TEST_F(MainFrameGlTest, LayerButtonsAddDeleteCopyAndMoveLayers)

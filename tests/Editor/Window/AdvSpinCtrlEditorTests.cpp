@@ -160,9 +160,16 @@ TEST_F(AdvSpinCtrlEditorGlTest, StepsGiveTheseTexts)
              return row;
          }, 1, 3, "", "1; 2.375"},
         {"range", []() -> wxPGProperty* { return new wxRangeProperty("R", "R", Range(1.0f, 4.0f)); }, 1, -2, "", "1; 2"},
-        {"random pair, three decimals", []() -> wxPGProperty* {
+        // Both components as the level file holds them: the one not stepped reads back as it was.
+        {"random pair at the file's precision", []() -> wxPGProperty* {
              return new wxRandomPairProperty("P", "P", Qel::RandomPair(0.12345f, 1.0f));
-         }, 0, 0, "", "0.123; 1"},
+         }, 0, 0, "", "0.12345; 1"},
+        {"vector, the other component untouched", []() -> wxPGProperty* {
+             return new wxVector2Property("V", "V", {21.12345f, 35.91406f});
+         }, 0, 1, "", "22.12345; 35.91406"},
+        {"vector, a component five decimals cannot hold", []() -> wxPGProperty* {
+             return new wxVector2Property("V", "V", {0.000001f, -2.5f});
+         }, 1, 1, "", "0.000001; -1.5"},
     };
     for (const TextCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -217,6 +224,24 @@ TEST_F(AdvSpinCtrlEditorGlTest, AClickOnTheSecondButtonStepsTheVectorsSecondComp
     Click(Button(0), false);
     EXPECT_EQ(*Vector2FromVariant(row->GetValue()), Qel::Vector2(0.5f, 2.0f));
     EXPECT_EQ(changed.size(), 3u);
+}
+
+// Quick clicks at one spot come partly as double clicks: each press is a step all the same.
+TEST_F(AdvSpinCtrlEditorGlTest, EveryOneOfQuickClicksSteps)
+{
+    auto* row = Open(new wxIntProperty("I", "I", 0L));
+    wxWindow* button = Button(0);
+    ASSERT_NE(button, nullptr);
+    wxUIActionSimulator input;
+    input.MouseMove(button->ClientToScreen(wxPoint(9, 3)));
+    for (long steps = 1; steps <= 3; ++steps) {
+        input.MouseClick();
+        for (int i = 0; i < 100 && row->GetValue().GetLong() < steps; ++i) {
+            wxYield();
+            wxMilliSleep(5);
+        }
+    }
+    EXPECT_EQ(row->GetValue().GetLong(), 3);
 }
 
 TEST_F(AdvSpinCtrlEditorGlTest, ShiftMakesEveryStepTen)

@@ -17,6 +17,8 @@
 #include <wx/propgrid/propgrid.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -225,6 +227,40 @@ TEST_F(ColourDialogGlTest, PaletteClicksCustomColoursAndTheirTarget)
     EXPECT_EQ(Bytes(dialog->GetColourData().GetCustomColour(15)), added);
     EXPECT_EQ(Bytes(dialog->GetColourData().GetColour()), added);
     EXPECT_EQ(dialog->GetWorkingColour().Alpha(), 77);
+}
+
+// The frames around the chosen cell and around the custom target are drawn in a colour that stands
+// out from the dialog's face (the theme's window-frame colour is nearly the face's own).
+TEST_F(ColourDialogGlTest, TheFramesOfTheChosenCellAndTheCustomTargetStandOutFromTheFace)
+{
+    Open();
+    LeftClick(CellCentre(wxBetterColourDialog::StandardRect, 9));
+    Mouse(wxEVT_RIGHT_DOWN, CellCentre(wxBetterColourDialog::CustomRect, 5), false);
+    ASSERT_EQ(dialog->GetSelection(), 9);
+    ASSERT_EQ(dialog->GetCustomTarget(), 5);
+    const wxColour face = dialog->GetBackgroundColour();
+    wxBitmap picture(460, 300, 24);
+    {
+        wxMemoryDC dc(picture);
+        dc.SetBackground(wxBrush(face));
+        dc.Clear();
+        dialog->PaintAll(dc);
+    }
+    const wxImage image = picture.ConvertToImage();
+    auto luma = [](int r, int g, int b) { return (299 * r + 587 * g + 114 * b) / 1000; };
+    const int faceLuma = luma(face.Red(), face.Green(), face.Blue());
+    // The greatest difference from the face along the top edge of the frame.
+    auto standsOut = [&](const wxRect& frame) {
+        int most = 0;
+        for (int x = frame.x; x < frame.GetRight(); ++x)
+            most = std::max(most, std::abs(luma(image.GetRed(x, frame.y), image.GetGreen(x, frame.y),
+                                                 image.GetBlue(x, frame.y)) - faceLuma));
+        return most;
+    };
+    const wxRect chosen = wxBetterColourDialog::CellRect(wxBetterColourDialog::StandardRect, 9).Inflate(2);
+    const wxRect target = wxBetterColourDialog::CellRect(wxBetterColourDialog::CustomRect, 5).Inflate(3);
+    EXPECT_GE(standsOut(chosen), 96) << "the chosen cell's frame";
+    EXPECT_GE(standsOut(target), 96) << "the custom target's frame";
 }
 
 TEST_F(ColourDialogGlTest, ThePreviewShowsTheColourOverACheckerboard)

@@ -827,7 +827,7 @@ TEST_F(EditorLevelWindowGlTest, TheTileBrushPaintsOncePerVertexEnteredAndShowsTh
 
 namespace {
 
-std::string DocumentText(const LevelDocument& document)
+std::string LevelText(const LevelDocument& document)
 {
     Qel::MemoryStream stream(0, Qel::MemoryStream::AutoResize);
     document.Write(stream);
@@ -844,26 +844,26 @@ TEST_F(EditorLevelWindowGlTest, ShrinkIsUndoneAndRedoneWithTheTilesPaintedBefore
     ASSERT_EQ(window->NewLevel(64, 64, 32.0f), "");
     window->SetState(std::make_unique<EditTilesetState>(
         *window, uint8_t(1), EditTilesetState::Hooks{[] { return 0; }, [](const std::string&) {}, [] {}}));
-    const std::string empty = DocumentText(window->GetDocument());
+    const std::string empty = LevelText(window->GetDocument());
     wxMouseEvent down = MouseAt(window, wxEVT_LEFT_DOWN, 200, 150, true);
     window->ProcessWindowEvent(down);
     wxMouseEvent up = MouseAt(window, wxEVT_LEFT_UP, 200, 150, false);
     window->ProcessWindowEvent(up);
     ASSERT_EQ(window->GetUndoStack().GetSize(), 1u);
-    const std::string painted = DocumentText(window->GetDocument());
+    const std::string painted = LevelText(window->GetDocument());
     ASSERT_TRUE(painted != empty);
 
     window->ShrinkUnusedSpace();
     EXPECT_EQ(window->GetUndoStack().GetSize(), 2u);
-    const std::string shrunk = DocumentText(window->GetDocument());
+    const std::string shrunk = LevelText(window->GetDocument());
 
     window->Undo();
-    EXPECT_TRUE(DocumentText(window->GetDocument()) == painted);
+    EXPECT_TRUE(LevelText(window->GetDocument()) == painted);
     window->Undo();
-    EXPECT_TRUE(DocumentText(window->GetDocument()) == empty);
+    EXPECT_TRUE(LevelText(window->GetDocument()) == empty);
     window->Redo();
     window->Redo();
-    EXPECT_TRUE(DocumentText(window->GetDocument()) == shrunk);
+    EXPECT_TRUE(LevelText(window->GetDocument()) == shrunk);
 }
 
 } // namespace

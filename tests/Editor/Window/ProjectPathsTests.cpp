@@ -1,6 +1,6 @@
 // The conversion of the paths that name files of the project: what is stored for paths inside
-// the project folder, typed relative or with a leading backslash, and which paths are refused as
-// outside it.
+// the project folder, typed relative or with a leading backslash (always with backslashes between
+// folders, as the level files have them), and which paths are refused as outside it.
 
 #include "Editor/Window/ProjectPaths.h"
 
@@ -33,14 +33,15 @@ TEST_F(ProjectPathsTest, DataPaths)
         const char* stored; // null: refused
     };
     const Case cases[] = {
-        {project + "/Data/Pic.png", "Data/Pic.png"},
-        {project + "/Data/My Pic 2.png", "Data/My Pic 2.png"},
+        {project + "/Data/Pic.png", "Data\\Pic.png"},
+        {project + "/Data/My Pic 2.png", "Data\\My Pic 2.png"},
         {project + "/Top.png", "Top.png"},
-        {project + "/Data/../Data/Pic.png", "Data/Pic.png"},
+        {project + "/Data/../Data/Pic.png", "Data\\Pic.png"},
         {"\\Data\\Pic.png", "\\Data\\Pic.png"},
-        {"Data/Pic.png", "Data/Pic.png"},
+        {"\\Data/Pic.png", "\\Data\\Pic.png"},
+        {"Data/Pic.png", "Data\\Pic.png"},
         {"Data\\My Pic.png", "Data\\My Pic.png"},
-        {"./Data/Pic.png", "./Data/Pic.png"},
+        {"./Data/Pic.png", ".\\Data\\Pic.png"},
         {"", ""},
         {"/elsewhere/Pic.png", nullptr},
         {project + "/../Pic.png", nullptr},

@@ -138,7 +138,11 @@ protected:
         editor->SetPosition(wxPoint(320, 0));
         PropertyEditor::Hooks hooks;
         hooks.activeWindow = [this] { return active; };
-        hooks.status = [this](const std::string& text) { status.push_back(text); };
+        // The texts told; an empty one says that what was told is over.
+        hooks.status = [this](const std::string& text) {
+            if (!text.empty())
+                status.push_back(text);
+        };
         hooks.soundPresets = [] { return std::vector<std::string>{"Clank", "Hiss\nloud"}; };
         hooks.projectFolder = project.Path();
         editor->SetHooks(std::move(hooks));
@@ -508,7 +512,7 @@ TEST_F(PropertyEditorGlTest, ValuesTheLevelCannotHoldAreRefusedWithTheReasonInTh
         // A pair of numbers is refused as a number is.
         {stem, "Position", "nan; 1", "Can't set \"Position\" to nan; 1: not a finite number"},
         {stem, "Position", "1; -inf", "Can't set \"Position\" to 1; -inf: not a finite number"},
-        {stem, "Position", "1e39; 1", "Can't set \"Position\" to inf; 1: not a finite number"},
+        {stem, "Position", "1e39; 1", "Can't set \"Position\" to 1e39; 1: X is beyond the float range"},
         {area, "Size", "inf; 2", "Can't set \"Size\" to inf; 2: not a finite number"},
         {image, "Scale", "1; nan", "Can't set \"Scale\" to 1; nan: not a finite number"},
         {image, "Size", "nan; nan", "Can't set \"Size\" to nan; nan: not a finite number"},
@@ -645,7 +649,7 @@ TEST_F(PropertyEditorGlTest, ALayerEditRefreshesTheLevelWindowAndFilesAreKeptRel
     EXPECT_EQ(list.names, std::vector<std::string>{"Deep\\water"});
     EXPECT_EQ(list.selected, 0);
     Type(Row("Image"), wxString::FromUTF8(project / "Data/Speck.png"));
-    EXPECT_EQ(layer->GetDebris()->GetTexturePath(), "Data/Speck.png");
+    EXPECT_EQ(layer->GetDebris()->GetTexturePath(), "Data\\Speck.png") << "separated as the level files have it";
     EXPECT_EQ(window->GetUndoStack().GetSize(), 2u);
     window->Undo();
     EXPECT_EQ(layer->GetDebris()->GetTexturePath(), Layer::DefaultDebrisImage);
@@ -736,7 +740,7 @@ TEST_F(PropertyEditorGlTest, AClassShowsAndEditsTheKeysItsKeysHeaderDeclares)
     editor->ShowProperties(probe);
     const std::string dump = Dump();
     for (const char* row : {
-             "  Depth below | wxFloatProperty | SpinCtrl | 2.5 | MotionSpin=1 | Step=0.25\n",
+             "  Depth below | wxQelFloatProperty | SpinCtrl | 2.5 | MotionSpin=1 | Step=0.25\n",
              "  Mood | wxEnumProperty | Choice | Shy | choices: \"Calm\"=0 \"Shy\"=1 \"Cross\"=2\n",
              "  Tag | wxStringProperty | TextCtrl | plain\n",
          })

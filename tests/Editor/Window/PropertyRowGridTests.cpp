@@ -128,10 +128,11 @@ TEST_F(PropertyRowGridGlTest, AFileRowStoresPathsInsideTheProjectAndRefusesOther
         const char* stored; // null: refused, the old value stays
     };
     const Case cases[] = {
-        {project + "/Data/Pic.png", "Data/Pic.png"},
-        {project + "/Data/My Pic 2.png", "Data/My Pic 2.png"},
+        // Stored with backslashes between folders, as the level files have them.
+        {project + "/Data/Pic.png", "Data\\Pic.png"},
+        {project + "/Data/My Pic 2.png", "Data\\My Pic 2.png"},
         {"\\Data\\Pic.png", "\\Data\\Pic.png"},
-        {"Data/Sub/Pic.png", "Data/Sub/Pic.png"},
+        {"Data/Sub/Pic.png", "Data\\Sub\\Pic.png"},
         {"/elsewhere/Pic.png", nullptr},
         {project + "/../Pic.png", nullptr},
     };
@@ -149,7 +150,7 @@ TEST_F(PropertyRowGridGlTest, AFileRowStoresPathsInsideTheProjectAndRefusesOther
             EXPECT_EQ(changed, std::vector<wxPGProperty*>{row});
             EXPECT_TRUE(grid->errors.empty());
         } else {
-            EXPECT_EQ(row->GetValue().GetString(), "Data/Old.png");
+            EXPECT_EQ(row->GetValue().GetString(), "Data\\Old.png");
             EXPECT_TRUE(changed.empty());
             EXPECT_EQ(grid->errors,
                       std::vector<std::string>{"Can't use a file outside the project directory: " + c.typed});
@@ -163,13 +164,13 @@ TEST_F(PropertyRowGridGlTest, AFilePickedInTheDialogIsStoredRelativeToTheProject
     row->pick = project + "/Data/Picked.png";
     Open(row);
     ClickButton();
-    EXPECT_EQ(row->GetValue().GetString(), "Data/Picked.png");
+    EXPECT_EQ(row->GetValue().GetString(), "Data\\Picked.png") << "as the level files name their data";
     EXPECT_EQ(changed.size(), 1u);
 
     row->pick = "/elsewhere/Picked.png";
     Open(row);
     ClickButton();
-    EXPECT_EQ(row->GetValue().GetString(), "Data/Picked.png");
+    EXPECT_EQ(row->GetValue().GetString(), "Data\\Picked.png");
     EXPECT_EQ(changed.size(), 1u);
     EXPECT_EQ(grid->errors,
               std::vector<std::string>{"Can't use a file outside the project directory: /elsewhere/Picked.png"});

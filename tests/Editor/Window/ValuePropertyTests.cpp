@@ -110,7 +110,8 @@ TEST_F(ValuePropertyGlTest, EachRowHasItsChildRowsInOrderWithTheirSteps)
         std::vector<std::string> texts;
         std::vector<std::string> steps;
     };
-    const std::string f = "wxFloatProperty", i = "wxIntProperty";
+    // The grid's number rows, refusing with the reason what they cannot read.
+    const std::string f = "wxQelFloatProperty", i = "wxQelIntProperty";
     Qel::SkinningWeights weights;
     weights.entries[0] = {3, 0.5f};
     weights.entries[3] = {7, 0.25f};
@@ -276,7 +277,7 @@ TEST_F(ValuePropertyGlTest, ColourText)
 {
     struct Case {
         const char* text;
-        uint32_t colour;
+        uint32_t colour; // 0 with no text: refused
     };
     const Case cases[] = {
         {"255;0;0;255", 0xFFFF0000u},
@@ -285,12 +286,7 @@ TEST_F(ValuePropertyGlTest, ColourText)
         {"0x10;0;0;0", 0x00100000u},
         {"010;0;0;0", 0x00080000u},
         {"0;0;0;0xff", 0xFF000000u},
-        {"1;2;3", 0u},
-        {"256;0;0;255", 0u},
-        {"-1;0;0;255", 0u},
-        {"1 ;2;3;4", 0u},
-        {"", 0u},
-        {"red", 0u},
+        {"0;0;0;0", 0x00000000u},
     };
     wxColorProperty row("c", "c", {});
     for (const Case& c : cases) {
@@ -298,6 +294,18 @@ TEST_F(ValuePropertyGlTest, ColourText)
         EXPECT_TRUE(row.StringToValue(value, c.text)) << c.text;
         ASSERT_NE(ColorFromVariant(value), nullptr) << c.text;
         EXPECT_EQ(ColorFromVariant(value)->value, c.colour) << c.text;
+    }
+    // Text that does not give four numbers from 0 to 255 is refused with the reason, never taken as
+    // transparent black.
+    for (const char* text : {"1;2;3", "256;0;0;255", "-1;0;0;255", "1 ;2;3;4", "", "red", "1;2;3;4;5", "1;2;3;4x"}) {
+        wxVariant value;
+        EXPECT_TRUE(row.StringToValue(value, text)) << text;
+        EXPECT_EQ(ColorFromVariant(value), nullptr) << text;
+        wxPGValidationInfo info;
+        EXPECT_FALSE(row.ValidateValue(value, info)) << text;
+        EXPECT_EQ(info.GetFailureMessage().utf8_string(),
+                  std::string("Can't set \"c\" to ") + (*text ? text : "an empty text") +
+                      ": not four numbers from 0 to 255 separated by \";\"");
     }
 
     // The row's own text reads back to the same colour.

@@ -1,0 +1,29 @@
+#pragma once
+// Numbers as the property rows show them and read them back. A row shows a float as the level file
+// writes it (five decimals, or the digits that read back as the very same float), without trailing
+// zeros, so that text left as it is reads back as the value it shows, untouched. Text typed into a
+// row is read whole, blanks at its ends aside, whatever the locale: a text that is not a number of
+// the row's kind, or that no value of the row can hold, is refused with the reason.
+
+#include <wx/string.h>
+
+#include <cstdint>
+#include <string>
+
+// The text of the float, as the level file writes it, without trailing zeros or point.
+wxString FloatText(float value);
+// The number with that many decimals at most, without trailing zeros or point.
+wxString DecimalText(double value, int decimals);
+
+// A decimal whole number with an optional sign; false with the reason ("not a whole number",
+// "beyond the integer range") otherwise.
+bool ReadWholeNumber(const wxString& text, int64_t& value, std::string& why);
+// A decimal number with an optional sign, fraction and exponent, "inf" and "nan" included (the
+// object tells why it refuses those); false with the reason ("not a number", "beyond the float
+// range") otherwise. A number too small to tell from zero reads as zero.
+bool ReadNumber(const wxString& text, double& value, std::string& why);
+// The same, for a float: a number beyond the float range is refused too.
+bool ReadFloat(const wxString& text, float& value, std::string& why);
+
+// How a typed text reads in a refusal: as typed, blanks at its ends aside.
+std::string TypedText(const wxString& text);

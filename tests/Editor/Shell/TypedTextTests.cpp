@@ -1,0 +1,184 @@
+// Texts typed into the Properties pane on the keyboard, through the X server, as a designer types
+// them: a text a row cannot take is refused with its reason in the status line, whatever kind of
+// row it is, and nothing is recorded; the next edit taken brings "Ready." back.
+
+#include "Editor/Common/Catcher.h"
+#include "Editor/Shell/MainFrame.h"
+#include "Editor/Window/EditorWindow.h"
+#include "Editor/Window/Properties/PropertyEditor.h"
+
+#include "tests/Editor/Shell/MainFrameFixture.h"
+#include "tests/Support/ToolkitPump.h"
+
+#include "src/Common/Layer.h"
+
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include <string>
+
+namespace {
+
+class TypedTextGlTest : public EditorShellTest::MainFrameFixture {
+protected:
+    void SetUp() override
+    {
+        MainFrameFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        Command(wxID_NEW);
+        window = main->GetActiveEditorWindow();
+        ASSERT_NE(window, nullptr);
+        catcher = new Catcher;
+        catcher->SetMaxFriends(4);
+        catcher->SetPosition({3.5f, 35.91406f});
+        window->AddObject(catcher);
+        window->ShowProperties(catcher);
+        main->Raise();
+        wxYield();
+    }
+
+    PropertyEditor& Pane() const { return main->GetPropertyEditor(); }
+    std::string Status() const { return main->GetStatusBar()->GetStatusText(0).utf8_string(); }
+
+    // The row of that label, among the shown rows and their parts.
+    wxPGProperty* Row(const wxString& label) const
+    {
+        for (wxPropertyGridIterator it = Pane().GetIterator(wxPG_ITERATE_ALL); !it.AtEnd(); ++it)
+            if ((*it)->GetLabel() == label)
+                return *it;
+        return nullptr;
+    }
+
+    // The row chosen, its text box clicked, its text replaced on the keyboard and Enter pressed.
+    void Type(wxPGProperty* row, const std::string& text)
+    {
+        ASSERT_NE(row, nullptr);
+        Pane().ClearSelection();
+        ASSERT_TRUE(Pane().SelectProperty(row, true));
+        wxYield();
+        // A text box, or the text of a list that takes any text.
+        wxWindow* control = Pane().GetEditorControl();
+        auto* box = dynamic_cast<wxTextEntry*>(control);
+        ASSERT_NE(box, nullptr) << row->GetLabel();
+        const auto focused = [control] {
+            for (wxWindow* at = wxWindow::FindFocus(); at; at = at->GetParent())
+                if (at == control)
+                    return true;
+            return false;
+        };
+        wxUIActionSimulator input;
+        input.MouseMove(control->GetScreenRect().GetLeftTop() + wxPoint(5, control->GetSize().y / 2));
+        input.MouseClick();
+        QelTest::PumpToolkitUntil(focused);
+        ASSERT_TRUE(focused()) << row->GetLabel();
+        input.Char('a', wxMOD_CONTROL);
+        input.Text(text.c_str());
+        QelTest::PumpToolkitUntil([&] { return box->GetValue() == text; });
+        ASSERT_EQ(box->GetValue(), text) << "the keys reached the text box as typed";
+        const size_t before = window->GetUndoStack().GetSize();
+        const std::string status = Status();
+        input.Char(WXK_RETURN);
+        QelTest::PumpToolkitUntil(
+            [&] { return window->GetUndoStack().GetSize() != before || Status() != status; });
+    }
+
+    EditorWindow* window = nullptr;
+    Catcher* catcher = nullptr;
+};
+
+// Each text is refused with the same words as every other refusal of the pane.
+TEST_F(TypedTextGlTest, EveryKindOfRowRefusesTextItCannotTakeWithItsReason)
+{
+    struct Case {
+        const char* label;
+        const char* text;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"Max friends", "99999999999999999999", "beyond the integer range"},
+        {"Max friends", "1e3", "not a whole number"},
+        {"Max friends", "2.5", "not a whole number"},
+        {"Max friends", "2147483648", "beyond the integer range"},
+        {"Max friends", "-1", "outside 0..2147483647"},
+        {"Speed", "1.2.3", "not a number"},
+        {"Speed", "1e999", "beyond the float range"},
+        {"Position", "abc; 2", "X is not a number"},
+        {"Position", "7", "not 2 parts separated by \";\""},
+        {"X", "1,5", "not a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.label) + " " + c.text);
+        Type(Row(c.label), c.text);
+        if (HasFatalFailure())
+            return;
+        const std::string label = c.label == std::string("X") ? "Position X" : c.label;
+        EXPECT_EQ(Status(), "Can't set \"" + label + "\" to " + c.text + ": " + c.reason);
+        EXPECT_EQ(window->GetUndoStack().GetSize(), 0u) << "nothing recorded";
+        EXPECT_EQ(catcher->GetMaxFriends(), 4);
+        EXPECT_EQ(catcher->GetPosition(), Qel::Vector2(3.5f, 35.91406f));
+        Pane().ClearSelection();
+    }
+
+    // The next edit taken is recorded and the status line is ready again.
+    Type(Row("Max friends"), "7");
+    EXPECT_EQ(catcher->GetMaxFriends(), 7);
+    EXPECT_EQ(window->GetUndoStack().GetSize(), 1u);
+    EXPECT_EQ(Status(), "Ready.");
+}
+
+// Names differ by the case of their letters: a choice row shows the name an object holds, not an
+// entry that matches it but for the case, and keeps a name typed into it as typed.
+TEST_F(TypedTextGlTest, AChoiceRowShowsAndKeepsANameAsItIs)
+{
+    auto* exit = new Catcher;
+    exit->SetName("Exit_1");
+    window->AddObject(exit);
+    catcher->SetTarget("exit_1");
+    window->ShowProperties(nullptr);
+    window->ShowProperties(catcher);
+    wxYield();
+    ASSERT_NE(Row("Target"), nullptr);
+    EXPECT_EQ(Row("Target")->GetValueAsString().utf8_string(), "exit_1");
+    for (const char* name : {"Exit_1", "EXIT_1", "exit_1", "Somewhere"}) {
+        SCOPED_TRACE(name);
+        Type(Row("Target"), name);
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(catcher->GetTarget(), name);
+        EXPECT_EQ(Row("Target")->GetValueAsString().utf8_string(), name);
+        Pane().ClearSelection();
+    }
+    EXPECT_EQ(window->GetUndoStack().GetSize(), 4u);
+}
+
+// A layer's colour and its grid, typed whole.
+TEST_F(TypedTextGlTest, ALayersColourAndGridRefuseTextTheyCannotTake)
+{
+    Layer* layer = window->GetActiveLayer();
+    ASSERT_NE(layer, nullptr);
+    window->ShowProperties(layer);
+    wxYield();
+    const uint32_t colour = layer->GetColor().value;
+    struct Case {
+        const char* label;
+        const char* text;
+        const char* reason;
+    };
+    for (const Case& c : {Case{"Color", "300; 0; 0; 255", "not four numbers from 0 to 255 separated by \";\""},
+                          Case{"Color", "red", "not four numbers from 0 to 255 separated by \";\""},
+                          Case{"Tile layer size", "0; 0; 8", "not 4 parts separated by \";\""},
+                          Case{"Tile layer size", "0; 0; 8.5; 8", "Right is not a whole number"}}) {
+        SCOPED_TRACE(std::string(c.label) + " " + c.text);
+        Type(Row(c.label), c.text);
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(Status(), "Can't set \"" + std::string(c.label) + "\" to " + c.text + ": " + c.reason);
+        EXPECT_EQ(window->GetUndoStack().GetSize(), 0u);
+        EXPECT_EQ(layer->GetColor().value, colour);
+        Pane().ClearSelection();
+    }
+}
+
+} // namespace
