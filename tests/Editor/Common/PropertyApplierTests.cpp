@@ -266,6 +266,8 @@ TEST(PropertyApplierTest, ValuesTheLevelCannotHoldAreRefusedWithoutAChange)
          "Can't set \"Parts count\" to 3000000: a sea serpent has 0 to 1000 parts"},
         {&serpent, "Parts count", V(int64_t(1) << 40), "Can't set \"Parts count\" to 1099511627776: beyond the integer range"},
         {&coin, "Size", V(int64_t(-1)), "Can't set \"Size\" to -1: a coin size is 0, 1 or 2"},
+        // One step past a limit reads with the digits that tell it from the limit.
+        {&crab, "Speed", V(100.00001), "Can't set \"Speed\" to 100.000008: outside 0..100"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

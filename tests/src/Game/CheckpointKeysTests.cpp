@@ -401,7 +401,12 @@ TEST(CheckpointKeysTest, AValueOutsideItsKeysLimitsIsTakenAtTheNearestWithAWarni
         {"Jellyfish", "\t\tAnimationSpeed 1000000000.00000\n",
          "Jellyfish key AnimationSpeed: 1e+09 is outside 0..100, using 100", "AnimationSpeed", "100.00000"},
         {"Chaser", "\t\tSpeed -340282346638528859811704183484516925440.00000\n",
-         "Chaser key Speed: -3.40282e+38 is outside 0..100, using 0", "Speed", "0.00000"},
+         "Chaser key Speed: -3.40282347e+38 is outside 0..100, using 0", "Speed", "0.00000"},
+        // One step past a limit reads with the digits that tell it from the limit.
+        {"Chaser", "\t\tSpeed 100.00001\n", "Chaser key Speed: 100.000008 is outside 0..100, using 100", "Speed",
+         "100.00000"},
+        {"MrGeneric", "\t\tRadius 0.009999998845\n",
+         "MrGeneric key Radius: 0.00999999885 is outside 0.01..100, using 0.01", "Radius", "0.01000"},
         {"Light", "\t\tPosition [ 1000000000.00000 2.00000 ]\n",
          "Light key Position: [ 1e+09 2 ] is outside -1e+06..1e+06, using [ 1e+06 2 ]", "Position",
          "[ 1000000.00000 2.00000 ]"},
