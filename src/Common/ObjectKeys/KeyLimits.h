@@ -122,6 +122,13 @@ concept LimitableKeyType = std::is_same_v<T, float> || std::is_same_v<T, int> ||
 // short enough for the messages that quote it.
 inline constexpr KeyLimits<std::string> TextLimits{4096};
 
+// The limits of a float key that names none of its own, and of a checkpoint's float whose field
+// names none: no farther from zero than anything the game keeps while it plays (a level's places,
+// a timer of eleven days, angles turned round many times), and far enough within the float range
+// that what the game makes of them (squares, sums, pixels, whole numbers) stays finite.
+inline constexpr KeyLimits<float> FloatLimits{-1.0e6f, 1.0e6f};
+inline constexpr KeyLimits<Qel::Vector2> VectorLimits{FloatLimits};
+
 // The limits of a key, whatever its class: whoever writes the key's value (the editor's Properties
 // pane) asks them.
 template <LimitableKeyType T>
