@@ -128,13 +128,7 @@ std::string Store(Qel::Object& object, const std::string& label, const PropertyV
 // Game objects: the rows of their keys -------------------------------------------------------
 
 // How a value reads in a refusal: a float with the digits that tell it from its neighbours.
-std::string Shown(float number)
-{
-    std::string text = Qel::Sprintf("%g", double(number));
-    if (std::strtof(text.c_str(), nullptr) != number)
-        text = Qel::Sprintf("%.9g", double(number));
-    return text;
-}
+std::string Shown(float number) { return ShownFloat(number); }
 std::string Shown(int32_t number) { return std::to_string(number); }
 std::string Shown(const Qel::Vector2& vector) { return Shown(vector.x) + "; " + Shown(vector.y); }
 std::string Shown(const std::string& text) { return Qel::Sprintf("a text of %zu bytes", text.size()); }

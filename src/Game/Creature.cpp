@@ -940,7 +940,7 @@ void Creature::Fields(StateIo& io)
     RecordFields(io, m_negativeSide);
     RecordFields(io, m_positiveSide);
     io.Ref(m_targetHouse);
-    io.Field(m_timeFactor);
+    io.Field(m_timeFactor, StateIo::UnitLimits);
     io.Field(m_freezeTimer);
     io.Field(m_freezeKind);
     io.Require(m_freezeKind >= FrozenFull && m_freezeKind <= FrozenSticky, "bad _freezeGfx (%d)", m_freezeKind);

@@ -34,7 +34,8 @@ using Qel::InputEvent;
 using Qel::Vector2;
 
 constexpr const char* kButtonSound = "Data\\Sound\\button_push.ogg";
-// Shake thresholds over the last second: mouse pixels, stick travel, key-direction changes.
+// Shake thresholds over the last second: mouse pixels, stick travel, key-direction changes (each
+// counted by how far the direction moved: a reversal counts 2).
 constexpr float kMouseShake = 4000.0f;
 constexpr float kStickShake = 9.0f;
 constexpr float kKeyShake = 15.0f;
@@ -146,6 +147,8 @@ void Level::HandleInput(const InputEvent& event)
         return true;
     };
 
+    const int32_t keyX = m_keyX;
+    const int32_t keyY = m_keyY;
     if (atStation && IsAnyPressed(event, "JOYSTICK", {"BUTTON1", "BUTTON2", "BUTTON3"})) {
         orbitOrder();
     } else if (event.IsButtonPressed("MOUSE", "LEFT_BUTTON") || event.IsButtonPressed("KEYBOARD", "SPACE")) {
@@ -206,6 +209,13 @@ void Level::HandleInput(const InputEvent& event)
                arrowReleased({"S", "DOWN_ARROW"}, ArrowDown, ArrowUp, m_keyY, -1) ||
                arrowReleased({"D", "RIGHT_ARROW"}, ArrowRight, ArrowLeft, m_keyX, -1)) {
     }
+    // The shake counts each change of the keys' direction as its event comes, so that the same
+    // rhythm of keys counts the same at any frame rate; the frames only move the window on.
+    if ((m_keyX != keyX || m_keyY != keyY) && (m_keyX != 0 || m_keyY != 0)) {
+        const Vector2 keys{float(m_keyX), float(m_keyY)};
+        m_shakeWindows[2].Add(0.0f, (keys - m_lastKeyDirection).GetLength());
+        m_lastKeyDirection = keys;
+    }
 
     // The mouse stays with the window while its boost button is held.
     if (event.IsButtonPressed("MOUSE", "RIGHT_BUTTON"))
@@ -250,6 +260,7 @@ void Level::SteerWith(float dt, const Qel::InputDevice* joystick, const Vector2&
     SlidingWindowSum& stickShake = m_shakeWindows[1];
     SlidingWindowSum& keyShake = m_shakeWindows[2];
     mouseShake.Add(dt, delta.GetLength());
+    keyShake.Add(dt, 0.0f);
     if (m_cutsceneInput)
         return;
 
@@ -277,15 +288,9 @@ void Level::SteerWith(float dt, const Qel::InputDevice* joystick, const Vector2&
     } else if (m_keyX == 0 && m_keyY == 0) {
         if (avatar)
             avatar->SetDesiredSpeed(0.0f);
-        keyShake.Add(dt, 0.0f);
-    } else {
-        const Vector2 keys{float(m_keyX), float(m_keyY)};
-        if (avatar) {
-            avatar->SetDesiredAngle(AngleFromVectorInDouble(keys), true);
-            avatar->SetDesiredSpeed(1.0f);
-        }
-        keyShake.Add(dt, (keys - m_lastKeyDirection).GetLength());
-        m_lastKeyDirection = keys;
+    } else if (avatar) {
+        avatar->SetDesiredAngle(AngleFromVectorInDouble(Vector2(float(m_keyX), float(m_keyY))), true);
+        avatar->SetDesiredSpeed(1.0f);
     }
 
     if (mouseShake.GetSum() > kMouseShake || stickShake.GetSum() > kStickShake || keyShake.GetSum() > kKeyShake) {

@@ -24,6 +24,11 @@ namespace {
 
 constexpr const char* kClassListSection = "classlist";
 constexpr const char* kLevelSection = "Level";
+// The zooms a checkpoint holds: well round those the tuning variables let the player choose (0.7
+// to 1.6 in the demo's), never so near zero that the view has no size.
+constexpr KeyLimits<float> kZoomLimits{0.1f, 10.0f};
+// The camera's radius, which each frame makes anew from the zoom (or the overview's 30 units).
+constexpr KeyLimits<float> kCameraRadiusLimits{0.1f, 1000.0f};
 
 const std::string& ClassNameOf(const GameObject& object)
 {
@@ -69,9 +74,9 @@ void Level::Fields(StateIo& io)
     io.Ref(m_currentProgressElement);
     io.Ref(m_currentHelper);
     io.Field(m_cameraCenter);
-    io.Field(m_cameraRadius);
-    io.Field(m_zoom);
-    io.Field(m_targetZoom);
+    io.Field(m_cameraRadius, kCameraRadiusLimits);
+    io.Field(m_zoom, kZoomLimits);
+    io.Field(m_targetZoom, kZoomLimits);
     io.Field(m_viewRect.min);
     io.Field(m_viewRect.max);
     io.Field(m_enemyIndex);

@@ -15,6 +15,7 @@
 //     void Lamp::Fields(StateIo& io)
 //     {
 //         io.Field(m_lit);
+//         io.Field(m_brightness, BrightnessLimits); // a float within limits of its own
 //         io.Field(m_mode);
 //         io.Require(m_mode >= 0 && m_mode < ModeCount, "lamp mode %d", m_mode);
 //         io.Ref(m_switch);
@@ -33,7 +34,10 @@
 // Rules of a field function: it runs for both directions, so it only moves values between the
 // variables and the state; whatever else reading should cause (markers, caches, lists of the
 // level) goes into the after-load step. A value the class cannot take is refused with Require,
-// never asserted: the reader drops the whole state. Counts read from a state size nothing: lists
+// never asserted: the reader drops the whole state. Every float is a finite number within limits,
+// FloatLimits unless the field names narrower ones (a divisor that must not be near zero, a scale,
+// a zoom): a value beyond them is refused when read, and written as the nearest within them, so a
+// state written always reads back. Counts read from a state size nothing: lists
 // grow by what is really read. Changing the order or the kinds of the fields changes the
 // checkpoint format: a field added to a class that has no subclasses goes last, as a LateField,
 // so that the states saved before it still load.
@@ -41,6 +45,8 @@
 // Every level-file key of a class (its ObjectKeys declaration) is one of its fields, or of a
 // base's: tests/src/Game/CheckpointKeysTests.cpp gives every key of every placeable class a value
 // of its own and checks that a checkpoint brings it back.
+
+#include "src/Common/ObjectKeys/KeyLimits.h"
 
 #include "QelEngine/Common/Object.h"
 #include "QelEngine/Common/StringUtils.h"
@@ -64,15 +70,25 @@ class StateIo {
 public:
     virtual ~StateIo() = default;
 
+    // The floats of a field that names no limits of its own: those of a float key that names none
+    // (KeyLimits.h).
+    static constexpr KeyLimits<float> FloatLimits = ::FloatLimits;
+    // A float that must stay above zero (a speed, a scale): from the smallest that the state's
+    // five decimals hold.
+    static constexpr KeyLimits<float> PositiveLimits{1.0e-5f, ::FloatLimits.high};
+    // A share, a blend or a factor of time.
+    static constexpr KeyLimits<float> UnitLimits{0.0f, 1.0f};
+
     virtual bool IsReading() const = 0;
 
     // One element each.
     virtual void Field(bool& value) = 0;
     virtual void Field(int32_t& value) = 0;
-    virtual void Field(float& value) = 0;
     virtual void Field(std::string& value) = 0;
-    virtual void Field(Qel::Vector2& value) = 0;
     virtual void FieldPair(int32_t& x, int32_t& y) = 0;
+    // A float within the limits; a Vector2 with each coordinate within them.
+    void Field(float& value, const KeyLimits<float>& limits = FloatLimits) { FloatField(value, limits); }
+    void Field(Qel::Vector2& value, const KeyLimits<float>& limits = FloatLimits) { VectorField(value, limits); }
 
     // A reference to a saved object: its index in the saving order. Read, it is null for -1 and
     // for an object that is not a T.
@@ -138,6 +154,10 @@ public:
 protected:
     // The archive's name of every element.
     static constexpr const char* ElementName = "fld";
+
+    // Reading: a value beyond the limits is refused; writing: the nearest within them is written.
+    virtual void FloatField(float& value, const KeyLimits<float>& limits) = 0;
+    virtual void VectorField(Qel::Vector2& value, const KeyLimits<float>& limits) = 0;
 
     // Writes the object's reference and gives it back, or reads one.
     virtual GameObject* RefField(GameObject* object) = 0;

@@ -62,11 +62,14 @@ void StateReader::EndSection()
     Guarded([&] { m_archive.EndObject(); });
 }
 
-void StateReader::RequireFinite(float value)
+void StateReader::RequireWithin(float value, const KeyLimits<float>& limits)
 {
-    // The text archive has no words for them; an archive of raw bits can hold them.
+    // The text archive has no words for the infinities and NaN; an archive of raw bits can hold
+    // them.
     if (!std::isfinite(value))
         Fail(Describe(Qel::Sprintf("a float that is not a finite number (%f)", double(value))));
+    if (!limits.Holds(value))
+        Fail(Describe("a float of " + ShownFloat(value) + " " + limits.Outside()));
 }
 
 void StateReader::ReadBool(bool& value)
@@ -84,11 +87,11 @@ void StateReader::ReadUInt(uint32_t& value)
     Element([&] { value = m_archive.ReadUnsigned(); });
 }
 
-void StateReader::ReadFloat(float& value)
+void StateReader::ReadFloat(float& value, const KeyLimits<float>& limits)
 {
     float read = 0.0f;
     Element([&] { read = m_archive.ReadFloat(); });
-    RequireFinite(read);
+    RequireWithin(read, limits);
     value = read;
 }
 
@@ -97,12 +100,12 @@ void StateReader::ReadString(std::string& value)
     Element([&] { value = m_archive.ReadString(); });
 }
 
-void StateReader::ReadVector2(Qel::Vector2& value)
+void StateReader::ReadVector2(Qel::Vector2& value, const KeyLimits<float>& limits)
 {
     Qel::Vector2 read;
     Element([&] { read = m_archive.ReadVector2(); });
-    RequireFinite(read.x);
-    RequireFinite(read.y);
+    RequireWithin(read.x, limits);
+    RequireWithin(read.y, limits);
     value = read;
 }
 

@@ -3,7 +3,7 @@
 // Object references resolve against the objects made from the state's class list.
 //
 // A state that does not fit what reads it (a section of another name than expected, a reference
-// past the class list, text the archive cannot read, a float that is not a finite number, or
+// past the class list, text the archive cannot read, a float beyond its field's limits, or
 // whatever its reader refuses through Fail) throws StateError with the problem; the reader of the
 // whole state catches it and drops the state. While a reader lives, the archive's read errors on
 // its thread are recoverable (ArchiveError.h), whoever reads: a damaged state never ends the
@@ -33,11 +33,10 @@ public:
     explicit StateReader(Qel::IArchive& archive);
 
     bool IsReading() const override { return true; }
+    using StateIo::Field;
     void Field(bool& value) override { ReadBool(value); }
     void Field(int32_t& value) override { ReadInt(value); }
-    void Field(float& value) override { ReadFloat(value); }
     void Field(std::string& value) override { ReadString(value); }
-    void Field(Qel::Vector2& value) override { ReadVector2(value); }
     void FieldPair(int32_t& x, int32_t& y) override { ReadIntPair(x, y); }
     uint32_t Count(size_t size) override;
 
@@ -53,9 +52,10 @@ public:
     void ReadBool(bool& value);
     void ReadInt(int32_t& value);
     void ReadUInt(uint32_t& value);
-    void ReadFloat(float& value);
+    // A float beyond the limits is refused.
+    void ReadFloat(float& value, const KeyLimits<float>& limits = FloatLimits);
     void ReadString(std::string& value);
-    void ReadVector2(Qel::Vector2& value);
+    void ReadVector2(Qel::Vector2& value, const KeyLimits<float>& limits = FloatLimits);
     void ReadIntPair(int32_t& x, int32_t& y);
     // Null for -1 and for an object that is not a T; an index outside the objects is a
     // StateError.
@@ -78,6 +78,8 @@ public:
     const std::string& GetError() const { return m_error; }
 
 protected:
+    void FloatField(float& value, const KeyLimits<float>& limits) override { ReadFloat(value, limits); }
+    void VectorField(Qel::Vector2& value, const KeyLimits<float>& limits) override { ReadVector2(value, limits); }
     GameObject* RefField(GameObject* object) override;
     void Refuse(const std::string& problem) override { Fail(problem); }
     bool HasMoreElements() override { return !IsSectionEnd(); }
@@ -89,7 +91,7 @@ private:
     // An archive operation outside elements, refused the same way.
     template <class Operation>
     auto Guarded(Operation operation);
-    void RequireFinite(float value);
+    void RequireWithin(float value, const KeyLimits<float>& limits);
     GameObject* ReadObject();
 
     Qel::RecoverableArchiveErrors m_recoverable;

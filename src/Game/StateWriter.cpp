@@ -47,10 +47,18 @@ void StateWriter::WriteInt(int32_t value)
     EndElement();
 }
 
-void StateWriter::RequireFinite(float value)
+float StateWriter::Within(float value, const KeyLimits<float>& limits)
 {
-    if (std::isfinite(value))
-        return;
+    if (limits.Holds(value))
+        return value;
+    if (std::isfinite(value)) {
+        // Play carried a value to its limits and on (a crafted state's, or one of a very long
+        // game): the state holds the nearest that reads back.
+        const float nearest = limits.Nearest(value);
+        Qel::Trace("Warning: a float of " + ShownFloat(value) + " " + limits.Outside() + " in the section \"" +
+                   m_section + "\" is saved as " + ShownFloat(nearest) + "\n");
+        return nearest;
+    }
     const std::string problem = Qel::Sprintf("a float that is not a finite number (%f) in the section \"%s\"",
                                              double(value), m_section.c_str());
     if (m_error.empty())
@@ -58,11 +66,11 @@ void StateWriter::RequireFinite(float value)
     throw StateError(problem);
 }
 
-void StateWriter::WriteFloat(float value)
+void StateWriter::WriteFloat(float value, const KeyLimits<float>& limits)
 {
-    RequireFinite(value);
+    const float within = Within(value, limits);
     BeginElement();
-    m_archive.WriteFloat(value);
+    m_archive.WriteFloat(within);
     EndElement();
 }
 
@@ -73,12 +81,11 @@ void StateWriter::WriteString(const std::string& value)
     EndElement();
 }
 
-void StateWriter::WriteVector2(const Qel::Vector2& value)
+void StateWriter::WriteVector2(const Qel::Vector2& value, const KeyLimits<float>& limits)
 {
-    RequireFinite(value.x);
-    RequireFinite(value.y);
+    const Qel::Vector2 within(Within(value.x, limits), Within(value.y, limits));
     BeginElement();
-    m_archive.WriteVector2(value);
+    m_archive.WriteVector2(within);
     EndElement();
 }
 

@@ -5,7 +5,9 @@
 //
 // A float that is not a finite number has no text that reads back as it: the writer refuses the
 // state there, throwing StateError with the section and the value (the first problem is kept), and
-// what it wrote so far is no checkpoint.
+// what it wrote so far is no checkpoint. A finite float beyond its field's limits, which the
+// reader would refuse, is written at the nearest value within them, with a warning: a game played
+// on from a value at its limits saves again.
 
 #include "src/Game/StateIo.h"
 
@@ -28,11 +30,10 @@ public:
     explicit StateWriter(Qel::OArchive& archive);
 
     bool IsReading() const override { return false; }
+    using StateIo::Field;
     void Field(bool& value) override { WriteBool(value); }
     void Field(int32_t& value) override { WriteInt(value); }
-    void Field(float& value) override { WriteFloat(value); }
     void Field(std::string& value) override { WriteString(value); }
-    void Field(Qel::Vector2& value) override { WriteVector2(value); }
     void FieldPair(int32_t& x, int32_t& y) override { WriteIntPair(x, y); }
     uint32_t Count(size_t size) override;
 
@@ -42,9 +43,10 @@ public:
 
     void WriteBool(bool value);
     void WriteInt(int32_t value);
-    void WriteFloat(float value);
+    // A float beyond the limits is written at the nearest within them.
+    void WriteFloat(float value, const KeyLimits<float>& limits = FloatLimits);
     void WriteString(const std::string& value);
-    void WriteVector2(const Qel::Vector2& value);
+    void WriteVector2(const Qel::Vector2& value, const KeyLimits<float>& limits = FloatLimits);
     void WriteIntPair(int32_t x, int32_t y);
     void WritePointerListSize(size_t size);
     // What was wrong with the state, empty while nothing was.
@@ -58,6 +60,8 @@ public:
     const std::vector<GameObject*>& GetObjects() const { return m_objects; }
 
 protected:
+    void FloatField(float& value, const KeyLimits<float>& limits) override { WriteFloat(value, limits); }
+    void VectorField(Qel::Vector2& value, const KeyLimits<float>& limits) override { WriteVector2(value, limits); }
     GameObject* RefField(GameObject* object) override;
     void Refuse(const std::string& /*problem*/) override {}
     bool HasMoreElements() override { return true; }
@@ -65,8 +69,9 @@ protected:
 private:
     void BeginElement();
     void EndElement();
-    void RequireFinite(float value);
-
+    // The value, or the nearest within the limits; one that is not a finite number refuses the
+    // state.
+    float Within(float value, const KeyLimits<float>& limits);
 
     Qel::OArchive& m_archive;
     std::vector<GameObject*> m_objects;

@@ -151,4 +151,80 @@ TEST(HudAndPauseGlTest, TheTargetIconMarksAnElementOffScreenClearOfTheIndicators
     EXPECT_EQ(code, 0);
 }
 
+// The arrow that points at the goal stands at the edge of the view towards it, clear of the
+// indicator buttons there and of the goal panel while it shows, by a gap that shows; the icon of
+// the chain's element it points at stands beside it, over neither the arrow nor a panel. Once the
+// arrow covered the ring and map buttons at the right edge and the goal panel at the bottom.
+TEST(HudAndPauseGlTest, TheArrowAndItsIconStandClearOfTheButtonsAndTheGoalPanel)
+{
+    const int code = GameDriver::Run(FirstLevel(), [](GameDriver& game) {
+        auto* screen = game.WaitFor<GameScreen>();
+        ASSERT_NE(screen, nullptr) << game.LastError();
+        game.Frames(20);
+        Level& level = *screen->GetLevel();
+        auto* target = dynamic_cast<ProgressChainElement*>(level.GetCurrentProgressElement());
+        ASSERT_NE(target, nullptr);
+        level.SetGoalTarget(target);
+        auto* arrow = dynamic_cast<Qel::Graphic*>(screen->FindChild("Arrow", true));
+        auto* houseIcon = dynamic_cast<Qel::Graphic*>(screen->FindChild("HouseIcon", true));
+        auto* exitIcon = dynamic_cast<Qel::Graphic*>(screen->FindChild("ExitIcon", true));
+        Qel::Actor* goal = screen->FindChild("Goal", true);
+        ASSERT_NE(goal, nullptr);
+        auto* panel = dynamic_cast<Qel::Graphic*>(goal->FindChild("Panel", true));
+        ASSERT_TRUE(arrow && houseIcon && exitIcon && panel);
+
+        const Qel::Aabb2 screenBox(0.0f, 0.0f, 1024.0f, 768.0f);
+        for (const bool goalShown : {false, true}) {
+            level.ShowMessage(goalShown ? "Take your friends to their house" : "");
+            // Time for the goal panel to slide in or out.
+            game.Frames(40);
+            for (const char* name : {"OrbitMode", "SpeedBursting", "iPadMapButton", "bottom", "left"}) {
+                SCOPED_TRACE(std::string(name) + (goalShown ? " with the goal shown" : ""));
+                auto* indicator = dynamic_cast<Qel::Graphic*>(screen->FindChild(name, true));
+                // The button's box and a gap of 12 pixels around it.
+                const Qel::Aabb2 covered = indicator ? BoxOf(*indicator, 28.0f + 12.0f) : Qel::Aabb2();
+                const Qel::Vector2 point = indicator                     ? (covered.min + covered.max) * 0.5f
+                                           : std::string(name) == "left" ? Qel::Vector2(0.0f, 384.0f)
+                                                                         : Qel::Vector2(512.0f, 768.0f);
+                const Qel::Vector2 towards = level.ScreenToWorld(point) - level.GetCameraCenter();
+                target->SetPosition(level.GetCameraCenter() + towards * 20.0f);
+                game.Frames(2);
+                ASSERT_TRUE(arrow->IsVisible()) << "no arrow towards a goal off screen";
+                // What the arrow shows, a pixel short of its box.
+                const Qel::Aabb2 arrowBox = BoxOf(*arrow, 31.0f);
+                if (indicator) {
+                    EXPECT_FALSE(arrowBox.Intersects(covered)) << "the arrow covers the button or stands against it";
+                }
+                const Qel::Vector2 panelCentre =
+                    panel->GetWorldRenderState().matrix.TransformPoint(panel->GetSize() * 0.5f);
+                const Qel::Aabb2 panelBox(panelCentre - panel->GetSize() * 0.5f - Qel::Vector2(12.0f, 12.0f),
+                                          panelCentre + panel->GetSize() * 0.5f + Qel::Vector2(12.0f, 12.0f));
+                EXPECT_EQ(panelBox.Intersects(screenBox), goalShown);
+                if (goalShown) {
+                    EXPECT_FALSE(arrowBox.Intersects(panelBox)) << "the arrow covers the goal panel";
+                }
+                Qel::Graphic* icon = houseIcon->IsVisible() ? houseIcon : exitIcon->IsVisible() ? exitIcon : nullptr;
+                ASSERT_NE(icon, nullptr) << "no icon for an element off screen";
+                auto* drawn = dynamic_cast<Qel::Graphic*>(icon->FindChild("Icon", true));
+                ASSERT_NE(drawn, nullptr);
+                const Qel::Aabb2 iconBox = BoxOf(*drawn, 27.0f);
+                // The two round pictures apart, as the level sets them: 60 pixels between their
+                // centres.
+                const Qel::Vector2 iconCentre = (iconBox.min + iconBox.max) * 0.5f;
+                const Qel::Vector2 arrowCentre = (arrowBox.min + arrowBox.max) * 0.5f;
+                EXPECT_GE((iconCentre - arrowCentre).GetLength(), 59.0f) << "the icon covers the arrow";
+                if (indicator) {
+                    EXPECT_FALSE(iconBox.Intersects(covered)) << "the icon covers the button";
+                }
+                if (goalShown) {
+                    EXPECT_FALSE(iconBox.Intersects(panelBox)) << "the icon covers the goal panel";
+                }
+                EXPECT_TRUE(screenBox.Contains(iconBox.min) && screenBox.Contains(iconBox.max))
+                    << "the icon hangs off the screen at " << iconBox.min.x << ", " << iconBox.min.y;
+            }
+        }
+    });
+    EXPECT_EQ(code, 0);
+}
+
 } // namespace HudAndPauseTests

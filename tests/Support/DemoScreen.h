@@ -33,7 +33,9 @@
 #include <png.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <string>
@@ -89,7 +91,46 @@ struct Picture {
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         return png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr);
     }
+    // The pixels where a channel differs from the other picture's (of the same size) by more than
+    // the tolerance.
+    int CountDiffering(const Picture& other, int tolerance) const
+    {
+        int differing = 0;
+        for (size_t i = 0; i < pixels.size() && i < other.pixels.size(); ++i)
+            for (int shift = 0; shift < 24; shift += 8)
+                if (std::abs(int(pixels[i] >> shift & 0xFF) - int(other.pixels[i] >> shift & 0xFF)) > tolerance) {
+                    ++differing;
+                    break;
+                }
+        return differing;
+    }
 };
+
+// Compares the frame with the golden picture "golden/<name>.png" of the test data: each channel
+// within the tolerance, all but the share of the pixels; a frame that differs more is written to
+// the test's temporary folder. Missing, or with QEL_UPDATE_GOLDEN=1 in the environment, the
+// picture is written instead (a new golden picture is looked at and committed).
+inline void ExpectLikeGolden(const Picture& frame, const std::string& name, int tolerance, double share)
+{
+    const std::string golden = std::string(QEL_TEST_DATA_DIR) + "/golden/" + name + ".png";
+    const char* update = std::getenv("QEL_UPDATE_GOLDEN");
+    if ((update && std::string(update) == "1") || !std::filesystem::exists(golden)) {
+        ASSERT_TRUE(frame.Write(golden)) << golden;
+        std::cout << "Wrote the golden picture " << golden << "; look at it and commit it\n";
+        return;
+    }
+    Picture expected;
+    ASSERT_TRUE(expected.Read(golden)) << "cannot read the golden picture " << golden;
+    ASSERT_EQ(expected.width, frame.width) << golden;
+    ASSERT_EQ(expected.height, frame.height) << golden;
+    const int differing = frame.CountDiffering(expected, tolerance);
+    if (differing > int(share * double(frame.pixels.size()))) {
+        const std::string actual = ::testing::TempDir() + name + ".actual.png";
+        frame.Write(actual);
+        ADD_FAILURE() << differing << " of " << frame.pixels.size() << " pixels differ from " << golden
+                      << " by more than " << tolerance << "; the frame is in " << actual;
+    }
+}
 
 // The profiles' storage, in memory: nothing is stored.
 class NoProfiles : public Qel::ProfileSystem {

@@ -9,6 +9,7 @@
 // sheet's.
 
 #include "Support/DemoData.h"
+#include "Support/DemoLevelSwim.h"
 #include "Support/DemoScreen.h"
 #include "Support/TestLevel.h"
 
@@ -16,6 +17,7 @@
 #include "src/Common/Layer.h"
 #include "src/Game/Creature.h"
 #include "src/Game/LevelList.h"
+#include "src/Game/Objects/Creatures/Stem.h"
 
 #include "QelEngine/Common/FileSystem.h"
 #include "QelEngine/Common/Image.h"
@@ -36,6 +38,7 @@
 
 using GameTest::DemoData;
 using GameTest::DemoLevelData;
+using GameTest::DemoLevelSwim;
 using GameTest::DemoScreen;
 using GameTest::Picture;
 using GameTest::TestLevel;
@@ -317,6 +320,45 @@ struct StageFigures {
 };
 
 } // namespace
+
+// Level02 as the player sees it through the in-game screen, kept as golden pictures: its start
+// ("golden/Level02-start.png": once the screen has faded in, the avatar swims on until the level
+// gives its first goal and the goal panel has slid in), and the swim on to its two friends
+// ("golden/Level02-house.png": once both swim with the avatar, the goal is the house away to the
+// right, past the ring button, and the arrow that points at it stands clear of the button).
+TEST(DemoLevelLookGlTest, Level02AsTheGoldenPictures)
+{
+    TestLevel test(TestLevel::WithDevice, kWidth, kHeight);
+    test.services.windowSize = {kWidth, kHeight};
+    const DemoLevelData demo;
+    DemoScreen screen(demo, "Data/Levels/Level02.vql");
+    ASSERT_NE(screen.screen->GetLevel(), nullptr);
+    const auto run = [&](int ms) {
+        for (int passed = 0; passed < ms; passed += 10)
+            screen.Frame(10);
+    };
+    run(kFadeInMs);
+    Level& level = *screen.screen->GetLevel();
+    DemoScreen::Key("RIGHT_ARROW", true);
+    for (int ms = 0; ms < 3000 && level.GetMessage().empty(); ms += 10)
+        screen.Frame(10);
+    DemoScreen::Key("RIGHT_ARROW", false);
+    ASSERT_FALSE(level.GetMessage().empty()) << "no goal in the first three seconds";
+    run(500);
+    GameTest::ExpectLikeGolden(screen.Draw(test.Device(), kWidth, kHeight), "Level02-start", 6, 0.001);
+
+    DemoLevelSwim swim(level, [&](int ms) { screen.Frame(ms); }, &DemoScreen::Key);
+    ASSERT_EQ(swim.stems.size(), 2u);
+    ASSERT_NE(swim.house, nullptr);
+    for (Stem* stem : swim.stems)
+        ASSERT_TRUE(swim.Catch(stem)) << swim.Where();
+    swim.Release();
+    for (int ms = 0; ms < 3000 && level.GetGoalTarget() != swim.house; ms += 10)
+        screen.Frame(10);
+    ASSERT_EQ(level.GetGoalTarget(), swim.house) << "the goal is not the house" << swim.Where();
+    run(500);
+    GameTest::ExpectLikeGolden(screen.Draw(test.Device(), kWidth, kHeight), "Level02-house", 6, 0.001);
+}
 
 TEST(DemoLevelLookGlTest, EveryLevelIsLegibleAtItsStartAndHasDepth)
 {

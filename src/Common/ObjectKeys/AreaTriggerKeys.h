@@ -3,6 +3,7 @@
 // written. The game's class and the editor's class of this name both declare them from here.
 
 #include "QelEngine/Common/PropertyInfo.h"
+#include "src/Common/ObjectKeys/KeyLimits.h"
 #include "src/Common/ObjectKeys/PropertyRow.h"
 #include "QelEngine/Common/Vector2.h"
 
@@ -21,8 +22,8 @@ struct AreaTriggerKeys {
         Qel::AddProperty<C, bool>(
             "Enabled", [](const C& object) -> bool { return object.GetEnabled(); },
             [](C& object, const bool& value) { object.SetEnabled(value); });
-        Qel::AddProperty<C, Qel::Vector2>(
-            "Size", [](const C& object) -> Qel::Vector2 { return object.GetSize(); },
+        AddLimitedProperty<C, Qel::Vector2>(
+            "Size", VectorLimits, [](const C& object) -> Qel::Vector2 { return object.GetSize(); },
             [](C& object, const Qel::Vector2& value) { object.SetSize(value); });
         Qel::AddProperty<C, int>(
             "SecretAreaScore", [](const C& object) -> int { return object.GetSecretAreaScore(); },

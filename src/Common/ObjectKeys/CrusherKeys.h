@@ -41,23 +41,23 @@ struct CrusherKeys {
         Qel::AddProperty<C, bool>(
             "InitiallyClosed", [](const C& object) -> bool { return object.GetInitiallyClosed(); },
             [](C& object, const bool& value) { object.SetInitiallyClosed(value); });
-        Qel::AddProperty<C, float>(
-            "Distance", [](const C& object) -> float { return object.GetDistance(); },
+        AddLimitedProperty<C, float>(
+            "Distance", FloatLimits, [](const C& object) -> float { return object.GetDistance(); },
             [](C& object, const float& value) { object.SetDistance(value); });
-        Qel::AddProperty<C, float>(
-            "InitialDelay", [](const C& object) -> float { return object.GetInitialDelay(); },
+        AddLimitedProperty<C, float>(
+            "InitialDelay", FloatLimits, [](const C& object) -> float { return object.GetInitialDelay(); },
             [](C& object, const float& value) { object.SetInitialDelay(value); });
-        Qel::AddProperty<C, float>(
-            "ForwardDelay", [](const C& object) -> float { return object.GetForwardDelay(); },
+        AddLimitedProperty<C, float>(
+            "ForwardDelay", FloatLimits, [](const C& object) -> float { return object.GetForwardDelay(); },
             [](C& object, const float& value) { object.SetForwardDelay(value); });
-        Qel::AddProperty<C, float>(
-            "BackDelay", [](const C& object) -> float { return object.GetBackDelay(); },
+        AddLimitedProperty<C, float>(
+            "BackDelay", FloatLimits, [](const C& object) -> float { return object.GetBackDelay(); },
             [](C& object, const float& value) { object.SetBackDelay(value); });
-        Qel::AddProperty<C, float>(
-            "ForwardSpeed", [](const C& object) -> float { return object.GetForwardSpeed(); },
+        AddLimitedProperty<C, float>(
+            "ForwardSpeed", FloatLimits, [](const C& object) -> float { return object.GetForwardSpeed(); },
             [](C& object, const float& value) { object.SetForwardSpeed(value); });
-        Qel::AddProperty<C, float>(
-            "BackwardSpeed", [](const C& object) -> float { return object.GetBackwardSpeed(); },
+        AddLimitedProperty<C, float>(
+            "BackwardSpeed", FloatLimits, [](const C& object) -> float { return object.GetBackwardSpeed(); },
             [](C& object, const float& value) { object.SetBackwardSpeed(value); });
         AddLimitedProperty<C, std::string>(
             "SoundPreset", TextLimits, [](const C& object) -> std::string { return object.GetSoundPreset(); },

@@ -22,8 +22,8 @@ struct ElectricEelKeys {
     template <class C>
     static void Declare()
     {
-        Qel::AddProperty<C, float>(
-            "Rotation", [](const C& object) -> float { return object.GetRotation(); },
+        AddLimitedProperty<C, float>(
+            "Rotation", FloatLimits, [](const C& object) -> float { return object.GetRotation(); },
             [](C& object, const float& value) { object.SetRotation(value); });
         AddLimitedProperty<C, float>(
             "Scale", ScaleLimits, [](const C& object) -> float { return object.GetScale(); },

@@ -11,8 +11,9 @@
 
 struct FriendsHouseKeys {
     static constexpr int Count = 1;
-    // More friends than any level holds; a house of 0 is filled by its first friend.
-    static constexpr KeyLimits<int> CountLimits{0, 1000};
+    // A house needs one friend at least: the avatar hands in only to a house that still needs
+    // some, so a house of none would never fill. At most more friends than any level holds.
+    static constexpr KeyLimits<int> CountLimits{1, 1000};
     static constexpr bool TakeAllFriends = false;
     static constexpr const char* BubbleWallName = "";
 
@@ -34,7 +35,7 @@ struct FriendsHouseKeys {
     // The rows of the editor's Properties pane, in its order.
     static constexpr PropertyRow Rows[] = {
         PropertyRow::Int("Friends count", "Count", 1)
-            .Limited(CountLimits.low, CountLimits.high, "a friends' house takes 0 to 1000 friends"),
+            .Limited(CountLimits.low, CountLimits.high, "a friends' house takes 1 to 1000 friends"),
         PropertyRow::Bool("Take all friends", "TakeAllFriends"),
         PropertyRow::ObjectName("Bubble wall", "BubbleWallName"),
     };

@@ -18,7 +18,7 @@ struct GameObjectKeys {
     static constexpr const char* Target = "";
     static constexpr bool SaveOnTrigger = false;
     // Far enough for any level; a position much further out leaves too few digits for motion.
-    static constexpr KeyLimits<Qel::Vector2> PositionLimits{{-1.0e6f, 1.0e6f}};
+    static constexpr KeyLimits<Qel::Vector2> PositionLimits = VectorLimits;
 
     // Appends the keys to C's own list; C has Get and Set for each accessor named here.
     template <class C>

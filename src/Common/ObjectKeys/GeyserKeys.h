@@ -3,6 +3,7 @@
 // written. The game's class and the editor's class of this name both declare them from here.
 
 #include "QelEngine/Common/PropertyInfo.h"
+#include "src/Common/ObjectKeys/KeyLimits.h"
 #include "src/Common/ObjectKeys/PropertyRow.h"
 
 #include <cstdint>
@@ -22,17 +23,17 @@ struct GeyserKeys {
         Qel::AddProperty<C, bool>(
             "Enabled", [](const C& object) -> bool { return object.GetEnabled(); },
             [](C& object, const bool& value) { object.SetEnabled(value); });
-        Qel::AddProperty<C, float>(
-            "Direction", [](const C& object) -> float { return object.GetDirection(); },
+        AddLimitedProperty<C, float>(
+            "Direction", FloatLimits, [](const C& object) -> float { return object.GetDirection(); },
             [](C& object, const float& value) { object.SetDirection(value); });
-        Qel::AddProperty<C, float>(
-            "InitialDelay", [](const C& object) -> float { return object.GetInitialDelay(); },
+        AddLimitedProperty<C, float>(
+            "InitialDelay", FloatLimits, [](const C& object) -> float { return object.GetInitialDelay(); },
             [](C& object, const float& value) { object.SetInitialDelay(value); });
-        Qel::AddProperty<C, float>(
-            "IdleTime", [](const C& object) -> float { return object.GetIdleTime(); },
+        AddLimitedProperty<C, float>(
+            "IdleTime", FloatLimits, [](const C& object) -> float { return object.GetIdleTime(); },
             [](C& object, const float& value) { object.SetIdleTime(value); });
-        Qel::AddProperty<C, float>(
-            "EruptionTime", [](const C& object) -> float { return object.GetEruptionTime(); },
+        AddLimitedProperty<C, float>(
+            "EruptionTime", FloatLimits, [](const C& object) -> float { return object.GetEruptionTime(); },
             [](C& object, const float& value) { object.SetEruptionTime(value); });
     }
 

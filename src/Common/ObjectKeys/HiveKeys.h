@@ -23,8 +23,8 @@ struct HiveKeys {
         AddLimitedProperty<C, int>(
             "Health", HealthLimits, [](const C& object) -> int { return object.GetHealth(); },
             [](C& object, const int& value) { object.SetHealth(value); });
-        Qel::AddProperty<C, float>(
-            "ReloadTime", [](const C& object) -> float { return object.GetReloadTime(); },
+        AddLimitedProperty<C, float>(
+            "ReloadTime", FloatLimits, [](const C& object) -> float { return object.GetReloadTime(); },
             [](C& object, const float& value) { object.SetReloadTime(value); });
         AddLimitedProperty<C, std::string>(
             "SpawnDescription", TextLimits, [](const C& object) -> std::string { return object.GetSpawnDescription(); },

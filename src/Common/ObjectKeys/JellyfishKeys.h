@@ -23,23 +23,23 @@ struct JellyfishKeys {
     template <class C>
     static void Declare()
     {
-        Qel::AddProperty<C, float>(
-            "Scale", [](const C& object) -> float { return object.GetScale(); },
+        AddLimitedProperty<C, float>(
+            "Scale", FloatLimits, [](const C& object) -> float { return object.GetScale(); },
             [](C& object, const float& value) { object.SetScale(value); });
-        Qel::AddProperty<C, float>(
-            "UpSpeed", [](const C& object) -> float { return object.GetUpSpeed(); },
+        AddLimitedProperty<C, float>(
+            "UpSpeed", FloatLimits, [](const C& object) -> float { return object.GetUpSpeed(); },
             [](C& object, const float& value) { object.SetUpSpeed(value); });
-        Qel::AddProperty<C, float>(
-            "DownSpeed", [](const C& object) -> float { return object.GetDownSpeed(); },
+        AddLimitedProperty<C, float>(
+            "DownSpeed", FloatLimits, [](const C& object) -> float { return object.GetDownSpeed(); },
             [](C& object, const float& value) { object.SetDownSpeed(value); });
-        Qel::AddProperty<C, float>(
-            "Distance", [](const C& object) -> float { return object.GetDistance(); },
+        AddLimitedProperty<C, float>(
+            "Distance", FloatLimits, [](const C& object) -> float { return object.GetDistance(); },
             [](C& object, const float& value) { object.SetDistance(value); });
         AddLimitedProperty<C, float>(
             "AnimationSpeed", AnimationSpeedLimits, [](const C& object) -> float { return object.GetAnimationSpeed(); },
             [](C& object, const float& value) { object.SetAnimationSpeed(value); });
-        Qel::AddProperty<C, float>(
-            "InitialDelay", [](const C& object) -> float { return object.GetInitialDelay(); },
+        AddLimitedProperty<C, float>(
+            "InitialDelay", FloatLimits, [](const C& object) -> float { return object.GetInitialDelay(); },
             [](C& object, const float& value) { object.SetInitialDelay(value); });
     }
 

@@ -22,8 +22,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <type_traits>
+
+// How a float reads in a message: short where that tells it from its neighbours, else with the
+// digits that do, so that a value one step past a limit never reads as the limit itself.
+inline std::string ShownFloat(float value)
+{
+    std::string text = Qel::Sprintf("%g", double(value));
+    if (std::strtof(text.c_str(), nullptr) != value)
+        text = Qel::Sprintf("%.9g", double(value));
+    return text;
+}
 
 template <class T>
 struct KeyLimits;
@@ -37,10 +48,10 @@ struct KeyLimits<float> {
     constexpr float Nearest(float value) const { return !(value >= low) ? low : value > high ? high : value; }
     std::string Describe(float value) const
     {
-        return Qel::Sprintf("%g is ", double(value)) + Outside() + Qel::Sprintf(", using %g", double(Nearest(value)));
+        return ShownFloat(value) + " is " + Outside() + ", using " + ShownFloat(Nearest(value));
     }
     // Why a value these limits do not hold is refused.
-    std::string Outside() const { return Qel::Sprintf("outside %g..%g", double(low), double(high)); }
+    std::string Outside() const { return "outside " + ShownFloat(low) + ".." + ShownFloat(high); }
 };
 
 template <>
@@ -73,8 +84,8 @@ struct KeyLimits<Qel::Vector2> {
     std::string Describe(const Qel::Vector2& value) const
     {
         const Qel::Vector2 nearest = Nearest(value);
-        return Qel::Sprintf("[ %g %g ] is ", double(value.x), double(value.y)) + Outside() +
-               Qel::Sprintf(", using [ %g %g ]", double(nearest.x), double(nearest.y));
+        return "[ " + ShownFloat(value.x) + " " + ShownFloat(value.y) + " ] is " + Outside() + ", using [ " +
+               ShownFloat(nearest.x) + " " + ShownFloat(nearest.y) + " ]";
     }
     std::string Outside() const { return coordinate.Outside(); }
 };
@@ -110,6 +121,13 @@ concept LimitableKeyType = std::is_same_v<T, float> || std::is_same_v<T, int> ||
 // The limits of every text key: long enough for any name, goal or description a level holds,
 // short enough for the messages that quote it.
 inline constexpr KeyLimits<std::string> TextLimits{4096};
+
+// The limits of a float key that names none of its own, and of a checkpoint's float whose field
+// names none: no farther from zero than anything the game keeps while it plays (a level's places,
+// a timer of eleven days, angles turned round many times), and far enough within the float range
+// that what the game makes of them (squares, sums, pixels, whole numbers) stays finite.
+inline constexpr KeyLimits<float> FloatLimits{-1.0e6f, 1.0e6f};
+inline constexpr KeyLimits<Qel::Vector2> VectorLimits{FloatLimits};
 
 // The limits of a key, whatever its class: whoever writes the key's value (the editor's Properties
 // pane) asks them.

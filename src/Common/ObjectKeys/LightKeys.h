@@ -4,6 +4,7 @@
 
 #include "QelEngine/Common/Color.h"
 #include "QelEngine/Common/PropertyInfo.h"
+#include "src/Common/ObjectKeys/KeyLimits.h"
 #include "src/Common/ObjectKeys/PropertyRow.h"
 
 #include <cstdint>
@@ -25,11 +26,11 @@ struct LightKeys {
         Qel::AddProperty<C, Qel::Color>(
             "Color", [](const C& object) -> Qel::Color { return object.GetColor(); },
             [](C& object, const Qel::Color& value) { object.SetColor(value); });
-        Qel::AddProperty<C, float>(
-            "Radius", [](const C& object) -> float { return object.GetRadius(); },
+        AddLimitedProperty<C, float>(
+            "Radius", FloatLimits, [](const C& object) -> float { return object.GetRadius(); },
             [](C& object, const float& value) { object.SetRadius(value); });
-        Qel::AddProperty<C, float>(
-            "EnableTime", [](const C& object) -> float { return object.GetEnableTime(); },
+        AddLimitedProperty<C, float>(
+            "EnableTime", FloatLimits, [](const C& object) -> float { return object.GetEnableTime(); },
             [](C& object, const float& value) { object.SetEnableTime(value); });
     }
 

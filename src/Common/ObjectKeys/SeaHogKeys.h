@@ -21,17 +21,17 @@ struct SeaHogKeys {
     template <class C>
     static void Declare()
     {
-        Qel::AddProperty<C, float>(
-            "Rotation", [](const C& object) -> float { return object.GetRotation(); },
+        AddLimitedProperty<C, float>(
+            "Rotation", FloatLimits, [](const C& object) -> float { return object.GetRotation(); },
             [](C& object, const float& value) { object.SetRotation(value); });
-        Qel::AddProperty<C, float>(
-            "AttackDistance", [](const C& object) -> float { return object.GetAttackDistance(); },
+        AddLimitedProperty<C, float>(
+            "AttackDistance", FloatLimits, [](const C& object) -> float { return object.GetAttackDistance(); },
             [](C& object, const float& value) { object.SetAttackDistance(value); });
         AddLimitedProperty<C, float>(
             "AttackVelocity", AttackVelocityLimits, [](const C& object) -> float { return object.GetAttackVelocity(); },
             [](C& object, const float& value) { object.SetAttackVelocity(value); });
-        Qel::AddProperty<C, float>(
-            "ReturnVelocity", [](const C& object) -> float { return object.GetReturnVelocity(); },
+        AddLimitedProperty<C, float>(
+            "ReturnVelocity", FloatLimits, [](const C& object) -> float { return object.GetReturnVelocity(); },
             [](C& object, const float& value) { object.SetReturnVelocity(value); });
     }
 

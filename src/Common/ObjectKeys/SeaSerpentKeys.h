@@ -3,6 +3,7 @@
 // written. The game's class and the editor's class of this name both declare them from here.
 
 #include "QelEngine/Common/PropertyInfo.h"
+#include "src/Common/ObjectKeys/KeyLimits.h"
 #include "src/Common/ObjectKeys/PropertyRow.h"
 
 #include <cstdint>
@@ -16,8 +17,8 @@ struct SeaSerpentKeys {
     template <class C>
     static void Declare()
     {
-        Qel::AddProperty<C, float>(
-            "Rotation", [](const C& object) -> float { return object.GetRotation(); },
+        AddLimitedProperty<C, float>(
+            "Rotation", FloatLimits, [](const C& object) -> float { return object.GetRotation(); },
             [](C& object, const float& value) { object.SetRotation(value); });
         Qel::AddProperty<C, int>(
             "PartsCount", [](const C& object) -> int { return object.GetPartsCount(); },

@@ -3,6 +3,7 @@
 // written. The game's class and the editor's class of this name both declare them from here.
 
 #include "QelEngine/Common/PropertyInfo.h"
+#include "src/Common/ObjectKeys/KeyLimits.h"
 #include "src/Common/ObjectKeys/PropertyRow.h"
 
 #include <cstdint>
@@ -17,14 +18,14 @@ struct TentacleKeys {
     template <class C>
     static void Declare()
     {
-        Qel::AddProperty<C, float>(
-            "Scale", [](const C& object) -> float { return object.GetScale(); },
+        AddLimitedProperty<C, float>(
+            "Scale", FloatLimits, [](const C& object) -> float { return object.GetScale(); },
             [](C& object, const float& value) { object.SetScale(value); });
-        Qel::AddProperty<C, float>(
-            "Rotation", [](const C& object) -> float { return object.GetRotation(); },
+        AddLimitedProperty<C, float>(
+            "Rotation", FloatLimits, [](const C& object) -> float { return object.GetRotation(); },
             [](C& object, const float& value) { object.SetRotation(value); });
-        Qel::AddProperty<C, float>(
-            "Amplitude", [](const C& object) -> float { return object.GetAmplitude(); },
+        AddLimitedProperty<C, float>(
+            "Amplitude", FloatLimits, [](const C& object) -> float { return object.GetAmplitude(); },
             [](C& object, const float& value) { object.SetAmplitude(value); });
     }
 

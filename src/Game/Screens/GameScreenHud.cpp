@@ -13,6 +13,7 @@
 #include "QelEngine/Common/Aabb2.h"
 #include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/MathUtils.h"
+#include "QelEngine/Common/Matrix32.h"
 #include "QelEngine/Common/PointObject.h"
 #include "QelEngine/Common/Spline.h"
 #include "QelEngine/Common/StringUtils.h"
@@ -20,6 +21,8 @@
 #include "QelEngine/Common/Utils.h"
 
 #include <algorithm>
+#include <cmath>
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -51,10 +54,73 @@ void SetTexts(Qel::Actor& parent, const char* name, const std::string& text)
         t->SetText(text);
 }
 
-// Half the side of a target icon, and the gap it keeps from an indicator button: wide enough that
-// the two read as apart, not as one piece.
+// Half the side of a target icon, and the gap it and the arrow keep from an indicator button and
+// from the goal panel: wide enough that the two read as apart, not as one piece.
 constexpr float kTargetIconHalfSide = 28.0f;
 constexpr float kIndicatorGap = 16.0f;
+
+// The box a HUD node covers in the screen's units: what it shows, through its parents' transforms
+// below the screen's.
+Qel::Aabb2 BoxOnScreen(const Qel::Actor& node, const Qel::Actor& screen)
+{
+    const Qel::Aabb2 world = GetWorldBounds(node);
+    const Qel::Matrix32 toScreen = screen.GetWorldTransform().GetInverse();
+    Qel::Aabb2 box;
+    for (const Qel::Vector2& corner : {world.min, world.max, Qel::Vector2(world.min.x, world.max.y),
+                                       Qel::Vector2(world.max.x, world.min.y)})
+        box.AddPoint(toScreen.TransformPoint(corner));
+    return box;
+}
+
+// A point of the HUD (the arrow's or an icon's centre) moved out of the boxes of the screen's
+// panels grown by reach, the way away from each that leads towards the middle of the screen: a
+// panel at a side is left sideways, one at the top or the bottom up or down (panels may have been
+// dragged together, hence more than one pass).
+Qel::Vector2 KeepClearOf(Qel::Vector2 at, float reach, const std::vector<Qel::Aabb2>& panels, const Qel::Aabb2& screen)
+{
+    const Qel::Vector2 middle = (screen.min + screen.max) * 0.5f;
+    const Qel::Vector2 half = (screen.max - screen.min) * 0.5f;
+    for (int pass = 0; pass < 3; ++pass) {
+        bool moved = false;
+        for (const Qel::Aabb2& panel : panels) {
+            const Qel::Aabb2 box(panel.min.x - reach, panel.min.y - reach, panel.max.x + reach, panel.max.y + reach);
+            if (!box.Contains(at))
+                continue;
+            const Qel::Vector2 centre = (panel.min + panel.max) * 0.5f;
+            // The nearer the panel stands to a side than to the top or the bottom, the sideways way out.
+            const bool sideways =
+                std::fabs(centre.x - middle.x) * half.y >= std::fabs(centre.y - middle.y) * half.x;
+            if (sideways)
+                at.x = centre.x < middle.x ? box.max.x : box.min.x;
+            else
+                at.y = centre.y < middle.y ? box.max.y : box.min.y;
+            moved = true;
+        }
+        if (!moved)
+            break;
+    }
+    return at;
+}
+
+// The boxes the arrow and the target icons keep clear of: the indicator buttons that show and the
+// goal panel where it stands, sliding in or out, while any of it is on screen.
+std::vector<Qel::Aabb2> HudPanels(std::initializer_list<const Qel::Scene*> indicators, const Qel::Actor& goal,
+                                  const Qel::Actor& hud, const Qel::Aabb2& screen)
+{
+    std::vector<Qel::Aabb2> panels;
+    for (const Qel::Scene* indicator : indicators) {
+        if (!indicator || !indicator->IsVisible())
+            continue;
+        const Qel::Vector2 size(indicator->GetSize().x * indicator->GetScale().x,
+                                indicator->GetSize().y * indicator->GetScale().y);
+        const Qel::Vector2 min(indicator->GetPosition().x - indicator->GetPivot().x * size.x,
+                               indicator->GetPosition().y - indicator->GetPivot().y * size.y);
+        panels.emplace_back(min.x, min.y, min.x + size.x, min.y + size.y);
+    }
+    if (const Qel::Aabb2 box = BoxOnScreen(goal, hud); !box.IsEmpty() && box.Intersects(screen))
+        panels.push_back(box);
+    return panels;
+}
 
 constexpr int32_t kOohShinyCoins = 499;
 constexpr int32_t kWorthItsWeightCoins = 4999;
@@ -142,7 +208,13 @@ void GameScreen::ShowGoalMessage(const std::string& text, bool instant)
 
 void GameScreen::ShowArrow(float x, float y, float angle, float alpha)
 {
-    m_arrow->SetPosition(Qel::Vector2(x, y));
+    // The level points it at the edge of its view; it keeps clear of the panels standing there.
+    const Qel::Vector2 size(m_arrow->GetSize().x * m_arrow->GetScale().x, m_arrow->GetSize().y * m_arrow->GetScale().y);
+    const Qel::Aabb2 screen(m_screenNode->GetPosition(), m_screenNode->GetPosition() + m_screenNode->GetSize());
+    const std::vector<Qel::Aabb2> panels =
+        HudPanels({m_speedBursting, m_orbitMode, m_mapButton}, *m_goal, *this, screen);
+    const float reach = std::max(size.x, size.y) * 0.5f + kIndicatorGap;
+    m_arrow->SetPosition(KeepClearOf(Qel::Vector2(x, y), reach, panels, screen));
     m_arrow->SetRotation(angle);
     m_arrow->SetColor(WhiteWithAlpha(alpha));
     m_arrow->SetVisible(true);
@@ -153,6 +225,7 @@ void GameScreen::HideArrow()
     m_arrow->SetVisible(false);
 }
 
+
 Qel::Vector2 GameScreen::PlaceTargetIcon(Qel::Vector2 at) const
 {
     // Whole on screen: the level marks a target at the very edge of its view.
@@ -161,27 +234,19 @@ Qel::Vector2 GameScreen::PlaceTargetIcon(Qel::Vector2 at) const
     const Qel::Vector2 half(kTargetIconHalfSide, kTargetIconHalfSide);
     at.x = std::clamp(at.x, screenMin.x + half.x, std::max(screenMin.x + half.x, screenMax.x - half.x));
     at.y = std::clamp(at.y, screenMin.y + half.y, std::max(screenMin.y + half.y, screenMax.y - half.y));
-    // Each indicator's box grown by the icon's half side; an icon inside one moves sideways, towards
-    // the middle of the screen, until it is clear of them all (they may have been dragged together).
-    const float middle = (screenMin.x + screenMax.x) * 0.5f;
-    for (int pass = 0; pass < 3; ++pass) {
-        bool moved = false;
-        for (const Qel::Scene* indicator : {m_speedBursting, m_orbitMode, m_mapButton}) {
-            if (!indicator || !indicator->IsVisible())
-                continue;
-            const Qel::Vector2 size(indicator->GetSize().x * indicator->GetScale().x,
-                                    indicator->GetSize().y * indicator->GetScale().y);
-            const Qel::Vector2 min(indicator->GetPosition().x - indicator->GetPivot().x * size.x,
-                                   indicator->GetPosition().y - indicator->GetPivot().y * size.y);
-            const float reach = kTargetIconHalfSide + kIndicatorGap;
-            const Qel::Aabb2 box(min.x - reach, min.y - reach, min.x + size.x + reach, min.y + size.y + reach);
-            if (!box.Contains(at))
-                continue;
-            at.x = (box.min.x + box.max.x) * 0.5f < middle ? box.max.x : box.min.x;
-            moved = true;
+    const Qel::Aabb2 screen(screenMin, screenMax);
+    at = KeepClearOf(at, kTargetIconHalfSide + kIndicatorGap,
+                     HudPanels({m_speedBursting, m_orbitMode, m_mapButton}, *m_goal, *this, screen), screen);
+    // Nor over the arrow: an icon nearer to it than the two half sides moves on from it, towards the
+    // middle of the screen, to that distance (where the level puts the icon of the arrow's target).
+    if (m_arrow->IsVisible()) {
+        const Qel::Vector2 arrow = m_arrow->GetPosition();
+        const float apart = kTargetIconHalfSide + std::max(m_arrow->GetSize().x, m_arrow->GetSize().y) * 0.5f;
+        if ((at - arrow).GetLength() < apart) {
+            Qel::Vector2 inwards = (screenMin + screenMax) * 0.5f - arrow;
+            if (inwards.Normalize() > 0.0f)
+                at = arrow + inwards * apart;
         }
-        if (!moved)
-            break;
     }
     return at;
 }

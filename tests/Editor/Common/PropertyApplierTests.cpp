@@ -5,6 +5,7 @@
 #include "Editor/Common/Coin.h"
 #include "Editor/Common/Crab.h"
 #include "Editor/Common/Creature.h"
+#include "Editor/Common/FriendsHouse.h"
 #include "Editor/Common/Geyser.h"
 #include "Editor/Common/LevelDocument.h"
 #include "Editor/Common/ModifyAction.h"
@@ -244,6 +245,7 @@ TEST(PropertyApplierTest, ValuesTheLevelCannotHoldAreRefusedWithoutAChange)
     Crab crab;
     Coin coin;
     SeaSerpent serpent;
+    FriendsHouse house;
     const struct {
         Qel::Object* object;
         const char* label;
@@ -266,6 +268,10 @@ TEST(PropertyApplierTest, ValuesTheLevelCannotHoldAreRefusedWithoutAChange)
          "Can't set \"Parts count\" to 3000000: a sea serpent has 0 to 1000 parts"},
         {&serpent, "Parts count", V(int64_t(1) << 40), "Can't set \"Parts count\" to 1099511627776: beyond the integer range"},
         {&coin, "Size", V(int64_t(-1)), "Can't set \"Size\" to -1: a coin size is 0, 1 or 2"},
+        // The avatar hands friends in only to a house that needs some.
+        {&house, "Friends count", V(int64_t(0)), "Can't set \"Friends count\" to 0: a friends' house takes 1 to 1000"},
+        // One step past a limit reads with the digits that tell it from the limit.
+        {&crab, "Speed", V(100.00001), "Can't set \"Speed\" to 100.000008: outside 0..100"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

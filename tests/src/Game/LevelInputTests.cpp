@@ -200,17 +200,16 @@ TEST_F(LevelInputTest, ShakingHardEmptiesTheShakeSums)
     }
     EXPECT_GT(level().GetShakeWindow(0).GetSum(), 900.0f);
 
-    // Keys: each change of direction counts its length; left and right eight times is 16.
+    // Keys: each change of direction counts its length as its key comes: the first press from
+    // rest 1, each turn from left to right or back 2. Seven turns make 15, which is kept.
     test.Run(110);
     Input(Pressed("KEYBOARD", "A"));
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 7; ++i) {
         Input(Pressed("KEYBOARD", i % 2 ? "A" : "D"));
         test.Frame();
     }
-    test.Run(9);
-    EXPECT_GT(level().GetShakeWindow(2).GetSum(), 0.0f) << "below 15, kept";
-    Input(Pressed("KEYBOARD", "D"));
-    test.Frame();
+    test.Run(10);
+    EXPECT_FLOAT_EQ(level().GetShakeWindow(2).GetSum(), 15.0f) << "not above 15, kept";
     Input(Pressed("KEYBOARD", "A"));
     test.Run(10);
     EXPECT_EQ(level().GetShakeWindow(2).GetSum(), 0.0f);

@@ -22,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <string>
 
 using GameTest::TestLevel;
 using Qel::Vector2;
@@ -52,7 +54,7 @@ protected:
         test.PlaceAvatar({3, 3});
         test.FileObject("Stem", Placed("first", {7, 3}, "\t\tGoal \"Take it home\"\n"));
         test.FileObject("Stem", Placed("second", {7, 9}));
-        test.FileObject("FriendsHouse", Placed("house", {13, 7}, "\t\tOrder 1\n\t\tCount 2\n"));
+        test.FileObject("FriendsHouse", Placed("house", {13, 7}, "\t\tOrder 1\n\t\tCount " + HouseCount() + "\n"));
         test.FileObject("Exit", Placed("exit", {18, 3}, "\t\tOrder 2\n"));
         test.FileObject("BubbleWall", Placed("wall", {16, 10}));
         PlaceMore();
@@ -60,6 +62,8 @@ protected:
     }
     // What a run adds to the level.
     virtual void PlaceMore() {}
+    // The house's Count as the level file gives it.
+    virtual std::string HouseCount() const { return "2"; }
 
     Level& level() { return *test.level; }
     template <class T>
@@ -237,6 +241,40 @@ protected:
     }
 };
 
+// The same cave whose house the level file gives a Count of 0.
+class HouseOfNoFriendsPlaythroughGlTest : public PlaythroughGlTest {
+protected:
+    void PlaceMore() override { m_log.emplace(); }
+    std::string HouseCount() const override { return "0"; }
+
+    // What the level said while it started.
+    std::string StartLog() const { return m_log->Text(); }
+
+    // The first stem brought home fills the house: its wall opens and the chain moves on to the
+    // exit, the second stem staying in the train.
+    void BringTheFirstStemHome(bool checkpointOnTheWay)
+    {
+        auto* house = Find<FriendsHouse>("house");
+        ASSERT_TRUE(SwimUntil([&] { return Find<Stem>("first")->GetPosition(); },
+                              [&] { return Find<Stem>("first")->IsInTrain(); }));
+        if (checkpointOnTheWay) {
+            SaveAndRestore();
+            house = Find<FriendsHouse>("house");
+            EXPECT_EQ(house->GetCount(), 1);
+        }
+        ASSERT_TRUE(SwimUntil([&] { return house->GetPosition(); }, [&] { return house->IsFilled(); }))
+            << "the house of one was never filled";
+        EXPECT_EQ(house->GetFriendsDelivered(), 1);
+        EXPECT_FALSE(Find<BubbleWall>("wall")->IsBlocking());
+        test.Frame();
+        EXPECT_EQ(level().GetCurrentProgressElement(), Find<Exit>("exit")) << "the chain moved on";
+        LetGo();
+    }
+
+private:
+    std::optional<GameTest::LogRecorder> m_log;
+};
+
 } // namespace
 
 TEST_F(PlaythroughGlTest, StemsAreBroughtHomeInChainOrderAndTheExitFinishesTheLevel)
@@ -267,4 +305,34 @@ TEST_F(MrGenericPlaythroughGlTest, ACheckpointHalfWayPlaysToTheSameEnd)
     EXPECT_EQ(outcome.housed, 2);
     EXPECT_TRUE(outcome.finished);
     EXPECT_FALSE(outcome.dead);
+}
+
+// A house's Count is one friend at least, as the avatar hands friends in only to a house that
+// still needs some: a level file's 0 is taken as 1 with a warning, and that house is filled by
+// the first friend brought home, also from a checkpoint saved on the way there.
+TEST_F(HouseOfNoFriendsPlaythroughGlTest, IsAHouseOfOneFilledByTheFirstFriend)
+{
+    EXPECT_NE(StartLog().find("FriendsHouse key Count: 0 is outside 1..1000, using 1"), std::string::npos)
+        << StartLog();
+    EXPECT_EQ(Find<FriendsHouse>("house")->GetCount(), 1);
+    for (const bool checkpoint : {false, true}) {
+        SCOPED_TRACE(checkpoint ? "from a checkpoint" : "played through");
+        if (checkpoint)
+            test.Start();
+        BringTheFirstStemHome(checkpoint);
+    }
+}
+
+// A checkpoint holding a house of no friends (which the game never writes) is refused, as the
+// level file's limits are a checkpoint's.
+TEST_F(HouseOfNoFriendsPlaythroughGlTest, ACheckpointOfAHouseOfNoFriendsIsRefused)
+{
+    Find<FriendsHouse>("house")->SetCount(0);
+    Qel::MemoryStream out(0, Qel::MemoryStream::AutoResize);
+    ASSERT_TRUE(WriteLevelCheckpoint(level(), out));
+    const std::string text(reinterpret_cast<const char*>(out.GetData()), size_t(out.GetSize()));
+    Qel::MemoryStream in(text.data(), int32_t(text.size()), 0);
+    std::string error;
+    EXPECT_EQ(ReadLevelCheckpoint(in, error), nullptr);
+    EXPECT_NE(error.find("a friends' house of 0 friends"), std::string::npos) << error;
 }

@@ -1,5 +1,6 @@
 // The field functions' operations in both directions: a list's length and elements, references
-// that do not come back, and limits that refuse what is read but not what is written.
+// that do not come back, limits that refuse what is read but not what is written, and the limits
+// of floats, which refuse what is read beyond them and write what is beyond them at the limit.
 
 #include "src/Game/GameObject.h"
 #include "src/Game/StateReader.h"
@@ -220,14 +221,17 @@ TEST(StateIoTest, FloatsThatAreNotFiniteAreNeverWrittenAndRefusedWhenRead)
         }
         EXPECT_EQ(writer.GetError(), c.problem);
     }
-    // The largest finite floats are numbers and read back.
+    // The largest finite floats are numbers, beyond the limits of a field that names none: they
+    // are written at the nearest limit, with a warning, and read back as it.
     for (const float weight : {std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()}) {
         Chart chart;
         chart.marks = {{&saved, weight}};
         Chart read;
+        GameTest::LogRecorder log;
         EXPECT_EQ(Read(Write(chart, {&saved}), read, {&saved}), "");
         ASSERT_EQ(read.marks.size(), 1u);
-        EXPECT_EQ(read.marks[0].weight, weight);
+        EXPECT_EQ(read.marks[0].weight, weight > 0.0f ? StateIo::FloatLimits.high : StateIo::FloatLimits.low);
+        EXPECT_NE(log.Text().find(" in the section \"Chart\" is saved as "), std::string::npos) << log.Text();
     }
 
     const std::string chart = "\"Chart\" {\n\tfld 1\n\tfld 0\n\tfld %s\n\tfld 0\n\tfld false\n}\n";
@@ -269,6 +273,80 @@ TEST(StateIoTest, FloatsThatAreNotFiniteAreNeverWrittenAndRefusedWhenRead)
         EXPECT_TRUE(reader.GetError().starts_with("a float that is not a finite number")) << reader.GetError();
         EXPECT_TRUE(read.marks.empty() || std::isfinite(read.marks[0].weight));
     }
+}
+
+// A record of floats with limits of their own and one without.
+struct Gauge {
+    float level = 0.5f;
+    Qel::Vector2 at{1.0f, 2.0f};
+    float speed = 1.0f;
+
+    void Fields(StateIo& io)
+    {
+        io.Field(level, StateIo::UnitLimits);
+        io.Field(at);
+        io.Field(speed, StateIo::PositiveLimits);
+    }
+};
+
+// A float is read only within its field's limits: a value beyond them is refused with where it
+// stands, a value at a limit is taken, as the writer's five decimals write it.
+TEST(StateIoTest, FloatsAreReadWithinTheirFieldsLimits)
+{
+    const struct {
+        const char* level;
+        const char* at;
+        const char* speed;
+        const char* problem;
+    } cases[] = {
+        {"0.00000", "[ 1000000.00000 -1000000.00000 ]", "0.00001", ""},
+        {"1.00000", "[ 0.00000 0.00000 ]", "1000000.00000", ""},
+        {"1.00001", "[ 0.00000 0.00000 ]", "1.00000", "a float of 1.00001 outside 0..1"},
+        {"-0.00001", "[ 0.00000 0.00000 ]", "1.00000", "a float of -1e-05 outside 0..1"},
+        {"0.50000", "[ 0.00000 1000000.12500 ]", "1.00000", "a float of 1000000.12 outside -1e+06..1e+06"},
+        {"0.50000", "[ -340282346638528859811704183484516925440.00000 0.00000 ]", "1.00000",
+         "a float of -3.40282347e+38 outside -1e+06..1e+06"},
+        {"0.50000", "[ 0.00000 0.00000 ]", "0.00000", "a float of 0 outside 1e-05..1e+06"},
+        {"0.50000", "[ 0.00000 0.00000 ]", "-1.00000", "a float of -1 outside 1e-05..1e+06"},
+        {"0.50000", "[ 0.00000 0.00000 ]", "0.000000000000000000000000000000000000000000001",
+         "a float of 1.4013e-45 outside 1e-05..1e+06"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.level) + " " + c.at + " " + c.speed);
+        Gauge read;
+        const std::string text =
+            Qel::Sprintf("\"Chart\" {\n\tfld %s\n\tfld %s\n\tfld %s\n}\n", c.level, c.at, c.speed);
+        const std::string problem = Read(text, read, {});
+        if (!*c.problem) {
+            EXPECT_EQ(problem, "");
+            EXPECT_EQ(Write(read, {}), text) << "written again, it is another text";
+            continue;
+        }
+        EXPECT_TRUE(problem.starts_with(c.problem)) << problem;
+        EXPECT_NE(problem.find("line "), std::string::npos) << problem;
+    }
+}
+
+// What play carries beyond a field's limits is written at the nearest limit, with a warning, so
+// that the state written reads back: nothing a game holds keeps it from being saved but a float
+// that is not a number at all.
+TEST(StateIoTest, FloatsBeyondTheirFieldsLimitsAreWrittenAtTheLimit)
+{
+    Gauge gauge;
+    gauge.level = 1.5f;
+    gauge.at = {-2.0e6f, 3.0f};
+    gauge.speed = 1.0e-9f;
+    GameTest::LogRecorder log;
+    const std::string text = Write(gauge, {});
+    EXPECT_EQ(text, "\"Chart\" {\n\tfld 1.00000\n\tfld [ -1000000.00000 3.00000 ]\n\tfld 0.00001\n}\n");
+    EXPECT_NE(log.Text().find("Warning: a float of 1.5 outside 0..1 in the section \"Chart\" is saved as 1\n"),
+              std::string::npos)
+        << log.Text();
+    Gauge read;
+    EXPECT_EQ(Read(text, read, {}), "");
+    EXPECT_EQ(read.level, 1.0f);
+    EXPECT_EQ(read.at, Qel::Vector2(-1.0e6f, 3.0f));
+    EXPECT_EQ(read.speed, StateIo::PositiveLimits.low);
 }
 
 } // namespace StateIoTests

@@ -439,8 +439,7 @@ void BeholderSwarm::DebugDraw()
 
 void BeholderSwarm::Fields(StateIo& io)
 {
-    io.Field(m_scale);
-    io.Require(std::isfinite(m_scale) && m_scale > 0.0f, "beholder swarm scale %g", double(m_scale));
+    io.Field(m_scale, StateIo::PositiveLimits);
     io.Field(m_dashTimer);
     io.Field(m_nextId);
     io.Require(m_nextId >= 0, "beholder swarm next kid %d", m_nextId);

@@ -272,13 +272,8 @@ void SeaHog::Fields(StateIo& io)
     io.Field(m_reach);
     io.Field(m_attackDistance);
     io.Field(m_attackVelocity);
-    io.Field(m_returnVelocity);
-    for (const float value : {m_axisAngle, m_home.x, m_home.y, m_stateTimer, m_travel, m_axialSpeed, m_reach,
-                              m_attackDistance, m_attackVelocity})
-        io.Require(std::isfinite(value), "a sea hog value of %g", double(value));
+    io.Field(m_returnVelocity, StateIo::PositiveLimits);
     io.Require(m_reach >= 0.0f, "a sea hog reaching %g", double(m_reach));
-    io.Require(m_returnVelocity > 0.0f && std::isfinite(m_returnVelocity), "a sea hog returning at %g",
-               double(m_returnVelocity));
 }
 
 void SeaHog::StateLoaded()

@@ -338,6 +338,70 @@ TEST_F(ChomperTest, TheShakeOffDetachesTheLastChomper)
     EXPECT_TRUE(avatar().GetLatchedEnemies().empty());
 }
 
+// The seconds the keys take to shake a latched chomper off: from the avatar at rest, the left and
+// right arrows take turns, each pressed as the other is released, every period milliseconds. The
+// key events come as the game's input pump hands them over, at the start of the first frame after
+// their time, the frames lasting the frame lengths given in turn, each advancing the level as the
+// scene graph does (in steps of at most 49 ms). -1 when the chomper still holds on after three
+// seconds.
+double SecondsToShakeOff(int periodMs, const std::vector<int>& frameMs)
+{
+    TestLevel test;
+    ChomperVariables();
+    test.PlaceAvatar({0, 0});
+    test.Start();
+    auto* chomper = test.Add<Chomper>({2, 0}, "chomper");
+    for (int frame = 0; frame < 500 && chomper->GetPhase() != Chomper::Latched; ++frame)
+        test.Frame();
+    EXPECT_EQ(chomper->GetPhase(), Chomper::Latched);
+    const auto key = [&](Qel::InputEventType type, int turn) {
+        test.Input(Qel::InputEvent(type, "KEYBOARD", 0, turn % 2 ? "RIGHT_ARROW" : "LEFT_ARROW"));
+    };
+    int turn = 0;
+    int now = 0;
+    for (size_t frame = 0; now < 3000; ++frame) {
+        for (; turn * periodMs <= now; ++turn) {
+            if (turn > 0)
+                key(Qel::ButtonReleased, turn - 1);
+            key(Qel::ButtonPressed, turn);
+        }
+        const int length = frameMs[frame % frameMs.size()];
+        test.level->Advance(length);
+        now += length;
+        if (test.Avatar().GetLatchedEnemies().empty())
+            return now / 1000.0;
+    }
+    return -1.0;
+}
+
+// Shaking free counts the changes of the keys' direction as their events come: the same rhythm
+// frees the avatar at 15, 25, 30 and 100 frames a second and at frames of uneven lengths, where
+// counting the direction once a frame missed the changes between two frames (at 15 frames a
+// second, keys turned every 40 or 80 ms never freed it). A slow rhythm, ten changes of 2 a
+// second, frees it at none.
+TEST(ChomperShakeTest, TheSameKeyRhythmShakesAChomperOffAtAnyFrameRate)
+{
+    const struct {
+        const char* rate;
+        std::vector<int> frameMs;
+    } rates[] = {
+        {"15 frames a second", {67}},
+        {"25 frames a second", {40}},
+        {"30 frames a second", {33}},
+        {"100 frames a second", {10}},
+        {"uneven frames", {7, 61, 12, 45, 70, 24, 33, 9}},
+    };
+    for (const int periodMs : {40, 55, 80, 100}) {
+        for (const auto& rate : rates) {
+            const double seconds = SecondsToShakeOff(periodMs, rate.frameMs);
+            EXPECT_GT(seconds, 0.0) << "keys turned every " << periodMs << " ms at " << rate.rate;
+            EXPECT_LT(seconds, 1.5) << "keys turned every " << periodMs << " ms at " << rate.rate;
+        }
+    }
+    for (const auto& rate : rates)
+        EXPECT_EQ(SecondsToShakeOff(200, rate.frameMs), -1.0) << "keys turned every 200 ms at " << rate.rate;
+}
+
 // A default chomper turns friend at the fifth bullet: 0.34 less four hundredths is not yet below
 // 0.3 in single precision.
 TEST_F(ChomperTest, TheFifthBulletConvertsIt)

@@ -300,7 +300,8 @@ TEST_F(SeaHogTest, ZeroSpeedsInTheLevelFileNeitherHangNorDrift)
     auto* drifter = dynamic_cast<SeaHog*>(level.FindObject("drifter"));
     ASSERT_TRUE(still && stuck && drifter);
     EXPECT_FLOAT_EQ(still->GetReach(), 0.0f);
-    EXPECT_GE(stuck->GetReach(), 1.0e8f);
+    // The file's distance is taken at the key's limit, a million units.
+    EXPECT_GE(stuck->GetReach(), 1.0e6f);
     EXPECT_FLOAT_EQ(drifter->GetReturnVelocity(), 1.0f);
     EXPECT_FALSE(CrossUntilFired(*still, -2.0f * HogTime(2.0f) - 0.5f, -2.0f));
 
