@@ -196,13 +196,19 @@ void FocusNavigator::HandleNavigation(Candidates& candidates, const InputEvent& 
     const VirtualInputDevice* device = event.GetVirtualDevice();
     if (!device)
         return;
+    const bool pointerIndex = event.deviceIndex >= 0 && event.deviceIndex < PointerCount;
     if (event.IsVirtualButtonPressed("BUTTON_A")) {
-        const int target = FindControlAt(candidates, device->GetPointerPosition());
-        if (target >= 0 && candidates[size_t(target)])
-            SetFocus(candidates[size_t(target)]);
+        const int index = FindControlAt(candidates, device->GetPointerPosition());
+        if (index >= 0 && candidates[size_t(index)])
+            SetFocus(candidates[size_t(index)]);
+        // A press tells where the pointer is as surely as a motion does: a screen that came in
+        // under a pointer at rest, or controls that moved under it, are hovered from the press on,
+        // and the click lands on what it is over. The focus handlers may have deleted the target.
+        if (pointerIndex)
+            m_pointerControls[size_t(event.deviceIndex)] = index >= 0 ? candidates[size_t(index)] : nullptr;
         return;
     }
-    if (!event.IsVirtualAxisMoved("X", "Y") || event.deviceIndex < 0 || event.deviceIndex >= PointerCount)
+    if (!event.IsVirtualAxisMoved("X", "Y") || !pointerIndex)
         return;
     const int index = FindControlAt(candidates, device->GetPointerPosition());
     Control* target = index >= 0 ? candidates[size_t(index)] : nullptr;
@@ -253,22 +259,49 @@ void FocusNavigator::ProcessEvents()
 {
     if (!m_root || !InputSystem::InstanceIfExists())
         return;
+    // Text held back by a press comes before this frame's events, in the order it was typed.
+    std::vector<InputEvent> held;
+    if (m_heldTextDue) {
+        held.swap(m_heldText);
+        m_heldTextDue = false;
+    }
+    for (const InputEvent& event : held)
+        Route(event);
     const std::vector<InputEvent>& events = InputSystem::Instance().GetEvents();
     for (size_t i = 0; i < events.size(); ++i) {
-        // A button pressed by an earlier event of the frame holds back the rest.
-        if (m_inputSuspension > 0)
-            return;
+        // The routing may change the input system's list: the event is copied.
         const InputEvent event = events[i];
-        HandleEvent(event);
+        Route(event);
     }
+}
+
+void FocusNavigator::Route(const InputEvent& event)
+{
+    // A button pressed by an earlier event holds back the rest while its press animation plays.
+    // Clicks and keys then go unheard, but typed text waits, behind any text still held, so that
+    // a name typed just after a click reaches the field the click opened.
+    if (event.type == Character && (m_inputSuspension > 0 || !m_heldText.empty())) {
+        if (m_heldText.size() < MaxHeldText)
+            m_heldText.push_back(event);
+        return;
+    }
+    if (m_inputSuspension > 0)
+        return;
+    HandleEvent(event);
 }
 
 void FocusNavigator::Update(int32_t milliseconds)
 {
     if (!m_root)
         return;
+    const bool suspended = m_inputSuspension > 0;
     if (m_inputSuspension >= 1)
         m_inputSuspension -= milliseconds;
+    // Held text goes out after a whole update without suspension: a screen the press's click
+    // opened, which comes in at the end of the update in which the press ends, has been laid out
+    // by then and can take it.
+    if (!suspended && !m_heldText.empty())
+        m_heldTextDue = true;
     if (!m_focus)
         return;
     Candidates candidates;

@@ -8,6 +8,8 @@
 // the root are such controls too, listed children before their parent; the first modal control
 // in that list is the last one that counts.
 
+#include "QelEngine/Common/InputEvent.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +19,6 @@ namespace Qel {
 
 class Actor;
 class Control;
-class InputEvent;
 struct Vector2;
 
 class FocusNavigator {
@@ -44,14 +45,17 @@ public:
     Actor* GetRoot() const { return m_root; }
     bool GetFocusFollowsPointer() const { return m_focusFollowsPointer; }
     void SetFocusFollowsPointer(bool follows) { m_focusFollowsPointer = follows; }
-    // While above 0 no input event is routed (a button's press animation).
+    // While above 0 no input event is routed (a button's press animation); typed characters are
+    // held back and routed once a whole frame has gone by without it.
     int32_t GetInputSuspension() const { return m_inputSuspension; }
     void SetInputSuspension(int32_t milliseconds) { m_inputSuspension = milliseconds; }
 
-    // Once a frame before the root scene advances: counts the input suspension down and drops a
-    // focus that is no longer a focusable candidate.
+    // Once a frame before the root scene advances: counts the input suspension down, lets held
+    // text go at the next routing once a frame has begun without suspension, and drops a focus
+    // that is no longer a focusable candidate.
     void Update(int32_t milliseconds);
-    // Once a frame after the input system gathered its events: routes them in arrival order.
+    // Once a frame after the input system gathered its events: routes the characters held back
+    // by an input suspension and then the frame's events, in arrival order.
     void ProcessEvents();
 
     // The process-wide counter that numbers focus changes.
@@ -61,6 +65,8 @@ private:
     using Candidates = std::vector<Control*>;
     class WalkGuard;
 
+    // Handles the event, or holds it back or drops it while input is suspended.
+    void Route(const InputEvent& event);
     void HandleEvent(const InputEvent& event);
     void HandleNavigation(Candidates& candidates, const InputEvent& event);
     void CollectControls(Candidates& candidates) const;
@@ -80,6 +86,11 @@ private:
     Control* m_focus = nullptr;
     bool m_focusFollowsPointer = true;
     int32_t m_inputSuspension = 0;
+    // Characters typed while input was suspended, at most MaxHeldText of them (a press animation
+    // lasts a moment; a skin whose press lasts long does not make the list grow without end).
+    static constexpr size_t MaxHeldText = 256;
+    std::vector<InputEvent> m_heldText;
+    bool m_heldTextDue = false;
     // The candidate lists being walked: the controls' callbacks may delete controls, which then
     // leave these lists as null entries.
     std::vector<Candidates*> m_walks;

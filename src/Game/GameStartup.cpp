@@ -185,8 +185,12 @@ void GameShutdown()
     listener.ForgetDebugWindow();
     services.ClearRootScene();
     services.SetListener(nullptr);
-    // A checkpoint's profile file still being written is finished before the engine goes.
-    GetGameData().FinishBackgroundSave();
+    // A checkpoint's profile file still being written is finished before the engine goes, and a
+    // change of the players not written yet (its save failed, or nothing saved it) is written.
+    GameData& data = GetGameData();
+    data.FinishBackgroundSave();
+    if (data.IsDirty())
+        data.Save();
 }
 
 bool AreCheatKeysEnabled()

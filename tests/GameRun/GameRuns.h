@@ -157,6 +157,8 @@ inline void NewPlayerRun(GameDriver& game, GameRunChecks& checks)
     checks.Step("the profile list", {"ChoosePlayerDialog", "MenuScreen"});
     ASSERT_TRUE(game.Press("btnNew")) << game.LastError();
     ASSERT_NE(game.WaitFor<NewPlayerDialog>(), nullptr) << game.LastError();
+    // The list hides behind the name dialog and then goes.
+    ASSERT_TRUE(game.RunUntil([&] { return game.Find<ChoosePlayerDialog>() == nullptr; })) << "the list stayed";
     checks.Step("the new player", {"NewPlayerDialog", "MenuScreen"});
     game.Type("Tester");
     ASSERT_TRUE(game.Press("btnOk")) << game.LastError();

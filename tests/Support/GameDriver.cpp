@@ -398,7 +398,7 @@ Qel::Actor* GameDriver::WaitForFront(const std::function<bool(Qel::Actor&)>& isW
     return found;
 }
 
-bool GameDriver::Press(const std::string& node)
+bool GameDriver::Locate(const std::string& node, float& x, float& y)
 {
     Qel::Actor* front = Front();
     if (!front) {
@@ -411,12 +411,22 @@ bool GameDriver::Press(const std::string& node)
         return false;
     }
     const Qel::Vector2 middle = graphic->GetWorldRenderState().matrix.TransformPoint(graphic->GetSize() * 0.5f);
-    // The pointer comes from beside the node, as a hand moves it: a pointer already resting on
-    // the spot reports no motion, and a control learns of the pointer over it from motions.
+    x = middle.x;
+    y = middle.y;
+    return true;
+}
+
+bool GameDriver::Press(const std::string& node)
+{
+    float x = 0.0f, y = 0.0f;
+    if (!Locate(node, x, y))
+        return false;
+    Qel::Actor* front = Front();
+    // The pointer comes from beside the node, as a hand moves it.
     const Qel::Aabb2& view = Qel::Application::Instance().GetViewRectangle();
-    MovePointer(middle.x + (view.max.x - view.min.x) * 0.01f, middle.y);
+    MovePointer(x + (view.max.x - view.min.x) * 0.01f, y);
     Frame();
-    MovePointer(middle.x, middle.y);
+    MovePointer(x, y);
     if (!m_error.empty())
         return false;
     Frame();
@@ -435,6 +445,14 @@ bool GameDriver::Press(const std::string& node)
     m_watch.startWallMs = WallMilliseconds();
     Frame();
     return true;
+}
+
+void GameDriver::Click()
+{
+    MouseButton(true);
+    Frame();
+    MouseButton(false);
+    Frame();
 }
 
 void GameDriver::MovePointer(float x, float y)

@@ -108,6 +108,11 @@ public:
     // the renderer places it, and clicks there (button down one frame, up the next). False, with
     // the reason in LastError(), when there is no such node or it is not on screen.
     bool Press(const std::string& node);
+    // The middle of that node as Press finds it, in the logical screen's units; false, with the
+    // reason in LastError(), as for Press.
+    bool Locate(const std::string& node, float& x, float& y);
+    // A click where the pointer rests, without moving it (button down one frame, up the next).
+    void Click();
     // The pointer in the logical screen's units.
     void MovePointer(float x, float y);
     void MouseButton(bool down);

@@ -75,8 +75,12 @@ void ChoosePlayerDialog::OnButtonClicked(Qel::Button* button)
         ScreenFactory::SaveGameDataOrTell();
         Close(Closed);
     } else if (name == "btnNew") {
-        if (data.GetProfileCount() < GameData::kMaxProfiles)
+        // The name dialog comes in front at once while the list hides behind it, so that a name
+        // typed straight after the click finds its field.
+        if (data.GetProfileCount() < GameData::kMaxProfiles && !IsClosing()) {
             Close(NewPlayer);
+            PostScreenCommand(ScreenFactory::CreateNewPlayerDialog());
+        }
     } else if (name == "btnDelete") {
         if (m_selectedSlot >= 0 && m_selectedSlot < data.GetProfileCount()) {
             data.DeleteProfile(m_selectedSlot);
@@ -105,10 +109,9 @@ void ChoosePlayerDialog::OnInput(const Qel::InputEvent& event)
 
 void ChoosePlayerDialog::OnClosed()
 {
-    if (m_result == NewPlayer)
-        PostScreenCommand(ScreenFactory::CreateNewPlayerDialog());
-    else if (MenuScreen* menu = MenuScreen::Instance())
-        menu->RefreshPlayerName();
+    if (m_result != NewPlayer)
+        if (MenuScreen* menu = MenuScreen::Instance())
+            menu->RefreshPlayerName();
 }
 
 QEL_REGISTER_CLASS(ChoosePlayerDialog);

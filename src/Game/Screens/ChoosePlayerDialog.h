@@ -1,7 +1,7 @@
 #pragma once
 // The profile list: up to four slots, one per player, the current one marked. A slot makes its
-// player current, "btnNew" closes the list to ask for a new player's name, "btnDelete" deletes the
-// current player at once. Every change is saved as it is made.
+// player current, "btnNew" asks for a new player's name in front of the list, which closes behind
+// it, "btnDelete" deletes the current player at once. Every change is saved as it is made.
 
 #include "src/Game/Screens/Window.h"
 
@@ -28,7 +28,7 @@ public:
     void OnInput(const Qel::InputEvent& event) override;
 
 protected:
-    // Asks for a new player's name, or shows the chosen player on the menu.
+    // Shows the chosen player on the menu (unless the list closed for a new player's name).
     void OnClosed() override;
 
 private:

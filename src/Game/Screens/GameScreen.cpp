@@ -599,12 +599,19 @@ void GameScreen::OnHelperDialogDone()
     // on, the level's in play and the profile's between levels.
     const HelperState& chosen = dynamic_cast<const ChooseHelperDialog&>(*m_helperDialog).GetHelperState();
     HelperState& record = m_level ? m_level->GetHelperState() : m_profile->helperState;
+    const HelperState before = record;
     record[HelperState::CoinsHeld] = chosen[HelperState::CoinsHeld];
     record[HelperState::CurrentHelper] = chosen[HelperState::CurrentHelper];
     for (int kind = 0; kind < HelperState::kHelperKindCount; ++kind)
         record.SetHelperLevel(kind, chosen.GetHelperLevel(kind));
     DeleteOverlay(m_helperDialog);
     if (!m_level) {
+        // Between levels the choice is the profile's own: an upgrade bought is saved as it is
+        // made, whatever ends the game before the level does.
+        if (record != before) {
+            GetGameData().MarkDirty();
+            SaveGameData();
+        }
         StartLevelAndFadeIn();
         return;
     }
@@ -616,6 +623,14 @@ void GameScreen::OnHelperDialogDone()
     RefreshCoinCounter();
     m_level->SetInputEnabled(true);
     m_paused = false;
+    // In a level the choice is the level's, which the profile keeps at its checkpoints and its
+    // end: coins spent on an upgrade are kept with a checkpoint taken at once, so that neither
+    // leaving the level nor a lost life takes the upgrade back.
+    bool bought = record[HelperState::CoinsHeld] != before[HelperState::CoinsHeld];
+    for (int helper = 0; helper < HelperState::kHelperKindCount; ++helper)
+        bought = bought || record.GetHelperLevel(helper) != before.GetHelperLevel(helper);
+    if (bought)
+        TakeCheckpoint();
 }
 
 void GameScreen::OnAchievementPopupClosed()
@@ -832,8 +847,12 @@ void GameScreen::RunLevelFlow()
         return;
     }
     if (m_quitRequested) {
-        if (!m_currentFade)
+        if (!m_currentFade) {
             AwaitFade(m_fadeGeneric, "FadeoutFast");
+            // Whatever changed and is not written yet goes with the player to the menu.
+            if (GetGameData().IsDirty())
+                SaveGameData();
+        }
         if (IsFadeFinished()) {
             QueueForDeletion();
             PostScreenCommand(ScreenFactory::CreateMenuScreen());

@@ -233,10 +233,17 @@ void MapScreen::OnButtonClicked(Qel::Button* button)
     const std::string& name = button->GetName();
     if (name == "BtnPlay") {
         Profile& profile = CurrentProfile();
-        profile.storyPosition = m_currentStage * kLevelsPerStage + m_selectedLevel;
-        // The level in progress is given up for the chosen one.
+        const int32_t chosen = m_currentStage * kLevelsPerStage + m_selectedLevel;
+        const bool changed = profile.storyPosition != chosen || profile.GetSavedGame();
+        profile.storyPosition = chosen;
+        // The level in progress is given up for the chosen one, in the profile file too: a game
+        // ended before the chosen level's first checkpoint goes on from that level next time.
         if (profile.GetSavedGame())
             profile.DeleteSavedGame();
+        if (changed) {
+            GetGameData().MarkDirty();
+            ScreenFactory::SaveGameDataOrTell();
+        }
         PlayMarker("Hide");
         m_exitAction = Play;
     } else if (name == "BtnBack") {

@@ -558,6 +558,83 @@ TEST_F(SkinnedControlInputGlTest, AButtonDeletedByItsOwnClickIsForgotten)
     Click(310, 110);
 }
 
+// A press tells the navigator where the pointer is, as a motion does: a button that came in under
+// a pointer at rest, where nothing was or in front of the button the pointer hovered, is clicked by
+// one press.
+TEST_F(SkinnedControlInputGlTest, OnePressClicksTheButtonThatCameInUnderAPointerAtRest)
+{
+    AddTemplate<Visual>("Qel::Button", ButtonMarkers());
+    for (const bool overAnother : {false, true}) {
+        SCOPED_TRACE(overAnother ? "in front of the button the pointer hovered" : "where nothing was");
+        Root().GetChildren().Clear();
+        Dialog& front = MakeDialog();
+        front.SetModal(true);
+        front.SetVisible(false);
+        Place<Button>("ok", 100, 100, 80, 30);
+        Dialog* below = nullptr;
+        if (overAnother) {
+            below = &MakeDialog();
+            Place<Button>("below", 100, 100, 80, 30);
+        }
+        RunFrame();
+        MoveTo(600, 400);
+        front.log.clear();
+        MoveTo(110, 110);
+        ASSERT_EQ(Navigator().GetPointerControl(0), below ? below->FindChild("below", false) : nullptr);
+
+        // The dialog comes in front; the pointer does not move.
+        front.SetVisible(true);
+        RunFrame();
+        Press(110, 110);
+        Release(110, 110);
+        RunFrames(20);
+        EXPECT_EQ(front.log, (Log{"ok 1 Focus", "ok 2 Press", "clicked ok", "ok 1 Focus"}));
+        EXPECT_EQ(Navigator().GetPointerControl(0), front.FindChild("ok", false));
+        if (below) {
+            EXPECT_EQ(below->log, (Log{"below 0 Normal", "below 1 Focus", "below 0 Normal"}));
+        }
+    }
+}
+
+// Text typed while a click's press plays is held back, not lost: it reaches the edit of the dialog
+// that the click brings in (in front, at the end of the frame the click is told in, as the game
+// puts its screens), before what is typed after it. Keys and clicks meanwhile go unheard.
+TEST_F(SkinnedControlInputGlTest, TextTypedWhileAPressPlaysReachesTheEditTheClickBringsIn)
+{
+    AddTemplate<Visual>("Qel::Button", ButtonMarkers());
+    Visual* look = AddTemplate<Visual>("Qel::Edit", {{"Normal", 0, Stop}, {"Focus", 1, Stop}, {"Disable", 2, Stop}});
+    AddChild<Qel::TextPresenter>(*look, "text");
+    Dialog& list = MakeDialog();
+    Place<Button>("new", 100, 100, 80, 30);
+    bool clicked = false;
+    list.onClick = [&](Button*) { clicked = true; };
+    RunFrame();
+    MoveTo(110, 110);
+    Press(110, 110);
+    Type("Y");
+    Key(SDLK_TAB);
+    Release(110, 110);
+    Type("u");
+    for (int frames = 0; !clicked && frames < 50; ++frames)
+        RunFrame();
+    ASSERT_TRUE(clicked);
+    EXPECT_EQ(Navigator().GetFocus(), list.FindChild("new", false)) << "the key during the press went unheard";
+
+    auto* asking = new Dialog;
+    asking->SetName("asking");
+    asking->SetSize(Vector2(Width, Height));
+    asking->SetModal(true);
+    Root().GetChildren().InsertAt(0, asking);
+    auto* name = AddChild<Edit>(*asking, "name");
+    name->SetSize(Vector2(200, 30));
+    Type("l"); // the dialog is not laid out yet
+    EXPECT_EQ(name->GetText(), "");
+    Type("!");
+    EXPECT_EQ(name->GetText(), "Yul!");
+    Type("?");
+    EXPECT_EQ(name->GetText(), "Yul!?");
+}
+
 // A slider skin: the rail runs from (0, 10) to (200, 10) of a 200 x 20 slider, the timeline
 // stands between frames 0 and 20 unfocused and 40 and 60 focused.
 Markers SliderMarkers()

@@ -1,0 +1,330 @@
+// Clicks, typed names and purchases as a player makes them on the game's screens (GameDriver):
+// a click lands on the button under a pointer that rests where a screen has just come in, a name
+// typed straight after "New" reaches the name field whole, and a helper bought before a level is
+// in the profile file however the game ends afterwards.
+
+#include "GameRun/GameRuns.h"
+
+#include "src/Game/GameScreenHooks.h"
+#include "src/Game/HelperState.h"
+#include "src/Game/Screens/ChooseHelperDialog.h"
+
+#include "QelEngine/Common/Edit.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+using namespace GameTest::GameRuns;
+
+namespace ScreenInputTests {
+
+// The middle of a node of the front screen.
+struct Spot {
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
+std::string NameInField(const NewPlayerDialog& dialog)
+{
+    const auto* field = Qel::DynamicCast<Qel::Edit>(dialog.FindChild(NewPlayerDialog::kNameEdit, true));
+    return field ? field->GetText() : "<no name field>";
+}
+
+// From the splash to the menu, skipped by a key.
+void ToTheMenu(GameDriver& game)
+{
+    ASSERT_NE(game.WaitFor<SplashScreen>(), nullptr) << game.LastError();
+    game.Key(kSpace);
+    ASSERT_NE(game.WaitFor<MenuScreen>(), nullptr) << game.LastError();
+}
+
+// A screen that comes in under a pointer at rest is clicked where the pointer rests: the list that
+// a cancelled name dialog brings back, and the menu in the first frame it shows after the splash.
+TEST(ScreenInputGlTest, AClickLandsOnTheButtonUnderAPointerAtRestWhereAScreenCameIn)
+{
+    Spot profiles, newPlayer;
+    GameDriver::Options options;
+    const int code = GameDriver::Run(options, [&](GameDriver& game) {
+        game.draw = false;
+        ToTheMenu(game);
+        ASSERT_TRUE(game.Locate("btnProfiles", profiles.x, profiles.y)) << game.LastError();
+        ASSERT_TRUE(game.Press("btnProfiles")) << game.LastError();
+        ASSERT_NE(game.WaitFor<ChoosePlayerDialog>(), nullptr) << game.LastError();
+        ASSERT_TRUE(game.Locate("btnNew", newPlayer.x, newPlayer.y)) << game.LastError();
+        ASSERT_TRUE(game.Press("btnNew")) << game.LastError();
+        ASSERT_NE(game.WaitFor<NewPlayerDialog>(), nullptr) << game.LastError();
+
+        // Cancelled; the hand goes to "New" while the name dialog hides, before the list is back,
+        // and rests there.
+        ASSERT_TRUE(game.Press("btnCancel")) << game.LastError();
+        ASSERT_NE(game.Find<NewPlayerDialog>(), nullptr);
+        game.MovePointer(newPlayer.x, newPlayer.y);
+        ASSERT_EQ(game.LastError(), "");
+        game.Frame();
+        ASSERT_EQ(game.Find<ChoosePlayerDialog>(), nullptr) << "the list came back before the pointer moved";
+        ASSERT_NE(game.WaitFor<ChoosePlayerDialog>(), nullptr) << game.LastError();
+        game.Frames(30);
+        game.Click();
+        EXPECT_TRUE(game.RunUntil([&] { return game.Find<NewPlayerDialog>() != nullptr; }, 2000))
+            << "one click on New with the pointer resting on it did not open the name dialog";
+    });
+    EXPECT_EQ(code, 0);
+
+    // A second start: the pointer rests on the spot of the menu's "Players" while the splash
+    // goes, and the click comes in the menu's first frame.
+    const int secondCode = GameDriver::Run(options, [&](GameDriver& game) {
+        game.draw = false;
+        ASSERT_NE(game.WaitFor<SplashScreen>(), nullptr) << game.LastError();
+        game.MovePointer(profiles.x, profiles.y);
+        game.Frame();
+        game.Key(kSpace);
+        // The first frame that draws the menu: a screen is drawn from its first update on.
+        ASSERT_TRUE(game.RunUntil([&] {
+            const MenuScreen* menu = game.Find<MenuScreen>();
+            return menu && menu->IsVisible();
+        })) << "no menu came";
+        game.Click();
+        EXPECT_TRUE(game.RunUntil([&] { return game.Find<ChoosePlayerDialog>() != nullptr; }, 2000))
+            << "the click in the menu's first frame did not open the profile list";
+    });
+    EXPECT_EQ(secondCode, 0);
+}
+
+// A name typed straight after the click on "New" of the profile list, while the click's press
+// still plays and before the name dialog shows, arrives whole in the name field.
+TEST(ScreenInputGlTest, ANameTypedRightAfterNewArrivesWhole)
+{
+    struct Case {
+        const char* when;
+        // Frames between the click's end and the first key; -1: once the name dialog shows.
+        int frames;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"in the first frame after the click", 0, "Yul"},
+        {"0.3 s after the click", 28, "Bob"},
+        {"in the first frame that shows the name dialog", -1, "Ann"},
+    };
+    const int code = GameDriver::Run(GameDriver::Options(), [&](GameDriver& game) {
+        game.draw = false;
+        ToTheMenu(game);
+        ASSERT_TRUE(game.Press("btnProfiles")) << game.LastError();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.when);
+            ASSERT_NE(game.WaitFor<ChoosePlayerDialog>(), nullptr) << game.LastError();
+            ASSERT_TRUE(game.Press("btnNew")) << game.LastError();
+            if (c.frames >= 0)
+                game.Frames(c.frames);
+            else
+                ASSERT_TRUE(game.RunUntil([&] {
+                    const NewPlayerDialog* dialog = game.Find<NewPlayerDialog>();
+                    return dialog && dialog->IsVisible();
+                }));
+            game.Type(c.name);
+            auto* dialog = game.WaitFor<NewPlayerDialog>();
+            ASSERT_NE(dialog, nullptr) << game.LastError();
+            EXPECT_EQ(NameInField(*dialog), c.name);
+            ASSERT_TRUE(game.Press("btnCancel")) << game.LastError();
+        }
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// The player who buys a helper upgrade: the seahorse at one star, 150 coins, at the story's second
+// level. An upgrade costs 100 coins.
+constexpr int32_t kCoinsBefore = 150;
+constexpr int32_t kCoinsAfter = 50;
+
+void WriteBuyer()
+{
+    GameData& data = GetGameData();
+    data.Clear();
+    Profile* player = data.AddProfile("Buyer", true);
+    player->storyPosition = 1;
+    player->furthestStoryPosition = 1;
+    player->helperState[HelperState::CoinsHeld] = kCoinsBefore;
+    player->helperState[HelperState::CurrentHelper] = HelperState::Seahorse;
+    player->helperState.SetHelperLevel(HelperState::Seahorse, 1);
+    ASSERT_TRUE(data.Save());
+    data.Clear();
+}
+
+// In the helper dialog in front: the selected seahorse upgraded once, then play.
+void BuyAnUpgradeAndPlay(GameDriver& game)
+{
+    auto* dialog = game.WaitFor<ChooseHelperDialog>();
+    ASSERT_NE(dialog, nullptr) << game.LastError();
+    ASSERT_TRUE(game.Press("BtnUpgrade")) << game.LastError();
+    game.Frames(30);
+    ASSERT_TRUE(game.Press("BtnPlay")) << game.LastError();
+    // Checked while it hides; the in-game screen deletes it after.
+    ASSERT_TRUE(game.RunUntil([&] { return dialog->IsDone(); }, 1000));
+    EXPECT_EQ(dialog->GetHelperState()[HelperState::CoinsHeld], kCoinsAfter);
+    EXPECT_EQ(dialog->GetHelperState().GetHelperLevel(HelperState::Seahorse), 2);
+}
+
+// What the profile file holds now, read as the next start reads it: the current player.
+Profile StoredPlayer()
+{
+    GameData stored;
+    GameSettings settings;
+    Profile player;
+    if (stored.Load(settings) && stored.GetCurrentProfile())
+        player = std::move(*stored.GetCurrentProfile());
+    return player;
+}
+
+// A helper upgrade bought is in the profile file once the player has left the level or the game:
+// bought before the level and left through the in-game menu's "Main menu" or by closing the
+// window, or bought in the level (where the level's own record holds it, which the level's
+// checkpoint keeps); and when its save failed, leaving writes it.
+TEST(ScreenInputGlTest, AHelperUpgradeBoughtIsInTheProfileFileOnceThePlayerLeaves)
+{
+    struct Case {
+        const char* what;
+        bool inTheLevel;
+        // Otherwise "Main menu" in the in-game menu, and then the menu's Quit.
+        bool closeTheWindow;
+        // The profile folder cannot be written while the purchase is saved, and can again by the
+        // time the player leaves.
+        bool folderGoneAtPurchase;
+    };
+    const Case cases[] = {
+        {"bought before the level, left through Main menu and Quit", false, false, false},
+        {"bought before the level, the window closed in the level", false, true, false},
+        {"bought in the level, left through Main menu and Quit", true, false, false},
+        {"bought before the level while its save failed, left through Main menu", false, false, true},
+        {"bought before the level while its save failed, the window closed", false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameDriver::Options options;
+        options.beforeProfilesLoad = &WriteBuyer;
+        const int code = GameDriver::Run(options, [&](GameDriver& game) {
+            game.draw = false;
+            ToTheMenu(game);
+            ASSERT_TRUE(game.Press("btnPlay")) << game.LastError();
+            ASSERT_NE(game.WaitFor<MapScreen>(), nullptr) << game.LastError();
+            ASSERT_TRUE(game.Press("BtnPlay")) << game.LastError();
+            if (c.inTheLevel) {
+                // Played on without buying; in the level the helper place offers the dialog.
+                ASSERT_NE(game.WaitFor<ChooseHelperDialog>(), nullptr) << game.LastError();
+                ASSERT_TRUE(game.Press("BtnPlay")) << game.LastError();
+                ASSERT_NE(game.WaitFor<GameScreen>(), nullptr) << game.LastError();
+                game.Frames(50);
+                ASSERT_TRUE(GameScreenHooks::GetRunning()->ShowChooseHelperDialog());
+            }
+            const std::filesystem::path folder = std::filesystem::path(GetGameData().GetStoragePath()).parent_path();
+            const std::filesystem::path away = folder.string() + ".away";
+            if (c.folderGoneAtPurchase) {
+                std::filesystem::rename(folder, away);
+                std::ofstream(folder) << "not a folder";
+            }
+            BuyAnUpgradeAndPlay(game);
+            auto* screen = game.WaitFor<GameScreen>();
+            ASSERT_NE(screen, nullptr) << game.LastError();
+            ASSERT_NE(screen->GetLevel(), nullptr);
+            game.Frames(50);
+            if (c.folderGoneAtPurchase) {
+                EXPECT_TRUE(GetGameData().DidLastSaveFail());
+                std::filesystem::remove(folder);
+                std::filesystem::rename(away, folder);
+            }
+            if (c.closeTheWindow) {
+                game.CloseWindow();
+                EXPECT_TRUE(game.RunUntil([&] { return game.QuitRequested(); })) << "the game did not end";
+                return;
+            }
+            game.Key(kEscape);
+            ASSERT_NE(game.WaitFor<InGameMenuDialog>(), nullptr) << game.LastError();
+            ASSERT_TRUE(game.Press("BtnClose")) << game.LastError();
+            ASSERT_NE(game.WaitFor<MenuScreen>(), nullptr) << game.LastError();
+            // Out of the level, the file holds the purchase: in the profile's record, or in the
+            // checkpoint of the level in progress.
+            const Profile stored = StoredPlayer();
+            if (c.inTheLevel) {
+                EXPECT_NE(stored.GetSavedGame(), nullptr);
+            } else {
+                EXPECT_EQ(stored.helperState[HelperState::CoinsHeld], kCoinsAfter);
+                EXPECT_EQ(stored.helperState.GetHelperLevel(HelperState::Seahorse), 2);
+            }
+            ASSERT_TRUE(game.Press("btnClose")) << game.LastError();
+            ASSERT_NE(game.WaitFor<ConfirmDialog>(), nullptr) << game.LastError();
+            ASSERT_TRUE(game.Press("BtnOk")) << game.LastError();
+            EXPECT_TRUE(game.RunUntil([&] { return game.QuitRequested(); })) << "the game did not quit";
+        });
+        EXPECT_EQ(code, 0);
+
+        // The next start finds the purchase: in the profile's record, or in the level it resumes.
+        GameDriver::Options again;
+        again.freshProfiles = false;
+        const int againCode = GameDriver::Run(again, [&](GameDriver& game) {
+            game.draw = false;
+            ToTheMenu(game);
+            const Profile* player = GetGameData().GetCurrentProfile();
+            ASSERT_NE(player, nullptr);
+            const HelperState* kept = &player->helperState;
+            if (c.inTheLevel) {
+                ASSERT_NE(player->GetSavedGame(), nullptr) << "no checkpoint holds the level";
+                ASSERT_TRUE(game.Press("btnPlay")) << game.LastError();
+                auto* screen = game.WaitFor<GameScreen>();
+                ASSERT_NE(screen, nullptr) << game.LastError();
+                ASSERT_NE(screen->GetLevel(), nullptr);
+                kept = &screen->GetLevel()->GetHelperState();
+            }
+            EXPECT_EQ((*kept)[HelperState::CoinsHeld], kCoinsAfter);
+            EXPECT_EQ(kept->GetHelperLevel(HelperState::Seahorse), 2);
+        });
+        EXPECT_EQ(againCode, 0);
+    }
+}
+
+// The level a player chooses on the stage map is the profile's from its "Play" on: the game ended
+// in that level, before anything else was saved, starts the next time at the chosen level.
+TEST(ScreenInputGlTest, ALevelChosenOnTheMapIsInTheProfileFileWhenTheGameEndsInIt)
+{
+    GameDriver::Options options;
+    options.beforeProfilesLoad = [] {
+        GameData& data = GetGameData();
+        data.Clear();
+        Profile* player = data.AddProfile("Chooser", true);
+        player->storyPosition = 5;
+        player->furthestStoryPosition = 5;
+        ASSERT_TRUE(data.Save());
+        data.Clear();
+    };
+    const int code = GameDriver::Run(options, [&](GameDriver& game) {
+        game.draw = false;
+        ToTheMenu(game);
+        ASSERT_TRUE(game.Press("btnPlay")) << game.LastError();
+        auto* map = game.WaitFor<MapScreen>();
+        ASSERT_NE(map, nullptr) << game.LastError();
+        ASSERT_TRUE(game.Press("Level03")) << game.LastError();
+        ASSERT_EQ(map->GetSelectedLevel(), 2);
+        ASSERT_TRUE(game.Press("BtnPlay")) << game.LastError();
+        auto* screen = game.WaitFor<GameScreen>();
+        ASSERT_NE(screen, nullptr) << game.LastError();
+        ASSERT_NE(screen->GetLevel(), nullptr);
+        EXPECT_EQ(screen->GetLevel()->GetLevelFile(), GetLevelName(StoryIndexToLevelIndex(2)));
+        game.CloseWindow();
+        EXPECT_TRUE(game.RunUntil([&] { return game.QuitRequested(); })) << "the game did not end";
+    });
+    EXPECT_EQ(code, 0);
+
+    GameDriver::Options again;
+    again.freshProfiles = false;
+    const int againCode = GameDriver::Run(again, [&](GameDriver& game) {
+        game.draw = false;
+        ToTheMenu(game);
+        const Profile* player = GetGameData().GetCurrentProfile();
+        ASSERT_NE(player, nullptr);
+        EXPECT_EQ(player->storyPosition, 2);
+        EXPECT_EQ(player->furthestStoryPosition, 5);
+    });
+    EXPECT_EQ(againCode, 0);
+}
+
+} // namespace ScreenInputTests
