@@ -84,6 +84,9 @@ Scenery::Scenery(int stage, double width, double height, Random& random)
     Rocks(m_behind.back(), random);
     m_behind.push_back(MakeLayer("Water", 0.15f, m_palette.water));
     Water(m_behind.back());
+    // The water's backdrop fills the whole level behind everything: it comes locked, so that a
+    // press on open water in the editor starts a box instead of taking hold of the backdrop.
+    m_behind.back().layer->SetLocked(true);
 }
 
 void Scenery::DressMain(Layer& main) const

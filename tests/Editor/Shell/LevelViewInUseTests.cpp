@@ -331,6 +331,11 @@ TEST_F(LevelViewInUseGlTest, ALightIsPickedByItsBulbNeverByItsGlow)
         EditorWindow* window = OpenCentredOn(c.level, c.near);
         ASSERT_NE(window, nullptr);
         LevelDocument& document = window->GetDocument();
+        // The water's layer comes locked; unlocked, its backdrop is what a click beside a light
+        // finds, the glow drawn over it.
+        for (size_t i = 0; i < document.GetLayerCount(); ++i)
+            if (document.GetLayer(i)->GetName() == "Water")
+                document.GetLayer(i)->SetLocked(false);
         Qel::Object* item = nullptr;
         const wxPoint pixel = FindPixel(*window, c.near(document), [&](const Qel::Vector2& at) {
             item = c.under(*window, at);
@@ -357,8 +362,8 @@ TEST_F(LevelViewInUseGlTest, ALightIsPickedByItsBulbNeverByItsGlow)
 
 // Level50 with a stem placed 0.9 units beside the avatar, whose halo reaches over the avatar and
 // the water round it: a click on the avatar picks the avatar and a drag from it moves the avatar
-// alone; on the open water 2.2 units from the stem a click picks what lies there, and a press
-// where nothing does starts a box selection.
+// alone; on the open water 2.2 units from the stem a click picks nothing and a press starts a box
+// selection.
 TEST_F(LevelViewInUseGlTest, TheHaloOfAStemBesideTheAvatarPicksNothing)
 {
     GameObject* avatar = nullptr;
@@ -403,12 +408,11 @@ TEST_F(LevelViewInUseGlTest, TheHaloOfAStemBesideTheAvatarPicksNothing)
     EXPECT_NE(avatar->GetPosition(), avatarAt);
     EXPECT_EQ(stem->GetPosition(), stemAt);
 
-    // Open water 2.2 units from the stem, in the halo: a click there picks the backdrop the water
-    // is drawn on, and with the layers behind hidden, a press there starts a box selection.
+    // Open water 2.2 units from the stem, in the halo, where no object or unlocked graphic lies: a
+    // click there picks nothing and a press there starts a box selection.
     const float zoom = window->GetView().GetZoom();
     const Qel::Vector2 stemOnScreen = window->GetView().WorldToScreen(stem->GetWorldPosition());
     wxPoint water = wxDefaultPosition;
-    Qel::Graphic* backdrop = nullptr;
     for (int degrees = 0; degrees < 360 && water == wxDefaultPosition; degrees += 15) {
         const float angle = float(degrees) * 3.14159265f / 180.0f;
         const Qel::Vector2 at = stemOnScreen + Qel::Vector2(std::cos(angle), std::sin(angle)) * (2.2f * zoom);
@@ -418,20 +422,15 @@ TEST_F(LevelViewInUseGlTest, TheHaloOfAStemBesideTheAvatarPicksNothing)
         const wxPoint pixel(int(at.x), int(at.y));
         const bool shown = wxRect(window->GetClientSize()).Contains(pixel) &&
                            wxRect(wxGetDisplaySize()).Contains(window->ClientToScreen(pixel));
-        if (shown && haloAt(at) && !object) {
+        if (shown && haloAt(at) && !object && !window->PickGraphic(at))
             water = window->ClientToScreen(pixel);
-            backdrop = window->PickGraphic(at);
-        }
     }
     ASSERT_NE(water, wxDefaultPosition) << "no open water 2.2 units from the stem";
-    ASSERT_NE(backdrop, nullptr) << "no backdrop under the water";
     const int doubleClick = wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC);
     const auto pause = [&] { QelTest::PumpToolkitUntil([] { return false; }, doubleClick > 0 ? doubleClick / 5 + 20 : 120); };
     pause();
-    EXPECT_EQ(ClickAt(*window, water), backdrop);
+    EXPECT_EQ(ClickAt(*window, water), nullptr);
     EXPECT_FALSE(stem->IsSelected());
-    for (size_t i = 0; i < document.GetLayerCount(); ++i)
-        window->SetLayerVisible(int(i), document.GetLayer(i) == document.GetMainLayer());
     pause();
     input.MouseMove(water);
     input.MouseDown();
