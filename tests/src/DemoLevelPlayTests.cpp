@@ -435,6 +435,78 @@ TEST(DemoLevelPlayGlTest, AFrameOfTheSwimMatchesTheGoldenPicture)
             << mutations[i].what << " passes the comparison with the golden picture";
 }
 
+// The start of the levels whose art stands out, on the in-game screen as the player first sees it
+// once the screen has faded in, each compared with its golden picture "golden/LevelNNStart.png" of
+// the test data as the swim's frame is above: Level25, whose junk lies on flat floors, and Level33
+// with its sea hog's cannon in the wall. Taking the art in view out of the frame (the level, where
+// none is), differs by far more than the comparison lets pass.
+TEST(DemoLevelPlayGlTest, TheStartFramesOfTheLevelsWithTheirArtMatchTheGoldenPictures)
+{
+    constexpr int kWidth = 640, kHeight = 480;
+    constexpr int kFadeInMs = 600;
+    constexpr int kTolerance = 6;
+    constexpr double kDifferingShare = 0.0005;
+    const int allowed = int(kDifferingShare * kWidth * kHeight);
+    struct Start {
+        int number;
+        // The art the frame must show.
+        const char* art;
+    };
+    for (const Start& start : {Start{25, "ToxicJunk"}, Start{33, "SeaHogCannon"}}) {
+        const std::string name = Qel::Sprintf("Level%02dStart", start.number);
+        SCOPED_TRACE(name);
+        const std::string golden = std::string(QEL_TEST_DATA_DIR) + "/golden/" + name + ".png";
+        TestLevel test(TestLevel::WithDevice, kWidth, kHeight);
+        test.services.windowSize = {kWidth, kHeight};
+        const DemoLevelData demo;
+        DemoScreen screen(demo, Qel::Sprintf("Data/Levels/Level%02d.vql", start.number));
+        ASSERT_NE(screen.screen->GetLevel(), nullptr);
+        for (int ms = 0; ms < kFadeInMs; ms += 10)
+            screen.Frame(10);
+        const Picture frame = screen.Draw(test.Device(), kWidth, kHeight);
+
+        // The same frame without the art in view.
+        Level& level = screen.TheLevel();
+        int inView = 0;
+        for (const auto& entry : level.GetObjects())
+            if (entry.item->GetClassInfo()->GetName() == start.art &&
+                level.GetViewRect().Contains(entry.item->GetPosition())) {
+                entry.item->Remove();
+                ++inView;
+            }
+        // A frame of no time takes the art out of the level and its drawing; where none is in
+        // view, the level itself is taken out of the frame.
+        screen.Frame(0);
+        if (inView == 0)
+            for (Layer* layer : level.GetLayers())
+                layer->SetBounds(Qel::Aabb2(layer->GetBounds().min + Qel::Vector2(1e5f, 1e5f),
+                                            layer->GetBounds().max + Qel::Vector2(1e5f, 1e5f)));
+        const Picture withoutArt = screen.Draw(test.Device(), kWidth, kHeight);
+        EXPECT_GT(CountDiffering(withoutArt, frame, kTolerance), 3 * allowed)
+            << (inView ? "the art" : "the level") << " would pass the comparison";
+
+        const char* update = std::getenv("QEL_UPDATE_GOLDEN");
+        if ((update && std::string(update) == "1") || !std::filesystem::exists(golden)) {
+            ASSERT_TRUE(frame.Write(golden)) << golden;
+            std::cout << "Wrote the golden picture " << golden << "; look at it and commit it\n";
+            continue;
+        }
+        Picture expected;
+        ASSERT_TRUE(expected.Read(golden)) << "cannot read the golden picture " << golden;
+        ASSERT_EQ(expected.width, kWidth);
+        ASSERT_EQ(expected.height, kHeight);
+        std::string first;
+        const int differing = CountDiffering(frame, expected, kTolerance, &first);
+        if (differing > allowed) {
+            const std::string actual = ::testing::TempDir() + name + ".actual.png";
+            frame.Write(actual);
+            ADD_FAILURE() << differing << " of " << kWidth * kHeight << " pixels differ from " << golden
+                          << " by more than " << kTolerance << ", the first:" << first << " the frame is in " << actual;
+        }
+        EXPECT_GT(CountDiffering(withoutArt, expected, kTolerance), allowed) << "the frame without the art passes";
+    }
+}
+
 namespace {
 
 // How a summoning run ended.

@@ -338,7 +338,8 @@ void AddHazards(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& p
         ++k;
     }
     k = 0;
-    for (const Point& at : hazards.Floors(1 + number / 3 + (stage - 1) / 2, 1, 5, clear)) {
+    // Junk lies on a flat floor: a barrel on its side is wider than a corner.
+    for (const Point& at : hazards.FlatFloors(1 + number / 3 + (stage - 1) / 2, 1, 5, clear)) {
         if (auto* junk = Qel::DynamicCast<ToxicJunk>(place("ToxicJunk", at, 0.3f))) {
             junk->SetVisualKind(ToxicJunkVisual{(number + k) % ToxicJunk::VisualCount});
             junk->SetRotation(float((number * 37 + k * 53) % 40) - 20.0f);
