@@ -84,8 +84,7 @@ GoalChain::Step GoalChain::Next(const Level& level, const GameObject& source)
         step.show = true;
     }
     // A goal still to do that leads on to the source or its target comes first: the first of them
-    // (none other leads to it). What was met ahead of its turn does not tell its text either;
-    // anything else (a tip on the way) does.
+    // (none other leads to it).
     std::vector<GameObject*> before;
     for (const GameObjectCollection* objects : {&level.GetObjects(), &level.GetInactiveObjects()})
         for (uint32_t i = 0; i < objects->GetCount(); ++i) {
@@ -100,7 +99,9 @@ GoalChain::Step GoalChain::Next(const Level& level, const GameObject& source)
         if (std::any_of(before.begin(), before.end(),
                         [&](const GameObject* other) { return other != first && Leads(level, *other, *first); }))
             continue;
-        if (Leads(level, *first, source))
+        // A friend met ahead of its turn would tell of a later goal; a trigger, which tells once,
+        // tells what it says.
+        if (Qel::DynamicCast<Creature>(&source) && Leads(level, *first, source))
             step.show = false;
         step.target = first;
         break;

@@ -35,6 +35,8 @@
 
 #include "QelEngine/Common/StringUtils.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -129,9 +131,26 @@ private:
     // The level's area trigger that names the object in its target, or the object's own place.
     Qel::Vector2 TriggerOf(const std::string& name) const
     {
-        for (AreaTrigger* trigger : m_pilot.Objects<AreaTrigger>())
-            if (trigger->GetTarget() == name && trigger->GetEnabled())
-                return trigger->GetPosition();
+        // The nearest by swim of the triggers that start it (those of a ring round it switch each
+        // other off).
+        const AreaTrigger* nearest = nullptr;
+        int nearestSwim = INT_MAX;
+        std::optional<DistanceField> fromAvatar;
+        for (AreaTrigger* trigger : m_pilot.Objects<AreaTrigger>()) {
+            const std::vector<std::string> targets = GameObject::SplitNames(trigger->GetTarget());
+            if (!trigger->GetEnabled() || std::find(targets.begin(), targets.end(), name) == targets.end())
+                continue;
+            if (!fromAvatar)
+                fromAvatar.emplace(*m_pilot.grid, m_pilot.grid->NearestCorner(At().x, At().y));
+            const Qel::Vector2 at = trigger->GetPosition();
+            const int swim = fromAvatar->Get(m_pilot.grid->NearestCorner(at.x, at.y));
+            if (!nearest || swim < nearestSwim) {
+                nearest = trigger;
+                nearestSwim = swim;
+            }
+        }
+        if (nearest)
+            return nearest->GetPosition();
         if (GameObject* object = m_pilot.level->FindObject(name))
             return object->GetPosition();
         return At();

@@ -1448,7 +1448,8 @@ TEST(DemoDataTest, TheRingBossesWaitInTheirLevelsWithTheirTriggersAndStems)
     };
     const std::string squadLevel = data.Read("Data/Levels/Level20.vql");
     EXPECT_EQ(count(squadLevel, "\"BossDefenders\" {"), 1);
-    EXPECT_EQ(count(squadLevel, "\tTarget \"BossDefenders\""), 1);
+    // Its trigger: one box, or the boxes of a ring round the way into its room.
+    EXPECT_GE(count(squadLevel, "\tTarget \"BossDefenders"), 1);
     EXPECT_GE(count(squadLevel, "\"Stem\" {"), 10);
     const std::string urchinLevel = data.Read("Data/Levels/Level50.vql");
     EXPECT_EQ(count(urchinLevel, "\"BossDrUrchin\" {"), 1);

@@ -884,7 +884,8 @@ bool WakesOnlyCreatures(const std::vector<std::unique_ptr<GameObject>>& objects,
 // Stands each trigger placed on the way where every swim meets it (Gates.h): one before the house
 // across every swim from the start to the house, one past it across every swim on to the level's
 // end that leaves the house behind, and each before the objects it starts. Where its own box
-// does not, a gate across the way before it does. A trigger that only wakes enemies and has no
+// does not, a gate across the way before it does, or past the house a ring round what it starts,
+// or a ring round the start. A trigger that only wakes enemies and has no
 // such place is left out (they wait awake); any other is said.
 void GateTriggers(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& plan,
                   const LevelMaker::ChainPlacer& chain, const std::set<std::string>& gated, int stage, int number)
@@ -927,8 +928,21 @@ void GateTriggers(std::vector<std::unique_ptr<GameObject>>& objects, const Plan&
         const bool keepsBefore = !past || (from[plan.cave.Index(house.x, house.y)] >= 0);
         if (gates.Cuts(own, start, beyond) && keepsBefore)
             continue;
-        const std::vector<Box> boxes = gates.Gate(plan.path, index, past ? houseIndex + 2 : 5, index, start, beyond,
-                                                  past ? 1 : 5, before);
+        // Across the way; past the house, else round what it starts, a little wider than where it
+        // stood (so that a fight starts on the way into its room, whichever way that is); else
+        // round the start.
+        std::vector<Box> boxes = gates.Gate(plan.path, index, past ? houseIndex + 2 : 5, index, start, beyond, 0, before);
+        for (size_t t = 1; boxes.empty() && past && t < beyond.size(); ++t) {
+            const std::vector<int> fromTarget = gates.Steps(beyond[t]);
+            for (int ring = std::max(fromTarget[plan.cave.Index(at.x, at.y)] + 2, 2); boxes.empty() && ring >= 2; --ring) {
+                std::vector<Box> round = gates.Ring(beyond[t], ring);
+                const std::vector<int> steps = gates.Steps(start, round);
+                if (gates.Cuts(round, start, beyond) && steps[plan.cave.Index(house.x, house.y)] >= 0)
+                    boxes = std::move(round);
+            }
+        }
+        if (boxes.empty())
+            boxes = gates.Gate(plan.path, index, past ? houseIndex + 2 : 5, index, start, beyond, past ? 1 : 5, before);
         if (boxes.empty() && WakesOnlyCreatures(objects, *trigger)) {
             // Where no place stands across every swim, what it wakes waits awake.
             dropped[i] = true;
