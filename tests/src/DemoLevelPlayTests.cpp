@@ -1471,11 +1471,16 @@ SwarmRun PlayPastTheBeholder()
     run.beholderConverted = beholder->IsFriend();
     swim.SwimTo(swim.house->GetPosition(), [&] { return swim.house->IsFilled(); });
     run.delivered = swim.house->GetFriendsDelivered();
-    // The eel waits out of the level for the trigger on the way before it.
+    // The eel waits out of the level for the trigger on the way before it (one of the
+    // rectangles that stand for it, the nearest).
     GameObject* trigger = nullptr;
-    for (const auto& entry : test.level->GetObjects())
-        if (entry.item->GetTarget() == eel->GetName())
+    for (const auto& entry : test.level->GetObjects()) {
+        const std::vector<std::string> targets = GameObject::SplitNames(entry.item->GetTarget());
+        if (std::find(targets.begin(), targets.end(), eel->GetName()) != targets.end() &&
+            (!trigger || (entry.item->GetPosition() - swim.avatar->GetPosition()).GetLength() <
+                             (trigger->GetPosition() - swim.avatar->GetPosition()).GetLength()))
             trigger = entry.item;
+    }
     if (trigger) {
         const Qel::Vector2 at = trigger->GetPosition();
         swim.SwimTo(at, [&] { return eel->GetState() == GameObject::Active; });
