@@ -928,13 +928,18 @@ void GateTriggers(std::vector<std::unique_ptr<GameObject>>& objects, const Plan&
         const bool keepsBefore = !past || (from[plan.cave.Index(house.x, house.y)] >= 0);
         if (gates.Cuts(own, start, beyond) && keepsBefore)
             continue;
-        // Across the way; past the house, else round what it starts, a little wider than where it
-        // stood (so that a fight starts on the way into its room, whichever way that is); else
-        // round the start.
+        // Across the way; past the house, else round what it starts, as far out as it stood (so that
+        // a fight starts on the way into its room, whichever way that is); else round the start.
         std::vector<Box> boxes = gates.Gate(plan.path, index, past ? houseIndex + 2 : 5, index, start, beyond, 0, before);
         for (size_t t = 1; boxes.empty() && past && t < beyond.size(); ++t) {
             const std::vector<int> fromTarget = gates.Steps(beyond[t]);
-            for (int ring = std::max(fromTarget[plan.cave.Index(at.x, at.y)] + 2, 2); boxes.empty() && ring >= 2; --ring) {
+            // A boss's ring a little wider, so that its fight starts where its room opens.
+            const int wider = std::any_of(objects.begin(), objects.end(), [&](const std::unique_ptr<GameObject>& o) {
+                                  return o->GetClassInfo()->GetName().starts_with("Boss") && cornerOf(*o).x == beyond[t].x &&
+                                         cornerOf(*o).y == beyond[t].y;
+                              }) ? 2 : 0;
+            for (int ring = std::max(fromTarget[plan.cave.Index(at.x, at.y)] + wider, 2); boxes.empty() && ring >= 2;
+                 --ring) {
                 std::vector<Box> round = gates.Ring(beyond[t], ring);
                 const std::vector<int> steps = gates.Steps(start, round);
                 if (gates.Cuts(round, start, beyond) && steps[plan.cave.Index(house.x, house.y)] >= 0)
