@@ -1413,6 +1413,12 @@ SwarmRun PlayPastTheBeholder()
         return run;
     }
     BeholderSwarm* swarm = beholder->GetSwarm();
+    // Held by name: once a friend in the train, the beholder may be sent into the house beside it,
+    // which takes it out of the level.
+    beholder->SetName("beholder");
+    const auto held = [&] { return Qel::DynamicCast<Beholder>(test.level->FindObject("beholder")); };
+    bool friendWhenLastSeen = false;
+    const auto converted = [&] { return held() ? held()->IsFriend() : friendWhenLastSeen; };
     // Four friends more at the start widen the ring past the empty beholder's size.
     for (int i = 0; i < 4; ++i) {
         auto* extra = new Stem;
@@ -1425,6 +1431,8 @@ SwarmRun PlayPastTheBeholder()
     size_t kidsLeft = 0;
     bool shocked = false;
     swim.afterFrame = [&](int) {
+        if (const Beholder* seen = held())
+            friendWhenLastSeen = seen->IsFriend();
         if (test.level->GetSwarms().IndexOf(swarm) != -1) {
             run.released = swarm->GetKidsAdded();
             kidsLeft = swarm->GetKids().size();
@@ -1441,11 +1449,13 @@ SwarmRun PlayPastTheBeholder()
         test.Frame(10);
 
     // By the beholder until it is empty: each burst's kids come at the ring and die on it.
-    for (int tries = 0; tries < 400 && beholder->IsFull(); ++tries) {
-        const Qel::Vector2 aim = beholder->GetPosition() + Qel::Vector2(0, 1.2f);
-        swim.SwimTo(aim, [&] { return !beholder->IsFull() || (beholder->GetPosition() + Qel::Vector2(0, 1.2f) - aim).GetLength() > 0.3f; });
+    for (int tries = 0; tries < 400 && held() && held()->IsFull(); ++tries) {
+        const Qel::Vector2 aim = held()->GetPosition() + Qel::Vector2(0, 1.2f);
+        swim.SwimTo(aim, [&] {
+            return !held() || !held()->IsFull() || (held()->GetPosition() + Qel::Vector2(0, 1.2f) - aim).GetLength() > 0.3f;
+        });
     }
-    run.beholderEmptied = !beholder->IsFull();
+    run.beholderEmptied = held() && !held()->IsFull();
     // Then the kids left, one by one; the ring may take the emptied beholder by touch meanwhile.
     for (int tries = 0; tries < 300 && test.level->GetSwarms().IndexOf(swarm) != -1 && !swarm->GetKids().empty(); ++tries) {
         const Qel::Vector2 aim = swarm->GetKids().front().position;
@@ -1457,18 +1467,18 @@ SwarmRun PlayPastTheBeholder()
     run.rammed = run.released - int(kidsLeft);
     // If it is still an enemy, out of the ring the avatar circles it 1.8 units off, aiming 60
     // degrees ahead of where it is round it, so that the friends behind it sweep round it and fire.
-    if (!beholder->IsFriend() && swim.avatar->GetTrain().IsOrbitMode())
+    if (!converted() && swim.avatar->GetTrain().IsOrbitMode())
         swim.avatar->ToggleOrbitMode();
     const int32_t bulletsBefore = test.level->GetHelperState()[HelperState::ConvertedByBullets];
-    for (int limit = swim.frames + 6000; swim.frames < limit && !beholder->IsFriend();) {
-        const Qel::Vector2 d = swim.avatar->GetPosition() - beholder->GetPosition();
+    for (int limit = swim.frames + 6000; swim.frames < limit && held() && !held()->IsFriend();) {
+        const Qel::Vector2 d = swim.avatar->GetPosition() - held()->GetPosition();
         const float angle = std::atan2(d.y, d.x) + std::numbers::pi_v<float> / 3.0f;
-        const Qel::Vector2 aim = beholder->GetPosition() + Qel::Vector2(std::cos(angle), std::sin(angle)) * 1.8f;
+        const Qel::Vector2 aim = held()->GetPosition() + Qel::Vector2(std::cos(angle), std::sin(angle)) * 1.8f;
         const int until = swim.frames + 5;
-        swim.SwimTo(aim, [&] { return beholder->IsFriend() || swim.frames >= until; });
+        swim.SwimTo(aim, [&] { return !held() || held()->IsFriend() || swim.frames >= until; });
     }
     run.byBullets = test.level->GetHelperState()[HelperState::ConvertedByBullets] - bulletsBefore;
-    run.beholderConverted = beholder->IsFriend();
+    run.beholderConverted = converted();
     swim.SwimTo(swim.house->GetPosition(), [&] { return swim.house->IsFilled(); });
     run.delivered = swim.house->GetFriendsDelivered();
     // The eel waits out of the level for the trigger on the way before it (one of the
