@@ -1596,6 +1596,10 @@ WallCreatureRun PlayPastTheWallCreatures(const WallCreatures& creatures)
                  Qel::DynamicCast<BasicSwarm>(object))
             others.push_back(object);
     }
+    // And those that wait out of the level for a trigger on the way (an eel).
+    for (const auto& entry : level.GetInactiveObjects())
+        if (Qel::DynamicCast<Creature>(entry.item) && !Qel::DynamicCast<Stem>(entry.item))
+            others.push_back(entry.item);
     run.found = swim.avatar && swim.house && swim.exit && !swim.stems.empty() && crab && (hog || !creatures.hog) &&
                 (tank || !creatures.tank);
     if (!creatures.hog)
@@ -1605,7 +1609,7 @@ WallCreatureRun PlayPastTheWallCreatures(const WallCreatures& creatures)
     if (!run.found)
         return run;
     for (GameObject* other : others)
-        other->Remove();
+        other->Remove(&level);
     test.Frame(10);
     const auto alive = [&] { return !swim.avatar->IsDead(); };
     const auto near = [&](const Qel::Vector2& p, float d) { return (swim.avatar->GetPosition() - p).GetLength() < d; };
@@ -2459,11 +2463,15 @@ DeepRun PlayPastTheDragonFishAndTheSeaSerpent()
                  Qel::DynamicCast<BasicSwarm>(object) || hazards.count(object->GetClassInfo()->GetName()))
             others.push_back(object);
     }
+    // And those that wait out of the level for a trigger on the way (an eel).
+    for (const auto& entry : level.GetInactiveObjects())
+        if (Qel::DynamicCast<Creature>(entry.item) && !Qel::DynamicCast<Stem>(entry.item))
+            others.push_back(entry.item);
     run.found = swim.avatar && swim.house && swim.exit && !swim.stems.empty() && fish && serpent;
     if (!run.found)
         return run;
     for (GameObject* other : others)
-        other->Remove();
+        other->Remove(&level);
     for (int i = int(swim.stems.size()); i < 9; ++i) {
         auto* extra = new Stem;
         extra->SetPosition(swim.avatar->GetPosition());
