@@ -1598,7 +1598,8 @@ WallCreatureRun PlayPastTheWallCreatures(const WallCreatures& creatures)
     }
     // And those that wait out of the level for a trigger on the way (an eel).
     for (const auto& entry : level.GetInactiveObjects())
-        if (Qel::DynamicCast<Creature>(entry.item) && !Qel::DynamicCast<Stem>(entry.item))
+        if ((Qel::DynamicCast<Creature>(entry.item) && !Qel::DynamicCast<Stem>(entry.item)) ||
+            Qel::DynamicCast<BasicSwarm>(entry.item))
             others.push_back(entry.item);
     run.found = swim.avatar && swim.house && swim.exit && !swim.stems.empty() && crab && (hog || !creatures.hog) &&
                 (tank || !creatures.tank);
@@ -2465,7 +2466,8 @@ DeepRun PlayPastTheDragonFishAndTheSeaSerpent()
     }
     // And those that wait out of the level for a trigger on the way (an eel).
     for (const auto& entry : level.GetInactiveObjects())
-        if (Qel::DynamicCast<Creature>(entry.item) && !Qel::DynamicCast<Stem>(entry.item))
+        if ((Qel::DynamicCast<Creature>(entry.item) && !Qel::DynamicCast<Stem>(entry.item)) ||
+            Qel::DynamicCast<BasicSwarm>(entry.item))
             others.push_back(entry.item);
     run.found = swim.avatar && swim.house && swim.exit && !swim.stems.empty() && fish && serpent;
     if (!run.found)
