@@ -24,6 +24,7 @@
 #include "src/Game/Objects/Props/AreaTrigger.h"
 #include "src/Game/Objects/Props/BubbleWall.h"
 #include "src/Game/Objects/Props/Crusher.h"
+#include "src/Game/Objects/Props/ToxicJunk.h"
 
 #include "QelEngine/Common/Actor.h"
 #include "QelEngine/Common/Application.h"
@@ -1389,6 +1390,39 @@ TEST(DemoDataTest, EveryBossThatWakesIsToldOfBeforeAnySwimWakesIt)
         }
     }
     EXPECT_EQ(bosses, 4);
+}
+
+// Junk lies on a flat floor, clear of the walls: a barrel on its side is wider than a corner, so
+// the rock runs a corner on either side under it and the water a corner on either side of it; on
+// a ledge or against a wall it would hang in the water or stick out of the rock.
+TEST(DemoDataTest, JunkLiesOnFlatFloorsClearOfTheWalls)
+{
+    const SystemCursorScope cursor;
+    const DemoData data;
+    const DemoLevelsScope demoLevels;
+    ASSERT_TRUE(g_vars.Load(data.Path("Config.cfg")));
+    LoadTilesets(true);
+    int junk = 0;
+    for (const std::string& file : data.Files({".vql"})) {
+        SCOPED_TRACE(file);
+        Level level;
+        level.Start(data.Path(file), HelperState());
+        const TileGrid& grid = *level.GetMainGrid();
+        const auto rock = [&](int j, int i) { return !grid.IsInCornerRange(j, i) || grid.GetCornerOrEmpty(j, i) != 0; };
+        for (const GameObjectCollection* list : {&level.GetObjects(), &level.GetInactiveObjects()})
+            for (const auto& entry : *list) {
+                if (!Qel::DynamicCast<ToxicJunk>(entry.item))
+                    continue;
+                ++junk;
+                const Qel::Vector2 at = entry.item->GetPosition();
+                const Qel::IntVector2 c = grid.NearestCorner(at.x, at.y);
+                EXPECT_TRUE(!rock(c.x, c.y) && rock(c.x - 1, c.y + 1) && rock(c.x, c.y + 1) && rock(c.x + 1, c.y + 1))
+                    << "the junk at " << at.x << ", " << at.y << " lies on no flat floor";
+                EXPECT_TRUE(!rock(c.x - 1, c.y) && !rock(c.x + 1, c.y))
+                    << "the junk at " << at.x << ", " << at.y << " lies against a wall";
+            }
+    }
+    EXPECT_GE(junk, 50);
 }
 
 // Every story position has a level of its own: the story starts at the first level and runs
