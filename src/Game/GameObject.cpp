@@ -4,6 +4,7 @@
 #include "src/Common/ObjectKeys/GameObjectKeys.h"
 #include "src/Common/PositionalAudio.h"
 #include "src/Game/GameObjectCollection.h"
+#include "src/Game/GoalChain.h"
 #include "src/Game/Level.h"
 #include "src/Game/LevelSpatialIndex.h"
 #include "src/Game/StateReader.h"
@@ -21,7 +22,6 @@ bool GameObject::s_spawnCalled = false;
 
 namespace {
 
-constexpr const char* kClearGoal = "[clear]";
 // Volume falls off with the distance from the camera, from 1 within 1.8 units to 0.1 at 18.
 constexpr float kFullVolumeDistance = 1.8f;
 constexpr float kMinimumVolume = 0.1f;
@@ -109,10 +109,12 @@ void GameObject::Spawn()
 void GameObject::ExecuteTriggerActions()
 {
     Level* level = GetLevel();
-    if (!m_goal.empty())
-        level->ShowMessage(m_goal == kClearGoal ? std::string() : m_goal);
-    if (!m_goalTarget.empty())
-        level->SetGoalTarget(level->FindObject(m_goalTarget));
+    // The goal moves on to what is still to do, past what is done, and never back (GoalChain.h).
+    const GoalChain::Step step = GoalChain::Next(*level, *this);
+    if (step.show)
+        level->ShowMessage(GoalChain::Shown(step.goal));
+    if (step.point)
+        level->SetGoalTarget(step.target);
     if (!m_target.empty()) {
         const std::vector<std::string> names = SplitNames(m_target);
         for (const GameObjectCollection* objects : {&level->GetObjects(), &level->GetInactiveObjects()}) {

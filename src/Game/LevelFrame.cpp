@@ -18,6 +18,7 @@
 #include "src/Game/FriendsHouse.h"
 #include "src/Game/GameScreenHooks.h"
 #include "src/Game/GameServices.h"
+#include "src/Game/GoalChain.h"
 #include "src/Game/LevelSpatialIndex.h"
 #include "src/Game/ProgressChainElement.h"
 #include "src/Game/TileCollision.h"
@@ -228,6 +229,15 @@ Vector2 Level::MarkerPoint(const Vector2& target, const Vector2& direction) cons
 void Level::UpdateHudMarkers(float dt)
 {
     GameScreenHooks* screen = GameScreenHooks::GetRunning();
+
+    // A goal whose object got done without telling (a friend that came to the train by itself, a
+    // checkpoint restored so) moves on to the next one still to do.
+    if (m_goalTarget && !m_finished && GoalChain::IsDone(*m_goalTarget)) {
+        std::string goal;
+        m_goalTarget = GoalChain::PassDone(*this, m_goalTarget, goal);
+        if (!goal.empty())
+            ShowMessage(GoalChain::Shown(goal));
+    }
 
     m_arrowShown = false;
     if (m_goalTarget) {

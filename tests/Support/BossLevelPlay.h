@@ -32,9 +32,12 @@
 #include "src/Game/Objects/Creatures/ElectricEel.h"
 #include "src/Game/Objects/Props/AreaTrigger.h"
 #include "src/Game/Objects/Props/PathVertex.h"
+#include "src/Game/TileCollision.h"
 
 #include "QelEngine/Common/StringUtils.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -63,15 +66,20 @@ public:
         if (m_pilot.levelsTakenUp != m_level) {
             m_level = m_pilot.levelsTakenUp;
             m_raceVertex = 0;
+            m_dodge.reset();
         }
         m_pilot.dangers = [this](const GameObject& object, std::vector<LevelPilot::Danger>& out) {
             m_pilot.DefaultDangers(object, out);
         };
         if (!m_pilot.HouseFilled())
             return m_pilot.GatherAndFillHouse();
-        // An eel on the avatar's tail first: away from it, with the ring, until it calms down.
+        // An eel on the avatar's tail first: away from it, with the ring, until it calms down; but
+        // out of the line of a fighter's charge before that.
+        const BossFighter* fighter = First<BossFighter>();
+        const bool charged = fighter && (fighter->GetFighterState() == BossFighter::WindingUp ||
+                                         fighter->GetFighterState() == BossFighter::Charging);
         for (const ElectricEel* eel : m_pilot.Objects<ElectricEel>())
-            if (eel->GetMode() == ElectricEel::Chasing &&
+            if (eel->GetMode() == ElectricEel::Chasing && !charged &&
                 (eel->GetPosition() - At()).GetLength() < g_vars.ElectricEelCalmRadius + 0.5f)
                 return Towards(AwayFrom(eel->GetPosition(), g_vars.ElectricEelCalmRadius + 2.0f), true);
         if (auto* boss = First<BossSeahorse>())
@@ -129,9 +137,26 @@ private:
     // The level's area trigger that names the object in its target, or the object's own place.
     Qel::Vector2 TriggerOf(const std::string& name) const
     {
-        for (AreaTrigger* trigger : m_pilot.Objects<AreaTrigger>())
-            if (trigger->GetTarget() == name && trigger->GetEnabled())
-                return trigger->GetPosition();
+        // The nearest by swim of the triggers that start it (those of a ring round it switch each
+        // other off).
+        const AreaTrigger* nearest = nullptr;
+        int nearestSwim = INT_MAX;
+        std::optional<DistanceField> fromAvatar;
+        for (AreaTrigger* trigger : m_pilot.Objects<AreaTrigger>()) {
+            const std::vector<std::string> targets = GameObject::SplitNames(trigger->GetTarget());
+            if (!trigger->GetEnabled() || std::find(targets.begin(), targets.end(), name) == targets.end())
+                continue;
+            if (!fromAvatar)
+                fromAvatar.emplace(*m_pilot.grid, m_pilot.grid->NearestCorner(At().x, At().y));
+            const Qel::Vector2 at = trigger->GetPosition();
+            const int swim = fromAvatar->Get(m_pilot.grid->NearestCorner(at.x, at.y));
+            if (!nearest || swim < nearestSwim) {
+                nearest = trigger;
+                nearestSwim = swim;
+            }
+        }
+        if (nearest)
+            return nearest->GetPosition();
         if (GameObject* object = m_pilot.level->FindObject(name))
             return object->GetPosition();
         return At();
@@ -153,6 +178,18 @@ private:
         if (out.GetSquaredLength() < 1e-4f)
             out = Qel::Vector2(0.0f, -1.0f);
         return danger + out.GetNormalized() * distance;
+    }
+    // How far the water is open from the avatar in the direction, up to 3 units.
+    float OpenWater(const Qel::Vector2& direction) const
+    {
+        constexpr float kStep = 0.25f;
+        float open = 0.0f;
+        for (; open < 3.0f; open += kStep) {
+            const Qel::Vector2 p = At() + direction * (open + kStep);
+            if (IsPointBlocked(p.x, p.y, *m_pilot.level))
+                break;
+        }
+        return open;
     }
     // Round the centre with the train, straight along the circle once near it (a boss's room is
     // open water); along the cave's corners to it from farther off, with the ring round the avatar
@@ -261,28 +298,43 @@ private:
     PilotAim Fighter(const BossFighter& fighter)
     {
         const int state = fighter.GetFighterState();
-        if (state == BossFighter::Waiting)
+        if (state == BossFighter::Waiting) {
+            // Not without friends to ram it with: those the train lost on the way (a shock, a
+            // hit) are gathered first.
+            if (Creature* loose = m_pilot.LooseFriend(12.0f); loose && m_pilot.Friends() < 3)
+                return Towards(loose->GetPosition(), true);
             return Towards(TriggerOf(fighter.GetName()), true);
+        }
         if (state == BossFighter::Beaten)
             return Still(true);
         const Qel::Vector2 to = fighter.GetPosition() - At();
-        if (state == BossFighter::Stunned || state == BossFighter::Crashed) {
+        const float h = fighter.GetHeading() * 3.14159265f / 180.0f;
+        const Qel::Vector2 heading(std::cos(h), std::sin(h));
+        // A charge gone past the avatar is followed, with the ring formed again, to the rock it
+        // crashes into.
+        const bool past = state == BossFighter::Charging && heading.Dot(-to) < -0.5f;
+        if (state == BossFighter::Stunned || state == BossFighter::Crashed || past) {
             PilotAim aim = Towards(fighter.GetPosition(), true);
             aim.direct = true;
             return aim;
         }
         Avoid(fighter, 0.6f);
         if (state == BossFighter::WindingUp || state == BossFighter::Charging) {
-            // Out of the line of its heading, to the side the avatar is on already.
-            const float h = fighter.GetHeading() * 3.14159265f / 180.0f;
-            const Qel::Vector2 heading(std::cos(h), std::sin(h));
-            Qel::Vector2 side(-heading.y, heading.x);
-            if (side.Dot(-to) < 0.0f)
-                side = -side;
-            PilotAim aim = Towards(At() + side * 3.0f, true);
+            // Out of the line of its heading, to one side for the whole wind-up and charge: the
+            // fighter turns to face the avatar as it winds up, which keeps the avatar on its line,
+            // and a side taken anew each frame would swap from frame to frame there. The side with
+            // the more open water, else the one the avatar is on already.
+            const Qel::Vector2 side(-heading.y, heading.x);
+            if (!m_dodge) {
+                const float open = OpenWater(side), across = OpenWater(-side);
+                m_dodge = across > open || (across == open && side.Dot(-to) < 0.0f) ? -1.0f : 1.0f;
+            }
+            // Without the ring, whose width the charge would meet a unit farther out.
+            PilotAim aim = Towards(At() + side * (*m_dodge * 3.0f), false);
             aim.direct = true;
             return aim;
         }
+        m_dodge.reset();
         if (const auto enemy = ToClear(5.0f))
             return Clear(*enemy);
         if (Creature* loose = FriendAwayFrom(fighter.GetPosition(), 2.5f, 8.0f); loose && m_pilot.Friends() < 3)
@@ -378,6 +430,9 @@ private:
     LevelPilot& m_pilot;
     int m_level = -1;
     size_t m_raceVertex = 0;
+    // The side of the fighter's heading the avatar steps to out of its charge (1 the left, -1
+    // the right), while it winds up and charges.
+    std::optional<float> m_dodge;
 };
 
 } // namespace GameTest

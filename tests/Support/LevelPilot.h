@@ -317,6 +317,10 @@ private:
         grid = level ? level->GetMainGrid() : nullptr;
         m_fields.clear();
         m_tollsFrame = -1000;
+        m_progressMs = ms;
+        m_ringlessUntil = 0;
+        if (avatar)
+            m_progressFrom = avatar->GetPosition();
     }
 
     void Step()
@@ -335,13 +339,16 @@ private:
             afterFrame();
     }
 
-    void Apply(const PilotAim& aim)
+    void Apply(PilotAim aim)
     {
+        if (ms < m_ringlessUntil)
+            aim.ring = false;
         lastAim = aim;
         Ring(aim.ring);
         if (aim.still) {
             Hold(0, nullptr);
             Hold(1, nullptr);
+            NoteProgress(false);
             return;
         }
         const Qel::Vector2 at = avatar->GetPosition();
@@ -356,6 +363,24 @@ private:
         }
         Hold(0, to.x > 0.25f ? "RIGHT_ARROW" : to.x < -0.25f ? "LEFT_ARROW" : nullptr);
         Hold(1, to.y > 0.25f ? "DOWN_ARROW" : to.y < -0.25f ? "UP_ARROW" : nullptr);
+        NoteProgress(std::fabs(to.x) > 0.25f || std::fabs(to.y) > 0.25f);
+    }
+
+    // The ways over the corners take no heed of the ring's width, and a ring wider than a gap the
+    // way leads through holds the avatar against the rock: when a second of held arrows has moved
+    // it less than kStuckDistance, it swims on without the ring for a second.
+    void NoteProgress(bool pressing)
+    {
+        constexpr float kStuckDistance = 0.3f;
+        constexpr int64_t kStuckMs = 1000;
+        const Qel::Vector2 at = avatar->GetPosition();
+        if (!pressing || (at - m_progressFrom).GetLength() > kStuckDistance) {
+            m_progressFrom = at;
+            m_progressMs = ms;
+        } else if (ms - m_progressMs >= kStuckMs) {
+            m_ringlessUntil = ms + kStuckMs;
+            m_progressMs = ms;
+        }
     }
 
     void Ring(bool wanted)
@@ -447,6 +472,11 @@ private:
     bool m_failed = false;
     int m_spaceFrame = -1000;
     int m_tollsFrame = -1000;
+    // Where and when the avatar last made way under held arrows, and until when it swims without
+    // the ring for having made none.
+    Qel::Vector2 m_progressFrom;
+    int64_t m_progressMs = 0;
+    int64_t m_ringlessUntil = 0;
     std::vector<int> m_tolls;
     // The cores of the dangers the tolls were made from.
     std::vector<Danger> m_dangersNear;

@@ -12,6 +12,7 @@
 #include "src/Common/SoundManager.h"
 #include "src/Common/TileGrid.h"
 #include "src/Common/Tileset.h"
+#include "src/Game/Avatar.h"
 #include "src/Game/Creature.h"
 #include "src/Game/Level.h"
 #include "src/Game/Exit.h"
@@ -24,6 +25,7 @@
 #include "src/Game/Objects/Props/AreaTrigger.h"
 #include "src/Game/Objects/Props/BubbleWall.h"
 #include "src/Game/Objects/Props/Crusher.h"
+#include "src/Game/Objects/Props/ToxicJunk.h"
 
 #include "QelEngine/Common/Actor.h"
 #include "QelEngine/Common/Application.h"
@@ -52,6 +54,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <set>
 
@@ -1153,6 +1156,310 @@ TEST(DemoDataTest, EveryLevelShowsItsGoalsInTheOrderThePlayerMeetsThem)
     std::printf("%d goals in the levels\n", goals);
 }
 
+namespace {
+
+// A level started from its file, with what its swims are measured between: the avatar's start,
+// the friends' house and the level's end (its exit, else the trigger the urchin's death opens,
+// else the boss whose fight ends it), as corners of the main grid.
+struct LevelWays {
+    explicit LevelWays(Level& started) : level(started), grid(*started.GetMainGrid())
+    {
+        for (const GameObjectCollection* list : {&level.GetObjects(), &level.GetInactiveObjects()})
+            for (const auto& entry : *list) {
+                const GameObject* object = entry.item;
+                if (Qel::DynamicCast<Avatar>(object))
+                    start = Corner(*object);
+                else if (Qel::DynamicCast<FriendsHouse>(object) && !house)
+                    house = Corner(*object);
+                else if (Qel::DynamicCast<Exit>(object) || object->GetName() == "Level_end_special")
+                    end = Corner(*object);
+                else if (const auto* trigger = Qel::DynamicCast<AreaTrigger>(object))
+                    triggers.push_back(trigger);
+            }
+        for (const auto& entry : level.GetObjects())
+            if (!end && entry.item->GetClassInfo()->GetName().starts_with("Boss"))
+                end = Corner(*entry.item);
+    }
+
+    Qel::IntVector2 Corner(const GameObject& object) const
+    {
+        return grid.NearestCorner(object.GetPosition().x, object.GetPosition().y);
+    }
+    size_t Index(const Qel::IntVector2& c) const { return size_t(c.y) * size_t(grid.GetWidth() - 1) + size_t(c.x); }
+
+    // The open corners a swim from the corner reaches, diagonal steps included, with the water in
+    // the triggers' rectangles taken out.
+    std::vector<bool> Reach(const Qel::IntVector2& from, const std::vector<const AreaTrigger*>& out) const
+    {
+        const int width = grid.GetWidth() - 1, height = grid.GetHeight() - 1;
+        std::vector<bool> reached(size_t(width) * size_t(height), false);
+        const auto open = [&](const Qel::IntVector2& c) {
+            if (c.x < 0 || c.y < 0 || c.x >= width || c.y >= height || grid.GetCornerOrEmpty(c.x, c.y) != 0)
+                return false;
+            const Qel::Vector2 at = GameTest::CornerPoint(grid, c);
+            return std::none_of(out.begin(), out.end(), [&](const AreaTrigger* t) { return t->Contains(at); });
+        };
+        if (!open(from))
+            return reached;
+        std::vector<Qel::IntVector2> queue{from};
+        reached[Index(from)] = true;
+        while (!queue.empty()) {
+            const Qel::IntVector2 c = queue.back();
+            queue.pop_back();
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const Qel::IntVector2 n(c.x + dx, c.y + dy);
+                    if (open(n) && !reached[Index(n)]) {
+                        reached[Index(n)] = true;
+                        queue.push_back(n);
+                    }
+                }
+        }
+        return reached;
+    }
+
+    // The triggers as the player meets them: one alone, or those that share a name and each
+    // name it as a target, so that the first met switches the others off.
+    std::map<std::string, std::vector<const AreaTrigger*>> Groups() const
+    {
+        std::map<std::string, std::vector<const AreaTrigger*>> groups;
+        int unnamed = 0;
+        for (const AreaTrigger* trigger : triggers)
+            groups[trigger->GetName().empty() ? "#" + std::to_string(++unnamed) : trigger->GetName()].push_back(trigger);
+        return groups;
+    }
+
+    // The open corners from which the avatar wakes the creature: nearer than the distance at which
+    // a creature starts to act, through the rock as well.
+    std::vector<Qel::IntVector2> Waking(const GameObject& creature) const
+    {
+        std::vector<Qel::IntVector2> near;
+        for (int i = 0; i < grid.GetHeight() - 1; ++i)
+            for (int j = 0; j < grid.GetWidth() - 1; ++j)
+                if (grid.GetCornerOrEmpty(j, i) == 0 &&
+                    (GameTest::CornerPoint(grid, {j, i}) - creature.GetPosition()).GetLength() <
+                        g_vars.CreatureActivateDistance)
+                    near.emplace_back(j, i);
+        return near;
+    }
+
+    Level& level;
+    const TileGrid& grid;
+    Qel::IntVector2 start;
+    std::optional<Qel::IntVector2> house;
+    std::optional<Qel::IntVector2> end;
+    std::vector<const AreaTrigger*> triggers;
+};
+
+// Whether the trigger is met on the way: not a secret area, nor the level's end, nor part of the
+// fight the end waits for (the race's finish, the urchin's weak spots, which its fight sends the
+// player to).
+bool IsOnTheWay(const AreaTrigger& trigger)
+{
+    return trigger.GetSecretAreaScore() == 0 && trigger.GetName() != "Level_end_special" &&
+           trigger.GetName() != "RaceFinish" && trigger.GetTarget().find("DrUrchin") == std::string::npos;
+}
+
+} // namespace
+
+// The rating counts every enabled trigger as a secret left, and what a trigger says the player must
+// be told: so every trigger on the way is met by every swim from the start to the house, or by
+// every swim from there on to the level's end. The water is flooded from the start with the
+// trigger's rectangles taken out (those of the triggers that stand for one, which switch each
+// other off), and either the house or the end is left out of its reach.
+TEST(DemoDataTest, EveryTriggerOnTheWayIsMetByEverySwimToTheHouseAndTheEnd)
+{
+    const SystemCursorScope cursor;
+    const DemoData data;
+    const DemoLevelsScope demoLevels;
+    ASSERT_TRUE(g_vars.Load(data.Path("Config.cfg")));
+    LoadTilesets(true);
+    int checked = 0;
+    for (const std::string& file : data.Files({".vql"})) {
+        SCOPED_TRACE(file);
+        Level level;
+        level.Start(data.Path(file), HelperState());
+        const LevelWays ways(level);
+        ASSERT_TRUE(ways.house && ways.end);
+        for (const auto& [name, members] : ways.Groups()) {
+            if (!IsOnTheWay(*members.front()))
+                continue;
+            ++checked;
+            for (const AreaTrigger* member : members) {
+                if (members.size() > 1) {
+                    const std::vector<std::string> targets = GameObject::SplitNames(member->GetTarget());
+                    EXPECT_NE(std::find(targets.begin(), targets.end(), name), targets.end())
+                        << name << ": a trigger of several does not switch the others off";
+                }
+            }
+            const std::vector<bool> reached = ways.Reach(ways.start, members);
+            EXPECT_TRUE(!reached[ways.Index(*ways.house)] || !reached[ways.Index(*ways.end)])
+                << name << " at " << members.front()->GetPosition().x << ", " << members.front()->GetPosition().y
+                << " (" << members.size() << " rectangles) can be swum round";
+        }
+    }
+    std::printf("%d triggers on the way\n", checked);
+    EXPECT_GT(checked, 200);
+}
+
+// Before any swim comes within the distance that wakes the first enemy of a level, it crosses a
+// trigger that saves a checkpoint; where the player first meets enemies of a kind (the red fish of
+// the second level, the chompers of the fourth to sixth), a warning of them, which saves one too.
+// An enemy that wakes from the water round the start is met before anything could come before
+// it. Flooded as above, from the start with the trigger's rectangles taken out.
+TEST(DemoDataTest, EachEnemyKindIsWarnedOfAndACheckpointSavedBeforeAnySwimWakesTheFirst)
+{
+    const SystemCursorScope cursor;
+    const DemoData data;
+    const DemoLevelsScope demoLevels;
+    ASSERT_TRUE(g_vars.Load(data.Path("Config.cfg")));
+    LoadTilesets(true);
+    // The warnings by the text they show, the enemies they tell of (any where none is named), and
+    // the levels that give them.
+    struct Warning {
+        const char* goal;
+        const char* enemy;
+        std::set<std::string> levels;
+    };
+    const Warning warnings[] = {{"[Warning]$GOAL_ENEMY", nullptr, {"Level02"}},
+                                {"[Warning]$GOAL_CHOMPER", "Chomper", {"Level04", "Level05", "Level06"}}};
+    constexpr int kNearStart = 5;
+    for (const std::string& file : data.Files({".vql"})) {
+        SCOPED_TRACE(file);
+        const std::string name = std::filesystem::path(file).stem().string();
+        Level level;
+        level.Start(data.Path(file), HelperState());
+        const LevelWays ways(level);
+        const std::vector<bool> fromStart = ways.Reach(ways.start, {});
+        // The corners from which the avatar wakes an enemy of the kind, but for those that wake
+        // from near the start.
+        const auto waking = [&](const char* enemy) {
+            std::vector<Qel::IntVector2> corners;
+            const std::vector<bool> nearStart = [&] {
+                std::vector<bool> near(fromStart.size(), false);
+                const TileGrid& grid = ways.grid;
+                for (int i = 0; i < grid.GetHeight() - 1; ++i)
+                    for (int j = 0; j < grid.GetWidth() - 1; ++j) {
+                        const Qel::IntVector2 c(j, i);
+                        near[ways.Index(c)] = std::abs(j - ways.start.x) <= kNearStart &&
+                                              std::abs(i - ways.start.y) <= kNearStart && fromStart[ways.Index(c)];
+                    }
+                return near;
+            }();
+            for (const auto& entry : level.GetObjects()) {
+                const GameObject* object = entry.item;
+                if (!Qel::DynamicCast<TailAttackedObject>(object) || Qel::DynamicCast<Stem>(object) ||
+                    object->GetClassInfo()->GetName().starts_with("Boss") ||
+                    (enemy && object->GetClassInfo()->GetName() != enemy))
+                    continue;
+                const std::vector<Qel::IntVector2> near = ways.Waking(*object);
+                if (std::none_of(near.begin(), near.end(), [&](const Qel::IntVector2& c) { return nearStart[ways.Index(c)]; }))
+                    corners.insert(corners.end(), near.begin(), near.end());
+            }
+            return corners;
+        };
+        // Whether the triggers save a checkpoint before every swim from the start to the corners.
+        const auto savesBefore = [&](const std::vector<const AreaTrigger*>& members,
+                                     const std::vector<Qel::IntVector2>& corners) {
+            const std::vector<bool> reached = ways.Reach(ways.start, members);
+            return std::all_of(members.begin(), members.end(), [](const AreaTrigger* t) { return t->GetSaveOnTrigger(); }) &&
+                   std::none_of(corners.begin(), corners.end(), [&](const Qel::IntVector2& c) {
+                       const Qel::Vector2 at = GameTest::CornerPoint(ways.grid, c);
+                       return reached[ways.Index(c)] ||
+                              std::any_of(members.begin(), members.end(), [&](const AreaTrigger* t) { return t->Contains(at); });
+                   });
+        };
+        const auto groups = ways.Groups();
+        const std::vector<Qel::IntVector2> anyEnemy = waking(nullptr);
+        if (!anyEnemy.empty()) {
+            EXPECT_TRUE(std::any_of(groups.begin(), groups.end(), [&](const auto& group) {
+                return savesBefore(group.second, anyEnemy);
+            })) << "an enemy is woken before any checkpoint is saved";
+        }
+        for (const Warning& warning : warnings) {
+            bool warned = false;
+            for (const auto& [group, members] : groups)
+                if (members.front()->GetGoal() == warning.goal) {
+                    warned = true;
+                    EXPECT_TRUE(savesBefore(members, waking(warning.enemy)))
+                        << group << " at " << members.front()->GetPosition().x << ", " << members.front()->GetPosition().y
+                        << " comes after a swim wakes the enemy it warns of, or saves no checkpoint";
+                }
+            EXPECT_EQ(warned, warning.levels.count(name) > 0) << warning.goal;
+        }
+    }
+}
+
+// Each boss that acts once the avatar comes near (the seahorse joins, the freezer, the sonar and
+// the stealth wake) tells of itself first: a trigger with its fight's text is crossed by every
+// swim from the start before it comes within the distance that wakes the boss.
+TEST(DemoDataTest, EveryBossThatWakesIsToldOfBeforeAnySwimWakesIt)
+{
+    const SystemCursorScope cursor;
+    const DemoData data;
+    const DemoLevelsScope demoLevels;
+    ASSERT_TRUE(g_vars.Load(data.Path("Config.cfg")));
+    LoadTilesets(true);
+    const std::set<std::string> waking = {"BossSeahorse", "BossFreezer", "BossSonar", "BossStealth"};
+    int bosses = 0;
+    for (const std::string& file : data.Files({".vql"})) {
+        SCOPED_TRACE(file);
+        Level level;
+        level.Start(data.Path(file), HelperState());
+        const LevelWays ways(level);
+        for (const auto& entry : level.GetObjects()) {
+            if (!waking.count(entry.item->GetClassInfo()->GetName()))
+                continue;
+            ++bosses;
+            const std::vector<Qel::IntVector2> corners = ways.Waking(*entry.item);
+            bool told = false;
+            for (const auto& [name, members] : ways.Groups()) {
+                if (!members.front()->GetGoal().starts_with("[Boss]$GOAL_BOSS_"))
+                    continue;
+                const std::vector<bool> reached = ways.Reach(ways.start, members);
+                told = told || std::none_of(corners.begin(), corners.end(), [&](const Qel::IntVector2& c) {
+                    return reached[ways.Index(c)];
+                });
+            }
+            EXPECT_TRUE(told) << entry.item->GetClassInfo()->GetName() << " wakes before its text is shown";
+        }
+    }
+    EXPECT_EQ(bosses, 4);
+}
+
+// Junk lies on a flat floor, clear of the walls: a barrel on its side is wider than a corner, so
+// the rock runs a corner on either side under it and the water a corner on either side of it; on
+// a ledge or against a wall it would hang in the water or stick out of the rock.
+TEST(DemoDataTest, JunkLiesOnFlatFloorsClearOfTheWalls)
+{
+    const SystemCursorScope cursor;
+    const DemoData data;
+    const DemoLevelsScope demoLevels;
+    ASSERT_TRUE(g_vars.Load(data.Path("Config.cfg")));
+    LoadTilesets(true);
+    int junk = 0;
+    for (const std::string& file : data.Files({".vql"})) {
+        SCOPED_TRACE(file);
+        Level level;
+        level.Start(data.Path(file), HelperState());
+        const TileGrid& grid = *level.GetMainGrid();
+        const auto rock = [&](int j, int i) { return !grid.IsInCornerRange(j, i) || grid.GetCornerOrEmpty(j, i) != 0; };
+        for (const GameObjectCollection* list : {&level.GetObjects(), &level.GetInactiveObjects()})
+            for (const auto& entry : *list) {
+                if (!Qel::DynamicCast<ToxicJunk>(entry.item))
+                    continue;
+                ++junk;
+                const Qel::Vector2 at = entry.item->GetPosition();
+                const Qel::IntVector2 c = grid.NearestCorner(at.x, at.y);
+                EXPECT_TRUE(!rock(c.x, c.y) && rock(c.x - 1, c.y + 1) && rock(c.x, c.y + 1) && rock(c.x + 1, c.y + 1))
+                    << "the junk at " << at.x << ", " << at.y << " lies on no flat floor";
+                EXPECT_TRUE(!rock(c.x - 1, c.y) && !rock(c.x + 1, c.y))
+                    << "the junk at " << at.x << ", " << at.y << " lies against a wall";
+            }
+    }
+    EXPECT_GE(junk, 50);
+}
+
 // Every story position has a level of its own: the story starts at the first level and runs
 // through the five stages without wrapping.
 TEST(DemoDataTest, StoryPositionsPlayTheirOwnLevels)
@@ -1210,7 +1517,8 @@ TEST(DemoDataTest, TheRingBossesWaitInTheirLevelsWithTheirTriggersAndStems)
     };
     const std::string squadLevel = data.Read("Data/Levels/Level20.vql");
     EXPECT_EQ(count(squadLevel, "\"BossDefenders\" {"), 1);
-    EXPECT_EQ(count(squadLevel, "\tTarget \"BossDefenders\""), 1);
+    // Its trigger: one box, or the boxes of a ring round the way into its room.
+    EXPECT_GE(count(squadLevel, "\tTarget \"BossDefenders"), 1);
     EXPECT_GE(count(squadLevel, "\"Stem\" {"), 10);
     const std::string urchinLevel = data.Read("Data/Levels/Level50.vql");
     EXPECT_EQ(count(urchinLevel, "\"BossDrUrchin\" {"), 1);

@@ -435,6 +435,78 @@ TEST(DemoLevelPlayGlTest, AFrameOfTheSwimMatchesTheGoldenPicture)
             << mutations[i].what << " passes the comparison with the golden picture";
 }
 
+// The start of the levels whose art stands out, on the in-game screen as the player first sees it
+// once the screen has faded in, each compared with its golden picture "golden/LevelNNStart.png" of
+// the test data as the swim's frame is above: Level25, whose junk lies on flat floors, and Level33
+// with its sea hog's cannon in the wall. Taking the art in view out of the frame (the level, where
+// none is), differs by far more than the comparison lets pass.
+TEST(DemoLevelPlayGlTest, TheStartFramesOfTheLevelsWithTheirArtMatchTheGoldenPictures)
+{
+    constexpr int kWidth = 640, kHeight = 480;
+    constexpr int kFadeInMs = 600;
+    constexpr int kTolerance = 6;
+    constexpr double kDifferingShare = 0.0005;
+    const int allowed = int(kDifferingShare * kWidth * kHeight);
+    struct Start {
+        int number;
+        // The art the frame must show.
+        const char* art;
+    };
+    for (const Start& start : {Start{25, "ToxicJunk"}, Start{33, "SeaHogCannon"}}) {
+        const std::string name = Qel::Sprintf("Level%02dStart", start.number);
+        SCOPED_TRACE(name);
+        const std::string golden = std::string(QEL_TEST_DATA_DIR) + "/golden/" + name + ".png";
+        TestLevel test(TestLevel::WithDevice, kWidth, kHeight);
+        test.services.windowSize = {kWidth, kHeight};
+        const DemoLevelData demo;
+        DemoScreen screen(demo, Qel::Sprintf("Data/Levels/Level%02d.vql", start.number));
+        ASSERT_NE(screen.screen->GetLevel(), nullptr);
+        for (int ms = 0; ms < kFadeInMs; ms += 10)
+            screen.Frame(10);
+        const Picture frame = screen.Draw(test.Device(), kWidth, kHeight);
+
+        // The same frame without the art in view.
+        Level& level = screen.TheLevel();
+        int inView = 0;
+        for (const auto& entry : level.GetObjects())
+            if (entry.item->GetClassInfo()->GetName() == start.art &&
+                level.GetViewRect().Contains(entry.item->GetPosition())) {
+                entry.item->Remove();
+                ++inView;
+            }
+        // A frame of no time takes the art out of the level and its drawing; where none is in
+        // view, the level itself is taken out of the frame.
+        screen.Frame(0);
+        if (inView == 0)
+            for (Layer* layer : level.GetLayers())
+                layer->SetBounds(Qel::Aabb2(layer->GetBounds().min + Qel::Vector2(1e5f, 1e5f),
+                                            layer->GetBounds().max + Qel::Vector2(1e5f, 1e5f)));
+        const Picture withoutArt = screen.Draw(test.Device(), kWidth, kHeight);
+        EXPECT_GT(CountDiffering(withoutArt, frame, kTolerance), 3 * allowed)
+            << (inView ? "the art" : "the level") << " would pass the comparison";
+
+        const char* update = std::getenv("QEL_UPDATE_GOLDEN");
+        if ((update && std::string(update) == "1") || !std::filesystem::exists(golden)) {
+            ASSERT_TRUE(frame.Write(golden)) << golden;
+            std::cout << "Wrote the golden picture " << golden << "; look at it and commit it\n";
+            continue;
+        }
+        Picture expected;
+        ASSERT_TRUE(expected.Read(golden)) << "cannot read the golden picture " << golden;
+        ASSERT_EQ(expected.width, kWidth);
+        ASSERT_EQ(expected.height, kHeight);
+        std::string first;
+        const int differing = CountDiffering(frame, expected, kTolerance, &first);
+        if (differing > allowed) {
+            const std::string actual = ::testing::TempDir() + name + ".actual.png";
+            frame.Write(actual);
+            ADD_FAILURE() << differing << " of " << kWidth * kHeight << " pixels differ from " << golden
+                          << " by more than " << kTolerance << ", the first:" << first << " the frame is in " << actual;
+        }
+        EXPECT_GT(CountDiffering(withoutArt, expected, kTolerance), allowed) << "the frame without the art passes";
+    }
+}
+
 namespace {
 
 // How a summoning run ended.
@@ -1341,6 +1413,12 @@ SwarmRun PlayPastTheBeholder()
         return run;
     }
     BeholderSwarm* swarm = beholder->GetSwarm();
+    // Held by name: once a friend in the train, the beholder may be sent into the house beside it,
+    // which takes it out of the level.
+    beholder->SetName("beholder");
+    const auto held = [&] { return Qel::DynamicCast<Beholder>(test.level->FindObject("beholder")); };
+    bool friendWhenLastSeen = false;
+    const auto converted = [&] { return held() ? held()->IsFriend() : friendWhenLastSeen; };
     // Four friends more at the start widen the ring past the empty beholder's size.
     for (int i = 0; i < 4; ++i) {
         auto* extra = new Stem;
@@ -1353,6 +1431,8 @@ SwarmRun PlayPastTheBeholder()
     size_t kidsLeft = 0;
     bool shocked = false;
     swim.afterFrame = [&](int) {
+        if (const Beholder* seen = held())
+            friendWhenLastSeen = seen->IsFriend();
         if (test.level->GetSwarms().IndexOf(swarm) != -1) {
             run.released = swarm->GetKidsAdded();
             kidsLeft = swarm->GetKids().size();
@@ -1369,11 +1449,13 @@ SwarmRun PlayPastTheBeholder()
         test.Frame(10);
 
     // By the beholder until it is empty: each burst's kids come at the ring and die on it.
-    for (int tries = 0; tries < 400 && beholder->IsFull(); ++tries) {
-        const Qel::Vector2 aim = beholder->GetPosition() + Qel::Vector2(0, 1.2f);
-        swim.SwimTo(aim, [&] { return !beholder->IsFull() || (beholder->GetPosition() + Qel::Vector2(0, 1.2f) - aim).GetLength() > 0.3f; });
+    for (int tries = 0; tries < 400 && held() && held()->IsFull(); ++tries) {
+        const Qel::Vector2 aim = held()->GetPosition() + Qel::Vector2(0, 1.2f);
+        swim.SwimTo(aim, [&] {
+            return !held() || !held()->IsFull() || (held()->GetPosition() + Qel::Vector2(0, 1.2f) - aim).GetLength() > 0.3f;
+        });
     }
-    run.beholderEmptied = !beholder->IsFull();
+    run.beholderEmptied = held() && !held()->IsFull();
     // Then the kids left, one by one; the ring may take the emptied beholder by touch meanwhile.
     for (int tries = 0; tries < 300 && test.level->GetSwarms().IndexOf(swarm) != -1 && !swarm->GetKids().empty(); ++tries) {
         const Qel::Vector2 aim = swarm->GetKids().front().position;
@@ -1385,25 +1467,30 @@ SwarmRun PlayPastTheBeholder()
     run.rammed = run.released - int(kidsLeft);
     // If it is still an enemy, out of the ring the avatar circles it 1.8 units off, aiming 60
     // degrees ahead of where it is round it, so that the friends behind it sweep round it and fire.
-    if (!beholder->IsFriend() && swim.avatar->GetTrain().IsOrbitMode())
+    if (!converted() && swim.avatar->GetTrain().IsOrbitMode())
         swim.avatar->ToggleOrbitMode();
     const int32_t bulletsBefore = test.level->GetHelperState()[HelperState::ConvertedByBullets];
-    for (int limit = swim.frames + 6000; swim.frames < limit && !beholder->IsFriend();) {
-        const Qel::Vector2 d = swim.avatar->GetPosition() - beholder->GetPosition();
+    for (int limit = swim.frames + 6000; swim.frames < limit && held() && !held()->IsFriend();) {
+        const Qel::Vector2 d = swim.avatar->GetPosition() - held()->GetPosition();
         const float angle = std::atan2(d.y, d.x) + std::numbers::pi_v<float> / 3.0f;
-        const Qel::Vector2 aim = beholder->GetPosition() + Qel::Vector2(std::cos(angle), std::sin(angle)) * 1.8f;
+        const Qel::Vector2 aim = held()->GetPosition() + Qel::Vector2(std::cos(angle), std::sin(angle)) * 1.8f;
         const int until = swim.frames + 5;
-        swim.SwimTo(aim, [&] { return beholder->IsFriend() || swim.frames >= until; });
+        swim.SwimTo(aim, [&] { return !held() || held()->IsFriend() || swim.frames >= until; });
     }
     run.byBullets = test.level->GetHelperState()[HelperState::ConvertedByBullets] - bulletsBefore;
-    run.beholderConverted = beholder->IsFriend();
+    run.beholderConverted = converted();
     swim.SwimTo(swim.house->GetPosition(), [&] { return swim.house->IsFilled(); });
     run.delivered = swim.house->GetFriendsDelivered();
-    // The eel waits out of the level for the trigger on the way before it.
+    // The eel waits out of the level for the trigger on the way before it (one of the
+    // rectangles that stand for it, the nearest).
     GameObject* trigger = nullptr;
-    for (const auto& entry : test.level->GetObjects())
-        if (entry.item->GetTarget() == eel->GetName())
+    for (const auto& entry : test.level->GetObjects()) {
+        const std::vector<std::string> targets = GameObject::SplitNames(entry.item->GetTarget());
+        if (std::find(targets.begin(), targets.end(), eel->GetName()) != targets.end() &&
+            (!trigger || (entry.item->GetPosition() - swim.avatar->GetPosition()).GetLength() <
+                             (trigger->GetPosition() - swim.avatar->GetPosition()).GetLength()))
             trigger = entry.item;
+    }
     if (trigger) {
         const Qel::Vector2 at = trigger->GetPosition();
         swim.SwimTo(at, [&] { return eel->GetState() == GameObject::Active; });
@@ -1509,6 +1596,11 @@ WallCreatureRun PlayPastTheWallCreatures(const WallCreatures& creatures)
                  Qel::DynamicCast<BasicSwarm>(object))
             others.push_back(object);
     }
+    // And those that wait out of the level for a trigger on the way (an eel).
+    for (const auto& entry : level.GetInactiveObjects())
+        if ((Qel::DynamicCast<Creature>(entry.item) && !Qel::DynamicCast<Stem>(entry.item)) ||
+            Qel::DynamicCast<BasicSwarm>(entry.item))
+            others.push_back(entry.item);
     run.found = swim.avatar && swim.house && swim.exit && !swim.stems.empty() && crab && (hog || !creatures.hog) &&
                 (tank || !creatures.tank);
     if (!creatures.hog)
@@ -1518,7 +1610,7 @@ WallCreatureRun PlayPastTheWallCreatures(const WallCreatures& creatures)
     if (!run.found)
         return run;
     for (GameObject* other : others)
-        other->Remove();
+        other->Remove(&level);
     test.Frame(10);
     const auto alive = [&] { return !swim.avatar->IsDead(); };
     const auto near = [&](const Qel::Vector2& p, float d) { return (swim.avatar->GetPosition() - p).GetLength() < d; };
@@ -2372,11 +2464,16 @@ DeepRun PlayPastTheDragonFishAndTheSeaSerpent()
                  Qel::DynamicCast<BasicSwarm>(object) || hazards.count(object->GetClassInfo()->GetName()))
             others.push_back(object);
     }
+    // And those that wait out of the level for a trigger on the way (an eel).
+    for (const auto& entry : level.GetInactiveObjects())
+        if ((Qel::DynamicCast<Creature>(entry.item) && !Qel::DynamicCast<Stem>(entry.item)) ||
+            Qel::DynamicCast<BasicSwarm>(entry.item))
+            others.push_back(entry.item);
     run.found = swim.avatar && swim.house && swim.exit && !swim.stems.empty() && fish && serpent;
     if (!run.found)
         return run;
     for (GameObject* other : others)
-        other->Remove();
+        other->Remove(&level);
     for (int i = int(swim.stems.size()); i < 9; ++i) {
         auto* extra = new Stem;
         extra->SetPosition(swim.avatar->GetPosition());

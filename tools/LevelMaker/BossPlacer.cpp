@@ -55,10 +55,8 @@ constexpr float kRoomClearance = 8.0f;
 constexpr float kBeholderClearance = 20.0f;
 // The area trigger that starts the fighter.
 constexpr const char* kFighterStart = "FighterStart";
-// The trigger that tells of the seahorse waits this many corners of the way before it.
-constexpr size_t kSeahorseLead = 4;
-// A trigger that tells how a boss is beaten keeps this far from the house's centre.
-constexpr float kGoalClearOfHouse = 3.0f;
+// The seahorse waits this many corners of the way before its level's end.
+constexpr int kSeahorseFromTheEnd = 6;
 
 // How a boss is beaten, as its level tells it: the goal of the full house, which the checkpoint
 // it saves shows again after a lost fight, and the goal where the fight starts.
@@ -317,7 +315,8 @@ std::vector<BossPiece> BossPlacer::Pieces(const ChainPlacer& chain) const
     // The seahorse waits near the end of its level; the bad scout is started by an area trigger on
     // the way to it.
     if (Is(kSeahorseStory))
-        pieces.push_back({"BossSeahorse", at(length - std::min<size_t>(length, 6)), "Seahorse", "", ""});
+        pieces.push_back(
+            {"BossSeahorse", at(length - std::min(length, size_t(kSeahorseFromTheEnd))), "Seahorse", "", ""});
     if (std::find(std::begin(kScoutTeaseStories), std::end(kScoutTeaseStories), m_story) !=
         std::end(kScoutTeaseStories)) {
         pieces.push_back({"AreaTrigger", at(length / 2), "", "BadScout", ""});
@@ -556,26 +555,33 @@ std::vector<GoalTrigger> BossPlacer::FightGoals(const ChainPlacer& chain) const
 {
     std::vector<GoalTrigger> goals;
     const BossWay* way = WayOf(m_story);
-    const size_t length = m_plan.path.size();
+    const int length = int(m_plan.path.size());
     if (!way || length == 0)
         return goals;
-    const Qel::Vector2 house = World(chain.House());
+    // Told across every swim before it comes within the distance at which the boss wakes, and
+    // so acts: on past the house where its fight waits past the house.
+    const Gates gates(m_plan.cave);
+    const Point start = m_plan.path.front();
+    const Point house = chain.House();
+    const int houseIndex = std::max(chain.PathIndex(house), 0);
+    const auto tell = [&](const Point& boss, int preferred, bool pastTheHouse) {
+        std::vector<Point> beyond = gates.Within(World(boss), g_vars.CreatureActivateDistance);
+        beyond.push_back(boss);
+        const int first = pastTheHouse ? houseIndex + 2 : 1;
+        const std::vector<Box> boxes =
+            gates.Gate(m_plan.path, preferred, first, preferred, start, beyond, pastTheHouse ? 1 : 3,
+                       pastTheHouse ? std::vector<Point>{house} : std::vector<Point>{});
+        if (!boxes.empty())
+            goals.push_back({boxes, "BossWay", way->fightGoal, "", false});
+    };
     if (Is(kSeahorseStory)) {
-        // On the way to the seahorse, clear of the house.
-        const size_t seahorse = length - std::min<size_t>(length, 6);
-        size_t index = seahorse - std::min(seahorse, kSeahorseLead);
-        while (index + 1 < length && (World(m_plan.path[index]) - house).GetLength() < kGoalClearOfHouse)
-            ++index;
-        goals.push_back({World(m_plan.path[index]), 3.0f, "BossWay", way->fightGoal, "", false});
+        const int seahorse = length - std::min(length, kSeahorseFromTheEnd);
+        tell(m_plan.path[size_t(seahorse)], seahorse, true);
     } else if (m_placed && (Is(kFreezerStory) || Is(kSonarStory))) {
-        // Over the whole room, whichever way the avatar comes in, short of the house's centre.
-        const Qel::Vector2 room = World(m_cell);
-        const float reach = std::max(std::abs(house.x - room.x), std::abs(house.y - room.y)) - kGoalClearOfHouse;
-        const float half = std::min(float(m_room) + 1.0f, reach);
-        if (half >= 1.0f)
-            goals.push_back({room, 2.0f * half, "BossWay", way->fightGoal, "", false});
+        tell(m_cell, int(Door(chain)), true);
     } else if (m_placed && Is(kStealthStory)) {
-        goals.push_back({World(StealthPlace(m_plan, 1)), 3.0f, "BossWay", way->fightGoal, "", false});
+        const Point first = StealthPlace(m_plan, 1);
+        tell(first, std::max(chain.PathIndex(first), 0), false);
     }
     return goals;
 }

@@ -20,17 +20,25 @@ namespace LevelMaker {
 namespace {
 
 // The story's first level teaches; its second is the first with an enemy; chompers wait from its
-// fourth on, and its fourth to sixth tell of the first a swim meets.
+// fourth on, and its fourth to sixth tell of them before the first.
 constexpr int kTeachingStory = 0;
 constexpr int kFirstEnemyStory = 1;
 constexpr int kFirstChomperStory = 3;
 constexpr int kLastChomperTipStory = 5;
-// The start's goal waits this many corners along the way, clear of the avatar's start.
-constexpr int kStartLead = 3;
+// The start's goal rings the avatar's start this many swim steps out, where its first strokes
+// take it whichever way it swims (a trigger round the start itself would fire before the level is
+// seen); the other triggers keep outside that ring.
+constexpr int kStartRing = 3;
+constexpr int kOutsideTheStartRing = kStartRing + 2;
+// The house's goal rings the house this many steps out: beyond the unit within which the house
+// takes friends in, short of the house's centre.
+constexpr int kHouseRing = 2;
+// The boost's tip waits this many corners along the way.
+constexpr int kBoostAt = 8;
 // The stories of the first stage, where each friend found saves a checkpoint.
 constexpr int kGentleStories = 10;
 // A warning of the enemies of a class (any enemy where none is named), given in the story's levels
-// where the player first meets them, before the first the swim meets.
+// where the player first meets them, before any swim comes near the first of them.
 struct Warning {
     int firstStory;
     int lastStory;
@@ -39,21 +47,15 @@ struct Warning {
 };
 constexpr Warning kWarnings[] = {{kFirstEnemyStory, kFirstEnemyStory, nullptr, "[Warning]$GOAL_ENEMY"},
                                  {kFirstChomperStory, kLastChomperTipStory, "Chomper", "[Warning]$GOAL_CHOMPER"}};
-// Triggers before the first enemy and past the bubble wall stand this many corners of the way off.
+// Triggers before the first enemy stand this many corners of the way before the swim the goals
+// lead along first comes within an enemy's waking distance; past the bubble wall this many after it.
 constexpr int kLead = 6;
 constexpr int kPastTheWall = 3;
-// The checkpoint's trigger keeps this far from the house's.
-constexpr float kClearOfHouse = 5.0f;
 
 // The corner an object stands on (world (j + 1, i + 1) is corner (j, i)).
 Point CornerOf(const GameObject& object)
 {
     return {int(std::lround(object.GetPosition().x)) - 1, int(std::lround(object.GetPosition().y)) - 1};
-}
-
-Qel::Vector2 World(const Point& corner)
-{
-    return Qel::Vector2(float(corner.x + 1), float(corner.y + 1));
 }
 
 // The name the object answers to, given one when it has none.
@@ -62,6 +64,16 @@ const std::string& NameOf(GameObject& object, const std::string& name)
     if (object.GetName().empty())
         object.SetName(name);
     return object.GetName();
+}
+
+bool Overlap(const std::vector<Box>& a, const std::vector<Box>& b)
+{
+    for (const Box& p : a)
+        for (const Box& q : b)
+            if (std::abs(p.centre.x - q.centre.x) * 2.0f < p.size.x + q.size.x &&
+                std::abs(p.centre.y - q.centre.y) * 2.0f < p.size.y + q.size.y)
+                return true;
+    return false;
 }
 
 } // namespace
@@ -83,7 +95,6 @@ std::vector<GoalTrigger> PlaceGoals(const std::vector<GameObject*>& objects, con
         const Point at = CornerOf(object);
         return plan.cave.Solid(at.x, at.y) ? length : chain.PathIndex(at);
     };
-    const auto point = [&](int index) { return World(plan.path[size_t(std::clamp(index, 0, length - 1))]); };
 
     GameObject* avatar = nullptr;
     GameObject* house = nullptr;
@@ -120,13 +131,27 @@ std::vector<GoalTrigger> PlaceGoals(const std::vector<GameObject*>& objects, con
     for (size_t k = 0; k < stems.size(); ++k)
         stemNames.push_back(NameOf(*stems[k], Qel::Sprintf("LostFriend%zu", k + 1)));
 
-    // Just off the start, where the first strokes take the avatar (a trigger round the start
-    // itself would fire before the level is seen, and go): find the friends, the arrow on the
-    // first.
-    triggers.push_back({point(kStartLead), 3.0f, "GoalStart", "[Info]$GOAL_FIND_FRIENDS",
+    const Gates gates(plan.cave);
+    const Point start = CornerOf(*avatar);
+    const Point home = CornerOf(*house);
+    // A ring round the start, which the first strokes cross whichever way they go: find the
+    // friends, the arrow on the first.
+    triggers.push_back({gates.Ring(start, kStartRing), "GoalStart", "[Info]$GOAL_FIND_FRIENDS",
                         stemNames.empty() ? houseName : stemNames.front(), false});
+    // The way the goals lead along: the start, each stem in turn, the house and the exit.
+    std::vector<Point> route{start};
+    std::vector<GameObject*> goals = stems;
+    goals.push_back(house);
+    if (exit)
+        goals.push_back(exit);
+    for (const GameObject* goal : goals) {
+        const std::vector<Point> way = plan.cave.Way(route.back(), CornerOf(*goal));
+        route.insert(route.end(), way.begin() + std::min<ptrdiff_t>(1, ptrdiff_t(way.size())), way.end());
+    }
     if (story == kTeachingStory)
-        triggers.push_back({point(8), 3.0f, "GoalBoost", "[Info]$GOAL_BOOST", "", false});
+        triggers.push_back({gates.Gate(route, kBoostAt, kOutsideTheStartRing, int(route.size()) - 1, start, {home},
+                                       kOutsideTheStartRing),
+                            "GoalBoost", "[Info]$GOAL_BOOST", "", false});
     // Each friend found points on to the next, the last to the house; the teaching level's first
     // friend shows the ring it can make.
     for (size_t k = 0; k < stems.size(); ++k) {
@@ -137,65 +162,80 @@ std::vector<GoalTrigger> PlaceGoals(const std::vector<GameObject*>& objects, con
         // The first stage is gentle: each friend found is kept by a checkpoint.
         stems[k]->SetSaveOnTrigger(story < kGentleStories);
     }
-    // A checkpoint before the first enemy the player meets, a warning with it in the level that
-    // first has enemies (of a class): where the swim the goals lead along (the start, each stem
-    // in turn, the house and the exit) first comes within the distance that wakes an enemy, which
-    // then swims at the avatar, a few corners back. Clear of the house's own trigger, so that
-    // neither hides the other's goal.
-    std::vector<Point> route{CornerOf(*avatar)};
-    std::vector<GameObject*> goals = stems;
-    goals.push_back(house);
-    if (exit)
-        goals.push_back(exit);
-    for (const GameObject* goal : goals) {
-        const std::vector<Point> way = plan.cave.Way(route.back(), CornerOf(*goal));
-        route.insert(route.end(), way.begin() + std::min<ptrdiff_t>(1, ptrdiff_t(way.size())), way.end());
-    }
+    // A checkpoint before the first enemy the player meets, and in the levels that first have
+    // enemies (of a class) a warning with one: across every swim from the start before it comes
+    // within the distance that wakes one of them (and so swims at the avatar), a few corners back
+    // from where the way the goals lead along first does. An enemy that wakes from the start's
+    // ring is met before anything could come before it, and is passed over.
     const float wakes = g_vars.CreatureActivateDistance;
-    // An enemy met at the start, before anything could come before it, is passed over.
-    const auto before = [&](const char* enemy) -> std::optional<int> {
-        std::vector<bool> metAtStart(enemies.size(), false);
+    const std::vector<int> fromStart = gates.Steps(start);
+    const auto gateBefore = [&](const char* enemy) -> std::vector<Box> {
+        std::vector<Point> beyond;
+        std::vector<bool> waking(size_t(plan.cave.Width()) * size_t(plan.cave.Height()), false);
+        for (const GameObject* object : enemies) {
+            if (enemy && object->GetClassInfo()->GetName() != enemy)
+                continue;
+            const std::vector<Point> near = gates.Within(object->GetPosition(), wakes);
+            const bool atStart = std::any_of(near.begin(), near.end(), [&](const Point& p) {
+                const int steps = fromStart[plan.cave.Index(p.x, p.y)];
+                return steps >= 0 && steps <= kOutsideTheStartRing;
+            });
+            if (atStart)
+                continue;
+            for (const Point& p : near) {
+                beyond.push_back(p);
+                waking[plan.cave.Index(p.x, p.y)] = true;
+            }
+        }
+        if (beyond.empty())
+            return {};
+        int met = int(route.size()) - 1;
         for (size_t i = 0; i < route.size(); ++i)
-            for (size_t k = 0; k < enemies.size(); ++k) {
-                const GameObject& object = *enemies[k];
-                if (metAtStart[k] || (enemy && object.GetClassInfo()->GetName() != enemy) ||
-                    !((World(route[i]) - object.GetPosition()).GetLength() < wakes))
-                    continue;
-                int at = int(i) - kLead;
-                while (at > kLead && (World(route[size_t(at)]) - house->GetPosition()).GetLength() < kClearOfHouse)
-                    --at;
-                if (at > kLead)
-                    return at;
-                metAtStart[k] = true;
+            if (waking[plan.cave.Index(route[i].x, route[i].y)]) {
+                met = int(i);
+                break;
             }
-        return std::nullopt;
+        beyond.push_back(home);
+        return gates.Gate(route, met - kLead, kOutsideTheStartRing, met - 1, start, beyond, kOutsideTheStartRing);
     };
-    const std::optional<int> checkpoint = before(nullptr);
+    const std::vector<Box> checkpoint = gateBefore(nullptr);
     const size_t checkpointTrigger = triggers.size();
-    if (checkpoint)
-        triggers.push_back({World(route[size_t(*checkpoint)]), 4.0f, "GoalCheckpoint", "", "", true});
+    if (!checkpoint.empty())
+        triggers.push_back({checkpoint, "GoalCheckpoint", "", "", true});
     for (const Warning& warning : kWarnings)
-        if (story >= warning.firstStory && story <= warning.lastStory)
-            if (const std::optional<int> at = before(warning.enemy)) {
-                if (at == checkpoint)
-                    triggers[checkpointTrigger].goal = warning.goal;
-                else
-                    triggers.push_back({World(route[size_t(*at)]), 4.0f, "GoalWarning", warning.goal, "", false});
-            }
+        if (story >= warning.firstStory && story <= warning.lastStory) {
+            const std::vector<Box> at = gateBefore(warning.enemy);
+            if (at.empty())
+                continue;
+            // Where the two would stand together, the checkpoint gives the warning.
+            if (!checkpoint.empty() && Overlap(at, checkpoint))
+                triggers[checkpointTrigger].goal = warning.goal;
+            else
+                triggers.push_back({at, "GoalWarning", warning.goal, "", true});
+        }
     // At the house: what it needs. Full: on to the way out, or to the boss where the boss's fight
     // ends the level (the boss's placer has pointed the house at it, and told how the boss is
     // beaten where it knows).
-    triggers.push_back({World(chain.BeforeTheHouse(ChainPlacer::kHouseCentreClearance)), 3.0f, "GoalHouse",
-                        "[House]$GOAL_HOUSE_NEEDS", "", false});
+    triggers.push_back({gates.Ring(home, kHouseRing), "GoalHouse", "[House]$GOAL_HOUSE_NEEDS", "", false});
     const bool toTheExit = house->GetGoalTarget().empty();
     if (toTheExit)
         house->SetGoalTarget(exitName);
     if (house->GetGoal().empty())
         house->SetGoal(toTheExit ? "[Exit]$GOAL_HOUSE_FULL" : "[Boss]$GOAL_HOUSE_FULL_BOSS");
-    // Past the bubble wall: find the exit.
-    if (wall && exit)
-        triggers.push_back({point(pathIndex(*wall) + kPastTheWall), 3.0f, "GoalExit", "[Exit]$GOAL_FIND_EXIT", exitName,
-                            false});
+    // Past the bubble wall, across the way on to the exit: find the exit.
+    if (wall && exit) {
+        // The wall stands in a doorway cut into the rock: the way's corner nearest to it.
+        int past = 0;
+        for (int i = 0; i < length; ++i)
+            if ((WorldOf(plan.path[size_t(i)]) - wall->GetPosition()).GetLength() <
+                (WorldOf(plan.path[size_t(past)]) - wall->GetPosition()).GetLength())
+                past = i;
+        // Where the exit lies just behind the wall, the full house's goal has shown it.
+        std::vector<Box> boxes =
+            gates.Gate(plan.path, past + kPastTheWall, past + 2, length - 2, home, {CornerOf(*exit)}, 0);
+        if (!boxes.empty())
+            triggers.push_back({std::move(boxes), "GoalExit", "[Exit]$GOAL_FIND_EXIT", exitName, false});
+    }
     if (lightSwitch) {
         lightSwitch->SetGoal("[Info]$GOAL_FOLLOW_LIGHTS");
         if (exit)

@@ -2,15 +2,19 @@
 // What a level tells the player, in the order the player meets it: the goals its objects and its
 // triggers show on the heads-up display (the "$GOAL_..." texts of the dictionary, the "[Type]"
 // before one choosing its icon) and the objects the goal arrow and the map's goal marker then point
-// at. Just off the start: find the lost friends (the arrow on the first); each friend found points on
-// to the next, the last home to the house; near the house, what the house needs; the full house
-// points at the way out, and past its bubble wall at the exit. The first level teaches the boost
-// on its way in and the ring with its first friend, the first level with enemies warns before the
-// first; before the first enemy of every level a checkpoint is saved, and in the first stage each
-// friend found saves one too.
+// at. A ring round the start: find the lost friends (the arrow on the first); each friend found
+// points on to the next, the last home to the house; a ring round the house, where the friends are
+// handed in: what the house needs; the full house points at the way out, and past its bubble wall
+// at the exit. The first level teaches the boost on its way in and the ring with its first friend;
+// the levels that first have enemies of a kind warn of them, and save a checkpoint, before any
+// swim comes within the distance that wakes the first of them; before the first enemy of every
+// level a checkpoint is saved, and in the first stage each friend found saves one too. Every
+// trigger stands where every swim from the start to the house, and from the house to the level's
+// end, meets it, so a player who swims another way is told the same and leaves none behind.
 
 #include "Cave.h"
 #include "ChainPlacer.h"
+#include "Gates.h"
 
 #include "QelEngine/Common/Vector2.h"
 
@@ -21,10 +25,10 @@ class GameObject;
 
 namespace LevelMaker {
 
-// An area trigger that shows a goal when the avatar swims into it.
+// An area trigger that shows a goal when the avatar swims into it: one box, or the boxes of a
+// gate (Gates.h) that stand for one trigger, the first met switching the others off.
 struct GoalTrigger {
-    Qel::Vector2 at;
-    float size = 3.0f;
+    std::vector<Box> boxes;
     std::string name;
     std::string goal;
     std::string goalTarget;
@@ -33,8 +37,9 @@ struct GoalTrigger {
 };
 
 // Names the stems, the house and the exit that goals point at, gives the stems, the house and the
-// dark levels' light switch their goals, and returns the triggers that give the others. story:
-// the level's position in the story from 0.
+// dark levels' light switch their goals, and returns the triggers that give the others, each
+// where every swim through the level meets it (Gates.h). story: the level's position in the story
+// from 0.
 std::vector<GoalTrigger> PlaceGoals(const std::vector<GameObject*>& objects, const Plan& plan, const ChainPlacer& chain,
                                     int story);
 

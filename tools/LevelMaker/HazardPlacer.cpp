@@ -34,6 +34,11 @@ std::vector<Point> HazardPlacer::Floors(int count, int room, int off, const std:
     return Spread(count, off, clear, true, room);
 }
 
+std::vector<Point> HazardPlacer::FlatFloors(int count, int room, int off, const std::vector<Point>& clear) const
+{
+    return Spread(count, off, clear, true, room, true);
+}
+
 std::vector<Point> HazardPlacer::Columns(int count, int room, int off, const std::vector<Point>& clear) const
 {
     return Spread(count, off, clear, false, room);
@@ -85,7 +90,7 @@ std::vector<Point> HazardPlacer::Route(const Point& from, const Point& to) const
 }
 
 std::vector<Point> HazardPlacer::Spread(int count, int off, const std::vector<Point>& clear, bool onRock,
-                                        int room) const
+                                        int room, bool flat) const
 {
     const Cave& cave = m_plan.cave;
     std::vector<Point> candidates;
@@ -95,6 +100,9 @@ std::vector<Point> HazardPlacer::Spread(int count, int off, const std::vector<Po
             if (cave.Solid(x, y) || m_chain.OffPath(p) < off || m_chain.PathIndex(p) < 0)
                 continue;
             if (onRock && !cave.Solid(x, y + 1))
+                continue;
+            if (flat && !(cave.Solid(x - 1, y + 1) && cave.Solid(x + 1, y + 1) && !cave.Solid(x - 1, y) &&
+                          !cave.Solid(x + 1, y)))
                 continue;
             bool open = true;
             for (int k = 1; k <= room && open; ++k)

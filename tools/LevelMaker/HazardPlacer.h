@@ -27,6 +27,9 @@ public:
     // off the way, spread along it, clear (Clearance) of the points given and of each other.
     // Fewer, or none, where the cave has no such places.
     std::vector<Point> Floors(int count, int room, int off, const std::vector<Point>& clear) const;
+    // As Floors, on a flat floor that runs a corner on either side, open above: where what lies
+    // on its side rests on the rock, clear of any wall.
+    std::vector<Point> FlatFloors(int count, int room, int off, const std::vector<Point>& clear) const;
     // Open corners with `room` open corners above them and open water on both sides, otherwise
     // as Floors, but not necessarily on rock.
     std::vector<Point> Columns(int count, int room, int off, const std::vector<Point>& clear) const;
@@ -39,7 +42,8 @@ public:
     std::vector<Point> Route(const Point& from, const Point& to) const;
 
 private:
-    std::vector<Point> Spread(int count, int off, const std::vector<Point>& clear, bool onRock, int room) const;
+    std::vector<Point> Spread(int count, int off, const std::vector<Point>& clear, bool onRock, int room,
+                              bool flat = false) const;
 
     // Whether what stands at the corner with `room` open corners over it comes too near the point.
     bool Near(const Point& at, int room, const Point& q) const;

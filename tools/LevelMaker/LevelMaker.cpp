@@ -28,6 +28,7 @@
 #include "CaveCarver.h"
 #include "ChainPlacer.h"
 #include "GoalPlacer.h"
+#include "Gates.h"
 #include "PropPlacer.h"
 #include "HazardPlacer.h"
 #include "Random.h"
@@ -43,6 +44,7 @@
 #include "src/Common/TileGrid.h"
 #include "src/Common/Tileset.h"
 #include "src/Game/Creature.h"
+#include "src/Game/Exit.h"
 #include "src/Game/FriendsHouse.h"
 #include "src/Game/GameObject.h"
 #include "src/Game/Objects/Props/AreaTrigger.h"
@@ -151,6 +153,41 @@ std::unique_ptr<GameObject> MakeObject(const std::string& className, const Point
     return object;
 }
 
+// Adds an area trigger for each box, under one name: the boxes of a gate (Gates.h) name it as
+// their target too, so that the first the avatar meets switches the others off. The first takes
+// the place of `first` when given. Returns the name.
+std::string AddGate(std::vector<std::unique_ptr<GameObject>>& objects, const std::vector<LevelMaker::Box>& boxes,
+                    const GameObject& like, AreaTrigger* first = nullptr)
+{
+    std::string target = like.GetTarget();
+    if (boxes.size() > 1)
+        target += (target.empty() ? "" : ",") + like.GetName();
+    const auto* model = Qel::DynamicCast<AreaTrigger>(&like);
+    for (size_t k = 0; k < boxes.size(); ++k) {
+        AreaTrigger* trigger = k == 0 ? first : nullptr;
+        if (!trigger) {
+            std::unique_ptr<GameObject> object = MakeObject("AreaTrigger", {0, 0});
+            trigger = Qel::DynamicCast<AreaTrigger>(object.get());
+            if (!trigger)
+                return like.GetName();
+            objects.push_back(std::move(object));
+        }
+        trigger->SetPosition(boxes[k].centre);
+        trigger->SetSize(boxes[k].size);
+        trigger->SetName(like.GetName());
+        trigger->SetGoal(like.GetGoal());
+        trigger->SetGoalTarget(like.GetGoalTarget());
+        trigger->SetTarget(target);
+        trigger->SetSaveOnTrigger(like.GetSaveOnTrigger());
+        if (model)
+            trigger->SetEnabled(model->GetEnabled());
+    }
+    return like.GetName();
+}
+
+// The orbit tutorial rings the house this many swim steps out, outside the house's own goal.
+constexpr int kOrbitRing = 4;
+
 // The stems of a level: more as the stage goes on.
 int StemCount(int number)
 {
@@ -218,14 +255,15 @@ void AddProps(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& pla
         fruit->SetGoal("$GOAL_PLANT");
         fruit->SetGoalTarget("PlantSpot");
     }
-    // The orbit tutorial waits on the way into the house for a train of four: it goes into the
-    // first level whose stems make one, since an enabled trigger that never fires counts as a
-    // secret left.
-    const Point beforeTheHouse = chain.BeforeTheHouse(LevelMaker::ChainPlacer::kHouseCentreClearance);
-    if (stage == 1 && StemCount(number) > 3 && (number == 1 || StemCount(number - 1) <= 3))
-        if (auto* tutorial = Qel::DynamicCast<AreaTrigger>(add(
-                "AreaTrigger", world(float(beforeTheHouse.x), float(beforeTheHouse.y)), "Orbit_tutorial_special")))
-            tutorial->SetGoal("$GOAL_ORBIT");
+    // The orbit tutorial rings the house, beyond the ring of the house's own goal, for a train of
+    // four: it goes into the first level whose stems make one, since an enabled trigger that never
+    // fires counts as a secret left.
+    if (stage == 1 && StemCount(number) > 3 && (number == 1 || StemCount(number - 1) <= 3)) {
+        GameObject like;
+        like.SetName("Orbit_tutorial_special");
+        like.SetGoal("$GOAL_ORBIT");
+        AddGate(objects, LevelMaker::Gates(plan.cave).Ring(housePoint, kOrbitRing), like);
+    }
 }
 
 // The first two stages, where the player meets the hazards one by one, keep them and the props
@@ -300,7 +338,8 @@ void AddHazards(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& p
         ++k;
     }
     k = 0;
-    for (const Point& at : hazards.Floors(1 + number / 3 + (stage - 1) / 2, 1, 5, clear)) {
+    // Junk lies on a flat floor: a barrel on its side is wider than a corner.
+    for (const Point& at : hazards.FlatFloors(1 + number / 3 + (stage - 1) / 2, 1, 5, clear)) {
         if (auto* junk = Qel::DynamicCast<ToxicJunk>(place("ToxicJunk", at, 0.3f))) {
             junk->SetVisualKind(ToxicJunkVisual{(number + k) % ToxicJunk::VisualCount});
             junk->SetRotation(float((number * 37 + k * 53) % 40) - 20.0f);
@@ -821,30 +860,142 @@ void ThinEnemies(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& 
     RemoveMarked(objects, dropped);
 }
 
-// The goals the level shows and the triggers that show them (GoalPlacer.h), with those that tell
-// how the level's boss is beaten (BossPlacer.h).
-void AddGoals(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& plan, const LevelMaker::ChainPlacer& chain,
-              int story, const LevelMaker::BossPlacer& bosses)
+// Whether the trigger is one the player meets on the way: not a secret area's, nor one of the
+// level's end or of a fight that the end waits for (the race's finish, the urchin's weak spots).
+bool IsOnTheWay(const AreaTrigger& trigger)
 {
+    return trigger.GetSecretAreaScore() == 0 && trigger.GetName() != "Level_end_special" &&
+           trigger.GetName() != "RaceFinish" && trigger.GetTarget().find("DrUrchin") == std::string::npos;
+}
+
+// Whether everything the trigger starts is an enemy (an eel among them) waiting for it.
+bool WakesOnlyCreatures(const std::vector<std::unique_ptr<GameObject>>& objects, const AreaTrigger& trigger)
+{
+    const std::vector<std::string> names = GameObject::SplitNames(trigger.GetTarget());
+    return !names.empty() && trigger.GetGoal().empty() &&
+           std::all_of(names.begin(), names.end(), [&](const std::string& name) {
+               return std::any_of(objects.begin(), objects.end(), [&](const std::unique_ptr<GameObject>& object) {
+                   return object->GetName() == name && (LevelMaker::IsEnemy(*object) ||
+                                                        Qel::DynamicCast<ElectricEel>(object.get()));
+               });
+           });
+}
+
+// Stands each trigger placed on the way where every swim meets it (Gates.h): one before the house
+// across every swim from the start to the house, one past it across every swim on to the level's
+// end that leaves the house behind, and each before the objects it starts. Where its own box
+// does not, a gate across the way before it does, or past the house a ring round what it starts,
+// or a ring round the start. A trigger that only wakes enemies and has no
+// such place is left out (they wait awake); any other is said.
+void GateTriggers(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& plan,
+                  const LevelMaker::ChainPlacer& chain, const std::set<std::string>& gated, int stage, int number)
+{
+    using LevelMaker::Box;
+    using LevelMaker::Point;
+    const LevelMaker::Gates gates(plan.cave);
+    const auto cornerOf = [](const GameObject& object) {
+        return Point{int(std::lround(object.GetPosition().x)) - 1, int(std::lround(object.GetPosition().y)) - 1};
+    };
+    const Point start = plan.start;
+    const Point house = chain.House();
+    const int houseIndex = std::max(chain.PathIndex(house), 0);
+    // The level's end: its exit, else the boss whose fight ends it.
+    std::optional<Point> end;
+    for (const auto& object : objects)
+        if (Qel::DynamicCast<Exit>(object.get()))
+            end = cornerOf(*object);
+    for (const auto& object : objects)
+        if (!end && object->GetClassInfo()->GetName().starts_with("Boss"))
+            end = cornerOf(*object);
+    const size_t placed = objects.size();
+    std::vector<bool> dropped(placed, false);
+    int unnamed = 0;
+    for (size_t i = 0; i < placed; ++i) {
+        auto* trigger = Qel::DynamicCast<AreaTrigger>(objects[i].get());
+        if (!trigger || !IsOnTheWay(*trigger) || gated.count(trigger->GetName()))
+            continue;
+        const Point at = cornerOf(*trigger);
+        const int index = plan.cave.Solid(at.x, at.y) ? houseIndex : std::max(chain.PathIndex(at), 0);
+        const bool past = index > houseIndex;
+        std::vector<Point> beyond{past && end ? *end : house};
+        for (const std::string& name : GameObject::SplitNames(trigger->GetTarget()))
+            for (const auto& object : objects)
+                if (object->GetName() == name && !Qel::DynamicCast<AreaTrigger>(object.get()))
+                    beyond.push_back(cornerOf(*object));
+        const std::vector<Point> before = past ? std::vector<Point>{house} : std::vector<Point>{};
+        const std::vector<Box> own{Box{trigger->GetPosition(), trigger->GetSize()}};
+        const std::vector<int> from = gates.Steps(start, own);
+        const bool keepsBefore = !past || (from[plan.cave.Index(house.x, house.y)] >= 0);
+        if (gates.Cuts(own, start, beyond) && keepsBefore)
+            continue;
+        // Across the way; past the house, else round what it starts, as far out as it stood (so that
+        // a fight starts on the way into its room, whichever way that is); else round the start.
+        std::vector<Box> boxes = gates.Gate(plan.path, index, past ? houseIndex + 2 : 5, index, start, beyond, 0, before);
+        for (size_t t = 1; boxes.empty() && past && t < beyond.size(); ++t) {
+            const std::vector<int> fromTarget = gates.Steps(beyond[t]);
+            // A boss's ring a little wider, so that its fight starts where its room opens.
+            const int wider = std::any_of(objects.begin(), objects.end(), [&](const std::unique_ptr<GameObject>& o) {
+                                  return o->GetClassInfo()->GetName().starts_with("Boss") && cornerOf(*o).x == beyond[t].x &&
+                                         cornerOf(*o).y == beyond[t].y;
+                              }) ? 2 : 0;
+            for (int ring = std::max(fromTarget[plan.cave.Index(at.x, at.y)] + wider, 2); boxes.empty() && ring >= 2;
+                 --ring) {
+                std::vector<Box> round = gates.Ring(beyond[t], ring);
+                const std::vector<int> steps = gates.Steps(start, round);
+                if (gates.Cuts(round, start, beyond) && steps[plan.cave.Index(house.x, house.y)] >= 0)
+                    boxes = std::move(round);
+            }
+        }
+        if (boxes.empty())
+            boxes = gates.Gate(plan.path, index, past ? houseIndex + 2 : 5, index, start, beyond, past ? 1 : 5, before);
+        if (boxes.empty() && WakesOnlyCreatures(objects, *trigger)) {
+            // Where no place stands across every swim, what it wakes waits awake.
+            dropped[i] = true;
+            continue;
+        }
+        if (boxes.empty()) {
+            std::printf("LevelMaker: Level%02d: a swim can go round the trigger %s at %.1f, %.1f\n",
+                        (stage - 1) * 10 + number, trigger->GetName().c_str(), trigger->GetPosition().x,
+                        trigger->GetPosition().y);
+            continue;
+        }
+        if (trigger->GetName().empty())
+            trigger->SetName(Qel::Sprintf("WayTrigger%d", ++unnamed));
+        AddGate(objects, boxes, *trigger, trigger);
+    }
+    dropped.resize(objects.size(), false);
+    RemoveMarked(objects, dropped);
+}
+
+// The goals the level shows and the triggers that show them (GoalPlacer.h), with those that tell
+// how the level's boss is beaten (BossPlacer.h); then every other trigger on the way stood where
+// every swim meets it.
+void AddGoals(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& plan, const LevelMaker::ChainPlacer& chain,
+              int stage, int number, const LevelMaker::BossPlacer& bosses)
+{
+    const int story = (stage - 1) * 10 + number - 1;
     std::vector<GameObject*> list;
     for (const auto& object : objects)
         list.push_back(object.get());
     std::vector<LevelMaker::GoalTrigger> goals = LevelMaker::PlaceGoals(list, plan, chain, story);
     for (LevelMaker::GoalTrigger& goal : bosses.FightGoals(chain))
         goals.push_back(std::move(goal));
+    std::set<std::string> gated;
     for (const LevelMaker::GoalTrigger& goal : goals) {
-        std::unique_ptr<GameObject> object = MakeObject("AreaTrigger", {0, 0});
-        auto* trigger = Qel::DynamicCast<AreaTrigger>(object.get());
-        if (!trigger)
-            return;
-        trigger->SetPosition(goal.at);
-        trigger->SetSize({goal.size, goal.size});
-        trigger->SetName(goal.name);
-        trigger->SetGoal(goal.goal);
-        trigger->SetGoalTarget(goal.goalTarget);
-        trigger->SetSaveOnTrigger(goal.save);
-        objects.push_back(std::move(object));
+        if (goal.boxes.empty()) {
+            std::printf("LevelMaker: Level%02d: no place where every swim meets the trigger %s\n", story + 1,
+                        goal.name.c_str());
+            continue;
+        }
+        GameObject like;
+        like.SetName(goal.name);
+        like.SetGoal(goal.goal);
+        like.SetGoalTarget(goal.goalTarget);
+        like.SetSaveOnTrigger(goal.save);
+        gated.insert(AddGate(objects, goal.boxes, like));
     }
+    gated.insert("Orbit_tutorial_special");
+    GateTriggers(objects, plan, chain, gated, stage, number);
 }
 
 // The size of a level's cave, in cells, before the shafts stand it upright. In the first stage it
@@ -1138,7 +1289,7 @@ std::string LevelText(int stage, int number)
     if (story >= kFirstThinnedStory || (story >= kFirstRampedStory && !bosses.IsBossLevel()))
         ThinEnemies(objects, plan, story, bosses.IsBossLevel());
     SpaceCreatures(objects, plan, story);
-    AddGoals(objects, plan, chain, story, bosses);
+    AddGoals(objects, plan, chain, stage, number, bosses);
 
     std::vector<const Qel::Object*> list;
     for (const auto& object : objects)

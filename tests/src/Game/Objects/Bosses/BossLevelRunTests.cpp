@@ -4,7 +4,8 @@
 // filled, the boss's fight won and the level's end reached; at a steady and at a jittering frame
 // rate, and once more from the checkpoint the house saves, with the in-game screen started anew on
 // the player's saved game. The heads-up display tells how the boss is beaten when the house is
-// full, where the fight starts and again when the player comes back to the house's checkpoint.
+// full, where the fight starts (before the boss joins) and again when the player comes back to the
+// house's checkpoint.
 // Each run is a test of its own (one process each under CTest).
 
 #include "Support/BossLevelPlay.h"
@@ -26,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -86,8 +88,16 @@ void PlayTheRun(const BossRun& run)
     ASSERT_NE(pilot.level, nullptr);
     ShownGoals goals(*screen.screen);
     ASSERT_TRUE(goals.Found());
-    pilot.afterFrame = [&] { goals.Look(); };
     const std::string houseWay = run.way ? std::string("GOAL_HOUSE_FULL_") + run.way : std::string();
+    const std::string fightWay = run.way ? std::string("GOAL_BOSS_") + run.way : std::string();
+    // Whether the fight's text had been shown when the boss joined as a helper.
+    std::optional<bool> toldBeforeJoining;
+    pilot.afterFrame = [&] {
+        goals.Look();
+        if (run.helper >= 0 && !toldBeforeJoining && pilot.level &&
+            pilot.level->GetHelperState().GetHelperLevel(run.helper) != HelperState::kLocked)
+            toldBeforeJoining = !run.way || goals.Showed(fightWay);
+    };
 
     // Checkpoints on the way to the house are saved over by the house's.
     const Profile* player = GetGameData().GetCurrentProfile();
@@ -133,8 +143,11 @@ void PlayTheRun(const BossRun& run)
     // A player who plays the fight as it is meant is not killed over and over.
     EXPECT_LE(pilot.deaths - deathsBefore, 2) << "deaths after the house";
     if (run.way) {
-        EXPECT_TRUE(goals.Showed(std::string("GOAL_BOSS_") + run.way))
-            << "the fight's start did not tell how the boss is beaten" << goals.List();
+        EXPECT_TRUE(goals.Showed(fightWay)) << "the fight's start did not tell how the boss is beaten" << goals.List();
+    }
+    // The boss is told of before it acts: before it joins, at the latest.
+    if (run.helper >= 0) {
+        EXPECT_EQ(toldBeforeJoining, std::optional<bool>(true)) << run.boss << " joined before its text" << goals.List();
     }
     pilot.Release();
 }

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 namespace BossLevelTests {
 
@@ -111,18 +112,21 @@ TEST_F(BossLevelGlTest, EachBossLevelHoldsItsBossAndWhatItsFightNeeds)
         auto objects = ByClass(*level);
         ASSERT_EQ(objects[c.boss].size(), 1u);
         const std::string name = objects[c.boss][0]->GetName();
-        int triggers = 0;
+        // The triggers that start the boss, those of a ring round it (which share a name) as one.
+        std::set<std::string> triggerNames;
         const std::vector<GameObject*>& houses = objects["FriendsHouse"];
         ASSERT_EQ(houses.size(), 1u);
         for (const GameObjectCollection* list : {&level->GetObjects(), &level->GetInactiveObjects()})
             for (const auto& entry : *list)
-                if (auto* trigger = Qel::DynamicCast<AreaTrigger>(entry.item); trigger && trigger->GetTarget() == name) {
-                    ++triggers;
+                if (auto* trigger = Qel::DynamicCast<AreaTrigger>(entry.item);
+                    trigger && !GameObject::SplitNames(trigger->GetTarget()).empty() &&
+                    GameObject::SplitNames(trigger->GetTarget()).front() == name) {
+                    triggerNames.insert(trigger->GetName().empty() ? std::to_string(triggerNames.size()) : trigger->GetName());
                     EXPECT_EQ(trigger->GetEnabled(), !c.triggersWaitForTheHouse) << trigger->GetName();
                     EXPECT_EQ(houses[0]->GetTarget() == trigger->GetName(), c.triggersWaitForTheHouse)
                         << "the house's target " << houses[0]->GetTarget();
                 }
-        EXPECT_EQ(triggers, c.triggers);
+        EXPECT_EQ(int(triggerNames.size()), c.triggers);
         int landmarks = 0;
         for (GameObject* landmark : objects["Landmark"])
             if (landmark->GetName().starts_with("StealthPosition")) {

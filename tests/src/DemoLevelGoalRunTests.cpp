@@ -1,0 +1,309 @@
+// The goals of the generated levels as a player who swims their own way meets them: each level
+// started by the in-game screen as the program starts it, the avatar steered by key events through
+// the host's input (Support/DemoLevelSwim.h, Support/LevelPilot.h). A house filled from the side
+// away from the way in still leaves nothing behind, and friends met in any order move the goal on,
+// never back, and never to what is done already.
+
+#include "Support/DemoScreen.h"
+#include "Support/LevelPilot.h"
+#include "Support/ShownGoals.h"
+#include "Support/TestLevel.h"
+
+#include "src/Common/GameUtils.h"
+#include "src/Game/Objects/Props/AreaTrigger.h"
+#include "src/Game/Objects/Props/Coin.h"
+#include "src/Game/TailAttackedObject.h"
+
+#include "QelEngine/Common/StringUtils.h"
+#include "QelEngine/Common/Utils.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace GameTest;
+
+namespace DemoLevelGoalRunTests {
+
+// Whether the object is an enemy of the level: a creature or a body that is no friend and no boss.
+bool IsEnemy(const GameObject& object)
+{
+    return Qel::DynamicCast<TailAttackedObject>(&object) && !Qel::DynamicCast<Stem>(&object) &&
+           !object.GetClassInfo()->GetName().starts_with("Boss");
+}
+
+// Whether what a goal points at is done already: a friend with the avatar or on its way into the
+// house, a full house, a taken coin.
+bool IsDone(const GameObject& target)
+{
+    if (const auto* creature = Qel::DynamicCast<Creature>(&target))
+        return creature->IsInTrain() || creature->IsAttached() || creature->GetTargetHouse();
+    if (const auto* house = Qel::DynamicCast<FriendsHouse>(&target))
+        return house->IsFilled();
+    if (const auto* coin = Qel::DynamicCast<Coin>(&target))
+        return coin->IsTaken();
+    return false;
+}
+
+// How far on a goal text is: finding the friends, more of them, home with them, the full house,
+// what comes after it. Tips and warnings on the way (what the house needs among them) have no
+// place in that order.
+int Stage(const std::string& text)
+{
+    static const std::vector<std::pair<const char*, int>> stages = {
+        {"GOAL_FIND_FRIENDS", 0},         {"GOAL_RING", 1},
+        {"GOAL_MORE_FRIENDS", 1},         {"GOAL_BRING_HOME", 2},
+        {"GOAL_HOUSE_FULL", 3},           {"GOAL_HOUSE_FULL_BOSS", 3},
+        {"GOAL_HOUSE_FULL_SEAHORSE", 3},  {"GOAL_HOUSE_FULL_SQUAD", 3},
+        {"GOAL_HOUSE_FULL_FIGHTER", 3},   {"GOAL_HOUSE_FULL_FREEZER", 3},
+        {"GOAL_HOUSE_FULL_SONAR", 3},     {"GOAL_HOUSE_FULL_STEALTH", 3},
+        {"GOAL_HOUSE_FULL_URCHIN", 3},    {"GOAL_FIND_EXIT", 4}};
+    for (const auto& [key, stage] : stages)
+        if (text == Qel::ExpandText(std::string("$") + key))
+            return stage;
+    return -1;
+}
+
+// The house from the side away from where the way in reaches it: the open corner 3 corners off
+// the house (along either axis) farthest from the first corner of the shortest swim from the start
+// that comes within 2 of it, with the water round that corner and the house's centre made dear, so
+// that the swim there goes round them.
+struct FarSide {
+    Qel::Vector2 wayIn;
+    Qel::Vector2 far;
+};
+
+FarSide FarSideOf(const Level& level, const Qel::Vector2& start, const Qel::Vector2& house)
+{
+    const TileGrid& grid = *level.GetMainGrid();
+    const DistanceField toHouse(grid, grid.NearestCorner(house.x, house.y));
+    Qel::IntVector2 at = grid.NearestCorner(start.x, start.y);
+    const Qel::IntVector2 centre = grid.NearestCorner(house.x, house.y);
+    while (std::max(std::abs(at.x - centre.x), std::abs(at.y - centre.y)) > 2 && toHouse.Get(at) != INT_MAX) {
+        const Qel::IntVector2 next = toHouse.Ahead(at);
+        if (next == at)
+            break;
+        at = next;
+    }
+    FarSide side{CornerPoint(grid, at), house};
+    float farthest = -1.0f;
+    for (int dy = -3; dy <= 3; ++dy)
+        for (int dx = -3; dx <= 3; ++dx) {
+            const Qel::IntVector2 c(centre.x + dx, centre.y + dy);
+            if (std::max(std::abs(dx), std::abs(dy)) != 3 || toHouse.Get(c) == INT_MAX)
+                continue;
+            const float d = (CornerPoint(grid, c) - side.wayIn).GetLength();
+            if (d > farthest) {
+                farthest = d;
+                side.far = CornerPoint(grid, c);
+            }
+        }
+    return side;
+}
+
+class GoalRun {
+public:
+    explicit GoalRun(const std::string& file, bool withoutEnemies)
+        : m_screen(m_demo, file),
+          m_pilot([this] { return m_screen.screen->GetLevel(); }, [this](int ms) { m_screen.Frame(ms); },
+                  &DemoScreen::Key, FrameClock::Fixed(10)),
+          goals(*m_screen.screen)
+    {
+        Level& level = m_screen.TheLevel();
+        if (withoutEnemies)
+            for (const auto& entry : level.GetObjects())
+                if (IsEnemy(*entry.item) || Qel::DynamicCast<Coin>(entry.item))
+                    entry.item->Remove();
+        m_screen.Frame(10);
+        m_pilot.Refresh();
+        m_pilot.afterFrame = [this] {
+            goals.Look();
+            if (afterFrame)
+                afterFrame();
+        };
+    }
+
+    Level& TheLevel() { return m_screen.TheLevel(); }
+    LevelPilot& Pilot() { return m_pilot; }
+    GameScreen& Screen() { return *m_screen.screen; }
+
+    std::function<void()> afterFrame;
+
+private:
+    TestLevel m_test{TestLevel::WithDevice};
+    DemoLevelData m_demo;
+    DemoScreen m_screen;
+    LevelPilot m_pilot;
+
+public:
+    ShownGoals goals;
+};
+
+} // namespace DemoLevelGoalRunTests
+
+using namespace DemoLevelGoalRunTests;
+
+// Levels 01 to 03 with their coins and enemies taken out (what is left of them is not in question
+// here): the avatar gathers the stems, finds the secret pocket, fills the house coming in from its
+// far side, away from the way the swim from the start reaches it, and leaves by the exit. With
+// everything done the level rates 4, and nothing says the house is not full once it is.
+TEST(GoalRunGlTest, TheFirstLevelsRateFourWithTheHouseFilledFromItsFarSide)
+{
+    constexpr int kMs = 240000;
+    for (const char* file : {"Data/Levels/Level01.vql", "Data/Levels/Level02.vql", "Data/Levels/Level03.vql"}) {
+        SCOPED_TRACE(file);
+        GoalRun run(file, true);
+        Level& level = run.TheLevel();
+        LevelPilot& pilot = run.Pilot();
+        ASSERT_NE(pilot.avatar, nullptr);
+        FriendsHouse* house = pilot.House();
+        ASSERT_NE(house, nullptr);
+        const FarSide side = FarSideOf(level, pilot.avatar->GetPosition(), house->GetPosition());
+        ASSERT_GT((side.far - side.wayIn).GetLength(), 3.0f) << "no far side to the house";
+        // Keeps out of the way in and the house's centre until it comes in from the far side.
+        bool fromFarSide = false;
+        pilot.dangers = [&](const GameObject& object, std::vector<LevelPilot::Danger>& out) {
+            pilot.DefaultDangers(object, out);
+            if (&object == house && !fromFarSide) {
+                out.push_back({house->GetPosition(), 1.4f});
+                out.push_back({side.wayIn, 1.5f});
+            }
+        };
+        std::string wentThroughWayIn;
+        run.afterFrame = [&] {
+            if (!fromFarSide && !house->IsFilled() && pilot.avatar && pilot.Friends() == house->GetCount() &&
+                (pilot.avatar->GetPosition() - side.wayIn).GetLength() < 0.5f && wentThroughWayIn.empty())
+                wentThroughWayIn = "with every friend";
+        };
+
+        // Every stem, in order.
+        ASSERT_TRUE(pilot.Drive([&] { return pilot.Friends() >= house->GetCount(); },
+                                [&] {
+                                    PilotAim aim;
+                                    Creature* next = pilot.LooseFriend(6.0f);
+                                    aim.point = next ? next->GetPosition() : pilot.avatar->GetPosition();
+                                    return aim;
+                                },
+                                kMs))
+            << "the stems were not gathered";
+        // The secret pocket.
+        if (const GameObject* secret = level.FindObject("Secret1")) {
+            const Qel::Vector2 at = secret->GetPosition();
+            ASSERT_TRUE(pilot.Drive([&] { return level.FindObject("Secret1") == nullptr; },
+                                    [&] { return PilotAim{at}; }, kMs))
+                << "the secret pocket was not found";
+        }
+        // Round to the far side, then into the house from there.
+        ASSERT_TRUE(pilot.Drive([&] { return (pilot.avatar->GetPosition() - side.far).GetLength() < 0.6f; },
+                                [&] { return PilotAim{side.far}; }, kMs))
+            << "the far side of the house was not reached";
+        fromFarSide = true;
+        ASSERT_TRUE(pilot.Drive([&] { return house->IsFilled(); },
+                                [&] {
+                                    PilotAim aim{house->GetPosition()};
+                                    aim.direct = true;
+                                    return aim;
+                                },
+                                kMs))
+            << "the house was not filled from its far side";
+        EXPECT_EQ(wentThroughWayIn, "") << "the avatar came in by the way in";
+        const size_t filled = run.goals.texts.size();
+        ASSERT_NE(pilot.level->FindObject("Exit"), nullptr);
+        const Qel::Vector2 exit = pilot.level->FindObject("Exit")->GetPosition();
+        ASSERT_TRUE(pilot.Drive([&] { return level.IsFinished(); }, [&] { return PilotAim{exit}; }, kMs))
+            << "the exit was not reached";
+        EXPECT_FALSE(level.IsFailed());
+        EXPECT_FALSE(run.goals.Showed("GOAL_HOUSE_NEEDS", filled)) << "the full house was said to need friends"
+                                                                    << run.goals.List();
+        EXPECT_EQ(level.ComputeRating(), 4) << run.goals.List();
+        pilot.Release();
+    }
+}
+
+// Level25 and Level30 with their enemies taken out: the avatar meets the stems last first, the
+// reverse of the order the goals lead through, and then fills the house. The goal text never goes
+// back to an earlier goal; the goal never points at what is done; while the avatar is not at what
+// it points at, the arrow shows it; and each friend met moves the goal on.
+TEST(GoalRunGlTest, FriendsMetOutOfOrderMoveTheGoalOnAndNeverBack)
+{
+    constexpr int kMs = 300000;
+    for (const char* file : {"Data/Levels/Level25.vql", "Data/Levels/Level30.vql"}) {
+        SCOPED_TRACE(file);
+        GoalRun run(file, true);
+        Level& level = run.TheLevel();
+        LevelPilot& pilot = run.Pilot();
+        ASSERT_NE(pilot.avatar, nullptr);
+        FriendsHouse* house = pilot.House();
+        ASSERT_NE(house, nullptr);
+        std::vector<Stem*> stems;
+        for (int k = 1; const GameObject* found = level.FindObject(Qel::Sprintf("LostFriend%d", k)); ++k)
+            stems.push_back(Qel::DynamicCast<Stem>(const_cast<GameObject*>(found)));
+        ASSERT_GE(stems.size(), 3u);
+        Qel::Actor* arrow = run.Screen().GetChild("Arrow", true);
+        ASSERT_NE(arrow, nullptr);
+
+        int stage = -1;
+        size_t seen = 0;
+        std::string back, pointsAtDone, noArrow;
+        run.afterFrame = [&] {
+            if (level.IsFinished())
+                return;
+            for (; seen < run.goals.texts.size(); ++seen) {
+                const int now = Stage(run.goals.texts[seen]);
+                if (now >= 0 && now < stage && back.empty())
+                    back = run.goals.texts[seen] + " after a later goal" + run.goals.List();
+                stage = std::max(stage, now);
+            }
+            const GameObject* target = level.GetGoalTarget();
+            if (target && IsDone(*target) && pointsAtDone.empty())
+                pointsAtDone = target->GetName();
+            if (target && !IsDone(*target) && (target->GetPosition() - level.GetCameraCenter()).GetLength() > 3.0f &&
+                !arrow->IsVisible() && noArrow.empty())
+                noArrow = target->GetName();
+        };
+        const size_t startGoals = run.goals.texts.size();
+        for (auto stem = stems.rbegin(); stem != stems.rend(); ++stem) {
+            Stem* friendMet = *stem;
+            if (friendMet->IsInTrain() || friendMet->IsAttached())
+                continue;
+            ASSERT_TRUE(pilot.Drive([&] { return friendMet->IsInTrain() || friendMet->IsAttached(); },
+                                    [&] {
+                                        PilotAim aim{friendMet->GetPosition()};
+                                        aim.ring = pilot.Friends() >= 2;
+                                        return aim;
+                                    },
+                                    kMs))
+                << friendMet->GetName() << " was not met";
+            // A moment for the goal it gives.
+            pilot.Drive([] { return false; }, [&] { return PilotAim{pilot.avatar->GetPosition(), false, false, true}; }, 300);
+            const GameObject* target = level.GetGoalTarget();
+            ASSERT_NE(target, nullptr) << "the goal points nowhere after " << friendMet->GetName() << run.goals.List();
+            // The goal is on the first friend still to find, the house once all are met.
+            const auto missing = std::find_if(stems.begin(), stems.end(),
+                                              [](const Stem* s) { return !s->IsInTrain() && !s->IsAttached(); });
+            EXPECT_EQ(target, missing != stems.end() ? static_cast<const GameObject*>(*missing) : house)
+                << "after " << friendMet->GetName();
+        }
+        EXPECT_GT(run.goals.texts.size(), startGoals);
+        EXPECT_TRUE(run.goals.Showed("GOAL_BRING_HOME")) << run.goals.List();
+        ASSERT_TRUE(pilot.Drive([&] { return house->IsFilled(); },
+                                [&] {
+                                    PilotAim aim = pilot.GatherAndFillHouse();
+                                    aim.ring = false;
+                                    return aim;
+                                },
+                                kMs))
+            << "the house was not filled";
+        pilot.Drive([] { return false; }, [&] { return PilotAim{pilot.avatar->GetPosition(), false, false, true}; }, 300);
+        EXPECT_EQ(stage, 3) << "the full house did not move the goal on" << run.goals.List();
+        EXPECT_EQ(back, "");
+        EXPECT_EQ(pointsAtDone, "") << "the goal pointed at what was done";
+        EXPECT_EQ(noArrow, "") << "the arrow was hidden while its goal was far";
+        pilot.Release();
+    }
+}
