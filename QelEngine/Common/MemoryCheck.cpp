@@ -76,7 +76,8 @@ const char* MemoryHeap::CheckLists(const HeapPool& pool, bool small) const
         return PoolText(small,
                         "SmallPool is corrupted: bigCount field is wrong (amount of free blocks in bigBlocks list differs)",
                         "CommonPool is corrupted: bigCount field is wrong (amount of free blocks in bigBlcoks list differs)");
-    // The large blocks lie in ascending bins, each bin's first block recorded, the last one too.
+    // The large blocks lie in ascending bins, each bin's first block recorded, the last one too,
+    // and none larger than its bin's bound.
     {
         uint64_t seen = 0;
         uint32_t lastBin = 0;
@@ -84,15 +85,15 @@ const char* MemoryHeap::CheckLists(const HeapPool& pool, bool small) const
         bool fits = true;
         for (const FreeBlock* f = pool.bigBlocks; f && fits; last = f, f = f->next) {
             const uint32_t bin = f->size >= SmallLimit ? BigBinOf(f->size) : BigBins;
-            fits = bin < BigBins && (!last || bin >= lastBin);
+            fits = bin < BigBins && (!last || bin >= lastBin) && f->size <= pool.bigBinLargest[bin];
             if (fits && (!last || bin != lastBin)) {
                 fits = pool.bigBins[bin] == f;
                 seen |= uint64_t(1) << bin;
             }
             lastBin = bin;
         }
-        for (uint32_t bin = 0; bin < BigBins && fits; ++bin)
-            fits = ((seen >> bin) & 1) || !pool.bigBins[bin]; // an empty bin records no block
+        for (uint32_t bin = 0; bin < BigBins && fits; ++bin) // an empty bin records no block nor size
+            fits = ((seen >> bin) & 1) || (!pool.bigBins[bin] && !pool.bigBinLargest[bin]);
         if (!fits || seen != pool.bigBinMap || last != pool.bigTail)
             return PoolText(small, "SmallPool is corrupted: bigBins[] array does not correspond to bigBlocks list",
                             "CommonPool is corrupted: bigBins[] array does not correspond to bigBlocks list");

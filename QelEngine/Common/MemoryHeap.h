@@ -3,7 +3,8 @@
 // space, followed by an optional small-block pool and the common pool. Blocks carry boundary tags,
 // so freeing coalesces with both neighbours in constant time; free blocks below SmallLimit bytes
 // sit in exact-size lists found through a two-level bitmap, larger ones in one list per pool,
-// ordered by size bins of a quarter of a power of two each, whose first blocks a bitmap finds.
+// ordered by size bins of a quarter of a power of two each, whose first blocks a bitmap finds and
+// whose largest size each bin bounds.
 // Each pool grows upward from its top, committing address space in steps.
 //
 // Layout on this 64-bit platform: every block starts 8 bytes past a multiple of 16 and has a size
@@ -115,6 +116,7 @@ struct HeapPool {
     FreeBlock* bigBlocks; // the large free blocks, their bins in ascending order
     FreeBlock* bigTail;   // the last of them
     FreeBlock* bigBins[HeapLayout::BigBins]; // the first block of each bin in bigBlocks
+    uint32_t bigBinLargest[HeapLayout::BigBins]; // no block of bin b is larger (0 for an empty bin)
     uint64_t bigBinMap;   // bit b set when bin b is not empty
     FreeBlock* smallBlocks[HeapLayout::SmallLists];
     uint32_t smallMap[HeapLayout::SmallLists / 32];
@@ -245,7 +247,7 @@ private:
     void InsertFree(HeapPool& pool, uint8_t* block, uint32_t size);
     void UnlinkFree(HeapPool& pool, FreeBlock* block);
     FreeBlock* FindLarger(const HeapPool& pool, uint32_t request) const;
-    FreeBlock* FindBig(const HeapPool& pool, uint32_t request) const;
+    FreeBlock* FindBig(HeapPool& pool, uint32_t request);
     // A free block of at least request bytes; from the top, fromTop bytes when it has them (a run,
     // which passes over blocks of exactly one granule more).
     uint8_t* TakeSmall(uint32_t request, HeapPool*& from, uint32_t& blockSize, uint32_t fromTop = 0);
