@@ -579,10 +579,18 @@ bool ReadOwnHeader(const void* pointer, uint64_t& header)
            CacheMark(const_cast<void*>(pointer)) != g_cacheKey;
 }
 
+// What a block keeps beyond a request that it holds, at most: a reallocation that leaves more
+// behind gives it back to the heap. A growth's room for its next steps (below) never exceeds it,
+// with the cache's sizes rounding up by a quarter at most (their largest block holds 30 KiB more
+// than five eighths of it).
+constexpr uint32_t KeptSlack = 32768;
+static_assert(CacheMaxBlock - CacheMaxBlock / 8 * 5 <= KeptSlack, "a cache size's room is kept");
+
 // Whether a block with that header keeps its place for newSize bytes without the lock: it holds
-// them already and they fill five eighths of it at least, else it should give its tail back. A
-// growth gives a block room for the next steps, a quarter more than asked, and its cache class may
-// round that up by a quarter again: the steps that follow keep their place in it, and a block
+// them already, and what lies beyond them is too small for a free block of its own, or fills less
+// than three eighths of the block and KeptSlack bytes at most; else the block gives its tail back.
+// A growth gives a block room for the next steps, a quarter more than asked, and its cache class
+// may round that up by a quarter again: the steps that follow keep their place in it, and a block
 // shrunk to fit gives back what it no longer needs.
 bool KeepsItsPlace(uint64_t header, size_t newSize)
 {
@@ -590,18 +598,22 @@ bool KeepsItsPlace(uint64_t header, size_t newSize)
         return false;
     const uint32_t size = static_cast<uint32_t>(header) & HeapLayout::SizeMask;
     const uint32_t wanted = HeapLayout::BlockSizeFor(newSize);
-    return wanted <= size && (size - wanted < HeapLayout::MinBlock || uint64_t(wanted) * 8 >= uint64_t(size) * 5);
+    if (wanted > size)
+        return false;
+    const uint32_t slack = size - wanted;
+    return slack < HeapLayout::MinBlock || (slack <= KeptSlack && uint64_t(wanted) * 8 >= uint64_t(size) * 5);
 }
 
 // What a growing reallocation asks for: a block grown by less than half is likely to grow again
 // by small steps (a string appended to, a list added to), so it gets a quarter more than asked
-// for, which the next steps fill in place without the lock. Growth by larger factors (a buffer
-// doubling its capacity) gets what it asks for.
+// for, at most what a block keeps beyond its request, which the next steps fill in place without
+// the lock. Growth by larger factors (a buffer doubling its capacity) gets what it asks for.
 size_t GrowthRequest(size_t usable, size_t newSize)
 {
     if (newSize <= usable || newSize - usable >= usable / 2)
         return newSize;
-    return std::min(newSize + newSize / 4, HeapLayout::MaxRequest);
+    const size_t room = std::min<size_t>(newSize / 4, KeptSlack - HeapLayout::Granularity);
+    return std::min(newSize + room, HeapLayout::MaxRequest);
 }
 
 // The common case of FreeToCache, without calls: a block of the small-block pool whose list has

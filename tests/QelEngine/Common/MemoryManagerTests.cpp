@@ -271,8 +271,11 @@ TEST(MemoryManager, ReallocateInTheDefaultHeapKeepsTheBytesAndTheRoom)
 {
     // Each case reallocates a block of the program's heap, filled with a pattern, from one size to
     // another: the bytes both sizes hold survive, the block holds the new size, and a block grown
-    // by a little has room for the next steps, where a doubled one has what it asked for (in the
-    // size class that holds it).
+    // by a little has room for the next steps (a quarter, up to what a block keeps beyond its
+    // request), where a doubled one has what it asked for (in the size class that holds it). A
+    // block shrunk keeps its size while the new one fills five eighths of it and leaves no more
+    // than that bound behind; else the heap has the rest back.
+    constexpr size_t KeptBeyond = 32768; // bytes a block keeps beyond its request, at most
     enum class Room { Kept, GivenBack, ForNextSteps, AsAsked };
     struct Case {
         size_t from, to;
@@ -285,14 +288,18 @@ TEST(MemoryManager, ReallocateInTheDefaultHeapKeepsTheBytesAndTheRoom)
         {900, 1100, Room::ForNextSteps},  // past the sizes the thread caches take
         {750, 840, Room::ForNextSteps},   // the room rounded up to a cache class by a quarter more
         {20000, 21000, Room::ForNextSteps},
+        {200000, 210000, Room::ForNextSteps}, // a large block: room up to the bound
         {300, 600, Room::AsAsked},        // doubling
         {6000, 12000, Room::AsAsked},
         {1000, 960, Room::Kept},          // a little less
         {1000, 700, Room::Kept},          // still five eighths of the block
         {40000, 36000, Room::Kept},
+        {200000, 180000, Room::Kept},     // what it keeps is within the bound
         {1000, 40, Room::GivenBack},      // much less
         {1000, 500, Room::GivenBack},     // half, as a block shrunk to fit
         {40000, 100, Room::GivenBack},
+        {300000, 250000, Room::GivenBack},   // five sixths, but more than the bound behind
+        {4u << 20, (4u << 20) / 3 * 2, Room::GivenBack}, // a large block shrunk by a third
     };
     {
         SCOPED_TRACE("the test framework's first trace on this thread keeps a list");
@@ -323,8 +330,10 @@ TEST(MemoryManager, ReallocateInTheDefaultHeapKeepsTheBytesAndTheRoom)
         void* blocker = MemoryManager::Allocate(16); // no free top right behind, as a rule
         const size_t before = MemoryManager::GetBlockSize(p);
         FillPattern(p, c.from, ++seed);
+        const size_t freeBefore = MemoryManager::GetHeapFreeSize();
         auto* q = static_cast<unsigned char*>(MemoryManager::Reallocate(p, c.to));
         const size_t after = MemoryManager::GetBlockSize(q);
+        const size_t freeAfter = MemoryManager::GetHeapFreeSize();
         EXPECT_EQ(PatternEnd(q, std::min(c.from, c.to), seed), std::min(c.from, c.to)) << "bytes kept";
         EXPECT_GE(after, c.to);
         switch (c.room) {
@@ -335,12 +344,15 @@ TEST(MemoryManager, ReallocateInTheDefaultHeapKeepsTheBytesAndTheRoom)
         case Room::GivenBack:
             EXPECT_EQ(q, p) << "shrinks in place";
             EXPECT_LT(after, c.to + 32);
+            EXPECT_EQ(freeAfter - freeBefore, before - after) << "the heap has the rest";
             break;
         case Room::ForNextSteps: {
-            EXPECT_GE(after, c.to + c.to / 4);
+            const size_t room = std::min(c.to / 4, KeptBeyond - 16);
+            EXPECT_GE(after, c.to + room);
+            EXPECT_LE(after - c.to, std::max(room, c.to * 9 / 16)) << "a cache size rounds up by a quarter at most";
             // The steps that follow fill that room in place.
             FillPattern(q, c.to, seed);
-            const size_t next = c.to + c.to / 8;
+            const size_t next = c.to + room / 2;
             auto* const grown = static_cast<unsigned char*>(MemoryManager::Reallocate(q, next));
             EXPECT_EQ(grown, q);
             q = grown;
