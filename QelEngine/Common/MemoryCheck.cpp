@@ -147,7 +147,11 @@ const char* MemoryHeap::WalkPool(const HeapPool& pool, bool small, size_t& accou
             size = w & SizeMask;
             if (size < MinBlock || size > uint64_t(top - b))
                 return sizeMismatch;
-            if (b - Word(b + 4) != Base())
+            // A block that a thread cache holds carries the tag of a live cache in its heap field.
+            const uint32_t distance = static_cast<uint32_t>(b - Base());
+            const uint32_t field = HeapField(b);
+            if (field != distance &&
+                !(((field ^ distance) & CacheOwnerBit) && m_cacheOwners && m_cacheOwners(field ^ distance)))
                 return "UsedBlock is corrupted: heap field is wrong";
             if (bool(w & FillerBit) != (before == Kind::Filler) || bool(w & PrevFreeBit) != (before == Kind::Free))
                 return "UsedBlock is corrupted: wrong block type before the block";

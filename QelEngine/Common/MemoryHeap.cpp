@@ -76,6 +76,7 @@ const char* MemoryHeap::TryInitialise(const char* name, uint32_t alignment, uint
     m_commonPool = HeapPool{};
     m_commitMirror[0] = m_commitMirror[1] = nullptr;
     m_pagesAhead = nullptr;
+    m_cacheOwners = nullptr;
 
     uint8_t* const start = Base() + HeaderSize();
     const uint32_t behind = static_cast<uint32_t>(End() - start);
@@ -137,7 +138,7 @@ void MemoryHeap::Verify() const
 MemoryHeap* MemoryHeap::HeapOfBlock(const void* pointer)
 {
     uint8_t* b = BlockOf(pointer);
-    return reinterpret_cast<MemoryHeap*>(b - Word(b + 4));
+    return reinterpret_cast<MemoryHeap*>(b - HeapField(b));
 }
 
 bool MemoryHeap::ContainsBlockPointer(const void* pointer) const

@@ -258,11 +258,17 @@ size_t PatternEnd(const unsigned char* p, size_t size, unsigned seed)
 
 namespace {
 
+// Whether the block behind p is free, or held by a thread cache (where this thread's growth takes
+// it from).
 bool FreeBlockBehind(const void* p)
 {
     using namespace HeapLayout;
     const auto* b = static_cast<const uint8_t*>(p) - BlockHeader;
-    return !(Word(b + (Word(b) & SizeMask)) & (UsedBit | FillerBit)); // the pool's end marker reads as a filler
+    const uint8_t* behind = b + (Word(b) & SizeMask);
+    const uint32_t w = Word(behind); // the pool's end marker reads as a filler
+    if (!(w & (UsedBit | FillerBit)))
+        return true;
+    return (w & UsedBit) && Detail::IsCachedBlock(behind + BlockHeader, (w & SizeMask) - BlockHeader);
 }
 
 } // namespace
@@ -309,12 +315,14 @@ TEST(MemoryManager, ReallocateInTheDefaultHeapKeepsTheBytesAndTheRoom)
     unsigned seed = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to << " bytes");
-        // A free block right behind would be taken by a growth in place, whatever room it holds:
-        // blocks are made until one of them has none. Where the heap carves them from the front of
-        // one large free block, each lies behind the one before and the last has the rest behind.
+        // A free or cached block right behind would be taken by a growth in place, whatever room
+        // it holds: blocks are made until one of them has none. Where the heap carves them from the
+        // front of one large free block, each lies behind the one before and the last has the rest
+        // behind; where a refill laid them out side by side, the one behind each stays cached
+        // until it is taken, up to the last of the run.
         std::vector<void*> tries;
         unsigned char* p = nullptr;
-        while (!p && tries.size() < 64) {
+        while (!p && tries.size() < 1024) {
             tries.push_back(MemoryManager::Allocate(c.from));
             const auto settled = std::find_if(tries.begin(), tries.end(), [](void* t) { return !FreeBlockBehind(t); });
             if (settled != tries.end()) {
@@ -1377,22 +1385,30 @@ TEST(MemoryManagerDeathTest, EveryEntryRefusesAFreedBlock)
 
 namespace {
 
-// Two blocks of size bytes of heap (null: the default heap), the second right behind the first.
-std::pair<void*, void*> Neighbours(size_t size, MemoryHeap* heap)
+// count blocks of size bytes of heap (null: the default heap), each right behind the one before;
+// empty when none were found.
+std::vector<void*> SideBySide(size_t size, size_t count, MemoryHeap* heap)
 {
-    // Twice what a thread cache keeps of a size: its list runs dry, and blocks are laid out anew.
-    std::vector<void*> tries;
-    for (size_t made = 0; made < 65536; made += size)
-        tries.push_back(MemoryManager::Allocate(size, heap));
-    std::vector<void*> sorted = tries;
-    std::sort(sorted.begin(), sorted.end());
-    std::pair<void*, void*> found{nullptr, nullptr};
-    for (size_t i = 0; i + 1 < sorted.size() && !found.first; ++i) {
-        if (static_cast<char*>(sorted[i]) + MemoryManager::GetBlockSize(sorted[i]) + HeapLayout::BlockHeader == sorted[i + 1])
-            found = {sorted[i], sorted[i + 1]};
+    // Batches of twice what a thread cache keeps of a size: its list runs dry, the heap's free
+    // blocks of the size (scattered where earlier frees left them) are taken, and blocks are laid
+    // out anew side by side.
+    std::vector<void*> tries, found;
+    for (int batch = 0; batch < 16 && found.empty(); ++batch) {
+        for (size_t made = 0; made < 65536 + count * size; made += size)
+            tries.push_back(MemoryManager::Allocate(size, heap));
+        std::vector<void*> sorted = tries;
+        std::sort(sorted.begin(), sorted.end());
+        for (size_t i = 0; i + count <= sorted.size() && found.empty(); ++i) {
+            size_t n = 1;
+            while (n < count && static_cast<char*>(sorted[i + n - 1]) + MemoryManager::GetBlockSize(sorted[i + n - 1]) +
+                                        HeapLayout::BlockHeader == sorted[i + n])
+                ++n;
+            if (n == count)
+                found.assign(sorted.begin() + std::ptrdiff_t(i), sorted.begin() + std::ptrdiff_t(i + count));
+        }
     }
     for (void* p : tries) {
-        if (p != found.first && p != found.second)
+        if (std::find(found.begin(), found.end(), p) == found.end())
             MemoryManager::Deallocate(p);
     }
     return found;
@@ -1400,10 +1416,22 @@ std::pair<void*, void*> Neighbours(size_t size, MemoryHeap* heap)
 
 } // namespace
 
-TEST(MemoryManager, AGrowingBlockTakesTheFreeBlockBehindItWhereverItWasFreed)
+TEST(MemoryManager, AGrowingBlockTakesTheFreeBlocksBehindItWhereverThisThreadFreedThem)
 {
-    // The block behind is freed, into this thread's cache where the heap caches; the block in
-    // front grows into it in place, in the program's heap and in SafeHeap alike.
+    // The blocks behind are freed, into this thread's cache where the heap caches, and more blocks
+    // of their size after them, so that they lie deep in the cache's list; the block in front
+    // grows into them in place, in the program's heap and in SafeHeap alike.
+    struct Case {
+        size_t size;
+        size_t behind;    // blocks behind that the growth needs
+        size_t freedLater; // blocks of the same size freed after them
+    };
+    const Case cases[] = {
+        {40, 1, 0}, {400, 1, 0},          // the last block this thread freed
+        {40, 1, 1}, {40, 1, 20},          // one more freed after it, and many
+        {400, 1, 7}, {3000, 1, 5},        // a medium size
+        {40, 3, 4},                       // several side by side, freed in another order
+    };
     MemoryManager::Deallocate(MemoryManager::Allocate(16)); // this thread's cache is live
     for (MemoryHeap* heap : {static_cast<MemoryHeap*>(nullptr), MemoryManager::GetSafeHeap()}) {
         SCOPED_TRACE(HeapName(heap ? heap : MemoryManager::GetDefaultHeap()));
@@ -1413,21 +1441,61 @@ TEST(MemoryManager, AGrowingBlockTakesTheFreeBlockBehindItWhereverItWasFreed)
         for (int pass = 0; pass < 2; ++pass) {
             if (pass == 1)
                 allocated = MemoryManager::GetHeapAllocateSize(heap);
-            for (size_t size : {size_t(40), size_t(400)}) {
-                SCOPED_TRACE(testing::Message() << size << " bytes");
-                const auto [front, behind] = Neighbours(size, heap);
-                ASSERT_NE(front, nullptr) << "two blocks side by side";
-                std::memset(front, 0x6B, size);
-                const size_t grown = size + MemoryManager::GetBlockSize(behind) / 2;
-                MemoryManager::Deallocate(behind);
+            for (const Case& c : cases) {
+                SCOPED_TRACE(testing::Message() << c.size << " bytes, " << c.behind << " behind, " << c.freedLater
+                                                << " freed after");
+                const std::vector<void*> run = SideBySide(c.size, 1 + c.behind, heap);
+                ASSERT_EQ(run.size(), 1 + c.behind) << "blocks side by side";
+                std::vector<void*> later;
+                for (size_t i = 0; i < c.freedLater; ++i)
+                    later.push_back(MemoryManager::Allocate(c.size, heap));
+                void* const front = run[0];
+                std::memset(front, 0x6B, c.size);
+                size_t grown = c.size;
+                for (size_t i = c.behind; i >= 1; --i) { // the last first
+                    grown += MemoryManager::GetBlockSize(run[i]) + HeapLayout::BlockHeader;
+                    MemoryManager::Deallocate(run[i]);
+                }
+                grown -= HeapLayout::BlockHeader; // reaches into the last block behind
+                for (void* p : later)
+                    MemoryManager::Deallocate(p);
                 void* q = MemoryManager::Reallocate(front, grown);
                 EXPECT_EQ(q, front);
                 EXPECT_GE(MemoryManager::GetBlockSize(q), grown);
-                EXPECT_EQ(std::count(static_cast<char*>(q), static_cast<char*>(q) + size, 0x6B), std::ptrdiff_t(size));
+                EXPECT_EQ(std::count(static_cast<char*>(q), static_cast<char*>(q) + c.size, 0x6B), std::ptrdiff_t(c.size));
                 EXPECT_EQ(MemoryManager::CheckHeap(heap), nullptr);
                 MemoryManager::Deallocate(q);
             }
         }
         EXPECT_EQ(MemoryManager::GetHeapAllocateSize(heap), allocated);
     }
+}
+
+TEST(MemoryManager, AGrowingBlockLeavesTheBlockBehindInAnotherThreadsCache)
+{
+    // That thread takes blocks from its lists without the lock: the block behind stays its own,
+    // and the growing block moves with its bytes. Once the thread has ended, its blocks are back.
+    {
+        SCOPED_TRACE("the test framework's first trace on this thread keeps a list");
+        MemoryManager::Deallocate(MemoryManager::Allocate(16)); // and this thread's cache is live
+    }
+    const size_t allocated = MemoryManager::GetHeapAllocateSize();
+    for (size_t size : {size_t(40), size_t(3000)}) {
+        SCOPED_TRACE(testing::Message() << size << " bytes");
+        const std::vector<void*> run = SideBySide(size, 2, nullptr);
+        ASSERT_EQ(run.size(), 2u);
+        void* q;
+        {
+            std::memset(run[0], 0x6B, size);
+            BlockCachedByAnotherThread cached(run[1]);
+            q = MemoryManager::Reallocate(run[0], MemoryManager::GetBlockSize(run[0]) + 16);
+            EXPECT_NE(q, run[0]);
+            EXPECT_EQ(std::count(static_cast<char*>(q), static_cast<char*>(q) + size, 0x6B), std::ptrdiff_t(size));
+            EXPECT_TRUE(Detail::IsCachedBlock(run[1], size)) << "still that thread's";
+            EXPECT_EQ(MemoryManager::CheckHeap(), nullptr);
+        }
+        MemoryManager::Deallocate(q);
+    }
+    EXPECT_EQ(MemoryManager::GetHeapAllocateSize(), allocated);
+    EXPECT_EQ(MemoryManager::CheckHeap(), nullptr);
 }
