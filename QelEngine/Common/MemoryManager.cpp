@@ -306,17 +306,36 @@ struct SystemHeap {
 constexpr SystemHeap SafeHeapParameters{"SafeHeap", 0x50000, "Failed to create SafeHeap"};
 constexpr SystemHeap CrtHeapParameters{"CRTHeap", 0x40000, "Failed to create CRTHeap"};
 
-// Growths in place this thread leaves out after it found the lock taken: they take the lock only
-// to look at a block's follower, which under contention costs the other threads more than a move
-// through the cache costs this one.
-constexpr uint32_t InPlaceGrowthsSkipped = 1000;
-constinit thread_local uint32_t t_inPlaceGrowthsToSkip = 0;
+// A thread that found the lock taken leaves growth in place out for a while (in nanoseconds of
+// the coarse counter): those attempts take the lock only to look at a block's follower, which
+// under contention costs the other threads more than a move through the cache costs this one.
+// While threads contend, their waits keep renewing it; once they stop, the next growth after it
+// runs out tries in place again, however few growths came between.
+constexpr uint64_t InPlaceGrowthBackOff = 10'000'000;
+// When this thread last found the lock taken; 0 once its growths try in place again.
+constinit thread_local uint64_t t_lockFoundTakenAt = 0;
+
+inline void NoteLockFoundTaken()
+{
+    t_lockFoundTakenAt = std::max<uint64_t>(Host::Os::CoarseCounter(), 1);
+}
+
+// Whether this thread's growths leave the attempt in place out for now.
+inline bool BackingOffFromTheLock()
+{
+    if (t_lockFoundTakenAt == 0) [[likely]]
+        return false;
+    if (Host::Os::CoarseCounter() - t_lockFoundTakenAt < InPlaceGrowthBackOff)
+        return true;
+    t_lockFoundTakenAt = 0;
+    return false;
+}
 
 // The manager's lock spins a while before its waiter sleeps: operations under it are short, so a
 // waiter is usually served within the spin; a sleeper is woken by the release.
 void LockSlow()
 {
-    t_inPlaceGrowthsToSkip = InPlaceGrowthsSkipped;
+    NoteLockFoundTaken();
     for (int attempt = 0; attempt < 2000; ++attempt) {
         Host::Os::CpuPause();
         uint32_t expected = 0;
@@ -1056,7 +1075,7 @@ inline bool TryLock()
     if (g_lock.load(std::memory_order_relaxed) == 0 &&
         g_lock.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
         return true;
-    t_inPlaceGrowthsToSkip = InPlaceGrowthsSkipped;
+    NoteLockFoundTaken();
     return false;
 }
 
@@ -1065,8 +1084,8 @@ inline bool TryLock()
 // block this thread cached last), else it moves: a larger block within the heap while the lock is
 // in hand, any other to a block of the thread's cache, as new and delete would, without the lock.
 // While other threads take the lock often, it moves at once rather than wait to look at its
-// follower. Null when it is no such block (aligned, untracked, too large: the locked path decides)
-// or no block is found.
+// follower (for a while after this thread last found the lock taken). Null when it is no such
+// block (aligned, untracked, too large: the locked path decides) or no block is found.
 void* GrowThroughCache(void* pointer, uint64_t header, size_t newSize)
 {
     if (newSize > CacheMaxRequest || t_defaultHeapOverride ||
@@ -1076,9 +1095,7 @@ void* GrowThroughCache(void* pointer, uint64_t header, size_t newSize)
     if (newSize <= usable)
         return nullptr;
     const size_t request = std::min<size_t>(GrowthRequest(usable, newSize), CacheMaxRequest);
-    if (t_inPlaceGrowthsToSkip > 0) {
-        --t_inPlaceGrowthsToSkip;
-    } else if (TryLock()) {
+    if (!BackingOffFromTheLock() && TryLock()) {
         MemoryHeap* const h = g_cacheHeap.load(std::memory_order_relaxed);
         if (ResizeInPlace(h, pointer, usable, request, newSize)) {
             Unlock();

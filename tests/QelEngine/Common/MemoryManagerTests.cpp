@@ -1499,3 +1499,37 @@ TEST(MemoryManager, AGrowingBlockLeavesTheBlockBehindInAnotherThreadsCache)
     EXPECT_EQ(MemoryManager::GetHeapAllocateSize(), allocated);
     EXPECT_EQ(MemoryManager::CheckHeap(), nullptr);
 }
+
+TEST(MemoryManager, AThreadThatWaitedForTheLockLongAgoGrowsBlocksInPlaceAgain)
+{
+    // A thread waits for the lock while another holds it, which then ends; well after, alone, the
+    // thread grows blocks whose neighbour behind is free: every one keeps its place.
+    constexpr int Growths = 5;
+    int kept = -1;
+    std::thread([&kept] {
+        MemoryManager::Deallocate(MemoryManager::Allocate(16)); // this thread's cache is live
+        std::atomic<bool> held{false};
+        std::thread holder([&held] {
+            Detail::LockMemory();
+            held = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            Detail::UnlockMemory();
+        });
+        while (!held)
+            std::this_thread::yield();
+        (void)MemoryManager::GetHeapAllocateSize(); // waits for the lock
+        holder.join();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        kept = 0;
+        for (int i = 0; i < Growths; ++i) {
+            const std::vector<void*> run = SideBySide(40, 2, nullptr);
+            if (run.empty())
+                continue;
+            MemoryManager::Deallocate(run[1]);
+            void* q = MemoryManager::Reallocate(run[0], 64);
+            kept += q == run[0] ? 1 : 0;
+            MemoryManager::Deallocate(q);
+        }
+    }).join();
+    EXPECT_EQ(kept, Growths);
+}
