@@ -538,8 +538,10 @@ enum class CacheFree { Done, NotCached, Foreign };
     if (p && !t_defaultHeapOverride) [[likely]] {
         const uint32_t room = RoomOf(c, cls);
         void* const next = CacheLink(p);
-        // The next block of the list is asked for now: its link is read when it is taken.
+        // The next block of the list is asked for now: its link is read when it is taken, and its
+        // header, which may lie in the cache line in front, is written then.
         __builtin_prefetch(next, 1);
+        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(next) - HeapLayout::BlockHeader), 1);
         c.heads[cls] = next;
         UnmarkCached(p);
         SetRoom(c, cls, room + 1);
