@@ -10,6 +10,10 @@ namespace Host::Os {
 uint64_t Counter();
 uint64_t CounterFrequency();
 
+// The same counter at the resolution of the system's clock tick (a few milliseconds), for callers
+// that look at it often: it costs a fraction of Counter.
+uint64_t CoarseCounter();
+
 // Milliseconds since an arbitrary start, wrapping at 2^32 (the multimedia clock).
 uint32_t Milliseconds();
 

@@ -76,7 +76,8 @@ const char* MemoryHeap::CheckLists(const HeapPool& pool, bool small) const
         return PoolText(small,
                         "SmallPool is corrupted: bigCount field is wrong (amount of free blocks in bigBlocks list differs)",
                         "CommonPool is corrupted: bigCount field is wrong (amount of free blocks in bigBlcoks list differs)");
-    // The large blocks lie in ascending bins, each bin's first block recorded, the last one too.
+    // The large blocks lie in ascending bins, each bin's first block recorded, the last one too,
+    // and none larger than its bin's bound.
     {
         uint64_t seen = 0;
         uint32_t lastBin = 0;
@@ -84,15 +85,15 @@ const char* MemoryHeap::CheckLists(const HeapPool& pool, bool small) const
         bool fits = true;
         for (const FreeBlock* f = pool.bigBlocks; f && fits; last = f, f = f->next) {
             const uint32_t bin = f->size >= SmallLimit ? BigBinOf(f->size) : BigBins;
-            fits = bin < BigBins && (!last || bin >= lastBin);
+            fits = bin < BigBins && (!last || bin >= lastBin) && f->size <= pool.bigBinLargest[bin];
             if (fits && (!last || bin != lastBin)) {
                 fits = pool.bigBins[bin] == f;
                 seen |= uint64_t(1) << bin;
             }
             lastBin = bin;
         }
-        for (uint32_t bin = 0; bin < BigBins && fits; ++bin)
-            fits = ((seen >> bin) & 1) || !pool.bigBins[bin]; // an empty bin records no block
+        for (uint32_t bin = 0; bin < BigBins && fits; ++bin) // an empty bin records no block nor size
+            fits = ((seen >> bin) & 1) || (!pool.bigBins[bin] && !pool.bigBinLargest[bin]);
         if (!fits || seen != pool.bigBinMap || last != pool.bigTail)
             return PoolText(small, "SmallPool is corrupted: bigBins[] array does not correspond to bigBlocks list",
                             "CommonPool is corrupted: bigBins[] array does not correspond to bigBlocks list");
@@ -146,7 +147,11 @@ const char* MemoryHeap::WalkPool(const HeapPool& pool, bool small, size_t& accou
             size = w & SizeMask;
             if (size < MinBlock || size > uint64_t(top - b))
                 return sizeMismatch;
-            if (b - Word(b + 4) != Base())
+            // A block that a thread cache holds carries the tag of a live cache in its heap field.
+            const uint32_t distance = static_cast<uint32_t>(b - Base());
+            const uint32_t field = HeapField(b);
+            if (field != distance &&
+                !(((field ^ distance) & CacheOwnerBit) && m_cacheOwners && m_cacheOwners(field ^ distance)))
                 return "UsedBlock is corrupted: heap field is wrong";
             if (bool(w & FillerBit) != (before == Kind::Filler) || bool(w & PrevFreeBit) != (before == Kind::Free))
                 return "UsedBlock is corrupted: wrong block type before the block";

@@ -76,6 +76,7 @@ const char* MemoryHeap::TryInitialise(const char* name, uint32_t alignment, uint
     m_commonPool = HeapPool{};
     m_commitMirror[0] = m_commitMirror[1] = nullptr;
     m_pagesAhead = nullptr;
+    m_cacheOwners = nullptr;
 
     uint8_t* const start = Base() + HeaderSize();
     const uint32_t behind = static_cast<uint32_t>(End() - start);
@@ -137,7 +138,7 @@ void MemoryHeap::Verify() const
 MemoryHeap* MemoryHeap::HeapOfBlock(const void* pointer)
 {
     uint8_t* b = BlockOf(pointer);
-    return reinterpret_cast<MemoryHeap*>(b - Word(b + 4));
+    return reinterpret_cast<MemoryHeap*>(b - HeapField(b));
 }
 
 bool MemoryHeap::ContainsBlockPointer(const void* pointer) const
@@ -252,6 +253,7 @@ void MemoryHeap::InsertFree(HeapPool& pool, uint8_t* block, uint32_t size)
         else
             pool.bigTail = f;
         pool.bigBins[bin] = f;
+        pool.bigBinLargest[bin] = std::max(pool.bigBinLargest[bin], size);
         pool.bigBinMap |= uint64_t(1) << bin;
         ++pool.bigCount;
     }
@@ -287,8 +289,10 @@ void MemoryHeap::UnlinkFree(HeapPool& pool, FreeBlock* f)
         if (pool.bigBins[bin] == f) {
             FreeBlock* const next = f->next && BigBinOf(f->next->size) == bin ? f->next : nullptr;
             pool.bigBins[bin] = next;
-            if (!next)
+            if (!next) {
                 pool.bigBinMap &= ~(uint64_t(1) << bin);
+                pool.bigBinLargest[bin] = 0;
+            }
         }
         --pool.bigCount;
     }
@@ -315,11 +319,16 @@ FreeBlock* MemoryHeap::FindLarger(const HeapPool& pool, uint32_t request) const
 // is large enough. Best fit takes the first block found that exceeds the request by an eighth at
 // most, else the smallest block that fits among those looked at: the request's bin, then the next
 // bins that are not empty, each walked up to a bound, so that a bin of many blocks of one size
-// costs no more than a few. A block that would leave a rest too small to be a free block of its
-// own is taken only when no other is found: the rest would stay in the used block, which is then
-// larger than was asked for. (Two neighbours freed by one size coalesce into such a block for the
-// size of twice as much, which blocks of a power of two and a header ask for.)
-FreeBlock* MemoryHeap::FindBig(const HeapPool& pool, uint32_t request) const
+// costs no more than a few. Where that bound left blocks of the request's bin unseen and no other
+// bin serves, the rest of the bin is walked: a request is refused, or served from the top, only
+// when no free block holds it. The request's bin is passed over when no block of it is large
+// enough, which its largest size tells; a walk of the whole bin records that size exactly, so
+// that the requests it cannot serve pass it over until a larger block joins it. A block that would
+// leave a rest too small to be a free block of its own is taken only when no other is found: the
+// rest would stay in the used block, which is then larger than was asked for. (Two neighbours
+// freed by one size coalesce into such a block for the size of twice as much, which blocks of a
+// power of two and a header ask for.)
+FreeBlock* MemoryHeap::FindBig(HeapPool& pool, uint32_t request)
 {
     constexpr uint32_t WalkedPerBin = 32;
     const uint32_t bin = BigBinOf(request);
@@ -327,25 +336,64 @@ FreeBlock* MemoryHeap::FindBig(const HeapPool& pool, uint32_t request) const
     const uint64_t goodEnough = uint64_t(request) + request / 8;
     FreeBlock* smallest = nullptr;
     FreeBlock* awkward = nullptr;
-    uint64_t bins = pool.bigBinMap & (~uint64_t(0) << bin);
+    // Looks at a block that fits or not; true when it is the one to take at once.
+    auto take = [&](FreeBlock* f) {
+        if (f->size < request)
+            return false;
+        if (f->size - request - 1 < MinBlock - 1) {
+            awkward = awkward ? awkward : f;
+            return false;
+        }
+        if (!bestFit || f->size <= goodEnough)
+            return true;
+        if (!smallest || f->size < smallest->size)
+            smallest = f;
+        return false;
+    };
+    auto inBin = [](const FreeBlock* f, uint32_t b) { return f && BigBinOf(f->size) == b; };
+
+    // The request's bin, up to the bound.
+    FreeBlock* unseen = nullptr; // the first block of the bin past the bound
+    uint32_t largest = 0;        // of the blocks of the bin seen
+    if (((pool.bigBinMap >> bin) & 1) && pool.bigBinLargest[bin] >= request) {
+        uint32_t walked = 0;
+        for (FreeBlock* f = pool.bigBins[bin]; inBin(f, bin); f = f->next) {
+            if (walked++ == WalkedPerBin) {
+                unseen = f;
+                break;
+            }
+            largest = std::max(largest, f->size);
+            if (take(f))
+                return f;
+        }
+        if (smallest)
+            return smallest;
+        if (!unseen)
+            pool.bigBinLargest[bin] = largest;
+    }
+    // The bins above: any of their blocks is large enough.
+    uint64_t bins = bin + 1 < BigBins ? pool.bigBinMap & (~uint64_t(0) << (bin + 1)) : 0;
     while (bins) {
         const uint32_t b = static_cast<uint32_t>(std::countr_zero(bins));
         uint32_t walked = 0;
-        for (FreeBlock* f = pool.bigBins[b]; f && BigBinOf(f->size) == b && walked < WalkedPerBin; f = f->next, ++walked) {
-            if (f->size < request)
-                continue;
-            if (f->size - request - 1 < MinBlock - 1) {
-                awkward = awkward ? awkward : f;
-                continue;
-            }
-            if (!bestFit || f->size <= goodEnough)
+        for (FreeBlock* f = pool.bigBins[b]; inBin(f, b) && walked < WalkedPerBin; f = f->next, ++walked) {
+            if (take(f))
                 return f;
-            if (!smallest || f->size < smallest->size)
-                smallest = f;
         }
         if (smallest)
             return smallest;
         bins &= bins - 1;
+    }
+    // The rest of the request's bin.
+    if (unseen) {
+        for (FreeBlock* f = unseen; inBin(f, bin); f = f->next) {
+            largest = std::max(largest, f->size);
+            if (take(f))
+                return f;
+        }
+        if (smallest)
+            return smallest;
+        pool.bigBinLargest[bin] = largest;
     }
     return awkward;
 }

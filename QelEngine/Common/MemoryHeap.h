@@ -3,13 +3,16 @@
 // space, followed by an optional small-block pool and the common pool. Blocks carry boundary tags,
 // so freeing coalesces with both neighbours in constant time; free blocks below SmallLimit bytes
 // sit in exact-size lists found through a two-level bitmap, larger ones in one list per pool,
-// ordered by size bins of a quarter of a power of two each, whose first blocks a bitmap finds.
+// ordered by size bins of a quarter of a power of two each, whose first blocks a bitmap finds and
+// whose largest size each bin bounds.
 // Each pool grows upward from its top, committing address space in steps.
 //
 // Layout on this 64-bit platform: every block starts 8 bytes past a multiple of 16 and has a size
 // that is a multiple of 16, so the user data behind the 8-byte header is 16-aligned.
 //   UsedBlock:   u32 sizeFlags (size + UsedBit [+ FillerBit] [+ UntrackedBit] [+ PrevFreeBit]),
-//                u32 distance back to the heap header, user data.
+//                u32 distance back to the heap header (the heap field), user data. While a thread
+//                cache of the memory manager holds the block, the heap field carries the cache's
+//                owner tag mixed into the distance, which sets CacheOwnerBit.
 //   FreeBlock:   prev pointer, next pointer, u32 size; the last u32 repeats the size.
 //   FillerBlock: alignment padding in front of an aligned UsedBlock: u32 sizeFlags (size in bits
 //                2-11 + FillerBit + log2 alignment in bits 14-17 + offset in bits 18-27
@@ -38,6 +41,9 @@ constexpr uint32_t UsedBit = 1u;
 constexpr uint32_t FillerBit = 2u;
 constexpr uint32_t UntrackedBit = 0x40000000u;
 constexpr uint32_t PrevFreeBit = 0x80000000u;
+// Set in a used block's heap field (distance ^ owner tag) while a thread cache holds the block; no
+// heap reaches 2 GiB, so a distance never has it.
+constexpr uint32_t CacheOwnerBit = 0x80000000u;
 constexpr uint32_t SizeMask = 0x3FFFFFFCu;
 constexpr uint32_t FillerSizeMask = 0xFFCu;
 constexpr uint32_t FillerLogShift = 14;
@@ -115,6 +121,7 @@ struct HeapPool {
     FreeBlock* bigBlocks; // the large free blocks, their bins in ascending order
     FreeBlock* bigTail;   // the last of them
     FreeBlock* bigBins[HeapLayout::BigBins]; // the first block of each bin in bigBlocks
+    uint32_t bigBinLargest[HeapLayout::BigBins]; // no block of bin b is larger (0 for an empty bin)
     uint64_t bigBinMap;   // bit b set when bin b is not empty
     FreeBlock* smallBlocks[HeapLayout::SmallLists];
     uint32_t smallMap[HeapLayout::SmallLists / 32];
@@ -184,8 +191,13 @@ public:
         return *reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(pointer) - HeapLayout::BlockHeader) &
                HeapLayout::FillerBit;
     }
-    // The heap named by a used block's header (not verified).
+    // The heap named by a used block's header (not verified; a block in a thread cache names none).
     static MemoryHeap* HeapOfBlock(const void* pointer);
+    // A used block's heap field, read in one load: owners of cached blocks write it without the lock.
+    static uint32_t HeapField(const uint8_t* block)
+    {
+        return std::atomic_ref<const uint32_t>(*reinterpret_cast<const uint32_t*>(block + 4)).load(std::memory_order_relaxed);
+    }
 
     size_t AllocatedBytes() const;
     size_t FreeBytes() const;
@@ -216,6 +228,11 @@ public:
     // writer). The helper must outlive the heap's use.
     void SetPagesAhead(Host::Os::PagesAhead* helper);
 
+    // Tells the check which owner tags in a used block's heap field name a live thread cache
+    // (called under the manager's lock); without it, every tag is a corrupted heap field.
+    using CacheOwnerTest = bool (*)(uint32_t owner);
+    void SetCacheOwners(CacheOwnerTest isLiveOwner) { m_cacheOwners = isLiveOwner; }
+
     const char* Name() const { return m_name; }
     size_t Size() const { return m_heapSize; }
     uint32_t Alignment() const { return m_alignment; }
@@ -245,7 +262,7 @@ private:
     void InsertFree(HeapPool& pool, uint8_t* block, uint32_t size);
     void UnlinkFree(HeapPool& pool, FreeBlock* block);
     FreeBlock* FindLarger(const HeapPool& pool, uint32_t request) const;
-    FreeBlock* FindBig(const HeapPool& pool, uint32_t request) const;
+    FreeBlock* FindBig(HeapPool& pool, uint32_t request);
     // A free block of at least request bytes; from the top, fromTop bytes when it has them (a run,
     // which passes over blocks of exactly one granule more).
     uint8_t* TakeSmall(uint32_t request, HeapPool*& from, uint32_t& blockSize, uint32_t fromTop = 0);
@@ -274,6 +291,7 @@ private:
     char m_nameStorage[48]; // the heap keeps its own copy of the name
     std::atomic<uint8_t*>* m_commitMirror[2];
     Host::Os::PagesAhead* m_pagesAhead;
+    CacheOwnerTest m_cacheOwners;
     std::atomic<uint32_t> m_unfinishedRuns; // runs whose headers FinishRun has yet to write
 };
 

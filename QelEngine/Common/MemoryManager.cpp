@@ -50,13 +50,16 @@ constinit thread_local MemoryHeap* t_defaultHeapOverride = nullptr;
 // --- Thread caches ---
 // Blocks of the program's default heap ("Common") up to 80 KiB are kept per thread after they are
 // freed and handed out again without the lock; caches are refilled and flushed in batches under
-// the lock. A cached block stays a used block of its heap: its first user word links it into the
-// cache list and its second holds g_cacheKey, which tells cached blocks (and double frees) apart.
-// Every block in the list of a class is exactly the class's block size, so a list's count tells
-// its bytes. The manager subtracts cached blocks from its statistics and leaves them out of
-// leak reports. A block is marked before its list counts it and keeps its mark until the heap has
-// it back; only its own thread, taking it for use, unmarks it while the list still counts it, for
-// a moment that a report on another thread may see.
+// the lock. A cached block stays a used block of its heap: its first user word links it to the
+// next block of its list and its second to the block in front (for every block but the first), so
+// that its thread takes it out of its list wherever it lies; its header's heap field carries its
+// cache's tag (HeapLayout::CacheOwnerBit), which tells cached blocks (and double frees) apart and
+// their owner without a look at their insides, which only the owner touches. Every block in the
+// list of a class is exactly the class's block size, so a list's count tells its bytes. The
+// manager subtracts cached blocks from its statistics and leaves them out of leak reports. A block
+// is marked before its list counts it and keeps its mark until the heap has it back; only its own
+// thread, taking it for use, unmarks it while the list still counts it, for a moment that a report
+// on another thread may see.
 // The small classes are one per granule up to the largest block below 1024 bytes, which a header
 // tells by one mask. The medium classes above them hold a quarter of each power of two more (1024,
 // 1280, 1536, 1792, 2048, 2560 bytes and so on up to 80 KiB, so that requests up to 64 KiB are
@@ -98,6 +101,7 @@ struct ThreadCache {
     // before and after, so that a thread's first free and any after its end take the slow path.
     // Written only by the owner; statistics read them on other threads.
     std::atomic<uint16_t> room[CacheClasses];
+    uint32_t tag; // mixed into its blocks' heap fields: CacheOwnerBit and a number no other live cache has
     State state;
     ThreadCache* prevLive; // the list of live caches, under the lock
     ThreadCache* nextLive;
@@ -114,15 +118,14 @@ struct alignas(64) CacheHeapRange {
     const uint8_t* commonOrigin;
     std::atomic<uint8_t*> smallCommitted; // the pools' committed ends: they only grow
     std::atomic<uint8_t*> commonCommitted;
-    uint64_t key;
 };
 constinit CacheHeapRange g_cacheRange{};
 // The helper that brings the default heap's commits in, made with the heap and kept to the end of
 // the process (an allocation in an exit handler may still commit).
 alignas(Host::Os::PagesAhead) constinit unsigned char g_pagesAheadRoom[sizeof(Host::Os::PagesAhead)] = {};
 constinit Host::Os::PagesAhead* g_pagesAhead = nullptr;
-constinit uint64_t& g_cacheKey = g_cacheRange.key;
 constinit ThreadCache* g_liveCaches = nullptr;
+constinit uint32_t g_lastCacheTag = 0; // under the lock
 constinit thread_local ThreadCache t_cache{};
 
 // Flushes the thread's cache when the thread ends (for the main thread: before exit handlers).
@@ -210,9 +213,40 @@ inline void*& CacheLink(void* p)
     return *static_cast<void**>(p);
 }
 
-inline uint64_t& CacheMark(void* p)
+// The block in front of a cached block in its list; stale for the first block.
+inline void*& CachePrev(void* p)
 {
-    return static_cast<uint64_t*>(p)[1];
+    return static_cast<void**>(p)[1];
+}
+
+// A block's distance back to the cache heap, its heap field when in use.
+inline uint32_t CacheDistance(const void* p)
+{
+    return static_cast<uint32_t>(static_cast<const uint8_t*>(p) - HeapLayout::BlockHeader - g_cacheRange.base);
+}
+
+// Writes the heap field of the block at user pointer p, in one store: other threads read it under
+// the lock to tell whose block it is.
+inline void SetHeapField(void* p, uint32_t field)
+{
+    std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(p) - 4)).store(field, std::memory_order_relaxed);
+}
+
+// Marks a block as held by cache c, and as in use again.
+inline void MarkCached(const ThreadCache& c, void* p)
+{
+    SetHeapField(p, CacheDistance(p) ^ c.tag);
+}
+
+inline void UnmarkCached(void* p)
+{
+    SetHeapField(p, CacheDistance(p));
+}
+
+// Whether the block at user pointer p of the cache heap is held by the cache with that tag.
+inline bool CachedBy(uint32_t tag, const void* p)
+{
+    return MemoryHeap::HeapField(static_cast<const uint8_t*>(p) - HeapLayout::BlockHeader) == (CacheDistance(p) ^ tag);
 }
 
 inline uint32_t RoomOf(const ThreadCache& c, uint32_t cls)
@@ -234,10 +268,28 @@ inline uint32_t CountOf(const ThreadCache& c, uint32_t cls)
 // Into a list with room.
 inline void PushCached(ThreadCache& c, uint32_t cls, void* p)
 {
-    CacheLink(p) = c.heads[cls];
-    CacheMark(p) = g_cacheKey;
+    void* const head = c.heads[cls];
+    CacheLink(p) = head;
+    if (head)
+        CachePrev(head) = p;
+    MarkCached(c, p);
     c.heads[cls] = p;
     SetRoom(c, cls, RoomOf(c, cls) - 1u);
+}
+
+// Out of its list, wherever it lies; it keeps its mark.
+inline void UnlinkCached(ThreadCache& c, uint32_t cls, void* p)
+{
+    void* const next = CacheLink(p);
+    if (c.heads[cls] == p) {
+        c.heads[cls] = next;
+    } else {
+        void* const prev = CachePrev(p);
+        CacheLink(prev) = next;
+        if (next)
+            CachePrev(next) = prev;
+    }
+    SetRoom(c, cls, RoomOf(c, cls) + 1u);
 }
 
 constexpr const char* WrongHandle = "Heap handle is wrong or heap is corrupted";
@@ -254,17 +306,36 @@ struct SystemHeap {
 constexpr SystemHeap SafeHeapParameters{"SafeHeap", 0x50000, "Failed to create SafeHeap"};
 constexpr SystemHeap CrtHeapParameters{"CRTHeap", 0x40000, "Failed to create CRTHeap"};
 
-// Growths in place this thread leaves out after it found the lock taken: they take the lock only
-// to look at a block's follower, which under contention costs the other threads more than a move
-// through the cache costs this one.
-constexpr uint32_t InPlaceGrowthsSkipped = 1000;
-constinit thread_local uint32_t t_inPlaceGrowthsToSkip = 0;
+// A thread that found the lock taken leaves growth in place out for a while (in nanoseconds of
+// the coarse counter): those attempts take the lock only to look at a block's follower, which
+// under contention costs the other threads more than a move through the cache costs this one.
+// While threads contend, their waits keep renewing it; once they stop, the next growth after it
+// runs out tries in place again, however few growths came between.
+constexpr uint64_t InPlaceGrowthBackOff = 10'000'000;
+// When this thread last found the lock taken; 0 once its growths try in place again.
+constinit thread_local uint64_t t_lockFoundTakenAt = 0;
+
+inline void NoteLockFoundTaken()
+{
+    t_lockFoundTakenAt = std::max<uint64_t>(Host::Os::CoarseCounter(), 1);
+}
+
+// Whether this thread's growths leave the attempt in place out for now.
+inline bool BackingOffFromTheLock()
+{
+    if (t_lockFoundTakenAt == 0) [[likely]]
+        return false;
+    if (Host::Os::CoarseCounter() - t_lockFoundTakenAt < InPlaceGrowthBackOff)
+        return true;
+    t_lockFoundTakenAt = 0;
+    return false;
+}
 
 // The manager's lock spins a while before its waiter sleeps: operations under it are short, so a
 // waiter is usually served within the spin; a sleeper is woken by the release.
 void LockSlow()
 {
-    t_inPlaceGrowthsToSkip = InPlaceGrowthsSkipped;
+    NoteLockFoundTaken();
     for (int attempt = 0; attempt < 2000; ++attempt) {
         Host::Os::CpuPause();
         uint32_t expected = 0;
@@ -311,6 +382,14 @@ void MakeCacheLive(ThreadCache& c)
 {
     t_cacheFlusher.armed = true; // registers the flush at thread end
     LockScope lock;
+    // A tag no live cache carries (a cache that ended holds no blocks any more).
+    bool taken = true;
+    while (taken) {
+        c.tag = HeapLayout::CacheOwnerBit | ++g_lastCacheTag;
+        taken = false;
+        for (const ThreadCache* other = g_liveCaches; other && !taken; other = other->nextLive)
+            taken = other->tag == c.tag;
+    }
     c.state = ThreadCache::Live;
     for (uint32_t cls = 0; cls < CacheClasses; ++cls)
         SetRoom(c, cls, CacheLimits[cls]);
@@ -370,7 +449,6 @@ void MakeCacheLive(ThreadCache& c)
     while (!blocks[first])
         ++first;
     // The list is empty, and a batch is half of what it may hold.
-    const uint64_t key = g_cacheKey;
     void* head = c.heads[cls];
     uint32_t pushed = 0;
     for (uint32_t i = got - 1; i > first; --i) {
@@ -378,7 +456,9 @@ void MakeCacheLive(ThreadCache& c)
         if (!p) [[unlikely]]
             continue;
         CacheLink(p) = head;
-        CacheMark(p) = key;
+        if (head)
+            CachePrev(head) = p;
+        MarkCached(c, p);
         head = p;
         ++pushed;
     }
@@ -417,7 +497,7 @@ void MakeCacheLive(ThreadCache& c)
         QEL_PANIC("Heap handle is wrong or heap is corrupted");
     }
     for (uint32_t i = 0; i < n; ++i)
-        CacheMark(blocks[i]) = 0; // beside the header the heap writes next
+        UnmarkCached(blocks[i]); // in the header the heap writes next
     heap->FreeRun(blocks, n);
 }
 
@@ -458,10 +538,12 @@ enum class CacheFree { Done, NotCached, Foreign };
     if (p && !t_defaultHeapOverride) [[likely]] {
         const uint32_t room = RoomOf(c, cls);
         void* const next = CacheLink(p);
-        // The next block of the list is asked for now: its link is read when it is taken.
+        // The next block of the list is asked for now: its link is read when it is taken, and its
+        // header, which may lie in the cache line in front, is written then.
         __builtin_prefetch(next, 1);
+        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(next) - HeapLayout::BlockHeader), 1);
         c.heads[cls] = next;
-        CacheMark(p) = 0;
+        UnmarkCached(p);
         SetRoom(c, cls, room + 1);
         return p;
     }
@@ -509,7 +591,8 @@ inline uint32_t CacheClassOfHeader(uint64_t header, const uint8_t* block)
 
 // Keeps a freed block of the cache heap in this thread's cache, once its header and first user
 // words are known to lie in committed memory of the heap: its header must show a used block of
-// the heap without alignment filler, of a size the cache takes.
+// the heap without alignment filler, of a size the cache takes (a block that a cache holds
+// already shows no distance back to the heap: the locked path refuses it).
 [[gnu::always_inline]] inline CacheFree CacheCheckedBlock(void* pointer)
 {
     const auto* p = static_cast<const uint8_t*>(pointer);
@@ -520,9 +603,6 @@ inline uint32_t CacheClassOfHeader(uint64_t header, const uint8_t* block)
     const uint32_t cls = CacheClassOfHeader(header, b);
     if (cls == 0)
         return CacheFree::NotCached; // the locked path decides
-    const uint64_t key = g_cacheKey;
-    if (CacheMark(pointer) == key)
-        return CacheFree::Foreign; // freed twice
     ThreadCache& c = t_cache;
     if (RoomOf(c, cls) == 0)
         return FreeToFullCache(c, cls, pointer);
@@ -565,24 +645,31 @@ inline CachePlace PlaceInCacheHeap(const void* pointer)
     return CacheCheckedBlock(pointer);
 }
 
-// The header of a used block of the cache heap that no thread cache holds, read without the lock
-// for a reallocation's quick roads, into header; false when pointer is no such block (the locked
-// path decides). Its size changes only through its owner; a neighbour's free may mark its header
-// under the lock, which the atomic read tolerates.
+// The header of a used block of the cache heap that no thread cache holds (its heap field shows
+// its distance), read without the lock for a reallocation's quick roads, into header; false when
+// pointer is no such block (the locked path decides). Its size changes only through its owner; a
+// neighbour's free may mark its header under the lock, which the atomic read tolerates.
 bool ReadOwnHeader(const void* pointer, uint64_t& header)
 {
     if (PlaceInCacheHeap(pointer) != CachePlace::Committed)
         return false;
     const uint8_t* b = static_cast<const uint8_t*>(pointer) - HeapLayout::BlockHeader;
     header = CacheHeader(b);
-    return (header & HeapLayout::UsedBit) && (header >> 32) == uint64_t(b - g_cacheRange.base) &&
-           CacheMark(const_cast<void*>(pointer)) != g_cacheKey;
+    return (header & HeapLayout::UsedBit) && (header >> 32) == uint64_t(b - g_cacheRange.base);
 }
 
+// What a block keeps beyond a request that it holds, at most: a reallocation that leaves more
+// behind gives it back to the heap. A growth's room for its next steps (below) never exceeds it,
+// with the cache's sizes rounding up by a quarter at most (their largest block holds 30 KiB more
+// than five eighths of it).
+constexpr uint32_t KeptSlack = 32768;
+static_assert(CacheMaxBlock - CacheMaxBlock / 8 * 5 <= KeptSlack, "a cache size's room is kept");
+
 // Whether a block with that header keeps its place for newSize bytes without the lock: it holds
-// them already and they fill five eighths of it at least, else it should give its tail back. A
-// growth gives a block room for the next steps, a quarter more than asked, and its cache class may
-// round that up by a quarter again: the steps that follow keep their place in it, and a block
+// them already, and what lies beyond them is too small for a free block of its own, or fills less
+// than three eighths of the block and KeptSlack bytes at most; else the block gives its tail back.
+// A growth gives a block room for the next steps, a quarter more than asked, and its cache class
+// may round that up by a quarter again: the steps that follow keep their place in it, and a block
 // shrunk to fit gives back what it no longer needs.
 bool KeepsItsPlace(uint64_t header, size_t newSize)
 {
@@ -590,18 +677,22 @@ bool KeepsItsPlace(uint64_t header, size_t newSize)
         return false;
     const uint32_t size = static_cast<uint32_t>(header) & HeapLayout::SizeMask;
     const uint32_t wanted = HeapLayout::BlockSizeFor(newSize);
-    return wanted <= size && (size - wanted < HeapLayout::MinBlock || uint64_t(wanted) * 8 >= uint64_t(size) * 5);
+    if (wanted > size)
+        return false;
+    const uint32_t slack = size - wanted;
+    return slack < HeapLayout::MinBlock || (slack <= KeptSlack && uint64_t(wanted) * 8 >= uint64_t(size) * 5);
 }
 
 // What a growing reallocation asks for: a block grown by less than half is likely to grow again
 // by small steps (a string appended to, a list added to), so it gets a quarter more than asked
-// for, which the next steps fill in place without the lock. Growth by larger factors (a buffer
-// doubling its capacity) gets what it asks for.
+// for, at most what a block keeps beyond its request, which the next steps fill in place without
+// the lock. Growth by larger factors (a buffer doubling its capacity) gets what it asks for.
 size_t GrowthRequest(size_t usable, size_t newSize)
 {
     if (newSize <= usable || newSize - usable >= usable / 2)
         return newSize;
-    return std::min(newSize + newSize / 4, HeapLayout::MaxRequest);
+    const size_t room = std::min<size_t>(newSize / 4, KeptSlack - HeapLayout::Granularity);
+    return std::min(newSize + room, HeapLayout::MaxRequest);
 }
 
 // The common case of FreeToCache, without calls: a block of the small-block pool whose list has
@@ -616,8 +707,7 @@ template <void (*Otherwise)(void*)>
         address + 16 <= reinterpret_cast<uintptr_t>(range.smallCommitted.load(std::memory_order_acquire))) [[likely]] {
         const uint8_t* b = static_cast<const uint8_t*>(pointer) - HeapLayout::BlockHeader;
         const uint64_t header = CacheHeader(b);
-        const uint64_t key = g_cacheKey;
-        if (IsCacheableHeader(header, b) && CacheMark(pointer) != key) [[likely]] {
+        if (IsCacheableHeader(header, b)) [[likely]] {
             ThreadCache& c = t_cache;
             const uint32_t size = static_cast<uint32_t>(header) & (1024 - HeapLayout::Granularity); // below 1024
             const uint32_t cls = size / HeapLayout::Granularity;
@@ -626,8 +716,11 @@ template <void (*Otherwise)(void*)>
                 // Blocks of one size are often freed in the order they were made, which is their
                 // order in memory: the header of the block behind is asked for ahead of its free.
                 __builtin_prefetch(b + size);
-                CacheLink(pointer) = c.heads[cls];
-                CacheMark(pointer) = key;
+                void* const head = c.heads[cls];
+                CacheLink(pointer) = head;
+                if (head)
+                    CachePrev(head) = pointer;
+                SetHeapField(pointer, static_cast<uint32_t>(header >> 32) ^ c.tag);
                 c.heads[cls] = pointer;
                 SetRoom(c, cls, room - 1);
                 return;
@@ -677,7 +770,8 @@ void CachedInHeapLocked(const MemoryHeap* heap, uint64_t& bytes, uint32_t& block
 
 // This thread's lists of heap's blocks, which no other thread changes: each holds as many blocks
 // as it counts, every one a used block of the heap of exactly the list's class that carries the
-// cache's mark. Null when they do, else what is wrong; under the lock.
+// cache's mark, and every one but the first links back to the block in front of it. Null when
+// they do, else what is wrong; under the lock.
 const char* CheckOwnCache(const MemoryHeap* heap)
 {
     const ThreadCache& c = t_cache;
@@ -685,20 +779,21 @@ const char* CheckOwnCache(const MemoryHeap* heap)
         return nullptr;
     for (uint32_t cls = 0; cls < CacheClasses; ++cls) {
         uint32_t held = 0;
-        for (void* p = c.heads[cls]; p; p = CacheLink(p)) {
+        for (void *p = c.heads[cls], *front = nullptr; p; front = p, p = CacheLink(p)) {
             if (++held > CountOf(c, cls))
                 return "A thread cache's list holds more blocks than it counts";
-            if (PlaceInCacheHeap(p) != CachePlace::Committed)
+            if (PlaceInCacheHeap(p) != CachePlace::Committed || !heap->ContainsBlockPointer(p))
                 return "A thread cache's list holds a pointer that is no block of its heap";
             const auto* b = static_cast<const uint8_t*>(p) - HeapLayout::BlockHeader;
             const uint32_t w = HeapLayout::Word(b);
-            if ((w & (HeapLayout::UsedBit | HeapLayout::FillerBit)) != HeapLayout::UsedBit ||
-                MemoryHeap::HeapOfBlock(p) != heap)
+            if ((w & (HeapLayout::UsedBit | HeapLayout::FillerBit)) != HeapLayout::UsedBit)
                 return "A thread cache's list holds a block that is not a used block of its heap";
             if ((w & HeapLayout::SizeMask) != CacheBlockSizes[cls])
                 return "A thread cache's list holds a block of another size";
-            if (CacheMark(p) != g_cacheKey)
+            if (!CachedBy(c.tag, p))
                 return "A thread cache's list holds a block without the cache's mark";
+            if (front && CachePrev(p) != front)
+                return "A thread cache's list holds a block that does not link back to the one in front";
         }
         if (held != CountOf(c, cls))
             return "A thread cache's list holds fewer blocks than it counts";
@@ -706,40 +801,91 @@ const char* CheckOwnCache(const MemoryHeap* heap)
     return nullptr;
 }
 
-// Gives the block right behind the block at pointer back to its heap when it is the last block of
-// its size that this thread freed into its cache, which the head of the cache's list tells without
-// a look at any other block, so that the block can grow into it; under the lock. Only the header
-// of the block behind is read, which the heap writes under the lock; a block cached by another
-// thread stays there.
-bool FreeCachedFollower(MemoryHeap* heap, void* pointer)
+// Whether a live cache carries tag; under the lock (the heap's check asks for its cached blocks).
+bool IsLiveCacheTag(uint32_t tag)
 {
+    for (const ThreadCache* c = g_liveCaches; c; c = c->nextLive) {
+        if (c->tag == tag)
+            return true;
+    }
+    return false;
+}
+
+// Gives the blocks behind the block at pointer that this thread's cache holds back to the heap,
+// wherever they lie in its lists, when they and the free blocks between them (or the top behind
+// them) make room for newSize bytes, so that the block can grow into them: as many as room for
+// request bytes takes, where they are there. Under the lock. Their headers tell them, the owner's
+// tag in their heap field: nothing else is read of a block behind (headers are written by the heap
+// under the lock, and a cache's tag by its thread in one store). A block that another thread
+// caches stays there: its thread takes blocks from its lists without the lock.
+bool FreeCachedFollowers(MemoryHeap* heap, void* pointer, size_t request, size_t newSize)
+{
+    using namespace HeapLayout;
     ThreadCache& c = t_cache;
-    if (c.state != ThreadCache::Live || heap != g_cacheHeap.load(std::memory_order_relaxed))
+    if (c.state != ThreadCache::Live || heap != g_cacheHeap.load(std::memory_order_relaxed) ||
+        std::max(request, newSize) > MaxRequest)
         return false;
-    uint8_t* const next = static_cast<uint8_t*>(pointer) + MemoryHeap::UsableSize(pointer) + HeapLayout::BlockHeader;
-    if (!heap->ContainsBlockPointer(next))
+    uint8_t* const b = static_cast<uint8_t*>(pointer) - BlockHeader;
+    const uint32_t size = Word(b) & SizeMask;
+    const uint32_t needed = BlockSizeFor(newSize);
+    uint32_t wanted = BlockSizeFor(std::max(request, newSize));
+    if (b < heap->CommonPool().origin) { // a block of the small-block pool stays below the large sizes
+        if (needed >= SmallLimit)
+            return false;
+        wanted = std::min(wanted, SmallLimit - Granularity);
+    }
+    auto cachedHere = [&c](uint8_t* block, uint32_t w) {
+        return (w & (UsedBit | FillerBit)) == UsedBit && ExactCacheClass(w & SizeMask) != 0 &&
+               CachedBy(c.tag, block + BlockHeader);
+    };
+    // What lies behind, up to the size wanted, a block in use or the pool's top.
+    uint32_t mine = 0;
+    uint64_t reach = size;
+    bool top = false;
+    while (reach < wanted) {
+        uint8_t* const next = b + reach;
+        if (!heap->ContainsBlockPointer(next + BlockHeader)) {
+            top = true; // which gives the rest if it can
+            break;
+        }
+        const uint32_t w = Word(next);
+        if (!(w & (UsedBit | FillerBit))) {
+            reach += reinterpret_cast<const FreeBlock*>(next)->size;
+        } else if (cachedHere(next, w)) {
+            reach += w & SizeMask;
+            ++mine;
+        } else {
+            break;
+        }
+    }
+    if (mine == 0 || (reach < needed && !top))
         return false;
-    const uint32_t w = HeapLayout::Word(next - HeapLayout::BlockHeader);
-    const uint32_t cls = ExactCacheClass(w & HeapLayout::SizeMask);
-    if ((w & (HeapLayout::UsedBit | HeapLayout::FillerBit)) != HeapLayout::UsedBit || cls == 0)
-        return false;
-    if (c.heads[cls] != next)
-        return false;
-    c.heads[cls] = CacheLink(next);
-    SetRoom(c, cls, RoomOf(c, cls) + 1);
-    CacheMark(next) = 0;
-    heap->Free(next);
+    // Each freed block merges with the free block in front of it, if any, so that the next one
+    // lies behind the first free block again.
+    for (uint32_t freed = 0; freed < mine; ++freed) {
+        uint8_t* next = b + size;
+        if (!(Word(next) & (UsedBit | FillerBit)))
+            next += reinterpret_cast<const FreeBlock*>(next)->size;
+        const uint32_t w = Word(next);
+        if (!cachedHere(next, w))
+            break;
+        void* const p = next + BlockHeader;
+        UnlinkCached(c, ExactCacheClass(w & SizeMask), p);
+        UnmarkCached(p);
+        heap->Free(p);
+    }
     return true;
 }
 
 // Resizes the block at pointer in place to request bytes, else to newSize; a block that grows
-// (beyond usable bytes) may take the block behind it from this thread's cache first. Under the lock.
+// (beyond usable bytes) may take the blocks behind it from this thread's cache first. Under the
+// lock.
 bool ResizeInPlace(MemoryHeap* heap, void* pointer, size_t usable, size_t request, size_t newSize)
 {
     const auto resize = [&] {
         return (request != newSize && heap->Resize(pointer, request)) || heap->Resize(pointer, newSize);
     };
-    return resize() || (newSize > usable && FreeCachedFollower(heap, pointer) && resize());
+    return resize() || (newSize > usable && FreeCachedFollowers(heap, pointer, request, newSize) && resize());
 }
 
 // The heap a request names; under the lock.
@@ -764,12 +910,10 @@ MemoryHeap* HeapOfPointer(const void* pointer)
         MemoryHeap* heap = arena->HeapAt(pointer);
         if (!heap || !heap->ContainsBlockPointer(pointer))
             return nullptr;
+        // A cached block's heap field carries its cache's tag: it names no heap.
         const auto* header = static_cast<const uint8_t*>(pointer) - HeapLayout::BlockHeader;
         const uint32_t sizeFlags = *reinterpret_cast<const uint32_t*>(header);
         if (!(sizeFlags & HeapLayout::UsedBit) || MemoryHeap::HeapOfBlock(pointer) != heap)
-            return nullptr;
-        if (heap == g_cacheHeap.load(std::memory_order_relaxed) &&
-            Detail::IsCachedBlock(pointer, (sizeFlags & HeapLayout::SizeMask) - HeapLayout::BlockHeader))
             return nullptr;
         return heap;
     }
@@ -933,7 +1077,7 @@ inline bool TryLock()
     if (g_lock.load(std::memory_order_relaxed) == 0 &&
         g_lock.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
         return true;
-    t_inPlaceGrowthsToSkip = InPlaceGrowthsSkipped;
+    NoteLockFoundTaken();
     return false;
 }
 
@@ -942,8 +1086,8 @@ inline bool TryLock()
 // block this thread cached last), else it moves: a larger block within the heap while the lock is
 // in hand, any other to a block of the thread's cache, as new and delete would, without the lock.
 // While other threads take the lock often, it moves at once rather than wait to look at its
-// follower. Null when it is no such block (aligned, untracked, too large: the locked path decides)
-// or no block is found.
+// follower (for a while after this thread last found the lock taken). Null when it is no such
+// block (aligned, untracked, too large: the locked path decides) or no block is found.
 void* GrowThroughCache(void* pointer, uint64_t header, size_t newSize)
 {
     if (newSize > CacheMaxRequest || t_defaultHeapOverride ||
@@ -953,9 +1097,7 @@ void* GrowThroughCache(void* pointer, uint64_t header, size_t newSize)
     if (newSize <= usable)
         return nullptr;
     const size_t request = std::min<size_t>(GrowthRequest(usable, newSize), CacheMaxRequest);
-    if (t_inPlaceGrowthsToSkip > 0) {
-        --t_inPlaceGrowthsToSkip;
-    } else if (TryLock()) {
+    if (!BackingOffFromTheLock() && TryLock()) {
         MemoryHeap* const h = g_cacheHeap.load(std::memory_order_relaxed);
         if (ResizeInPlace(h, pointer, usable, request, newSize)) {
             Unlock();
@@ -1037,7 +1179,10 @@ void CachedInHeap(const MemoryHeap* heap, uint64_t& bytes, uint32_t& blocks)
 
 bool IsCachedBlock(const void* pointer, size_t usableSize)
 {
-    return usableSize >= 16 && g_cacheKey && static_cast<const uint64_t*>(pointer)[1] == g_cacheKey;
+    const auto* p = static_cast<const uint8_t*>(pointer);
+    if (usableSize < 16 || p < g_cacheRange.base || p >= g_cacheRange.end)
+        return false;
+    return (MemoryHeap::HeapField(p - HeapLayout::BlockHeader) ^ CacheDistance(p)) & HeapLayout::CacheOwnerBit;
 }
 
 void* AllocateFromSystem(size_t size, size_t alignment)
@@ -1365,17 +1510,19 @@ MemoryHeap* MemoryManager::CreateHeap(int kind, size_t size, const char* name, s
     const Creation c = CreateHeapLocked(kind, size, name, static_cast<uint32_t>(alignment), flags, smallPoolShare);
     if (c.heap && g_defaultHeap == g_safeHeap) {
         g_defaultHeap = c.heap;
-        // The program's default heap is fixed from now on, so threads may cache its blocks.
-        CacheHeapRange& range = g_cacheRange;
-        range.key = (Host::Os::Counter() * 0x9E3779B97F4A7C15ull) ^ reinterpret_cast<uintptr_t>(c.heap) ^
-                    0x5A17C0DEC0FFEEull;
-        range.base = reinterpret_cast<const uint8_t*>(c.heap);
-        range.end = range.base + c.heap->Size();
-        range.smallOrigin = c.heap->SmallPool().origin;
-        range.smallFirst = range.smallOrigin ? reinterpret_cast<uintptr_t>(range.smallOrigin) + HeapLayout::BlockHeader : 0;
-        range.commonOrigin = c.heap->CommonPool().origin;
-        c.heap->SetCommitMirrors(range.smallOrigin ? &range.smallCommitted : nullptr, &range.commonCommitted);
-        g_cacheHeap.store(c.heap, std::memory_order_release);
+        // The program's default heap is fixed from now on, so threads may cache its blocks (their
+        // heap fields then carry a tag above any distance within the heap).
+        if (c.heap->Size() < HeapLayout::CacheOwnerBit) {
+            CacheHeapRange& range = g_cacheRange;
+            range.base = reinterpret_cast<const uint8_t*>(c.heap);
+            range.end = range.base + c.heap->Size();
+            range.smallOrigin = c.heap->SmallPool().origin;
+            range.smallFirst = range.smallOrigin ? reinterpret_cast<uintptr_t>(range.smallOrigin) + HeapLayout::BlockHeader : 0;
+            range.commonOrigin = c.heap->CommonPool().origin;
+            c.heap->SetCommitMirrors(range.smallOrigin ? &range.smallCommitted : nullptr, &range.commonCommitted);
+            c.heap->SetCacheOwners(&IsLiveCacheTag);
+            g_cacheHeap.store(c.heap, std::memory_order_release);
+        }
     }
     const bool madeDefault = c.heap && g_cacheHeap.load(std::memory_order_relaxed) == c.heap && !g_pagesAhead;
     lock.Release();

@@ -29,8 +29,10 @@ public:
     // As the C library's realloc: a null pointer allocates from heap, size 0 frees and gives
     // null; grows or shrinks in place when possible, else moves within the block's heap; null on
     // failure with the old block intact. A block grown by less than half gets a quarter more room
-    // than asked for (GetBlockSize tells); a block of the default heap shrunk by a quarter or less
-    // keeps its size, and one that moves gets a block of a size its thread caches keep.
+    // than asked for, at most 32 KiB less a granule (GetBlockSize tells); a block of the default
+    // heap keeps its size while the new size fills five eighths of it and leaves 32 KiB or less
+    // behind, else it gives the rest back; one that moves gets a block of a size its thread caches
+    // keep.
     static void* TryReallocate(void* pointer, size_t newSize, MemoryHeap* heap = nullptr);
     static void* Reallocate(void* pointer, size_t newSize, MemoryHeap* heap = nullptr);
     // Frees; null is ignored. A pointer that is not a block of a heap is a fatal error.

@@ -126,10 +126,16 @@ CachingThread g_caching;
 void ReportWhileBlocksLeaveACache()
 {
     g_caching.Start();
-    // A cached block carries its cache's mark in its second word.
-    for (void* p : g_caching.blocks)
-        if (p)
-            static_cast<uint64_t*>(p)[1] = 0;
+    // A cached block carries its cache's tag in its heap field; its thread, taking it for use,
+    // writes the block's distance back to the heap there.
+    auto* const base = reinterpret_cast<uint8_t*>(Qel::MemoryManager::GetDefaultHeap());
+    for (void* p : g_caching.blocks) {
+        if (p) {
+            uint8_t* const block = static_cast<uint8_t*>(p) - Qel::HeapLayout::BlockHeader;
+            std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(block + 4))
+                .store(static_cast<uint32_t>(block - base), std::memory_order_relaxed);
+        }
+    }
     Qel::MemoryManager::Report(Qel::MemoryManager::GetDefaultHeap(), true, false);
     g_caching.end.store(true, std::memory_order_release);
     g_caching.thread.join();

@@ -327,6 +327,60 @@ TEST(MemoryHeap, ManyLargeFreeBlocksAreFoundByTheirSizeBins)
     EXPECT_EQ(u.heap->Check(), nullptr);
 }
 
+TEST(MemoryHeap, AFreeBlockThatFitsIsFoundBehindManySmallerOnesOfItsBin)
+{
+    // One free block that holds the request, then more smaller blocks of the same size bin than a
+    // search looks at in a bin, freed after it and so listed in front of it. The request takes
+    // that block, in both fit modes, whether the top is used up or still has room.
+    constexpr uint32_t Fitting = 24560, Smaller = 20480, Request = 24000;
+    static_assert(BigBinOf(Fitting) == BigBinOf(Smaller) && BigBinOf(BlockSizeFor(Request)) == BigBinOf(Smaller));
+    struct Case {
+        uint32_t flags;
+        bool topUsedUp;
+    };
+    const Case cases[] = {
+        {HeapFlagBestFit, true}, {HeapFlagFirstFit, true}, {HeapFlagBestFit, false}, {HeapFlagFirstFit, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.flags == HeapFlagBestFit ? "best fit" : "first fit")
+                                        << (c.topUsedUp ? ", top used up" : ", top with room"));
+        TestHeap t(2 << 20, c.flags, 0);
+        const HeapPool& pool = t.heap->CommonPool();
+        auto* fitting = static_cast<uint8_t*>(t.heap->Allocate(Fitting - BlockHeader));
+        ASSERT_NE(t.heap->Allocate(16), nullptr);
+        std::vector<void*> smaller;
+        for (int i = 0; i < 40; ++i) {
+            smaller.push_back(t.heap->Allocate(Smaller - BlockHeader));
+            ASSERT_NE(t.heap->Allocate(16), nullptr); // keeps the freed blocks apart
+        }
+        if (c.topUsedUp) {
+            for (size_t size : {size_t(65536), size_t(1024), size_t(16)}) {
+                while (t.heap->Allocate(size)) {
+                }
+            }
+            ASSERT_LT(pool.hugePiece.committed + pool.hugePiece.reserved, MinBlock);
+        }
+        t.heap->Free(fitting);
+        for (void* p : smaller)
+            t.heap->Free(p);
+        ASSERT_NE(pool.bigBins[BigBinOf(Smaller)], reinterpret_cast<FreeBlock*>(fitting - BlockHeader));
+        const uint8_t* const top = pool.hugePiece.position;
+        EXPECT_EQ(t.heap->Allocate(Request), fitting);
+        EXPECT_EQ(pool.hugePiece.position, top) << "the top stays where it was";
+        // None of the others holds the request: it takes the top where it has room, else it fails,
+        // and a bin searched to its end is passed over by such requests from then on.
+        for (int i = 0; i < 2; ++i) {
+            void* p = t.heap->Allocate(Request);
+            EXPECT_EQ(p != nullptr, !c.topUsedUp);
+            EXPECT_TRUE(!p || static_cast<uint8_t*>(p) >= top);
+        }
+        EXPECT_LT(pool.bigBinLargest[BigBinOf(Smaller)], BlockSizeFor(Request));
+        EXPECT_EQ(t.heap->Check(), nullptr);
+        // A bound below a block of its bin would hide the block from every search.
+        const_cast<HeapPool&>(pool).bigBinLargest[BigBinOf(Smaller)] = Smaller - Granularity;
+        EXPECT_STREQ(t.heap->Check(), "CommonPool is corrupted: bigBins[] array does not correspond to bigBlocks list");
+    }
+}
+
 TEST(MemoryHeap, PoolsCommitAsTheyGrowAndFailWhenFull)
 {
     TestHeap t(4 << 20, HeapFlagBestFit, 0);

@@ -258,11 +258,17 @@ size_t PatternEnd(const unsigned char* p, size_t size, unsigned seed)
 
 namespace {
 
+// Whether the block behind p is free, or held by a thread cache (where this thread's growth takes
+// it from).
 bool FreeBlockBehind(const void* p)
 {
     using namespace HeapLayout;
     const auto* b = static_cast<const uint8_t*>(p) - BlockHeader;
-    return !(Word(b + (Word(b) & SizeMask)) & (UsedBit | FillerBit)); // the pool's end marker reads as a filler
+    const uint8_t* behind = b + (Word(b) & SizeMask);
+    const uint32_t w = Word(behind); // the pool's end marker reads as a filler
+    if (!(w & (UsedBit | FillerBit)))
+        return true;
+    return (w & UsedBit) && Detail::IsCachedBlock(behind + BlockHeader, (w & SizeMask) - BlockHeader);
 }
 
 } // namespace
@@ -271,8 +277,11 @@ TEST(MemoryManager, ReallocateInTheDefaultHeapKeepsTheBytesAndTheRoom)
 {
     // Each case reallocates a block of the program's heap, filled with a pattern, from one size to
     // another: the bytes both sizes hold survive, the block holds the new size, and a block grown
-    // by a little has room for the next steps, where a doubled one has what it asked for (in the
-    // size class that holds it).
+    // by a little has room for the next steps (a quarter, up to what a block keeps beyond its
+    // request), where a doubled one has what it asked for (in the size class that holds it). A
+    // block shrunk keeps its size while the new one fills five eighths of it and leaves no more
+    // than that bound behind; else the heap has the rest back.
+    constexpr size_t KeptBeyond = 32768; // bytes a block keeps beyond its request, at most
     enum class Room { Kept, GivenBack, ForNextSteps, AsAsked };
     struct Case {
         size_t from, to;
@@ -285,14 +294,18 @@ TEST(MemoryManager, ReallocateInTheDefaultHeapKeepsTheBytesAndTheRoom)
         {900, 1100, Room::ForNextSteps},  // past the sizes the thread caches take
         {750, 840, Room::ForNextSteps},   // the room rounded up to a cache class by a quarter more
         {20000, 21000, Room::ForNextSteps},
+        {200000, 210000, Room::ForNextSteps}, // a large block: room up to the bound
         {300, 600, Room::AsAsked},        // doubling
         {6000, 12000, Room::AsAsked},
         {1000, 960, Room::Kept},          // a little less
         {1000, 700, Room::Kept},          // still five eighths of the block
         {40000, 36000, Room::Kept},
+        {200000, 180000, Room::Kept},     // what it keeps is within the bound
         {1000, 40, Room::GivenBack},      // much less
         {1000, 500, Room::GivenBack},     // half, as a block shrunk to fit
         {40000, 100, Room::GivenBack},
+        {300000, 250000, Room::GivenBack},   // five sixths, but more than the bound behind
+        {4u << 20, (4u << 20) / 3 * 2, Room::GivenBack}, // a large block shrunk by a third
     };
     {
         SCOPED_TRACE("the test framework's first trace on this thread keeps a list");
@@ -302,12 +315,14 @@ TEST(MemoryManager, ReallocateInTheDefaultHeapKeepsTheBytesAndTheRoom)
     unsigned seed = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to << " bytes");
-        // A free block right behind would be taken by a growth in place, whatever room it holds:
-        // blocks are made until one of them has none. Where the heap carves them from the front of
-        // one large free block, each lies behind the one before and the last has the rest behind.
+        // A free or cached block right behind would be taken by a growth in place, whatever room
+        // it holds: blocks are made until one of them has none. Where the heap carves them from the
+        // front of one large free block, each lies behind the one before and the last has the rest
+        // behind; where a refill laid them out side by side, the one behind each stays cached
+        // until it is taken, up to the last of the run.
         std::vector<void*> tries;
         unsigned char* p = nullptr;
-        while (!p && tries.size() < 64) {
+        while (!p && tries.size() < 1024) {
             tries.push_back(MemoryManager::Allocate(c.from));
             const auto settled = std::find_if(tries.begin(), tries.end(), [](void* t) { return !FreeBlockBehind(t); });
             if (settled != tries.end()) {
@@ -323,8 +338,10 @@ TEST(MemoryManager, ReallocateInTheDefaultHeapKeepsTheBytesAndTheRoom)
         void* blocker = MemoryManager::Allocate(16); // no free top right behind, as a rule
         const size_t before = MemoryManager::GetBlockSize(p);
         FillPattern(p, c.from, ++seed);
+        const size_t freeBefore = MemoryManager::GetHeapFreeSize();
         auto* q = static_cast<unsigned char*>(MemoryManager::Reallocate(p, c.to));
         const size_t after = MemoryManager::GetBlockSize(q);
+        const size_t freeAfter = MemoryManager::GetHeapFreeSize();
         EXPECT_EQ(PatternEnd(q, std::min(c.from, c.to), seed), std::min(c.from, c.to)) << "bytes kept";
         EXPECT_GE(after, c.to);
         switch (c.room) {
@@ -335,12 +352,15 @@ TEST(MemoryManager, ReallocateInTheDefaultHeapKeepsTheBytesAndTheRoom)
         case Room::GivenBack:
             EXPECT_EQ(q, p) << "shrinks in place";
             EXPECT_LT(after, c.to + 32);
+            EXPECT_EQ(freeAfter - freeBefore, before - after) << "the heap has the rest";
             break;
         case Room::ForNextSteps: {
-            EXPECT_GE(after, c.to + c.to / 4);
+            const size_t room = std::min(c.to / 4, KeptBeyond - 16);
+            EXPECT_GE(after, c.to + room);
+            EXPECT_LE(after - c.to, std::max(room, c.to * 9 / 16)) << "a cache size rounds up by a quarter at most";
             // The steps that follow fill that room in place.
             FillPattern(q, c.to, seed);
-            const size_t next = c.to + c.to / 8;
+            const size_t next = c.to + room / 2;
             auto* const grown = static_cast<unsigned char*>(MemoryManager::Reallocate(q, next));
             EXPECT_EQ(grown, q);
             q = grown;
@@ -1365,22 +1385,30 @@ TEST(MemoryManagerDeathTest, EveryEntryRefusesAFreedBlock)
 
 namespace {
 
-// Two blocks of size bytes of heap (null: the default heap), the second right behind the first.
-std::pair<void*, void*> Neighbours(size_t size, MemoryHeap* heap)
+// count blocks of size bytes of heap (null: the default heap), each right behind the one before;
+// empty when none were found.
+std::vector<void*> SideBySide(size_t size, size_t count, MemoryHeap* heap)
 {
-    // Twice what a thread cache keeps of a size: its list runs dry, and blocks are laid out anew.
-    std::vector<void*> tries;
-    for (size_t made = 0; made < 65536; made += size)
-        tries.push_back(MemoryManager::Allocate(size, heap));
-    std::vector<void*> sorted = tries;
-    std::sort(sorted.begin(), sorted.end());
-    std::pair<void*, void*> found{nullptr, nullptr};
-    for (size_t i = 0; i + 1 < sorted.size() && !found.first; ++i) {
-        if (static_cast<char*>(sorted[i]) + MemoryManager::GetBlockSize(sorted[i]) + HeapLayout::BlockHeader == sorted[i + 1])
-            found = {sorted[i], sorted[i + 1]};
+    // Batches of twice what a thread cache keeps of a size: its list runs dry, the heap's free
+    // blocks of the size (scattered where earlier frees left them) are taken, and blocks are laid
+    // out anew side by side.
+    std::vector<void*> tries, found;
+    for (int batch = 0; batch < 16 && found.empty(); ++batch) {
+        for (size_t made = 0; made < 65536 + count * size; made += size)
+            tries.push_back(MemoryManager::Allocate(size, heap));
+        std::vector<void*> sorted = tries;
+        std::sort(sorted.begin(), sorted.end());
+        for (size_t i = 0; i + count <= sorted.size() && found.empty(); ++i) {
+            size_t n = 1;
+            while (n < count && static_cast<char*>(sorted[i + n - 1]) + MemoryManager::GetBlockSize(sorted[i + n - 1]) +
+                                        HeapLayout::BlockHeader == sorted[i + n])
+                ++n;
+            if (n == count)
+                found.assign(sorted.begin() + std::ptrdiff_t(i), sorted.begin() + std::ptrdiff_t(i + count));
+        }
     }
     for (void* p : tries) {
-        if (p != found.first && p != found.second)
+        if (std::find(found.begin(), found.end(), p) == found.end())
             MemoryManager::Deallocate(p);
     }
     return found;
@@ -1388,10 +1416,22 @@ std::pair<void*, void*> Neighbours(size_t size, MemoryHeap* heap)
 
 } // namespace
 
-TEST(MemoryManager, AGrowingBlockTakesTheFreeBlockBehindItWhereverItWasFreed)
+TEST(MemoryManager, AGrowingBlockTakesTheFreeBlocksBehindItWhereverThisThreadFreedThem)
 {
-    // The block behind is freed, into this thread's cache where the heap caches; the block in
-    // front grows into it in place, in the program's heap and in SafeHeap alike.
+    // The blocks behind are freed, into this thread's cache where the heap caches, and more blocks
+    // of their size after them, so that they lie deep in the cache's list; the block in front
+    // grows into them in place, in the program's heap and in SafeHeap alike.
+    struct Case {
+        size_t size;
+        size_t behind;    // blocks behind that the growth needs
+        size_t freedLater; // blocks of the same size freed after them
+    };
+    const Case cases[] = {
+        {40, 1, 0}, {400, 1, 0},          // the last block this thread freed
+        {40, 1, 1}, {40, 1, 20},          // one more freed after it, and many
+        {400, 1, 7}, {3000, 1, 5},        // a medium size
+        {40, 3, 4},                       // several side by side, freed in another order
+    };
     MemoryManager::Deallocate(MemoryManager::Allocate(16)); // this thread's cache is live
     for (MemoryHeap* heap : {static_cast<MemoryHeap*>(nullptr), MemoryManager::GetSafeHeap()}) {
         SCOPED_TRACE(HeapName(heap ? heap : MemoryManager::GetDefaultHeap()));
@@ -1401,21 +1441,95 @@ TEST(MemoryManager, AGrowingBlockTakesTheFreeBlockBehindItWhereverItWasFreed)
         for (int pass = 0; pass < 2; ++pass) {
             if (pass == 1)
                 allocated = MemoryManager::GetHeapAllocateSize(heap);
-            for (size_t size : {size_t(40), size_t(400)}) {
-                SCOPED_TRACE(testing::Message() << size << " bytes");
-                const auto [front, behind] = Neighbours(size, heap);
-                ASSERT_NE(front, nullptr) << "two blocks side by side";
-                std::memset(front, 0x6B, size);
-                const size_t grown = size + MemoryManager::GetBlockSize(behind) / 2;
-                MemoryManager::Deallocate(behind);
+            for (const Case& c : cases) {
+                SCOPED_TRACE(testing::Message() << c.size << " bytes, " << c.behind << " behind, " << c.freedLater
+                                                << " freed after");
+                const std::vector<void*> run = SideBySide(c.size, 1 + c.behind, heap);
+                ASSERT_EQ(run.size(), 1 + c.behind) << "blocks side by side";
+                std::vector<void*> later;
+                for (size_t i = 0; i < c.freedLater; ++i)
+                    later.push_back(MemoryManager::Allocate(c.size, heap));
+                void* const front = run[0];
+                std::memset(front, 0x6B, c.size);
+                size_t grown = c.size;
+                for (size_t i = c.behind; i >= 1; --i) { // the last first
+                    grown += MemoryManager::GetBlockSize(run[i]) + HeapLayout::BlockHeader;
+                    MemoryManager::Deallocate(run[i]);
+                }
+                grown -= HeapLayout::BlockHeader; // reaches into the last block behind
+                for (void* p : later)
+                    MemoryManager::Deallocate(p);
                 void* q = MemoryManager::Reallocate(front, grown);
                 EXPECT_EQ(q, front);
                 EXPECT_GE(MemoryManager::GetBlockSize(q), grown);
-                EXPECT_EQ(std::count(static_cast<char*>(q), static_cast<char*>(q) + size, 0x6B), std::ptrdiff_t(size));
+                EXPECT_EQ(std::count(static_cast<char*>(q), static_cast<char*>(q) + c.size, 0x6B), std::ptrdiff_t(c.size));
                 EXPECT_EQ(MemoryManager::CheckHeap(heap), nullptr);
                 MemoryManager::Deallocate(q);
             }
         }
         EXPECT_EQ(MemoryManager::GetHeapAllocateSize(heap), allocated);
     }
+}
+
+TEST(MemoryManager, AGrowingBlockLeavesTheBlockBehindInAnotherThreadsCache)
+{
+    // That thread takes blocks from its lists without the lock: the block behind stays its own,
+    // and the growing block moves with its bytes. Once the thread has ended, its blocks are back.
+    {
+        SCOPED_TRACE("the test framework's first trace on this thread keeps a list");
+        MemoryManager::Deallocate(MemoryManager::Allocate(16)); // and this thread's cache is live
+    }
+    const size_t allocated = MemoryManager::GetHeapAllocateSize();
+    for (size_t size : {size_t(40), size_t(3000)}) {
+        SCOPED_TRACE(testing::Message() << size << " bytes");
+        const std::vector<void*> run = SideBySide(size, 2, nullptr);
+        ASSERT_EQ(run.size(), 2u);
+        void* q;
+        {
+            std::memset(run[0], 0x6B, size);
+            BlockCachedByAnotherThread cached(run[1]);
+            q = MemoryManager::Reallocate(run[0], MemoryManager::GetBlockSize(run[0]) + 16);
+            EXPECT_NE(q, run[0]);
+            EXPECT_EQ(std::count(static_cast<char*>(q), static_cast<char*>(q) + size, 0x6B), std::ptrdiff_t(size));
+            EXPECT_TRUE(Detail::IsCachedBlock(run[1], size)) << "still that thread's";
+            EXPECT_EQ(MemoryManager::CheckHeap(), nullptr);
+        }
+        MemoryManager::Deallocate(q);
+    }
+    EXPECT_EQ(MemoryManager::GetHeapAllocateSize(), allocated);
+    EXPECT_EQ(MemoryManager::CheckHeap(), nullptr);
+}
+
+TEST(MemoryManager, AThreadThatWaitedForTheLockLongAgoGrowsBlocksInPlaceAgain)
+{
+    // A thread waits for the lock while another holds it, which then ends; well after, alone, the
+    // thread grows blocks whose neighbour behind is free: every one keeps its place.
+    constexpr int Growths = 5;
+    int kept = -1;
+    std::thread([&kept] {
+        MemoryManager::Deallocate(MemoryManager::Allocate(16)); // this thread's cache is live
+        std::atomic<bool> held{false};
+        std::thread holder([&held] {
+            Detail::LockMemory();
+            held = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            Detail::UnlockMemory();
+        });
+        while (!held)
+            std::this_thread::yield();
+        (void)MemoryManager::GetHeapAllocateSize(); // waits for the lock
+        holder.join();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        kept = 0;
+        for (int i = 0; i < Growths; ++i) {
+            const std::vector<void*> run = SideBySide(40, 2, nullptr);
+            if (run.empty())
+                continue;
+            MemoryManager::Deallocate(run[1]);
+            void* q = MemoryManager::Reallocate(run[0], 64);
+            kept += q == run[0] ? 1 : 0;
+            MemoryManager::Deallocate(q);
+        }
+    }).join();
+    EXPECT_EQ(kept, Growths);
 }
