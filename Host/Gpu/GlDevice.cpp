@@ -1048,6 +1048,11 @@ void GlDevice::ReadInto(GlSurface& s, std::vector<uint32_t>& pixels)
     Flush();
     pixels.resize(size_t(s.m_width) * size_t(s.m_height));
     const DriverCalls driver;
+    // The software driver's read does not wait for its rasteriser threads to finish a surface
+    // once another framebuffer has been drawn into since (a window the surface was presented
+    // into): blocks of the picture would come back as they were before the last drawing. The
+    // read needs the drawing done in any case, so it waits for all of it first.
+    glFinish();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, s.m_framebuffer);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
