@@ -172,8 +172,8 @@ private:
         return shown;
     }
 
-    // The frame drawn until it comes out the same three times running: the first drawings of a
-    // screen, and those after a switch of the display mode (which resets the device), may not.
+    // The frame drawn until it comes out the same three times running, so that a screen still
+    // settling after it came in or after a switch of the display mode is not taken halfway.
     GameDriver::Picture Settled(const std::string& what)
     {
         Qel::Application& app = Qel::Application::Instance();
