@@ -437,9 +437,10 @@ TEST(DemoLevelPlayGlTest, AFrameOfTheSwimMatchesTheGoldenPicture)
 
 // The start of the levels whose art stands out, on the in-game screen as the player first sees it
 // once the screen has faded in, each compared with its golden picture "golden/LevelNNStart.png" of
-// the test data as the swim's frame is above: Level25, whose junk lies on flat floors, and Level33
-// with its sea hog's cannon in the wall. Taking the art in view out of the frame (the level, where
-// none is), differs by far more than the comparison lets pass.
+// the test data as the swim's frame is above: Level25, whose start shows the cave's walls (where
+// each piece of junk lies, every level's, is checked on the level files), and Level33 with its sea
+// hog's cannon in the wall. Taking the art in view out of the frame (the level, where none is),
+// differs by far more than the comparison lets pass.
 TEST(DemoLevelPlayGlTest, TheStartFramesOfTheLevelsWithTheirArtMatchTheGoldenPictures)
 {
     constexpr int kWidth = 640, kHeight = 480;
