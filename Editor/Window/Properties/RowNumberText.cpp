@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -92,7 +93,7 @@ std::string TypedText(const wxString& text)
     return std::string(Trimmed(text.utf8_string()));
 }
 
-bool ReadWholeNumber(const wxString& text, int64_t& value, std::string& why)
+bool ReadWholeNumber(const wxString& text, int64_t& value, std::string& why, int64_t low, int64_t high)
 {
     const std::string typed = TypedText(text);
     const std::string_view number = WithoutPlus(typed);
@@ -105,6 +106,10 @@ bool ReadWholeNumber(const wxString& text, int64_t& value, std::string& why)
     }
     if (error == std::errc::result_out_of_range) {
         why = "beyond the integer range";
+        return false;
+    }
+    if (read < low || read > high) {
+        why = "not from " + std::to_string(low) + " to " + std::to_string(high);
         return false;
     }
     value = read;

@@ -8,6 +8,7 @@
 #include <wx/string.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 
 // The text of the float, as the level file writes it, without trailing zeros or point.
@@ -15,9 +16,12 @@ wxString FloatText(float value);
 // The number with that many decimals at most, without trailing zeros or point.
 wxString DecimalText(double value, int decimals);
 
-// A decimal whole number with an optional sign; false with the reason ("not a whole number",
-// "beyond the integer range") otherwise.
-bool ReadWholeNumber(const wxString& text, int64_t& value, std::string& why);
+// A decimal whole number with an optional sign, from low to high; false with the reason ("not a
+// whole number", "beyond the integer range", "not from LOW to HIGH") otherwise. A leading zero is a
+// decimal digit as any other: "010" is ten, "0x10" no number.
+bool ReadWholeNumber(const wxString& text, int64_t& value, std::string& why,
+                     int64_t low = std::numeric_limits<int64_t>::min(),
+                     int64_t high = std::numeric_limits<int64_t>::max());
 // A decimal number with an optional sign, fraction and exponent, "inf" and "nan" included (the
 // object tells why it refuses those); false with the reason ("not a number", "beyond the float
 // range") otherwise. A number too small to tell from zero reads as zero.

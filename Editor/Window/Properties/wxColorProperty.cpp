@@ -5,8 +5,6 @@
 #include <wx/dc.h>
 #include <wx/propgrid/propgrid.h>
 
-#include <cstdio>
-#include <string>
 
 namespace {
 
@@ -37,11 +35,8 @@ wxColorProperty::wxColorProperty(const wxString& label, const wxString& name, co
     : wxQelValueProperty(label, name, value, colorComponents)
 {
     AddComponentRows(value, ChildEditor::Text);
-    for (unsigned i = 0; i < GetChildCount(); ++i) {
+    for (unsigned i = 0; i < GetChildCount(); ++i)
         Item(i)->SetEditor(RegisterAdvSpinCtrlEditor());
-        Item(i)->SetAttribute(wxPG_ATTR_MIN, wxVariant(0L));
-        Item(i)->SetAttribute(wxPG_ATTR_MAX, wxVariant(255L));
-    }
 }
 
 void wxColorProperty::SetColourDialog(ColourDialog dialog)
@@ -52,23 +47,6 @@ void wxColorProperty::SetColourDialog(ColourDialog dialog)
 wxColorProperty::ColourDialog wxColorProperty::GetColourDialog()
 {
     return Dialog();
-}
-
-bool wxColorProperty::StringToValue(wxVariant& variant, const wxString& text, int /*argFlags*/) const
-{
-    wxString trimmed = text;
-    trimmed.Trim(true).Trim(false);
-    const std::string chars = trimmed.utf8_string();
-    int red = -1, green = -1, blue = -1, alpha = -1, end = -1;
-    std::sscanf(chars.c_str(), "%i;%i;%i;%i%n", &red, &green, &blue, &alpha, &end);
-    const bool inRange =
-        unsigned(red) <= 255 && unsigned(green) <= 255 && unsigned(blue) <= 255 && unsigned(alpha) <= 255;
-    if (!inRange || end != int(chars.size())) {
-        variant = RefuseText(*this, text, "not four numbers from 0 to 255 separated by \";\"");
-        return true;
-    }
-    variant = ColorToVariant(Qel::Color(uint8_t(alpha), uint8_t(red), uint8_t(green), uint8_t(blue)));
-    return true;
 }
 
 wxString wxColorProperty::ValueToString(wxVariant& value, int /*argFlags*/) const

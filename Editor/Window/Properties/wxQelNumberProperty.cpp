@@ -14,9 +14,14 @@ wxQelIntProperty::wxQelIntProperty(const wxString& label, const wxString& name, 
 
 bool wxQelIntProperty::StringToValue(wxVariant& variant, const wxString& text, int /*argFlags*/) const
 {
+    // A row with bounds (a colour's part) refuses a number outside them as it refuses any other.
+    const wxVariant low = GetAttribute(wxPG_ATTR_MIN);
+    const wxVariant high = GetAttribute(wxPG_ATTR_MAX);
     int64_t number = 0;
     std::string why;
-    if (!ReadWholeNumber(text, number, why)) {
+    if (!ReadWholeNumber(text, number, why,
+                         low.IsNull() ? std::numeric_limits<int64_t>::min() : int64_t(low.GetLong()),
+                         high.IsNull() ? std::numeric_limits<int64_t>::max() : int64_t(high.GetLong()))) {
         variant = RefuseText(*this, text, why);
         return true;
     }

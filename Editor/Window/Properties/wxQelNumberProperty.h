@@ -2,8 +2,9 @@
 // The number rows of the Properties pane and the parts of its composed rows. A float row shows its
 // value as the level file writes it, so that text left as it is reads back as the very value; a
 // whole-number row shows it in decimal. Text typed into either is read whole (RowNumberText.h):
-// a text that is no number of the row's kind, or that no value of the row can hold, is refused
-// with the reason (RowRefusal.h), never dropped. Every character may be typed: the reasons come
+// a text that is no number of the row's kind, or that no value of the row can hold (a whole number
+// outside the row's "Min" and "Max", when it has them), is refused with the reason (RowRefusal.h),
+// never dropped. Every character may be typed: the reasons come
 // from the row, not from a filter of the keys.
 
 #include <wx/propgrid/props.h>

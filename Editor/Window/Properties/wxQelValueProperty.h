@@ -28,6 +28,8 @@ struct wxQelComponent {
         Integer,    // an integer row (wxIntProperty)
         ColourByte, // an integer row 0..255 that takes the low 8 bits of what it is given
     };
+    // The numbers a ColourByte row takes, typed on it or on its parent.
+    static constexpr int64_t ByteLow = 0, ByteHigh = 255;
     const char* label;
     Kind kind;
     double (*get)(const T& value);
@@ -167,7 +169,12 @@ protected:
         const double current = component.get(value);
         if (component.kind == Component::Float)
             return new wxQelFloatProperty(component.label, component.label, current);
-        return new wxQelIntProperty(component.label, component.label, long(current));
+        auto* child = new wxQelIntProperty(component.label, component.label, long(current));
+        if (component.kind == Component::ColourByte) {
+            child->SetAttribute(wxPG_ATTR_MIN, wxVariant(long(Component::ByteLow)));
+            child->SetAttribute(wxPG_ATTR_MAX, wxVariant(long(Component::ByteHigh)));
+        }
+        return child;
     }
 
     // The grid's "Step" on the child row at index.
@@ -196,12 +203,13 @@ private:
             return true;
         }
         int64_t number = 0;
-        if (!ReadWholeNumber(part, number, why))
+        if (component.kind == Component::ColourByte) {
+            if (!ReadWholeNumber(part, number, why, Component::ByteLow, Component::ByteHigh))
+                return false;
+        } else if (!ReadWholeNumber(part, number, why)) {
             return false;
-        const int64_t low = component.kind == Component::ColourByte ? 0 : std::numeric_limits<int32_t>::min();
-        const int64_t high = component.kind == Component::ColourByte ? 255 : std::numeric_limits<int32_t>::max();
-        if (number < low || number > high) {
-            why = component.kind == Component::ColourByte ? "not from 0 to 255" : "beyond the integer range";
+        } else if (number < std::numeric_limits<int32_t>::min() || number > std::numeric_limits<int32_t>::max()) {
+            why = "beyond the integer range";
             return false;
         }
         value = double(number);

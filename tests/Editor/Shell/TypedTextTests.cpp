@@ -3,10 +3,13 @@
 // row it is, and nothing is recorded; the next edit taken brings "Ready." back.
 
 #include "Editor/Common/Catcher.h"
+#include "Editor/Common/LevelDocument.h"
+#include "Editor/Common/Light.h"
 #include "Editor/Shell/MainFrame.h"
 #include "Editor/Window/EditorWindow.h"
 #include "Editor/Window/Properties/PropertyEditor.h"
 
+#include "tests/Editor/Shell/ExpectFile.h"
 #include "tests/Editor/Shell/MainFrameFixture.h"
 #include "tests/Support/ToolkitPump.h"
 
@@ -58,6 +61,15 @@ protected:
         Pane().ClearSelection();
         ASSERT_TRUE(Pane().SelectProperty(row, true));
         wxYield();
+        TypeAgain(row, text);
+    }
+
+    // The same in the row chosen already, as a designer types again after a refusal without
+    // leaving the row.
+    void TypeAgain(wxPGProperty* row, const std::string& text)
+    {
+        ASSERT_NE(row, nullptr);
+        ASSERT_EQ(Pane().GetSelection(), row);
         // A text box, or the text of a list that takes any text.
         wxWindow* control = Pane().GetEditorControl();
         auto* box = dynamic_cast<wxTextEntry*>(control);
@@ -166,8 +178,8 @@ TEST_F(TypedTextGlTest, ALayersColourAndGridRefuseTextTheyCannotTake)
         const char* text;
         const char* reason;
     };
-    for (const Case& c : {Case{"Color", "300; 0; 0; 255", "not four numbers from 0 to 255 separated by \";\""},
-                          Case{"Color", "red", "not four numbers from 0 to 255 separated by \";\""},
+    for (const Case& c : {Case{"Color", "300; 0; 0; 255", "Red is not from 0 to 255"},
+                          Case{"Color", "red", "not 4 parts separated by \";\""},
                           Case{"Tile layer size", "0; 0; 8", "not 4 parts separated by \";\""},
                           Case{"Tile layer size", "0; 0; 8.5; 8", "Right is not a whole number"}}) {
         SCOPED_TRACE(std::string(c.label) + " " + c.text);
@@ -179,6 +191,71 @@ TEST_F(TypedTextGlTest, ALayersColourAndGridRefuseTextTheyCannotTake)
         EXPECT_EQ(layer->GetColor().value, colour);
         Pane().ClearSelection();
     }
+}
+
+// A colour is four decimal bytes, typed whole on its row or one at a time on its parts, each read
+// as every whole-number row reads its number: blanks at its ends and a '+' are taken, a leading
+// zero makes no octal number and "0x" no hexadecimal one; a byte outside 0..255 is refused with
+// the reason. The level saved holds what the row took.
+TEST_F(TypedTextGlTest, AColourIsFourDecimalBytesOnItsRowAndItsParts)
+{
+    auto* light = new Light;
+    window->AddObject(light);
+    window->ShowProperties(light);
+    wxYield();
+    ASSERT_EQ(light->GetColor().value, 0xFFFFFFFFu);
+    struct Case {
+        const char* label;  // the row, or one of its parts
+        const char* text;
+        const char* reason; // empty: taken
+        uint32_t colour;    // the light's colour after it, 0xAARRGGBB
+    };
+    const Case cases[] = {
+        {"Color", "0x10;20;30;255", "Red is not a whole number", 0xFFFFFFFFu},
+        {"Color", "256;20;30;255", "Red is not from 0 to 255", 0xFFFFFFFFu},
+        {"Color", "10;20;30;-1", "Alpha is not from 0 to 255", 0xFFFFFFFFu},
+        {"Color", "+5;20;30;255", "", 0xFF05141Eu},
+        {"Color", " 7 ;20;30;255", "", 0xFF07141Eu},
+        {"Color", "010;20;30;255", "", 0xFF0A141Eu},
+        {"Red", "0x10", "not a whole number", 0xFF0A141Eu},
+        {"Green", "256", "not from 0 to 255", 0xFF0A141Eu},
+        {"Blue", "-1", "not from 0 to 255", 0xFF0A141Eu},
+        {"Red", "011", "", 0xFF0B141Eu},
+        {"Green", "+5", "", 0xFF0B051Eu},
+        {"Blue", " 7 ", "", 0xFF0B0507u},
+        {"Color", "010; 020; 030; 0255", "", 0xFF0A141Eu},
+    };
+    size_t steps = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.label) + " \"" + c.text + "\"");
+        Type(Row(c.label), c.text);
+        if (HasFatalFailure())
+            return;
+        if (*c.reason) {
+            const std::string label = c.label == std::string("Color") ? "Color" : std::string("Color ") + c.label;
+            std::string shown = c.text;
+            shown.erase(0, shown.find_first_not_of(' '));
+            shown.erase(shown.find_last_not_of(' ') + 1);
+            EXPECT_EQ(Status(), "Can't set \"" + label + "\" to " + shown + ": " + c.reason);
+        } else {
+            ++steps;
+            EXPECT_EQ(Status(), "Ready.");
+        }
+        EXPECT_EQ(window->GetUndoStack().GetSize(), steps);
+        EXPECT_EQ(light->GetColor().value, c.colour) << std::hex << light->GetColor().value;
+        Pane().ClearSelection();
+    }
+
+    wxTEST_DIALOG(Command(wxID_SAVEAS), EditorShellTest::ExpectFile(project / "Levels/Colour.vql"));
+    LevelDocument saved(project.Path());
+    std::string error;
+    ASSERT_TRUE(saved.LoadLevel("Levels/Colour.vql", error)) << error;
+    const Light* read = nullptr;
+    for (const auto& entry : saved.GetObjects())
+        if (const auto* found = Qel::DynamicCast<const Light>(entry.item))
+            read = found;
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->GetColor().value, 0xFF0A141Eu) << std::hex << read->GetColor().value;
 }
 
 } // namespace

@@ -63,6 +63,8 @@ TEST(RowNumberTextTest, TextsAreReadWholeOrRefusedWithTheReason)
         {"2147483648", "", 2147483648LL},
         {"+7", "", 7},
         {" -1 ", "", -1},
+        {"010", "", 10},
+        {"0x10", "not a whole number", 0},
         {"9223372036854775807", "", std::numeric_limits<int64_t>::max()},
         {"9223372036854775808", "beyond the integer range", 0},
         {"99999999999999999999", "beyond the integer range", 0},
@@ -80,6 +82,25 @@ TEST(RowNumberTextTest, TextsAreReadWholeOrRefusedWithTheReason)
         if (*c.reason == '\0') {
             EXPECT_EQ(value, c.value) << c.text;
         }
+    }
+
+    // A row with bounds reads the same numbers and refuses those outside them.
+    const Whole bytes[] = {
+        {"0", "", 0},
+        {" 255 ", "", 255},
+        {"+5", "", 5},
+        {"010", "", 10},
+        {"256", "not from 0 to 255", 0},
+        {"-1", "not from 0 to 255", 0},
+        {"0x10", "not a whole number", 0},
+        {"99999999999999999999", "beyond the integer range", 0},
+    };
+    for (const Whole& c : bytes) {
+        int64_t value = -7;
+        why.clear();
+        EXPECT_EQ(ReadWholeNumber(c.text, value, why, 0, 255), *c.reason == '\0') << c.text;
+        EXPECT_EQ(why, c.reason) << c.text;
+        EXPECT_EQ(value, *c.reason == '\0' ? c.value : -7) << c.text;
     }
 }
 

@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -277,35 +278,45 @@ TEST_F(ValuePropertyGlTest, ColourText)
 {
     struct Case {
         const char* text;
-        uint32_t colour; // 0 with no text: refused
+        uint32_t colour; // 0xAARRGGBB
     };
+    // Each part a decimal byte, read as a whole-number row reads it.
     const Case cases[] = {
         {"255;0;0;255", 0xFFFF0000u},
         {"255; 0; 0; 255", 0xFFFF0000u},
         {"  1;2;3;4  ", 0x04010203u},
-        {"0x10;0;0;0", 0x00100000u},
-        {"010;0;0;0", 0x00080000u},
-        {"0;0;0;0xff", 0xFF000000u},
+        {"1 ;2;3;4", 0x04010203u},
+        {"010;0;0;0", 0x000A0000u},
+        {"+5;0;0;0", 0x00050000u},
         {"0;0;0;0", 0x00000000u},
     };
-    wxColorProperty row("c", "c", {});
+    wxColorProperty row("c", "c", Qel::Color(0x7F7F7F7Fu));
     for (const Case& c : cases) {
         wxVariant value;
         EXPECT_TRUE(row.StringToValue(value, c.text)) << c.text;
         ASSERT_NE(ColorFromVariant(value), nullptr) << c.text;
         EXPECT_EQ(ColorFromVariant(value)->value, c.colour) << c.text;
     }
-    // Text that does not give four numbers from 0 to 255 is refused with the reason, never taken as
-    // transparent black.
-    for (const char* text : {"1;2;3", "256;0;0;255", "-1;0;0;255", "1 ;2;3;4", "", "red", "1;2;3;4;5", "1;2;3;4x"}) {
+    // Text that does not give four bytes is refused with the reason, never taken as another colour.
+    const std::pair<const char*, const char*> refused[] = {
+        {"1;2;3", "not 4 parts separated by \";\""},
+        {"1;2;3;4;5", "not 4 parts separated by \";\""},
+        {"", "not 4 parts separated by \";\""},
+        {"red", "not 4 parts separated by \";\""},
+        {"0x10;0;0;0", "Red is not a whole number"},
+        {"0;0;0;0xff", "Alpha is not a whole number"},
+        {"256;0;0;255", "Red is not from 0 to 255"},
+        {"0;-1;0;255", "Green is not from 0 to 255"},
+        {"1;2;3;4x", "Alpha is not a whole number"},
+    };
+    for (const auto& [text, reason] : refused) {
         wxVariant value;
         EXPECT_TRUE(row.StringToValue(value, text)) << text;
         EXPECT_EQ(ColorFromVariant(value), nullptr) << text;
         wxPGValidationInfo info;
         EXPECT_FALSE(row.ValidateValue(value, info)) << text;
         EXPECT_EQ(info.GetFailureMessage().utf8_string(),
-                  std::string("Can't set \"c\" to ") + (*text ? text : "an empty text") +
-                      ": not four numbers from 0 to 255 separated by \";\"");
+                  std::string("Can't set \"c\" to ") + (*text ? text : "an empty text") + ": " + reason);
     }
 
     // The row's own text reads back to the same colour.
