@@ -481,6 +481,8 @@ void PropertyEditor::DoShowPropertyError(wxPGProperty* /*property*/, const wxStr
     Say(message.utf8_string());
 }
 
+void PropertyEditor::DoHidePropertyError(wxPGProperty* /*property*/) {}
+
 void PropertyEditor::Say(const std::string& text) const
 {
     if (hooks.status)

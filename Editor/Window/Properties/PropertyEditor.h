@@ -76,6 +76,10 @@ public:
 protected:
     // The grid's messages (a file row's refusal) go to the status line.
     void DoShowPropertyError(wxPGProperty* property, const wxString& message) override;
+    // The pane itself says when a refusal is over (an edit taken, other rows shown): the grid would
+    // blank the status line as the next edit is taken, over what the pane says then, and as soon as
+    // it has told a refusal of a text left in a row for another.
+    void DoHidePropertyError(wxPGProperty* property) override;
 
 private:
     void OnPropertyChanged(wxPropertyGridEvent& event);

@@ -19,6 +19,7 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -54,19 +55,20 @@ protected:
         return nullptr;
     }
 
-    // The row chosen, its text box clicked, its text replaced on the keyboard and Enter pressed.
-    void Type(wxPGProperty* row, const std::string& text)
+    // The row chosen, its text box clicked, its text replaced on the keyboard and Enter pressed
+    // (unless enter is false).
+    void Type(wxPGProperty* row, const std::string& text, bool enter = true)
     {
         ASSERT_NE(row, nullptr);
         Pane().ClearSelection();
         ASSERT_TRUE(Pane().SelectProperty(row, true));
         wxYield();
-        TypeAgain(row, text);
+        TypeAgain(row, text, enter);
     }
 
     // The same in the row chosen already, as a designer types again after a refusal without
-    // leaving the row.
-    void TypeAgain(wxPGProperty* row, const std::string& text)
+    // leaving the row; the text left in the text box without Enter when enter is false.
+    void TypeAgain(wxPGProperty* row, const std::string& text, bool enter = true)
     {
         ASSERT_NE(row, nullptr);
         ASSERT_EQ(Pane().GetSelection(), row);
@@ -89,11 +91,27 @@ protected:
         input.Text(text.c_str());
         QelTest::PumpToolkitUntil([&] { return box->GetValue() == text; });
         ASSERT_EQ(box->GetValue(), text) << "the keys reached the text box as typed";
+        if (!enter)
+            return;
         const size_t before = window->GetUndoStack().GetSize();
         const std::string status = Status();
         input.Char(WXK_RETURN);
         QelTest::PumpToolkitUntil(
             [&] { return window->GetUndoStack().GetSize() != before || Status() != status; });
+    }
+
+    // A click on the row's value, with the pointer.
+    void ClickValue(wxPGProperty* row)
+    {
+        ASSERT_NE(row, nullptr);
+        const wxRect rect = Pane().GetPropertyRect(row, row);
+        const wxPoint at = Pane().CalcScrolledPosition(wxPoint(Pane().GetSplitterPosition() + 10, rect.y)) +
+                           wxPoint(0, rect.height / 2);
+        wxUIActionSimulator input;
+        input.MouseMove(Pane().ClientToScreen(at));
+        input.MouseClick();
+        QelTest::PumpToolkitUntil([&] { return Pane().GetSelection() == row; });
+        ASSERT_EQ(Pane().GetSelection(), row) << row->GetLabel();
     }
 
     EditorWindow* window = nullptr;
@@ -256,6 +274,75 @@ TEST_F(TypedTextGlTest, AColourIsFourDecimalBytesOnItsRowAndItsParts)
             read = found;
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->GetColor().value, 0xFF0A141Eu) << std::hex << read->GetColor().value;
+}
+
+// A refused text, then one taken in the same row without leaving it: the status line says
+// "Ready." as the edit is taken, on every kind of row.
+TEST_F(TypedTextGlTest, ReadyComesBackWithTheEditTakenAfterARefusal)
+{
+    auto* light = new Light;
+    window->AddObject(light);
+    struct Case {
+        GameObject* object;
+        const char* label;
+        const char* refused;
+        const char* taken;
+        std::function<bool()> holds; // the value taken is the object's
+    };
+    const auto goalIcon = [this] {
+        std::string text, icon;
+        catcher->GetGoal(text, icon);
+        return icon;
+    };
+    const Case cases[] = {
+        {catcher, "Max friends", "2.5", "7", [this] { return catcher->GetMaxFriends() == 7; }},
+        {catcher, "Speed", "1e999", "3", [this] { return catcher->GetSpeed() == 3.0f; }},
+        {catcher, "Position", "abc; 2", "1; 2", [this] { return catcher->GetPosition() == Qel::Vector2(1, 2); }},
+        {catcher, "X", "1,5", "4", [this] { return catcher->GetPosition() == Qel::Vector2(4, 2); }},
+        {catcher, "Goal icon", "a]b", "House", [&] { return goalIcon() == "House"; }},
+        {light, "Color", "1;2;3", "1;2;3;4", [&] { return light->GetColor().value == 0x04010203u; }},
+        {light, "Red", "256", "9", [&] { return light->GetColor().value == 0x04090203u; }},
+    };
+    size_t steps = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.label) + " \"" + c.refused + "\" then \"" + c.taken + "\"");
+        if (Pane().GetShownObject() != c.object) {
+            window->ShowProperties(c.object);
+            wxYield();
+        }
+        Type(Row(c.label), c.refused);
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(Status().rfind("Can't set \"", 0), 0u) << Status();
+        EXPECT_EQ(window->GetUndoStack().GetSize(), steps);
+        TypeAgain(Row(c.label), c.taken);
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(Status(), "Ready.");
+        EXPECT_EQ(window->GetUndoStack().GetSize(), ++steps);
+        EXPECT_TRUE(c.holds());
+        Pane().ClearSelection();
+    }
+}
+
+// A text left in a row as the designer clicks into another row's value is refused as Enter would
+// refuse it, and the reason stays in the status line until the next edit is taken.
+TEST_F(TypedTextGlTest, ATextRefusedAsItsRowIsLeftIsToldUntilTheNextEdit)
+{
+    Type(Row("Max friends"), "2.5", false);
+    if (HasFatalFailure())
+        return;
+    ClickValue(Row("Speed"));
+    if (HasFatalFailure())
+        return;
+    wxYield();
+    EXPECT_EQ(Status(), "Can't set \"Max friends\" to 2.5: not a whole number");
+    EXPECT_EQ(catcher->GetMaxFriends(), 4);
+    EXPECT_EQ(window->GetUndoStack().GetSize(), 0u);
+
+    TypeAgain(Row("Speed"), "3");
+    EXPECT_EQ(catcher->GetSpeed(), 3.0f);
+    EXPECT_EQ(Status(), "Ready.");
 }
 
 } // namespace
