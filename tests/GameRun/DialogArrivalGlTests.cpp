@@ -41,9 +41,9 @@ Finder Find(GameDriver& game)
     return [&game]() -> Qel::Graphic* { return game.Find<T>(); };
 }
 
-// Called as a dialog is on its way, with what it is and how to find it; returns once it has
-// settled in front.
-using Look = std::function<void(const std::string& what, const Finder& dialog)>;
+// Called as a dialog is on its way, with what it is, how to find it and the name of a control on
+// it; returns once it has settled in front.
+using Look = std::function<void(const std::string& what, const Finder& dialog, const std::string& control)>;
 
 // The profile folder cannot be written while it lives: a file stands in its place. Afterwards the
 // folder is back as it was.
@@ -83,26 +83,26 @@ void OpenEveryDialog(GameDriver& game, const Look& look)
     ASSERT_NE(game.WaitFor<MenuScreen>(), nullptr) << game.LastError();
 
     ASSERT_TRUE(game.Press("btnPlay")) << game.LastError();
-    look("a new player's name", Find<NewPlayerDialog>(game));
+    look("a new player's name", Find<NewPlayerDialog>(game), NewPlayerDialog::kNameEdit);
     ASSERT_NE(game.WaitFor<NewPlayerDialog>(), nullptr) << game.LastError();
     ASSERT_TRUE(game.Press("btnCancel")) << game.LastError();
     ASSERT_NE(game.WaitFor<MenuScreen>(), nullptr) << game.LastError();
 
     ASSERT_TRUE(game.Press("btnProfiles")) << game.LastError();
-    look("the players", Find<ChoosePlayerDialog>(game));
+    look("the players", Find<ChoosePlayerDialog>(game), "btnOk");
     ASSERT_NE(game.WaitFor<ChoosePlayerDialog>(), nullptr) << game.LastError();
     // The name dialog comes in front while the list hides behind it.
     ASSERT_TRUE(game.Press("btnNew")) << game.LastError();
     ASSERT_NE(game.WaitFor<NewPlayerDialog>(), nullptr) << game.LastError();
     game.Type("Diver");
     ASSERT_TRUE(game.Press("btnOk")) << game.LastError();
-    look("the players with one", Find<ChoosePlayerDialog>(game));
+    look("the players with one", Find<ChoosePlayerDialog>(game), "Player01");
     ASSERT_NE(game.WaitFor<ChoosePlayerDialog>(), nullptr) << game.LastError();
     {
         // Choosing a player saves, which fails and is told.
         const UnwritableProfileFolder unwritable;
         ASSERT_TRUE(game.Press("Player01")) << game.LastError();
-        look("a notice", Find<NoticeDialog>(game));
+        look("a notice", Find<NoticeDialog>(game), "BtnOk");
         ASSERT_NE(game.WaitFor<NoticeDialog>(), nullptr) << game.LastError();
     }
     ASSERT_TRUE(game.Press("BtnOk")) << game.LastError();
@@ -111,19 +111,19 @@ void OpenEveryDialog(GameDriver& game, const Look& look)
     ASSERT_NE(game.WaitFor<MenuScreen>(), nullptr) << game.LastError();
 
     ASSERT_TRUE(game.Press("btnOptions")) << game.LastError();
-    look("the options", Find<OptionsDialog>(game));
+    look("the options", Find<OptionsDialog>(game), "SliderMusic");
     ASSERT_NE(game.WaitFor<OptionsDialog>(), nullptr) << game.LastError();
     ASSERT_TRUE(game.Press("BtnOk")) << game.LastError();
     ASSERT_NE(game.WaitFor<MenuScreen>(), nullptr) << game.LastError();
 
     ASSERT_TRUE(game.Press("btnHelp")) << game.LastError();
-    look("the help", Find<HelpDialog>(game));
+    look("the help", Find<HelpDialog>(game), "btnNext");
     ASSERT_NE(game.WaitFor<HelpDialog>(), nullptr) << game.LastError();
     ASSERT_TRUE(game.Press("btnClose")) << game.LastError();
     ASSERT_NE(game.WaitFor<MenuScreen>(), nullptr) << game.LastError();
 
     ASSERT_TRUE(game.Press("btnClose")) << game.LastError();
-    look("the quit's confirmation", Find<ConfirmDialog>(game));
+    look("the quit's confirmation", Find<ConfirmDialog>(game), "btnCancel");
     ASSERT_NE(game.WaitFor<ConfirmDialog>(), nullptr) << game.LastError();
     ASSERT_TRUE(game.Press("btnCancel")) << game.LastError();
     ASSERT_NE(game.WaitFor<MenuScreen>(), nullptr) << game.LastError();
@@ -192,8 +192,8 @@ public:
     // first after its show's time are drawn and kept with the same moment drawn without the
     // dialog, and checked: its lit pixels (texts, buttons, rim) have come in as far as its show's
     // time has gone, none of them more than a little further; and once that time is over they are
-    // all there.
-    void Look(const std::string& what, const Finder& find)
+    // all there. Faint as it is, from its first frame on the control named takes keys and clicks.
+    void Look(const std::string& what, const Finder& find, const std::string& control)
     {
         SCOPED_TRACE(what + " at " + m_pattern);
         Qel::Graphic* dialog = find();
@@ -203,6 +203,8 @@ public:
         }
         ASSERT_NE(dialog, nullptr) << "it did not come";
         ASSERT_TRUE(dialog->IsUnsettled()) << "it was drawn before it was seen under the root";
+        // Its first frame takes the first step.
+        m_next = 0;
         const int64_t start = m_game.ElapsedMs();
         std::vector<Moment> moments;
         int frames = 0, lastKept = 0;
@@ -214,6 +216,12 @@ public:
                 continue;
             lastKept = elapsed;
             moments.push_back({elapsed, Drawn(m_game, what), DrawnWithout(m_game, *dialog)});
+            if (frames == 1) {
+                const Qel::Actor* shown = dialog->FindChild(control, true);
+                ASSERT_NE(shown, nullptr) << control;
+                EXPECT_TRUE(shown->IsVisibleInHierarchy())
+                    << control << " takes no keys or clicks on the first frame, " << elapsed << " ms after it came";
+            }
         }
         ASSERT_TRUE(m_game.RunUntil([&] { return !dialog->IsPlaying(); })) << "its show never stopped";
         const GameDriver::Picture settled = Drawn(m_game, what);
@@ -322,7 +330,7 @@ int BackingOutsideThePanel(GameDriver& game, Qel::Actor& dialog, std::string& wh
 } // namespace DialogArrivalTests
 
 // Every dialog of the menus, opened by its button with the frames taking 7, 10 or 33 ms or steps
-// that jitter between 4 and 41 ms: from its first frame on, its texts and buttons come in with its
+// that jitter between 1 and 41 ms: from its first frame on, its texts and buttons come in with its
 // panel as far as the show's time has gone, and it has come in whole once its 400 ms are over.
 TEST(DialogArrivalGlTest, EveryDialogFadesInWholeAtEveryFrameStep)
 {
@@ -335,12 +343,13 @@ TEST(DialogArrivalGlTest, EveryDialogFadesInWholeAtEveryFrameStep)
         {"10 ms frames", {10}},
         {"7 ms frames", {7}},
         {"33 ms frames", {33}},
-        {"jittery frames", {7, 23, 12, 33, 4, 17, 41, 9}},
+        {"jittery frames", {1, 23, 12, 33, 4, 17, 41, 9, 7}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pattern);
         GameDriver::Options options = GameRunChecks::Options();
-        options.frameMs = c.steps.front();
+        // The steps between the arrivals.
+        options.frameMs = c.steps.size() == 1 ? c.steps.front() : 10;
         const int code = GameDriver::Run(options, [&](GameDriver& game) {
             // The frames of the arrivals are drawn where they are checked.
             game.draw = false;
@@ -350,7 +359,8 @@ TEST(DialogArrivalGlTest, EveryDialogFadesInWholeAtEveryFrameStep)
                 run.KeepGoldenPictures("the quit's confirmation", "ArrivalConfirm");
             }
             DialogArrivalTests::OpenEveryDialog(
-                game, [&](const std::string& what, const DialogArrivalTests::Finder& dialog) { run.Look(what, dialog); });
+                game, [&](const std::string& what, const DialogArrivalTests::Finder& dialog,
+                          const std::string& control) { run.Look(what, dialog, control); });
         });
         EXPECT_EQ(code, 0);
     }
@@ -382,7 +392,7 @@ TEST(DialogArrivalGlTest, EveryDialogsBackingKeepsInsideItsPanelAtEveryShape)
             ASSERT_EQ(window.GetWidth(), c.width);
             ASSERT_EQ(window.GetHeight(), c.height);
             DialogArrivalTests::OpenEveryDialog(
-                game, [&](const std::string& what, const DialogArrivalTests::Finder& find) {
+                game, [&](const std::string& what, const DialogArrivalTests::Finder& find, const std::string&) {
                     ASSERT_TRUE(game.RunUntil([&] {
                         Qel::Graphic* dialog = find();
                         return dialog && game.Front() == dialog && !dialog->IsPlaying();
