@@ -1,7 +1,8 @@
 #pragma once
 // The game's side of the application's frame: the window keys (F11 cycles the window size, F12
-// switches full screen), the queue through which screens replace each other, the joystick moving
-// the system pointer in menus, the sound manager's timers and the on-screen log.
+// switches full screen) and the sizes the window system gives the window, the queue through which
+// screens replace each other, the joystick moving the system pointer in menus, the sound
+// manager's timers and the on-screen log.
 
 #include "src/Game/WindowModes.h"
 
