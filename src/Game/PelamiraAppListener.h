@@ -72,8 +72,8 @@ private:
 // The game's one listener, installed by start-up and removed by shut-down.
 PelamiraAppListener& GetAppListener();
 
-// A developer's note (what is left in a level, the window preset chosen): the on-screen log of
-// "cheats\ShowDebugMessages" shows it; standard error, which a player's game writes to, does not.
+// A developer's note (what is left in a level): the on-screen log of "cheats\ShowDebugMessages"
+// shows it; standard error, which a player's game writes to, does not.
 void DeveloperNote(const std::string& text);
 
 // Shortcuts to the game's listener for screens and game data.

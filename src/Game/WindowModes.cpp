@@ -1,7 +1,6 @@
 #include "src/Game/WindowModes.h"
 
 #include "src/Game/GameServices.h"
-#include "src/Game/PelamiraAppListener.h"
 
 #include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/StringUtils.h"
@@ -122,14 +121,14 @@ void WindowModes::CycleWindowResolution()
     }
     if (next == m_presetIndex) {
         const WindowPreset& preset = kWindowPresets[static_cast<size_t>(m_presetIndex)];
-        DeveloperNote(Qel::Sprintf("Window resolution stays %dx%d: no other size fits the %dx%d screen\n",
-                                   preset.width, preset.height, m_desktopSize.x, m_desktopSize.y));
+        Qel::Trace(Qel::Sprintf("Window resolution stays %dx%d: no other size fits the %dx%d screen\n", preset.width,
+                                preset.height, m_desktopSize.x, m_desktopSize.y));
         return;
     }
     SetPresetIndex(next);
     const WindowPreset& preset = kWindowPresets[static_cast<size_t>(m_presetIndex)];
-    DeveloperNote(Qel::Sprintf("Window resolution %d of %d: %dx%d (%s aspect ratio)\n", m_presetIndex + 1, count,
-                               preset.width, preset.height, preset.name));
+    Qel::Trace(Qel::Sprintf("Window resolution %d of %d: %dx%d (%s aspect ratio)\n", m_presetIndex + 1, count,
+                            preset.width, preset.height, preset.name));
     ApplyDisplayMode();
 }
 

@@ -58,8 +58,9 @@ public:
     void FollowWindow();
     // Going full screen asks for the desktop's size again first.
     void ToggleFullscreen();
-    // The next preset that fits the desktop as it is now, after the last the first; logged, and
-    // so is a desktop that leaves no other. In full screen only the window changes size later.
+    // The next preset that fits the desktop as it is now, after the last the first; logged (the
+    // game's log: standard error and the on-screen log), and so is a desktop that leaves no other.
+    // In full screen only the window changes size later.
     void CycleWindowResolution();
     // Whether the preset's window fits the desktop: no larger either way (one as wide or as tall
     // as the desktop goes without its frame, the render window's rule). The first, smallest preset

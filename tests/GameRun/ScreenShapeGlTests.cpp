@@ -16,6 +16,7 @@
 #include "src/Game/Screens/ChooseHelperDialog.h"
 #include "src/Game/Screens/HelpDialog.h"
 #include "src/Game/Screens/IngameMapScreen.h"
+#include "src/Game/PelamiraAppListener.h"
 #include "src/Game/WindowModes.h"
 
 #include "QelEngine/Common/Application.h"
@@ -422,19 +423,29 @@ TEST(ScreenShapeGlTest, EveryScreenFillsAFiveToFourWindowAndFullScreen)
 
 // F11 on monitors of four sizes: the window steps through the sizes that fit the monitor, a size
 // as large as the monitor without its frame, and stays where no other fits. The view follows.
+// Every press says what it did where the game prints its notices (standard error), without the
+// on-screen log of the cheats.
 TEST(ScreenShapeGlTest, F11StepsThroughTheWindowSizesThatFitTheMonitor)
 {
     using ScreenShapeTests::Size;
+    struct Step {
+        Size size; // after the press
+        const char* said;
+    };
     struct Case {
         Size monitor;
         Size start;
-        std::vector<Size> steps; // after each press
+        std::vector<Step> steps;
     };
+    const char* const kStays = "Window resolution stays 1024x768: no other size fits the 1024x768 screen\n";
+    const char* const kFirst = "Window resolution 1 of 3: 1024x768 (4:3 aspect ratio)\n";
+    const char* const kSecond = "Window resolution 2 of 3: 1366x768 (16:9 aspect ratio)\n";
+    const char* const kThird = "Window resolution 3 of 3: 1280x1024 (5:4 aspect ratio)\n";
     const Case cases[] = {
-        {{1024, 768}, {1024, 768}, {{1024, 768}, {1024, 768}}},
-        {{1280, 1024}, {1024, 768}, {{1280, 1024}, {1024, 768}, {1280, 1024}}},
-        {{1366, 768}, {1024, 768}, {{1366, 768}, {1024, 768}, {1366, 768}}},
-        {{1920, 1200}, {1366, 768}, {{1280, 1024}, {1024, 768}, {1366, 768}}},
+        {{1024, 768}, {1024, 768}, {{{1024, 768}, kStays}, {{1024, 768}, kStays}}},
+        {{1280, 1024}, {1024, 768}, {{{1280, 1024}, kThird}, {{1024, 768}, kFirst}, {{1280, 1024}, kThird}}},
+        {{1366, 768}, {1024, 768}, {{{1366, 768}, kSecond}, {{1024, 768}, kFirst}, {{1366, 768}, kSecond}}},
+        {{1920, 1200}, {1366, 768}, {{{1280, 1024}, kThird}, {{1024, 768}, kFirst}, {{1366, 768}, kSecond}}},
     };
     for (const Case& c : cases) {
         std::ostringstream monitor;
@@ -447,11 +458,15 @@ TEST(ScreenShapeGlTest, F11StepsThroughTheWindowSizesThatFitTheMonitor)
         const int code = GameDriver::Run(options, [&](GameDriver& game) {
             game.draw = false;
             ASSERT_TRUE(game.RunUntil([&] { return game.Find<SplashScreen>() != nullptr; }, 100));
+            ASSERT_EQ(GetAppListener().GetDebugWindow(), nullptr) << "the game runs with the on-screen log";
             EXPECT_EQ(ScreenShapeTests::WindowSize(), c.start);
-            for (const Size& step : c.steps) {
+            for (const Step& step : c.steps) {
+                testing::internal::CaptureStderr();
                 game.Key(ScreenShapeTests::kF11);
+                const std::string printed = testing::internal::GetCapturedStderr();
+                EXPECT_NE(printed.find(step.said), std::string::npos) << "printed: " << printed;
                 const Size size = ScreenShapeTests::WindowSize();
-                EXPECT_EQ(size, step);
+                EXPECT_EQ(size, step.size);
                 EXPECT_EQ(ScreenShapeTests::IsFramed(), size.width < c.monitor.width && size.height < c.monitor.height)
                     << size;
                 const Qel::Aabb2 view = Qel::Application::Instance().GetViewRectangle();

@@ -131,11 +131,13 @@ TEST(WindowModesTest, F11CyclesThePresetsAndLogsThem)
     for (int i = 0; i < 3; ++i)
         listener.OnUpdate(10);
     const std::string stderrText = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(stderrText.find("Window resolution"), std::string::npos) << "a developer's note: " << stderrText;
 
-    EXPECT_EQ(log.Text(), "Window resolution 2 of 3: 1366x768 (16:9 aspect ratio)\n"
-                          "Window resolution 3 of 3: 1280x1024 (5:4 aspect ratio)\n"
-                          "Window resolution 1 of 3: 1024x768 (4:3 aspect ratio)\n");
+    // The game's log: the on-screen log and standard error, where a player's game prints.
+    const char* const said = "Window resolution 2 of 3: 1366x768 (16:9 aspect ratio)\n"
+                             "Window resolution 3 of 3: 1280x1024 (5:4 aspect ratio)\n"
+                             "Window resolution 1 of 3: 1024x768 (4:3 aspect ratio)\n";
+    EXPECT_EQ(log.Text(), said);
+    EXPECT_EQ(stderrText, said);
     EXPECT_EQ(services.CallsStartingWith({"SetDisplayMode", "SetViewRectangle"}),
               (std::vector<std::string>{
                   "SetDisplayMode 1366x768 windowed", "SetViewRectangle -171.0 0.0 1195.0 768.0",
