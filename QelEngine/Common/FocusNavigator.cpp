@@ -259,11 +259,11 @@ void FocusNavigator::ProcessEvents()
 {
     if (!m_root || !InputSystem::InstanceIfExists())
         return;
-    // Text held back by a press comes before this frame's events, in the order it was typed.
+    // Keys held back by a press come before this frame's events, in the order they were typed.
     std::vector<InputEvent> held;
-    if (m_heldTextDue) {
-        held.swap(m_heldText);
-        m_heldTextDue = false;
+    if (m_heldKeysDue) {
+        held.swap(m_heldKeys);
+        m_heldKeysDue = false;
     }
     for (const InputEvent& event : held)
         Route(event);
@@ -278,11 +278,13 @@ void FocusNavigator::ProcessEvents()
 void FocusNavigator::Route(const InputEvent& event)
 {
     // A button pressed by an earlier event holds back the rest while its press animation plays.
-    // Clicks and keys then go unheard, but typed text waits, behind any text still held, so that
-    // a name typed just after a click reaches the field the click opened.
-    if (event.type == Character && (m_inputSuspension > 0 || !m_heldText.empty())) {
-        if (m_heldText.size() < MaxHeldText)
-            m_heldText.push_back(event);
+    // Clicks then go unheard, but the keyboard waits, behind any key still held: every key and
+    // character typed during the press comes afterwards in the order typed, as it would have come
+    // a moment later, so that a name typed, corrected and confirmed just after a click reaches the
+    // field the click opened.
+    if (event.deviceType == "KEYBOARD" && (m_inputSuspension > 0 || !m_heldKeys.empty())) {
+        if (m_heldKeys.size() < MaxHeldKeys)
+            m_heldKeys.push_back(event);
         return;
     }
     if (m_inputSuspension > 0)
@@ -297,11 +299,11 @@ void FocusNavigator::Update(int32_t milliseconds)
     const bool suspended = m_inputSuspension > 0;
     if (m_inputSuspension >= 1)
         m_inputSuspension -= milliseconds;
-    // Held text goes out after a whole update without suspension: a screen the press's click
-    // opened, which comes in at the end of the update in which the press ends, has been laid out
-    // by then and can take it.
-    if (!suspended && !m_heldText.empty())
-        m_heldTextDue = true;
+    // Held keys go out after a whole update without suspension: a screen the press's click opened,
+    // which comes in at the end of the update in which the press ends, has been laid out by then
+    // and can take them.
+    if (!suspended && !m_heldKeys.empty())
+        m_heldKeysDue = true;
     if (!m_focus)
         return;
     Candidates candidates;

@@ -45,17 +45,18 @@ public:
     Actor* GetRoot() const { return m_root; }
     bool GetFocusFollowsPointer() const { return m_focusFollowsPointer; }
     void SetFocusFollowsPointer(bool follows) { m_focusFollowsPointer = follows; }
-    // While above 0 no input event is routed (a button's press animation); typed characters are
-    // held back and routed once a whole frame has gone by without it.
+    // While above 0 no input event is routed (a button's press animation); what is typed on the
+    // keyboard is held back and routed, in the order typed, once a whole frame has gone by
+    // without it.
     int32_t GetInputSuspension() const { return m_inputSuspension; }
     void SetInputSuspension(int32_t milliseconds) { m_inputSuspension = milliseconds; }
 
     // Once a frame before the root scene advances: counts the input suspension down, lets held
-    // text go at the next routing once a frame has begun without suspension, and drops a focus
+    // keys go at the next routing once a frame has begun without suspension, and drops a focus
     // that is no longer a focusable candidate.
     void Update(int32_t milliseconds);
-    // Once a frame after the input system gathered its events: routes the characters held back
-    // by an input suspension and then the frame's events, in arrival order.
+    // Once a frame after the input system gathered its events: routes the keys held back by an
+    // input suspension and then the frame's events, in arrival order.
     void ProcessEvents();
 
     // The process-wide counter that numbers focus changes.
@@ -65,7 +66,8 @@ private:
     using Candidates = std::vector<Control*>;
     class WalkGuard;
 
-    // Handles the event, or holds it back or drops it while input is suspended.
+    // Handles the event, or holds it back (the keyboard's) or drops it (any other) while input is
+    // suspended.
     void Route(const InputEvent& event);
     void HandleEvent(const InputEvent& event);
     void HandleNavigation(Candidates& candidates, const InputEvent& event);
@@ -86,11 +88,12 @@ private:
     Control* m_focus = nullptr;
     bool m_focusFollowsPointer = true;
     int32_t m_inputSuspension = 0;
-    // Characters typed while input was suspended, at most MaxHeldText of them (a press animation
-    // lasts a moment; a skin whose press lasts long does not make the list grow without end).
-    static constexpr size_t MaxHeldText = 256;
-    std::vector<InputEvent> m_heldText;
-    bool m_heldTextDue = false;
+    // The keyboard's events (keys pressed, repeated and let go, characters typed) while input was
+    // suspended, at most MaxHeldKeys of them (a press animation lasts a moment; a skin whose press
+    // lasts long does not make the list grow without end).
+    static constexpr size_t MaxHeldKeys = 256;
+    std::vector<InputEvent> m_heldKeys;
+    bool m_heldKeysDue = false;
     // The candidate lists being walked: the controls' callbacks may delete controls, which then
     // leave these lists as null entries.
     std::vector<Candidates*> m_walks;

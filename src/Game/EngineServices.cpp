@@ -25,6 +25,7 @@
 
 #include "Host/Os/Cursor.h"
 #include "Host/Os/Process.h"
+#include "Host/Os/Window.h"
 
 namespace {
 
@@ -180,6 +181,22 @@ Qel::IntVector2 EngineServices::GetWindowSize()
 void EngineServices::SetDisplayMode(int width, int height, bool fullscreen)
 {
     Qel::Application::Instance().SetDisplayMode(width, height, fullscreen);
+}
+
+Qel::IntVector2 EngineServices::GetWindowArea()
+{
+    const Qel::GameRenderWindow* window = Qel::GameRenderWindowSubsystem::GetIfExists();
+    const Host::Os::Window* handle = window ? window->GetHandle() : nullptr;
+    if (!handle)
+        return {};
+    const Host::Os::Rect area = handle->ClientRect();
+    return {area.width, area.height};
+}
+
+void EngineServices::SetDrawingSize(int width, int height)
+{
+    if (Qel::GameRenderWindow* window = Qel::GameRenderWindowSubsystem::GetIfExists())
+        window->SetDrawingSize(width, height);
 }
 
 Qel::Aabb2 EngineServices::GetViewRectangle()

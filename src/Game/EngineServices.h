@@ -35,6 +35,8 @@ public:
     Qel::IntVector2 GetDesktopSize() override;
     Qel::IntVector2 GetWindowSize() override;
     void SetDisplayMode(int width, int height, bool fullscreen) override;
+    Qel::IntVector2 GetWindowArea() override;
+    void SetDrawingSize(int width, int height) override;
     Qel::Aabb2 GetViewRectangle() override;
     void SetViewRectangle(const Qel::Aabb2& view) override;
 

@@ -65,9 +65,16 @@ public:
 
     // The window and the display.
     virtual Qel::IntVector2 GetDesktopSize() = 0;
-    // The render window's drawing area in pixels.
+    // The size the render window draws at, in pixels.
     virtual Qel::IntVector2 GetWindowSize() = 0;
     virtual void SetDisplayMode(int width, int height, bool fullscreen) = 0;
+    // The window's drawing area as the window system holds it, which a window manager, a maximise
+    // or the user's drag may have given another size than the game asked for; none before the
+    // window exists.
+    virtual Qel::IntVector2 GetWindowArea() = 0;
+    // Draws at that size in the window's drawing area as it is, without moving or sizing the window
+    // (letterboxed where the shapes differ).
+    virtual void SetDrawingSize(int width, int height) = 0;
     // The logical rectangle the root scene shows in the window.
     virtual Qel::Aabb2 GetViewRectangle() = 0;
     virtual void SetViewRectangle(const Qel::Aabb2& view) = 0;

@@ -31,6 +31,7 @@ PelamiraAppListener::~PelamiraAppListener()
 void PelamiraAppListener::OnUpdate(int milliseconds)
 {
     HandleWindowKeys();
+    m_windowModes.FollowWindow();
     InsertQueuedScreens();
     MoveCursorByJoystick(milliseconds);
     GameServices::Get().UpdateSoundManager(milliseconds);

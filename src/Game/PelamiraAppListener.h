@@ -1,7 +1,8 @@
 #pragma once
 // The game's side of the application's frame: the window keys (F11 cycles the window size, F12
-// switches full screen), the queue through which screens replace each other, the joystick moving
-// the system pointer in menus, the sound manager's timers and the on-screen log.
+// switches full screen) and the sizes the window system gives the window, the queue through which
+// screens replace each other, the joystick moving the system pointer in menus, the sound
+// manager's timers and the on-screen log.
 
 #include "src/Game/WindowModes.h"
 
@@ -71,8 +72,8 @@ private:
 // The game's one listener, installed by start-up and removed by shut-down.
 PelamiraAppListener& GetAppListener();
 
-// A developer's note (what is left in a level, the window preset chosen): the on-screen log of
-// "cheats\ShowDebugMessages" shows it; standard error, which a player's game writes to, does not.
+// A developer's note (what is left in a level): the on-screen log of "cheats\ShowDebugMessages"
+// shows it; standard error, which a player's game writes to, does not.
 void DeveloperNote(const std::string& text);
 
 // Shortcuts to the game's listener for screens and game data.

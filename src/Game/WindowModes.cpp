@@ -1,10 +1,11 @@
 #include "src/Game/WindowModes.h"
 
 #include "src/Game/GameServices.h"
-#include "src/Game/PelamiraAppListener.h"
 
 #include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/StringUtils.h"
+
+#include <cstdint>
 
 std::optional<Qel::Aabb2> LetterboxView(int width, int height)
 {
@@ -37,6 +38,17 @@ Qel::Aabb2 LargestView()
     return view;
 }
 
+Qel::IntVector2 DrawingSizeFor(int width, int height)
+{
+    const int64_t w = width;
+    const int64_t h = height;
+    if (w * kWidestDesktopShape[1] > h * kWidestDesktopShape[0])
+        return {static_cast<int>(h * kWidestDesktopShape[0] / kWidestDesktopShape[1]), height};
+    if (h * kTallestDesktopShape[0] > w * kTallestDesktopShape[1])
+        return {width, static_cast<int>(w * kTallestDesktopShape[1] / kTallestDesktopShape[0])};
+    return {width, height};
+}
+
 void WindowModes::ComputeLetterbox(int width, int height)
 {
     if (const std::optional<Qel::Aabb2> view = LetterboxView(width, height))
@@ -50,8 +62,10 @@ void WindowModes::ApplyDisplayMode()
     const int width = m_fullscreen ? m_desktopSize.x : preset.width;
     const int height = m_fullscreen ? m_desktopSize.y : preset.height;
     services.SetDisplayMode(width, height, m_fullscreen);
-    // The system may give another window than the one asked for (full screen refused, a window
-    // manager that keeps its own size): the view fits the window there is.
+    // A window manager that gives the window a size of its own does so later: FollowWindow fits it.
+    m_fittedArea = services.GetWindowArea();
+    // The system may give another window than the one asked for (full screen refused): the view
+    // fits the window there is.
     const Qel::IntVector2 window = services.GetWindowSize();
     if (window.x > 0 && window.y > 0 && (window.x != width || window.y != height)) {
         Qel::Trace(Qel::Sprintf("Asked for a %dx%d %s, got a %dx%d window\n", width, height,
@@ -61,6 +75,20 @@ void WindowModes::ApplyDisplayMode()
         return;
     }
     ComputeLetterbox(width, height);
+}
+
+void WindowModes::FollowWindow()
+{
+    if (m_fullscreen)
+        return;
+    GameServices& services = GameServices::Get();
+    const Qel::IntVector2 area = services.GetWindowArea();
+    if (area.x <= 0 || area.y <= 0 || area == m_fittedArea)
+        return;
+    m_fittedArea = area;
+    const Qel::IntVector2 drawn = DrawingSizeFor(area.x, area.y);
+    services.SetDrawingSize(drawn.x, drawn.y);
+    ComputeLetterbox(drawn.x, drawn.y);
 }
 
 void WindowModes::ToggleFullscreen()
@@ -93,14 +121,14 @@ void WindowModes::CycleWindowResolution()
     }
     if (next == m_presetIndex) {
         const WindowPreset& preset = kWindowPresets[static_cast<size_t>(m_presetIndex)];
-        DeveloperNote(Qel::Sprintf("Window resolution stays %dx%d: no other size fits the %dx%d screen\n",
-                                   preset.width, preset.height, m_desktopSize.x, m_desktopSize.y));
+        Qel::Trace(Qel::Sprintf("Window resolution stays %dx%d: no other size fits the %dx%d screen\n", preset.width,
+                                preset.height, m_desktopSize.x, m_desktopSize.y));
         return;
     }
     SetPresetIndex(next);
     const WindowPreset& preset = kWindowPresets[static_cast<size_t>(m_presetIndex)];
-    DeveloperNote(Qel::Sprintf("Window resolution %d of %d: %dx%d (%s aspect ratio)\n", m_presetIndex + 1, count,
-                               preset.width, preset.height, preset.name));
+    Qel::Trace(Qel::Sprintf("Window resolution %d of %d: %dx%d (%s aspect ratio)\n", m_presetIndex + 1, count,
+                            preset.width, preset.height, preset.name));
     ApplyDisplayMode();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The game's window: three window sizes to cycle through, full screen at the desktop's size, and
-// the logical screen of 1024 x 768 fitted into whatever the window is.
+// the logical screen of 1024 x 768 fitted into whatever the window is, whether the game sized it or
+// the window system did.
 
 #include "QelEngine/Common/Aabb2.h"
 #include "QelEngine/Common/Vector2.h"
@@ -36,6 +37,14 @@ inline constexpr int kTallestWindowShape[2] = {1, 2};
 // The logical area that the views of both, and so of every shape between them, lie in: the
 // screens' backdrops, fades and veils reach over it.
 Qel::Aabb2 LargestView();
+// The widest and the tallest desktop shapes: a window that the window system makes wider or
+// taller still is drawn at the nearest of them, well inside the largest view.
+inline constexpr int kWidestDesktopShape[2] = {32, 9};
+inline constexpr int kTallestDesktopShape[2] = {9, 16};
+// The size the game draws at in a window of that size: the window's own, but for a window wider
+// than the widest desktop shape or taller than the tallest, which draws at that shape, as tall or
+// as wide as the window, letterboxed into it.
+Qel::IntVector2 DrawingSizeFor(int width, int height);
 
 class WindowModes {
 public:
@@ -43,10 +52,15 @@ public:
     // the window the system gave. A window of another size than asked for means full screen was
     // refused: the game is windowed from then on (logged).
     void ApplyDisplayMode();
+    // Once a frame: a window that the window system has given another size than the last one
+    // fitted (a tiling window manager, a maximise, the user's drag) is drawn at its new size and
+    // the view fitted to it, as for a size the game chose. Nothing in full screen.
+    void FollowWindow();
     // Going full screen asks for the desktop's size again first.
     void ToggleFullscreen();
-    // The next preset that fits the desktop as it is now, after the last the first; logged, and
-    // so is a desktop that leaves no other. In full screen only the window changes size later.
+    // The next preset that fits the desktop as it is now, after the last the first; logged (the
+    // game's log: standard error and the on-screen log), and so is a desktop that leaves no other.
+    // In full screen only the window changes size later.
     void CycleWindowResolution();
     // Whether the preset's window fits the desktop: no larger either way (one as wide or as tall
     // as the desktop goes without its frame, the render window's rule). The first, smallest preset
@@ -67,4 +81,6 @@ private:
     int m_presetIndex = 0;
     bool m_fullscreen = false;
     Qel::IntVector2 m_desktopSize;
+    // The window's drawing area the view was last fitted to; none yet.
+    Qel::IntVector2 m_fittedArea;
 };

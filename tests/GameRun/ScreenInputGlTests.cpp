@@ -1,7 +1,8 @@
 // Clicks, typed names and purchases as a player makes them on the game's screens (GameDriver):
 // a click lands on the button under a pointer that rests where a screen has just come in, a name
-// typed straight after "New" reaches the name field whole, and a helper bought before a level is
-// in the profile file however the game ends afterwards.
+// typed straight after "New" reaches the name field whole, every key typed then arrives in the
+// order typed, and a helper bought before a level is in the profile file however the game ends
+// afterwards.
 
 #include "GameRun/GameRuns.h"
 
@@ -9,13 +10,20 @@
 #include "src/Game/HelperState.h"
 #include "src/Game/Screens/ChooseHelperDialog.h"
 
+#include "QelEngine/Common/Application.h"
 #include "QelEngine/Common/Edit.h"
+#include "QelEngine/Common/FocusNavigator.h"
+#include "QelEngine/PyraSources/Common/GameRenderWindow.h"
+
+#include "Host/Os/SdlEvents.h"
+#include "Host/Os/Window.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 using namespace GameTest::GameRuns;
 
@@ -129,6 +137,144 @@ TEST(ScreenInputGlTest, ANameTypedRightAfterNewArrivesWhole)
             EXPECT_EQ(NameInField(*dialog), c.name);
             ASSERT_TRUE(game.Press("btnCancel")) << game.LastError();
         }
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// A key as SDL reports it to the host: down, with the text it types (none for the editing keys),
+// then up a frame later; the next key comes 20 ms after this one.
+struct Stroke {
+    SDL_Keycode key;
+    const char* text;
+};
+
+Stroke Letter(char letter)
+{
+    static const char* const kLetters[] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m",
+                                           "n", "o", "p", "q", "r", "s", "t", "u", "v", "w", "x", "y", "z"};
+    return {SDL_Keycode(SDLK_a + (letter - 'a')), kLetters[letter - 'a']};
+}
+
+constexpr Stroke kBackspace{SDLK_BACKSPACE, nullptr};
+constexpr Stroke kDelete{SDLK_DELETE, nullptr};
+constexpr Stroke kHome{SDLK_HOME, nullptr};
+constexpr Stroke kEnd{SDLK_END, nullptr};
+constexpr Stroke kLeft{SDLK_LEFT, nullptr};
+constexpr Stroke kRight{SDLK_RIGHT, nullptr};
+constexpr Stroke kUp{SDLK_UP, nullptr};
+constexpr Stroke kDown{SDLK_DOWN, nullptr};
+constexpr Stroke kReturn{SDLK_RETURN, nullptr};
+constexpr Stroke kEscapeKey{SDLK_ESCAPE, nullptr};
+
+void Strike(GameDriver& game, const std::vector<Stroke>& strokes)
+{
+    const uint32_t window = Qel::GameRenderWindowSubsystem::Get().GetHandle()->Id();
+    for (const Stroke& stroke : strokes) {
+        TestSdl::Key(window, stroke.key, true);
+        if (stroke.text)
+            TestSdl::Text(window, stroke.text);
+        game.Frame();
+        TestSdl::Key(window, stroke.key, false);
+        game.Frame();
+    }
+}
+
+std::vector<Stroke> Letters(const char* letters)
+{
+    std::vector<Stroke> strokes;
+    for (const char* c = letters; *c; ++c)
+        strokes.push_back(Letter(*c));
+    return strokes;
+}
+
+std::vector<Stroke> Joined(std::initializer_list<std::vector<Stroke>> parts)
+{
+    std::vector<Stroke> strokes;
+    for (const std::vector<Stroke>& part : parts)
+        strokes.insert(strokes.end(), part.begin(), part.end());
+    return strokes;
+}
+
+// "New" pressed on the list in front; true once its press plays and the name dialog is not there
+// yet, as a player's keys meet it when typed at once.
+bool NewIsPressing(GameDriver& game)
+{
+    if (!game.Press("btnNew"))
+        return false;
+    return Qel::Application::Instance().focusNavigator->GetInputSuspension() > 0 &&
+           game.Find<NewPlayerDialog>() == nullptr;
+}
+
+// Letters and the editing keys typed at once after "New" (while its press plays, before the name
+// dialog shows) arrive in the order typed, as they do once the dialog shows: the name is the same.
+// The name field appends and takes back its last character; Delete, Home, End and the arrows
+// change nothing in it, and the letters and Backspaces about them keep their order.
+TEST(ScreenInputGlTest, EveryKeyTypedRightAfterNewArrivesInTheOrderTyped)
+{
+    struct Case {
+        const char* what;
+        std::vector<Stroke> strokes;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"a letter taken back", Joined({Letters("abcx"), {kBackspace}, Letters("d")}), "abcd"},
+        {"two taken back", Joined({Letters("ab"), {kBackspace, kBackspace}, Letters("cd")}), "cd"},
+        {"Home and End between the letters", Joined({Letters("ab"), {kHome}, Letters("c"), {kEnd}, Letters("d")}),
+         "abcd"},
+        {"Delete and the side arrows about a Backspace",
+         Joined({Letters("ab"), {kLeft}, Letters("c"), {kDelete, kRight, kBackspace}, Letters("d")}), "abd"},
+        {"the up and down arrows about a Backspace", Joined({Letters("x"), {kUp, kBackspace, kDown}, Letters("yz")}),
+         "yz"},
+    };
+    const int code = GameDriver::Run(GameDriver::Options(), [&](GameDriver& game) {
+        game.draw = false;
+        ToTheMenu(game);
+        ASSERT_TRUE(game.Press("btnProfiles")) << game.LastError();
+        for (const Case& c : cases) {
+            for (const bool atOnce : {true, false}) {
+                SCOPED_TRACE(std::string(c.what) + (atOnce ? ", typed at once after New" : ", typed in the dialog"));
+                ASSERT_NE(game.WaitFor<ChoosePlayerDialog>(), nullptr) << game.LastError();
+                if (atOnce) {
+                    ASSERT_TRUE(NewIsPressing(game)) << game.LastError();
+                } else {
+                    ASSERT_TRUE(game.Press("btnNew")) << game.LastError();
+                    ASSERT_NE(game.WaitFor<NewPlayerDialog>(), nullptr) << game.LastError();
+                }
+                Strike(game, c.strokes);
+                auto* dialog = game.WaitFor<NewPlayerDialog>();
+                ASSERT_NE(dialog, nullptr) << game.LastError();
+                EXPECT_EQ(NameInField(*dialog), c.name);
+                ASSERT_TRUE(game.Press("btnCancel")) << game.LastError();
+            }
+        }
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// Return and Escape typed at once after "New", behind a name, arrive after it too, as they would a
+// moment later: Return makes the player of that name, Escape cancels the name.
+TEST(ScreenInputGlTest, ReturnOrEscapeTypedRightAfterNewActsOnTheNameTypedBeforeIt)
+{
+    const int code = GameDriver::Run(GameDriver::Options(), [&](GameDriver& game) {
+        game.draw = false;
+        ToTheMenu(game);
+        ASSERT_TRUE(game.Press("btnProfiles")) << game.LastError();
+        ASSERT_NE(game.WaitFor<ChoosePlayerDialog>(), nullptr) << game.LastError();
+        ASSERT_TRUE(NewIsPressing(game)) << game.LastError();
+        Strike(game, Joined({Letters("ann"), {kReturn}}));
+        // The name dialog came, took the name and went; the list is back with the new player.
+        ASSERT_TRUE(game.RunUntil([&] { return GetGameData().GetProfileCount() == 1; }, 3000))
+            << "Return did not make the player";
+        EXPECT_EQ(GetGameData().GetProfile(0).name, "ann");
+        ASSERT_NE(game.WaitFor<ChoosePlayerDialog>(), nullptr) << game.LastError();
+
+        ASSERT_TRUE(NewIsPressing(game)) << game.LastError();
+        Strike(game, Joined({Letters("bob"), {kEscapeKey}}));
+        ASSERT_TRUE(game.RunUntil([&] { return game.Find<NewPlayerDialog>() != nullptr; }, 3000));
+        ASSERT_TRUE(game.RunUntil([&] { return game.Find<NewPlayerDialog>() == nullptr; }, 3000))
+            << "Escape did not close the name dialog";
+        ASSERT_NE(game.WaitFor<ChoosePlayerDialog>(), nullptr) << game.LastError();
+        EXPECT_EQ(GetGameData().GetProfileCount(), 1);
     });
     EXPECT_EQ(code, 0);
 }

@@ -5,7 +5,8 @@
 // clear colour, a band of nothing beside the screen. The menu, the trophies, the helper dialog and
 // a level are golden pictures at each shape (at half size), the window's and the full screen's the
 // same picture (a level, which moves by itself, has one of each). And F11 steps through the window
-// sizes that fit the monitor, on monitors of four sizes.
+// sizes that fit the monitor, on monitors of four sizes, and a window the window system gives a
+// size of its own is filled at that size too.
 
 #include "GameRun/GameRuns.h"
 
@@ -15,6 +16,7 @@
 #include "src/Game/Screens/ChooseHelperDialog.h"
 #include "src/Game/Screens/HelpDialog.h"
 #include "src/Game/Screens/IngameMapScreen.h"
+#include "src/Game/PelamiraAppListener.h"
 #include "src/Game/WindowModes.h"
 
 #include "QelEngine/Common/Application.h"
@@ -23,6 +25,7 @@
 
 #include "Host/Os/Window.h"
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -121,19 +124,6 @@ public:
         Compare(Halved(full), movesByItself ? name + "FullScreen" : name, what + " full screen");
     }
 
-private:
-    // F12 as a player presses it, in two frames of a millisecond each, so that the picture of the
-    // full screen is of the same moment as the window's.
-    void SwitchFullScreen(bool on)
-    {
-        m_game.KeyDown(kF12);
-        m_game.Frame(1);
-        m_game.KeyUp(kF12);
-        m_game.Frame(1);
-        EXPECT_EQ(Qel::GameRenderWindowSubsystem::Get().IsFullscreen(), on);
-        EXPECT_EQ(WindowSize(), m_size) << "the desktop's size";
-    }
-
     // The frame drawn on the clear colour and again on another: a pixel that differs shows the
     // clear colour through, which is a failure naming where. The frame on the clear colour.
     GameDriver::Picture DrawnWhole(const std::string& what)
@@ -170,6 +160,19 @@ private:
                 WritePicture(marked, path + " on another clear colour.png");
         }
         return shown;
+    }
+
+private:
+    // F12 as a player presses it, in two frames of a millisecond each, so that the picture of the
+    // full screen is of the same moment as the window's.
+    void SwitchFullScreen(bool on)
+    {
+        m_game.KeyDown(kF12);
+        m_game.Frame(1);
+        m_game.KeyUp(kF12);
+        m_game.Frame(1);
+        EXPECT_EQ(Qel::GameRenderWindowSubsystem::Get().IsFullscreen(), on);
+        EXPECT_EQ(WindowSize(), m_size) << "the desktop's size";
     }
 
     // The frame drawn until it comes out the same three times running, so that a screen still
@@ -373,6 +376,34 @@ void EveryScreenAtTheShape(const char* name, Size size)
     EXPECT_EQ(code, 0);
 }
 
+// The window system gives the window a size of its own, as a tiling window manager, a maximise or
+// the user's drag does; the game hears of it through the host's event in the next frame.
+void SizeFromOutside(GameDriver& game, Size size)
+{
+    SDL_SetWindowSize(Qel::GameRenderWindowSubsystem::Get().GetHandle()->Native(), size.width, size.height);
+    game.Frame();
+}
+
+// The screen in front, in a window of that size given from outside: the game draws at the window's
+// size (at the widest or tallest desktop shape, for a window beyond them), the view fits it as it fits the
+// window sizes F11 gives, and no pixel shows the clear colour.
+void CheckFilled(GameDriver& game, const std::string& what, Size area, Size drawn)
+{
+    SCOPED_TRACE(what);
+    const Host::Os::Window* handle = Qel::GameRenderWindowSubsystem::Get().GetHandle();
+    const Host::Os::Rect client = handle->ClientRect();
+    ASSERT_EQ((Size{client.width, client.height}), area) << "the window did not take the size";
+    ASSERT_FALSE(Qel::GameRenderWindowSubsystem::Get().IsFullscreen());
+    EXPECT_EQ(WindowSize(), drawn) << "the size the game draws at";
+    EXPECT_EQ((Size{handle->BackBufferWidth(), handle->BackBufferHeight()}), drawn) << "the back buffer";
+    const Qel::Aabb2 view = Qel::Application::Instance().GetViewRectangle();
+    const Qel::Aabb2 expected = *LetterboxView(drawn.width, drawn.height);
+    EXPECT_TRUE(view.min == expected.min && view.max == expected.max) << "the view";
+    std::ostringstream name;
+    name << area;
+    ShapeRun(game, "sized from outside", drawn).DrawnWhole(what + " at " + name.str());
+}
+
 } // namespace ScreenShapeTests
 
 TEST(ScreenShapeGlTest, EveryScreenFillsAFourToThreeWindowAndFullScreen)
@@ -392,19 +423,29 @@ TEST(ScreenShapeGlTest, EveryScreenFillsAFiveToFourWindowAndFullScreen)
 
 // F11 on monitors of four sizes: the window steps through the sizes that fit the monitor, a size
 // as large as the monitor without its frame, and stays where no other fits. The view follows.
+// Every press says what it did where the game prints its notices (standard error), without the
+// on-screen log of the cheats.
 TEST(ScreenShapeGlTest, F11StepsThroughTheWindowSizesThatFitTheMonitor)
 {
     using ScreenShapeTests::Size;
+    struct Step {
+        Size size; // after the press
+        const char* said;
+    };
     struct Case {
         Size monitor;
         Size start;
-        std::vector<Size> steps; // after each press
+        std::vector<Step> steps;
     };
+    const char* const kStays = "Window resolution stays 1024x768: no other size fits the 1024x768 screen\n";
+    const char* const kFirst = "Window resolution 1 of 3: 1024x768 (4:3 aspect ratio)\n";
+    const char* const kSecond = "Window resolution 2 of 3: 1366x768 (16:9 aspect ratio)\n";
+    const char* const kThird = "Window resolution 3 of 3: 1280x1024 (5:4 aspect ratio)\n";
     const Case cases[] = {
-        {{1024, 768}, {1024, 768}, {{1024, 768}, {1024, 768}}},
-        {{1280, 1024}, {1024, 768}, {{1280, 1024}, {1024, 768}, {1280, 1024}}},
-        {{1366, 768}, {1024, 768}, {{1366, 768}, {1024, 768}, {1366, 768}}},
-        {{1920, 1200}, {1366, 768}, {{1280, 1024}, {1024, 768}, {1366, 768}}},
+        {{1024, 768}, {1024, 768}, {{{1024, 768}, kStays}, {{1024, 768}, kStays}}},
+        {{1280, 1024}, {1024, 768}, {{{1280, 1024}, kThird}, {{1024, 768}, kFirst}, {{1280, 1024}, kThird}}},
+        {{1366, 768}, {1024, 768}, {{{1366, 768}, kSecond}, {{1024, 768}, kFirst}, {{1366, 768}, kSecond}}},
+        {{1920, 1200}, {1366, 768}, {{{1280, 1024}, kThird}, {{1024, 768}, kFirst}, {{1366, 768}, kSecond}}},
     };
     for (const Case& c : cases) {
         std::ostringstream monitor;
@@ -417,11 +458,15 @@ TEST(ScreenShapeGlTest, F11StepsThroughTheWindowSizesThatFitTheMonitor)
         const int code = GameDriver::Run(options, [&](GameDriver& game) {
             game.draw = false;
             ASSERT_TRUE(game.RunUntil([&] { return game.Find<SplashScreen>() != nullptr; }, 100));
+            ASSERT_EQ(GetAppListener().GetDebugWindow(), nullptr) << "the game runs with the on-screen log";
             EXPECT_EQ(ScreenShapeTests::WindowSize(), c.start);
-            for (const Size& step : c.steps) {
+            for (const Step& step : c.steps) {
+                testing::internal::CaptureStderr();
                 game.Key(ScreenShapeTests::kF11);
+                const std::string printed = testing::internal::GetCapturedStderr();
+                EXPECT_NE(printed.find(step.said), std::string::npos) << "printed: " << printed;
                 const Size size = ScreenShapeTests::WindowSize();
-                EXPECT_EQ(size, step);
+                EXPECT_EQ(size, step.size);
                 EXPECT_EQ(ScreenShapeTests::IsFramed(), size.width < c.monitor.width && size.height < c.monitor.height)
                     << size;
                 const Qel::Aabb2 view = Qel::Application::Instance().GetViewRectangle();
@@ -432,4 +477,72 @@ TEST(ScreenShapeGlTest, F11StepsThroughTheWindowSizesThatFitTheMonitor)
         });
         EXPECT_EQ(code, 0);
     }
+}
+
+// A window the window system gives another size (1366 x 768 made 800 x 700 and 1000 x 900, and
+// ones wider and taller than any desktop) shows the options and a level filled at that size, as it does the
+// sizes F11 gives, whether the size comes while a press plays, during a level's fade or at rest;
+// F11 and F12 after it give their own sizes, and a size given after them is followed again.
+TEST(ScreenShapeGlTest, AWindowSizedFromOutsideIsFilledAtItsSize)
+{
+    using namespace ScreenShapeTests;
+    GameDriver::Options options;
+    options.desktopWidth = 1366;
+    options.desktopHeight = 768;
+    options.desktopDisplay = true;
+    options.beforeProfilesLoad = &WriteScoutPlayer;
+    const int code = GameDriver::Run(options, [&](GameDriver& game) {
+        game.draw = false;
+        ASSERT_NE(game.WaitFor<SplashScreen>(), nullptr) << game.LastError();
+        game.Key(kSpace);
+        ASSERT_NE(game.WaitFor<MenuScreen>(), nullptr) << game.LastError();
+        ASSERT_EQ(WindowSize(), (Size{1024, 768}));
+
+        // Sized while the press of "Options" plays, then again with the options open.
+        ASSERT_TRUE(game.Press("btnOptions")) << game.LastError();
+        SizeFromOutside(game, {800, 700});
+        ASSERT_NE(game.WaitFor<OptionsDialog>(), nullptr) << game.LastError();
+        CheckFilled(game, "the options", {800, 700}, {800, 700});
+        SizeFromOutside(game, {1000, 900});
+        CheckFilled(game, "the options", {1000, 900}, {1000, 900});
+        // Wider than any desktop: drawn at the widest desktop's shape, 32:9, as high as the window;
+        // taller than any: at 9:16, as wide as the window.
+        SizeFromOutside(game, {1600, 300});
+        CheckFilled(game, "the options", {1600, 300}, {1066, 300});
+        SizeFromOutside(game, {300, 900});
+        CheckFilled(game, "the options", {300, 900}, {300, 533});
+        SizeFromOutside(game, {800, 700});
+        ASSERT_TRUE(game.Press("BtnOk")) << game.LastError();
+        ASSERT_NE(game.WaitFor<MenuScreen>(), nullptr) << game.LastError();
+
+        // Sized while the level fades in, then again in the level.
+        ASSERT_TRUE(game.Press("btnPlay")) << game.LastError();
+        ASSERT_NE(game.WaitFor<MapScreen>(), nullptr) << game.LastError();
+        ASSERT_TRUE(game.Press("BtnPlay")) << game.LastError();
+        ASSERT_NE(game.WaitFor<ChooseHelperDialog>(), nullptr) << game.LastError();
+        ASSERT_TRUE(game.Press("BtnPlay")) << game.LastError();
+        ASSERT_TRUE(game.RunUntil([&] {
+            const auto* screen = game.Find<GameScreen>();
+            return screen && screen->GetLevel();
+        })) << "no level started";
+        SizeFromOutside(game, {1000, 900});
+        auto* screen = game.WaitFor<GameScreen>();
+        ASSERT_NE(screen, nullptr) << game.LastError();
+        CheckFilled(game, "a level", {1000, 900}, {1000, 900});
+        SizeFromOutside(game, {800, 700});
+        CheckFilled(game, "a level", {800, 700}, {800, 700});
+
+        // F11 after it steps to the next window size, F12 to full screen and back to that size.
+        game.Key(kF11);
+        EXPECT_EQ(WindowSize(), (Size{1366, 768}));
+        CheckFilled(game, "a level after F11", {1366, 768}, {1366, 768});
+        game.Key(kF12);
+        EXPECT_TRUE(Qel::GameRenderWindowSubsystem::Get().IsFullscreen());
+        ShapeRun(game, "full screen", {1366, 768}).DrawnWhole("a level");
+        game.Key(kF12);
+        CheckFilled(game, "a level after F12 twice", {1366, 768}, {1366, 768});
+        SizeFromOutside(game, {1000, 900});
+        CheckFilled(game, "a level after F12 twice", {1000, 900}, {1000, 900});
+    });
+    EXPECT_EQ(code, 0);
 }

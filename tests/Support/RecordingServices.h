@@ -33,6 +33,9 @@ public:
     std::map<std::string, std::string> settings;
     Qel::IntVector2 desktopSize{1280, 1024};
     Qel::IntVector2 windowSize{1024, 768};
+    // The drawing area as the window system holds it: unknown until the game sets a display mode,
+    // which it then takes; a test sets another to size the window from outside.
+    Qel::IntVector2 windowArea;
     // A system that says yes to full screen and leaves the window as it was (no window manager).
     bool refusesFullscreen = false;
     Qel::Aabb2 view{0.0f, 0.0f, 1024.0f, 768.0f};
@@ -129,7 +132,13 @@ public:
     {
         Record(Qel::Sprintf("SetDisplayMode %dx%d %s", width, height, fullscreen ? "full screen" : "windowed"));
         if (!(fullscreen && refusesFullscreen))
-            windowSize = {width, height};
+            windowArea = windowSize = {width, height};
+    }
+    Qel::IntVector2 GetWindowArea() override { return windowArea; }
+    void SetDrawingSize(int width, int height) override
+    {
+        Record(Qel::Sprintf("SetDrawingSize %dx%d", width, height));
+        windowSize = {width, height};
     }
     Qel::Aabb2 GetViewRectangle() override { return view; }
     void SetViewRectangle(const Qel::Aabb2& rectangle) override

@@ -1,7 +1,7 @@
 // The focus navigator driven by host events through the input system: which controls an event
 // reaches and in what order, the modal cut-off, the default focus, "NEXT" and "PREVIOUS", the
-// pointers' hover and the focus that follows them, input suspension, and controls deleted by
-// the callbacks of a routing walk.
+// pointers' hover and the focus that follows them, input suspension and the keys held back by it,
+// and controls deleted by the callbacks of a routing walk.
 
 #include "ControlFrameSupport.h"
 #include "StandInActors.h"
@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -70,13 +71,36 @@ private:
     }
 };
 
+// A control that writes down every event of the keyboard it is handed, in its own log.
+class KeyRecorder : public Qel::RTTIClass<KeyRecorder, Qel::Control> {
+public:
+    static constexpr std::string_view ClassName = "NavigatorTesting::KeyRecorder";
+
+    void OnInput(const Qel::InputEvent& event) override
+    {
+        if (event.deviceType != "KEYBOARD")
+            return;
+        char text[32];
+        if (event.type == Qel::Character)
+            std::snprintf(text, sizeof text, "char %02X", unsigned(event.GetCharacter()));
+        else
+            std::snprintf(text, sizeof text, "%s %s", event.type == Qel::ButtonReleased ? "up" : "down",
+                          event.component.c_str());
+        log.push_back(text);
+    }
+
+    std::vector<std::string> log;
+};
+
 } // namespace NavigatorTesting
 
 QEL_REGISTER_CLASS(NavigatorTesting::Recorder);
 QEL_REGISTER_CLASS(NavigatorTesting::Panel);
+QEL_REGISTER_CLASS(NavigatorTesting::KeyRecorder);
 
 namespace {
 
+using NavigatorTesting::KeyRecorder;
 using NavigatorTesting::Panel;
 using NavigatorTesting::Recorder;
 using QelTest::AddChild;
@@ -396,6 +420,59 @@ TEST_F(FocusInputGlTest, NoEventIsRoutedWhileInputIsSuspended)
     EXPECT_EQ(Navigator().GetInputSuspension(), -5);
     Key(SDLK_TAB);
     EXPECT_EQ(FocusName(), "b");
+}
+
+// Every key typed while input is suspended waits, letters and editing keys, Return, Escape and
+// Tab alike, and reaches the controls in the order typed once a whole frame has gone by without the
+// suspension; a key typed in that frame comes after them.
+TEST_F(FocusInputGlTest, KeysTypedWhileInputIsSuspendedArriveAfterItInTheOrderTyped)
+{
+    auto* keys = Place<KeyRecorder>(Root(), "keys", 0, 0);
+    RunFrame();
+    struct Typed {
+        SDL_Keycode key;
+        const char* text;
+        Log arrives;
+    };
+    const Typed typed[] = {
+        {SDLK_a, "a", {"down A", "char 61", "up A"}},
+        {SDLK_BACKSPACE, nullptr, {"down BACKSPACE", "char 08", "up BACKSPACE"}},
+        {SDLK_DELETE, nullptr, {"down DELETE", "up DELETE"}},
+        {SDLK_HOME, nullptr, {"down HOME", "up HOME"}},
+        {SDLK_b, "b", {"down B", "char 62", "up B"}},
+        {SDLK_END, nullptr, {"down END", "up END"}},
+        {SDLK_LEFT, nullptr, {"down LEFT_ARROW", "up LEFT_ARROW"}},
+        {SDLK_RIGHT, nullptr, {"down RIGHT_ARROW", "up RIGHT_ARROW"}},
+        {SDLK_UP, nullptr, {"down UP_ARROW", "up UP_ARROW"}},
+        {SDLK_DOWN, nullptr, {"down DOWN_ARROW", "up DOWN_ARROW"}},
+        {SDLK_RETURN, nullptr, {"down RETURN", "char 0D", "up RETURN"}},
+        {SDLK_ESCAPE, nullptr, {"down ESCAPE", "char 1B", "up ESCAPE"}},
+        {SDLK_TAB, nullptr, {"down TAB", "char 09", "up TAB"}},
+    };
+    // Longer than the 13 frames of 10 ms the keys are typed in.
+    Navigator().SetInputSuspension(200);
+    Log expected;
+    for (const Typed& t : typed) {
+        TestSdl::Key(WindowId(), t.key, true);
+        if (t.text)
+            TestSdl::Text(WindowId(), t.text);
+        TestSdl::Key(WindowId(), t.key, false);
+        RunFrame();
+        expected.insert(expected.end(), t.arrives.begin(), t.arrives.end());
+    }
+    ASSERT_GT(Navigator().GetInputSuspension(), 0);
+    while (Navigator().GetInputSuspension() > 0)
+        RunFrame();
+    EXPECT_EQ(keys->log, Log{}) << "a key reached the control while input was suspended";
+    // The first frame without the suspension: a key typed in it waits behind the held ones.
+    Type("c");
+    EXPECT_EQ(keys->log, Log{});
+    RunFrame();
+    expected.push_back("char 63");
+    EXPECT_EQ(keys->log, expected);
+    // From then on keys go through at once.
+    Type("d");
+    EXPECT_EQ(keys->log.back(), "char 64");
 }
 
 TEST_F(FocusInputGlTest, ControlsDeletedByTheRoutingCallbacksArePassedOver)

@@ -447,7 +447,8 @@ TEST_F(SkinnedControlInputGlTest, AClickPlaysThePressSegmentHoldsInputBackAndIsR
     // Four frames of 50 ms each: 200 ms, less the 10 ms of the frame it was pressed in.
     EXPECT_EQ(Navigator().GetInputSuspension(), 190);
 
-    // While the segment plays nothing reaches any control: not the release, not "NEXT".
+    // While the segment plays nothing reaches any control: not the release, not "NEXT" (the Tab key
+    // itself waits for the press to end).
     Release(110, 110);
     Key(SDLK_TAB);
     EXPECT_EQ(Navigator().GetFocus(), ok);
@@ -598,7 +599,8 @@ TEST_F(SkinnedControlInputGlTest, OnePressClicksTheButtonThatCameInUnderAPointer
 
 // Text typed while a click's press plays is held back, not lost: it reaches the edit of the dialog
 // that the click brings in (in front, at the end of the frame the click is told in, as the game
-// puts its screens), before what is typed after it. Keys and clicks meanwhile go unheard.
+// puts its screens), before what is typed after it. Clicks and the virtual actions meanwhile ("NEXT"
+// of the Tab key here) go unheard.
 TEST_F(SkinnedControlInputGlTest, TextTypedWhileAPressPlaysReachesTheEditTheClickBringsIn)
 {
     AddTemplate<Visual>("Qel::Button", ButtonMarkers());
@@ -618,7 +620,7 @@ TEST_F(SkinnedControlInputGlTest, TextTypedWhileAPressPlaysReachesTheEditTheClic
     for (int frames = 0; !clicked && frames < 50; ++frames)
         RunFrame();
     ASSERT_TRUE(clicked);
-    EXPECT_EQ(Navigator().GetFocus(), list.FindChild("new", false)) << "the key during the press went unheard";
+    EXPECT_EQ(Navigator().GetFocus(), list.FindChild("new", false)) << "\"NEXT\" during the press went unheard";
 
     auto* asking = new Dialog;
     asking->SetName("asking");

@@ -76,6 +76,31 @@ TEST(LetterboxTest, TheLargestViewHoldsTheViewOfEveryShapeFromTheWidestToTheTall
     EXPECT_EQ(ViewText(*LetterboxView(1000, 2000)), "0.0 -640.0 1024.0 1408.0");
 }
 
+// A window that the window system makes wider or taller than any desktop is drawn at the widest
+// or tallest desktop shape, as high or as wide as the window; every other window at its own size.
+TEST(LetterboxTest, AWindowBeyondTheDesktopShapesIsDrawnAtTheNearestOne)
+{
+    struct Case {
+        Qel::IntVector2 window;
+        Qel::IntVector2 drawn;
+    };
+    const Case cases[] = {
+        {{800, 700}, {800, 700}},    {{3200, 900}, {3200, 900}}, {{900, 1600}, {900, 1600}},
+        {{3201, 900}, {3200, 900}},  {{1600, 300}, {1066, 300}}, {{900, 1601}, {900, 1600}},
+        {{300, 900}, {300, 533}},    {{5000, 1}, {3, 1}},        {{1, 5000}, {1, 1}},
+    };
+    for (const Case& c : cases) {
+        const Qel::IntVector2 drawn = DrawingSizeFor(c.window.x, c.window.y);
+        EXPECT_EQ(Qel::Sprintf("%dx%d", drawn.x, drawn.y), Qel::Sprintf("%dx%d", c.drawn.x, c.drawn.y))
+            << c.window.x << "x" << c.window.y;
+        const Qel::Aabb2 largest = LargestView();
+        if (drawn.x > 0 && drawn.y > 0) {
+            const Qel::Aabb2 view = *LetterboxView(drawn.x, drawn.y);
+            EXPECT_TRUE(largest.Contains(view.min) && largest.Contains(view.max)) << c.window.x << "x" << c.window.y;
+        }
+    }
+}
+
 TEST(LetterboxTest, MinimisedWindowKeepsTheLastView)
 {
     RecordingServices services;
@@ -106,11 +131,13 @@ TEST(WindowModesTest, F11CyclesThePresetsAndLogsThem)
     for (int i = 0; i < 3; ++i)
         listener.OnUpdate(10);
     const std::string stderrText = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(stderrText.find("Window resolution"), std::string::npos) << "a developer's note: " << stderrText;
 
-    EXPECT_EQ(log.Text(), "Window resolution 2 of 3: 1366x768 (16:9 aspect ratio)\n"
-                          "Window resolution 3 of 3: 1280x1024 (5:4 aspect ratio)\n"
-                          "Window resolution 1 of 3: 1024x768 (4:3 aspect ratio)\n");
+    // The game's log: the on-screen log and standard error, where a player's game prints.
+    const char* const said = "Window resolution 2 of 3: 1366x768 (16:9 aspect ratio)\n"
+                             "Window resolution 3 of 3: 1280x1024 (5:4 aspect ratio)\n"
+                             "Window resolution 1 of 3: 1024x768 (4:3 aspect ratio)\n";
+    EXPECT_EQ(log.Text(), said);
+    EXPECT_EQ(stderrText, said);
     EXPECT_EQ(services.CallsStartingWith({"SetDisplayMode", "SetViewRectangle"}),
               (std::vector<std::string>{
                   "SetDisplayMode 1366x768 windowed", "SetViewRectangle -171.0 0.0 1195.0 768.0",
@@ -257,6 +284,53 @@ TEST(WindowModesTest, OnlyPressedWindowKeysOfTheKeyboardCount)
     services.events = {Key(Qel::ButtonPressed, "F11"), Key(Qel::ButtonPressed, "F11")};
     listener.OnUpdate(10);
     EXPECT_EQ(listener.GetWindowModes().GetPresetIndex(), 2);
+}
+
+// A size the window system gives the window (a tiling window manager, a maximise, the user's drag)
+// is drawn at and the view fitted to it at the next frame, once; a window wider or taller than any
+// desktop draws at the widest or tallest desktop shape. The game's own sizes, and full screen, are
+// not followed twice; a size given after them is.
+TEST(WindowModesTest, ASizeTheWindowSystemGivesIsDrawnAtAndFittedOnce)
+{
+    struct Step {
+        const char* what;
+        Qel::IntVector2 area; // given from outside; none: as the steps before left it
+        const char* key;      // a window key pressed in the frame, or none
+        std::vector<std::string> calls;
+    };
+    const Step steps[] = {
+        {"the game's first size", {}, "F11",
+         {"SetDisplayMode 1366x768 windowed", "SetViewRectangle -171.0 0.0 1195.0 768.0"}},
+        {"a frame later", {}, nullptr, {}},
+        {"800 x 700 from outside", {800, 700}, nullptr,
+         {"SetDrawingSize 800x700", "SetViewRectangle 0.0 -64.0 1024.0 832.0"}},
+        {"the same size again", {800, 700}, nullptr, {}},
+        {"wider than any desktop", {1600, 300}, nullptr,
+         {"SetDrawingSize 1066x300", "SetViewRectangle -852.5 0.0 1876.5 768.0"}},
+        {"taller than any desktop", {300, 900}, nullptr,
+         {"SetDrawingSize 300x533", "SetViewRectangle 0.0 -525.7 1024.0 1293.7"}},
+        {"F11 after it", {}, "F11", {"SetDisplayMode 1280x1024 windowed", "SetViewRectangle 0.0 -25.6 1024.0 793.6"}},
+        {"F12 to full screen", {}, "F12",
+         {"SetDisplayMode 1920x1200 full screen", "SetViewRectangle -102.4 0.0 1126.4 768.0"}},
+        {"a size from outside in full screen", {1000, 900}, nullptr, {}},
+        {"F12 back", {}, "F12", {"SetDisplayMode 1280x1024 windowed", "SetViewRectangle 0.0 -25.6 1024.0 793.6"}},
+        {"1000 x 900 from outside", {1000, 900}, nullptr,
+         {"SetDrawingSize 1000x900", "SetViewRectangle 0.0 -76.8 1024.0 844.8"}},
+    };
+    RecordingServices services;
+    services.desktopSize = {1920, 1200};
+    PelamiraAppListener listener;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        services.calls.clear();
+        if (step.area.x > 0)
+            services.windowArea = step.area;
+        services.events.clear();
+        if (step.key)
+            services.events = {Key(Qel::ButtonPressed, step.key)};
+        listener.OnUpdate(10);
+        EXPECT_EQ(services.CallsStartingWith({"SetDisplayMode", "SetDrawingSize", "SetViewRectangle"}), step.calls);
+    }
 }
 
 TEST(ScreenQueueTest, QueuedScreensGoInFrontAtTheNextUpdate)

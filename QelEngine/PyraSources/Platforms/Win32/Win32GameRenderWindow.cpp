@@ -176,6 +176,25 @@ void Win32GameRenderWindow::SetMode(int width, int height, bool fullscreen)
     GetRenderer().ResizeMainContext(width, height, fullscreen);
 }
 
+void Win32GameRenderWindow::SetDrawingSize(int width, int height)
+{
+    if (m_fullscreen || !m_window || width <= 0 || height <= 0)
+        return;
+    // Where the window system has the drawing area now.
+    const Host::Os::Rect area = m_window->ClientRect();
+    m_clientX = area.x;
+    m_clientY = area.y;
+    m_clientRight = area.x + width;
+    m_clientBottom = area.y + height;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    m_window->FrameBorders(left, top, right, bottom);
+    m_windowRect = {area.x - left, area.y - top, area.width + left + right, area.height + top + bottom};
+    if (width == m_window->BackBufferWidth() && height == m_window->BackBufferHeight())
+        return;
+    m_window->SetBackBufferSize(width, height);
+    GetRenderer().ResizeMainContext(width, height, false);
+}
+
 void Win32GameRenderWindow::ScreenToWindow(int x, int y, int* outX, int* outY) const
 {
     if (!outX || !outY)

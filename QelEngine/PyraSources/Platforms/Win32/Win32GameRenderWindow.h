@@ -35,6 +35,7 @@ public:
     void Activate() override;
     Host::Os::Window* GetHandle() const override { return m_window.get(); }
     void SetMode(int width, int height, bool fullscreen) override;
+    void SetDrawingSize(int width, int height) override;
     std::vector<std::string> GetResolutionNames() const override;
     bool IsActive() const override;
 
