@@ -95,6 +95,7 @@ PropertyEditor::PropertyEditor(wxWindow* parent, wxWindowID id, const wxSize& si
     SetValidationFailureBehavior(wxPG_VFB_BEEP | wxPG_VFB_SHOW_MESSAGE);
     Bind(wxEVT_PG_CHANGING, &PropertyEditor::OnPropertyChanged, this);
     Bind(wxEVT_KEY_DOWN, &PropertyEditor::OnKeyDown, this);
+    Bind(wxEVT_CHAR_HOOK, &PropertyEditor::OnCharHook, this);
     Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
         event.Skip();
         if (ShownLeftItsLevel())
@@ -113,6 +114,18 @@ void PropertyEditor::OnKeyDown(wxKeyEvent& event)
     wxPropertyGridIterator first = GetIterator(wxPG_ITERATE_VISIBLE);
     if (!first.AtEnd())
         SelectProperty(*first, false);
+}
+
+void PropertyEditor::OnCharHook(wxKeyEvent& event)
+{
+    // Tab in a row's editor ends the edit as Shift+Tab does. The grid would hand the focus to a
+    // window beside it, and the pane has none: the key did nothing, and the text went unchecked
+    // until the row was left some other way.
+    if (event.GetKeyCode() == WXK_TAB && event.GetModifiers() == wxMOD_NONE && IsEditorFocused()) {
+        UnfocusEditor();
+        return;
+    }
+    event.Skip();
 }
 
 // Rows ------------------------------------------------------------------------------------------
@@ -204,8 +217,11 @@ wxPGProperty* PropertyEditor::AddOrderChoice(const wxString& label, int order) c
 
 void PropertyEditor::ShowProperties(Qel::Object* object)
 {
-    // A refusal told of the rows shown so far is over.
-    Say(std::string());
+    // A refusal told of the rows shown so far is over, but for that of a text left in one of them:
+    // the designer has left the row, and it stays told until the next edit is taken.
+    if (!toldTextLeft)
+        Say(std::string());
+    // Takes or refuses a text left in the rows going (CommitChangesFromEditor).
     Clear();
     shown = object;
     shownLevel = object ? LevelWindowOf(*object) : nullptr;
@@ -476,6 +492,19 @@ void PropertyEditor::OnPropertyChanged(wxPropertyGridEvent& event)
                                                                    std::move(before)));
 }
 
+bool PropertyEditor::CommitChangesFromEditor(wxUint32 flags)
+{
+    // The grid keeps quiet about a row it has refused once as the row is left, which would leave the
+    // reason for an earlier text in the status line rather than the reason for this one.
+    if (wxPGProperty* row = GetSelection())
+        row->ChangeFlag(wxPG_PROP_INVALID_VALUE, false);
+    leavingText = true;
+    const bool committed =
+        wxPropertyGrid::CommitChangesFromEditor(flags & ~wxUint32(wxPG_SEL_NOVALIDATE | wxPG_SEL_FORCE));
+    leavingText = false;
+    return committed;
+}
+
 void PropertyEditor::DoShowPropertyError(wxPGProperty* /*property*/, const wxString& message)
 {
     Say(message.utf8_string());
@@ -483,8 +512,9 @@ void PropertyEditor::DoShowPropertyError(wxPGProperty* /*property*/, const wxStr
 
 void PropertyEditor::DoHidePropertyError(wxPGProperty* /*property*/) {}
 
-void PropertyEditor::Say(const std::string& text) const
+void PropertyEditor::Say(const std::string& text)
 {
+    toldTextLeft = leavingText && !text.empty();
     if (hooks.status)
         hooks.status(text);
 }

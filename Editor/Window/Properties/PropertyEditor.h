@@ -7,8 +7,10 @@
 //
 // An edit the object cannot take (PropertyApplier), and a text the row cannot read (RowRefusal.h),
 // is refused before the grid takes it: the row and the object keep their values and the status
-// line says why, until the next edit is taken or other rows are shown. An object outside the active
-// level (a placing tool's preview) takes edits as tool settings, which are not recorded.
+// line says why, until the next edit is taken or other rows are shown. A text left in its row as
+// the designer goes elsewhere is taken or refused all the same, whichever way the row is left; its
+// refusal stays told until the next edit is taken. An object outside the active level (a placing
+// tool's preview) takes edits as tool settings, which are not recorded.
 
 #include "Editor/Common/Action.h"
 #include "Editor/Common/GoalIconList.h"
@@ -37,7 +39,7 @@ public:
         // The level window of the active document, or null.
         std::function<EditorWindow*()> activeWindow;
         // Shows a text in the status line; an empty text when what was told is over (an edit
-        // taken, other rows shown).
+        // taken, other rows shown but for the refusal of a text left in its row).
         std::function<void(const std::string&)> status;
         // The sound presets' names (the shared sound manager's when empty).
         std::function<std::vector<std::string>()> soundPresets;
@@ -66,6 +68,13 @@ public:
     wxPGProperty* AddSoundPresetChoice(const wxString& label, const std::string& current) const;
     wxPGProperty* AddGoalIconChoice(const wxString& label, const std::string& current);
 
+    // Ends the edit of the chosen row: a text typed into its editor is taken, or refused with its
+    // reason, through the same check as Enter, on every road out of the row. The grid itself
+    // commits without the check on some of them (a click on another row's label or on a category,
+    // a row collapsed, the rows rebuilt as the level window or another pane shows something else)
+    // and would drop a text the row cannot take there without a word.
+    bool CommitChangesFromEditor(wxUint32 flags = 0) override;
+
     // The shown object changed elsewhere (undo, redo): the rows show it anew.
     void OnValuesChanged() override;
     // Whether the shown item was in the active level when it was shown and has left it since
@@ -84,6 +93,7 @@ protected:
 private:
     void OnPropertyChanged(wxPropertyGridEvent& event);
     void OnKeyDown(wxKeyEvent& event);
+    void OnCharHook(wxKeyEvent& event);
     // The rows of the keys the object's class declares (PropertyRows).
     void AppendGameObjectRows(GameObject& object);
     // The row of one key, showing the object's value; null when the object lacks the key.
@@ -94,7 +104,7 @@ private:
     // The window whose level holds the object, when that is the active one; else null.
     EditorWindow* LevelWindowOf(Qel::Object& object) const;
     EditorWindow* ActiveWindow() const { return hooks.activeWindow ? hooks.activeWindow() : nullptr; }
-    void Say(const std::string& text) const;
+    void Say(const std::string& text);
 
     Hooks hooks;
     Qel::Object* shown = nullptr;
@@ -104,4 +114,8 @@ private:
     GameObject* shownGameObject = nullptr;
     Qel::Object* shownLayerOrGraphic = nullptr;
     GoalIconList goalIcons;
+    // Whether the text in the chosen row's editor is being committed as the row is left, and
+    // whether what the status line tells is the refusal of a text so left.
+    bool leavingText = false;
+    bool toldTextLeft = false;
 };

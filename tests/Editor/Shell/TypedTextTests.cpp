@@ -1,11 +1,14 @@
 // Texts typed into the Properties pane on the keyboard, through the X server, as a designer types
 // them: a text a row cannot take is refused with its reason in the status line, whatever kind of
-// row it is, and nothing is recorded; the next edit taken brings "Ready." back.
+// row it is and whichever way the designer leaves the row, and nothing is recorded; the next edit
+// taken brings "Ready." back.
 
 #include "Editor/Common/Catcher.h"
 #include "Editor/Common/LevelDocument.h"
 #include "Editor/Common/Light.h"
+#include "Editor/Shell/LayersList.h"
 #include "Editor/Shell/MainFrame.h"
+#include "Editor/Window/EditObjectState.h"
 #include "Editor/Window/EditorWindow.h"
 #include "Editor/Window/Properties/PropertyEditor.h"
 
@@ -17,6 +20,7 @@
 
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
+#include <wx/toolbar.h>
 #include <wx/uiaction.h>
 
 #include <functional>
@@ -100,22 +104,68 @@ protected:
             [&] { return window->GetUndoStack().GetSize() != before || Status() != status; });
     }
 
+    // The screen point in the middle of the row's line, on its label or on its value.
+    wxPoint RowPoint(wxPGProperty* row, bool value) const
+    {
+        const wxRect rect = Pane().GetPropertyRect(row, row);
+        const int x = value ? Pane().GetSplitterPosition() + 10 : Pane().GetSplitterPosition() / 2;
+        return Pane().ClientToScreen(Pane().CalcScrolledPosition(wxPoint(x, rect.y)) + wxPoint(0, rect.height / 2));
+    }
+
+    // A click with the pointer at the screen point.
+    static void ClickAt(const wxPoint& at)
+    {
+        wxUIActionSimulator input;
+        input.MouseMove(at);
+        input.MouseClick();
+    }
+
     // A click on the row's value, with the pointer.
     void ClickValue(wxPGProperty* row)
     {
         ASSERT_NE(row, nullptr);
-        const wxRect rect = Pane().GetPropertyRect(row, row);
-        const wxPoint at = Pane().CalcScrolledPosition(wxPoint(Pane().GetSplitterPosition() + 10, rect.y)) +
-                           wxPoint(0, rect.height / 2);
-        wxUIActionSimulator input;
-        input.MouseMove(Pane().ClientToScreen(at));
-        input.MouseClick();
+        ClickAt(RowPoint(row, true));
         QelTest::PumpToolkitUntil([&] { return Pane().GetSelection() == row; });
         ASSERT_EQ(Pane().GetSelection(), row) << row->GetLabel();
     }
 
+    // The screen point in the middle of the toolbar's tool. The toolkit tells which tool the
+    // pointer enters, not where its tools are: the pointer passes along the toolbar over the tool.
+    wxPoint ToolPoint(int id)
+    {
+        constexpr int Step = 3;
+        wxToolBar* bar = main->GetToolBar();
+        const int y = bar->GetClientSize().y / 2;
+        wxUIActionSimulator input;
+        // Whether the pointer moved to x is over the tool, as the last tool it entered says.
+        const auto over = [&](int x) {
+            input.MouseMove(bar->ClientToScreen(wxPoint(x, y)));
+            QelTest::PumpToolkitUntil([] { return false; }, 4);
+            return toolEntered == id;
+        };
+        bar->Bind(wxEVT_TOOL_ENTER, &TypedTextGlTest::OnToolEnter, this);
+        int first = -1, last = -1;
+        for (int x = 0; x < bar->GetClientSize().x && (first < 0 || last == x - Step); x += Step)
+            if (over(x)) {
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+        const int middle = (first + last) / 2;
+        const bool found = first >= 0 && over(middle);
+        bar->Unbind(wxEVT_TOOL_ENTER, &TypedTextGlTest::OnToolEnter, this);
+        EXPECT_TRUE(found) << "the pointer found no tool " << id << " on the toolbar";
+        return bar->ClientToScreen(wxPoint(middle, y));
+    }
+    void OnToolEnter(wxCommandEvent& event)
+    {
+        toolEntered = event.GetSelection();
+        event.Skip();
+    }
+
     EditorWindow* window = nullptr;
     Catcher* catcher = nullptr;
+    int toolEntered = wxID_NONE;
 };
 
 // Each text is refused with the same words as every other refusal of the pane.
@@ -343,6 +393,167 @@ TEST_F(TypedTextGlTest, ATextRefusedAsItsRowIsLeftIsToldUntilTheNextEdit)
     TypeAgain(Row("Speed"), "3");
     EXPECT_EQ(catcher->GetSpeed(), 3.0f);
     EXPECT_EQ(Status(), "Ready.");
+}
+
+// Every road out of a row holding a typed text ends the edit as Enter does: a text the row takes is
+// taken and recorded, one it cannot take is refused with its reason in the status line, never
+// dropped without a word. The pane's own keys and clicks leave the row, and so does a click
+// elsewhere in the editor that shows other rows or changes the level under them.
+TEST_F(TypedTextGlTest, EveryRoadOutOfARowTakesItsTextOrSaysWhyNot)
+{
+    auto* other = new Catcher;
+    window->AddObject(other);
+    // The objects' pictures made and placed as the level window draws them, the other catcher's in
+    // the middle of the view.
+    wxTimerEvent tick(window->GetTimer());
+    window->OnTimer(tick);
+    window->NotifyIdle();
+    wxYield();
+    other->SetPosition(window->PixelToWorld({window->GetClientSize().x / 2.0f, window->GetClientSize().y / 2.0f}));
+    window->OnTimer(tick);
+    const Qel::Vector2 otherPixel = window->GetView().WorldToScreen(other->GetWorldPosition());
+    const wxPoint middle(int(otherPixel.x), int(otherPixel.y)), corner(5, 5);
+    ASSERT_TRUE(window->GetClientRect().Contains(middle)) << middle.x << ", " << middle.y;
+    const auto picked = [&](const wxPoint& pixel) -> GameObject* {
+        const Qel::Vector2 world = window->PixelToWorld({float(pixel.x), float(pixel.y)});
+        for (Catcher* object : {other, catcher})
+            if (object->HitTest(world))
+                return object;
+        return nullptr;
+    };
+    ASSERT_EQ(picked(middle), other);
+    ASSERT_EQ(picked(corner), nullptr);
+    ASSERT_NE(window->GetEditObjectState(), nullptr);
+    // The toolbar's Undo, which the pointer finds while there is a step to undo (a disabled tool
+    // tells nothing of the pointer).
+    const float speed = catcher->GetSpeed();
+    Type(Row("Speed"), "5");
+    QelTest::PumpToolkitUntil([&] { return main->GetToolBar()->GetToolEnabled(wxID_UNDO); });
+    const wxPoint undo = ToolPoint(wxID_UNDO);
+    Command(wxID_UNDO);
+    ASSERT_EQ(catcher->GetSpeed(), speed);
+    if (HasFailure())
+        return;
+
+    wxUIActionSimulator input;
+    struct Road {
+        const char* name;
+        std::function<void()> leave;
+        bool undoes = false; // the road undoes the level's last step, made before the text is typed
+    };
+    const Road roads[] = {
+        {"Enter", [&] { input.Char(WXK_RETURN); }},
+        {"Tab", [&] { input.Char(WXK_TAB); }},
+        {"Shift+Tab", [&] { input.Char(WXK_TAB, wxMOD_SHIFT); }},
+        {"a click on another row's label", [&] { ClickAt(RowPoint(Row("Speed"), false)); }},
+        {"a click on another row's value", [&] { ClickAt(RowPoint(Row("Speed"), true)); }},
+        {"a click on a category", [&] { ClickAt(RowPoint(Row("Catcher"), false)); }},
+        {"a click on nothing in the level window", [&] { ClickAt(window->ClientToScreen(corner)); }},
+        {"a click on another object in the level window", [&] { ClickAt(window->ClientToScreen(middle)); }},
+        {"a click on the Layers pane's row",
+         [&] {
+             LayersList& list = main->GetLayersList();
+             const wxRect rect = list.GetItemRect(0);
+             ClickAt(list.ClientToScreen(wxPoint(rect.x + LayersList::CheckWidth + 20, rect.y + rect.height / 2)));
+         }},
+        {"a click on the toolbar's Undo", [&] { ClickAt(undo); }, true},
+    };
+    // Each road's refused text is its own: the status line tells the refusal of that text, not one
+    // told before.
+    int whole = 2;
+    for (const Road& road : roads) {
+        const std::string refused = std::to_string(whole++) + ".5";
+        const std::string refusal = "Can't set \"Max friends\" to " + refused + ": not a whole number";
+        for (const std::string& text : {refused, std::string("7")}) {
+            SCOPED_TRACE(std::string(road.name) + ", \"" + text + "\"");
+            const bool taken = text == "7";
+            // The catcher's rows shown afresh, nothing else chosen.
+            window->GetEditObjectState()->GetTool().ClearSelection();
+            window->ShowProperties(nullptr);
+            window->ShowProperties(catcher);
+            wxYield();
+            ASSERT_EQ(catcher->GetMaxFriends(), 4);
+            ASSERT_EQ(catcher->GetSpeed(), speed);
+            if (road.undoes) {
+                Type(Row("Speed"), "5");
+                ASSERT_EQ(catcher->GetSpeed(), 5.0f);
+            }
+            Type(Row("Max friends"), text, false);
+            if (HasFatalFailure())
+                return;
+            const size_t steps = window->GetUndoStack().GetSize();
+
+            road.leave();
+            QelTest::PumpToolkitUntil([&] { return Status() == refusal || catcher->GetMaxFriends() != 4; });
+            // What the road goes on to do (the rows of what a click chose shown) is done.
+            QelTest::PumpToolkitUntil([] { return false; }, 10);
+
+            if (road.undoes) {
+                EXPECT_EQ(catcher->GetSpeed(), speed) << "the step before the text undone";
+            }
+            if (taken) {
+                EXPECT_EQ(Status(), "Ready.");
+                EXPECT_EQ(catcher->GetMaxFriends(), 7);
+                // Recorded: the level's last step, which Undo takes back.
+                Command(wxID_UNDO);
+                EXPECT_EQ(catcher->GetMaxFriends(), 4) << "the edit taken is the step Undo takes back";
+            } else {
+                EXPECT_EQ(Status(), refusal);
+                EXPECT_EQ(catcher->GetMaxFriends(), 4);
+                EXPECT_EQ(window->GetUndoStack().GetSize(), steps) << "nothing recorded";
+            }
+            // The next road starts from the same catcher whatever this one did or left in the row.
+            Pane().ClearSelection();
+            catcher->SetMaxFriends(4);
+        }
+    }
+}
+
+// On every kind of row, a text refused as the designer clicks another row's label is told with its
+// own reason, also after an earlier text refused on Enter in the same row.
+TEST_F(TypedTextGlTest, ATextLeftForAnotherRowsLabelIsRefusedWithItsOwnReason)
+{
+    auto* light = new Light;
+    window->AddObject(light);
+    const float speed = catcher->GetSpeed();
+    struct Case {
+        GameObject* object;
+        const char* label;
+        const char* earlier; // refused on Enter first, or null
+        const char* text;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {catcher, "Max friends", nullptr, "2.5", "Can't set \"Max friends\" to 2.5: not a whole number"},
+        {catcher, "Max friends", "2.5", "3.5", "Can't set \"Max friends\" to 3.5: not a whole number"},
+        {catcher, "Speed", nullptr, "1.2.3", "Can't set \"Speed\" to 1.2.3: not a number"},
+        {catcher, "X", "2,5", "1,5", "Can't set \"Position X\" to 1,5: not a number"},
+        {light, "Red", nullptr, "0x10", "Can't set \"Color Red\" to 0x10: not a whole number"},
+        {light, "Color", "red", "1;2;3", "Can't set \"Color\" to 1;2;3: not 4 parts separated by \";\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.label) + " \"" + c.text + "\"");
+        window->ShowProperties(nullptr);
+        window->ShowProperties(c.object);
+        wxYield();
+        if (c.earlier) {
+            Type(Row(c.label), c.earlier);
+            EXPECT_NE(Status().find(std::string(" to ") + c.earlier + ": "), std::string::npos) << Status();
+            TypeAgain(Row(c.label), c.text, false);
+        } else {
+            Type(Row(c.label), c.text, false);
+        }
+        if (HasFatalFailure())
+            return;
+        ClickAt(RowPoint(Row("Name"), false));
+        QelTest::PumpToolkitUntil([&] { return Status() == c.refusal; });
+        EXPECT_EQ(Status(), c.refusal);
+        EXPECT_EQ(window->GetUndoStack().GetSize(), 0u) << "nothing recorded";
+    }
+    EXPECT_EQ(catcher->GetMaxFriends(), 4);
+    EXPECT_EQ(catcher->GetSpeed(), speed);
+    EXPECT_EQ(catcher->GetPosition(), Qel::Vector2(3.5f, 35.91406f));
+    EXPECT_EQ(light->GetColor().value, 0xFFFFFFFFu) << std::hex << light->GetColor().value;
 }
 
 } // namespace
