@@ -407,6 +407,8 @@ void EditorWindow::ToggleActiveLayerLocked()
     if (!layer)
         return;
     layer->SetLocked(!layer->IsLocked());
+    // The level file keeps the lock, which the history does not record.
+    undoStack.MarkChanged();
     if (layerList)
         layerList->RedrawRows();
 }
@@ -569,6 +571,7 @@ bool EditorWindow::SaveLevel(bool saveAs)
         wxMessageBox(wxString::FromUTF8(error), "Pelamira Editor", wxOK | wxICON_ERROR);
         return false;
     }
+    undoStack.MarkSaved();
     return true;
 }
 
