@@ -79,7 +79,7 @@ bool Application::OnInit()
     mainFrame = new MainFrame(Title, projectFolder);
     mainFrame->Centre(wxBOTH);
     mainFrame->Show();
-    // A signal asking the editor to end writes the open levels first. The toolkit runs the handler
+    // A signal asking the editor to end writes the changed levels first. The toolkit runs the handler
     // from its event loop, not inside the signal.
     for (const int signal : {SIGTERM, SIGHUP, SIGINT})
         SetSignalHandler(signal, &Application::OnTerminationSignal);

@@ -544,11 +544,11 @@ std::string EditorWindow::NewLevel(int cellsX, int cellsY, float tileSize)
     return {};
 }
 
-bool EditorWindow::LoadLevel(const std::string& path, std::string& message)
+bool EditorWindow::LoadLevel(const std::string& path, std::string& message, const std::string& folder)
 {
     // The history holds items of the level it replaces: it goes first. A refused file leaves the
     // level, and so its history, as they were.
-    if (!document->LoadLevel(path, message))
+    if (!document->LoadLevel(path, message, folder))
         return false;
     // Whatever the pane showed went with the level the file replaced.
     ShowProperties(nullptr);
