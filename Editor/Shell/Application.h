@@ -39,7 +39,7 @@ private:
     void OnActivateApp(wxActivateEvent& event);
     [[noreturn]] void EndWithBox(const std::string& text);
     // SIGTERM, SIGHUP and SIGINT, from the event loop: the changed levels go to recovery files,
-    // then the editor ends.
+    // then the editor ends as the first of them asked.
     static void OnTerminationSignal(int signal);
 
     std::string projectFolder;

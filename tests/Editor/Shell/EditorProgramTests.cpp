@@ -622,6 +622,31 @@ TEST_F(EditorProgramGlTest, EveryRecoveryFileOfALevelOpensTheNewestAsTheLevel)
     EXPECT_NE(project.folder.Read("Untitled-2.recovered.vql").find("DebrisCount 71\n"), std::string::npos);
 }
 
+// Several termination signals in a row, each sent once the one before was taken, write the levels
+// once and end the editor as the first asked. They come while the editor reads a level it was just
+// told to open, so that its event loop takes them all at once.
+TEST_F(EditorProgramGlTest, SeveralSignalsInARowEndTheEditorAsTheFirst)
+{
+    struct Case {
+        const char* signals;
+        int first;
+    };
+    for (const Case& c : {Case{"TERM INT HUP TERM", SIGTERM}, Case{"INT HUP TERM", SIGINT}}) {
+        SCOPED_TRACE(c.signals);
+        const QelTest::ChildResult run = Run("new_level; set_count 41; open_level '" + level + "' end_by " + c.signals);
+        ASSERT_TRUE(run.exited) << run.err;
+        const std::string log = Log();
+        EXPECT_NE(run.out.find("exit " + std::to_string(128 + c.first) + "\n"), std::string::npos) << run.out << log;
+        EXPECT_NE(log.find("Pelamira Editor: ended by signal " + std::to_string(c.first) +
+                           ". The changed levels were written to:\n  Untitled-1.recovered.vql\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(RecoveryEntries(project.folder.Path()), std::vector<std::string>{"Untitled-1.recovered.vql"});
+        // The next case starts with nothing to offer.
+        std::filesystem::remove(project.folder / "Untitled-1.recovered.vql");
+    }
+}
+
 // Everything the editor and the toolkit under it allocate before the entry point is served by
 // "SafeHeap", a heap of fixed size: a class or a key more must not end the editor before it starts.
 TEST(EditorProgramTest, StartsWithRoomLeftInSafeHeap)
