@@ -102,7 +102,9 @@ new_level() {
 set_count() {
   eval $(xdotool getmouselocation --shell | sed 's/^/POINTER_/')
   eval $(xdotool getwindowgeometry --shell "$id")
-  xdotool mousemove $((X + 197)) $((Y + 705)) click 1; sleep 1
+  xdotool mousemove $((X + 197)) $((Y + 705)) click 1
+  # The row's editor is open once the click is handled, however slow the machine.
+  handled
   xdotool key ctrl+a; xdotool type --delay 50 "$1"; xdotool key Return
   handled
   # The pointer goes back where it was: the tests after this one find it there.
@@ -123,8 +125,12 @@ answer() {
 }
 taken() {
   for i in $(seq 2000); do
-    while read -r key value; do [ "$key" = "ShdPnd:" ] && break; done < /proc/$pid/status 2>/dev/null || return
-    [ "$value" = 0000000000000000 ] && return
+    state=; pending=
+    while read -r key value rest; do
+      case "$key" in State:) state=$value ;; ShdPnd:) pending=$value; break ;; esac
+    done < /proc/$pid/status 2>/dev/null || return
+    # Taken, or never to be: the editor has ended.
+    [ "$pending" = 0000000000000000 ] || [ "$state" = Z ] || [ -z "$pending" ] && return
   done
 }
 end_by() {
@@ -640,7 +646,7 @@ TEST_F(EditorProgramGlTest, SeveralSignalsInARowEndTheEditorAsTheFirst)
         EXPECT_NE(log.find("Pelamira Editor: ended by signal " + std::to_string(c.first) +
                            ". The changed levels were written to:\n  Untitled-1.recovered.vql\n"),
                   std::string::npos)
-            << log;
+            << run.out << log;
         EXPECT_EQ(RecoveryEntries(project.folder.Path()), std::vector<std::string>{"Untitled-1.recovered.vql"});
         // The next case starts with nothing to offer.
         std::filesystem::remove(project.folder / "Untitled-1.recovered.vql");
