@@ -65,29 +65,31 @@ echo "frame: ${id:-none}"
 [ -n "$id" ] && echo "frame $(xwininfo -id "$id" | grep 'Map State')"
 echo "engine: ${engine:-none}"
 [ -n "$engine" ] && echo "engine $(xwininfo -id "$engine" | grep 'Map State')"
+# Gives the window the keys; one that goes away meanwhile is not waited for.
+focus() { timeout 20 xdotool windowfocus --sync "$1" 2>/dev/null; }
 handled() {
-  xdotool windowfocus --sync "$id"; xdotool key F1
+  focus "$id"; xdotool key F1
   for i in $(seq 300); do
     about=$(xdotool search --all --pid $pid --name '^About$' 2>/dev/null | head -1)
     [ -n "$about" ] && break
     sleep 0.1
   done
   echo "handled: ${about:-no}"
-  [ -n "$about" ] && { xdotool windowfocus --sync "$about"; xdotool key Return; }
+  [ -n "$about" ] && { focus "$about"; xdotool key Return; }
   for i in $(seq 300); do
     xdotool search --all --pid $pid --name '^About$' >/dev/null 2>&1 || break
     sleep 0.1
   done
 }
 open_level() {
-  xdotool windowfocus --sync "$id"; xdotool key ctrl+o
+  focus "$id"; xdotool key ctrl+o
   for i in $(seq 300); do
     open=$(xdotool search --all --pid $pid --name '^Choose file to open$' 2>/dev/null | head -1)
     [ -n "$open" ] && break
     sleep 0.1
   done
   echo "open: ${open:-none}"
-  xdotool windowfocus --sync "$open"; xdotool key ctrl+l; xdotool type --delay 20 "$1"; xdotool key Return
+  focus "$open"; xdotool key ctrl+l; xdotool type --delay 20 "$1"; xdotool key Return
   for i in $(seq 3000); do
     xdotool search --all --onlyvisible --pid $pid --name '^Choose file to open$' >/dev/null 2>&1 || break
   done
@@ -96,7 +98,7 @@ open_level() {
   handled
 }
 new_level() {
-  xdotool windowfocus --sync "$id"; xdotool key ctrl+n
+  focus "$id"; xdotool key ctrl+n
   handled
 }
 set_count() {
@@ -117,7 +119,7 @@ answer() {
     sleep 0.1
   done
   echo "${1:-untitled}: ${window:-none}"
-  [ -n "$window" ] && { xdotool windowfocus --sync "$window"; xdotool key "$2"; }
+  [ -n "$window" ] && { focus "$window"; xdotool key "$2"; }
   for i in $(seq 300); do
     xdotool search --all --onlyvisible --pid $pid --name "^$1\$" >/dev/null 2>&1 || break
     sleep 0.1
@@ -142,11 +144,11 @@ end_by() {
 # handles keys.
 for try in $(seq 15); do
   [ -n "$id" ] || break
-  xdotool windowfocus --sync "$id" 2>/dev/null; xdotool key alt+x 2>/dev/null
+  focus "$id"; xdotool key alt+x 2>/dev/null
   for i in $(seq 20); do
     kill -0 $pid 2>/dev/null || break 2
     asked=$(xdotool search --all --pid $pid --name '^Save before exit\?$' 2>/dev/null | head -1)
-    [ -n "$asked" ] && { echo "asked to save"; xdotool windowfocus --sync "$asked" 2>/dev/null; xdotool key alt+n; }
+    [ -n "$asked" ] && { echo "asked to save"; focus "$asked"; xdotool key alt+n; }
     sleep 0.1
   done
 done
@@ -320,7 +322,7 @@ TEST_F(EditorProgramGlTest, ALevelEditedBeforeATerminationSignalIsOfferedAtTheNe
 
     const QelTest::ChildResult second = Run(R"sh(
 answer 'Recovered levels' Return
-xdotool windowfocus --sync "$id"; xdotool key ctrl+s; sleep 1
+focus "$id"; xdotool key ctrl+s; sleep 1
 )sh");
     ASSERT_TRUE(second.exited) << second.err;
     const std::string secondLog = Log();
@@ -544,7 +546,7 @@ TEST_F(EditorProgramGlTest, ALevelItsFolderCannotTakeIsKeptInTheUsersFolderAndTo
         // The level kept in the user's folder opens as its level and is saved to its file.
         const QelTest::ChildResult second = Run(R"sh(
 answer 'Recovered levels' Return
-xdotool windowfocus --sync "$id"; xdotool key ctrl+s; sleep 1
+focus "$id"; xdotool key ctrl+s; sleep 1
 )sh");
         ASSERT_TRUE(second.exited) << second.err;
         EXPECT_EQ(second.out.find("Recovered levels: none"), std::string::npos) << second.out;
