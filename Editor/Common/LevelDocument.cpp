@@ -258,13 +258,13 @@ std::string LevelDocument::NewLevel(int cellsX, int cellsY, float tileSize)
     return {};
 }
 
-bool LevelDocument::LoadLevel(const std::string& path, std::string& message)
+bool LevelDocument::LoadLevel(const std::string& path, std::string& message, const std::string& folder)
 {
     message.clear();
     FileContent content;
     std::vector<std::string> notes;
     try {
-        Qel::PlainBundle project(m_projectFolder);
+        Qel::PlainBundle project(folder.empty() ? m_projectFolder : folder);
         if (!Qel::FileExists(path, project))
             throw LevelFileError("Failed to open level file: " + path);
         Qel::FileStream stream(path, Qel::ModeRead | Qel::ModeShareRead, project);

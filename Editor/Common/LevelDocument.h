@@ -93,11 +93,11 @@ public:
     // clears the level path. A grid or tile size the reader would refuse is refused: the reason
     // comes back and nothing changes; an empty text when done.
     std::string NewLevel(int cellsX, int cellsY, float tileSize);
-    // Replaces the level by the file at the project-relative path. A file that cannot be read is
-    // refused with a message naming the file and the line, and the level stays as it was. On
-    // success, message holds what the user should hear of the load (mended and unmendable tiles),
-    // else it is empty.
-    bool LoadLevel(const std::string& path, std::string& message);
+    // Replaces the level by the file at the project-relative path (relative to the folder given,
+    // when one is). A file that cannot be read is refused with a message naming the file and the
+    // line, and the level stays as it was. On success, message holds what the user should hear of
+    // the load (mended and unmendable tiles), else it is empty; the level path is the path read.
+    bool LoadLevel(const std::string& path, std::string& message, const std::string& folder = std::string());
     // Writes the level file to the level path: into a temporary file beside it, renamed over the
     // old one once every byte is on the disk. False, with the system's reason, when that fails;
     // the old file is then as it was. An empty level path is refused. The temporary files of saves

@@ -5,6 +5,9 @@
 void UndoStack::Push(std::unique_ptr<Action> action)
 {
     QEL_ASSERT(action);
+    // The saved level lay among the undone actions this push discards: no position reaches it now.
+    if (m_saved && *m_saved > m_position)
+        m_saved.reset();
     m_actions.resize(m_position);
     m_actions.push_back(std::move(action));
     m_position = m_actions.size();
@@ -32,4 +35,5 @@ void UndoStack::Clear()
     while (!m_actions.empty())
         m_actions.pop_back();
     m_position = 0;
+    m_saved = 0;
 }

@@ -1,10 +1,12 @@
 #pragma once
 // The history of a level window: the actions made, in order, and how many of them are applied.
-// Pushing after undos discards the undone ones. It has no depth limit.
+// Pushing after undos discards the undone ones. It has no depth limit. It knows where in it the
+// level was last opened or saved, and so whether the level has changed since.
 
 #include "Editor/Common/Action.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class UndoStack {
@@ -19,9 +21,21 @@ public:
     bool CanRedo() const { return m_position < m_actions.size(); }
     size_t GetSize() const { return m_actions.size(); }
     size_t GetPosition() const { return m_position; }
+    // Empties the history; the level as it is now counts as unchanged (just opened or made).
     void Clear();
+
+    // The level as it is now is the one in its file.
+    void MarkSaved() { m_saved = m_position; }
+    // The level differs from its file in a way the history does not hold (a change made beside
+    // it, a level read from elsewhere); only MarkSaved makes it unchanged again.
+    void MarkChanged() { m_saved.reset(); }
+    // Actions were done or undone since the level was opened or saved, or it was marked changed.
+    bool IsChanged() const { return m_saved != m_position; }
 
 private:
     std::vector<std::unique_ptr<Action>> m_actions;
     size_t m_position = 0;
+    // The position at which the level was opened or saved; none when no position of the history
+    // is the level of its file.
+    std::optional<size_t> m_saved = 0;
 };

@@ -5,6 +5,7 @@
 #include "Editor/Shell/FatalError.h"
 #include "Editor/Shell/HiddenEngineWindow.h"
 #include "Editor/Shell/MainFrame.h"
+#include "Editor/Shell/TerminationSignals.h"
 #include "Editor/Shell/ToolkitTables.h"
 #include "Editor/Window/EditorWindow.h"
 #include "Editor/Window/Properties/wxBetterColourDialog.h"
@@ -24,7 +25,6 @@
 #include <wx/image.h>
 #include <wx/msgdlg.h>
 
-#include <csignal>
 #include <exception>
 #include <filesystem>
 
@@ -79,10 +79,9 @@ bool Application::OnInit()
     mainFrame = new MainFrame(Title, projectFolder);
     mainFrame->Centre(wxBOTH);
     mainFrame->Show();
-    // A signal asking the editor to end writes the open levels first. The toolkit runs the handler
+    // A signal asking the editor to end writes the changed levels first. The toolkit runs the handler
     // from its event loop, not inside the signal.
-    for (const int signal : {SIGTERM, SIGHUP, SIGINT})
-        SetSignalHandler(signal, &Application::OnTerminationSignal);
+    TerminationSignals::Install(*this, &Application::OnTerminationSignal);
     // The levels kept when the editor last ended before they were saved are offered once the frame
     // is up.
     CallAfter([this] {
@@ -95,7 +94,8 @@ bool Application::OnInit()
 void Application::OnTerminationSignal(int signal)
 {
     auto* application = dynamic_cast<Application*>(wxTheApp);
-    EndAfterSignal(application ? application->mainFrame.get() : nullptr, signal);
+    // Several signals in a row end the editor as the first asked.
+    EndAfterSignal(application ? application->mainFrame.get() : nullptr, TerminationSignals::FirstOr(signal));
 }
 
 int Application::OnExit()

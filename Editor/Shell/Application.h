@@ -3,7 +3,7 @@
 // with the game (tuning variables, attributes, tilesets, sounds) from the folder of the program,
 // which is the project folder, opens the main frame, runs the active level only while the
 // program is in front, and turns an exception that reaches the toolkit into a box and exit code 1,
-// after writing every open level to a recovery file beside it; a termination signal writes them
+// after writing every changed level to a recovery file beside it; a termination signal writes them
 // too. At the start it offers the levels an earlier end kept.
 
 #include "Editor/Common/ObjectVisuals.h"
@@ -38,8 +38,8 @@ public:
 private:
     void OnActivateApp(wxActivateEvent& event);
     [[noreturn]] void EndWithBox(const std::string& text);
-    // SIGTERM, SIGHUP and SIGINT, from the event loop: the open levels go to recovery files, then
-    // the editor ends.
+    // SIGTERM, SIGHUP and SIGINT, from the event loop: the changed levels go to recovery files,
+    // then the editor ends as the first of them asked.
     static void OnTerminationSignal(int signal);
 
     std::string projectFolder;

@@ -9,17 +9,42 @@
 #include <csignal>
 #include <vector>
 
+namespace {
+
+// What became of the changed levels: the files written, then the levels that could not be, each
+// line after the lead; every heading after the separator.
+std::string KeptLevelsText(const std::vector<RecoveryFiles::Written>& levels, const std::string& separator,
+                           const std::string& lead)
+{
+    std::string written, lost;
+    for (const RecoveryFiles::Written& level : levels) {
+        // A level without a file would have gone into the project folder.
+        const std::string beside = level.level.empty() ? "into the project folder" : "beside itself";
+        if (!level.file.empty()) {
+            written += lead + level.file;
+            if (!level.notBeside.empty())
+                written += " (" + level.name + ", which could not be written " + beside + ": " + level.notBeside + ")";
+        } else {
+            lost += lead + level.name + ": " + beside + ": " + level.notBeside + "; into " +
+                    (level.userFolder.empty() ? std::string("the user's folder") : level.userFolder) + ": " +
+                    level.notInUserFolder;
+        }
+    }
+    std::string text;
+    if (!written.empty())
+        text += separator + "The changed levels were written to:" + written;
+    if (!lost.empty())
+        text += separator + "These changed levels could not be written:" + lost;
+    return text;
+}
+
+} // namespace
+
 void ReportFatalError(MainFrame* mainFrame, const std::string& text)
 {
     std::string shown = text;
-    if (mainFrame) {
-        const std::vector<std::string> saved = mainFrame->WriteRecoveryFiles();
-        if (!saved.empty()) {
-            shown += "\n\nThe open levels were written to:";
-            for (const std::string& file : saved)
-                shown += "\n" + file;
-        }
-    }
+    if (mainFrame)
+        shown += KeptLevelsText(mainFrame->WriteRecoveryFiles(), "\n\n", "\n");
     wxMessageBox(wxString::FromUTF8(shown), "PelamiraEditor", wxOK | wxICON_ERROR);
     Host::Os::ExitNow(1);
 }
@@ -27,14 +52,8 @@ void ReportFatalError(MainFrame* mainFrame, const std::string& text)
 void EndAfterSignal(MainFrame* mainFrame, int signal)
 {
     std::string told = "Pelamira Editor: ended by signal " + std::to_string(signal) + ".";
-    if (mainFrame) {
-        const std::vector<std::string> saved = mainFrame->WriteRecoveryFiles();
-        if (!saved.empty()) {
-            told += " The open levels were written to:";
-            for (const std::string& file : saved)
-                told += "\n  " + file;
-        }
-    }
+    if (mainFrame)
+        told += KeptLevelsText(mainFrame->WriteRecoveryFiles(), " ", "\n  ");
     Host::Os::WriteDebugOutput(told + "\n");
     // The signal ends the process as it would have without the editor's handler.
     std::signal(signal, SIG_DFL);

@@ -1,9 +1,10 @@
 #pragma once
-// The end of the editor after an error nothing caught: every open level is written to a recovery
-// file beside its own, a box tells what happened and names the files, and the process ends at
-// once with exit code 1. After a signal that asks the editor to end (a logout, a shutdown, a
-// closed terminal), the levels are written the same way, the error stream names the files, and the
-// process ends as the signal ends it; nobody is asked.
+// The end of the editor after an error nothing caught: every level changed since it was opened or
+// saved is written to a recovery file beside its own, else in the user's folder (RecoveryFiles), a
+// box tells what happened and names each such level: the file it went to, or why it could not be
+// written. The process then ends at once with exit code 1. After a signal that asks the editor to
+// end (a logout, a shutdown, a closed terminal), the levels are written the same way, the error
+// stream tells of each, and the process ends as the signal ends it; nobody is asked.
 
 #include <string>
 

@@ -37,7 +37,6 @@
 #include <wx/xrc/xmlres.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <system_error>
 #include <utility>
@@ -338,62 +337,70 @@ void MainFrame::ShowLayersOf(EditorWindow* window)
     }
 }
 
-std::vector<std::string> MainFrame::WriteRecoveryFiles() const
+std::vector<RecoveryFiles::Written> MainFrame::WriteRecoveryFiles() const
 {
     const RecoveryFiles recovery(projectFolder);
-    std::vector<std::string> written;
+    std::vector<RecoveryFiles::Written> levels;
     for (ChildFrame* document : GetDocuments()) {
-        const LevelDocument& level = document->GetEditorWindow().GetDocument();
-        const std::string path = recovery.FreePathFor(level.GetLevelPath());
-        if (path.empty())
+        EditorWindow& window = document->GetEditorWindow();
+        // A level as it was opened or saved is in its file already.
+        if (!window.GetUndoStack().IsChanged())
             continue;
+        const LevelDocument& level = window.GetDocument();
         Qel::MemoryStream text(0, Qel::MemoryStream::AutoResize);
         level.Write(text);
-        const std::filesystem::path file = std::filesystem::path(projectFolder) / path;
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(text.GetData()), std::streamsize(text.GetSize()));
-        out.close();
-        if (out.good()) {
-            written.push_back(path);
-        } else {
-            std::error_code ignored;
-            std::filesystem::remove(file, ignored);
-        }
+        RecoveryFiles::Written written = recovery.Write(level.GetLevelPath(), text.GetData(), size_t(text.GetSize()));
+        if (written.level.empty())
+            written.name = document->GetTitle().utf8_string();
+        levels.push_back(std::move(written));
     }
-    return written;
+    return levels;
 }
 
 void MainFrame::OfferRecoveredLevels()
 {
-    const std::vector<std::string> files = RecoveryFiles(projectFolder).Find();
+    const RecoveryFiles recovery(projectFolder);
+    const std::vector<RecoveryFiles::File> files = recovery.Find();
     if (files.empty())
         return;
-    std::string text = "The editor ended before these levels were saved. They were kept in recovery files:\n";
-    for (const std::string& file : files)
-        text += "\n" + file;
-    text += "\n\nOpen them now? Each opens as the level it stands for, and its recovery file is then deleted; "
-            "otherwise they are offered again at the next start.";
+    std::string text = "The editor ended before these levels were saved. They were kept in recovery files, newest "
+                       "first:\n";
+    for (const RecoveryFiles::File& file : files)
+        text += "\n" + recovery.Shown(file);
+    text += "\n\nOpen them now? Each opens as the level it stands for (an older one of a level already open, as a "
+            "new level), and its recovery file is then deleted; otherwise they are offered again at the next start.";
     wxMessageDialog question(this, wxString::FromUTF8(text), "Recovered levels", wxYES_NO | wxICON_QUESTION);
     question.SetYesNoLabels("&Open them", "&Not now");
     if (question.ShowModal() != wxID_YES)
         return;
     std::string failures, notes;
-    for (const std::string& file : files) {
-        const std::string level = RecoveryFiles::LevelPathOf(file);
-        // A level already open keeps its document: its recovery file waits for the next start.
-        if (!level.empty() && FindDocument(level))
-            continue;
+    const auto note = [&notes](const std::string& line) { notes += (notes.empty() ? "" : "\n") + line; };
+    for (const RecoveryFiles::File& file : files) {
+        const std::string shown = recovery.Shown(file);
+        const std::string level = RecoveryFiles::LevelPathOf(file.path);
+        // One document per level file: the newest recovery file of a level opens as the level, an
+        // older one as a new level beside it.
+        const bool asLevel = !level.empty() && !FindDocument(level);
+        const wxString title = asLevel         ? FileNameOf(level)
+                               : level.empty() ? wxString("Untitled")
+                                               : FileNameOf(file.path);
         std::string message;
-        ChildFrame* document = OpenDocument(file, level.empty() ? wxString("Untitled") : FileNameOf(level), message);
+        ChildFrame* document = OpenDocument(file.path, title, message, file.folder);
         if (!document) {
-            failures += "\n" + file + ": " + message;
+            failures += "\n" + shown + ": " + message;
             continue;
         }
         if (!message.empty())
-            notes += (notes.empty() ? "" : "\n") + file + ": " + message;
-        document->GetEditorWindow().GetDocument().SetLevelPath(level);
-        std::error_code ignored;
-        std::filesystem::remove(std::filesystem::path(projectFolder) / file, ignored);
+            note(shown + ": " + message);
+        if (!level.empty() && !asLevel)
+            note(shown + ": opened as a new level, " + level + " being open already");
+        EditorWindow& window = document->GetEditorWindow();
+        window.GetDocument().SetLevelPath(asLevel ? level : std::string());
+        // The level is not its file until it is saved.
+        window.GetUndoStack().MarkChanged();
+        std::error_code error;
+        if (!std::filesystem::remove(std::filesystem::path(file.folder) / file.path, error) && error)
+            note(shown + ": opened, but not deleted (" + error.message() + "); it is offered again at the next start");
     }
     if (!notes.empty())
         wxMessageBox(wxString::FromUTF8(notes), "Message", wxOK, this);
@@ -407,11 +414,12 @@ void MainFrame::ShowStatus(const std::string& text)
     SetStatusText(text.empty() ? wxString("Ready.") : wxString::FromUTF8(text), 0);
 }
 
-ChildFrame* MainFrame::OpenDocument(const std::string& relative, const wxString& title, std::string& message)
+ChildFrame* MainFrame::OpenDocument(const std::string& relative, const wxString& title, std::string& message,
+                                    const std::string& folder)
 {
     ChildFrame* const before = GetActiveDocument();
     auto* document = new ChildFrame(*this, wxID_ANY, title);
-    if (!document->GetEditorWindow().LoadLevel(relative, message)) {
+    if (!document->GetEditorWindow().LoadLevel(relative, message, folder)) {
         // The level that was in front comes back, with its layers and properties.
         document->Destroy();
         if (before)

@@ -4,6 +4,8 @@
 // active level. It starts the game program of the project on the open level, or for the coin
 // statistics.
 
+#include "Editor/Shell/RecoveryFiles.h"
+
 #include <wx/aui/framemanager.h>
 #include <wx/aui/aui.h>
 
@@ -61,14 +63,14 @@ public:
     void OnApplicationActivated(bool active);
     // The Layers pane shows this level window's layers (null: none).
     void ShowLayersOf(EditorWindow* window);
-    // Writes every open level to a recovery file beside its own ("NAME.recovered.vql"; a level
-    // without a file goes into the project folder as "Untitled-N.recovered.vql"), never over a
-    // level file or an earlier recovery file (RecoveryFiles). The paths written, relative to the
-    // project folder.
-    std::vector<std::string> WriteRecoveryFiles() const;
-    // The recovery files of an earlier end, when there are any, offered at the start: opened, each
-    // as the level it stands for (a Save writes that level's file) and then deleted, or left for
-    // the next start.
+    // Writes every level changed since it was opened or saved to a new recovery file beside its
+    // own ("NAME.recovered.vql"; a level without a file goes into the project folder as
+    // "Untitled-N.recovered.vql"), else into the user's folder (RecoveryFiles). What became of
+    // each, in the order of the tabs.
+    std::vector<RecoveryFiles::Written> WriteRecoveryFiles() const;
+    // The recovery files of earlier ends, when there are any, offered at the start, newest first:
+    // opened, each as the level it stands for (a Save writes that level's file; one of a level
+    // open already opens as a new level) and then deleted, or all left for the next start.
     void OfferRecoveredLevels();
     // Shows the text in the status line's first field; an empty text shows "Ready." again.
     void ShowStatus(const std::string& text);
@@ -87,10 +89,12 @@ private:
     void CreatePanes();
     std::string GamePath() const;
     void Retitle(ChildFrame& document);
-    // A new document with the level file (relative to the project folder) read into it, made the
-    // active one; null, with the document gone and the one before active again, when the file
-    // does not load (message then tells why; else what the user should hear of the load).
-    ChildFrame* OpenDocument(const std::string& relative, const wxString& title, std::string& message);
+    // A new document with the level file (relative to the project folder, or to the folder given)
+    // read into it, made the active one; null, with the document gone and the one before active
+    // again, when the file does not load (message then tells why; else what the user should hear
+    // of the load).
+    ChildFrame* OpenDocument(const std::string& relative, const wxString& title, std::string& message,
+                             const std::string& folder = std::string());
     // The statistics command's end: where the report is, or why there is none.
     void OnStatisticsEnded(const std::string& report, int exitCode);
 

@@ -407,6 +407,8 @@ void EditorWindow::ToggleActiveLayerLocked()
     if (!layer)
         return;
     layer->SetLocked(!layer->IsLocked());
+    // The level file keeps the lock, which the history does not record.
+    undoStack.MarkChanged();
     if (layerList)
         layerList->RedrawRows();
 }
@@ -542,11 +544,11 @@ std::string EditorWindow::NewLevel(int cellsX, int cellsY, float tileSize)
     return {};
 }
 
-bool EditorWindow::LoadLevel(const std::string& path, std::string& message)
+bool EditorWindow::LoadLevel(const std::string& path, std::string& message, const std::string& folder)
 {
     // The history holds items of the level it replaces: it goes first. A refused file leaves the
     // level, and so its history, as they were.
-    if (!document->LoadLevel(path, message))
+    if (!document->LoadLevel(path, message, folder))
         return false;
     // Whatever the pane showed went with the level the file replaced.
     ShowProperties(nullptr);
@@ -569,6 +571,7 @@ bool EditorWindow::SaveLevel(bool saveAs)
         wxMessageBox(wxString::FromUTF8(error), "Pelamira Editor", wxOK | wxICON_ERROR);
         return false;
     }
+    undoStack.MarkSaved();
     return true;
 }
 

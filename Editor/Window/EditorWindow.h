@@ -163,10 +163,10 @@ public:
     // Adds a main layer with a grid of that many cells of the tile size, makes it active and
     // centres the view on the level; the reason when the grid is refused, else an empty text.
     std::string NewLevel(int cellsX, int cellsY, float tileSize);
-    // Replaces the level by the file (project-relative) and centres the view on it, or on the
-    // last avatar. On failure the level stays as it was and message tells why; on success it
-    // holds what the user should hear of the load, or nothing.
-    bool LoadLevel(const std::string& path, std::string& message);
+    // Replaces the level by the file (project-relative, or relative to the folder given) and
+    // centres the view on it, or on the last avatar. On failure the level stays as it was and
+    // message tells why; on success it holds what the user should hear of the load, or nothing.
+    bool LoadLevel(const std::string& path, std::string& message, const std::string& folder = std::string());
     // Writes the level to its file; asks for a name first when it has none or when saveAs is set.
     // False when the question was cancelled or the name refused, and after a box telling why the
     // file was not written.

@@ -381,6 +381,27 @@ bool AtomicFileWriter::Commit()
     return SyncFolder(FolderOf(m_path));
 }
 
+bool AtomicFileWriter::CommitAsNew(const std::string& path)
+{
+    if (m_tempPath.empty()) {
+        t_lastError = EBADF;
+        return false;
+    }
+    // The bytes are on the disk once, before the first name is tried.
+    if (m_file.IsOpen()) {
+        if (!m_file.Sync())
+            return false;
+        m_file.Close();
+    }
+    if (!RenameFileNoReplace(m_tempPath, path)) {
+        if (t_lastError != EEXIST)
+            Abort();
+        return false;
+    }
+    m_tempPath.clear();
+    return SyncFolder(FolderOf(path));
+}
+
 void AtomicFileWriter::Abort()
 {
     m_file.Close();

@@ -87,6 +87,11 @@ public:
     bool Write(const void* buffer, int64_t count);
     // Syncs, renames over the target and syncs the folder.
     bool Commit();
+    // Syncs and renames onto the path given (in the target's folder) only when nothing is at that
+    // name: no file, folder or symbolic link, dangling or not, is replaced or followed. False with
+    // EEXIST when something is there; the writer then keeps its bytes for another name. Two
+    // writers never take the same name.
+    bool CommitAsNew(const std::string& path);
     void Abort();
     // Removes the temporary files that writers of path left behind when their process ended
     // before Commit or Abort (killed half-way through a write). Only names this writer makes are

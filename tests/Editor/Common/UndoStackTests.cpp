@@ -1,5 +1,5 @@
 // The undo stack: pushing after undos discards the undone actions, the ends do nothing, and every
-// action is deleted exactly once.
+// action is deleted exactly once. It tells whether the level changed since it was opened or saved.
 
 #include "Editor/Common/UndoStack.h"
 
@@ -67,6 +67,38 @@ TEST(UndoStackTest, PushAfterUndosDiscardsTheUndoneActions)
         EXPECT_EQ(stack.GetPosition(), 2u);
     }
     EXPECT_EQ(deleted, 4);
+}
+
+// Steps on a history: 'p' pushes, 'u' undoes, 'r' redoes, 's' saves, 'c' marks a change beside
+// the history, 'x' clears it (a level opened anew).
+TEST(UndoStackTest, TellsWhetherTheLevelChangedSinceItWasOpenedOrSaved)
+{
+    struct Case {
+        const char* steps;
+        bool changed;
+    };
+    const Case cases[] = {
+        {"", false},      {"p", true},      {"pu", false},     {"pur", true},    {"pps", false},
+        {"ppsu", true},   {"ppsur", false}, {"psup", true},    {"psupu", true},  {"ppsuupuu", true},
+        {"ppsuupu", true}, {"c", true},     {"cpu", true},     {"cs", false},    {"ppx", false},
+        {"cx", false},    {"pspu", false},  {"ppuus", false},  {"ppuusr", true},
+    };
+    for (const Case& c : cases) {
+        std::string log;
+        int deleted = 0;
+        UndoStack stack;
+        for (const char step : std::string(c.steps)) {
+            switch (step) {
+            case 'p': stack.Push(std::make_unique<LogAction>(log, 'a', deleted)); break;
+            case 'u': stack.Undo(); break;
+            case 'r': stack.Redo(); break;
+            case 's': stack.MarkSaved(); break;
+            case 'c': stack.MarkChanged(); break;
+            case 'x': stack.Clear(); break;
+            }
+        }
+        EXPECT_EQ(stack.IsChanged(), c.changed) << c.steps;
+    }
 }
 
 } // namespace

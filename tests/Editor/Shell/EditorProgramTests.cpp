@@ -11,25 +11,46 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
-// Starts the editor in the folder, waits for its frame and the engine's window (a slow build makes
-// them some time apart) and for the frame to be shown, reports the windows' map states, runs the
-// designer's steps given ("$id" the frame, "$pid" the editor), presses Alt-X, answers No when the
-// editor asks whether to save a level, and reports the exit code (the editor is stopped when it
-// does not end by itself). The windows are looked for among the started editor's own: the test
-// program's earlier tests leave frames of the same title on the display, which its process,
-// waiting here, no longer serves.
+// Starts the editor in the folder (through the starter given, a program that runs the editor
+// given as its arguments), waits for its frame and the engine's window (a slow build makes them
+// some time apart) and for the frame to be shown, reports the windows' map states, runs the
+// designer's steps given ("$id" the frame, "$pid" the editor, and the steps below), presses Alt-X,
+// answers No when the editor asks whether to save a level, and reports the exit code (the editor
+// is stopped when it does not end by itself). The windows are looked for among the started
+// editor's own: the test program's earlier tests leave frames of the same title on the display,
+// which its process, waiting here, no longer serves.
+//
+// The steps: "handled" opens and closes the About box, which shows that the editor has handled
+// all that came before it; "open_level PATH [STEP...]" types the path at 20 ms a key into the Open
+// dialog's location field and runs the step given as soon as the dialog has gone, while the level
+// is being read; "new_level" makes a new level; "set_count N" gives the Count row of the level's
+// main layer (the pane's rows stand where the frame puts them on this display) the value N;
+// "answer TITLE KEY" waits for the editor's window of that title (an empty one: a box captioned
+// "Message", which the toolkit shows without a title) and presses the key in it;
+// "end_by SIGNAL..." sends the signals one after the other, each once the last was taken, and
+// waits for the editor's end.
 constexpr const char* kScript = R"sh(
 cd "$2" || exit 9
-env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy "$1" > editor.log 2>&1 &
+$4 env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy "$1" > editor.log 2>&1 &
 pid=$!
 for i in $(seq 300); do
   id=$(xdotool search --all --pid $pid --name '^Pelamira Editor$' 2>/dev/null | head -1)
@@ -44,16 +65,90 @@ echo "frame: ${id:-none}"
 [ -n "$id" ] && echo "frame $(xwininfo -id "$id" | grep 'Map State')"
 echo "engine: ${engine:-none}"
 [ -n "$engine" ] && echo "engine $(xwininfo -id "$engine" | grep 'Map State')"
+# Gives the window the keys; one that goes away meanwhile is not waited for.
+focus() { timeout 20 xdotool windowfocus --sync "$1" 2>/dev/null; }
+handled() {
+  focus "$id"; xdotool key F1
+  for i in $(seq 300); do
+    about=$(xdotool search --all --pid $pid --name '^About$' 2>/dev/null | head -1)
+    [ -n "$about" ] && break
+    sleep 0.1
+  done
+  echo "handled: ${about:-no}"
+  [ -n "$about" ] && { focus "$about"; xdotool key Return; }
+  for i in $(seq 300); do
+    xdotool search --all --pid $pid --name '^About$' >/dev/null 2>&1 || break
+    sleep 0.1
+  done
+}
+open_level() {
+  focus "$id"; xdotool key ctrl+o
+  for i in $(seq 300); do
+    open=$(xdotool search --all --pid $pid --name '^Choose file to open$' 2>/dev/null | head -1)
+    [ -n "$open" ] && break
+    sleep 0.1
+  done
+  echo "open: ${open:-none}"
+  focus "$open"; xdotool key ctrl+l; xdotool type --delay 20 "$1"; xdotool key Return
+  for i in $(seq 3000); do
+    xdotool search --all --onlyvisible --pid $pid --name '^Choose file to open$' >/dev/null 2>&1 || break
+  done
+  shift
+  [ $# -gt 0 ] && { "$@"; return; }
+  handled
+}
+new_level() {
+  focus "$id"; xdotool key ctrl+n
+  handled
+}
+set_count() {
+  eval $(xdotool getmouselocation --shell | sed 's/^/POINTER_/')
+  eval $(xdotool getwindowgeometry --shell "$id")
+  xdotool mousemove $((X + 197)) $((Y + 705)) click 1
+  # The row's editor is open once the click is handled, however slow the machine.
+  handled
+  xdotool key ctrl+a; xdotool type --delay 50 "$1"; xdotool key Return
+  handled
+  # The pointer goes back where it was: the tests after this one find it there.
+  xdotool mousemove "$POINTER_X" "$POINTER_Y"
+}
+answer() {
+  for i in $(seq 300); do
+    window=$(xdotool search --all --onlyvisible --pid $pid --name "^$1\$" 2>/dev/null | head -1)
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+  echo "${1:-untitled}: ${window:-none}"
+  [ -n "$window" ] && { focus "$window"; xdotool key "$2"; }
+  for i in $(seq 300); do
+    xdotool search --all --onlyvisible --pid $pid --name "^$1\$" >/dev/null 2>&1 || break
+    sleep 0.1
+  done
+}
+taken() {
+  for i in $(seq 2000); do
+    state=; pending=
+    while read -r key value rest; do
+      case "$key" in State:) state=$value ;; ShdPnd:) pending=$value; break ;; esac
+    done < /proc/$pid/status 2>/dev/null || return
+    # Taken, or never to be: the editor has ended.
+    [ "$pending" = 0000000000000000 ] || [ "$state" = Z ] || [ -z "$pending" ] && return
+  done
+}
+end_by() {
+  for signal in "$@"; do kill -s $signal $pid; taken; done
+  for i in $(seq 300); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+}
 [ -n "$id" ] && eval "$3"
 # Alt-X again every two seconds: a loaded machine may take the first press before the frame
 # handles keys.
 for try in $(seq 15); do
   [ -n "$id" ] || break
-  xdotool windowfocus --sync "$id" 2>/dev/null; xdotool key alt+x 2>/dev/null
+  focus "$id"; xdotool key alt+x 2>/dev/null
   for i in $(seq 20); do
     kill -0 $pid 2>/dev/null || break 2
     asked=$(xdotool search --all --pid $pid --name '^Save before exit\?$' 2>/dev/null | head -1)
-    [ -n "$asked" ] && { echo "asked to save"; xdotool windowfocus --sync "$asked" 2>/dev/null; xdotool key alt+n; }
+    [ -n "$asked" ] && { echo "asked to save"; focus "$asked"; xdotool key alt+n; }
     sleep 0.1
   done
 done
@@ -62,11 +157,29 @@ wait $pid
 echo "exit $?"
 )sh";
 
-// The editor started in the folder, through the script with the designer's steps.
+// The user the editor runs for: his home and his data folder, a folder of the test's own.
+class UserHome {
+public:
+    UserHome() { std::filesystem::create_directories(DataFolder()); }
+    std::string DataFolder() const { return folder / ".local/share"; }
+    // The user's folder for the recovery files of the project.
+    std::string RecoveryFolder(const std::string& project) const
+    {
+        return DataFolder() + "/VQEditor/Recovered" + std::filesystem::path(project).lexically_normal().string();
+    }
+    std::vector<std::string> Environment() const { return {"HOME=" + folder.Path(), "XDG_DATA_HOME=" + DataFolder()}; }
+
+    QelTest::TempFolder folder;
+};
+
+// The editor started in the folder, through the script with the designer's steps, for the user,
+// through the starter when one is given.
 QelTest::ChildResult RunEditor(const QelTest::TempFolder& folder, const std::string& steps,
-                               const std::string& program = std::filesystem::absolute(QEL_VQEDITOR).string())
+                               const std::string& program = std::filesystem::absolute(QEL_VQEDITOR).string(),
+                               const UserHome& user = UserHome(), const std::string& starter = std::string())
 {
-    return QelTest::RunChild({"/bin/sh", "-c", kScript, "sh", program, folder.Path(), steps});
+    return QelTest::RunChild({"/bin/sh", "-c", kScript, "sh", program, folder.Path(), steps, starter},
+                             user.Environment());
 }
 
 // A project of the editor's own: the program, which takes the folder it lies in for its project
@@ -116,24 +229,58 @@ std::vector<std::string> ToolkitComplaintsOfOurs(const std::string& log)
     return ours;
 }
 
-void ExpectTools()
+// A project of the editor's own with the demo's Level11 at the path given; its whole path.
+std::string CopyTestLevel(const ProjectOfItsOwn& project, const std::string& as = "Levels/Test.vql")
 {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no X display";
-    for (const char* tool : {"/usr/bin/xdotool", "/usr/bin/xwininfo"})
-        ASSERT_TRUE(std::filesystem::exists(tool)) << tool << " is missing (tools/install-deps.sh)";
+    const std::filesystem::path game = std::filesystem::absolute(QEL_VQEDITOR).parent_path();
+    std::filesystem::copy_file(game / "Data/Levels/Level11.vql", project.folder / as);
+    return project.folder / as;
 }
 
-TEST(EditorProgramGlTest, StartsFromAnotherFolderShowsItsFrameAndNeverTheEngineWindow)
+// Every recovery file under the folder (links and folders of such a name too), by path.
+std::vector<std::string> RecoveryEntries(const std::string& folder)
 {
-    ExpectTools();
-    if (HasFatalFailure())
-        return;
+    std::vector<std::string> found;
+    std::error_code error;
+    if (!std::filesystem::exists(folder, error))
+        return found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.path().filename().string().find(".recovered") != std::string::npos)
+            found.push_back(std::filesystem::relative(entry.path(), folder).generic_string());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// The editor program driven on the display: the tools it is driven with, a project of its own
+// with the demo's Level11 as "Levels/Test.vql", a folder to start it from, and its user.
+class EditorProgramGlTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no X display";
+        for (const char* tool : {"/usr/bin/xdotool", "/usr/bin/xwininfo"})
+            ASSERT_TRUE(std::filesystem::exists(tool)) << tool << " is missing (tools/install-deps.sh)";
+    }
+    // The project's editor with the designer's steps, through the starter when one is given.
+    QelTest::ChildResult Run(const std::string& steps, const std::string& starter = std::string()) const
+    {
+        return RunEditor(elsewhere, steps, project.Program(), user, starter);
+    }
+    std::string Log() const { return elsewhere.Read("editor.log"); }
+
+    ProjectOfItsOwn project;
+    const std::string level = CopyTestLevel(project);
     QelTest::TempFolder elsewhere;
+    const UserHome user;
+};
+
+TEST_F(EditorProgramGlTest, StartsFromAnotherFolderShowsItsFrameAndNeverTheEngineWindow)
+{
     const QelTest::ChildResult run = RunEditor(elsewhere, "");
     ASSERT_TRUE(run.exited) << run.err;
-    EXPECT_NE(run.out.find("frame   Map State: IsViewable"), std::string::npos) << run.out << elsewhere.Read("editor.log");
-    EXPECT_NE(run.out.find("engine   Map State: IsUnMapped"), std::string::npos) << run.out << elsewhere.Read("editor.log");
-    EXPECT_NE(run.out.find("exit 0\n"), std::string::npos) << run.out << elsewhere.Read("editor.log");
+    EXPECT_NE(run.out.find("frame   Map State: IsViewable"), std::string::npos) << run.out << Log();
+    EXPECT_NE(run.out.find("engine   Map State: IsUnMapped"), std::string::npos) << run.out << Log();
+    EXPECT_NE(run.out.find("exit 0\n"), std::string::npos) << run.out << Log();
     // Nothing of the data is looked for in the folder it was started from.
     EXPECT_FALSE(std::filesystem::exists(elsewhere / "Config.cfg"));
 }
@@ -141,31 +288,13 @@ TEST(EditorProgramGlTest, StartsFromAnotherFolderShowsItsFrameAndNeverTheEngineW
 // A designer who starts the editor from a shell, makes a level, reads the About box and leaves
 // without saving reads nothing on the error stream from the toolkit about the level's window, and
 // no leak report: what the toolkit keeps for the process is none of the editor's leaks.
-TEST(EditorProgramGlTest, RunToItsEndPrintsNoLeakReportAndNoToolkitComplaint)
+TEST_F(EditorProgramGlTest, RunToItsEndPrintsNoLeakReportAndNoToolkitComplaint)
 {
-    ExpectTools();
-    if (HasFatalFailure())
-        return;
-    QelTest::TempFolder elsewhere;
-    const QelTest::ChildResult run = RunEditor(elsewhere, R"sh(
-xdotool windowfocus --sync "$id"; xdotool key ctrl+n; sleep 0.5
-xdotool windowfocus --sync "$id"; xdotool key F1
-for i in $(seq 100); do
-  about=$(xdotool search --all --pid $pid --name '^About$' 2>/dev/null | head -1)
-  [ -n "$about" ] && break
-  sleep 0.1
-done
-echo "about: ${about:-none}"
-[ -n "$about" ] && { xdotool windowfocus --sync "$about"; xdotool key Return; }
-for i in $(seq 100); do
-  xdotool search --all --pid $pid --name '^About$' >/dev/null 2>&1 || break
-  sleep 0.1
-done
-)sh");
+    const QelTest::ChildResult run = RunEditor(elsewhere, "new_level");
     ASSERT_TRUE(run.exited) << run.err;
-    const std::string log = elsewhere.Read("editor.log");
-    EXPECT_NE(run.out.find("about: "), std::string::npos) << run.out;
-    EXPECT_EQ(run.out.find("about: none"), std::string::npos) << run.out << log;
+    const std::string log = Log();
+    EXPECT_NE(run.out.find("handled: "), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("handled: no"), std::string::npos) << run.out << log;
     EXPECT_NE(run.out.find("asked to save"), std::string::npos) << "the level was open at the end\n" << run.out << log;
     EXPECT_NE(run.out.find("exit 0\n"), std::string::npos) << run.out << log;
     EXPECT_EQ(log.find("memory leaks detected"), std::string::npos) << log;
@@ -176,63 +305,14 @@ done
 // A level opened with its path typed fast into the Open dialog, its debris count edited in the
 // Properties pane, then SIGTERM: the level goes to its recovery file and the editor ends by the
 // signal. The next start offers it; opened, it is the level, and saving it writes the edit.
-TEST(EditorProgramGlTest, ALevelEditedBeforeATerminationSignalIsOfferedAtTheNextStart)
+TEST_F(EditorProgramGlTest, ALevelEditedBeforeATerminationSignalIsOfferedAtTheNextStart)
 {
-    ExpectTools();
-    if (HasFatalFailure())
-        return;
-    ProjectOfItsOwn project;
-    const std::filesystem::path game = std::filesystem::absolute(QEL_VQEDITOR).parent_path();
-    std::filesystem::copy_file(game / "Data/Levels/Level11.vql", project.folder / "Levels/Test.vql");
-    const std::string level = project.folder / "Levels/Test.vql";
-    QelTest::TempFolder elsewhere;
-
-    // The path typed at 20 ms a key into the location field, the Count row of the main layer (the
-    // pane's rows stand where the frame puts them on this display) given 41. The About box opened
-    // and closed after each step shows that the editor has handled all that came before it.
-    const QelTest::ChildResult first = RunEditor(elsewhere, R"sh(
-handled() {
-  xdotool windowfocus --sync "$id"; xdotool key F1
-  for i in $(seq 300); do
-    about=$(xdotool search --all --pid $pid --name '^About$' 2>/dev/null | head -1)
-    [ -n "$about" ] && break
-    sleep 0.1
-  done
-  echo "handled: ${about:-no}"
-  [ -n "$about" ] && { xdotool windowfocus --sync "$about"; xdotool key Return; }
-  for i in $(seq 300); do
-    xdotool search --all --pid $pid --name '^About$' >/dev/null 2>&1 || break
-    sleep 0.1
-  done
-}
-xdotool windowfocus --sync "$id"; xdotool key ctrl+o
-for i in $(seq 300); do
-  open=$(xdotool search --all --pid $pid --name '^Choose file to open$' 2>/dev/null | head -1)
-  [ -n "$open" ] && break
-  sleep 0.1
-done
-echo "open: ${open:-none}"
-xdotool windowfocus --sync "$open"; xdotool key ctrl+l; xdotool type --delay 20 ")sh" + level + R"sh("; xdotool key Return
-for i in $(seq 300); do
-  xdotool search --all --pid $pid --name '^Choose file to open$' >/dev/null 2>&1 || break
-  sleep 0.1
-done
-handled
-eval $(xdotool getmouselocation --shell | sed 's/^/POINTER_/')
-eval $(xdotool getwindowgeometry --shell "$id")
-xdotool mousemove $((X + 197)) $((Y + 705)) click 1; sleep 1
-xdotool key ctrl+a; xdotool type --delay 50 41; xdotool key Return
-handled
-# The pointer goes back where it was: the tests after this one find it there.
-xdotool mousemove "$POINTER_X" "$POINTER_Y"
-kill -TERM $pid
-for i in $(seq 300); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
-)sh", project.Program());
+    const QelTest::ChildResult first = Run("open_level '" + level + "'; set_count 41; end_by TERM");
     ASSERT_TRUE(first.exited) << first.err;
-    const std::string firstLog = elsewhere.Read("editor.log");
+    const std::string firstLog = Log();
     EXPECT_EQ(first.out.find("handled: no"), std::string::npos) << first.out;
     EXPECT_NE(first.out.find("exit 143\n"), std::string::npos) << "ended by the signal\n" << first.out << firstLog;
-    EXPECT_NE(firstLog.find("Pelamira Editor: ended by signal 15. The open levels were written to:\n"
+    EXPECT_NE(firstLog.find("Pelamira Editor: ended by signal 15. The changed levels were written to:\n"
                             "  Levels/Test.recovered.vql\n"),
               std::string::npos)
         << firstLog;
@@ -240,28 +320,339 @@ for i in $(seq 300); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
     EXPECT_EQ(project.folder.Read("Levels/Test.vql").find("DebrisCount 41\n"), std::string::npos);
     EXPECT_EQ(ToolkitComplaintsOfOurs(firstLog), std::vector<std::string>{}) << firstLog;
 
-    const QelTest::ChildResult second = RunEditor(elsewhere, R"sh(
-for i in $(seq 300); do
-  offer=$(xdotool search --all --pid $pid --name '^Recovered levels$' 2>/dev/null | head -1)
-  [ -n "$offer" ] && break
-  sleep 0.1
-done
-echo "offer: ${offer:-none}"
-[ -n "$offer" ] && { xdotool windowfocus --sync "$offer"; xdotool key Return; }
-for i in $(seq 300); do
-  xdotool search --all --pid $pid --name '^Recovered levels$' >/dev/null 2>&1 || break
-  sleep 0.1
-done
-xdotool windowfocus --sync "$id"; xdotool key ctrl+s; sleep 1
-)sh", project.Program());
+    const QelTest::ChildResult second = Run(R"sh(
+answer 'Recovered levels' Return
+focus "$id"; xdotool key ctrl+s; sleep 1
+)sh");
     ASSERT_TRUE(second.exited) << second.err;
-    const std::string secondLog = elsewhere.Read("editor.log");
-    EXPECT_EQ(second.out.find("offer: none"), std::string::npos) << second.out << secondLog;
+    const std::string secondLog = Log();
+    EXPECT_EQ(second.out.find("Recovered levels: none"), std::string::npos) << second.out << secondLog;
     EXPECT_NE(second.out.find("asked to save"), std::string::npos) << "the level was open\n" << second.out;
     EXPECT_NE(second.out.find("exit 0\n"), std::string::npos) << second.out << secondLog;
     EXPECT_NE(project.folder.Read("Levels/Test.vql").find("DebrisCount 41\n"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(project.folder / "Levels/Test.recovered.vql"));
     EXPECT_EQ(ToolkitComplaintsOfOurs(secondLog), std::vector<std::string>{}) << secondLog;
+}
+
+// A level opened and left as it was is in its file already: the end writes nothing, anywhere.
+TEST_F(EditorProgramGlTest, ALevelLeftAsItWasOpenedWritesNothingAtASignal)
+{
+    const QelTest::ChildResult run = Run("open_level '" + level + "'; end_by TERM");
+    ASSERT_TRUE(run.exited) << run.err;
+    const std::string log = Log();
+    EXPECT_EQ(run.out.find("handled: no"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("exit 143\n"), std::string::npos) << run.out << log;
+    EXPECT_NE(log.find("Pelamira Editor: ended by signal 15.\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("written"), std::string::npos) << log;
+    EXPECT_EQ(RecoveryEntries(project.folder.Path()), std::vector<std::string>{});
+    EXPECT_EQ(RecoveryEntries(user.folder.Path()), std::vector<std::string>{});
+}
+
+// Whatever is at the free recovery names, a link to nowhere outside the project, a link to a file
+// outside it, a folder, is taken and never followed: the level goes to the next name.
+TEST_F(EditorProgramGlTest, ALinkAtAFreeRecoveryNameIsNeverFollowed)
+{
+    namespace fs = std::filesystem;
+    QelTest::TempFolder outside;
+    outside.Write("kept.vql", "a file outside the project");
+    // Made while the editor runs, once the level is edited.
+    const std::string at = project.folder / "Levels/Test.recovered";
+    const std::string taken = "ln -s '" + (outside / "made.vql") + "' '" + at + ".vql'; " + "ln -s '" +
+                              (outside / "kept.vql") + "' '" + at + "-2.vql'; mkdir '" + at + "-3.vql'";
+
+    const QelTest::ChildResult run = Run("open_level '" + level + "'; set_count 41; " + taken + "; end_by TERM");
+    ASSERT_TRUE(run.exited) << run.err;
+    const std::string log = Log();
+    EXPECT_EQ(run.out.find("handled: no"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("exit 143\n"), std::string::npos) << run.out << log;
+    EXPECT_NE(log.find("Pelamira Editor: ended by signal 15. The changed levels were written to:\n"
+                       "  Levels/Test.recovered-4.vql\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(project.folder.Read("Levels/Test.recovered-4.vql").find("DebrisCount 41\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(outside / "made.vql")) << "the dangling link was followed";
+    EXPECT_EQ(outside.Read("kept.vql"), "a file outside the project");
+    EXPECT_TRUE(fs::is_symlink(project.folder / "Levels/Test.recovered.vql"));
+    EXPECT_TRUE(fs::is_symlink(project.folder / "Levels/Test.recovered-2.vql"));
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(project.folder / "Levels/Test.recovered-3.vql")));
+    EXPECT_TRUE(fs::is_empty(project.folder / "Levels/Test.recovered-3.vql"));
+}
+
+// Two editors on one project, each with the same level open and edited its own way, ended at once
+// (one closed terminal sends both SIGHUP): each keeps its level in a recovery file of its own.
+TEST_F(EditorProgramGlTest, TwoEditorsEndedAtOnceKeepBothLevels)
+{
+    QelTest::TempFolder turns, from[2];
+    // Once both are up (a frame shown takes the keys), each edits its level in its turn, tells its
+    // process id, and waits for its end.
+    QelTest::ChildResult runs[2];
+    std::thread editors[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string up = turns / ("up" + std::to_string(i)), turn = turns / ("turn" + std::to_string(i)),
+                          ready = turns / ("ready" + std::to_string(i));
+        const std::string steps = "touch '" + up + "'\n"
+                                  "for i in $(seq 1200); do [ -e '" + turn + "' ] && break; sleep 0.1; done\n"
+                                  "open_level '" + level + "'; set_count " + std::to_string(41 + i) + "\n"
+                                  "echo $pid > '" + ready + ".part'; mv '" + ready + ".part' '" + ready + "'\n"
+                                  "for i in $(seq 1200); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done";
+        editors[i] = std::thread([&, i, steps] { runs[i] = RunEditor(from[i], steps, project.Program(), user); });
+    }
+    const auto appears = [&turns](const std::string& name) {
+        for (int wait = 0; wait < 1200 && !std::filesystem::exists(turns / name); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    };
+    appears("up0");
+    appears("up1");
+    pid_t pids[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        turns.Write("turn" + std::to_string(i), "");
+        appears("ready" + std::to_string(i));
+        pids[i] = pid_t(std::atol(turns.Read("ready" + std::to_string(i)).c_str()));
+    }
+    if (pids[0] > 0 && pids[1] > 0) {
+        ::kill(pids[0], SIGHUP);
+        ::kill(pids[1], SIGHUP);
+    }
+    for (std::thread& editor : editors)
+        editor.join();
+    ASSERT_GT(pids[0], 0) << runs[0].out << from[0].Read("editor.log");
+    ASSERT_GT(pids[1], 0) << runs[1].out << from[1].Read("editor.log");
+
+    std::string told[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string log = from[i].Read("editor.log");
+        EXPECT_NE(runs[i].out.find("exit 129\n"), std::string::npos) << runs[i].out << log;
+        std::smatch match;
+        if (std::regex_search(log, match, std::regex("\n  (Levels/Test\\.recovered(-\\d+)?\\.vql)\n")))
+            told[i] = match[1];
+        EXPECT_NE(
+            log.find("Pelamira Editor: ended by signal 1. The changed levels were written to:\n  " + told[i] + "\n"),
+            std::string::npos)
+            << log;
+    }
+    EXPECT_EQ(RecoveryEntries(project.folder.Path()),
+              (std::vector<std::string>{"Levels/Test.recovered-2.vql", "Levels/Test.recovered.vql"}));
+    EXPECT_NE(told[0], told[1]) << "both editors wrote " << told[0];
+    for (int i = 0; i < 2; ++i)
+        EXPECT_NE(project.folder.Read(told[i]).find("DebrisCount " + std::to_string(41 + i) + "\n"), std::string::npos)
+            << "editor " << i << "'s level is lost from " << told[i];
+}
+
+// Starters of the editor for a folder that cannot take its level.
+namespace Starters {
+
+// A program of the folder: a shell script of these lines, which end by running its arguments.
+std::string Script(const QelTest::TempFolder& folder, const std::string& name, const std::string& lines)
+{
+    const std::string path = folder / name;
+    folder.Write(name, "#!/bin/sh\n" + lines + "\n");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path;
+}
+
+// The starter under which a folder without write permission refuses the editor: none for a user,
+// whose process the folder's mode refuses; for root, setpriv, which runs it without the
+// capabilities that pass over modes. False when the folder takes a file all the same.
+bool ForReadOnlyFolders(const std::string& folder, std::string& starter)
+{
+    starter = ::geteuid() == 0 ? "setpriv --inh-caps=-dac_override,-dac_read_search "
+                                 "--bounding-set=-dac_override,-dac_read_search"
+                               : "";
+    const std::string probe = starter + " /bin/sh -c 'touch \"$1\" 2>/dev/null && exit 0; exit 42' sh '" + folder +
+                              "/probe' 2>/dev/null";
+    const int status = std::system(probe.c_str());
+    std::error_code ignored;
+    std::filesystem::remove(folder + "/probe", ignored);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 42;
+}
+
+// A starter that mounts a small file system of memory at the folder for the editor alone, copies
+// the level in and fills the rest; false when no file system can be mounted here.
+bool ForFullDisks(const QelTest::TempFolder& scripts, const std::string& folder, const std::string& level,
+                  std::string& starter)
+{
+    const std::string mount = "mount -t tmpfs -o size=96k tmpfs";
+    const std::string probe = "unshare -m /bin/sh -c '" + mount + " \"$1\"' sh '" + folder + "' 2>/dev/null";
+    if (std::system(probe.c_str()) != 0)
+        return false;
+    std::filesystem::copy_file(level, scripts / "level.vql");
+    starter = Script(scripts, "full.sh",
+                     "exec unshare -m /bin/sh -c '" + mount + " \"$0\" && cp \"$1\" \"$0/" +
+                         std::filesystem::path(level).filename().string() +
+                         "\" && { cat /dev/zero > \"$0/filler\" 2>/dev/null; true; } && shift && exec \"$@\"' '" +
+                         folder + "' '" + (scripts / "level.vql") + "' \"$@\"");
+    return true;
+}
+
+} // namespace Starters
+
+// The level of a read-only folder, and one of a full disk, go to the user's folder, and the
+// signal's message tells where and why; the next start offers the level kept there, which opens as
+// its level. Which roads run depends on the machine: a folder is made read-only by its mode (for
+// root, in a process without the capabilities that pass over modes, through setpriv), and a full
+// disk is a small file system of memory mounted for the editor alone (unshare), which needs root.
+TEST_F(EditorProgramGlTest, ALevelItsFolderCannotTakeIsKeptInTheUsersFolderAndTold)
+{
+    namespace fs = std::filesystem;
+    QelTest::TempFolder scripts;
+    struct Road {
+        const char* name;
+        const char* folder;
+        const char* reason;
+    };
+    int roadsRun = 0;
+    std::string skipped;
+    for (const Road& road : {Road{"read-only folder", "ReadOnly", "Permission denied"},
+                             Road{"full disk", "Full", "No space left on device"}}) {
+        SCOPED_TRACE(road.name);
+        const std::string folder = project.folder / road.folder;
+        fs::create_directories(folder);
+        const std::string own = CopyTestLevel(project, std::string(road.folder) + "/Test.vql");
+        const bool readOnly = std::string(road.name) == "read-only folder";
+        std::string starter;
+        if (readOnly) {
+            fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                            fs::perm_options::remove);
+            if (!Starters::ForReadOnlyFolders(folder, starter)) {
+                skipped += std::string(" ") + road.name + ": this user's process writes into a read-only folder;";
+                fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
+                continue;
+            }
+        } else if (!Starters::ForFullDisks(scripts, folder, own, starter)) {
+            skipped += std::string(" ") + road.name + ": no file system can be mounted for the editor alone;";
+            continue;
+        }
+        ++roadsRun;
+        const QelTest::ChildResult run = Run("open_level '" + own + "'; set_count 41; end_by TERM", starter);
+        // The folder takes files again (and goes with the project).
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
+        ASSERT_TRUE(run.exited) << run.err;
+        const std::string log = Log();
+        const std::string kept = user.RecoveryFolder(project.folder.Path()) + "/" + road.folder + "/Test.recovered.vql";
+        EXPECT_EQ(run.out.find("handled: no"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("exit 143\n"), std::string::npos) << run.out << log;
+        EXPECT_NE(log.find("Pelamira Editor: ended by signal 15. The changed levels were written to:\n  " + kept +
+                           " (" + road.folder + "/Test.vql, which could not be written beside itself: " + road.reason +
+                           ")\n"),
+                  std::string::npos)
+            << log;
+        std::ifstream in(kept);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find("DebrisCount 41\n"), std::string::npos) << kept;
+        EXPECT_EQ(RecoveryEntries(folder), std::vector<std::string>{}) << "nothing is left beside the level";
+        if (!readOnly)
+            continue;
+
+        // The level kept in the user's folder opens as its level and is saved to its file.
+        const QelTest::ChildResult second = Run(R"sh(
+answer 'Recovered levels' Return
+focus "$id"; xdotool key ctrl+s; sleep 1
+)sh");
+        ASSERT_TRUE(second.exited) << second.err;
+        EXPECT_EQ(second.out.find("Recovered levels: none"), std::string::npos) << second.out;
+        EXPECT_NE(second.out.find("exit 0\n"), std::string::npos) << second.out << Log();
+        EXPECT_NE(project.folder.Read(std::string(road.folder) + "/Test.vql").find("DebrisCount 41\n"),
+                  std::string::npos);
+        EXPECT_FALSE(fs::exists(kept));
+    }
+    if (roadsRun == 0)
+        GTEST_SKIP() << skipped;
+    if (!skipped.empty())
+        std::cout << "[ SKIPPED  ] not run here:" << skipped << "\n";
+}
+
+// Under a file-size limit the level does not fit, beside itself or in the user's folder: the write
+// fails instead of the limit's signal ending the editor, nothing half-written is left, the message
+// names the level and says why, and the editor ends as the signal asked.
+TEST_F(EditorProgramGlTest, ALevelPastTheFileSizeLimitIsToldAndNothingHalfWrittenIsLeft)
+{
+    ASSERT_GT(std::filesystem::file_size(level), 16u * 1024u);
+    QelTest::TempFolder scripts;
+    // 16 KiB in blocks of 512 bytes; the editor's log stays far below it.
+    const std::string starter = Starters::Script(scripts, "limit.sh", "ulimit -f 32\nexec \"$@\"");
+    const QelTest::ChildResult run = Run("open_level '" + level + "'; set_count 41; end_by TERM", starter);
+    ASSERT_TRUE(run.exited) << run.err;
+    const std::string log = Log();
+    const std::string userFolder = user.RecoveryFolder(project.folder.Path());
+    EXPECT_EQ(run.out.find("handled: no"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("exit 143\n"), std::string::npos) << run.out << log;
+    EXPECT_NE(log.find("Pelamira Editor: ended by signal 15. These changed levels could not be written:\n"
+                       "  Levels/Test.vql: beside itself: File too large; into " +
+                       userFolder + ": File too large\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(RecoveryEntries(project.folder.Path()), std::vector<std::string>{});
+    std::vector<std::string> left;
+    if (std::filesystem::exists(user.DataFolder() + "/VQEditor"))
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(user.DataFolder() + "/VQEditor"))
+            if (entry.is_regular_file())
+                left.push_back(entry.path().string());
+    EXPECT_EQ(left, std::vector<std::string>{}) << "a half-written file is left";
+    std::vector<std::string> beside;
+    for (const auto& entry : std::filesystem::directory_iterator(project.folder / "Levels"))
+        beside.push_back(entry.path().filename().string());
+    EXPECT_EQ(beside, std::vector<std::string>{"Test.vql"});
+}
+
+// Three recovery files of one level from three earlier ends are all offered, newest first, and
+// "Open them" opens them all: the newest as the level, the older two as new levels beside it, with
+// a word of them. Ended again, the editor keeps the three levels once more.
+TEST_F(EditorProgramGlTest, EveryRecoveryFileOfALevelOpensTheNewestAsTheLevel)
+{
+    namespace fs = std::filesystem;
+    const std::string text = project.folder.Read("Levels/Test.vql");
+    ASSERT_NE(text.find("DebrisCount 40\n"), std::string::npos);
+    // Oldest first: the name's number says nothing of the order.
+    const char* files[] = {"Levels/Test.recovered.vql", "Levels/Test.recovered-10.vql", "Levels/Test.recovered-2.vql"};
+    const auto start = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (int i = 0; i < 3; ++i) {
+        std::string kept = text;
+        kept.replace(kept.find("DebrisCount 40\n"), 15, "DebrisCount " + std::to_string(71 + i) + "\n");
+        project.folder.Write(files[i], kept);
+        fs::last_write_time(project.folder / files[i], start + std::chrono::minutes(i));
+    }
+    const QelTest::ChildResult run = Run("answer 'Recovered levels' Return; answer '' Return; handled; end_by TERM");
+    ASSERT_TRUE(run.exited) << run.err;
+    const std::string log = Log();
+    EXPECT_EQ(run.out.find("Recovered levels: none"), std::string::npos) << run.out << log;
+    EXPECT_EQ(run.out.find("untitled: none"), std::string::npos) << "the older files are told of\n" << run.out << log;
+    EXPECT_NE(run.out.find("exit 143\n"), std::string::npos) << run.out << log;
+    // Each file was opened and went; the level is the newest, the new levels the older two.
+    EXPECT_NE(log.find("The changed levels were written to:\n  Levels/Test.recovered.vql\n  Untitled-1.recovered.vql\n"
+                       "  Untitled-2.recovered.vql\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(RecoveryEntries(project.folder.Path()), (std::vector<std::string>{"Levels/Test.recovered.vql",
+                                                                               "Untitled-1.recovered.vql",
+                                                                               "Untitled-2.recovered.vql"}));
+    EXPECT_NE(project.folder.Read("Levels/Test.recovered.vql").find("DebrisCount 73\n"), std::string::npos);
+    EXPECT_NE(project.folder.Read("Untitled-1.recovered.vql").find("DebrisCount 72\n"), std::string::npos);
+    EXPECT_NE(project.folder.Read("Untitled-2.recovered.vql").find("DebrisCount 71\n"), std::string::npos);
+}
+
+// Several termination signals in a row, each sent once the one before was taken, write the levels
+// once and end the editor as the first asked. They come while the editor reads a level it was just
+// told to open, so that its event loop takes them all at once.
+TEST_F(EditorProgramGlTest, SeveralSignalsInARowEndTheEditorAsTheFirst)
+{
+    struct Case {
+        const char* signals;
+        int first;
+    };
+    for (const Case& c : {Case{"TERM INT HUP TERM", SIGTERM}, Case{"INT HUP TERM", SIGINT}}) {
+        SCOPED_TRACE(c.signals);
+        const QelTest::ChildResult run = Run("new_level; set_count 41; open_level '" + level + "' end_by " + c.signals);
+        ASSERT_TRUE(run.exited) << run.err;
+        const std::string log = Log();
+        EXPECT_NE(run.out.find("exit " + std::to_string(128 + c.first) + "\n"), std::string::npos) << run.out << log;
+        EXPECT_NE(log.find("Pelamira Editor: ended by signal " + std::to_string(c.first) +
+                           ". The changed levels were written to:\n  Untitled-1.recovered.vql\n"),
+                  std::string::npos)
+            << run.out << log;
+        EXPECT_EQ(RecoveryEntries(project.folder.Path()), std::vector<std::string>{"Untitled-1.recovered.vql"});
+        // The next case starts with nothing to offer.
+        std::filesystem::remove(project.folder / "Untitled-1.recovered.vql");
+    }
 }
 
 // Everything the editor and the toolkit under it allocate before the entry point is served by

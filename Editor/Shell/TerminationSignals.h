@@ -1,0 +1,19 @@
+#pragma once
+// The signals that ask the editor to end (SIGTERM, SIGHUP, SIGINT). The toolkit runs their handler
+// from its event loop, after the signal itself; several that arrived before the loop took the
+// first are handed over in an order of the toolkit's own, so the first to arrive is noted as it
+// arrives, and the editor ends as that one asked.
+
+#include <wx/app.h>
+
+#include <csignal>
+
+class TerminationSignals {
+public:
+    static constexpr int Signals[] = {SIGTERM, SIGHUP, SIGINT};
+
+    // The handler runs from the application's event loop for each of the signals.
+    static void Install(wxApp& application, wxApp::SignalHandler handler);
+    // The first of the signals that arrived since Install; the one given when none did.
+    static int FirstOr(int signal);
+};
