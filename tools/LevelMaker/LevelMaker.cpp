@@ -47,7 +47,9 @@
 #include "src/Game/Exit.h"
 #include "src/Game/FriendsHouse.h"
 #include "src/Game/GameObject.h"
+#include "src/Game/Objects/Bosses/BossScout.h"
 #include "src/Game/Objects/Props/AreaTrigger.h"
+#include "src/Game/Objects/Props/BubbleWall.h"
 #include "src/Game/Objects/Props/Coin.h"
 #include "src/Game/Objects/Props/Geyser.h"
 #include "src/Game/Objects/Props/Jellyfish.h"
@@ -881,6 +883,69 @@ bool WakesOnlyCreatures(const std::vector<std::unique_ptr<GameObject>>& objects,
            });
 }
 
+// Whether the trigger starts what ends the level: the final scout, whose joining ends it.
+bool StartsTheEnd(const std::vector<std::unique_ptr<GameObject>>& objects, const AreaTrigger& trigger)
+{
+    const std::vector<std::string> names = GameObject::SplitNames(trigger.GetTarget());
+    return std::any_of(objects.begin(), objects.end(), [&](const std::unique_ptr<GameObject>& object) {
+        const auto* scout = Qel::DynamicCast<BossScout>(object.get());
+        return scout && scout->GetFinal() && std::find(names.begin(), names.end(), scout->GetName()) != names.end();
+    });
+}
+
+// Where a trigger that starts what ends the level stands past the house: behind the bubble wall
+// (the wall's doorway shut, no swim from the start comes into it), across every swim on to the
+// level's end, so that no swim meets it before the house is full. Its own box where that stands
+// so, else a box across the way past the doorway, else a ring round the end as wide as fits; none
+// where none does.
+constexpr int kEndRingWidest = 4;
+constexpr int kEndRingNarrowest = 1;
+// The wall shuts the water this far round its box.
+constexpr float kWallMargin = 0.25f;
+std::vector<LevelMaker::Box> BehindTheWall(const Plan& plan, const AreaTrigger& trigger, const BubbleWall& wall,
+                                           const LevelMaker::Point& house, const LevelMaker::Point& end)
+{
+    using LevelMaker::Box;
+    const LevelMaker::Gates gates(plan.cave);
+    // The wall's box shut, as rock: the corners a swim from the start reaches then, without
+    // slipping between two corners of rock that touch at a corner.
+    Cave shut = plan.cave;
+    Qel::Aabb2 box;
+    if (!wall.GetBox(box))
+        return {};
+    for (int y = 0; y < plan.cave.Height(); ++y)
+        for (int x = 0; x < plan.cave.Width(); ++x) {
+            const Qel::Vector2 at = LevelMaker::WorldOf({x, y});
+            if (at.x >= box.min.x - kWallMargin && at.x <= box.max.x + kWallMargin && at.y >= box.min.y - kWallMargin &&
+                at.y <= box.max.y + kWallMargin)
+                shut.Set(x, y, true);
+        }
+    const std::vector<int> shutOut = shut.Distances(plan.start);
+    const auto fits = [&](const std::vector<Box>& boxes) {
+        if (!gates.Cuts(boxes, plan.start, {end}) ||
+            gates.Steps(plan.start, boxes)[plan.cave.Index(house.x, house.y)] < 0)
+            return false;
+        for (int y = 0; y < plan.cave.Height(); ++y)
+            for (int x = 0; x < plan.cave.Width(); ++x) {
+                const Qel::Vector2 at = LevelMaker::WorldOf({x, y});
+                if (shutOut[plan.cave.Index(x, y)] >= 0 &&
+                    std::any_of(boxes.begin(), boxes.end(), [&](const Box& box) { return box.Contains(at); }))
+                    return false;
+            }
+        return true;
+    };
+    if (const std::vector<Box> own{Box{trigger.GetPosition(), trigger.GetSize()}}; fits(own))
+        return own;
+    for (const LevelMaker::Point& p : plan.path)
+        for (const bool rowWise : {false, true})
+            if (std::vector<Box> box = gates.Across(p, rowWise); !box.empty() && fits(box))
+                return box;
+    for (int ring = kEndRingWidest; ring >= kEndRingNarrowest; --ring)
+        if (std::vector<Box> boxes = gates.Ring(end, ring); !boxes.empty() && fits(boxes))
+            return boxes;
+    return {};
+}
+
 // Stands each trigger placed on the way where every swim meets it (Gates.h): one before the house
 // across every swim from the start to the house, one past it across every swim on to the level's
 // end that leaves the house behind, and each before the objects it starts. Where its own box
@@ -907,6 +972,10 @@ void GateTriggers(std::vector<std::unique_ptr<GameObject>>& objects, const Plan&
     for (const auto& object : objects)
         if (!end && object->GetClassInfo()->GetName().starts_with("Boss"))
             end = cornerOf(*object);
+    const BubbleWall* wall = nullptr;
+    for (const auto& object : objects)
+        if (const auto* found = Qel::DynamicCast<BubbleWall>(object.get()))
+            wall = found;
     const size_t placed = objects.size();
     std::vector<bool> dropped(placed, false);
     int unnamed = 0;
@@ -922,6 +991,18 @@ void GateTriggers(std::vector<std::unique_ptr<GameObject>>& objects, const Plan&
             for (const auto& object : objects)
                 if (object->GetName() == name && !Qel::DynamicCast<AreaTrigger>(object.get()))
                     beyond.push_back(cornerOf(*object));
+        if (past && wall && end && StartsTheEnd(objects, *trigger)) {
+            const std::vector<Box> boxes = BehindTheWall(plan, *trigger, *wall, house, *end);
+            if (boxes.empty()) {
+                std::printf("LevelMaker: Level%02d: no place behind the bubble wall for the trigger %s\n",
+                            (stage - 1) * 10 + number, trigger->GetName().c_str());
+                continue;
+            }
+            if (trigger->GetName().empty())
+                trigger->SetName(Qel::Sprintf("WayTrigger%d", ++unnamed));
+            AddGate(objects, boxes, *trigger, trigger);
+            continue;
+        }
         const std::vector<Point> before = past ? std::vector<Point>{house} : std::vector<Point>{};
         const std::vector<Box> own{Box{trigger->GetPosition(), trigger->GetSize()}};
         const std::vector<int> from = gates.Steps(start, own);
