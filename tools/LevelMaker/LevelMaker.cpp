@@ -693,11 +693,12 @@ constexpr int kFirstStageStories = 10;
 constexpr float kBossBodyRadius = 0.4f;
 
 // The object's body at the start, as the spacer sees it (BodySpacer.h): houses, the bosses that
-// fight, the stems and the creatures bound to a wall, a path or a trigger stay. An eel's body is
-// its head. None for an object with no body.
+// fight, the stems and the creatures bound to a wall, a path or a trigger stay (a tank fish to the
+// wall it is baited into). An eel's body is its head. None for an object with no body.
 std::optional<LevelMaker::Body> StartBody(const GameObject& object, float houseRadius = kHouseBodyRadius)
 {
-    static const std::set<std::string> kBound = {"Stem", "Crab", "SeaHog", "DragonFish", "SeaSerpent", "ElectricEel"};
+    static const std::set<std::string> kBound = {"Stem",       "Crab",       "SeaHog",     "TankFish",
+                                                 "DragonFish", "SeaSerpent", "ElectricEel"};
     const std::string name = object.GetClassInfo()->GetName();
     const Qel::Vector2 at = object.GetPosition();
     const auto* body = Qel::DynamicCast<TailAttackedObject>(&object);
