@@ -20,10 +20,13 @@
 #include "src/Game/LevelList.h"
 #include "src/Game/TailAttackedObject.h"
 #include "src/Game/WindowModes.h"
+#include "src/Game/Objects/Creatures/Chomper.h"
 #include "src/Game/Objects/Creatures/ElectricEel.h"
+#include "src/Game/Objects/Creatures/MrGeneric.h"
 #include "src/Game/Objects/Creatures/Stem.h"
 #include "src/Game/Objects/Props/AreaTrigger.h"
 #include "src/Game/Objects/Props/BubbleWall.h"
+#include "src/Game/Objects/Props/Coin.h"
 #include "src/Game/Objects/Props/Crusher.h"
 #include "src/Game/Objects/Props/ToxicJunk.h"
 
@@ -1128,6 +1131,15 @@ TEST(DemoDataTest, EveryLevelShowsItsGoalsInTheOrderThePlayerMeetsThem)
             if (!object->GetGoalTarget().empty()) {
                 EXPECT_TRUE(named.count(object->GetGoalTarget())) << object->GetName() << " points at "
                                                                   << object->GetGoalTarget();
+                // What the goals lead through, never a place off the way (a hint, such as the
+                // plant an eaten fruit tells of, leaves the arrow where it was).
+                const auto found = named.find(object->GetGoalTarget());
+                const GameObject* target = found != named.end() ? found->second : nullptr;
+                EXPECT_TRUE(!target || Qel::DynamicCast<Stem>(target) || Qel::DynamicCast<FriendsHouse>(target) ||
+                            Qel::DynamicCast<Exit>(target) || Qel::DynamicCast<AreaTrigger>(target) ||
+                            target->GetClassInfo()->GetName().starts_with("Boss"))
+                    << object->GetName() << " points off the way, at the " << target->GetClassInfo()->GetName() << " "
+                    << target->GetName();
             }
         }
         // From the start through every lost friend to the house, and on to the end.
@@ -1515,6 +1527,69 @@ TEST(DemoDataTest, BetweenTwoCheckpointsTheWayFindsNoFriendAndComesToOnePackOfEn
         longest = std::max(longest, levelLongest);
     }
     std::printf("Between two checkpoints at most %d enemies woken, %d corners of the way\n", mostEnemies, longest);
+}
+
+// A chomper that catches the avatar holds it until the player shakes free, within its lunge of
+// where it waits; another enemy that the avatar held there wakes guards it, and makes the catch a
+// death. No coin lies where taking it brings the avatar within the lunge of a guarded chomper, so
+// the coins lead no one onto such a catch; and in the levels that warn of the chompers, where the
+// player learns them, no red fish guards one.
+TEST(DemoDataTest, NoCoinLeadsOntoAGuardedChomperAndNoRedFishGuardsOneWhereTheyAreWarnedOf)
+{
+    // The avatar takes a coin from this far off.
+    constexpr float kCoinReach = 1.0f;
+    const SystemCursorScope cursor;
+    const DemoData data;
+    const DemoLevelsScope demoLevels;
+    ASSERT_TRUE(g_vars.Load(data.Path("Config.cfg")));
+    LoadTilesets(true);
+    const float guardReach = g_vars.CreatureActivateDistance + g_vars.ChomperAttackRadius;
+    int chompers = 0;
+    int guarded = 0;
+    int warned = 0;
+    for (const std::string& file : data.Files({".vql"})) {
+        SCOPED_TRACE(file);
+        Level level;
+        level.Start(data.Path(file), HelperState());
+        std::vector<const GameObject*> coins;
+        std::vector<const GameObject*> enemies;
+        bool warns = false;
+        for (const GameObjectCollection* list : {&level.GetObjects(), &level.GetInactiveObjects()})
+            for (const auto& entry : *list) {
+                if (Qel::DynamicCast<Coin>(entry.item))
+                    coins.push_back(entry.item);
+                else if (IsEnemy(*entry.item))
+                    enemies.push_back(entry.item);
+                warns = warns || entry.item->GetGoal() == "[Warning]$GOAL_CHOMPER";
+            }
+        warned += warns ? 1 : 0;
+        for (const GameObject* chomper : enemies) {
+            if (!Qel::DynamicCast<Chomper>(chomper))
+                continue;
+            ++chompers;
+            const Qel::Vector2 at = chomper->GetPosition();
+            const GameObject* guard = nullptr;
+            for (const GameObject* enemy : enemies)
+                if (!Qel::DynamicCast<Chomper>(enemy) && (enemy->GetPosition() - at).GetLength() < guardReach) {
+                    guard = enemy;
+                    EXPECT_FALSE(warns && Qel::DynamicCast<MrGeneric>(enemy))
+                        << "a red fish at " << enemy->GetPosition().x << ", " << enemy->GetPosition().y
+                        << " guards the chomper at " << at.x << ", " << at.y;
+                }
+            if (!guard)
+                continue;
+            ++guarded;
+            for (const GameObject* coin : coins)
+                EXPECT_GE((coin->GetPosition() - at).GetLength(), g_vars.ChomperAttackRadius + kCoinReach)
+                    << "the coin at " << coin->GetPosition().x << ", " << coin->GetPosition().y
+                    << " leads onto the chomper at " << at.x << ", " << at.y << ", guarded by the "
+                    << guard->GetClassInfo()->GetName() << " at " << guard->GetPosition().x << ", "
+                    << guard->GetPosition().y;
+        }
+    }
+    std::printf("%d of the levels' %d chompers are guarded\n", guarded, chompers);
+    EXPECT_GT(chompers, 100);
+    EXPECT_EQ(warned, 3) << "the levels that warn of the chompers";
 }
 
 // Each boss that acts once the avatar comes near (the seahorse joins, the freezer, the sonar and

@@ -26,6 +26,7 @@
 #include "BodySpacer.h"
 #include "BossPlacer.h"
 #include "CaveCarver.h"
+#include "ChomperGuards.h"
 #include "ChainPlacer.h"
 #include "GoalPlacer.h"
 #include "Gates.h"
@@ -200,8 +201,8 @@ int StemCount(int number)
 // placed coins get mixed sizes and a few are left to the avatar alone; a bubble wall closes the
 // way on past the house until the house is full; a secret pocket off the way holds a trigger
 // with its bonus, coins and a hidden fruit that finding it brings out; a plant grows on a ledge
-// near the first stretch, with a landmark the goal of the first fruit points at; the first level
-// of the first stage with four stems teaches the orbit where its house stands.
+// near the first stretch, which the first fruit, eaten, tells of; the first level of the first
+// stage with four stems teaches the orbit where its house stands.
 void AddProps(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& plan, const LevelMaker::ChainPlacer& chain,
               const std::vector<Point>& stems, const std::optional<LevelMaker::Spot>& doorway, int stage,
               int number)
@@ -248,15 +249,13 @@ void AddProps(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& pla
         used.push_back(*pocket);
     }
     const Point ledge = props.Ledge(0.4f);
-    const Qel::Vector2 plantAt = world(float(ledge.x), float(ledge.y));
-    add((std::string("Plant") + kKinds[size_t(number + 1) % 5]).c_str(), plantAt, "");
-    add("Landmark", plantAt, "PlantSpot");
+    add((std::string("Plant") + kKinds[size_t(number + 1) % 5]).c_str(), world(float(ledge.x), float(ledge.y)), "");
+    // The fruit on the way tells of the plant as a hint: the goal arrow stays on what the player
+    // is to do next.
     const Point fruitPoint = plan.path[plan.path.size() / 4];
     if (GameObject* fruit = add((std::string("Fruit") + fruitKind).c_str(),
-                                world(float(fruitPoint.x), float(fruitPoint.y)), "")) {
+                                world(float(fruitPoint.x), float(fruitPoint.y)), ""))
         fruit->SetGoal("$GOAL_PLANT");
-        fruit->SetGoalTarget("PlantSpot");
-    }
     // The orbit tutorial rings the house, beyond the ring of the house's own goal, for a train of
     // four: it goes into the first level whose stems make one, since an enabled trigger that never
     // fires counts as a secret left.
@@ -1197,15 +1196,24 @@ std::string LevelText(int stage, int number)
             LevelMaker::ChainPlacer::kHouseCentreClearance)
             placements.push_back({"Coin", at});
     }
+    // Chompers on the way from the story's fourth level on, where the avatar leads its chain to the
+    // house (placed below, after the enemies before them).
+    const LevelMaker::AmbushPlacer ambush(plan, chain);
+    const std::vector<Point> chompers = story >= 3 ? ambush.OnTheWay(1 + (story + 1) / 6) : std::vector<Point>{};
     // Steering enemies from the story's second level on, more with each stage and within it, in
-    // groups of up to three side by side along the swim past its first third: a ring of friends
-    // can take a group in one sweep.
+    // groups of up to three side by side along the swim past its first third, out of the chompers'
+    // reach where the swim has room: a ring of friends can take a group in one sweep, and a
+    // chomper's catch is no death.
+    const LevelMaker::ChomperGuards guards(g_vars.CreatureActivateDistance, g_vars.ChomperAttackRadius);
     const int enemies = story >= 1 ? stage + (number - 1) / 3 : 0;
     const int groups = (enemies + 2) / 3;
-    for (int k = 0; k < enemies && length > 0; ++k) {
-        const int group = k / 3;
-        const size_t step = length / 3 + (length - length / 3) * size_t(group + 1) / size_t(groups + 1) + size_t(k % 3);
-        placements.push_back({"MrGeneric", plan.path[std::min(step, length - 1)]});
+    std::vector<std::pair<size_t, size_t>> taken;
+    for (int group = 0; group < groups && length > 0; ++group) {
+        const size_t size = size_t(std::min(3, enemies - 3 * group));
+        const size_t first = guards.GroupStep(
+            plan, length / 3 + (length - length / 3) * size_t(group + 1) / size_t(groups + 1), size, chompers, taken);
+        for (size_t k = 0; k < size; ++k)
+            placements.push_back({"MrGeneric", plan.path[std::min(first + k, length - 1)]});
     }
     // From the second stage on, a catcher and then a thief wait on the main way where the avatar
     // leads its chain of stems towards the house.
@@ -1219,9 +1227,8 @@ std::string LevelText(int stage, int number)
         placements.push_back({piece.className, piece.cell});
     // Ambushers where the avatar leads its chain to the house: chompers on the way and puffers
     // beside it from the story's fourth level on, and from the sixth a chaser behind a stem.
-    const LevelMaker::AmbushPlacer ambush(plan, chain);
     if (story >= 3) {
-        for (const Point& at : ambush.OnTheWay(1 + (story + 1) / 6))
+        for (const Point& at : chompers)
             placements.push_back({"Chomper", at});
         std::vector<Point> goals = chain.Stems(stems);
         goals.push_back(chain.House());
@@ -1371,6 +1378,7 @@ std::string LevelText(int stage, int number)
     if (story >= kFirstThinnedStory || (story >= kFirstRampedStory && !bosses.IsBossLevel()))
         ThinEnemies(objects, plan, story, bosses.IsBossLevel());
     SpaceCreatures(objects, plan, story);
+    guards.DropCoins(objects);
     AddGoals(objects, plan, chain, stage, number, bosses);
 
     std::vector<const Qel::Object*> list;
