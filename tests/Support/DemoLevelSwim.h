@@ -86,6 +86,24 @@ public:
                 }
         return best;
     }
+    // The corners of a shortest swim from the corner down the field to the goal, both included;
+    // none when the corner cannot reach the goal.
+    std::vector<Qel::IntVector2> WayFrom(Qel::IntVector2 c) const
+    {
+        std::vector<Qel::IntVector2> way;
+        if (Get(c) == INT_MAX)
+            return way;
+        way.push_back(c);
+        while (Get(c) > 0) {
+            for (const Qel::IntVector2& n : Neighbours(c))
+                if (Get(n) < Get(c)) {
+                    c = n;
+                    break;
+                }
+            way.push_back(c);
+        }
+        return way;
+    }
     // Two steps down the field from the corner.
     Qel::IntVector2 Ahead(Qel::IntVector2 c) const
     {

@@ -19,6 +19,7 @@
 #include "QelEngine/Common/Localization.h"
 #include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/Common/ProfileSystem.h"
+#include "QelEngine/Common/Random.h"
 #include "QelEngine/Common/VarManager.h"
 #include "QelEngine/Platforms/Win32/Win32InputSystem.h"
 #include "QelEngine/Platforms/Win32/Win32Mouse.h"
@@ -223,11 +224,14 @@ public:
     Level& TheLevel() const { return *screen->GetLevel(); }
 
     // The in-game screen made anew on the same player, as the game's next start makes it: with a
-    // saved game the player goes on from it.
+    // saved game the player goes on from it, on random streams seeded anew as the start seeds them
+    // (stream 0 as the harness seeds it, stream 1 from stream 0), whatever drew on them before.
     void Restart()
     {
         m_root.GetChildren().Clear();
         Qel::Actor::DeleteQueuedActors();
+        Qel::SetRandomSeed(1, 0);
+        Qel::SetRandomSeed(static_cast<uint32_t>(Qel::RandomInt(65535, 0)), 1);
         screen = new GameScreen;
         m_root.GetChildren().Add(screen);
         for (int i = 0; i < 3; ++i)

@@ -41,6 +41,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -352,6 +353,7 @@ private:
             return;
         }
         const Qel::Vector2 at = avatar->GetPosition();
+        aim.point = OpenNear(aim.point);
         Qel::Vector2 to = aim.point - at;
         UpdateTolls();
         // Straight at the point only while no danger lies across the way there.
@@ -364,6 +366,29 @@ private:
         Hold(0, to.x > 0.25f ? "RIGHT_ARROW" : to.x < -0.25f ? "LEFT_ARROW" : nullptr);
         Hold(1, to.y > 0.25f ? "DOWN_ARROW" : to.y < -0.25f ? "UP_ARROW" : nullptr);
         NoteProgress(std::fabs(to.x) > 0.25f || std::fabs(to.y) > 0.25f);
+    }
+
+    // The point, or where it lies in the rock (a point round a boss beside the wall), the open corner
+    // nearest to it within a few corners: the way there leads along the cave's corners, where a
+    // straight swim at the rock would hold the avatar against it.
+    Qel::Vector2 OpenNear(const Qel::Vector2& point) const
+    {
+        constexpr int kSearch = 3;
+        const Qel::IntVector2 c = grid->NearestCorner(point.x, point.y);
+        if (grid->GetCornerOrEmpty(c.x, c.y) == 0)
+            return point;
+        std::optional<Qel::Vector2> nearest;
+        for (int dy = -kSearch; dy <= kSearch; ++dy)
+            for (int dx = -kSearch; dx <= kSearch; ++dx) {
+                const Qel::IntVector2 n(c.x + dx, c.y + dy);
+                if (n.x < 0 || n.y < 0 || n.x >= grid->GetWidth() - 1 || n.y >= grid->GetHeight() - 1 ||
+                    grid->GetCornerOrEmpty(n.x, n.y) != 0)
+                    continue;
+                const Qel::Vector2 p = CornerPoint(*grid, n);
+                if (!nearest || (p - point).GetLength() < (*nearest - point).GetLength())
+                    nearest = p;
+            }
+        return nearest.value_or(point);
     }
 
     // The ways over the corners take no heed of the ring's width, and a ring wider than a gap the

@@ -20,10 +20,13 @@
 #include "src/Game/LevelList.h"
 #include "src/Game/TailAttackedObject.h"
 #include "src/Game/WindowModes.h"
+#include "src/Game/Objects/Creatures/Chomper.h"
 #include "src/Game/Objects/Creatures/ElectricEel.h"
+#include "src/Game/Objects/Creatures/MrGeneric.h"
 #include "src/Game/Objects/Creatures/Stem.h"
 #include "src/Game/Objects/Props/AreaTrigger.h"
 #include "src/Game/Objects/Props/BubbleWall.h"
+#include "src/Game/Objects/Props/Coin.h"
 #include "src/Game/Objects/Props/Crusher.h"
 #include "src/Game/Objects/Props/ToxicJunk.h"
 
@@ -1128,6 +1131,15 @@ TEST(DemoDataTest, EveryLevelShowsItsGoalsInTheOrderThePlayerMeetsThem)
             if (!object->GetGoalTarget().empty()) {
                 EXPECT_TRUE(named.count(object->GetGoalTarget())) << object->GetName() << " points at "
                                                                   << object->GetGoalTarget();
+                // What the goals lead through, never a place off the way (a hint, such as the
+                // plant an eaten fruit tells of, leaves the arrow where it was).
+                const auto found = named.find(object->GetGoalTarget());
+                const GameObject* target = found != named.end() ? found->second : nullptr;
+                EXPECT_TRUE(!target || Qel::DynamicCast<Stem>(target) || Qel::DynamicCast<FriendsHouse>(target) ||
+                            Qel::DynamicCast<Exit>(target) || Qel::DynamicCast<AreaTrigger>(target) ||
+                            target->GetClassInfo()->GetName().starts_with("Boss"))
+                    << object->GetName() << " points off the way, at the " << target->GetClassInfo()->GetName() << " "
+                    << target->GetName();
             }
         }
         // From the start through every lost friend to the house, and on to the end.
@@ -1260,6 +1272,15 @@ bool IsOnTheWay(const AreaTrigger& trigger)
            trigger.GetName() != "RaceFinish" && trigger.GetTarget().find("DrUrchin") == std::string::npos;
 }
 
+// Whether the object is an enemy the avatar meets: a creature or a body that is no friend, no stem
+// and no boss.
+bool IsEnemy(const GameObject& object)
+{
+    const auto* creature = Qel::DynamicCast<Creature>(&object);
+    return Qel::DynamicCast<TailAttackedObject>(&object) && !Qel::DynamicCast<Stem>(&object) &&
+           !object.GetClassInfo()->GetName().starts_with("Boss") && !(creature && creature->IsFriend());
+}
+
 } // namespace
 
 // The rating counts every enabled trigger as a secret left, and what a trigger says the player must
@@ -1388,6 +1409,187 @@ TEST(DemoDataTest, EachEnemyKindIsWarnedOfAndACheckpointSavedBeforeAnySwimWakesT
             EXPECT_EQ(warned, warning.levels.count(name) > 0) << warning.goal;
         }
     }
+}
+
+// A death costs no more than the stretch of the way swum since the last checkpoint: along the way
+// the goals lead (from the start by each lost friend in turn to the house, and on to the level's
+// end), each friend found saves one, and one is saved before each pack of enemies, so that a death
+// never loses a friend found nor takes the player back past the beginning of more than one pack.
+// A save is a trigger on the way that saves (met where the way first enters one of its
+// rectangles), a friend that saves as it joins, and the house, which saves once it is full. A pack
+// is what the way wakes from one stretch of calm water at least kCalmGap corners long, where it
+// comes within the distance that wakes none of the level's enemies (those a trigger brings out
+// too), to the next. The way is traced as the level's maker traces it.
+TEST(DemoDataTest, BetweenTwoCheckpointsTheWayFindsNoFriendAndComesToOnePackOfEnemies)
+{
+    constexpr int kCalmGap = 4;
+    const SystemCursorScope cursor;
+    const DemoData data;
+    const DemoLevelsScope demoLevels;
+    ASSERT_TRUE(g_vars.Load(data.Path("Config.cfg")));
+    LoadTilesets(true);
+    int mostEnemies = 0;
+    int longest = 0;
+    for (const std::string& file : data.Files({".vql"})) {
+        SCOPED_TRACE(file);
+        Level level;
+        level.Start(data.Path(file), HelperState());
+        const LevelWays ways(level);
+        ASSERT_TRUE(ways.house && ways.end);
+        // The way: the start, each lost friend in the order the goals lead through them, the house,
+        // the end; where each friend and the house come on it.
+        std::vector<std::pair<Qel::IntVector2, const GameObject*>> stops;
+        for (int k = 1; const GameObject* stem = level.FindObject(Qel::Sprintf("LostFriend%d", k)); ++k)
+            stops.emplace_back(ways.Corner(*stem), stem);
+        for (const auto& entry : level.GetObjects())
+            if (Qel::DynamicCast<FriendsHouse>(entry.item) && ways.Corner(*entry.item) == *ways.house)
+                stops.emplace_back(*ways.house, entry.item);
+        stops.emplace_back(*ways.end, nullptr);
+        std::vector<Qel::IntVector2> way{ways.start};
+        std::map<size_t, const GameObject*> reached;
+        for (const auto& [to, object] : stops) {
+            // Traced back from where it goes, down the swims from where it sets out.
+            const std::vector<Qel::IntVector2> leg = GameTest::DistanceField(ways.grid, way.back()).WayFrom(to);
+            ASSERT_FALSE(leg.empty()) << "no swim to " << to.x << ", " << to.y;
+            way.insert(way.end(), leg.rbegin() + 1, leg.rend());
+            if (object)
+                reached[way.size() - 1] = object;
+        }
+        // The saves along the way, by the index where each comes.
+        std::set<size_t> saves;
+        for (const auto& [index, object] : reached)
+            if (object->GetSaveOnTrigger())
+                saves.insert(index);
+        for (const auto& [name, members] : ways.Groups()) {
+            const auto saving = [](const AreaTrigger* t) { return t->GetSaveOnTrigger(); };
+            if (!IsOnTheWay(*members.front()) || !std::all_of(members.begin(), members.end(), saving))
+                continue;
+            for (size_t i = 0; i < way.size(); ++i)
+                if (std::any_of(members.begin(), members.end(), [&](const AreaTrigger* t) {
+                        return t->Contains(GameTest::CornerPoint(ways.grid, way[i]));
+                    })) {
+                    saves.insert(i);
+                    break;
+                }
+        }
+        // The corners of the way within the distance that wakes an enemy, and where the way first
+        // wakes each.
+        std::vector<bool> waking(way.size(), false);
+        std::vector<size_t> woken;
+        for (const GameObjectCollection* list : {&level.GetObjects(), &level.GetInactiveObjects()})
+            for (const auto& entry : *list) {
+                if (!IsEnemy(*entry.item))
+                    continue;
+                std::set<size_t> near;
+                for (const Qel::IntVector2& c : ways.Waking(*entry.item))
+                    near.insert(ways.Index(c));
+                bool met = false;
+                for (size_t i = 0; i < way.size(); ++i)
+                    if (near.count(ways.Index(way[i]))) {
+                        waking[i] = true;
+                        if (!met)
+                            woken.push_back(i);
+                        met = true;
+                    }
+            }
+        // Where the way comes to each pack.
+        std::vector<size_t> packs;
+        for (size_t i = 0, calm = kCalmGap; i < way.size(); ++i) {
+            if (!waking[i]) {
+                ++calm;
+                continue;
+            }
+            if (calm >= kCalmGap)
+                packs.push_back(i);
+            calm = 0;
+        }
+        // Each stretch from a save (or the start) up to the next: the friends found in it that no
+        // save keeps, the packs it comes to, the enemies it wakes and its length.
+        std::vector<size_t> bounds{0};
+        bounds.insert(bounds.end(), saves.begin(), saves.end());
+        bounds.push_back(way.size());
+        int levelEnemies = 0, levelLongest = 0;
+        for (size_t b = 0; b + 1 < bounds.size(); ++b) {
+            const size_t from = bounds[b], to = bounds[b + 1];
+            for (const auto& [index, object] : reached)
+                EXPECT_FALSE(Qel::DynamicCast<Stem>(object) && index > from && index < to)
+                    << object->GetName() << " is lost with a death";
+            EXPECT_LE(std::count_if(packs.begin(), packs.end(), [&](size_t i) { return i >= from && i < to; }), 1)
+                << "the way from its corner " << from << " to " << to
+                << " comes to more than one pack of enemies without a checkpoint";
+            levelEnemies = std::max(levelEnemies, int(std::count_if(woken.begin(), woken.end(),
+                                                                     [&](size_t i) { return i >= from && i < to; })));
+            levelLongest = std::max(levelLongest, int(to - from));
+        }
+        std::printf("%s: %zu saves on a way of %zu corners past %zu packs; at most %d enemies, %d corners between two\n",
+                    file.c_str(), saves.size(), way.size(), packs.size(), levelEnemies, levelLongest);
+        mostEnemies = std::max(mostEnemies, levelEnemies);
+        longest = std::max(longest, levelLongest);
+    }
+    std::printf("Between two checkpoints at most %d enemies woken, %d corners of the way\n", mostEnemies, longest);
+}
+
+// A chomper that catches the avatar holds it until the player shakes free, within its lunge of
+// where it waits; another enemy that the avatar held there wakes guards it, and makes the catch a
+// death. No coin lies where taking it brings the avatar within the lunge of a guarded chomper, so
+// the coins lead no one onto such a catch; and in the levels that warn of the chompers, where the
+// player learns them, no red fish guards one.
+TEST(DemoDataTest, NoCoinLeadsOntoAGuardedChomperAndNoRedFishGuardsOneWhereTheyAreWarnedOf)
+{
+    // The avatar takes a coin from this far off.
+    constexpr float kCoinReach = 1.0f;
+    const SystemCursorScope cursor;
+    const DemoData data;
+    const DemoLevelsScope demoLevels;
+    ASSERT_TRUE(g_vars.Load(data.Path("Config.cfg")));
+    LoadTilesets(true);
+    const float guardReach = g_vars.CreatureActivateDistance + g_vars.ChomperAttackRadius;
+    int chompers = 0;
+    int guarded = 0;
+    int warned = 0;
+    for (const std::string& file : data.Files({".vql"})) {
+        SCOPED_TRACE(file);
+        Level level;
+        level.Start(data.Path(file), HelperState());
+        std::vector<const GameObject*> coins;
+        std::vector<const GameObject*> enemies;
+        bool warns = false;
+        for (const GameObjectCollection* list : {&level.GetObjects(), &level.GetInactiveObjects()})
+            for (const auto& entry : *list) {
+                if (Qel::DynamicCast<Coin>(entry.item))
+                    coins.push_back(entry.item);
+                else if (IsEnemy(*entry.item))
+                    enemies.push_back(entry.item);
+                warns = warns || entry.item->GetGoal() == "[Warning]$GOAL_CHOMPER";
+            }
+        warned += warns ? 1 : 0;
+        for (const GameObject* chomper : enemies) {
+            if (!Qel::DynamicCast<Chomper>(chomper))
+                continue;
+            ++chompers;
+            const Qel::Vector2 at = chomper->GetPosition();
+            const GameObject* guard = nullptr;
+            for (const GameObject* enemy : enemies)
+                if (!Qel::DynamicCast<Chomper>(enemy) && (enemy->GetPosition() - at).GetLength() < guardReach) {
+                    guard = enemy;
+                    EXPECT_FALSE(warns && Qel::DynamicCast<MrGeneric>(enemy))
+                        << "a red fish at " << enemy->GetPosition().x << ", " << enemy->GetPosition().y
+                        << " guards the chomper at " << at.x << ", " << at.y;
+                }
+            if (!guard)
+                continue;
+            ++guarded;
+            for (const GameObject* coin : coins)
+                EXPECT_GE((coin->GetPosition() - at).GetLength(), g_vars.ChomperAttackRadius + kCoinReach)
+                    << "the coin at " << coin->GetPosition().x << ", " << coin->GetPosition().y
+                    << " leads onto the chomper at " << at.x << ", " << at.y << ", guarded by the "
+                    << guard->GetClassInfo()->GetName() << " at " << guard->GetPosition().x << ", "
+                    << guard->GetPosition().y;
+        }
+    }
+    std::printf("%d of the levels' %d chompers are guarded\n", guarded, chompers);
+    EXPECT_GT(chompers, 100);
+    EXPECT_EQ(warned, 3) << "the levels that warn of the chompers";
 }
 
 // Each boss that acts once the avatar comes near (the seahorse joins, the freezer, the sonar and

@@ -4,10 +4,7 @@
 // away from the way in still leaves nothing behind, and friends met in any order move the goal on,
 // never back, and never to what is done already.
 
-#include "Support/DemoScreen.h"
-#include "Support/LevelPilot.h"
-#include "Support/ShownGoals.h"
-#include "Support/TestLevel.h"
+#include "Support/GoalRun.h"
 
 #include "src/Common/GameUtils.h"
 #include "src/Game/Objects/Props/AreaTrigger.h"
@@ -29,13 +26,6 @@
 using namespace GameTest;
 
 namespace DemoLevelGoalRunTests {
-
-// Whether the object is an enemy of the level: a creature or a body that is no friend and no boss.
-bool IsEnemy(const GameObject& object)
-{
-    return Qel::DynamicCast<TailAttackedObject>(&object) && !Qel::DynamicCast<Stem>(&object) &&
-           !object.GetClassInfo()->GetName().starts_with("Boss");
-}
 
 // Whether what a goal points at is done already: a friend with the avatar or on its way into the
 // house, a full house, a taken coin.
@@ -105,44 +95,6 @@ FarSide FarSideOf(const Level& level, const Qel::Vector2& start, const Qel::Vect
         }
     return side;
 }
-
-class GoalRun {
-public:
-    explicit GoalRun(const std::string& file, bool withoutEnemies)
-        : m_screen(m_demo, file),
-          m_pilot([this] { return m_screen.screen->GetLevel(); }, [this](int ms) { m_screen.Frame(ms); },
-                  &DemoScreen::Key, FrameClock::Fixed(10)),
-          goals(*m_screen.screen)
-    {
-        Level& level = m_screen.TheLevel();
-        if (withoutEnemies)
-            for (const auto& entry : level.GetObjects())
-                if (IsEnemy(*entry.item) || Qel::DynamicCast<Coin>(entry.item))
-                    entry.item->Remove();
-        m_screen.Frame(10);
-        m_pilot.Refresh();
-        m_pilot.afterFrame = [this] {
-            goals.Look();
-            if (afterFrame)
-                afterFrame();
-        };
-    }
-
-    Level& TheLevel() { return m_screen.TheLevel(); }
-    LevelPilot& Pilot() { return m_pilot; }
-    GameScreen& Screen() { return *m_screen.screen; }
-
-    std::function<void()> afterFrame;
-
-private:
-    TestLevel m_test{TestLevel::WithDevice};
-    DemoLevelData m_demo;
-    DemoScreen m_screen;
-    LevelPilot m_pilot;
-
-public:
-    ShownGoals goals;
-};
 
 } // namespace DemoLevelGoalRunTests
 

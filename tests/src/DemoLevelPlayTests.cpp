@@ -709,6 +709,8 @@ TEST(DemoLevelPlayGlTest, TheChainIsLedPastTheAmbushersOfTheSixthLevel)
     // What happened on the way, watched every frame.
     bool puffed = false;
     int latches = 0;
+    // Chompers shaken off: a second may latch on while the keys shake the first off.
+    int shakes = 0;
     Creature* scattered = nullptr;
     bool wonBack = false;
     size_t latchedBefore = 0;
@@ -717,6 +719,8 @@ TEST(DemoLevelPlayGlTest, TheChainIsLedPastTheAmbushersOfTheSixthLevel)
             puffed = puffed || puffer->GetPhase() == Puffer::Puffed;
         if (avatar.GetLatchedEnemies().size() > latchedBefore)
             ++latches;
+        else
+            shakes += int(latchedBefore - avatar.GetLatchedEnemies().size());
         latchedBefore = avatar.GetLatchedEnemies().size();
         if (!scattered && chaser->GetPhase() == Chaser::Charge && chaser->GetTarget())
             scattered = chaser->GetTarget();
@@ -790,12 +794,10 @@ TEST(DemoLevelPlayGlTest, TheChainIsLedPastTheAmbushersOfTheSixthLevel)
         return found;
     };
 
-    int shakes = 0;
     for (int round = 0; round < 400 && !level.IsFinished(); ++round) {
         Stem* stem = freeStem();
         if (latched()) {
             ASSERT_TRUE(shake()) << "the chomper would not let go" << swim.Where();
-            ++shakes;
         } else if (charging()) {
             Qel::Vector2 away = avatar.GetPosition() - chaser->GetPosition();
             away.Normalize();

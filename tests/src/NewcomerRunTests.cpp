@@ -1,9 +1,11 @@
 // The first levels of the story played as a newcomer plays them: on the in-game screen as the
 // program runs it, steered with the arrow keys, going only where the goal the heads-up display
-// shows points (the goal arrow's object: a lost friend, the friends' house, the exit).
+// shows points (the goal arrow's object: a lost friend, the friends' house, the exit), or along
+// the way the coins line.
 
 #include "Support/DemoLevelSwim.h"
 #include "Support/DemoScreen.h"
+#include "Support/GoalRun.h"
 #include "Support/ShownGoals.h"
 #include "Support/TestLevel.h"
 
@@ -12,7 +14,10 @@
 #include "src/Game/FriendsHouse.h"
 #include "src/Game/GameData.h"
 #include "src/Game/Profile.h"
+#include "src/Game/Objects/Creatures/Chomper.h"
+#include "src/Game/Objects/Creatures/MrGeneric.h"
 #include "src/Game/Objects/Creatures/Stem.h"
+#include "src/Game/Objects/PowerUps/Fruit.h"
 #include "src/Game/Screens/GameScreen.h"
 #include "src/Game/TailAttackedObject.h"
 
@@ -121,20 +126,10 @@ TEST(NewcomerRunGlTest, TheFirstLevelsAreWonByFollowingTheGoalsTheDisplayShows)
                 ASSERT_TRUE(swim.SwimToExit([&] { return level.IsFinished(); }))
                     << "the exit shown was not reached" << swim.Where() << goals.List();
             } else {
-                // A place a goal shows (where an eaten fruit's plant grows): once there, the
-                // player goes back to the friends still lost, then to the house and the exit its
-                // signs show.
-                const Qel::Vector2 place = target->GetPosition();
-                ASSERT_TRUE(swim.SwimTo(place, [&] {
-                    return (swim.avatar->GetPosition() - place).GetLength() < 1.0f || level.GetGoalTarget() != target;
-                })) << "the place shown was not reached" << swim.Where();
-                if (level.GetGoalTarget() == target) {
-                    GameObject* next = swim.house->IsFilled() ? static_cast<GameObject*>(swim.exit) : swim.house;
-                    for (Stem* stem : swim.stems)
-                        if (!stem->IsInTrain() && !stem->IsAttached() && next == swim.house)
-                            next = stem;
-                    level.SetGoalTarget(next);
-                }
+                // A hint on the way (the plant an eaten fruit tells of) leaves the arrow where it
+                // was: it never points off the way.
+                FAIL() << "the display points off the way, at the " << target->GetClassInfo()->GetName() << " "
+                       << target->GetName() << swim.Where() << goals.List();
             }
             // The goal the object found gives may come a moment later.
             for (int i = 0; i < 50 && !level.IsFinished() && level.GetGoalTarget() == target; ++i) {
@@ -154,4 +149,79 @@ TEST(NewcomerRunGlTest, TheFirstLevelsAreWonByFollowingTheGoalsTheDisplayShows)
             EXPECT_EQ(metUnwarned, "") << "an enemy came near before the warning" << goals.List();
         }
     }
+}
+
+// Level04, where the player meets the chompers, played along its main way as a newcomer swims it,
+// with its enemies and coins: from the start, where the goal is shown, to the fruit on the way and
+// on down the way the coins line towards the house, past the first chomper. The eaten fruit tells
+// of its plant and leaves the goal and its arrow on the first friend still lost, down to the
+// chomper; and while the chomper notices the avatar, lunges and holds it, no red fish lies within
+// the distance at which the avatar wakes it.
+TEST(NewcomerRunGlTest, TheFruitsHintKeepsTheArrowOnTheFriendAndNoRedFishGuardsTheFirstChomper)
+{
+    constexpr int kMs = 120000;
+    GoalRun run("Data/Levels/Level04.vql", false);
+    Level& level = run.TheLevel();
+    LevelPilot& pilot = run.Pilot();
+    ASSERT_NE(pilot.avatar, nullptr);
+    Qel::Actor* arrow = run.Screen().GetChild("Arrow", true);
+    ASSERT_NE(arrow, nullptr);
+    const std::vector<Chomper*> chompers = pilot.Objects<Chomper>();
+    ASSERT_EQ(chompers.size(), 1u);
+    Chomper& chomper = *chompers.front();
+    const Fruit* fruit = nullptr;
+    for (const Fruit* found : pilot.Objects<Fruit>())
+        if (!found->GetGoal().empty())
+            fruit = found;
+    ASSERT_NE(fruit, nullptr) << "no fruit on the way";
+    const GameObject* friendLost = level.FindObject("LostFriend1");
+    ASSERT_NE(friendLost, nullptr);
+    const auto onTheFriend = [&] {
+        return level.GetGoalTarget() == friendLost && arrow->IsVisible();
+    };
+
+    // The fruit, on the way down from the start.
+    const Qel::Vector2 fruitAt = fruit->GetPosition();
+    const size_t beforeTheFruit = run.goals.texts.size();
+    ASSERT_TRUE(pilot.Drive([&] { return fruit->IsEaten(); }, [&] { return PilotAim{fruitAt, false, true}; }, kMs))
+        << "the fruit was not eaten";
+    pilot.Drive([] { return false; }, [&] { return PilotAim{pilot.avatar->GetPosition(), false, false, true}; }, 300);
+    EXPECT_TRUE(run.goals.Showed("GOAL_PLANT", beforeTheFruit)) << "the fruit told nothing" << run.goals.List();
+    EXPECT_TRUE(onTheFriend()) << "after the fruit the goal points at "
+                               << (level.GetGoalTarget() ? level.GetGoalTarget()->GetName() : std::string("nothing"));
+
+    // On down the way to the house until the chomper notices the avatar, and on while it lunges
+    // and holds: where the red fish are the while. A death ends the run (the level the screen
+    // restores is another).
+    std::string offTheFriend;
+    float nearestRedFish = 1e9f;
+    run.afterFrame = [&] {
+        if (pilot.deaths > 0)
+            return;
+        if (offTheFriend.empty() && chomper.GetPhase() == Chomper::Hidden && !onTheFriend())
+            offTheFriend = level.GetGoalTarget() ? level.GetGoalTarget()->GetName() : "nothing";
+        if (chomper.GetPhase() != Chomper::Alert && chomper.GetPhase() != Chomper::Attack &&
+            chomper.GetPhase() != Chomper::Latched)
+            return;
+        const Qel::Vector2 held = pilot.avatar->GetPosition();
+        for (const MrGeneric* fish : pilot.Objects<MrGeneric>())
+            if (!fish->IsFriend())
+                nearestRedFish = std::min(nearestRedFish, (fish->GetPosition() - held).GetLength());
+    };
+    // The newcomer swims the way as the coins line it, round the hazards but not round the red
+    // fish, whose bite it has been warned of only.
+    pilot.dangers = [&](const GameObject& object, std::vector<LevelPilot::Danger>& out) {
+        if (!Qel::DynamicCast<MrGeneric>(&object))
+            pilot.DefaultDangers(object, out);
+    };
+    const Qel::Vector2 house = pilot.House()->GetPosition();
+    ASSERT_TRUE(pilot.Drive([&] { return pilot.deaths > 0 || chomper.GetPhase() != Chomper::Hidden; },
+                            [&] { return PilotAim{house}; }, kMs))
+        << "the chomper was not met on the way";
+    const auto letGo = [&] { return chomper.GetPhase() == Chomper::Calm || chomper.GetPhase() == Chomper::Hidden; };
+    pilot.Drive([&] { return pilot.deaths > 0 || letGo(); }, [&] { return PilotAim{house}; }, 5000);
+    EXPECT_EQ(offTheFriend, "") << "the arrow left the friend on the way down to the chomper";
+    EXPECT_GE(nearestRedFish, g_vars.CreatureActivateDistance) << "a red fish guards the chomper";
+    EXPECT_EQ(pilot.deaths, 0) << "the avatar died at the chomper";
+    pilot.Release();
 }

@@ -1,5 +1,7 @@
 #include "GoalPlacer.h"
 
+#include "CheckpointPlacer.h"
+
 #include "src/Common/GameVariables.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Exit.h"
@@ -35,8 +37,6 @@ constexpr int kOutsideTheStartRing = kStartRing + 2;
 constexpr int kHouseRing = 2;
 // The boost's tip waits this many corners along the way.
 constexpr int kBoostAt = 8;
-// The stories of the first stage, where each friend found saves a checkpoint.
-constexpr int kGentleStories = 10;
 // A warning of the enemies of a class (any enemy where none is named), given in the story's levels
 // where the player first meets them, before any swim comes near the first of them.
 struct Warning {
@@ -103,6 +103,8 @@ std::vector<GoalTrigger> PlaceGoals(const std::vector<GameObject*>& objects, con
     GameObject* lightSwitch = nullptr;
     std::vector<GameObject*> stems;
     std::vector<const GameObject*> enemies;
+    // Those a trigger wakes among them.
+    std::vector<const GameObject*> allEnemies;
     for (GameObject* object : objects) {
         if (Qel::DynamicCast<Avatar>(object))
             avatar = object;
@@ -120,6 +122,8 @@ std::vector<GoalTrigger> PlaceGoals(const std::vector<GameObject*>& objects, con
         // An enemy a trigger wakes is not there from the start.
         if (IsEnemy(*object) && object->GetName().empty())
             enemies.push_back(object);
+        if (IsEnemy(*object))
+            allEnemies.push_back(object);
     }
     if (!avatar || !house)
         return triggers;
@@ -138,8 +142,10 @@ std::vector<GoalTrigger> PlaceGoals(const std::vector<GameObject*>& objects, con
     // friends, the arrow on the first.
     triggers.push_back({gates.Ring(start, kStartRing), "GoalStart", "[Info]$GOAL_FIND_FRIENDS",
                         stemNames.empty() ? houseName : stemNames.front(), false});
-    // The way the goals lead along: the start, each stem in turn, the house and the exit.
-    std::vector<Point> route{start};
+    // The way the goals lead along: the start, each stem in turn, the house and the exit; each stem
+    // found and the full house save a checkpoint where the way reaches them.
+    GoalWay goalWay{{start}, 0, {}};
+    std::vector<Point>& route = goalWay.corners;
     std::vector<GameObject*> goals = stems;
     goals.push_back(house);
     if (exit)
@@ -147,6 +153,10 @@ std::vector<GoalTrigger> PlaceGoals(const std::vector<GameObject*>& objects, con
     for (const GameObject* goal : goals) {
         const std::vector<Point> way = plan.cave.Way(route.back(), CornerOf(*goal));
         route.insert(route.end(), way.begin() + std::min<ptrdiff_t>(1, ptrdiff_t(way.size())), way.end());
+        if (goal == house)
+            goalWay.houseAt = int(route.size()) - 1;
+        if (goal != exit)
+            goalWay.saves.push_back(int(route.size()) - 1);
     }
     if (story == kTeachingStory)
         triggers.push_back({gates.Gate(route, kBoostAt, kOutsideTheStartRing, int(route.size()) - 1, start, {home},
@@ -159,8 +169,8 @@ std::vector<GoalTrigger> PlaceGoals(const std::vector<GameObject*>& objects, con
         stems[k]->SetGoal(last ? "[House]$GOAL_BRING_HOME"
                                : story == kTeachingStory && k == 0 ? "[Info]$GOAL_RING" : "[Info]$GOAL_MORE_FRIENDS");
         stems[k]->SetGoalTarget(last ? houseName : stemNames[k + 1]);
-        // The first stage is gentle: each friend found is kept by a checkpoint.
-        stems[k]->SetSaveOnTrigger(story < kGentleStories);
+        // Each friend found is kept by a checkpoint.
+        stems[k]->SetSaveOnTrigger(true);
     }
     // A checkpoint before the first enemy the player meets, and in the levels that first have
     // enemies (of a class) a warning with one: across every swim from the start before it comes
@@ -213,6 +223,15 @@ std::vector<GoalTrigger> PlaceGoals(const std::vector<GameObject*>& objects, con
             else
                 triggers.push_back({at, "GoalWarning", warning.goal, "", true});
         }
+    // A checkpoint before each further pack of enemies the way wakes (CheckpointPlacer.h).
+    const CheckpointPlacer checkpoints(plan, goalWay, wakes);
+    for (const GoalTrigger& trigger : triggers)
+        if (const int met = checkpoints.FirstOnTheWay(trigger.boxes); trigger.save && met >= 0)
+            goalWay.saves.push_back(met);
+    for (GoalTrigger& trigger : checkpoints.Place(allEnemies, start, home, exit ? std::optional<Point>(CornerOf(*exit))
+                                                                               : std::nullopt,
+                                                  "GoalCheckpoint", 2))
+        triggers.push_back(std::move(trigger));
     // At the house: what it needs. Full: on to the way out, or to the boss where the boss's fight
     // ends the level (the boss's placer has pointed the house at it, and told how the boss is
     // beaten where it knows).

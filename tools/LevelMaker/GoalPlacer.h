@@ -8,7 +8,8 @@
 // at the exit. The first level teaches the boost on its way in and the ring with its first friend;
 // the levels that first have enemies of a kind warn of them, and save a checkpoint, before any
 // swim comes within the distance that wakes the first of them; before the first enemy of every
-// level a checkpoint is saved, and in the first stage each friend found saves one too. Every
+// level a checkpoint is saved, and before each further pack of enemies (CheckpointPlacer.h), and
+// each friend found saves one too. Every
 // trigger stands where every swim from the start to the house, and from the house to the level's
 // end, meets it, so a player who swims another way is told the same and leaves none behind.
 

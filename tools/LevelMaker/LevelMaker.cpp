@@ -26,6 +26,7 @@
 #include "BodySpacer.h"
 #include "BossPlacer.h"
 #include "CaveCarver.h"
+#include "ChomperGuards.h"
 #include "ChainPlacer.h"
 #include "GoalPlacer.h"
 #include "Gates.h"
@@ -47,7 +48,9 @@
 #include "src/Game/Exit.h"
 #include "src/Game/FriendsHouse.h"
 #include "src/Game/GameObject.h"
+#include "src/Game/Objects/Bosses/BossScout.h"
 #include "src/Game/Objects/Props/AreaTrigger.h"
+#include "src/Game/Objects/Props/BubbleWall.h"
 #include "src/Game/Objects/Props/Coin.h"
 #include "src/Game/Objects/Props/Geyser.h"
 #include "src/Game/Objects/Props/Jellyfish.h"
@@ -198,8 +201,8 @@ int StemCount(int number)
 // placed coins get mixed sizes and a few are left to the avatar alone; a bubble wall closes the
 // way on past the house until the house is full; a secret pocket off the way holds a trigger
 // with its bonus, coins and a hidden fruit that finding it brings out; a plant grows on a ledge
-// near the first stretch, with a landmark the goal of the first fruit points at; the first level
-// of the first stage with four stems teaches the orbit where its house stands.
+// near the first stretch, which the first fruit, eaten, tells of; the first level of the first
+// stage with four stems teaches the orbit where its house stands.
 void AddProps(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& plan, const LevelMaker::ChainPlacer& chain,
               const std::vector<Point>& stems, const std::optional<LevelMaker::Spot>& doorway, int stage,
               int number)
@@ -246,15 +249,13 @@ void AddProps(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& pla
         used.push_back(*pocket);
     }
     const Point ledge = props.Ledge(0.4f);
-    const Qel::Vector2 plantAt = world(float(ledge.x), float(ledge.y));
-    add((std::string("Plant") + kKinds[size_t(number + 1) % 5]).c_str(), plantAt, "");
-    add("Landmark", plantAt, "PlantSpot");
+    add((std::string("Plant") + kKinds[size_t(number + 1) % 5]).c_str(), world(float(ledge.x), float(ledge.y)), "");
+    // The fruit on the way tells of the plant as a hint: the goal arrow stays on what the player
+    // is to do next.
     const Point fruitPoint = plan.path[plan.path.size() / 4];
     if (GameObject* fruit = add((std::string("Fruit") + fruitKind).c_str(),
-                                world(float(fruitPoint.x), float(fruitPoint.y)), "")) {
+                                world(float(fruitPoint.x), float(fruitPoint.y)), ""))
         fruit->SetGoal("$GOAL_PLANT");
-        fruit->SetGoalTarget("PlantSpot");
-    }
     // The orbit tutorial rings the house, beyond the ring of the house's own goal, for a train of
     // four: it goes into the first level whose stems make one, since an enabled trigger that never
     // fires counts as a secret left.
@@ -691,11 +692,12 @@ constexpr int kFirstStageStories = 10;
 constexpr float kBossBodyRadius = 0.4f;
 
 // The object's body at the start, as the spacer sees it (BodySpacer.h): houses, the bosses that
-// fight, the stems and the creatures bound to a wall, a path or a trigger stay. An eel's body is
-// its head. None for an object with no body.
+// fight, the stems and the creatures bound to a wall, a path or a trigger stay (a tank fish to the
+// wall it is baited into). An eel's body is its head. None for an object with no body.
 std::optional<LevelMaker::Body> StartBody(const GameObject& object, float houseRadius = kHouseBodyRadius)
 {
-    static const std::set<std::string> kBound = {"Stem", "Crab", "SeaHog", "DragonFish", "SeaSerpent", "ElectricEel"};
+    static const std::set<std::string> kBound = {"Stem",       "Crab",       "SeaHog",     "TankFish",
+                                                 "DragonFish", "SeaSerpent", "ElectricEel"};
     const std::string name = object.GetClassInfo()->GetName();
     const Qel::Vector2 at = object.GetPosition();
     const auto* body = Qel::DynamicCast<TailAttackedObject>(&object);
@@ -881,6 +883,69 @@ bool WakesOnlyCreatures(const std::vector<std::unique_ptr<GameObject>>& objects,
            });
 }
 
+// Whether the trigger starts what ends the level: the final scout, whose joining ends it.
+bool StartsTheEnd(const std::vector<std::unique_ptr<GameObject>>& objects, const AreaTrigger& trigger)
+{
+    const std::vector<std::string> names = GameObject::SplitNames(trigger.GetTarget());
+    return std::any_of(objects.begin(), objects.end(), [&](const std::unique_ptr<GameObject>& object) {
+        const auto* scout = Qel::DynamicCast<BossScout>(object.get());
+        return scout && scout->GetFinal() && std::find(names.begin(), names.end(), scout->GetName()) != names.end();
+    });
+}
+
+// Where a trigger that starts what ends the level stands past the house: behind the bubble wall
+// (the wall's doorway shut, no swim from the start comes into it), across every swim on to the
+// level's end, so that no swim meets it before the house is full. Its own box where that stands
+// so, else a box across the way past the doorway, else a ring round the end as wide as fits; none
+// where none does.
+constexpr int kEndRingWidest = 4;
+constexpr int kEndRingNarrowest = 1;
+// The wall shuts the water this far round its box.
+constexpr float kWallMargin = 0.25f;
+std::vector<LevelMaker::Box> BehindTheWall(const Plan& plan, const AreaTrigger& trigger, const BubbleWall& wall,
+                                           const LevelMaker::Point& house, const LevelMaker::Point& end)
+{
+    using LevelMaker::Box;
+    const LevelMaker::Gates gates(plan.cave);
+    // The wall's box shut, as rock: the corners a swim from the start reaches then, without
+    // slipping between two corners of rock that touch at a corner.
+    Cave shut = plan.cave;
+    Qel::Aabb2 box;
+    if (!wall.GetBox(box))
+        return {};
+    for (int y = 0; y < plan.cave.Height(); ++y)
+        for (int x = 0; x < plan.cave.Width(); ++x) {
+            const Qel::Vector2 at = LevelMaker::WorldOf({x, y});
+            if (at.x >= box.min.x - kWallMargin && at.x <= box.max.x + kWallMargin && at.y >= box.min.y - kWallMargin &&
+                at.y <= box.max.y + kWallMargin)
+                shut.Set(x, y, true);
+        }
+    const std::vector<int> shutOut = shut.Distances(plan.start);
+    const auto fits = [&](const std::vector<Box>& boxes) {
+        if (!gates.Cuts(boxes, plan.start, {end}) ||
+            gates.Steps(plan.start, boxes)[plan.cave.Index(house.x, house.y)] < 0)
+            return false;
+        for (int y = 0; y < plan.cave.Height(); ++y)
+            for (int x = 0; x < plan.cave.Width(); ++x) {
+                const Qel::Vector2 at = LevelMaker::WorldOf({x, y});
+                if (shutOut[plan.cave.Index(x, y)] >= 0 &&
+                    std::any_of(boxes.begin(), boxes.end(), [&](const Box& box) { return box.Contains(at); }))
+                    return false;
+            }
+        return true;
+    };
+    if (const std::vector<Box> own{Box{trigger.GetPosition(), trigger.GetSize()}}; fits(own))
+        return own;
+    for (const LevelMaker::Point& p : plan.path)
+        for (const bool rowWise : {false, true})
+            if (std::vector<Box> box = gates.Across(p, rowWise); !box.empty() && fits(box))
+                return box;
+    for (int ring = kEndRingWidest; ring >= kEndRingNarrowest; --ring)
+        if (std::vector<Box> boxes = gates.Ring(end, ring); !boxes.empty() && fits(boxes))
+            return boxes;
+    return {};
+}
+
 // Stands each trigger placed on the way where every swim meets it (Gates.h): one before the house
 // across every swim from the start to the house, one past it across every swim on to the level's
 // end that leaves the house behind, and each before the objects it starts. Where its own box
@@ -907,6 +972,10 @@ void GateTriggers(std::vector<std::unique_ptr<GameObject>>& objects, const Plan&
     for (const auto& object : objects)
         if (!end && object->GetClassInfo()->GetName().starts_with("Boss"))
             end = cornerOf(*object);
+    const BubbleWall* wall = nullptr;
+    for (const auto& object : objects)
+        if (const auto* found = Qel::DynamicCast<BubbleWall>(object.get()))
+            wall = found;
     const size_t placed = objects.size();
     std::vector<bool> dropped(placed, false);
     int unnamed = 0;
@@ -922,6 +991,18 @@ void GateTriggers(std::vector<std::unique_ptr<GameObject>>& objects, const Plan&
             for (const auto& object : objects)
                 if (object->GetName() == name && !Qel::DynamicCast<AreaTrigger>(object.get()))
                     beyond.push_back(cornerOf(*object));
+        if (past && wall && end && StartsTheEnd(objects, *trigger)) {
+            const std::vector<Box> boxes = BehindTheWall(plan, *trigger, *wall, house, *end);
+            if (boxes.empty()) {
+                std::printf("LevelMaker: Level%02d: no place behind the bubble wall for the trigger %s\n",
+                            (stage - 1) * 10 + number, trigger->GetName().c_str());
+                continue;
+            }
+            if (trigger->GetName().empty())
+                trigger->SetName(Qel::Sprintf("WayTrigger%d", ++unnamed));
+            AddGate(objects, boxes, *trigger, trigger);
+            continue;
+        }
         const std::vector<Point> before = past ? std::vector<Point>{house} : std::vector<Point>{};
         const std::vector<Box> own{Box{trigger->GetPosition(), trigger->GetSize()}};
         const std::vector<int> from = gates.Steps(start, own);
@@ -1115,15 +1196,24 @@ std::string LevelText(int stage, int number)
             LevelMaker::ChainPlacer::kHouseCentreClearance)
             placements.push_back({"Coin", at});
     }
+    // Chompers on the way from the story's fourth level on, where the avatar leads its chain to the
+    // house (placed below, after the enemies before them).
+    const LevelMaker::AmbushPlacer ambush(plan, chain);
+    const std::vector<Point> chompers = story >= 3 ? ambush.OnTheWay(1 + (story + 1) / 6) : std::vector<Point>{};
     // Steering enemies from the story's second level on, more with each stage and within it, in
-    // groups of up to three side by side along the swim past its first third: a ring of friends
-    // can take a group in one sweep.
+    // groups of up to three side by side along the swim past its first third, out of the chompers'
+    // reach where the swim has room: a ring of friends can take a group in one sweep, and a
+    // chomper's catch is no death.
+    const LevelMaker::ChomperGuards guards(g_vars.CreatureActivateDistance, g_vars.ChomperAttackRadius);
     const int enemies = story >= 1 ? stage + (number - 1) / 3 : 0;
     const int groups = (enemies + 2) / 3;
-    for (int k = 0; k < enemies && length > 0; ++k) {
-        const int group = k / 3;
-        const size_t step = length / 3 + (length - length / 3) * size_t(group + 1) / size_t(groups + 1) + size_t(k % 3);
-        placements.push_back({"MrGeneric", plan.path[std::min(step, length - 1)]});
+    std::vector<std::pair<size_t, size_t>> taken;
+    for (int group = 0; group < groups && length > 0; ++group) {
+        const size_t size = size_t(std::min(3, enemies - 3 * group));
+        const size_t first = guards.GroupStep(
+            plan, length / 3 + (length - length / 3) * size_t(group + 1) / size_t(groups + 1), size, chompers, taken);
+        for (size_t k = 0; k < size; ++k)
+            placements.push_back({"MrGeneric", plan.path[std::min(first + k, length - 1)]});
     }
     // From the second stage on, a catcher and then a thief wait on the main way where the avatar
     // leads its chain of stems towards the house.
@@ -1137,9 +1227,8 @@ std::string LevelText(int stage, int number)
         placements.push_back({piece.className, piece.cell});
     // Ambushers where the avatar leads its chain to the house: chompers on the way and puffers
     // beside it from the story's fourth level on, and from the sixth a chaser behind a stem.
-    const LevelMaker::AmbushPlacer ambush(plan, chain);
     if (story >= 3) {
-        for (const Point& at : ambush.OnTheWay(1 + (story + 1) / 6))
+        for (const Point& at : chompers)
             placements.push_back({"Chomper", at});
         std::vector<Point> goals = chain.Stems(stems);
         goals.push_back(chain.House());
@@ -1289,6 +1378,7 @@ std::string LevelText(int stage, int number)
     if (story >= kFirstThinnedStory || (story >= kFirstRampedStory && !bosses.IsBossLevel()))
         ThinEnemies(objects, plan, story, bosses.IsBossLevel());
     SpaceCreatures(objects, plan, story);
+    guards.DropCoins(objects);
     AddGoals(objects, plan, chain, stage, number, bosses);
 
     std::vector<const Qel::Object*> list;
