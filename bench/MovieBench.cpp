@@ -32,6 +32,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -189,9 +190,15 @@ double ConvertOnly(const std::string& file)
     std::vector<uint32_t> pixels(size_t(Width * Height));
     const double start = Now();
     const int Repeats = Bench::Scaled(200, 2);
+    bool converted = true;
     for (int i = 0; i < Repeats; ++i)
-        ConvertYCbCrToArgb(decoder.GetFrame(), reinterpret_cast<uint8_t*>(pixels.data()), Width * 4);
-    return (Now() - start) / Repeats;
+        converted = ConvertYCbCrToArgb(decoder.GetFrame(), reinterpret_cast<uint8_t*>(pixels.data()), Width * 4) && converted;
+    const double seconds = (Now() - start) / Repeats;
+    if (!converted) {
+        std::fprintf(stderr, "MovieBench: the clip's first frame can't be converted\n");
+        std::exit(1);
+    }
+    return seconds;
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 
 namespace Host::Os {
 
-// Number of processors available to the process (at least 1).
+// Number of processors the process may run on (its affinity mask; at least 1).
 int ProcessorCount();
 
 // Seconds of CPU time (kernel plus user) that all threads of the process used so far.

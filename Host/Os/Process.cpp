@@ -2,10 +2,10 @@
 
 #include <SDL2/SDL.h>
 
-#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -67,11 +67,21 @@ size_t DataSizeInUse()
 
 size_t DefaultThreadStack()
 {
-    constexpr size_t Unlimited = size_t(8) << 20, Most = size_t(32) << 20;
+    // The C library sizes a thread's stack once, from the stack size limit the process started
+    // with (2 MiB when there is none); it says what that came to.
+    pthread_attr_t attributes;
+    size_t size = 0;
+    if (::pthread_getattr_default_np(&attributes) == 0) {
+        if (::pthread_attr_getstacksize(&attributes, &size) != 0)
+            size = 0;
+        ::pthread_attr_destroy(&attributes);
+    }
+    if (size > 0)
+        return size;
     rlimit limit{};
     if (::getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return Unlimited;
-    return std::min(static_cast<size_t>(limit.rlim_cur), Most);
+        return size_t(8) << 20;
+    return static_cast<size_t>(limit.rlim_cur);
 }
 
 bool HasDisplay()

@@ -30,8 +30,10 @@ size_t DataSizeLimit();
 // Bytes the process holds now of what that limit counts (its private writable memory, thread stacks
 // and heaps included); 0 when the system cannot say.
 size_t DataSizeInUse();
-// Bytes of stack a thread gets when its maker asks for no size: the stack size limit (ulimit -s)
-// up to 32 MiB, 8 MiB when there is none.
+// Bytes of stack a thread gets when its maker asks for no size (the threads of std::thread, of
+// SDL and of the graphics driver): the stack size limit (ulimit -s) the process started with,
+// whatever its size, as the C library takes it. Thread stacks are private writable memory: the
+// data size limit counts each whole.
 size_t DefaultThreadStack();
 
 // True when a windowing display is reachable (X11 or Wayland).

@@ -12,6 +12,7 @@
 #include "QelEngine/PyraSources/Common/RenderList.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace Qel {
@@ -29,6 +30,7 @@ constexpr unsigned SlowFrameRate = 44;
 enum WarningBits : uint32_t {
     WarnedTimeShift = 1,
     WarnedParticles = 2,
+    WarnedTotalParticles = 4,
 };
 
 // The frames of the application's last complete second; unknown without an application.
@@ -41,6 +43,15 @@ int ApplicationFrameRate()
 ParticleEmitter::FrameRateSource g_frameRateSource = &ApplicationFrameRate;
 float g_timeShiftLimit = ParticleEmitter::MaxTimeShift;
 int g_particleLimit = ParticleEmitter::MaxParticles;
+int g_totalParticleLimit = 0;
+// The live particles of every emitter, kept as each emitter's change.
+std::atomic<int> g_totalParticles{0};
+
+// Counts what an emitter's particles changed by.
+void CountParticles(size_t before, size_t after)
+{
+    g_totalParticles.fetch_add(int(after) - int(before), std::memory_order_relaxed);
+}
 
 float Sine(float degrees, float& cosine)
 {
@@ -199,6 +210,7 @@ ParticleEmitter::ParticleEmitter()
 ParticleEmitter::~ParticleEmitter()
 {
     // The templates leave while this is still an emitter, so that they find it in one piece.
+    CountParticles(m_particles.size(), 0);
     m_particles.clear();
     GetChildren().Clear();
 }
@@ -233,15 +245,33 @@ int ParticleEmitter::GetParticleLimit()
     return g_particleLimit;
 }
 
+void ParticleEmitter::SetTotalParticleLimit(int particles)
+{
+    g_totalParticleLimit = std::max(particles, 0);
+}
+
+int ParticleEmitter::GetTotalParticleLimit()
+{
+    return g_totalParticleLimit;
+}
+
+int ParticleEmitter::GetTotalParticleCount()
+{
+    return g_totalParticles.load(std::memory_order_relaxed);
+}
+
 void ParticleEmitter::ClearParticles()
 {
+    CountParticles(m_particles.size(), 0);
     m_particles.clear();
     m_remainder = 0.0f;
 }
 
 void ParticleEmitter::ForgetTemplate(const ParticleTemplate* particleTemplate)
 {
+    const size_t before = m_particles.size();
     std::erase_if(m_particles, [particleTemplate](const Particle& p) { return p.particleTemplate == particleTemplate; });
+    CountParticles(before, m_particles.size());
 }
 
 void ParticleEmitter::WarnOnce(uint32_t bit, const char* operation, const std::string& problem)
@@ -315,6 +345,7 @@ void ParticleEmitter::Step(int32_t timeMs)
             m_particles[kept] = particle;
         ++kept;
     }
+    CountParticles(m_particles.size(), kept);
     m_particles.resize(kept);
 }
 
@@ -341,6 +372,7 @@ void ParticleEmitter::Emit(int32_t timeMs, float dt)
         if (number < float(live)) {
             const int keep = number > 0.0f ? int(number) : 0;
             m_particles.erase(m_particles.begin(), m_particles.begin() + (live - keep));
+            CountParticles(size_t(live), size_t(keep));
         }
     }
     if (!(m_remainder >= 1.0f))
@@ -356,6 +388,15 @@ void ParticleEmitter::Emit(int32_t timeMs, float dt)
     if (whole > float(room))
         WarnOnce(WarnedParticles, "Step",
                  Sprintf("owes more than %d live particles; the rest are dropped", g_particleLimit));
+    if (g_totalParticleLimit > 0) {
+        const int left = std::max(g_totalParticleLimit - GetTotalParticleCount(), 0);
+        if (count > left) {
+            WarnOnce(WarnedTotalParticles, "Step",
+                     Sprintf("owes more particles than the %d all emitters keep live; the rest are dropped",
+                             g_totalParticleLimit));
+            count = left;
+        }
+    }
 
     // The frame particles are emitted in, the same for all of this step.
     Matrix32 frame;
@@ -371,6 +412,7 @@ void ParticleEmitter::Emit(int32_t timeMs, float dt)
     const Vector2 up = frame.TransformPoint(Vector2(0.0f, -1.0f)) - frame.TransformPoint(Vector2(0.0f, 0.0f));
     const EmissionFrame emission{frame, color, scale, std::atan2(up.y, up.x) * RadiansToDegrees};
 
+    const size_t before = m_particles.size();
     for (; count > 0; --count) {
         Particle particle;
         if (!SpawnParticle(particle, emission))
@@ -378,6 +420,7 @@ void ParticleEmitter::Emit(int32_t timeMs, float dt)
         UpdateParticle(particle, 0.0f, nullptr, 0);
         m_particles.push_back(particle);
     }
+    CountParticles(before, m_particles.size());
 }
 
 Vector2 ParticleEmitter::NextRandomMotionPoint(float& heading) const

@@ -163,6 +163,13 @@ public:
     // targets lower it, whose inputs each play many frames of them; 0 restores MaxParticles).
     static void SetParticleLimit(int particles);
     static int GetParticleLimit();
+    // The live particles all emitters together keep at most: none unless set (the fuzz targets set
+    // one, so that an input of many emitters costs what a few would; 0 sets none again). Emitters
+    // emit no more while the others hold it, with a warning naming the one that could not.
+    static void SetTotalParticleLimit(int particles);
+    static int GetTotalParticleLimit();
+    // The live particles of all emitters.
+    static int GetTotalParticleCount();
 
     // The graphic's update, then the simulation: on the first call TimeShift seconds at least (in
     // steps of 40 ms; of mortal particles, only the steps whose particles can still live at its

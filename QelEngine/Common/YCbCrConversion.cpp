@@ -53,6 +53,13 @@ inline uint32_t Pixel(const YCbCrTables& t, uint8_t y, const Chroma& c)
     return 0xFF000000u | Clamp(luma + c.red) << 16 | Clamp(luma - c.green) << 8 | Clamp(luma + c.blue);
 }
 
+// Whether the plane holds the samples [x0, x1] x [y0, y1].
+bool PlaneHolds(const YCbCrPlane& plane, int x0, int y0, int x1, int y1)
+{
+    const int64_t rowBytes = plane.stride < 0 ? -int64_t(plane.stride) : int64_t(plane.stride);
+    return plane.data && x0 >= 0 && y0 >= 0 && x1 < plane.width && y1 < plane.height && rowBytes >= plane.width;
+}
+
 inline uint8_t AlphaOf(uint8_t sample)
 {
     return sample < AlphaCutoff ? 0 : sample;
@@ -140,13 +147,31 @@ const YCbCrTables& InitYCbCrTables()
     return tables;
 }
 
+bool HoldsPictureLuma(const YCbCrImage& image)
+{
+    return image.width > 0 && image.height > 0 && image.x >= 0 && image.y >= 0 &&
+           image.width <= INT32_MAX - image.x && image.height <= INT32_MAX - image.y &&
+           PlaneHolds(image.planes[0], image.x, image.y, image.x + image.width - 1, image.y + image.height - 1);
+}
+
+bool HoldsPicture(const YCbCrImage& image)
+{
+    if (!HoldsPictureLuma(image))
+        return false;
+    const int x0 = image.x >> 1, y0 = image.y >> 1;
+    const int x1 = (image.x + image.width - 1) >> 1, y1 = (image.y + image.height - 1) >> 1;
+    return PlaneHolds(image.planes[1], x0, y0, x1, y1) && PlaneHolds(image.planes[2], x0, y0, x1, y1);
+}
+
 uint32_t ConvertYCbCrPixel(const YCbCrTables& tables, uint8_t y, uint8_t cb, uint8_t cr)
 {
     return Pixel(tables, y, ChromaOf(tables, cb, cr));
 }
 
-void ConvertYCbCrToArgb(const YCbCrImage& image, uint8_t* destination, int pitch)
+bool ConvertYCbCrToArgb(const YCbCrImage& image, uint8_t* destination, int pitch)
 {
+    if (!HoldsPicture(image))
+        return false;
     const YCbCrTables& t = InitYCbCrTables();
     const YCbCrPlane& luma = image.planes[0];
     if (image.x % 2 == 0 && image.y % 2 == 0) {
@@ -162,7 +187,7 @@ void ConvertYCbCrToArgb(const YCbCrImage& image, uint8_t* destination, int pitch
             else
                 ConvertRowPair<false>(t, y0, nullptr, cb, cr, out0, nullptr, image.width);
         }
-        return;
+        return true;
     }
     ForEachBlock(t, image, [&](int px, int py, const Chroma* block, int columns, int rows) {
         for (int r = 0; r < rows; ++r) {
@@ -172,10 +197,13 @@ void ConvertYCbCrToArgb(const YCbCrImage& image, uint8_t* destination, int pitch
                 out[k] = Pixel(t, samples[k], block[r * 2 + k]);
         }
     });
+    return true;
 }
 
-void ConvertYCbCrToArgbWithAlpha(const YCbCrImage& image, const YCbCrImage& alpha, uint8_t* destination, int pitch)
+bool ConvertYCbCrToArgbWithAlpha(const YCbCrImage& image, const YCbCrImage& alpha, uint8_t* destination, int pitch)
 {
+    if (alpha.width != image.width || alpha.height != image.height || !HoldsPicture(image) || !HoldsPictureLuma(alpha))
+        return false;
     const YCbCrTables& t = InitYCbCrTables();
     const YCbCrPlane& luma = image.planes[0];
     const YCbCrPlane& alphaLuma = alpha.planes[0];
@@ -199,6 +227,7 @@ void ConvertYCbCrToArgbWithAlpha(const YCbCrImage& image, const YCbCrImage& alph
                 out[k] = (Pixel(t, samples[k], block[r * 2 + k]) & 0x00FFFFFFu) | uint32_t(a[r * 2 + k]) << 24;
         }
     });
+    return true;
 }
 
 } // namespace Qel

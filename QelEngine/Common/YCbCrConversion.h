@@ -41,10 +41,19 @@ const YCbCrTables& InitYCbCrTables();
 // One pixel: the luma sample with its chroma pair, opaque.
 uint32_t ConvertYCbCrPixel(const YCbCrTables& tables, uint8_t y, uint8_t cb, uint8_t cr);
 
-// Writes the picture's width x height pixels, rows pitch bytes apart.
-void ConvertYCbCrToArgb(const YCbCrImage& image, uint8_t* destination, int pitch);
-// The same with alpha from the alpha picture's luma (of the same picture size); alpha below 32
-// counts as 0, and a 2 x 2 block without alpha is written as transparent black.
-void ConvertYCbCrToArgbWithAlpha(const YCbCrImage& image, const YCbCrImage& alpha, uint8_t* destination, int pitch);
+// Whether the image's planes hold its whole picture: the luma plane every sample of it, the two
+// chroma planes every sample at half resolution both ways. HoldsPictureLuma asks it of the luma
+// plane alone (all an alpha picture gives).
+bool HoldsPicture(const YCbCrImage& image);
+bool HoldsPictureLuma(const YCbCrImage& image);
+
+// Writes the picture's width x height pixels, rows pitch bytes apart. False, writing nothing,
+// when the planes do not hold the picture (HoldsPicture).
+[[nodiscard]] bool ConvertYCbCrToArgb(const YCbCrImage& image, uint8_t* destination, int pitch);
+// The same with alpha from the alpha picture's luma; alpha below 32 counts as 0, and a 2 x 2 block
+// without alpha is written as transparent black. False, writing nothing, when the alpha picture's
+// size is not the picture's or either's planes do not hold it.
+[[nodiscard]] bool ConvertYCbCrToArgbWithAlpha(const YCbCrImage& image, const YCbCrImage& alpha, uint8_t* destination,
+                                               int pitch);
 
 } // namespace Qel

@@ -177,6 +177,16 @@ inline std::vector<uint8_t> JoinClip(const std::vector<ClipPacket>& packets, int
     return out;
 }
 
+// The clip (made by EncodeTheoraClip) with its headers whole and every frame replaced by one that
+// the decoder refuses: a movie without a picture to show.
+inline std::vector<uint8_t> WithoutFrames(const std::vector<uint8_t>& clip)
+{
+    std::vector<ClipPacket> packets = SplitClip(clip);
+    for (size_t i = 3; i < packets.size(); ++i)
+        packets[i].bytes = {0x00, 0x70};
+    return JoinClip(packets);
+}
+
 inline std::string AsString(const std::vector<uint8_t>& bytes)
 {
     return std::string(bytes.begin(), bytes.end());

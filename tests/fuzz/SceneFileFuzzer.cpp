@@ -10,7 +10,9 @@
 // pointer, step and typing events. A syntax or content error is the expected outcome for bad
 // input (the fatal path throws here instead of ending the process); a crash, a hang, a leak,
 // undefined behaviour, a damaged engine heap or a written scene that does not read back is a
-// failure.
+// failure. What one input may cost is bounded as in every target (support/FuzzProgram.cpp): an
+// emitter keeps at most 2,000 live particles and all the emitters of an input 4,000 between them,
+// and a first update simulates at most a second.
 
 #include "FuzzFatal.h"
 

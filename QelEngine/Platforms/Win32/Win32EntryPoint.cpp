@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -70,13 +71,20 @@ void OnCrash(Host::Os::CrashKind)
     EndWithBox(text);
 }
 
-// What the graphics driver and the threads hold besides the heaps, as the game measures at its
-// first frame and in its levels: the C library's heaps with the driver's blocks and the like, and
-// the stacks of two threads per processor (the driver's drawing and compiling threads; stacks are
-// private writable memory too).
-constexpr size_t DriverMemory = size_t(128) << 20;
+// What the graphics driver and the threads hold besides the heaps, as the game and the editor
+// measure at their first frame and in a level: the C library's heaps with the driver's blocks and
+// the like, and the stacks of the threads. Each thread made without a stack size of its own gets
+// the whole default stack (the stack size limit, ulimit -s), which counts against the data size
+// limit as soon as the thread exists: the driver makes two such threads for every processor the
+// process may run on (drawing and compiling), up to 32 processors; besides those there are at
+// most about eight: the texture preloader, the sound loader and the stream worker, the memory
+// system's page helper, a profile being saved, the sound device's thread, the driver's disk-cache
+// thread and, in the editor, the toolkit's main loop. The engine's CPU sampler has a stack of its
+// own of a few pages.
+constexpr size_t DriverMemory = size_t(96) << 20;
 constexpr int DriverThreadsPerProcessor = 2;
 constexpr int MostProcessorsCounted = 32;
+constexpr int OtherThreads = 8;
 
 // A data size limit (ulimit -d) below what the program needs ends it before anything starts, in
 // one line that says what is short. Started under it, the program would fail wherever the limit
@@ -90,12 +98,19 @@ void CheckDataSizeLimit()
     // The heaps live in the memory system's reservation and may fill it.
     const size_t heaps = MemorySystemReservation();
     const size_t processors = size_t(std::clamp(Host::Os::ProcessorCount(), 1, MostProcessorsCounted));
-    const size_t driver = DriverMemory + DriverThreadsPerProcessor * processors * Host::Os::DefaultThreadStack();
+    const size_t threads = DriverThreadsPerProcessor * processors + OtherThreads;
     const size_t inUse = Host::Os::DataSizeInUse();
-    const size_t needed = heaps + driver + inUse;
+    // Sums that stop at the largest size: a stack size limit of terabytes wraps nothing round.
+    const auto sum = [](size_t a, size_t b) { return a > SIZE_MAX - b ? SIZE_MAX : a + b; };
+    const size_t stack = Host::Os::DefaultThreadStack();
+    const size_t stacks = stack > SIZE_MAX / threads ? SIZE_MAX : threads * stack;
+    const size_t driver = sum(DriverMemory, stacks);
+    const size_t needed = sum(sum(heaps, driver), inUse);
     if (limit >= needed)
         return;
-    const auto mib = [](size_t bytes) { return static_cast<unsigned long long>((bytes + (1u << 20) - 1) >> 20); };
+    const auto mib = [](size_t bytes) {
+        return static_cast<unsigned long long>((bytes >> 20) + ((bytes & ((size_t(1) << 20) - 1)) != 0));
+    };
     char text[320];
     std::snprintf(text, sizeof text,
                   "The data size limit (ulimit -d) of %llu MiB is below the %llu MiB this program needs: %llu MiB for "

@@ -18,6 +18,7 @@
 #include <climits>
 #include <cmath>
 #include <deque>
+#include <utility>
 #include <vector>
 
 namespace Qel::Win32 {
@@ -57,12 +58,19 @@ int32_t ToMilliseconds(double seconds)
 } // namespace
 
 // The decoding side: the files, their decoders and the passes of a looped movie. Used by one
-// thread at a time: the caller's, or the decoding thread's once that runs.
+// thread at a time: the caller's, or the decoding thread's once that runs. Every frame it hands
+// out has the picture size the movie opened with, and a companion that is kept has an alpha
+// picture of that size for it.
 class MovieTexture::Source {
 public:
-    Source(std::string fileName, bool looped) : m_fileName(std::move(fileName)), m_looped(looped) {}
+    Source(std::string fileName, bool looped)
+        : m_fileName(std::move(fileName)), m_alphaFileName(GetAlphaFileName(m_fileName)), m_looped(looped)
+    {
+    }
 
-    // Opens the movie (and its companion when there is one); false with the reason.
+    // Opens the movie (and its companion when there is one) and decodes its first frame, which
+    // the first Decode hands out; false with the reason. A companion without an alpha picture of
+    // the movie's size for that frame is refused here, never read.
     bool Open(std::string& error)
     {
         m_mainStream = OpenMovieFile(m_fileName);
@@ -70,91 +78,167 @@ public:
             error = "the file can't be opened";
             return false;
         }
-        m_alphaStream = OpenMovieFile(GetAlphaFileName(m_fileName));
-        Rewind();
-        if (m_alpha && (m_alpha->GetFrameWidth() != Width() || m_alpha->GetFrameHeight() != Height())) {
-            error = m_alpha->HasVideo() ? "its alpha movie has another picture size"
-                                        : "its alpha movie has no video: " + m_alpha->GetError();
+        m_alphaStream = OpenMovieFile(m_alphaFileName);
+        std::unique_ptr<TheoraDecoder> main = NewDecoder(*m_mainStream);
+        std::unique_ptr<TheoraDecoder> alpha = m_alphaStream ? NewDecoder(*m_alphaStream) : nullptr;
+        m_width = main->GetFrameWidth();
+        m_height = main->GetFrameHeight();
+        error = Mismatch(*main, alpha.get());
+        if (!error.empty())
+            return false;
+        if (!main->DecodeNextFrame()) {
+            error = "it has no frame to show";
+            if (!main->GetError().empty())
+                error += ": " + main->GetError();
             return false;
         }
-        if (!m_main->HasVideo()) {
-            error = m_main->GetError();
+        if (alpha && !DecodeAlphaFrame(*alpha)) {
+            error = Companion() + " has no frame for its first";
             return false;
         }
-        if (!m_main->IsSubsampled420() || (m_alpha && !m_alpha->IsSubsampled420())) {
-            error = "its frames are not 4:2:0";
-            return false;
-        }
+        m_main = std::move(main);
+        m_alpha = std::move(alpha);
+        m_firstDecoded = true;
         return true;
     }
 
-    int Width() const { return m_main->GetFrameWidth(); }
-    int Height() const { return m_main->GetFrameHeight(); }
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
 
     // The next frame, going on with the next pass at the end of a looped movie. False when the
-    // movie ends: at its end, on damaged data, or when a pass of a looped movie has no frame.
+    // movie ends: at its end, on damaged data, or when a new pass of a looped movie has no frame.
     bool Decode(int32_t& timeMs, int32_t& pass)
     {
-        for (;;) {
-            if (m_main->DecodeNextFrame()) {
-                if (m_alpha)
-                    m_alpha->DecodeNextFrame();
-                ++m_passFrames;
-                timeMs = ToMilliseconds(m_main->GetFrameTime());
-                pass = m_pass;
-                return true;
-            }
+        if (!std::exchange(m_firstDecoded, false) && !DecodeFrames()) {
             // The first damage is kept for the log; later passes of a looped movie repeat it.
-            if (!m_main->GetError().empty() && !m_damaged.load(std::memory_order_relaxed)) {
-                m_error = m_main->GetError();
-                m_damaged.store(true, std::memory_order_release);
-            }
-            // Starting again a movie that showed nothing would go round for ever.
-            if (!m_looped || m_passFrames == 0 || !Rewind())
+            if (!m_main->GetError().empty())
+                KeepError(m_main->GetError());
+            if (!m_looped || !NextPass())
                 return false;
-            ++m_pass;
-            m_passFrames = 0;
         }
+        timeMs = ToMilliseconds(m_main->GetFrameTime());
+        pass = m_pass;
+        return true;
     }
 
-    // The frame last decoded, as ARGB pixels.
-    void Convert(uint32_t* pixels) const
+    // The frame last decoded, as ARGB pixels, Width() x Height() of them; false, writing nothing,
+    // when its planes do not hold its picture (the movie then ends as damaged).
+    bool Convert(uint32_t* pixels)
     {
         auto* out = reinterpret_cast<uint8_t*>(pixels);
-        if (m_alpha)
-            ConvertYCbCrToArgbWithAlpha(m_main->GetFrame(), m_alpha->GetFrame(), out, Width() * 4);
-        else
-            ConvertYCbCrToArgb(m_main->GetFrame(), out, Width() * 4);
+        const bool converted = m_alpha ? ConvertYCbCrToArgbWithAlpha(m_main->GetFrame(), m_alpha->GetFrame(), out, m_width * 4)
+                                       : ConvertYCbCrToArgb(m_main->GetFrame(), out, m_width * 4);
+        if (!converted)
+            KeepError("a frame without its planes");
+        return converted;
     }
 
-    // The damage met while decoding, once a pass has ended; empty when there was none. Safe to
-    // ask from the thread that owns the texture while the decoding thread runs.
+    // The damage met while decoding (a pass ended by it, the companion let go); empty when there
+    // was none. Safe to ask from the thread that owns the texture while the decoding thread runs.
     std::string GetError() const
     {
         return m_damaged.load(std::memory_order_acquire) ? m_error : std::string();
     }
 
 private:
-    // Back to the start of the file(s), with new decoders.
-    bool Rewind()
+    // A decoder from the start of the file.
+    static std::unique_ptr<TheoraDecoder> NewDecoder(FileStream& stream)
     {
-        m_mainStream->Seek(0, Stream::FromStart);
-        m_main = std::make_unique<TheoraDecoder>(*m_mainStream);
-        if (m_alphaStream) {
-            m_alphaStream->Seek(0, Stream::FromStart);
-            m_alpha = std::make_unique<TheoraDecoder>(*m_alphaStream);
+        stream.Seek(0, Stream::FromStart);
+        return std::make_unique<TheoraDecoder>(stream);
+    }
+
+    std::string Companion() const { return "its alpha movie \"" + ShownInMessage(m_alphaFileName) + "\""; }
+
+    // Why the decoders cannot play the movie at the size it opened with; empty when they can.
+    std::string Mismatch(const TheoraDecoder& main, const TheoraDecoder* alpha) const
+    {
+        if (!main.HasVideo())
+            return main.GetError();
+        if (main.GetFrameWidth() != m_width || main.GetFrameHeight() != m_height)
+            return "its picture size changed";
+        if (!main.IsSubsampled420())
+            return "its frames are not 4:2:0";
+        if (!alpha)
+            return {};
+        if (!alpha->HasVideo())
+            return Companion() + " has no video: " + alpha->GetError();
+        if (alpha->GetFrameWidth() != m_width || alpha->GetFrameHeight() != m_height)
+            return Companion() + " has another picture size";
+        if (!alpha->IsSubsampled420())
+            return Companion() + " has frames that are not 4:2:0";
+        return {};
+    }
+
+    // The next frame of the movie and of its companion.
+    bool DecodeFrames()
+    {
+        if (!m_main->DecodeNextFrame())
+            return false;
+        if (m_alpha && !DecodeAlphaFrame(*m_alpha))
+            DropAlpha();
+        return true;
+    }
+
+    // The companion's next frame; at its end it keeps its last one. False when it has no alpha
+    // picture of the movie's size to give.
+    bool DecodeAlphaFrame(TheoraDecoder& alpha) const
+    {
+        alpha.DecodeNextFrame();
+        const YCbCrImage& frame = alpha.GetFrame();
+        return HoldsPictureLuma(frame) && frame.width == m_width && frame.height == m_height;
+    }
+
+    // The rest of the movie plays opaque.
+    void DropAlpha()
+    {
+        m_alpha.reset();
+        m_alphaStream.reset();
+        KeepError(Companion() + " has no frame for one of its frames; it plays on without alpha");
+    }
+
+    // The next pass of a looped movie: new decoders from the start of the file(s), put in place
+    // with their first frame decoded. False, the decoders in place and their last frame left as
+    // they are, when the new pass has no frame (going round again would find none for ever).
+    bool NextPass()
+    {
+        std::unique_ptr<TheoraDecoder> main = NewDecoder(*m_mainStream);
+        std::unique_ptr<TheoraDecoder> alpha = m_alphaStream ? NewDecoder(*m_alphaStream) : nullptr;
+        const std::string mismatch = Mismatch(*main, alpha.get());
+        if (!mismatch.empty()) {
+            KeepError(mismatch);
+            return false;
         }
-        return m_main->HasVideo();
+        if (!main->DecodeNextFrame())
+            return false;
+        m_main = std::move(main);
+        m_alpha = std::move(alpha);
+        if (m_alpha && !DecodeAlphaFrame(*m_alpha))
+            DropAlpha();
+        ++m_pass;
+        return true;
+    }
+
+    // The first damage met, for the owner's log.
+    void KeepError(const std::string& error)
+    {
+        if (m_damaged.load(std::memory_order_relaxed))
+            return;
+        m_error = error;
+        m_damaged.store(true, std::memory_order_release);
     }
 
     std::string m_fileName;
+    std::string m_alphaFileName;
     bool m_looped;
+    int m_width = 0;
+    int m_height = 0;
     std::unique_ptr<FileStream> m_mainStream;
     std::unique_ptr<FileStream> m_alphaStream;
     std::unique_ptr<TheoraDecoder> m_main;
     std::unique_ptr<TheoraDecoder> m_alpha;
+    bool m_firstDecoded = false;
     int32_t m_pass = 0;
-    int32_t m_passFrames = 0;
     std::string m_error;
     std::atomic<bool> m_damaged{false};
 };
@@ -200,9 +284,8 @@ public:
                 m_room.WaitMs(IdleWaitMs);
                 continue;
             }
-            const bool decoded = m_source.Decode(frame->time, frame->pass);
-            if (decoded)
-                m_source.Convert(frame->pixels.get());
+            // A frame that cannot be converted ends the movie as damaged.
+            const bool decoded = m_source.Decode(frame->time, frame->pass) && m_source.Convert(frame->pixels.get());
             LockGuard guard(m_queueLock);
             if (!decoded) {
                 m_ended = true;
@@ -328,6 +411,7 @@ void MovieTexture::Update(int32_t milliseconds)
         UpdateAhead();
     else
         UpdateOnCaller();
+    ReportDecodeError();
 }
 
 void MovieTexture::UpdateOnCaller()
@@ -337,7 +421,6 @@ void MovieTexture::UpdateOnCaller()
         int32_t time = 0, pass = 0;
         if (!m_source->Decode(time, pass)) {
             m_finished = true;
-            ReportDecodeError();
             break;
         }
         decoded = true;
@@ -345,17 +428,20 @@ void MovieTexture::UpdateOnCaller()
             // A new pass of a looped movie starts its clock again.
             m_pass = pass;
             m_currentTime = 0;
-            ReportDecodeError();
         }
         m_nextFrameTime = time;
         // Frames the clock has passed are decoded but not shown.
         if (!(m_nextFrameTime < m_currentTime))
             break;
     }
-    m_hasFrame = m_hasFrame || decoded;
-    if (!m_hasFrame)
+    // Without a new frame the texture keeps the one it shows: after the end of a looped movie's
+    // pass the decoders are new and hold none.
+    if (!decoded)
         return;
-    m_source->Convert(m_pixels.get());
+    if (!m_source->Convert(m_pixels.get())) {
+        m_finished = true;
+        return;
+    }
     Upload(m_pixels.get());
 }
 
@@ -368,16 +454,13 @@ void MovieTexture::UpdateAhead()
         if (!frame) {
             // Nothing ready: the frame shown stays until the decoder catches up, unless the
             // movie has no more.
-            if (ended) {
+            if (ended)
                 m_finished = true;
-                ReportDecodeError();
-            }
             break;
         }
         if (frame->pass != m_pass) {
             m_pass = frame->pass;
             m_currentTime = 0;
-            ReportDecodeError();
         }
         m_nextFrameTime = frame->time;
         if (shown)

@@ -23,8 +23,9 @@ class MovieTexture : public Qel::MovieTexture {
 public:
     enum class Decoding { Ahead, OnCaller };
 
-    // Opens the movie and its alpha companion; an unplayable movie (wrong extension, missing or
-    // damaged file, a companion of another size) stays invalid and says why in the log.
+    // Opens the movie and its alpha companion and decodes the first frame; an unplayable movie
+    // (wrong extension, missing or damaged file, no frame to show, a companion of another size or
+    // without a frame for the first) stays invalid and says why in the log.
     MovieTexture(const std::string& fileName, bool looped, Decoding decoding = Decoding::Ahead);
     // Stops the decoding thread.
     ~MovieTexture() override;
@@ -67,7 +68,6 @@ private:
     bool m_valid = false;
     bool m_paused = false;
     bool m_finished = false;
-    bool m_hasFrame = false;
     bool m_errorReported = false;
     int32_t m_pass = 0;
     int32_t m_nextFrameTime = 0;

@@ -145,6 +145,25 @@ TEST_F(MovieActorGlTest, AnUnplayableFileShowsNothingAndLaterKeysDoNothing)
     EXPECT_EQ(DrawFrame(scene)[size_t(16 * Side + 16)], 0xFF000000u);
 }
 
+TEST_F(MovieActorGlTest, AMovieWhoseAlphaMovieHasNoFrameIsRefusedWhenItsKeyComes)
+{
+    // The movie is fine; its companion has whole headers of the same size and no frame.
+    QelTest::ClipOptions options;
+    options.frames = 25;
+    folder.Write("movies/a_alpha.ogv", QelTest::AsString(QelTest::WithoutFrames(QelTest::EncodeFlatClip(
+                                           options, [](int) { return YCbCr{235, 128, 128}; }))));
+    AddActionKeys({{1, Movie::Action::Play}});
+    scene.Play();
+    for (int step = 0; step < 10; ++step)
+        scene.Advance(49);
+    EXPECT_EQ(movie->GetMovieTexture(), nullptr);
+    EXPECT_EQ(log.text, "Error: Movie file \"movies/a.ogv\" can't be played: its alpha movie \"movies/a_alpha.ogv\" "
+                        "has no frame for its first\n");
+    EXPECT_EQ(DrawFrame(scene)[size_t(16 * Side + 16)], 0xFF000000u);
+    // Nor does it give the natural size.
+    EXPECT_EQ(movie->GetContentBounds(), Vector2(100.0f, 100.0f));
+}
+
 TEST_F(MovieActorGlTest, TheNaturalSizeIsThePictureSize)
 {
     EXPECT_EQ(movie->GetContentBounds(), Vector2(32.0f, 32.0f));

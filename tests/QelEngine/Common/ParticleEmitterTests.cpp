@@ -348,6 +348,55 @@ TEST_F(EmitterTest, ALoweredParticleLimitCapsEveryEmitterAndIsRestored)
     EXPECT_EQ(ParticleEmitter::GetParticleLimit(), ParticleEmitter::MaxParticles);
 }
 
+// What many emitters keep live together: none limits it unless a program sets it (the fuzz
+// targets do, so that an input of many emitters costs what a few would).
+TEST_F(EmitterTest, ATotalParticleLimitBoundsAllEmittersTogetherAndIsRestored)
+{
+    ASSERT_EQ(ParticleEmitter::GetTotalParticleLimit(), 0);
+    struct Restore {
+        ~Restore() { ParticleEmitter::SetTotalParticleLimit(0); }
+    } restore;
+    const int before = ParticleEmitter::GetTotalParticleCount();
+    GameTest::LogRecorder log;
+    ParticleEmitter::SetTotalParticleLimit(1000);
+    // 36 emitters owing 200 particles every 10 ms each: the first five fill what all may keep.
+    std::vector<ParticleEmitter*> emitters;
+    for (int i = 0; i < 36; ++i) {
+        auto* e = AddChild<ParticleEmitter>(scene, "E" + std::to_string(i));
+        AddChild<ParticleTemplate>(*e, "Look");
+        e->SetLife({1000.0f, 0.0f});
+        e->SetNumber(20000.0f);
+        emitters.push_back(e);
+    }
+    for (int round = 0; round < 10; ++round)
+        for (ParticleEmitter* e : emitters)
+            e->Update(10);
+    EXPECT_EQ(ParticleEmitter::GetTotalParticleCount() - before, 1000);
+    int held = 0;
+    for (ParticleEmitter* e : emitters)
+        held += e->GetParticleCount();
+    EXPECT_EQ(held, 1000);
+    EXPECT_EQ(emitters[4]->GetParticleCount(), 200);
+    EXPECT_EQ(emitters[5]->GetParticleCount(), 0);
+    // Each emitter that could not emit says so once.
+    for (const char* name : {"E0", "E5", "E35"}) {
+        const std::string warning = std::string("emitter \"Scene/") + name +
+                                    "\" owes more particles than the 1000 all emitters keep live; the rest are dropped";
+        const size_t at = log.Text().find(warning);
+        EXPECT_NE(at, std::string::npos) << log.Text();
+        EXPECT_EQ(log.Text().find(warning, at + 1), std::string::npos) << log.Text();
+    }
+    // What emitters let go of, dying or leaving, others may have.
+    emitters[0]->ClearParticles();
+    emitters[35]->Update(10);
+    EXPECT_EQ(emitters[35]->GetParticleCount(), 200);
+    for (ParticleEmitter* e : emitters)
+        scene.GetChildren().Erase(e);
+    EXPECT_EQ(ParticleEmitter::GetTotalParticleCount(), before);
+    ParticleEmitter::SetTotalParticleLimit(-5);
+    EXPECT_EQ(ParticleEmitter::GetTotalParticleLimit(), 0);
+}
+
 TEST_F(EmitterTest, ImmortalParticlesKeepNumberAliveAndLosingSomeDropsTheOldest)
 {
     emitter->SetImmortalParticles(true);

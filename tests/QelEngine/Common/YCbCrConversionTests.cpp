@@ -80,7 +80,7 @@ TEST(YCbCrTest, PicturesMatchThePixelByPixelReference)
         const YCbCrImage image = frame.Image(x, y, w, h);
         const int pitch = w * 4 + 4; // a pitch wider than the picture leaves the gap alone
         std::vector<uint8_t> bytes(size_t(pitch * h));
-        ConvertYCbCrToArgb(image, bytes.data(), pitch);
+        ASSERT_TRUE(ConvertYCbCrToArgb(image, bytes.data(), pitch));
         for (int py = 0; py < h; ++py) {
             for (int px = 0; px < w; ++px) {
                 const int fx = x + px, fy = y + py;
@@ -105,9 +105,9 @@ TEST(YCbCrTest, AlphaComesFromTheAlphaPicturesLuma)
             alpha.luma[size_t(r * 16 + k)] = samples[r][k];
     const YCbCrImage image = frame.Image(0, 0, 6, 2);
     std::vector<uint32_t> out(12);
-    ConvertYCbCrToArgbWithAlpha(image, alpha.Image(0, 0, 6, 2), reinterpret_cast<uint8_t*>(out.data()), 24);
+    ASSERT_TRUE(ConvertYCbCrToArgbWithAlpha(image, alpha.Image(0, 0, 6, 2), reinterpret_cast<uint8_t*>(out.data()), 24));
     std::vector<uint32_t> opaque(12);
-    ConvertYCbCrToArgb(image, reinterpret_cast<uint8_t*>(opaque.data()), 24);
+    ASSERT_TRUE(ConvertYCbCrToArgb(image, reinterpret_cast<uint8_t*>(opaque.data()), 24));
     for (int i : {0, 1, 6, 7})
         EXPECT_EQ(out[size_t(i)], 0u) << i;
     EXPECT_EQ(out[2], (opaque[2] & 0xFFFFFFu) | 32u << 24);
@@ -116,6 +116,59 @@ TEST(YCbCrTest, AlphaComesFromTheAlphaPicturesLuma)
     EXPECT_EQ(out[4], (opaque[4] & 0xFFFFFFu) | 200u << 24);
     EXPECT_EQ(out[5], opaque[5]);
     EXPECT_EQ(out[11], (opaque[11] & 0xFFFFFFu) | 64u << 24);
+}
+
+TEST(YCbCrTest, PlanesThatDoNotHoldThePictureAreRefusedUnread)
+{
+    const TestFrame frame = Pattern(32, 16);
+    const TestFrame alphaFrame = Pattern(32, 16);
+    // Each case spoils one plane of the colour picture (plane 0 to 2) or of the alpha picture
+    // (plane 3 its luma) or the alpha picture's size.
+    struct Case {
+        const char* what;
+        int plane;
+        YCbCrPlane spoilt;
+        int alphaWidth;
+    };
+    const uint8_t* data = frame.luma.data();
+    const Case cases[] = {
+        {"colour without luma", 0, {32, 16, 32, nullptr}, 20},
+        {"colour luma narrower than the picture", 0, {21, 16, 32, data}, 20},
+        {"colour luma shorter than the picture", 0, {32, 12, 32, data}, 20},
+        {"colour luma rows closer than its width", 0, {32, 16, 16, data}, 20},
+        {"colour without Cb", 1, {16, 8, 16, nullptr}, 20},
+        {"colour Cr smaller than half the picture", 2, {10, 8, 16, data}, 20},
+        {"alpha without luma", 3, {32, 16, 32, nullptr}, 20},
+        {"alpha luma smaller than its picture", 3, {16, 8, 16, data}, 20},
+        {"alpha picture of another size", -1, {}, 22},
+    };
+    for (const Case& c : cases) {
+        YCbCrImage image = frame.Image(2, 4, 20, 11);
+        YCbCrImage alpha = alphaFrame.Image(0, 0, c.alphaWidth, 11);
+        if (c.plane >= 0 && c.plane < 3)
+            image.planes[c.plane] = c.spoilt;
+        else if (c.plane == 3)
+            alpha.planes[0] = c.spoilt;
+        const bool colourHeld = c.plane < 0 || c.plane == 3;
+        EXPECT_EQ(HoldsPicture(image), colourHeld) << c.what;
+        std::vector<uint32_t> out(size_t(20 * 11), 0x12345678u);
+        auto* bytes = reinterpret_cast<uint8_t*>(out.data());
+        EXPECT_EQ(ConvertYCbCrToArgb(image, bytes, 80), colourHeld) << c.what;
+        if (!colourHeld) {
+            EXPECT_EQ(out[0], 0x12345678u) << c.what;
+        }
+        std::fill(out.begin(), out.end(), 0x12345678u);
+        EXPECT_FALSE(ConvertYCbCrToArgbWithAlpha(image, alpha, bytes, 80)) << c.what;
+        EXPECT_EQ(out[0], 0x12345678u) << c.what;
+    }
+    // Rows stored bottom up hold the picture as well.
+    YCbCrImage flipped = frame.Image(0, 0, 32, 16);
+    for (YCbCrPlane& plane : flipped.planes) {
+        plane.data += intptr_t(plane.height - 1) * plane.stride;
+        plane.stride = -plane.stride;
+    }
+    EXPECT_TRUE(HoldsPicture(flipped));
+    EXPECT_TRUE(HoldsPictureLuma(flipped));
 }
 
 } // namespace

@@ -19,6 +19,7 @@ namespace MovieTextureTests {
 using namespace Qel;
 using Decoding = Win32::MovieTexture::Decoding;
 using QelTest::ClipOptions;
+using QelTest::WithoutFrames;
 using QelTest::YCbCr;
 
 struct LogLines : ApplicationListener {
@@ -70,6 +71,14 @@ protected:
         renderer.EndRenderFrame();
         renderer.SetCurrentTexture(nullptr, 0);
         return host.frames.back();
+    }
+
+    // A clip of that many frames of one colour.
+    static std::vector<uint8_t> ClipOf(int frames, YCbCr colour)
+    {
+        ClipOptions options;
+        options.frames = frames;
+        return QelTest::EncodeFlatClip(options, [colour](int) { return colour; });
     }
 
     std::unique_ptr<Win32::MovieTexture> Open(const std::string& name, bool looped = false,
@@ -232,7 +241,8 @@ TEST_F(MovieTextureGlTest, TheAlphaCompanionGivesTheAlphaChannel)
     folder.Write("movies/odd.ogv", QelTest::AsString(QelTest::EncodeFlatClip(
                                        options, [](int) { return YCbCr{126, 128, 128}; })));
     EXPECT_FALSE(Open("movies/odd.ogv")->IsValid());
-    EXPECT_NE(log.text.find("Movie file \"movies/odd.ogv\" can't be played: its alpha movie has another picture size"),
+    EXPECT_NE(log.text.find("Movie file \"movies/odd.ogv\" can't be played: its alpha movie \"movies/odd_alpha.ogv\" "
+                            "has another picture size"),
               std::string::npos)
         << log.text;
 }
@@ -288,24 +298,88 @@ TEST_F(MovieTextureGlTest, DamagedMoviesPlayWhatTheyCanAndEnd)
     EXPECT_EQ(log.text, "Error: Movie file \"movies/damaged.ogv\" is damaged: damaged video data\n");
 }
 
-TEST_F(MovieTextureGlTest, ALoopedMovieWithoutAFrameToShowFinishes)
+TEST_F(MovieTextureGlTest, AMovieWithoutAFrameToShowIsRefused)
 {
-    // Headers, then only frames the decoder refuses: every pass would be empty.
-    ClipOptions options;
-    options.frames = 6;
-    std::vector<QelTest::ClipPacket> packets =
-        QelTest::SplitClip(QelTest::EncodeFlatClip(options, [](int) { return YCbCr{100, 128, 128}; }));
-    for (size_t i = 3; i < packets.size(); ++i)
-        packets[i].bytes = {0x00, 0x70};
-    folder.Write("movies/nothing.ogv", QelTest::AsString(QelTest::JoinClip(packets)));
+    // Headers, then only frames the decoder refuses: there is nothing to show, and a looped movie
+    // would go round for ever finding nothing.
+    folder.Write("movies/nothing.ogv", QelTest::AsString(WithoutFrames(ClipOf(6, {100, 128, 128}))));
     for (Decoding decoding : {Decoding::OnCaller, Decoding::Ahead}) {
+        log.text.clear();
         auto movie = Open("movies/nothing.ogv", true, decoding);
-        ASSERT_TRUE(movie->IsValid());
-        movie->WaitForDecoder();
+        EXPECT_FALSE(movie->IsValid());
+        EXPECT_EQ(log.text, "Error: Movie file \"movies/nothing.ogv\" can't be played: it has no frame to show: "
+                            "damaged video data\n");
         movie->Update(0);
-        EXPECT_TRUE(movie->IsFinished());
         EXPECT_EQ(movie->GetFramesUploaded(), 0);
-        EXPECT_EQ(Shown(*movie), -1);
+    }
+}
+
+TEST_F(MovieTextureGlTest, PlanesThatDoNotMatchTheMovieAreRefusedNamedOrPlayedWithinTheirOwnPicture)
+{
+    // The movie flat grey (126) over a blue background; a companion that is kept makes the left
+    // half transparent and the right half opaque.
+    const auto halves = [](ClipOptions options) {
+        return QelTest::EncodeTheoraClip(options, [](int, int x, int) { return YCbCr{uint8_t(x < 16 ? 16 : 235), 128, 128}; });
+    };
+    ClipOptions framed;
+    framed.pictureX = 8;
+    framed.pictureY = 8;
+    framed.frames = 6;
+    ClipOptions narrow;
+    narrow.width = 16;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> colour;
+        std::vector<uint8_t> alpha;
+        // Empty: the movie plays, with the companion's alpha.
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"a companion without planes (every frame refused)", ClipOf(6, {126, 128, 128}),
+         WithoutFrames(ClipOf(6, {235, 128, 128})), "its alpha movie \"movies/case0_alpha.ogv\" has no frame for its first"},
+        {"a companion whose planes are smaller than the movie's (the same picture, a smaller coded frame)",
+         QelTest::EncodeFlatClip(framed, [](int) { return YCbCr{126, 128, 128}; }), halves({}), ""},
+        {"a companion of another picture size", ClipOf(6, {126, 128, 128}), halves(narrow),
+         "its alpha movie \"movies/case2_alpha.ogv\" has another picture size"},
+        {"a companion with fewer frames than the movie keeps its last", ClipOf(6, {126, 128, 128}),
+         halves([] { ClipOptions o; o.frames = 2; return o; }()), ""},
+        {"a movie without planes (every frame refused) beside a good companion",
+         WithoutFrames(ClipOf(6, {126, 128, 128})), halves({}), "it has no frame to show: damaged video data"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const std::string name = "movies/case" + std::to_string(i);
+        folder.Write(name + ".ogv", QelTest::AsString(c.colour));
+        folder.Write(name + "_alpha.ogv", QelTest::AsString(c.alpha));
+        for (Decoding decoding : {Decoding::OnCaller, Decoding::Ahead}) {
+            log.text.clear();
+            auto movie = Open(name + ".ogv", true, decoding);
+            if (*c.refusal) {
+                EXPECT_FALSE(movie->IsValid()) << c.what;
+                EXPECT_EQ(log.text, "Error: Movie file \"" + name + ".ogv\" can't be played: " + c.refusal + "\n")
+                    << c.what;
+                // Nothing of it is ever read.
+                movie->WaitForDecoder();
+                movie->Update(0);
+                movie->Update(40);
+                EXPECT_EQ(movie->GetFramesUploaded(), 0) << c.what;
+                continue;
+            }
+            ASSERT_TRUE(movie->IsValid()) << c.what << ": " << log.text;
+            // Round two passes of the looped movie, every frame shown.
+            for (int step = 0; step < 14; ++step) {
+                movie->WaitForDecoder();
+                movie->Update(step == 0 ? 0 : 40);
+                const std::vector<uint32_t>& frame = DrawTexture(*movie, 0xFF0000FFu);
+                EXPECT_TRUE(Testing::Near(frame[size_t(16 * Side + 6)], 0xFF0000FFu))
+                    << c.what << " at step " << step;
+                EXPECT_TRUE(Testing::Near(frame[size_t(16 * Side + 26)] | 0xFF000000u, 0xFF76768Au, 4))
+                    << c.what << " at step " << step;
+            }
+            EXPECT_FALSE(movie->IsFinished()) << c.what;
+            EXPECT_GT(movie->GetFramesUploaded(), 10) << c.what;
+            EXPECT_EQ(log.text, "") << c.what;
+        }
     }
 }
 
