@@ -8,6 +8,10 @@
 // reached) is passed, to the next one its object points at, with that object's text: so the goal
 // never points at what is done and never goes back to a goal before it. A completed goal of the
 // progress chain (a full house) closes what came before it.
+//
+// The chain leads through the objects that have left the level as it led through them while they
+// were there, by what they left in the level's goal record (GoalRecord.h): a trigger that fired and
+// went, a friend gone into the house. An object that left counts as done.
 
 #include <string>
 
@@ -30,18 +34,14 @@ public:
     };
     // `source` runs its trigger actions (and counts as done itself): its goal and goal target,
     // taken on past what is done; the target the first goal still to do that leads on to the
-    // source or its target, and no text from a friend that comes after it.
+    // source or its target (the level's current goal among them), and no text from a friend that
+    // comes after it.
     static Step Next(const Level& level, const GameObject& source);
-    // The goal target taken on past what is done, with the text of the last object passed (empty
+    // The goal target taken on past what is done, with the text of the last goal passed (empty
     // when none was passed): for a target that got done without telling the level.
     static GameObject* PassDone(const Level& level, GameObject* target, std::string& goal,
                                 const GameObject* doneToo = nullptr);
 
     // The message a goal shows: its text, none for "[clear]".
     static std::string Shown(const std::string& goal);
-
-private:
-    // Whether `later` is reached from `from` by following goal targets, through no completed goal
-    // of the progress chain.
-    static bool Leads(const Level& level, const GameObject& from, const GameObject& later);
 };

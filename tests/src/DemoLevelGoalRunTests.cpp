@@ -5,6 +5,7 @@
 // never back, and never to what is done already.
 
 #include "Support/DemoScreen.h"
+#include "Support/LevelCheckpointText.h"
 #include "Support/LevelPilot.h"
 #include "Support/ShownGoals.h"
 #include "Support/TestLevel.h"
@@ -12,6 +13,7 @@
 #include "src/Common/GameUtils.h"
 #include "src/Game/Objects/Props/AreaTrigger.h"
 #include "src/Game/Objects/Props/Coin.h"
+#include "src/Game/Profile.h"
 #include "src/Game/TailAttackedObject.h"
 
 #include "QelEngine/Common/StringUtils.h"
@@ -23,6 +25,7 @@
 #include <climits>
 #include <cmath>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -106,6 +109,44 @@ FarSide FarSideOf(const Level& level, const Qel::Vector2& start, const Qel::Vect
     return side;
 }
 
+// Whether the friend of that name is no longer lost: with the avatar, or gone on to the house.
+bool Met(const LevelPilot& pilot, const std::string& name)
+{
+    const auto* friendOf = Qel::DynamicCast<Creature>(pilot.level ? pilot.level->FindObject(name) : nullptr);
+    return !friendOf || friendOf->IsInTrain() || friendOf->IsAttached() || friendOf->GetTargetHouse();
+}
+
+// Keeps the pilot clear of the lost friends of these names, as it keeps clear of enemies, so that
+// it meets the friends in the order a test asks for. The set is the test's, which may change it.
+void KeepClearOf(LevelPilot& pilot, const std::set<std::string>& names)
+{
+    constexpr float kClearOfFriend = 1.2f;
+    pilot.dangers = [&pilot, &names](const GameObject& object, std::vector<LevelPilot::Danger>& out) {
+        pilot.DefaultDangers(object, out);
+        if (names.count(object.GetName()) && !Met(pilot, object.GetName()))
+            out.push_back({object.GetPosition(), kClearOfFriend});
+    };
+}
+
+// Swims to the friend of that name until it joins the avatar.
+bool Meet(LevelPilot& pilot, const std::string& name, int maxMs)
+{
+    return pilot.Drive([&] { return Met(pilot, name); },
+                       [&] { return PilotAim{pilot.level->FindObject(name)->GetPosition()}; }, maxMs);
+}
+
+// A moment without steering, for the goal a friend met gives.
+void Pause(LevelPilot& pilot)
+{
+    pilot.Drive([] { return false; }, [&] { return PilotAim{pilot.avatar->GetPosition(), false, false, true}; }, 300);
+}
+
+// The name of what the goal points at; empty for nothing.
+std::string GoalName(const Level& level)
+{
+    return level.GetGoalTarget() ? level.GetGoalTarget()->GetName() : std::string();
+}
+
 class GoalRun {
 public:
     explicit GoalRun(const std::string& file, bool withoutEnemies)
@@ -131,6 +172,32 @@ public:
     Level& TheLevel() { return m_screen.TheLevel(); }
     LevelPilot& Pilot() { return m_pilot; }
     GameScreen& Screen() { return *m_screen.screen; }
+
+    // The checkpoint the player's profile holds, as bytes; empty for none.
+    static std::string SavedGame()
+    {
+        const Profile* player = GetGameData().GetCurrentProfile();
+        Qel::MemoryStream* game = player ? player->GetSavedGame() : nullptr;
+        return game ? std::string(reinterpret_cast<const char*>(game->GetData()), size_t(game->GetSize())) : std::string();
+    }
+    // A checkpoint of the level as it stands, taken as a trigger has the in-game screen take it
+    // and written to the profile in the frame after.
+    std::string TakeCheckpoint()
+    {
+        Screen().TakeCheckpoint();
+        m_screen.Frame(0);
+        return SavedGame();
+    }
+    // The in-game screen made anew, as the game's next start makes it: it goes on from the
+    // checkpoint. The pilot and the goal panel's watch take up its level.
+    void Restart()
+    {
+        m_pilot.Release();
+        m_screen.Restart();
+        m_pilot.Restarted();
+        goals.Watch(Screen());
+        goals.Look();
+    }
 
     std::function<void()> afterFrame;
 
@@ -306,4 +373,60 @@ TEST(GoalRunGlTest, FriendsMetOutOfOrderMoveTheGoalOnAndNeverBack)
         EXPECT_EQ(noArrow, "") << "the arrow was hidden while its goal was far";
         pilot.Release();
     }
+}
+
+// Level13's start gives its goal by one box across the way, which goes once it has fired. The
+// avatar leaves the start through it and, keeping clear of LostFriend1, meets LostFriend2, the
+// last friend before the house: the goal stays on LostFriend1, which is still lost, and nothing
+// says to take the friends home. A checkpoint taken then and restored as the game's next start
+// restores it shows the same goal and saves again byte for byte; LostFriend1 met after it moves
+// the goal on to the house.
+TEST(GoalRunGlTest, AFriendMetAheadOfTheFirstLeavesTheGoalOnTheFirstThroughACheckpoint)
+{
+    constexpr int kMs = 120000;
+    GoalRun run("Data/Levels/Level13.vql", true);
+    Level& level = run.TheLevel();
+    LevelPilot& pilot = run.Pilot();
+    ASSERT_NE(pilot.avatar, nullptr);
+    ASSERT_NE(level.FindObject("LostFriend1"), nullptr);
+    ASSERT_NE(level.FindObject("LostFriend2"), nullptr);
+    ASSERT_EQ(level.FindObject("LostFriend1")->GetGoalTarget(), "LostFriend2");
+    FriendsHouse* house = pilot.House();
+    ASSERT_NE(house, nullptr);
+    ASSERT_EQ(house->GetCount(), 2);
+    ASSERT_EQ(level.FindObject("LostFriend2")->GetGoalTarget(), house->GetName());
+    Qel::Actor* arrow = run.Screen().GetChild("Arrow", true);
+    ASSERT_NE(arrow, nullptr);
+    const std::set<std::string> lost = {"LostFriend1"};
+    KeepClearOf(pilot, lost);
+
+    ASSERT_TRUE(pilot.Drive([&] { return GoalName(level) == "LostFriend1"; },
+                            [&] { return PilotAim{level.FindObject("LostFriend2")->GetPosition()}; }, kMs))
+        << "leaving the start gave no goal" << run.goals.List();
+    ASSERT_TRUE(Meet(pilot, "LostFriend2", kMs)) << "LostFriend2 was not met";
+    Pause(pilot);
+    ASSERT_FALSE(Met(pilot, "LostFriend1")) << "LostFriend1 was met on the way";
+    EXPECT_EQ(GoalName(level), "LostFriend1") << run.goals.List();
+    EXPECT_TRUE(arrow->IsVisible()) << "no arrow to LostFriend1";
+    EXPECT_FALSE(run.goals.Showed("GOAL_BRING_HOME")) << run.goals.List();
+    const std::string message = level.GetMessage();
+
+    const std::string saved = run.TakeCheckpoint();
+    ASSERT_NE(saved, "");
+    {
+        std::string error;
+        const std::unique_ptr<Level> again = RestoreCheckpoint(saved, error);
+        ASSERT_NE(again, nullptr) << error;
+        EXPECT_EQ(SaveCheckpoint(*again), saved) << "the checkpoint read back and saved again differs";
+    }
+    run.Restart();
+    Level& restored = run.TheLevel();
+    EXPECT_EQ(GoalName(restored), "LostFriend1");
+    EXPECT_EQ(restored.GetMessage(), message);
+
+    ASSERT_TRUE(Meet(pilot, "LostFriend1", kMs)) << "LostFriend1 was not met";
+    Pause(pilot);
+    EXPECT_EQ(restored.GetGoalTarget(), pilot.House());
+    EXPECT_TRUE(run.goals.Showed("GOAL_BRING_HOME")) << run.goals.List();
+    pilot.Release();
 }
