@@ -73,6 +73,19 @@ bool Leads(const Level& level, const Link& from, const GameObject& later)
     return false;
 }
 
+// Whether a completed goal of the progress chain comes after the object on the way its goal
+// target leads.
+bool ClosedAfter(const Level& level, const GameObject& object)
+{
+    Link at = LinkOf(level, object.GetGoalTarget());
+    for (int step = 0; step < kLongestChain && at; ++step) {
+        if (Closes(at) && at.object != &object)
+            return true;
+        at = LinkOf(level, *at.goalTarget);
+    }
+    return false;
+}
+
 // The goal taken on past what is done (and past `doneToo`), with the text of the last goal passed.
 GameObject* PassFrom(const Level& level, Link at, std::string& goal, const GameObject* doneToo)
 {
@@ -117,6 +130,11 @@ GoalChain::Step GoalChain::Next(const Level& level, const GameObject& source)
     step.show = !step.goal.empty();
     if (source.GetGoalTarget().empty())
         return step;
+    // A full house has closed the way to it: the goal stays on what comes after the house.
+    if (ClosedAfter(level, source)) {
+        step.show = false;
+        return step;
+    }
     step.point = true;
     std::string passed;
     step.target = PassFrom(level, LinkOf(level, source.GetGoalTarget()), passed, &source);
@@ -129,7 +147,8 @@ GoalChain::Step GoalChain::Next(const Level& level, const GameObject& source)
     // point at, and the level's current goal.
     std::vector<GameObject*> before;
     const auto consider = [&](GameObject* goal) {
-        if (goal && goal != &source && !IsDone(*goal) && std::find(before.begin(), before.end(), goal) == before.end() &&
+        if (goal && goal != &source && !IsDone(*goal) &&
+            std::find(before.begin(), before.end(), goal) == before.end() &&
             (Leads(level, LinkOf(*goal), source) || (step.target && Leads(level, LinkOf(*goal), *step.target))))
             before.push_back(goal);
     };

@@ -89,7 +89,8 @@ public:
         test.Corners(corners);
         test.PlaceAvatar({3, 6});
         test.FileObject("AreaTrigger", Placed("start", {5, 6.5f}, Goal("Find the first", "first") + kAcross));
-        test.FileObject("AreaTrigger", Placed("hint", kHint, Goal("Look there", "spot") + "\t\tSize [ 2.00000 2.00000 ]\n"));
+        test.FileObject("AreaTrigger",
+                        Placed("hint", kHint, Goal("Look there", "spot") + "\t\tSize [ 2.00000 2.00000 ]\n"));
         test.FileObject("Landmark", Placed("spot", {2, 2}));
         test.FileObject("Stem", Placed("first", {18, 3}, Goal("Find the second", "second")));
         test.FileObject("Stem", Placed("second", {11, 10}, Goal("Take them home", "house")));
@@ -134,7 +135,8 @@ public:
     TestLevel test{TestLevel::WithDevice};
     LevelPilot pilot{[this] { return test.level.get(); }, [this](int ms) { test.Frame(ms); },
                      [this](const char* key, bool down) {
-                         test.Input(Qel::InputEvent(down ? Qel::ButtonPressed : Qel::ButtonReleased, "KEYBOARD", 0, key));
+                         const Qel::InputEventType type = down ? Qel::ButtonPressed : Qel::ButtonReleased;
+                         test.Input(Qel::InputEvent(type, "KEYBOARD", 0, key));
                      },
                      GameTest::FrameClock::Fixed(10)};
 };
