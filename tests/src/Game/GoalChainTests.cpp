@@ -9,7 +9,6 @@
 #include "Support/LevelPilot.h"
 #include "Support/TestLevel.h"
 
-#include "src/Common/GameVariables.h"
 #include "src/Game/Creature.h"
 #include "src/Game/Level.h"
 
@@ -26,15 +25,11 @@
 
 using GameTest::LevelPilot;
 using GameTest::PilotAim;
+using GameTest::Placed;
 using GameTest::TestLevel;
 using Qel::Vector2;
 
 namespace GoalChainTests {
-
-std::string Placed(const char* name, Vector2 at, const std::string& more = {})
-{
-    return Qel::Sprintf("\t\tPosition [ %.5f %.5f ]\n\t\tName \"%s\"\n", double(at.x), double(at.y), name) + more;
-}
 
 std::string Goal(const char* text, const char* target)
 {
@@ -79,14 +74,7 @@ public:
 
     ChainCave()
     {
-        g_vars.CreatureActivateDistance = 6.0f;
-        g_vars.PelamiraSpeed = 2.0f;
-        g_vars.Inertia = 10.0f;
-        g_vars.PelamiraRushSpeedThreshold = 100.0f;
-        g_vars.LosingFriendsSpeed = 100.0f;
-        std::vector<std::string> corners(12, "#..................#");
-        corners.front() = corners.back() = std::string(20, '#');
-        test.Corners(corners);
+        GameTest::ClosedCave(test);
         test.PlaceAvatar({3, 6});
         test.FileObject("AreaTrigger", Placed("start", {5, 6.5f}, Goal("Find the first", "first") + kAcross));
         test.FileObject("AreaTrigger",
