@@ -18,23 +18,22 @@ constexpr const char* kClearGoal = "[clear]";
 // Goals lead on through a handful of objects; a loop of them ends here.
 constexpr int kLongestChain = 64;
 
-// A goal of the chain: an object of the level, or what an object that left it left in the goal
-// record (no object then). Empty for a name that neither knows.
+// A goal of the chain and where it leads on: an object of the level, or an object that has left
+// it, by the goal record (no object then). Empty for a name that neither knows.
 struct Link {
     GameObject* object = nullptr;
-    const std::string* goal = nullptr;
     const std::string* goalTarget = nullptr;
 
-    explicit operator bool() const { return goal != nullptr; }
+    explicit operator bool() const { return goalTarget != nullptr; }
 };
 
 Link LinkOf(GameObject& object)
 {
-    return {&object, &object.GetGoal(), &object.GetGoalTarget()};
+    return {&object, &object.GetGoalTarget()};
 }
 
-// What a goal target names: the level's object of that name, else the goal an object of that name
-// left.
+// What a goal target names: the level's object of that name, else an object of that name that
+// left it.
 Link LinkOf(const Level& level, const std::string& name)
 {
     if (name.empty())
@@ -42,12 +41,12 @@ Link LinkOf(const Level& level, const std::string& name)
     if (GameObject* object = level.FindObject(name))
         return LinkOf(*object);
     if (const GoalRecord::Entry* entry = level.GetGoalRecord().Find(name))
-        return {nullptr, &entry->goal, &entry->goalTarget};
+        return {nullptr, &entry->goalTarget};
     return {};
 }
 
 // Whether the goal is done: its object done, or gone.
-bool IsDone(const Link& link)
+bool IsDoneOrGone(const Link& link)
 {
     return !link.object || GoalChain::IsDone(*link.object);
 }
@@ -86,13 +85,15 @@ bool ClosedAfter(const Level& level, const GameObject& object)
     return false;
 }
 
-// The goal taken on past what is done (and past `doneToo`), with the text of the last goal passed.
+// The goal taken on past what is done (and past `doneToo`), with the text of the last object passed
+// that is still in the level: one that has left told its text as it went (a trigger), or its goal
+// lies behind (a friend gone into the house).
 GameObject* PassFrom(const Level& level, Link at, std::string& goal, const GameObject* doneToo)
 {
-    const auto passed = [doneToo](const Link& link) { return IsDone(link) || link.object == doneToo; };
+    const auto passed = [doneToo](const Link& link) { return IsDoneOrGone(link) || link.object == doneToo; };
     for (int step = 0; step < kLongestChain && at && passed(at); ++step) {
-        if (!at.goal->empty())
-            goal = *at.goal;
+        if (at.object && !at.object->GetGoal().empty())
+            goal = at.object->GetGoal();
         at = LinkOf(level, *at.goalTarget);
     }
     return at && !passed(at) ? at.object : nullptr;

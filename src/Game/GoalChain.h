@@ -11,8 +11,8 @@
 // over once the house is full, changes neither the text nor the arrow.
 //
 // The chain leads through the objects that have left the level as it led through them while they
-// were there, by what they left in the level's goal record (GoalRecord.h): a trigger that fired and
-// went, a friend gone into the house. An object that left counts as done.
+// were there, by the level's goal record (GoalRecord.h): a trigger that fired and went, a friend
+// gone into the house. An object that left counts as done, and is passed without its text.
 
 #include <string>
 
@@ -39,7 +39,7 @@ public:
     // comes after it. Nothing changes for a source that a completed goal of the progress chain
     // comes after.
     static Step Next(const Level& level, const GameObject& source);
-    // The goal target taken on past what is done, with the text of the last goal passed (empty
+    // The goal target taken on past what is done, with the text of the last object passed (empty
     // when none was passed): for a target that got done without telling the level.
     static GameObject* PassDone(const Level& level, GameObject* target, std::string& goal,
                                 const GameObject* doneToo = nullptr);

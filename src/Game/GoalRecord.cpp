@@ -8,11 +8,9 @@
 void GoalRecord::Keep(const GameObject& object)
 {
     const std::string& name = object.GetName();
-    if (object.GetGoalTarget().empty() && (name.empty() || object.GetGoal().empty()))
+    if (object.GetGoalTarget().empty() || IsKept(name, object.GetGoalTarget()))
         return;
-    if (IsKept(name, object.GetGoalTarget()))
-        return;
-    m_entries.push_back({name, object.GetGoal(), object.GetGoalTarget()});
+    m_entries.push_back({name, object.GetGoalTarget()});
     if (!name.empty())
         m_byName.emplace(name, m_entries.size() - 1);
 }
@@ -44,7 +42,6 @@ void GoalRecord::Fields(StateIo& io)
 {
     io.LateList(m_entries, [&io](Entry& entry) {
         io.Field(entry.name);
-        io.Field(entry.goal);
         io.Field(entry.goalTarget);
         return true;
     });

@@ -1,8 +1,8 @@
 #pragma once
-// The goals of the objects that have left the level: a trigger that fired and went, a friend gone
-// into the house. The goal chain (GoalChain.h) leads through them as it led through the objects
-// themselves, so that a friend still lost is found from the trigger that pointed at it after the
-// trigger is gone. The level's checkpoint keeps the record.
+// Where the objects that have left the level pointed their goals: a trigger that fired and went, a
+// friend gone into the house. The goal chain (GoalChain.h) leads through them as it led through
+// the objects themselves, so that a friend still lost is found from the trigger that pointed at it
+// after the trigger is gone. The level's checkpoint keeps the record.
 
 #include <cstddef>
 #include <string>
@@ -14,19 +14,17 @@ class StateIo;
 
 class GoalRecord {
 public:
-    // What an object said of its goal: its name, its goal text and the name of its goal target.
+    // An object's name and the name of its goal target.
     struct Entry {
         std::string name;
-        std::string goal;
         std::string goalTarget;
     };
 
-    // Keeps the goal of an object that leaves the level, when a chain can lead on from it or reach
-    // it: one with a goal target, or a named one with a goal text. Of several objects of one name
-    // the first is kept, as the level finds the first of a name; of the unnamed ones, one for each
-    // goal target.
+    // Keeps where an object that leaves the level pointed its goal, when it had a goal target. Of
+    // several objects of one name the first is kept, as the level finds the first of a name; of
+    // the unnamed ones, one for each goal target.
     void Keep(const GameObject& object);
-    // The goal kept for a name; null for a name not kept and for the empty name.
+    // The entry kept for a name; null for a name not kept and for the empty name.
     const Entry* Find(const std::string& name) const;
     // In the order the objects left.
     const std::vector<Entry>& GetEntries() const { return m_entries; }
