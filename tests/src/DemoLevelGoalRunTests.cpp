@@ -2,7 +2,8 @@
 // started by the in-game screen as the program starts it, the avatar steered by key events through
 // the host's input (Support/DemoLevelSwim.h, Support/LevelPilot.h). A house filled from the side
 // away from the way in still leaves nothing behind, and friends met in any order move the goal on,
-// never back, and never to what is done already.
+// never back, never to what is done already and never past a friend still lost, also through a
+// checkpoint; a friend met once the house is full leaves the goal where the full house put it.
 
 #include "Support/DemoScreen.h"
 #include "Support/LevelCheckpointText.h"
@@ -406,7 +407,7 @@ TEST(GoalRunGlTest, FriendsMetOutOfOrderMoveTheGoalOnAndNeverBack)
 // says to take the friends home. A checkpoint taken then and restored as the game's next start
 // restores it shows the same goal and saves again byte for byte; LostFriend1 met after it moves
 // the goal on to the house.
-TEST(GoalRunGlTest, AFriendMetAheadOfTheFirstLeavesTheGoalOnTheFirstThroughACheckpoint)
+TEST(GoalRunFirstFriendGlTest, AFriendMetAheadOfTheFirstLeavesTheGoalOnTheFirstThroughACheckpoint)
 {
     constexpr int kMs = 120000;
     GoalRun run("Data/Levels/Level13.vql", true);
@@ -460,7 +461,7 @@ TEST(GoalRunGlTest, AFriendMetAheadOfTheFirstLeavesTheGoalOnTheFirstThroughAChec
 // friends of the chain to the house and fills it, which moves the goal on to what follows the house
 // (the fighter, the sonar, the stealth, the exit); then it meets every friend left over, the last
 // one first. Each leaves the goal where the full house put it and tells nothing.
-TEST(GoalRunGlTest, FriendsMetAfterTheHouseIsFullLeaveTheGoalOnWhatFollowsIt)
+TEST(GoalRunFullHouseGlTest, FriendsMetAfterTheHouseIsFullLeaveTheGoalOnWhatFollowsIt)
 {
     constexpr int kMs = 300000;
     for (const char* file :
