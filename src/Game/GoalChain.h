@@ -7,7 +7,12 @@
 // one whose object is done already (a friend in the train, a taken coin, a full house, an exit
 // reached) is passed, to the next one its object points at, with that object's text: so the goal
 // never points at what is done and never goes back to a goal before it. A completed goal of the
-// progress chain (a full house) closes what came before it.
+// progress chain (a full house) closes what came before it: a goal met before it, a friend left
+// over once the house is full, changes neither the text nor the arrow.
+//
+// The chain leads through the objects that have left the level as it led through them while they
+// were there, by the level's goal record (GoalRecord.h): a trigger that fired and went, a friend
+// gone into the house. An object that left counts as done, and is passed without its text.
 
 #include <string>
 
@@ -30,7 +35,9 @@ public:
     };
     // `source` runs its trigger actions (and counts as done itself): its goal and goal target,
     // taken on past what is done; the target the first goal still to do that leads on to the
-    // source or its target, and no text from a friend that comes after it.
+    // source or its target (the level's current goal among them), and no text from a friend that
+    // comes after it. Nothing changes for a source that a completed goal of the progress chain
+    // comes after.
     static Step Next(const Level& level, const GameObject& source);
     // The goal target taken on past what is done, with the text of the last object passed (empty
     // when none was passed): for a target that got done without telling the level.
@@ -39,9 +46,4 @@ public:
 
     // The message a goal shows: its text, none for "[clear]".
     static std::string Shown(const std::string& goal);
-
-private:
-    // Whether `later` is reached from `from` by following goal targets, through no completed goal
-    // of the progress chain.
-    static bool Leads(const Level& level, const GameObject& from, const GameObject& later);
 };

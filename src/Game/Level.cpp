@@ -88,6 +88,7 @@ void Level::Start(const std::string& levelFile, const HelperState& helperState)
     m_levelFile = levelFile;
     m_helperState = helperState;
     m_firstStart = true;
+    m_goalRecord.Clear();
     Load(true);
     if (!m_avatar)
         QEL_PANIC("Level must have an avatar!\n File: " + m_levelFile);
@@ -237,6 +238,7 @@ GameObject* Level::FindObject(const std::string& name) const
 
 void Level::ForgetObject(GameObject* object)
 {
+    m_goalRecord.Keep(*object);
     if (m_goalTarget == object)
         m_goalTarget = nullptr;
     if (m_currentProgressElement == object)

@@ -18,6 +18,7 @@
 
 #include "src/Game/CustomGraphic.h"
 #include "src/Game/GameObjectCollection.h"
+#include "src/Game/GoalRecord.h"
 #include "src/Game/HelperState.h"
 #include "src/Game/SlidingWindowSum.h"
 
@@ -132,7 +133,8 @@ public:
     void AddObject(GameObject* object);
     // The first of that name among the objects, else among the inactive ones, else null.
     GameObject* FindObject(const std::string& name) const;
-    // Drops the level's own pointers to the object and tells every other object to forget it.
+    // Drops the level's own pointers to the object and tells every other object to forget it; its
+    // goal stays in the goal record.
     void ForgetObject(GameObject* object);
     void MarkListsDirty() { m_listsDirty = true; }
     bool AreListsDirty() const { return m_listsDirty; }
@@ -171,6 +173,8 @@ public:
     // What the HUD's goal arrow points at; ignored once the level has finished.
     void SetGoalTarget(GameObject* object);
     GameObject* GetGoalTarget() const { return m_goalTarget; }
+    // The goals of the objects that have left the level, which the goal chain leads through.
+    const GoalRecord& GetGoalRecord() const { return m_goalRecord; }
     // Asks the in-game screen to save a checkpoint at its next update.
     void RequestCheckpoint();
     // End the level once, as completed or as failed: the message, goal target and progress
@@ -382,6 +386,7 @@ private:
     GameObject* m_currentHelper = nullptr;
     GameObject* m_goalTarget = nullptr;
     GameObject* m_currentProgressElement = nullptr;
+    GoalRecord m_goalRecord;
 
     std::vector<uint8_t> m_visited;
     int m_visitedWidth = 0;

@@ -101,6 +101,8 @@ void Level::Fields(StateIo& io)
         io.Require(value >= CellUnknown && value <= CellVisited, "a visited cell of value %d", value);
         cell = uint8_t(value);
     }
+    // Added after checkpoints without it were saved.
+    m_goalRecord.Fields(io);
 }
 
 bool Level::LoadState(StateReader& reader, std::string& error)
@@ -152,6 +154,7 @@ bool Level::LoadState(StateReader& reader, std::string& error)
         m_goalTarget = nullptr;
         m_currentProgressElement = nullptr;
         m_currentHelper = nullptr;
+        m_goalRecord.Clear();
         // The visited grid may have been refused after its size was read.
         m_visited.clear();
         m_visitedWidth = m_visitedHeight = 0;

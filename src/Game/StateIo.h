@@ -138,6 +138,15 @@ public:
         Elements(list, Count(list.size()), field);
     }
 
+    // A list added at the end of a section after states without it were saved, as LateField: an
+    // older state loads and leaves the list as it was made.
+    template <class T, class ElementFields>
+    void LateList(std::vector<T>& list, ElementFields&& field)
+    {
+        if (HasMoreElements())
+            List(list, field);
+    }
+
     // Refuses the state being read unless the value just read is within its limits; the problem
     // is formatted like printf. A writer takes what the object holds.
     template <class... Args>

@@ -1,6 +1,5 @@
 #pragma once
-// What the bosses' tests share: an object's place and name in a level file, the fight's level
-// started with its music quiet, the level saved and read back mid-fight, checkpoints that a boss
+// What the bosses' tests share: the fight's level started with its music quiet, the level saved and read back mid-fight, checkpoints that a boss
 // must refuse, a train of friends behind the avatar, and the arrow keys steering the avatar.
 
 #include "Support/FriendScene.h"
@@ -22,12 +21,6 @@
 #include <string>
 
 namespace GameTest {
-
-// An object's "Position" and "Name" lines in a level file, then more of its lines.
-inline std::string Placed(const char* name, Qel::Vector2 at, const std::string& more = {})
-{
-    return Qel::Sprintf("\t\tPosition [ %.5f %.5f ]\n\t\tName \"%s\"\n", double(at.x), double(at.y), name) + more;
-}
 
 // Starts the level and sets its music to mode 1, the quiet one a fight's start changes; the object
 // of that name as T, null when the level has none.

@@ -13,6 +13,7 @@
 
 #include "src/Game/Objects/Creatures/Stem.h"
 #include "src/Game/Objects/Props/Coin.h"
+#include "src/Game/Profile.h"
 #include "src/Game/TailAttackedObject.h"
 
 #include <functional>
@@ -55,6 +56,34 @@ public:
     Level& TheLevel() { return m_screen.TheLevel(); }
     LevelPilot& Pilot() { return m_pilot; }
     GameScreen& Screen() { return *m_screen.screen; }
+
+    // The checkpoint the player's profile holds, as bytes; empty for none.
+    static std::string SavedGame()
+    {
+        const Profile* player = GetGameData().GetCurrentProfile();
+        Qel::MemoryStream* game = player ? player->GetSavedGame() : nullptr;
+        if (!game)
+            return {};
+        return std::string(reinterpret_cast<const char*>(game->GetData()), size_t(game->GetSize()));
+    }
+    // A checkpoint of the level as it stands, taken as a trigger has the in-game screen take it
+    // and written to the profile in the frame after.
+    std::string TakeCheckpoint()
+    {
+        Screen().TakeCheckpoint();
+        m_screen.Frame(0);
+        return SavedGame();
+    }
+    // The in-game screen made anew, as the game's next start makes it: it goes on from the
+    // checkpoint. The pilot and the goal panel's watch take up its level.
+    void Restart()
+    {
+        m_pilot.Release();
+        m_screen.Restart();
+        m_pilot.Restarted();
+        goals.Watch(Screen());
+        goals.Look();
+    }
 
     std::function<void()> afterFrame;
 

@@ -305,6 +305,13 @@ struct TestLayer {
     std::vector<std::string> graphics;
 };
 
+// An object's "Position" and "Name" lines in a level file, then more of its lines (the form of
+// TestLevel::FileObject's fields).
+inline std::string Placed(const char* name, Qel::Vector2 at, const std::string& more = {})
+{
+    return Qel::Sprintf("\t\tPosition [ %.5f %.5f ]\n\t\tName \"%s\"\n", double(at.x), double(at.y), name) + more;
+}
+
 class TestLevel {
 public:
     enum Device { NoDevice, WithDevice };
@@ -542,5 +549,20 @@ private:
     std::optional<std::string> m_avatarFields;
     std::vector<std::string> m_fileObjects;
 };
+
+// A closed cave of 18 x 10 units within rock corners from (1, 1) to (20, 12), for a level played
+// with the arrow keys, and an avatar that swims it steadily: quick, never rushing, never losing a
+// friend to its speed; creatures wake within 6 units.
+inline void ClosedCave(TestLevel& test)
+{
+    g_vars.CreatureActivateDistance = 6.0f;
+    g_vars.PelamiraSpeed = 2.0f;
+    g_vars.Inertia = 10.0f;
+    g_vars.PelamiraRushSpeedThreshold = 100.0f;
+    g_vars.LosingFriendsSpeed = 100.0f;
+    std::vector<std::string> corners(12, "#..................#");
+    corners.front() = corners.back() = std::string(20, '#');
+    test.Corners(corners);
+}
 
 } // namespace GameTest

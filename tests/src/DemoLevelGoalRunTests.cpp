@@ -2,13 +2,17 @@
 // started by the in-game screen as the program starts it, the avatar steered by key events through
 // the host's input (Support/DemoLevelSwim.h, Support/LevelPilot.h). A house filled from the side
 // away from the way in still leaves nothing behind, and friends met in any order move the goal on,
-// never back, and never to what is done already.
+// never back, never to what is done already and never past a friend still lost, also through a
+// checkpoint; a friend met once the house is full leaves the goal where the full house put it.
 
 #include "Support/GoalRun.h"
+#include "Support/LevelCheckpointText.h"
 
 #include "src/Common/GameUtils.h"
+#include "src/Game/Objects/PowerUps/Fruit.h"
 #include "src/Game/Objects/Props/AreaTrigger.h"
 #include "src/Game/Objects/Props/Coin.h"
+#include "src/Game/Profile.h"
 #include "src/Game/TailAttackedObject.h"
 
 #include "QelEngine/Common/StringUtils.h"
@@ -20,6 +24,7 @@
 #include <climits>
 #include <cmath>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -94,6 +99,66 @@ FarSide FarSideOf(const Level& level, const Qel::Vector2& start, const Qel::Vect
             }
         }
     return side;
+}
+
+// Whether the friend of that name is no longer lost: with the avatar, or gone on to the house.
+bool Met(const LevelPilot& pilot, const std::string& name)
+{
+    const auto* friendOf = Qel::DynamicCast<Creature>(pilot.level ? pilot.level->FindObject(name) : nullptr);
+    return !friendOf || friendOf->IsInTrain() || friendOf->IsAttached() || friendOf->GetTargetHouse();
+}
+
+// Whether the object is an area trigger that wakes a boss: the start of a fight, a boss joining.
+bool WakesABoss(const Level& level, const GameObject& object)
+{
+    if (!Qel::DynamicCast<AreaTrigger>(&object))
+        return false;
+    for (const std::string& name : GameObject::SplitNames(object.GetTarget())) {
+        const GameObject* target = level.FindObject(name);
+        if (target && target->GetClassInfo()->GetName().starts_with("Boss"))
+            return true;
+    }
+    return false;
+}
+
+// Keeps the pilot clear of the lost friends of these names, as it keeps clear of enemies, so that
+// it meets the friends in the order a test asks for, and of the triggers that wake a boss, whose
+// fight or joining is not in question. The set is the test's, which may change it.
+void KeepClearOf(LevelPilot& pilot, const std::set<std::string>& names)
+{
+    constexpr float kClearOfFriend = 1.2f;
+    constexpr float kClearOfTrigger = 0.6f;
+    pilot.dangers = [&pilot, &names](const GameObject& object, std::vector<LevelPilot::Danger>& out) {
+        pilot.DefaultDangers(object, out);
+        if (names.count(object.GetName()) && !Met(pilot, object.GetName())) {
+            out.push_back({object.GetPosition(), kClearOfFriend});
+        } else if (WakesABoss(*pilot.level, object)) {
+            const Qel::Aabb2 box = static_cast<const AreaTrigger&>(object).GetBounds();
+            for (float y = box.min.y; y <= box.max.y; y += kClearOfTrigger)
+                for (float x = box.min.x; x <= box.max.x; x += kClearOfTrigger)
+                    out.push_back({{x, y}, kClearOfTrigger});
+        }
+    };
+}
+
+// Swims to the friend of that name until it joins the avatar.
+bool Meet(LevelPilot& pilot, const std::string& name, int maxMs)
+{
+    return pilot.Drive([&] { return Met(pilot, name); },
+                       [&] { return PilotAim{pilot.level->FindObject(name)->GetPosition()}; }, maxMs);
+}
+
+// A moment without steering, for the goal a friend met gives.
+void Pause(LevelPilot& pilot)
+{
+    pilot.Drive([] { return false; },
+                [&] { return PilotAim{pilot.avatar->GetPosition(), false, false, true}; }, 300);
+}
+
+// The name of what the goal points at; empty for nothing.
+std::string GoalName(const Level& level)
+{
+    return level.GetGoalTarget() ? level.GetGoalTarget()->GetName() : std::string();
 }
 
 } // namespace DemoLevelGoalRunTests
@@ -232,7 +297,7 @@ TEST(GoalRunGlTest, FriendsMetOutOfOrderMoveTheGoalOnAndNeverBack)
                                     kMs))
                 << friendMet->GetName() << " was not met";
             // A moment for the goal it gives.
-            pilot.Drive([] { return false; }, [&] { return PilotAim{pilot.avatar->GetPosition(), false, false, true}; }, 300);
+            Pause(pilot);
             const GameObject* target = level.GetGoalTarget();
             ASSERT_NE(target, nullptr) << "the goal points nowhere after " << friendMet->GetName() << run.goals.List();
             // The goal is on the first friend still to find, the house once all are met.
@@ -251,11 +316,127 @@ TEST(GoalRunGlTest, FriendsMetOutOfOrderMoveTheGoalOnAndNeverBack)
                                 },
                                 kMs))
             << "the house was not filled";
-        pilot.Drive([] { return false; }, [&] { return PilotAim{pilot.avatar->GetPosition(), false, false, true}; }, 300);
+        Pause(pilot);
         EXPECT_EQ(stage, 3) << "the full house did not move the goal on" << run.goals.List();
         EXPECT_EQ(back, "");
         EXPECT_EQ(pointsAtDone, "") << "the goal pointed at what was done";
         EXPECT_EQ(noArrow, "") << "the arrow was hidden while its goal was far";
+        pilot.Release();
+    }
+}
+
+// Level13's start gives its goal by one box across the way, which goes once it has fired. The
+// avatar leaves the start through it and, keeping clear of LostFriend1, meets LostFriend2, the
+// last friend before the house: the goal stays on LostFriend1, which is still lost, and nothing
+// says to take the friends home. A checkpoint taken then and restored as the game's next start
+// restores it shows the same goal and saves again byte for byte; LostFriend1 met after it moves
+// the goal on to the house.
+TEST(GoalRunFirstFriendGlTest, AFriendMetAheadOfTheFirstLeavesTheGoalOnTheFirstThroughACheckpoint)
+{
+    constexpr int kMs = 120000;
+    GoalRun run("Data/Levels/Level13.vql", true);
+    Level& level = run.TheLevel();
+    LevelPilot& pilot = run.Pilot();
+    ASSERT_NE(pilot.avatar, nullptr);
+    ASSERT_NE(level.FindObject("LostFriend1"), nullptr);
+    ASSERT_NE(level.FindObject("LostFriend2"), nullptr);
+    ASSERT_EQ(level.FindObject("LostFriend1")->GetGoalTarget(), "LostFriend2");
+    FriendsHouse* house = pilot.House();
+    ASSERT_NE(house, nullptr);
+    ASSERT_EQ(house->GetCount(), 2);
+    ASSERT_EQ(level.FindObject("LostFriend2")->GetGoalTarget(), house->GetName());
+    Qel::Actor* arrow = run.Screen().GetChild("Arrow", true);
+    ASSERT_NE(arrow, nullptr);
+    const std::set<std::string> lost = {"LostFriend1"};
+    KeepClearOf(pilot, lost);
+
+    ASSERT_TRUE(pilot.Drive([&] { return GoalName(level) == "LostFriend1"; },
+                            [&] { return PilotAim{level.FindObject("LostFriend2")->GetPosition()}; }, kMs))
+        << "leaving the start gave no goal" << run.goals.List();
+    ASSERT_TRUE(Meet(pilot, "LostFriend2", kMs)) << "LostFriend2 was not met";
+    Pause(pilot);
+    ASSERT_FALSE(Met(pilot, "LostFriend1")) << "LostFriend1 was met on the way";
+    EXPECT_EQ(GoalName(level), "LostFriend1") << run.goals.List();
+    EXPECT_TRUE(arrow->IsVisible()) << "no arrow to LostFriend1";
+    EXPECT_FALSE(run.goals.Showed("GOAL_BRING_HOME")) << run.goals.List();
+    const std::string message = level.GetMessage();
+
+    const std::string saved = run.TakeCheckpoint();
+    ASSERT_NE(saved, "");
+    {
+        std::string error;
+        const std::unique_ptr<Level> again = RestoreCheckpoint(saved, error);
+        ASSERT_NE(again, nullptr) << error;
+        EXPECT_EQ(SaveCheckpoint(*again), saved) << "the checkpoint read back and saved again differs";
+    }
+    run.Restart();
+    Level& restored = run.TheLevel();
+    EXPECT_EQ(GoalName(restored), "LostFriend1");
+    EXPECT_EQ(restored.GetMessage(), message);
+
+    ASSERT_TRUE(Meet(pilot, "LostFriend1", kMs)) << "LostFriend1 was not met";
+    Pause(pilot);
+    EXPECT_EQ(restored.GetGoalTarget(), pilot.House());
+    EXPECT_TRUE(run.goals.Showed("GOAL_BRING_HOME")) << run.goals.List();
+    pilot.Release();
+}
+
+// Levels 25, 35, 40 and 45 hold more friends than their houses take. The avatar takes the first
+// friends of the chain to the house and fills it, which moves the goal on to what follows the house
+// (the fighter, the sonar, the stealth, the exit); then it meets every friend left over, the last
+// one first. Each leaves the goal where the full house put it and tells nothing.
+TEST(GoalRunFullHouseGlTest, FriendsMetAfterTheHouseIsFullLeaveTheGoalOnWhatFollowsIt)
+{
+    constexpr int kMs = 300000;
+    for (const char* file :
+         {"Data/Levels/Level25.vql", "Data/Levels/Level35.vql", "Data/Levels/Level40.vql", "Data/Levels/Level45.vql"}) {
+        SCOPED_TRACE(file);
+        GoalRun run(file, true);
+        Level& level = run.TheLevel();
+        LevelPilot& pilot = run.Pilot();
+        ASSERT_NE(pilot.avatar, nullptr);
+        // A fruit eaten on the way points at its plant, which is not in question here.
+        for (const auto& entry : level.GetObjects())
+            if (Qel::DynamicCast<Fruit>(entry.item))
+                entry.item->Remove();
+        FriendsHouse* house = pilot.House();
+        ASSERT_NE(house, nullptr);
+        std::vector<std::string> stems;
+        for (int k = 1; level.FindObject(Qel::Sprintf("LostFriend%d", k)); ++k)
+            stems.push_back(Qel::Sprintf("LostFriend%d", k));
+        ASSERT_LT(size_t(house->GetCount()), stems.size()) << "the house takes every friend";
+        const GameObject* after = level.FindObject(house->GetGoalTarget());
+        ASSERT_NE(after, nullptr) << "the full house points nowhere";
+
+        std::set<std::string> leftOver(stems.begin() + house->GetCount(), stems.end());
+        KeepClearOf(pilot, leftOver);
+        for (int k = 0; k < house->GetCount(); ++k)
+            ASSERT_TRUE(Meet(pilot, stems[size_t(k)], kMs)) << stems[size_t(k)] << " was not met";
+        ASSERT_TRUE(pilot.Drive([&] { return house->IsFilled(); }, [&] { return PilotAim{house->GetPosition()}; }, kMs))
+            << "the house was not filled";
+        Pause(pilot);
+        ASSERT_EQ(level.GetGoalTarget(), after) << run.goals.List();
+        const size_t filled = run.goals.texts.size();
+
+        std::string movedBy;
+        run.afterFrame = [&] {
+            if (movedBy.empty() && level.GetGoalTarget() != after && !level.IsFinished())
+                movedBy = GoalName(level);
+        };
+        for (auto stem = stems.rbegin(); stem != stems.rend(); ++stem) {
+            if (!leftOver.count(*stem))
+                continue;
+            leftOver.erase(*stem);
+            ASSERT_TRUE(Meet(pilot, *stem, kMs)) << *stem << " was not met";
+            Pause(pilot);
+            EXPECT_EQ(movedBy, "") << "the goal moved after " << *stem << " was met" << run.goals.List();
+        }
+        ASSERT_FALSE(level.IsFinished());
+        // Nothing said after the full house sends the player back to the friends.
+        for (size_t k = filled; k < run.goals.texts.size(); ++k) {
+            EXPECT_FALSE(Stage(run.goals.texts[k]) >= 0 && Stage(run.goals.texts[k]) < 3)
+                << run.goals.texts[k] << " after the house was full" << run.goals.List();
+        }
         pilot.Release();
     }
 }

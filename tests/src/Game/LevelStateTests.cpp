@@ -129,7 +129,10 @@ TEST(CheckpointGridTest, TheVisitedGridIsItsSizeThenOneValueACell)
     test.PlaceAvatar({0.5f, 0.5f});
     test.Start();
     const std::string text = Save(*test.level);
-    EXPECT_NE(text.find("\tfld [ 3 2 ]\n\tfld 2\n\tfld 2\n\tfld 2\n\tfld 2\n\tfld 2\n\tfld 2\n}\n"), std::string::npos)
+    // Then the goals of the objects gone from the level, of which there are none.
+    EXPECT_NE(text.find("\tfld [ 3 2 ]\n\tfld 2\n\tfld 2\n\tfld 2\n\tfld 2\n\tfld 2\n\tfld 2\n"
+                        "\tfld 0\n}\n"),
+              std::string::npos)
         << text;
 }
 

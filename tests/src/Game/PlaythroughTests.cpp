@@ -25,32 +25,20 @@
 #include <optional>
 #include <string>
 
+using GameTest::Placed;
 using GameTest::TestLevel;
 using Qel::Vector2;
 
 namespace {
 
-std::string Placed(const char* name, Vector2 at, const std::string& more = {})
-{
-    return Qel::Sprintf("\t\tPosition [ %.5f %.5f ]\n\t\tName \"%s\"\n", double(at.x), double(at.y), name) + more;
-}
-
 class PlaythroughGlTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_vars.CreatureActivateDistance = 6.0f;
+        GameTest::ClosedCave(test);
         g_vars.FriendRoamSpeed = 0.5f;
         g_vars.EnemyHitForces = {1.0f};
         g_vars.BringFriendScore = 100;
-        g_vars.PelamiraSpeed = 2.0f;
-        g_vars.Inertia = 10.0f;
-        g_vars.PelamiraRushSpeedThreshold = 100.0f;
-        g_vars.LosingFriendsSpeed = 100.0f;
-        // A closed cave of 18 x 10 units.
-        std::vector<std::string> corners(12, "#..................#");
-        corners.front() = corners.back() = std::string(20, '#');
-        test.Corners(corners);
         test.PlaceAvatar({3, 3});
         test.FileObject("Stem", Placed("first", {7, 3}, "\t\tGoal \"Take it home\"\n"));
         test.FileObject("Stem", Placed("second", {7, 9}));
