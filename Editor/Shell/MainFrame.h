@@ -74,6 +74,11 @@ public:
     void OfferRecoveredLevels();
     // Shows the text in the status line's first field; an empty text shows "Ready." again.
     void ShowStatus(const std::string& text);
+    // A text left in a row of the Properties pane is taken and recorded on its level's history, or
+    // refused with its reason in the status line, before a command acts on the levels or shows
+    // another one: every menu command and toolbar button, a level's tab chosen or closed. The
+    // command then acts either way.
+    void EndPaneEdit();
 
     // The menu ids the toolkit made for these commands.
     int GetPlayId() const { return playId; }
@@ -82,6 +87,10 @@ public:
 
     // The Properties pane's grid, for the whole run.
     PropertyEditor& GetPropertyEditor() const { return *propertyEditor; }
+
+protected:
+    // Menu commands and toolbar buttons end the Properties pane's edit before they are handled.
+    bool TryBefore(wxEvent& event) override;
 
 private:
     void CreateMenus();
@@ -116,6 +125,8 @@ private:
     void OnCopy(wxCommandEvent& event);
     void OnPaste(wxCommandEvent& event);
     void OnShowPane(const wxString& name);
+    // Another level's tab is about to be chosen.
+    void OnLevelTabChanging(wxAuiNotebookEvent& event);
     void OnAbout(wxCommandEvent& event);
     void OnExit(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
