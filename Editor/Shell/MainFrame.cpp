@@ -360,6 +360,13 @@ std::vector<RecoveryFiles::Written> MainFrame::WriteRecoveryFiles() const
     return levels;
 }
 
+const std::vector<RecoveryFiles::Written>& MainFrame::KeepLevelsAtEnd()
+{
+    if (!keptAtEnd)
+        keptAtEnd = WriteRecoveryFiles();
+    return *keptAtEnd;
+}
+
 void MainFrame::OfferRecoveredLevels()
 {
     const RecoveryFiles recovery(projectFolder);

@@ -10,6 +10,7 @@
 #include <wx/aui/aui.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,10 @@ public:
     // "Untitled-N.recovered.vql"), else into the user's folder (RecoveryFiles). What became of
     // each, in the order of the tabs.
     std::vector<RecoveryFiles::Written> WriteRecoveryFiles() const;
+    // The editor ends before its levels are saved (FatalError.h): the first end of the run writes
+    // them (WriteRecoveryFiles); another that comes while the first is still telling of it (a
+    // signal while its box is open) writes nothing again and is told what the first wrote.
+    const std::vector<RecoveryFiles::Written>& KeepLevelsAtEnd();
     // The recovery files of earlier ends, when there are any, offered at the start, newest first:
     // opened, each as the level it stands for (a Save writes that level's file; one of a level
     // open already opens as a new level) and then deleted, or all left for the next start.
@@ -148,6 +153,8 @@ private:
     PropertyEditor* propertyEditor = nullptr;
     // The level window whose items the Properties pane may show; another one clears the pane.
     EditorWindow* propertiesLevel = nullptr;
+    // What became of the levels at the editor's end, once they were written.
+    std::optional<std::vector<RecoveryFiles::Written>> keptAtEnd;
 
     wxDECLARE_EVENT_TABLE();
 };
