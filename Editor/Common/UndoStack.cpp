@@ -2,9 +2,19 @@
 
 #include "QelEngine/Common/Log.h"
 
+#include <utility>
+
 void UndoStack::Push(std::unique_ptr<Action> action)
 {
     QEL_ASSERT(action);
+    if (m_running)
+        m_pushedWhileRunning.push_back(std::move(action));
+    else
+        Record(std::move(action));
+}
+
+void UndoStack::Record(std::unique_ptr<Action> action)
+{
     // The saved level lay among the undone actions this push discards: no position reaches it now.
     if (m_saved && *m_saved > m_position)
         m_saved.reset();
@@ -15,18 +25,37 @@ void UndoStack::Push(std::unique_ptr<Action> action)
 
 void UndoStack::Undo()
 {
-    if (m_position == 0)
+    if (m_running || m_position == 0)
         return;
     --m_position;
-    m_actions[m_position]->Undo();
+    Run(m_position, &Action::Undo);
+    RecordPushedWhileRunning();
 }
 
 void UndoStack::Redo()
 {
-    if (m_position >= m_actions.size())
+    if (m_running || m_position >= m_actions.size())
         return;
-    m_actions[m_position]->Redo();
+    Run(m_position, &Action::Redo);
     ++m_position;
+    RecordPushedWhileRunning();
+}
+
+void UndoStack::Run(size_t index, void (Action::*step)())
+{
+    m_running = true;
+    struct Over {
+        bool& running;
+        ~Over() { running = false; }
+    } over{m_running};
+    (m_actions[index].get()->*step)();
+}
+
+void UndoStack::RecordPushedWhileRunning()
+{
+    std::vector<std::unique_ptr<Action>> pushed = std::exchange(m_pushedWhileRunning, {});
+    for (std::unique_ptr<Action>& action : pushed)
+        Record(std::move(action));
 }
 
 void UndoStack::Clear()

@@ -43,6 +43,8 @@ void ChildFrame::OnActivate(wxActivateEvent& /*event*/)
 
 void ChildFrame::OnClose(wxCloseEvent& event)
 {
+    // A text left in the Properties pane is part of the level asked about.
+    mainFrame.EndPaneEdit();
     const bool mayRefuse = event.CanVeto();
     const int answer = wxMessageBox("Do you want to save file before exit?", "Save before exit?",
                                     wxYES_NO | wxICON_QUESTION | (mayRefuse ? wxCANCEL : 0));

@@ -44,7 +44,7 @@ void ReportFatalError(MainFrame* mainFrame, const std::string& text)
 {
     std::string shown = text;
     if (mainFrame)
-        shown += KeptLevelsText(mainFrame->WriteRecoveryFiles(), "\n\n", "\n");
+        shown += KeptLevelsText(mainFrame->KeepLevelsAtEnd(), "\n\n", "\n");
     wxMessageBox(wxString::FromUTF8(shown), "PelamiraEditor", wxOK | wxICON_ERROR);
     Host::Os::ExitNow(1);
 }
@@ -53,7 +53,7 @@ void EndAfterSignal(MainFrame* mainFrame, int signal)
 {
     std::string told = "Pelamira Editor: ended by signal " + std::to_string(signal) + ".";
     if (mainFrame)
-        told += KeptLevelsText(mainFrame->WriteRecoveryFiles(), " ", "\n  ");
+        told += KeptLevelsText(mainFrame->KeepLevelsAtEnd(), " ", "\n  ");
     Host::Os::WriteDebugOutput(told + "\n");
     // The signal ends the process as it would have without the editor's handler.
     std::signal(signal, SIG_DFL);

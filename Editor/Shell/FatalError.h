@@ -5,6 +5,9 @@
 // written. The process then ends at once with exit code 1. After a signal that asks the editor to
 // end (a logout, a shutdown, a closed terminal), the levels are written the same way, the error
 // stream tells of each, and the process ends as the signal ends it; nobody is asked.
+//
+// The levels are written once in a run however many ends come: a signal while the box of an error
+// is open ends the editor as the signal asks, and tells of the files the error's end wrote.
 
 #include <string>
 

@@ -96,10 +96,13 @@ MainFrame::MainFrame(const wxString& title, const std::string& projectFolder)
     BuildToolBar();
     CreatePanes();
     panes.Update();
+    GetNotebook()->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGING, &MainFrame::OnLevelTabChanging, this);
 }
 
 MainFrame::~MainFrame()
 {
+    // The tabs go after the frame's own parts, and their pages change as they go.
+    GetNotebook()->Unbind(wxEVT_AUINOTEBOOK_PAGE_CHANGING, &MainFrame::OnLevelTabChanging, this);
     if (layersList)
         layersList->Attach(nullptr);
     panes.UnInit();
@@ -357,6 +360,13 @@ std::vector<RecoveryFiles::Written> MainFrame::WriteRecoveryFiles() const
     return levels;
 }
 
+const std::vector<RecoveryFiles::Written>& MainFrame::KeepLevelsAtEnd()
+{
+    if (!keptAtEnd)
+        keptAtEnd = WriteRecoveryFiles();
+    return *keptAtEnd;
+}
+
 void MainFrame::OfferRecoveredLevels()
 {
     const RecoveryFiles recovery(projectFolder);
@@ -412,6 +422,28 @@ void MainFrame::OfferRecoveredLevels()
 void MainFrame::ShowStatus(const std::string& text)
 {
     SetStatusText(text.empty() ? wxString("Ready.") : wxString::FromUTF8(text), 0);
+}
+
+void MainFrame::EndPaneEdit()
+{
+    // The toolbar and the tabs leave the keys where they were: the pane's row would take or refuse
+    // its text only after the command, if at all, for an object or a level gone by then.
+    if (propertyEditor)
+        propertyEditor->CommitChangesFromEditor();
+}
+
+void MainFrame::OnLevelTabChanging(wxAuiNotebookEvent& event)
+{
+    // A text left in the pane is for the level in front until another one is.
+    EndPaneEdit();
+    event.Skip();
+}
+
+bool MainFrame::TryBefore(wxEvent& event)
+{
+    if (event.GetEventType() == wxEVT_MENU)
+        EndPaneEdit();
+    return wxAuiMDIParentFrame::TryBefore(event);
 }
 
 ChildFrame* MainFrame::OpenDocument(const std::string& relative, const wxString& title, std::string& message,
@@ -478,8 +510,7 @@ void MainFrame::OnOpenLevel(wxCommandEvent& /*event*/)
 
 void MainFrame::OnSaveLevel(wxCommandEvent& event)
 {
-    // A value still being typed into the Properties pane is part of what is saved.
-    propertyEditor->CommitChangesFromEditor();
+    // A value still being typed into the Properties pane was taken before the command (TryBefore).
     ChildFrame* document = GetActiveDocument();
     if (!document)
         return;
@@ -489,7 +520,6 @@ void MainFrame::OnSaveLevel(wxCommandEvent& event)
 
 void MainFrame::OnPlay(wxCommandEvent& /*event*/)
 {
-    propertyEditor->CommitChangesFromEditor();
     ChildFrame* document = GetActiveDocument();
     if (!document)
         return;

@@ -10,6 +10,7 @@
 #include <wx/aui/aui.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,12 +69,21 @@ public:
     // "Untitled-N.recovered.vql"), else into the user's folder (RecoveryFiles). What became of
     // each, in the order of the tabs.
     std::vector<RecoveryFiles::Written> WriteRecoveryFiles() const;
+    // The editor ends before its levels are saved (FatalError.h): the first end of the run writes
+    // them (WriteRecoveryFiles); another that comes while the first is still telling of it (a
+    // signal while its box is open) writes nothing again and is told what the first wrote.
+    const std::vector<RecoveryFiles::Written>& KeepLevelsAtEnd();
     // The recovery files of earlier ends, when there are any, offered at the start, newest first:
     // opened, each as the level it stands for (a Save writes that level's file; one of a level
     // open already opens as a new level) and then deleted, or all left for the next start.
     void OfferRecoveredLevels();
     // Shows the text in the status line's first field; an empty text shows "Ready." again.
     void ShowStatus(const std::string& text);
+    // A text left in a row of the Properties pane is taken and recorded on its level's history, or
+    // refused with its reason in the status line, before a command acts on the levels or shows
+    // another one: every menu command and toolbar button, a level's tab chosen or closed. The
+    // command then acts either way.
+    void EndPaneEdit();
 
     // The menu ids the toolkit made for these commands.
     int GetPlayId() const { return playId; }
@@ -82,6 +92,10 @@ public:
 
     // The Properties pane's grid, for the whole run.
     PropertyEditor& GetPropertyEditor() const { return *propertyEditor; }
+
+protected:
+    // Menu commands and toolbar buttons end the Properties pane's edit before they are handled.
+    bool TryBefore(wxEvent& event) override;
 
 private:
     void CreateMenus();
@@ -116,6 +130,8 @@ private:
     void OnCopy(wxCommandEvent& event);
     void OnPaste(wxCommandEvent& event);
     void OnShowPane(const wxString& name);
+    // Another level's tab is about to be chosen.
+    void OnLevelTabChanging(wxAuiNotebookEvent& event);
     void OnAbout(wxCommandEvent& event);
     void OnExit(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
@@ -137,6 +153,8 @@ private:
     PropertyEditor* propertyEditor = nullptr;
     // The level window whose items the Properties pane may show; another one clears the pane.
     EditorWindow* propertiesLevel = nullptr;
+    // What became of the levels at the editor's end, once they were written.
+    std::optional<std::vector<RecoveryFiles::Written>> keptAtEnd;
 
     wxDECLARE_EVENT_TABLE();
 };

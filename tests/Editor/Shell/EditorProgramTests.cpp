@@ -44,10 +44,13 @@ namespace {
 // dialog's location field and runs the step given as soon as the dialog has gone, while the level
 // is being read; "new_level" makes a new level; "set_count N" gives the Count row of the level's
 // main layer (the pane's rows stand where the frame puts them on this display) the value N;
-// "answer TITLE KEY" waits for the editor's window of that title (an empty one: a box captioned
-// "Message", which the toolkit shows without a title) and presses the key in it;
-// "end_by SIGNAL..." sends the signals one after the other, each once the last was taken, and
-// waits for the editor's end.
+// "click_level" clicks into the level window where a new level shows nothing, which gives it the
+// keys; "shown TITLE" waits for the editor's window of that title (an empty one: a box captioned
+// "Message", which the toolkit shows without a title) and reports it; "answer TITLE KEY" waits for
+// it the same way and presses the key in it; "press_until TITLE KEY" presses the key in the frame,
+// again every two seconds (a press may come before the frame takes keys), until that window shows,
+// and reports it; "end_by SIGNAL..." sends the signals one after the other, each once the last was
+// taken, and waits for the editor's end.
 constexpr const char* kScript = R"sh(
 cd "$2" || exit 9
 $4 env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy "$1" > editor.log 2>&1 &
@@ -112,13 +115,34 @@ set_count() {
   # The pointer goes back where it was: the tests after this one find it there.
   xdotool mousemove "$POINTER_X" "$POINTER_Y"
 }
-answer() {
+shown() {
   for i in $(seq 300); do
     window=$(xdotool search --all --onlyvisible --pid $pid --name "^$1\$" 2>/dev/null | head -1)
     [ -n "$window" ] && break
     sleep 0.1
   done
   echo "${1:-untitled}: ${window:-none}"
+}
+press_until() {
+  for try in $(seq 15); do
+    focus "$id"; xdotool key "$2"
+    for i in $(seq 20); do
+      window=$(xdotool search --all --onlyvisible --pid $pid --name "^$1\$" 2>/dev/null | head -1)
+      [ -n "$window" ] && break 2
+      sleep 0.1
+    done
+  done
+  echo "${1:-untitled}: ${window:-none}"
+}
+click_level() {
+  eval $(xdotool getmouselocation --shell | sed 's/^/POINTER_/')
+  eval $(xdotool getwindowgeometry --shell "$id")
+  xdotool mousemove $((X + 700)) $((Y + 400)) click 1
+  handled
+  xdotool mousemove "$POINTER_X" "$POINTER_Y"
+}
+answer() {
+  shown "$1"
   [ -n "$window" ] && { focus "$window"; xdotool key "$2"; }
   for i in $(seq 300); do
     xdotool search --all --onlyvisible --pid $pid --name "^$1\$" >/dev/null 2>&1 || break
@@ -183,31 +207,32 @@ QelTest::ChildResult RunEditor(const QelTest::TempFolder& folder, const std::str
 }
 
 // A project of the editor's own: the program, which takes the folder it lies in for its project
-// (a link to the built one), and the game's data and program (links to them); levels go into its
-// own "Levels".
+// (a link to the built one: the editor, or the editor program given), and the game's data and
+// program (links to them); levels go into its own "Levels".
 class ProjectOfItsOwn {
 public:
-    ProjectOfItsOwn()
+    explicit ProjectOfItsOwn(const std::string& editor = QEL_VQEDITOR) : editor(std::filesystem::absolute(editor))
     {
         namespace fs = std::filesystem;
-        const fs::path program = fs::absolute(QEL_VQEDITOR);
-        for (const fs::directory_entry& entry : fs::directory_iterator(program.parent_path())) {
-            const fs::path to = fs::path(folder.Path()) / entry.path().filename();
-            if (entry.path().filename() == program.filename()) {
-                std::error_code error;
-                fs::create_hard_link(program, to, error);
-                if (error)
-                    fs::copy_file(program, to);
-            } else {
-                fs::create_symlink(entry.path(), to);
-            }
+        const fs::path game = fs::absolute(QEL_VQEDITOR).parent_path();
+        for (const fs::directory_entry& entry : fs::directory_iterator(game)) {
+            if (entry.path().filename() == fs::path(QEL_VQEDITOR).filename())
+                continue;
+            fs::create_symlink(entry.path(), fs::path(folder.Path()) / entry.path().filename());
         }
+        std::error_code error;
+        fs::create_hard_link(this->editor, Program(), error);
+        if (error)
+            fs::copy_file(this->editor, Program());
         fs::create_directory(fs::path(folder.Path()) / "Levels");
     }
 
-    std::string Program() const { return folder / std::filesystem::path(QEL_VQEDITOR).filename().string(); }
+    std::string Program() const { return folder / editor.filename().string(); }
 
     QelTest::TempFolder folder;
+
+private:
+    std::filesystem::path editor;
 };
 
 // Lines of the log that the toolkit wrote (GTK's and GLib's messages, the toolkit's own log), but
@@ -652,6 +677,46 @@ TEST_F(EditorProgramGlTest, SeveralSignalsInARowEndTheEditorAsTheFirst)
         EXPECT_EQ(RecoveryEntries(project.folder.Path()), std::vector<std::string>{"Untitled-1.recovered.vql"});
         // The next case starts with nothing to offer.
         std::filesystem::remove(project.folder / "Untitled-1.recovered.vql");
+    }
+}
+
+// An error nothing caught (the editor whose question before a level closes throws, asked as Alt-X
+// ends the editor) writes the changed level and opens a box that tells where it went. A
+// termination signal while the box is open, or several, end the editor as the first asks, and the
+// message tells of the same file: the level is written once. Answered, the box ends the editor with
+// code 1. Alt-X is pressed in the level window: from the pane's row, which the About box of the
+// step before gives the keys back to, it does not reach the menus.
+TEST_F(EditorProgramGlTest, ASignalWhileTheErrorsBoxIsOpenEndsTheEditorWithoutWritingAgain)
+{
+    const ProjectOfItsOwn throwing(QEL_VQEDITOR_THROWING_QUESTION);
+    struct Case {
+        const char* end; // the step run while the box is open
+        int exitCode;
+        int signal; // that the message names; none when the box is answered
+    };
+    for (const Case& c : {Case{"answer PelamiraEditor Return", 1, 0}, Case{"end_by TERM", 128 + SIGTERM, SIGTERM},
+                          Case{"end_by HUP INT TERM", 128 + SIGHUP, SIGHUP}}) {
+        SCOPED_TRACE(c.end);
+        const QelTest::ChildResult run = RunEditor(
+            elsewhere, std::string("new_level; set_count 41; click_level; press_until PelamiraEditor alt+x; ") + c.end,
+            throwing.Program(), user);
+        ASSERT_TRUE(run.exited) << run.err;
+        const std::string log = Log();
+        EXPECT_EQ(run.out.find("handled: no"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("PelamiraEditor: none"), std::string::npos) << "the error's box\n" << run.out << log;
+        EXPECT_NE(run.out.find("exit " + std::to_string(c.exitCode) + "\n"), std::string::npos) << run.out << log;
+        if (c.signal) {
+            EXPECT_NE(log.find("Pelamira Editor: ended by signal " + std::to_string(c.signal) +
+                               ". The changed levels were written to:\n  Untitled-1.recovered.vql\n"),
+                      std::string::npos)
+                << log;
+        }
+        EXPECT_EQ(RecoveryEntries(throwing.folder.Path()), std::vector<std::string>{"Untitled-1.recovered.vql"});
+        EXPECT_NE(throwing.folder.Read("Untitled-1.recovered.vql").find("DebrisCount 41\n"), std::string::npos);
+        EXPECT_EQ(RecoveryEntries(user.folder.Path()), std::vector<std::string>{});
+        // The next case starts with nothing to offer.
+        for (const std::string& kept : RecoveryEntries(throwing.folder.Path()))
+            std::filesystem::remove(throwing.folder / kept);
     }
 }
 

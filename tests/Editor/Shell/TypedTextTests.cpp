@@ -6,6 +6,7 @@
 #include "Editor/Common/Catcher.h"
 #include "Editor/Common/LevelDocument.h"
 #include "Editor/Common/Light.h"
+#include "Editor/Shell/ChildFrame.h"
 #include "Editor/Shell/LayersList.h"
 #include "Editor/Shell/MainFrame.h"
 #include "Editor/Window/EditObjectState.h"
@@ -18,13 +19,16 @@
 
 #include "src/Common/Layer.h"
 
+#include <wx/aui/auibook.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -161,6 +165,100 @@ protected:
     {
         toolEntered = event.GetSelection();
         event.Skip();
+    }
+
+    // A new level made from the toolbar, with a catcher in the middle of its view, chosen there with
+    // a click as a designer chooses it: its rows are shown in the pane, nothing recorded yet. The
+    // level and the catcher are the fixture's from then on.
+    void NewLevelWithACatcherChosen(const wxPoint& newTool)
+    {
+        const size_t documents = Documents().size();
+        ClickAt(newTool);
+        QelTest::PumpToolkitUntil([&] { return Documents().size() > documents; });
+        ASSERT_EQ(Documents().size(), documents + 1);
+        window = main->GetActiveEditorWindow();
+        ASSERT_NE(window, nullptr);
+        QelTest::PumpToolkitUntil([] { return false; }, 4);
+        catcher = new Catcher;
+        catcher->SetMaxFriends(4);
+        window->AddObject(catcher);
+        // The catcher's picture made and placed as the level window draws it.
+        wxTimerEvent tick(window->GetTimer());
+        window->OnTimer(tick);
+        window->NotifyIdle();
+        const wxPoint middle(window->GetClientSize().x / 2, window->GetClientSize().y / 2);
+        catcher->SetPosition(window->PixelToWorld({float(middle.x), float(middle.y)}));
+        window->OnTimer(tick);
+        ASSERT_TRUE(catcher->HitTest(window->PixelToWorld({float(middle.x), float(middle.y)})));
+        ClickAt(window->ClientToScreen(middle));
+        QelTest::PumpToolkitUntil([&] { return Pane().GetShownObject() == catcher && Row("Max friends"); });
+        ASSERT_EQ(Pane().GetShownObject(), catcher);
+        ASSERT_TRUE(window->GetEditObjectState() && window->GetEditObjectState()->HasSelection());
+        ASSERT_EQ(window->GetUndoStack().GetSize(), 0u);
+    }
+
+    // The menu command of the id, taken from the menu of the mnemonic on the keyboard: the menu
+    // opened with Alt and its letter, Down until the command's item is lit, and Return.
+    void MenuCommand(char mnemonic, int id)
+    {
+        wxUIActionSimulator input;
+        int lit = wxID_NONE;
+        const auto onLit = [&lit](wxMenuEvent& event) {
+            lit = event.GetMenuId();
+            event.Skip();
+        };
+        main->Bind(wxEVT_MENU_HIGHLIGHT, onLit);
+        input.Char(mnemonic, wxMOD_ALT);
+        QelTest::PumpToolkitUntil([&] { return lit != wxID_NONE; }, 40);
+        for (int down = 0; down < 12 && lit != id; ++down) {
+            const int before = lit;
+            input.Char(WXK_DOWN);
+            QelTest::PumpToolkitUntil([&] { return lit != before; }, 40);
+        }
+        main->Unbind(wxEVT_MENU_HIGHLIGHT, onLit);
+        ASSERT_EQ(lit, id) << "the menu's item is not lit";
+        input.Char(WXK_RETURN);
+    }
+
+    // The screen point in the middle of the document's tab.
+    wxPoint TabPoint(ChildFrame* document) const
+    {
+        wxAuiTabCtrl* tabs = nullptr;
+        int index = -1;
+        if (!main->GetNotebook()->FindTab(document, &tabs, &index) || !tabs) {
+            ADD_FAILURE() << "no tab of the document";
+            return wxPoint();
+        }
+        const wxRect rect = tabs->GetPage(size_t(index)).rect;
+        return tabs->ClientToScreen(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2));
+    }
+
+    // The screen point in the middle of the close button of the document's tab, which shows on the
+    // tab in front.
+    wxPoint TabClosePoint(ChildFrame* document) const
+    {
+        wxAuiTabCtrl* tabs = nullptr;
+        int index = -1;
+        if (main->GetNotebook()->FindTab(document, &tabs, &index) && tabs) {
+            const wxRect rect = tabs->GetPage(size_t(index)).rect;
+            wxAuiTabContainerButton* button = nullptr;
+            for (int x = rect.GetRight(); x >= rect.x; --x)
+                if (tabs->ButtonHitTest(x, rect.y + rect.height / 2, &button) && button->id == wxAUI_BUTTON_CLOSE)
+                    return tabs->ClientToScreen(button->rect.GetPosition() + button->rect.GetSize() / 2);
+        }
+        ADD_FAILURE() << "no close button on the document's tab";
+        return wxPoint();
+    }
+
+    // Every level but the one given closed, as its tab's question is answered No.
+    void CloseLevelsBut(ChildFrame* kept)
+    {
+        for (ChildFrame* document : Documents())
+            if (document != kept)
+                wxTEST_DIALOG(document->Close(false),
+                              EditorShellTest::ExpectMessage("Do you want to save file before exit?", wxID_NO));
+        QelTest::PumpToolkitUntil([&] { return Documents().size() == 1; });
+        ASSERT_EQ(Documents().size(), 1u);
     }
 
     EditorWindow* window = nullptr;
@@ -439,7 +537,7 @@ TEST_F(TypedTextGlTest, EveryRoadOutOfARowTakesItsTextOrSaysWhyNot)
     struct Road {
         const char* name;
         std::function<void()> leave;
-        bool undoes = false; // the road undoes the level's last step, made before the text is typed
+        bool undoes = false; // the road undoes the level's last step: the text, once taken, else the one before
     };
     const Road roads[] = {
         {"Enter", [&] { input.Char(WXK_RETURN); }},
@@ -481,14 +579,22 @@ TEST_F(TypedTextGlTest, EveryRoadOutOfARowTakesItsTextOrSaysWhyNot)
             Type(Row("Max friends"), text, false);
             if (HasFatalFailure())
                 return;
-            const size_t steps = window->GetUndoStack().GetSize();
+            const size_t steps = window->GetUndoStack().GetSize(), position = window->GetUndoStack().GetPosition();
 
             road.leave();
-            QelTest::PumpToolkitUntil([&] { return Status() == refusal || catcher->GetMaxFriends() != 4; });
+            QelTest::PumpToolkitUntil([&] {
+                return Status() == refusal || catcher->GetMaxFriends() != 4 ||
+                       window->GetUndoStack().GetPosition() != position;
+            });
             // What the road goes on to do (the rows of what a click chose shown) is done.
             QelTest::PumpToolkitUntil([] { return false; }, 10);
 
-            if (road.undoes) {
+            if (road.undoes && taken) {
+                // The text is taken before the road's undo, which takes it back: Redo makes it again.
+                EXPECT_EQ(catcher->GetMaxFriends(), 4) << "the text taken is the step undone";
+                EXPECT_EQ(catcher->GetSpeed(), 5.0f) << "the step before the text stays";
+                Command(wxID_REDO);
+            } else if (road.undoes) {
                 EXPECT_EQ(catcher->GetSpeed(), speed) << "the step before the text undone";
             }
             if (taken) {
@@ -497,6 +603,8 @@ TEST_F(TypedTextGlTest, EveryRoadOutOfARowTakesItsTextOrSaysWhyNot)
                 // Recorded: the level's last step, which Undo takes back.
                 Command(wxID_UNDO);
                 EXPECT_EQ(catcher->GetMaxFriends(), 4) << "the edit taken is the step Undo takes back";
+                if (road.undoes)
+                    Command(wxID_UNDO);
             } else {
                 EXPECT_EQ(Status(), refusal);
                 EXPECT_EQ(catcher->GetMaxFriends(), 4);
@@ -554,6 +662,196 @@ TEST_F(TypedTextGlTest, ATextLeftForAnotherRowsLabelIsRefusedWithItsOwnReason)
     EXPECT_EQ(catcher->GetSpeed(), speed);
     EXPECT_EQ(catcher->GetPosition(), Qel::Vector2(3.5f, 35.91406f));
     EXPECT_EQ(light->GetColor().value, 0xFFFFFFFFu) << std::hex << light->GetColor().value;
+}
+
+// A command of the editor used while a text is left in a row of the Properties pane (a click on a
+// toolbar button or a level's tab, which leaves the keys in the row, or the keyboard in a menu)
+// takes the text first, as Enter would, and then acts: a text taken is recorded on its level's
+// history before what the command does, so that Undo takes the text back and Cut and Copy carry it;
+// a text refused is told with its reason in the status line, and the command acts all the same.
+// Neither is dropped with a beep for an object gone or a level no longer in front.
+TEST_F(TypedTextGlTest, ACommandTakesATextLeftInThePaneBeforeItActs)
+{
+    // The toolbar's tools, found while they are enabled.
+    const wxPoint newTool = ToolPoint(wxID_NEW);
+    NewLevelWithACatcherChosen(newTool);
+    if (HasFatalFailure())
+        return;
+    const wxPoint cutTool = ToolPoint(wxID_CUT), copyTool = ToolPoint(wxID_COPY);
+    Type(Row("Speed"), "5");
+    QelTest::PumpToolkitUntil([&] { return main->GetToolBar()->GetToolEnabled(wxID_UNDO); });
+    const wxPoint undoTool = ToolPoint(wxID_UNDO);
+    Command(wxID_UNDO);
+    QelTest::PumpToolkitUntil([&] { return main->GetToolBar()->GetToolEnabled(wxID_REDO); });
+    const wxPoint redoTool = ToolPoint(wxID_REDO);
+    if (HasFailure())
+        return;
+    ChildFrame* const first = Documents().front();
+
+    // Whether the catcher is in its level.
+    const auto inLevel = [this] { return window->GetDocument().GetObjects().IndexOf(catcher) >= 0; };
+    struct Road {
+        const char* name;
+        // What the designer did before typing; the command; what became of the level and the text.
+        std::function<void()> before, command;
+        std::function<void(bool taken)> check;
+        // The command closes the level: it waits for its end itself, and the level is gone then.
+        bool closes = false;
+    };
+    float speed = 0;
+    std::string saved;
+    // The catcher that Paste puts into the level, the last of its objects; none when nothing came.
+    const auto paste = [&]() -> const Catcher* {
+        const uint32_t objects = window->GetDocument().GetObjects().GetCount();
+        Command(wxID_PASTE);
+        if (window->GetDocument().GetObjects().GetCount() != objects + 1)
+            return nullptr;
+        return Qel::DynamicCast<const Catcher>((window->GetDocument().GetObjects().end() - 1)->item);
+    };
+    // A cut catcher holds the text taken, as its copy on the clipboard does.
+    const auto cutChecks = [&](bool taken) {
+        EXPECT_FALSE(inLevel()) << "the catcher is cut";
+        const Catcher* pasted = paste();
+        ASSERT_NE(pasted, nullptr);
+        EXPECT_EQ(pasted->GetMaxFriends(), taken ? 7 : 4) << "the catcher on the clipboard holds the text taken";
+        Command(wxID_UNDO);
+        Command(wxID_UNDO);
+        EXPECT_TRUE(inLevel()) << "Undo puts the catcher back";
+        EXPECT_EQ(catcher->GetMaxFriends(), taken ? 7 : 4) << "the catcher cut holds the text taken";
+        if (taken)
+            Command(wxID_UNDO);
+        EXPECT_EQ(catcher->GetMaxFriends(), 4);
+        EXPECT_FALSE(window->GetUndoStack().CanUndo());
+    };
+    const Road roads[] = {
+        {"the toolbar's Undo", [&] { Type(Row("Speed"), "5"); }, [&] { ClickAt(undoTool); },
+         [&](bool taken) {
+             if (taken) {
+                 EXPECT_EQ(catcher->GetMaxFriends(), 4) << "the text is the step undone";
+                 EXPECT_EQ(catcher->GetSpeed(), 5.0f) << "the step before the text stays";
+                 Command(wxID_REDO);
+                 EXPECT_EQ(catcher->GetMaxFriends(), 7) << "Redo makes the text again";
+             } else {
+                 EXPECT_EQ(catcher->GetMaxFriends(), 4);
+                 EXPECT_EQ(catcher->GetSpeed(), speed) << "the step before the text undone";
+                 EXPECT_FALSE(window->GetUndoStack().CanUndo());
+             }
+         }},
+        {"the toolbar's Redo",
+         [&] {
+             Type(Row("Speed"), "5");
+             Command(wxID_UNDO);
+             // The rows shown anew as the level window's idle time comes.
+             QelTest::PumpToolkitUntil([] { return false; }, 4);
+         },
+         [&] { ClickAt(redoTool); },
+         [&](bool taken) {
+             if (taken) {
+                 // An edit discards what stands undone, a text taken as any other.
+                 EXPECT_EQ(catcher->GetMaxFriends(), 7);
+                 EXPECT_EQ(catcher->GetSpeed(), speed);
+                 EXPECT_FALSE(window->GetUndoStack().CanRedo());
+                 Command(wxID_UNDO);
+                 EXPECT_EQ(catcher->GetMaxFriends(), 4) << "the text is the last step";
+             } else {
+                 EXPECT_EQ(catcher->GetMaxFriends(), 4);
+                 EXPECT_EQ(catcher->GetSpeed(), 5.0f) << "the step undone is made again";
+             }
+         }},
+        {"the toolbar's Cut", nullptr, [&] { ClickAt(cutTool); }, cutChecks},
+        {"the menu's Cut", nullptr, [&] { MenuCommand('e', wxID_CUT); }, cutChecks},
+        {"the toolbar's Copy", nullptr, [&] { ClickAt(copyTool); },
+         [&](bool taken) {
+             const Catcher* pasted = paste();
+             ASSERT_NE(pasted, nullptr);
+             EXPECT_NE(pasted, catcher);
+             EXPECT_EQ(pasted->GetMaxFriends(), taken ? 7 : 4) << "the catcher copied holds the text taken";
+             EXPECT_EQ(catcher->GetMaxFriends(), taken ? 7 : 4);
+         }},
+        {"a click on another level's tab", nullptr, [&] { ClickAt(TabPoint(first)); },
+         [&](bool taken) {
+             EXPECT_EQ(main->GetActiveDocument(), first) << "the other level is in front";
+             EXPECT_EQ(catcher->GetMaxFriends(), taken ? 7 : 4);
+             EXPECT_EQ(window->GetUndoStack().GetSize(), taken ? 1u : 0u) << "recorded on the catcher's level";
+         }},
+        {"the toolbar's New", nullptr, [&] { ClickAt(newTool); },
+         [&](bool taken) {
+             EXPECT_NE(main->GetActiveEditorWindow(), window) << "the new level is in front";
+             EXPECT_EQ(catcher->GetMaxFriends(), taken ? 7 : 4);
+             EXPECT_EQ(window->GetUndoStack().GetSize(), taken ? 1u : 0u) << "recorded on the catcher's level";
+         }},
+        {"a click on the close button of the level's tab, the level saved",
+         nullptr,
+         [&] {
+             ChildFrame* const closed = main->GetActiveDocument();
+             const wxPoint at = TabClosePoint(closed);
+             const auto close = [&] {
+                 ClickAt(at);
+                 QelTest::PumpToolkitUntil([&] {
+                     const std::vector<ChildFrame*> documents = Documents();
+                     return std::find(documents.begin(), documents.end(), closed) == documents.end();
+                 });
+             };
+             wxTEST_DIALOG(close(), EditorShellTest::ExpectMessage("Do you want to save file before exit?", wxID_YES),
+                           EditorShellTest::ExpectFile(project / saved));
+         },
+         [&](bool taken) {
+             LevelDocument level(project.Path());
+             std::string error;
+             ASSERT_TRUE(level.LoadLevel(saved, error)) << error;
+             const Catcher* read = nullptr;
+             for (const auto& entry : level.GetObjects())
+                 if (const auto* found = Qel::DynamicCast<const Catcher>(entry.item))
+                     read = found;
+             ASSERT_NE(read, nullptr);
+             EXPECT_EQ(read->GetMaxFriends(), taken ? 7 : 4) << "the level saved holds the text taken";
+         },
+         true},
+    };
+    // Each road's refused text is its own: the status line tells the refusal of that text.
+    int whole = 2;
+    for (const Road& road : roads) {
+        const std::string refused = std::to_string(whole++) + ".5";
+        const std::string refusal = "Can't set \"Max friends\" to " + refused + ": not a whole number";
+        for (const std::string& text : {std::string("7"), refused}) {
+            SCOPED_TRACE(std::string(road.name) + ", \"" + text + "\"");
+            const bool taken = text == "7";
+            saved = std::string("Levels/Closed") + (taken ? "Taken" : "Refused") + ".vql";
+            CloseLevelsBut(first);
+            if (HasFatalFailure())
+                return;
+            NewLevelWithACatcherChosen(newTool);
+            if (HasFatalFailure())
+                return;
+            speed = catcher->GetSpeed();
+            if (road.before)
+                road.before();
+            Type(Row("Max friends"), text, false);
+            if (HasFatalFailure())
+                return;
+            ASSERT_EQ(catcher->GetMaxFriends(), 4);
+            const size_t documents = Documents().size(), position = window->GetUndoStack().GetPosition(),
+                         steps = window->GetUndoStack().GetSize();
+            ChildFrame* const front = main->GetActiveDocument();
+
+            road.command();
+            // The command is done (a copy changes nothing that shows) and what it shows in front, the
+            // level window and the pane, too.
+            QelTest::PumpToolkitUntil([&] {
+                if (road.closes)
+                    return true;
+                return !inLevel() || main->GetActiveDocument() != front || Documents().size() != documents ||
+                       catcher->GetMaxFriends() != 4 || window->GetUndoStack().GetPosition() != position ||
+                       window->GetUndoStack().GetSize() != steps;
+            });
+            QelTest::PumpToolkitUntil([] { return false; }, 10);
+
+            EXPECT_EQ(Status(), taken ? std::string("Ready.") : refusal);
+            road.check(taken);
+            if (HasFatalFailure())
+                return;
+        }
+    }
 }
 
 } // namespace
