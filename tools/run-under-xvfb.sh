@@ -25,6 +25,13 @@ if [ -z "$display" ]; then
 fi
 DISPLAY=":$display" GTK_THEME=Adwaita LIBGL_ALWAYS_SOFTWARE=1 NO_AT_BRIDGE=1 GDK_BACKEND=x11 "$@"
 status=$?
+# The server has five seconds to end, then it is killed: the run's end never waits on it.
 kill "$server" 2>/dev/null
+deadline=$((SECONDS + 5))
+while [ "$SECONDS" -lt "$deadline" ]; do
+  { [ ! -e "/proc/$server" ] || grep -qs '^State:[[:space:]]*[ZX]' "/proc/$server/status"; } && break
+  sleep 0.05
+done
+kill -KILL "$server" 2>/dev/null
 wait "$server" 2>/dev/null
 exit $status

@@ -45,12 +45,12 @@ namespace {
 // is being read; "new_level" makes a new level; "set_count N" gives the Count row of the level's
 // main layer (the pane's rows stand where the frame puts them on this display) the value N;
 // "click_level" clicks into the level window where a new level shows nothing, which gives it the
-// keys; "shown TITLE" waits for the editor's window of that title (an empty one: a box captioned
-// "Message", which the toolkit shows without a title) and reports it; "answer TITLE KEY" waits for
-// it the same way and presses the key in it; "press_until TITLE KEY" presses the key in the frame,
-// again every two seconds (a press may come before the frame takes keys), until that window shows,
-// and reports it; "end_by SIGNAL..." sends the signals one after the other, each once the last was
-// taken, and waits for the editor's end.
+// keys; "answer TITLE KEY" waits for the editor's window of that title (an empty one: a box
+// captioned "Message", which the toolkit shows without a title), reports it and presses the key in
+// it; "press_until TITLE KEY" presses the key in the frame, again every two seconds (a press may
+// come before the frame takes keys), until that window shows, and reports it; "end_by SIGNAL..."
+// sends the signals one after the other, each once the last was taken, and waits for the editor's
+// end.
 constexpr const char* kScript = R"sh(
 cd "$2" || exit 9
 $4 env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy "$1" > editor.log 2>&1 &
@@ -68,33 +68,64 @@ echo "frame: ${id:-none}"
 [ -n "$id" ] && echo "frame $(xwininfo -id "$id" | grep 'Map State')"
 echo "engine: ${engine:-none}"
 [ -n "$engine" ] && echo "engine $(xwininfo -id "$engine" | grep 'Map State')"
-# Gives the window the keys; one that goes away meanwhile is not waited for.
-focus() { timeout 20 xdotool windowfocus --sync "$1" 2>/dev/null; }
-handled() {
-  focus "$id"; xdotool key F1
-  for i in $(seq 300); do
-    about=$(xdotool search --all --pid $pid --name '^About$' 2>/dev/null | head -1)
-    [ -n "$about" ] && break
-    sleep 0.1
-  done
-  echo "handled: ${about:-no}"
-  [ -n "$about" ] && { focus "$about"; xdotool key Return; }
-  for i in $(seq 300); do
-    xdotool search --all --pid $pid --name '^About$' >/dev/null 2>&1 || break
+# Tries the command until it succeeds, for at most the seconds given; false when it never did.
+# The steps wait by the clock, not by a count of tries: a loaded machine makes the editor and each
+# try slow, and a step that gave up early would press its keys into the wrong window.
+within() {
+  local end=$(($(date +%s) + $1))
+  shift
+  until "$@"; do
+    [ "$(date +%s)" -lt "$end" ] || return 1
     sleep 0.1
   done
 }
+# Whether a window of the editor's of that title is made (window: the first), shown, gone or
+# hidden; whether the editor has ended.
+made() { window=$(xdotool search --all --pid $pid --name "$1" 2>/dev/null | head -1); [ -n "$window" ]; }
+shown() { window=$(xdotool search --all --onlyvisible --pid $pid --name "$1" 2>/dev/null | head -1); [ -n "$window" ]; }
+gone() { ! xdotool search --all --pid $pid --name "$1" >/dev/null 2>&1; }
+hidden() { ! xdotool search --all --onlyvisible --pid $pid --name "$1" >/dev/null 2>&1; }
+ended() { ! kill -0 $pid 2>/dev/null; }
+# Whether the window is shown by the server, or no longer there.
+mapped() {
+  local state
+  state=$(xwininfo -id "$1" 2>/dev/null) || return 0
+  case "$state" in *IsViewable*) return 0 ;; esac
+  return 1
+}
+# Gives the window the keys once the server shows it; one that goes away meanwhile is not waited
+# for. A window is found as soon as it is made, and the server refuses the focus to one not yet
+# shown: the keys would go to the window that has it, under a dialog that then never takes them.
+focus() {
+  within 120 mapped "$1"
+  timeout 20 xdotool windowfocus --sync "$1" 2>/dev/null
+}
+handled() {
+  focus "$id"; xdotool key F1
+  within 120 made '^About$' && about=$window || about=
+  echo "handled: ${about:-no}"
+  [ -n "$about" ] && { focus "$about"; xdotool key Return; }
+  within 120 gone '^About$'
+}
 open_level() {
-  focus "$id"; xdotool key ctrl+o
-  for i in $(seq 300); do
-    open=$(xdotool search --all --pid $pid --name '^Choose file to open$' 2>/dev/null | head -1)
+  # The dialog completes the typed path while it reads the folders on the way: on a loaded machine
+  # its completion comes in between the keys and garbles the path, or leaves the dialog deaf to the
+  # Return. A dialog still there a minute after the Return is cancelled, and the level is opened
+  # again in a new one, as a user would.
+  for attempt in 1 2 3 4 5; do
+    focus "$id"; xdotool key ctrl+o
+    within 120 made '^Choose file to open$' && open=$window || open=
+    echo "open: ${open:-none}"
+    [ -n "$open" ] || break
+    focus "$open"; xdotool key ctrl+l; xdotool type --delay 20 "$1"; xdotool key Return
+    typed=$(date +%s)
+    while xdotool search --all --onlyvisible --pid $pid --name '^Choose file to open$' >/dev/null 2>&1; do
+      [ "$(date +%s)" -lt $((typed + 60)) ] && continue
+      focus "$open"; xdotool key Escape; open=
+      within 120 gone '^Choose file to open$'
+      break
+    done
     [ -n "$open" ] && break
-    sleep 0.1
-  done
-  echo "open: ${open:-none}"
-  focus "$open"; xdotool key ctrl+l; xdotool type --delay 20 "$1"; xdotool key Return
-  for i in $(seq 3000); do
-    xdotool search --all --onlyvisible --pid $pid --name '^Choose file to open$' >/dev/null 2>&1 || break
   done
   shift
   [ $# -gt 0 ] && { "$@"; return; }
@@ -115,22 +146,17 @@ set_count() {
   # The pointer goes back where it was: the tests after this one find it there.
   xdotool mousemove "$POINTER_X" "$POINTER_Y"
 }
-shown() {
-  for i in $(seq 300); do
-    window=$(xdotool search --all --onlyvisible --pid $pid --name "^$1\$" 2>/dev/null | head -1)
-    [ -n "$window" ] && break
-    sleep 0.1
-  done
+answer() {
+  within 120 shown "^$1\$" || window=
   echo "${1:-untitled}: ${window:-none}"
+  [ -n "$window" ] && { focus "$window"; xdotool key "$2"; }
+  within 120 hidden "^$1\$"
 }
 press_until() {
   for try in $(seq 15); do
     focus "$id"; xdotool key "$2"
-    for i in $(seq 20); do
-      window=$(xdotool search --all --onlyvisible --pid $pid --name "^$1\$" 2>/dev/null | head -1)
-      [ -n "$window" ] && break 2
-      sleep 0.1
-    done
+    within 2 shown "^$1\$" && break
+    window=
   done
   echo "${1:-untitled}: ${window:-none}"
 }
@@ -140,14 +166,6 @@ click_level() {
   xdotool mousemove $((X + 700)) $((Y + 400)) click 1
   handled
   xdotool mousemove "$POINTER_X" "$POINTER_Y"
-}
-answer() {
-  shown "$1"
-  [ -n "$window" ] && { focus "$window"; xdotool key "$2"; }
-  for i in $(seq 300); do
-    xdotool search --all --onlyvisible --pid $pid --name "^$1\$" >/dev/null 2>&1 || break
-    sleep 0.1
-  done
 }
 taken() {
   for i in $(seq 2000); do
@@ -161,7 +179,7 @@ taken() {
 }
 end_by() {
   for signal in "$@"; do kill -s $signal $pid; taken; done
-  for i in $(seq 300); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+  within 120 ended
 }
 [ -n "$id" ] && eval "$3"
 # Alt-X again every two seconds: a loaded machine may take the first press before the frame
@@ -560,7 +578,7 @@ TEST_F(EditorProgramGlTest, ALevelItsFolderCannotTakeIsKeptInTheUsersFolderAndTo
                            " (" + road.folder + "/Test.vql, which could not be written beside itself: " + road.reason +
                            ")\n"),
                   std::string::npos)
-            << log;
+            << run.out << log;
         std::ifstream in(kept);
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_NE(text.find("DebrisCount 41\n"), std::string::npos) << kept;
