@@ -1517,6 +1517,7 @@ TEST(DemoDataTest, BetweenTwoCheckpointsTheWayFindsNoFriendAndComesToOnePackOfEn
     LoadTilesets(true);
     int mostEnemies = 0;
     int longest = 0;
+    std::string mostEnemiesIn, longestIn;
     for (const std::string& file : data.Files({".vql"})) {
         SCOPED_TRACE(file);
         Level level;
@@ -1589,10 +1590,18 @@ TEST(DemoDataTest, BetweenTwoCheckpointsTheWayFindsNoFriendAndComesToOnePackOfEn
         }
         std::printf("%s: %zu saves on a way of %zu corners past %zu packs; at most %d enemies, %d corners between two\n",
                     file.c_str(), saves.size(), way.size(), packs.size(), levelEnemies, levelLongest);
-        mostEnemies = std::max(mostEnemies, levelEnemies);
-        longest = std::max(longest, levelLongest);
+        const std::string name = std::filesystem::path(file).stem().string();
+        if (levelEnemies > mostEnemies) {
+            mostEnemies = levelEnemies;
+            mostEnemiesIn = name;
+        }
+        if (levelLongest > longest) {
+            longest = levelLongest;
+            longestIn = name;
+        }
     }
-    std::printf("Between two checkpoints at most %d enemies woken, %d corners of the way\n", mostEnemies, longest);
+    std::printf("Between two checkpoints at most %d enemies woken (%s), %d corners of the way (%s)\n", mostEnemies,
+                mostEnemiesIn.c_str(), longest, longestIn.c_str());
 }
 
 // A chomper that catches the avatar holds it until the player shakes free, within its lunge of
