@@ -211,6 +211,10 @@ public:
     // fight's policy may widen or narrow them.
     std::function<void(const GameObject&, std::vector<Danger>&)> dangers =
         [this](const GameObject& object, std::vector<Danger>& out) { DefaultDangers(object, out); };
+    // Dangers that stand still, which the pilot keeps clear of however far off they lie (a
+    // policy's: a friend it must not meet yet): the tolls of the dangers near the avatar come and
+    // go as it swims, and with them the way round such a one, which would send it to and fro.
+    std::function<void(std::vector<Danger>&)> lastingDangers;
 
     // Every enemy creature that the avatar's touch would not convert, the bodies of the swarms,
     // eels and serpents, a squid's ink cloud, and the hazards of the reef.
@@ -454,10 +458,11 @@ private:
         // Without a friend to lose, a touch ends the level: the way round is worth any length.
         const bool bare = Friends() == 0;
         const int coreToll = bare ? 400 : 40, haloToll = bare ? 20 : 6;
+        std::erase_if(found, [&](const Danger& danger) { return (danger.centre - at).GetLength() > 16.0f; });
+        if (lastingDangers)
+            lastingDangers(found);
         m_dangersNear.clear();
         for (const Danger& danger : found) {
-            if ((danger.centre - at).GetLength() > 16.0f)
-                continue;
             const float core = danger.radius + reach + 0.6f, halo = core + 1.2f;
             m_dangersNear.push_back({danger.centre, core});
             const Qel::Vector2 p = danger.centre;

@@ -20,6 +20,7 @@
 #include "src/Game/LevelList.h"
 #include "src/Game/TailAttackedObject.h"
 #include "src/Game/WindowModes.h"
+#include "src/Game/Objects/Bosses/BossScout.h"
 #include "src/Game/Objects/Creatures/Chomper.h"
 #include "src/Game/Objects/Creatures/ElectricEel.h"
 #include "src/Game/Objects/Creatures/MrGeneric.h"
@@ -1230,6 +1231,46 @@ struct LevelWays {
         return reached;
     }
 
+    // The open corners a swim from the start reaches while the bubble walls are shut (their boxes
+    // and the water a quarter unit round them taken out), by straight steps: no swim slips between
+    // a wall's box and a corner of rock.
+    std::vector<bool> ReachWhileTheWallsAreShut() const
+    {
+        constexpr float kWallMargin = 0.25f;
+        std::vector<Qel::Aabb2> shut;
+        for (const auto& entry : level.GetObjects())
+            if (const auto* wall = Qel::DynamicCast<BubbleWall>(entry.item); wall && wall->GetBox(shut.emplace_back()))
+                shut.back() = Qel::Aabb2(shut.back().min - Qel::Vector2(kWallMargin, kWallMargin),
+                                         shut.back().max + Qel::Vector2(kWallMargin, kWallMargin));
+            else if (wall)
+                shut.pop_back();
+        const int width = grid.GetWidth() - 1, height = grid.GetHeight() - 1;
+        std::vector<bool> reached(size_t(width) * size_t(height), false);
+        const auto open = [&](const Qel::IntVector2& c) {
+            if (c.x < 0 || c.y < 0 || c.x >= width || c.y >= height || grid.GetCornerOrEmpty(c.x, c.y) != 0 ||
+                reached[Index(c)])
+                return false;
+            const Qel::Vector2 at = GameTest::CornerPoint(grid, c);
+            return std::none_of(shut.begin(), shut.end(), [&](const Qel::Aabb2& box) { return box.Contains(at); });
+        };
+        std::vector<Qel::IntVector2> queue;
+        if (open(start)) {
+            reached[Index(start)] = true;
+            queue.push_back(start);
+        }
+        while (!queue.empty()) {
+            const Qel::IntVector2 c = queue.back();
+            queue.pop_back();
+            for (const Qel::IntVector2 n : {Qel::IntVector2(c.x + 1, c.y), Qel::IntVector2(c.x - 1, c.y),
+                                            Qel::IntVector2(c.x, c.y + 1), Qel::IntVector2(c.x, c.y - 1)})
+                if (open(n)) {
+                    reached[Index(n)] = true;
+                    queue.push_back(n);
+                }
+        }
+        return reached;
+    }
+
     // The triggers as the player meets them: one alone, or those that share a name and each
     // name it as a target, so that the first met switches the others off.
     std::map<std::string, std::vector<const AreaTrigger*>> Groups() const
@@ -1253,6 +1294,52 @@ struct LevelWays {
                         g_vars.CreatureActivateDistance)
                     near.emplace_back(j, i);
         return near;
+    }
+
+    // The way the goals lead along, traced as the level's maker traces it: from the start by each
+    // lost friend in the order the goals lead through them to the house, and on to the end; with
+    // the index on it where it reaches each friend and the house.
+    struct GoalsWay {
+        std::vector<Qel::IntVector2> corners;
+        std::map<size_t, const GameObject*> reached;
+        size_t houseAt = 0;
+
+        // The index of the first corner of the way inside one of the triggers' rectangles; none
+        // where it meets none.
+        std::optional<size_t> FirstIn(const TileGrid& grid, const std::vector<const AreaTrigger*>& members) const
+        {
+            for (size_t i = 0; i < corners.size(); ++i)
+                if (std::any_of(members.begin(), members.end(), [&](const AreaTrigger* t) {
+                        return t->Contains(GameTest::CornerPoint(grid, corners[i]));
+                    }))
+                    return i;
+            return std::nullopt;
+        }
+    };
+    GoalsWay TraceGoalsWay() const
+    {
+        GoalsWay way{{start}, {}, 0};
+        std::vector<std::pair<Qel::IntVector2, const GameObject*>> stops;
+        for (int k = 1; const GameObject* stem = level.FindObject(Qel::Sprintf("LostFriend%d", k)); ++k)
+            stops.emplace_back(Corner(*stem), stem);
+        for (const auto& entry : level.GetObjects())
+            if (Qel::DynamicCast<FriendsHouse>(entry.item) && house && Corner(*entry.item) == *house)
+                stops.emplace_back(*house, entry.item);
+        if (end)
+            stops.emplace_back(*end, nullptr);
+        for (const auto& [to, object] : stops) {
+            // Traced back from where it goes, down the swims from where it sets out.
+            const std::vector<Qel::IntVector2> leg = GameTest::DistanceField(grid, way.corners.back()).WayFrom(to);
+            EXPECT_FALSE(leg.empty()) << "no swim to " << to.x << ", " << to.y;
+            if (leg.empty())
+                return way;
+            way.corners.insert(way.corners.end(), leg.rbegin() + 1, leg.rend());
+            if (object)
+                way.reached[way.corners.size() - 1] = object;
+            if (Qel::DynamicCast<FriendsHouse>(object))
+                way.houseAt = way.corners.size() - 1;
+        }
+        return way;
     }
 
     Level& level;
@@ -1430,31 +1517,16 @@ TEST(DemoDataTest, BetweenTwoCheckpointsTheWayFindsNoFriendAndComesToOnePackOfEn
     LoadTilesets(true);
     int mostEnemies = 0;
     int longest = 0;
+    std::string mostEnemiesIn, longestIn;
     for (const std::string& file : data.Files({".vql"})) {
         SCOPED_TRACE(file);
         Level level;
         level.Start(data.Path(file), HelperState());
         const LevelWays ways(level);
         ASSERT_TRUE(ways.house && ways.end);
-        // The way: the start, each lost friend in the order the goals lead through them, the house,
-        // the end; where each friend and the house come on it.
-        std::vector<std::pair<Qel::IntVector2, const GameObject*>> stops;
-        for (int k = 1; const GameObject* stem = level.FindObject(Qel::Sprintf("LostFriend%d", k)); ++k)
-            stops.emplace_back(ways.Corner(*stem), stem);
-        for (const auto& entry : level.GetObjects())
-            if (Qel::DynamicCast<FriendsHouse>(entry.item) && ways.Corner(*entry.item) == *ways.house)
-                stops.emplace_back(*ways.house, entry.item);
-        stops.emplace_back(*ways.end, nullptr);
-        std::vector<Qel::IntVector2> way{ways.start};
-        std::map<size_t, const GameObject*> reached;
-        for (const auto& [to, object] : stops) {
-            // Traced back from where it goes, down the swims from where it sets out.
-            const std::vector<Qel::IntVector2> leg = GameTest::DistanceField(ways.grid, way.back()).WayFrom(to);
-            ASSERT_FALSE(leg.empty()) << "no swim to " << to.x << ", " << to.y;
-            way.insert(way.end(), leg.rbegin() + 1, leg.rend());
-            if (object)
-                reached[way.size() - 1] = object;
-        }
+        const LevelWays::GoalsWay goalsWay = ways.TraceGoalsWay();
+        const std::vector<Qel::IntVector2>& way = goalsWay.corners;
+        const std::map<size_t, const GameObject*>& reached = goalsWay.reached;
         // The saves along the way, by the index where each comes.
         std::set<size_t> saves;
         for (const auto& [index, object] : reached)
@@ -1464,13 +1536,8 @@ TEST(DemoDataTest, BetweenTwoCheckpointsTheWayFindsNoFriendAndComesToOnePackOfEn
             const auto saving = [](const AreaTrigger* t) { return t->GetSaveOnTrigger(); };
             if (!IsOnTheWay(*members.front()) || !std::all_of(members.begin(), members.end(), saving))
                 continue;
-            for (size_t i = 0; i < way.size(); ++i)
-                if (std::any_of(members.begin(), members.end(), [&](const AreaTrigger* t) {
-                        return t->Contains(GameTest::CornerPoint(ways.grid, way[i]));
-                    })) {
-                    saves.insert(i);
-                    break;
-                }
+            if (const std::optional<size_t> met = goalsWay.FirstIn(ways.grid, members))
+                saves.insert(*met);
         }
         // The corners of the way within the distance that wakes an enemy, and where the way first
         // wakes each.
@@ -1523,10 +1590,18 @@ TEST(DemoDataTest, BetweenTwoCheckpointsTheWayFindsNoFriendAndComesToOnePackOfEn
         }
         std::printf("%s: %zu saves on a way of %zu corners past %zu packs; at most %d enemies, %d corners between two\n",
                     file.c_str(), saves.size(), way.size(), packs.size(), levelEnemies, levelLongest);
-        mostEnemies = std::max(mostEnemies, levelEnemies);
-        longest = std::max(longest, levelLongest);
+        const std::string name = std::filesystem::path(file).stem().string();
+        if (levelEnemies > mostEnemies) {
+            mostEnemies = levelEnemies;
+            mostEnemiesIn = name;
+        }
+        if (levelLongest > longest) {
+            longest = levelLongest;
+            longestIn = name;
+        }
     }
-    std::printf("Between two checkpoints at most %d enemies woken, %d corners of the way\n", mostEnemies, longest);
+    std::printf("Between two checkpoints at most %d enemies woken (%s), %d corners of the way (%s)\n", mostEnemies,
+                mostEnemiesIn.c_str(), longest, longestIn.c_str());
 }
 
 // A chomper that catches the avatar holds it until the player shakes free, within its lunge of
@@ -1627,6 +1702,93 @@ TEST(DemoDataTest, EveryBossThatWakesIsToldOfBeforeAnySwimWakesIt)
         }
     }
     EXPECT_EQ(bosses, 4);
+}
+
+// A fight that waits past the house (one the full house leads to, or one whose end ends the level)
+// is neither started nor told while the house is not full. A trigger that starts a boss there
+// fires before the house is full for no swim, whichever way the player goes: it waits disabled
+// until the full house enables it, or stands where no swim from the start reaches it while the
+// house's bubble wall is shut. One that only tells of a fight (told before any swim wakes its
+// boss, wherever that is) is not met on the way the goals lead along before it reaches the house.
+TEST(DemoDataTest, NoFightIsStartedOrToldBeforeTheHouseItWaitsBehindIsFull)
+{
+    const SystemCursorScope cursor;
+    const DemoData data;
+    const DemoLevelsScope demoLevels;
+    ASSERT_TRUE(g_vars.Load(data.Path("Config.cfg")));
+    LoadTilesets(true);
+    int fights = 0;
+    int levels = 0;
+    for (const std::string& file : data.Files({".vql"})) {
+        SCOPED_TRACE(file);
+        Level level;
+        level.Start(data.Path(file), HelperState());
+        const LevelWays ways(level);
+        const auto isBoss = [](const GameObject* object) {
+            return object && object->GetClassInfo()->GetName().starts_with("Boss");
+        };
+        const auto startsABoss = [&](const GameObject& object) {
+            const std::vector<std::string> names = GameObject::SplitNames(object.GetTarget());
+            return std::any_of(names.begin(), names.end(),
+                               [&](const std::string& name) { return isBoss(level.FindObject(name)); });
+        };
+        // Whether the level's fight waits past the house: what the full house's goal leads to is a
+        // boss or what starts one, or a boss's joining ends the level.
+        const FriendsHouse* house = nullptr;
+        bool pastTheHouse = false;
+        for (const GameObjectCollection* list : {&level.GetObjects(), &level.GetInactiveObjects()})
+            for (const auto& entry : *list) {
+                if (const auto* found = Qel::DynamicCast<FriendsHouse>(entry.item); found && !house)
+                    house = found;
+                if (const auto* scout = Qel::DynamicCast<BossScout>(entry.item); scout && scout->GetFinal())
+                    pastTheHouse = true;
+            }
+        ASSERT_NE(house, nullptr);
+        const GameObject* next = level.FindObject(house->GetGoalTarget());
+        for (int step = 0; next && step < 8 && !pastTheHouse; ++step) {
+            pastTheHouse = isBoss(next) || (Qel::DynamicCast<AreaTrigger>(next) && startsABoss(*next));
+            next = next->GetGoalTarget().empty() ? nullptr : level.FindObject(next->GetGoalTarget());
+        }
+        if (!pastTheHouse)
+            continue;
+        ++levels;
+        const std::vector<std::string> enabledByTheHouse = GameObject::SplitNames(house->GetTarget());
+        const std::vector<bool> beforeTheHouse = ways.ReachWhileTheWallsAreShut();
+        const LevelWays::GoalsWay goalsWay = ways.TraceGoalsWay();
+        for (const auto& [name, members] : ways.Groups()) {
+            const AreaTrigger& trigger = *members.front();
+            if (!startsABoss(trigger) && !trigger.GetGoal().starts_with("[Boss]$GOAL_BOSS_"))
+                continue;
+            ++fights;
+            if (!startsABoss(trigger)) {
+                const std::optional<size_t> told = goalsWay.FirstIn(ways.grid, members);
+                EXPECT_TRUE(!told || *told > goalsWay.houseAt)
+                    << name << " at " << trigger.GetPosition().x << ", " << trigger.GetPosition().y
+                    << " is met on the way the goals lead along at its corner " << *told << ", before the house at "
+                    << goalsWay.houseAt;
+                continue;
+            }
+            if (!trigger.GetEnabled()) {
+                EXPECT_NE(std::find(enabledByTheHouse.begin(), enabledByTheHouse.end(), name), enabledByTheHouse.end())
+                    << name << " waits disabled, and the full house does not enable it";
+                continue;
+            }
+            std::optional<Qel::IntVector2> met;
+            const TileGrid& grid = ways.grid;
+            for (int i = 0; i < grid.GetHeight() - 1 && !met; ++i)
+                for (int j = 0; j < grid.GetWidth() - 1 && !met; ++j)
+                    if (beforeTheHouse[ways.Index({j, i})] &&
+                        std::any_of(members.begin(), members.end(), [&](const AreaTrigger* t) {
+                            return t->Contains(GameTest::CornerPoint(grid, {j, i}));
+                        }))
+                        met = Qel::IntVector2(j, i);
+            EXPECT_FALSE(met) << name << " at " << trigger.GetPosition().x << ", " << trigger.GetPosition().y
+                              << " fires at the corner " << met->x << ", " << met->y
+                              << ", which a swim reaches before the house is full";
+        }
+    }
+    std::printf("%d triggers of fights past the house in %d levels\n", fights, levels);
+    EXPECT_GE(levels, 8);
 }
 
 // Junk lies on a flat floor, clear of the walls: a barrel on its side is wider than a corner, so

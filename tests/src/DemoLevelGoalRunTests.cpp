@@ -9,7 +9,6 @@
 #include "Support/LevelCheckpointText.h"
 
 #include "src/Common/GameUtils.h"
-#include "src/Game/Objects/PowerUps/Fruit.h"
 #include "src/Game/Objects/Props/AreaTrigger.h"
 #include "src/Game/Objects/Props/Coin.h"
 #include "src/Game/Profile.h"
@@ -123,20 +122,23 @@ bool WakesABoss(const Level& level, const GameObject& object)
 
 // Keeps the pilot clear of the lost friends of these names, as it keeps clear of enemies, so that
 // it meets the friends in the order a test asks for, and of the triggers that wake a boss, whose
-// fight or joining is not in question. The set is the test's, which may change it.
+// fight or joining is not in question; wherever they lie, so that the way round them stays the
+// same as the avatar swims. The set is the test's, which may change it.
 void KeepClearOf(LevelPilot& pilot, const std::set<std::string>& names)
 {
     constexpr float kClearOfFriend = 1.2f;
     constexpr float kClearOfTrigger = 0.6f;
-    pilot.dangers = [&pilot, &names](const GameObject& object, std::vector<LevelPilot::Danger>& out) {
-        pilot.DefaultDangers(object, out);
-        if (names.count(object.GetName()) && !Met(pilot, object.GetName())) {
-            out.push_back({object.GetPosition(), kClearOfFriend});
-        } else if (WakesABoss(*pilot.level, object)) {
-            const Qel::Aabb2 box = static_cast<const AreaTrigger&>(object).GetBounds();
-            for (float y = box.min.y; y <= box.max.y; y += kClearOfTrigger)
-                for (float x = box.min.x; x <= box.max.x; x += kClearOfTrigger)
-                    out.push_back({{x, y}, kClearOfTrigger});
+    pilot.lastingDangers = [&pilot, &names](std::vector<LevelPilot::Danger>& out) {
+        for (const auto& entry : pilot.level->GetObjects()) {
+            const GameObject& object = *entry.item;
+            if (names.count(object.GetName()) && !Met(pilot, object.GetName())) {
+                out.push_back({object.GetPosition(), kClearOfFriend});
+            } else if (WakesABoss(*pilot.level, object)) {
+                const Qel::Aabb2 box = static_cast<const AreaTrigger&>(object).GetBounds();
+                for (float y = box.min.y; y <= box.max.y; y += kClearOfTrigger)
+                    for (float x = box.min.x; x <= box.max.x; x += kClearOfTrigger)
+                        out.push_back({{x, y}, kClearOfTrigger});
+            }
         }
     };
 }
@@ -381,24 +383,23 @@ TEST(GoalRunFirstFriendGlTest, AFriendMetAheadOfTheFirstLeavesTheGoalOnTheFirstT
     pilot.Release();
 }
 
-// Levels 25, 35, 40 and 45 hold more friends than their houses take. The avatar takes the first
+// Levels 10, 20, 25, 30, 35, 40, 45 and 50 hold more friends than their houses take (the boss
+// levels among them, whose full house sends the player to the fight). The avatar takes the first
 // friends of the chain to the house and fills it, which moves the goal on to what follows the house
-// (the fighter, the sonar, the stealth, the exit); then it meets every friend left over, the last
-// one first. Each leaves the goal where the full house put it and tells nothing.
+// (the boss, the fighter, the sonar, the stealth, the exit); then it meets every friend left over,
+// the last one first. Each leaves the goal where the full house put it and tells nothing. The
+// fruits stay: one eaten on the way takes no goal.
 TEST(GoalRunFullHouseGlTest, FriendsMetAfterTheHouseIsFullLeaveTheGoalOnWhatFollowsIt)
 {
     constexpr int kMs = 300000;
-    for (const char* file :
-         {"Data/Levels/Level25.vql", "Data/Levels/Level35.vql", "Data/Levels/Level40.vql", "Data/Levels/Level45.vql"}) {
+    for (const char* file : {"Data/Levels/Level10.vql", "Data/Levels/Level20.vql", "Data/Levels/Level25.vql",
+                             "Data/Levels/Level30.vql", "Data/Levels/Level35.vql", "Data/Levels/Level40.vql",
+                             "Data/Levels/Level45.vql", "Data/Levels/Level50.vql"}) {
         SCOPED_TRACE(file);
         GoalRun run(file, true);
         Level& level = run.TheLevel();
         LevelPilot& pilot = run.Pilot();
         ASSERT_NE(pilot.avatar, nullptr);
-        // A fruit eaten on the way points at its plant, which is not in question here.
-        for (const auto& entry : level.GetObjects())
-            if (Qel::DynamicCast<Fruit>(entry.item))
-                entry.item->Remove();
         FriendsHouse* house = pilot.House();
         ASSERT_NE(house, nullptr);
         std::vector<std::string> stems;

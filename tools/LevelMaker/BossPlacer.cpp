@@ -286,6 +286,11 @@ bool BossPlacer::AllowsBubbleWall() const
     return HasExit();
 }
 
+bool BossPlacer::FollowsTheHouse() const
+{
+    return IsBossLevel() && (!HasExit() || Is(kSeahorseStory) || Is(kScoutFinalStory));
+}
+
 std::vector<Point> BossPlacer::RacingLine(const ChainPlacer& chain) const
 {
     const Cave& cave = m_plan.cave;
@@ -380,10 +385,6 @@ void BossPlacer::Dress(std::vector<std::unique_ptr<GameObject>>& objects, const 
         if (auto* trigger = Qel::DynamicCast<AreaTrigger>(object.get())) {
             trigger->SetSize({piece.size, piece.size});
             trigger->SetGoal(piece.goal);
-            // The fighter's trigger waits for the house: a fight started on the way to the house
-            // would go on round the checkpoint the house saves, where the avatar comes back.
-            if (Is(kFighterStory))
-                trigger->SetEnabled(false);
         }
         if (auto* swimmer = Qel::DynamicCast<BossSwimmer>(object.get()))
             swimmer->SetPathVertex(piece.next);
@@ -396,7 +397,7 @@ void BossPlacer::Dress(std::vector<std::unique_ptr<GameObject>>& objects, const 
     }
     // The full house tells how the boss is beaten. Where the boss's own end closes the level, or
     // the seahorse's joining ends it, the house points the way on to the boss; the race's house
-    // starts the race, and the fighter's opens the way into its fight.
+    // starts the race.
     if (boss.empty())
         return;
     const BossWay* way = WayOf(m_story);
@@ -409,8 +410,6 @@ void BossPlacer::Dress(std::vector<std::unique_ptr<GameObject>>& objects, const 
             house->SetGoalTarget(boss);
             if (Is(kRaceStory))
                 house->SetTarget(boss);
-            else if (Is(kFighterStory))
-                house->SetTarget(kFighterStart);
         }
 }
 

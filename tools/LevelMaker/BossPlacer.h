@@ -63,6 +63,9 @@ public:
     // Whether a bubble wall may close the way past the house: it cuts the exit off, and where the
     // boss ends the level there is none (nor a reef across its fight).
     bool AllowsBubbleWall() const;
+    // Whether the boss's fight or joining follows the full house: the house points the way on to
+    // the boss, or the boss's joining ends the level.
+    bool FollowsTheHouse() const;
 
     // The boss and its triggers, paths or hiding places, in placement order.
     std::vector<BossPiece> Pieces(const ChainPlacer& chain) const;

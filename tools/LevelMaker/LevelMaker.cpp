@@ -902,25 +902,34 @@ constexpr int kEndRingWidest = 4;
 constexpr int kEndRingNarrowest = 1;
 // The wall shuts the water this far round its box.
 constexpr float kWallMargin = 0.25f;
+
+// The swims from the start while the bubble wall is shut (none for no wall), its box as rock:
+// their lengths, -1 where they cannot go, without slipping between two corners of rock that touch
+// at a corner.
+std::vector<int> ReachWhileShut(const Plan& plan, const BubbleWall* wall)
+{
+    Cave shut = plan.cave;
+    Qel::Aabb2 box;
+    if (wall && wall->GetBox(box))
+        for (int y = 0; y < plan.cave.Height(); ++y)
+            for (int x = 0; x < plan.cave.Width(); ++x) {
+                const Qel::Vector2 at = LevelMaker::WorldOf({x, y});
+                if (at.x >= box.min.x - kWallMargin && at.x <= box.max.x + kWallMargin &&
+                    at.y >= box.min.y - kWallMargin && at.y <= box.max.y + kWallMargin)
+                    shut.Set(x, y, true);
+            }
+    return shut.Distances(plan.start);
+}
+
 std::vector<LevelMaker::Box> BehindTheWall(const Plan& plan, const AreaTrigger& trigger, const BubbleWall& wall,
                                            const LevelMaker::Point& house, const LevelMaker::Point& end)
 {
     using LevelMaker::Box;
     const LevelMaker::Gates gates(plan.cave);
-    // The wall's box shut, as rock: the corners a swim from the start reaches then, without
-    // slipping between two corners of rock that touch at a corner.
-    Cave shut = plan.cave;
     Qel::Aabb2 box;
     if (!wall.GetBox(box))
         return {};
-    for (int y = 0; y < plan.cave.Height(); ++y)
-        for (int x = 0; x < plan.cave.Width(); ++x) {
-            const Qel::Vector2 at = LevelMaker::WorldOf({x, y});
-            if (at.x >= box.min.x - kWallMargin && at.x <= box.max.x + kWallMargin && at.y >= box.min.y - kWallMargin &&
-                at.y <= box.max.y + kWallMargin)
-                shut.Set(x, y, true);
-        }
-    const std::vector<int> shutOut = shut.Distances(plan.start);
+    const std::vector<int> shutOut = ReachWhileShut(plan, &wall);
     const auto fits = [&](const std::vector<Box>& boxes) {
         if (!gates.Cuts(boxes, plan.start, {end}) ||
             gates.Steps(plan.start, boxes)[plan.cave.Index(house.x, house.y)] < 0)
@@ -1046,6 +1055,59 @@ void GateTriggers(std::vector<std::unique_ptr<GameObject>>& objects, const Plan&
     }
     dropped.resize(objects.size(), false);
     RemoveMarked(objects, dropped);
+}
+
+// A fight that follows the house starts for no swim before the house is full: a fight started on
+// the way to the house would go on round the checkpoint the house saves, where the avatar comes
+// back, and tell its text before the house is done. Each trigger that starts the boss, where a swim
+// from the start reaches it while the bubble wall is shut, waits disabled (all of a ring, which
+// share its name), and the full house enables it.
+void WaitForTheHouse(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& plan,
+                     const LevelMaker::BossPlacer& bosses)
+{
+    if (!bosses.FollowsTheHouse())
+        return;
+    FriendsHouse* house = nullptr;
+    const BubbleWall* wall = nullptr;
+    std::set<std::string> bossNames;
+    for (const auto& object : objects) {
+        if (auto* found = Qel::DynamicCast<FriendsHouse>(object.get()); found && !house)
+            house = found;
+        else if (const auto* found = Qel::DynamicCast<BubbleWall>(object.get()))
+            wall = found;
+        else if (object->GetClassInfo()->GetName().starts_with("Boss") && !object->GetName().empty())
+            bossNames.insert(object->GetName());
+    }
+    if (!house)
+        return;
+    const std::vector<int> beforeTheHouse = ReachWhileShut(plan, wall);
+    const auto reached = [&](const AreaTrigger& trigger) {
+        const Qel::Aabb2 box = trigger.GetBounds();
+        for (int y = 0; y < plan.cave.Height(); ++y)
+            for (int x = 0; x < plan.cave.Width(); ++x)
+                if (beforeTheHouse[plan.cave.Index(x, y)] >= 0 && box.Contains(LevelMaker::WorldOf({x, y})))
+                    return true;
+        return false;
+    };
+    std::vector<std::string> enabled = GameObject::SplitNames(house->GetTarget());
+    std::set<std::string> waiting;
+    for (const auto& object : objects)
+        if (const auto* trigger = Qel::DynamicCast<AreaTrigger>(object.get()); trigger && trigger->GetEnabled()) {
+            const std::vector<std::string> names = GameObject::SplitNames(trigger->GetTarget());
+            if (std::any_of(names.begin(), names.end(), [&](const std::string& n) { return bossNames.count(n) > 0; }) &&
+                reached(*trigger))
+                waiting.insert(trigger->GetName());
+        }
+    for (const auto& object : objects)
+        if (auto* trigger = Qel::DynamicCast<AreaTrigger>(object.get()); trigger && waiting.count(trigger->GetName())) {
+            trigger->SetEnabled(false);
+            if (std::find(enabled.begin(), enabled.end(), trigger->GetName()) == enabled.end())
+                enabled.push_back(trigger->GetName());
+        }
+    std::string target;
+    for (const std::string& name : enabled)
+        target += (target.empty() ? "" : ",") + name;
+    house->SetTarget(target);
 }
 
 // The goals the level shows and the triggers that show them (GoalPlacer.h), with those that tell
@@ -1380,6 +1442,7 @@ std::string LevelText(int stage, int number)
     SpaceCreatures(objects, plan, story);
     guards.DropCoins(objects);
     AddGoals(objects, plan, chain, stage, number, bosses);
+    WaitForTheHouse(objects, plan, bosses);
 
     std::vector<const Qel::Object*> list;
     for (const auto& object : objects)

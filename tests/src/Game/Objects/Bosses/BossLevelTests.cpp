@@ -101,7 +101,7 @@ TEST_F(BossLevelGlTest, EachBossLevelHoldsItsBossAndWhatItsFightNeeds)
         int landmarks;
         float room;
     } const cases[] = {
-        {13, "BossSwimmer", 1, false, 0, 0.0f}, {24, "BossFighter", 1, true, 0, 3.5f},
+        {13, "BossSwimmer", 1, true, 0, 0.0f}, {24, "BossFighter", 1, true, 0, 3.5f},
         {29, "BossFreezer", 0, false, 0, 3.5f}, {34, "BossSonar", 0, false, 0, 3.5f},
         {39, "BossStealth", 0, false, 6, 1.5f},
     };
@@ -123,7 +123,9 @@ TEST_F(BossLevelGlTest, EachBossLevelHoldsItsBossAndWhatItsFightNeeds)
                     GameObject::SplitNames(trigger->GetTarget()).front() == name) {
                     triggerNames.insert(trigger->GetName().empty() ? std::to_string(triggerNames.size()) : trigger->GetName());
                     EXPECT_EQ(trigger->GetEnabled(), !c.triggersWaitForTheHouse) << trigger->GetName();
-                    EXPECT_EQ(houses[0]->GetTarget() == trigger->GetName(), c.triggersWaitForTheHouse)
+                    const std::vector<std::string> enabled = GameObject::SplitNames(houses[0]->GetTarget());
+                    EXPECT_EQ(std::find(enabled.begin(), enabled.end(), trigger->GetName()) != enabled.end(),
+                              c.triggersWaitForTheHouse)
                         << "the house's target " << houses[0]->GetTarget();
                 }
         EXPECT_EQ(int(triggerNames.size()), c.triggers);
@@ -202,7 +204,7 @@ std::vector<Vector2> RaceWay(const BossSwimmer& swimmer)
 }
 
 // The race starts as the friends' house fills, with the avatar at the house: the house names the
-// swimmer as its target.
+// swimmer as its target, and the race's finish, which waits for it.
 void StartRace(Level& level, BossSwimmer& swimmer)
 {
     GameObject* house = nullptr;
@@ -210,9 +212,9 @@ void StartRace(Level& level, BossSwimmer& swimmer)
         if (entry.item->GetClassInfo()->GetName() == "FriendsHouse")
             house = entry.item;
     ASSERT_NE(house, nullptr);
-    ASSERT_EQ(house->GetTarget(), swimmer.GetName());
+    ASSERT_EQ(GameObject::SplitNames(house->GetTarget()), (std::vector<std::string>{swimmer.GetName(), "RaceFinish"}));
     level.GetAvatar()->SetPosition(house->GetPosition());
-    swimmer.Trigger(house);
+    house->ExecuteTriggerActions();
     ASSERT_EQ(swimmer.GetSwimmerState(), BossSwimmer::Racing);
 }
 
