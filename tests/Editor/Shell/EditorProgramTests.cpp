@@ -727,7 +727,7 @@ TEST_F(EditorProgramGlTest, ASignalWhileTheErrorsBoxIsOpenEndsTheEditorWithoutWr
             EXPECT_NE(log.find("Pelamira Editor: ended by signal " + std::to_string(c.signal) +
                                ". The changed levels were written to:\n  Untitled-1.recovered.vql\n"),
                       std::string::npos)
-                << log;
+                << run.out << log;
         }
         EXPECT_EQ(RecoveryEntries(throwing.folder.Path()), std::vector<std::string>{"Untitled-1.recovered.vql"});
         EXPECT_NE(throwing.folder.Read("Untitled-1.recovered.vql").find("DebrisCount 41\n"), std::string::npos);
