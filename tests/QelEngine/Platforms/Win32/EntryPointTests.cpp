@@ -3,6 +3,7 @@
 // without a display the error box is written to standard error as "caption: text".
 
 #include "QelEngine/Common/TempFolder.h"
+#include "Support/AddressSanitizer.h"
 #include "Support/ChildProcess.h"
 
 #include <gtest/gtest.h>
@@ -96,16 +97,20 @@ TEST(EntryPoint, MemoryAProgramCouldNotGetAsItStartedEndsItInOneLine)
         const char* how;
         std::string starting; // what ends the start
         std::string started;  // what ends the program once it has started
+        bool throws;          // by operator new's exception
     } cases[] = {
-        {"new", head + "std::bad_alloc)\n", "Unhandled exception: std::bad_alloc\n"},
-        {"allocate", head + "Failed to allocate memory)\n", "Panic error: Panic error in file "},
-        {"thread-new", head + "std::bad_alloc)\n", "unhandled exception were thrown in thread"},
-        {"device", head + "Failed to create d3dDevice", "Panic error: Panic error in file "},
+        {"new", head + "std::bad_alloc)\n", "Unhandled exception: std::bad_alloc\n", true},
+        {"allocate", head + "Failed to allocate memory)\n", "Panic error: Panic error in file ", false},
+        {"thread-new", head + "std::bad_alloc)\n", "unhandled exception were thrown in thread", true},
+        {"device", head + "Failed to create d3dDevice", "Panic error: Panic error in file ", false},
     };
     const std::vector<std::string> headless{"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=offscreen",
                                             "SDL_AUDIODRIVER=dummy"};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.how);
+        // The address checks' operator new reports a failure itself and throws nothing.
+        if (c.throws && QEL_TEST_UNDER_ASAN)
+            continue;
         const ChildResult starting = QelTest::RunChild({QEL_ENTRY_POINT_PROBE, "no-memory", c.how}, headless);
         EXPECT_TRUE(starting.exited) << "ended by signal " << starting.code << "\n" << starting.err;
         EXPECT_EQ(starting.code, 1) << starting.err;
