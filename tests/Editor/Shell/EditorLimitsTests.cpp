@@ -160,14 +160,14 @@ protected:
         ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no X display";
         for (const char* tool : {"/usr/bin/xdotool", "/usr/bin/xwininfo"})
             ASSERT_TRUE(std::filesystem::exists(tool)) << tool << " is missing (tools/install-deps.sh)";
-        if (QEL_TEST_UNDER_ASAN)
-            GTEST_SKIP() << "the address checks reserve terabytes of address space and count their own memory as data";
     }
 };
 
 // Under the address space limits 256, 400, 500 and 700 MiB and 1 GiB.
 TEST_F(EditorLimitsGlTest, UnderAnAddressSpaceLimitTheEditorRunsOrSaysWhatIsShort)
 {
+    if (QEL_TEST_UNDER_ASAN)
+        GTEST_SKIP() << "the address checks reserve terabytes of address space";
     RunsOrSaysWhatIsShort("as", "The address space limit (ulimit -v) of ");
 }
 
@@ -175,6 +175,8 @@ TEST_F(EditorLimitsGlTest, UnderAnAddressSpaceLimitTheEditorRunsOrSaysWhatIsShor
 // that let the editor start before left its toolkit unable to make a thread.
 TEST_F(EditorLimitsGlTest, UnderADataSizeLimitTheEditorRunsOrSaysWhatIsShort)
 {
+    if (QEL_TEST_UNDER_ASAN)
+        GTEST_SKIP() << "the address checks' own memory counts as the process's data";
     RunsOrSaysWhatIsShort("data", "The data size limit (ulimit -d) of ");
 }
 
