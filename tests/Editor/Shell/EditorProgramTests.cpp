@@ -943,7 +943,12 @@ TEST_F(EditorProgramGlTest, ADamagedRecoveryFileIsNamedWithItsReason)
     const QelTest::ChildResult run = Run("answer 'Recovered levels' Return; copy_text 'Pelamira Editor' Return; handled");
     ASSERT_TRUE(run.exited) << run.err;
     const std::string log = Log();
-    EXPECT_NE(run.out.find("copied text:\nLevels/Test.recovered.vql: "), std::string::npos) << run.out << log;
+    // The reader's reason quotes the line of bytes it could not read, each byte that is no text as
+    // a replacement character.
+    EXPECT_NE(run.out.find("copied text:\nLevels/Test.recovered.vql: Syntax error on line 1.\n"), std::string::npos)
+        << run.out << log;
+    EXPECT_NE(run.out.find("\xEF\xBF\xBD"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\n File: Levels/Test.recovered.vql\nend of copied text"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("handled: no"), std::string::npos) << run.out << log;
     EXPECT_NE(run.out.find("exit 0\n"), std::string::npos) << run.out << log;
     EXPECT_EQ(project.folder.Read("Levels/Test.recovered.vql"), bytes);
