@@ -404,6 +404,9 @@ private:
     float m_friendsIconTimer = 0.0f;
     float m_houseIconTimer = 0.0f;
     bool m_listsDirty = false;
+    // Whether the frame under way moves time: a frame of no time (a paused game) serves no
+    // creature's line of sight.
+    bool m_frameMovesTime = true;
     bool m_debugOverlay = false;
     bool m_inputEnabled = true;
     Qel::Vector2 m_cameraCenter{0.0f, 0.0f};

@@ -111,6 +111,7 @@ void Level::Update(int32_t timeMs)
 
     // By index, reading the count again: objects added on the way take part in this frame. An
     // object removed or deactivated on the way sits out the rest of the frame.
+    m_frameMovesTime = timeMs > 0;
     for (uint32_t i = 0; i < m_objects.GetCount(); ++i) {
         GameObject* object = m_objects.Get(i);
         if (object->GetState() == GameObject::Active) {
@@ -324,7 +325,8 @@ void Level::UpdateHudMarkers(float dt)
 
 void Level::UpdateLineOfSight()
 {
-    if (!m_avatar)
+    // In a frame of no time no creature learns anew whether it sees the avatar.
+    if (!m_avatar || !m_frameMovesTime)
         return;
     const Vector2 avatar = m_avatar->GetPosition();
     auto serve = [&](Qel::DefaultCollection<Creature>& list, int32_t& index) {
