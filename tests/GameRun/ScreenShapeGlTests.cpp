@@ -27,6 +27,7 @@
 #include "QelEngine/Common/Application.h"
 #include "QelEngine/Common/Graphic.h"
 #include "QelEngine/PyraSources/Common/GameRenderWindow.h"
+#include "QelEngine/PyraSources/Common/PlatformRenderer.h"
 
 #include "Host/Os/SdlEvents.h"
 #include "Host/Os/Window.h"
@@ -686,6 +687,59 @@ TEST(ScreenShapeGlTest, ALevelAtEveryShapeKeepsItsHudToTheEdgesAndShowsNothingPa
             game.Frame();
             seesNothingPastItsEdges();
         }
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// A window the window system gives a size past the largest back buffer the graphics device takes
+// (20000 x 20000; the software driver's largest side is 16384): it is drawn at the largest size of
+// its shape the device takes, scaled into it, with the view fitted to that size, and the game plays
+// on: a click lands on the button under the pointer and the dialog it opens comes and goes. (The
+// back buffer alone takes a gigabyte: one size past the largest is tried.)
+TEST(ScreenShapeGlTest, AWindowPastTheDevicesLargestSizeIsDrawnAtTheLargestOfItsShape)
+{
+    using namespace ScreenShapeTests;
+    const Size sizes[] = {{20000, 20000}};
+    GameDriver::Options options;
+    options.desktopWidth = 1366;
+    options.desktopHeight = 768;
+    options.desktopDisplay = true;
+    const int code = GameDriver::Run(options, [&](GameDriver& game) {
+        game.draw = false;
+        ASSERT_NE(game.WaitFor<SplashScreen>(), nullptr) << game.LastError();
+        game.Key(kSpace);
+        ASSERT_NE(game.WaitFor<MenuScreen>(), nullptr) << game.LastError();
+        const int largest = Qel::RendererSubsystem::Get().GetLargestBackBufferSide();
+        ASSERT_GT(largest, 0) << "the device tells no largest back buffer";
+        for (const Size& size : sizes) {
+            std::ostringstream name;
+            name << size;
+            SCOPED_TRACE("a window of " + name.str());
+            ASSERT_GT(std::max(size.width, size.height), largest) << "the device takes this size";
+            testing::internal::CaptureStderr();
+            SizeFromOutside(game, size);
+            const std::string said = testing::internal::GetCapturedStderr();
+            const int longer = std::max(size.width, size.height);
+            const Size drawn{int(int64_t{size.width} * largest / longer), int(int64_t{size.height} * largest / longer)};
+            const Host::Os::Window* handle = Qel::GameRenderWindowSubsystem::Get().GetHandle();
+            EXPECT_EQ((Size{handle->ClientRect().width, handle->ClientRect().height}), size) << "the window's size";
+            EXPECT_EQ(WindowSize(), drawn) << "the size the game draws at";
+            EXPECT_EQ((Size{handle->BackBufferWidth(), handle->BackBufferHeight()}), drawn) << "the back buffer";
+            std::ostringstream told;
+            told << "drawing at " << drawn << ", the largest of the " << size << " drawing's shape the device takes";
+            EXPECT_NE(said.find(told.str()), std::string::npos) << "printed: " << said;
+            const Qel::Aabb2 view = Qel::Application::Instance().GetViewRectangle();
+            const Qel::Aabb2 expected = *LetterboxView(drawn.width, drawn.height);
+            EXPECT_TRUE(view.min == expected.min && view.max == expected.max) << "the view";
+
+            ASSERT_TRUE(game.Press("btnOptions")) << game.LastError();
+            ASSERT_NE(game.WaitFor<OptionsDialog>(), nullptr) << game.LastError();
+            ASSERT_TRUE(game.Press("BtnOk")) << game.LastError();
+            ASSERT_NE(game.WaitFor<MenuScreen>(), nullptr) << game.LastError();
+        }
+        // Back at an ordinary size, the menu is drawn whole.
+        SizeFromOutside(game, {1000, 700});
+        ShapeRun(game, "sized from outside", {1000, 700}).DrawnWhole("the menu after a window past the device's size");
     });
     EXPECT_EQ(code, 0);
 }
