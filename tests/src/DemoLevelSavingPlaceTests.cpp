@@ -3,10 +3,10 @@
 // with the avatar left idle. Each level is started by the in-game screen as the program starts it
 // (Support/GoalRun.h); the avatar is put at the place with the level as it starts, and the place
 // saves by its own road: the friend joins, the house fills with friends the avatar brings, the
-// trigger fires. The game takes that checkpoint at once or, where the moment does not allow it, as
-// soon as it does, the avatar meanwhile waiting a few seconds and then swimming back towards where
-// the level starts by key events. The in-game screen is then made anew, as the game's next start makes it,
-// and goes on from that checkpoint: nothing latches on within 3.5 s and the avatar is alive 4 s on.
+// trigger fires. The game takes that checkpoint at once or, where the moment does not allow it,
+// waits for the avatar to leave (those places are listed, and their checkpoints are not taken
+// there). The in-game screen is then made anew, as the game's next start makes it, and goes on
+// from the checkpoint taken: nothing latches on within 3.5 s and the avatar is alive 4 s on.
 
 #include "Support/GoalRun.h"
 
@@ -161,7 +161,7 @@ void RestoreEverySavingPlace(int firstLevel, int lastLevel)
                 // Where an enemy stands within reach from the start (a chaser at its post beside
                 // a stem, an enemy by the start that the first checkpoint could not keep clear of),
                 // the checkpoint waits for the avatar to leave.
-                EXPECT_TRUE(pilot.level->IsCheckpointWaiting()) << "the place asked for no checkpoint";
+                ASSERT_TRUE(pilot.level->IsCheckpointWaiting()) << "the place asked for no checkpoint";
                 waiting.push_back(Qel::Sprintf("Level%02d %s", number, place.what.c_str()));
                 continue;
             }
