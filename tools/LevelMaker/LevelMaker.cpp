@@ -63,6 +63,7 @@
 #include "src/Game/Objects/Props/FishSchool.h"
 #include "src/Game/Objects/Creatures/Chomper.h"
 #include "src/Game/Objects/Creatures/ElectricEel.h"
+#include "src/Game/Objects/Props/Landmark.h"
 #include "src/Game/Objects/Props/PathVertex.h"
 #include "src/Game/Objects/Creatures/Hive.h"
 #include "src/Game/Objects/Creatures/MrGeneric.h"
@@ -82,6 +83,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cfloat>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -817,16 +819,30 @@ void SpaceCreatures(std::vector<std::unique_ptr<GameObject>>& objects, const Pla
     // An enemy that moves out of the water round a place that saves goes where there is such
     // water: a chomper out of the reach of the red fish that would guard it, and a red fish out of
     // the chompers' (ChomperGuards.h) and no nearer to the level's end (where a fight past the
-    // house is tuned to what waits there).
+    // house is tuned to what waits there), nor in a straight line to a place where the stealth
+    // hides, round which the train is led to fight it.
     const LevelMaker::ChomperGuards guards(g_vars.CreatureActivateDistance, g_vars.ChomperAttackRadius);
     const std::vector<int> fromTheEnd = plan.cave.Distances(EndOf(objects).value_or(plan.exit));
     const auto toTheEnd = [&](float x, float y) {
         const int steps = fromTheEnd[plan.cave.Index(int(std::lround(x)) - 1, int(std::lround(y)) - 1)];
         return steps < 0 ? INT_MAX : steps;
     };
+    std::vector<Qel::Vector2> hidingPlaces;
+    for (const auto& object : objects)
+        if (Qel::DynamicCast<Landmark>(object.get()) && object->GetName().starts_with("StealthPosition"))
+            hidingPlaces.push_back(object->GetPosition());
+    const auto toTheHidingPlaces = [&](float x, float y) {
+        float nearest = FLT_MAX;
+        for (const Qel::Vector2& place : hidingPlaces)
+            nearest = std::min(nearest, (Qel::Vector2(x, y) - place).GetLength());
+        return nearest;
+    };
     std::vector<int> startedAt;
-    for (const LevelMaker::Body& body : bodies)
+    std::vector<float> startedFromTheHidingPlaces;
+    for (const LevelMaker::Body& body : bodies) {
         startedAt.push_back(toTheEnd(body.x, body.y));
+        startedFromTheHidingPlaces.push_back(toTheHidingPlaces(body.x, body.y));
+    }
     // 1 for a chomper, 2 for a red fish, 0 for anything else.
     const auto kind = [&](size_t k) {
         const GameObject* object = objects[owners[k]].get();
@@ -834,7 +850,8 @@ void SpaceCreatures(std::vector<std::unique_ptr<GameObject>>& objects, const Pla
     };
     const auto preferred = [&](size_t n, const LevelMaker::Body& moved) {
         const int own = kind(n);
-        if (own != 1 && toTheEnd(moved.x, moved.y) < startedAt[n])
+        if (own != 1 && (toTheEnd(moved.x, moved.y) < startedAt[n] ||
+                         toTheHidingPlaces(moved.x, moved.y) < startedFromTheHidingPlaces[n]))
             return false;
         const Qel::Vector2 at(moved.x, moved.y);
         for (size_t m = 0; own != 0 && m < bodies.size(); ++m) {
