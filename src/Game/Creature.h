@@ -200,6 +200,13 @@ public:
     virtual bool SetLightState(bool weaker, bool animate);
     // While true, touching the avatar does nothing.
     virtual bool IsHarmless() const { return false; }
+    // Whether it is on its way at the avatar or its train (an attack, a lunge, a charge, a hunt),
+    // or would be as soon as the avatar is seen: no checkpoint is taken while one is
+    // (CheckpointMoment.h).
+    virtual bool IsCharging(const Avatar& /*avatar*/) const { return false; }
+    // Whether it only keeps its distance from the avatar, at nothing of it nor of its train: near
+    // as it stays, no checkpoint waits for it to go (CheckpointMoment.h).
+    virtual bool KeepsItsDistance(const Avatar& /*avatar*/) const { return false; }
 
 protected:
     // The next wandering step sets out on a new route from wherever the creature is.

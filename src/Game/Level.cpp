@@ -9,6 +9,7 @@
 #include "src/Common/TileGrid.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Blocker.h"
+#include "src/Game/CheckpointMoment.h"
 #include "src/Game/Creature.h"
 #include "src/Game/Objects/Creatures/BasicSwarm.h"
 #include "src/Game/Objects/Creatures/GenericCreature.h"
@@ -335,6 +336,15 @@ void Level::SetGoalTarget(GameObject* object)
 
 void Level::RequestCheckpoint()
 {
+    m_checkpointWaiting = true;
+    TakeWaitingCheckpoint();
+}
+
+void Level::TakeWaitingCheckpoint()
+{
+    if (!m_checkpointWaiting || m_finished || !CheckpointMoment::Holds(*this))
+        return;
+    m_checkpointWaiting = false;
     if (GameScreenHooks* screen = GameScreenHooks::GetRunning())
         screen->RequestCheckpoint();
 }

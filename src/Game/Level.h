@@ -175,8 +175,12 @@ public:
     GameObject* GetGoalTarget() const { return m_goalTarget; }
     // The goals of the objects that have left the level, which the goal chain leads through.
     const GoalRecord& GetGoalRecord() const { return m_goalRecord; }
-    // Asks the in-game screen to save a checkpoint at its next update.
+    // Asks the in-game screen to save a checkpoint at its next update: now when the moment allows
+    // (CheckpointMoment.h), else at the end of the first frame that does. The level ending or
+    // the avatar dying first drops it.
     void RequestCheckpoint();
+    // A checkpoint asked for waits for its moment.
+    bool IsCheckpointWaiting() const { return m_checkpointWaiting; }
     // End the level once, as completed or as failed: the message, goal target and progress
     // element are cleared.
     void Complete();
@@ -340,6 +344,8 @@ private:
     void SpawnLoadedObjects();
     void ClearLevel();
     void EndLevel(bool failed);
+    // Asks the in-game screen for the checkpoint that waits, once the moment allows.
+    void TakeWaitingCheckpoint();
     // The ProgressChainElement of that Order (the last one of several), or null.
     GameObject* FindProgressElement(int order) const;
     void AllocateVisitedGrid();
@@ -453,4 +459,5 @@ private:
 
     bool m_creatureConverted = false;
     bool m_anglerBite = false;
+    bool m_checkpointWaiting = false;
 };

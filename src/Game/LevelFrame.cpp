@@ -121,6 +121,7 @@ void Level::Update(int32_t timeMs)
     }
 
     MaintainObjectLists();
+    TakeWaitingCheckpoint();
     UpdateLineOfSight();
     m_viewRect = UpdateCamera();
     UpdateHudMarkers(dt);

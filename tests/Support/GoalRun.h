@@ -74,6 +74,8 @@ public:
         m_screen.Frame(0);
         return SavedGame();
     }
+    // Frames of the screen, the pilot's keys as they are.
+    void Frame(int ms) { m_screen.Frame(ms); }
     // The in-game screen made anew, as the game's next start makes it: it goes on from the
     // checkpoint. The pilot and the goal panel's watch take up its level.
     void Restart()

@@ -9,6 +9,8 @@
 #include "Support/LevelCheckpointText.h"
 
 #include "src/Common/GameUtils.h"
+#include "src/Game/CheckpointMoment.h"
+#include "src/Game/Objects/Creatures/BasicSwarm.h"
 #include "src/Game/Objects/Props/AreaTrigger.h"
 #include "src/Game/Objects/Props/Coin.h"
 #include "src/Game/Profile.h"
@@ -155,6 +157,17 @@ void Pause(LevelPilot& pilot)
 {
     pilot.Drive([] { return false; },
                 [&] { return PilotAim{pilot.avatar->GetPosition(), false, false, true}; }, 300);
+}
+
+// The rectangles of the goal past the bubble wall, which tells of the way out, enabled or waiting.
+std::vector<const AreaTrigger*> GoalsPastTheWall(const Level& level)
+{
+    std::vector<const AreaTrigger*> goals;
+    for (const GameObjectCollection* list : {&level.GetObjects(), &level.GetInactiveObjects()})
+        for (const auto& entry : *list)
+            if (const auto* trigger = Qel::DynamicCast<AreaTrigger>(entry.item); trigger && trigger->GetName() == "GoalExit")
+                goals.push_back(trigger);
+    return goals;
 }
 
 // The name of what the goal points at; empty for nothing.
@@ -439,5 +452,82 @@ TEST(GoalRunFullHouseGlTest, FriendsMetAfterTheHouseIsFullLeaveTheGoalOnWhatFoll
                 << run.goals.texts[k] << " after the house was full" << run.goals.List();
         }
         pilot.Release();
+    }
+}
+
+// The nine levels whose way out the bubble wall shuts with a goal just past it ("GoalExit"), which
+// fired before the house was full where part of its rectangle lay in front of the wall: the avatar
+// swims to each of the goal's rectangles, keeping clear of every friend, and is told nothing of
+// the way out. Played again from the house, with the friends it takes (and without the hazards and
+// the eels of the way), the swim on from the full house through the wall tells of the way out.
+TEST(GoalRunExitGlTest, TheWayOutBehindTheBubbleWallIsToldOnlyOnceTheHouseIsFull)
+{
+    constexpr int kToTheGoalMs = 30000;
+    constexpr int kMs = 300000;
+    constexpr float kInset = 0.3f;
+    for (const char* number : {"03", "05", "07", "09", "27", "32", "37", "43", "45"}) {
+        const std::string file = std::string("Data/Levels/Level") + number + ".vql";
+        SCOPED_TRACE(file);
+        {
+            GoalRun run(file, true);
+            Level& level = run.TheLevel();
+            LevelPilot& pilot = run.Pilot();
+            ASSERT_NE(pilot.avatar, nullptr);
+            FriendsHouse* house = pilot.House();
+            ASSERT_NE(house, nullptr);
+            std::vector<Qel::Aabb2> boxes;
+            for (const AreaTrigger* goal : GoalsPastTheWall(level))
+                boxes.push_back(goal->GetBounds());
+            ASSERT_FALSE(boxes.empty()) << "no goal past the wall";
+            std::set<std::string> friends;
+            for (int k = 1; level.FindObject(Qel::Sprintf("LostFriend%d", k)); ++k)
+                friends.insert(Qel::Sprintf("LostFriend%d", k));
+            KeepClearOf(pilot, friends);
+
+            // To each rectangle, its middle and both ends, as near as the shut wall lets the avatar
+            // come.
+            for (const Qel::Aabb2& box : boxes) {
+                const Qel::Vector2 middle = box.GetCenter();
+                const Qel::Vector2 half = (box.max - box.min) * 0.5f - Qel::Vector2(kInset, kInset);
+                const Qel::Vector2 along = half.x > half.y ? Qel::Vector2(half.x, 0.0f) : Qel::Vector2(0.0f, half.y);
+                for (const Qel::Vector2& point : {middle, middle - along, middle + along})
+                    pilot.Drive([&] { return (pilot.avatar->GetPosition() - point).GetLength() < kInset; },
+                                [&] { return PilotAim{point}; }, kToTheGoalMs);
+            }
+            Pause(pilot);
+            EXPECT_FALSE(house->IsFilled());
+            EXPECT_FALSE(run.goals.Showed("GOAL_FIND_EXIT")) << "the way out was told before the house was full"
+                                                            << run.goals.List();
+
+            pilot.Release();
+        }
+
+        // The level again, the avatar brought to the house with the friends it takes (the game
+        // going on from a checkpoint taken there); once they are in, on to the exit.
+        GoalRun again(file, true);
+        LevelPilot& player = again.Pilot();
+        // The hazards and the eels on the way are not in question either.
+        for (const auto& entry : player.level->GetObjects())
+            if (CheckpointMoment::IsStrikingProp(*entry.item) || Qel::DynamicCast<BasicSwarm>(entry.item))
+                entry.item->Remove();
+        player.avatar->SetPosition(player.House()->GetPosition());
+        ASSERT_NE(again.TakeCheckpoint(), "");
+        again.Restart();
+        FriendsHouse* full = player.House();
+        ASSERT_NE(full, nullptr);
+        for (int k = 0; k < full->GetCount(); ++k)
+            player.avatar->SpawnStem();
+        // A frame that takes no time: the door opens and the avatar sends its friends in.
+        again.Frame(0);
+        ASSERT_TRUE(player.Drive([&] { return full->IsFilled(); },
+                                 [&] { return PilotAim{player.avatar->GetPosition(), false, false, true}; }, kMs))
+            << "the house was not filled";
+        const size_t filled = again.goals.texts.size();
+        for (const AreaTrigger* goal : GoalsPastTheWall(*player.level))
+            player.Drive([&] { return again.goals.Showed("GOAL_FIND_EXIT", filled) || player.level->IsFinished(); },
+                         [&] { return PilotAim{goal->GetBounds().GetCenter()}; }, kMs);
+        EXPECT_TRUE(again.goals.Showed("GOAL_FIND_EXIT", filled)) << "the way out was not told past the wall"
+                                                                 << again.goals.List();
+        player.Release();
     }
 }

@@ -2900,13 +2900,15 @@ struct ChomperRun : Tally<ChomperRun> {
     int attacks = 0;
     int bites = 0;
     size_t hidden = 0;
+    // The runs that came within the Stealth's reach of a chomper.
+    size_t met = 0;
     size_t arrived = 0;
     int dead = 0;
 
     template <class Self>
     static auto Counts(Self& run)
     {
-        return std::tie(run.attacks, run.bites, run.hidden, run.arrived, run.dead);
+        return std::tie(run.attacks, run.bites, run.hidden, run.met, run.arrived, run.dead);
     }
     ChomperRun& operator+=(const ChomperRun& run)
     {
@@ -2948,7 +2950,6 @@ ChomperRun LeadPastTheChompers(int stealthLevel, uint32_t seed)
         }
         run.hidden = run.hidden || hidden();
     };
-    swim.afterFrame = [&](int) { count(); };
     const auto nearest = [&] {
         Chomper* found = chompers.front();
         for (Chomper* chomper : chompers)
@@ -2958,6 +2959,10 @@ ChomperRun LeadPastTheChompers(int stealthLevel, uint32_t seed)
         return found;
     };
     const auto distance = [&] { return (nearest()->GetPosition() - avatar.GetPosition()).GetLength(); };
+    swim.afterFrame = [&](int) {
+        count();
+        run.met = run.met || distance() < 4.0f;
+    };
     FriendsHouse* house = swim.house;
     const auto atHouse = [&] { return (house->GetPosition() - avatar.GetPosition()).GetLength() < 2.5f; };
     for (int stop = 0; stop < 20 && !atHouse() && !avatar.IsDead(); ++stop) {
@@ -3108,9 +3113,12 @@ TEST(HelperLevelPlayGlTest, TheStealthLetsTheAvatarPassTheChompers)
     for (int upgrade = 0; upgrade < 4; ++upgrade) {
         SCOPED_TRACE(upgrade);
         const ChomperRun helped = OverTheSeeds<ChomperRun>(play, upgrade);
-        EXPECT_EQ(helped.hidden, std::size(kHelperRunSeeds));
+        // Every run that a chomper came near hid; the chompers roam the way, and most runs meet one.
+        EXPECT_EQ(helped.hidden, helped.met);
+        EXPECT_GT(helped.met, std::size(kHelperRunSeeds) / 2);
         EXPECT_EQ(helped.arrived, std::size(kHelperRunSeeds));
-        std::cout << "; " << helped.attacks << ", " << helped.bites << ", " << helped.arrived
+        std::cout << "; " << helped.attacks << ", " << helped.bites << ", " << helped.arrived << ", " << helped.met
+                  << " near a chomper"
                   << " with the Stealth at level " << upgrade;
         // Hidden, the avatar draws fewer attacks; a chomper it swims into on a narrow way bites all
         // the same.

@@ -1,8 +1,14 @@
 #include "AmbushPlacer.h"
 
+#include "SavingPlaces.h"
+
+#include "src/Game/CheckpointMoment.h"
+
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace LevelMaker {
 
@@ -11,8 +17,13 @@ namespace {
 // A puffer keeps this many corners (across and down) from the stems and the house, which the
 // avatar swims right up to.
 constexpr int kClearOfGoals = 5;
-// Only a stem this many corners off the main way, in side water of its own, gets a chaser.
+// Only a stem this many corners off the main way, in side water of its own, gets a chaser, at most
+// this many corners (and a little) from it: within the chaser's reach (ChaserAttackRadius).
 constexpr int kPostOffTheWay = 3;
+constexpr int kPostFarthest = 5;
+// Where the side water ends sooner: this near to the stem.
+constexpr float kPostNearest = 3.0f;
+constexpr float kPostNearestFarthest = 3.65f;
 
 } // namespace
 
@@ -111,26 +122,33 @@ std::optional<Point> AmbushPlacer::Beside(const Point& stem, const std::vector<P
         return true;
     };
     // Deeper in the side water than the stem, so that the avatar does not pass the post to reach
-    // it, nor on its way elsewhere.
-    std::optional<Point> best;
+    // it, nor on its way elsewhere; just out of the avatar's reach of the stem, where the friend
+    // found saves a checkpoint (SavingPlaces.h), and within the chaser's reach of it; where the
+    // side water ends sooner, nearer, but not next to the stem (the friend's checkpoint then waits
+    // for the avatar to swim off, CheckpointMoment.h).
     if (m_chain.OffPath(stem) < kPostOffTheWay)
         return std::nullopt;
-    int bestOff = m_chain.OffPath(stem);
-    for (int y = stem.y - 3; y <= stem.y + 3; ++y)
-        for (int x = stem.x - 3; x <= stem.x + 3; ++x) {
-            const Point p{x, y};
-            // Within a chaser's reach of the stem, but not next to it.
-            const int apart = (x - stem.x) * (x - stem.x) + (y - stem.y) * (y - stem.y);
-            // In water, however narrow.
-            if (apart < 9 || apart > 13 || m_plan.cave.Solid(x, y) || !behind(p))
-                continue;
-            const int off = m_chain.OffPath(p);
-            if (off > bestOff) {
-                bestOff = off;
-                best = p;
+    for (const auto& [nearest, farthest] : {std::pair(SavingPlaces::EnemyKeepOut(), float(kPostFarthest) + 0.15f),
+                                            std::pair(kPostNearest, kPostNearestFarthest)}) {
+        std::optional<Point> best;
+        int bestOff = m_chain.OffPath(stem);
+        for (int y = stem.y - kPostFarthest; y <= stem.y + kPostFarthest; ++y)
+            for (int x = stem.x - kPostFarthest; x <= stem.x + kPostFarthest; ++x) {
+                const Point p{x, y};
+                const float apart = std::hypot(float(x - stem.x), float(y - stem.y));
+                // In water, however narrow.
+                if (apart < nearest || apart > farthest || m_plan.cave.Solid(x, y) || !behind(p))
+                    continue;
+                const int off = m_chain.OffPath(p);
+                if (off > bestOff) {
+                    bestOff = off;
+                    best = p;
+                }
             }
-        }
-    return best;
+        if (best)
+            return best;
+    }
+    return std::nullopt;
 }
 
 } // namespace LevelMaker

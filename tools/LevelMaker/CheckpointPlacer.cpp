@@ -1,5 +1,9 @@
 #include "CheckpointPlacer.h"
 
+#include "SavingPlaces.h"
+
+#include "src/Game/CheckpointMoment.h"
+
 #include "src/Game/GameObject.h"
 
 #include "QelEngine/Common/StringUtils.h"
@@ -15,21 +19,19 @@ namespace {
 // Calm water between two packs is at least this many corners of the way long: a shorter gap
 // between the waters where enemies wake leaves no room to stand a trigger in.
 constexpr int kCalmGap = 4;
-// A checkpoint stands clear of where every enemy waits by this much, and no nearer the start than
-// the start's own goal.
-constexpr float kClearOfEnemies = 4.0f;
+// A checkpoint stands no nearer the start than the start's own goal.
 constexpr int kOutsideTheStart = 5;
 
-// The distance from the point to the nearest point of the box.
-float DistanceToBox(const Qel::Vector2& point, const Box& box)
-{
-    const Qel::Vector2 half = box.size * 0.5f;
-    const float dx = std::max(std::fabs(point.x - box.centre.x) - half.x, 0.0f);
-    const float dy = std::max(std::fabs(point.y - box.centre.y) - half.y, 0.0f);
-    return std::sqrt(dx * dx + dy * dy);
-}
-
 } // namespace
+
+bool CheckpointPlacer::ClearOf(const std::vector<Box>& boxes, const std::vector<const GameObject*>& dangers)
+{
+    return std::none_of(boxes.begin(), boxes.end(), [&](const Box& box) {
+        return std::any_of(dangers.begin(), dangers.end(), [&](const GameObject* danger) {
+            return box.DistanceTo(danger->GetPosition()) < SavingPlaces::KeepOut(*danger);
+        });
+    });
+}
 
 CheckpointPlacer::CheckpointPlacer(const Plan& plan, const GoalWay& way, float wakes)
     : m_plan(plan), m_way(way), m_gates(plan.cave), m_wakes(wakes)
@@ -68,7 +70,8 @@ std::vector<int> CheckpointPlacer::Packs(const std::vector<const GameObject*>& e
     return packs;
 }
 
-std::vector<GoalTrigger> CheckpointPlacer::Place(const std::vector<const GameObject*>& enemies, const Point& start,
+std::vector<GoalTrigger> CheckpointPlacer::Place(const std::vector<const GameObject*>& enemies,
+                                                 const std::vector<const GameObject*>& dangers, const Point& start,
                                                  const Point& home, const std::optional<Point>& end,
                                                  const std::string& name, int first) const
 {
@@ -80,25 +83,33 @@ std::vector<GoalTrigger> CheckpointPlacer::Place(const std::vector<const GameObj
     const auto steps = [&](const Point& p) { return fromStart[cave.Index(p.x, p.y)]; };
     std::map<int, std::vector<Box>> rings;
 
+    // Whether the boxes keep clear of where the enemies wait: all of them clear of every danger
+    // (ClearOf), else, where the pack leaves no such place, those the way crosses clear of the
+    // enemies (the checkpoint then waits for its moment, CheckpointMoment.h).
+    bool strict = true;
+    const auto clear = [&](const std::vector<Box>& boxes) {
+        if (strict)
+            return ClearOf(boxes, dangers);
+        return std::none_of(boxes.begin(), boxes.end(), [&](const Box& box) {
+            const bool onTheWay =
+                std::any_of(way.begin(), way.end(), [&](const Point& p) { return box.Contains(WorldOf(p)); });
+            return onTheWay && std::any_of(enemies.begin(), enemies.end(), [&](const GameObject* enemy) {
+                       return box.DistanceTo(enemy->GetPosition()) < CheckpointMoment::kReach;
+                   });
+        });
+    };
     // Whether the boxes stand where a checkpoint may before the pack the way comes to at `pack`,
     // past where it came to the pack before, at `after`: the way meets them first between the two;
-    // none covers the house's centre; those the way meets keep clear of where the enemies wait; and
-    // every swim from the start on to the house (or, past it, on to the end) crosses them (`cuts`
-    // says whether it does).
+    // none covers the house's centre; they keep clear of where the enemies wait; and every swim
+    // from the start on to the house (or, past it, on to the end) crosses them (`cuts` says
+    // whether it does).
     const auto fits = [&](const std::vector<Box>& boxes, int after, int pack, const auto& cuts) {
         const int met = FirstOnTheWay(boxes);
         if (met <= after || met >= pack || (met > m_way.houseAt && !end))
             return false;
-        for (const Box& box : boxes) {
-            if (box.Contains(WorldOf(home)))
-                return false;
-            const bool onTheWay =
-                std::any_of(way.begin(), way.end(), [&](const Point& p) { return box.Contains(WorldOf(p)); });
-            if (onTheWay && std::any_of(enemies.begin(), enemies.end(), [&](const GameObject* enemy) {
-                    return DistanceToBox(enemy->GetPosition(), box) < kClearOfEnemies;
-                }))
-                return false;
-        }
+        if (std::any_of(boxes.begin(), boxes.end(), [&](const Box& box) { return box.Contains(WorldOf(home)); }) ||
+            !clear(boxes))
+            return false;
         return cuts(met > m_way.houseAt);
     };
     // Across the way at its corner i, else a ring round the start as far out as that corner lies.
@@ -131,13 +142,19 @@ std::vector<GoalTrigger> CheckpointPlacer::Place(const std::vector<const GameObj
         const int after = k == 0 ? -1 : packs[k - 1];
         if (std::any_of(m_way.saves.begin(), m_way.saves.end(), [&](int s) { return s > after && s <= pack; }))
             continue;
-        for (int i = pack - 1; i > after && i >= kOutsideTheStart; --i) {
-            std::vector<Box> boxes = at(i, after, pack);
-            if (boxes.empty())
-                continue;
-            const std::string named = Qel::Sprintf("%s%d", name.c_str(), first + int(placed.size()));
-            placed.push_back({std::move(boxes), named, "", "", true});
-            break;
+        bool found = false;
+        for (const bool clearOfAll : {true, false}) {
+            strict = clearOfAll;
+            for (int i = pack - 1; i > after && i >= kOutsideTheStart && !found; --i) {
+                std::vector<Box> boxes = at(i, after, pack);
+                if (boxes.empty())
+                    continue;
+                const std::string named = Qel::Sprintf("%s%d", name.c_str(), first + int(placed.size()));
+                placed.push_back({std::move(boxes), named, "", "", true});
+                found = true;
+            }
+            if (found)
+                break;
         }
     }
     return placed;

@@ -14,6 +14,14 @@ bool Box::Contains(const Qel::Vector2& point) const
            point.y <= centre.y + half.y;
 }
 
+float Box::DistanceTo(const Qel::Vector2& point) const
+{
+    const Qel::Vector2 half = size * 0.5f;
+    const float dx = std::max(std::fabs(point.x - centre.x) - half.x, 0.0f);
+    const float dy = std::max(std::fabs(point.y - centre.y) - half.y, 0.0f);
+    return std::sqrt(dx * dx + dy * dy);
+}
+
 bool Gates::Taken(int x, int y, const std::vector<Box>& boxes) const
 {
     const Qel::Vector2 at = WorldOf({x, y});
@@ -119,13 +127,14 @@ std::vector<Point> Gates::Within(const Qel::Vector2& point, float distance) cons
 }
 
 std::vector<Box> Gates::Gate(const std::vector<Point>& way, int preferred, int first, int last, const Point& from,
-                             const std::vector<Point>& beyond, int fewest, const std::vector<Point>& before) const
+                             const std::vector<Point>& beyond, int fewest, const std::vector<Point>& before,
+                             const Accept& accept) const
 {
-    const auto keepsBefore = [&](const std::vector<Box>& boxes) {
+    const auto fits = [&](const std::vector<Box>& boxes) {
         const std::vector<int> steps = Steps(from, boxes);
         return std::all_of(before.begin(), before.end(), [&](const Point& p) {
             return m_cave.Inside(p.x, p.y) && steps[m_cave.Index(p.x, p.y)] >= 0;
-        });
+        }) && (!accept || accept(boxes));
     };
     const int length = int(way.size());
     if (length == 0)
@@ -138,7 +147,7 @@ std::vector<Box> Gates::Gate(const std::vector<Point>& way, int preferred, int f
     const auto across = [&](int i) -> std::vector<Box> {
         for (const bool rowWise : {false, true}) {
             std::vector<Box> box = Across(way[size_t(i)], rowWise);
-            if (Cuts(box, from, beyond) && keepsBefore(box))
+            if (Cuts(box, from, beyond) && fits(box))
                 return box;
         }
         return {};
@@ -155,7 +164,7 @@ std::vector<Box> Gates::Gate(const std::vector<Point>& way, int preferred, int f
     const Point& at = way[size_t(preferred)];
     for (int ring = std::max(steps[m_cave.Index(at.x, at.y)], fewest); ring >= fewest; --ring) {
         std::vector<Box> boxes = Ring(from, ring);
-        if (Cuts(boxes, from, beyond) && keepsBefore(boxes))
+        if (Cuts(boxes, from, beyond) && fits(boxes))
             return boxes;
     }
     return {};

@@ -11,6 +11,7 @@
 
 #include "QelEngine/Common/Vector2.h"
 
+#include <functional>
 #include <vector>
 
 namespace LevelMaker {
@@ -21,6 +22,8 @@ struct Box {
     Qel::Vector2 size;
 
     bool Contains(const Qel::Vector2& point) const;
+    // The distance from the point to the nearest point of the box (0 inside it).
+    float DistanceTo(const Qel::Vector2& point) const;
 };
 
 class Gates {
@@ -46,14 +49,17 @@ public:
     // same columns in neighbouring rows joined.
     std::vector<Box> Ring(const Point& centre, int steps) const;
 
+    // Whether boxes may stand where they are (all may, without such a rule).
+    using Accept = std::function<bool(const std::vector<Box>&)>;
     // A box across the way (or, failing that, a ring round `from`) that every swim from `from` to
     // each of `beyond` crosses: across the way at `preferred`, else at the nearest corner of `way`
     // before it down to `first`, else at one after it up to `last`; else a ring round `from` as
     // many steps out as `way[preferred]` lies (`fewest` at least), or fewer, down to `fewest` (no
-    // ring for 0). The
-    // corners of `before` stay on the side of `from`. Empty when there is none.
+    // ring for 0). The corners of `before` stay on the side of `from`, and `accept` takes the
+    // boxes. Empty when there is none.
     std::vector<Box> Gate(const std::vector<Point>& way, int preferred, int first, int last, const Point& from,
-                          const std::vector<Point>& beyond, int fewest, const std::vector<Point>& before = {}) const;
+                          const std::vector<Point>& beyond, int fewest, const std::vector<Point>& before = {},
+                          const Accept& accept = {}) const;
     // The open corners nearer to the point than the distance, through the rock as well: where
     // the avatar wakes a creature waiting there.
     std::vector<Point> Within(const Qel::Vector2& point, float distance) const;

@@ -1,6 +1,7 @@
 #include "GoalPlacer.h"
 
 #include "CheckpointPlacer.h"
+#include "SavingPlaces.h"
 
 #include "src/Common/GameVariables.h"
 #include "src/Game/Avatar.h"
@@ -78,6 +79,23 @@ bool Overlap(const std::vector<Box>& a, const std::vector<Box>& b)
 
 } // namespace
 
+std::vector<int> ReachWhileShut(const Plan& plan, const BubbleWall* wall)
+{
+    // The wall shuts the water this far round its box.
+    constexpr float kWallMargin = 0.25f;
+    Cave shut = plan.cave;
+    Qel::Aabb2 box;
+    if (wall && wall->GetBox(box))
+        for (int y = 0; y < plan.cave.Height(); ++y)
+            for (int x = 0; x < plan.cave.Width(); ++x) {
+                const Qel::Vector2 at = WorldOf({x, y});
+                if (at.x >= box.min.x - kWallMargin && at.x <= box.max.x + kWallMargin &&
+                    at.y >= box.min.y - kWallMargin && at.y <= box.max.y + kWallMargin)
+                    shut.Set(x, y, true);
+            }
+    return shut.Distances(plan.start);
+}
+
 bool IsEnemy(const GameObject& object)
 {
     return Qel::DynamicCast<TailAttackedObject>(&object) && !Qel::DynamicCast<Stem>(&object) &&
@@ -105,6 +123,9 @@ std::vector<GoalTrigger> PlaceGoals(const std::vector<GameObject*>& objects, con
     std::vector<const GameObject*> enemies;
     // Those a trigger wakes among them.
     std::vector<const GameObject*> allEnemies;
+    // What a trigger that saves keeps clear of: the enemies and the props that strike.
+    std::vector<const GameObject*> dangers;
+    std::vector<const GameObject*> strikingProps;
     for (GameObject* object : objects) {
         if (Qel::DynamicCast<Avatar>(object))
             avatar = object;
@@ -124,6 +145,10 @@ std::vector<GoalTrigger> PlaceGoals(const std::vector<GameObject*>& objects, con
             enemies.push_back(object);
         if (IsEnemy(*object))
             allEnemies.push_back(object);
+        if (SavingPlaces::KeepOut(*object) > 0.0f)
+            dangers.push_back(object);
+        if (SavingPlaces::KeepOut(*object) > 0.0f && !IsEnemy(*object))
+            strikingProps.push_back(object);
     }
     if (!avatar || !house)
         return triggers;
@@ -206,6 +231,16 @@ std::vector<GoalTrigger> PlaceGoals(const std::vector<GameObject*>& objects, con
                 break;
             }
         beyond.push_back(home);
+        // It saves: out of the avatar's reach of every danger, as the other saving triggers, where
+        // the water before the first enemy leaves such a place; else of the props that strike at
+        // least. (An enemy that wakes from the start's ring may stand by every such place; the
+        // checkpoint then waits for the avatar to leave it behind, CheckpointMoment.h.)
+        for (const std::vector<const GameObject*>* clearOf : {&dangers, &strikingProps})
+            if (std::vector<Box> clear =
+                    gates.Gate(route, met - kLead, kOutsideTheStartRing, met - 1, start, beyond, kOutsideTheStartRing,
+                               {}, [&](const std::vector<Box>& boxes) { return CheckpointPlacer::ClearOf(boxes, *clearOf); });
+                !clear.empty())
+                return clear;
         return gates.Gate(route, met - kLead, kOutsideTheStartRing, met - 1, start, beyond, kOutsideTheStartRing);
     };
     const std::vector<Box> checkpoint = gateBefore(nullptr);
@@ -228,9 +263,9 @@ std::vector<GoalTrigger> PlaceGoals(const std::vector<GameObject*>& objects, con
     for (const GoalTrigger& trigger : triggers)
         if (const int met = checkpoints.FirstOnTheWay(trigger.boxes); trigger.save && met >= 0)
             goalWay.saves.push_back(met);
-    for (GoalTrigger& trigger : checkpoints.Place(allEnemies, start, home, exit ? std::optional<Point>(CornerOf(*exit))
-                                                                               : std::nullopt,
-                                                  "GoalCheckpoint", 2))
+    for (GoalTrigger& trigger :
+         checkpoints.Place(allEnemies, dangers, start, home, exit ? std::optional<Point>(CornerOf(*exit)) : std::nullopt,
+                           "GoalCheckpoint", 2))
         triggers.push_back(std::move(trigger));
     // At the house: what it needs. Full: on to the way out, or to the boss where the boss's fight
     // ends the level (the boss's placer has pointed the house at it, and told how the boss is
@@ -249,11 +284,31 @@ std::vector<GoalTrigger> PlaceGoals(const std::vector<GameObject*>& objects, con
             if ((WorldOf(plan.path[size_t(i)]) - wall->GetPosition()).GetLength() <
                 (WorldOf(plan.path[size_t(past)]) - wall->GetPosition()).GetLength())
                 past = i;
-        // Where the exit lies just behind the wall, the full house's goal has shown it.
-        std::vector<Box> boxes =
-            gates.Gate(plan.path, past + kPastTheWall, past + 2, length - 2, home, {CornerOf(*exit)}, 0);
-        if (!boxes.empty())
-            triggers.push_back({std::move(boxes), "GoalExit", "[Exit]$GOAL_FIND_EXIT", exitName, false});
+        // Where the exit lies just behind the wall, the full house's goal has shown it. The goal
+        // tells of the way out, which the wall shuts until the house is full: it stands where no
+        // swim from the start reaches it while the wall is shut, else it waits disabled for the
+        // full house to enable it, as a fight past the house does.
+        const std::vector<int> whileShut = ReachWhileShut(plan, Qel::DynamicCast<BubbleWall>(wall));
+        const auto behindTheWall = [&](const std::vector<Box>& boxes) {
+            for (int y = 0; y < plan.cave.Height(); ++y)
+                for (int x = 0; x < plan.cave.Width(); ++x)
+                    if (whileShut[plan.cave.Index(x, y)] >= 0 &&
+                        std::any_of(boxes.begin(), boxes.end(), [&](const Box& box) { return box.Contains(WorldOf({x, y})); }))
+                        return false;
+            return true;
+        };
+        std::vector<Box> boxes = gates.Gate(plan.path, past + kPastTheWall, past + 2, length - 2, home,
+                                            {CornerOf(*exit)}, 0, {}, behindTheWall);
+        bool waits = false;
+        if (boxes.empty()) {
+            boxes = gates.Gate(plan.path, past + kPastTheWall, past + 2, length - 2, home, {CornerOf(*exit)}, 0);
+            waits = true;
+        }
+        if (!boxes.empty()) {
+            triggers.push_back({std::move(boxes), "GoalExit", "[Exit]$GOAL_FIND_EXIT", exitName, false, waits});
+            if (waits)
+                house->SetTarget(house->GetTarget() + (house->GetTarget().empty() ? "" : ",") + "GoalExit");
+        }
     }
     if (lightSwitch) {
         lightSwitch->SetGoal("[Info]$GOAL_FOLLOW_LIGHTS");

@@ -5,7 +5,8 @@
 // at. A ring round the start: find the lost friends (the arrow on the first); each friend found
 // points on to the next, the last home to the house; a ring round the house, where the friends are
 // handed in: what the house needs; the full house points at the way out, and past its bubble wall
-// at the exit. The first level teaches the boost on its way in and the ring with its first friend;
+// at the exit (where no swim meets it before the wall opens, or waiting, disabled, for the full
+// house to enable it). The first level teaches the boost on its way in and the ring with its first friend;
 // the levels that first have enemies of a kind warn of them, and save a checkpoint, before any
 // swim comes within the distance that wakes the first of them; before the first enemy of every
 // level a checkpoint is saved, and before each further pack of enemies (CheckpointPlacer.h), and
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+class BubbleWall;
 class GameObject;
 
 namespace LevelMaker {
@@ -35,6 +37,8 @@ struct GoalTrigger {
     std::string goalTarget;
     // Saves a checkpoint as it fires.
     bool save = false;
+    // Waits disabled until something enables it (the full house, which names it).
+    bool disabled = false;
 };
 
 // Names the stems, the house and the exit that goals point at, gives the stems, the house and the
@@ -47,5 +51,10 @@ std::vector<GoalTrigger> PlaceGoals(const std::vector<GameObject*>& objects, con
 // Whether the object is an enemy the avatar meets: a creature or a body that is no friend and no
 // boss.
 bool IsEnemy(const GameObject& object);
+
+// The swims from the start while the bubble wall is shut (none for no wall), its box and the water
+// a quarter unit round it as rock: their lengths, -1 where they cannot go, without slipping between
+// two corners of rock that touch at a corner.
+std::vector<int> ReachWhileShut(const Plan& plan, const BubbleWall* wall);
 
 } // namespace LevelMaker

@@ -38,12 +38,14 @@
 #include "WallPlacer.h"
 #include "LongCreaturePlacer.h"
 #include "NamedObject.h"
+#include "SavingPlaces.h"
 
 #include "src/Common/GameVariables.h"
 #include "src/Common/Layer.h"
 #include "src/Common/LevelFileWriter.h"
 #include "src/Common/TileGrid.h"
 #include "src/Common/Tileset.h"
+#include "src/Game/CheckpointMoment.h"
 #include "src/Game/Creature.h"
 #include "src/Game/Exit.h"
 #include "src/Game/FriendsHouse.h"
@@ -59,9 +61,12 @@
 #include "src/Game/Objects/Props/ToxicJunk.h"
 #include "src/Game/Objects/Props/Crusher.h"
 #include "src/Game/Objects/Props/FishSchool.h"
+#include "src/Game/Objects/Creatures/Chomper.h"
 #include "src/Game/Objects/Creatures/ElectricEel.h"
+#include "src/Game/Objects/Props/Landmark.h"
 #include "src/Game/Objects/Props/PathVertex.h"
 #include "src/Game/Objects/Creatures/Hive.h"
+#include "src/Game/Objects/Creatures/MrGeneric.h"
 #include "src/Game/Objects/Creatures/SeaHog.h"
 #include "src/Game/Objects/Creatures/Stem.h"
 #include "src/Game/Objects/Creatures/DragonFish.h"
@@ -78,6 +83,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cfloat>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
@@ -663,7 +670,8 @@ void AddLongCreatures(std::vector<std::unique_ptr<GameObject>>& objects, const P
     for (const auto& object : objects)
         if (!Qel::DynamicCast<Coin>(object.get()) && !Qel::DynamicCast<Light>(object.get()))
             clear.push_back({int(std::lround(object->GetPosition().x)) - 1, int(std::lround(object->GetPosition().y)) - 1});
-    for (const LevelMaker::SerpentSpot& spot : placer.Serpents(1 + (number - 1) / 5, clear)) {
+    const LevelMaker::SavingPlaces saves = LevelMaker::SavingPlaces::Of(objects);
+    for (const LevelMaker::SerpentSpot& spot : placer.Serpents(1 + (number - 1) / 5, clear, saves)) {
         std::unique_ptr<GameObject> object = MakeObject("SeaSerpent", spot.cell);
         if (auto* serpent = Qel::DynamicCast<SeaSerpent>(object.get())) {
             serpent->SetRotation(spot.rotation);
@@ -692,12 +700,13 @@ constexpr int kFirstStageStories = 10;
 constexpr float kBossBodyRadius = 0.4f;
 
 // The object's body at the start, as the spacer sees it (BodySpacer.h): houses, the bosses that
-// fight, the stems and the creatures bound to a wall, a path or a trigger stay (a tank fish to the
-// wall it is baited into). An eel's body is its head. None for an object with no body.
+// fight, the stems and the creatures bound to a wall, a path, a post or a trigger stay (a tank fish
+// to the wall it is baited into, a chaser to its post behind a stem). An eel's body is its head.
+// None for an object with no body.
 std::optional<LevelMaker::Body> StartBody(const GameObject& object, float houseRadius = kHouseBodyRadius)
 {
-    static const std::set<std::string> kBound = {"Stem",       "Crab",       "SeaHog",     "TankFish",
-                                                 "DragonFish", "SeaSerpent", "ElectricEel"};
+    static const std::set<std::string> kBound = {"Stem",       "Crab",       "SeaHog",      "TankFish",
+                                                 "DragonFish", "SeaSerpent", "ElectricEel", "Chaser"};
     const std::string name = object.GetClassInfo()->GetName();
     const Qel::Vector2 at = object.GetPosition();
     const auto* body = Qel::DynamicCast<TailAttackedObject>(&object);
@@ -750,15 +759,35 @@ void StartDragonsClear(std::vector<std::unique_ptr<GameObject>>& objects)
     }
 }
 
+// The corner of the level's end: its exit, else the boss whose fight ends it; none without either.
+std::optional<Point> EndOf(const std::vector<std::unique_ptr<GameObject>>& objects)
+{
+    const auto cornerOf = [](const GameObject& object) {
+        return Point{int(std::lround(object.GetPosition().x)) - 1, int(std::lround(object.GetPosition().y)) - 1};
+    };
+    std::optional<Point> end;
+    for (const auto& object : objects)
+        if (Qel::DynamicCast<Exit>(object.get()))
+            end = cornerOf(*object);
+    for (const auto& object : objects)
+        if (!end && object->GetClassInfo()->GetName().starts_with("Boss"))
+            end = cornerOf(*object);
+    return end;
+}
+
 // Keeps the creatures apart at the start (BodySpacer.h): the bodies that stay (StartBody) stay;
-// the others move clear of them and of the props, the later of two first; one that finds no room
-// is left out.
+// the others move clear of them and of the props, the later of two first, and the enemies out of
+// the avatar's reach (CheckpointMoment.h) of the places that save a checkpoint: the stems of the
+// chain and the house. One that finds no room is left out.
 void SpaceCreatures(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& plan, int story)
 {
     static const std::set<std::string> kObstacles = {"Geyser",     "Crusher",   "Tentacle", "ToxicJunk", "Jellyfish",
                                                      "AnglerFish", "Shell",     "LostLure", "BubbleWall", "Exit"};
     StartDragonsClear(objects);
     LevelMaker::BodySpacer spacer(plan.cave);
+    const LevelMaker::SavingPlaces saves = LevelMaker::SavingPlaces::Of(objects);
+    for (const Qel::Vector2& place : saves.Points())
+        spacer.AddKeepOut(place.x, place.y);
     std::vector<LevelMaker::Body> bodies;
     std::vector<size_t> owners;
     for (size_t i = 0; i < objects.size(); ++i) {
@@ -767,10 +796,11 @@ void SpaceCreatures(std::vector<std::unique_ptr<GameObject>>& objects, const Pla
             spacer.AddObstacle(object.GetPosition().x, object.GetPosition().y);
             continue;
         }
-        const std::optional<LevelMaker::Body> body =
+        std::optional<LevelMaker::Body> body =
             StartBody(object, story < kFirstStageStories ? kFirstStageHouseBodyRadius : kHouseBodyRadius);
         if (!body)
             continue;
+        body->keepOut = LevelMaker::SavingPlaces::KeepOut(object);
         bodies.push_back(*body);
         owners.push_back(i);
     }
@@ -781,7 +811,58 @@ void SpaceCreatures(std::vector<std::unique_ptr<GameObject>>& objects, const Pla
         for (size_t other = 0; isEel(n) && other < bodies.size(); ++other)
             if (bodies[other].fixed && !isEel(other) && LevelMaker::TooClose(bodies[n], bodies[other]))
                 bodies[n].fixed = false;
-    const std::vector<bool> keeps = spacer.Space(bodies);
+    for (size_t n = 0; n < bodies.size(); ++n)
+        if (bodies[n].fixed && spacer.InKeepOut(bodies[n]))
+            std::printf("LevelMaker: Level%02d: the %s at %.1f, %.1f waits within the avatar's reach of a place "
+                        "that saves a checkpoint\n",
+                        story + 1, objects[owners[n]]->GetClassInfo()->GetName().c_str(), bodies[n].x, bodies[n].y);
+    // An enemy that moves out of the water round a place that saves goes where there is such
+    // water: a chomper out of the reach of the red fish that would guard it, and a red fish out of
+    // the chompers' (ChomperGuards.h) and no nearer to the level's end (where a fight past the
+    // house is tuned to what waits there), nor in a straight line to a place where the stealth
+    // hides, round which the train is led to fight it.
+    const LevelMaker::ChomperGuards guards(g_vars.CreatureActivateDistance, g_vars.ChomperAttackRadius);
+    const std::vector<int> fromTheEnd = plan.cave.Distances(EndOf(objects).value_or(plan.exit));
+    const auto toTheEnd = [&](float x, float y) {
+        const int steps = fromTheEnd[plan.cave.Index(int(std::lround(x)) - 1, int(std::lround(y)) - 1)];
+        return steps < 0 ? INT_MAX : steps;
+    };
+    std::vector<Qel::Vector2> hidingPlaces;
+    for (const auto& object : objects)
+        if (Qel::DynamicCast<Landmark>(object.get()) && object->GetName().starts_with("StealthPosition"))
+            hidingPlaces.push_back(object->GetPosition());
+    const auto toTheHidingPlaces = [&](float x, float y) {
+        float nearest = FLT_MAX;
+        for (const Qel::Vector2& place : hidingPlaces)
+            nearest = std::min(nearest, (Qel::Vector2(x, y) - place).GetLength());
+        return nearest;
+    };
+    std::vector<int> startedAt;
+    std::vector<float> startedFromTheHidingPlaces;
+    for (const LevelMaker::Body& body : bodies) {
+        startedAt.push_back(toTheEnd(body.x, body.y));
+        startedFromTheHidingPlaces.push_back(toTheHidingPlaces(body.x, body.y));
+    }
+    // 1 for a chomper, 2 for a red fish, 0 for anything else.
+    const auto kind = [&](size_t k) {
+        const GameObject* object = objects[owners[k]].get();
+        return Qel::DynamicCast<Chomper>(object) ? 1 : Qel::DynamicCast<MrGeneric>(object) ? 2 : 0;
+    };
+    const auto preferred = [&](size_t n, const LevelMaker::Body& moved) {
+        const int own = kind(n);
+        if (own != 1 && (toTheEnd(moved.x, moved.y) < startedAt[n] ||
+                         toTheHidingPlaces(moved.x, moved.y) < startedFromTheHidingPlaces[n]))
+            return false;
+        const Qel::Vector2 at(moved.x, moved.y);
+        for (size_t m = 0; own != 0 && m < bodies.size(); ++m) {
+            const int other = kind(m);
+            const Qel::Vector2 there(bodies[m].x, bodies[m].y);
+            if (m != n && other != 0 && other != own && (own == 1 ? guards.Guards(there, at) : guards.Guards(at, there)))
+                return false;
+        }
+        return true;
+    };
+    const std::vector<bool> keeps = spacer.Space(bodies, preferred);
     std::vector<bool> dropped(objects.size(), false);
     for (size_t n = 0; n < bodies.size(); ++n) {
         if (keeps[n])
@@ -900,27 +981,6 @@ bool StartsTheEnd(const std::vector<std::unique_ptr<GameObject>>& objects, const
 // where none does.
 constexpr int kEndRingWidest = 4;
 constexpr int kEndRingNarrowest = 1;
-// The wall shuts the water this far round its box.
-constexpr float kWallMargin = 0.25f;
-
-// The swims from the start while the bubble wall is shut (none for no wall), its box as rock:
-// their lengths, -1 where they cannot go, without slipping between two corners of rock that touch
-// at a corner.
-std::vector<int> ReachWhileShut(const Plan& plan, const BubbleWall* wall)
-{
-    Cave shut = plan.cave;
-    Qel::Aabb2 box;
-    if (wall && wall->GetBox(box))
-        for (int y = 0; y < plan.cave.Height(); ++y)
-            for (int x = 0; x < plan.cave.Width(); ++x) {
-                const Qel::Vector2 at = LevelMaker::WorldOf({x, y});
-                if (at.x >= box.min.x - kWallMargin && at.x <= box.max.x + kWallMargin &&
-                    at.y >= box.min.y - kWallMargin && at.y <= box.max.y + kWallMargin)
-                    shut.Set(x, y, true);
-            }
-    return shut.Distances(plan.start);
-}
-
 std::vector<LevelMaker::Box> BehindTheWall(const Plan& plan, const AreaTrigger& trigger, const BubbleWall& wall,
                                            const LevelMaker::Point& house, const LevelMaker::Point& end)
 {
@@ -929,7 +989,7 @@ std::vector<LevelMaker::Box> BehindTheWall(const Plan& plan, const AreaTrigger& 
     Qel::Aabb2 box;
     if (!wall.GetBox(box))
         return {};
-    const std::vector<int> shutOut = ReachWhileShut(plan, &wall);
+    const std::vector<int> shutOut = LevelMaker::ReachWhileShut(plan, &wall);
     const auto fits = [&](const std::vector<Box>& boxes) {
         if (!gates.Cuts(boxes, plan.start, {end}) ||
             gates.Steps(plan.start, boxes)[plan.cave.Index(house.x, house.y)] < 0)
@@ -973,14 +1033,7 @@ void GateTriggers(std::vector<std::unique_ptr<GameObject>>& objects, const Plan&
     const Point start = plan.start;
     const Point house = chain.House();
     const int houseIndex = std::max(chain.PathIndex(house), 0);
-    // The level's end: its exit, else the boss whose fight ends it.
-    std::optional<Point> end;
-    for (const auto& object : objects)
-        if (Qel::DynamicCast<Exit>(object.get()))
-            end = cornerOf(*object);
-    for (const auto& object : objects)
-        if (!end && object->GetClassInfo()->GetName().starts_with("Boss"))
-            end = cornerOf(*object);
+    const std::optional<Point> end = EndOf(objects);
     const BubbleWall* wall = nullptr;
     for (const auto& object : objects)
         if (const auto* found = Qel::DynamicCast<BubbleWall>(object.get()))
@@ -1080,7 +1133,7 @@ void WaitForTheHouse(std::vector<std::unique_ptr<GameObject>>& objects, const Pl
     }
     if (!house)
         return;
-    const std::vector<int> beforeTheHouse = ReachWhileShut(plan, wall);
+    const std::vector<int> beforeTheHouse = LevelMaker::ReachWhileShut(plan, wall);
     const auto reached = [&](const AreaTrigger& trigger) {
         const Qel::Aabb2 box = trigger.GetBounds();
         for (int y = 0; y < plan.cave.Height(); ++y)
@@ -1130,11 +1183,12 @@ void AddGoals(std::vector<std::unique_ptr<GameObject>>& objects, const Plan& pla
                         goal.name.c_str());
             continue;
         }
-        GameObject like;
+        AreaTrigger like;
         like.SetName(goal.name);
         like.SetGoal(goal.goal);
         like.SetGoalTarget(goal.goalTarget);
         like.SetSaveOnTrigger(goal.save);
+        like.SetEnabled(!goal.disabled);
         gated.insert(AddGate(objects, goal.boxes, like));
     }
     gated.insert("Orbit_tutorial_special");
@@ -1389,7 +1443,8 @@ std::string LevelText(int stage, int number)
         for (const Placement& placement : placements)
             if (std::string(placement.className) != "Coin" && std::string(placement.className) != "Light")
                 taken.push_back(placement.cell);
-        const LevelMaker::WallPlacer walls(plan, chain);
+        const LevelMaker::SavingPlaces saves = LevelMaker::SavingPlaces::Of(objects);
+        const LevelMaker::WallPlacer walls(plan, chain, saves);
         const auto wallObject = [&](const char* className, const LevelMaker::WallSpot& spot, float out) {
             std::unique_ptr<GameObject> object = MakeObject(className, {0, 0});
             if (!object)

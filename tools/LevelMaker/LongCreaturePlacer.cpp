@@ -1,5 +1,7 @@
 #include "LongCreaturePlacer.h"
 
+#include "Gates.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -62,7 +64,7 @@ std::vector<Point> LongCreaturePlacer::DragonLoop()
     return loop;
 }
 
-std::vector<SerpentSpot> LongCreaturePlacer::Serpents(int count, const std::vector<Point>& clear)
+std::vector<SerpentSpot> LongCreaturePlacer::Serpents(int count, const std::vector<Point>& clear, const SavingPlaces& saves)
 {
     const int length = int(m_plan.path.size());
     std::vector<SerpentSpot> found;
@@ -79,7 +81,7 @@ std::vector<SerpentSpot> LongCreaturePlacer::Serpents(int count, const std::vect
             for (int k = 0; k < to - from; ++k) {
                 const int i = from + (std::clamp(first, from, to - 1) - from + k) % (to - from);
                 const Point& at = m_plan.path[size_t(i)];
-                if ((!open || OpenAround(at)) && !Near(at, taken, distance))
+                if ((!open || OpenAround(at)) && !Near(at, taken, distance) && !saves.Reached(WorldOf(at)))
                     return i;
             }
             return -1;

@@ -6,6 +6,7 @@
 
 #include "Cave.h"
 #include "Random.h"
+#include "SavingPlaces.h"
 
 #include <cstdint>
 #include <vector>
@@ -26,8 +27,9 @@ public:
     // other corners, the last one leading to the first. Empty when the way is too short.
     std::vector<Point> DragonLoop();
     // Up to count spots on the way past the middle of the swim, apart from each other and from
-    // the corners to keep clear, in open water where the way has some.
-    std::vector<SerpentSpot> Serpents(int count, const std::vector<Point>& clear);
+    // the corners to keep clear, in open water where the way has some; none within the avatar's
+    // reach of a place that saves.
+    std::vector<SerpentSpot> Serpents(int count, const std::vector<Point>& clear, const SavingPlaces& saves);
 
 private:
     // The corner and its eight neighbours are water.

@@ -1,5 +1,7 @@
 #include "WallPlacer.h"
 
+#include "Gates.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -25,10 +27,15 @@ constexpr int kBaitShift = 2;
 // A tank fish wakes when the avatar comes within 9 units, and then follows it; it waits farther
 // than this from every sea hog, so that the avatar baits one of them at a time.
 constexpr int kTankFromHog = 14;
+// A creature of the walls stands at most this far out of its cell's middle.
+constexpr float kOutOfTheWall = 0.25f;
 
 } // namespace
 
-WallPlacer::WallPlacer(const Plan& plan, const ChainPlacer& chain) : m_plan(plan), m_chain(chain) {}
+WallPlacer::WallPlacer(const Plan& plan, const ChainPlacer& chain, const SavingPlaces& saves)
+    : m_plan(plan), m_chain(chain), m_saves(saves)
+{
+}
 
 int WallPlacer::Mask(const Point& cell) const
 {
@@ -114,7 +121,10 @@ std::vector<WallSpot> WallPlacer::Walls(int count, std::vector<Point>& taken, in
                 if (cave.Solid(front.x, front.y))
                     continue;
                 const int off = m_chain.OffPath(front);
-                if (off < 0 || off > 3 || !Clear(cell, taken) || !accept(cell, mask))
+                // The creature sits at the cell's middle, or a little out of it into the water.
+                const Qel::Vector2 middle(float(x) + 0.5f, float(y) + 0.5f);
+                if (off < 0 || off > 3 || !Clear(cell, taken) || m_saves.Reached(middle, kOutOfTheWall) ||
+                    !accept(cell, mask))
                     continue;
                 const int score = std::abs(m_chain.PathIndex(front) - aim);
                 if (score <= reach && score < bestScore) {
@@ -207,7 +217,7 @@ std::vector<Point> WallPlacer::TankFish(int count, std::vector<Point>& taken, co
                     return dx * dx + dy * dy < kTankFromHog * kTankFromHog;
                 };
                 if (score >= bestScore || std::any_of(hogs.begin(), hogs.end(), nearHog) || !OpenWithin(p, 2) ||
-                    !Clear(p, taken) || !BaitWall(p))
+                    !Clear(p, taken) || m_saves.Reached(WorldOf(p)) || !BaitWall(p))
                     continue;
                 bestScore = score;
                 best = p;

@@ -1,10 +1,12 @@
 #pragma once
 // Where the creatures of the walls and of open water wait along a level's main way: crabs on
 // straight stretches of floor, ceiling or wall beside it, sea hogs in flat walls facing open water
-// that the way crosses, and tank fish where the way runs through an open cave.
+// that the way crosses, and tank fish where the way runs through an open cave; none within the
+// avatar's reach of a place that saves a checkpoint (SavingPlaces.h).
 
 #include "Cave.h"
 #include "ChainPlacer.h"
+#include "SavingPlaces.h"
 
 #include <vector>
 
@@ -19,7 +21,7 @@ struct WallSpot {
 
 class WallPlacer {
 public:
-    WallPlacer(const Plan& plan, const ChainPlacer& chain);
+    WallPlacer(const Plan& plan, const ChainPlacer& chain, const SavingPlaces& saves);
 
     // The corner mask of a cell: bit 0 its left-top corner solid, 1 right-top, 2 left-bottom,
     // 3 right-bottom.
@@ -54,6 +56,7 @@ private:
 
     const Plan& m_plan;
     const ChainPlacer& m_chain;
+    const SavingPlaces& m_saves;
 };
 
 } // namespace LevelMaker

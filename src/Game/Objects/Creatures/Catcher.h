@@ -65,6 +65,8 @@ public:
     Creature* GetCaughtFriend(float x, float y) override;
     void ResetSize() override;
     void HurtAvatar(Avatar& avatar) override;
+    // Hunting a friend of the train or pulling it out.
+    bool IsCharging(const Avatar& /*avatar*/) const override { return m_state == Hunting || m_state == Pulling; }
 
 private:
     void Hunt(float dt, Avatar& avatar, Creature* target);

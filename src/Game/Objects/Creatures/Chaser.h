@@ -33,6 +33,7 @@ public:
     bool OnTailHit() override;
     void DoAI(float dt) override;
     void ResetSize() override;
+    bool IsCharging(const Avatar& /*avatar*/) const override { return m_phase == Charge; }
 
 private:
     void WaitInAmbush(float dt);

@@ -36,6 +36,8 @@ public:
     void ResetSize() override;
     void OnAvatarProximity(Avatar& avatar, bool weaker) override;
     bool IsHarmless() const override { return m_phase == Hidden; }
+    // Turning to the avatar or lunging at it.
+    bool IsCharging(const Avatar& /*avatar*/) const override { return m_phase == Alert || m_phase == Attack; }
 
 private:
     void Roam(float dt);

@@ -146,6 +146,16 @@ int GenericCreature::GetAttitude(const Avatar& avatar)
     return IsWeakerThanAvatar(avatar) ? Flee : Attack;
 }
 
+bool GenericCreature::IsCharging(const Avatar& avatar) const
+{
+    if (m_state != Free || m_calmTimer > 0.0f || IsCoolingDown() || IsWeakerThanAvatar(avatar) || !IsInLevel())
+        return false;
+    // It sees the avatar: the line to it is free (the level keeps that for the creatures awake a
+    // creature at a time).
+    const Vector2 from = GetPosition(), to = avatar.GetPosition();
+    return !MovementBlockedByGrid(from.x, from.y, to.x, to.y, *GetLevel());
+}
+
 void GenericCreature::AddNeighbourForce(Vector2& acceleration, const Avatar& /*avatar*/, int /*attitude*/)
 {
     const Vector2& own = m_motion.GetPosition();

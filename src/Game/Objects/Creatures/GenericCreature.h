@@ -61,6 +61,10 @@ public:
     void OnAvatarProximity(Avatar& avatar, bool weaker) override;
     void AddToHelperTargets(GameObject* object) override;
     void HurtAvatar(Avatar& avatar) override;
+    // Set on the avatar: stronger than the avatar and seeing it, it attacks it, or would, were the
+    // avatar not hidden from it a moment (as it is after a checkpoint is restored) or were it
+    // awake.
+    bool IsCharging(const Avatar& avatar) const override;
 
     // Attack, Flee or Neutral.
     virtual int GetAttitude(const Avatar& avatar);

@@ -76,6 +76,7 @@ public:
     bool OnTailHit() override;
     void DoAI(float dt) override;
     bool IsWeakerThanAvatar(const Avatar& avatar) const override;
+    bool IsCharging(const Avatar& /*avatar*/) const override { return m_state == Chase || m_state == Rush; }
     bool IsVulnerable(int effectKind) override;
     bool CanBeFought() const override { return IsWeak(); }
     void PlayAttackSound() override;

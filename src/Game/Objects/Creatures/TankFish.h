@@ -50,6 +50,7 @@ public:
     bool CanBeFought() const override { return m_state == Stunned; }
     void ApplyImpulse(float dx, float dy) override;
     bool IsPushable() const override { return true; }
+    bool IsCharging(const Avatar& /*avatar*/) const override { return m_state == Aiming || m_state == Charging; }
     void ResetSize() override;
     void HurtAvatar(Avatar& avatar) override;
 

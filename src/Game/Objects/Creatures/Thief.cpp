@@ -64,6 +64,11 @@ void Thief::HurtAvatar(Avatar& avatar)
         Creature::HurtAvatar(avatar);
 }
 
+bool Thief::KeepsItsDistance(const Avatar& avatar) const
+{
+    return m_state == Hunting && (!avatar.HasFriends() || IsWeakerThanAvatar(avatar));
+}
+
 void Thief::PlayAttackSound()
 {
     PlaySoundGroup(SoundManager::MonsterAttack, 0.0f);
@@ -173,6 +178,7 @@ void Thief::Hunt(float dt, Avatar& avatar, Blocker*& crusher)
     const bool hidden = avatar.IsHiddenFromEnemies();
     const bool flee = hidden || IsWeakerThanAvatar(avatar);
     const Creature* target = avatar.GetTrain().ReleaseFriend(false, true);
+    m_closingIn = !hidden && !flee && target;
     const Vector2 w =
         GetSmoothWallNormal(m_motion.GetPosition().x, m_motion.GetPosition().y, *GetLevel()) * (flee ? 0.5f : 0.3f);
     bool biting = false;

@@ -39,6 +39,11 @@ public:
     void PlayIdleSound() override;
     void ResetSize() override;
     void HurtAvatar(Avatar& avatar) override;
+    // Closing in on the train to snap at it.
+    bool IsCharging(const Avatar& /*avatar*/) const override { return m_closingIn; }
+    // Hunting with no friend to snap at, or weaker than the avatar, it waits the waiting radius
+    // off it.
+    bool KeepsItsDistance(const Avatar& avatar) const override;
 
 private:
     // One step of 0.01 s under the force, at most at the top speed; true when a moving blocker
@@ -56,6 +61,8 @@ private:
     Creature* m_stolenFriend = nullptr;
     float m_carryTimer = 0.0f;
     float m_wallTimer = 10.0f;
+    // The last hunting step closed in on the train.
+    bool m_closingIn = false;
     // Placed where the thief is when it first moves.
     FixedStepMotion m_motion{FixedStepMotion::Unplaced};
 };

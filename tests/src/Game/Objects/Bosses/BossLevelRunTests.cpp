@@ -15,6 +15,8 @@
 
 #include "src/Game/GameData.h"
 #include "src/Game/HelperState.h"
+#include "src/Game/CheckpointMoment.h"
+#include "src/Game/Objects/Props/AreaTrigger.h"
 #include "src/Game/PelamiraAppListener.h"
 #include "src/Game/Profile.h"
 #include "src/Game/Screens/GameScreen.h"
@@ -26,6 +28,8 @@
 #include "QelEngine/Platforms/Win32/Win32Mouse.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <optional>
 #include <ostream>
@@ -62,6 +66,52 @@ std::ostream& operator<<(std::ostream& out, const BossRun& run)
 }
 
 constexpr int kFillTheHouseMs = 240000;
+constexpr int kHouseCheckpointMs = 60000;
+constexpr int kHouseFills = 3;
+
+// Whether an enemy or a prop that strikes is near the avatar, or an enemy is on its way at it
+// from as far as one wakes: what keeps the level from saving (CheckpointMoment.h), with a unit
+// to spare.
+bool Threatened(const Level& level)
+{
+    const Avatar& avatar = *level.GetAvatar();
+    for (const auto& entry : level.GetObjects()) {
+        const GameObject& object = *entry.item;
+        const auto* creature = Qel::DynamicCast<Creature>(&object);
+        if (object.GetState() != GameObject::Active ||
+            !(CheckpointMoment::IsEnemy(object) || CheckpointMoment::IsStrikingProp(object)) ||
+            (creature && creature->KeepsItsDistance(avatar)))
+            continue;
+        const float distance = (object.GetPosition() - avatar.GetPosition()).GetLength();
+        if (distance < CheckpointMoment::kReach + 1.0f ||
+            (creature && distance < g_vars.CreatureActivateDistance && creature->IsCharging(avatar)))
+            return true;
+    }
+    return false;
+}
+
+// The rectangles of the triggers that start a boss, act on one or point to one, as dangers.
+void AvoidTheFight(const Level& level, std::vector<GameTest::LevelPilot::Danger>& out)
+{
+    constexpr float kClearOfTrigger = 0.6f;
+    for (const auto& entry : level.GetObjects()) {
+        const auto* trigger = Qel::DynamicCast<AreaTrigger>(entry.item);
+        if (!trigger)
+            continue;
+        std::vector<std::string> names = GameObject::SplitNames(trigger->GetTarget());
+        for (const std::string& name : GameObject::SplitNames(trigger->GetGoalTarget()))
+            names.push_back(name);
+        if (std::none_of(names.begin(), names.end(), [&](const std::string& name) {
+                const GameObject* target = level.FindObject(name);
+                return target && target->GetClassInfo()->GetName().starts_with("Boss");
+            }))
+            continue;
+        const Qel::Aabb2 box = trigger->GetBounds();
+        for (float y = box.min.y; y <= box.max.y; y += kClearOfTrigger)
+            for (float x = box.min.x; x <= box.max.x; x += kClearOfTrigger)
+                out.push_back({{x, y}, kClearOfTrigger});
+    }
+}
 constexpr int kFightMs = 300000;
 
 // The run played through: the house filled, the fight won, the level's end reached.
@@ -106,12 +156,30 @@ void PlayTheRun(const BossRun& run)
         Qel::MemoryStream* game = player->GetSavedGame();
         return game ? std::string(reinterpret_cast<const char*>(game->GetData()), size_t(game->GetSize())) : std::string();
     };
-    if (!play.FillTheHouse(kFillTheHouseMs))
-        FAIL() << "the house was not filled in " << pilot.ms / 1000 << " s";
-    const std::string beforeTheHouse = saved();
-    // The checkpoint is taken in the frame after the house filled.
-    pilot.Drive([&] { return saved() != beforeTheHouse; }, [&] { return play.Next(); }, 1000);
-    ASSERT_NE(saved(), beforeTheHouse) << "filling the house saved no checkpoint";
+    const Qel::Vector2 start = pilot.avatar->GetPosition();
+    // The house's checkpoint is taken at the first moment after it filled with no enemy within
+    // the avatar's reach nor set on it (CheckpointMoment.h): the player keeps still by the house,
+    // and swims back towards the start, round the triggers of the fight, while one is; a death
+    // before the checkpoint takes the player back to fill the house again.
+    bool houseSaved = false;
+    for (int fills = 0; fills < kHouseFills && !houseSaved; ++fills) {
+        if (!play.FillTheHouse(kFillTheHouseMs))
+            FAIL() << "the house was not filled in " << pilot.ms / 1000 << " s";
+        const std::string filled = saved();
+        pilot.lastingDangers = [&](std::vector<LevelPilot::Danger>& out) { AvoidTheFight(*pilot.level, out); };
+        pilot.Drive([&] { return saved() != filled || !pilot.HouseFilled(); },
+                    [&] {
+                        if (Threatened(*pilot.level))
+                            return GameTest::PilotAim{start};
+                        GameTest::PilotAim still{pilot.avatar->GetPosition()};
+                        still.still = true;
+                        return still;
+                    },
+                    kHouseCheckpointMs);
+        pilot.lastingDangers = nullptr;
+        houseSaved = saved() != filled && pilot.HouseFilled();
+    }
+    ASSERT_TRUE(houseSaved) << "filling the house saved no checkpoint";
     if (run.way) {
         EXPECT_TRUE(goals.Showed(houseWay)) << "the full house did not tell how the boss is beaten" << goals.List();
     }
