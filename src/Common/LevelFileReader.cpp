@@ -155,6 +155,31 @@ void LevelFileReader::ReadObjects(LevelFileReceiver& receiver)
     });
 }
 
+size_t LevelFileReader::CountObjectsWithText(std::string_view field)
+{
+    return Recoverably([&] {
+        Qel::ITextArchive& archive = *m_archive;
+        size_t count = 0;
+        archive.BeginCollection();
+        while (!archive.IsCollectionEnd()) {
+            archive.BeginObject();
+            // The last of the field's values is the object's, as when it is read.
+            bool holds = false;
+            std::string_view name;
+            while (archive.ReadFieldNameOrEnd(name, field)) {
+                if (name == field)
+                    holds = !archive.ReadStringInPlace().empty();
+                else
+                    archive.SkipValue();
+            }
+            archive.EndObject();
+            count += holds;
+        }
+        archive.EndCollection();
+        return count;
+    });
+}
+
 void LevelFileReader::ReadLayer(Layer& layer, Qel::Stream& stream, const std::string& fileName)
 {
     Recoverably([&] { layer.Read(stream, fileName); });
