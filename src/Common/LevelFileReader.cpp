@@ -120,7 +120,14 @@ void LevelFileReader::PlaceGraphics(Layer& layer, size_t i, LevelFileReceiver& r
             continue;
         graphic->SetPosition(Pixels::ToGameUnits(graphic->GetPosition()));
         graphic->SetBasePath(Qel::Actor::RootBasePath);
-        graphic->LoadSources();
+        try {
+            graphic->LoadSources();
+        } catch (const Qel::ArchiveError& error) {
+            // A damaged scene that a graphic takes its content from names the level too.
+            throw LevelFileError(std::string(error.what()) + "\n Read for the graphic \"" +
+                                 Qel::ShownInMessage(graphic->GetName()) + "\" of layer " + std::to_string(i + 1) +
+                                 "\n File: " + m_name);
+        }
         graphic->PlayFromFrame(0);
         receiver.StartGraphic(*graphic);
     }
