@@ -188,6 +188,17 @@ TEST(LevelFileDeathTest, BrokenLevelFilesStopWithTheFileAndLine)
          nullptr,
          R"(Unknown field or collection: Bogus in Qel::Scene\s+File: Scenes/Broken.scene, line 2\s+)"
          R"(Read for the graphic "Rock" of layer 1\s+File: Levels/Test.vql)"},
+        // A scene that holds itself: once a panic that named the scene alone.
+        {"a graphic whose source scene holds itself",
+         [](TestLevel& test) {
+             TestLevel::WriteFile("Scenes/Loop.scene",
+                                  "\"Qel::Scene\" {\n\tActors [\n\t\t\"Qel::Scene\" {\n\t\t\tSource \"Loop.scene\"\n\t\t}\n\t]\n}\n");
+             test.layers[0].graphics = {
+                 "\t\t\t\t\"Qel::Scene\" {\n\t\t\t\t\tName \"Knot\"\n\t\t\t\t\tSource \"Scenes/Loop.scene\"\n\t\t\t\t}\n"};
+         },
+         nullptr,
+         R"(Cyclic dependency of scenes has detected: Scenes/Loop.scene\s+)"
+         R"(Read for the graphic "Knot" of layer 1\s+File: Levels/Test.vql)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
