@@ -585,8 +585,10 @@ void Actor::LoadSource()
     m_children.Clear();
     m_markers.Clear();
     const std::string path = ResolvePath(m_source);
+    // A scene that holds itself is damaged content like any other: whoever reads it can name
+    // what it was reading for.
     if (ScenesBeingLoaded().count(path))
-        QEL_PANIC(Sprintf("Cyclic dependency of scenes has detected: %s", ShownInMessage(path).c_str()));
+        QEL_FAIL_ARCHIVE_READ(Sprintf("Cyclic dependency of scenes has detected: %s", ShownInMessage(path).c_str()));
     std::unique_ptr<Actor> loaded;
     if (BundleSystem::Instance().Exists(path, 1)) {
         SceneLoadGuard guard(path);

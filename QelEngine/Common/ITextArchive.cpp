@@ -91,6 +91,41 @@ bool ITextArchive::IsCollectionEnd()
     return m_lexer.PeekChar() == ']';
 }
 
+void ITextArchive::SkipValue()
+{
+    const char next = m_lexer.PeekChar();
+    if (next == '[') {
+        BeginCollection();
+        while (!IsCollectionEnd())
+            SkipValue();
+        EndCollection();
+        return;
+    }
+    if (next == '"' || next == '\'') {
+        // A string, or the class name of an object.
+        m_lexer.ReadString(m_string);
+        if (m_lexer.PeekChar() != '{')
+            return;
+        m_lexer.Expect('{');
+        Nest();
+        std::string_view name;
+        while (m_lexer.ReadIdentifierUnless('}', name)) {
+            if (name.empty())
+                m_lexer.SyntaxError("Field name expected");
+            SkipValue();
+        }
+        EndObject();
+        return;
+    }
+    // A number, hex or bool: a sign begins only a number.
+    if (next == '-' || next == '+') {
+        m_lexer.ReadFloat();
+        return;
+    }
+    if (m_lexer.ReadIdentifier().empty())
+        m_lexer.SyntaxError("Value expected");
+}
+
 std::string ITextArchive::ReadFieldName()
 {
     return m_lexer.ReadIdentifier();

@@ -51,6 +51,10 @@ public:
     void ReadVector3(float& x, float& y, float& z) override;
     void ReadFloatPair(float& x, float& y) override;
 
+    // Reads past the next value, whatever its form (a number, hex, bool or string token, a list
+    // or an object), without taking it; damage is a syntax error as reading the value would give.
+    void SkipValue();
+
     Lexer& GetLexer() { return m_lexer; }
 
 private:

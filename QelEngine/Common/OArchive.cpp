@@ -4,9 +4,13 @@
 
 namespace Qel {
 
-bool OArchive::IsDefaultValue(const PropertyInfo& property, const Object& object, const Object& defaults)
+void OArchive::WriteProperty(const PropertyInfo& property, const Object& object, const Object* defaults)
 {
-    return property.IsEqual(&defaults, &object);
+    if (defaults && property.IsEqual(defaults, &object))
+        return;
+    BeginField(property.GetName());
+    property.Write(&object, *this);
+    EndField();
 }
 
 void OArchive::WriteFloatPair(float x, float y)

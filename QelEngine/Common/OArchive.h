@@ -40,9 +40,10 @@ public:
     void WriteVector2(const Vector2& value) { WriteFloatPair(value.x, value.y); }
     void WriteIntPair(const IntVector2& value) { WriteIntPair(value.x, value.y); }
 
-    // Whether an object's property holds what a new object of its class holds, and is left out
-    // (Object::WriteFields): here when the two values are equal (PropertyInfo::IsEqual).
-    virtual bool IsDefaultValue(const PropertyInfo& property, const Object& object, const Object& defaults);
+    // One property of an object as a field (Object::WriteFields), left out when it holds what a
+    // new object of its class holds: here when the two values are equal (PropertyInfo::IsEqual).
+    // Without defaults it is written.
+    virtual void WriteProperty(const PropertyInfo& property, const Object& object, const Object* defaults);
 };
 
 } // namespace Qel

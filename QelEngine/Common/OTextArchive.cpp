@@ -1,5 +1,6 @@
 #include "QelEngine/Common/OTextArchive.h"
 
+#include "QelEngine/Common/ITextArchive.h"
 #include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/Common/PropertyInfo.h"
@@ -7,6 +8,7 @@
 #include "QelEngine/Common/StringUtils.h"
 
 #include <charconv>
+#include <string_view>
 
 namespace Qel {
 
@@ -26,11 +28,66 @@ OTextArchive::OTextArchive(Stream& stream, int32_t flags) : m_flags(flags), m_st
 {
 }
 
-bool OTextArchive::IsDefaultValue(const PropertyInfo& property, const Object& object, const Object& defaults)
+void OTextArchive::WriteProperty(const PropertyInfo& property, const Object& object, const Object* defaults)
 {
-    if (!(m_flags & DefaultsByText))
-        return OArchive::IsDefaultValue(property, object, defaults);
-    return ValueText(property, object, m_flags) == ValueText(property, defaults, m_flags);
+    if (!defaults) {
+        OArchive::WriteProperty(property, object, defaults);
+        return;
+    }
+    if (property.IsEqual(defaults, &object))
+        return;
+    // The field is written, and taken back when its text tells a reader no more than the default
+    // does. A value without floats writes the text of its value alone: unequal values, unequal
+    // texts. Nothing reaches the stream before the field is decided.
+    const size_t start = m_pending.size();
+    const size_t floats = m_floatsWritten;
+    m_comparing = true;
+    BeginField(property.GetName());
+    const size_t valueStart = m_pending.size();
+    property.Write(&object, *this);
+    const size_t valueEnd = m_pending.size();
+    bool left = false;
+    if (m_floatsWritten != floats) {
+        // The default's text first: making it may move what is pending.
+        const std::string& defaultText = DefaultText(property, *defaults);
+        const std::string_view text = std::string_view(m_pending).substr(valueStart, valueEnd - valueStart);
+        left = text == defaultText || ReadsBackAsDefault(property, *defaults, text);
+    }
+    m_comparing = false;
+    if (left) {
+        m_pending.resize(start);
+        Pop(FieldContext, FieldContext);
+        return;
+    }
+    EndField();
+}
+
+const std::string& OTextArchive::DefaultText(const PropertyInfo& property, const Object& defaults)
+{
+    const auto [entry, added] = m_defaultTexts.try_emplace({defaults.GetClassInfo(), &property});
+    if (added) {
+        // Written at the end of what is pending, as the object's value was, and taken from there.
+        const size_t start = m_pending.size();
+        property.Write(&defaults, *this);
+        entry->second.assign(m_pending, start);
+        m_pending.resize(start);
+    }
+    return entry->second;
+}
+
+bool OTextArchive::ReadsBackAsDefault(const PropertyInfo& property, const Object& defaults, std::string_view text)
+{
+    if (!m_readBack) {
+        m_readBack = std::make_unique<MemoryStream>(0, MemoryStream::AutoResize);
+        m_reader = std::make_unique<ITextArchive>(*m_readBack, std::string());
+    }
+    // The reader lets go of the stream while it takes the new text.
+    m_reader->GetLexer().ReleaseStream();
+    m_readBack->SetSize(0);
+    m_readBack->Seek(0, Stream::FromStart);
+    m_readBack->Write(text.data(), static_cast<int32_t>(text.size()));
+    m_readBack->Seek(0, Stream::FromStart);
+    return property.IsEqualToRead(&defaults, *m_reader);
 }
 
 std::string OTextArchive::ValueText(const PropertyInfo& property, const Object& object, int32_t flags)
@@ -100,7 +157,7 @@ void OTextArchive::Flush()
 
 void OTextArchive::Emit()
 {
-    if (m_contexts.empty() || m_pending.size() >= FlushSize)
+    if (!m_comparing && (m_contexts.empty() || m_pending.size() >= FlushSize))
         Flush();
 }
 
@@ -194,6 +251,7 @@ void OTextArchive::EndField()
 
 void OTextArchive::WriteFloat(float value)
 {
+    ++m_floatsWritten;
     if (m_flags & ExactFloats) {
         char text[ExactFloatTextCapacity];
         m_pending.append(text, FormatFloatReadingBack(value, text));

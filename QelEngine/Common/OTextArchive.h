@@ -4,10 +4,17 @@
 
 #include "QelEngine/Common/OArchive.h"
 
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace Qel {
 
+class ClassInfo;
+class ITextArchive;
+class MemoryStream;
 class Stream;
 
 class OTextArchive : public OArchive {
@@ -15,10 +22,6 @@ public:
     enum Flags : int32_t {
         CrLf = 1,        // lines end with CR LF instead of LF
         ExactFloats = 2, // a float that five decimals cannot hold takes the digits that read it back
-        // A property is left out when, and only when, its text is the text of the default's value:
-        // what a file holds then reads back as a value that writes the same text (a float of
-        // 1e-45 writes "0.00000", which reads back as the default 0; -0 writes "-0.00000").
-        DefaultsByText = 4,
     };
 
     // The stream is not owned. The text reaches it whenever a value at the outermost level is
@@ -41,8 +44,14 @@ public:
     void WriteBool(bool value) override;
     void WriteString(const std::string& value) override;
 
-    // Equal values (OArchive), or with DefaultsByText values of the same text.
-    bool IsDefaultValue(const PropertyInfo& property, const Object& object, const Object& defaults) override;
+    // A property is left out when its value is equal to the default's (OArchive), when its text
+    // is the default's text, or when its text reads back as a value equal to the default's: what
+    // the archive writes then reads back as a value that is left out or written as the same text
+    // again. (Floats of 1e-6 and -1e-6 write "0.00000" and "-0.00000", which read back as values
+    // equal to the default 0: they are left out both times. A position whose text reads back
+    // within 0.001 of the default is left out, one whose text reads back farther is written both
+    // times.)
+    void WriteProperty(const PropertyInfo& property, const Object& object, const Object* defaults) override;
     // The text of the object's value of the property, as an archive of these flags writes it.
     static std::string ValueText(const PropertyInfo& property, const Object& object, int32_t flags);
 
@@ -60,8 +69,13 @@ private:
     void AppendNewLine();
     void AppendQuoted(const std::string& text);
     void Flush();
-    // Flushes at the outermost level or when enough is pending.
+    // Flushes at the outermost level or when enough is pending, unless texts are being compared.
     void Emit();
+    // The text of a new object's value of the property, once for each class and property: a new
+    // object of a class holds what every other new one does.
+    const std::string& DefaultText(const PropertyInfo& property, const Object& defaults);
+    // Whether the value's text, read back, is equal to the default's value.
+    bool ReadsBackAsDefault(const PropertyInfo& property, const Object& defaults, std::string_view text);
 
     std::vector<int32_t> m_contexts;
     int m_indent = 0;
@@ -71,6 +85,26 @@ private:
     static constexpr size_t FlushSize = 16384;
     // The text not yet written to the stream: one call per flush, not per operation.
     std::string m_pending;
+    // While set, what is written stays pending, to be compared and taken back.
+    bool m_comparing = false;
+    // The floats written so far: a value written without any reads back as itself.
+    size_t m_floatsWritten = 0;
+    // Where a value's text is read back from, and its reader, made on first need.
+    std::unique_ptr<MemoryStream> m_readBack;
+    std::unique_ptr<ITextArchive> m_reader;
+    // DefaultText's, by class and property.
+    struct PropertyOfClass {
+        const ClassInfo* owner;
+        const PropertyInfo* property;
+        bool operator==(const PropertyOfClass&) const = default;
+    };
+    struct PropertyOfClassHash {
+        size_t operator()(const PropertyOfClass& key) const
+        {
+            return std::hash<const void*>()(key.owner) * 31u ^ std::hash<const void*>()(key.property);
+        }
+    };
+    std::unordered_map<PropertyOfClass, std::string, PropertyOfClassHash> m_defaultTexts;
 };
 
 } // namespace Qel

@@ -91,11 +91,7 @@ void Object::WriteFields(OArchive& archive) const
         for (PropertyInfo* property : fields.properties) {
             if (property->IsReadOnly() || property->IsLegacy())
                 continue;
-            if (defaults && archive.IsDefaultValue(*property, *this, *defaults))
-                continue;
-            archive.BeginField(property->GetName());
-            property->Write(this, archive);
-            archive.EndField();
+            archive.WriteProperty(*property, *this, defaults.get());
         }
     }
     for (CollectionInfo* collection : fields.collections) {

@@ -53,6 +53,19 @@ void CountParticles(size_t before, size_t after)
     g_totalParticles.fetch_add(int(after) - int(before), std::memory_order_relaxed);
 }
 
+// Takes room for up to wanted particles within the limit of all emitters (all of them without
+// one) and counts them live before they are made, so that emitters stepping on several threads at
+// once never pass the limit together; returns how many it took.
+int ReserveParticles(int wanted)
+{
+    int live = g_totalParticles.load(std::memory_order_relaxed);
+    int taken = 0;
+    do {
+        taken = g_totalParticleLimit > 0 ? std::min(wanted, std::max(g_totalParticleLimit - live, 0)) : wanted;
+    } while (!g_totalParticles.compare_exchange_weak(live, live + taken, std::memory_order_relaxed));
+    return taken;
+}
+
 float Sine(float degrees, float& cosine)
 {
     return FastSinCos(degrees * DegreesToRadians, cosine, true);
@@ -388,15 +401,12 @@ void ParticleEmitter::Emit(int32_t timeMs, float dt)
     if (whole > float(room))
         WarnOnce(WarnedParticles, "Step",
                  Sprintf("owes more than %d live particles; the rest are dropped", g_particleLimit));
-    if (g_totalParticleLimit > 0) {
-        const int left = std::max(g_totalParticleLimit - GetTotalParticleCount(), 0);
-        if (count > left) {
-            WarnOnce(WarnedTotalParticles, "Step",
-                     Sprintf("owes more particles than the %d all emitters keep live; the rest are dropped",
-                             g_totalParticleLimit));
-            count = left;
-        }
-    }
+    const int reserved = ReserveParticles(count);
+    if (reserved < count)
+        WarnOnce(WarnedTotalParticles, "Step",
+                 Sprintf("owes more particles than the %d all emitters keep live; the rest are dropped",
+                         g_totalParticleLimit));
+    count = reserved;
 
     // The frame particles are emitted in, the same for all of this step.
     Matrix32 frame;
@@ -420,7 +430,8 @@ void ParticleEmitter::Emit(int32_t timeMs, float dt)
         UpdateParticle(particle, 0.0f, nullptr, 0);
         m_particles.push_back(particle);
     }
-    CountParticles(before, m_particles.size());
+    // The room taken for particles that were not made goes back.
+    CountParticles(size_t(reserved), m_particles.size() - before);
 }
 
 Vector2 ParticleEmitter::NextRandomMotionPoint(float& heading) const

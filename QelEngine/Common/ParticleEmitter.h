@@ -165,7 +165,8 @@ public:
     static int GetParticleLimit();
     // The live particles all emitters together keep at most: none unless set (the fuzz targets set
     // one, so that an input of many emitters costs what a few would; 0 sets none again). Emitters
-    // emit no more while the others hold it, with a warning naming the one that could not.
+    // emit no more while the others hold it, with a warning naming the one that could not; it is a
+    // bound also for emitters that step on several threads at once.
     static void SetTotalParticleLimit(int particles);
     static int GetTotalParticleLimit();
     // The live particles of all emitters.

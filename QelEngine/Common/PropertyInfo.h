@@ -37,6 +37,9 @@ public:
     // The value type; two properties share a value type exactly when these compare equal.
     virtual const std::type_info& GetType() const = 0;
     virtual bool IsEqual(const Object* a, const Object* b) const = 0;
+    // Whether the object's value is equal (as IsEqual compares) to the value the archive reads
+    // next, read as Read reads it.
+    virtual bool IsEqualToRead(const Object* object, IArchive& archive) const = 0;
     virtual void CopyValue(const Object* source, Object* destination) const = 0;
     // One value in the type's text form, stored through the setter.
     virtual void Read(Object* object, IArchive& archive) const = 0;
@@ -71,6 +74,11 @@ public:
     bool IsEqual(const Object* a, const Object* b) const override
     {
         return PropertyTraits<T>::Equal(GetValue(a), GetValue(b));
+    }
+
+    bool IsEqualToRead(const Object* object, IArchive& archive) const override
+    {
+        return PropertyTraits<T>::Equal(GetValue(object), PropertyTraits<T>::Read(archive));
     }
 
     void CopyValue(const Object* source, Object* destination) const override

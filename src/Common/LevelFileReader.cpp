@@ -120,7 +120,14 @@ void LevelFileReader::PlaceGraphics(Layer& layer, size_t i, LevelFileReceiver& r
             continue;
         graphic->SetPosition(Pixels::ToGameUnits(graphic->GetPosition()));
         graphic->SetBasePath(Qel::Actor::RootBasePath);
-        graphic->LoadSources();
+        try {
+            graphic->LoadSources();
+        } catch (const Qel::ArchiveError& error) {
+            // A damaged scene that a graphic takes its content from names the level too.
+            throw LevelFileError(std::string(error.what()) + "\n Read for the graphic \"" +
+                                 Qel::ShownInMessage(graphic->GetName()) + "\" of layer " + std::to_string(i + 1) +
+                                 "\n File: " + m_name);
+        }
         graphic->PlayFromFrame(0);
         receiver.StartGraphic(*graphic);
     }
@@ -152,6 +159,31 @@ void LevelFileReader::ReadObjects(LevelFileReceiver& receiver)
             archive.EndItem();
         }
         archive.EndCollection();
+    });
+}
+
+size_t LevelFileReader::CountObjectsWithText(std::string_view field)
+{
+    return Recoverably([&] {
+        Qel::ITextArchive& archive = *m_archive;
+        size_t count = 0;
+        archive.BeginCollection();
+        while (!archive.IsCollectionEnd()) {
+            archive.BeginObject();
+            // The last of the field's values is the object's, as when it is read.
+            bool holds = false;
+            std::string_view name;
+            while (archive.ReadFieldNameOrEnd(name, field)) {
+                if (name == field)
+                    holds = !archive.ReadStringInPlace().empty();
+                else
+                    archive.SkipValue();
+            }
+            archive.EndObject();
+            count += holds;
+        }
+        archive.EndCollection();
+        return count;
     });
 }
 

@@ -17,6 +17,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Qel {
@@ -82,6 +83,9 @@ public:
     Layer& ReadLayers(LevelFileReceiver& receiver);
     // Then the object list, each item made by the receiver and read into it.
     void ReadObjects(LevelFileReceiver& receiver);
+    // Or the object list without making its objects: how many hold a text that is not empty in
+    // the field of that name. Their other fields are passed over unread.
+    size_t CountObjectsWithText(std::string_view field);
 
     // One layer record at the stream's position (and the tile-grid block behind it when the
     // record has one) into a layer, leaving the stream behind them; fileName stands for the

@@ -47,9 +47,9 @@ void WriteLevelFile(Qel::Stream& stream, const Qel::Scene& layerGraphics, std::s
             layer->Write(stream);
         WriteText(stream, "]");
     }
-    // A key is left out when its text is the default's, and written when it is not: either way the
-    // file reads back as a level that writes the same bytes.
-    Qel::OTextArchive archive(stream, Qel::OTextArchive::DefaultsByText);
+    // A key is left out when it tells a reader no more than its default (OTextArchive::WriteProperty)
+    // and written when it does: either way the file reads back as a level that writes the same bytes.
+    Qel::OTextArchive archive(stream, 0);
     archive.BeginCollection(!objects.empty());
     for (const Qel::Object* object : objects) {
         archive.BeginItem();

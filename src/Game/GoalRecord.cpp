@@ -4,11 +4,12 @@
 #include "src/Game/StateIo.h"
 
 #include <algorithm>
+#include <cstdint>
 
 void GoalRecord::Keep(const GameObject& object)
 {
     const std::string& name = object.GetName();
-    if (object.GetGoalTarget().empty() || IsKept(name, object.GetGoalTarget()))
+    if (object.GetGoalTarget().empty() || m_entries.size() >= m_room || IsKept(name, object.GetGoalTarget()))
         return;
     m_entries.push_back({name, object.GetGoalTarget()});
     if (!name.empty())
@@ -40,7 +41,8 @@ void GoalRecord::Clear()
 
 void GoalRecord::Fields(StateIo& io)
 {
-    io.LateList(m_entries, [&io](Entry& entry) {
+    const uint32_t room = uint32_t(std::min<size_t>(m_room, UINT32_MAX));
+    io.LateList(m_entries, room, "a goal record of %u entries for a level of %u objects with a goal", [&io](Entry& entry) {
         io.Field(entry.name);
         io.Field(entry.goalTarget);
         return true;

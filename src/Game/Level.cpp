@@ -6,6 +6,7 @@
 #include "src/Common/Layer.h"
 #include "src/Common/LevelFileReader.h"
 #include "src/Common/LightQueue.h"
+#include "src/Common/ObjectKeys/GameObjectKeys.h"
 #include "src/Common/TileGrid.h"
 #include "src/Game/Avatar.h"
 #include "src/Game/Blocker.h"
@@ -117,6 +118,9 @@ class Level::FileContent final : public LevelFileReceiver {
 public:
     explicit FileContent(Level& level) : m_level(level) {}
 
+    // The objects read that have a goal target.
+    size_t GetGoalObjects() const { return m_goalObjects; }
+
     void AddLayer(std::unique_ptr<Layer> layer) override
     {
         m_level.GetChildren().Add(layer.get());
@@ -144,11 +148,15 @@ public:
 
     void AddObject(std::unique_ptr<Qel::Object> object) override
     {
-        m_level.m_objects.Add(static_cast<GameObject*>(object.release()));
+        auto* gameObject = static_cast<GameObject*>(object.release());
+        if (!gameObject->GetGoalTarget().empty())
+            ++m_goalObjects;
+        m_level.m_objects.Add(gameObject);
     }
 
 private:
     Level& m_level;
+    size_t m_goalObjects = 0;
 };
 
 void Level::TakeFileAhead(std::unique_ptr<LevelFileAhead> ahead)
@@ -173,9 +181,13 @@ void Level::ReadLevelFile(bool withObjects)
         FileContent content(*this);
         m_mainLayer = ahead ? &ahead->HandTo(content) : &reader.ReadLayers(content);
         BuildLightingPass();
+        // The goal record takes one entry for each object that has a goal target.
         if (withObjects) {
             m_objects.Clear();
             reader.ReadObjects(content);
+            m_goalRecord.SetRoom(content.GetGoalObjects());
+        } else {
+            m_goalRecord.SetRoom(reader.CountObjectsWithText(GameObjectKeys::GoalTargetKey));
         }
     } catch (const LevelFileError& error) {
         QEL_FAIL_ARCHIVE_READ(error.what());

@@ -80,8 +80,9 @@ public:
     // without an avatar is fatal.
     void Start(const std::string& levelFile, const HelperState& helperState);
     // Reads the level file (the path set by Start or a checkpoint): layers, graphics and the
-    // lighting pass, and with objects also the game objects, which are then spawned. Bad content
-    // is fatal with the file and line; so is a level without a main layer.
+    // lighting pass, and with objects also the game objects, which are then spawned; without, the
+    // objects are read only to size the goal record. Bad content is fatal with the file and line;
+    // so is a level without a main layer.
     void Load(bool withObjects);
     // The layers of a level file read ahead (LevelFileAhead.h): the next reading of that file, by
     // Start or a checkpoint, takes them instead of reading them; those of another file are
@@ -328,7 +329,8 @@ public:
     bool LoadState(StateReader& reader, std::string& error);
 
 private:
-    // The "Level" section of the state, in both directions (StateIo.h).
+    // The "Level" section of the state, in both directions (StateIo.h), up to the goal record,
+    // which ends it: a record read is measured against the level's file, read in between.
     void Fields(StateIo& io);
 
     // What the level makes of its file: its layers as children, its scenes started at random

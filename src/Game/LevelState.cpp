@@ -55,6 +55,7 @@ void Level::SaveState(StateWriter& writer)
 
     writer.BeginSection(kLevelSection);
     Fields(writer);
+    m_goalRecord.Fields(writer);
     writer.EndSection();
 
     for (GameObject* object : writer.GetObjects()) {
@@ -101,8 +102,6 @@ void Level::Fields(StateIo& io)
         io.Require(value >= CellUnknown && value <= CellVisited, "a visited cell of value %d", value);
         cell = uint8_t(value);
     }
-    // Added after checkpoints without it were saved.
-    m_goalRecord.Fields(io);
 }
 
 bool Level::LoadState(StateReader& reader, std::string& error)
@@ -131,7 +130,6 @@ bool Level::LoadState(StateReader& reader, std::string& error)
 
         reader.BeginSection(kLevelSection);
         Fields(reader);
-        reader.EndSection();
 
         // Layers, graphics and the lighting come from the level file, never from the state.
         if (!IsLevelFileThere())
@@ -143,6 +141,9 @@ bool Level::LoadState(StateReader& reader, std::string& error)
         if (m_visitedWidth != levelWidth || m_visitedHeight != levelHeight)
             reader.Fail(Qel::Sprintf("a visited grid of %d x %d cells for a level of %d x %d", m_visitedWidth,
                                      m_visitedHeight, levelWidth, levelHeight));
+        // Added after checkpoints without it were saved; as large as the level file allows.
+        m_goalRecord.Fields(reader);
+        reader.EndSection();
 
         for (const auto& object : objects) {
             reader.BeginSection(ClassNameOf(*object));

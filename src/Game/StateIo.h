@@ -146,6 +146,17 @@ public:
         if (HasMoreElements())
             List(list, field);
     }
+    // The same for a list of at most most elements: a longer length read is refused before any
+    // element is, with the problem formatted like printf from the length and most (two %u).
+    template <class T, class ElementFields>
+    void LateList(std::vector<T>& list, uint32_t most, const char* problem, ElementFields&& field)
+    {
+        if (!HasMoreElements())
+            return;
+        const uint32_t count = Count(list.size());
+        Require(count <= most, problem, count, most);
+        Elements(list, count, field);
+    }
 
     // Refuses the state being read unless the value just read is within its limits; the problem
     // is formatted like printf. A writer takes what the object holds.

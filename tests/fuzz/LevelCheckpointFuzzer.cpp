@@ -7,7 +7,8 @@
 // saved state that does not read back is a failure.
 //
 // The checkpoints name the level file "Levels/Checkpoint.vql", which the fuzzer writes once: two
-// layers, a grid with walls, the avatar, a blocker and a roam attractor. Run with the variable
+// layers, a grid with walls, the avatar, a blocker and a roam attractor; the blocker has a goal
+// target, so that a goal record takes one entry and refuses a second. Run with the variable
 // FUZZ_MAKE_SEEDS set to a folder, the fuzzer starts that level, plays a few frames and writes
 // their checkpoint there as "played", then ends: the build makes the seed so, from the current
 // writer, and checks that it loads. It also starts a level of each boss beside the avatar
@@ -99,7 +100,8 @@ struct Stage : HeadlessDevice {
         folder.Write("Levels/Checkpoint.vql",
                      kLevel + GameTest::TileGridBlock(corners) +
                          "][\n\t\"Fuzz::Avatar\" {\n\t\tPosition [ 2.50000 1.50000 ]\n\t\tName \"avatar\"\n\t}\n"
-                         "\t\"DefaultBoxBlocker\" {\n\t\tPosition [ 5.00000 2.50000 ]\n\t\tName \"gate\"\n\t}\n"
+                         "\t\"DefaultBoxBlocker\" {\n\t\tPosition [ 5.00000 2.50000 ]\n\t\tName \"gate\"\n"
+                         "\t\tGoalTarget \"shell\"\n\t}\n"
                          "\t\"RoamAttractor\" {\n\t\tPosition [ 4.50000 3.50000 ]\n\t\tName \"shell\"\n\t}\n]");
         for (const std::string& boss : Bosses())
             folder.Write("Levels/" + boss + ".vql", SeedLevelOf(boss));

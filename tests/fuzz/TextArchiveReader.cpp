@@ -126,10 +126,13 @@ void CheckFloats(const uint8_t* data, size_t size)
     if (!copy || !ReadsBackAs(values[0], copy->angle) || !ReadsBackAs(values[3], copy->ease.x) ||
         !ReadsBackAs(values[4], copy->ease.y) || !ReadsBackAs(values[5], copy->ease.z))
         std::abort();
-    // Positions within a thousandth of the default count as the default and are not written.
-    const bool positionWritten = !Qel::PropertyTraits<Qel::Vector2>::Equal(item.position, Item().position);
+    // A position within a thousandth of the default counts as the default and is not written, nor
+    // is one whose text reads back within it (NaN reads back as 0).
+    const bool positionWritten = text.find("\tPosition ") != std::string::npos;
+    const auto nearDefault = [](float v) { return std::isnan(v) || std::fabs(v) < 0.001f + 0.000005f; };
     if (positionWritten ? !ReadsBackAs(values[1], copy->position.x) || !ReadsBackAs(values[2], copy->position.y)
-                        : copy->position.x != 0.0f || copy->position.y != 0.0f)
+                        : copy->position.x != 0.0f || copy->position.y != 0.0f || !nearDefault(values[1]) ||
+                              !nearDefault(values[2]))
         std::abort();
 }
 

@@ -17,6 +17,8 @@ struct GameObjectKeys {
     static constexpr const char* GoalTarget = "";
     static constexpr const char* Target = "";
     static constexpr bool SaveOnTrigger = false;
+    // The key of the goal target, which the level also counts in its file (Level.h).
+    static constexpr const char* GoalTargetKey = "GoalTarget";
     // Far enough for any level; a position much further out leaves too few digits for motion.
     static constexpr KeyLimits<Qel::Vector2> PositionLimits = VectorLimits;
 
@@ -34,7 +36,7 @@ struct GameObjectKeys {
             "Goal", TextLimits, [](const C& object) -> std::string { return object.GetGoal(); },
             [](C& object, const std::string& value) { object.SetGoal(value); });
         AddLimitedProperty<C, std::string>(
-            "GoalTarget", TextLimits, [](const C& object) -> std::string { return object.GetGoalTarget(); },
+            GoalTargetKey, TextLimits, [](const C& object) -> std::string { return object.GetGoalTarget(); },
             [](C& object, const std::string& value) { object.SetGoalTarget(value); });
         AddLimitedProperty<C, std::string>(
             "Target", TextLimits, [](const C& object) -> std::string { return object.GetTarget(); },

@@ -252,8 +252,9 @@ TEST(LevelDocumentTest, ASaveTakesAwayWhatKilledSavesLeftBehind)
                                               "Level41.vql.tmp00000000000000ff"}));
 }
 
-// The level file leaves a key out when its text is the default's and writes it otherwise, so that
-// what it saved opens and saves the same bytes again.
+// The level file leaves a key out when its text is the default's or reads back as a value equal to
+// the default (-0 is 0) and writes it otherwise, so that what it saved opens and saves the same
+// bytes again.
 TEST(LevelDocumentTest, AValueWrittenAsTheDefaultsTextIsLeftOutAsTheDefaultIs)
 {
     const struct {
@@ -262,7 +263,7 @@ TEST(LevelDocumentTest, AValueWrittenAsTheDefaultsTextIsLeftOutAsTheDefaultIs)
     } cases[] = {
         {1e-45f, nullptr},
         {0.000004f, nullptr},
-        {-1e-45f, "\t\tEnableTime -0.00000\n"},
+        {-1e-45f, nullptr},
         {0.000006f, "\t\tEnableTime 0.00001\n"},
         {2.5f, "\t\tEnableTime 2.50000\n"},
     };

@@ -195,6 +195,28 @@ TEST(ObjectTest, RoundTripsByteForByte)
     EXPECT_EQ(node.alpha, 0.33333f);
 }
 
+// Whatever the writer writes reads back as an object that writes the same text again, for floats
+// however tiny, huge or negative and for values whose text rounds onto the default or within a
+// position's 0.001 of it: once a RefLength of 0.000001 wrote "0.00000" over the default 0, which
+// read back as the default and was left out of the second text.
+TEST(ObjectTest, WhatIsWrittenReadsBackAndWritesTheSameText)
+{
+    const char* inputs[] = {
+        "\"Qel::Bone\" { RefLength 0.000001 }",
+        "\"Qel::Bone\" { RefLength -0.000001 RefRotation 0.0000049 }",
+        "\"Qel::Bone\" { RefLength -0 RefRotation -0.0000051 }",
+        "\"Qel::Bone\" { RefLength 340282346638528859811704183484516925440 RefRotation -2147483648.000004 }",
+        "\"Qel::Image\" { Scale [ 0.9989951 1 ] }",
+        "\"Qel::Image\" { Scale [ 1.0009 0.99999 ] Position [ 0.0005 -0.0004 ] }",
+        "\"StandIn::Node\" { Alpha 0.999999 Range [ 0.000001 -0.000001 ] }",
+    };
+    for (const char* input : inputs) {
+        SCOPED_TRACE(input);
+        const std::string first = Write(*Read(input));
+        EXPECT_EQ(Write(*Read(first)), first);
+    }
+}
+
 TEST(ObjectTest, ReadingLooksUpPropertiesThenCollectionsThenLegacy)
 {
     Leaf leaf;

@@ -14,10 +14,14 @@
 #include "QelEngine/Common/Scene.h"
 #include "Support/VectorNear.h"
 
+#include <algorithm>
+#include <barrier>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ParticleEmitterTests {
@@ -395,6 +399,60 @@ TEST_F(EmitterTest, ATotalParticleLimitBoundsAllEmittersTogetherAndIsRestored)
     EXPECT_EQ(ParticleEmitter::GetTotalParticleCount(), before);
     ParticleEmitter::SetTotalParticleLimit(-5);
     EXPECT_EQ(ParticleEmitter::GetTotalParticleLimit(), 0);
+}
+
+// The limit holds while emitters step on several threads at once: four threads, each stepping an
+// emitter of its own that owes 400 particles in the same moments as the others, never find more
+// than the limit live, and together they fill it.
+TEST_F(EmitterTest, ATotalParticleLimitHoldsWhileFourThreadsEmitAtOnce)
+{
+    ASSERT_EQ(ParticleEmitter::GetTotalParticleLimit(), 0);
+    struct Restore {
+        ~Restore() { ParticleEmitter::SetTotalParticleLimit(0); }
+    } restore;
+    constexpr int kThreads = 4;
+    constexpr int kLimit = 1000;
+    constexpr int kRounds = 50;
+    const int before = ParticleEmitter::GetTotalParticleCount();
+    ParticleEmitter::SetTotalParticleLimit(before + kLimit);
+    struct Lane {
+        Scene scene;
+        ParticleEmitter* emitter = nullptr;
+        // The most particles live that the lane saw, and what all held once every lane had emitted.
+        int most = 0;
+        std::vector<int> filled;
+    };
+    std::vector<std::unique_ptr<Lane>> lanes;
+    for (int i = 0; i < kThreads; ++i) {
+        auto lane = std::make_unique<Lane>();
+        lane->emitter = AddChild<ParticleEmitter>(lane->scene, "Fx");
+        AddChild<ParticleTemplate>(*lane->emitter, "Look");
+        lane->emitter->SetImmortalParticles(true);
+        lane->emitter->SetNumber(400.0f);
+        lanes.push_back(std::move(lane));
+    }
+    std::barrier together(kThreads);
+    std::vector<std::thread> threads;
+    for (const auto& lane : lanes) {
+        threads.emplace_back([&together, &lane, before] {
+            for (int round = 0; round < kRounds; ++round) {
+                together.arrive_and_wait();
+                lane->emitter->Step(10);
+                lane->most = std::max(lane->most, ParticleEmitter::GetTotalParticleCount() - before);
+                together.arrive_and_wait();
+                lane->filled.push_back(ParticleEmitter::GetTotalParticleCount() - before);
+                together.arrive_and_wait();
+                lane->emitter->ClearParticles();
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const auto& lane : lanes) {
+        EXPECT_LE(lane->most, kLimit);
+        EXPECT_EQ(lane->filled, std::vector<int>(kRounds, kLimit));
+    }
+    EXPECT_EQ(ParticleEmitter::GetTotalParticleCount(), before);
 }
 
 TEST_F(EmitterTest, ImmortalParticlesKeepNumberAliveAndLosingSomeDropsTheOldest)

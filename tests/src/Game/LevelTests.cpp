@@ -177,6 +177,28 @@ TEST(LevelFileDeathTest, BrokenLevelFilesStopWithTheFileAndLine)
          [](TestLevel& test) { test.layers[0].graphics = {"\t\t\t\t\"Layer\" {\n\t\t\t\t\tName \"Lost\"\n\t\t\t\t}\n"}; },
          nullptr, R"(A layer is read from a level's layer list only\s+File: Levels/Test.vql, line [0-9]+)"},
         {"a missing file", [](TestLevel&) {}, "Levels/Missing.vql", "Failed to create file stream"},
+        // The scene a graphic takes its content from is damaged: its own file and line, then the
+        // level's. Once only the scene was named, and nothing told which level held the graphic.
+        {"a graphic whose source scene is damaged",
+         [](TestLevel& test) {
+             TestLevel::WriteFile("Scenes/Broken.scene", "\"Qel::Scene\" {\n\tBogus 3\n}\n");
+             test.layers[0].graphics = {
+                 "\t\t\t\t\"Qel::Scene\" {\n\t\t\t\t\tName \"Rock\"\n\t\t\t\t\tSource \"Scenes/Broken.scene\"\n\t\t\t\t}\n"};
+         },
+         nullptr,
+         R"(Unknown field or collection: Bogus in Qel::Scene\s+File: Scenes/Broken.scene, line 2\s+)"
+         R"(Read for the graphic "Rock" of layer 1\s+File: Levels/Test.vql)"},
+        // A scene that holds itself: once a panic that named the scene alone.
+        {"a graphic whose source scene holds itself",
+         [](TestLevel& test) {
+             TestLevel::WriteFile("Scenes/Loop.scene",
+                                  "\"Qel::Scene\" {\n\tActors [\n\t\t\"Qel::Scene\" {\n\t\t\tSource \"Loop.scene\"\n\t\t}\n\t]\n}\n");
+             test.layers[0].graphics = {
+                 "\t\t\t\t\"Qel::Scene\" {\n\t\t\t\t\tName \"Knot\"\n\t\t\t\t\tSource \"Scenes/Loop.scene\"\n\t\t\t\t}\n"};
+         },
+         nullptr,
+         R"(Cyclic dependency of scenes has detected: Scenes/Loop.scene\s+)"
+         R"(Read for the graphic "Knot" of layer 1\s+File: Levels/Test.vql)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

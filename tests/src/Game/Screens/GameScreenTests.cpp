@@ -755,6 +755,107 @@ TEST_F(GameScreenTest, ADamagedSnapshotIsDiscardedAndTheLevelStartsAfresh)
     EXPECT_EQ(profile->GetSavedGame(), nullptr);
 }
 
+// The goal record of a snapshot, whose "Level" section ends with it: the count, then a name and
+// a goal target an entry. The snapshot's own record must be empty; empty when it is not found so.
+std::string WithGoalRecord(const std::string& snapshot, const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    const size_t section = snapshot.find("\n\"Level\" {\n");
+    const size_t end = snapshot.find("\n}\n", section);
+    const std::string emptyRecord = "\n\tfld 0";
+    if (section == std::string::npos || end == std::string::npos ||
+        snapshot.compare(end - emptyRecord.size(), emptyRecord.size(), emptyRecord) != 0)
+        return {};
+    std::string record = "\n\tfld " + std::to_string(entries.size());
+    for (const auto& [name, target] : entries)
+        record += "\n\tfld \"" + name + "\"\n\tfld \"" + target + "\"";
+    return snapshot.substr(0, end - emptyRecord.size()) + record + snapshot.substr(end);
+}
+
+// A goal record holds an entry for each object of the level's file that has a goal target, at
+// most: a snapshot whose record holds more (once a million entries were restored, walked at every
+// trigger and saved again at every checkpoint) is discarded with its reason as other damage is,
+// and the record the game keeps stays within it even when a snapshot gave goals to more objects.
+TEST_F(GameScreenTest, AGoalRecordLargerThanTheLevelsGoalsIsRefused)
+{
+    // Two objects with a goal target, one named, one not; a third without.
+    const std::string base = test.LevelText();
+    ASSERT_TRUE(base.ends_with("]"));
+    const std::string objects = "\t\"Landmark\" {\n" + GameTest::Placed("spot", {2, 3}, "\t\tGoalTarget \"avatar\"\n") +
+                                "\t}\n\t\"Landmark\" {\n\t\tPosition [ 4.00000 3.00000 ]\n\t\tGoalTarget \"spot\"\n\t}\n" +
+                                "\t\"Landmark\" {\n" + GameTest::Placed("plain", {6, 3}) + "\t}\n";
+    TestLevel::WriteFile(TestLevel::LevelPath(), base.substr(0, base.size() - 1) + objects + "]");
+    ASSERT_TRUE(OpenAndPlay(true));
+    const std::string saved = Snapshot();
+    root.GetChildren().Clear();
+    Qel::Actor::DeleteQueuedActors();
+
+    const std::pair<std::string, std::string> spot{"spot", "avatar"}, unnamed{"", "spot"};
+    std::vector<std::pair<std::string, std::string>> many(130000, unnamed);
+    for (size_t i = 0; i < many.size(); ++i)
+        many[i].first = "gone" + std::to_string(i);
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> entries;
+        // Empty when the snapshot resumes.
+        std::string refusal;
+    } cases[] = {
+        {"one entry per object with a goal", {spot, unnamed}, ""},
+        {"one entry more", {spot, unnamed, {"plain", "spot"}},
+         "a goal record of 3 entries for a level of 2 objects with a goal"},
+        {"130,000 entries", many, "a goal record of 130000 entries for a level of 2 objects with a goal"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string snapshot = WithGoalRecord(saved, c.entries);
+        ASSERT_FALSE(snapshot.empty()) << saved;
+        SetSnapshot(snapshot);
+        GameTest::LogRecorder log;
+        Open();
+        ASSERT_NE(screen->GetLevel(), nullptr);
+        if (c.refusal.empty()) {
+            EXPECT_TRUE(screen->IsRestoredFromSnapshot()) << log.Text();
+            EXPECT_EQ(TheLevel().GetGoalRecord().GetEntries().size(), c.entries.size());
+        } else {
+            EXPECT_NE(log.Text().find("cannot be restored and is discarded: " + c.refusal), std::string::npos)
+                << log.Text();
+            EXPECT_FALSE(screen->IsRestoredFromSnapshot());
+            EXPECT_EQ(profile->GetSavedGame(), nullptr);
+            EXPECT_TRUE(TheLevel().GetGoalRecord().GetEntries().empty());
+        }
+        Frame();
+        root.GetChildren().Clear();
+        Qel::Actor::DeleteQueuedActors();
+    }
+
+    // A snapshot that gives the third object a goal too: all three leave, and the checkpoint then
+    // saved keeps two entries and resumes.
+    std::string goals = saved;
+    const std::string plainName = "\tfld \"plain\"\n\tfld \"\"\n\tfld \"\"";
+    const size_t plain = goals.find(plainName);
+    ASSERT_NE(plain, std::string::npos) << goals;
+    goals.replace(plain, plainName.size(), "\tfld \"plain\"\n\tfld \"\"\n\tfld \"spot\"");
+    SetSnapshot(goals);
+    Open();
+    ASSERT_TRUE(screen->IsRestoredFromSnapshot());
+    for (const char* name : {"spot", "plain"})
+        TheLevel().FindObject(name)->Remove();
+    for (const auto& entry : TheLevel().GetObjects())
+        if (entry.item->GetName().empty() && !entry.item->GetGoalTarget().empty())
+            entry.item->Remove();
+    Frame();
+    screen->TakeCheckpoint();
+    Frame();
+    EXPECT_EQ(TheLevel().GetGoalRecord().GetEntries().size(), 2u);
+    const std::string again = Snapshot();
+    root.GetChildren().Clear();
+    Qel::Actor::DeleteQueuedActors();
+    SetSnapshot(again);
+    GameTest::LogRecorder log;
+    Open();
+    EXPECT_TRUE(screen->IsRestoredFromSnapshot()) << log.Text();
+    EXPECT_EQ(TheLevel().GetGoalRecord().GetEntries().size(), 2u);
+}
+
 // The bundles match names in any case, and so does the level list: a snapshot naming its level in
 // another case resumes. One naming a level file that is not in the list is dropped like a damaged one.
 TEST_F(GameScreenTest, ASnapshotsLevelIsFoundAsTheBundlesFindIt)
