@@ -42,7 +42,8 @@ void GoalRecord::Clear()
 void GoalRecord::Fields(StateIo& io)
 {
     const uint32_t room = uint32_t(std::min<size_t>(m_room, UINT32_MAX));
-    io.LateList(m_entries, room, "a goal record of %u entries for a level of %u objects with a goal", [&io](Entry& entry) {
+    const char* problem = "a goal record of length %u, more than the level's goals allow (%u)";
+    io.LateList(m_entries, room, problem, [&io](Entry& entry) {
         io.Field(entry.name);
         io.Field(entry.goalTarget);
         return true;

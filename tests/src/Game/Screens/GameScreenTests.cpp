@@ -801,8 +801,8 @@ TEST_F(GameScreenTest, AGoalRecordLargerThanTheLevelsGoalsIsRefused)
     } cases[] = {
         {"one entry per object with a goal", {spot, unnamed}, ""},
         {"one entry more", {spot, unnamed, {"plain", "spot"}},
-         "a goal record of 3 entries for a level of 2 objects with a goal"},
-        {"130,000 entries", many, "a goal record of 130000 entries for a level of 2 objects with a goal"},
+         "a goal record of length 3, more than the level's goals allow (2)"},
+        {"130,000 entries", many, "a goal record of length 130000, more than the level's goals allow (2)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
