@@ -359,11 +359,11 @@ TEST_F(TypedTextGlTest, ALayersColourAndGridRefuseTextTheyCannotTake)
     }
 }
 
-// A colour is four decimal bytes, typed whole on its row or one at a time on its parts, each read
-// as every whole-number row reads its number: blanks at its ends and a '+' are taken, a leading
-// zero makes no octal number and "0x" no hexadecimal one; a byte outside 0..255 is refused with
-// the reason. The level saved holds what the row took.
-TEST_F(TypedTextGlTest, AColourIsFourDecimalBytesOnItsRowAndItsParts)
+// A colour's numbers, typed whole on its row or one at a time on its parts, are read as the C
+// scanning pattern "%i" reads them: decimal, hexadecimal after "0x", octal after a leading 0, a
+// blank before a number but none between a number and its ';'. A text that is not four numbers
+// from 0 to 255 is refused with the reason. The level saved holds what the row took.
+TEST_F(TypedTextGlTest, AColoursNumbersAreReadAsCScanningReadsThem)
 {
     auto* light = new Light;
     window->AddObject(light);
@@ -377,19 +377,22 @@ TEST_F(TypedTextGlTest, AColourIsFourDecimalBytesOnItsRowAndItsParts)
         uint32_t colour;    // the light's colour after it, 0xAARRGGBB
     };
     const Case cases[] = {
-        {"Color", "0x10;20;30;255", "Red is not a whole number", 0xFFFFFFFFu},
-        {"Color", "256;20;30;255", "Red is not from 0 to 255", 0xFFFFFFFFu},
-        {"Color", "10;20;30;-1", "Alpha is not from 0 to 255", 0xFFFFFFFFu},
-        {"Color", "+5;20;30;255", "", 0xFF05141Eu},
-        {"Color", " 7 ;20;30;255", "", 0xFF07141Eu},
-        {"Color", "010;20;30;255", "", 0xFF0A141Eu},
-        {"Red", "0x10", "not a whole number", 0xFF0A141Eu},
-        {"Green", "256", "not from 0 to 255", 0xFF0A141Eu},
-        {"Blue", "-1", "not from 0 to 255", 0xFF0A141Eu},
-        {"Red", "011", "", 0xFF0B141Eu},
-        {"Green", "+5", "", 0xFF0B051Eu},
-        {"Blue", " 7 ", "", 0xFF0B0507u},
-        {"Color", "010; 020; 030; 0255", "", 0xFF0A141Eu},
+        {"Color", "0x10;010;255;255", "", 0xFF1008FFu},
+        {"Color", "256;20;30;255", "Red is not from 0 to 255", 0xFF1008FFu},
+        {"Color", "1;2;3", "not 4 parts separated by \";\"", 0xFF1008FFu},
+        {"Color", "10;20;30;-1", "Alpha is not from 0 to 255", 0xFF1008FFu},
+        {"Color", "08;20;30;255", "Red is not a whole number", 0xFF1008FFu},
+        {"Color", "10;0x;30;255", "Green is not a whole number", 0xFF1008FFu},
+        {"Color", "7 ;20;30;255", "a blank stands between Red and \";\"", 0xFF1008FFu},
+        {"Color", "1; 0X1f;+5;0377", "", 0xFF011F05u},
+        {"Red", "0x10", "", 0xFF101F05u},
+        {"Green", "010", "", 0xFF100805u},
+        {"Blue", "0xff", "", 0xFF1008FFu},
+        {"Alpha", "0200", "", 0x801008FFu},
+        {"Green", "256", "not from 0 to 255", 0x801008FFu},
+        {"Blue", "08", "not a whole number", 0x801008FFu},
+        {"Alpha", "-1", "not from 0 to 255", 0x801008FFu},
+        {"Alpha", "255", "", 0xFF1008FFu},
     };
     size_t steps = 0;
     for (const Case& c : cases) {
@@ -399,10 +402,7 @@ TEST_F(TypedTextGlTest, AColourIsFourDecimalBytesOnItsRowAndItsParts)
             return;
         if (*c.reason) {
             const std::string label = c.label == std::string("Color") ? "Color" : std::string("Color ") + c.label;
-            std::string shown = c.text;
-            shown.erase(0, shown.find_first_not_of(' '));
-            shown.erase(shown.find_last_not_of(' ') + 1);
-            EXPECT_EQ(Status(), "Can't set \"" + label + "\" to " + shown + ": " + c.reason);
+            EXPECT_EQ(Status(), "Can't set \"" + label + "\" to " + c.text + ": " + c.reason);
         } else {
             ++steps;
             EXPECT_EQ(Status(), "Ready.");
@@ -411,6 +411,22 @@ TEST_F(TypedTextGlTest, AColourIsFourDecimalBytesOnItsRowAndItsParts)
         EXPECT_EQ(light->GetColor().value, c.colour) << std::hex << light->GetColor().value;
         Pane().ClearSelection();
     }
+
+    // A number typed on a part steps up from what it is, as its row reads it.
+    Type(Row("Red"), "0x20", false);
+    if (HasFatalFailure())
+        return;
+    wxWindow* buttons = Pane().GetEditorControlSecondary();
+    ASSERT_NE(buttons, nullptr);
+    ASSERT_FALSE(buttons->GetChildren().IsEmpty());
+    wxWindow* up = buttons->GetChildren()[0];
+    ClickAt(up->GetScreenRect().GetLeftTop() + wxPoint(up->GetSize().x / 2, 3));
+    auto* box = dynamic_cast<wxTextEntry*>(Pane().GetEditorControl());
+    QelTest::PumpToolkitUntil([&] { return light->GetColor().GetRed() != 0x10 || (box && box->GetValue() != "0x20"); });
+    wxUIActionSimulator().Char(WXK_RETURN);
+    QelTest::PumpToolkitUntil([&] { return light->GetColor().GetRed() != 0x10; });
+    EXPECT_EQ(light->GetColor().value, 0xFF2108FFu) << std::hex << light->GetColor().value;
+    Pane().ClearSelection();
 
     wxTEST_DIALOG(Command(wxID_SAVEAS), EditorShellTest::ExpectFile(project / "Levels/Colour.vql"));
     LevelDocument saved(project.Path());
@@ -421,7 +437,7 @@ TEST_F(TypedTextGlTest, AColourIsFourDecimalBytesOnItsRowAndItsParts)
         if (const auto* found = Qel::DynamicCast<const Light>(entry.item))
             read = found;
     ASSERT_NE(read, nullptr);
-    EXPECT_EQ(read->GetColor().value, 0xFF0A141Eu) << std::hex << read->GetColor().value;
+    EXPECT_EQ(read->GetColor().value, 0xFF2108FFu) << std::hex << read->GetColor().value;
 }
 
 // A refused text, then one taken in the same row without leaving it: the status line says
@@ -636,7 +652,7 @@ TEST_F(TypedTextGlTest, ATextLeftForAnotherRowsLabelIsRefusedWithItsOwnReason)
         {catcher, "Max friends", "2.5", "3.5", "Can't set \"Max friends\" to 3.5: not a whole number"},
         {catcher, "Speed", nullptr, "1.2.3", "Can't set \"Speed\" to 1.2.3: not a number"},
         {catcher, "X", "2,5", "1,5", "Can't set \"Position X\" to 1,5: not a number"},
-        {light, "Red", nullptr, "0x10", "Can't set \"Color Red\" to 0x10: not a whole number"},
+        {light, "Red", nullptr, "08", "Can't set \"Color Red\" to 08: not a whole number"},
         {light, "Color", "red", "1;2;3", "Can't set \"Color\" to 1;2;3: not 4 parts separated by \";\""},
     };
     for (const Case& c : cases) {
