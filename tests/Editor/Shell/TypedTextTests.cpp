@@ -870,4 +870,211 @@ TEST_F(TypedTextGlTest, ACommandTakesATextLeftInThePaneBeforeItActs)
     }
 }
 
+// A key of the menus pressed while a text is left in a row of the Properties pane, the keys still
+// in the row's text box, takes the text first, as Enter would, and then does what its command does:
+// a text taken is recorded on its level before the command acts, one refused is told with its
+// reason, and the command acts all the same. Every key of the menus but those of the text box's own
+// (Ctrl-X, Ctrl-C and Ctrl-V cut, copy and paste its text).
+TEST_F(TypedTextGlTest, AMenuKeyTakesATextLeftInARowAndThenActs)
+{
+    // A box answered with a button; what it said is written down.
+    class Answer : public wxExpectModalBase<wxMessageDialog, Answer> {
+    public:
+        Answer(std::string& said, int id) : said(&said), id(id) {}
+
+    protected:
+        int OnInvoked(wxMessageDialog* dialog) const override
+        {
+            *said = dialog->GetCaption().utf8_string() + ": " + dialog->GetMessage().utf8_string();
+            return id;
+        }
+
+    private:
+        std::string* said;
+        int id;
+    };
+
+    ChildFrame* const first = Documents().front();
+    std::string said;
+    float speed = 0;
+    // The level saved by the key, read back: the catcher's "Max friends" in it, 0 when it is not there.
+    const auto savedMaxFriends = [this](const std::string& path) {
+        LevelDocument level(project.Path());
+        std::string error;
+        if (!level.LoadLevel(path, error))
+            return 0;
+        for (const auto& entry : level.GetObjects())
+            if (const auto* found = Qel::DynamicCast<const Catcher>(entry.item))
+                return found->GetMaxFriends();
+        return 0;
+    };
+    struct Road {
+        const char* name;
+        int key;
+        int modifiers;
+        // What the designer did before typing; the key pressed, with the dialogs it brings answered;
+        // what became of the level and the text.
+        std::function<void()> before;
+        std::function<void(const std::function<void()>& press)> command;
+        std::function<void(bool taken)> check;
+    };
+    const Road roads[] = {
+        {"Alt-X", 'x', wxMOD_ALT, nullptr,
+         [&](const auto& press) {
+             wxTEST_DIALOG(press(), Answer(said, wxID_CANCEL));
+         },
+         [&](bool) {
+             EXPECT_EQ(said, "Save before exit?: Do you want to save file before exit?");
+             EXPECT_TRUE(main->IsShown()) << "the question was answered Cancel";
+         }},
+        {"F1", WXK_F1, wxMOD_NONE, nullptr, [&](const auto& press) { wxTEST_DIALOG(press(), Answer(said, wxID_OK)); },
+         [&](bool) { EXPECT_EQ(said.rfind("About: Pelamira Editor.\nUsing ", 0), 0u) << said; }},
+        {"Ctrl-N", 'n', wxMOD_CONTROL, nullptr, [&](const auto& press) { press(); },
+         [&](bool) { EXPECT_NE(main->GetActiveEditorWindow(), window) << "a new level is in front"; }},
+        {"Ctrl-O", 'o', wxMOD_CONTROL, nullptr,
+         [&](const auto& press) { wxTEST_DIALOG(press(), EditorShellTest::ExpectFile("", wxID_CANCEL)); },
+         [&](bool) { EXPECT_EQ(main->GetActiveEditorWindow(), window); }},
+        {"Ctrl-S", 's', wxMOD_CONTROL, nullptr,
+         [&](const auto& press) {
+             wxTEST_DIALOG(press(), EditorShellTest::ExpectFile(project / "Levels/SavedByKey.vql"));
+         },
+         [&](bool taken) { EXPECT_EQ(savedMaxFriends("Levels/SavedByKey.vql"), taken ? 7 : 4); }},
+        {"F9", WXK_F9, wxMOD_NONE, nullptr,
+         [&](const auto& press) {
+             // The game program is not in the test's project: the level is saved, the game not started.
+             wxTEST_DIALOG(press(), EditorShellTest::ExpectFile(project / "Levels/Played.vql"), Answer(said, wxID_OK));
+         },
+         [&](bool taken) {
+             EXPECT_EQ(savedMaxFriends("Levels/Played.vql"), taken ? 7 : 4);
+             EXPECT_EQ(said.rfind("QelStudio: Failed to create process: ", 0), 0u) << said;
+         }},
+        {"Ctrl-Z", 'z', wxMOD_CONTROL, [&] { Type(Row("Speed"), "5"); }, [&](const auto& press) { press(); },
+         [&](bool taken) {
+             if (taken) {
+                 EXPECT_EQ(catcher->GetMaxFriends(), 4) << "the text is the step undone";
+                 EXPECT_EQ(catcher->GetSpeed(), 5.0f) << "the step before the text stays";
+                 Command(wxID_REDO);
+                 EXPECT_EQ(catcher->GetMaxFriends(), 7) << "Redo makes the text again";
+             } else {
+                 EXPECT_EQ(catcher->GetSpeed(), speed) << "the step before the text undone";
+             }
+         }},
+        {"Ctrl-Z with no step before the text", 'z', wxMOD_CONTROL, nullptr, [&](const auto& press) { press(); },
+         [&](bool taken) {
+             // Taken, the text is a step that Undo takes back; refused, there is nothing to undo.
+             EXPECT_EQ(catcher->GetMaxFriends(), 4);
+             EXPECT_EQ(window->GetUndoStack().CanRedo(), taken);
+             if (taken) {
+                 Command(wxID_REDO);
+                 EXPECT_EQ(catcher->GetMaxFriends(), 7) << "Redo makes the text again";
+             }
+         }},
+        {"Ctrl-Y", 'y', wxMOD_CONTROL,
+         [&] {
+             Type(Row("Speed"), "5");
+             Command(wxID_UNDO);
+             QelTest::PumpToolkitUntil([] { return false; }, 4);
+         },
+         [&](const auto& press) { press(); },
+         [&](bool taken) {
+             // A text taken discards what stands undone, as any edit does.
+             EXPECT_EQ(catcher->GetSpeed(), taken ? speed : 5.0f);
+             EXPECT_EQ(window->GetUndoStack().CanRedo(), false);
+         }},
+    };
+    // Each road's refused text is its own: the status line tells the refusal of that text.
+    int whole = 2;
+    for (const Road& road : roads) {
+        const std::string refused = std::to_string(whole++) + ".5";
+        const std::string refusal = "Can't set \"Max friends\" to " + refused + ": not a whole number";
+        for (const std::string& text : {std::string("7"), refused}) {
+            SCOPED_TRACE(std::string(road.name) + ", \"" + text + "\"");
+            const bool taken = text == "7";
+            said.clear();
+            // A new level with the catcher in it, its rows shown, the other levels gone.
+            for (ChildFrame* document : Documents())
+                if (document != first)
+                    document->Destroy();
+            QelTest::PumpToolkitUntil([&] { return Documents().size() == 1; });
+            ASSERT_EQ(Documents().size(), 1u);
+            Command(wxID_NEW);
+            window = main->GetActiveEditorWindow();
+            ASSERT_NE(window, nullptr);
+            catcher = new Catcher;
+            catcher->SetMaxFriends(4);
+            window->AddObject(catcher);
+            window->ShowProperties(catcher);
+            wxYield();
+            speed = catcher->GetSpeed();
+            if (road.before)
+                road.before();
+            // The menus' items are enabled by the idle handler, as they are before the designer types.
+            Idle();
+            Type(Row("Max friends"), text, false);
+            if (HasFatalFailure())
+                return;
+            ASSERT_EQ(catcher->GetMaxFriends(), 4);
+            const size_t documents = Documents().size(), position = window->GetUndoStack().GetPosition();
+            const std::string status = Status();
+
+            road.command([&] {
+                wxUIActionSimulator().Char(road.key, road.modifiers);
+                QelTest::PumpToolkitUntil([&] {
+                    return !said.empty() || Documents().size() != documents || catcher->GetMaxFriends() != 4 ||
+                           window->GetUndoStack().GetPosition() != position || Status() != status;
+                });
+                // What the command goes on to do is done.
+                QelTest::PumpToolkitUntil([] { return false; }, 10);
+            });
+
+            EXPECT_EQ(Status(), taken ? std::string("Ready.") : refusal);
+            if (road.key != 'z') {
+                EXPECT_EQ(catcher->GetMaxFriends(), taken ? 7 : 4) << "the text taken";
+            }
+            road.check(taken);
+            if (HasFatalFailure())
+                return;
+        }
+    }
+}
+
+// In a row's text box Ctrl-X, Ctrl-C and Ctrl-V cut, copy and paste its text, as in any text box,
+// though Edit's Cut, Copy and Paste have the same keys: the catcher chosen in the level stays, the
+// editor's clipboard is untouched, and the text is the row's until Enter.
+TEST_F(TypedTextGlTest, ARowsTextBoxKeepsItsOwnCutCopyAndPaste)
+{
+    catcher->SetSelected(true);
+    Idle();
+    ASSERT_TRUE(Enabled(wxID_CUT) && Enabled(wxID_COPY));
+    Type(Row("Max friends"), "17", false);
+    if (HasFatalFailure())
+        return;
+    // The text in the row's box; none once the row has gone.
+    const auto text = [this]() -> std::string {
+        const auto* box = dynamic_cast<wxTextEntry*>(Pane().GetEditorControl());
+        return box ? box->GetValue().utf8_string() : "<no text box>";
+    };
+    wxUIActionSimulator input;
+    input.Char('a', wxMOD_CONTROL);
+    input.Char('x', wxMOD_CONTROL);
+    QelTest::PumpToolkitUntil([&] { return text() != "17"; });
+    EXPECT_EQ(text(), "") << "Ctrl-X cut the text";
+    input.Char('v', wxMOD_CONTROL);
+    input.Char('v', wxMOD_CONTROL);
+    QelTest::PumpToolkitUntil([&] { return text() == "1717"; });
+    EXPECT_EQ(text(), "1717") << "Ctrl-V pasted the text twice";
+    input.Char('a', wxMOD_CONTROL);
+    input.Char('c', wxMOD_CONTROL);
+    QelTest::PumpToolkitUntil([] { return false; }, 10);
+    EXPECT_EQ(window->GetDocument().GetObjects().IndexOf(catcher) >= 0, true) << "the catcher was cut";
+    EXPECT_EQ(main->GetClipboardStream(false), nullptr) << "the catcher was copied";
+    EXPECT_EQ(catcher->GetMaxFriends(), 4);
+    EXPECT_EQ(window->GetUndoStack().GetSize(), 0u);
+
+    input.Char(WXK_RETURN);
+    QelTest::PumpToolkitUntil([&] { return catcher->GetMaxFriends() != 4; });
+    EXPECT_EQ(catcher->GetMaxFriends(), 1717);
+    EXPECT_EQ(window->GetUndoStack().GetSize(), 1u);
+}
+
 } // namespace
