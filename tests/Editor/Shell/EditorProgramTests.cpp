@@ -637,6 +637,31 @@ TEST_F(EditorProgramGlTest, ALevelPastTheFileSizeLimitIsToldAndNothingHalfWritte
     EXPECT_EQ(beside, std::vector<std::string>{"Test.vql"});
 }
 
+// A signal's message that tells of levels written and of levels that could not be starts each
+// list on a line of its own: under a file-size limit the demo's largest level does not fit
+// anywhere, a new level does (and so does the editor's log).
+TEST_F(EditorProgramGlTest, TheSignalsMessageStartsEachListOnALineOfItsOwn)
+{
+    const std::string large = project.folder / "Levels/Large.vql";
+    std::filesystem::copy_file(std::filesystem::absolute(QEL_VQEDITOR).parent_path() / "Data/Levels/Level49.vql", large);
+    ASSERT_GT(std::filesystem::file_size(large), 48u * 1024u);
+    QelTest::TempFolder scripts;
+    // 48 KiB in blocks of 512 bytes.
+    const std::string starter = Starters::Script(scripts, "limit.sh", "ulimit -f 96\nexec \"$@\"");
+    const QelTest::ChildResult run =
+        Run("open_level '" + large + "'; set_count 41; new_level; set_count 41; end_by TERM", starter);
+    ASSERT_TRUE(run.exited) << run.err;
+    const std::string log = Log();
+    EXPECT_EQ(run.out.find("handled: no"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("exit 143\n"), std::string::npos) << run.out << log;
+    EXPECT_NE(log.find("Pelamira Editor: ended by signal 15. The changed levels were written to:\n"
+                       "  Untitled-1.recovered.vql\n"
+                       "These changed levels could not be written:\n"
+                       "  Levels/Large.vql: beside itself: File too large; "),
+              std::string::npos)
+        << run.out << "the log, " << log.size() << " bytes:\n" << log;
+}
+
 // Three recovery files of one level from three earlier ends are all offered, newest first, and
 // "Open them" opens them all: the newest as the level, the older two as new levels beside it, with
 // a word of them. Ended again, the editor keeps the three levels once more.
