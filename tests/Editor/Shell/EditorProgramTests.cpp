@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,7 +51,8 @@ namespace {
 // it; "press_until TITLE KEY" presses the key in the frame, again every two seconds (a press may
 // come before the frame takes keys), until that window shows, and reports it; "end_by SIGNAL..."
 // sends the signals one after the other, each once the last was taken, and waits for the editor's
-// end.
+// end; "end_under_load FIRST SIGNAL..." starts a busy loop on every core, sends the first signal,
+// the others 2 ms after it, and waits for the editor's end.
 constexpr const char* kScript = R"sh(
 cd "$2" || exit 9
 $4 env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy "$1" > editor.log 2>&1 &
@@ -180,6 +182,15 @@ taken() {
 end_by() {
   for signal in "$@"; do kill -s $signal $pid; taken; done
   within 120 ended
+}
+end_under_load() {
+  loads=
+  for core in $(seq $(nproc)); do (while :; do :; done) & loads="$loads $!"; done
+  sleep 1
+  kill -s $1 $pid; shift; sleep 0.002
+  for signal in "$@"; do kill -s $signal $pid; done
+  within 120 ended
+  kill $loads
 }
 [ -n "$id" ] && eval "$3"
 # Alt-X again every two seconds: a loaded machine may take the first press before the frame
@@ -720,6 +731,71 @@ TEST_F(EditorProgramGlTest, SeveralSignalsInARowEndTheEditorAsTheFirst)
         EXPECT_EQ(RecoveryEntries(project.folder.Path()), std::vector<std::string>{"Untitled-1.recovered.vql"});
         // The next case starts with nothing to offer.
         std::filesystem::remove(project.folder / "Untitled-1.recovered.vql");
+    }
+}
+
+// Termination signals that wait for the editor together are taken one after the other, lowest
+// number first, and the editor ends as the first asked. HUP sent 2 ms before TERM and INT while a
+// busy loop runs on every core ends it by HUP in every run; so do the three waiting together on
+// the editor's main thread while it is stopped, which the system would hand over all at once, the
+// last it took first. Sent to the whole stopped editor, they are taken by several of its threads
+// at once (those of the libraries under it too), which one first the system decides: the editor
+// ends by one of them every time, and never stops on a question of the toolkit.
+TEST_F(EditorProgramGlTest, SignalsSentTogetherEndTheEditorAsTheFirst)
+{
+    constexpr int kLoadedRuns = 4;
+    std::string ends;
+    int byHangup = 0;
+    for (int run = 0; run < kLoadedRuns; ++run) {
+        const QelTest::ChildResult r = Run("handled; end_under_load HUP TERM INT");
+        ASSERT_TRUE(r.exited) << r.err;
+        const std::string log = Log();
+        EXPECT_EQ(r.out.find("handled: no"), std::string::npos) << r.out;
+        std::smatch end;
+        ends += std::regex_search(log, end, std::regex("ended by signal \\d+")) ? end.str() : "no end told";
+        ends += "; ";
+        if (r.out.find("exit 129\n") != std::string::npos &&
+            log.find("Pelamira Editor: ended by signal 1.\n") != std::string::npos)
+            ++byHangup;
+    }
+    EXPECT_EQ(byHangup, kLoadedRuns) << ends;
+
+    // The editor stopped, sent HUP, TERM and INT, on its main thread or to it as a whole, and
+    // continued; the output of the steps and the signal the editor told it ended by.
+    const auto stopped = [&](bool mainThread) -> std::pair<std::string, int> {
+        QelTest::TempFolder turns;
+        const std::string told = turns / "pid";
+        QelTest::ChildResult r;
+        std::thread editor([&] {
+            r = Run("handled; echo $pid > '" + told + ".part'; mv '" + told + ".part' '" + told + "'\n"
+                    "within 120 ended");
+        });
+        for (int wait = 0; wait < 1200 && !std::filesystem::exists(told); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const pid_t pid = std::filesystem::exists(told) ? pid_t(std::atol(turns.Read("pid").c_str())) : 0;
+        if (pid > 0) {
+            ::kill(pid, SIGSTOP);
+            for (const int signal : {SIGHUP, SIGTERM, SIGINT})
+                mainThread ? ::syscall(SYS_tgkill, pid, pid, signal) : ::kill(pid, signal);
+            ::kill(pid, SIGCONT);
+        }
+        editor.join();
+        std::smatch end;
+        const std::string log = Log();
+        const int signal = std::regex_search(log, end, std::regex("Pelamira Editor: ended by signal (\\d+)\\.\n"))
+                               ? std::atoi(end[1].str().c_str())
+                               : 0;
+        return {r.out + log, signal};
+    };
+    const auto [onMain, firstOnMain] = stopped(true);
+    EXPECT_EQ(firstOnMain, SIGHUP) << onMain;
+    EXPECT_NE(onMain.find("exit 129\n"), std::string::npos) << onMain;
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE("sent to the whole editor, run " + std::to_string(run + 1));
+        const auto [whole, first] = stopped(false);
+        EXPECT_TRUE(first == SIGHUP || first == SIGTERM || first == SIGINT) << whole;
+        EXPECT_NE(whole.find("exit " + std::to_string(128 + first) + "\n"), std::string::npos) << whole;
+        EXPECT_EQ(whole.find("still running"), std::string::npos) << whole;
     }
 }
 
