@@ -45,6 +45,7 @@ namespace {
 // dialog's location field and runs the step given as soon as the dialog has gone, while the level
 // is being read; "new_level" makes a new level; "set_count N" gives the Count row of the level's
 // main layer (the pane's rows stand where the frame puts them on this display) the value N;
+// "type_count N" types N into that row and leaves it there, the keys in the row;
 // "click_level" clicks into the level window where a new level shows nothing, which gives it the
 // keys; "answer TITLE KEY" waits for the editor's window of that title (an empty one: a box
 // captioned "Message", which the toolkit shows without a title), reports it and presses the key in
@@ -138,13 +139,17 @@ new_level() {
   handled
 }
 set_count() {
+  type_count "$1"; xdotool key Return
+  handled
+}
+type_count() {
   eval $(xdotool getmouselocation --shell | sed 's/^/POINTER_/')
   eval $(xdotool getwindowgeometry --shell "$id")
   xdotool mousemove $((X + 197)) $((Y + 705)) click 1
-  # The row's editor is open once the click is handled, however slow the machine.
+  # The row's editor is open once the click is handled, however slow the machine. The About box
+  # of that step leaves the keys nowhere when it goes: they are given back to the frame.
   handled
-  xdotool key ctrl+a; xdotool type --delay 50 "$1"; xdotool key Return
-  handled
+  focus "$id"; xdotool key ctrl+a; xdotool type --delay 50 "$1"
   # The pointer goes back where it was: the tests after this one find it there.
   xdotool mousemove "$POINTER_X" "$POINTER_Y"
 }
@@ -386,6 +391,24 @@ focus "$id"; xdotool key ctrl+s; sleep 1
     EXPECT_NE(project.folder.Read("Levels/Test.vql").find("DebrisCount 41\n"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(project.folder / "Levels/Test.recovered.vql"));
     EXPECT_EQ(ToolkitComplaintsOfOurs(secondLog), std::vector<std::string>{}) << secondLog;
+}
+
+// Alt-X pressed with a count typed into the Properties pane's row and left there, the keys still
+// in the row: the count is taken, the editor asks whether to save the level before it ends, and
+// the level saved holds the count.
+TEST_F(EditorProgramGlTest, AltXTakesATextLeftInARowAndAsksBeforeTheEditorEnds)
+{
+    const QelTest::ChildResult run =
+        Run("open_level '" + level + "'; type_count 41; press_until 'Save before exit\\?' alt+x; "
+            "answer 'Save before exit\\?' alt+y");
+    ASSERT_TRUE(run.exited) << run.err;
+    const std::string log = Log();
+    EXPECT_EQ(run.out.find("handled: no"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Save before exit\\?: none"), std::string::npos) << "Alt-X asked nothing\n" << run.out << log;
+    EXPECT_EQ(run.out.find("asked to save"), std::string::npos) << "the question came only at the end\n" << run.out;
+    EXPECT_NE(run.out.find("exit 0\n"), std::string::npos) << run.out << log;
+    EXPECT_NE(project.folder.Read("Levels/Test.vql").find("DebrisCount 41\n"), std::string::npos)
+        << "the count typed is in the level saved\n" << run.out << log;
 }
 
 // A level opened and left as it was is in its file already: the end writes nothing, anywhere.
@@ -803,8 +826,7 @@ TEST_F(EditorProgramGlTest, SignalsSentTogetherEndTheEditorAsTheFirst)
 // ends the editor) writes the changed level and opens a box that tells where it went. A
 // termination signal while the box is open, or several, end the editor as the first asks, and the
 // message tells of the same file: the level is written once. Answered, the box ends the editor with
-// code 1. Alt-X is pressed in the level window: from the pane's row, which the About box of the
-// step before gives the keys back to, it does not reach the menus.
+// code 1. Alt-X is pressed in the level window.
 TEST_F(EditorProgramGlTest, ASignalWhileTheErrorsBoxIsOpenEndsTheEditorWithoutWritingAgain)
 {
     const ProjectOfItsOwn throwing(QEL_VQEDITOR_THROWING_QUESTION);
