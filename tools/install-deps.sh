@@ -17,8 +17,8 @@ packages=(
   libpng-dev zlib1g-dev liblua5.1-0-dev libfreetype-dev libharfbuzz-dev
   # editor
   libwxgtk3.2-dev xvfb xauth
-  # the editor program's test looks at its windows and types into them
-  x11-utils xdotool
+  # the editor program's test looks at its windows, types into them and reads what they let copy
+  x11-utils xdotool xclip
   # demo data
   librsvg2-bin fonts-dejavu-core
 )

@@ -22,9 +22,20 @@ ChildFrame::ChildFrame(MainFrame& parent, wxWindowID id, const wxString& title) 
     sizer->Add(window, 1, wxEXPAND);
     SetSizer(sizer);
     Layout();
+    window->SetSavedHook([this] { SetRecoveryFile(std::string()); });
 }
 
 ChildFrame::~ChildFrame() = default;
+
+void ChildFrame::SetRecoveryFile(const std::string& path)
+{
+    Host::Os::FileStamp stamp;
+    const bool stamped = !path.empty() && Host::Os::StampOf(path, stamp);
+    if (!recoveryFile.empty() && !(stamped && stamp == recoveryStamp))
+        Host::Os::DeleteFileStamped(recoveryFile, recoveryStamp);
+    recoveryFile = stamped ? path : std::string();
+    recoveryStamp = stamp;
+}
 
 #ifdef __WXGTK__
 void ChildFrame::GTKHandleRealized()

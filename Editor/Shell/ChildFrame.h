@@ -3,6 +3,8 @@
 // in the Layers pane; closed, it asks whether to save first, and stays open when the user cancels
 // or the save does not happen.
 
+#include "Host/Os/File.h"
+
 #include <wx/aui/aui.h>
 
 #include <string>
@@ -18,6 +20,12 @@ public:
     EditorWindow& GetEditorWindow() const { return *window; }
     // False while the document is being made, before it holds its level window.
     bool HasEditorWindow() const { return window != nullptr; }
+    // The recovery file (its whole path) that holds the document's level until the level is safe
+    // again: saved to its file, or kept in a newer recovery file. Given a newer one, or once the
+    // level is saved, the document deletes the one before, while it is the file it was given (not
+    // one another editor wrote at that name since); empty when no file holds the level.
+    void SetRecoveryFile(const std::string& path);
+    const std::string& GetRecoveryFile() const { return recoveryFile; }
 
 #ifdef __WXGTK__
     // A document is a window inside the frame's tabs, though of a frame's class: realised, it is
@@ -32,6 +40,8 @@ private:
     MainFrame& mainFrame;
     EditorWindow* window = nullptr;
     bool closing = false;
+    std::string recoveryFile;
+    Host::Os::FileStamp recoveryStamp;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -25,6 +25,8 @@ std::string KeptLevelsText(const std::vector<RecoveryFiles::Written>& levels, co
             written += lead + level.file;
             if (!level.notBeside.empty())
                 written += " (" + level.name + ", which could not be written " + beside + ": " + level.notBeside + ")";
+            if (!level.notSynced.empty())
+                written += " (written, but its folder could not be synced: " + level.notSynced + ")";
         } else {
             lost += lead + level.name + ": " + beside + ": " + level.notBeside + "; into " +
                     (level.userFolder.empty() ? std::string("the user's folder") : level.userFolder) + ": " +

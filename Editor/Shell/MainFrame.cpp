@@ -6,7 +6,9 @@
 #include "Editor/Shell/GameLauncher.h"
 #include "Editor/Shell/LayersList.h"
 #include "Editor/Shell/MenuAccelerators.h"
+#include "Editor/Shell/MessageListDialog.h"
 #include "Editor/Shell/RecoveryFiles.h"
+#include "Editor/Shell/ShownText.h"
 #include "Editor/Shell/ToolkitTables.h"
 #include "Editor/Shell/ToolsPane.h"
 #include "Editor/Common/GameObject.h"
@@ -49,7 +51,7 @@ namespace {
 // The file name of a level path, without its folders.
 wxString FileNameOf(const std::string& path)
 {
-    return wxFileName(wxString::FromUTF8(path)).GetFullName();
+    return wxFileName(ShownText(path)).GetFullName();
 }
 
 // A brush picture of the program's resources, by name; an empty picture of the tool size when the
@@ -358,6 +360,9 @@ std::vector<RecoveryFiles::Written> MainFrame::WriteRecoveryFiles() const
         RecoveryFiles::Written written = recovery.Write(level.GetLevelPath(), text.GetData(), size_t(text.GetSize()));
         if (written.level.empty())
             written.name = document->GetTitle().utf8_string();
+        // The level is safe in the new file: the file it was recovered from goes.
+        if (!written.path.empty())
+            document->SetRecoveryFile(written.path);
         levels.push_back(std::move(written));
     }
     return levels;
@@ -376,20 +381,22 @@ void MainFrame::OfferRecoveredLevels()
     const std::vector<RecoveryFiles::File> files = recovery.Find();
     if (files.empty())
         return;
-    std::string text = "The editor ended before these levels were saved. They were kept in recovery files, newest "
-                       "first:\n";
+    std::vector<std::string> shownFiles;
     for (const RecoveryFiles::File& file : files)
-        text += "\n" + recovery.Shown(file);
-    text += "\n\nOpen them now? Each opens as the level it stands for (an older one of a level already open, as a "
-            "new level), and its recovery file is then deleted; otherwise they are offered again at the next start.";
-    wxMessageDialog question(this, wxString::FromUTF8(text), "Recovered levels", wxYES_NO | wxICON_QUESTION);
-    question.SetYesNoLabels("&Open them", "&Not now");
+        shownFiles.push_back(recovery.Shown(file));
+    MessageListDialog question(
+        this, "Recovered levels",
+        "The editor ended before these levels were saved. They were kept in recovery files, newest first:", shownFiles,
+        "Open them now? Each opens as the level it stands for (an older one of a level already open, as a new level), "
+        "and its recovery file is deleted once the level is saved or kept in a newer one; otherwise they are offered "
+        "again at the next start.",
+        {{wxID_YES, "&Open them"}, {wxID_NO, "&Not now"}}, wxART_QUESTION);
     if (question.ShowModal() != wxID_YES)
         return;
-    std::string failures, notes;
-    const auto note = [&notes](const std::string& line) { notes += (notes.empty() ? "" : "\n") + line; };
-    for (const RecoveryFiles::File& file : files) {
-        const std::string shown = recovery.Shown(file);
+    std::vector<std::string> failures, notes;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const RecoveryFiles::File& file = files[i];
+        const std::string& shown = shownFiles[i];
         const std::string level = RecoveryFiles::LevelPathOf(file.path);
         // One document per level file: the newest recovery file of a level opens as the level, an
         // older one as a new level beside it.
@@ -400,26 +407,26 @@ void MainFrame::OfferRecoveredLevels()
         std::string message;
         ChildFrame* document = OpenDocument(file.path, title, message, file.folder);
         if (!document) {
-            failures += "\n" + shown + ": " + message;
+            failures.push_back(shown + ": " + message);
             continue;
         }
         if (!message.empty())
-            note(shown + ": " + message);
+            notes.push_back(shown + ": " + message);
         if (!level.empty() && !asLevel)
-            note(shown + ": opened as a new level, " + level + " being open already");
+            notes.push_back(shown + ": opened as a new level, " + level + " being open already");
         EditorWindow& window = document->GetEditorWindow();
         window.GetDocument().SetLevelPath(asLevel ? level : std::string());
-        // The level is not its file until it is saved.
+        // The level is not its file until it is saved, and the recovery file keeps it until then.
         window.GetUndoStack().MarkChanged();
-        std::error_code error;
-        if (!std::filesystem::remove(std::filesystem::path(file.folder) / file.path, error) && error)
-            note(shown + ": opened, but not deleted (" + error.message() + "); it is offered again at the next start");
+        document->SetRecoveryFile(RecoveryFiles::PathOf(file));
     }
     if (!notes.empty())
-        wxMessageBox(wxString::FromUTF8(notes), "Message", wxOK, this);
+        MessageListDialog(this, "Message", "Of the recovered levels:", notes, std::string(), {{wxID_OK, "OK"}})
+            .ShowModal();
     if (!failures.empty())
-        wxMessageBox(wxString::FromUTF8("These recovery files do not open and are kept:" + failures),
-                     "Pelamira Editor", wxOK | wxICON_ERROR, this);
+        MessageListDialog(this, "Pelamira Editor", "These recovery files do not open and are kept:", failures,
+                          std::string(), {{wxID_OK, "OK"}}, wxART_ERROR)
+            .ShowModal();
 }
 
 void MainFrame::ShowStatus(const std::string& text)
@@ -529,11 +536,11 @@ void MainFrame::OnOpenLevel(wxCommandEvent& /*event*/)
     }
     std::string message;
     if (!OpenDocument(relative, FileNameOf(chosen), message)) {
-        wxMessageBox(wxString::FromUTF8(message), "Pelamira Editor", wxOK | wxICON_ERROR);
+        wxMessageBox(ShownText(message), "Pelamira Editor", wxOK | wxICON_ERROR);
         return;
     }
     if (!message.empty())
-        wxMessageBox(wxString::FromUTF8(message), "Message", wxOK);
+        wxMessageBox(ShownText(message), "Message", wxOK);
 }
 
 void MainFrame::OnSaveLevel(wxCommandEvent& event)

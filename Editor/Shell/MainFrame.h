@@ -75,7 +75,8 @@ public:
     const std::vector<RecoveryFiles::Written>& KeepLevelsAtEnd();
     // The recovery files of earlier ends, when there are any, offered at the start, newest first:
     // opened, each as the level it stands for (a Save writes that level's file; one of a level
-    // open already opens as a new level) and then deleted, or all left for the next start.
+    // open already opens as a new level), or all left for the next start. A file opened is
+    // deleted once its level is safe again: saved, or kept in a newer recovery file.
     void OfferRecoveredLevels();
     // Shows the text in the status line's first field; an empty text shows "Ready." again.
     void ShowStatus(const std::string& text);

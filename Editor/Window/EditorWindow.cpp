@@ -572,6 +572,8 @@ bool EditorWindow::SaveLevel(bool saveAs)
         return false;
     }
     undoStack.MarkSaved();
+    if (savedHook)
+        savedHook();
     return true;
 }
 

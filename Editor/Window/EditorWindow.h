@@ -84,6 +84,8 @@ public:
     // A tool's popup menu at a pixel; a test may take it instead of showing it.
     void ShowPopupMenu(wxMenu& menu, const wxPoint& pixel);
     void SetPopupMenuHook(std::function<void(wxMenu&)> hook) { popupMenuHook = std::move(hook); }
+    // Called after each save that wrote the level's file.
+    void SetSavedHook(std::function<void()> hook) { savedHook = std::move(hook); }
     // A graphic drawn over the level in the active layer, as a tool's preview; it is not part of the
     // level. Null: none. The tool keeps it and takes it back before it goes.
     void SetPreview(Qel::Graphic* graphic);
@@ -247,6 +249,7 @@ private:
     Qel::Graphic* preview = nullptr;
     std::function<void(Qel::Object*, bool)> propertyPane;
     std::function<void(wxMenu&)> popupMenuHook;
+    std::function<void()> savedHook;
     std::unique_ptr<EditorState> state;
     std::vector<std::unique_ptr<EditorState>> retiredStates;
     int stateCalls = 0;

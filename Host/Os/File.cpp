@@ -227,6 +227,30 @@ bool DeleteFile(const std::string& path)
     return ::unlink(path.c_str()) == 0 || Fail(false);
 }
 
+bool StampOf(const std::string& path, FileStamp& stamp)
+{
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0)
+        return Fail(false);
+    stamp.device = static_cast<uint64_t>(info.st_dev);
+    stamp.number = static_cast<uint64_t>(info.st_ino);
+    stamp.writtenSeconds = static_cast<int64_t>(info.st_mtim.tv_sec);
+    stamp.writtenNanoseconds = static_cast<int64_t>(info.st_mtim.tv_nsec);
+    return true;
+}
+
+bool DeleteFileStamped(const std::string& path, const FileStamp& stamp)
+{
+    FileStamp now;
+    if (!StampOf(path, now))
+        return false;
+    if (!(now == stamp)) {
+        t_lastError = ESTALE;
+        return false;
+    }
+    return DeleteFile(path);
+}
+
 bool RenameFile(const std::string& from, const std::string& to)
 {
     return ::rename(from.c_str(), to.c_str()) == 0 || Fail(false);
@@ -331,16 +355,17 @@ int AtomicFileWriter::RemoveLeftovers(const std::string& path)
     return removed;
 }
 
-bool AtomicFileWriter::Begin(const std::string& path, unsigned permissions)
+bool AtomicFileWriter::OpenTemporary(const std::string& prefix, unsigned permissions)
 {
     Abort();
+    m_path.clear();
+    m_folderSyncError = 0;
     static thread_local std::mt19937_64 random{std::random_device{}()};
     for (int attempt = 0; attempt < 16; ++attempt) {
         char suffix[32];
         std::snprintf(suffix, sizeof(suffix), "%s%016llx", TempMark, static_cast<unsigned long long>(random()));
-        const std::string temp = path + suffix;
+        const std::string temp = prefix + suffix;
         if (m_file.Open(temp, File::OpenWrite | File::OpenCreate | File::OpenExclusive, permissions)) {
-            m_path = path;
             m_tempPath = temp;
             return true;
         }
@@ -348,6 +373,19 @@ bool AtomicFileWriter::Begin(const std::string& path, unsigned permissions)
             return false;
     }
     return false;
+}
+
+bool AtomicFileWriter::Begin(const std::string& path, unsigned permissions)
+{
+    if (!OpenTemporary(path, permissions))
+        return false;
+    m_path = path;
+    return true;
+}
+
+bool AtomicFileWriter::BeginNew(const std::string& folder, unsigned permissions)
+{
+    return OpenTemporary(folder.empty() || folder.back() == '/' ? folder : folder + "/", permissions);
 }
 
 bool AtomicFileWriter::Write(const void* buffer, int64_t count)
@@ -369,6 +407,11 @@ bool AtomicFileWriter::Commit()
 {
     if (!m_file.IsOpen())
         return false;
+    // A file begun as new has no target to replace.
+    if (m_path.empty()) {
+        t_lastError = EINVAL;
+        return false;
+    }
     if (!m_file.Sync())
         return false;
     m_file.Close();
@@ -399,7 +442,12 @@ bool AtomicFileWriter::CommitAsNew(const std::string& path)
         return false;
     }
     m_tempPath.clear();
-    return SyncFolder(FolderOf(path));
+    // The file has its name: a folder that does not sync leaves it written, and told.
+    const int saved = t_lastError;
+    if (!SyncFolder(FolderOf(path)))
+        m_folderSyncError = t_lastError;
+    t_lastError = saved;
+    return true;
 }
 
 void AtomicFileWriter::Abort()

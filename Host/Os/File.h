@@ -59,6 +59,22 @@ Kind PathKind(const std::string& path);
 bool IsSymbolicLink(const std::string& path);
 
 bool DeleteFile(const std::string& path);
+
+// What tells a file from every other that is or was at a name: its device and number, and when it
+// was last written (a number the system gives again to a file made after the first went is told
+// apart by its time).
+struct FileStamp {
+    uint64_t device = 0;
+    uint64_t number = 0;
+    int64_t writtenSeconds = 0;
+    int64_t writtenNanoseconds = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+// The stamp of what is at the path (a symbolic link itself, not followed); false when nothing is.
+bool StampOf(const std::string& path, FileStamp& stamp);
+// Deletes the file at the path only while it is the one stamped: a file another process put at
+// the name since stays. False (ESTALE) when it is another.
+bool DeleteFileStamped(const std::string& path, const FileStamp& stamp);
 bool RenameFile(const std::string& from, const std::string& to);
 // Renames only when nothing is at the destination yet; false (EEXIST) when something is.
 bool RenameFileNoReplace(const std::string& from, const std::string& to);
@@ -83,6 +99,10 @@ public:
     ~AtomicFileWriter();
 
     bool Begin(const std::string& path, unsigned permissions);
+    // Begins a new file of the folder, for CommitAsNew: its temporary name is short (".tmp" and 16
+    // hexadecimal digits), so that the file can take any name the folder allows, one at the
+    // folder's limit too.
+    bool BeginNew(const std::string& folder, unsigned permissions);
     // False unless every byte was written.
     bool Write(const void* buffer, int64_t count);
     // Syncs, renames over the target and syncs the folder.
@@ -90,8 +110,12 @@ public:
     // Syncs and renames onto the path given (in the target's folder) only when nothing is at that
     // name: no file, folder or symbolic link, dangling or not, is replaced or followed. False with
     // EEXIST when something is there; the writer then keeps its bytes for another name. Two
-    // writers never take the same name.
+    // writers never take the same name. Once the file has the name, the folder is synced; a
+    // failure of that sync leaves the file written (true), and FolderSyncError tells it.
     bool CommitAsNew(const std::string& path);
+    // The error number of the folder's sync after the last CommitAsNew named the file; 0 when the
+    // folder was synced.
+    int FolderSyncError() const { return m_folderSyncError; }
     void Abort();
     // Removes the temporary files that writers of path left behind when their process ended
     // before Commit or Abort (killed half-way through a write). Only names this writer makes are
@@ -99,9 +123,14 @@ public:
     static int RemoveLeftovers(const std::string& path);
 
 private:
+    // Opens a new temporary file whose name is the prefix followed by ".tmp" and 16 hexadecimal
+    // digits.
+    bool OpenTemporary(const std::string& prefix, unsigned permissions);
+
     File m_file;
     std::string m_path;
     std::string m_tempPath;
+    int m_folderSyncError = 0;
 };
 
 } // namespace Host::Os

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -184,6 +186,82 @@ std::string UserDataFolder()
         return Join(home, ".local/share");
     SetLastFileError(ENOENT);
     return {};
+}
+
+namespace {
+
+// Whether the group can only hold the user: the user's own group of his name, without other
+// members.
+bool IsUsersOwnGroup(gid_t group, uid_t user)
+{
+    const passwd* account = ::getpwuid(user);
+    if (!account || account->pw_gid != group)
+        return false;
+    const std::string name = account->pw_name;
+    const struct group* entry = ::getgrgid(group);
+    if (!entry || name != entry->gr_name)
+        return false;
+    for (char** member = entry->gr_mem; member && *member; ++member)
+        if (name != *member)
+            return false;
+    return true;
+}
+
+// Why the folder described is not the user's own; empty when it is.
+std::string WhyNotOwn(const std::string& path, const struct stat& info)
+{
+    const uid_t user = ::geteuid();
+    if (S_ISLNK(info.st_mode))
+        return path + " is a symbolic link";
+    if (!S_ISDIR(info.st_mode))
+        return path + " is not a folder";
+    if (info.st_uid != user)
+        return path + " belongs to another user";
+    if ((info.st_mode & S_IWOTH) || ((info.st_mode & S_IWGRP) && !IsUsersOwnGroup(info.st_gid, user)))
+        return path + " can be written by other users";
+    return std::string();
+}
+
+} // namespace
+
+bool OwnFolders(const std::string& base, const std::string& relative, bool make, std::string& why)
+{
+    why.clear();
+    struct stat info;
+    int error = ::stat(base.c_str(), &info) == 0 ? 0 : errno;
+    if (error == ENOENT && make)
+        error = !MakeFolders(base, 0700) ? LastFileError() : ::stat(base.c_str(), &info) == 0 ? 0 : errno;
+    if (error != 0) {
+        SetLastFileError(error);
+        why = FileErrorText(error);
+        return false;
+    }
+    why = WhyNotOwn(base, info);
+    std::string path = base;
+    size_t start = 0;
+    while (why.empty() && start < relative.size()) {
+        size_t end = relative.find('/', start);
+        if (end == std::string::npos)
+            end = relative.size();
+        const std::string part = relative.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".")
+            continue;
+        path = Join(path, part);
+        if (::lstat(path.c_str(), &info) != 0) {
+            // Made for the user alone, or there already when another process made it meanwhile.
+            if (errno != ENOENT || !make || (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) ||
+                ::lstat(path.c_str(), &info) != 0) {
+                why = FileErrorText(errno);
+                return Fail();
+            }
+        }
+        why = WhyNotOwn(path, info);
+    }
+    if (why.empty())
+        return true;
+    SetLastFileError(EACCES);
+    return false;
 }
 
 std::string ResolveCaseInsensitive(const std::string& root, const std::string& relative)

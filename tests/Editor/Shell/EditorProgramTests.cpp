@@ -53,7 +53,11 @@ namespace {
 // come before the frame takes keys), until that window shows, and reports it; "end_by SIGNAL..."
 // sends the signals one after the other, each once the last was taken, and waits for the editor's
 // end; "end_under_load FIRST SIGNAL..." starts a busy loop on every core, sends the first signal,
-// the others 2 ms after it, and waits for the editor's end.
+// the others 2 ms after it, and waits for the editor's end; "geometry TITLE" reports where a dialog of that title lies on the screen, and the screen's
+// size; "copy_text TITLE KEY" takes the keys into the list of a dialog of that title (shift+Tab
+// from its default button), selects all of it and copies it as a user would, reports what the
+// clipboard then holds, goes back to the button (Tab) and presses the key there. A dialog is a
+// window of that title other than the frame.
 constexpr const char* kScript = R"sh(
 cd "$2" || exit 9
 $4 env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy "$1" > editor.log 2>&1 &
@@ -166,6 +170,31 @@ press_until() {
     window=
   done
   echo "${1:-untitled}: ${window:-none}"
+}
+dialog() {
+  window=$(xdotool search --all --onlyvisible --pid $pid --name "^$1\$" 2>/dev/null | grep -vx "$id" | head -1)
+  [ -n "$window" ]
+}
+geometry() {
+  within 120 dialog "$1" || window=
+  echo "${1:-untitled}: ${window:-none}"
+  [ -n "$window" ] || return
+  eval $(xdotool getwindowgeometry --shell "$window" | sed 's/^/BOX_/')
+  eval $(xdotool getdisplaygeometry --shell | sed 's/^/SCREEN_/')
+  echo "box at $BOX_X $BOX_Y size $BOX_WIDTH $BOX_HEIGHT on a screen of $SCREEN_WIDTH $SCREEN_HEIGHT"
+}
+copy_text() {
+  within 120 dialog "$1" || window=
+  echo "${1:-untitled}: ${window:-none}"
+  [ -n "$window" ] || return
+  local box=$window
+  focus "$box"; xdotool key shift+Tab ctrl+a ctrl+c
+  echo "copied text:"
+  timeout 20 xclip -o -selection clipboard
+  echo
+  echo "end of copied text"
+  xdotool key Tab "$2"
+  within 120 eval '! xwininfo -id '$box' 2>/dev/null | grep -q IsViewable'
 }
 click_level() {
   eval $(xdotool getmouselocation --shell | sed 's/^/POINTER_/')
@@ -317,7 +346,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no X display";
-        for (const char* tool : {"/usr/bin/xdotool", "/usr/bin/xwininfo"})
+        for (const char* tool : {"/usr/bin/xdotool", "/usr/bin/xwininfo", "/usr/bin/xclip"})
             ASSERT_TRUE(std::filesystem::exists(tool)) << tool << " is missing (tools/install-deps.sh)";
     }
     // The project's editor with the designer's steps, through the starter when one is given.
@@ -698,7 +727,8 @@ TEST_F(EditorProgramGlTest, TheSignalsMessageStartsEachListOnALineOfItsOwn)
 
 // Three recovery files of one level from three earlier ends are all offered, newest first, and
 // "Open them" opens them all: the newest as the level, the older two as new levels beside it, with
-// a word of them. Ended again, the editor keeps the three levels once more.
+// a word of them. Ended again, the editor keeps the three levels once more, in new files, and the
+// files they were recovered from go.
 TEST_F(EditorProgramGlTest, EveryRecoveryFileOfALevelOpensTheNewestAsTheLevel)
 {
     namespace fs = std::filesystem;
@@ -713,21 +743,22 @@ TEST_F(EditorProgramGlTest, EveryRecoveryFileOfALevelOpensTheNewestAsTheLevel)
         project.folder.Write(files[i], kept);
         fs::last_write_time(project.folder / files[i], start + std::chrono::minutes(i));
     }
-    const QelTest::ChildResult run = Run("answer 'Recovered levels' Return; answer '' Return; handled; end_by TERM");
+    const QelTest::ChildResult run = Run("answer 'Recovered levels' Return; answer Message Return; handled; end_by TERM");
     ASSERT_TRUE(run.exited) << run.err;
     const std::string log = Log();
     EXPECT_EQ(run.out.find("Recovered levels: none"), std::string::npos) << run.out << log;
-    EXPECT_EQ(run.out.find("untitled: none"), std::string::npos) << "the older files are told of\n" << run.out << log;
+    EXPECT_EQ(run.out.find("Message: none"), std::string::npos) << "the older files are told of\n" << run.out << log;
     EXPECT_NE(run.out.find("exit 143\n"), std::string::npos) << run.out << log;
-    // Each file was opened and went; the level is the newest, the new levels the older two.
-    EXPECT_NE(log.find("The changed levels were written to:\n  Levels/Test.recovered.vql\n  Untitled-1.recovered.vql\n"
+    // Each file was opened, and went once its level was kept anew; the level is the newest, the
+    // new levels the older two.
+    EXPECT_NE(log.find("The changed levels were written to:\n  Levels/Test.recovered-3.vql\n  Untitled-1.recovered.vql\n"
                        "  Untitled-2.recovered.vql\n"),
               std::string::npos)
         << log;
-    EXPECT_EQ(RecoveryEntries(project.folder.Path()), (std::vector<std::string>{"Levels/Test.recovered.vql",
+    EXPECT_EQ(RecoveryEntries(project.folder.Path()), (std::vector<std::string>{"Levels/Test.recovered-3.vql",
                                                                                "Untitled-1.recovered.vql",
                                                                                "Untitled-2.recovered.vql"}));
-    EXPECT_NE(project.folder.Read("Levels/Test.recovered.vql").find("DebrisCount 73\n"), std::string::npos);
+    EXPECT_NE(project.folder.Read("Levels/Test.recovered-3.vql").find("DebrisCount 73\n"), std::string::npos);
     EXPECT_NE(project.folder.Read("Untitled-1.recovered.vql").find("DebrisCount 72\n"), std::string::npos);
     EXPECT_NE(project.folder.Read("Untitled-2.recovered.vql").find("DebrisCount 71\n"), std::string::npos);
 }
@@ -859,6 +890,210 @@ TEST_F(EditorProgramGlTest, ASignalWhileTheErrorsBoxIsOpenEndsTheEditorWithoutWr
         for (const std::string& kept : RecoveryEntries(throwing.folder.Path()))
             std::filesystem::remove(throwing.folder / kept);
     }
+}
+
+// A level in a folder the project links to (as the project's own test projects link "Data") is
+// kept beside itself, and the next start offers it: the search follows the links inside the project
+// wherever they lead, each folder once, so that a link back into the project ends. Opened and
+// saved, the level is its file, and its recovery file goes.
+TEST_F(EditorProgramGlTest, ALevelInALinkedFolderIsOfferedAtTheNextStart)
+{
+    namespace fs = std::filesystem;
+    QelTest::TempFolder linked;
+    fs::copy_file(level, linked / "Test.vql");
+    fs::create_directory_symlink(linked.Path(), project.folder / "Linked");
+    fs::create_directory_symlink(project.folder.Path(), linked / "Back");
+    const std::string own = project.folder / "Linked/Test.vql";
+
+    const QelTest::ChildResult first = Run("open_level '" + own + "'; set_count 41; end_by TERM");
+    ASSERT_TRUE(first.exited) << first.err;
+    EXPECT_NE(first.out.find("exit 143\n"), std::string::npos) << first.out << Log();
+    EXPECT_NE(Log().find("The changed levels were written to:\n  Linked/Test.recovered.vql\n"), std::string::npos)
+        << first.out << Log();
+    EXPECT_NE(linked.Read("Test.recovered.vql").find("DebrisCount 41\n"), std::string::npos);
+
+    const QelTest::ChildResult second = Run(R"sh(
+copy_text 'Recovered levels' Return
+focus "$id"; xdotool key ctrl+s; sleep 1
+)sh");
+    ASSERT_TRUE(second.exited) << second.err;
+    EXPECT_NE(second.out.find("copied text:\nLinked/Test.recovered.vql\nend of copied text"), std::string::npos)
+        << "offered once\n" << second.out << Log();
+    EXPECT_NE(second.out.find("exit 0\n"), std::string::npos) << second.out << Log();
+    EXPECT_NE(linked.Read("Test.vql").find("DebrisCount 41\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(linked / "Test.recovered.vql"));
+}
+
+// The user's folder takes a level only while every folder from the user's data folder down is a
+// real folder of the user's that no other user can write to: a link there, a folder anybody may
+// write to, a folder of another user's, is refused and named, nothing goes through it, and a level
+// planted in it is neither offered nor touched. The level is one whose folder went away while it
+// was open.
+TEST_F(EditorProgramGlTest, TheUsersFolderIsUsedOnlyWhenItIsTheUsersOwn)
+{
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        const char* folder; // under the data folder, the one that is not the user's own
+        const char* reason;
+        bool needsRoot;
+    };
+    const std::string data = user.DataFolder(), planted = "Sub/Planted.recovered.vql";
+    const std::string userFolder = user.RecoveryFolder(project.folder.Path());
+    for (const Case& c : {Case{"a link", "VQEditor/Recovered", "is a symbolic link", false},
+                          Case{"a folder anybody may write to", "VQEditor", "can be written by other users", false},
+                          Case{"a folder of another user's", "VQEditor/Recovered", "belongs to another user", true}}) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0) {
+            std::cout << "[ SKIPPED  ] " << c.name << ": only root gives a folder to another user\n";
+            continue;
+        }
+        fs::remove_all(data + "/VQEditor");
+        QelTest::TempFolder elsewhereOfTheUser;
+        const std::string at = data + "/" + c.folder;
+        if (std::string(c.name) == "a link") {
+            fs::create_directories(fs::path(at).parent_path());
+            fs::create_directory_symlink(elsewhereOfTheUser.Path(), at);
+        } else {
+            fs::create_directories(at);
+            if (c.needsRoot)
+                ASSERT_EQ(::chown(at.c_str(), 65534, 65534), 0);
+            else
+                fs::permissions(at, fs::perms::all);
+        }
+        fs::create_directories(fs::path(userFolder + "/" + planted).parent_path());
+        std::ofstream(userFolder + "/" + planted) << project.folder.Read("Levels/Test.vql");
+        fs::create_directories(project.folder / "Sub");
+        const std::string own = CopyTestLevel(project, "Sub/Test.vql");
+
+        const QelTest::ChildResult run =
+            Run("handled; open_level '" + own + "'; set_count 41; rm -r '" + (project.folder / "Sub") + "'; end_by TERM");
+        ASSERT_TRUE(run.exited) << run.err;
+        const std::string log = Log();
+        EXPECT_EQ(run.out.find("handled: no"), std::string::npos) << "nothing was offered\n" << run.out << log;
+        EXPECT_NE(run.out.find("exit 143\n"), std::string::npos) << run.out << log;
+        EXPECT_NE(log.find("These changed levels could not be written:\n  Sub/Test.vql: beside itself: No such file or "
+                           "directory; into " + userFolder + ": " + at + " " + c.reason + "\n"),
+                  std::string::npos)
+            << log;
+        // Nothing but the planted level is there, through the link or not, and it is as it was.
+        std::vector<std::string> kept = RecoveryEntries(data), linkedTo = RecoveryEntries(elsewhereOfTheUser.Path());
+        kept.insert(kept.end(), linkedTo.begin(), linkedTo.end());
+        ASSERT_EQ(kept.size(), 1u) << ::testing::PrintToString(kept);
+        EXPECT_EQ(fs::path(kept[0]).filename(), "Planted.recovered.vql");
+        std::ifstream in(userFolder + "/" + planted);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+                  project.folder.Read("Levels/Test.vql"));
+        fs::remove_all(data + "/VQEditor");
+    }
+}
+
+// A level whose name is as long as a level's name can be for it to be saved (235 bytes) is kept at
+// an end, and again at the next end after it was recovered: the first recovery file goes only
+// once the second holds the level. Saved at the third start, the level is its file.
+TEST_F(EditorProgramGlTest, ALevelOfTheLongestNameIsRecoveredTwiceInARow)
+{
+    namespace fs = std::filesystem;
+    const std::string stem = "Levels/" + std::string(231, 'L');
+    const std::string own = CopyTestLevel(project, stem + ".vql");
+    ASSERT_EQ(fs::path(own).filename().string().size(), 235u);
+
+    const QelTest::ChildResult first = Run("open_level '" + own + "'; set_count 41; end_by TERM");
+    ASSERT_TRUE(first.exited) << first.err;
+    EXPECT_NE(Log().find("The changed levels were written to:\n  " + stem + ".recovered.vql\n"), std::string::npos)
+        << first.out << Log();
+
+    const QelTest::ChildResult second = Run("answer 'Recovered levels' Return; handled; end_by TERM");
+    ASSERT_TRUE(second.exited) << second.err;
+    EXPECT_EQ(second.out.find("Recovered levels: none"), std::string::npos) << second.out << Log();
+    EXPECT_NE(Log().find("The changed levels were written to:\n  " + stem + ".recovered-2.vql\n"), std::string::npos)
+        << second.out << Log();
+    EXPECT_EQ(RecoveryEntries(project.folder.Path()), std::vector<std::string>{stem + ".recovered-2.vql"});
+    EXPECT_NE(project.folder.Read(stem + ".recovered-2.vql").find("DebrisCount 41\n"), std::string::npos);
+
+    const QelTest::ChildResult third = Run(R"sh(
+answer 'Recovered levels' Return
+focus "$id"; xdotool key ctrl+s; sleep 1
+)sh");
+    ASSERT_TRUE(third.exited) << third.err;
+    EXPECT_NE(third.out.find("exit 0\n"), std::string::npos) << third.out << Log();
+    EXPECT_NE(project.folder.Read(stem + ".vql").find("DebrisCount 41\n"), std::string::npos);
+    EXPECT_EQ(RecoveryEntries(project.folder.Path()), std::vector<std::string>{});
+}
+
+// Two thousand recovery files are offered in a box that fits the screen, with all of them in its
+// list; Escape is "Not now": nothing opens and every file waits for the next start.
+TEST_F(EditorProgramGlTest, TwoThousandRecoveryFilesAreOfferedInABoxThatFitsTheScreen)
+{
+    constexpr int kFiles = 2000;
+    for (int n = 1; n <= kFiles; ++n)
+        project.folder.Write("Levels/Test.recovered-" + std::to_string(n) + ".vql", "");
+    const QelTest::ChildResult run =
+        Run("geometry 'Recovered levels'; copy_text 'Recovered levels' Escape; handled");
+    ASSERT_TRUE(run.exited) << run.err;
+    const std::string log = Log();
+    std::smatch box;
+    ASSERT_TRUE(std::regex_search(run.out, box,
+                                  std::regex("box at (-?\\d+) (-?\\d+) size (\\d+) (\\d+) on a screen of (\\d+) (\\d+)")))
+        << run.out << log;
+    const int x = std::stoi(box[1]), y = std::stoi(box[2]), width = std::stoi(box[3]), height = std::stoi(box[4]);
+    EXPECT_GE(x, 0) << run.out;
+    EXPECT_GE(y, 0) << run.out;
+    EXPECT_LE(x + width, std::stoi(box[5])) << run.out;
+    EXPECT_LE(y + height, std::stoi(box[6])) << run.out;
+    const size_t from = run.out.find("copied text:\n"), to = run.out.find("\nend of copied text");
+    ASSERT_NE(from, std::string::npos) << run.out;
+    ASSERT_NE(to, std::string::npos) << run.out;
+    const std::string listed = run.out.substr(from + 13, to - from - 13);
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n') + 1, kFiles) << listed.substr(0, 200);
+    EXPECT_EQ(run.out.find("handled: no"), std::string::npos) << "the box closed on Escape\n" << run.out << log;
+    EXPECT_EQ(run.out.find("asked to save"), std::string::npos) << "nothing opened\n" << run.out;
+    EXPECT_NE(run.out.find("exit 0\n"), std::string::npos) << run.out << log;
+    EXPECT_EQ(RecoveryEntries(project.folder.Path()).size(), size_t(kFiles));
+}
+
+// A recovery file of random bytes does not open: the box that says so names it with the reason,
+// whatever bytes the reason quotes, and the file is kept.
+TEST_F(EditorProgramGlTest, ADamagedRecoveryFileIsNamedWithItsReason)
+{
+    std::string bytes;
+    unsigned state = 12345;
+    for (int i = 0; i < 4096; ++i) {
+        state = state * 1103515245u + 12345u;
+        bytes.push_back(char(state >> 16));
+    }
+    project.folder.Write("Levels/Test.recovered.vql", bytes);
+    const QelTest::ChildResult run = Run("answer 'Recovered levels' Return; copy_text 'Pelamira Editor' Return; handled");
+    ASSERT_TRUE(run.exited) << run.err;
+    const std::string log = Log();
+    // The reader's reason quotes the line of bytes it could not read, each byte that is no text as
+    // a replacement character.
+    EXPECT_NE(run.out.find("copied text:\nLevels/Test.recovered.vql: Syntax error on line 1.\n"), std::string::npos)
+        << run.out << log;
+    EXPECT_NE(run.out.find("\xEF\xBF\xBD"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\n File: Levels/Test.recovered.vql\nend of copied text"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("handled: no"), std::string::npos) << run.out << log;
+    EXPECT_NE(run.out.find("exit 0\n"), std::string::npos) << run.out << log;
+    EXPECT_EQ(project.folder.Read("Levels/Test.recovered.vql"), bytes);
+}
+
+// A level whose recovery file is written but whose folder then fails to sync is written once, and
+// the message names the file with the sync's failure; nothing goes to the user's folder.
+TEST_F(EditorProgramGlTest, ARecoveryFileWhoseFolderDoesNotSyncIsWrittenOnceAndTold)
+{
+    const ProjectOfItsOwn failing(QEL_VQEDITOR_FAILING_FOLDER_SYNC);
+    const std::string own = CopyTestLevel(failing);
+    const QelTest::ChildResult run =
+        RunEditor(elsewhere, "open_level '" + own + "'; set_count 41; end_by TERM", failing.Program(), user);
+    ASSERT_TRUE(run.exited) << run.err;
+    const std::string log = Log();
+    EXPECT_NE(run.out.find("exit 143\n"), std::string::npos) << run.out << log;
+    EXPECT_NE(log.find("The changed levels were written to:\n  Levels/Test.recovered.vql (written, but its folder could "
+                       "not be synced: Input/output error)\n"),
+              std::string::npos)
+        << run.out << log;
+    EXPECT_EQ(RecoveryEntries(failing.folder.Path()), std::vector<std::string>{"Levels/Test.recovered.vql"});
+    EXPECT_EQ(RecoveryEntries(user.folder.Path()), std::vector<std::string>{});
 }
 
 // Everything the editor and the toolkit under it allocate before the entry point is served by

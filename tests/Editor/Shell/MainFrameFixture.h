@@ -6,6 +6,7 @@
 #include "Editor/Shell/ChildFrame.h"
 #include "Editor/Shell/LayersList.h"
 #include "Editor/Shell/MainFrame.h"
+#include "Editor/Shell/MessageListDialog.h"
 #include "Editor/Window/Properties/PropertyEditor.h"
 
 #include "tests/Editor/Window/WindowTestSupport.h"
@@ -32,6 +33,23 @@ public:
 
 protected:
     int OnInvoked(wxMessageDialog* dialog) const override
+    {
+        EXPECT_EQ(dialog->GetMessage().utf8_string(), text);
+        return id;
+    }
+
+private:
+    std::string text;
+    int id;
+};
+
+// A box that tells of a list of files, whose whole text the test knows, answered with a button.
+class ExpectList : public wxExpectModalBase<MessageListDialog, ExpectList> {
+public:
+    ExpectList(std::string text, int id) : text(std::move(text)), id(id) {}
+
+protected:
+    int OnInvoked(MessageListDialog* dialog) const override
     {
         EXPECT_EQ(dialog->GetMessage().utf8_string(), text);
         return id;

@@ -2,7 +2,8 @@
 // were opened or saved are kept, the recovery files never take the place of a level, of an earlier
 // recovery file or of anything else at a name, a level its own folder refuses goes to the user's
 // folder, and the next start offers every file of both places, newest first, each opened as the
-// level it stands for, or all left for a later start.
+// level it stands for, or all left for a later start. A file opened stays until its level is safe
+// again: saved, or kept in a newer recovery file.
 
 #include "Editor/Common/Coin.h"
 #include "Editor/Common/CreateDeleteAction.h"
@@ -31,7 +32,7 @@ namespace RecoveryTests {
 
 namespace fs = std::filesystem;
 using EditorShellTest::ExpectFile;
-using EditorShellTest::ExpectMessage;
+using EditorShellTest::ExpectList;
 
 // The paths of the files found, as the user is told of them.
 std::vector<std::string> Shown(const RecoveryFiles& files)
@@ -125,6 +126,25 @@ TEST(RecoveryFilesTest, ALevelItsFolderRefusesGoesToTheUsersFolder)
     EXPECT_EQ(lost.notInUserFolder, "the user has no data folder (neither XDG_DATA_HOME nor HOME names one)");
 }
 
+// The links to folders inside the project are followed wherever they lead, each folder once and
+// by its own path where it has one in the project: two links to one folder, a link to a folder of
+// the project and a link back to the project find each file once, and a dangling link nothing.
+TEST(RecoveryFilesTest, TheSearchFollowsTheProjectsLinksEachFolderOnce)
+{
+    QelTest::TempFolder project, outside, home;
+    const QelTest::ScopedEnvironment data("XDG_DATA_HOME", home.Path().c_str());
+    project.Write("Levels/A.recovered.vql", "in the project");
+    outside.Write("B.recovered.vql", "outside");
+    fs::create_directory_symlink(outside.Path(), project / "Linked");
+    fs::create_directory_symlink(outside.Path(), project / "Again");
+    fs::create_directory_symlink(project / "Levels", project / "Inner");
+    fs::create_directory_symlink(project.Path(), outside / "Back");
+    fs::create_directory_symlink(project / "Missing", project / "Dangling");
+    Age(project.Path(), {"Levels/A.recovered.vql", "Again/B.recovered.vql"});
+    EXPECT_EQ(Shown(RecoveryFiles(project.Path())),
+              (std::vector<std::string>{"Again/B.recovered.vql", "Levels/A.recovered.vql"}));
+}
+
 class RecoveryGlTest : public EditorShellTest::MainFrameFixture {
 protected:
     // A new level with a coin of that name, pasted as a designer pastes it.
@@ -177,8 +197,8 @@ protected:
         for (const std::string& file : files)
             text += "\n" + file;
         return text + "\n\nOpen them now? Each opens as the level it stands for (an older one of a level already "
-                      "open, as a new level), and its recovery file is then deleted; otherwise they are offered "
-                      "again at the next start.";
+                      "open, as a new level), and its recovery file is deleted once the level is saved or kept in a "
+                      "newer one; otherwise they are offered again at the next start.";
     }
     std::vector<std::string> Written() const
     {
@@ -202,11 +222,11 @@ TEST_F(RecoveryGlTest, TheRecoveredLevelsOpenAsTheLevelsTheyStandForOrWaitForThe
     const std::vector<std::string> files{"Untitled-1.recovered.vql", "Levels/A.recovered.vql"};
 
     // Not now: nothing opens, and the files wait.
-    wxTEST_DIALOG(main->OfferRecoveredLevels(), ExpectMessage(Offer(files), wxID_NO));
+    wxTEST_DIALOG(main->OfferRecoveredLevels(), ExpectList(Offer(files), wxID_NO));
     EXPECT_TRUE(Documents().empty());
     EXPECT_EQ(Shown(RecoveryFiles(project.Path())), files);
 
-    wxTEST_DIALOG(main->OfferRecoveredLevels(), ExpectMessage(Offer(files), wxID_YES));
+    wxTEST_DIALOG(main->OfferRecoveredLevels(), ExpectList(Offer(files), wxID_YES));
     const std::vector<ChildFrame*> documents = Documents();
     ASSERT_EQ(documents.size(), 2u);
     EXPECT_EQ(documents[0]->GetTitle(), "Untitled");
@@ -215,16 +235,23 @@ TEST_F(RecoveryGlTest, TheRecoveredLevelsOpenAsTheLevelsTheyStandForOrWaitForThe
     EXPECT_EQ(documents[1]->GetTitle(), "A.vql");
     EXPECT_EQ(documents[1]->GetEditorWindow().GetDocument().GetLevelPath(), "Levels/A.vql");
     EXPECT_EQ(Coins(documents[1]->GetEditorWindow()), std::vector<std::string>{"Edited"});
-    EXPECT_TRUE(RecoveryFiles(project.Path()).Find().empty()) << "each file went with its level's opening";
+    EXPECT_EQ(Shown(RecoveryFiles(project.Path())), files) << "each file keeps its level until it is saved";
     EXPECT_EQ(project.Read("Levels/A.vql"), "the level as it was saved") << "until the level is saved";
 
-    // Saved, the recovered level is the level's file.
+    // Saved, the recovered level is the level's file, and its recovery file goes; the new level's
+    // goes once it is saved under a name.
     documents[1]->Activate();
     wxYield();
     Command(wxID_SAVE);
     EXPECT_NE(project.Read("Levels/A.vql").find("\"Edited\""), std::string::npos);
+    EXPECT_EQ(Shown(RecoveryFiles(project.Path())), std::vector<std::string>{"Untitled-1.recovered.vql"});
+    documents[0]->Activate();
+    wxYield();
+    wxTEST_DIALOG(Command(wxID_SAVE), ExpectFile(project / "Levels/New.vql"));
+    EXPECT_NE(project.Read("Levels/New.vql").find("\"New\""), std::string::npos);
 
     // Nothing kept: nothing is offered.
+    EXPECT_EQ(Shown(RecoveryFiles(project.Path())), std::vector<std::string>{});
     main->OfferRecoveredLevels();
 }
 
@@ -252,22 +279,25 @@ TEST_F(RecoveryGlTest, OnlyLevelsChangedSinceTheyWereOpenedOrSavedAreWritten)
     window->Redo();
     Command(wxID_SAVE);
     EXPECT_EQ(Written(), std::vector<std::string>{}) << "saved";
+    // The save made the level safe: the file written before it went.
+    EXPECT_EQ(Shown(RecoveryFiles(project.Path())), std::vector<std::string>{});
     window->Undo();
-    EXPECT_EQ(Written(), std::vector<std::string>{"Levels/A.recovered-2.vql"}) << "undone past the save";
+    EXPECT_EQ(Written(), std::vector<std::string>{"Levels/A.recovered.vql"}) << "undone past the save";
 
-    // A new level as New made it holds nothing to lose.
+    // A new level as New made it holds nothing to lose; the level is kept in a newer file, and the
+    // one before goes.
     Command(wxID_NEW);
-    EXPECT_EQ(Written(), std::vector<std::string>{"Levels/A.recovered-3.vql"});
+    EXPECT_EQ(Written(), std::vector<std::string>{"Levels/A.recovered-2.vql"});
+    EXPECT_EQ(Shown(RecoveryFiles(project.Path())), std::vector<std::string>{"Levels/A.recovered-2.vql"});
 
     // A recovered level is not its file until it is saved.
     for (ChildFrame* document : Documents())
         document->Destroy();
     wxTheApp->ProcessIdle();
-    fs::remove(project / "Levels/A.recovered.vql");
-    fs::remove(project / "Levels/A.recovered-2.vql");
-    wxTEST_DIALOG(main->OfferRecoveredLevels(), ExpectMessage(Offer({"Levels/A.recovered-3.vql"}), wxID_YES));
+    wxTEST_DIALOG(main->OfferRecoveredLevels(), ExpectList(Offer({"Levels/A.recovered-2.vql"}), wxID_YES));
     ASSERT_EQ(Documents().size(), 1u);
     EXPECT_EQ(Written(), std::vector<std::string>{"Levels/A.recovered.vql"});
+    EXPECT_EQ(Shown(RecoveryFiles(project.Path())), std::vector<std::string>{"Levels/A.recovered.vql"});
 }
 
 // Two frames ending at once, as two editors ended by one closed terminal: each level keeps a file
@@ -329,9 +359,10 @@ TEST_F(RecoveryGlTest, EveryRecoveryFileOfBothPlacesIsOfferedNewestFirstAndOpens
     const std::vector<std::string> files{"Levels/A.recovered-2.vql", user + "/Gone/B.recovered.vql",
                                          "Levels/A.recovered-11.vql", "Levels/A.recovered.vql"};
 
-    const std::string notes = "Levels/A.recovered-11.vql: opened as a new level, Levels/A.vql being open already\n"
+    const std::string notes = "Of the recovered levels:\n\n"
+                              "Levels/A.recovered-11.vql: opened as a new level, Levels/A.vql being open already\n"
                               "Levels/A.recovered.vql: opened as a new level, Levels/A.vql being open already";
-    wxTEST_DIALOG(main->OfferRecoveredLevels(), ExpectMessage(Offer(files), wxID_YES), ExpectMessage(notes, wxID_OK));
+    wxTEST_DIALOG(main->OfferRecoveredLevels(), ExpectList(Offer(files), wxID_YES), ExpectList(notes, wxID_OK));
     const std::vector<ChildFrame*> documents = Documents();
     ASSERT_EQ(documents.size(), 4u);
     struct Expected {
@@ -350,7 +381,7 @@ TEST_F(RecoveryGlTest, EveryRecoveryFileOfBothPlacesIsOfferedNewestFirstAndOpens
         EXPECT_EQ(Coins(window), std::vector<std::string>{expected[i].coin}) << expected[i].title;
         EXPECT_TRUE(window.GetUndoStack().IsChanged()) << expected[i].title;
     }
-    EXPECT_TRUE(RecoveryFiles(project.Path()).Find().empty());
+    EXPECT_EQ(Shown(RecoveryFiles(project.Path())), files) << "until the levels are saved";
 }
 
 } // namespace RecoveryTests

@@ -73,6 +73,21 @@ TEST(AtomicFileWriter, ANewFileTakesOnlyAFreeNameAndNeverFollowsALinkThere)
     }
 }
 
+// A new file's temporary name is short: the file takes a name as long as the folder allows, which
+// the target's name followed by a temporary mark would not leave room for.
+TEST(AtomicFileWriter, ANewFileTakesANameAtTheFoldersLimit)
+{
+    QelTest::TempFolder temp;
+    const std::string longest(255, 'n');
+    Host::Os::AtomicFileWriter writer;
+    ASSERT_TRUE(writer.BeginNew(temp.Path(), 0644));
+    ASSERT_TRUE(writer.Write("kept", 4));
+    ASSERT_TRUE(writer.CommitAsNew(temp / longest)) << Host::Os::FileErrorText(Host::Os::LastFileError());
+    EXPECT_EQ(writer.FolderSyncError(), 0);
+    EXPECT_EQ(temp.Read(longest), "kept");
+    EXPECT_EQ(Names(temp.Path()), std::vector<std::string>{longest}) << "no temporary file is left";
+}
+
 TEST(AtomicFileWriter, TwoWritersAtOnceNeverTakeTheSameName)
 {
     QelTest::TempFolder temp;
