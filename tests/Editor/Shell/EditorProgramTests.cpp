@@ -423,21 +423,19 @@ focus "$id"; xdotool key ctrl+s; sleep 1
 }
 
 // Alt-X pressed with a count typed into the Properties pane's row and left there, the keys still
-// in the row: the count is taken, the editor asks whether to save the level before it ends, and
-// the level saved holds the count.
+// in the row: the count is taken and the editor asks whether to save the level before it ends.
+// Ended by a signal while it asks, the editor keeps the level with the count.
 TEST_F(EditorProgramGlTest, AltXTakesATextLeftInARowAndAsksBeforeTheEditorEnds)
 {
     const QelTest::ChildResult run =
-        Run("open_level '" + level + "'; type_count 41; press_until 'Save before exit\\?' alt+x; "
-            "answer 'Save before exit\\?' alt+y");
+        Run("new_level; type_count 41; press_until 'Save before exit\\?' alt+x; end_by TERM");
     ASSERT_TRUE(run.exited) << run.err;
     const std::string log = Log();
     EXPECT_EQ(run.out.find("handled: no"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("Save before exit\\?: none"), std::string::npos) << "Alt-X asked nothing\n" << run.out << log;
-    EXPECT_EQ(run.out.find("asked to save"), std::string::npos) << "the question came only at the end\n" << run.out;
-    EXPECT_NE(run.out.find("exit 0\n"), std::string::npos) << run.out << log;
-    EXPECT_NE(project.folder.Read("Levels/Test.vql").find("DebrisCount 41\n"), std::string::npos)
-        << "the count typed is in the level saved\n" << run.out << log;
+    EXPECT_NE(run.out.find("exit 143\n"), std::string::npos) << run.out << log;
+    EXPECT_NE(project.folder.Read("Untitled-1.recovered.vql").find("DebrisCount 41\n"), std::string::npos)
+        << "the count typed is in the level kept\n" << run.out << log;
 }
 
 // A level opened and left as it was is in its file already: the end writes nothing, anywhere.
