@@ -14,6 +14,7 @@
 #include "QelEngine/Common/MemoryHeap.h"
 #include "QelEngine/Common/MemoryManager.h"
 #include "QelEngine/Common/StringUtils.h"
+#include "QelEngine/Platforms/Win32/Win32ProgramStart.h"
 
 #include "Host/Os/Process.h"
 #endif
@@ -88,6 +89,15 @@ std::string Sprintf(const char* format, ...)
 size_t Host::Os::ProgramPath(char*, size_t)
 {
     return 0;
+}
+
+// Nor does the program start as a program on the engine's entry point does.
+void Qel::Win32::ProgramStart::EndIfStarting(const char*)
+{
+}
+void Qel::Win32::ProgramStart::EndWithoutMemorySystem(const char* what)
+{
+    Qel::Panic(__FILE__, __LINE__, what);
 }
 #endif
 

@@ -6,6 +6,7 @@
 #include "Editor/Shell/HiddenEngineWindow.h"
 #include "Editor/Shell/MainFrame.h"
 #include "Editor/Shell/TerminationSignals.h"
+#include "Editor/Shell/ToolkitStartFailures.h"
 #include "Editor/Shell/ToolkitTables.h"
 #include "Editor/Window/EditorWindow.h"
 #include "Editor/Window/Properties/wxBetterColourDialog.h"
@@ -20,6 +21,8 @@
 #include "QelEngine/Common/Application.h"
 #include "QelEngine/Common/BundleSystem.h"
 #include "QelEngine/Common/DirectoryAttributes.h"
+#include "QelEngine/Platforms/Win32/Win32MemoryLimits.h"
+#include "QelEngine/Platforms/Win32/Win32ProgramStart.h"
 #include "QelEngine/PyraSources/Common/TextureManager.h"
 
 #include <wx/image.h>
@@ -33,6 +36,11 @@ namespace {
 // The editor's display mode: the engine honours the actors' editor flags.
 constexpr int EditorToolMode = 2;
 constexpr unsigned EditorTextureBudget = 0x20000000u;
+// What the toolkit takes besides the engine and the graphics driver, as the editor measures with
+// levels open and after its dialogs: the file dialog's worker threads with their stacks and the
+// modules it loads, the level windows' drawing contexts. The engine's check of the process's
+// limits, before the editor's start, counts it.
+const Qel::Win32::MemoryLimits::ProgramShare g_toolkitMemory(size_t(48) << 20);
 
 } // namespace
 
@@ -43,6 +51,7 @@ wxEND_EVENT_TABLE()
 Application::Application()
 {
     Qel::SetStartupFlag();
+    ToolkitStartFailures::Install();
     // The engine's window is the editor's own hidden one, made before the engine asks for it.
     engineWindow = std::make_unique<HiddenEngineWindow>();
     Qel::GameRenderWindowSubsystem::Set(engineWindow.get());
@@ -83,8 +92,9 @@ bool Application::OnInit()
     // from its event loop, not inside the signal.
     TerminationSignals::Install(*this, &Application::OnTerminationSignal);
     // The levels kept when the editor last ended before they were saved are offered once the frame
-    // is up.
+    // is up, which ends the editor's start.
     CallAfter([this] {
+        Qel::Win32::ProgramStart::End();
         if (mainFrame)
             mainFrame->OfferRecoveredLevels();
     });
@@ -126,6 +136,8 @@ void Application::OnUnhandledException()
     try {
         throw;
     } catch (const std::exception& error) {
+        // Memory or a thread the start could not have: there is no level to keep yet.
+        Qel::Win32::ProgramStart::EndIfStarting(error);
         text = error.what();
     } catch (...) {
     }

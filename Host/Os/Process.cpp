@@ -2,14 +2,78 @@
 
 #include <SDL2/SDL.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 namespace Host::Os {
+
+namespace {
+
+// The number after "name:" on its line of /proc/self/status; false when there is no such line.
+// Read without allocating: the fatal path and the memory system's own start ask, when a failed
+// allocation may be what they report.
+bool ReadStatusNumber(const char* name, unsigned long long& value)
+{
+    const int file = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return false;
+    const size_t nameLength = std::strlen(name);
+    char line[128]; // a longer line is cut: the numbers looked for stand at its start
+    size_t length = 0;
+    bool found = false;
+    char chunk[512];
+    for (;;) {
+        const ssize_t n = ::read(file, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        for (ssize_t i = 0; i < n && !found; ++i) {
+            if (chunk[i] != '\n') {
+                if (length < sizeof line - 1)
+                    line[length++] = chunk[i];
+                continue;
+            }
+            line[length] = '\0';
+            if (length > nameLength && std::strncmp(line, name, nameLength) == 0 && line[nameLength] == ':') {
+                value = std::strtoull(line + nameLength + 1, nullptr, 10);
+                found = true;
+            }
+            length = 0;
+        }
+        if (found)
+            break;
+    }
+    ::close(file);
+    return found;
+}
+
+// A limit of the process (its soft limit) in bytes; 0 when there is none.
+size_t ResourceLimit(int resource)
+{
+    rlimit limit{};
+    if (::getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 0;
+    return static_cast<size_t>(limit.rlim_cur);
+}
+
+// A figure of /proc/self/status given in kB, in bytes; 0 when the system cannot say.
+size_t StatusBytes(const char* name)
+{
+    unsigned long long kilobytes = 0;
+    if (!ReadStatusNumber(name, kilobytes) || kilobytes > SIZE_MAX / 1024)
+        return 0;
+    return static_cast<size_t>(kilobytes) * 1024;
+}
+
+} // namespace
 
 void WriteDebugOutput(std::string_view text)
 {
@@ -26,13 +90,8 @@ void WriteDebugOutput(std::string_view text)
 
 bool IsDebuggerAttached()
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("TracerPid:", 0) == 0)
-            return std::atoi(line.c_str() + 10) != 0;
-    }
-    return false;
+    unsigned long long tracer = 0;
+    return ReadStatusNumber("TracerPid", tracer) && tracer != 0;
 }
 
 void BreakIntoDebugger()
@@ -48,21 +107,22 @@ void ExitNow(int code)
 
 size_t DataSizeLimit()
 {
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_DATA, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return 0;
-    return static_cast<size_t>(limit.rlim_cur);
+    return ResourceLimit(RLIMIT_DATA);
 }
 
 size_t DataSizeInUse()
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmData:", 0) == 0)
-            return static_cast<size_t>(std::strtoull(line.c_str() + 7, nullptr, 10)) * 1024;
-    }
-    return 0;
+    return StatusBytes("VmData");
+}
+
+size_t AddressSpaceLimit()
+{
+    return ResourceLimit(RLIMIT_AS);
+}
+
+size_t AddressSpaceInUse()
+{
+    return StatusBytes("VmSize");
 }
 
 size_t DefaultThreadStack()

@@ -10,10 +10,10 @@ namespace Host::Os {
 // Writes text to the debugger output, which on this host is standard error (unbuffered).
 void WriteDebugOutput(std::string_view text);
 
-// True when a tracer (debugger) is attached to the process.
+// True when a tracer (debugger) is attached to the process. Allocates nothing.
 bool IsDebuggerAttached();
 
-// Stops in the debugger when one is attached; does nothing otherwise.
+// Stops in the debugger when one is attached; does nothing otherwise. Allocates nothing.
 void BreakIntoDebugger();
 
 // Ends the process at once with the exit code; no exit-time destructors or handlers run.
@@ -30,6 +30,12 @@ size_t DataSizeLimit();
 // Bytes the process holds now of what that limit counts (its private writable memory, thread stacks
 // and heaps included); 0 when the system cannot say.
 size_t DataSizeInUse();
+// The process's address space limit (ulimit -v, the soft limit) in bytes; 0 when there is none.
+size_t AddressSpaceLimit();
+// Bytes of address space the process holds now, all that limit counts: every mapping, reserved
+// or not, the program's and its libraries' files and the threads' stacks with their guard pages;
+// 0 when the system cannot say.
+size_t AddressSpaceInUse();
 // Bytes of stack a thread gets when its maker asks for no size (the threads of std::thread, of
 // SDL and of the graphics driver): the stack size limit (ulimit -s) the process started with,
 // whatever its size, as the C library takes it. Thread stacks are private writable memory: the

@@ -24,6 +24,10 @@ Detail::FatalExitHook g_fatalExitHook = nullptr;
 // Each thread formats its fatal message into its own buffer, so two threads failing at once
 // cannot garble each other's text.
 thread_local char t_message[MessageBufferSize];
+// Set while the thread runs its fatal exit. A fatal error raised inside it (by the listener, the
+// callback or what they call) ends the process at once, its message logged: entering the fatal
+// exit again could raise the same error again, until the stack ran out.
+thread_local bool t_inFatalExit = false;
 
 bool HasLongAnglePrefix(const char* text)
 {
@@ -75,6 +79,13 @@ void LogPrefixed(const char* prefix, const char* text)
 
 [[noreturn]] void FatalExit(const char* caption)
 {
+    if (t_inFatalExit)
+        Host::Os::ExitNow(1);
+    // A test's hook leaves by an exception; the thread may fail again later.
+    struct Inside {
+        Inside() { t_inFatalExit = true; }
+        ~Inside() { t_inFatalExit = false; }
+    } inside;
     Host::Os::BreakIntoDebugger();
     // Only an application that already exists hears of it: creating one here could fail in turn
     // (during start-up, or on another thread) and recurse.

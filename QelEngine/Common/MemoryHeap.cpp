@@ -96,13 +96,13 @@ const char* MemoryHeap::TryInitialise(const char* name, uint32_t alignment, uint
     if (smallSpan) {
         setUp(m_smallPool, start, smallSpan);
         if (!Commit(m_smallPool, SmallPoolFirstCommit))
-            return "Failed to commit system memory";
+            return CommitFailed;
         Word(start) = PoolEndMarker;
     }
     uint8_t* const commonOrigin = start + smallSpan;
     setUp(m_commonPool, commonOrigin, behind - smallSpan);
     if (!Commit(m_commonPool, CommonPoolFirstCommit))
-        return "Failed to commit system memory";
+        return CommitFailed;
     Word(commonOrigin) = PoolEndMarker;
     return nullptr;
 }

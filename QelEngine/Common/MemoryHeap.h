@@ -157,6 +157,9 @@ public:
     // page must be committed already). The caller then calls Initialise.
     static MemoryHeap* Place(void* base, size_t heapSize);
 
+    // The message of a commit the system refused: memory, not the heap, is short.
+    static constexpr const char* CommitFailed = "Failed to commit system memory";
+
     // Sets up header and pools; panics when the heap is too small or the first commits fail.
     void Initialise(const char* name, uint32_t alignment, uint32_t flags, uint32_t smallPoolShare);
     // The same, but returns the panic's message instead (null on success), for callers that must

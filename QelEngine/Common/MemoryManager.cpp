@@ -4,6 +4,7 @@
 #include "QelEngine/Common/MemoryManagerDetail.h"
 #include "QelEngine/Common/StringUtils.h"
 #include "QelEngine/Platforms/Win32/Win32MemorySystem.h"
+#include "QelEngine/Platforms/Win32/Win32ProgramStart.h"
 
 #include "Host/Os/PagesAhead.h"
 #include "Host/Os/SystemAllocation.h"
@@ -940,7 +941,7 @@ Creation CreateHeapLocked(int kind, size_t size, const char* name, uint32_t alig
         return c;
     }
     if (!Host::Os::CommitMemory(base, MemoryHeap::HeaderSize())) {
-        c.panic = "Failed to commit system memory";
+        c.panic = MemoryHeap::CommitFailed;
         return c;
     }
     MemoryHeap* heap = MemoryHeap::Place(base, c.placement.size);
@@ -983,8 +984,12 @@ void StartMemorySystem()
             g_initialised.store(true, std::memory_order_release);
     }
     lock.Release();
-    if (panic)
-        QEL_PANIC(panic);
+    if (panic) {
+        // The process's start, before anything of the program: a limit it runs under may leave
+        // too little for the reservation. Nothing here allocates from the heaps that are missing,
+        // or the report of the failure would fail again.
+        Win32::ProgramStart::EndWithoutMemorySystem(panic);
+    }
 }
 
 [[noreturn]] void PanicUnlocked(LockScope& lock, const char* text, const char* file, int line)
@@ -1359,6 +1364,7 @@ void* MemoryManager::Allocate(size_t size, MemoryHeap* heap)
     Detail::LogMemoryError(Sprintf("Failed to allocate %zu bytes from heap \"%s\" (0x%.8" PRIxPTR ")\n", size,
                                    h->Name(), reinterpret_cast<uintptr_t>(h))
                                .c_str());
+    Win32::ProgramStart::EndIfStarting("Failed to allocate memory");
     QEL_PANIC("Failed to allocate memory");
 }
 
@@ -1438,6 +1444,7 @@ void* MemoryManager::Reallocate(void* pointer, size_t newSize, MemoryHeap* heap)
                                    ", newSize == %zu bytes\n",
                                    reinterpret_cast<uintptr_t>(pointer), newSize)
                                .c_str());
+    Win32::ProgramStart::EndIfStarting("Failed to reallocate memory block");
     QEL_PANIC("Failed to reallocate memory block");
 }
 
@@ -1536,8 +1543,11 @@ MemoryHeap* MemoryManager::CreateHeap(int kind, size_t size, const char* name, s
         }
     }
 
-    if (c.panic)
+    if (c.panic) {
+        if (c.panic == MemoryHeap::CommitFailed)
+            Win32::ProgramStart::EndIfStarting(c.panic);
         QEL_PANIC(c.panic);
+    }
     switch (c.placement.result) {
     case HeapPlacement::Result::NotEnoughSpace:
         Detail::LogMemoryError(Sprintf("Failed to create memory heap \"%s\": not enough free space in Arena, "

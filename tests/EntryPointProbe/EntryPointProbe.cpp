@@ -2,19 +2,28 @@
 // entry point makes of it: exit codes, exceptions, crashes on the main thread and on others.
 //
 //   EntryPointProbe return N | std-exception TEXT | int-exception | segv | fpe | abort |
-//                   thread-panic | thread-segv | lua | save-profile BYTES
+//                   thread-panic | thread-segv | lua | save-profile BYTES |
+//                   no-memory HOW [started]
 //
 // save-profile writes a profile of BYTES bytes, each the byte's index, and ends with the profile
-// system's status.
+// system's status. no-memory fails to get memory while the program starts, or once it has started
+// (as the game after its first frame): HOW is "new" (operator new), "allocate" (the memory
+// manager's Allocate), "thread-new" (operator new on a thread of the engine) or "device" (the
+// graphics device under an address space limit that leaves the driver too little).
 
+#include "QelEngine/Common/Application.h"
 #include "QelEngine/Common/Log.h"
+#include "QelEngine/Common/MemoryManager.h"
 #include "QelEngine/Common/LuaDebug.h"
 #include "QelEngine/Common/MemoryStream.h"
 #include "QelEngine/Common/ProfileSystem.h"
 #include "QelEngine/Platforms/Win32/Win32CriticalSection.h"
+#include "QelEngine/Platforms/Win32/Win32ProgramStart.h"
+#include "QelEngine/Platforms/Win32/Win32Thread.h"
 
 #include <lua.hpp>
 #include <sys/mman.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <csignal>
@@ -91,6 +100,55 @@ int SaveProfile(int bytes)
     return Qel::ProfileSystem::Instance().Save(payload);
 }
 
+// More than any heap holds.
+constexpr size_t TooMuch = size_t(1) << 40;
+
+class AllocatingThread : public Qel::Win32::Thread {
+public:
+    ~AllocatingThread() override { Wait(); }
+    int Run() override
+    {
+        volatile char* block = new char[TooMuch];
+        block[0] = 1;
+        return 0;
+    }
+};
+
+// What the process holds of address space, in bytes.
+size_t AddressSpaceInUse()
+{
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    char line[128];
+    size_t kilobytes = 0;
+    while (status && std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmSize: %zu", &kilobytes) == 1)
+            break;
+    if (status)
+        std::fclose(status);
+    return kilobytes * 1024;
+}
+
+int FailToGetMemory(const std::string& how)
+{
+    if (how == "new") {
+        volatile char* block = new char[TooMuch];
+        block[0] = 1;
+    } else if (how == "allocate") {
+        Qel::MemoryManager::Allocate(TooMuch);
+    } else if (how == "thread-new") {
+        AllocatingThread thread;
+        thread.Create();
+        thread.Wait();
+        std::printf("the thread ended\n");
+    } else if (how == "device") {
+        // Room for little more than what the process holds: the driver's libraries do not fit.
+        const rlimit limit{AddressSpaceInUse() + (size_t(96) << 20), RLIM_INFINITY};
+        ::setrlimit(RLIMIT_AS, &limit);
+        Qel::Application::Instance().Initialize();
+    }
+    return 0;
+}
+
 } // namespace
 
 int GameMain(int argc, char** argv)
@@ -117,6 +175,11 @@ int GameMain(int argc, char** argv)
         return RunLua();
     if (mode == "save-profile")
         return SaveProfile(std::atoi(value));
+    if (mode == "no-memory") {
+        if (argc > 3 && std::string(argv[3]) == "started")
+            Qel::Win32::ProgramStart::End();
+        return FailToGetMemory(value);
+    }
     std::fprintf(stderr, "unknown mode\n");
     return 2;
 }

@@ -3,6 +3,7 @@
 #include "QelEngine/Common/InputSystem.h"
 #include "QelEngine/Common/SoundSystem.h"
 #include "QelEngine/Platforms/Win32/Win32InputSystem.h"
+#include "QelEngine/Platforms/Win32/Win32ProgramStart.h"
 #include "QelEngine/PyraSources/Common/GameRenderWindow.h"
 #include "QelEngine/PyraSources/Common/MemoryTexture.h"
 #include "QelEngine/PyraSources/Common/PlainTexture.h"
@@ -58,6 +59,7 @@ void Application::RunFrame()
     Render();
     if (!m_frameShown) {
         m_frameShown = true;
+        ProgramStart::End();
         Host::Os::WriteFirstFrameNote();
     }
 }

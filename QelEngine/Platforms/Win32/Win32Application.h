@@ -49,8 +49,9 @@ protected:
     explicit Application(FrameClock* clock = nullptr);
     ~Application() override;
 
-    // A frame: input, update, render; after the first one, the moment it was shown is noted for the
-    // program's starter when it asked for it (Host/Os/FirstFrameNote.h).
+    // A frame: input, update, render; the first one ends the program's start (Win32ProgramStart.h),
+    // and the moment it was shown is noted for the program's starter when it asked for it
+    // (Host/Os/FirstFrameNote.h).
     virtual void RunFrame();
     // While inactive: the renderer's device recovers when it was lost, then the loop waits for
     // events at most this long.

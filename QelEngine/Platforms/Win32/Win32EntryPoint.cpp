@@ -11,20 +11,17 @@
 #include "QelEngine/Common/SoundSystem.h"
 #include "QelEngine/Common/Thread.h"
 #include "QelEngine/Common/VarManager.h"
-#include "QelEngine/Platforms/Win32/Win32MemorySystem.h"
+#include "QelEngine/Platforms/Win32/Win32MemoryLimits.h"
+#include "QelEngine/Platforms/Win32/Win32ProgramStart.h"
 #include "QelEngine/PyraSources/Common/TextureManager.h"
 
-#include "Host/Os/Cpu.h"
 #include "Host/Os/Crash.h"
 #include "Host/Os/File.h"
 #include "Host/Os/Process.h"
 #include "Host/Os/Thread.h"
 #include "Host/Os/Time.h"
 
-#include <algorithm>
 #include <atomic>
-#include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <exception>
 
@@ -71,55 +68,6 @@ void OnCrash(Host::Os::CrashKind)
     EndWithBox(text);
 }
 
-// What the graphics driver and the threads hold besides the heaps, as the game and the editor
-// measure at their first frame and in a level: the C library's heaps with the driver's blocks and
-// the like, and the stacks of the threads. Each thread made without a stack size of its own gets
-// the whole default stack (the stack size limit, ulimit -s), which counts against the data size
-// limit as soon as the thread exists: the driver makes two such threads for every processor the
-// process may run on (drawing and compiling), up to 32 processors; besides those there are at
-// most about eight: the texture preloader, the sound loader and the stream worker, the memory
-// system's page helper, a profile being saved, the sound device's thread, the driver's disk-cache
-// thread and, in the editor, the toolkit's main loop. The engine's CPU sampler has a stack of its
-// own of a few pages.
-constexpr size_t DriverMemory = size_t(96) << 20;
-constexpr int DriverThreadsPerProcessor = 2;
-constexpr int MostProcessorsCounted = 32;
-constexpr int OtherThreads = 8;
-
-// A data size limit (ulimit -d) below what the program needs ends it before anything starts, in
-// one line that says what is short. Started under it, the program would fail wherever the limit
-// caught it: its heaps' growth, a thread's stack or a block of the driver, with a message that
-// says nothing of the limit, or with none when the driver waits for a thread it could not make.
-void CheckDataSizeLimit()
-{
-    const size_t limit = Host::Os::DataSizeLimit();
-    if (limit == 0)
-        return;
-    // The heaps live in the memory system's reservation and may fill it.
-    const size_t heaps = MemorySystemReservation();
-    const size_t processors = size_t(std::clamp(Host::Os::ProcessorCount(), 1, MostProcessorsCounted));
-    const size_t threads = DriverThreadsPerProcessor * processors + OtherThreads;
-    const size_t inUse = Host::Os::DataSizeInUse();
-    // Sums that stop at the largest size: a stack size limit of terabytes wraps nothing round.
-    const auto sum = [](size_t a, size_t b) { return a > SIZE_MAX - b ? SIZE_MAX : a + b; };
-    const size_t stack = Host::Os::DefaultThreadStack();
-    const size_t stacks = stack > SIZE_MAX / threads ? SIZE_MAX : threads * stack;
-    const size_t driver = sum(DriverMemory, stacks);
-    const size_t needed = sum(sum(heaps, driver), inUse);
-    if (limit >= needed)
-        return;
-    const auto mib = [](size_t bytes) {
-        return static_cast<unsigned long long>((bytes >> 20) + ((bytes & ((size_t(1) << 20) - 1)) != 0));
-    };
-    char text[320];
-    std::snprintf(text, sizeof text,
-                  "The data size limit (ulimit -d) of %llu MiB is below the %llu MiB this program needs: %llu MiB for "
-                  "its heaps, %llu MiB for the graphics driver and threads and %llu MiB in use at its start",
-                  static_cast<unsigned long long>(limit >> 20), mib(needed), mib(heaps), mib(driver), mib(inUse));
-    Host::Os::ShowMessageBox("Not enough memory", text);
-    Host::Os::ExitNow(1);
-}
-
 } // namespace
 
 const char* UnknownExceptionText()
@@ -151,9 +99,10 @@ void ShowErrorBox(const char* caption, const char* text, int /*userValue*/)
 
 int RunProgram(int argc, char** argv, GameMainFunction gameMain)
 {
+    ProgramStart::Begin();
     // Before anything writes: the sound system's start already sizes a shared memory file.
     Host::Os::FailWritesPastTheFileSizeLimit();
-    CheckDataSizeLimit();
+    MemoryLimits::OfThisProgram().EndIfShort();
 
     // The first heap made after "SafeHeap" becomes the default one. A failure is logged by it.
     MemoryManager::CreateHeap(3, 0x12C00000, "Common", 4, HeapFlagMayReduce | HeapFlagBestFit | HeapFlagQuiet, 20);
@@ -174,6 +123,7 @@ int RunProgram(int argc, char** argv, GameMainFunction gameMain)
     try {
         result = gameMain(argc, argv);
     } catch (const std::exception& e) {
+        ProgramStart::EndIfStarting(e);
         EndWithBox(e.what());
     } catch (...) {
         EndWithBox(UnknownExceptionText());

@@ -7,13 +7,15 @@ namespace Qel::Win32 {
 // The game's main function: the runtime's argument count and vector, the exit code.
 using GameMainFunction = int (*)(int argc, char** argv);
 
-// Ends the program at once, saying what is short, when its data size limit (ulimit -d) is below
-// what it needs (its heaps' reservation, the graphics driver and threads, what it holds already).
-// Then creates the default heap "Common", the engine singletons in their order (file system, bundle
-// system, profile store, settings variables, texture manager, sound system), installs the error
-// box, registers the main thread with a timer period of 8 ms, then runs gameMain. An exception or
-// a crash that escapes it shows "Unhandled exception" and ends the process with code 1; otherwise
-// the application's quit flag is set and gameMain's result returned.
+// Begins the program's start (Win32ProgramStart.h). Ends the program at once, saying what is
+// short, when its data size limit (ulimit -d) or its address space limit (ulimit -v) is below what
+// it needs (Win32MemoryLimits.h). Then creates the default heap "Common", the engine singletons in
+// their order (file system, bundle system, profile store, settings variables, texture manager,
+// sound system), installs the error box, registers the main thread with a timer period of 8 ms,
+// then runs gameMain. An exception or a crash that escapes it shows "Unhandled exception" and ends
+// the process with code 1 (an exception that says memory or a thread could not be had, while the
+// program starts, "Not enough memory"); otherwise the application's quit flag is set and
+// gameMain's result returned.
 int RunProgram(int argc, char** argv, GameMainFunction gameMain);
 
 // The fatal-error callback: a message box with the caption as its title. User value unused.

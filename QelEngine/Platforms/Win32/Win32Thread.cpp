@@ -4,6 +4,7 @@
 #include "QelEngine/Common/StringUtils.h"
 #include "QelEngine/Common/ThreadList.h"
 #include "QelEngine/Common/ThreadVar.h"
+#include "QelEngine/Platforms/Win32/Win32ProgramStart.h"
 
 #include "Host/Os/Cpu.h"
 #include "Host/Os/Mutex.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 
 namespace Qel::Win32 {
 
@@ -94,8 +96,10 @@ Thread::Thread(Role role) : m_role(role)
 
     g_sampler = new Sampler;
     g_sampler->handle = Host::Os::ThreadHandle::CreateSuspended(&Sampler::Body, g_sampler, Sampler::StackSize);
-    if (!g_sampler->handle)
+    if (!g_sampler->handle) {
+        ProgramStart::EndIfStarting("Failed to create thread");
         QEL_PANIC("Failed to create thread");
+    }
     g_sampler->handle->SetPriority(3);
     g_sampler->handle->Resume();
 }
@@ -207,8 +211,10 @@ void Thread::Create(size_t stackSize, bool startSuspended, int priority)
     m_exitCode = 0;
     Host::Os::ThreadHandle* handle =
         Host::Os::ThreadHandle::CreateSuspended(&StartRoutine, this, EffectiveStackSize(stackSize));
-    if (!handle)
+    if (!handle) {
+        ProgramStart::EndIfStarting("Failed to create thread");
         QEL_PANIC("Failed to create thread");
+    }
     m_handle = handle;
     m_id = handle->Id();
     ThreadList::Instance().AddToList(GetId(), this);
@@ -240,6 +246,7 @@ void Thread::StartRoutine(void* self)
         exitCode = thread->Run();
     } catch (...) {
         Host::Os::RethrowIfThreadUnwinding();
+        ProgramStart::EndIfStarting(std::current_exception());
         Error(Sprintf("unhandled exception were thrown in thread (Id == 0x%08X, handle == 0x%08X). Thread "
                       "execution will be terminated now\n",
                       thread->GetId(), thread->m_handle->Number()));

@@ -109,6 +109,24 @@ TEST(LogDeathTest, FatalErrorBeforeTheApplicationExistsDoesNotCreateIt)
         testing::ExitedWithCode(1), "^starting\nearly\nnot created\n$");
 }
 
+// A fatal error raised inside the fatal exit (here by the listener, at every call) ends the process
+// at once after its message: the fatal exit never enters itself again, which would raise the same
+// error again until the stack ran out.
+TEST(LogDeathTest, AFatalErrorInsideTheFatalExitEndsTheProcessAtOnce)
+{
+    struct Listener : ApplicationListener {
+        void OnFatalError(std::string) override { QEL_PANIC("<again"); }
+    };
+    EXPECT_EXIT(
+        {
+            static Listener l;
+            Application::Instance().SetListener(&l);
+            SetFatalErrorCallback([](const char*, const char*, int) { Trace("the box\n"); }, 0);
+            QEL_PANIC("<first");
+        },
+        testing::ExitedWithCode(1), "^first\nagain\n$");
+}
+
 TEST(LogDeathTest, OverlongMessageIsCutAt511Characters)
 {
     EXPECT_EXIT(Panic("c.cpp", 1, "<" + std::string(2000, 'x')), testing::ExitedWithCode(1),

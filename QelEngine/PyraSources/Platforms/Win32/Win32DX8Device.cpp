@@ -3,6 +3,8 @@
 #include "QelEngine/Common/Log.h"
 #include "QelEngine/Common/StringUtils.h"
 #include "QelEngine/Common/VarManager.h"
+#include "QelEngine/Platforms/Win32/Win32MemoryLimits.h"
+#include "QelEngine/Platforms/Win32/Win32ProgramStart.h"
 #include "QelEngine/PyraSources/Common/GameRenderWindow.h"
 #include "QelEngine/PyraSources/Platforms/Win32/Win32DX8RenderContext.h"
 #include "QelEngine/PyraSources/Platforms/Win32/Win32DX8Renderer.h"
@@ -113,9 +115,15 @@ void Win32DX8Device::CreateDevice(DX8RenderContext* context)
     }
     std::string error;
     m_device = m_driver.CreateDevice(focus, error);
-    if (!m_device) // with the driver's own reason, when it gave one
-        Panic(Source, __LINE__,
-              error.empty() ? std::string("Failed to create d3dDevice") : "Failed to create d3dDevice: " + error);
+    if (!m_device) { // with the driver's own reason, when it gave one
+        const std::string failed =
+            error.empty() ? std::string("Failed to create d3dDevice") : "Failed to create d3dDevice: " + error;
+        // A limit that leaves the driver too little room to load and start: the start failed for
+        // want of memory, whatever the driver makes of it.
+        if (Win32::ProgramStart::IsOn() && Win32::MemoryLimits::LeaveTooLittleForTheDriver())
+            Win32::ProgramStart::EndForWantOfMemory(failed.c_str());
+        Panic(Source, __LINE__, failed);
+    }
     m_device->WatchTextures(&m_renderer);
     SetDefaultRenderStates();
 }

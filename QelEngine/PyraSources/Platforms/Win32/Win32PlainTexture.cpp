@@ -4,6 +4,7 @@
 #include "QelEngine/PyraSources/Platforms/Win32/Win32DX8Renderer.h"
 
 #include "QelEngine/Common/Log.h"
+#include "QelEngine/Platforms/Win32/Win32ProgramStart.h"
 
 #include "Host/Gpu/MipChain.h"
 
@@ -75,6 +76,7 @@ std::unique_ptr<Host::Gpu::Texture> CreateDeviceTexture(int w, int h, int levels
         if (TextureManager* manager = TextureManager::InstanceIfExists())
             manager->UnloadUnreferenced(25);
     }
+    Win32::ProgramStart::EndIfStarting("Failed to create Direct3D texture: not enough memory");
     QEL_PANIC("Failed to create Direct3D texture: not enough memory");
 }
 

@@ -3,6 +3,7 @@
 // without a display the error box is written to standard error as "caption: text".
 
 #include "QelEngine/Common/TempFolder.h"
+#include "Support/AddressSanitizer.h"
 #include "Support/ChildProcess.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +82,50 @@ TEST(EntryPoint, AFailureOnAnotherThreadStillEndsTheProcessWithItsText)
     EXPECT_EQ(crash.code, 1);
     EXPECT_NE(crash.err.find("Unhandled exception: Unknown exception has occurred.\n"), std::string::npos)
         << crash.err;
+}
+
+// Memory the program could not get while it started, whatever the start-up check of the limits
+// foresaw, ends it in one line that says so, naming what failed (and the limits it ran under): an
+// exception of operator new on the main thread or on one of the engine's, the memory manager's
+// failure, a graphics device whose driver a limit left no room to load. Once it has started (the
+// game has shown its first frame), each ends the program as it always did.
+TEST(EntryPoint, MemoryAProgramCouldNotGetAsItStartedEndsItInOneLine)
+{
+    const std::string head =
+        "Not enough memory: The program could not get the memory or the threads it needs to start (";
+    const struct {
+        const char* how;
+        std::string starting; // what ends the start
+        std::string started;  // what ends the program once it has started
+        bool throws;          // by operator new's exception
+    } cases[] = {
+        {"new", head + "std::bad_alloc)\n", "Unhandled exception: std::bad_alloc\n", true},
+        {"allocate", head + "Failed to allocate memory)\n", "Panic error: Panic error in file ", false},
+        {"thread-new", head + "std::bad_alloc)\n", "unhandled exception were thrown in thread", true},
+        {"device", head + "Failed to create d3dDevice", "Panic error: Panic error in file ", false},
+    };
+    const std::vector<std::string> headless{"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=offscreen",
+                                            "SDL_AUDIODRIVER=dummy"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        // The address checks' operator new reports a failure itself and throws nothing.
+        if (c.throws && QEL_TEST_UNDER_ASAN)
+            continue;
+        const ChildResult starting = QelTest::RunChild({QEL_ENTRY_POINT_PROBE, "no-memory", c.how}, headless);
+        EXPECT_TRUE(starting.exited) << "ended by signal " << starting.code << "\n" << starting.err;
+        EXPECT_EQ(starting.code, 1) << starting.err;
+        const size_t said = starting.err.find(head);
+        ASSERT_NE(said, std::string::npos) << starting.err;
+        EXPECT_EQ(starting.err.compare(said, c.starting.size(), c.starting), 0) << starting.err;
+        // The last line, and the only one to say so.
+        EXPECT_EQ(starting.err.find('\n', said), starting.err.size() - 1) << starting.err;
+        for (const char* other : {"Panic error", "Unhandled exception", "unhandled exception"})
+            EXPECT_EQ(starting.err.find(other), std::string::npos) << starting.err;
+
+        const ChildResult started = QelTest::RunChild({QEL_ENTRY_POINT_PROBE, "no-memory", c.how, "started"}, headless);
+        EXPECT_NE(started.err.find(c.started), std::string::npos) << started.err;
+        EXPECT_EQ(started.err.find("Not enough memory"), std::string::npos) << started.err;
+    }
 }
 
 TEST(EntryPoint, TheCrashBoxAddsTheLuaMainStatesCallStack)
