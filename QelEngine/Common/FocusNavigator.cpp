@@ -255,34 +255,44 @@ void FocusNavigator::HandleEvent(const InputEvent& event)
     }
 }
 
+void FocusNavigator::SetInputSuspension(int32_t milliseconds)
+{
+    m_inputSuspension = milliseconds;
+    if (milliseconds > 0)
+        m_holdingKeys = true;
+}
+
 void FocusNavigator::ProcessEvents()
 {
     if (!m_root || !InputSystem::InstanceIfExists())
         return;
     // Keys held back by a press come before this frame's events, in the order they were typed.
+    // One of them may press a button again, which holds back the rest anew.
     std::vector<InputEvent> held;
     if (m_heldKeysDue) {
         held.swap(m_heldKeys);
         m_heldKeysDue = false;
+        m_holdingKeys = false;
     }
     for (const InputEvent& event : held)
         Route(event);
-    const std::vector<InputEvent>& events = InputSystem::Instance().GetEvents();
-    for (size_t i = 0; i < events.size(); ++i) {
-        // The routing may change the input system's list: the event is copied.
-        const InputEvent event = events[i];
+    // The input system gathers device by device; the routing takes the events as they came. (A
+    // copy: the routing may change the input system's list.)
+    std::vector<InputEvent> events = InputSystem::Instance().GetEvents();
+    std::stable_sort(events.begin(), events.end(),
+                     [](const InputEvent& a, const InputEvent& b) { return a.arrival < b.arrival; });
+    for (const InputEvent& event : events)
         Route(event);
-    }
 }
 
 void FocusNavigator::Route(const InputEvent& event)
 {
     // A button pressed by an earlier event holds back the rest while its press animation plays.
-    // Clicks then go unheard, but the keyboard waits, behind any key still held: every key and
-    // character typed during the press comes afterwards in the order typed, as it would have come
-    // a moment later, so that a name typed, corrected and confirmed just after a click reaches the
-    // field the click opened.
-    if (event.deviceType == "KEYBOARD" && (m_inputSuspension > 0 || !m_heldKeys.empty())) {
+    // Clicks then go unheard, but the keyboard waits: every key and character typed from the press
+    // until the screen its click opens has come in arrives afterwards in the order typed, as it
+    // would have come a moment later, so that a name typed, corrected and confirmed just after a
+    // click reaches the field the click opened.
+    if (event.deviceType == "KEYBOARD" && (m_inputSuspension > 0 || m_holdingKeys)) {
         if (m_heldKeys.size() < MaxHeldKeys)
             m_heldKeys.push_back(event);
         return;
@@ -301,8 +311,9 @@ void FocusNavigator::Update(int32_t milliseconds)
         m_inputSuspension -= milliseconds;
     // Held keys go out after a whole update without suspension: a screen the press's click opened,
     // which comes in at the end of the update in which the press ends, has been laid out by then
-    // and can take them.
-    if (!suspended && !m_heldKeys.empty())
+    // and can take them. Until then every key typed is held, whether or not one was typed during
+    // the press.
+    if (!suspended && m_holdingKeys)
         m_heldKeysDue = true;
     if (!m_focus)
         return;

@@ -45,18 +45,21 @@ public:
     Actor* GetRoot() const { return m_root; }
     bool GetFocusFollowsPointer() const { return m_focusFollowsPointer; }
     void SetFocusFollowsPointer(bool follows) { m_focusFollowsPointer = follows; }
-    // While above 0 no input event is routed (a button's press animation); what is typed on the
-    // keyboard is held back and routed, in the order typed, once a whole frame has gone by
-    // without it.
+    // While above 0 no input event is routed (a button's press animation). What is typed on the
+    // keyboard from the press on is held back, through the update in which the press ends (where
+    // the button's click opens its screen) and the frame after it, until a whole update has gone
+    // by without the suspension; then it is routed in the order typed.
     int32_t GetInputSuspension() const { return m_inputSuspension; }
-    void SetInputSuspension(int32_t milliseconds) { m_inputSuspension = milliseconds; }
+    void SetInputSuspension(int32_t milliseconds);
 
     // Once a frame before the root scene advances: counts the input suspension down, lets held
-    // keys go at the next routing once a frame has begun without suspension, and drops a focus
+    // keys go at the next routing once an update has begun without suspension, and drops a focus
     // that is no longer a focusable candidate.
     void Update(int32_t milliseconds);
     // Once a frame after the input system gathered its events: routes the keys held back by an
-    // input suspension and then the frame's events, in arrival order.
+    // input suspension and then the frame's events, in the order they arrived (a key typed just
+    // after a click in the same frame comes after the click, whatever device the input system
+    // gathered first).
     void ProcessEvents();
 
     // The process-wide counter that numbers focus changes.
@@ -93,6 +96,8 @@ private:
     // lasts long does not make the list grow without end).
     static constexpr size_t MaxHeldKeys = 256;
     std::vector<InputEvent> m_heldKeys;
+    // From a suspension's start until the held keys go: the keyboard's events are held back.
+    bool m_holdingKeys = false;
     bool m_heldKeysDue = false;
     // The candidate lists being walked: the controls' callbacks may delete controls, which then
     // leave these lists as null entries.

@@ -101,6 +101,13 @@ Vector2 InputDevice::GetPointerPosition() const
     return {r.min.x + ax * ((r.max.x - r.min.x) / w), r.min.y + ay * ((r.max.y - r.min.y) / h)};
 }
 
+void InputDevice::NumberEvents(uint64_t arrival)
+{
+    for (InputEvent& event : m_events)
+        if (event.arrival == 0)
+            event.arrival = arrival;
+}
+
 void InputDevice::QueueAxisEvents()
 {
     for (const auto& [name, component] : m_components) {

@@ -84,6 +84,9 @@ public:
     Vector2 GetPointerPosition() const;
 
     void ClearEvents() { m_events.clear(); }
+    // Gives this frame's events that carry no arrival yet (those the device made at its update
+    // rather than from a message) the arrival of the update.
+    void NumberEvents(uint64_t arrival);
     void QueueEvent(const InputEvent& event) { m_events.push_back(event); }
     const std::vector<InputEvent>& GetEvents() const { return m_events; }
     // An AxisMoved event for every axis, in name order, that moved by 0.001 or more.

@@ -48,6 +48,11 @@ public:
     int32_t deviceIndex = 0;
     std::string component;
     uint32_t value = 0; // raw slot: a float's bits, or a character code in the low half
+    // When the input system took the event in: the host's messages are numbered as they come and
+    // a frame's update after them, so that the events of several devices in one frame can be put
+    // back in the order they happened. A device's event and its virtual copies share the number;
+    // 0 until the input system numbers it.
+    uint64_t arrival = 0;
 };
 
 } // namespace Qel

@@ -117,8 +117,11 @@ void InputSystem::CreateVirtualDevices()
 void InputSystem::Update(bool dispatch)
 {
     m_events.clear();
+    // What the devices make at their update comes after every message taken in before it.
+    const uint64_t arrival = NumberArrival();
     for (const auto& d : m_devices) {
         d->Update(dispatch);
+        d->NumberEvents(arrival);
         const auto& events = d->GetEvents();
         m_events.insert(m_events.end(), events.begin(), events.end());
     }
@@ -126,6 +129,7 @@ void InputSystem::Update(bool dispatch)
         if (!v)
             continue;
         v->Update(dispatch);
+        v->NumberEvents(arrival);
         const auto& events = v->GetEvents();
         m_events.insert(m_events.end(), events.begin(), events.end());
     }

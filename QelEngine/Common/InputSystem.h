@@ -40,12 +40,15 @@ public:
     // Creates the four virtual devices and enables exactly one: the first connected, else index 0.
     void CreateVirtualDevices();
 
+    // Every physical device's events, then the virtual devices', each numbered by its arrival.
     const std::vector<InputEvent>& GetEvents() const { return m_events; }
     bool GetDevicesChanged() const { return m_devicesChanged; }
 
 protected:
     InputSystem() = default;
     void SetDevicesChanged(bool changed) { m_devicesChanged = changed; }
+    // The next arrival number: one for each message the host reports, one for each update.
+    uint64_t NumberArrival() { return ++m_arrivals; }
     // Deletes every device (virtual ones first).
     void DeleteDevices();
 
@@ -54,6 +57,7 @@ private:
     std::array<std::unique_ptr<VirtualInputDevice>, 4> m_virtualDevices;
     std::map<std::string, bool, std::less<>> m_enabledTypes;
     bool m_devicesChanged = false;
+    uint64_t m_arrivals = 0;
     std::vector<InputEvent> m_events;
 };
 

@@ -348,6 +348,11 @@ private:
     void UpdateSteeringCursor();
     // Places every layer and the lighting pass on the camera; returns the view rectangle.
     Qel::Aabb2 PlaceView();
+    // Keeps a view of that half size inside the main grid's tiles, which the level's frame of
+    // rock closes: the camera centre stops where the view meets the grid's edge, and a view wider
+    // or taller than the grid (a wide or tall window zoomed out over a small level) is made as
+    // small as fits, its shape kept. Nothing without a main grid.
+    void KeepViewInGrid(Qel::Vector2& half);
     void DrawLightShaft(Qel::PlatformRenderer& renderer, Qel::TextureManager& textures, size_t layerIndex,
                         OcclusionCircle& circle);
     // Where the HUD marks a target in the given direction from the camera centre: one unit short
@@ -404,6 +409,9 @@ private:
     float m_friendsIconTimer = 0.0f;
     float m_houseIconTimer = 0.0f;
     bool m_listsDirty = false;
+    // Whether the frame under way moves time: a frame of no time (a paused game) serves no
+    // creature's line of sight.
+    bool m_frameMovesTime = true;
     bool m_debugOverlay = false;
     bool m_inputEnabled = true;
     Qel::Vector2 m_cameraCenter{0.0f, 0.0f};

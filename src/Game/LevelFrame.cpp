@@ -111,6 +111,7 @@ void Level::Update(int32_t timeMs)
 
     // By index, reading the count again: objects added on the way take part in this frame. An
     // object removed or deactivated on the way sits out the rest of the frame.
+    m_frameMovesTime = timeMs > 0;
     for (uint32_t i = 0; i < m_objects.GetCount(); ++i) {
         GameObject* object = m_objects.Get(i);
         if (object->GetState() == GameObject::Active) {
@@ -184,6 +185,7 @@ Qel::Aabb2 Level::PlaceView()
     Vector2 half(m_cameraRadius, m_cameraRadius);
     if (shorter > 0.0f)
         half = Vector2(m_cameraRadius * float(window.x) * 0.5f / shorter, m_cameraRadius * float(window.y) * 0.5f / shorter);
+    KeepViewInGrid(half);
     const Qel::Aabb2 view(m_cameraCenter - half, m_cameraCenter + half);
     const Vector2 size = half * 2.0f;
 
@@ -197,6 +199,23 @@ Qel::Aabb2 Level::PlaceView()
         m_lightQueue->SetOffset(-view.min);
     }
     return view;
+}
+
+void Level::KeepViewInGrid(Vector2& half)
+{
+    const TileGrid* grid = GetMainGrid();
+    if (!grid || !(half.x > 0.0f) || !(half.y > 0.0f))
+        return;
+    const Qel::IntAabb2& cells = m_mainLayer->GetGridExtent();
+    const float cell = grid->GetCellSize();
+    const Vector2 min(float(cells.min.x) * cell, float(cells.min.y) * cell);
+    const Vector2 max(float(int64_t{cells.max.x} + 1) * cell, float(int64_t{cells.max.y} + 1) * cell);
+    const Vector2 room = (max - min) * 0.5f;
+    if (!(room.x > 0.0f) || !(room.y > 0.0f))
+        return;
+    half = half * std::min({1.0f, room.x / half.x, room.y / half.y});
+    m_cameraCenter.x = std::clamp(m_cameraCenter.x, min.x + half.x, std::max(min.x + half.x, max.x - half.x));
+    m_cameraCenter.y = std::clamp(m_cameraCenter.y, min.y + half.y, std::max(min.y + half.y, max.y - half.y));
 }
 
 Vector2 Level::WorldToScreen(const Vector2& world) const
@@ -324,7 +343,8 @@ void Level::UpdateHudMarkers(float dt)
 
 void Level::UpdateLineOfSight()
 {
-    if (!m_avatar)
+    // In a frame of no time no creature learns anew whether it sees the avatar.
+    if (!m_avatar || !m_frameMovesTime)
         return;
     const Vector2 avatar = m_avatar->GetPosition();
     auto serve = [&](Qel::DefaultCollection<Creature>& list, int32_t& index) {

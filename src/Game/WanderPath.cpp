@@ -111,6 +111,9 @@ void WanderPath::StartTowards(const Vector2& from, const Vector2& goalPoint, Lev
 
 void WanderPath::Advance(float distance, Level& level)
 {
+    // A step of no length (a frame of no time) changes nothing, not even the last step's start.
+    if (distance == 0.0f)
+        return;
     travelled += distance;
     int shifts = 0;
     while (travelled > currentLength) {

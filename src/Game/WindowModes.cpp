@@ -88,7 +88,13 @@ void WindowModes::FollowWindow()
     m_fittedArea = area;
     const Qel::IntVector2 drawn = DrawingSizeFor(area.x, area.y);
     services.SetDrawingSize(drawn.x, drawn.y);
-    ComputeLetterbox(drawn.x, drawn.y);
+    // The window draws at a smaller size of that shape when the graphics device takes no back
+    // buffer so large: the view fits the size it took.
+    const Qel::IntVector2 taken = services.GetWindowSize();
+    if (taken.x > 0 && taken.y > 0)
+        ComputeLetterbox(taken.x, taken.y);
+    else
+        ComputeLetterbox(drawn.x, drawn.y);
 }
 
 void WindowModes::ToggleFullscreen()

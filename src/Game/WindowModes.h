@@ -53,8 +53,9 @@ public:
     // refused: the game is windowed from then on (logged).
     void ApplyDisplayMode();
     // Once a frame: a window that the window system has given another size than the last one
-    // fitted (a tiling window manager, a maximise, the user's drag) is drawn at its new size and
-    // the view fitted to it, as for a size the game chose. Nothing in full screen.
+    // fitted (a tiling window manager, a maximise, the user's drag) is drawn at its new size (at
+    // the largest of its shape the graphics device takes, when that is smaller) and the view
+    // fitted to the size drawn, as for a size the game chose. Nothing in full screen.
     void FollowWindow();
     // Going full screen asks for the desktop's size again first.
     void ToggleFullscreen();

@@ -11,6 +11,7 @@
 #include "src/Game/Screens/ChooseHelperDialog.h"
 
 #include "QelEngine/Common/Application.h"
+#include "QelEngine/Common/Control.h"
 #include "QelEngine/Common/Edit.h"
 #include "QelEngine/Common/FocusNavigator.h"
 #include "QelEngine/PyraSources/Common/GameRenderWindow.h"
@@ -20,9 +21,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace GameTest::GameRuns;
@@ -279,6 +285,226 @@ TEST(ScreenInputGlTest, ReturnOrEscapeTypedRightAfterNewActsOnTheNameTypedBefore
     EXPECT_EQ(code, 0);
 }
 
+// A control that writes down every event of the keyboard that reaches the screen it is put in
+// (the screen's controls are handed it up to the first modal screen), as "down A", "char 61",
+// "up A", into a log that outlives the screen.
+class KeyProbe : public Qel::RTTIClass<KeyProbe, Qel::Control> {
+public:
+    static constexpr std::string_view ClassName = "ScreenInputTests::KeyProbe";
+
+    void OnInput(const Qel::InputEvent& event) override
+    {
+        if (!log || event.deviceType != "KEYBOARD")
+            return;
+        char text[40];
+        if (event.type == Qel::Character)
+            std::snprintf(text, sizeof text, "char %02X", unsigned(event.GetCharacter()));
+        else
+            std::snprintf(text, sizeof text, "%s %s", event.type == Qel::ButtonReleased ? "up" : "down",
+                          event.component.c_str());
+        log->push_back(text);
+    }
+
+    std::vector<std::string>* log = nullptr;
+};
+
+void PutProbe(Qel::Actor& screen, std::vector<std::string>& log)
+{
+    auto* probe = new KeyProbe;
+    probe->SetName("KeyProbe");
+    probe->log = &log;
+    screen.GetChildren().Add(probe);
+}
+
+// What a screen's controls are handed for a stroke: the key down, the character it types (the
+// letter's, or the control character of Backspace, Return and Escape), the key up.
+std::vector<std::string> Arrivals(const Stroke& stroke)
+{
+    struct Named {
+        SDL_Keycode key;
+        const char* name;
+        unsigned character;
+    };
+    static const Named kNamed[] = {
+        {SDLK_BACKSPACE, "BACKSPACE", 0x08}, {SDLK_DELETE, "DELETE", 0},    {SDLK_HOME, "HOME", 0},
+        {SDLK_END, "END", 0},               {SDLK_LEFT, "LEFT_ARROW", 0}, {SDLK_RIGHT, "RIGHT_ARROW", 0},
+        {SDLK_RETURN, "RETURN", 0x0D},      {SDLK_ESCAPE, "ESCAPE", 0x1B},
+    };
+    std::string name;
+    unsigned character = 0;
+    if (stroke.text) {
+        name = std::string(1, char(stroke.text[0] - 'a' + 'A'));
+        character = unsigned(stroke.text[0]);
+    }
+    for (const Named& named : kNamed)
+        if (named.key == stroke.key) {
+            name = named.name;
+            character = named.character;
+        }
+    std::vector<std::string> arrivals{"down " + name};
+    if (character) {
+        char text[16];
+        std::snprintf(text, sizeof text, "char %02X", character);
+        arrivals.push_back(text);
+    }
+    arrivals.push_back("up " + name);
+    return arrivals;
+}
+
+// A button of a menu screen clicked by a player who types at once: the dialog it opens, the keys
+// typed, what they do there and how the dialog is closed after.
+struct Opening {
+    const char* name;
+    // The menu's button, or the profile list's "New" (the list opened first).
+    const char* button;
+    bool onTheList;
+    std::function<Qel::Actor*(GameDriver&)> dialog;
+    std::vector<Stroke> strokes;
+    // Once the keys have arrived: checks what they did to the dialog, and closes it when they
+    // did not.
+    std::function<void(GameDriver&, Qel::Actor&)> after;
+};
+
+// Letters, the editing keys, Return and Escape. In the name dialog Return comes first, while the
+// name is empty, and does nothing; the name is then "acd" and Escape cancels it.
+const std::vector<Stroke> kNameStrokes = Joined({{kReturn}, Letters("ab"), {kBackspace, kHome, kDelete, kLeft},
+                                                 Letters("c"), {kEnd, kRight}, Letters("d"), {kEscapeKey}});
+const std::vector<Stroke> kMenuDialogStrokes =
+    Joined({Letters("a"), {kBackspace, kHome, kDelete, kLeft, kEnd, kRight}, Letters("b"), {kReturn, kEscapeKey}});
+
+template <class T>
+std::function<Qel::Actor*(GameDriver&)> FindDialog()
+{
+    return [](GameDriver& game) -> Qel::Actor* { return game.Find<T>(); };
+}
+
+const Opening kOpenings[] = {
+    {"NewOnTheList", "btnNew", true, FindDialog<NewPlayerDialog>(), kNameStrokes,
+     [](GameDriver&, Qel::Actor& dialog) {
+         auto& name = static_cast<NewPlayerDialog&>(dialog);
+         EXPECT_EQ(NameInField(name), "acd");
+         EXPECT_TRUE(name.IsClosing()) << "Escape did not cancel the name";
+         EXPECT_EQ(GetGameData().GetProfileCount(), 0);
+     }},
+    // Return closes the list; the Escape after it finds it closing.
+    {"Players", "btnProfiles", false, FindDialog<ChoosePlayerDialog>(), kMenuDialogStrokes,
+     [](GameDriver&, Qel::Actor& dialog) {
+         EXPECT_TRUE(static_cast<ChoosePlayerDialog&>(dialog).IsClosing()) << "Return did not close the list";
+     }},
+    {"Options", "btnOptions", false, FindDialog<OptionsDialog>(), kMenuDialogStrokes,
+     [](GameDriver&, Qel::Actor& dialog) {
+         EXPECT_TRUE(static_cast<OptionsDialog&>(dialog).IsClosing()) << "Escape did not close the options";
+     }},
+    // The quit's question takes no key: it is answered by its buttons.
+    {"Quit", "btnClose", false, FindDialog<ConfirmDialog>(), kMenuDialogStrokes,
+     [](GameDriver& game, Qel::Actor& dialog) {
+         EXPECT_FALSE(static_cast<ConfirmDialog&>(dialog).IsClosing());
+         ASSERT_TRUE(game.Press("btnCancel")) << game.LastError();
+     }},
+};
+
+// The frame steps a player's machine runs at; 0: a jittery one.
+constexpr int kFrameSteps[] = {7, 10, 16, 33, 0};
+constexpr int kJitteryFrames[] = {7, 33, 12, 16, 9, 27, 10, 21};
+
+class KeysFromAClickGlTest : public testing::TestWithParam<std::tuple<int, int>> {};
+
+// The keys typed from the click on a menu's button on, starting in every frame from the click's own
+// (after the button went down) until the frame after the dialog the click opens has come: every
+// key, letters, the editing keys, Return and Escape, reaches that dialog in the order typed, and
+// none reaches the screen the click leaves.
+TEST_P(KeysFromAClickGlTest, EveryKeyReachesTheDialogTheClickOpensInTheOrderTyped)
+{
+    const Opening& opening = kOpenings[std::get<0>(GetParam())];
+    const int step = kFrameSteps[std::get<1>(GetParam())];
+    GameDriver::Options options;
+    options.frameMs = step > 0 ? step : 10;
+    const int code = GameDriver::Run(options, [&](GameDriver& game) {
+        game.draw = false;
+        size_t frameCount = 0;
+        const auto frame = [&] {
+            game.Frame(step > 0 ? step : kJitteryFrames[frameCount++ % std::size(kJitteryFrames)]);
+        };
+        const uint32_t window = Qel::GameRenderWindowSubsystem::Get().GetHandle()->Id();
+        ToTheMenu(game);
+        if (opening.onTheList) {
+            ASSERT_TRUE(game.Press("btnProfiles")) << game.LastError();
+            ASSERT_NE(game.WaitFor<ChoosePlayerDialog>(), nullptr) << game.LastError();
+        }
+        std::vector<std::string> expected;
+        for (const Stroke& stroke : opening.strokes)
+            for (const std::string& arrival : Arrivals(stroke))
+                expected.push_back(arrival);
+
+        // The probes' logs: a probe lives as long as its screen.
+        std::deque<std::vector<std::string>> logs;
+        // The frame after the click's in which the dialog first stands under the root: the keys
+        // start in every frame up to two after it.
+        int comesIn = -1;
+        for (int start = 0; comesIn < 0 || start <= comesIn + 2; ++start) {
+            SCOPED_TRACE(std::string(opening.name) + ", keys from frame " + std::to_string(start) + " after the click" +
+                         (step > 0 ? " at " + std::to_string(step) + " ms frames" : " at jittery frames"));
+            ASSERT_EQ(opening.dialog(game), nullptr);
+            Qel::Actor* origin = game.Front();
+            ASSERT_NE(origin, nullptr);
+            std::vector<std::string>& left = logs.emplace_back();
+            std::vector<std::string>& reached = logs.emplace_back();
+            PutProbe(*origin, left);
+            float x = 0.0f, y = 0.0f;
+            ASSERT_TRUE(game.Locate(opening.button, x, y)) << game.LastError();
+            game.MovePointer(x, y);
+            ASSERT_EQ(game.LastError(), "");
+            frame();
+            int px = 0, py = 0;
+            Qel::GameRenderWindowSubsystem::Get().GetHandle()->PointerPosition(px, py);
+
+            Qel::Actor* dialog = nullptr;
+            // The keys' frames, and on until the dialog has come (2 s at most).
+            const int end = start + 2 * int(opening.strokes.size());
+            for (int f = 0; f < end || (!dialog && f < end + 2000 / options.frameMs); ++f) {
+                if (f < 2)
+                    TestSdl::Button(window, SDL_BUTTON_LEFT, f == 0, px, py);
+                const int k = f - start;
+                if (k >= 0 && f < end) {
+                    const Stroke& stroke = opening.strokes[size_t(k / 2)];
+                    TestSdl::Key(window, stroke.key, k % 2 == 0);
+                    if (k % 2 == 0 && stroke.text)
+                        TestSdl::Text(window, stroke.text);
+                }
+                frame();
+                if (!dialog && (dialog = opening.dialog(game)) != nullptr) {
+                    PutProbe(*dialog, reached);
+                    if (comesIn < 0)
+                        comesIn = f;
+                }
+            }
+            ASSERT_NE(dialog, nullptr) << "the click opened no dialog";
+            // Keys still held back go to the dialog in the frames after.
+            for (int f = 0; f < 100 && reached.size() < expected.size(); ++f)
+                frame();
+            EXPECT_EQ(reached, expected);
+            EXPECT_EQ(left, std::vector<std::string>{}) << "keys typed after the click reached the screen it left";
+            ASSERT_EQ(opening.dialog(game), dialog);
+            opening.after(game, *dialog);
+            ASSERT_TRUE(game.RunUntil([&] { return opening.dialog(game) == nullptr; }, 3000)) << "the dialog stayed";
+            if (opening.onTheList)
+                ASSERT_NE(game.WaitFor<ChoosePlayerDialog>(), nullptr) << game.LastError();
+            else
+                ASSERT_TRUE(game.RunUntil([&] { return game.Front() == origin; }, 3000)) << "the menu did not come back";
+        }
+    });
+    EXPECT_EQ(code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Openings, KeysFromAClickGlTest,
+                         testing::Combine(testing::Range(0, int(std::size(kOpenings))),
+                                          testing::Range(0, int(std::size(kFrameSteps)))),
+                         [](const testing::TestParamInfo<std::tuple<int, int>>& info) {
+                             const int step = kFrameSteps[std::get<1>(info.param)];
+                             return std::string(kOpenings[std::get<0>(info.param)].name) + "_" +
+                                    (step > 0 ? std::to_string(step) + "ms" : std::string("jittery"));
+                         });
+
 // The player who buys a helper upgrade: the seahorse at one star, 150 coins, at the story's second
 // level. An upgrade costs 100 coins.
 constexpr int32_t kCoinsBefore = 150;
@@ -474,3 +700,5 @@ TEST(ScreenInputGlTest, ALevelChosenOnTheMapIsInTheProfileFileWhenTheGameEndsInI
 }
 
 } // namespace ScreenInputTests
+
+QEL_REGISTER_CLASS(ScreenInputTests::KeyProbe);

@@ -6,12 +6,17 @@
 // a level are golden pictures at each shape (at half size), the window's and the full screen's the
 // same picture (a level, which moves by itself, has one of each). And F11 steps through the window
 // sizes that fit the monitor, on monitors of four sizes, and a window the window system gives a
-// size of its own is filled at that size too.
+// size of its own is filled at that size too; a level so sized at every shape from 32:9 to 9:16
+// keeps its heads-up display to the view's edges and shows nothing past its own.
 
 #include "GameRun/GameRuns.h"
 
+#include "Support/ActorMarkers.h"
 #include "Support/DemoScreen.h"
 
+#include "src/Common/GameUtils.h"
+#include "src/Common/Layer.h"
+#include "src/Common/TileGrid.h"
 #include "src/Game/HelperState.h"
 #include "src/Game/Screens/ChooseHelperDialog.h"
 #include "src/Game/Screens/HelpDialog.h"
@@ -22,7 +27,9 @@
 #include "QelEngine/Common/Application.h"
 #include "QelEngine/Common/Graphic.h"
 #include "QelEngine/PyraSources/Common/GameRenderWindow.h"
+#include "QelEngine/PyraSources/Common/PlatformRenderer.h"
 
+#include "Host/Os/SdlEvents.h"
 #include "Host/Os/Window.h"
 
 #include <SDL2/SDL.h>
@@ -162,6 +169,31 @@ public:
         return shown;
     }
 
+    // Each channel within a tolerance, all but a small share of the pixels; missing, or with
+    // QEL_UPDATE_GOLDEN=1, the picture is written instead, to be looked at and committed.
+    static void Compare(const GameTest::Picture& frame, const std::string& name, const std::string& what)
+    {
+        const std::string golden = std::string(QEL_TEST_DATA_DIR) + "/golden/" + name + ".png";
+        const char* update = std::getenv("QEL_UPDATE_GOLDEN");
+        if ((update && std::string(update) == "1") || !std::filesystem::exists(golden)) {
+            ASSERT_TRUE(frame.Write(golden)) << golden;
+            std::cout << "Wrote the golden picture " << golden << "; look at it and commit it\n";
+            return;
+        }
+        GameTest::Picture expected;
+        ASSERT_TRUE(expected.Read(golden)) << golden;
+        ASSERT_EQ(expected.width, frame.width) << golden;
+        ASSERT_EQ(expected.height, frame.height) << golden;
+        const int allowed = int(GameTest::GameRunChecks::kDifferingShare * frame.width * frame.height);
+        const int differing = GameTest::GameRunChecks::CountDiffering(frame, expected);
+        if (differing > allowed) {
+            const std::string actual = ::testing::TempDir() + name + ".actual.png";
+            frame.Write(actual);
+            ADD_FAILURE() << what << ": " << differing << " pixels differ from " << golden << "; the frame is in "
+                          << actual;
+        }
+    }
+
 private:
     // F12 as a player presses it, in two frames of a millisecond each, so that the picture of the
     // full screen is of the same moment as the window's.
@@ -201,31 +233,6 @@ private:
         picture.height = frame.height;
         picture.pixels = frame.pixels;
         picture.Write(path);
-    }
-
-    // Each channel within a tolerance, all but a small share of the pixels; missing, or with
-    // QEL_UPDATE_GOLDEN=1, the picture is written instead, to be looked at and committed.
-    static void Compare(const GameTest::Picture& frame, const std::string& name, const std::string& what)
-    {
-        const std::string golden = std::string(QEL_TEST_DATA_DIR) + "/golden/" + name + ".png";
-        const char* update = std::getenv("QEL_UPDATE_GOLDEN");
-        if ((update && std::string(update) == "1") || !std::filesystem::exists(golden)) {
-            ASSERT_TRUE(frame.Write(golden)) << golden;
-            std::cout << "Wrote the golden picture " << golden << "; look at it and commit it\n";
-            return;
-        }
-        GameTest::Picture expected;
-        ASSERT_TRUE(expected.Read(golden)) << golden;
-        ASSERT_EQ(expected.width, frame.width) << golden;
-        ASSERT_EQ(expected.height, frame.height) << golden;
-        const int allowed = int(GameTest::GameRunChecks::kDifferingShare * frame.width * frame.height);
-        const int differing = GameTest::GameRunChecks::CountDiffering(frame, expected);
-        if (differing > allowed) {
-            const std::string actual = ::testing::TempDir() + name + ".actual.png";
-            frame.Write(actual);
-            ADD_FAILURE() << what << ": " << differing << " pixels differ from " << golden << "; the frame is in "
-                          << actual;
-        }
     }
 
     GameDriver& m_game;
@@ -404,6 +411,30 @@ void CheckFilled(GameDriver& game, const std::string& what, Size area, Size draw
     ShapeRun(game, "sized from outside", drawn).DrawnWhole(what + " at " + name.str());
 }
 
+// What a node of the in-game screen shows, in the logical screen's units.
+Qel::Aabb2 Shown(const GameScreen& screen, const char* node)
+{
+    return GetWorldBounds(*screen.GetChild(node, true));
+}
+
+// Within the box, and each of the two sides given by a corner (-1 the low side, 1 the high side,
+// 0 none) no further than reach from the box's side.
+::testing::AssertionResult StandsAt(const Qel::Aabb2& shown, const Qel::Aabb2& view, int cornerX, int cornerY)
+{
+    constexpr float kReach = 160.0f;
+    std::ostringstream where;
+    where << "shows at " << shown.min.x << ", " << shown.min.y << " .. " << shown.max.x << ", " << shown.max.y
+          << " in the view " << view.min.x << ", " << view.min.y << " .. " << view.max.x << ", " << view.max.y;
+    if (shown.IsEmpty() || shown.min.x < view.min.x || shown.min.y < view.min.y || shown.max.x > view.max.x ||
+        shown.max.y > view.max.y)
+        return ::testing::AssertionFailure() << "not whole in the view: " << where.str();
+    const bool x = cornerX == 0 || (cornerX < 0 ? shown.min.x - view.min.x : view.max.x - shown.max.x) <= kReach;
+    const bool y = cornerY == 0 || (cornerY < 0 ? shown.min.y - view.min.y : view.max.y - shown.max.y) <= kReach;
+    if (!x || !y)
+        return ::testing::AssertionFailure() << "away from its edge: " << where.str();
+    return ::testing::AssertionSuccess();
+}
+
 } // namespace ScreenShapeTests
 
 TEST(ScreenShapeGlTest, EveryScreenFillsAFourToThreeWindowAndFullScreen)
@@ -543,6 +574,172 @@ TEST(ScreenShapeGlTest, AWindowSizedFromOutsideIsFilledAtItsSize)
         CheckFilled(game, "a level after F12 twice", {1366, 768}, {1366, 768});
         SizeFromOutside(game, {1000, 900});
         CheckFilled(game, "a level after F12 twice", {1000, 900}, {1000, 900});
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// A level in windows the window system gives every shape from 32:9 to 9:16, and shapes beyond them
+// (drawn at the nearest): the camera stops at the level's edge rather than look past it (here at
+// the start, where the avatar waits at the level's end), so no pixel shows the clear colour; the
+// counters and the buttons keep to the view's corners and the goal panel to its bottom edge, in
+// the middle; hidden, before the level's first goal, the goal panel waits below the view, wholly
+// out of it. The tallest and the widest are golden pictures (at half size).
+TEST(ScreenShapeGlTest, ALevelAtEveryShapeKeepsItsHudToTheEdgesAndShowsNothingPastItsOwn)
+{
+    using namespace ScreenShapeTests;
+    struct Shape {
+        const char* name;
+        Size window;
+        Size drawn;
+        const char* golden;
+    };
+    const Shape shapes[] = {
+        {"wider than 32:9", {1600, 300}, {1066, 300}, "Shape1600x300Level"},
+        {"32:9", {1600, 450}, {1600, 450}, nullptr},
+        {"16:9", {1366, 768}, {1366, 768}, nullptr},
+        {"4:3", {1024, 768}, {1024, 768}, nullptr},
+        {"5:4", {1000, 800}, {1000, 800}, nullptr},
+        {"9:16", {608, 1080}, {608, 1080}, "Shape608x1080Level"},
+        {"taller than 9:16", {300, 900}, {300, 533}, nullptr},
+    };
+    GameDriver::Options options;
+    options.desktopWidth = 1366;
+    options.desktopHeight = 768;
+    options.desktopDisplay = true;
+    options.arguments = {"-level", "Data/Levels/Level01.vql"};
+    const int code = GameDriver::Run(options, [&](GameDriver& game) {
+        game.draw = false;
+        GameScreen* screen = nullptr;
+        ASSERT_TRUE(game.RunUntil([&] {
+            screen = game.Find<GameScreen>();
+            return screen && screen->GetLevel();
+        })) << "no level started";
+        const Qel::Actor& goal = *screen->GetChild("Goal", true);
+        const auto standsAt = [&](const char* marker) { return !goal.IsPlaying() && GameTest::MarkerAtFrame(goal) == marker; };
+
+        const Level& level = *screen->GetLevel();
+        const Layer& main = *level.GetMainLayer();
+        const float cell = main.GetGrid()->GetCellSize();
+        const Qel::IntAabb2& cells = main.GetGridExtent();
+        const Qel::Aabb2 edges(float(cells.min.x) * cell, float(cells.min.y) * cell, float(cells.max.x + 1) * cell,
+                               float(cells.max.y + 1) * cell);
+        const auto seesNothingPastItsEdges = [&] {
+            const Qel::Aabb2 seen = level.GetViewRect();
+            EXPECT_TRUE(seen.min.x >= edges.min.x && seen.min.y >= edges.min.y && seen.max.x <= edges.max.x &&
+                        seen.max.y <= edges.max.y)
+                << "the level's view " << seen.min.x << ", " << seen.min.y << " .. " << seen.max.x << ", "
+                << seen.max.y << " looks past its edges " << edges.min.x << ", " << edges.min.y << " .. "
+                << edges.max.x << ", " << edges.max.y;
+        };
+
+        // Before the first goal: the panel hidden, the avatar at the level's end.
+        ASSERT_TRUE(standsAt("Hidden")) << GameTest::MarkerAtFrame(goal);
+        for (const Shape& shape : shapes) {
+            SCOPED_TRACE(std::string(shape.name) + ", the goal hidden");
+            SizeFromOutside(game, shape.window);
+            game.Frame();
+            ASSERT_TRUE(standsAt("Hidden"));
+            seesNothingPastItsEdges();
+            const Qel::Aabb2 view = Qel::Application::Instance().GetViewRectangle();
+            const Qel::Aabb2 panel = Shown(*screen, "Panel");
+            EXPECT_FALSE(panel.Intersects(view)) << "the hidden goal panel shows at " << panel.min.x << ", "
+                                                 << panel.min.y << " .. " << panel.max.x << ", " << panel.max.y
+                                                 << " in the view " << view.min.x << ", " << view.min.y << " .. "
+                                                 << view.max.x << ", " << view.max.y;
+        }
+
+        // The first goal shown, the level faded in.
+        ASSERT_TRUE(game.RunUntil([&] { return standsAt("Shown"); }, 10000)) << "no goal was shown";
+        game.Frames(100);
+        for (const Shape& shape : shapes) {
+            SCOPED_TRACE(shape.name);
+            SizeFromOutside(game, shape.window);
+            game.Frame();
+            ASSERT_EQ(WindowSize(), shape.drawn);
+            seesNothingPastItsEdges();
+            const Qel::Aabb2 view = Qel::Application::Instance().GetViewRectangle();
+            EXPECT_TRUE(StandsAt(Shown(*screen, "Scores"), view, -1, -1)) << "the score";
+            EXPECT_TRUE(StandsAt(Shown(*screen, "Coins"), view, -1, -1)) << "the coins";
+            EXPECT_TRUE(StandsAt(Shown(*screen, "iPadMapButton"), view, 1, -1)) << "the map's button";
+            EXPECT_TRUE(StandsAt(Shown(*screen, "SpeedBursting"), view, 1, 1)) << "the boost's button";
+            EXPECT_TRUE(StandsAt(Shown(*screen, "OrbitMode"), view, 1, 1)) << "the orbit's button";
+            const Qel::Aabb2 panel = Shown(*screen, "Panel");
+            EXPECT_TRUE(StandsAt(panel, view, 0, 1)) << "the goal";
+            EXPECT_NEAR(panel.min.x + panel.max.x, view.min.x + view.max.x, 2.0f) << "the goal in the middle";
+            const GameDriver::Picture frame = ShapeRun(game, "a level sized from outside", shape.drawn)
+                                                  .DrawnWhole(std::string("a level at ") + shape.name);
+            if (shape.golden)
+                ShapeRun::Compare(Halved(frame), shape.golden, std::string("a level at ") + shape.name);
+        }
+
+        // Zoomed out as far as the wheel goes, where a tall view is taller than the level: the view
+        // is made as small as fits, and looks nothing past the level's edges.
+        const uint32_t window = Qel::GameRenderWindowSubsystem::Get().GetHandle()->Id();
+        for (int notch = 0; notch < 10; ++notch) {
+            TestSdl::Wheel(window, 0, -1);
+            game.Frame();
+        }
+        game.Frames(200);
+        ASSERT_GT(level.GetCameraRadius(), 1.5f * g_vars.DefaultCameraRadius) << "the wheel did not zoom out";
+        for (const Shape& shape : shapes) {
+            SCOPED_TRACE(std::string(shape.name) + ", zoomed out");
+            SizeFromOutside(game, shape.window);
+            game.Frame();
+            seesNothingPastItsEdges();
+        }
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// A window the window system gives a size past the largest back buffer the graphics device takes
+// (20000 x 20000; the software driver's largest side is 16384): it is drawn at the largest size of
+// its shape the device takes, scaled into it, with the view fitted to that size, and the game plays
+// on: a click lands on the button under the pointer and the dialog it opens comes and goes. (The
+// back buffer alone takes a gigabyte: one size past the largest is tried.)
+TEST(ScreenShapeGlTest, AWindowPastTheDevicesLargestSizeIsDrawnAtTheLargestOfItsShape)
+{
+    using namespace ScreenShapeTests;
+    const Size sizes[] = {{20000, 20000}};
+    GameDriver::Options options;
+    options.desktopWidth = 1366;
+    options.desktopHeight = 768;
+    options.desktopDisplay = true;
+    const int code = GameDriver::Run(options, [&](GameDriver& game) {
+        game.draw = false;
+        ASSERT_NE(game.WaitFor<SplashScreen>(), nullptr) << game.LastError();
+        game.Key(kSpace);
+        ASSERT_NE(game.WaitFor<MenuScreen>(), nullptr) << game.LastError();
+        const int largest = Qel::RendererSubsystem::Get().GetLargestBackBufferSide();
+        ASSERT_GT(largest, 0) << "the device tells no largest back buffer";
+        for (const Size& size : sizes) {
+            std::ostringstream name;
+            name << size;
+            SCOPED_TRACE("a window of " + name.str());
+            ASSERT_GT(std::max(size.width, size.height), largest) << "the device takes this size";
+            testing::internal::CaptureStderr();
+            SizeFromOutside(game, size);
+            const std::string said = testing::internal::GetCapturedStderr();
+            const int longer = std::max(size.width, size.height);
+            const Size drawn{int(int64_t{size.width} * largest / longer), int(int64_t{size.height} * largest / longer)};
+            const Host::Os::Window* handle = Qel::GameRenderWindowSubsystem::Get().GetHandle();
+            EXPECT_EQ((Size{handle->ClientRect().width, handle->ClientRect().height}), size) << "the window's size";
+            EXPECT_EQ(WindowSize(), drawn) << "the size the game draws at";
+            EXPECT_EQ((Size{handle->BackBufferWidth(), handle->BackBufferHeight()}), drawn) << "the back buffer";
+            std::ostringstream told;
+            told << "drawing at " << drawn << ", the largest of the " << size << " drawing's shape the device takes";
+            EXPECT_NE(said.find(told.str()), std::string::npos) << "printed: " << said;
+            const Qel::Aabb2 view = Qel::Application::Instance().GetViewRectangle();
+            const Qel::Aabb2 expected = *LetterboxView(drawn.width, drawn.height);
+            EXPECT_TRUE(view.min == expected.min && view.max == expected.max) << "the view";
+
+            ASSERT_TRUE(game.Press("btnOptions")) << game.LastError();
+            ASSERT_NE(game.WaitFor<OptionsDialog>(), nullptr) << game.LastError();
+            ASSERT_TRUE(game.Press("BtnOk")) << game.LastError();
+            ASSERT_NE(game.WaitFor<MenuScreen>(), nullptr) << game.LastError();
+        }
+        // Back at an ordinary size, the menu is drawn whole.
+        SizeFromOutside(game, {1000, 700});
+        ShapeRun(game, "sized from outside", {1000, 700}).DrawnWhole("the menu after a window past the device's size");
     });
     EXPECT_EQ(code, 0);
 }

@@ -29,6 +29,7 @@
 
 #include "Host/Os/Displays.h"
 #include "Host/Os/Events.h"
+#include "Host/Os/Geometry.h"
 #include "Host/Os/Window.h"
 
 #include <cxxabi.h>
@@ -467,9 +468,17 @@ void GameDriver::MovePointer(float x, float y)
         m_error = Qel::Sprintf("the point %g, %g is off the screen", double(x), double(y));
         return;
     }
-    // As the pump notes a motion over the window; the drawing area shows the back buffer whole.
+    // As the pump notes a motion over the window, at the first of its pixels that shows the back
+    // buffer's pixel: the drawing area shows the back buffer whole, scaled where their sizes differ.
     Host::Os::Window* handle = window.GetHandle();
-    handle->NotePointer(px, py);
+    const Host::Os::Rect client = handle->ClientRect();
+    const int backWidth = handle->BackBufferWidth(), backHeight = handle->BackBufferHeight();
+    const Host::Os::Rect box = Host::Os::Letterbox(backWidth, backHeight, client.width, client.height);
+    if (backWidth > 0 && backHeight > 0 && box.width > 0 && box.height > 0)
+        handle->NotePointer(box.x + int((int64_t(px) * box.width + backWidth - 1) / backWidth),
+                            box.y + int((int64_t(py) * box.height + backHeight - 1) / backHeight));
+    else
+        handle->NotePointer(px, py);
     int atX = 0, atY = 0;
     handle->PointerPosition(atX, atY);
     if (atX != px || atY != py)

@@ -5,6 +5,8 @@
 
 #include "Host/Os/Events.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace Qel::Win32 {
@@ -15,6 +17,15 @@ public:
 
     // True when the device consumed the event.
     virtual bool HandleMessage(const Host::Os::Event& event) = 0;
+    // HandleMessage, the events it made numbered with the message's arrival.
+    bool TakeMessage(const Host::Os::Event& event, uint64_t arrival)
+    {
+        const size_t before = m_pending.size();
+        const bool consumed = HandleMessage(event);
+        for (size_t i = before; i < m_pending.size(); ++i)
+            m_pending[i].arrival = arrival;
+        return consumed;
+    }
 
 protected:
     // Moves the pending events into this frame's list (or drops them) and empties the pending list.

@@ -38,9 +38,10 @@ bool InputSystem::HandleMessage(const Host::Os::Event& event)
         m_active = event.type == EventType::Activated;
         return false;
     }
+    const uint64_t arrival = NumberArrival();
     for (const auto& device : GetDevices()) {
         auto* own = dynamic_cast<InputDevice*>(device.get());
-        if (own && own->HandleMessage(event))
+        if (own && own->TakeMessage(event, arrival))
             return true;
     }
     return false;

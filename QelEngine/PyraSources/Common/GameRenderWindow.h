@@ -35,8 +35,10 @@ public:
     virtual Host::Os::Window* GetHandle() const = 0;
     virtual void SetMode(int width, int height, bool fullscreen) = 0;
     // The size to draw at while the window system holds the window at a size of its own (a tiling
-    // window manager, a maximise, the user's drag): the back buffer takes it and is fitted into
-    // the drawing area, which neither moves nor changes size. Nothing in full screen.
+    // window manager, a maximise, the user's drag): the back buffer takes it, or the largest size
+    // of its shape that the device takes when it is larger, and is fitted into the drawing area,
+    // which neither moves nor changes size. GetWidth and GetHeight tell the size taken. Nothing in
+    // full screen.
     virtual void SetDrawingSize(int /*width*/, int /*height*/) {}
     // The sizes of video device 0 from 800 x 600 up.
     virtual std::vector<std::string> GetResolutionNames() const;

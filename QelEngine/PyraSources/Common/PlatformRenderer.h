@@ -102,6 +102,9 @@ public:
     virtual void OnFramePresented(bool /*presented*/) {}
     virtual void ReleaseRenderContext(RenderContext* /*context*/) {}
     virtual bool IsDeviceReady() { return false; }
+    // The longest side of a back buffer the main context's device takes; 0 when there is no
+    // device to ask.
+    virtual int GetLargestBackBufferSide() { return 0; }
     // Has the device draw, where nothing is seen, up to that many more of the looks the blend
     // modes give textured draws, so that the first draws of one in the middle of play find the
     // driver ready for it; true once every look is ready on the current device. Nothing before the

@@ -35,6 +35,11 @@ public:
         if (PlatformRenderer* renderer = RendererSubsystem::GetIfExists())
             renderer->ResizeMainContext(width, height, fullscreen);
     }
+    int GetLargestBackBufferSide() override
+    {
+        PlatformRenderer* renderer = RendererSubsystem::GetIfExists();
+        return renderer ? renderer->GetLargestBackBufferSide() : 0;
+    }
 };
 
 } // namespace

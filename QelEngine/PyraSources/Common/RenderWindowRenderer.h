@@ -17,6 +17,8 @@ public:
     virtual int GetDeviceIndex(Host::Os::Window* window) = 0;
     virtual bool MoveContextToDevice(RenderContext* context) = 0;
     virtual void ResizeMainContext(int width, int height, bool fullscreen) = 0;
+    // The longest side of a back buffer the device that draws takes; 0 when no device can tell.
+    virtual int GetLargestBackBufferSide() { return 0; }
 
     // The renderer subsystem's own instance.
     static RenderWindowRenderer& Default();

@@ -102,21 +102,32 @@ Qel::Vector2 KeepClearOf(Qel::Vector2 at, float reach, const std::vector<Qel::Aa
     return at;
 }
 
+// The box of a graphic's own rectangle (its Size, scaled about its pivot) in the screen's units,
+// through its parents' transforms below the screen's: the indicator buttons stand in the node that
+// is laid over the view.
+Qel::Aabb2 RectOnScreen(const Qel::Graphic& node, const Qel::Actor& screen)
+{
+    const Qel::Vector2 size(node.GetSize().x * node.GetScale().x, node.GetSize().y * node.GetScale().y);
+    const Qel::Vector2 min(node.GetPosition().x - node.GetPivot().x * size.x,
+                           node.GetPosition().y - node.GetPivot().y * size.y);
+    const Qel::Actor* parent = node.GetParent();
+    const Qel::Matrix32 toScreen = screen.GetWorldTransform().GetInverse();
+    Qel::Aabb2 box;
+    for (const Qel::Vector2& corner : {min, min + size, Qel::Vector2(min.x, min.y + size.y),
+                                       Qel::Vector2(min.x + size.x, min.y)})
+        box.AddPoint(toScreen.TransformPoint(parent ? parent->GetWorldTransform().TransformPoint(corner) : corner));
+    return box;
+}
+
 // The boxes the arrow and the target icons keep clear of: the indicator buttons that show and the
 // goal panel where it stands, sliding in or out, while any of it is on screen.
 std::vector<Qel::Aabb2> HudPanels(std::initializer_list<const Qel::Scene*> indicators, const Qel::Actor& goal,
                                   const Qel::Actor& hud, const Qel::Aabb2& screen)
 {
     std::vector<Qel::Aabb2> panels;
-    for (const Qel::Scene* indicator : indicators) {
-        if (!indicator || !indicator->IsVisible())
-            continue;
-        const Qel::Vector2 size(indicator->GetSize().x * indicator->GetScale().x,
-                                indicator->GetSize().y * indicator->GetScale().y);
-        const Qel::Vector2 min(indicator->GetPosition().x - indicator->GetPivot().x * size.x,
-                               indicator->GetPosition().y - indicator->GetPivot().y * size.y);
-        panels.emplace_back(min.x, min.y, min.x + size.x, min.y + size.y);
-    }
+    for (const Qel::Scene* indicator : indicators)
+        if (indicator && indicator->IsVisible())
+            panels.push_back(RectOnScreen(*indicator, hud));
     if (const Qel::Aabb2 box = BoxOnScreen(goal, hud); !box.IsEmpty() && box.Intersects(screen))
         panels.push_back(box);
     return panels;

@@ -424,7 +424,8 @@ TEST_F(FocusInputGlTest, NoEventIsRoutedWhileInputIsSuspended)
 
 // Every key typed while input is suspended waits, letters and editing keys, Return, Escape and
 // Tab alike, and reaches the controls in the order typed once a whole frame has gone by without the
-// suspension; a key typed in that frame comes after them.
+// suspension; a key typed in that frame comes after them, and waits as well when none was typed
+// during the suspension.
 TEST_F(FocusInputGlTest, KeysTypedWhileInputIsSuspendedArriveAfterItInTheOrderTyped)
 {
     auto* keys = Place<KeyRecorder>(Root(), "keys", 0, 0);
@@ -473,6 +474,17 @@ TEST_F(FocusInputGlTest, KeysTypedWhileInputIsSuspendedArriveAfterItInTheOrderTy
     // From then on keys go through at once.
     Type("d");
     EXPECT_EQ(keys->log.back(), "char 64");
+
+    // With nothing typed during a suspension, a key typed in the first frame after it waits all
+    // the same.
+    keys->log.clear();
+    Navigator().SetInputSuspension(30);
+    while (Navigator().GetInputSuspension() > 0)
+        RunFrame();
+    Type("e");
+    EXPECT_EQ(keys->log, Log{});
+    RunFrame();
+    EXPECT_EQ(keys->log, Log{"char 65"});
 }
 
 TEST_F(FocusInputGlTest, ControlsDeletedByTheRoutingCallbacksArePassedOver)

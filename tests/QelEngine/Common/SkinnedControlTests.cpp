@@ -637,6 +637,59 @@ TEST_F(SkinnedControlInputGlTest, TextTypedWhileAPressPlaysReachesTheEditTheClic
     EXPECT_EQ(name->GetText(), "Yul!?");
 }
 
+// The keys typed from a click on wait for the dialog it brings in, in whatever frame they come: in
+// the press's own frame just after the button went down (a key typed just before it, in the same
+// frame, is the clicked screen's), or in the frame after the one the click is told in, with nothing
+// typed during the press.
+TEST_F(SkinnedControlInputGlTest, KeysFromAClickOnWaitForTheDialogItBringsInWhateverFrameTheyCome)
+{
+    AddTemplate<Visual>("Qel::Button", ButtonMarkers());
+    Visual* look = AddTemplate<Visual>("Qel::Edit", {{"Normal", 0, Stop}, {"Focus", 1, Stop}, {"Disable", 2, Stop}});
+    AddChild<Qel::TextPresenter>(*look, "text");
+    for (const bool inThePressFrame : {true, false}) {
+        SCOPED_TRACE(inThePressFrame ? "typed in the press's frame" : "typed in the frame after the click is told");
+        Dialog& list = MakeDialog();
+        Place<Button>("new", 100, 100, 80, 30);
+        auto* filter = Place<Edit>("filter", 100, 200, 200, 30);
+        bool clicked = false;
+        list.onClick = [&](Button*) { clicked = true; };
+        RunFrame();
+        MoveTo(110, 110);
+        if (inThePressFrame) {
+            TestSdl::Text(WindowId(), "x");
+            TestSdl::Button(WindowId(), SDL_BUTTON_LEFT, true, 110, 110);
+            TestSdl::Text(WindowId(), "Y");
+            RunFrame();
+        } else {
+            Type("x");
+            Press(110, 110);
+        }
+        ASSERT_TRUE(Qel::DynamicCast<Button>(list.FindChild("new", false))->IsPressed());
+        Release(110, 110);
+        for (int frames = 0; !clicked && frames < 50; ++frames)
+            RunFrame();
+        ASSERT_TRUE(clicked);
+
+        // In front at the end of the frame the click is told in, as the game puts its screens.
+        auto* asking = new Dialog;
+        asking->SetName("asking");
+        asking->SetSize(Vector2(Width, Height));
+        asking->SetModal(true);
+        Root().GetChildren().InsertAt(0, asking);
+        auto* name = AddChild<Edit>(*asking, "name");
+        name->SetSize(Vector2(200, 30));
+        if (!inThePressFrame)
+            Type("Y");
+        Type("u");
+        Type("l");
+        EXPECT_EQ(filter->GetText(), "x");
+        EXPECT_EQ(name->GetText(), "Yul");
+        asking->QueueForDeletion();
+        list.QueueForDeletion();
+        RunFrame();
+    }
+}
+
 // A slider skin: the rail runs from (0, 10) to (200, 10) of a 200 x 20 slider, the timeline
 // stands between frames 0 and 20 unfocused and 40 and 60 focused.
 Markers SliderMarkers()

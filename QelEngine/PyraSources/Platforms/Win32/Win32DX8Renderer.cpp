@@ -150,6 +150,12 @@ void DX8Renderer::ResizeMainContext(int width, int height, bool fullscreen)
         device->CheckCooperativeLevel();
 }
 
+int DX8Renderer::GetLargestBackBufferSide()
+{
+    Win32DX8Device* device = m_mainDX8Context ? &m_mainDX8Context->GetDevice() : GetCurrentDX8Device();
+    return device && device->GetDevice() ? device->GetDevice()->MaxTextureSize() : 0;
+}
+
 bool DX8Renderer::IsDeviceReady()
 {
     Win32DX8Device* device = GetCurrentDX8Device();

@@ -66,6 +66,7 @@ public:
     void OnFramePresented(bool presented) override;
     void ReleaseRenderContext(RenderContext* context) override;
     bool IsDeviceReady() override;
+    int GetLargestBackBufferSide() override;
     bool WarmBlendModes(int looks) override;
     RenderContext* CreatePlatformContext(WindowHandle window, bool fullscreen) override;
     void BeginQuadReorder() override;

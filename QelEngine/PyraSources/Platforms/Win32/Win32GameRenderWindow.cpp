@@ -11,6 +11,7 @@
 #include "Host/Os/Window.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace Qel {
 
@@ -180,6 +181,19 @@ void Win32GameRenderWindow::SetDrawingSize(int width, int height)
 {
     if (m_fullscreen || !m_window || width <= 0 || height <= 0)
         return;
+    // A back buffer the device does not take would end the program: a larger size is drawn at
+    // the largest of its shape, scaled into the drawing area.
+    const int largest = GetRenderer().GetLargestBackBufferSide();
+    if (largest > 0 && (width > largest || height > largest)) {
+        const int64_t longer = std::max(width, height);
+        const int fittedWidth = int(std::max<int64_t>(1, int64_t{width} * largest / longer));
+        const int fittedHeight = int(std::max<int64_t>(1, int64_t{height} * largest / longer));
+        if (fittedWidth != GetWidth() || fittedHeight != GetHeight())
+            Trace(Sprintf("%s: drawing at %dx%d, the largest of the %dx%d drawing's shape the device takes\n",
+                          kSubsystem, fittedWidth, fittedHeight, width, height));
+        width = fittedWidth;
+        height = fittedHeight;
+    }
     // Where the window system has the drawing area now.
     const Host::Os::Rect area = m_window->ClientRect();
     m_clientX = area.x;

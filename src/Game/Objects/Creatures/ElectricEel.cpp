@@ -163,7 +163,9 @@ void ElectricEel::Update(float dt)
         Wander(t, slow);
     else
         Chase(t);
-    LayOut();
+    // The body follows the head in steps of time: a frame of no time leaves it as it is.
+    if (dt > 0.0f)
+        LayOut();
     ShockAndFlash(avatar);
 }
 

@@ -254,7 +254,9 @@ void SeaSerpent::DoAI(float dt)
     }
 
     Grow();
-    UpdateBody(dt);
+    // The body follows the head in steps of time: a frame of no time leaves it as it is.
+    if (dt > 0.0f)
+        UpdateBody(dt);
     if (avatar)
         TouchBody(*avatar);
 }

@@ -967,8 +967,9 @@ TEST_F(GameScreenTest, CollectedCoinsFlyToTheCounter)
     EXPECT_EQ(TextOf(*screen, "Coins/Text"), "0") << "not before the coins arrive";
     EXPECT_EQ(TheLevel().GetHelperState()[HelperState::CoinsHeld], 2);
 
-    // The camera moves: the flights start where their coins were.
-    MoveAvatar({12.0f, 3.0f});
+    // The camera moves (down: the small level's view is as wide as the level): the flights start
+    // where their coins were.
+    MoveAvatar({3.0f, 8.0f});
     Frame();
     const Qel::Vector2 moved = TheLevel().WorldToScreen({4.0f, 2.0f});
     EXPECT_NE(moved, start->GetPositionValue());
