@@ -409,6 +409,16 @@ TEST_F(TypedTextGlTest, AColoursNumbersAreReadAsCScanningReadsThem)
         }
         EXPECT_EQ(window->GetUndoStack().GetSize(), steps);
         EXPECT_EQ(light->GetColor().value, c.colour) << std::hex << light->GetColor().value;
+        // The row and its parts show the numbers taken, in decimal.
+        const Qel::Color shown(c.colour);
+        const int bytes[] = {shown.GetRed(), shown.GetGreen(), shown.GetBlue(), shown.GetAlpha()};
+        EXPECT_EQ(Row("Color")->GetValueAsString().utf8_string(), std::to_string(bytes[0]) + "; " +
+                                                                      std::to_string(bytes[1]) + "; " +
+                                                                      std::to_string(bytes[2]) + "; " +
+                                                                      std::to_string(bytes[3]));
+        const char* parts[] = {"Red", "Green", "Blue", "Alpha"};
+        for (size_t i = 0; i < std::size(parts); ++i)
+            EXPECT_EQ(Row(parts[i])->GetValueAsString().utf8_string(), std::to_string(bytes[i])) << parts[i];
         Pane().ClearSelection();
     }
 
