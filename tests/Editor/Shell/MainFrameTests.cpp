@@ -71,7 +71,9 @@ protected:
     std::string WaitFor(const std::string& name)
     {
         const std::string path = project / name;
-        for (int i = 0; i < 400 && !std::filesystem::exists(path); ++i)
+        // The game is another process: a loaded machine may take many seconds to start it.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!std::filesystem::exists(path) && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         return std::filesystem::exists(path) ? project.Read(name) : std::string("(not written)");
@@ -352,7 +354,8 @@ TEST_F(MainFrameGlTest, TheStatusLineTellsWhereTheStatisticsAreOrWhyThereAreNone
         ::chmod(game.c_str(), 0755);
         wxTEST_DIALOG(Command(main->GetStatisticsId()), ExpectFile(report));
         EXPECT_EQ(main->GetStatusBar()->GetStatusText(0), "Generating coin statistics into " + report + "...");
-        QelTest::PumpToolkitUntil([&] { return !main->GetStatusBar()->GetStatusText(0).StartsWith("Generating"); }, 1000);
+        QelTest::PumpToolkitWithin([&] { return !main->GetStatusBar()->GetStatusText(0).StartsWith("Generating"); },
+                                   std::chrono::seconds(60));
         EXPECT_EQ(main->GetStatusBar()->GetStatusText(0).utf8_string(), c.told);
     }
     Command(wxID_NEW);
