@@ -149,7 +149,11 @@ set_count() {
 type_count() {
   eval $(xdotool getmouselocation --shell | sed 's/^/POINTER_/')
   eval $(xdotool getwindowgeometry --shell "$id")
-  xdotool mousemove $((X + 197)) $((Y + 705)) click 1
+  # The pointer's way there is handled before the click: a click that came with it was now and
+  # then taken by no row on a loaded machine.
+  xdotool mousemove $((X + 197)) $((Y + 705))
+  handled
+  xdotool click 1
   # The row's editor is open once the click is handled, however slow the machine. The About box
   # of that step leaves the keys nowhere when it goes: they are given back to the frame.
   handled
@@ -199,7 +203,9 @@ copy_text() {
 click_level() {
   eval $(xdotool getmouselocation --shell | sed 's/^/POINTER_/')
   eval $(xdotool getwindowgeometry --shell "$id")
-  xdotool mousemove $((X + 700)) $((Y + 400)) click 1
+  xdotool mousemove $((X + 700)) $((Y + 400))
+  handled
+  xdotool click 1
   handled
   xdotool mousemove "$POINTER_X" "$POINTER_Y"
 }
