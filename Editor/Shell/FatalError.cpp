@@ -12,9 +12,10 @@
 namespace {
 
 // What became of the changed levels: the files written, then the levels that could not be, each
-// line after the lead; every heading after the separator.
-std::string KeptLevelsText(const std::vector<RecoveryFiles::Written>& levels, const std::string& separator,
-                           const std::string& lead)
+// line after the lead; the first heading after the opening, the second after the break between
+// them, on a line of its own.
+std::string KeptLevelsText(const std::vector<RecoveryFiles::Written>& levels, const std::string& opening,
+                           const std::string& between, const std::string& lead)
 {
     std::string written, lost;
     for (const RecoveryFiles::Written& level : levels) {
@@ -34,9 +35,9 @@ std::string KeptLevelsText(const std::vector<RecoveryFiles::Written>& levels, co
     }
     std::string text;
     if (!written.empty())
-        text += separator + "The changed levels were written to:" + written;
+        text += opening + "The changed levels were written to:" + written;
     if (!lost.empty())
-        text += separator + "These changed levels could not be written:" + lost;
+        text += (text.empty() ? opening : between) + "These changed levels could not be written:" + lost;
     return text;
 }
 
@@ -46,7 +47,7 @@ void ReportFatalError(MainFrame* mainFrame, const std::string& text)
 {
     std::string shown = text;
     if (mainFrame)
-        shown += KeptLevelsText(mainFrame->KeepLevelsAtEnd(), "\n\n", "\n");
+        shown += KeptLevelsText(mainFrame->KeepLevelsAtEnd(), "\n\n", "\n\n", "\n");
     wxMessageBox(wxString::FromUTF8(shown), "PelamiraEditor", wxOK | wxICON_ERROR);
     Host::Os::ExitNow(1);
 }
@@ -55,7 +56,7 @@ void EndAfterSignal(MainFrame* mainFrame, int signal)
 {
     std::string told = "Pelamira Editor: ended by signal " + std::to_string(signal) + ".";
     if (mainFrame)
-        told += KeptLevelsText(mainFrame->KeepLevelsAtEnd(), " ", "\n  ");
+        told += KeptLevelsText(mainFrame->KeepLevelsAtEnd(), " ", "\n", "\n  ");
     Host::Os::WriteDebugOutput(told + "\n");
     // The signal ends the process as it would have without the editor's handler.
     std::signal(signal, SIG_DFL);

@@ -5,6 +5,7 @@
 #include "Editor/Shell/EmbeddedResources.h"
 #include "Editor/Shell/GameLauncher.h"
 #include "Editor/Shell/LayersList.h"
+#include "Editor/Shell/MenuAccelerators.h"
 #include "Editor/Shell/MessageListDialog.h"
 #include "Editor/Shell/RecoveryFiles.h"
 #include "Editor/Shell/ShownText.h"
@@ -34,6 +35,7 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
+#include <wx/textentry.h>
 #include <wx/toolbar.h>
 #include <wx/weakref.h>
 #include <wx/xrc/xmlres.h>
@@ -99,6 +101,7 @@ MainFrame::MainFrame(const wxString& title, const std::string& projectFolder)
     CreatePanes();
     panes.Update();
     GetNotebook()->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGING, &MainFrame::OnLevelTabChanging, this);
+    Bind(wxEVT_CHAR_HOOK, &MainFrame::OnCharHook, this);
 }
 
 MainFrame::~MainFrame()
@@ -446,6 +449,31 @@ void MainFrame::OnLevelTabChanging(wxAuiNotebookEvent& event)
     event.Skip();
 }
 
+void MainFrame::OnCharHook(wxKeyEvent& event)
+{
+    event.Skip();
+    // A row's text box keeps some keys of the menus for itself (Alt-X among them), and the menus
+    // never hear of them: a key of the menus typed in the Properties pane is the menu's command
+    // here, but the box's own Cut, Copy and Paste of its text.
+    wxWindow* focus = FindFocus();
+    if (!propertyEditor || !focus || !propertyEditor->IsDescendant(focus) || !GetMenuBar())
+        return;
+    const int id = MenuAccelerators::CommandOf(*GetMenuBar(), event);
+    if (id == wxID_NONE)
+        return;
+    if ((id == wxID_CUT || id == wxID_COPY || id == wxID_PASTE) && dynamic_cast<wxTextEntry*>(focus))
+        return;
+    event.Skip(false);
+    // The text is taken first: the command it makes possible (Undo of the text) is then enabled.
+    EndPaneEdit();
+    UpdateCommandStates();
+    if (!GetMenuBar()->IsEnabled(id))
+        return;
+    wxCommandEvent command(wxEVT_MENU, id);
+    command.SetEventObject(this);
+    ProcessWindowEvent(command);
+}
+
 bool MainFrame::TryBefore(wxEvent& event)
 {
     if (event.GetEventType() == wxEVT_MENU)
@@ -695,6 +723,12 @@ void MainFrame::OnIdle(wxIdleEvent& event)
     if (!(window && dynamic_cast<const EditTilesetState*>(&window->GetState())) &&
         !GetStatusBar()->GetStatusText(1).empty())
         SetStatusText(wxString(), 1);
+    UpdateCommandStates();
+}
+
+void MainFrame::UpdateCommandStates()
+{
+    EditorWindow* window = GetActiveEditorWindow();
     const bool canUndo = window && window->CanUndo();
     const bool canRedo = window && window->CanRedo();
     const EditObjectState* state = GetEditObjectState();

@@ -136,7 +136,11 @@ private:
     void OnAbout(wxCommandEvent& event);
     void OnExit(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
+    // A key of the menus typed in the Properties pane.
+    void OnCharHook(wxKeyEvent& event);
     void OnIdle(wxIdleEvent& event);
+    // Undo, Redo, Cut, Copy and Paste enabled when they have something to act on.
+    void UpdateCommandStates();
 
     std::string projectFolder;
     wxAuiManager panes;

@@ -93,21 +93,34 @@ std::string TypedText(const wxString& text)
     return std::string(Trimmed(text.utf8_string()));
 }
 
-bool ReadWholeNumber(const wxString& text, int64_t& value, std::string& why, int64_t low, int64_t high)
+bool ReadWholeNumber(const wxString& text, int64_t& value, std::string& why, int64_t low, int64_t high,
+                     WholeNotation notation)
 {
     const std::string typed = TypedText(text);
-    const std::string_view number = WithoutPlus(typed);
-    int64_t read = 0;
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), read, 10);
-    if (number.empty() || end != number.data() + number.size() ||
+    std::string_view digits = typed;
+    const bool negative = !digits.empty() && digits[0] == '-';
+    if (!digits.empty() && (digits[0] == '-' || digits[0] == '+'))
+        digits.remove_prefix(1);
+    int base = 10;
+    if (notation == WholeNotation::Scanned && digits.size() > 1 && digits[0] == '0') {
+        const bool hexadecimal = digits[1] == 'x' || digits[1] == 'X';
+        base = hexadecimal ? 16 : 8;
+        digits.remove_prefix(hexadecimal ? 2 : 1);
+    }
+    // The magnitude, read without a sign of its own: from_chars would take a second '-'.
+    uint64_t magnitude = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude, base);
+    if (digits.empty() || digits[0] == '-' || end != digits.data() + digits.size() ||
         (error != std::errc() && error != std::errc::result_out_of_range)) {
         why = "not a whole number";
         return false;
     }
-    if (error == std::errc::result_out_of_range) {
+    const uint64_t largest = uint64_t(std::numeric_limits<int64_t>::max()) + (negative ? 1u : 0u);
+    if (error == std::errc::result_out_of_range || magnitude > largest) {
         why = "beyond the integer range";
         return false;
     }
+    const int64_t read = negative ? int64_t(0 - magnitude) : int64_t(magnitude);
     if (read < low || read > high) {
         why = "not from " + std::to_string(low) + " to " + std::to_string(high);
         return false;

@@ -16,12 +16,18 @@ wxString FloatText(float value);
 // The number with that many decimals at most, without trailing zeros or point.
 wxString DecimalText(double value, int decimals);
 
-// A decimal whole number with an optional sign, from low to high; false with the reason ("not a
-// whole number", "beyond the integer range", "not from LOW to HIGH") otherwise. A leading zero is a
-// decimal digit as any other: "010" is ten, "0x10" no number.
+// How a whole number is written.
+enum class WholeNotation {
+    Decimal, // decimal digits only: a leading zero is a digit as any other, "010" is ten, "0x10" no number
+    Scanned, // as the C scanning pattern "%i" reads it: "0x10" is sixteen, "010" eight, "08" no number
+};
+
+// A whole number with an optional sign, from low to high; false with the reason ("not a whole
+// number", "beyond the integer range", "not from LOW to HIGH") otherwise.
 bool ReadWholeNumber(const wxString& text, int64_t& value, std::string& why,
                      int64_t low = std::numeric_limits<int64_t>::min(),
-                     int64_t high = std::numeric_limits<int64_t>::max());
+                     int64_t high = std::numeric_limits<int64_t>::max(),
+                     WholeNotation notation = WholeNotation::Decimal);
 // A decimal number with an optional sign, fraction and exponent, "inf" and "nan" included (the
 // object tells why it refuses those); false with the reason ("not a number", "beyond the float
 // range") otherwise. A number too small to tell from zero reads as zero.

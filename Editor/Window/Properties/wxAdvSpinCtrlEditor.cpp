@@ -1,6 +1,7 @@
 #include "Editor/Window/Properties/wxAdvSpinCtrlEditor.h"
 
 #include "Editor/Window/Properties/RowNumberText.h"
+#include "Editor/Window/Properties/wxQelNumberProperty.h"
 #include "Editor/Window/Properties/wxQelVariantData.h"
 
 #include <wx/dcclient.h>
@@ -276,8 +277,11 @@ bool wxAdvSpinCtrlEditor::StepText(wxPGProperty& property, int component, long s
         return true;
     }
     const long long step = property.GetAttributeAsLong("Step", 1);
+    // The number typed is read as the row reads it (a colour's part takes "0x10").
+    const auto* wholeRow = dynamic_cast<const wxQelIntProperty*>(&property);
     int64_t value = 0;
-    if (!ReadWholeNumber(text, value, why))
+    if (!ReadWholeNumber(text, value, why, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(),
+                         wholeRow ? wholeRow->GetNotation() : WholeNotation::Decimal))
         return false;
     // A step past the ends of the 64-bit range stops at the end.
     const __int128 exact = __int128(value) + __int128(step) * steps;

@@ -5,6 +5,8 @@
 #include <wx/dc.h>
 #include <wx/propgrid/propgrid.h>
 
+#include <iterator>
+#include <string>
 
 namespace {
 
@@ -47,6 +49,24 @@ void wxColorProperty::SetColourDialog(ColourDialog dialog)
 wxColorProperty::ColourDialog wxColorProperty::GetColourDialog()
 {
     return Dialog();
+}
+
+bool wxColorProperty::StringToValue(wxVariant& variant, const wxString& text, int argFlags) const
+{
+    // Read as the C scanning pattern "%i;%i;%i;%i" reads it: a blank may stand before a number but
+    // not between a number and the ';' after it.
+    const wxArrayString parts = wxSplit(text, ';', '\0');
+    if (parts.size() == std::size(colorComponents)) {
+        for (size_t i = 0; i + 1 < parts.size(); ++i) {
+            const wxString& part = parts[i];
+            if (!part.Strip(wxString::both).empty() && wxIsspace(part.Last())) {
+                variant = RefuseText(*this, text,
+                                     std::string("a blank stands between ") + colorComponents[i].label + " and \";\"");
+                return true;
+            }
+        }
+    }
+    return wxQelValueProperty::StringToValue(variant, text, argFlags);
 }
 
 wxString wxColorProperty::ValueToString(wxVariant& value, int /*argFlags*/) const

@@ -1,11 +1,12 @@
 #pragma once
 // A row for a packed colour 0xAARRGGBB, with the children "Red", "Green", "Blue" and "Alpha"
 // (0..255 each). Its text lists the four components in that order, "255; 0; 0; 255", and reads
-// back as every composed row does: each part a decimal byte, read as a whole-number row reads its
-// number ("010" is ten, "0x10" no number); any other text is refused with the reason
-// (RowRefusal.h). The value cell shows a swatch: the colour opaque on the left half, and on the
-// right over a checkerboard at its alpha. The row's button asks the user for a colour through the
-// colour dialog given to SetColourDialog.
+// back as the C scanning pattern "%i;%i;%i;%i" does: each number decimal, hexadecimal ("0x10" is
+// sixteen) or octal ("010" is eight), a blank before it but none between it and its ';'. The
+// children read their numbers the same way. Any other text, and a number outside 0..255, is
+// refused with the reason (RowRefusal.h). The value cell shows a swatch: the colour opaque on the
+// left half, and on the right over a checkerboard at its alpha. The row's button asks the user for
+// a colour through the colour dialog given to SetColourDialog.
 
 #include "Editor/Window/Properties/wxQelValueProperty.h"
 
@@ -23,6 +24,7 @@ public:
     static void SetColourDialog(ColourDialog dialog);
     static ColourDialog GetColourDialog();
 
+    bool StringToValue(wxVariant& variant, const wxString& text, int argFlags = 0) const override;
     wxString ValueToString(wxVariant& value, int argFlags = 0) const override;
     wxSize OnMeasureImage(int item = -1) const override;
     bool OnEvent(wxPropertyGrid* propgrid, wxWindow* primary, wxEvent& event) override;

@@ -1,6 +1,5 @@
 #include "Editor/Window/Properties/wxQelNumberProperty.h"
 
-#include "Editor/Window/Properties/RowNumberText.h"
 #include "Editor/Window/Properties/RowRefusal.h"
 
 #include <limits>
@@ -21,7 +20,7 @@ bool wxQelIntProperty::StringToValue(wxVariant& variant, const wxString& text, i
     std::string why;
     if (!ReadWholeNumber(text, number, why,
                          low.IsNull() ? std::numeric_limits<int64_t>::min() : int64_t(low.GetLong()),
-                         high.IsNull() ? std::numeric_limits<int64_t>::max() : int64_t(high.GetLong()))) {
+                         high.IsNull() ? std::numeric_limits<int64_t>::max() : int64_t(high.GetLong()), notation)) {
         variant = RefuseText(*this, text, why);
         return true;
     }

@@ -26,7 +26,8 @@ struct wxQelComponent {
     enum Kind {
         Float,      // a float row (wxFloatProperty)
         Integer,    // an integer row (wxIntProperty)
-        ColourByte, // an integer row 0..255 that takes the low 8 bits of what it is given
+        ColourByte, // an integer row 0..255 that takes the low 8 bits of what it is given, its number
+                    // typed as the C scanning pattern "%i" reads it ("0x10", "010")
     };
     // The numbers a ColourByte row takes, typed on it or on its parent.
     static constexpr int64_t ByteLow = 0, ByteHigh = 255;
@@ -173,6 +174,7 @@ protected:
         if (component.kind == Component::ColourByte) {
             child->SetAttribute(wxPG_ATTR_MIN, wxVariant(long(Component::ByteLow)));
             child->SetAttribute(wxPG_ATTR_MAX, wxVariant(long(Component::ByteHigh)));
+            child->SetNotation(WholeNotation::Scanned);
         }
         return child;
     }
@@ -204,7 +206,7 @@ private:
         }
         int64_t number = 0;
         if (component.kind == Component::ColourByte) {
-            if (!ReadWholeNumber(part, number, why, Component::ByteLow, Component::ByteHigh))
+            if (!ReadWholeNumber(part, number, why, Component::ByteLow, Component::ByteHigh, WholeNotation::Scanned))
                 return false;
         } else if (!ReadWholeNumber(part, number, why)) {
             return false;

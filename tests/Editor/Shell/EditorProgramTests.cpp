@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,13 +45,15 @@ namespace {
 // dialog's location field and runs the step given as soon as the dialog has gone, while the level
 // is being read; "new_level" makes a new level; "set_count N" gives the Count row of the level's
 // main layer (the pane's rows stand where the frame puts them on this display) the value N;
+// "type_count N" types N into that row and leaves it there, the keys in the row;
 // "click_level" clicks into the level window where a new level shows nothing, which gives it the
 // keys; "answer TITLE KEY" waits for the editor's window of that title (an empty one: a box
 // captioned "Message", which the toolkit shows without a title), reports it and presses the key in
 // it; "press_until TITLE KEY" presses the key in the frame, again every two seconds (a press may
 // come before the frame takes keys), until that window shows, and reports it; "end_by SIGNAL..."
 // sends the signals one after the other, each once the last was taken, and waits for the editor's
-// end; "geometry TITLE" reports where a dialog of that title lies on the screen, and the screen's
+// end; "end_under_load FIRST SIGNAL..." starts a busy loop on every core, sends the first signal,
+// the others 2 ms after it, and waits for the editor's end; "geometry TITLE" reports where a dialog of that title lies on the screen, and the screen's
 // size; "copy_text TITLE KEY" takes the keys into the list of a dialog of that title (shift+Tab
 // from its default button), selects all of it and copies it as a user would, reports what the
 // clipboard then holds, goes back to the button (Tab) and presses the key there. A dialog is a
@@ -140,6 +143,10 @@ new_level() {
   handled
 }
 set_count() {
+  type_count "$1"; xdotool key Return
+  handled
+}
+type_count() {
   eval $(xdotool getmouselocation --shell | sed 's/^/POINTER_/')
   eval $(xdotool getwindowgeometry --shell "$id")
   # The pointer's way there is handled before the click: a click that came with it was now and
@@ -147,10 +154,10 @@ set_count() {
   xdotool mousemove $((X + 197)) $((Y + 705))
   handled
   xdotool click 1
-  # The row's editor is open once the click is handled, however slow the machine.
+  # The row's editor is open once the click is handled, however slow the machine. The About box
+  # of that step leaves the keys nowhere when it goes: they are given back to the frame.
   handled
-  xdotool key ctrl+a; xdotool type --delay 50 "$1"; xdotool key Return
-  handled
+  focus "$id"; xdotool key ctrl+a; xdotool type --delay 50 "$1"
   # The pointer goes back where it was: the tests after this one find it there.
   xdotool mousemove "$POINTER_X" "$POINTER_Y"
 }
@@ -215,6 +222,15 @@ taken() {
 end_by() {
   for signal in "$@"; do kill -s $signal $pid; taken; done
   within 120 ended
+}
+end_under_load() {
+  loads=
+  for core in $(seq $(nproc)); do (while :; do :; done) & loads="$loads $!"; done
+  sleep 1
+  kill -s $1 $pid; shift; sleep 0.002
+  for signal in "$@"; do kill -s $signal $pid; done
+  within 120 ended
+  kill $loads
 }
 [ -n "$id" ] && eval "$3"
 # Alt-X again every two seconds: a loaded machine may take the first press before the frame
@@ -410,6 +426,22 @@ focus "$id"; xdotool key ctrl+s; sleep 1
     EXPECT_NE(project.folder.Read("Levels/Test.vql").find("DebrisCount 41\n"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(project.folder / "Levels/Test.recovered.vql"));
     EXPECT_EQ(ToolkitComplaintsOfOurs(secondLog), std::vector<std::string>{}) << secondLog;
+}
+
+// Alt-X pressed with a count typed into the Properties pane's row and left there, the keys still
+// in the row: the count is taken and the editor asks whether to save the level before it ends.
+// Ended by a signal while it asks, the editor keeps the level with the count.
+TEST_F(EditorProgramGlTest, AltXTakesATextLeftInARowAndAsksBeforeTheEditorEnds)
+{
+    const QelTest::ChildResult run =
+        Run("new_level; type_count 41; press_until 'Save before exit\\?' alt+x; end_by TERM");
+    ASSERT_TRUE(run.exited) << run.err;
+    const std::string log = Log();
+    EXPECT_EQ(run.out.find("handled: no"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Save before exit\\?: none"), std::string::npos) << "Alt-X asked nothing\n" << run.out << log;
+    EXPECT_NE(run.out.find("exit 143\n"), std::string::npos) << run.out << log;
+    EXPECT_NE(project.folder.Read("Untitled-1.recovered.vql").find("DebrisCount 41\n"), std::string::npos)
+        << "the count typed is in the level kept\n" << run.out << log;
 }
 
 // A level opened and left as it was is in its file already: the end writes nothing, anywhere.
@@ -672,6 +704,31 @@ TEST_F(EditorProgramGlTest, ALevelPastTheFileSizeLimitIsToldAndNothingHalfWritte
     EXPECT_EQ(beside, std::vector<std::string>{"Test.vql"});
 }
 
+// A signal's message that tells of levels written and of levels that could not be starts each
+// list on a line of its own: under a file-size limit the demo's largest level does not fit
+// anywhere, a new level does (and so does the editor's log).
+TEST_F(EditorProgramGlTest, TheSignalsMessageStartsEachListOnALineOfItsOwn)
+{
+    const std::string large = project.folder / "Levels/Large.vql";
+    std::filesystem::copy_file(std::filesystem::absolute(QEL_VQEDITOR).parent_path() / "Data/Levels/Level49.vql", large);
+    ASSERT_GT(std::filesystem::file_size(large), 48u * 1024u);
+    QelTest::TempFolder scripts;
+    // 48 KiB in blocks of 512 bytes.
+    const std::string starter = Starters::Script(scripts, "limit.sh", "ulimit -f 96\nexec \"$@\"");
+    const QelTest::ChildResult run =
+        Run("open_level '" + large + "'; set_count 41; new_level; set_count 41; end_by TERM", starter);
+    ASSERT_TRUE(run.exited) << run.err;
+    const std::string log = Log();
+    EXPECT_EQ(run.out.find("handled: no"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("exit 143\n"), std::string::npos) << run.out << log;
+    EXPECT_NE(log.find("Pelamira Editor: ended by signal 15. The changed levels were written to:\n"
+                       "  Untitled-1.recovered.vql\n"
+                       "These changed levels could not be written:\n"
+                       "  Levels/Large.vql: beside itself: File too large; "),
+              std::string::npos)
+        << run.out << "the log, " << log.size() << " bytes:\n" << log;
+}
+
 // Three recovery files of one level from three earlier ends are all offered, newest first, and
 // "Open them" opens them all: the newest as the level, the older two as new levels beside it, with
 // a word of them. Ended again, the editor keeps the three levels once more, in new files, and the
@@ -735,12 +792,76 @@ TEST_F(EditorProgramGlTest, SeveralSignalsInARowEndTheEditorAsTheFirst)
     }
 }
 
+// Termination signals that wait for the editor together are taken one after the other, lowest
+// number first, and the editor ends as the first asked. HUP sent 2 ms before TERM and INT while a
+// busy loop runs on every core ends it by HUP in every run; so do the three waiting together on
+// the editor's main thread while it is stopped, which the system would hand over all at once, the
+// last it took first. Sent to the whole stopped editor, they are taken by several of its threads
+// at once (those of the libraries under it too), which one first the system decides: the editor
+// ends by one of them every time, and never stops on a question of the toolkit.
+TEST_F(EditorProgramGlTest, SignalsSentTogetherEndTheEditorAsTheFirst)
+{
+    constexpr int kLoadedRuns = 4;
+    std::string ends;
+    int byHangup = 0;
+    for (int run = 0; run < kLoadedRuns; ++run) {
+        const QelTest::ChildResult r = Run("handled; end_under_load HUP TERM INT");
+        ASSERT_TRUE(r.exited) << r.err;
+        const std::string log = Log();
+        EXPECT_EQ(r.out.find("handled: no"), std::string::npos) << r.out;
+        std::smatch end;
+        ends += std::regex_search(log, end, std::regex("ended by signal \\d+")) ? end.str() : "no end told";
+        ends += "; ";
+        if (r.out.find("exit 129\n") != std::string::npos &&
+            log.find("Pelamira Editor: ended by signal 1.\n") != std::string::npos)
+            ++byHangup;
+    }
+    EXPECT_EQ(byHangup, kLoadedRuns) << ends;
+
+    // The editor stopped, sent HUP, TERM and INT, on its main thread or to it as a whole, and
+    // continued; the output of the steps and the signal the editor told it ended by.
+    const auto stopped = [&](bool mainThread) -> std::pair<std::string, int> {
+        QelTest::TempFolder turns;
+        const std::string told = turns / "pid";
+        QelTest::ChildResult r;
+        std::thread editor([&] {
+            r = Run("handled; echo $pid > '" + told + ".part'; mv '" + told + ".part' '" + told + "'\n"
+                    "within 120 ended");
+        });
+        for (int wait = 0; wait < 1200 && !std::filesystem::exists(told); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const pid_t pid = std::filesystem::exists(told) ? pid_t(std::atol(turns.Read("pid").c_str())) : 0;
+        if (pid > 0) {
+            ::kill(pid, SIGSTOP);
+            for (const int signal : {SIGHUP, SIGTERM, SIGINT})
+                mainThread ? ::syscall(SYS_tgkill, pid, pid, signal) : ::kill(pid, signal);
+            ::kill(pid, SIGCONT);
+        }
+        editor.join();
+        std::smatch end;
+        const std::string log = Log();
+        const int signal = std::regex_search(log, end, std::regex("Pelamira Editor: ended by signal (\\d+)\\.\n"))
+                               ? std::atoi(end[1].str().c_str())
+                               : 0;
+        return {r.out + log, signal};
+    };
+    const auto [onMain, firstOnMain] = stopped(true);
+    EXPECT_EQ(firstOnMain, SIGHUP) << onMain;
+    EXPECT_NE(onMain.find("exit 129\n"), std::string::npos) << onMain;
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE("sent to the whole editor, run " + std::to_string(run + 1));
+        const auto [whole, first] = stopped(false);
+        EXPECT_TRUE(first == SIGHUP || first == SIGTERM || first == SIGINT) << whole;
+        EXPECT_NE(whole.find("exit " + std::to_string(128 + first) + "\n"), std::string::npos) << whole;
+        EXPECT_EQ(whole.find("still running"), std::string::npos) << whole;
+    }
+}
+
 // An error nothing caught (the editor whose question before a level closes throws, asked as Alt-X
 // ends the editor) writes the changed level and opens a box that tells where it went. A
 // termination signal while the box is open, or several, end the editor as the first asks, and the
 // message tells of the same file: the level is written once. Answered, the box ends the editor with
-// code 1. Alt-X is pressed in the level window: from the pane's row, which the About box of the
-// step before gives the keys back to, it does not reach the menus.
+// code 1. Alt-X is pressed in the level window.
 TEST_F(EditorProgramGlTest, ASignalWhileTheErrorsBoxIsOpenEndsTheEditorWithoutWritingAgain)
 {
     const ProjectOfItsOwn throwing(QEL_VQEDITOR_THROWING_QUESTION);

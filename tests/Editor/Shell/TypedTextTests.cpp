@@ -359,11 +359,11 @@ TEST_F(TypedTextGlTest, ALayersColourAndGridRefuseTextTheyCannotTake)
     }
 }
 
-// A colour is four decimal bytes, typed whole on its row or one at a time on its parts, each read
-// as every whole-number row reads its number: blanks at its ends and a '+' are taken, a leading
-// zero makes no octal number and "0x" no hexadecimal one; a byte outside 0..255 is refused with
-// the reason. The level saved holds what the row took.
-TEST_F(TypedTextGlTest, AColourIsFourDecimalBytesOnItsRowAndItsParts)
+// A colour's numbers, typed whole on its row or one at a time on its parts, are read as the C
+// scanning pattern "%i" reads them: decimal, hexadecimal after "0x", octal after a leading 0, a
+// blank before a number but none between a number and its ';'. A text that is not four numbers
+// from 0 to 255 is refused with the reason. The level saved holds what the row took.
+TEST_F(TypedTextGlTest, AColoursNumbersAreReadAsCScanningReadsThem)
 {
     auto* light = new Light;
     window->AddObject(light);
@@ -377,19 +377,22 @@ TEST_F(TypedTextGlTest, AColourIsFourDecimalBytesOnItsRowAndItsParts)
         uint32_t colour;    // the light's colour after it, 0xAARRGGBB
     };
     const Case cases[] = {
-        {"Color", "0x10;20;30;255", "Red is not a whole number", 0xFFFFFFFFu},
-        {"Color", "256;20;30;255", "Red is not from 0 to 255", 0xFFFFFFFFu},
-        {"Color", "10;20;30;-1", "Alpha is not from 0 to 255", 0xFFFFFFFFu},
-        {"Color", "+5;20;30;255", "", 0xFF05141Eu},
-        {"Color", " 7 ;20;30;255", "", 0xFF07141Eu},
-        {"Color", "010;20;30;255", "", 0xFF0A141Eu},
-        {"Red", "0x10", "not a whole number", 0xFF0A141Eu},
-        {"Green", "256", "not from 0 to 255", 0xFF0A141Eu},
-        {"Blue", "-1", "not from 0 to 255", 0xFF0A141Eu},
-        {"Red", "011", "", 0xFF0B141Eu},
-        {"Green", "+5", "", 0xFF0B051Eu},
-        {"Blue", " 7 ", "", 0xFF0B0507u},
-        {"Color", "010; 020; 030; 0255", "", 0xFF0A141Eu},
+        {"Color", "0x10;010;255;255", "", 0xFF1008FFu},
+        {"Color", "256;20;30;255", "Red is not from 0 to 255", 0xFF1008FFu},
+        {"Color", "1;2;3", "not 4 parts separated by \";\"", 0xFF1008FFu},
+        {"Color", "10;20;30;-1", "Alpha is not from 0 to 255", 0xFF1008FFu},
+        {"Color", "08;20;30;255", "Red is not a whole number", 0xFF1008FFu},
+        {"Color", "10;0x;30;255", "Green is not a whole number", 0xFF1008FFu},
+        {"Color", "7 ;20;30;255", "a blank stands between Red and \";\"", 0xFF1008FFu},
+        {"Color", "1; 0X1f;+5;0377", "", 0xFF011F05u},
+        {"Red", "0x10", "", 0xFF101F05u},
+        {"Green", "010", "", 0xFF100805u},
+        {"Blue", "0xff", "", 0xFF1008FFu},
+        {"Alpha", "0200", "", 0x801008FFu},
+        {"Green", "256", "not from 0 to 255", 0x801008FFu},
+        {"Blue", "08", "not a whole number", 0x801008FFu},
+        {"Alpha", "-1", "not from 0 to 255", 0x801008FFu},
+        {"Alpha", "255", "", 0xFF1008FFu},
     };
     size_t steps = 0;
     for (const Case& c : cases) {
@@ -399,18 +402,41 @@ TEST_F(TypedTextGlTest, AColourIsFourDecimalBytesOnItsRowAndItsParts)
             return;
         if (*c.reason) {
             const std::string label = c.label == std::string("Color") ? "Color" : std::string("Color ") + c.label;
-            std::string shown = c.text;
-            shown.erase(0, shown.find_first_not_of(' '));
-            shown.erase(shown.find_last_not_of(' ') + 1);
-            EXPECT_EQ(Status(), "Can't set \"" + label + "\" to " + shown + ": " + c.reason);
+            EXPECT_EQ(Status(), "Can't set \"" + label + "\" to " + c.text + ": " + c.reason);
         } else {
             ++steps;
             EXPECT_EQ(Status(), "Ready.");
         }
         EXPECT_EQ(window->GetUndoStack().GetSize(), steps);
         EXPECT_EQ(light->GetColor().value, c.colour) << std::hex << light->GetColor().value;
+        // The row and its parts show the numbers taken, in decimal.
+        const Qel::Color shown(c.colour);
+        const int bytes[] = {shown.GetRed(), shown.GetGreen(), shown.GetBlue(), shown.GetAlpha()};
+        EXPECT_EQ(Row("Color")->GetValueAsString().utf8_string(), std::to_string(bytes[0]) + "; " +
+                                                                      std::to_string(bytes[1]) + "; " +
+                                                                      std::to_string(bytes[2]) + "; " +
+                                                                      std::to_string(bytes[3]));
+        const char* parts[] = {"Red", "Green", "Blue", "Alpha"};
+        for (size_t i = 0; i < std::size(parts); ++i)
+            EXPECT_EQ(Row(parts[i])->GetValueAsString().utf8_string(), std::to_string(bytes[i])) << parts[i];
         Pane().ClearSelection();
     }
+
+    // A number typed on a part steps up from what it is, as its row reads it.
+    Type(Row("Red"), "0x20", false);
+    if (HasFatalFailure())
+        return;
+    wxWindow* buttons = Pane().GetEditorControlSecondary();
+    ASSERT_NE(buttons, nullptr);
+    ASSERT_FALSE(buttons->GetChildren().IsEmpty());
+    wxWindow* up = buttons->GetChildren()[0];
+    ClickAt(up->GetScreenRect().GetLeftTop() + wxPoint(up->GetSize().x / 2, 3));
+    auto* box = dynamic_cast<wxTextEntry*>(Pane().GetEditorControl());
+    QelTest::PumpToolkitUntil([&] { return light->GetColor().GetRed() != 0x10 || (box && box->GetValue() != "0x20"); });
+    wxUIActionSimulator().Char(WXK_RETURN);
+    QelTest::PumpToolkitUntil([&] { return light->GetColor().GetRed() != 0x10; });
+    EXPECT_EQ(light->GetColor().value, 0xFF2108FFu) << std::hex << light->GetColor().value;
+    Pane().ClearSelection();
 
     wxTEST_DIALOG(Command(wxID_SAVEAS), EditorShellTest::ExpectFile(project / "Levels/Colour.vql"));
     LevelDocument saved(project.Path());
@@ -421,7 +447,7 @@ TEST_F(TypedTextGlTest, AColourIsFourDecimalBytesOnItsRowAndItsParts)
         if (const auto* found = Qel::DynamicCast<const Light>(entry.item))
             read = found;
     ASSERT_NE(read, nullptr);
-    EXPECT_EQ(read->GetColor().value, 0xFF0A141Eu) << std::hex << read->GetColor().value;
+    EXPECT_EQ(read->GetColor().value, 0xFF2108FFu) << std::hex << read->GetColor().value;
 }
 
 // A refused text, then one taken in the same row without leaving it: the status line says
@@ -636,7 +662,7 @@ TEST_F(TypedTextGlTest, ATextLeftForAnotherRowsLabelIsRefusedWithItsOwnReason)
         {catcher, "Max friends", "2.5", "3.5", "Can't set \"Max friends\" to 3.5: not a whole number"},
         {catcher, "Speed", nullptr, "1.2.3", "Can't set \"Speed\" to 1.2.3: not a number"},
         {catcher, "X", "2,5", "1,5", "Can't set \"Position X\" to 1,5: not a number"},
-        {light, "Red", nullptr, "0x10", "Can't set \"Color Red\" to 0x10: not a whole number"},
+        {light, "Red", nullptr, "08", "Can't set \"Color Red\" to 08: not a whole number"},
         {light, "Color", "red", "1;2;3", "Can't set \"Color\" to 1;2;3: not 4 parts separated by \";\""},
     };
     for (const Case& c : cases) {
@@ -852,6 +878,213 @@ TEST_F(TypedTextGlTest, ACommandTakesATextLeftInThePaneBeforeItActs)
                 return;
         }
     }
+}
+
+// A key of the menus pressed while a text is left in a row of the Properties pane, the keys still
+// in the row's text box, takes the text first, as Enter would, and then does what its command does:
+// a text taken is recorded on its level before the command acts, one refused is told with its
+// reason, and the command acts all the same. Every key of the menus but those of the text box's own
+// (Ctrl-X, Ctrl-C and Ctrl-V cut, copy and paste its text).
+TEST_F(TypedTextGlTest, AMenuKeyTakesATextLeftInARowAndThenActs)
+{
+    // A box answered with a button; what it said is written down.
+    class Answer : public wxExpectModalBase<wxMessageDialog, Answer> {
+    public:
+        Answer(std::string& said, int id) : said(&said), id(id) {}
+
+    protected:
+        int OnInvoked(wxMessageDialog* dialog) const override
+        {
+            *said = dialog->GetCaption().utf8_string() + ": " + dialog->GetMessage().utf8_string();
+            return id;
+        }
+
+    private:
+        std::string* said;
+        int id;
+    };
+
+    ChildFrame* const first = Documents().front();
+    std::string said;
+    float speed = 0;
+    // The level saved by the key, read back: the catcher's "Max friends" in it, 0 when it is not there.
+    const auto savedMaxFriends = [this](const std::string& path) {
+        LevelDocument level(project.Path());
+        std::string error;
+        if (!level.LoadLevel(path, error))
+            return 0;
+        for (const auto& entry : level.GetObjects())
+            if (const auto* found = Qel::DynamicCast<const Catcher>(entry.item))
+                return found->GetMaxFriends();
+        return 0;
+    };
+    struct Road {
+        const char* name;
+        int key;
+        int modifiers;
+        // What the designer did before typing; the key pressed, with the dialogs it brings answered;
+        // what became of the level and the text.
+        std::function<void()> before;
+        std::function<void(const std::function<void()>& press)> command;
+        std::function<void(bool taken)> check;
+    };
+    const Road roads[] = {
+        {"Alt-X", 'x', wxMOD_ALT, nullptr,
+         [&](const auto& press) {
+             wxTEST_DIALOG(press(), Answer(said, wxID_CANCEL));
+         },
+         [&](bool) {
+             EXPECT_EQ(said, "Save before exit?: Do you want to save file before exit?");
+             EXPECT_TRUE(main->IsShown()) << "the question was answered Cancel";
+         }},
+        {"F1", WXK_F1, wxMOD_NONE, nullptr, [&](const auto& press) { wxTEST_DIALOG(press(), Answer(said, wxID_OK)); },
+         [&](bool) { EXPECT_EQ(said.rfind("About: Pelamira Editor.\nUsing ", 0), 0u) << said; }},
+        {"Ctrl-N", 'n', wxMOD_CONTROL, nullptr, [&](const auto& press) { press(); },
+         [&](bool) { EXPECT_NE(main->GetActiveEditorWindow(), window) << "a new level is in front"; }},
+        {"Ctrl-O", 'o', wxMOD_CONTROL, nullptr,
+         [&](const auto& press) { wxTEST_DIALOG(press(), EditorShellTest::ExpectFile("", wxID_CANCEL)); },
+         [&](bool) { EXPECT_EQ(main->GetActiveEditorWindow(), window); }},
+        {"Ctrl-S", 's', wxMOD_CONTROL, nullptr,
+         [&](const auto& press) {
+             wxTEST_DIALOG(press(), EditorShellTest::ExpectFile(project / "Levels/SavedByKey.vql"));
+         },
+         [&](bool taken) { EXPECT_EQ(savedMaxFriends("Levels/SavedByKey.vql"), taken ? 7 : 4); }},
+        {"F9", WXK_F9, wxMOD_NONE, nullptr,
+         [&](const auto& press) {
+             // The game program is not in the test's project: the level is saved, the game not started.
+             wxTEST_DIALOG(press(), EditorShellTest::ExpectFile(project / "Levels/Played.vql"), Answer(said, wxID_OK));
+         },
+         [&](bool taken) {
+             EXPECT_EQ(savedMaxFriends("Levels/Played.vql"), taken ? 7 : 4);
+             EXPECT_EQ(said.rfind("QelStudio: Failed to create process: ", 0), 0u) << said;
+         }},
+        {"Ctrl-Z", 'z', wxMOD_CONTROL, [&] { Type(Row("Speed"), "5"); }, [&](const auto& press) { press(); },
+         [&](bool taken) {
+             if (taken) {
+                 EXPECT_EQ(catcher->GetMaxFriends(), 4) << "the text is the step undone";
+                 EXPECT_EQ(catcher->GetSpeed(), 5.0f) << "the step before the text stays";
+                 Command(wxID_REDO);
+                 EXPECT_EQ(catcher->GetMaxFriends(), 7) << "Redo makes the text again";
+             } else {
+                 EXPECT_EQ(catcher->GetSpeed(), speed) << "the step before the text undone";
+             }
+         }},
+        {"Ctrl-Z with no step before the text", 'z', wxMOD_CONTROL, nullptr, [&](const auto& press) { press(); },
+         [&](bool taken) {
+             // Taken, the text is a step that Undo takes back; refused, there is nothing to undo.
+             EXPECT_EQ(catcher->GetMaxFriends(), 4);
+             EXPECT_EQ(window->GetUndoStack().CanRedo(), taken);
+             if (taken) {
+                 Command(wxID_REDO);
+                 EXPECT_EQ(catcher->GetMaxFriends(), 7) << "Redo makes the text again";
+             }
+         }},
+        {"Ctrl-Y", 'y', wxMOD_CONTROL,
+         [&] {
+             Type(Row("Speed"), "5");
+             Command(wxID_UNDO);
+             QelTest::PumpToolkitUntil([] { return false; }, 4);
+         },
+         [&](const auto& press) { press(); },
+         [&](bool taken) {
+             // A text taken discards what stands undone, as any edit does.
+             EXPECT_EQ(catcher->GetSpeed(), taken ? speed : 5.0f);
+             EXPECT_EQ(window->GetUndoStack().CanRedo(), false);
+         }},
+    };
+    // Each road's refused text is its own: the status line tells the refusal of that text.
+    int whole = 2;
+    for (const Road& road : roads) {
+        const std::string refused = std::to_string(whole++) + ".5";
+        const std::string refusal = "Can't set \"Max friends\" to " + refused + ": not a whole number";
+        for (const std::string& text : {std::string("7"), refused}) {
+            SCOPED_TRACE(std::string(road.name) + ", \"" + text + "\"");
+            const bool taken = text == "7";
+            said.clear();
+            // A new level with the catcher in it, its rows shown, the other levels gone.
+            for (ChildFrame* document : Documents())
+                if (document != first)
+                    document->Destroy();
+            QelTest::PumpToolkitUntil([&] { return Documents().size() == 1; });
+            ASSERT_EQ(Documents().size(), 1u);
+            Command(wxID_NEW);
+            window = main->GetActiveEditorWindow();
+            ASSERT_NE(window, nullptr);
+            catcher = new Catcher;
+            catcher->SetMaxFriends(4);
+            window->AddObject(catcher);
+            window->ShowProperties(catcher);
+            wxYield();
+            speed = catcher->GetSpeed();
+            if (road.before)
+                road.before();
+            // The menus' items are enabled by the idle handler, as they are before the designer types.
+            Idle();
+            Type(Row("Max friends"), text, false);
+            if (HasFatalFailure())
+                return;
+            ASSERT_EQ(catcher->GetMaxFriends(), 4);
+            const size_t documents = Documents().size(), position = window->GetUndoStack().GetPosition();
+            const std::string status = Status();
+
+            road.command([&] {
+                wxUIActionSimulator().Char(road.key, road.modifiers);
+                QelTest::PumpToolkitUntil([&] {
+                    return !said.empty() || Documents().size() != documents || catcher->GetMaxFriends() != 4 ||
+                           window->GetUndoStack().GetPosition() != position || Status() != status;
+                });
+                // What the command goes on to do is done.
+                QelTest::PumpToolkitUntil([] { return false; }, 10);
+            });
+
+            EXPECT_EQ(Status(), taken ? std::string("Ready.") : refusal);
+            if (road.key != 'z') {
+                EXPECT_EQ(catcher->GetMaxFriends(), taken ? 7 : 4) << "the text taken";
+            }
+            road.check(taken);
+            if (HasFatalFailure())
+                return;
+        }
+    }
+}
+
+// In a row's text box Ctrl-X, Ctrl-C and Ctrl-V cut, copy and paste its text, as in any text box,
+// though Edit's Cut, Copy and Paste have the same keys: the catcher chosen in the level stays, the
+// editor's clipboard is untouched, and the text is the row's until Enter.
+TEST_F(TypedTextGlTest, ARowsTextBoxKeepsItsOwnCutCopyAndPaste)
+{
+    catcher->SetSelected(true);
+    Idle();
+    ASSERT_TRUE(Enabled(wxID_CUT) && Enabled(wxID_COPY));
+    Type(Row("Max friends"), "17", false);
+    if (HasFatalFailure())
+        return;
+    // The text in the row's box; none once the row has gone.
+    const auto text = [this]() -> std::string {
+        const auto* box = dynamic_cast<wxTextEntry*>(Pane().GetEditorControl());
+        return box ? box->GetValue().utf8_string() : "<no text box>";
+    };
+    wxUIActionSimulator input;
+    input.Char('a', wxMOD_CONTROL);
+    input.Char('x', wxMOD_CONTROL);
+    QelTest::PumpToolkitUntil([&] { return text() != "17"; });
+    EXPECT_EQ(text(), "") << "Ctrl-X cut the text";
+    input.Char('v', wxMOD_CONTROL);
+    input.Char('v', wxMOD_CONTROL);
+    QelTest::PumpToolkitUntil([&] { return text() == "1717"; });
+    EXPECT_EQ(text(), "1717") << "Ctrl-V pasted the text twice";
+    input.Char('a', wxMOD_CONTROL);
+    input.Char('c', wxMOD_CONTROL);
+    QelTest::PumpToolkitUntil([] { return false; }, 10);
+    EXPECT_EQ(window->GetDocument().GetObjects().IndexOf(catcher) >= 0, true) << "the catcher was cut";
+    EXPECT_EQ(main->GetClipboardStream(false), nullptr) << "the catcher was copied";
+    EXPECT_EQ(catcher->GetMaxFriends(), 4);
+    EXPECT_EQ(window->GetUndoStack().GetSize(), 0u);
+
+    input.Char(WXK_RETURN);
+    QelTest::PumpToolkitUntil([&] { return catcher->GetMaxFriends() != 4; });
+    EXPECT_EQ(catcher->GetMaxFriends(), 1717);
+    EXPECT_EQ(window->GetUndoStack().GetSize(), 1u);
 }
 
 } // namespace

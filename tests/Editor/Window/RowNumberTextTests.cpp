@@ -102,6 +102,36 @@ TEST(RowNumberTextTest, TextsAreReadWholeOrRefusedWithTheReason)
         EXPECT_EQ(why, c.reason) << c.text;
         EXPECT_EQ(value, *c.reason == '\0' ? c.value : -7) << c.text;
     }
+
+    // Written as the C scanning pattern "%i" reads it: hexadecimal after "0x", octal after a 0.
+    const Whole scanned[] = {
+        {"0x10", "", 16},
+        {" 0XfF ", "", 255},
+        {"010", "", 8},
+        {"0", "", 0},
+        {"00", "", 0},
+        {"-010", "", -8},
+        {"+0x7fffffffffffffff", "", std::numeric_limits<int64_t>::max()},
+        {"-0x8000000000000000", "", std::numeric_limits<int64_t>::min()},
+        {"0x8000000000000000", "beyond the integer range", 0},
+        {"0x10000000000000000", "beyond the integer range", 0},
+        {"08", "not a whole number", 0},
+        {"0x", "not a whole number", 0},
+        {"0x-5", "not a whole number", 0},
+        {"0xg", "not a whole number", 0},
+        {"--1", "not a whole number", 0},
+        {"1 0", "not a whole number", 0},
+    };
+    for (const Whole& c : scanned) {
+        int64_t value = -7;
+        why.clear();
+        EXPECT_EQ(ReadWholeNumber(c.text, value, why, std::numeric_limits<int64_t>::min(),
+                                  std::numeric_limits<int64_t>::max(), WholeNotation::Scanned),
+                  *c.reason == '\0')
+            << c.text;
+        EXPECT_EQ(why, c.reason) << c.text;
+        EXPECT_EQ(value, *c.reason == '\0' ? c.value : -7) << c.text;
+    }
 }
 
 TEST(RowNumberTextTest, AFloatsTextIsTheLevelFilesAndReadsBackAsTheSameFloat)

@@ -280,13 +280,13 @@ TEST_F(ValuePropertyGlTest, ColourText)
         const char* text;
         uint32_t colour; // 0xAARRGGBB
     };
-    // Each part a decimal byte, read as a whole-number row reads it.
+    // Each number as the C scanning pattern "%i" reads it.
     const Case cases[] = {
         {"255;0;0;255", 0xFFFF0000u},
         {"255; 0; 0; 255", 0xFFFF0000u},
         {"  1;2;3;4  ", 0x04010203u},
-        {"1 ;2;3;4", 0x04010203u},
-        {"010;0;0;0", 0x000A0000u},
+        {"0x10;010;255;255", 0xFF1008FFu},
+        {"0XfF;0;00;0", 0x00FF0000u},
         {"+5;0;0;0", 0x00050000u},
         {"0;0;0;0", 0x00000000u},
     };
@@ -303,10 +303,13 @@ TEST_F(ValuePropertyGlTest, ColourText)
         {"1;2;3;4;5", "not 4 parts separated by \";\""},
         {"", "not 4 parts separated by \";\""},
         {"red", "not 4 parts separated by \";\""},
-        {"0x10;0;0;0", "Red is not a whole number"},
-        {"0;0;0;0xff", "Alpha is not a whole number"},
+        {"08;0;0;0", "Red is not a whole number"},
+        {"0;0x;0;0", "Green is not a whole number"},
         {"256;0;0;255", "Red is not from 0 to 255"},
+        {"0;0;0;0x100", "Alpha is not from 0 to 255"},
         {"0;-1;0;255", "Green is not from 0 to 255"},
+        {"1 ;2;3;4", "a blank stands between Red and \";\""},
+        {"1;2;3\t;4", "a blank stands between Blue and \";\""},
         {"1;2;3;4x", "Alpha is not a whole number"},
     };
     for (const auto& [text, reason] : refused) {
